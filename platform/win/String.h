@@ -2,12 +2,38 @@
 // 32 bits here), so GetLength counts code points and a surrogate pair never appears.
 #pragma once
 
+#include "platform/win/WinTypes.h"
+
 #include <compare>
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
-#include "platform/win/WinTypes.h"
+class CString;
+
+namespace text_detail {
+
+// Strings pass to the formatter as their character pointers, as MFC code passes a CString
+// straight to Format; any other class would travel through "..." as garbage, so it does not
+// compile.
+template <typename T>
+decltype(auto) FormatArgument(const T& value) {
+    if constexpr (std::is_same_v<T, CString>) {
+        return value.GetString();
+    } else if constexpr (std::is_same_v<T, std::wstring> || std::is_same_v<T, std::string>) {
+        return value.c_str();
+    } else {
+        static_assert(!std::is_class_v<T> && !std::is_union_v<T>,
+                      "pass numbers, characters or string pointers to a format");
+        return value;
+    }
+}
+
+// The Windows wide printf over "..." (see WidePrintf.h).
+std::wstring WideFormat(const wchar_t* format, ...);
+
+} // namespace text_detail
 
 class CString {
 public:
@@ -89,9 +115,16 @@ public:
     // --- formatting, with the Windows wide printf rules: %s and %c take wide arguments, %S and
     // %hs narrow ones, %I64d is a 64-bit integer, and precision on integers pads with zeros
     // after the sign ("%.2d" of -1 is "-01"). ---------------------------------------------------
-    void Format(const wchar_t* format, ...);
+    // A CString, std::wstring or std::string argument passes as its character pointer.
+    template <typename... Args>
+    void Format(const wchar_t* format, const Args&... args) {
+        m_text = text_detail::WideFormat(format, text_detail::FormatArgument(args)...);
+    }
     void FormatV(const wchar_t* format, va_list args);
-    void AppendFormat(const wchar_t* format, ...);
+    template <typename... Args>
+    void AppendFormat(const wchar_t* format, const Args&... args) {
+        m_text += text_detail::WideFormat(format, text_detail::FormatArgument(args)...);
+    }
     void AppendFormatV(const wchar_t* format, va_list args);
 
     // --- the buffer for C-style writers -------------------------------------------------------
@@ -115,8 +148,12 @@ public:
     friend CString operator+(CString a, wchar_t b) { return a += b; }
     friend CString operator+(wchar_t a, const CString& b) { return CString(a) += b; }
 
-    friend bool operator==(const CString& a, const CString& b) noexcept { return a.m_text == b.m_text; }
-    friend bool operator==(const CString& a, const wchar_t* b) noexcept { return a.Compare(b) == 0; }
+    friend bool operator==(const CString& a, const CString& b) noexcept {
+        return a.m_text == b.m_text;
+    }
+    friend bool operator==(const CString& a, const wchar_t* b) noexcept {
+        return a.Compare(b) == 0;
+    }
     friend std::strong_ordering operator<=>(const CString& a, const CString& b) noexcept {
         return a.m_text <=> b.m_text;
     }
@@ -128,9 +165,14 @@ private:
 using CStringW = CString;
 
 // A formatted string in one call (the CString::Format rules).
-CString FormatString(const wchar_t* format, ...);
+template <typename... Args>
+CString FormatString(const wchar_t* format, const Args&... args) {
+    return CString(text_detail::WideFormat(format, text_detail::FormatArgument(args)...));
+}
 
 template <>
 struct std::hash<CString> {
-    size_t operator()(const CString& s) const noexcept { return std::hash<std::wstring>{}(s.str()); }
+    size_t operator()(const CString& s) const noexcept {
+        return std::hash<std::wstring>{}(s.str());
+    }
 };

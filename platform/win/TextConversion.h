@@ -3,12 +3,12 @@
 // page). Invalid input never yields a lone surrogate: it becomes U+FFFD.
 #pragma once
 
+#include "platform/win/WinTypes.h"
+
 #include <string>
 #include <string_view>
 
-#include "platform/win/WinTypes.h"
-
-constexpr UINT CP_ACP = 0;  // the ANSI code page: Windows-1252 here
+constexpr UINT CP_ACP = 0; // the ANSI code page: Windows-1252 here
 constexpr UINT CP_1252 = 1252;
 constexpr UINT CP_UTF8 = 65001;
 
