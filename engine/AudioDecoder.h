@@ -1,0 +1,51 @@
+// Decoding the sound of one file into 16-bit signed interleaved samples at a chosen rate.
+#pragma once
+
+#include "engine/FfmpegHolders.h"
+#include "engine/MediaSample.h"
+#include "engine_api/ComPtr.h"
+
+#include <cstdint>
+#include <string>
+
+namespace QorVE::impl {
+
+class AudioDecoder {
+public:
+    // Opens the file's best sound stream, to be delivered at sampleRate with channels (1 or 2)
+    // channels; sample times are stamped at timeRate frames per second.
+    bool Open(const std::string& path, int sampleRate, int channels, int timeRate);
+    bool IsOpen() const { return codec_ != nullptr; }
+    int SampleRate() const { return rate_; }
+    int Channels() const { return channels_; }
+
+    // The next stretch of sound; null at the end.
+    ComPtr<SoundSample> Next();
+    // The next read starts with the sample at seconds; false past the end.
+    bool Seek(double seconds);
+
+private:
+    bool DecodeFrame();
+    bool ResetResampler();
+    double FrameSeconds() const;
+    ComPtr<SoundSample> MakeSample(const uint8_t* bytes, int samples);
+
+    FormatInputPtr input_;
+    CodecContextPtr codec_;
+    PacketPtr packet_;
+    FramePtr frame_;
+    SwrPtr swr_;
+    int stream_ = -1;
+    int rate_ = 44100;
+    int channels_ = 2;
+    int timeRate_ = 30;
+    double offset_ = 0;
+    bool drained_ = false;
+    bool flushedResampler_ = false;
+    // Sound before this time is dropped (after a seek); below 0 when nothing is to be dropped.
+    double trimUntil_ = -1;
+    double base_ = 0;       // time of the first sample delivered since open or seek
+    int64_t delivered_ = 0; // samples per channel delivered since then
+};
+
+} // namespace QorVE::impl

@@ -1,0 +1,28 @@
+// Opening media files for reading, refusing anything that is not a regular file.
+#pragma once
+
+#include "engine/FfmpegHolders.h"
+#include "platform/win/WinTypes.h"
+
+#include <string>
+
+namespace QorVE::impl {
+
+// The path as UTF-8 for the C libraries (wide text is UTF-32 here).
+std::string WidePathToUtf8(LPCWSTR path);
+std::wstring Utf8ToWideText(const char* text);
+
+// True for an existing, non-empty regular file (not a directory, FIFO, socket or device).
+// Devices and pipes would make the demuxer block or read for ever.
+bool IsReadableRegularFile(const std::string& path);
+
+// Opens and probes the container; null for anything but a regular file the demuxer reads.
+FormatInputPtr OpenMediaInput(const std::string& path);
+
+// A decoder opened for one stream of the input; null when there is none for its codec.
+CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads);
+
+// Rotation for display, clockwise degrees in 0, 90, 180, 270.
+int StreamRotation(const AVStream* stream);
+
+} // namespace QorVE::impl

@@ -1,0 +1,155 @@
+#include "engine/FfmpegHolders.h"
+#include "engine/MediaFile.h"
+#include "engine/StreamInfoImpl.h"
+#include "engine/VideoDecoder.h"
+#include "engine_api/FormatIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+namespace QorVE::impl {
+
+ComPtr<VideoStreamInfo> VideoStreamInfo::Create() {
+    return ComPtr<VideoStreamInfo>(new (std::nothrow) VideoStreamInfo(), kAdopt);
+}
+ComPtr<AudioStreamInfo> AudioStreamInfo::Create() {
+    return ComPtr<AudioStreamInfo>(new (std::nothrow) AudioStreamInfo(), kAdopt);
+}
+ComPtr<MediaInfo> MediaInfo::Create() {
+    return ComPtr<MediaInfo>(new (std::nothrow) MediaInfo(), kAdopt);
+}
+
+int EngineCodecId(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_HEVC:
+        return kCodecH265;
+    case AV_CODEC_ID_H264:
+        return kCodecH264;
+    case AV_CODEC_ID_MPEG4:
+        return kCodecMpeg4;
+    case AV_CODEC_ID_VP8:
+        return kCodecVp8;
+    case AV_CODEC_ID_AAC:
+        return kCodecAac;
+    case AV_CODEC_ID_AC3:
+        return kCodecAc3;
+    case AV_CODEC_ID_VORBIS:
+        return kCodecVorbis;
+    case AV_CODEC_ID_MP3:
+        return kCodecMp3;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+double StreamDuration(const AVFormatContext* input, const AVStream* st) {
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        return st->duration * av_q2d(st->time_base);
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
+        return static_cast<double>(input->duration) / AV_TIME_BASE;
+    return 0;
+}
+
+INT32 StreamBitRate(const AVFormatContext* input, const AVStream* st) {
+    const int64_t rate = st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : input->bit_rate;
+    return static_cast<INT32>(std::clamp<int64_t>(rate, 0, INT32_MAX));
+}
+
+ComPtr<VideoStreamInfo> DescribeVideo(const AVFormatContext* input, const AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    if (par->width < 1 || par->height < 1 || !avcodec_find_decoder(par->codec_id))
+        return {};
+    ComPtr<VideoStreamInfo> info = VideoStreamInfo::Create();
+    if (!info)
+        return {};
+    info->SetCodecId(EngineCodecId(par->codec_id));
+    info->SetBitRate(StreamBitRate(input, st));
+    info->SetWidth(par->width);
+    info->SetHeight(par->height);
+    info->SetDisplayWidth(par->width);
+    info->SetDisplayHeight(par->height);
+    const AVRational rate = st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0
+                                ? st->r_frame_rate
+                                : st->avg_frame_rate;
+    info->SetFrameRate(rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0);
+    info->SetFormatCode(kPixelFormatBgra32);
+    info->duration_ = StreamDuration(input, st);
+    info->formatName_ = Utf8ToWideText(avcodec_get_name(par->codec_id));
+    AVRational sar =
+        st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{1, 1};
+    int num = 0;
+    int den = 0;
+    av_reduce(&num, &den, static_cast<int64_t>(par->width) * sar.num,
+              static_cast<int64_t>(par->height) * sar.den, 1 << 20);
+    info->aspectNum_ = num;
+    info->aspectDen_ = den;
+    info->rotation_ = StreamRotation(st);
+    info->frameCount_ =
+        st->nb_frames > 0
+            ? st->nb_frames
+            : static_cast<INT64>(std::llround(info->duration_ * info->GetFrameRate()));
+    return info;
+}
+
+ComPtr<AudioStreamInfo> DescribeAudio(const AVFormatContext* input, const AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    if (par->sample_rate < 1 || par->ch_layout.nb_channels < 1 ||
+        !avcodec_find_decoder(par->codec_id))
+        return {};
+    ComPtr<AudioStreamInfo> info = AudioStreamInfo::Create();
+    if (!info)
+        return {};
+    info->SetCodecId(EngineCodecId(par->codec_id));
+    info->SetBitRate(StreamBitRate(input, st));
+    info->SetChannels(par->ch_layout.nb_channels);
+    info->SetSampleRate(par->sample_rate);
+    info->SetBitsPerSample(par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample : 16);
+    info->duration_ = StreamDuration(input, st);
+    info->formatName_ = Utf8ToWideText(avcodec_get_name(par->codec_id));
+    return info;
+}
+
+} // namespace
+
+ComPtr<MediaInfo> ProbeMediaFile(const std::string& path, bool firstFrame) {
+    FormatInputPtr input = OpenMediaInput(path);
+    if (!input)
+        return {};
+    ComPtr<MediaInfo> info = MediaInfo::Create();
+    if (!info)
+        return {};
+    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    // Cover pictures of sound files are not a video.
+    if (video >= 0 && !(input->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        info->video_ = DescribeVideo(input.get(), input->streams[video]);
+    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio >= 0)
+        info->audio_ = DescribeAudio(input.get(), input->streams[audio]);
+    if (!info->video_ && !info->audio_)
+        return {};
+    if (firstFrame && info->video_) {
+        VideoDecoder decoder;
+        if (decoder.Open(path, 0, 0, 0))
+            info->video_->firstFrame_ = ComPtr<QorVEMediaSample>(decoder.Next().Detach(), kAdopt);
+    }
+    return info;
+}
+
+} // namespace QorVE::impl
+
+namespace QorVE {
+
+codecs::QorVEVideoStreamInfo* CreateVideoStreamInfo() {
+    return impl::VideoStreamInfo::Create().Detach();
+}
+codecs::QorVEAudioStreamInfo* CreateAudioStreamInfo() {
+    return impl::AudioStreamInfo::Create().Detach();
+}
+
+} // namespace QorVE

@@ -1,0 +1,58 @@
+#include "engine/MediaSample.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace QorVE::impl {
+
+PictureSample::PictureSample(INT width, INT height) : width_(width), height_(height) {}
+
+ComPtr<PictureSample> PictureSample::Create(INT width, INT height) {
+    constexpr INT kMaxSide = 16384;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return {};
+    ComPtr<PictureSample> sample(new (std::nothrow) PictureSample(width, height), kAdopt);
+    if (!sample)
+        return {};
+    try {
+        sample->pixels_.assign(static_cast<size_t>(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return sample;
+}
+
+ComPtr<SoundSample> SoundSample::Create(std::vector<BYTE> bytes, INT sampleRate, INT channels,
+                                        double seconds, VETimeStamp time) {
+    if (bytes.size() > std::numeric_limits<UINT>::max())
+        return {};
+    ComPtr<SoundSample> sample(new (std::nothrow) SoundSample(), kAdopt);
+    if (!sample)
+        return {};
+    sample->bytes_ = std::move(bytes);
+    sample->length_ = static_cast<UINT>(sample->bytes_.size());
+    sample->rate_ = sampleRate;
+    sample->channels_ = channels;
+    sample->seconds_ = seconds;
+    sample->time_ = time;
+    return sample;
+}
+
+void SoundSample::SetRange(UINT offset, UINT length) {
+    const auto size = static_cast<UINT>(bytes_.size());
+    offset_ = std::min(offset, size);
+    length_ = std::min(length, size - offset_);
+}
+
+} // namespace QorVE::impl
+
+namespace QorVE {
+
+QorVEMediaSample* CreateVideoSample(INT width, INT height, INT bitsPerPixel, INT engineModel) {
+    if (bitsPerPixel != 32 || engineModel < 0 || engineModel > 2)
+        return nullptr;
+    return impl::PictureSample::Create(width, height).Detach();
+}
+
+} // namespace QorVE

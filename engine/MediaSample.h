@@ -1,0 +1,96 @@
+// Our picture and sound samples.
+#pragma once
+
+#include "engine/RefCounted.h"
+#include "engine_api/ComPtr.h"
+#include "engine_api/Sample.h"
+
+#include <vector>
+
+namespace QorVE::impl {
+
+// A 32-bit picture with a pitch of exactly width x 4 bytes.
+class PictureSample final : public RefCounted<QorVEMediaSample> {
+public:
+    // Null for a size below 1 or when the memory cannot be had.
+    static ComPtr<PictureSample> Create(INT width, INT height);
+
+    int Kind() const override { return kSampleKindPicture; }
+    QorVEMediaSample* Keep() override {
+        AddRef();
+        return this;
+    }
+    INT Width() const override { return width_; }
+    INT Height() const override { return height_; }
+    INT BitsPerPixel() const override { return 32; }
+    UINT ByteLength() const override { return static_cast<UINT>(pixels_.size()); }
+    BYTE* Pixels() override { return pixels_.data(); }
+    INT Pitch() const override { return width_ * 4; }
+
+    const BYTE* Data() const override { return nullptr; }
+    UINT Offset() const override { return 0; }
+    UINT Length() const override { return 0; }
+    void SetRange(UINT, UINT) override {}
+    INT SampleRate() const override { return 0; }
+    INT Channels() const override { return 0; }
+
+    double TimeSeconds() const override { return seconds_; }
+    VETimeStamp Time() const override { return time_; }
+    void SetTime(double seconds, VETimeStamp time) {
+        seconds_ = seconds;
+        time_ = time;
+    }
+
+private:
+    PictureSample(INT width, INT height);
+    ~PictureSample() override = default;
+
+    INT width_;
+    INT height_;
+    std::vector<BYTE> pixels_;
+    double seconds_ = 0;
+    VETimeStamp time_;
+};
+
+// 16-bit signed interleaved sound with a read position.
+class SoundSample final : public RefCounted<QorVEMediaSample> {
+public:
+    static ComPtr<SoundSample> Create(std::vector<BYTE> bytes, INT sampleRate, INT channels,
+                                      double seconds, VETimeStamp time);
+
+    int Kind() const override { return kSampleKindSound; }
+    QorVEMediaSample* Keep() override {
+        AddRef();
+        return this;
+    }
+    INT Width() const override { return 0; }
+    INT Height() const override { return 0; }
+    INT BitsPerPixel() const override { return 0; }
+    UINT ByteLength() const override { return static_cast<UINT>(bytes_.size()); }
+    BYTE* Pixels() override { return nullptr; }
+    INT Pitch() const override { return 0; }
+
+    const BYTE* Data() const override { return bytes_.data() + offset_; }
+    UINT Offset() const override { return offset_; }
+    UINT Length() const override { return length_; }
+    void SetRange(UINT offset, UINT length) override;
+    INT SampleRate() const override { return rate_; }
+    INT Channels() const override { return channels_; }
+
+    double TimeSeconds() const override { return seconds_; }
+    VETimeStamp Time() const override { return time_; }
+
+private:
+    SoundSample() = default;
+    ~SoundSample() override = default;
+
+    std::vector<BYTE> bytes_;
+    UINT offset_ = 0;
+    UINT length_ = 0;
+    INT rate_ = 0;
+    INT channels_ = 0;
+    double seconds_ = 0;
+    VETimeStamp time_;
+};
+
+} // namespace QorVE::impl

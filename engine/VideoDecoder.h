@@ -1,0 +1,55 @@
+// Decoding the pictures of one file into bottom-up BGRA samples, with frame-accurate seeking.
+#pragma once
+
+#include "engine/FfmpegHolders.h"
+#include "engine/MediaSample.h"
+#include "engine_api/ComPtr.h"
+
+#include <deque>
+#include <string>
+
+namespace QorVE::impl {
+
+class VideoDecoder {
+public:
+    // Opens the file's best video stream. Pictures come at width x height (0 for either keeps
+    // the stream's size) and their times are stamped at timeRate frames per second (0: the
+    // stream's own rate, rounded).
+    bool Open(const std::string& path, int width, int height, int timeRate);
+    bool IsOpen() const { return codec_ != nullptr; }
+
+    int SourceWidth() const;
+    int SourceHeight() const;
+    int OutputWidth() const { return outWidth_; }
+    int OutputHeight() const { return outHeight_; }
+    double FrameRate() const { return frameRate_; }
+    int TimeRate() const { return timeRate_; }
+
+    // The next picture in display order; null at the end or on a decoding failure.
+    ComPtr<PictureSample> Next();
+    // Positions on the picture whose time span [start, start + 1 frame) holds seconds;
+    // false when there is none (past the end) or the file cannot seek.
+    bool Seek(double seconds);
+
+private:
+    bool DecodeFrame();
+    bool SeekAndFind(double seconds, double landAt);
+    double FrameSeconds(const AVFrame* frame) const;
+    ComPtr<PictureSample> Convert(const AVFrame* frame);
+
+    FormatInputPtr input_;
+    CodecContextPtr codec_;
+    PacketPtr packet_;
+    FramePtr frame_;
+    SwsPtr sws_;
+    int stream_ = -1;
+    int outWidth_ = 0;
+    int outHeight_ = 0;
+    int timeRate_ = 30;
+    double frameRate_ = 30;
+    double offset_ = 0;
+    bool drained_ = false;
+    std::deque<FramePtr> ready_; // pictures decoded by Seek, not yet delivered
+};
+
+} // namespace QorVE::impl

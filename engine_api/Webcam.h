@@ -1,0 +1,31 @@
+// The webcam capture device of the recorder.
+#pragma once
+
+#include "engine_api/Sample.h"
+#include "platform/win/WinTypes.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QorVE {
+
+// One per engine instance, owned by it (not reference counted). Frames are delivered into
+// picture samples of the caller's size, 32-bit, width x 4 bytes a row, top row first.
+class QorVEWebcamDevice {
+public:
+    virtual bool Open(const std::wstring& devicePath) = 0;
+    virtual void Close() = 0;
+    // Replaces the list with (display name, device path) pairs.
+    virtual bool ListDevices(std::vector<std::pair<std::wstring, std::wstring>>& devices) = 0;
+    virtual bool GetOpenDevice(std::wstring& devicePath) = 0;
+    virtual void GetFrameSize(INT32* width, INT32* height) = 0;
+    // The current frame scaled to the sample's size; false when the device is lost.
+    virtual bool FillSample(QorVEMediaSample* sample) = 0;
+    virtual bool FillOverlaySample(QorVEMediaSample* sample) = 0;
+
+protected:
+    ~QorVEWebcamDevice() = default;
+};
+
+} // namespace QorVE

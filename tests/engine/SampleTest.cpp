@@ -1,0 +1,55 @@
+#include "engine_api/Sample.h"
+
+#include "engine/MediaSample.h"
+#include "engine_api/ComPtr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace QorVE;
+
+TEST(SampleTest, CreatedPictureIsZeroedWithPitchOfFourBytesAPixel) {
+    ComPtr<QorVEMediaSample> picture(CreateVideoSample(33, 7, 32, 2), kAdopt);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Kind(), kSampleKindPicture);
+    EXPECT_EQ(picture->Pitch(), 33 * 4);
+    EXPECT_EQ(picture->ByteLength(), 33u * 4 * 7);
+    EXPECT_EQ(picture->Pixels()[picture->ByteLength() - 1], 0);
+}
+
+TEST(SampleTest, CreateVideoSampleRefusesBadRequests) {
+    struct Case {
+        int width, height, bits, model;
+    };
+    const Case cases[] = {
+        {0, 10, 32, 1}, {10, -1, 32, 1}, {10, 10, 24, 1}, {10, 10, 32, 3}, {100000, 10, 32, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << "x" << c.bits << " model " << c.model);
+        EXPECT_EQ(CreateVideoSample(c.width, c.height, c.bits, c.model), nullptr);
+    }
+}
+
+TEST(SampleTest, SoundRangeIsClampedToTheSample) {
+    auto sound = impl::SoundSample::Create(std::vector<BYTE>(400, 1), 44100, 2, 0.5, {});
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->Length(), 400u);
+    sound->SetRange(100, 50);
+    EXPECT_EQ(sound->Offset(), 100u);
+    EXPECT_EQ(sound->Length(), 50u);
+    sound->SetRange(390, 1000);
+    EXPECT_EQ(sound->Length(), 10u);
+    sound->SetRange(1000, 10);
+    EXPECT_EQ(sound->Offset(), 400u);
+    EXPECT_EQ(sound->Length(), 0u);
+}
+
+TEST(SampleTest, KeepAddsAReferenceForTheCaller) {
+    ComPtr<QorVEMediaSample> picture(CreateVideoSample(2, 2, 32, 1), kAdopt);
+    QorVEMediaSample* kept = picture->Keep();
+    EXPECT_EQ(kept, picture.Get());
+    EXPECT_EQ(kept->Release(), 1u); // the holder's reference is left
+}
+
+} // namespace
