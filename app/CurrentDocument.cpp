@@ -1,0 +1,15 @@
+#include "app/CurrentDocument.h"
+
+namespace {
+
+CTDocument* g_currentDocument = nullptr;
+
+} // namespace
+
+CTDocument* GetCurrentDocument() {
+    return g_currentDocument;
+}
+
+void SetCurrentDocument(CTDocument* document) {
+    g_currentDocument = document;
+}

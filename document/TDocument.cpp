@@ -1,0 +1,380 @@
+#include "document/TDocument.h"
+
+#include "app/AlignmentManager.h"
+#include "controls/DpiScale.h"
+#include "document/TTrack.h"
+#include "editing/ElementFactories.h"
+#include "platform/win/Clock.h"
+#include "properties/PropertyController.h"
+#include "settings/MultiLanguage.h"
+#include "timeline_view/ElementHitRecord.h"
+#include "timeline_view/Timeline.h"
+#include "timeline_view/TimelineItems.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNotifyAudioEnvelopeChanged = 3;
+constexpr int kNotifyClipSpeedResizedFirst = 9;
+constexpr int kNotifyClipSpeedResizedSecond = 11;
+constexpr int kNotifyClipSpeedResizedLast = 58;
+constexpr int kNotifyPropertiesChanged = 17;
+constexpr int kNotifyDropPreviewCleared = 49;
+constexpr int kNotifyFilterLayerChanged = 50;
+constexpr int kNotifyBehaviorsChanged = 72;
+
+constexpr int kDragKindFilter = 4;
+constexpr int kDragKindClipSpeed = 6;
+constexpr int kDragKindBehavior = 9;
+constexpr int kRowKindLayer = 4;
+
+// Playhead and both handles stand together: no time selection.
+constexpr int kCouplingAll = 7;
+
+} // namespace
+
+CTDocument::CTDocument(int trackHeightFactor)
+    : CTContainer(nullptr, nullptr), m_instanceStamp(GetTickCount()),
+      m_trackHeightFactor(trackHeightFactor),
+      m_leftHandle(std::make_unique<CTimelineSelectionLeftItem>()),
+      m_rightHandle(std::make_unique<CTimelineSelectionRightItem>()),
+      m_playhead(std::make_unique<CTimelinePlayheadItem>()),
+      m_snapManager(std::make_unique<CAlignmentManager>()) {
+    m_type = kElementDocument;
+}
+
+CTDocument::CTDocument(ForClipboard) : CTContainer(nullptr, nullptr) {
+    m_type = kElementDocument;
+}
+
+CTDocument::~CTDocument() = default;
+
+// --- set-up -----------------------------------------------------------------------------------
+
+void CTDocument::NewDocument() {
+    m_isNew = 1;
+    const std::shared_ptr<CMultiLanguage> language = GetMultiLanguage();
+    const CString untitled =
+        language->GetString(L"Common", L"IDS_DOCUMENT_DEFAULT_NAME", L"Untitled");
+    m_name = untitled + L".rfpjx";
+    m_autosaveName =
+        untitled + L"." +
+        language->GetString(L"Common", L"IDS_DOCUMENT_AUTOSAVE_DEFAULT_NAME", L"autosave") +
+        L".rfpjx";
+    m_id = NextElementId();
+    AddChild(CreateTrackElement(this, 1));
+    AddChild(CreateTrackElement(this, 0));
+    m_playheadCoupling = kCouplingAll;
+    SetPlayheadTime(CTimeStamp());
+    MoveTo(CTimeStamp());
+}
+
+void CTDocument::LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                              const CString& projectPath) {
+    m_isNew = 0;
+    m_modified = 0;
+    m_id = NextElementId();
+    if (m_isVersion4)
+        ReadJson(root, reporter, context, projectPath);
+    else if (m_isVersion3)
+        ReadJsonV3(root, reporter, context, projectPath);
+    m_playheadCoupling = kCouplingAll;
+    SetPlayheadTime(CTimeStamp());
+    RebuildSnapPoints();
+    MoveTo(CTimeStamp());
+}
+
+// --- queries ----------------------------------------------------------------------------------
+
+CTimeStamp CTDocument::LatestShownTime(bool& endIsLatest) const {
+    CTimeStamp latest = m_end;
+    endIsLatest = true;
+    const CTimelineToolItemBase* items[] = {m_playhead.get(), m_rightHandle.get(),
+                                            m_leftHandle.get()};
+    for (const CTimelineToolItemBase* item : items) {
+        if (item && latest.IsBefore(item->GetTime())) {
+            latest = item->GetTime();
+            endIsLatest = false;
+        }
+    }
+    return latest;
+}
+
+int CTDocument::GetScrollWidth(const RECT& view) const {
+    bool endIsLatest = true;
+    const CTimeStamp latest = LatestShownTime(endIsLatest);
+    const int p = CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(latest.Minus(m_begin));
+    const int viewWidth = view.right - view.left;
+    const int margin = CDpiScale::ScaleX(90);
+    return viewWidth - margin < p ? p + margin : viewWidth;
+}
+
+int CTDocument::GetContentWidth(const RECT& view) const {
+    bool endIsLatest = true;
+    LatestShownTime(endIsLatest);
+    int width = GetScrollWidth(view);
+    // While the playhead or a handle is dragged past the end the view must not shrink under
+    // the pointer.
+    if (!endIsLatest)
+        width = std::max(width, m_width);
+    return std::max(width, m_minimumWidth);
+}
+
+int CTDocument::GetContentHeight(const RECT& view) const {
+    int height = std::max<int>(view.bottom - view.top, GetTotalTrackHeight());
+    const CTElement* expanded = GetExpandedElement();
+    if (!expanded)
+        return height;
+    const int trackIndex = IndexOfChild(expanded->GetParent());
+    int below = 0;
+    if (trackIndex >= 0)
+        for (int i = trackIndex + 1; i < GetChildCount(); ++i)
+            below += m_children[static_cast<size_t>(i)]->GetHeight();
+    return std::max(height, below + CDpiScale::ScaleYByStep(2) + expanded->GetRequiredHeight());
+}
+
+int CTDocument::GetHeightBelowVirtualTrack() const {
+    const CTTrack* first = TrackAt(0);
+    if (first && first->IsVirtual())
+        return m_height - first->GetHeight();
+    return m_height;
+}
+
+CTElement* CTDocument::GetExpandedElement() const {
+    ElementList all;
+    CollectAllElements(all);
+    for (const auto& element : all)
+        if (element->ArePropertyRowsExpanded())
+            return element.get();
+    return nullptr;
+}
+
+int CTDocument::GetTotalTrackHeight() const {
+    int total = 0;
+    for (const auto& track : m_children)
+        total += track->GetHeight();
+    return total;
+}
+
+CTTrack* CTDocument::TrackAt(int index) const {
+    return dynamic_cast<CTTrack*>(GetChildAt(index).get());
+}
+
+// --- editing services -------------------------------------------------------------------------
+
+void CTDocument::RenumberDefaultTrackNames() {
+    const CString label =
+        GetMultiLanguage()->GetString(L"TrackViewer", L"IDS_TRACK_NAME", L"Track");
+    const int count = GetChildCount();
+    for (int i = count - 1; i >= 0; --i) {
+        CTTrack* track = TrackAt(i);
+        if (!track)
+            continue;
+        if (track->IsVirtual()) {
+            track->SetName(CString());
+            track->SetDefaultName(CString());
+            continue;
+        }
+        // The label comes from the language file, so it is joined with the number rather
+        // than used as a format.
+        CString number;
+        number.Format(L" %d", count - i);
+        const CString newDefault = label + number;
+        if (track->GetName() == track->GetDefaultName())
+            track->SetName(newDefault);
+        track->SetDefaultName(newDefault);
+    }
+}
+
+void CTDocument::RebuildSnapPoints() {
+    if (!m_snapManager)
+        return;
+    m_snapManager->RemoveAll();
+    AddSnapPoints(*m_snapManager);
+    if (m_playhead) {
+        auto marker = std::make_unique<CAlignment>();
+        marker->time = m_playhead->GetTime();
+        marker->x = m_playhead->GetX();
+        marker->mark = CAlignment::kMarker;
+        m_snapManager->AddAlignment(std::move(marker));
+    }
+}
+
+void CTDocument::DeselectAllProperties() {
+    ElementList all;
+    CollectAllElements(all);
+    for (const auto& element : all)
+        if (CPropertyController* controller = element->GetPropertyController())
+            controller->SetAllSelected(0);
+}
+
+void CTDocument::SetPlayheadTime(const CTimeStamp& time) {
+    if (!m_playhead)
+        return;
+    m_playhead->SetTime(time);
+    if (m_playheadCoupling == kCouplingAll) {
+        m_leftHandle->SetTime(time);
+        m_rightHandle->SetTime(time);
+    }
+}
+
+// --- notifications ----------------------------------------------------------------------------
+
+void CTDocument::NotifyAudioEnvelopeChanged(const std::shared_ptr<CTElement>& element) {
+    CObserverNotificationData data;
+    data.kind = kNotifyAudioEnvelopeChanged;
+    if (element) {
+        data.elements.push_back(element);
+        data.rect = element->GetTrackRect();
+    }
+    NotifyObservers(data);
+}
+
+void CTDocument::NotifyPropertiesChanged() {
+    NotifyObservers(kNotifyPropertiesChanged);
+}
+
+void CTDocument::NotifyClipSpeedResized(const std::shared_ptr<CTElement>& element, int flag) {
+    for (const int kind : {kNotifyClipSpeedResizedFirst, kNotifyClipSpeedResizedSecond,
+                           kNotifyClipSpeedResizedLast}) {
+        CObserverNotificationData data;
+        data.kind = kind;
+        data.value = flag;
+        if (element)
+            data.elements.push_back(element);
+        NotifyObservers(data);
+    }
+}
+
+void CTDocument::NotifyDropPreviewCleared() {
+    NotifyObservers(kNotifyDropPreviewCleared);
+}
+
+void CTDocument::NotifyFilterLayerChanged(int anySelected, int rowKind, int heightChange) {
+    CObserverNotificationData data;
+    data.kind = kNotifyFilterLayerChanged;
+    data.value = anySelected;
+    data.rowKind = rowKind;
+    data.heightChange = heightChange;
+    NotifyObservers(data);
+}
+
+void CTDocument::NotifyBehaviorsChanged() {
+    NotifyObservers(kNotifyBehaviorsChanged);
+}
+
+// --- element and container operations ---------------------------------------------------------
+
+void CTDocument::SetWidth(int width) {
+    m_width = width;
+    for (const auto& track : m_children)
+        track->SetWidth(width);
+}
+
+void CTDocument::LayoutOnTrack(const RECT& view) {
+    const int width = GetContentWidth(view);
+    const int height = GetContentHeight(view);
+    m_x = 0;
+    m_y = 0;
+    m_width = width;
+    m_height = height;
+    int bottom = m_y + m_height;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const std::shared_ptr<CTElement> track = *it;
+        const int h = track->GetHeight();
+        track->LayoutOnTrack(CRect(m_x, bottom - h, m_x + m_width, bottom));
+        bottom -= h;
+    }
+}
+
+void CTDocument::MoveTo(const CTimeStamp& time) {
+    m_begin = time;
+    GetLatestEnd(m_end);
+    if (m_dropPreviewShown && !m_dropPreviewElements.empty()) {
+        const CTimeStamp& ghostEnd = m_dropPreviewElements.back()->GetEnd();
+        if (m_end.IsBefore(ghostEnd))
+            m_end = ghostEnd;
+    }
+}
+
+CTElement* CTDocument::ElementFromPoint(POINT point) {
+    if (CTElement* expanded = GetExpandedElement())
+        if (CTElement* found = expanded->ElementFromPoint(point))
+            return found;
+    return CTContainer::ElementFromPoint(point);
+}
+
+int CTDocument::OnLButtonDown(POINT, unsigned) {
+    CTContainer::SetSelected(0);
+    return 1;
+}
+
+int CTDocument::OnLButtonUp(POINT, unsigned) {
+    SetPropertyRowsExpanded(0);
+    return 1;
+}
+
+void CTDocument::HitTest(POINT, CElementHitRecord& record) {
+    record = CElementHitRecord();
+}
+
+void CTDocument::ClearDropPreview(int dragKind) {
+    int rowKind = 0;
+    int heightChange = 0;
+    if (dragKind == kDragKindFilter || dragKind == kDragKindClipSpeed) {
+        if (const CTElement* expanded = GetExpandedElement()) {
+            const CPropertyController* controller = expanded->GetPropertyController();
+            const auto& pending = controller ? controller->GetPreviewLayerProperty() : nullptr;
+            const CPropertyLayer* layer =
+                pending ? controller->FindLayerOf(pending.get()) : nullptr;
+            if (layer && layer->m_properties.size() == 1) {
+                rowKind = kRowKindLayer;
+                heightChange = -CDpiScale::ScaleYByStep(17);
+            }
+        }
+    }
+    CTContainer::ClearDropPreview(dragKind);
+    if (dragKind == kDragKindFilter) {
+        ElementList selected;
+        CollectSelected(selected);
+        NotifyFilterLayerChanged(!selected.empty(), rowKind, heightChange);
+    } else if (dragKind == kDragKindBehavior) {
+        NotifyBehaviorsChanged();
+    }
+}
+
+std::shared_ptr<CTElement> CTDocument::FindChildById(int id) const {
+    for (const auto& track : m_children)
+        if (const auto container = DynamicCastToContainer(track))
+            if (auto found = container->FindChildById(id))
+                return found;
+    return {};
+}
+
+int CTDocument::AddChild(const std::shared_ptr<CTElement>& track) {
+    const int result = CTContainer::AddChild(track);
+    RenumberDefaultTrackNames();
+    return result;
+}
+
+int CTDocument::InsertChildAt(const std::shared_ptr<CTElement>& track, int index) {
+    const int result = CTContainer::InsertChildAt(track, index);
+    if (result)
+        RenumberDefaultTrackNames();
+    return result;
+}
+
+int CTDocument::RemoveChildAt(int index) {
+    const int result = CTContainer::RemoveChildAt(index);
+    if (result)
+        RenumberDefaultTrackNames();
+    return result;
+}
+
+int CTDocument::RemoveChild(const std::shared_ptr<CTElement>& track) {
+    const int result = CTContainer::RemoveChild(track);
+    if (result)
+        RenumberDefaultTrackNames();
+    return result;
+}

@@ -1,0 +1,227 @@
+// CTElement: the base of everything on the timeline (the document, its tracks and every clip).
+#pragma once
+
+#include "document/ElementTypes.h"
+#include "document/TObject.h"
+#include "document/TimeStamp.h"
+#include "platform/win/Rect.h"
+#include "platform/win/String.h"
+
+#include <json/value.h>
+#include <memory>
+#include <vector>
+
+class CTContainer;
+class CTDocument;
+class CPropertyController;
+class CAlignmentManager;
+class CDC;
+struct CElementHitRecord;
+namespace QorVE::layer {
+class QorVECell;
+}
+
+// Identity, type, the time range on the timeline and inside the source media, the rectangle on
+// the track view with its trim handles and property-row areas, and the element states. Main
+// thread only, except the JSON readers, which run on the project loader thread while no window
+// touches the document. Times are kept at 30 per second.
+class CTElement : public CTObject {
+public:
+    // Draws the identifier from the document when one is given (-1 without).
+    CTElement(CTContainer* parent, CTDocument* document);
+    CTElement(const CTElement&) = delete;
+    CTElement& operator=(const CTElement&) = delete;
+
+    // --- non-virtual operations ---------------------------------------------------------------
+    CString GetTypeName() const;
+    static CString TypeNameOf(int type);
+    CTimeStamp GetDuration() const;
+    void SaveTrimAnchor();
+    // The touching sibling before (after) this element that can take a transition, or null.
+    CTElement* GetNeighbourElement(int before) const;
+    int GetInternalBeginX() const;
+    int GetRequiredHeight() const;
+    int HitTestRowsToggle(POINT point) const;
+    int HitTestPropertyRows(POINT point) const;
+    bool HasPropertyLayers() const;
+    int GetPropertyLayerCount() const;
+    bool ArePropertyRowsExpanded() const;
+    // The time scaled by a speed factor: K(time) x factor (multiply) or / factor, truncated to
+    // thousandths, split at the time's rate and rounded to whole frames.
+    static CTimeStamp ScaleTimeBySpeed(const CTimeStamp& time, double factor, int multiply);
+    // The element's clip-speed factor, 1.0 without a clip-speed property.
+    double GetSpeedFactor() const;
+
+    // --- field access ---------------------------------------------------------------------------
+    CTDocument* GetDocument() const { return m_document; }
+    CTContainer* GetParent() const { return m_parent; }
+    void SetParent(CTContainer* parent) { m_parent = parent; }
+    int GetType() const { return m_type; }
+    const CString& GetName() const { return m_name; }
+    void SetName(const CString& name) { m_name = name; }
+    int IsContainer() const { return m_isContainer; }
+    int IsHighlighted() const { return m_highlighted; }
+    int IsDropTarget() const { return m_dropTarget; }
+    const CTimeStamp& GetBegin() const { return m_begin; }
+    const CTimeStamp& GetEnd() const { return m_end; }
+    const CTimeStamp& GetInPoint() const { return m_inPoint; }
+    const CTimeStamp& GetInternalEnd() const { return m_internalEnd; }
+    const CTimeStamp& GetTrimAnchor() const { return m_trimAnchor; }
+    const CTimeStamp& GetTrimAnchorInPoint() const { return m_trimAnchorInPoint; }
+    int GetX() const { return m_x; }
+    int GetY() const { return m_y; }
+    const CRect& GetLayerStripRect() const { return m_layerStripRect; }
+    const CRect& GetPropertyRowsRect() const { return m_propertyRowsRect; }
+    const CRect& GetRowsToggleRect() const { return m_rowsToggleRect; }
+    const CRect& GetLeftHandleRect() const { return m_leftHandleRect; }
+    const CRect& GetRightHandleRect() const { return m_rightHandleRect; }
+    int IsLeftHandleGrabbed() const { return m_leftHandleGrabbed; }
+    int IsRightHandleGrabbed() const { return m_rightHandleGrabbed; }
+    int GetGrabOffset() const { return m_grabOffset; }
+    CPropertyController* GetPropertyController() const { return m_propertyController.get(); }
+
+    // --- virtual operations, in interface order ---------------------------------------------
+    ~CTElement() override;
+    int GetID() const override { return m_id; }
+    int GenerateID() override;
+    int IsSelected() const override { return m_selected; }
+    void SetSelected(int selected) override;
+    virtual void SetSelectedUnless(int selected, const CTElement* except);
+    virtual int GetHeight() const { return m_height; }
+    virtual void SetHeight(int height) { m_height = height; }
+    virtual int GetWidth() const { return m_width; }
+    virtual void SetWidth(int width) { m_width = width; }
+    virtual CRect GetTrackRect() const;
+    virtual CRect GetBodyRect() const;
+    virtual CRect GetClientRect() const;
+    virtual CRect GetHitRect() const;
+    virtual CString GetTypeDisplayName() const { return CString(); }
+    virtual void SetEnabled(int enabled) { m_enabled = enabled; }
+    virtual int IsEnabled() const { return m_enabled; }
+    virtual void SetLocked(int locked) { m_locked = locked; }
+    virtual int IsLocked() const { return m_locked; }
+    virtual void SetHighlighted(int highlighted) { m_highlighted = highlighted; }
+    virtual int HasImageProperty() const { return 0; }
+    virtual int CanMove() const { return 1; }
+    virtual int CanTrim() const { return 1; }
+    virtual int CanAddFilter(int /*filterType*/) const { return 0; }
+    virtual int CanAddTransition() const { return 0; }
+    virtual int CanAddAudioEffect() const { return 0; }
+    virtual int CanAddAnimation() const { return 0; }
+    virtual int CanAddBehavior(int /*presetId*/) const { return 0; }
+    virtual int HasAudio() const { return 0; }
+    virtual int CanAddClipSpeed() const { return 0; }
+    virtual int ShowsHighlight() const { return 0; }
+    virtual int HasFreeDuration() const { return 0; }
+    virtual int HasAudioControlPoints() const { return 0; }
+    // True when t lies inside the element by more than margin on both sides.
+    virtual int ContainsTime(const CTimeStamp& t, const CTimeStamp& margin) const;
+    virtual int SupportsFreezeFrame() const { return 0; }
+    virtual int CanAddFreezeFrameAt(const CTimeStamp& t) const;
+    virtual int HasFreezeFrameAtX(int x) const;
+    virtual int HasFreezeFrames() const;
+    virtual int IsAnnotation() const { return 0; }
+    virtual int IsMediaElement() const { return 0; }
+    virtual int IsEditable() const { return m_enabled && !m_locked; }
+    virtual void LayoutOnTrack(const RECT& trackRow);
+    virtual void MoveTo(const CTimeStamp& time);
+    virtual void SetBegin(const CTimeStamp& time) { m_begin = time; }
+    virtual void SetEnd(const CTimeStamp& time) { m_end = time; }
+    virtual void SetInPoint(const CTimeStamp& time) { m_inPoint = time; }
+    virtual void SetInternalEnd(const CTimeStamp& time) { m_internalEnd = time; }
+    virtual void TrimTo(int atBegin, const CTimeStamp& t);
+    // 0 when the element only touches [a, b) or lies outside it, and for a selected element
+    // when skipSelected is set; 1 otherwise.
+    virtual int OverlapsRange(const CTimeStamp& a, const CTimeStamp& b, int skipSelected) const;
+    virtual void SelectByRect(const RECT& rect);
+    virtual CTElement* ElementFromPoint(POINT point);
+    virtual int HitTestTrimHandles(POINT point);
+    // Gives the cell the identifier, the begin and the length; media clips add their media.
+    virtual void FillEngineCell(QorVE::layer::QorVECell& cell);
+    virtual void WriteJson(Json::Value& object, int isZip) const;
+    virtual void ReadJson(const Json::Value& object, ProgressReporterFn reporter, void* context,
+                          const CString& projectPath);
+    virtual void ReadJsonV3(const Json::Value& object, ProgressReporterFn reporter, void* context,
+                            const CString& projectPath);
+    virtual int NameEquals(const CString& name) const { return m_name == name; }
+    virtual int GetMediaId() const { return -1; }
+    virtual std::shared_ptr<CTElement> ClonePart(int part, const CTimeStamp& from,
+                                                 const CTimeStamp& to);
+    virtual void PiecesOutside(std::vector<std::shared_ptr<CTElement>>& pieces,
+                               const CTimeStamp& from, const CTimeStamp& to);
+    virtual void PiecesOutsideRipple(std::vector<std::shared_ptr<CTElement>>& pieces,
+                                     const CTimeStamp& from, const CTimeStamp& to, int ripple);
+    virtual std::shared_ptr<CTElement> Clone() { return {}; }
+    // Appends two clones: the first ending at t, the second beginning at t.
+    virtual void SplitAt(std::vector<std::shared_ptr<CTElement>>& pieces, const CTimeStamp& t);
+    virtual void SplitAtAndMove(std::vector<std::shared_ptr<CTElement>>& pieces,
+                                const CTimeStamp& t, const CTimeStamp& newBegin);
+    // Moves the grabbed edge with the pointer; 1 when it moved by at least a frame.
+    virtual int DragTrimHandle(POINT point);
+    virtual CString GetTooltipText() const { return CString(); }
+    virtual CString GetTooltipTimes() const;
+    virtual void AddSnapPoints(CAlignmentManager& manager);
+    virtual void SetDragging(int dragging) { m_dragging = dragging; }
+    virtual int IsDragging() const { return m_dragging; }
+    virtual void SetDropTarget(int dropTarget) { m_dropTarget = dropTarget; }
+    // Every concrete class draws itself; the base draws nothing.
+    virtual void Draw(CDC& dc, POINT origin);
+    virtual int OnLButtonDown(POINT point, unsigned keyFlags);
+    virtual int OnLButtonUp(POINT point, unsigned keyFlags);
+    virtual int OnRButtonDown(POINT point, unsigned keyFlags);
+    virtual int OnRButtonUp(POINT point, unsigned keyFlags);
+    virtual int CanDrag() const { return 1; }
+    virtual void HitTest(POINT point, CElementHitRecord& record);
+    virtual int IsInCurrentDocument() const;
+    // Drops the preview a library drag of that kind put on the clip (4 filter, 6 clip speed).
+    virtual void ClearDropPreview(int dragKind);
+    virtual void LayoutAudioEnvelope(int /*full*/) {}
+    virtual void StopWatchers() {}
+    virtual void SetMark(int mark) { m_mark = mark; }
+    virtual int GetMark() const { return m_mark; }
+    virtual std::shared_ptr<CTElement> GetPreviousSibling() const;
+    virtual std::shared_ptr<CTElement> GetNextSibling() const;
+    virtual CPropertyController* SetPropertyRowsExpanded(int expanded);
+    virtual CTimeStamp ScaleBySpeed(const CTimeStamp& time, int multiply) const;
+    virtual void ApplySpeedChange(double oldFactor, double newFactor, int keepBegin);
+    virtual void ExtendEnd(const CTimeStamp& delta);
+
+protected:
+    // Takes ownership; used by the clip constructors that have properties.
+    void SetPropertyController(std::unique_ptr<CPropertyController> controller);
+    // The document whose scroll position and playhead apply (the element's, or itself).
+    const CTDocument* OwningDocument() const;
+    // Copies the element state (not the identifier) for Clone and the split pieces.
+    void CopyElementState(const CTElement& other);
+
+    CTDocument* m_document; // not owned
+    CTContainer* m_parent;  // not owned
+    int m_type = 0;
+    CString m_name;
+    int m_isContainer = 0;
+    int m_enabled = 1;
+    int m_locked = 0;
+    int m_highlighted = 0;
+    int m_dragging = 0;
+    int m_dropTarget = 0;
+    int m_x = 0;
+    int m_y = 0;
+    int m_width = 0;
+    int m_height = 0;
+    CTimeStamp m_begin;
+    CTimeStamp m_end;
+    CTimeStamp m_inPoint;
+    CTimeStamp m_internalEnd;
+    CTimeStamp m_trimAnchor;
+    CTimeStamp m_trimAnchorInPoint;
+    CRect m_layerStripRect;
+    CRect m_propertyRowsRect;
+    CRect m_rowsToggleRect;
+    CRect m_leftHandleRect;
+    CRect m_rightHandleRect;
+    int m_leftHandleGrabbed = 0;
+    int m_rightHandleGrabbed = 0;
+    int m_grabOffset = 0;
+    int m_mark = 0;
+    std::unique_ptr<CPropertyController> m_propertyController;
+};

@@ -1,0 +1,89 @@
+#include "document/TTrack.h"
+
+#include "controls/DpiScale.h"
+#include "document/TDocument.h"
+#include "timeline_view/ElementHitRecord.h"
+
+#include <algorithm>
+
+CTTrack::CTTrack(CTDocument* document) : CTContainer(document, document) {
+    m_type = kElementTrack;
+}
+
+int CTTrack::GetDefaultHeight() const {
+    const int base = CDpiScale::ScaleXByStep(55);
+    if (m_virtual)
+        return base;
+    const int factor = m_document ? m_document->GetTrackHeightFactor() : 30;
+    const int step = CDpiScale::ScaleYByStep(5);
+    return std::min(base + step * (30 - factor), step * 30 + base);
+}
+
+void CTTrack::LayoutOnTrack(const RECT& trackRect) {
+    m_x = trackRect.left;
+    m_y = trackRect.top;
+    m_width = trackRect.right - trackRect.left;
+    m_height = trackRect.bottom - trackRect.top;
+    CTContainer::LayoutOnTrack(trackRect);
+}
+
+int CTTrack::OnLButtonDown(POINT point, unsigned keyFlags) {
+    return m_document ? m_document->OnLButtonDown(point, keyFlags) : 0;
+}
+
+int CTTrack::OnLButtonUp(POINT point, unsigned keyFlags) {
+    return m_document ? m_document->OnLButtonUp(point, keyFlags) : 0;
+}
+
+void CTTrack::HitTest(POINT, CElementHitRecord& record) {
+    record = CElementHitRecord();
+}
+
+std::shared_ptr<CTElement> CTTrack::FindChildById(int id) const {
+    for (const auto& child : m_children)
+        if (child->GetID() == id)
+            return child;
+    return {};
+}
+
+void CTTrack::CollectAllElements(ElementList& out) const {
+    out.insert(out.end(), m_children.begin(), m_children.end());
+}
+
+void CTTrack::CollectSelectedContaining(ElementList& out, const CTimeStamp& t,
+                                        const CTimeStamp& margin) const {
+    if (!m_locked && m_enabled && !m_virtual)
+        CTContainer::CollectSelectedContaining(out, t, margin);
+}
+
+void CTTrack::SortChildren() {
+    std::stable_sort(m_children.begin(), m_children.end(), [](const auto& a, const auto& b) {
+        return a->GetBegin().IsBefore(b->GetBegin());
+    });
+}
+
+int CTTrack::AddChild(const std::shared_ptr<CTElement>& child) {
+    if (!CTContainer::AddChild(child))
+        return 0;
+    SortChildren();
+    child->IsInCurrentDocument();
+    return 1;
+}
+
+int CTTrack::InsertChildAt(const std::shared_ptr<CTElement>& child, int index) {
+    const int result = CTContainer::InsertChildAt(child, index);
+    SortChildren();
+    return result;
+}
+
+int CTTrack::RemoveChildAt(int index) {
+    const int result = CTContainer::RemoveChildAt(index);
+    SortChildren();
+    return result;
+}
+
+int CTTrack::RemoveChild(const std::shared_ptr<CTElement>& child) {
+    const int result = CTContainer::RemoveChild(child);
+    SortChildren();
+    return result;
+}

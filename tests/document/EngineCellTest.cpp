@@ -1,0 +1,280 @@
+#include "document/EngineCell.h"
+
+#include "TestElements.h"
+#include "properties/PropertyController.h"
+
+#include <string>
+
+using namespace QorVE::layer;
+
+namespace {
+
+// Every call on the fake objects, in order.
+std::vector<std::string> g_calls;
+bool g_failMediaCreation = false;
+
+std::string Show(const QorVE::VETimeStamp& t) {
+    return std::to_string(t.seconds) + ":" + std::to_string(t.frames) + ":" +
+           std::to_string(t.thousandths) + "@" + std::to_string(t.rate);
+}
+
+class FakeCellMedia : public QorVECellMedia {
+public:
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    void SetKind(int k) override { kind = k, g_calls.push_back("media.kind " + std::to_string(k)); }
+    void SetPath(LPCWSTR p) override { path = p ? p : L"", g_calls.push_back("media.path"); }
+    void SetInPoint(QorVE::VETimeStamp t) override {
+        inPoint = t, g_calls.push_back("media.in " + Show(t));
+    }
+    void SetDuration(QorVE::VETimeStamp t) override {
+        duration = t, g_calls.push_back("media.duration " + Show(t));
+    }
+    int GetKind() const override { return kind; }
+    LPCWSTR GetPath() const override { return path.c_str(); }
+    QorVE::VETimeStamp GetInPoint() const override { return inPoint; }
+    QorVE::VETimeStamp GetDuration() const override { return duration; }
+
+    ULONG refs = 1;
+    int kind = 0;
+    std::wstring path;
+    QorVE::VETimeStamp inPoint, duration;
+};
+
+std::vector<std::unique_ptr<FakeCellMedia>> g_media;
+
+class FakeCell : public QorVECell {
+public:
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    UINT GetId() const override { return id; }
+    void SetId(UINT v) override { id = v, g_calls.push_back("cell.id " + std::to_string(v)); }
+    QorVE::VETimeStamp GetBegin() const override { return begin; }
+    void SetBegin(QorVE::VETimeStamp t) override {
+        begin = t, g_calls.push_back("cell.begin " + Show(t));
+    }
+    QorVE::VETimeStamp GetDuration() const override { return duration; }
+    void SetDuration(QorVE::VETimeStamp t) override {
+        duration = t, g_calls.push_back("cell.duration " + Show(t));
+    }
+    QorVECellMedia* GetCellMedia() const override { return media; }
+    void SetCellMedia(QorVECellMedia* m) override {
+        if (m)
+            m->AddRef();
+        media = m;
+        g_calls.push_back("cell.media");
+    }
+    void SetRotation(UINT d) override {
+        rotation = d, g_calls.push_back("cell.rotation " + std::to_string(d));
+    }
+    void SetGainCallback(QorVEGainCallback c) override { gain = c, g_calls.push_back("cell.gain"); }
+    void SetCallbackContext(void* c) override { context = c, g_calls.push_back("cell.context"); }
+    void SetSpeed(double s) override {
+        speed = s, g_calls.push_back("cell.speed " + std::to_string(s));
+    }
+    void SetFreezeFrames(const std::vector<QorVEFreezeFrame>& f) override {
+        freezeFrames = f, g_calls.push_back("cell.freeze " + std::to_string(f.size()));
+    }
+    void AttachCell(QorVECell*) override {}
+    void SetAttached(bool) override {}
+    UINT GetRotation() const override { return rotation; }
+    QorVEGainCallback GetGainCallback() const override { return gain; }
+    void* GetCallbackContext() const override { return context; }
+    double GetSpeed() const override { return speed; }
+    std::vector<QorVEFreezeFrame> GetFreezeFrames() const override { return freezeFrames; }
+    QorVECell* GetAttachedCell() const override { return nullptr; }
+    bool IsAttached() const override { return false; }
+    float GainAt(QorVE::VETimeStamp t) const override { return gain ? gain(t, context) : 1.0f; }
+
+    ULONG refs = 1;
+    UINT id = 0;
+    QorVE::VETimeStamp begin, duration;
+    QorVECellMedia* media = nullptr;
+    UINT rotation = 0;
+    QorVEGainCallback gain = nullptr;
+    void* context = nullptr;
+    double speed = 0;
+    std::vector<QorVEFreezeFrame> freezeFrames;
+};
+
+} // namespace
+
+// The engine's factory, replaced here by the recording fake.
+QorVECellMedia* QorVE::CreateCellMedia() {
+    if (g_failMediaCreation)
+        return nullptr;
+    g_media.push_back(std::make_unique<FakeCellMedia>());
+    return g_media.back().get();
+}
+
+namespace {
+
+// A clip of one media kind that fills its cell the way that kind does.
+class MediaClip : public TestClip {
+public:
+    MediaClip(CTDocument* document, int type, CMediaCellRequest request, bool mediaClip = true)
+        : TestClip(nullptr, document, type), m_request(std::move(request)), m_media(mediaClip) {}
+    CMediaCellRequest& Request() { return m_request; }
+    void FillEngineCell(QorVECell& cell) override {
+        if (m_type == kElementCaption)
+            return;
+        if (m_media)
+            FillMediaEngineCell(*this, cell, m_request);
+        else
+            CTElement::FillEngineCell(cell);
+    }
+
+private:
+    CMediaCellRequest m_request;
+    bool m_media;
+};
+
+class EngineCellTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        g_calls.clear();
+        g_media.clear();
+        g_failMediaCreation = false;
+    }
+
+    std::shared_ptr<MediaClip> Make(int type, CMediaCellRequest request, bool media = true) {
+        auto clip = std::make_shared<MediaClip>(&document, type, std::move(request), media);
+        clip->SetBegin({2, 0});
+        clip->SetEnd({5, 15});
+        clip->SetInPoint({1, 0});
+        clip->SetInternalEnd({4, 15});
+        return clip;
+    }
+
+    CTDocument document;
+};
+
+TEST_F(EngineCellTest, AudioClipFillsKindThreeWithItsGainCallback) {
+    CMediaCellRequest request;
+    request.kind = kMediaKindAudio;
+    request.path = L"/media/voice.wav";
+    request.gainCallback = true;
+    auto clip = Make(kElementAudio, request);
+    FakeCell cell;
+    clip->FillEngineCell(cell);
+    const std::vector<std::string> expected = {"cell.media",
+                                               "media.kind 3",
+                                               "cell.gain",
+                                               "cell.context",
+                                               "cell.speed 1.000000",
+                                               "media.path",
+                                               "media.in 1:0:0@30",
+                                               "media.duration 3:15:0@30",
+                                               "cell.id " + std::to_string(clip->GetID()),
+                                               "cell.begin 2:0:0@30",
+                                               "cell.duration 3:15:0@30"};
+    EXPECT_EQ(g_calls, expected);
+    EXPECT_EQ(cell.context, clip.get());
+    ASSERT_EQ(g_media.size(), 1u);
+    EXPECT_EQ(g_media[0]->path, L"/media/voice.wav");
+    EXPECT_EQ(g_media[0]->refs, 1u) << "only the cell's reference is left";
+}
+
+TEST_F(EngineCellTest, VideoClipFillsRotationSpeedAndFreezeFrames) {
+    CMediaCellRequest request;
+    request.kind = kMediaKindVideoWithGain;
+    request.path = L"/media/clip.mp4";
+    request.gainCallback = true;
+    request.setRotation = true;
+    request.rotation = 90;
+    auto clip = Make(kElementVideo, request);
+    auto controller = std::make_unique<CPropertyController>(clip.get());
+    auto layer = std::make_shared<CPropertyLayer>(32);
+    auto speed = std::make_shared<CClipSpeedProperty>();
+    speed->m_speedFactor = 1.5;
+    layer->m_properties.push_back(speed);
+    controller->m_layers.push_back(layer);
+    controller->m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>();
+    auto freeze = std::make_shared<CFreezeFrameProperty>();
+    freeze->m_begin = CTimeStamp(3, 0);
+    freeze->m_end = CTimeStamp(4, 10);
+    controller->m_freezeFrameController->m_freezeFrames.push_back(freeze);
+    clip->Request().freezeFrames = controller->m_freezeFrameController.get();
+    clip->Give(std::move(controller));
+
+    FakeCell cell;
+    clip->FillEngineCell(cell);
+    EXPECT_EQ(g_media.at(0)->kind, kMediaKindVideoWithGain);
+    EXPECT_EQ(cell.rotation, 90u);
+    EXPECT_DOUBLE_EQ(cell.speed, 1.5);
+    ASSERT_EQ(cell.freezeFrames.size(), 1u);
+    EXPECT_EQ(Show(cell.freezeFrames[0].position), "3:0:0@30");
+    EXPECT_EQ(Show(cell.freezeFrames[0].length), "1:10:0@30");
+    EXPECT_NE(cell.gain, nullptr);
+}
+
+TEST_F(EngineCellTest, StillImageFillsKindSixWithoutGain) {
+    CMediaCellRequest request;
+    request.kind = kMediaKindStillImage;
+    request.path = L"/media/photo.png";
+    auto clip = Make(kElementImage, request);
+    FakeCell cell;
+    clip->FillEngineCell(cell);
+    EXPECT_EQ(g_media.at(0)->kind, kMediaKindStillImage);
+    EXPECT_EQ(cell.gain, nullptr);
+    EXPECT_EQ(cell.context, nullptr);
+    EXPECT_EQ(cell.media, g_media[0].get());
+    EXPECT_EQ(Show(g_media[0]->duration), "3:15:0@30");
+}
+
+TEST_F(EngineCellTest, AnnotationPassesOnlyItsIdentifierAndTimes) {
+    auto clip = Make(kElementAnnotation, {}, false);
+    FakeCell cell;
+    clip->FillEngineCell(cell);
+    const std::vector<std::string> expected = {"cell.id " + std::to_string(clip->GetID()),
+                                               "cell.begin 2:0:0@30", "cell.duration 3:15:0@30"};
+    EXPECT_EQ(g_calls, expected);
+    EXPECT_TRUE(g_media.empty());
+}
+
+TEST_F(EngineCellTest, CaptionPassesNothing) {
+    auto clip = Make(kElementCaption, {}, false);
+    FakeCell cell;
+    clip->FillEngineCell(cell);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(EngineCellTest, MissingCellMediaStillGivesTheTimes) {
+    g_failMediaCreation = true;
+    CMediaCellRequest request;
+    request.kind = kMediaKindAudio;
+    auto clip = Make(kElementAudio, request);
+    FakeCell cell;
+    EXPECT_FALSE(FillMediaEngineCell(*clip, cell, request));
+    EXPECT_EQ(cell.media, nullptr);
+    EXPECT_EQ(Show(cell.begin), "2:0:0@30");
+}
+
+TEST_F(EngineCellTest, GainFollowsTheVolumeEnvelope) {
+    auto clip = Make(kElementAudio, {});
+    EXPECT_FLOAT_EQ(AudioGainCallback({}, nullptr), 1.0f);
+    EXPECT_FLOAT_EQ(AudioGainCallback({}, clip.get()), 1.0f) << "no envelope";
+    auto controller = std::make_unique<CPropertyController>(clip.get());
+    controller->m_audioProperty = std::make_shared<CAudioProperty>();
+    auto& points = controller->m_audioProperty->m_controlPoints;
+    points.push_back(std::make_shared<CAudioControlPoint>(CAudioControlPoint{{1, 0}, 100}));
+    points.push_back(std::make_shared<CAudioControlPoint>(CAudioControlPoint{{3, 0}, 50}));
+    clip->Give(std::move(controller));
+    struct Case {
+        QorVE::VETimeStamp t;
+        float gain;
+    } const cases[] = {
+        {{0, 0, 0, 30}, 1.0f},  // before the first point: unchanged
+        {{1, 0, 0, 30}, 1.0f},  // on the first point: 100 %
+        {{2, 0, 0, 30}, 0.75f}, // half way: 75 %
+        {{3, 0, 0, 30}, 0.5f},  // the last point from here on
+        {{9, 0, 0, 30}, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.t));
+        EXPECT_FLOAT_EQ(AudioGainCallback(c.t, clip.get()), c.gain);
+    }
+}
+
+} // namespace

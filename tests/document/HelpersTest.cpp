@@ -1,0 +1,171 @@
+#include "document/CodecIds.h"
+#include "document/FrameCacheKey.h"
+#include "document/GeometryHelpers.h"
+#include "document/TextHelpers.h"
+#include "document/TimeCode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TimeCode, ShowsHoursMinutesSecondsAndFrames) {
+    struct Case {
+        CTimeStamp t;
+        const wchar_t* text;
+    } const cases[] = {
+        {{0, 5}, L"0:00:00;05"},           {{3725, 7}, L"1:02:05;07"},
+        {{360000, 0}, L"100:00:00;00"},    {{-1, 0}, L"0:00:-01;00"},
+        {{1, 15, 999, 25}, L"0:00:01;15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        EXPECT_EQ(FormatTimeCode(c.t), CString(c.text));
+    }
+}
+
+TEST(TimeCode, ThousandthsCountDecodesAtThirty) {
+    EXPECT_EQ(TimeStampFromThousandthsCount(45500), CTimeStamp(1, 15, 500, 30));
+}
+
+TEST(FileSize, UsesBinaryUnitsAndGroupsTheExactCount) {
+    struct Case {
+        std::uint64_t bytes;
+        bool withCount;
+        const wchar_t* text;
+    } const cases[] = {
+        {1023, false, L"1023 bytes"},
+        {1023, true, L"1023 bytes"},
+        {1024, true, L"1.00 KB (1,024 bytes)"},
+        {1536, true, L"1.50 KB (1,536 bytes)"},
+        {1048575, false, L"1024.00 KB"},
+        {1048576, true, L"1.00 MB (1,048,576 bytes)"},
+        {5000000000ull, true, L"4.66 GB (5,000,000,000 bytes)"},
+        {4294967301ull, true, L"4.00 GB (4,294,967,301 bytes)"},
+        {1234567890123ull, true, L"1149.78 GB (1234567890123 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        EXPECT_EQ(FormatFileSize(c.bytes, c.withCount), CString(c.text));
+    }
+}
+
+TEST(PadRight, PadsToTheWidthAndNeverCuts) {
+    EXPECT_EQ(PadRightWithSpaces(6, L"abc"), CString(L"abc   "));
+    EXPECT_EQ(PadRightWithSpaces(2, L"abc"), CString(L"abc"));
+}
+
+TEST(CodecIds, LooksNamesUpWithoutCase) {
+    struct Case {
+        const wchar_t* name;
+        UINT id;
+    } const cases[] = {
+        {L"h264", 8199},  {L"H265", 8206},   {L"MPEG4", 8196}, {L"vp8", 8204},   {L"AAC", 4105},
+        {L"AC3", 4101},   {L"vorbis", 4104}, {L"MP4", 12290},  {L"webm", 12298}, {L"MP3", 4103},
+        {L"GIFV", 16389}, {L"H.264", 0},     {L"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.name).ToUtf8());
+        EXPECT_EQ(GetCodecIdByName(c.name), c.id);
+    }
+}
+
+TEST(PlaceInGrid, PlacesAnItemInEachCellWithAMargin) {
+    const std::uint64_t item = PackSize(200, 100);
+    const std::uint64_t area = PackSize(1920, 1080);
+    struct Case {
+        int position, x, y;
+    } const cases[] = {
+        // Right column: 1920 - 200 - 4 = 1716; bottom row: 1080 - 100 - 4 = 976.
+        {8, 1716, 976},
+        // Centre: (1920 - 200) / 2 = 860, (1080 - 100) / 2 = 490.
+        {4, 860, 490},
+        {0, 4, 4},
+        {2, 1716, 4},
+        {6, 4, 976},
+        {9, 0, 0},
+        {-1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        const std::uint64_t p = PlaceInGrid(c.position, item, area);
+        EXPECT_EQ(PackedLow(p), c.x);
+        EXPECT_EQ(PackedHigh(p), c.y);
+    }
+}
+
+TEST(PlaceInGrid, KeepsAnOversizedItemAtTheMargin) {
+    for (int position = 0; position < 9; ++position) {
+        SCOPED_TRACE(position);
+        const std::uint64_t p = PlaceInGrid(position, PackSize(500, 500), PackSize(100, 100));
+        EXPECT_EQ(PackedLow(p), 4);
+        EXPECT_EQ(PackedHigh(p), 4);
+    }
+}
+
+TEST(PlaceInGrid, GivesTheOriginForSizesThatAreNotPositive) {
+    EXPECT_EQ(PlaceInGrid(4, PackSize(0, 10), PackSize(100, 100)), PackSize(0, 0));
+    EXPECT_EQ(PlaceInGrid(4, PackSize(10, 10), PackSize(100, -1)), PackSize(0, 0));
+}
+
+TEST(FrameCacheKey, PacksEachFieldIntoItsBits) {
+    // 1 h 2 min 3 s = 3723 s, frame 4, index 3.
+    const std::int64_t key = MakeFrameCacheKey(3, CTimeStamp(3723, 4));
+    EXPECT_EQ(key & 0xFFFF, 3);
+    EXPECT_EQ((key >> 16) & 0x1F, 4);
+    EXPECT_EQ((key >> 21) & 0x3F, 3);
+    EXPECT_EQ((key >> 27) & 0x3F, 2);
+    EXPECT_EQ(key >> 33, 1);
+    EXPECT_EQ(MakeFrameCacheKey(-1, CTimeStamp(3723, 4)), -1);
+}
+
+TEST(PointInQuad, AcceptsTheInsideInEitherWindingAndRejectsEdges) {
+    const POINTF clockwise[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const POINTF counter[4] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    EXPECT_TRUE(IsPointInQuad({5, 5}, clockwise));
+    EXPECT_TRUE(IsPointInQuad({5, 5}, counter));
+    EXPECT_FALSE(IsPointInQuad({5, 0}, clockwise));
+    // 0.05 from the top edge: the cross product 10 x 0.05 = 0.5 truncates to 0.
+    EXPECT_FALSE(IsPointInQuad({5, 0.05f}, clockwise));
+    EXPECT_FALSE(IsPointInQuad({15, 5}, clockwise));
+    EXPECT_FALSE(IsPointInQuad({5, 5}, nullptr));
+}
+
+TEST(PathParts, SplitAtTheLastSeparatorOfEitherKind) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* folder;
+        const wchar_t* name;
+    } const cases[] = {
+        {L"C:\\a\\b.rfpjx", L"C:\\a", L"b.rfpjx"},
+        {L"/home/u/p.rfpjx", L"/home/u", L"p.rfpjx"},
+        {L"/home/u\\old\\c.mp4", L"/home/u\\old", L"c.mp4"},
+        {L"clip.mp4", L"clip.mp4", L"clip.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.path).ToUtf8());
+        EXPECT_EQ(GetFolderPart(c.path), CString(c.folder));
+        EXPECT_EQ(GetFileNamePart(c.path), CString(c.name));
+    }
+}
+
+TEST(WideToUtf8, CountsTheTerminatorAndFillsTheText) {
+    std::string out = "unchanged";
+    // "é" is two bytes in UTF-8, "€" three: 1 + 2 + 3 + the null = 7.
+    EXPECT_EQ(WideToUtf8(CString(L"a\u00e9\u20ac"), out), 7);
+    EXPECT_EQ(out, "a\xc3\xa9\xe2\x82\xac");
+    EXPECT_EQ(WideToUtf8(CString(), out), 1);
+    EXPECT_EQ(out, "");
+}
+
+} // namespace
+
+#include "document/TipWindowText.h"
+
+namespace {
+
+TEST(TipWindowText, LanguageLineBreaksBecomeRealOnesAndReturnsGo) {
+    EXPECT_EQ(MakeTipWindowBody(L"First\\nSecond\r\nThird"), CString(L"First\nSecond\nThird"));
+    EXPECT_EQ(MakeTipWindowBody(L"C:\\data\\"), CString(L"C:\\data\\"));
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// What the document asks of the track view that shows it.
+#pragma once
+
+#include "platform/win/Rect.h"
+
+class CTrackViewerLink {
+public:
+    virtual ~CTrackViewerLink() = default;
+    // Opens the time-selection pop-up menu (submenu 0 of the view's menu) at the point.
+    virtual void PopupTimeSelectionMenu(POINT point) = 0;
+    virtual void InvalidateRect(const RECT& rect) = 0;
+};
