@@ -13,7 +13,9 @@ struct alignas(16) BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == 16);
 
-BlockHeader* HeaderOf(HGLOBAL block) { return static_cast<BlockHeader*>(block) - 1; }
+BlockHeader* HeaderOf(HGLOBAL block) {
+    return static_cast<BlockHeader*>(block) - 1;
+}
 
 } // namespace
 
@@ -55,4 +57,6 @@ HGLOBAL GlobalFree(HGLOBAL block) {
     return nullptr;
 }
 
-SIZE_T GlobalSize(HGLOBAL block) { return block ? HeaderOf(block)->size : 0; }
+SIZE_T GlobalSize(HGLOBAL block) {
+    return block ? HeaderOf(block)->size : 0;
+}

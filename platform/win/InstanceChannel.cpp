@@ -1,16 +1,15 @@
 #include "platform/win/InstanceChannel.h"
 
+#include "platform/win/NamedObjects.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
-#include "platform/win/NamedObjects.h"
 
 namespace {
 
@@ -73,7 +72,8 @@ bool Transfer(int fd, void* buffer, size_t size, bool reading, int timeoutMs) {
     while (size > 0) {
         if (!WaitFor(fd, reading ? POLLIN : POLLOUT, timeoutMs))
             return false;
-        const ssize_t done = reading ? recv(fd, bytes, size, 0) : send(fd, bytes, size, MSG_NOSIGNAL);
+        const ssize_t done =
+            reading ? recv(fd, bytes, size, 0) : send(fd, bytes, size, MSG_NOSIGNAL);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
@@ -189,8 +189,12 @@ bool SendToInstanceChannel(std::wstring_view className, const ChannelMessage& me
     FdHolder fd(ConnectTo(rf::named::RuntimeObjectPath(className)));
     if (fd.get() < 0 || !IsChannelPeerAllowed(fd.get(), geteuid()))
         return false;
-    FrameHeader header{kFrameMagic, message.message, message.wParam, message.dwData,
-                       static_cast<uint32_t>(message.data.size()), 0};
+    FrameHeader header{kFrameMagic,
+                       message.message,
+                       message.wParam,
+                       message.dwData,
+                       static_cast<uint32_t>(message.data.size()),
+                       0};
     std::string frame(reinterpret_cast<const char*>(&header), sizeof header);
     frame += message.data;
     if (!Transfer(fd.get(), frame.data(), frame.size(), false, timeoutMs))

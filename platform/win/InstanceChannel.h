@@ -4,18 +4,18 @@
 // WM_COPYDATA): the sender waits for the receiver's result, and the payload travels unchanged.
 #pragma once
 
+#include "platform/win/WinTypes.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
-#include "platform/win/WinTypes.h"
-
 struct ChannelMessage {
     UINT message = 0;
     WPARAM wParam = 0;
-    ULONG_PTR dwData = 0;  // WM_COPYDATA's COPYDATASTRUCT::dwData
-    std::string data;      // WM_COPYDATA's bytes (cbData of them), empty otherwise
+    ULONG_PTR dwData = 0; // WM_COPYDATA's COPYDATASTRUCT::dwData
+    std::string data;     // WM_COPYDATA's bytes (cbData of them), empty otherwise
 };
 
 // The largest payload a receiver accepts; anything larger is a broken or hostile sender.

@@ -1,12 +1,11 @@
 #include "platform/win/LockFile.h"
 
+#include "platform/win/NamedObjects.h"
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/win/NamedObjects.h"
 
 CLockFile::CLockFile(std::wstring_view name) : m_path(rf::named::RuntimeObjectPath(name)) {
     if (m_path.empty())
@@ -30,9 +29,15 @@ CLockFile::Result CLockFile::Take(int operation) {
     return Result::Acquired;
 }
 
-CLockFile::Result CLockFile::TryLock() { return Take(LOCK_EX | LOCK_NB); }
-CLockFile::Result CLockFile::Lock() { return Take(LOCK_EX); }
-CLockFile::Result CLockFile::TryLockShared() { return Take(LOCK_SH | LOCK_NB); }
+CLockFile::Result CLockFile::TryLock() {
+    return Take(LOCK_EX | LOCK_NB);
+}
+CLockFile::Result CLockFile::Lock() {
+    return Take(LOCK_EX);
+}
+CLockFile::Result CLockFile::TryLockShared() {
+    return Take(LOCK_SH | LOCK_NB);
+}
 
 void CLockFile::Unlock() {
     if (m_fd >= 0)

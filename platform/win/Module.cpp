@@ -1,14 +1,13 @@
 #include "platform/win/Module.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
-#include <unordered_set>
-
 #include "platform/win/CaseMapping.h"
 #include "platform/win/NoDestructor.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
+
+#include <dlfcn.h>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 

@@ -5,10 +5,10 @@
 // their lookups fail and the callers' "not available" paths run.
 #pragma once
 
+#include "platform/win/WinTypes.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/win/WinTypes.h"
 
 using FARPROC = void (*)();
 

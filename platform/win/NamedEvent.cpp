@@ -1,9 +1,8 @@
 #include "platform/win/NamedEvent.h"
 
+#include <cerrno>
 #include <pthread.h>
 #include <time.h>
-
-#include <cerrno>
 
 struct CNamedEvent::State {
     pthread_cond_t changed;
@@ -30,21 +29,26 @@ timespec DeadlineAfter(DWORD timeoutMs) {
 CNamedEvent::CNamedEvent(std::unique_ptr<CSharedMemory> memory) : m_memory(std::move(memory)) {}
 CNamedEvent::~CNamedEvent() = default;
 
-CNamedEvent::State* CNamedEvent::StateOf() const { return static_cast<State*>(m_memory->Data()); }
+CNamedEvent::State* CNamedEvent::StateOf() const {
+    return static_cast<State*>(m_memory->Data());
+}
 
 std::unique_ptr<CNamedEvent> CNamedEvent::Open(std::wstring_view name, bool manualReset,
                                                bool initialState, DWORD* error) {
-    auto memory = CSharedMemory::Open(name, sizeof(State), [&](void* bytes) {
-        auto* state = static_cast<State*>(bytes);
-        pthread_condattr_t attributes;
-        pthread_condattr_init(&attributes);
-        pthread_condattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-        pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-        pthread_cond_init(&state->changed, &attributes);
-        pthread_condattr_destroy(&attributes);
-        state->signalled = initialState ? 1 : 0;
-        state->manualReset = manualReset ? 1 : 0;
-    }, error);
+    auto memory = CSharedMemory::Open(
+        name, sizeof(State),
+        [&](void* bytes) {
+            auto* state = static_cast<State*>(bytes);
+            pthread_condattr_t attributes;
+            pthread_condattr_init(&attributes);
+            pthread_condattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+            pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+            pthread_cond_init(&state->changed, &attributes);
+            pthread_condattr_destroy(&attributes);
+            state->signalled = initialState ? 1 : 0;
+            state->manualReset = manualReset ? 1 : 0;
+        },
+        error);
     if (memory == nullptr)
         return nullptr;
     return std::unique_ptr<CNamedEvent>(new CNamedEvent(std::move(memory)));
@@ -72,8 +76,9 @@ bool CNamedEvent::Wait(DWORD timeoutMs) {
     const timespec deadline = DeadlineAfter(timeoutMs == INFINITE ? 0 : timeoutMs);
     CSharedMemory::Lock lock(*m_memory);
     while (state->signalled == 0) {
-        const int result = timeoutMs == INFINITE ? pthread_cond_wait(&state->changed, mutex)
-                                                 : pthread_cond_timedwait(&state->changed, mutex, &deadline);
+        const int result = timeoutMs == INFINITE
+                               ? pthread_cond_wait(&state->changed, mutex)
+                               : pthread_cond_timedwait(&state->changed, mutex, &deadline);
         // A holder that died while we waited hands the lock over inconsistent; our state is a
         // flag, always valid.
         if (result == EOWNERDEAD)

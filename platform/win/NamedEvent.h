@@ -3,11 +3,11 @@
 // Opening an existing name opens that event; its reset mode and state stay as they are.
 #pragma once
 
-#include <memory>
-#include <string_view>
-
 #include "platform/win/SharedMemory.h"
 #include "platform/win/WinTypes.h"
+
+#include <memory>
+#include <string_view>
 
 class CNamedEvent {
 public:

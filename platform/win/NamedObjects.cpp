@@ -1,12 +1,11 @@
 #include "platform/win/NamedObjects.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/win/TextConversion.h"
 
 #include <cerrno>
 #include <cstdlib>
-
-#include "platform/win/TextConversion.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rf::named {
 
@@ -33,7 +32,8 @@ std::string RuntimeFolder() {
 }
 
 std::string ObjectFileName(std::wstring_view name) {
-    for (std::wstring_view prefix : {std::wstring_view(L"Global\\"), std::wstring_view(L"Local\\")}) {
+    for (std::wstring_view prefix :
+         {std::wstring_view(L"Global\\"), std::wstring_view(L"Local\\")}) {
         if (name.substr(0, prefix.size()) == prefix) {
             name.remove_prefix(prefix.size());
             break;

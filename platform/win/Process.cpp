@@ -1,5 +1,10 @@
 #include "platform/win/Process.h"
 
+#include "platform/win/CaseMapping.h"
+#include "platform/win/TextConversion.h"
+
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -7,15 +12,9 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <thread>
 #include <time.h>
-
-#include "platform/win/CaseMapping.h"
-#include "platform/win/TextConversion.h"
+#include <unistd.h>
 
 extern char** environ;
 
@@ -59,7 +58,8 @@ bool HasScheme(std::wstring_view target, std::wstring_view scheme) {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -109,7 +109,8 @@ bool CChildProcess::Wait(DWORD timeoutMs) {
     }
     int status = 0;
     pid_t done = 0;
-    while ((done = waitpid(m_pid, &status, timeoutMs == INFINITE ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    while ((done = waitpid(m_pid, &status, timeoutMs == INFINITE ? 0 : WNOHANG)) < 0 &&
+           errno == EINTR) {
     }
     return done == m_pid && Ended(status);
 }
@@ -136,7 +137,8 @@ bool IsOpenableForUser(std::wstring_view target) {
     if (target.empty() || target.front() != L'/')
         return false;
     struct stat info {};
-    return stat(WideToUtf8(target).c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+    return stat(WideToUtf8(target).c_str(), &info) == 0 &&
+           (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
 }
 
 std::unique_ptr<CChildProcess> StartOpener(std::wstring_view target, const std::string& opener) {
@@ -147,7 +149,9 @@ std::unique_ptr<CChildProcess> StartOpener(std::wstring_view target, const std::
     return CChildProcess::Start(opener, {WideToUtf8(target)});
 }
 
-bool OpenForUser(std::wstring_view target) { return StartOpener(target, kDesktopOpener) != nullptr; }
+bool OpenForUser(std::wstring_view target) {
+    return StartOpener(target, kDesktopOpener) != nullptr;
+}
 
 ProgramSearch FindRunningProgram(const std::string& executableName) {
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
@@ -168,7 +172,8 @@ ProgramSearch FindRunningProgram(const std::string& executableName) {
         std::string path(target, static_cast<size_t>(length));
         // A program replaced on disk while it runs still counts.
         constexpr std::string_view deleted = " (deleted)";
-        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        if (path.size() > deleted.size() &&
+            path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
             path.resize(path.size() - deleted.size());
         if (path.substr(path.rfind('/') + 1) == executableName)
             return ProgramSearch::Running;
@@ -215,9 +220,9 @@ HINSTANCE ShellExecuteW(HWND /*window*/, LPCWSTR verb, LPCWSTR file, LPCWSTR par
     const std::wstring_view target(file);
     const std::string path = WideToUtf8(target);
     if (target.front() == L'/' && IsExecutableFile(path)) {
-        const auto child = CChildProcess::Start(
-            path, SplitCommandLine(parameters == nullptr ? L"" : parameters),
-            folder == nullptr ? std::string() : WideToUtf8(folder));
+        const auto child =
+            CChildProcess::Start(path, SplitCommandLine(parameters == nullptr ? L"" : parameters),
+                                 folder == nullptr ? std::string() : WideToUtf8(folder));
         return result(child != nullptr ? kSuccess : SE_ERR_ACCESSDENIED);
     }
     if (IsOpenableForUser(target))

@@ -2,14 +2,13 @@
 // started with posix_spawn and an argument vector, never through a shell.
 #pragma once
 
-#include <sys/types.h>
+#include "platform/win/WinTypes.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
-
-#include "platform/win/WinTypes.h"
 
 // A started child process. Destroying it does not stop the child; one that was not waited for
 // is reaped in the background, so no zombie is left.
@@ -73,5 +72,5 @@ constexpr INT_PTR SE_ERR_NOASSOC = 31;
 // result is above 32 on success, else SE_ERR_FNF (nothing there), SE_ERR_ACCESSDENIED (refused
 // target) or SE_ERR_NOASSOC (a verb other than "open"). The show flag (SW_*) is accepted and
 // ignored.
-HINSTANCE ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
-                        LPCWSTR folder, INT show);
+HINSTANCE ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder,
+                        INT show);

@@ -1,17 +1,19 @@
 #include "platform/win/ProfileIni.h"
 
+#include "platform/win/CaseMapping.h"
+#include "platform/win/TextConversion.h"
+
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/win/CaseMapping.h"
-#include "platform/win/TextConversion.h"
-
 namespace {
 
-bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r'; }
+bool IsBlank(wchar_t ch) {
+    return ch == L' ' || ch == L'\t' || ch == L'\r';
+}
 
 std::wstring_view Trim(std::wstring_view text) {
     while (!text.empty() && IsBlank(text.front()))
@@ -63,8 +65,8 @@ std::optional<std::wstring> FindValue(const std::wstring& text, std::wstring_vie
             continue;
         if (line.front() == L'[') {
             const size_t close = line.find(L']');
-            const std::wstring_view name =
-                Trim(line.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
+            const std::wstring_view name = Trim(line.substr(
+                1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
             if (inSection)
                 sectionSeen = true;
             inSection = !sectionSeen && EqualNoCase(name, section);

@@ -1,5 +1,9 @@
 #include "platform/win/Registry.h"
 
+#include "platform/win/NoDestructor.h"
+#include "platform/win/RegistryStore.h"
+#include "platform/win/TextConversion.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -7,10 +11,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "platform/win/NoDestructor.h"
-#include "platform/win/RegistryStore.h"
-#include "platform/win/TextConversion.h"
 
 using rf::registry::CRegistryStore;
 using rf::registry::KeyId;
@@ -109,7 +109,9 @@ std::vector<std::wstring> SplitKeyPath(LPCWSTR path) {
     return parts;
 }
 
-std::wstring ValueName(LPCWSTR name) { return name == nullptr ? std::wstring() : std::wstring(name); }
+std::wstring ValueName(LPCWSTR name) {
+    return name == nullptr ? std::wstring() : std::wstring(name);
+}
 
 // Copies a value's bytes with RegQueryValueEx's size rules.
 LONG DeliverData(const std::string& bytes, LPBYTE data, LPDWORD dataSize) {
@@ -134,8 +136,8 @@ bool IsStringType(DWORD type) {
 
 LONG OpenExisting(const OpenKey& parent, LPCWSTR subKey, REGSAM access, PHKEY result) {
     KeyId id = 0;
-    const LONG found =
-        WithStore([&](CRegistryStore& store) { return store.FindKey(parent.id, SplitKeyPath(subKey), &id); });
+    const LONG found = WithStore(
+        [&](CRegistryStore& store) { return store.FindKey(parent.id, SplitKeyPath(subKey), &id); });
     if (found != ERROR_SUCCESS)
         return found;
     *result = Handles().Add({id, parent.machine, access});
@@ -145,7 +147,8 @@ LONG OpenExisting(const OpenKey& parent, LPCWSTR subKey, REGSAM access, PHKEY re
 LONG CreateInStore(const OpenKey& parent, const std::vector<std::wstring>& path, REGSAM access,
                    bool mayCreate, PHKEY result, LPDWORD disposition) {
     KeyId id = 0;
-    LONG status = WithStore([&](CRegistryStore& store) { return store.FindKey(parent.id, path, &id); });
+    LONG status =
+        WithStore([&](CRegistryStore& store) { return store.FindKey(parent.id, path, &id); });
     bool created = false;
     if (status == ERROR_FILE_NOT_FOUND) {
         if (!mayCreate)
@@ -164,8 +167,9 @@ LONG CreateInStore(const OpenKey& parent, const std::vector<std::wstring>& path,
 } // namespace
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*keyClass*/,
-                        DWORD /*options*/, REGSAM samDesired, const SECURITY_ATTRIBUTES* /*security*/,
-                        PHKEY result, LPDWORD disposition) {
+                        DWORD /*options*/, REGSAM samDesired,
+                        const SECURITY_ATTRIBUTES* /*security*/, PHKEY result,
+                        LPDWORD disposition) {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -180,7 +184,8 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*
     return CreateInStore(parent, SplitKeyPath(subKey), access, mayCreate, result, disposition);
 }
 
-LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*options*/, REGSAM samDesired, PHKEY result) {
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*options*/, REGSAM samDesired,
+                      PHKEY result) {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -229,9 +234,11 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD /*reserved*/, DWORD t
         return ERROR_INVALID_HANDLE;
     if (key.machine || (key.access & KEY_SET_VALUE) == 0)
         return ERROR_ACCESS_DENIED;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
-    return WithStore(
-        [&](CRegistryStore& store) { return store.SetValue(key.id, ValueName(valueName), type, bytes); });
+    const std::string_view bytes(reinterpret_cast<const char*>(data),
+                                 data == nullptr ? 0 : dataSize);
+    return WithStore([&](CRegistryStore& store) {
+        return store.SetValue(key.id, ValueName(valueName), type, bytes);
+    });
 }
 
 LSTATUS RegSetValueExA(HKEY hKey, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
@@ -242,10 +249,11 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR valueName, DWORD reserved, DWORD type, 
     if (!IsStringType(type))
         return RegSetValueExW(hKey, name.c_str(), reserved, type, data, dataSize);
     // Every Windows-1252 character is one UTF-16 unit, terminators and inner zeros included.
-    const std::string utf16 = WideToUtf16LEBytes(
-        Windows1252ToWide(std::string_view(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize)));
+    const std::string utf16 = WideToUtf16LEBytes(Windows1252ToWide(
+        std::string_view(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize)));
     return RegSetValueExW(hKey, name.c_str(), reserved, type,
-                          reinterpret_cast<const BYTE*>(utf16.data()), static_cast<DWORD>(utf16.size()));
+                          reinterpret_cast<const BYTE*>(utf16.data()),
+                          static_cast<DWORD>(utf16.size()));
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR valueName) {
@@ -254,7 +262,8 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR valueName) {
         return ERROR_INVALID_HANDLE;
     if (key.machine || (key.access & KEY_SET_VALUE) == 0)
         return ERROR_ACCESS_DENIED;
-    return WithStore([&](CRegistryStore& store) { return store.DeleteValue(key.id, ValueName(valueName)); });
+    return WithStore(
+        [&](CRegistryStore& store) { return store.DeleteValue(key.id, ValueName(valueName)); });
 }
 
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR subKey) {
@@ -320,8 +329,8 @@ LSTATUS RegEnumKeyExA(HKEY hKey, DWORD index, LPSTR name, LPDWORD nameChars, LPD
     // Names are at most 255 characters, and one Windows-1252 byte stands for one character.
     std::wstring wide(256, L'\0');
     DWORD wideChars = static_cast<DWORD>(wide.size());
-    const LONG status =
-        RegEnumKeyExW(hKey, index, wide.data(), &wideChars, reserved, nullptr, nullptr, lastWriteTime);
+    const LONG status = RegEnumKeyExW(hKey, index, wide.data(), &wideChars, reserved, nullptr,
+                                      nullptr, lastWriteTime);
     if (status != ERROR_SUCCESS)
         return status;
     const std::string narrow = WideToWindows1252(std::wstring_view(wide.data(), wideChars));
@@ -375,14 +384,18 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD
     if ((key.access & KEY_QUERY_VALUE) == 0)
         return ERROR_ACCESS_DENIED;
     rf::registry::KeyInfo info;
-    const LONG status = WithStore([&](CRegistryStore& store) { return store.QueryInfo(key.id, &info); });
+    const LONG status =
+        WithStore([&](CRegistryStore& store) { return store.QueryInfo(key.id, &info); });
     if (status != ERROR_SUCCESS)
         return status;
     if (keyClass != nullptr && classChars != nullptr && *classChars > 0)
         keyClass[0] = L'\0';
-    for (auto [out, value] : {std::pair{classChars, DWORD{0}}, {subKeys, info.subKeys},
-                              {maxSubKeyChars, info.maxSubKeyChars}, {maxClassChars, DWORD{0}},
-                              {values, info.values}, {maxValueNameChars, info.maxValueNameChars},
+    for (auto [out, value] : {std::pair{classChars, DWORD{0}},
+                              {subKeys, info.subKeys},
+                              {maxSubKeyChars, info.maxSubKeyChars},
+                              {maxClassChars, DWORD{0}},
+                              {values, info.values},
+                              {maxValueNameChars, info.maxValueNameChars},
                               {maxValueBytes, info.maxValueBytes},
                               {securityDescriptorBytes, DWORD{0}}}) {
         if (out != nullptr)

@@ -1,16 +1,15 @@
 #include "platform/win/RegistryStore.h"
 
-#include <sqlite3.h>
+#include "platform/win/CaseMapping.h"
+#include "platform/win/TextConversion.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sqlite3.h>
 #include <system_error>
-
-#include "platform/win/CaseMapping.h"
-#include "platform/win/TextConversion.h"
 
 namespace rf::registry {
 
@@ -69,15 +68,17 @@ public:
     std::int64_t Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
     std::string Text(int column) const {
         const auto* text = sqlite3_column_text(m_stmt, column);
-        return text == nullptr ? std::string()
-                               : std::string(reinterpret_cast<const char*>(text),
-                                             static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+        return text == nullptr
+                   ? std::string()
+                   : std::string(reinterpret_cast<const char*>(text),
+                                 static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
     }
     std::string Blob(int column) const {
         const void* data = sqlite3_column_blob(m_stmt, column);
         const int size = sqlite3_column_bytes(m_stmt, column);
-        return data == nullptr ? std::string()
-                               : std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+        return data == nullptr
+                   ? std::string()
+                   : std::string(static_cast<const char*>(data), static_cast<size_t>(size));
     }
 
 private:
@@ -110,8 +111,12 @@ std::string FoldName(std::wstring_view name) {
     return WideToUtf8(folded);
 }
 
-void CRegistryStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close(db); }
-void CRegistryStore::FinalizeStmt::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+void CRegistryStore::CloseDb::operator()(sqlite3* db) const {
+    sqlite3_close(db);
+}
+void CRegistryStore::FinalizeStmt::operator()(sqlite3_stmt* stmt) const {
+    sqlite3_finalize(stmt);
+}
 
 CRegistryStore::CRegistryStore(const std::string& path) : m_path(path) {
     std::error_code ec;
@@ -128,12 +133,16 @@ CRegistryStore::CRegistryStore(const std::string& path) : m_path(path) {
     }
     if (result == OpenResult::Ok)
         return;
-    std::fprintf(stderr, "registry: cannot open the store \"%s\" (%s); settings are kept in "
-                 "memory for this run\n", path.c_str(), error.c_str());
+    std::fprintf(stderr,
+                 "registry: cannot open the store \"%s\" (%s); settings are kept in "
+                 "memory for this run\n",
+                 path.c_str(), error.c_str());
     TryOpen(":memory:", &error);
 }
 
-CRegistryStore::~CRegistryStore() { Close(); }
+CRegistryStore::~CRegistryStore() {
+    Close();
+}
 
 void CRegistryStore::Close() {
     // Statements first: the connection closes only when none is left.
@@ -147,9 +156,9 @@ void CRegistryStore::Close() {
 CRegistryStore::OpenResult CRegistryStore::TryOpen(const std::string& file, std::string* error) {
     Close();
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(m_db.get(), kBusyTimeoutMs);
@@ -171,7 +180,8 @@ CRegistryStore::OpenResult CRegistryStore::TryOpen(const std::string& file, std:
             const auto* verdict = step == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
             if (step != SQLITE_ROW && step != SQLITE_DONE)
                 rc = step;
-            else if (verdict == nullptr || std::string_view(reinterpret_cast<const char*>(verdict)) != "ok")
+            else if (verdict == nullptr ||
+                     std::string_view(reinterpret_cast<const char*>(verdict)) != "ok")
                 rc = SQLITE_CORRUPT;
         }
     }
@@ -185,7 +195,8 @@ CRegistryStore::OpenResult CRegistryStore::TryOpen(const std::string& file, std:
         Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
         return OpenResult::Ok;
     }
-    *error = m_db != nullptr ? std::string(sqlite3_errmsg(m_db.get())) : std::string(sqlite3_errstr(rc));
+    *error =
+        m_db != nullptr ? std::string(sqlite3_errmsg(m_db.get())) : std::string(sqlite3_errstr(rc));
     if (rc == SQLITE_CORRUPT && *error == "not an error")
         *error = sqlite3_errstr(rc);
     Close();
@@ -202,8 +213,10 @@ void CRegistryStore::MoveAside(const std::string& reason) {
     const std::string aside = m_path + ".corrupt-" + std::to_string(std::time(nullptr));
     std::filesystem::rename(m_path, aside, ec);
     if (ec) {
-        std::fprintf(stderr, "registry: the store \"%s\" is unusable (%s) and could not be moved "
-                     "aside (%s)\n", m_path.c_str(), reason.c_str(), ec.message().c_str());
+        std::fprintf(stderr,
+                     "registry: the store \"%s\" is unusable (%s) and could not be moved "
+                     "aside (%s)\n",
+                     m_path.c_str(), reason.c_str(), ec.message().c_str());
         return;
     }
     // The journal files belong to the old file; a fresh store must not replay them.
@@ -212,8 +225,10 @@ void CRegistryStore::MoveAside(const std::string& reason) {
         if (std::filesystem::exists(m_path + suffix, ignored))
             std::filesystem::rename(m_path + suffix, aside + suffix, ignored);
     }
-    std::fprintf(stderr, "registry: the store \"%s\" is unusable (%s); moved aside to \"%s\", "
-                 "starting with defaults\n", m_path.c_str(), reason.c_str(), aside.c_str());
+    std::fprintf(stderr,
+                 "registry: the store \"%s\" is unusable (%s); moved aside to \"%s\", "
+                 "starting with defaults\n",
+                 m_path.c_str(), reason.c_str(), aside.c_str());
 }
 
 bool CRegistryStore::Exec(const char* sql) {
@@ -325,21 +340,20 @@ LONG CRegistryStore::CreateKey(KeyId parent, const std::vector<std::wstring>& pa
 LONG CRegistryStore::DeleteSubtree(KeyId key, bool includeSelf) {
     // Recursive walks over the parent column. The key's own values always go; includeSelf
     // decides whether its row goes too.
-    StatementUse values(Prepare(
-        m_deleteTreeValues,
-        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
-        "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
-        "DELETE FROM reg_values WHERE key IN (SELECT id FROM sub)"));
+    StatementUse values(Prepare(m_deleteTreeValues,
+                                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
+                                "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
+                                "DELETE FROM reg_values WHERE key IN (SELECT id FROM sub)"));
     if (!values)
         return ERROR_BADDB;
     values.BindInt(1, key);
     if (values.Step() != SQLITE_DONE)
         return ERROR_CANTWRITE;
-    StatementUse keys(Prepare(
-        m_deleteTreeKeys,
-        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
-        "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
-        "DELETE FROM reg_keys WHERE id IN (SELECT id FROM sub) AND (?2 OR id <> ?1)"));
+    StatementUse keys(
+        Prepare(m_deleteTreeKeys,
+                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
+                "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
+                "DELETE FROM reg_keys WHERE id IN (SELECT id FROM sub) AND (?2 OR id <> ?1)"));
     if (!keys)
         return ERROR_BADDB;
     keys.BindInt(1, key);
@@ -386,7 +400,8 @@ LONG CRegistryStore::QueryValue(KeyId key, std::wstring_view name, DWORD* type, 
     return KeyExists(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
 }
 
-LONG CRegistryStore::SetValue(KeyId key, std::wstring_view name, DWORD type, std::string_view data) {
+LONG CRegistryStore::SetValue(KeyId key, std::wstring_view name, DWORD type,
+                              std::string_view data) {
     return InWriteTransaction([&]() -> LONG {
         if (!KeyExists(key))
             return ERROR_KEY_DELETED;

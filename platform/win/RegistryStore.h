@@ -5,13 +5,13 @@
 // its own: Registry.cpp serialises the calls.
 #pragma once
 
+#include "platform/win/WinTypes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/win/WinTypes.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -51,7 +51,8 @@ public:
     // Walks path (components already split) below parent.
     LONG FindKey(KeyId parent, const std::vector<std::wstring>& path, KeyId* found);
     // Finds or creates every level; *created tells whether any level was new.
-    LONG CreateKey(KeyId parent, const std::vector<std::wstring>& path, KeyId* found, bool* created);
+    LONG CreateKey(KeyId parent, const std::vector<std::wstring>& path, KeyId* found,
+                   bool* created);
     // ERROR_ACCESS_DENIED when the key has sub-keys and !tree.
     LONG DeleteKey(KeyId key, bool tree);
     // Deletes all values and sub-keys of key, keeping the key.

@@ -1,17 +1,16 @@
 #include "platform/win/SharedMemory.h"
 
+#include "platform/win/NamedObjects.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-
-#include "platform/win/NamedObjects.h"
 
 namespace {
 
@@ -68,13 +67,19 @@ CSharedMemory::Header* CSharedMemory::HeaderOf() const {
     static_assert(sizeof(Header) <= kUserOffset);
     return static_cast<Header*>(m_base);
 }
-void* CSharedMemory::Data() const { return static_cast<char*>(m_base) + kUserOffset; }
-void* CSharedMemory::NativeMutex() const { return &HeaderOf()->mutex; }
+void* CSharedMemory::Data() const {
+    return static_cast<char*>(m_base) + kUserOffset;
+}
+void* CSharedMemory::NativeMutex() const {
+    return &HeaderOf()->mutex;
+}
 
 CSharedMemory::Lock::Lock(const CSharedMemory& memory) : m_memory(memory) {
     LockRobust(&memory.HeaderOf()->mutex);
 }
-CSharedMemory::Lock::~Lock() { pthread_mutex_unlock(&m_memory.HeaderOf()->mutex); }
+CSharedMemory::Lock::~Lock() {
+    pthread_mutex_unlock(&m_memory.HeaderOf()->mutex);
+}
 
 std::unique_ptr<CSharedMemory> CSharedMemory::Open(std::wstring_view name, size_t size,
                                                    const std::function<void(void*)>& initialize,
@@ -90,12 +95,14 @@ std::unique_ptr<CSharedMemory> CSharedMemory::Open(std::wstring_view name, size_
     for (int attempt = 0; attempt < 100; ++attempt) {
         FdHolder created(shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (created.get() >= 0) {
-            if (fchmod(created.get(), 0600) != 0 || ftruncate(created.get(), static_cast<off_t>(mapped)) != 0) {
+            if (fchmod(created.get(), 0600) != 0 ||
+                ftruncate(created.get(), static_cast<off_t>(mapped)) != 0) {
                 shm_unlink(posixName.c_str());
                 *error = ERROR_NOT_ENOUGH_MEMORY;
                 return nullptr;
             }
-            void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, created.get(), 0);
+            void* base =
+                mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, created.get(), 0);
             if (base == MAP_FAILED) {
                 shm_unlink(posixName.c_str());
                 *error = ERROR_NOT_ENOUGH_MEMORY;
@@ -129,12 +136,13 @@ std::unique_ptr<CSharedMemory> CSharedMemory::Open(std::wstring_view name, size_
             return nullptr;
         }
         struct stat info {};
-        if (fstat(existing.get(), &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+        if (fstat(existing.get(), &info) != 0 || info.st_uid != geteuid() ||
+            (info.st_mode & 077) != 0) {
             *error = ERROR_ACCESS_DENIED;
             return nullptr;
         }
-        for (int step = 0; step < kSetupWaitSteps && static_cast<size_t>(info.st_size) < kUserOffset;
-             ++step) {
+        for (int step = 0;
+             step < kSetupWaitSteps && static_cast<size_t>(info.st_size) < kUserOffset; ++step) {
             PauseBriefly();
             fstat(existing.get(), &info);
         }
@@ -143,7 +151,8 @@ std::unique_ptr<CSharedMemory> CSharedMemory::Open(std::wstring_view name, size_
             *error = existingSize < kUserOffset ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
             return nullptr;
         }
-        void* base = mmap(nullptr, existingSize, PROT_READ | PROT_WRITE, MAP_SHARED, existing.get(), 0);
+        void* base =
+            mmap(nullptr, existingSize, PROT_READ | PROT_WRITE, MAP_SHARED, existing.get(), 0);
         if (base == MAP_FAILED) {
             *error = ERROR_NOT_ENOUGH_MEMORY;
             return nullptr;

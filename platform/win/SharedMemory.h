@@ -3,13 +3,13 @@
 // the object goes away when its last user closes it.
 #pragma once
 
+#include "platform/win/WinTypes.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/win/WinTypes.h"
 
 class CSharedMemory {
 public:

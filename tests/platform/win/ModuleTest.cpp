@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "platform/win/Module.h"
+
 #include "platform/win/TextConversion.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -5,17 +5,17 @@
 //   shm-write <name> <size> <hex>    writes <hex> at the start of the shared bytes
 //   event-wait <name> <ms>           exit 0 when the event was signalled within <ms>, else 1
 //   args-to <file> <args...>         writes its arguments to <file>, one a line
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
-
 #include "platform/win/InstanceChannel.h"
 #include "platform/win/LockFile.h"
 #include "platform/win/NamedEvent.h"
 #include "platform/win/SharedMemory.h"
 #include "platform/win/TextConversion.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -49,7 +49,8 @@ int Run(int argc, char** argv) {
     }
     if ((command == "shm-check" || command == "shm-write") && argc == 5) {
         DWORD error = 0;
-        auto memory = CSharedMemory::Open(name, std::strtoul(argv[3], nullptr, 10), nullptr, &error);
+        auto memory =
+            CSharedMemory::Open(name, std::strtoul(argv[3], nullptr, 10), nullptr, &error);
         if (memory == nullptr)
             return 2;
         const std::string bytes = FromHex(argv[4]);
@@ -78,4 +79,6 @@ int Run(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+    return Run(argc, argv);
+}

@@ -1,21 +1,22 @@
-#include <gtest/gtest.h>
+#include "platform/win/NamedObjects.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <string>
-
+#include "platform/win/FileMapping.h"
 #include "platform/win/InstanceChannel.h"
 #include "platform/win/LockFile.h"
 #include "platform/win/NamedEvent.h"
-#include "platform/win/NamedObjects.h"
 #include "platform/win/Process.h"
 #include "platform/win/SharedMemory.h"
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -40,12 +41,16 @@ int RunPeer(const std::vector<std::string>& args) {
 }
 
 // A name no other test run uses at the same time.
-std::wstring UniqueName(const wchar_t* base) { return base + std::to_wstring(getpid()); }
+std::wstring UniqueName(const wchar_t* base) {
+    return base + std::to_wstring(getpid());
+}
 
 // Every test gets a private runtime folder of its own.
 class NamedObjectsTest : public ::testing::Test {
 protected:
-    NamedObjectsTest() : m_runtime("XDG_RUNTIME_DIR", m_folder.Path()) { chmod(m_folder.Path().c_str(), 0700); }
+    NamedObjectsTest() : m_runtime("XDG_RUNTIME_DIR", m_folder.Path()) {
+        chmod(m_folder.Path().c_str(), 0700);
+    }
 
     TempFolder m_folder;
     ScopedEnv m_runtime;
@@ -108,6 +113,29 @@ TEST_F(NamedObjectsTest, ASecondProcessSeesTheInstanceLockHeldUntilItIsReleased)
     EXPECT_EQ(second.TryLock(), CLockFile::Result::Acquired);
 }
 
+TEST_F(NamedObjectsTest, AWaitingLockIsTakenOnceTheHolderReleasesIt) {
+    CLockFile holder(L"HR2LogMutex");
+    CLockFile waiter(L"HR2LogMutex");
+    ASSERT_EQ(holder.Lock(), CLockFile::Result::Acquired);
+    CLockFile::Result result = CLockFile::Result::Failed;
+    std::thread thread([&] { result = waiter.Lock(); });
+    holder.Unlock();
+    thread.join();
+    EXPECT_EQ(result, CLockFile::Result::Acquired);
+    EXPECT_EQ(holder.TryLock(), CLockFile::Result::HeldElsewhere);
+}
+
+TEST_F(NamedObjectsTest, WithoutAUsableRuntimeFolderALockFails) {
+    chmod(m_folder.Path().c_str(), 0755);
+    TempFolder tmp;
+    ScopedEnv tmpdir("TMPDIR", tmp.Path());
+    mkdir((tmp.Path() + "/rf-" + std::to_string(geteuid())).c_str(), 0777);
+    chmod((tmp.Path() + "/rf-" + std::to_string(geteuid())).c_str(), 0777);
+    CLockFile lock(L"KestraReelforgeInstance4");
+    EXPECT_FALSE(lock.IsOpen());
+    EXPECT_EQ(lock.TryLock(), CLockFile::Result::Failed);
+}
+
 std::string InstanceFileRecord(int32_t kind, const std::wstring& path) {
     std::string record(524, '\0');
     std::memcpy(record.data(), &kind, 4); // little-endian on this machine
@@ -125,8 +153,9 @@ TEST_F(NamedObjectsTest, ARecordFromASecondProcessArrivesByteForByte) {
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const std::string records = InstanceFileRecord(0, L"/home/u/Projects/Film \u00e9t\u00e9.rfpjx") +
-                                InstanceFileRecord(1, L"/home/u/Videos/clip.mp4");
+    const std::string records =
+        InstanceFileRecord(0, L"/home/u/Projects/Film \u00e9t\u00e9.rfpjx") +
+        InstanceFileRecord(1, L"/home/u/Videos/clip.mp4");
     auto sender = CChildProcess::Start(RF_NAMED_OBJECT_PEER,
                                        {"send", "KestraReelforge4MainWindow", Hex(records)});
     ASSERT_NE(sender, nullptr);
@@ -157,8 +186,8 @@ TEST_F(NamedObjectsTest, APeerOfAnotherUserIsRefused) {
     // A listener for another user refuses us, and our sender gets no answer.
     CInstanceChannelListener listener;
     ASSERT_TRUE(listener.Listen(L"KestraReelcapture4MainWindow", geteuid() + 1));
-    auto sender = CChildProcess::Start(RF_NAMED_OBJECT_PEER,
-                                       {"send", "KestraReelcapture4MainWindow", "00"});
+    auto sender =
+        CChildProcess::Start(RF_NAMED_OBJECT_PEER, {"send", "KestraReelcapture4MainWindow", "00"});
     ASSERT_NE(sender, nullptr);
     bool handlerRan = false;
     EXPECT_EQ(listener.ServeOne(20000,
@@ -195,7 +224,8 @@ TEST_F(NamedObjectsTest, ALiveListenerKeepsItsNameAndADeadOnesSocketIsReplaced) 
 
 TEST_F(NamedObjectsTest, NoListenerMeansTheSendFails) {
     LRESULT result = 7;
-    EXPECT_FALSE(SendToInstanceChannel(L"NobodyListensHere", ChannelMessage{1262, 0, 0, {}}, &result));
+    EXPECT_FALSE(
+        SendToInstanceChannel(L"NobodyListensHere", ChannelMessage{1262, 0, 0, {}}, &result));
     EXPECT_EQ(result, 7);
 }
 
@@ -240,6 +270,34 @@ TEST_F(NamedObjectsTest, SharedMemoryGoesAwayWithItsLastUser) {
     EXPECT_EQ(static_cast<const unsigned char*>(fresh->Data())[63], 0);
 }
 
+TEST_F(NamedObjectsTest, TheFileMappingCallsShareTheBytesAndTellAnExistingName) {
+    const std::wstring name = UniqueName(L"QorRF3Map-win32-");
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2048, name.c_str());
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 2048));
+    ASSERT_NE(view, nullptr);
+    std::memcpy(view, "hand-off", 8);
+
+    HANDLE again =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2048, name.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(again);
+    EXPECT_EQ(RunPeer({"shm-check", WideToUtf8(name), "2048", Hex("hand-off")}), 0);
+
+    // The view outlives the handle, as on Windows.
+    EXPECT_TRUE(CloseHandle(mapping));
+    EXPECT_EQ(std::string(view, 8), "hand-off");
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_FALSE(UnmapViewOfFile(view));
+
+    EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2048, nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
 TEST_F(NamedObjectsTest, TheManualResetEventWakesAWaiterInAnotherProcessAndStaysSet) {
     const std::wstring name = UniqueName(L"QorRF3Event-");
     DWORD error = 0;
@@ -247,7 +305,8 @@ TEST_F(NamedObjectsTest, TheManualResetEventWakesAWaiterInAnotherProcessAndStays
     ASSERT_NE(event, nullptr) << error;
     EXPECT_FALSE(event->IsSet());
 
-    auto waiter = CChildProcess::Start(RF_NAMED_OBJECT_PEER, {"event-wait", WideToUtf8(name), "20000"});
+    auto waiter =
+        CChildProcess::Start(RF_NAMED_OBJECT_PEER, {"event-wait", WideToUtf8(name), "20000"});
     ASSERT_NE(waiter, nullptr);
     // The waiter is still waiting: nothing has set the event yet.
     EXPECT_FALSE(waiter->Wait(100));

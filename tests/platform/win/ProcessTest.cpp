@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
-#include <string>
-
 #include "platform/win/Process.h"
+
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,8 +35,8 @@ TEST(Process, WaitTellsTheExitCodeOrTheEndingSignal) {
     ASSERT_TRUE(failing->Wait(INFINITE));
     EXPECT_EQ(failing->ExitCode(), 3);
 
-    auto waiting = CChildProcess::Start(RF_NAMED_OBJECT_PEER,
-                                        {"event-wait", "NeverSet" + std::to_string(getpid()), "60000"});
+    auto waiting = CChildProcess::Start(
+        RF_NAMED_OBJECT_PEER, {"event-wait", "NeverSet" + std::to_string(getpid()), "60000"});
     ASSERT_NE(waiting, nullptr);
     EXPECT_FALSE(waiting->Wait(0));
     ASSERT_EQ(kill(waiting->Pid(), SIGTERM), 0);

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <string>
-
 #include "platform/win/ProfileIni.h"
+
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

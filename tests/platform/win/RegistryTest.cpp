@@ -1,21 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
 #include "platform/win/Registry.h"
+
+#include "platform/win/Process.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
 
-extern char** environ;
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -162,8 +158,8 @@ TEST_F(RegistryTest, KeyAndValueNamesCompareWithoutCase) {
     EXPECT_EQ(value, 2u);
     // One value, still under the name it was first written with.
     DWORD values = 0;
-    ASSERT_EQ(RegQueryInfoKeyW(other, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               &values, nullptr, nullptr, nullptr, nullptr),
+    ASSERT_EQ(RegQueryInfoKeyW(other, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(values, 1u);
     wchar_t name[64];
@@ -223,6 +219,45 @@ TEST_F(RegistryTest, SubKeysAndValuesEnumerateInCaseInsensitiveOrder) {
     RegCloseKey(key);
 }
 
+TEST_F(RegistryTest, InfoAndValueEnumerationGiveCountsLengthsAndData) {
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Qor Systems\\PlugIns\\V2");
+    RegCloseKey(Create(key, L"ab"));
+    RegCloseKey(Create(key, L"InfoCache\\AMP"));
+    Set(key, L"x", REG_BINARY, std::string(10, '\x01'));
+    SetDword(key, L"longer", 7);
+    DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr,
+                               &values, &maxName, &maxData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    // Only direct sub-keys count: "ab" and "InfoCache" (9 characters).
+    EXPECT_EQ(subKeys, 2u);
+    EXPECT_EQ(maxSubKey, 9u);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(maxName, 6u);
+    EXPECT_EQ(maxData, 10u);
+
+    wchar_t name[16];
+    DWORD nameChars = 16, type = REG_NONE, value = 0, size = sizeof value;
+    // "longer" sorts before "x".
+    ASSERT_EQ(RegEnumValueW(key, 0, name, &nameChars, nullptr, &type,
+                            reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, L"longer");
+    EXPECT_EQ(nameChars, 6u);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(value, 7u);
+    nameChars = 16;
+    size = 4;
+    EXPECT_EQ(RegEnumValueW(key, 1, name, &nameChars, nullptr, &type,
+                            reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 10u);
+    nameChars = 16;
+    EXPECT_EQ(RegEnumValueW(key, 2, name, &nameChars, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, DeleteKeyRefusesAKeyWithSubKeysAndDeleteTreeRemovesThemAll) {
     HKEY leaf = Create(HKEY_CURRENT_USER, L"Software\\Qor Systems\\RecentLUTs\\LUTFile0\\Deep");
     SetDword(leaf, L"selected", 1);
@@ -263,9 +298,9 @@ TEST_F(RegistryTest, DeleteTreeWithoutSubKeyEmptiesTheKeyButKeepsIt) {
 
 TEST_F(RegistryTest, MachineRootRefusesWritesAndOpensWhatSetupRegisteredForReading) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Qor Systems", 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
-                              nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(
+                  HKEY_LOCAL_MACHINE, L"Software\\Qor Systems", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                  KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &key, nullptr),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Missing", 0, nullptr, 0, KEY_READ,
@@ -310,9 +345,9 @@ TEST_F(RegistryTest, AKeyOpenedForReadingRefusesWrites) {
                              reinterpret_cast<const BYTE*>(&value), sizeof value),
               ERROR_ACCESS_DENIED);
     HKEY sub = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(key, L"Reelcapture", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
-                              nullptr),
-              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(
+        RegCreateKeyExW(key, L"Reelcapture", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+        ERROR_ACCESS_DENIED);
     RegCloseKey(key);
 }
 
@@ -325,8 +360,9 @@ TEST_F(RegistryTest, CreateReportsWhetherTheKeyIsNewAndAnEmptyPathReopensTheKey)
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     SetDword(key, L"ThemeID", 3);
     HKEY same = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(key, L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &same, &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(key, L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &same, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     DWORD value = 0, size = sizeof value;
     EXPECT_EQ(RegQueryValueExW(same, L"ThemeID", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
@@ -341,9 +377,9 @@ TEST_F(RegistryTest, NarrowStringsAreStoredAsUtf16AndReadBackWide) {
     HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Qor Systems\\PlugIns\\V2");
     // "café" in Windows-1252 with its terminator: 5 bytes become 5 UTF-16 units.
     const char text[] = "caf\xe9";
-    ASSERT_EQ(RegSetValueExA(key, "version", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                             sizeof text),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(key, "version", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+        ERROR_SUCCESS);
     DWORD type = REG_NONE;
     std::string data;
     ASSERT_EQ(Read(key, L"VERSION", &type, &data), ERROR_SUCCESS);
@@ -373,9 +409,9 @@ TEST_F(RegistryTest, ValuesSurviveAReopenOfTheStore) {
     for (auto [name, expected] : {std::pair{L"AutoSaveInterval", 5u}, {L"EditWndHeight", 343u}}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
         DWORD value = 0, size = sizeof value;
-        EXPECT_EQ(RegQueryValueExW(again, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                                   &size),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegQueryValueExW(again, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+            ERROR_SUCCESS);
         EXPECT_EQ(value, expected);
     }
     RegCloseKey(again);
@@ -413,7 +449,8 @@ TEST_F(RegistryTest, ACorruptStoreIsReportedOnceMovedAsideAndReplacedByDefaults)
     std::vector<std::string> aside;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("registry.sqlite3.corrupt-", 0) == 0 && name.find('-', 25) == std::string::npos)
+        if (name.rfind("registry.sqlite3.corrupt-", 0) == 0 &&
+            name.find('-', 25) == std::string::npos)
             aside.push_back(entry.path().string());
     }
     ASSERT_EQ(aside.size(), 1u);
@@ -428,28 +465,19 @@ TEST_F(RegistryTest, ACorruptStoreIsReportedOnceMovedAsideAndReplacedByDefaults)
     RegCloseKey(again);
 }
 
-int RunAndWait(const std::vector<std::string>& args, pid_t* pid) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    return posix_spawn(pid, argv[0], nullptr, nullptr, argv.data(), environ);
-}
-
 TEST_F(RegistryTest, TwoProcessesWritingAThousandValuesEachLoseNone) {
     constexpr int kCount = 1000;
     // Create the store first so that both writers find its tables.
     RegCloseKey(Create(HKEY_CURRENT_USER, L"Software\\Qor Systems\\Shared"));
     RegistryCloseStore();
 
-    pid_t first = 0, second = 0;
-    ASSERT_EQ(RunAndWait({RF_REGISTRY_WRITER, "editor", std::to_string(kCount)}, &first), 0);
-    ASSERT_EQ(RunAndWait({RF_REGISTRY_WRITER, "recorder", std::to_string(kCount)}, &second), 0);
-    for (pid_t pid : {first, second}) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto editor = CChildProcess::Start(RF_REGISTRY_WRITER, {"editor", std::to_string(kCount)});
+    auto recorder = CChildProcess::Start(RF_REGISTRY_WRITER, {"recorder", std::to_string(kCount)});
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(recorder, nullptr);
+    for (CChildProcess* writer : {editor.get(), recorder.get()}) {
+        ASSERT_TRUE(writer->Wait(120000));
+        EXPECT_EQ(writer->ExitCode(), 0);
     }
 
     HKEY key = nullptr;

@@ -1,11 +1,11 @@
 // Test helper: writes <count> REG_DWORD values "<prefix><n>" = n into one shared key, each write
 // on its own, as the editor and the recorder do side by side. Exit code 0 when every write
 // succeeded.
+#include "platform/win/Registry.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "platform/win/Registry.h"
 
 int main(int argc, char** argv) {
     if (argc != 3)
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     const int count = std::atoi(argv[2]);
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Qor Systems\\Shared", 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return 3;
     int failures = 0;
     for (int n = 0; n < count; ++n) {

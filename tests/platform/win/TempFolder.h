@@ -9,8 +9,8 @@ class TempFolder {
 public:
     TempFolder() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/rf-test-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/rf-test-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr)
             m_path = pattern;
     }
