@@ -1,6 +1,7 @@
 #include "engine/PlayerService.h"
 
 #include "engine/MediaFile.h"
+#include "engine/PictureOps.h"
 #include "engine/VideoDecoder.h"
 #include "engine_api/FormatIds.h"
 #include "engine_api/PlayOptions.h"
@@ -12,20 +13,25 @@ namespace QorVE::impl {
 
 bool PlayerService::Open(IQorVEUnknown* option) {
     single_.Close();
+    graph_.Close();
     if (auto* single = dynamic_cast<options::QorVESinglePlayOption*>(option))
         return single_.Open(*single);
+    if (auto* graph = dynamic_cast<options::QorVELayerPlayOption*>(option))
+        return graph_.Open(*graph);
     return false;
 }
 
 void PlayerService::Close() {
     single_.Close();
+    graph_.Close();
 }
 
 void PlayerService::SetPlayEnd(const VETimeStamp* end) {
+    std::optional<double> seconds;
     if (end)
-        single_.SetPlayEnd(TimeStampToSeconds(*end));
-    else
-        single_.SetPlayEnd(std::nullopt);
+        seconds = TimeStampToSeconds(*end);
+    single_.SetPlayEnd(seconds);
+    graph_.SetPlayEnd(seconds);
 }
 
 bool PlayerService::NextFrame(EngineSampleRecord* record) {
@@ -37,21 +43,14 @@ bool PlayerService::DecodeSingleFrame(LPCWSTR path, VETimeStamp time, int pixelF
     if (!sample || pixelFormat != kPixelFormatBgra32)
         return false;
     *sample = nullptr;
-    VideoDecoder probe;
-    const std::string file = WidePathToUtf8(path);
-    if (!probe.Open(file, 0, 0, time.rate))
-        return false;
-    int width = probe.SourceWidth();
-    int height = probe.SourceHeight();
-    if (size && size->cx > 0 && size->cy > 0 && (size->cx < width || size->cy < height)) {
-        // Fitted into the box with the picture's shape kept; never enlarged.
-        const double s =
-            std::min(static_cast<double>(size->cx) / width, static_cast<double>(size->cy) / height);
-        width = std::max(1, static_cast<int>(std::lround(width * s)));
-        height = std::max(1, static_cast<int>(std::lround(height * s)));
-    }
     VideoDecoder decoder;
-    if (!decoder.Open(file, width, height, time.rate) || !decoder.Seek(TimeStampToSeconds(time)))
+    if (!decoder.Open(WidePathToUtf8(path), 0, 0, time.rate))
+        return false;
+    PictureSize fitted{decoder.SourceWidth(), decoder.SourceHeight()};
+    if (size)
+        fitted = FitInto(fitted, {size->cx, size->cy});
+    decoder.SetOutputSize(fitted.width, fitted.height);
+    if (!decoder.Seek(TimeStampToSeconds(time)))
         return false;
     ComPtr<PictureSample> picture = decoder.Next();
     if (!picture)
@@ -65,6 +64,8 @@ bool PlayerService::DecodeSingleFrame(LPCWSTR path, VETimeStamp time, int pixelF
 }
 
 VETimeStamp PlayerService::GetDuration() {
+    if (graph_.IsOpen())
+        return TimeStampFromSeconds(graph_.Duration(), graph_.TimeRate());
     return TimeStampFromSeconds(single_.Duration(), single_.TimeRate());
 }
 
@@ -76,16 +77,20 @@ bool PlayerService::ReadSoundSample(EngineSampleRecord* record) {
     return single_.ReadSound(record);
 }
 
-bool PlayerService::ReadVideoFrameSet(EngineFrameSetRecord*) {
-    return false;
+bool PlayerService::ReadVideoFrameSet(EngineFrameSetRecord* record) {
+    return graph_.ReadFrameSet(record);
 }
 
-bool PlayerService::ReadAudioSample(EngineFrameSetRecord*) {
-    return false;
+bool PlayerService::ReadAudioSample(EngineFrameSetRecord* record) {
+    return graph_.ReadSound(record);
 }
 
 bool PlayerService::Seek(const VETimeStamp* position) {
-    return position && single_.Seek(TimeStampToSeconds(*position));
+    if (!position)
+        return false;
+    if (graph_.IsOpen())
+        return graph_.Seek(TimeStampToSeconds(*position));
+    return single_.Seek(TimeStampToSeconds(*position));
 }
 
 } // namespace QorVE::impl

@@ -1,6 +1,7 @@
 // The player service of one engine instance.
 #pragma once
 
+#include "engine/LayerPlayer.h"
 #include "engine/SingleFilePlayer.h"
 #include "engine_api/PlayerService.h"
 
@@ -20,13 +21,13 @@ public:
     VETimeStamp GetDuration() override;
     bool ReadVideoSample(EngineSampleRecord* record) override;
     bool ReadSoundSample(EngineSampleRecord* record) override;
-    // Play graphs are not played by this service yet: both reads answer false.
     bool ReadVideoFrameSet(EngineFrameSetRecord* record) override;
     bool ReadAudioSample(EngineFrameSetRecord* record) override;
     bool Seek(const VETimeStamp* position) override;
 
 private:
     SingleFilePlayer single_;
+    LayerPlayer graph_;
 };
 
 } // namespace QorVE::impl

@@ -44,6 +44,14 @@ bool VideoDecoder::Open(const std::string& path, int width, int height, int time
     return true;
 }
 
+void VideoDecoder::SetOutputSize(int width, int height) {
+    if (!codec_)
+        return;
+    const AVCodecParameters* par = input_->streams[stream_]->codecpar;
+    outWidth_ = width > 0 ? width : par->width;
+    outHeight_ = height > 0 ? height : par->height;
+}
+
 int VideoDecoder::SourceWidth() const {
     return codec_ ? codec_->width : 0;
 }

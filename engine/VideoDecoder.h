@@ -18,6 +18,8 @@ public:
     bool Open(const std::string& path, int width, int height, int timeRate);
     bool IsOpen() const { return codec_ != nullptr; }
 
+    // Changes the size of the pictures delivered from now on (0 keeps the stream's size).
+    void SetOutputSize(int width, int height);
     int SourceWidth() const;
     int SourceHeight() const;
     int OutputWidth() const { return outWidth_; }

@@ -4,6 +4,8 @@
 #include "engine/MediaFile.h"
 #include "engine/PlayerService.h"
 #include "engine/StreamInfoImpl.h"
+#include "engine/Transcoder.h"
+#include "engine/WebcamDevice.h"
 #include "engine_api/Engine.h"
 
 #include <algorithm>
@@ -18,7 +20,7 @@ namespace {
 
 class VideoEngine final : public IQorVideoEngine {
 public:
-    explicit VideoEngine(int model) : model_(model) {}
+    explicit VideoEngine(int model) : model_(model), transcoder_(impl::Transcoder::Create(model)) {}
     ~VideoEngine() = default;
 
     bool GetHardwareEncoders(std::vector<HardwareEncoderEntry>& encoders) override {
@@ -39,9 +41,14 @@ public:
     bool DecodeAudioPeaks(LPCWSTR path, INT32 count, QorVETranscoderCallback* callback,
                           std::mutex* peakMutex, std::vector<INT32>* peaks) override;
 
-    // The webcam and the transcoder are not part of this engine build yet.
-    QorVEWebcamDevice* GetWebcamDevice() override { return nullptr; }
-    QorVETranscoder* GetTranscoder() override { return nullptr; }
+    QorVEWebcamDevice* GetWebcamDevice() override { return &webcam_; }
+    // The same transcoder each time, so that a callback set through one fetch serves the run
+    // started through the next.
+    QorVETranscoder* GetTranscoder() override {
+        if (transcoder_)
+            transcoder_->AddRef();
+        return transcoder_.Get();
+    }
 
     int GetModel() const override { return model_; }
     void* GetEngineValue() override { return this; }
@@ -49,6 +56,8 @@ public:
 private:
     int model_;
     impl::PlayerService player_;
+    ComPtr<impl::Transcoder> transcoder_;
+    impl::WebcamDevice webcam_{"/dev"};
 };
 
 bool VideoEngine::GetFileMetadata(LPCWSTR path, LPCWSTR name, WCHAR* buffer, UINT capacity) {

@@ -6,14 +6,30 @@
 
 namespace rf::testmedia {
 
-const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+namespace {
+
+// Removes the run's folder when the test program ends.
+struct ScratchOwner {
+    std::string folder;
+    ScratchOwner() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "rf-engine-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+        if (mkdtemp(pattern.data()))
+            folder = pattern;
+    }
+    ~ScratchOwner() {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+} // namespace
+
+const std::string& ScratchFolder() {
+    static const ScratchOwner owner;
+    static const std::string fallback = "/tmp";
+    return owner.folder.empty() ? fallback : owner.folder;
 }
 
 const MediaFile& SharedMedia(const std::string& name) {

@@ -1,0 +1,475 @@
+#include "engine/MediaWriter.h"
+
+#include "engine/PictureOps.h"
+#include "engine_api/FormatIds.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QorVE::impl {
+namespace {
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::string t(tail);
+    if (s.size() < t.size())
+        return false;
+    return std::equal(t.rbegin(), t.rend(), s.rbegin(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// Six levels of red and blue, seven of green: the 252 colours an animated GIF's frames are
+// mapped to.
+constexpr int kRedLevels = 6;
+constexpr int kGreenLevels = 7;
+constexpr int kBlueLevels = 6;
+
+int Level(int value, int levels) {
+    return (value * (levels - 1) + 127) / 255;
+}
+
+} // namespace
+
+const char* EncoderName(int codecId) {
+    switch (codecId) {
+    case kCodecH264:
+        return "libx264";
+    case kCodecH265:
+        return "libx265";
+    case kCodecMpeg4:
+        return "mpeg4";
+    case kCodecVp8:
+        return "libvpx";
+    case kCodecAac:
+        return "aac";
+    case kCodecAc3:
+        return "ac3";
+    case kCodecVorbis:
+        return "libvorbis";
+    case kCodecMp3:
+        return "libmp3lame";
+    default:
+        return nullptr;
+    }
+}
+
+const char* MuxerName(int containerId, const std::string& path) {
+    switch (containerId) {
+    case kContainerMp4:
+        return "mp4";
+    case kContainerWebm:
+        return "webm";
+    case kOutputAnimatedGif:
+        return "gif";
+    default:
+        break;
+    }
+    // The audio container id is shared by the sound-only outputs; the name tells them apart.
+    if (EndsWith(path, ".aac"))
+        return "adts";
+    if (EndsWith(path, ".m4a"))
+        return "ipod";
+    if (EndsWith(path, ".wav"))
+        return "wav";
+    if (EndsWith(path, ".ac3"))
+        return "ac3";
+    if (EndsWith(path, ".ogg"))
+        return "ogg";
+    if (containerId == kContainerMp3 || EndsWith(path, ".mp3"))
+        return "mp3";
+    return nullptr;
+}
+
+void MediaWriter::OutputDeleter::operator()(AVFormatContext* p) const {
+    if (p && p->pb && !(p->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&p->pb);
+    avformat_free_context(p);
+}
+
+MediaWriter::~MediaWriter() {
+    output_.reset();
+    if (!finished_ && !temporary_.empty())
+        std::remove(temporary_.c_str());
+}
+
+bool MediaWriter::Open(const std::string& path, int containerId, const VideoOutput* video,
+                       const AudioOutput* audio, int inputChannels, std::string* reason) {
+    if (!video && !audio) {
+        if (reason)
+            *reason = "no stream to write";
+        return false;
+    }
+    if (!Prepare(path, containerId, reason))
+        return false;
+    if (video && !OpenVideo(*video, reason))
+        return false;
+    if (audio && !OpenAudio(*audio, inputChannels, reason))
+        return false;
+    return Start(reason);
+}
+
+bool MediaWriter::OpenForCopy(const std::string& path, int containerId, std::string* reason) {
+    return Prepare(path, containerId, reason);
+}
+
+bool MediaWriter::Prepare(const std::string& path, int containerId, std::string* reason) {
+    auto fail = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const std::filesystem::path target(path);
+    std::error_code ec;
+    if (path.empty() || std::filesystem::is_directory(target, ec))
+        return fail("the output path names no file");
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec))
+        return fail("the output folder does not exist");
+    const char* muxer = MuxerName(containerId, path);
+    if (!muxer)
+        return fail("unknown container");
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, muxer, nullptr) < 0 || !raw)
+        return fail(std::string("no muxer ") + muxer);
+    output_.reset(raw);
+    path_ = path;
+
+    // A name of our own beside the target, made exclusively so that nothing else is
+    // overwritten; renamed over the target at the end.
+    std::string pattern = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return fail("cannot write in the output folder");
+    // mkstemp makes the file private; the finished file is an ordinary one.
+    fchmod(fd, 0644);
+    ::close(fd);
+    temporary_ = pattern;
+    if (avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE) < 0)
+        return fail("cannot open the output file");
+
+    packet_.reset(av_packet_alloc());
+    if (!packet_)
+        return fail("out of memory");
+    return true;
+}
+
+bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
+    auto fail = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const bool gif = std::string(output_->oformat->name) == "gif";
+    const char* name = gif ? "gif" : EncoderName(video.codecId);
+    if (!name)
+        return fail("unknown video codec");
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec)
+        return fail(std::string("missing encoder ") + name);
+    if (avformat_query_codec(output_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        return fail(std::string("the container does not take ") + name);
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx)
+        return fail("out of memory");
+    double fps = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate : 30;
+    const AVRational rate = av_d2q(fps, 1001000);
+    palette_ = gif;
+    ctx->pix_fmt = gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
+    int width = std::max(2, video.width);
+    int height = std::max(2, video.height);
+    if (!gif) {
+        // 4:2:0 needs even sides.
+        width += width & 1;
+        height += height & 1;
+    }
+    ctx->width = width;
+    ctx->height = height;
+    ctx->time_base = av_inv_q(rate);
+    ctx->framerate = rate;
+    ctx->gop_size = std::max(1, static_cast<int>(std::lround(fps * 2)));
+    if (video.bitRate > 0)
+        ctx->bit_rate = video.bitRate;
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER)
+        ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (video.codecId == kCodecH264 || video.codecId == kCodecH265)
+        av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
+    if (video.codecId == kCodecH265)
+        av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
+    if (video.codecId == kCodecVp8) {
+        av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
+        av_opt_set(ctx->priv_data, "cpu-used", "8", 0);
+        if (video.bitRate <= 0)
+            ctx->bit_rate = 2000000;
+    }
+    ctx->thread_count = 0;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return fail(std::string("cannot open encoder ") + name);
+    AVStream* stream = avformat_new_stream(output_.get(), nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
+        return fail("cannot add the video stream");
+    stream->time_base = ctx->time_base;
+    stream->avg_frame_rate = rate;
+    picture_.reset(av_frame_alloc());
+    if (!picture_)
+        return fail("out of memory");
+    picture_->format = ctx->pix_fmt;
+    picture_->width = ctx->width;
+    picture_->height = ctx->height;
+    if (av_frame_get_buffer(picture_.get(), 0) < 0)
+        return fail("out of memory");
+    if (gif) {
+        // The muxer's loop option: 0 for ever, -1 once, n for n repeats.
+        av_opt_set_int(output_->priv_data, "loop", std::max(0, video.loopCount), 0);
+    }
+    video_.codec = std::move(ctx);
+    video_.stream = stream;
+    return true;
+}
+
+bool MediaWriter::OpenAudio(const AudioOutput& audio, int inputChannels, std::string* reason) {
+    auto fail = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const char* name = EncoderName(audio.codecId);
+    if (!name)
+        return fail("unknown audio codec");
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec)
+        return fail(std::string("missing encoder ") + name);
+    if (avformat_query_codec(output_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        return fail(std::string("the container does not take ") + name);
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx)
+        return fail("out of memory");
+    int rate = audio.sampleRate > 0 ? audio.sampleRate : 44100;
+    if (codec->supported_samplerates) {
+        // The nearest rate the encoder takes.
+        int best = codec->supported_samplerates[0];
+        for (const int* r = codec->supported_samplerates; *r; ++r) {
+            if (std::abs(*r - rate) < std::abs(best - rate))
+                best = *r;
+        }
+        rate = best;
+    }
+    ctx->sample_rate = rate;
+    ctx->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&ctx->ch_layout, std::clamp(audio.channels, 1, 8));
+    ctx->time_base = AVRational{1, rate};
+    if (audio.bitRate > 0)
+        ctx->bit_rate = audio.bitRate;
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER)
+        ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return fail(std::string("cannot open encoder ") + name);
+    AVStream* stream = avformat_new_stream(output_.get(), nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
+        return fail("cannot add the sound stream");
+    stream->time_base = ctx->time_base;
+
+    inputChannels_ = inputChannels == 1 ? 1 : 2;
+    AVChannelLayout inLayout{};
+    av_channel_layout_default(&inLayout, inputChannels_);
+    SwrContext* swr = nullptr;
+    const int made = swr_alloc_set_opts2(&swr, &ctx->ch_layout, ctx->sample_fmt, rate, &inLayout,
+                                         AV_SAMPLE_FMT_S16, rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    swr_.reset(swr);
+    if (made < 0 || !swr_ || swr_init(swr_.get()) < 0)
+        return fail("cannot convert the sound");
+    sound_.reset(av_frame_alloc());
+    if (!sound_)
+        return fail("out of memory");
+    audio_.codec = std::move(ctx);
+    audio_.stream = stream;
+    return true;
+}
+
+int MediaWriter::AddCopiedStream(const AVStream* input) {
+    if (!output_ || started_)
+        return -1;
+    AVStream* stream = avformat_new_stream(output_.get(), nullptr);
+    if (!stream || avcodec_parameters_copy(stream->codecpar, input->codecpar) < 0)
+        return -1;
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = input->time_base;
+    return stream->index;
+}
+
+bool MediaWriter::Start(std::string* reason) {
+    if (avformat_write_header(output_.get(), nullptr) < 0) {
+        if (reason)
+            *reason = "cannot write the header";
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+bool MediaWriter::WriteCopiedPacket(AVPacket* packet, AVRational inputTimeBase) {
+    if (!started_ && !Start(nullptr))
+        return false;
+    const AVStream* stream = output_->streams[packet->stream_index];
+    av_packet_rescale_ts(packet, inputTimeBase, stream->time_base);
+    packet->pos = -1;
+    return av_interleaved_write_frame(output_.get(), packet) >= 0;
+}
+
+bool MediaWriter::Send(Encoder& encoder, AVFrame* frame) {
+    if (avcodec_send_frame(encoder.codec.get(), frame) < 0)
+        return false;
+    for (;;) {
+        const int got = avcodec_receive_packet(encoder.codec.get(), packet_.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return true;
+        if (got < 0)
+            return false;
+        av_packet_rescale_ts(packet_.get(), encoder.codec->time_base, encoder.stream->time_base);
+        packet_->stream_index = encoder.stream->index;
+        if (av_interleaved_write_frame(output_.get(), packet_.get()) < 0)
+            return false;
+    }
+}
+
+bool MediaWriter::ConvertToPalette(QorVEMediaSample* picture) {
+    uint32_t* palette = reinterpret_cast<uint32_t*>(picture_->data[1]);
+    for (int r = 0; r < kRedLevels; ++r)
+        for (int g = 0; g < kGreenLevels; ++g)
+            for (int b = 0; b < kBlueLevels; ++b) {
+                const uint32_t rv = r * 255 / (kRedLevels - 1);
+                const uint32_t gv = g * 255 / (kGreenLevels - 1);
+                const uint32_t bv = b * 255 / (kBlueLevels - 1);
+                palette[(r * kGreenLevels + g) * kBlueLevels + b] =
+                    0xFF000000u | (rv << 16) | (gv << 8) | bv;
+            }
+    for (int i = kRedLevels * kGreenLevels * kBlueLevels; i < 256; ++i)
+        palette[i] = 0xFF000000u;
+    const int w = picture_->width;
+    const int h = picture_->height;
+    for (int y = 0; y < h; ++y) {
+        // Our rows are bottom-up, the encoder's top-down.
+        const BYTE* src = picture->Pixels() + static_cast<size_t>(h - 1 - y) * picture->Pitch();
+        uint8_t* dst = picture_->data[0] + static_cast<size_t>(y) * picture_->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            const int b = Level(src[x * 4 + 0], kBlueLevels);
+            const int g = Level(src[x * 4 + 1], kGreenLevels);
+            const int r = Level(src[x * 4 + 2], kRedLevels);
+            dst[x] = static_cast<uint8_t>((r * kGreenLevels + g) * kBlueLevels + b);
+        }
+    }
+    return true;
+}
+
+bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
+    if (!started_ || !video_.codec || !picture || failed_)
+        return false;
+    ComPtr<PictureSample> resized;
+    const int w = video_.codec->width;
+    const int h = video_.codec->height;
+    if (picture->Width() != w || picture->Height() != h) {
+        resized = Scaled(picture, w, h);
+        if (!resized)
+            return false;
+        picture = resized.Get();
+    }
+    if (av_frame_make_writable(picture_.get()) < 0)
+        return false;
+    if (palette_) {
+        ConvertToPalette(picture);
+    } else {
+        sws_.reset(sws_getCachedContext(sws_.release(), w, h, AV_PIX_FMT_BGRA, w, h,
+                                        video_.codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
+                                        nullptr));
+        if (!sws_)
+            return false;
+        // From the last row with a negative stride: bottom-up in, top-down out.
+        const uint8_t* src[4] = {picture->Pixels() + static_cast<size_t>(h - 1) * picture->Pitch(),
+                                 nullptr, nullptr, nullptr};
+        const int srcStride[4] = {-picture->Pitch(), 0, 0, 0};
+        if (sws_scale(sws_.get(), src, srcStride, 0, h, picture_->data, picture_->linesize) <= 0)
+            return false;
+    }
+    picture_->pts = pictures_++;
+    if (!Send(video_, picture_.get()))
+        failed_ = true;
+    return !failed_;
+}
+
+bool MediaWriter::EncodeSoundFrame(int frames) {
+    sound_->nb_samples = frames;
+    sound_->format = audio_.codec->sample_fmt;
+    sound_->sample_rate = audio_.codec->sample_rate;
+    av_channel_layout_uninit(&sound_->ch_layout);
+    if (av_channel_layout_copy(&sound_->ch_layout, &audio_.codec->ch_layout) < 0 ||
+        av_frame_get_buffer(sound_.get(), 0) < 0)
+        return false;
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(pending_.data())};
+    if (swr_convert(swr_.get(), sound_->data, frames, in, frames) < 0)
+        return false;
+    sound_->pts = samples_;
+    samples_ += frames;
+    const bool sent = Send(audio_, sound_.get());
+    av_frame_unref(sound_.get());
+    pending_.erase(pending_.begin(),
+                   pending_.begin() + static_cast<std::ptrdiff_t>(frames) * inputChannels_);
+    return sent;
+}
+
+bool MediaWriter::WriteSound(const int16_t* samples, int frames) {
+    if (!started_ || !audio_.codec || failed_ || frames < 0)
+        return false;
+    pending_.insert(pending_.end(), samples,
+                    samples + static_cast<size_t>(frames) * inputChannels_);
+    const int frameSize = audio_.codec->frame_size > 0 ? audio_.codec->frame_size : 1024;
+    while (pending_.size() >= static_cast<size_t>(frameSize) * inputChannels_) {
+        if (!EncodeSoundFrame(frameSize)) {
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MediaWriter::Finish() {
+    if (!output_ || failed_ || finished_)
+        return false;
+    if (!started_ && !Start(nullptr))
+        return false;
+    if (audio_.codec) {
+        const int left = static_cast<int>(pending_.size() / inputChannels_);
+        const bool variable = audio_.codec->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+        if (left > 0) {
+            // The encoder wants whole frames: the last one is padded with silence.
+            const int frameSize =
+                audio_.codec->frame_size > 0 && !variable ? audio_.codec->frame_size : left;
+            pending_.resize(static_cast<size_t>(frameSize) * inputChannels_, 0);
+            if (!EncodeSoundFrame(frameSize))
+                return false;
+        }
+        if (!Send(audio_, nullptr))
+            return false;
+    }
+    if (video_.codec && !Send(video_, nullptr))
+        return false;
+    if (av_write_trailer(output_.get()) < 0)
+        return false;
+    if (avio_closep(&output_->pb) < 0)
+        return false;
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        return false;
+    finished_ = true;
+    return true;
+}
+
+} // namespace QorVE::impl

@@ -1,0 +1,103 @@
+// Writes a media file: encodes pictures and sound into the container the engine ids name.
+// The file is written under a temporary name in the target's folder and appears under its
+// own name only when Finish succeeds, so that a failed or cancelled job leaves nothing behind.
+#pragma once
+
+#include "engine/FfmpegHolders.h"
+#include "engine_api/Sample.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QorVE::impl {
+
+struct VideoOutput {
+    int codecId = 0;
+    int width = 0;
+    int height = 0;
+    double frameRate = 30;
+    int bitRate = 0;   // bits per second; 0 lets the encoder choose
+    int loopCount = 0; // animated GIF: 0 loops for ever
+};
+
+struct AudioOutput {
+    int codecId = 0;
+    int sampleRate = 44100;
+    int channels = 2;
+    int bitRate = 0;
+};
+
+// The encoder an engine codec id names ("libx264" ...), null for an unknown id.
+const char* EncoderName(int codecId);
+// The muxer of an engine container id; the output path's extension decides for ids that
+// stand for several ("adts" for ".aac" ...). Null when none fits.
+const char* MuxerName(int containerId, const std::string& path);
+
+class MediaWriter {
+public:
+    MediaWriter() = default;
+    MediaWriter(const MediaWriter&) = delete;
+    MediaWriter& operator=(const MediaWriter&) = delete;
+    // Removes the temporary file unless Finish succeeded.
+    ~MediaWriter();
+
+    // Either stream may be null, not both. Sound is given as 16-bit interleaved samples of
+    // inputChannels channels at the output's rate. False with a reason on failure.
+    bool Open(const std::string& path, int containerId, const VideoOutput* video,
+              const AudioOutput* audio, int inputChannels, std::string* reason);
+    // A 32-bit picture with bottom-up rows, scaled to the output size when it differs.
+    bool WritePicture(QorVEMediaSample* picture);
+    bool WriteSound(const int16_t* samples, int frames);
+    // For a mux: an output without encoders, whose streams AddCopiedStream adds.
+    bool OpenForCopy(const std::string& path, int containerId, std::string* reason);
+    // The rate the sound encoder runs at (the nearest it takes to the one asked for).
+    int SoundRate() const { return audio_.codec ? audio_.codec->sample_rate : 0; }
+    // Drains the encoders, writes the trailer and gives the file its name.
+    bool Finish();
+    // Stream copies for a mux: adds a stream with the input's parameters.
+    int AddCopiedStream(const AVStream* input);
+    bool WriteCopiedPacket(AVPacket* packet, AVRational inputTimeBase);
+
+    const std::string& TemporaryPath() const { return temporary_; }
+
+private:
+    struct Encoder {
+        CodecContextPtr codec;
+        AVStream* stream = nullptr;
+    };
+
+    bool Prepare(const std::string& path, int containerId, std::string* reason);
+    bool OpenVideo(const VideoOutput& video, std::string* reason);
+    bool OpenAudio(const AudioOutput& audio, int inputChannels, std::string* reason);
+    bool Start(std::string* reason);
+    bool Send(Encoder& encoder, AVFrame* frame);
+    bool EncodeSoundFrame(int frames);
+    bool ConvertToPalette(QorVEMediaSample* picture);
+
+    struct OutputDeleter {
+        void operator()(AVFormatContext* p) const;
+    };
+    std::unique_ptr<AVFormatContext, OutputDeleter> output_;
+    std::string path_;
+    std::string temporary_;
+    bool started_ = false;
+    bool finished_ = false;
+    bool failed_ = false;
+
+    Encoder video_;
+    FramePtr picture_;
+    SwsPtr sws_;
+    int64_t pictures_ = 0;
+    bool palette_ = false;
+
+    Encoder audio_;
+    SwrPtr swr_;
+    FramePtr sound_;
+    int inputChannels_ = 2;
+    std::vector<int16_t> pending_; // interleaved input samples not yet encoded
+    int64_t samples_ = 0;
+    PacketPtr packet_;
+};
+
+} // namespace QorVE::impl

@@ -1,0 +1,157 @@
+#include "engine/GraphFrames.h"
+#include "engine/Jobs.h"
+#include "engine/MediaFile.h"
+#include "engine/MediaWriter.h"
+#include "engine/PictureOps.h"
+#include "engine/SoundMixer.h"
+#include "engine_api/FormatIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QorVE::impl {
+namespace {
+
+constexpr double kEdge = 1e-6;
+constexpr size_t kFramesAhead = 6;
+
+// Without a composition callback the top-most layer with a picture is the frame.
+ComPtr<QorVEMediaSample> TopPicture(const EngineFrameSetRecord& set, int width, int height) {
+    for (auto it = set.images.rbegin(); it != set.images.rend(); ++it) {
+        if (*it)
+            return ComPtr<QorVEMediaSample>(Scaled(*it, width, height).Detach(), kAdopt);
+    }
+    return ComPtr<QorVEMediaSample>(PictureSample::Create(width, height).Detach(), kAdopt);
+}
+
+} // namespace
+
+int FinishJob(QorVETranscoderCallback* callback, int status) {
+    if (callback)
+        callback->Finished(status);
+    return status;
+}
+
+bool KeepGoing(QorVETranscoderCallback* callback) {
+    return !callback || callback->Continue();
+}
+
+int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callback,
+                int engineModel) {
+    const std::string path = WidePathToUtf8(option.outputPath_.c_str());
+    double begin = 0;
+    double end = TimeStampToSeconds(option.duration_);
+    if (option.hasRange_) {
+        begin = std::max(0.0, TimeStampToSeconds(option.range_.begin));
+        end = TimeStampToSeconds(option.range_.end);
+    }
+    std::vector<LayerSpec> layers = CopyLayers(option.Layers());
+    if (!(end > begin))
+        end = GraphEnd(layers);
+    if (!(end > begin))
+        return FinishJob(callback, kJobFailed);
+
+    VideoOutput video;
+    const bool withVideo = static_cast<bool>(option.video_);
+    if (withVideo) {
+        const auto& info = *option.video_.Get();
+        video.codecId = info.GetCodecId() ? info.GetCodecId() : kCodecH264;
+        video.width = info.GetWidth() > 0 ? info.GetWidth() : option.width_;
+        video.height = info.GetHeight() > 0 ? info.GetHeight() : option.height_;
+        video.frameRate = info.GetFrameRate() > 0 ? info.GetFrameRate() : 30;
+        video.bitRate = info.GetBitRate();
+        video.loopCount = info.GetLoopCount();
+        if (video.width < 1 || video.height < 1)
+            return FinishJob(callback, kJobFailed);
+    }
+    AudioOutput audio;
+    const bool withAudio = static_cast<bool>(option.audio_);
+    if (withAudio) {
+        const auto& info = *option.audio_.Get();
+        audio.codecId = info.GetCodecId() ? info.GetCodecId() : kCodecAac;
+        audio.sampleRate = info.GetSampleRate() > 0 ? info.GetSampleRate() : 44100;
+        audio.channels = info.GetChannels() > 0 ? info.GetChannels() : 2;
+        audio.bitRate = info.GetBitRate();
+    }
+    // The output kind follows the container: an animated picture carries no sound.
+    const bool gif = option.containerId_ == kOutputAnimatedGif;
+    MediaWriter writer;
+    if (!writer.Open(path, option.containerId_ ? option.containerId_ : kContainerMp4,
+                     withVideo ? &video : nullptr, withAudio && !gif ? &audio : nullptr, 2,
+                     nullptr))
+        return FinishJob(callback, kJobFailed);
+    const bool soundOut = withAudio && !gif;
+
+    const double fps = video.frameRate;
+    const int rate = soundOut ? writer.SoundRate() : 44100;
+    std::unique_ptr<SoundMixer> mixer;
+    if (soundOut)
+        mixer = std::make_unique<SoundMixer>(layers, rate, 2);
+    const auto totalSamples = static_cast<int64_t>(std::llround((end - begin) * rate));
+    const auto firstSample = static_cast<int64_t>(std::llround(begin * rate));
+    int64_t mixed = 0;
+    auto mixUpTo = [&](int64_t until) {
+        until = std::min(until, totalSamples);
+        while (mixed < until) {
+            const int count = static_cast<int>(std::min<int64_t>(4096, until - mixed));
+            const std::vector<int16_t> block = mixer->Mix(firstSample + mixed, count);
+            if (!writer.WriteSound(block.data(), count))
+                return false;
+            mixed += count;
+        }
+        return true;
+    };
+
+    if (withVideo) {
+        const auto frames = static_cast<int64_t>(std::ceil((end - begin) * fps - kEdge));
+        GraphFrames graph(layers, {video.width, video.height}, fps, begin, kFramesAhead);
+        const int timeRate = std::max(1, static_cast<int>(std::lround(fps)));
+        for (int64_t n = 0; n < frames; ++n) {
+            if (!KeepGoing(callback))
+                return FinishJob(callback, kJobCancelled);
+            std::vector<LayerPictures> pictures = graph.Take(n);
+            EngineFrameSetRecord set;
+            for (const LayerPictures& p : pictures) {
+                set.images.push_back(p.image.Get());
+                set.masks.push_back(p.mask.Get());
+            }
+            set.time = TimeStampFromSeconds(graph.TimeOf(n), timeRate);
+            ComPtr<QorVEMediaSample> frame;
+            if (option.compose_.compose) {
+                QorVEMediaSample* out = nullptr;
+                INT32 w = 0;
+                INT32 h = 0;
+                const int result = option.compose_.compose(engineModel, &out, &set, &w, &h,
+                                                           option.compose_.context);
+                frame = ComPtr<QorVEMediaSample>(out, kAdopt);
+                // A frame that cannot be composed would be a wrong frame in the file.
+                if (result != 0 || !frame)
+                    return FinishJob(callback, kJobFailed);
+            } else {
+                frame = TopPicture(set, video.width, video.height);
+            }
+            if (!writer.WritePicture(frame.Get()))
+                return FinishJob(callback, kJobFailed);
+            if (soundOut && !mixUpTo(static_cast<int64_t>(std::llround((n + 1) / fps * rate))))
+                return FinishJob(callback, kJobFailed);
+            if (callback)
+                callback->Progress(static_cast<double>(n + 1), static_cast<double>(frames));
+        }
+    }
+    if (soundOut) {
+        const int block = std::max(1, rate / 10);
+        while (mixed < totalSamples) {
+            if (!KeepGoing(callback))
+                return FinishJob(callback, kJobCancelled);
+            if (!mixUpTo(mixed + block))
+                return FinishJob(callback, kJobFailed);
+            if (callback && !withVideo)
+                callback->Progress(static_cast<double>(mixed), static_cast<double>(totalSamples));
+        }
+    }
+    if (!writer.Finish())
+        return FinishJob(callback, kJobFailed);
+    return FinishJob(callback, kJobDone);
+}
+
+} // namespace QorVE::impl

@@ -1,0 +1,100 @@
+#include "engine/SoundMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QorVE::impl {
+namespace {
+
+// Two reads further apart than this are a jump (a seek, a trim); closer ones are the
+// container's rounding and are read on.
+constexpr double kJumpSeconds = 0.05;
+
+} // namespace
+
+CellSoundReader::CellSoundReader(const std::string& path, int sampleRate, int channels)
+    : rate_(sampleRate), channels_(channels) {
+    open_ = decoder_.Open(path, sampleRate, channels, 30);
+}
+
+std::vector<int16_t> CellSoundReader::Read(double sourceSeconds, int count) {
+    std::vector<int16_t> out(static_cast<size_t>(count) * channels_, 0);
+    if (!open_ || count <= 0)
+        return out;
+    if (position_ < 0 || std::abs(sourceSeconds - position_) > kJumpSeconds) {
+        fifo_.clear();
+        ended_ = !decoder_.Seek(sourceSeconds);
+        position_ = sourceSeconds;
+    }
+    const size_t wanted = out.size();
+    while (fifo_.size() < wanted && !ended_) {
+        ComPtr<SoundSample> sound = decoder_.Next();
+        if (!sound) {
+            ended_ = true;
+            break;
+        }
+        const auto* data = reinterpret_cast<const int16_t*>(sound->Data());
+        fifo_.insert(fifo_.end(), data, data + sound->Length() / 2);
+    }
+    const size_t have = std::min(wanted, fifo_.size());
+    std::copy_n(fifo_.begin(), have, out.begin());
+    fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(have));
+    position_ += static_cast<double>(count) / rate_;
+    return out;
+}
+
+SoundMixer::SoundMixer(std::vector<LayerSpec> layers, int sampleRate, int channels)
+    : rate_(sampleRate > 0 ? sampleRate : 44100), channels_(channels == 1 ? 1 : 2) {
+    for (const LayerSpec& l : layers) {
+        for (const auto& cell : l.cells) {
+            if (cell->HasSound())
+                cells_.push_back(cell);
+        }
+    }
+}
+
+std::vector<int16_t> SoundMixer::Mix(int64_t first, int count) {
+    std::vector<int32_t> sum(static_cast<size_t>(std::max(0, count)) * channels_, 0);
+    const double rate = rate_;
+    for (const auto& cell : cells_) {
+        // The part of the block that the cell covers, in whole sample frames.
+        const auto cellFirst = static_cast<int64_t>(std::ceil(cell->begin * rate - 1e-6));
+        const auto cellEnd =
+            static_cast<int64_t>(std::ceil((cell->begin + cell->duration) * rate - 1e-6));
+        const int64_t a = std::max(first, cellFirst);
+        const int64_t b = std::min(first + count, cellEnd);
+        if (a >= b) {
+            if (cellEnd <= first)
+                readers_.erase(cell.get());
+            continue;
+        }
+        const double t = static_cast<double>(a) / rate;
+        const std::optional<double> source = cell->SourceTime(t);
+        if (!source)
+            continue; // a held picture is silent
+        auto& reader = readers_[cell.get()];
+        if (!reader)
+            reader = std::make_unique<CellSoundReader>(cell->path, rate_, channels_);
+        const int n = static_cast<int>(b - a);
+        const int m = std::max(1, static_cast<int>(std::lround(n * cell->speed)));
+        const std::vector<int16_t> in = reader->Read(*source, m);
+        const float gain = cell->cell ? cell->cell->GainAt(TimeStampFromSeconds(t, 30)) : 1.0f;
+        if (!(gain > 0))
+            continue; // silent, and a NaN from a callback counts as silent too
+        const size_t offset = static_cast<size_t>(a - first) * channels_;
+        for (int i = 0; i < n; ++i) {
+            // A clip played faster or slower takes every m/n-th sample: the pitch follows the
+            // speed, as when a tape is played at another speed.
+            const size_t src = static_cast<size_t>(static_cast<int64_t>(i) * m / n) * channels_;
+            for (int c = 0; c < channels_; ++c)
+                sum[offset + static_cast<size_t>(i) * channels_ + c] +=
+                    static_cast<int32_t>(std::lround(in[src + c] * gain));
+        }
+    }
+    std::vector<int16_t> out(sum.size());
+    for (size_t i = 0; i < sum.size(); ++i)
+        out[i] = static_cast<int16_t>(std::clamp<int32_t>(sum[i], -32768, 32767));
+    return out;
+}
+
+} // namespace QorVE::impl

@@ -1,0 +1,48 @@
+// The mixed sound of a graph: every sound-bearing cell decoded at the graph's rate, passed
+// through its gain and summed.
+#pragma once
+
+#include "engine/AudioDecoder.h"
+#include "engine/GraphSpec.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace QorVE::impl {
+
+// The sound of one cell's file, read forwards and seeking only when the wanted time jumps.
+class CellSoundReader {
+public:
+    CellSoundReader(const std::string& path, int sampleRate, int channels);
+    // count sample frames from the source second on; silence where the file has none.
+    std::vector<int16_t> Read(double sourceSeconds, int count);
+
+private:
+    AudioDecoder decoder_;
+    int rate_;
+    int channels_;
+    bool open_ = false;
+    bool ended_ = false;
+    double position_ = -1; // source second of the next sample in fifo_
+    std::deque<int16_t> fifo_;
+};
+
+class SoundMixer {
+public:
+    SoundMixer(std::vector<LayerSpec> layers, int sampleRate, int channels);
+    int SampleRate() const { return rate_; }
+    int Channels() const { return channels_; }
+    // count sample frames of the mix starting at timeline sample frame first (interleaved).
+    std::vector<int16_t> Mix(int64_t first, int count);
+
+private:
+    std::vector<std::shared_ptr<const CellSpec>> cells_;
+    int rate_;
+    int channels_;
+    std::map<const CellSpec*, std::unique_ptr<CellSoundReader>> readers_;
+};
+
+} // namespace QorVE::impl
