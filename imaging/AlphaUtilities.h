@@ -1,0 +1,24 @@
+// Whole-image helpers: fills, the alpha channel (set, copy, extract, write back, premultiply,
+// unpremultiply), mean brightness under a mask, row copies and a checkerboard. Alpha images
+// are codes 296 (byte 3 of each pixel) and 48 (the fourth 16-bit sample). Stored rows count
+// from the bottom. Refusals are false, empty or -1; targets are untouched then.
+#pragma once
+
+#include "imaging/DIBPtr.h"
+#include "platform/win/WinTypes.h"
+
+bool FillDIB(CDIBPtr image, COLORREF colour, WORD alpha);
+bool SetDIBAlpha(CDIBPtr image, float level);
+bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target);
+CDIBPtr ExtractAlphaAsGray(CDIBPtr source);
+bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target);
+CDIBPtr PremultiplyDIB(CDIBPtr source);
+CDIBPtr UnpremultiplyDIB(CDIBPtr source);
+// Mean of (R + G + B) / 3 over the pixels the mask lets through (a zero mask byte or sample
+// excludes one); a mask of another size than the image gives -1.
+int MeanGray24(CDIBPtr image, CDIBPtr mask);
+int MeanGray64(CDIBPtr image, CDIBPtr mask);
+// Target rows [firstTarget, endTarget) receive source rows from firstSource on.
+bool CopyDIBRows(CDIBPtr source, CDIBPtr target, int firstTarget, int endTarget, int firstSource);
+// An n x n 296 image: the first colour in the bottom-left and top-right quadrants.
+CDIBPtr MakeCheckerboardDIB(int n, COLORREF first, COLORREF second);

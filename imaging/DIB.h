@@ -1,0 +1,88 @@
+// CDIB: the one raster image type, in the layout of a device-independent bitmap with
+// bottom-up rows. Buffers are made by CDIBFactory and reached through CDIBPtr.
+#pragma once
+
+#include "imaging/DIBPtr.h"
+#include "platform/win/BitmapInfo.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Rect.h"
+
+#include <cstddef>
+#include <memory>
+
+class CDIB {
+public:
+    // A buffer with its own header and, unless given, newly allocated pixels. Given pixels are
+    // taken over and must come from AllocatePixelMemory. Throws std::bad_alloc when pixel
+    // memory cannot be had.
+    static std::unique_ptr<CDIB> ConstructAllocated(int width, int height, int bitCount,
+                                                    int colorCount, const RGBQUAD* colorTable,
+                                                    BYTE* pixels, BOOL gray16, DWORD flags);
+    // A buffer over the parent's pixels from a byte offset on, keeping the parent alive.
+    static std::unique_ptr<CDIB> ConstructView(int width, int height, int bitCount, int colorCount,
+                                               const RGBQUAD* colorTable, BOOL gray16,
+                                               const CDIBPtr& parent, std::size_t byteOffset);
+    // A buffer over the parent's pixels described by its own header (taken over).
+    static std::unique_ptr<CDIB> ConstructSharedHeader(std::unique_ptr<BYTE[]> header,
+                                                       const CDIBPtr& parent);
+    // Takes over a header and pixels from AllocatePixelMemory without copying.
+    static std::unique_ptr<CDIB> ConstructOverMemory(std::unique_ptr<BYTE[]> header, BYTE* pixels);
+    // Reads a packed DIB. With the copy flag, and always at 32 bits, the buffer copies the
+    // block (freeing it afterwards when asked and not copying on request); otherwise it uses
+    // the block in place and owns it. A block too small for what its header describes gives
+    // a buffer without header.
+    static std::unique_ptr<CDIB> ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfterCopy,
+                                                        BOOL copy);
+
+    CDIB(const CDIB&) = delete;
+    CDIB& operator=(const CDIB&) = delete;
+    ~CDIB();
+
+    int GetWidth() const;
+    int GetHeight() const;
+    int GetBitCount() const;
+    SIZE GetSize() const { return SIZE{GetWidth(), GetHeight()}; }
+    CRect GetBounds() const { return CRect(0, 0, GetWidth(), GetHeight()); }
+    int GetStride() const;
+    UINT GetImageSize() const;
+    BYTE* GetBits() const { return m_pixels; }
+    // Stored row i, 0 being the bottom row; null outside the image.
+    BYTE* GetRow(int row) const;
+    // Blue, green, red of pixel (x, y), y counted from the top; black outside the image.
+    // The whole pixel goes to pixel64 at 64 bits and to pixel32 at 32 bits when given.
+    RGBQUAD GetPixel(int x, int y, UINT64* pixel64 = nullptr, DWORD* pixel32 = nullptr) const;
+    RGBQUAD* GetPalette() const;
+    int GetPaletteSize() const;
+    const BITMAPINFO* GetBitmapInfo() const { return m_header; }
+    // The DIB section whose memory the buffer uses; none until sections keep DIB layout.
+    HBITMAP GetHBITMAP() const { return m_dibSection; }
+    int GetPixelFormat() const;
+    bool HasAlpha() const;
+    bool Is16BitPerChannel() const;
+    bool IsGray() const;
+    int GetChannelCount() const;
+    double GetDiagonal() const;
+    bool HasSameSize(const CDIBPtr& other) const;
+    DWORD GetProcessingFlags() const { return m_processingFlags; }
+    void AddProcessingFlags(DWORD flags) { m_processingFlags |= flags; }
+    void DisownMemory() { m_ownsMemory = 0; }
+    bool OwnsMemory() const { return m_ownsMemory != 0; }
+    const CDIBPtr& GetParent() const { return m_parent; }
+
+private:
+    CDIB() = default;
+    void BuildHeader(int width, int height, int bitCount, int colorCount, const RGBQUAD* colorTable,
+                     BOOL gray16, bool view);
+
+    HGLOBAL m_packedDIB = nullptr;
+    BITMAPINFO* m_header = nullptr;
+    std::unique_ptr<BYTE[]> m_headerStorage;
+    HBITMAP m_dibSection = nullptr;
+    BYTE* m_pixels = nullptr;
+    CDIBPtr m_parent;
+    LONG m_ownsMemory = 1;
+    DWORD m_processingFlags = 0;
+};
+
+// Every buffer's pixels lie in one block, so this returns its argument.
+CDIBPtr MakeContiguousDIB(const CDIBPtr& image);

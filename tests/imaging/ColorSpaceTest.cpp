@@ -1,0 +1,119 @@
+#include "imaging/ColorSpace.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(ColorSpaceTest, PureColoursAndGreysHaveTheirHueSaturationAndLightness) {
+    struct Case {
+        int r, g, b;
+        float hue, saturation, lightness;
+    } cases[] = {
+        {255, 0, 0, 1.0f, 1.0f, 0.5f},
+        {0, 255, 0, 1.0f / 3, 1.0f, 0.5f},
+        {0, 0, 255, 2.0f / 3, 1.0f, 0.5f},
+        {255, 255, 0, 1.0f / 6, 1.0f, 0.5f},
+        {0, 255, 255, 0.5f, 1.0f, 0.5f},
+        {255, 0, 255, 5.0f / 6, 1.0f, 0.5f},
+        {128, 128, 128, -1.0f, 0.0f, 256 / 510.0f},
+        {0, 0, 0, -1.0f, 0.0f, 0.0f},
+        {255, 128, 128, 1.0f, 1.0f, 383 / 510.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
+        float h, s, l;
+        RGBToHSL8(c.r, c.g, c.b, h, s, l);
+        EXPECT_NEAR(h, c.hue, 1e-5);
+        EXPECT_NEAR(s, c.saturation, 1e-5);
+        EXPECT_NEAR(l, c.lightness, 1e-5);
+    }
+}
+
+TEST(ColorSpaceTest, EightBitColoursSurviveTheRoundTripThroughHSL) {
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 51) {
+                SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
+                float h, s, l;
+                RGBToHSL8(r, g, b, h, s, l);
+                BYTE R, G, B;
+                HSLToRGB8(h, s, l, R, G, B);
+                EXPECT_NEAR(R, r, 1);
+                EXPECT_NEAR(G, g, 1);
+                EXPECT_NEAR(B, b, 1);
+            }
+}
+
+TEST(ColorSpaceTest, SixteenBitColoursSurviveTheRoundTripThroughHSL) {
+    const int values[] = {0, 1000, 32768, 50000, 65535};
+    for (int r : values)
+        for (int g : values)
+            for (int b : values) {
+                SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
+                float h, s, l;
+                RGBToHSL16(r, g, b, h, s, l);
+                WORD R, G, B;
+                HSLToRGB16(h, s, l, R, G, B);
+                // single precision over 16 bits keeps about five significant digits
+                EXPECT_NEAR(R, r, 4);
+                EXPECT_NEAR(G, g, 4);
+                EXPECT_NEAR(B, b, 4);
+            }
+}
+
+TEST(ColorSpaceTest, WhiteAndBlackHaveNeutralChroma) {
+    CYCbCrTables tables;
+    const BYTE pixels[6] = {255, 255, 255, 0, 0, 0};
+    BYTE y[2], cb[2], cr[2];
+    tables.RGBToYCbCr8(pixels, y, cb, cr, 2, 3);
+    EXPECT_EQ(y[0], 255);
+    EXPECT_EQ(cb[0], 128);
+    EXPECT_EQ(cr[0], 128);
+    EXPECT_EQ(y[1], 0);
+    EXPECT_EQ(cb[1], 128);
+    EXPECT_EQ(cr[1], 128);
+}
+
+TEST(ColorSpaceTest, EightBitYCbCrRoundTripStaysWithinTwoLevels) {
+    CYCbCrTables forward;
+    CYCbCrInverseTables inverse;
+    for (int r = 0; r < 256; r += 17)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 17) {
+                SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
+                const BYTE in[4] = {BYTE(b), BYTE(g), BYTE(r), 0};
+                BYTE y, cb, cr, out[4] = {};
+                forward.RGBToYCbCr8(in, &y, &cb, &cr, 1, 4);
+                inverse.YCbCrToRGB8(&y, &cb, &cr, out, 1, 4);
+                EXPECT_NEAR(out[0], b, 2);
+                EXPECT_NEAR(out[1], g, 2);
+                EXPECT_NEAR(out[2], r, 2);
+            }
+}
+
+TEST(ColorSpaceTest, SixteenBitYCbCrRoundTripIsCloseAndOpaque) {
+    const WORD values[] = {0, 4000, 30000, 65535};
+    for (WORD r : values)
+        for (WORD g : values)
+            for (WORD b : values) {
+                SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
+                const WORD in[4] = {r, g, b, 0};
+                WORD y, cb, cr, out[4] = {};
+                RGBToYCbCr16(in, &y, &cb, &cr, 1, 4);
+                YCbCrToRGB16(&y, &cb, &cr, out, 1, 4);
+                EXPECT_NEAR(out[0], r, 4);
+                EXPECT_NEAR(out[1], g, 4);
+                EXPECT_NEAR(out[2], b, 4);
+                EXPECT_EQ(out[3], 65535);
+            }
+}
+
+TEST(ColorSpaceTest, SixteenBitTablesHoldOnlyTheHalfTable) {
+    const CYCbCrTables tables = CYCbCrTables::InitFor16Bit();
+    ASSERT_EQ(tables.HalfTable().size(), 65536u);
+    EXPECT_EQ(tables.HalfTable()[1], 8192 + 536879103);
+    // without the 8-bit tables the 8-bit conversion leaves its planes alone
+    const BYTE pixel[3] = {10, 20, 30};
+    BYTE y = 7, cb = 7, cr = 7;
+    tables.RGBToYCbCr8(pixel, &y, &cb, &cr, 1, 3);
+    EXPECT_EQ(y, 7);
+}

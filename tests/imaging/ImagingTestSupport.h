@@ -1,0 +1,47 @@
+// Shared helpers of the imaging tests: a factory for the test's lifetime and small images.
+#pragma once
+
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+class FactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDIBFactory();
+        factory = GetDIBFactory();
+    }
+    void TearDown() override {
+        factory.reset();
+        DestroyDIBFactory();
+    }
+
+    CDIBPtr Make(int width, int height, int bits) {
+        return factory->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
+    }
+
+    std::shared_ptr<CDIBFactory> factory;
+};
+
+// Writes a 24-bit pixel (x, stored row y) as B, G, R.
+inline void PutBGR(const CDIBPtr& dib, int x, int y, BYTE b, BYTE g, BYTE r) {
+    BYTE* p = dib->GetRow(y) + 3 * x;
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+}
+
+inline void PutBGRA(const CDIBPtr& dib, int x, int y, BYTE b, BYTE g, BYTE r, BYTE a) {
+    BYTE* p = dib->GetRow(y) + 4 * x;
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+    p[3] = a;
+}
+
+inline WORD* Samples(const CDIBPtr& dib, int x, int y, int perPixel) {
+    return reinterpret_cast<WORD*>(dib->GetRow(y)) + perPixel * x;
+}
