@@ -3,6 +3,7 @@
 
 #include "engine/FfmpegHolders.h"
 #include "engine/MediaSample.h"
+#include "engine/StreamDecoder.h"
 #include "engine_api/ComPtr.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ public:
     // Opens the file's best sound stream, to be delivered at sampleRate with channels (1 or 2)
     // channels; sample times are stamped at timeRate frames per second.
     bool Open(const std::string& path, int sampleRate, int channels, int timeRate);
-    bool IsOpen() const { return codec_ != nullptr; }
+    bool IsOpen() const { return stream_.IsOpen(); }
     int SampleRate() const { return rate_; }
     int Channels() const { return channels_; }
 
@@ -25,22 +26,15 @@ public:
     bool Seek(double seconds);
 
 private:
-    bool DecodeFrame();
     bool ResetResampler();
     double FrameSeconds() const;
     ComPtr<SoundSample> MakeSample(const uint8_t* bytes, int samples);
 
-    FormatInputPtr input_;
-    CodecContextPtr codec_;
-    PacketPtr packet_;
-    FramePtr frame_;
+    StreamDecoder stream_;
     SwrPtr swr_;
-    int stream_ = -1;
     int rate_ = 44100;
     int channels_ = 2;
     int timeRate_ = 30;
-    double offset_ = 0;
-    bool drained_ = false;
     bool flushedResampler_ = false;
     // Sound before this time is dropped (after a seek); below 0 when nothing is to be dropped.
     double trimUntil_ = -1;

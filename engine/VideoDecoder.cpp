@@ -9,23 +9,13 @@ namespace QorVE::impl {
 
 bool VideoDecoder::Open(const std::string& path, int width, int height, int timeRate) {
     *this = VideoDecoder();
-    FormatInputPtr input = OpenMediaInput(path);
-    if (!input)
+    if (!stream_.Open(path, AVMEDIA_TYPE_VIDEO, 0))
         return false;
-    const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (stream < 0)
+    const AVStream* st = stream_.Stream();
+    if (st->codecpar->width < 1 || st->codecpar->height < 1) {
+        stream_ = StreamDecoder();
         return false;
-    const AVStream* st = input->streams[stream];
-    if (st->codecpar->width < 1 || st->codecpar->height < 1)
-        return false;
-    CodecContextPtr codec = OpenStreamDecoder(st, 0);
-    if (!codec)
-        return false;
-    packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
-    if (!packet_ || !frame_)
-        return false;
-
+    }
     // The nominal rate; the average is skewed by a short last frame.
     AVRational rate = st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate
                                                                            : st->avg_frame_rate;
@@ -33,63 +23,26 @@ bool VideoDecoder::Open(const std::string& path, int width, int height, int time
     timeRate_ = timeRate > 0 ? timeRate : std::max(1, static_cast<int>(std::lround(frameRate_)));
     outWidth_ = width > 0 ? width : st->codecpar->width;
     outHeight_ = height > 0 ? height : st->codecpar->height;
-    // Files whose clock starts late (transport streams) count from their first packet; a
-    // negative start (sound priming) keeps the container's zero.
-    offset_ = input->start_time != AV_NOPTS_VALUE && input->start_time > 0
-                  ? static_cast<double>(input->start_time) / AV_TIME_BASE
-                  : 0.0;
-    stream_ = stream;
-    input_ = std::move(input);
-    codec_ = std::move(codec);
     return true;
 }
 
 void VideoDecoder::SetOutputSize(int width, int height) {
-    if (!codec_)
+    if (!stream_.IsOpen())
         return;
-    const AVCodecParameters* par = input_->streams[stream_]->codecpar;
+    const AVCodecParameters* par = stream_.Stream()->codecpar;
     outWidth_ = width > 0 ? width : par->width;
     outHeight_ = height > 0 ? height : par->height;
 }
 
 int VideoDecoder::SourceWidth() const {
-    return codec_ ? codec_->width : 0;
+    return stream_.IsOpen() ? stream_.Codec()->width : 0;
 }
 int VideoDecoder::SourceHeight() const {
-    return codec_ ? codec_->height : 0;
-}
-
-bool VideoDecoder::DecodeFrame() {
-    for (;;) {
-        const int received = avcodec_receive_frame(codec_.get(), frame_.get());
-        if (received == 0)
-            return true;
-        if (received != AVERROR(EAGAIN) || drained_)
-            return false;
-        for (;;) {
-            if (av_read_frame(input_.get(), packet_.get()) < 0) {
-                avcodec_send_packet(codec_.get(), nullptr);
-                drained_ = true;
-                break;
-            }
-            const bool ours = packet_->stream_index == stream_;
-            // A damaged packet is skipped; the decoder recovers at the next key frame.
-            if (ours)
-                avcodec_send_packet(codec_.get(), packet_.get());
-            av_packet_unref(packet_.get());
-            if (ours)
-                break;
-        }
-    }
+    return stream_.IsOpen() ? stream_.Codec()->height : 0;
 }
 
 double VideoDecoder::FrameSeconds(const AVFrame* frame) const {
-    int64_t pts = frame->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE)
-        pts = frame->pts;
-    if (pts == AV_NOPTS_VALUE)
-        return 0;
-    return std::max(0.0, pts * av_q2d(input_->streams[stream_]->time_base) - offset_);
+    return std::max(0.0, stream_.FrameSeconds(frame).value_or(0.0));
 }
 
 ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
@@ -114,30 +67,26 @@ ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
 }
 
 ComPtr<PictureSample> VideoDecoder::Next() {
-    if (!codec_)
+    if (!stream_.IsOpen())
         return {};
     if (!ready_.empty()) {
         FramePtr frame = std::move(ready_.front());
         ready_.pop_front();
         return Convert(frame.get());
     }
-    if (!DecodeFrame())
+    if (!stream_.DecodeFrame())
         return {};
-    ComPtr<PictureSample> sample = Convert(frame_.get());
-    av_frame_unref(frame_.get());
+    ComPtr<PictureSample> sample = Convert(stream_.Frame());
+    av_frame_unref(stream_.Frame());
     return sample;
 }
 
 bool VideoDecoder::SeekAndFind(double seconds, double landAt) {
-    const AVStream* st = input_->streams[stream_];
-    const double tb = av_q2d(st->time_base);
-    int64_t ts = static_cast<int64_t>(std::floor((std::max(0.0, landAt) + offset_) / tb));
-    if (st->start_time != AV_NOPTS_VALUE && ts < st->start_time)
-        ts = st->start_time;
-    if (av_seek_frame(input_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+    const double tb = av_q2d(stream_.Stream()->time_base);
+    const auto ts =
+        static_cast<int64_t>(std::floor((std::max(0.0, landAt) + stream_.Offset()) / tb));
+    if (!stream_.SeekBackward(ts, false))
         return false;
-    avcodec_flush_buffers(codec_.get());
-    drained_ = false;
     ready_.clear();
     const double frameSpan = 1.0 / frameRate_;
     // Containers round and shift times (WebM keeps milliseconds and may move pictures a few
@@ -148,9 +97,9 @@ bool VideoDecoder::SeekAndFind(double seconds, double landAt) {
     // once the picture after it has been decoded, so both are kept.
     FramePtr candidate;
     bool first = true;
-    while (DecodeFrame()) {
-        FramePtr frame(av_frame_clone(frame_.get()));
-        av_frame_unref(frame_.get());
+    while (stream_.DecodeFrame()) {
+        FramePtr frame(av_frame_clone(stream_.Frame()));
+        av_frame_unref(stream_.Frame());
         if (!frame)
             return false;
         const double start = FrameSeconds(frame.get());
@@ -174,17 +123,17 @@ bool VideoDecoder::SeekAndFind(double seconds, double landAt) {
 }
 
 bool VideoDecoder::Seek(double seconds) {
-    if (!codec_)
+    if (!stream_.IsOpen())
         return false;
     seconds = std::max(0.0, seconds);
     for (double back : {0.0, 1.0, 4.0, 16.0}) {
         if (SeekAndFind(seconds, seconds - back))
             return true;
-        if (drained_ && ready_.empty())
+        if (stream_.Drained() && ready_.empty())
             break; // ran to the end: the position lies past the last picture
     }
     // Last resort for files whose index is poor: from the very start.
-    return !drained_ && SeekAndFind(seconds, 0.0);
+    return !stream_.Drained() && SeekAndFind(seconds, 0.0);
 }
 
 } // namespace QorVE::impl

@@ -3,6 +3,7 @@
 
 #include "engine/FfmpegHolders.h"
 #include "engine/MediaSample.h"
+#include "engine/StreamDecoder.h"
 #include "engine_api/ComPtr.h"
 
 #include <deque>
@@ -16,7 +17,7 @@ public:
     // the stream's size) and their times are stamped at timeRate frames per second (0: the
     // stream's own rate, rounded).
     bool Open(const std::string& path, int width, int height, int timeRate);
-    bool IsOpen() const { return codec_ != nullptr; }
+    bool IsOpen() const { return stream_.IsOpen(); }
 
     // Changes the size of the pictures delivered from now on (0 keeps the stream's size).
     void SetOutputSize(int width, int height);
@@ -34,23 +35,16 @@ public:
     bool Seek(double seconds);
 
 private:
-    bool DecodeFrame();
     bool SeekAndFind(double seconds, double landAt);
     double FrameSeconds(const AVFrame* frame) const;
     ComPtr<PictureSample> Convert(const AVFrame* frame);
 
-    FormatInputPtr input_;
-    CodecContextPtr codec_;
-    PacketPtr packet_;
-    FramePtr frame_;
+    StreamDecoder stream_;
     SwsPtr sws_;
-    int stream_ = -1;
     int outWidth_ = 0;
     int outHeight_ = 0;
     int timeRate_ = 30;
     double frameRate_ = 30;
-    double offset_ = 0;
-    bool drained_ = false;
     std::deque<FramePtr> ready_; // pictures decoded by Seek, not yet delivered
 };
 
