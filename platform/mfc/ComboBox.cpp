@@ -1,0 +1,345 @@
+#include "platform/mfc/ComboBox.h"
+
+#include "platform/mfc/DC.h"
+#include "platform/mfc/detail/ControlSupport.h"
+
+#include <algorithm>
+#include <cwctype>
+
+using namespace rf::mfc::detail;
+
+// The list that drops down: a pop-up owned by the combo box, one row per item.
+class CComboBox::DroppedList : public CWnd {
+public:
+    explicit DroppedList(CComboBox* combo) : m_combo(combo) {}
+
+    int RowHeight() const { return m_combo->GetItemHeight(0); }
+
+protected:
+    void OnPaint() override {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        const int h = RowHeight();
+        for (int i = 0; i < m_combo->GetCount(); ++i) {
+            const RECT row{0, i * h, client.right, (i + 1) * h};
+            m_combo->PaintItem(dc.GetSafeHdc(), i, row, i == m_combo->GetCurSel(), false);
+        }
+    }
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnLButtonUp(UINT, CPoint point) override {
+        const int index = point.y / std::max(1, RowHeight());
+        CComboBox* combo = m_combo;
+        if (index >= 0 && index < combo->GetCount())
+            combo->PickFromList(index);
+        else
+            combo->ShowDropDown(FALSE);
+    }
+
+private:
+    CComboBox* m_combo;
+};
+
+CComboBox::CComboBox() = default;
+CComboBox::~CComboBox() {
+    if (GetDroppedList())
+        m_list->DestroyWindow();
+}
+
+BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    RegisterControlClasses();
+    return CWnd::Create(L"ComboBox", L"", style, rect, parent, id);
+}
+
+int CComboBox::AddString(LPCWSTR text) {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CComboBox::InsertString(int index, LPCWSTR text) {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_INSERTSTRING, static_cast<WPARAM>(index),
+                                          reinterpret_cast<LPARAM>(text)));
+}
+int CComboBox::DeleteString(UINT index) {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_DELETESTRING, index, 0));
+}
+void CComboBox::ResetContent() {
+    ::SendMessage(m_hWnd, CB_RESETCONTENT, 0, 0);
+}
+int CComboBox::GetCount() const {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_GETCOUNT, 0, 0));
+}
+int CComboBox::GetCurSel() const {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_GETCURSEL, 0, 0));
+}
+int CComboBox::SetCurSel(int index) {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
+}
+int CComboBox::GetLBText(int index, CString& text) const {
+    const int n =
+        static_cast<int>(::SendMessage(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
+    if (n < 0)
+        return n;
+    std::wstring buffer(static_cast<std::size_t>(n) + 1, L'\0');
+    ::SendMessage(m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                  reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(n));
+    text = CString(std::move(buffer));
+    return n;
+}
+DWORD_PTR CComboBox::GetItemData(int index) const {
+    return static_cast<DWORD_PTR>(
+        ::SendMessage(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+int CComboBox::SetItemData(int index, DWORD_PTR data) {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_SETITEMDATA, static_cast<WPARAM>(index),
+                                          static_cast<LPARAM>(data)));
+}
+int CComboBox::SetItemHeight(int index, UINT height) {
+    return static_cast<int>(
+        ::SendMessage(m_hWnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(index), height));
+}
+int CComboBox::GetItemHeight(int index) const {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(index), 0));
+}
+void CComboBox::ShowDropDown(BOOL show) {
+    ::SendMessage(m_hWnd, CB_SHOWDROPDOWN, show, 0);
+}
+BOOL CComboBox::GetDroppedState() const {
+    return static_cast<BOOL>(::SendMessage(m_hWnd, CB_GETDROPPEDSTATE, 0, 0));
+}
+CWnd* CComboBox::GetDroppedList() const {
+    return m_list && m_list->GetSafeHwnd() ? m_list.get() : nullptr;
+}
+
+void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
+void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+void CComboBox::PaintItem(HDC hdc, int index, const RECT& rc, bool selected, bool forField) {
+    CDC* dc = CDC::FromHandle(hdc);
+    const DWORD style = GetStyle();
+    if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+        dis.itemID = static_cast<UINT>(index);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (selected ? ODS_SELECTED : 0) | (forField ? ODS_COMBOBOXEDIT : 0) |
+                        (IsWindowEnabled() ? 0 : ODS_DISABLED);
+        dis.hwndItem = m_hWnd;
+        dis.hDC = hdc;
+        dis.rcItem = rc;
+        dis.itemData = index >= 0 && index < static_cast<int>(m_items.size())
+                           ? m_items[static_cast<std::size_t>(index)].data
+                           : 0;
+        if (!SendDrawItem(this, dis))
+            DrawItem(&dis);
+        return;
+    }
+    dc->FillSolidRect(&rc, GetSysColor(selected ? COLOR_BTNSHADOW : COLOR_WINDOW));
+    if (index >= 0 && index < static_cast<int>(m_items.size())) {
+        RECT text = rc;
+        text.left += 2;
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        const std::wstring& s = m_items[static_cast<std::size_t>(index)].text;
+        dc->DrawText(s.c_str(), static_cast<int>(s.size()), &text,
+                     DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+}
+
+void CComboBox::Paint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    PaintItem(dc.GetSafeHdc(), m_cursel, rc, CWnd::GetFocus() == this, true);
+}
+
+int CComboBox::Insert(int index, const wchar_t* text) {
+    Item item{text ? text : L"", 0};
+    std::size_t at = m_items.size();
+    if (index >= 0) {
+        if (index > static_cast<int>(m_items.size()))
+            return static_cast<int>(CB_ERR);
+        at = static_cast<std::size_t>(index);
+    } else if (GetStyle() & CBS_SORT) {
+        at = static_cast<std::size_t>(
+            std::upper_bound(m_items.begin(), m_items.end(), item,
+                             [](const Item& a, const Item& b) {
+                                 return std::lexicographical_compare(
+                                     a.text.begin(), a.text.end(), b.text.begin(), b.text.end(),
+                                     [](wchar_t x, wchar_t y) {
+                                         return std::towlower(x) < std::towlower(y);
+                                     });
+                             }) -
+            m_items.begin());
+    }
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    if (m_cursel >= static_cast<int>(at))
+        ++m_cursel;
+    Invalidate();
+    if (CWnd* list = GetDroppedList())
+        list->Invalidate();
+    return static_cast<int>(at);
+}
+
+void CComboBox::SelectByUser(int index) {
+    if (index < 0 || index >= static_cast<int>(m_items.size()) || index == m_cursel)
+        return;
+    m_cursel = index;
+    CWnd::DefWindowProc(
+        WM_SETTEXT, 0,
+        reinterpret_cast<LPARAM>(m_items[static_cast<std::size_t>(index)].text.c_str()));
+    Invalidate();
+    NotifyParent(this, CBN_SELCHANGE);
+}
+
+void CComboBox::PickFromList(int index) {
+    ShowDropDown(FALSE);
+    SelectByUser(index);
+    NotifyParent(this, CBN_SELENDOK);
+}
+
+LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const int count = static_cast<int>(m_items.size());
+    const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+    const bool valid = index >= 0 && index < count;
+    switch (message) {
+    case CB_ADDSTRING:
+        return Insert(-1, reinterpret_cast<LPCWSTR>(lParam));
+    case CB_INSERTSTRING:
+        return Insert(index < 0 ? count : index, reinterpret_cast<LPCWSTR>(lParam));
+    case CB_DELETESTRING:
+        if (!valid)
+            return CB_ERR;
+        m_items.erase(m_items.begin() + index);
+        if (m_cursel == index)
+            m_cursel = -1;
+        else if (m_cursel > index)
+            --m_cursel;
+        Invalidate();
+        return static_cast<LRESULT>(m_items.size());
+    case CB_RESETCONTENT:
+        m_items.clear();
+        m_cursel = -1;
+        Invalidate();
+        return CB_OKAY;
+    case CB_GETCOUNT:
+        return count;
+    case CB_GETCURSEL:
+        return m_cursel;
+    case CB_SETCURSEL:
+        // Silent: the program's own selection is no pick by the user.
+        if (!valid) {
+            m_cursel = -1;
+            Invalidate();
+            return CB_ERR;
+        }
+        m_cursel = index;
+        CWnd::DefWindowProc(
+            WM_SETTEXT, 0,
+            reinterpret_cast<LPARAM>(m_items[static_cast<std::size_t>(index)].text.c_str()));
+        Invalidate();
+        return index;
+    case CB_GETLBTEXTLEN:
+        return valid ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].text.size())
+                     : CB_ERR;
+    case CB_GETLBTEXT:
+        if (!valid || !lParam)
+            return CB_ERR;
+        {
+            const std::wstring& s = m_items[static_cast<std::size_t>(index)].text;
+            std::copy(s.begin(), s.end(), reinterpret_cast<LPWSTR>(lParam));
+            reinterpret_cast<LPWSTR>(lParam)[s.size()] = L'\0';
+            return static_cast<LRESULT>(s.size());
+        }
+    case CB_FINDSTRINGEXACT: {
+        const std::wstring wanted = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+        for (int i = 0; i < count; ++i) {
+            const std::wstring& s = m_items[static_cast<std::size_t>(i)].text;
+            if (s.size() == wanted.size() &&
+                std::equal(s.begin(), s.end(), wanted.begin(), [](wchar_t a, wchar_t b) {
+                    return std::towlower(a) == std::towlower(b);
+                }))
+                return i;
+        }
+        return CB_ERR;
+    }
+    case CB_GETITEMDATA:
+        return valid ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].data) : CB_ERR;
+    case CB_SETITEMDATA:
+        if (!valid)
+            return CB_ERR;
+        m_items[static_cast<std::size_t>(index)].data = static_cast<DWORD_PTR>(lParam);
+        return CB_OKAY;
+    case CB_SETITEMHEIGHT:
+        (index == -1 ? m_fieldHeight : m_itemHeight) = static_cast<int>(lParam);
+        return CB_OKAY;
+    case CB_GETITEMHEIGHT:
+        return index == -1 ? m_fieldHeight : m_itemHeight;
+    case CB_GETDROPPEDSTATE:
+        return GetDroppedList() != nullptr;
+    case CB_SHOWDROPDOWN:
+        if (wParam && !GetDroppedList()) {
+            NotifyParent(this, CBN_DROPDOWN);
+            CRect rc;
+            GetWindowRect(&rc);
+            if (GetStyle() & WS_CHILD)
+                if (CWnd* parent = GetParent())
+                    parent->ClientToScreen(&rc);
+            if (!m_list)
+                m_list = std::make_unique<DroppedList>(this);
+            const int height = std::max(1, count) * m_itemHeight;
+            m_list->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"ComboLBox", L"",
+                             WS_POPUP | WS_BORDER, rc.left, rc.bottom, rc.Width(), height + 2,
+                             m_hWnd, nullptr);
+            m_list->ShowWindow(SW_SHOWNA);
+        } else if (!wParam && GetDroppedList()) {
+            // The list may be closing from its own click handler: its object stays for reuse.
+            m_list->DestroyWindow();
+            NotifyParent(this, CBN_CLOSEUP);
+        }
+        return TRUE;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+        if (wParam == VK_DOWN || wParam == VK_UP || wParam == VK_HOME || wParam == VK_END) {
+            int next = m_cursel;
+            if (wParam == VK_DOWN)
+                next = m_cursel < 0 ? 0 : m_cursel + 1;
+            else if (wParam == VK_UP)
+                next = m_cursel - 1;
+            else if (wParam == VK_HOME)
+                next = 0;
+            else
+                next = count - 1;
+            SelectByUser(next);
+            return 0;
+        }
+        if (wParam == VK_ESCAPE && GetDroppedList()) {
+            ShowDropDown(FALSE);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        SetFocus();
+        ShowDropDown(!GetDroppedList());
+        return 0;
+    case WM_SETFOCUS:
+        NotifyParent(this, CBN_SETFOCUS);
+        Invalidate();
+        break;
+    case WM_KILLFOCUS:
+        NotifyParent(this, CBN_KILLFOCUS);
+        Invalidate();
+        break;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_DESTROY:
+        if (GetDroppedList())
+            m_list->DestroyWindow();
+        break;
+    default:
+        break;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}

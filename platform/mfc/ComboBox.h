@@ -1,0 +1,65 @@
+// CComboBox: a selection field with a list that drops down, behind the combo box messages
+// (CB_*) and notifications (CBN_*). CB_SETCURSEL is silent; only the user's picks send
+// CBN_SELCHANGE. Owner-drawn styles paint every item through DrawItem (after the parent's
+// WM_DRAWITEM, when the parent does not draw it).
+#pragma once
+
+#include "platform/mfc/WinControls.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win/String.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CComboBox : public CWnd {
+public:
+    CComboBox();
+    ~CComboBox() override;
+
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    int AddString(LPCWSTR text);
+    int InsertString(int index, LPCWSTR text);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    int GetLBText(int index, CString& text) const;
+    DWORD_PTR GetItemData(int index) const;
+    int SetItemData(int index, DWORD_PTR data);
+    int SetItemHeight(int index, UINT height);
+    int GetItemHeight(int index) const;
+    void ShowDropDown(BOOL show = TRUE);
+    BOOL GetDroppedState() const;
+    // The list window while it is dropped down, else null.
+    CWnd* GetDroppedList() const;
+
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
+
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The dropped list reports the user's pick here.
+    void PickFromList(int index);
+    // Paints item index (or the selection field when forField) into the DC.
+    void PaintItem(HDC dc, int index, const RECT& rc, bool selected, bool forField);
+
+private:
+    struct Item {
+        std::wstring text;
+        DWORD_PTR data = 0;
+    };
+    class DroppedList;
+
+    int Insert(int index, const wchar_t* text);
+    void SelectByUser(int index);
+    void Paint();
+
+    std::vector<Item> m_items;
+    int m_cursel = -1;
+    int m_itemHeight = 16;
+    int m_fieldHeight = 18;
+    std::unique_ptr<DroppedList> m_list;
+};

@@ -1,0 +1,189 @@
+#include "platform/mfc/CommonDialogs.h"
+
+#include "platform/mfc/ModalAnswers.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
+#include "platform/mfc/detail/WndWidget.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QStringList>
+#include <filesystem>
+
+using namespace rf::mfc::detail;
+
+namespace {
+
+QWidget* WidgetOf(CWnd* wnd) {
+    return wnd && wnd->GetSafeHwnd() ? static_cast<QWidget*>(WndAccess::State(wnd).widget)
+                                     : nullptr;
+}
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
+    std::vector<std::wstring> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::wstring::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"/\\");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+// --- file dialogs -------------------------------------------------------------------------------
+
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExt, LPCWSTR fileName, DWORD flags,
+                         LPCWSTR filter, CWnd* parent, DWORD, BOOL)
+    : m_open(openFileDialog != FALSE), m_defaultExt(defaultExt ? defaultExt : L""),
+      m_fileName(fileName ? fileName : L""), m_filter(filter ? filter : L""), m_parent(parent) {
+    m_ofn.Flags = flags;
+    if (!m_defaultExt.empty() && m_defaultExt.front() == L'.')
+        m_defaultExt.erase(0, 1);
+}
+
+std::vector<std::wstring> CFileDialog::QtFilters(const std::wstring& filter) {
+    std::vector<std::wstring> out;
+    const std::vector<std::wstring> parts = Split(filter, L'|');
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty())
+            break; // the "||" that ends the list
+        std::wstring patterns;
+        for (const std::wstring& p : Split(parts[i + 1], L';'))
+            if (!p.empty())
+                patterns += (patterns.empty() ? L"" : L" ") + p;
+        out.push_back(parts[i] + L" (" + patterns + L")");
+    }
+    return out;
+}
+
+INT_PTR CFileDialog::DoModal() {
+    m_paths.clear();
+    std::vector<std::wstring> chosen;
+    if (auto answer = TakeFileDialogAnswer()) {
+        chosen = *answer;
+    } else {
+        QFileDialog dialog(WidgetOf(m_parent));
+        if (m_ofn.lpstrTitle)
+            dialog.setWindowTitle(QString::fromWCharArray(m_ofn.lpstrTitle));
+        if (m_ofn.lpstrInitialDir)
+            dialog.setDirectory(QString::fromWCharArray(m_ofn.lpstrInitialDir));
+        dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        if (m_open)
+            dialog.setFileMode((m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                                                                    : QFileDialog::ExistingFile);
+        if (!(m_ofn.Flags & OFN_OVERWRITEPROMPT))
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (m_ofn.Flags & OFN_NODEREFERENCELINKS)
+            dialog.setOption(QFileDialog::DontResolveSymlinks);
+        QStringList filters;
+        for (const std::wstring& f : QtFilters(m_filter))
+            filters << QString::fromStdWString(f);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            const int index = static_cast<int>(m_ofn.nFilterIndex) - 1;
+            if (index >= 0 && index < filters.size())
+                dialog.selectNameFilter(filters[index]);
+        }
+        if (!m_defaultExt.empty())
+            dialog.setDefaultSuffix(QString::fromStdWString(m_defaultExt));
+        // A pattern such as "*.*" is no name to offer.
+        if (!m_fileName.empty() && m_fileName.find_first_of(L"*?") == std::wstring::npos)
+            dialog.selectFile(QString::fromStdWString(m_fileName));
+        if (dialog.exec() == QDialog::Accepted)
+            for (const QString& f : dialog.selectedFiles())
+                chosen.push_back(f.toStdWString());
+    }
+    for (std::wstring path : chosen) {
+        // A saved name without an extension gets the default one, as the system's dialog does.
+        if (!m_open && !m_defaultExt.empty() && FileNameOf(path).find(L'.') == std::wstring::npos)
+            path += L"." + m_defaultExt;
+        m_paths.push_back(std::move(path));
+    }
+    if (!(m_ofn.Flags & OFN_ALLOWMULTISELECT) && m_paths.size() > 1)
+        m_paths.resize(1);
+    return m_paths.empty() ? IDCANCEL : IDOK;
+}
+
+CString CFileDialog::GetPathName() const {
+    return m_paths.empty() ? CString() : CString(m_paths.front());
+}
+
+CString CFileDialog::GetFileName() const {
+    return m_paths.empty() ? CString() : CString(FileNameOf(m_paths.front()));
+}
+
+CString CFileDialog::GetFileExt() const {
+    const std::wstring name = GetFileName().str();
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? CString() : CString(name.substr(dot + 1));
+}
+
+CString CFileDialog::GetFolderPath() const {
+    if (m_paths.empty())
+        return CString();
+    const std::wstring& path = m_paths.front();
+    const std::size_t slash = path.find_last_of(L"/\\");
+    return slash == std::wstring::npos ? CString() : CString(path.substr(0, slash));
+}
+
+// Positions are one-based indices, so that null ends the walk.
+POSITION CFileDialog::GetStartPosition() const {
+    return m_paths.empty() ? nullptr : reinterpret_cast<POSITION>(std::uintptr_t{1});
+}
+
+CString CFileDialog::GetNextPathName(POSITION& position) const {
+    const auto index = reinterpret_cast<std::uintptr_t>(position);
+    if (index == 0 || index > m_paths.size()) {
+        position = nullptr;
+        return CString();
+    }
+    position = index < m_paths.size() ? reinterpret_cast<POSITION>(index + 1) : nullptr;
+    return CString(m_paths[index - 1]);
+}
+
+// --- folder picker ------------------------------------------------------------------------------
+
+CFolderPickerDialog::CFolderPickerDialog(LPCWSTR folder, DWORD, CWnd* parent, DWORD)
+    : m_folder(folder ? folder : L""), m_parent(parent) {}
+
+INT_PTR CFolderPickerDialog::DoModal() {
+    m_path.clear();
+    if (auto answer = TakeFileDialogAnswer()) {
+        if (!answer->empty())
+            m_path = answer->front();
+    } else {
+        const QString chosen = QFileDialog::getExistingDirectory(WidgetOf(m_parent), QString(),
+                                                                 QString::fromStdWString(m_folder));
+        m_path = chosen.toStdWString();
+    }
+    return m_path.empty() ? IDCANCEL : IDOK;
+}
+
+// --- colour dialog ------------------------------------------------------------------------------
+
+CColorDialog::CColorDialog(COLORREF initial, DWORD, CWnd* parent)
+    : m_color(initial), m_parent(parent) {}
+
+INT_PTR CColorDialog::DoModal() {
+    if (auto answer = TakeColorDialogAnswer()) {
+        if (!*answer)
+            return IDCANCEL;
+        m_color = **answer;
+        return IDOK;
+    }
+    const QColor initial(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color));
+    const QColor chosen = QColorDialog::getColor(initial, WidgetOf(m_parent));
+    if (!chosen.isValid())
+        return IDCANCEL;
+    m_color = RGB(chosen.red(), chosen.green(), chosen.blue());
+    return IDOK;
+}

@@ -1,0 +1,94 @@
+// The system's file, folder and colour dialogs, over the window system's own. In tests the next
+// dialog can be answered by script (ModalAnswers.h). Main thread only.
+#pragma once
+
+#include "platform/mfc/WinControls.h"
+#include "platform/win/String.h"
+
+#include <string>
+#include <vector>
+
+class CWnd;
+
+constexpr DWORD OFN_READONLY = 0x00000001;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_EXPLORER = 0x00080000;
+constexpr DWORD OFN_NODEREFERENCELINKS = 0x00100000;
+
+struct OPENFILENAME {
+    DWORD Flags = 0;
+    LPCWSTR lpstrInitialDir = nullptr;
+    LPCWSTR lpstrTitle = nullptr;
+    DWORD nFilterIndex = 1; // one-based, as on Windows
+};
+
+using POSITION = void*;
+
+class CFileDialog {
+public:
+    // filter: "Projects (*.rfpjx)|*.rfpjx|All files (*.*)|*.*||"; patterns of one entry are
+    // separated by ';'. defaultExt comes with or without its dot.
+    CFileDialog(BOOL openFileDialog, LPCWSTR defaultExt = nullptr, LPCWSTR fileName = nullptr,
+                DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr,
+                CWnd* parent = nullptr, DWORD size = 0, BOOL vistaStyle = TRUE);
+    virtual ~CFileDialog() = default;
+
+    OPENFILENAME m_ofn;
+
+    // IDOK with at least one path, else IDCANCEL.
+    virtual INT_PTR DoModal();
+    CString GetPathName() const;
+    CString GetFileName() const;
+    CString GetFileExt() const;
+    CString GetFolderPath() const;
+    // Walks the chosen paths, for multi-selection.
+    POSITION GetStartPosition() const;
+    CString GetNextPathName(POSITION& position) const;
+
+    // The window system's filter list of a "|"-separated filter.
+    static std::vector<std::wstring> QtFilters(const std::wstring& filter);
+
+private:
+    bool m_open;
+    std::wstring m_defaultExt;
+    std::wstring m_fileName;
+    std::wstring m_filter;
+    CWnd* m_parent;
+    std::vector<std::wstring> m_paths;
+};
+
+class CFolderPickerDialog {
+public:
+    explicit CFolderPickerDialog(LPCWSTR folder = nullptr, DWORD flags = 0, CWnd* parent = nullptr,
+                                 DWORD size = 0);
+    virtual ~CFolderPickerDialog() = default;
+    virtual INT_PTR DoModal();
+    CString GetPathName() const { return CString(m_path); }
+    CString GetFolderPath() const { return CString(m_path); }
+
+private:
+    std::wstring m_folder;
+    std::wstring m_path;
+    CWnd* m_parent;
+};
+
+constexpr DWORD CC_RGBINIT = 0x00000001;
+constexpr DWORD CC_FULLOPEN = 0x00000002;
+constexpr DWORD CC_ANYCOLOR = 0x00000100;
+
+class CColorDialog {
+public:
+    explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr);
+    virtual ~CColorDialog() = default;
+    virtual INT_PTR DoModal();
+    COLORREF GetColor() const { return m_color; }
+
+private:
+    COLORREF m_color;
+    CWnd* m_parent;
+};

@@ -1,0 +1,229 @@
+#include "platform/mfc/Edit.h"
+
+#include "platform/mfc/DC.h"
+#include "platform/mfc/detail/ControlSupport.h"
+
+#include <algorithm>
+#include <cwctype>
+
+using namespace rf::mfc::detail;
+
+BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    RegisterControlClasses();
+    return CWnd::Create(L"Edit", L"", style, rect, parent, id);
+}
+
+void CEdit::SetSel(int start, int end, BOOL) {
+    ::SendMessage(m_hWnd, EM_SETSEL, static_cast<WPARAM>(start), end);
+}
+void CEdit::GetSel(int& start, int& end) const {
+    DWORD s = 0, e = 0;
+    ::SendMessage(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    start = static_cast<int>(s);
+    end = static_cast<int>(e);
+}
+void CEdit::ReplaceSel(LPCWSTR text, BOOL canUndo) {
+    ::SendMessage(m_hWnd, EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+}
+void CEdit::SetLimitText(UINT max) {
+    ::SendMessage(m_hWnd, EM_LIMITTEXT, max, 0);
+}
+UINT CEdit::GetLimitText() const {
+    return static_cast<UINT>(::SendMessage(m_hWnd, EM_GETLIMITTEXT, 0, 0));
+}
+BOOL CEdit::SetReadOnly(BOOL readOnly) {
+    return static_cast<BOOL>(::SendMessage(m_hWnd, EM_SETREADONLY, readOnly, 0));
+}
+BOOL CEdit::GetModify() const {
+    return static_cast<BOOL>(::SendMessage(m_hWnd, EM_GETMODIFY, 0, 0));
+}
+void CEdit::SetModify(BOOL modified) {
+    ::SendMessage(m_hWnd, EM_SETMODIFY, modified, 0);
+}
+
+std::wstring CEdit::Text() const {
+    auto* self = const_cast<CEdit*>(this);
+    const auto length = static_cast<std::size_t>(self->CWnd::DefWindowProc(WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    self->CWnd::DefWindowProc(WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+void CEdit::SetText(const std::wstring& text) {
+    CWnd::DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void CEdit::Changed() {
+    m_modified = true;
+    Invalidate();
+    NotifyParent(this, EN_UPDATE);
+    NotifyParent(this, EN_CHANGE);
+}
+
+bool CEdit::TypeText(std::wstring text) {
+    const DWORD style = GetStyle();
+    if (style & ES_READONLY)
+        return false;
+    if (!(style & ES_MULTILINE))
+        std::erase_if(text, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+    if ((style & ES_NUMBER) &&
+        std::any_of(text.begin(), text.end(), [](wchar_t c) { return !std::iswdigit(c); }))
+        return false;
+    std::wstring current = Text();
+    const int lo = std::min(m_selStart, m_selEnd);
+    const int hi = std::max(m_selStart, m_selEnd);
+    const std::size_t room = m_limit - std::min<std::size_t>(m_limit, current.size() - (hi - lo));
+    if (text.size() > room) {
+        text.resize(room);
+        NotifyParent(this, EN_MAXTEXT);
+        if (text.empty())
+            return false;
+    }
+    current.replace(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo), text);
+    SetText(current);
+    m_selStart = m_selEnd = lo + static_cast<int>(text.size());
+    Changed();
+    return true;
+}
+
+void CEdit::Paint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
+    std::wstring shown = Text();
+    if (GetStyle() & ES_PASSWORD)
+        shown.assign(shown.size(), m_passwordChar);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    const DWORD style = GetStyle();
+    UINT format = (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
+    if (style & ES_RIGHT)
+        format |= DT_RIGHT;
+    else if (style & ES_CENTER)
+        format |= DT_CENTER;
+    dc.DrawText(shown.c_str(), static_cast<int>(shown.size()), &rc, format | DT_NOPREFIX);
+}
+
+LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Straight from the stored text: asking through a message would come back here.
+    const int length = static_cast<int>(CWnd::DefWindowProc(WM_GETTEXTLENGTH, 0, 0));
+    switch (message) {
+    case EM_GETSEL: {
+        const DWORD lo = static_cast<DWORD>(std::min(m_selStart, m_selEnd));
+        const DWORD hi = static_cast<DWORD>(std::max(m_selStart, m_selEnd));
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = lo;
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = hi;
+        return MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi));
+    }
+    case EM_SETSEL: {
+        // A negative start removes the selection; a negative end runs to the text's end.
+        int start = static_cast<int>(static_cast<INT_PTR>(wParam));
+        int end = static_cast<int>(lParam);
+        if (start < 0) {
+            m_selStart = m_selEnd = std::max(m_selStart, m_selEnd);
+        } else {
+            m_selStart = std::min(start, length);
+            m_selEnd = end < 0 ? length : std::min(end, length);
+        }
+        Invalidate();
+        return 0;
+    }
+    case EM_REPLACESEL:
+        TypeText(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
+        return 0;
+    case EM_LIMITTEXT:
+        m_limit = wParam == 0 ? 0x7FFFFFFE : static_cast<UINT>(wParam);
+        return 0;
+    case EM_GETLIMITTEXT:
+        return m_limit;
+    case EM_SETREADONLY:
+        ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0);
+        return TRUE;
+    case EM_GETMODIFY:
+        return m_modified;
+    case EM_SETMODIFY:
+        m_modified = wParam != 0;
+        return 0;
+    case EM_SETPASSWORDCHAR:
+        m_passwordChar = static_cast<wchar_t>(wParam);
+        return 0;
+    case EM_SCROLLCARET:
+        return TRUE;
+    case WM_SETTEXT: {
+        // Setting the text is not typing: no limit, the caret goes to the start, EN_CHANGE follows.
+        const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
+        m_selStart = m_selEnd = 0;
+        m_modified = false;
+        Invalidate();
+        NotifyParent(this, EN_UPDATE);
+        NotifyParent(this, EN_CHANGE);
+        return r;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+               ((GetStyle() & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN)
+                    ? DLGC_WANTALLKEYS
+                    : 0);
+    case WM_CHAR: {
+        const wchar_t ch = static_cast<wchar_t>(wParam);
+        if (ch == L'\b') {
+            if (m_selStart == m_selEnd && m_selStart > 0)
+                --m_selStart;
+            if (m_selStart != m_selEnd)
+                TypeText(L"");
+        } else if (ch == L'\r') {
+            if (GetStyle() & ES_MULTILINE)
+                TypeText(L"\r\n");
+        } else if (ch >= 0x20) {
+            TypeText(std::wstring(1, ch));
+        }
+        return 0;
+    }
+    case WM_KEYDOWN:
+        switch (wParam) {
+        case VK_LEFT:
+            m_selStart = m_selEnd =
+                std::max(0, std::min(m_selStart, m_selEnd) - (m_selStart == m_selEnd));
+            break;
+        case VK_RIGHT:
+            m_selStart = m_selEnd =
+                std::min(length, std::max(m_selStart, m_selEnd) + (m_selStart == m_selEnd));
+            break;
+        case VK_HOME:
+            m_selStart = m_selEnd = 0;
+            break;
+        case VK_END:
+            m_selStart = m_selEnd = length;
+            break;
+        case VK_DELETE:
+            if (m_selStart == m_selEnd && m_selEnd < length)
+                ++m_selEnd;
+            if (m_selStart != m_selEnd)
+                TypeText(L"");
+            break;
+        default:
+            return CWnd::DefWindowProc(message, wParam, lParam);
+        }
+        Invalidate();
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus();
+        return 0;
+    case WM_SETFOCUS:
+        NotifyParent(this, EN_SETFOCUS);
+        break;
+    case WM_KILLFOCUS:
+        NotifyParent(this, EN_KILLFOCUS);
+        break;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    default:
+        break;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,37 @@
+// CEdit: single- and multi-line text entry with the edit control's messages (EM_*) and its
+// notifications to the parent (EN_CHANGE, EN_UPDATE, EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT).
+// Its behaviour is its window procedure, so subclasses that call Default() keep it.
+#pragma once
+
+#include "platform/mfc/WinControls.h"
+#include "platform/mfc/Wnd.h"
+
+class CEdit : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    void SetSel(int start, int end, BOOL noScroll = FALSE);
+    void GetSel(int& start, int& end) const;
+    void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE);
+    void SetLimitText(UINT max);
+    UINT GetLimitText() const;
+    BOOL SetReadOnly(BOOL readOnly = TRUE);
+    BOOL GetModify() const;
+    void SetModify(BOOL modified = TRUE);
+
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // Replaces the selection as typing would; false when the limit or the style refuses it.
+    bool TypeText(std::wstring text);
+    void Changed();
+    void Paint();
+    std::wstring Text() const;
+    void SetText(const std::wstring& text);
+
+    int m_selStart = 0;
+    int m_selEnd = 0;
+    UINT m_limit = 30000;
+    bool m_modified = false;
+    wchar_t m_passwordChar = L'*';
+};

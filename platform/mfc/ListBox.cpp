@@ -1,0 +1,243 @@
+#include "platform/mfc/ListBox.h"
+
+#include "platform/mfc/DC.h"
+#include "platform/mfc/detail/ControlSupport.h"
+
+#include <algorithm>
+#include <cwctype>
+
+using namespace rf::mfc::detail;
+
+BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    RegisterControlClasses();
+    return CWnd::Create(L"ListBox", L"", style, rect, parent, id);
+}
+
+int CListBox::AddString(LPCWSTR text) {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CListBox::InsertString(int index, LPCWSTR text) {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_INSERTSTRING, static_cast<WPARAM>(index),
+                                          reinterpret_cast<LPARAM>(text)));
+}
+int CListBox::DeleteString(UINT index) {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_DELETESTRING, index, 0));
+}
+void CListBox::ResetContent() {
+    ::SendMessage(m_hWnd, LB_RESETCONTENT, 0, 0);
+}
+int CListBox::GetCount() const {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_GETCOUNT, 0, 0));
+}
+int CListBox::GetCurSel() const {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_GETCURSEL, 0, 0));
+}
+int CListBox::SetCurSel(int index) {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0));
+}
+int CListBox::GetText(int index, CString& text) const {
+    const int n =
+        static_cast<int>(::SendMessage(m_hWnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
+    if (n < 0)
+        return n;
+    std::wstring buffer(static_cast<std::size_t>(n) + 1, L'\0');
+    ::SendMessage(m_hWnd, LB_GETTEXT, static_cast<WPARAM>(index),
+                  reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(n));
+    text = CString(std::move(buffer));
+    return n;
+}
+DWORD_PTR CListBox::GetItemData(int index) const {
+    return static_cast<DWORD_PTR>(
+        ::SendMessage(m_hWnd, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+int CListBox::SetItemData(int index, DWORD_PTR data) {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_SETITEMDATA, static_cast<WPARAM>(index),
+                                          static_cast<LPARAM>(data)));
+}
+int CListBox::GetItemRect(int index, LPRECT rect) const {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                                          reinterpret_cast<LPARAM>(rect)));
+}
+int CListBox::SetItemHeight(int index, UINT height) {
+    return static_cast<int>(
+        ::SendMessage(m_hWnd, LB_SETITEMHEIGHT, static_cast<WPARAM>(index), height));
+}
+int CListBox::GetItemHeight(int index) const {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_GETITEMHEIGHT, static_cast<WPARAM>(index), 0));
+}
+int CListBox::GetTopIndex() const {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_GETTOPINDEX, 0, 0));
+}
+int CListBox::SetTopIndex(int index) {
+    return static_cast<int>(::SendMessage(m_hWnd, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0));
+}
+
+void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
+
+RECT CListBox::RowRect(int index) const {
+    CRect client;
+    GetClientRect(&client);
+    const int top = (index - m_top) * m_itemHeight;
+    return RECT{0, top, client.right, top + m_itemHeight};
+}
+
+int CListBox::Insert(int index, const wchar_t* text) {
+    Item item{text ? text : L"", 0};
+    std::size_t at = m_items.size();
+    if (index >= 0) {
+        if (index > static_cast<int>(m_items.size()))
+            return static_cast<int>(LB_ERR);
+        at = static_cast<std::size_t>(index);
+    } else if (GetStyle() & LBS_SORT) {
+        const auto less = [](const Item& a, const Item& b) {
+            return std::lexicographical_compare(
+                a.text.begin(), a.text.end(), b.text.begin(), b.text.end(),
+                [](wchar_t x, wchar_t y) { return std::towlower(x) < std::towlower(y); });
+        };
+        at = static_cast<std::size_t>(std::upper_bound(m_items.begin(), m_items.end(), item, less) -
+                                      m_items.begin());
+    }
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    if (m_cursel >= static_cast<int>(at))
+        ++m_cursel;
+    Invalidate();
+    return static_cast<int>(at);
+}
+
+void CListBox::Paint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    const bool ownerDrawn = (GetStyle() & LBS_OWNERDRAWFIXED) != 0;
+    if (!ownerDrawn)
+        dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
+    for (int i = m_top; i < static_cast<int>(m_items.size()); ++i) {
+        const RECT row = RowRect(i);
+        if (row.top >= client.bottom)
+            break;
+        const bool selected = i == m_cursel;
+        if (ownerDrawn) {
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_LISTBOX;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+            dis.itemID = static_cast<UINT>(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = (selected ? ODS_SELECTED : 0) | (IsWindowEnabled() ? 0 : ODS_DISABLED);
+            dis.hwndItem = m_hWnd;
+            dis.hDC = dc.GetSafeHdc();
+            dis.rcItem = row;
+            dis.itemData = m_items[static_cast<std::size_t>(i)].data;
+            if (!SendDrawItem(this, dis))
+                DrawItem(&dis);
+            continue;
+        }
+        if (selected)
+            dc.FillSolidRect(&row, GetSysColor(COLOR_BTNSHADOW));
+        RECT text = row;
+        text.left += 2;
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        const std::wstring& s = m_items[static_cast<std::size_t>(i)].text;
+        dc.DrawText(s.c_str(), static_cast<int>(s.size()), &text,
+                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+}
+
+LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const int count = static_cast<int>(m_items.size());
+    const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+    const bool valid = index >= 0 && index < count;
+    switch (message) {
+    case LB_ADDSTRING:
+        return Insert(-1, reinterpret_cast<LPCWSTR>(lParam));
+    case LB_INSERTSTRING:
+        return Insert(index < 0 ? count : index, reinterpret_cast<LPCWSTR>(lParam));
+    case LB_DELETESTRING:
+        if (!valid)
+            return LB_ERR;
+        m_items.erase(m_items.begin() + index);
+        if (m_cursel == index)
+            m_cursel = -1;
+        else if (m_cursel > index)
+            --m_cursel;
+        Invalidate();
+        return static_cast<LRESULT>(m_items.size());
+    case LB_RESETCONTENT:
+        m_items.clear();
+        m_cursel = -1;
+        m_top = 0;
+        Invalidate();
+        return LB_OKAY;
+    case LB_GETCOUNT:
+        return count;
+    case LB_GETCURSEL:
+        return m_cursel;
+    case LB_SETCURSEL:
+        // Silent, as for the combo box: only the user's picks notify.
+        m_cursel = valid ? index : -1;
+        Invalidate();
+        return valid ? index : LB_ERR;
+    case LB_GETTEXTLEN:
+        return valid ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].text.size())
+                     : LB_ERR;
+    case LB_GETTEXT: {
+        if (!valid || !lParam)
+            return LB_ERR;
+        const std::wstring& s = m_items[static_cast<std::size_t>(index)].text;
+        auto* out = reinterpret_cast<LPWSTR>(lParam);
+        std::copy(s.begin(), s.end(), out);
+        out[s.size()] = L'\0';
+        return static_cast<LRESULT>(s.size());
+    }
+    case LB_GETITEMDATA:
+        return valid ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].data) : LB_ERR;
+    case LB_SETITEMDATA:
+        if (!valid)
+            return LB_ERR;
+        m_items[static_cast<std::size_t>(index)].data = static_cast<DWORD_PTR>(lParam);
+        return LB_OKAY;
+    case LB_GETITEMRECT:
+        if (!valid || !lParam)
+            return LB_ERR;
+        *reinterpret_cast<LPRECT>(lParam) = RowRect(index);
+        return LB_OKAY;
+    case LB_SETITEMHEIGHT:
+        if (lParam <= 0 || lParam > 255)
+            return LB_ERR;
+        m_itemHeight = static_cast<int>(lParam);
+        Invalidate();
+        return LB_OKAY;
+    case LB_GETITEMHEIGHT:
+        return m_itemHeight;
+    case LB_GETTOPINDEX:
+        return m_top;
+    case LB_SETTOPINDEX:
+        if (!valid && !(index == 0 && count == 0))
+            return LB_ERR;
+        m_top = index;
+        Invalidate();
+        return LB_OKAY;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        SetFocus();
+        const int row = m_top + GET_Y_LPARAM(lParam) / std::max(1, m_itemHeight);
+        if (row >= 0 && row < count && row != m_cursel) {
+            m_cursel = row;
+            Invalidate();
+            if (GetStyle() & LBS_NOTIFY)
+                NotifyParent(this, LBN_SELCHANGE);
+        }
+        if (message == WM_LBUTTONDBLCLK && (GetStyle() & LBS_NOTIFY) && row >= 0 && row < count)
+            NotifyParent(this, LBN_DBLCLK);
+        return 0;
+    }
+    case WM_PAINT:
+        Paint();
+        return 0;
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}

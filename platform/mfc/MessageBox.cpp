@@ -1,0 +1,97 @@
+#include "platform/mfc/MessageBox.h"
+
+#include "platform/mfc/ModalAnswers.h"
+#include "platform/mfc/Resources.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
+#include "platform/mfc/detail/WndWidget.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+using namespace rf::mfc::detail;
+
+namespace {
+
+struct ButtonCode {
+    QMessageBox::StandardButton button;
+    int code;
+};
+
+std::vector<ButtonCode> ButtonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT},
+                {QMessageBox::Retry, IDRETRY},
+                {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    RecordMessageBox(text, caption, type);
+    if (std::optional<int> answer = TakeMessageBoxAnswer())
+        return *answer;
+    if (!QApplication::instance())
+        return 0;
+    CWnd* wnd = CWnd::FromHandle(owner);
+    QWidget* parent = wnd ? static_cast<QWidget*>(WndAccess::State(wnd).widget) : nullptr;
+    QMessageBox box(IconOf(type), QString::fromWCharArray(caption ? caption : L""),
+                    QString::fromWCharArray(text ? text : L""), QMessageBox::NoButton, parent);
+    const std::vector<ButtonCode> buttons = ButtonsOf(type);
+    for (const ButtonCode& b : buttons)
+        box.addButton(b.button);
+    const std::size_t defaultIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+    if (defaultIndex < buttons.size())
+        box.setDefaultButton(buttons[defaultIndex].button);
+    const int pressed = box.exec();
+    for (const ButtonCode& b : buttons)
+        if (b.button == pressed)
+            return b.code;
+    // Closed without a button: Cancel where there is one, else the only button.
+    for (const ButtonCode& b : buttons)
+        if (b.code == IDCANCEL)
+            return IDCANCEL;
+    return buttons.size() == 1 ? buttons.front().code : IDCANCEL;
+}
+
+int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
+    CWinApp* app = AfxGetApp();
+    CWnd* main = AfxGetMainWnd();
+    return MessageBox(main ? main->GetSafeHwnd() : nullptr, text,
+                      app ? app->m_pszAppName.GetString() : L"", type);
+}
+
+int AfxMessageBox(UINT promptId, UINT type, UINT helpId) {
+    const std::wstring* text = rf::mfc::ProgramResources().FindString(promptId);
+    return AfxMessageBox(text ? text->c_str() : L"", type, helpId);
+}

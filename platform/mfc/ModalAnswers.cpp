@@ -1,0 +1,84 @@
+#include "platform/mfc/ModalAnswers.h"
+
+#include <deque>
+
+namespace {
+
+struct Answers {
+    std::deque<std::function<void(HWND)>> dialogs;
+    std::deque<int> messageBoxes;
+    std::deque<std::function<UINT(HMENU)>> menus;
+    std::deque<std::vector<std::wstring>> files;
+    std::deque<std::optional<COLORREF>> colors;
+};
+
+std::optional<rf::mfc::test::ShownMessageBox>& LastShown() {
+    static std::optional<rf::mfc::test::ShownMessageBox> shown;
+    return shown;
+}
+
+Answers& Queue() {
+    static Answers answers;
+    return answers;
+}
+
+template <class T>
+std::optional<T> Take(std::deque<T>& queue) {
+    if (queue.empty())
+        return std::nullopt;
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+}
+
+} // namespace
+
+namespace rf::mfc::test {
+
+void AnswerNextDialog(std::function<void(HWND)> answer) {
+    Queue().dialogs.push_back(std::move(answer));
+}
+void AnswerNextMessageBox(int result) {
+    Queue().messageBoxes.push_back(result);
+}
+void AnswerNextPopupMenu(std::function<UINT(HMENU)> answer) {
+    Queue().menus.push_back(std::move(answer));
+}
+void AnswerNextFileDialog(std::vector<std::wstring> paths) {
+    Queue().files.push_back(std::move(paths));
+}
+void AnswerNextColorDialog(std::optional<COLORREF> color) {
+    Queue().colors.push_back(color);
+}
+const ShownMessageBox* LastMessageBox() {
+    return LastShown() ? &*LastShown() : nullptr;
+}
+void ClearAnswers() {
+    Queue() = Answers{};
+    LastShown().reset();
+}
+
+} // namespace rf::mfc::test
+
+namespace rf::mfc::detail {
+
+std::function<void(HWND)> TakeDialogAnswer() {
+    return Take(Queue().dialogs).value_or(nullptr);
+}
+std::optional<int> TakeMessageBoxAnswer() {
+    return Take(Queue().messageBoxes);
+}
+std::function<UINT(HMENU)> TakePopupMenuAnswer() {
+    return Take(Queue().menus).value_or(nullptr);
+}
+std::optional<std::vector<std::wstring>> TakeFileDialogAnswer() {
+    return Take(Queue().files);
+}
+std::optional<std::optional<COLORREF>> TakeColorDialogAnswer() {
+    return Take(Queue().colors);
+}
+void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type) {
+    LastShown() = rf::mfc::test::ShownMessageBox{text ? text : L"", caption ? caption : L"", type};
+}
+
+} // namespace rf::mfc::detail

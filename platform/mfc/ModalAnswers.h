@@ -1,0 +1,49 @@
+// Scripted answers for modal loops, so that flows with questions run without a person: the next
+// modal dialog, message box, pop-up menu or file dialog takes the answer given here instead of
+// waiting for the user. Answers are used once, in the order given. Main thread only.
+#pragma once
+
+#include "platform/mfc/WinUser.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rf::mfc::test {
+
+// Runs inside the dialog's modal loop once the dialog is shown (after OnInitDialog); it may
+// press keys, click controls or end the dialog.
+void AnswerNextDialog(std::function<void(HWND dialog)> answer);
+// The button code MessageBox returns.
+void AnswerNextMessageBox(int result);
+// The command picked from the next pop-up menu; 0 dismisses it.
+void AnswerNextPopupMenu(std::function<UINT(HMENU menu)> answer);
+// The paths the next file or folder dialog returns; an empty list cancels it.
+void AnswerNextFileDialog(std::vector<std::wstring> paths);
+// The colour the next colour dialog returns; no colour cancels it.
+void AnswerNextColorDialog(std::optional<COLORREF> color);
+
+// What the last message box asked, for tests to check.
+struct ShownMessageBox {
+    std::wstring text;
+    std::wstring caption;
+    UINT type = 0;
+};
+const ShownMessageBox* LastMessageBox();
+
+// Drops every answer not used yet.
+void ClearAnswers();
+
+} // namespace rf::mfc::test
+
+namespace rf::mfc::detail {
+
+std::function<void(HWND)> TakeDialogAnswer();
+std::optional<int> TakeMessageBoxAnswer();
+std::function<UINT(HMENU)> TakePopupMenuAnswer();
+std::optional<std::vector<std::wstring>> TakeFileDialogAnswer();
+std::optional<std::optional<COLORREF>> TakeColorDialogAnswer();
+void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type);
+
+} // namespace rf::mfc::detail

@@ -1,0 +1,83 @@
+// The program's resources: dialog templates, menus, accelerator tables and string tables, read
+// from the plain-text files of the resources folder and found by numeric id. Main thread only.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace rf::mfc {
+
+// Rectangles are in dialog units: left, top, width, height.
+struct DialogItemTemplate {
+    int id = 0;
+    std::wstring className;
+    std::wstring text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+};
+
+struct DialogTemplate {
+    UINT id = 0;
+    std::wstring caption;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    int pointSize = 8;
+    std::wstring fontName = L"MS Shell Dlg";
+    std::vector<DialogItemTemplate> items;
+};
+
+struct MenuItemTemplate {
+    UINT id = 0; // 0 for separators and pop-ups
+    std::wstring text;
+    UINT flags = 0;                      // MF_GRAYED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
+    std::vector<MenuItemTemplate> items; // a pop-up's items
+};
+
+struct MenuTemplate {
+    UINT id = 0;
+    std::vector<MenuItemTemplate> items;
+};
+
+struct AcceleratorTemplate {
+    BYTE flags = 0; // FVIRTKEY, FSHIFT, FCONTROL, FALT
+    WORD key = 0;
+    WORD command = 0;
+};
+
+class ResourceSet {
+public:
+    // Adds what the text defines; a later definition of an id replaces the earlier one. False,
+    // with the line and the reason in error, for text that does not follow the format; nothing
+    // of a rejected text is kept.
+    bool AddText(const std::string& utf8, std::string* error = nullptr);
+    bool AddFile(const std::wstring& path, std::string* error = nullptr);
+
+    const DialogTemplate* FindDialog(UINT id) const;
+    const MenuTemplate* FindMenu(UINT id) const;
+    const std::vector<AcceleratorTemplate>* FindAccelerators(UINT id) const;
+    const std::wstring* FindString(UINT id) const;
+
+    ResourceSet();
+    ~ResourceSet();
+    ResourceSet(const ResourceSet&) = delete;
+    ResourceSet& operator=(const ResourceSet&) = delete;
+
+private:
+    std::vector<DialogTemplate> m_dialogs;
+    std::vector<MenuTemplate> m_menus;
+    std::vector<std::pair<UINT, std::vector<AcceleratorTemplate>>> m_accelerators;
+    std::vector<std::pair<UINT, std::wstring>> m_strings;
+};
+
+// The program's resources: every "*.rfres" file of the resources folder, loaded at first use.
+// The folder is "resources" beside the program, else the source tree's.
+ResourceSet& ProgramResources();
+
+} // namespace rf::mfc
+
+// The string of the id; the number of characters copied, 0 when there is none.
+int LoadString(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);

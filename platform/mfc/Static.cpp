@@ -1,0 +1,58 @@
+#include "platform/mfc/Static.h"
+
+#include "platform/mfc/DC.h"
+#include "platform/mfc/detail/ControlSupport.h"
+
+using namespace rf::mfc::detail;
+
+BOOL CStatic::Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    RegisterControlClasses();
+    return CWnd::Create(L"Static", text, style, rect, parent, id);
+}
+
+void CStatic::DrawItem(LPDRAWITEMSTRUCT) {}
+
+void CStatic::Paint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    const DWORD type = GetStyle() & SS_TYPEMASK;
+    if (type == SS_OWNERDRAW) {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_STATIC;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = IsWindowEnabled() ? 0 : ODS_DISABLED;
+        dis.hwndItem = m_hWnd;
+        dis.hDC = dc.GetSafeHdc();
+        dis.rcItem = rc;
+        if (!SendDrawItem(this, dis))
+            DrawItem(&dis);
+        return;
+    }
+    CString text;
+    GetWindowText(text);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+    dc.DrawText(text, &rc, align | DT_WORDBREAK);
+}
+
+LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    case WM_LBUTTONUP:
+        if (GetStyle() & SS_NOTIFY) {
+            NotifyParent(this, STN_CLICKED);
+            return 0;
+        }
+        break;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    default:
+        break;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,16 @@
+// CStatic: text and owner-drawn statics. With SS_NOTIFY a click reaches the parent as
+// STN_CLICKED; owner-drawn statics paint through DrawItem unless the parent draws them.
+#pragma once
+
+#include "platform/mfc/WinControls.h"
+#include "platform/mfc/Wnd.h"
+
+class CStatic : public CWnd {
+public:
+    BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Paint();
+};

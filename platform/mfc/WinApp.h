@@ -1,0 +1,52 @@
+// The application object: one per program, created before AfxWinInit, reached through
+// AfxGetApp. It owns the message loop of the main thread (over the window system's event loop)
+// and its idle processing. Main thread only.
+#pragma once
+
+#include "platform/mfc/WinUser.h"
+#include "platform/win/String.h"
+
+class CWnd;
+
+class CWinThread {
+public:
+    CWinThread() = default;
+    virtual ~CWinThread() = default;
+    CWinThread(const CWinThread&) = delete;
+    CWinThread& operator=(const CWinThread&) = delete;
+
+    CWnd* m_pMainWnd = nullptr;
+    DWORD m_nThreadID = 0;
+
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return 0; }
+    // Runs the message loop until PostQuitMessage; calls OnIdle whenever the queue empties.
+    virtual int Run();
+    // Walks from the message's window up to its top-level window, asking each; TRUE swallows
+    // the message.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // lCount counts the calls since the queue last had a message; TRUE asks for another call.
+    virtual BOOL OnIdle(LONG count);
+    // A posted message without a window (PostThreadMessage, SetTimer without a window).
+    virtual void OnThreadMessage(MSG* msg);
+    CWnd* GetMainWnd() const { return m_pMainWnd; }
+};
+
+class CWinApp : public CWinThread {
+public:
+    // Registers itself as the application; the last one constructed wins.
+    explicit CWinApp(LPCWSTR appName = nullptr);
+    ~CWinApp() override;
+
+    CString m_pszAppName;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// Starts the window system on the main thread: the program's font rules, then the
+// application, with numbers in the "C" locale. FALSE when no display can be opened.
+BOOL AfxWinInit(int argc, char** argv);
+// Ends what AfxWinInit started; windows still alive are destroyed first.
+void AfxWinTerm();
+// InitInstance, Run, ExitInstance of the application object.
+int AfxWinMain(int argc, char** argv);

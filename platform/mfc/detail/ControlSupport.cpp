@@ -1,0 +1,85 @@
+#include "platform/mfc/detail/ControlSupport.h"
+
+#include "platform/mfc/WinGdi.h"
+#include "platform/mfc/WindowClass.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
+#include "platform/mfc/detail/WndWidget.h"
+
+#include <cwctype>
+
+namespace rf::mfc::detail {
+
+namespace {
+
+constexpr const wchar_t* kControlClasses[] = {
+    L"Button",   L"Edit",      L"ComboBox",          L"ComboLBox",         L"Static",
+    L"ListBox",  L"ScrollBar", L"msctls_trackbar32", L"msctls_progress32", L"msctls_updown32",
+    kDialogClass};
+
+bool SameIgnoringCase(const std::wstring& a, const wchar_t* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return i == a.size() && b[i] == 0;
+}
+
+} // namespace
+
+void RegisterControlClasses() {
+    static const bool done = [] {
+        for (const wchar_t* name : kControlClasses) {
+            WNDCLASS wc{};
+            wc.style = CS_DBLCLKS;
+            wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+            wc.lpszClassName = name;
+            RegisterClass(&wc);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+std::wstring ControlClassName(const std::wstring& templateName) {
+    for (const wchar_t* name : kControlClasses)
+        if (SameIgnoringCase(templateName, name))
+            return name;
+    return {};
+}
+
+std::vector<CWnd*> ChildWindows(CWnd* parent) {
+    std::vector<CWnd*> out;
+    if (!parent || !parent->GetSafeHwnd())
+        return out;
+    QWidget* widget = WndAccess::State(parent).widget;
+    if (!widget)
+        return out;
+    for (QObject* child : widget->children()) {
+        auto* w = dynamic_cast<WndWidget*>(child);
+        if (w && !w->isWindow() && w->Window() && w->Window()->GetSafeHwnd())
+            out.push_back(w->Window());
+    }
+    return out;
+}
+
+void NotifyParent(CWnd* control, WORD code) {
+    CWnd* parent = control->GetParent();
+    if (!parent)
+        return;
+    const HWND self = control->GetSafeHwnd();
+    parent->SendMessage(WM_COMMAND, MakeCommandWParam(control->GetDlgCtrlID(), code),
+                        reinterpret_cast<LPARAM>(self));
+}
+
+BOOL SendDrawItem(CWnd* control, DRAWITEMSTRUCT& dis) {
+    CWnd* parent = control->GetParent();
+    if (!parent)
+        return FALSE;
+    return static_cast<BOOL>(parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID),
+                                                 reinterpret_cast<LPARAM>(&dis)));
+}
+
+} // namespace rf::mfc::detail

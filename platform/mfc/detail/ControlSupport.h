@@ -1,0 +1,28 @@
+// What the standard controls share: their window classes and the notifications to the parent.
+#pragma once
+
+#include "platform/mfc/WinControls.h"
+
+#include <string>
+#include <vector>
+
+class CWnd;
+
+namespace rf::mfc::detail {
+
+// Registers "Button", "Edit", "ComboBox", "ComboLBox", "Static" and the dialog class "#32770"
+// once. Window classes are found by their exact name, so templates are mapped through here.
+void RegisterControlClasses();
+// The registered spelling of a template's class name ("BUTTON" -> "Button"); empty if unknown.
+std::wstring ControlClassName(const std::wstring& templateName);
+inline constexpr const wchar_t* kDialogClass = L"#32770";
+
+// The child windows of a window in creation order, which is the Tab order of a dialog.
+std::vector<CWnd*> ChildWindows(CWnd* parent);
+
+// WM_COMMAND to the control's parent with the control's id and the code.
+void NotifyParent(CWnd* control, WORD code);
+// Owner drawing: WM_DRAWITEM to the parent; TRUE when the parent drew it.
+BOOL SendDrawItem(CWnd* control, DRAWITEMSTRUCT& dis);
+
+} // namespace rf::mfc::detail

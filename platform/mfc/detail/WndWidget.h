@@ -1,0 +1,67 @@
+// The widget behind a CWnd: it turns the window system's events into window messages and shows
+// the window's surface.
+#pragma once
+
+#include "platform/mfc/WinUser.h"
+
+#include <QEvent>
+#include <QWidget>
+
+class CWnd;
+
+namespace rf::mfc::detail {
+
+class WndWidget : public QWidget {
+public:
+    WndWidget(CWnd* wnd, QWidget* parent, Qt::WindowFlags flags);
+    CWnd* Window() const { return m_wnd; }
+    void Rebind(CWnd* wnd) { m_wnd = wnd; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    CWnd* m_wnd;
+};
+
+// --- window operations the widget and the window functions share (Wnd.cpp) ---------------------
+
+// False under the offscreen platform, which has no stacking, grabs or window shapes to change.
+bool HasWindowSystem();
+
+// The window's client area in its own window coordinates.
+RECT ClientAreaOf(CWnd* wnd);
+// Screen position of the window's top-left corner and of its client area's top-left corner.
+QPoint WindowOriginOnScreen(CWnd* wnd);
+QPoint ClientOriginOnScreen(CWnd* wnd);
+// WM_NCPAINT and WM_PAINT for what is invalid, into the surface.
+void PaintPending(CWnd* wnd);
+// Adopts a geometry the window system gave a top-level window (the user moved or sized it).
+void AdoptWidgetGeometry(CWnd* wnd);
+void OnWidgetShown(CWnd* wnd);
+// Caret drawing over the surface, when the caret belongs to this window.
+void DrawCaret(CWnd* wnd, QWidget* on);
+
+// --- input (Input.cpp)
+// ----------------------------------------------------------------------------
+
+void MouseInput(CWnd* wnd, QEvent::Type type, Qt::MouseButton button, QPoint global,
+                Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, DWORD time);
+void WheelInput(CWnd* wnd, QPoint global, QPoint angleDelta, Qt::MouseButtons buttons,
+                Qt::KeyboardModifiers mods);
+void EnterInput(CWnd* wnd);
+void LeaveInput(CWnd* wnd);
+void KeyInput(CWnd* wnd, bool down, int qtKey, Qt::KeyboardModifiers mods, const QString& text,
+              bool autoRepeat);
+void FocusInFromSystem(CWnd* wnd);
+UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
+// The window a screen point falls on: the topmost visible window, then its deepest child.
+CWnd* WindowAt(QPoint global);
+// Input through PreTranslateMessage and the window procedure, as a queued message would go.
+void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// What the layer knows of the cursor, updated by every mouse event.
+QPoint LastCursorPos();
+void ForgetWindowInput(HWND hwnd);
+
+} // namespace rf::mfc::detail
