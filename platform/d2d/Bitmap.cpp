@@ -1,0 +1,157 @@
+#include "platform/d2d/Bitmap.h"
+
+#include "platform/d2d/BitmapRows.h"
+
+#include <cstring>
+#include <omp.h>
+
+namespace rfd2d {
+
+CBitmap::CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size,
+                 const D2D1_BITMAP_PROPERTIES1& properties)
+    : factory_(factory), size_(size), properties_(properties),
+      pitch_(size.width * BytesPerPixel(properties.pixelFormat.format)),
+      pixels_(std::size_t(pitch_) * size.height, 0) {
+    properties_.colorContext = nullptr;
+}
+
+HRESULT CBitmap::Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* data, UINT32 pitch,
+                        const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap) {
+    if (!bitmap)
+        return E_POINTER;
+    *bitmap = nullptr;
+    if (!IsSupportedFormat(properties.pixelFormat.format) || size.width == 0 || size.height == 0)
+        return E_INVALIDARG;
+    const UINT32 rowBytes = size.width * BytesPerPixel(properties.pixelFormat.format);
+    if (data && pitch < rowBytes)
+        return E_INVALIDARG;
+    auto made = ComPtr<CBitmap>::Adopt(new CBitmap(factory, size, properties));
+    if (data)
+        for (UINT32 y = 0; y < size.height; ++y)
+            std::memcpy(made->pixels_.data() + std::size_t(y) * made->pitch_,
+                        static_cast<const BYTE*>(data) + std::size_t(y) * pitch, rowBytes);
+    *bitmap = made.Detach();
+    return S_OK;
+}
+
+void CBitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
+    if (dpiX)
+        *dpiX = properties_.dpiX > 0 ? properties_.dpiX : 96.f;
+    if (dpiY)
+        *dpiY = properties_.dpiY > 0 ? properties_.dpiY : 96.f;
+}
+
+HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                                const D2D1_RECT_U* srcRect) {
+    ComPtr<IRfBitmap> src;
+    if (!bitmap ||
+        FAILED(bitmap->QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&src))))
+        return E_INVALIDARG;
+    if (bitmap->GetPixelFormat().format != properties_.pixelFormat.format)
+        return E_INVALIDARG;
+    const D2D1_SIZE_U ss = bitmap->GetPixelSize();
+    const D2D1_RECT_U r = srcRect ? *srcRect : D2D1_RECT_U{0, 0, ss.width, ss.height};
+    const D2D1_POINT_2U p = destPoint ? *destPoint : D2D1_POINT_2U{0, 0};
+    if (r.right < r.left || r.bottom < r.top || r.right > ss.width || r.bottom > ss.height ||
+        p.x + (r.right - r.left) > size_.width || p.y + (r.bottom - r.top) > size_.height)
+        return E_INVALIDARG;
+    const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
+    for (UINT32 y = r.top; y < r.bottom; ++y)
+        std::memmove(pixels_.data() + std::size_t(p.y + y - r.top) * pitch_ + p.x * bpp,
+                     src->Pixels() + std::size_t(y) * src->Pitch() + r.left * bpp,
+                     std::size_t(r.right - r.left) * bpp);
+    return S_OK;
+}
+
+HRESULT CBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* data, INT32 pitch) {
+    if (!data)
+        return E_INVALIDARG;
+    const D2D1_RECT_U r = dstRect ? *dstRect : D2D1_RECT_U{0, 0, size_.width, size_.height};
+    if (r.right < r.left || r.bottom < r.top || r.right > size_.width || r.bottom > size_.height)
+        return E_INVALIDARG;
+    const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
+    const std::size_t rowBytes = std::size_t(r.right - r.left) * bpp;
+    if (std::size_t(pitch < 0 ? -std::int64_t(pitch) : pitch) < rowBytes)
+        return E_INVALIDARG;
+    const BYTE* src = static_cast<const BYTE*>(data);
+    for (UINT32 y = r.top; y < r.bottom; ++y) {
+        std::memcpy(pixels_.data() + std::size_t(y) * pitch_ + r.left * bpp, src, rowBytes);
+        src += pitch;
+    }
+    return S_OK;
+}
+
+HRESULT CBitmap::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) {
+    if (!mapped)
+        return E_POINTER;
+    if (!(properties_.bitmapOptions & D2D1_BITMAP_OPTIONS_CPU_READ) ||
+        !(options & D2D1_MAP_OPTIONS_READ))
+        return E_INVALIDARG;
+    if (mapped_)
+        return D2DERR_WRONG_STATE;
+    mapped_ = true;
+    mapped->pitch = pitch_;
+    mapped->bits = pixels_.data();
+    return S_OK;
+}
+
+HRESULT CBitmap::Unmap() {
+    if (!mapped_)
+        return D2DERR_WRONG_STATE;
+    mapped_ = false;
+    return S_OK;
+}
+
+void CBitmap::Render(FloatImage& out) {
+    const RectL area = out.Rect();
+    const RectL in = area.Intersect(Bounds());
+    if (!(in == area))
+        out.ClearOutside(in);
+    if (in.Empty())
+        return;
+    const DXGI_FORMAT format = properties_.pixelFormat.format;
+    const D2D1_ALPHA_MODE alpha = properties_.pixelFormat.alphaMode;
+    const UINT32 bpp = BytesPerPixel(format);
+#pragma omp parallel for schedule(static) if (in.Height() > 32 && !omp_in_parallel())
+    for (LONG y = in.t; y < in.b; ++y)
+        LoadRow(format, alpha, pixels_.data() + std::size_t(y) * pitch_ + std::size_t(in.l) * bpp,
+                in.Width(), out.At(in.l, y));
+}
+
+} // namespace rfd2d
+
+namespace {
+HRESULT RowAccess(ID2D1Bitmap* bitmap, rfd2d::IRfBitmap** out) {
+    if (!bitmap)
+        return E_INVALIDARG;
+    return bitmap->QueryInterface(rf_uuidof<rfd2d::IRfBitmap>(), reinterpret_cast<void**>(out));
+}
+} // namespace
+
+HRESULT UploadD2DBitmapRows(ID2D1Bitmap* bitmap, const void* data, UINT32 pitch,
+                            D2DRowOrder order) {
+    if (!bitmap || !data)
+        return E_INVALIDARG;
+    const UINT32 h = bitmap->GetPixelSize().height;
+    if (order == D2DRowOrder::Storage)
+        return bitmap->CopyFromMemory(nullptr, data, INT32(pitch));
+    const BYTE* last = static_cast<const BYTE*>(data) + std::size_t(h - 1) * pitch;
+    return bitmap->CopyFromMemory(nullptr, last, -INT32(pitch));
+}
+
+HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowOrder order) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    if (FAILED(RowAccess(bitmap, &rows)) || !data)
+        return E_INVALIDARG;
+    const D2D1_SIZE_U size = bitmap->GetPixelSize();
+    const std::size_t rowBytes =
+        std::size_t(size.width) * rfd2d::BytesPerPixel(bitmap->GetPixelFormat().format);
+    if (pitch < rowBytes)
+        return E_INVALIDARG;
+    for (UINT32 y = 0; y < size.height; ++y) {
+        const UINT32 dy = order == D2DRowOrder::Storage ? y : size.height - 1 - y;
+        std::memcpy(static_cast<BYTE*>(data) + std::size_t(dy) * pitch,
+                    rows->Pixels() + std::size_t(y) * rows->Pitch(), rowBytes);
+    }
+    return S_OK;
+}

@@ -1,0 +1,49 @@
+// A bitmap of the CPU engine: pixels in their declared format, rows top (row 0) first.
+#pragma once
+
+#include "platform/d2d/Object.h"
+
+#include <vector>
+
+namespace rfd2d {
+
+class CBitmap final : public ComImpl<ID2D1Bitmap1, IRfImageSource, IRfBitmap> {
+public:
+    // Fails (null) only for an unsupported format or an empty size.
+    static HRESULT Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* data, UINT32 pitch,
+                          const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap);
+
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1Bitmap1, ID2D1Bitmap, ID2D1Image, ID2D1Resource, IRfImageSource,
+                        IRfBitmap>(this, iid, out);
+    }
+    void GetFactory(ID2D1Factory1** factory) const override { factory_.CopyTo(factory); }
+    D2D1_SIZE_F GetSize() const override { return {FLOAT(size_.width), FLOAT(size_.height)}; }
+    D2D1_SIZE_U GetPixelSize() const override { return size_; }
+    D2D1_PIXEL_FORMAT GetPixelFormat() const override { return properties_.pixelFormat; }
+    void GetDpi(FLOAT* dpiX, FLOAT* dpiY) const override;
+    HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                           const D2D1_RECT_U* srcRect) override;
+    HRESULT CopyFromMemory(const D2D1_RECT_U* dstRect, const void* data, INT32 pitch) override;
+    D2D1_BITMAP_OPTIONS GetOptions() const override { return properties_.bitmapOptions; }
+    HRESULT Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) override;
+    HRESULT Unmap() override;
+
+    RectL Bounds() override { return {0, 0, LONG(size_.width), LONG(size_.height)}; }
+    void Render(FloatImage& out) override;
+
+    BYTE* Pixels() override { return pixels_.data(); }
+    UINT32 Pitch() const override { return pitch_; }
+
+private:
+    CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES1& properties);
+
+    ComPtr<ID2D1Factory1> factory_;
+    D2D1_SIZE_U size_;
+    D2D1_BITMAP_PROPERTIES1 properties_;
+    UINT32 pitch_;
+    std::vector<BYTE> pixels_;
+    bool mapped_ = false;
+};
+
+} // namespace rfd2d

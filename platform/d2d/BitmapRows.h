@@ -1,0 +1,14 @@
+// Upload into and read-back from a bitmap with an explicit row order. The engine itself never
+// flips: bitmap row 0 is memory row 0 unless the caller asks for the flipped order.
+#pragma once
+
+#include "platform/d2d/D2DInterfaces.h"
+
+enum class D2DRowOrder {
+    Storage, // bitmap row r <-> memory row r
+    Flipped, // bitmap row r <-> memory row (height - 1 - r)
+};
+
+HRESULT UploadD2DBitmapRows(ID2D1Bitmap* bitmap, const void* data, UINT32 pitch, D2DRowOrder order);
+// Reads every row of any bitmap (CPU-readable or not) into data.
+HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowOrder order);

@@ -1,0 +1,860 @@
+#include "platform/d2d/BuiltinEffects.h"
+
+#include "platform/d2d/Compositing.h"
+
+#include <cmath>
+#include <functional>
+
+namespace rfd2d {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+template <class T, T lo, T hi>
+bool InRange(const BYTE* d) {
+    T v;
+    std::memcpy(&v, d, sizeof v);
+    return v >= lo && v <= hi;
+}
+bool NonNegativeFloat(const BYTE* d) {
+    float v;
+    std::memcpy(&v, d, sizeof v);
+    return v >= 0.f && v <= 250.f;
+}
+bool PositiveVector2(const BYTE* d) {
+    D2D1_VECTOR_2F v;
+    std::memcpy(&v, d, sizeof v);
+    return v.x > 0.f && v.y > 0.f;
+}
+bool Kernel1To100(const BYTE* d) {
+    UINT32 v;
+    std::memcpy(&v, d, sizeof v);
+    return v >= 1 && v <= 100;
+}
+
+void ClampRow(float* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = p[i] < 0.f ? 0.f : (p[i] > 1.f ? 1.f : p[i]);
+}
+
+RectL UnionOfInputs(CEffect& e) {
+    RectL r;
+    for (UINT32 i = 0; i < e.GetInputCount(); ++i)
+        r = r.Union(e.InputBounds(i));
+    return r;
+}
+
+// --- composite and blend ----------------------------------------------------------------------
+
+class CompositeKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override { return UnionOfInputs(e); }
+    void Render(CEffect& e, FloatImage& out) override {
+        const auto mode = e.Value<D2D1_COMPOSITE_MODE>(D2D1_COMPOSITE_PROP_MODE);
+        e.RenderInput(0, out);
+        const RectL area = out.Rect();
+        for (UINT32 i = 1; i < e.GetInputCount(); ++i) {
+            FloatImage src(area);
+            e.RenderInput(i, src);
+            ForRows(area.t, area.b, [&](LONG y) {
+                CompositeRow(mode, src.At(area.l, y), out.At(area.l, y), area.Width());
+            });
+        }
+    }
+};
+
+class BlendKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override { return UnionOfInputs(e); }
+    void Render(CEffect& e, FloatImage& out) override {
+        const auto mode = e.Value<D2D1_BLEND_MODE>(D2D1_BLEND_PROP_MODE);
+        const RectL area = out.Rect();
+        FloatImage src(area);
+        e.RenderInput(0, out);
+        e.RenderInput(1, src);
+        ForRows(area.t, area.b, [&](LONG y) {
+            float* d = out.At(area.l, y);
+            BlendRow(mode, src.At(area.l, y), d, d, area.Width(), area.l, y);
+        });
+    }
+};
+
+// --- per-pixel kernels
+// ----------------------------------------------------------------------------
+
+class PixelKernel : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override { return e.InputBounds(0); }
+    void Render(CEffect& e, FloatImage& out) override {
+        e.RenderInput(0, out);
+        Begin(e);
+        const RectL area = out.Rect();
+        ForRows(area.t, area.b, [&](LONG y) {
+            float* p = out.At(area.l, y);
+            for (LONG i = 0; i < area.Width(); ++i)
+                Pixel(p + 4 * i);
+        });
+    }
+
+protected:
+    virtual void Begin(CEffect&) {}
+    virtual void Pixel(float* p) const = 0;
+};
+
+class PremultiplyKernel final : public PixelKernel {
+    void Pixel(float* p) const override {
+        for (int c = 0; c < 3; ++c)
+            p[c] *= p[3];
+    }
+};
+
+class UnpremultiplyKernel final : public PixelKernel {
+    void Pixel(float* p) const override {
+        const float k = p[3] > 0.f ? 1.f / p[3] : 0.f;
+        for (int c = 0; c < 3; ++c)
+            p[c] = std::min(1.f, p[c] * k);
+    }
+};
+
+class ColorMatrixKernel final : public PixelKernel {
+    void Begin(CEffect& e) override {
+        m_ = e.Value<D2D1_MATRIX_5X4_F>(D2D1_COLORMATRIX_PROP_COLOR_MATRIX);
+        straight_ = e.Value<UINT32>(D2D1_COLORMATRIX_PROP_ALPHA_MODE) ==
+                    D2D1_COLORMATRIX_ALPHA_MODE_PREMULTIPLIED;
+    }
+    void Pixel(float* p) const override {
+        // "Premultiplied" alpha mode means the matrix works on straight colour: the effect
+        // unpremultiplies first and premultiplies the result.
+        float in[4] = {p[0], p[1], p[2], p[3]};
+        if (straight_ && in[3] > 0.f)
+            for (int c = 0; c < 3; ++c)
+                in[c] /= in[3];
+        float o[4];
+        for (int j = 0; j < 4; ++j)
+            o[j] = in[0] * m_.m[0][j] + in[1] * m_.m[1][j] + in[2] * m_.m[2][j] +
+                   in[3] * m_.m[3][j] + m_.m[4][j];
+        // Intermediate buffers are unsigned normalised, so values end in [0, 1] whether or not
+        // the clamp property is set.
+        for (float& v : o)
+            v = std::clamp(v, 0.f, 1.f);
+        if (straight_)
+            for (int c = 0; c < 3; ++c)
+                o[c] *= o[3];
+        for (int c = 0; c < 4; ++c)
+            p[c] = o[c];
+    }
+    D2D1_MATRIX_5X4_F m_{};
+    bool straight_ = true;
+};
+
+// --- crop, flood, border, arithmetic ------------------------------------------------------------
+
+class CropKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override { return e.InputBounds(0).Intersect(CropRect(e)); }
+    void Render(CEffect& e, FloatImage& out) override {
+        e.RenderInput(0, out);
+        out.ClearOutside(CropRect(e));
+    }
+
+private:
+    static RectL CropRect(CEffect& e) {
+        const auto v = e.Value<D2D1_VECTOR_4F>(D2D1_CROP_PROP_RECT);
+        auto rd = [](float f) {
+            return LONG(std::clamp(std::lround(f), -long(kInfiniteExtent), long(kInfiniteExtent)));
+        };
+        return {rd(v.x), rd(v.y), rd(v.z), rd(v.w)};
+    }
+};
+
+class FloodKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect&) override { return kInfiniteRect; }
+    void Render(CEffect& e, FloatImage& out) override {
+        const auto c = e.Value<D2D1_VECTOR_4F>(D2D1_FLOOD_PROP_COLOR);
+        const float a = std::clamp(c.w, 0.f, 1.f);
+        const float px[4] = {std::clamp(c.x, 0.f, 1.f) * a, std::clamp(c.y, 0.f, 1.f) * a,
+                             std::clamp(c.z, 0.f, 1.f) * a, a};
+        const RectL area = out.Rect();
+        ForRows(area.t, area.b, [&](LONG y) {
+            float* p = out.At(area.l, y);
+            for (LONG i = 0; i < area.Width(); ++i)
+                for (int k = 0; k < 4; ++k)
+                    p[4 * i + k] = px[k];
+        });
+    }
+};
+
+class ArithmeticCompositeKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override {
+        const auto k = e.Value<D2D1_VECTOR_4F>(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS);
+        return k.w != 0.f ? kInfiniteRect : UnionOfInputs(e);
+    }
+    void Render(CEffect& e, FloatImage& out) override {
+        const auto k = e.Value<D2D1_VECTOR_4F>(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS);
+        const RectL area = out.Rect();
+        FloatImage b(area);
+        e.RenderInput(0, out);
+        e.RenderInput(1, b);
+        ForRows(area.t, area.b, [&](LONG y) {
+            float* pa = out.At(area.l, y);
+            const float* pb = b.At(area.l, y);
+            const std::size_t n = std::size_t(area.Width()) * 4;
+            for (std::size_t i = 0; i < n; ++i)
+                pa[i] = k.x * pa[i] * pb[i] + k.y * pa[i] + k.z * pb[i] + k.w;
+            ClampRow(pa, n);
+        });
+    }
+};
+
+class BorderKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override {
+        const RectL in = e.InputBounds(0);
+        return in.Empty() || in == kInfiniteRect ? in : kInfiniteRect;
+    }
+    void Render(CEffect& e, FloatImage& out) override {
+        const RectL in = e.InputBounds(0);
+        if (in.Empty() || in == kInfiniteRect) {
+            e.RenderInput(0, out);
+            return;
+        }
+        FloatImage src(in);
+        e.RenderInput(0, src);
+        const auto mx = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X);
+        const auto my = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y);
+        const RectL area = out.Rect();
+        ForRows(area.t, area.b, [&](LONG y) {
+            const LONG sy = Fold(y, in.t, in.b, my);
+            float* o = out.At(area.l, y);
+            for (LONG x = area.l; x < area.r; ++x) {
+                const float* s = src.At(Fold(x, in.l, in.r, mx), sy);
+                for (int c = 0; c < 4; ++c)
+                    o[4 * (x - area.l) + c] = s[c];
+            }
+        });
+    }
+
+private:
+    static LONG Fold(LONG v, LONG lo, LONG hi, UINT32 mode) {
+        const LONG n = hi - lo;
+        LONG t = v - lo;
+        if (mode == D2D1_BORDER_EDGE_MODE_WRAP)
+            return lo + ((t % n) + n) % n;
+        if (mode == D2D1_BORDER_EDGE_MODE_MIRROR) {
+            t = ((t % (2 * n)) + 2 * n) % (2 * n);
+            return lo + (t < n ? t : 2 * n - 1 - t);
+        }
+        return std::clamp(v, lo, hi - 1);
+    }
+};
+
+// --- resampling: scale and affine transform -----------------------------------------------------
+
+// Taps of a 1-D resampler: out index i reads weights[i] at source positions first[i]....
+struct Taps {
+    std::vector<LONG> first;
+    std::vector<int> count;
+    std::vector<float> weights; // count[i] per output, laid out contiguously
+    std::vector<std::size_t> offset;
+};
+
+float FilterWeight(D2D1_INTERPOLATION_MODE mode, float x) {
+    x = std::fabs(x);
+    switch (mode) {
+    case D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR:
+        return x < 0.5f ? 1.f : 0.f;
+    case D2D1_INTERPOLATION_MODE_CUBIC:
+    case D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC:
+        // Catmull-Rom.
+        if (x < 1.f)
+            return 1.5f * x * x * x - 2.5f * x * x + 1.f;
+        if (x < 2.f)
+            return -0.5f * x * x * x + 2.5f * x * x - 4.f * x + 2.f;
+        return 0.f;
+    default:
+        return x < 1.f ? 1.f - x : 0.f;
+    }
+}
+float FilterSupport(D2D1_INTERPOLATION_MODE mode) {
+    switch (mode) {
+    case D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR:
+        return 0.5f;
+    case D2D1_INTERPOLATION_MODE_CUBIC:
+    case D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC:
+        return 2.f;
+    default:
+        return 1.f;
+    }
+}
+
+// Output pixels [o0, o1) of x' = (x - c) * s + c; source taps limited to [lo, hi) (hard) or
+// free (soft: the source is transparent outside).
+Taps MakeTaps(LONG o0, LONG o1, float s, float c, D2D1_INTERPOLATION_MODE mode, LONG lo, LONG hi,
+              bool hard) {
+    Taps t;
+    // Widen the kernel when shrinking so that every source pixel contributes (no aliasing); the
+    // plain modes stay point-like, as their names promise.
+    const bool widen = s < 1.f && (mode == D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC ||
+                                   mode == D2D1_INTERPOLATION_MODE_MULTI_SAMPLE_LINEAR ||
+                                   mode == D2D1_INTERPOLATION_MODE_ANISOTROPIC);
+    const float stretch = widen ? 1.f / s : 1.f;
+    const float support = FilterSupport(mode) * stretch;
+    for (LONG o = o0; o < o1; ++o) {
+        const float centre = (o + 0.5f - c) / s + c; // in source coordinates
+        LONG a = LONG(std::floor(centre - support));
+        LONG b = LONG(std::ceil(centre + support));
+        if (hard) {
+            a = std::max(a, lo);
+            b = std::min(b, hi);
+        }
+        t.first.push_back(a);
+        t.offset.push_back(t.weights.size());
+        float sum = 0.f;
+        int n = 0;
+        for (LONG x = a; x < b; ++x, ++n) {
+            const float w = FilterWeight(mode, (x + 0.5f - centre) / stretch);
+            t.weights.push_back(w);
+            sum += w;
+        }
+        // Normalise so that a flat image stays flat; with hard borders this also renormalises
+        // at the edges instead of fading them.
+        if (sum != 0.f)
+            for (int i = 0; i < n; ++i)
+                t.weights[t.offset.back() + std::size_t(i)] /= sum;
+        t.count.push_back(n);
+    }
+    return t;
+}
+
+RectL ScaledRect(const RectL& in, D2D1_VECTOR_2F s, D2D1_VECTOR_2F c) {
+    if (in.Empty() || in == kInfiniteRect)
+        return in;
+    return {LONG(std::floor((in.l - c.x) * s.x + c.x)), LONG(std::floor((in.t - c.y) * s.y + c.y)),
+            LONG(std::ceil((in.r - c.x) * s.x + c.x)), LONG(std::ceil((in.b - c.y) * s.y + c.y))};
+}
+
+class ScaleKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override {
+        const auto s = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
+        const auto c = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_CENTER_POINT);
+        const RectL r = ScaledRect(e.InputBounds(0), s, c);
+        // A soft border lets the filter spill one tap beyond the scaled edge.
+        return e.Value<UINT32>(D2D1_SCALE_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD
+                   ? r
+                   : (r.Empty() || r == kInfiniteRect ? r : r.Inflate(2, 2));
+    }
+    void Render(CEffect& e, FloatImage& out) override {
+        const auto s = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
+        const auto c = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_CENTER_POINT);
+        const auto mode = e.Value<D2D1_INTERPOLATION_MODE>(D2D1_SCALE_PROP_INTERPOLATION_MODE);
+        const bool hard = e.Value<UINT32>(D2D1_SCALE_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+        const RectL area = out.Rect();
+        const RectL inBounds = e.InputBounds(0);
+        const RectL valid = Bounds(e).Intersect(area);
+        if (valid.Empty() || inBounds.Empty()) {
+            out.Clear();
+            return;
+        }
+        const Taps tx = MakeTaps(valid.l, valid.r, s.x, c.x, mode, inBounds.l, inBounds.r, hard);
+        const Taps ty = MakeTaps(valid.t, valid.b, s.y, c.y, mode, inBounds.t, inBounds.b, hard);
+        // Source area read by the taps.
+        LONG sx0 = tx.first.front(), sx1 = sx0, sy0 = ty.first.front(), sy1 = sy0;
+        for (std::size_t i = 0; i < tx.first.size(); ++i) {
+            sx0 = std::min(sx0, tx.first[i]);
+            sx1 = std::max(sx1, tx.first[i] + tx.count[i]);
+        }
+        for (std::size_t i = 0; i < ty.first.size(); ++i) {
+            sy0 = std::min(sy0, ty.first[i]);
+            sy1 = std::max(sy1, ty.first[i] + ty.count[i]);
+        }
+        RectL srcRect{sx0, sy0, std::max(sx1, sx0 + 1), std::max(sy1, sy0 + 1)};
+        FloatImage src(srcRect);
+        e.RenderInput(0, src);
+        // Horizontal pass into the valid columns, every source row.
+        FloatImage mid(RectL{valid.l, srcRect.t, valid.r, srcRect.b});
+        ForRows(srcRect.t, srcRect.b, [&](LONG y) {
+            float* o = mid.At(valid.l, y);
+            for (LONG i = 0; i < valid.Width(); ++i) {
+                float acc[4] = {0, 0, 0, 0};
+                const float* w = tx.weights.data() + tx.offset[std::size_t(i)];
+                const float* p = src.At(tx.first[std::size_t(i)], y);
+                for (int k = 0; k < tx.count[std::size_t(i)]; ++k)
+                    for (int ch = 0; ch < 4; ++ch)
+                        acc[ch] += w[k] * p[4 * k + ch];
+                for (int ch = 0; ch < 4; ++ch)
+                    o[4 * i + ch] = acc[ch];
+            }
+        });
+        if (!(valid == area))
+            out.ClearOutside(valid);
+        ForRows(valid.t, valid.b, [&](LONG y) {
+            const std::size_t j = std::size_t(y - valid.t);
+            const float* w = ty.weights.data() + ty.offset[j];
+            float* o = out.At(valid.l, y);
+            const std::size_t n = std::size_t(valid.Width()) * 4;
+            std::fill(o, o + n, 0.f);
+            for (int k = 0; k < ty.count[j]; ++k) {
+                const float* p = mid.At(valid.l, ty.first[j] + k);
+                for (std::size_t q = 0; q < n; ++q)
+                    o[q] += w[k] * p[q];
+            }
+            // Cubic lobes may overshoot.
+            for (LONG i = 0; i < valid.Width(); ++i) {
+                float* px = o + 4 * i;
+                px[3] = std::clamp(px[3], 0.f, 1.f);
+                for (int ch = 0; ch < 3; ++ch)
+                    px[ch] = std::clamp(px[ch], 0.f, px[3]);
+            }
+        });
+    }
+};
+
+RectL MapBounds(const Projective& m, const RectL& in) {
+    if (in.Empty() || in == kInfiniteRect)
+        return in;
+    double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+    const double xs[2] = {double(in.l), double(in.r)}, ys[2] = {double(in.t), double(in.b)};
+    for (double x : xs)
+        for (double y : ys) {
+            double X, Y, W;
+            m.Map(x, y, &X, &Y, &W);
+            minx = std::min(minx, X / W), maxx = std::max(maxx, X / W);
+            miny = std::min(miny, Y / W), maxy = std::max(maxy, Y / W);
+        }
+    auto cl = [](double v) {
+        return std::clamp(v, double(-kInfiniteExtent), double(kInfiniteExtent));
+    };
+    return {LONG(std::floor(cl(minx) + 1e-4)), LONG(std::floor(cl(miny) + 1e-4)),
+            LONG(std::ceil(cl(maxx) - 1e-4)), LONG(std::ceil(cl(maxy) - 1e-4))};
+}
+
+class AffineKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override {
+        const RectL r = MapBounds(Matrix(e), e.InputBounds(0));
+        return Soft(e) && !r.Empty() && !(r == kInfiniteRect) ? r.Inflate(1, 1) : r;
+    }
+    void Render(CEffect& e, FloatImage& out) override {
+        const RectL area = out.Rect();
+        const RectL in = e.InputBounds(0);
+        Projective inv;
+        if (in.Empty() || !Matrix(e).Invert(&inv)) {
+            out.Clear();
+            return;
+        }
+        const bool soft = Soft(e);
+        // The input region the output area reads, with a margin for the filter taps.
+        RectL need = MapBounds(inv, area).Inflate(3, 3).Intersect(soft ? in.Inflate(2, 2) : in);
+        if (need.Empty()) {
+            out.Clear();
+            return;
+        }
+        FloatImage src(need);
+        e.RenderInput(0, src);
+        const SampleFn sample = SamplerFor(
+            e.Value<D2D1_INTERPOLATION_MODE>(D2D1_2DAFFINETRANSFORM_PROP_INTERPOLATION_MODE));
+        // Soft edges fade into the transparent margin; hard edges stop at the input's edge.
+        const RectL reach = soft ? need : in.Intersect(need);
+        const float lo_x = float(soft ? in.l - 1 : in.l), hi_x = float(soft ? in.r + 1 : in.r);
+        const float lo_y = float(soft ? in.t - 1 : in.t), hi_y = float(soft ? in.b + 1 : in.b);
+        ForRows(area.t, area.b, [&](LONG y) {
+            float* o = out.At(area.l, y);
+            for (LONG x = area.l; x < area.r; ++x) {
+                double u, v, w;
+                inv.Map(x + 0.5, y + 0.5, &u, &v, &w);
+                const float sx = float(u / w), sy = float(v / w);
+                float* px = o + 4 * (x - area.l);
+                if (sx < lo_x || sx >= hi_x || sy < lo_y || sy >= hi_y) {
+                    px[0] = px[1] = px[2] = px[3] = 0.f;
+                    continue;
+                }
+                sample(src, reach, sx, sy, px);
+            }
+        });
+    }
+
+private:
+    static Projective Matrix(CEffect& e) {
+        return Projective::From3x2(
+            e.Value<D2D1_MATRIX_3X2_F>(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX));
+    }
+    static bool Soft(CEffect& e) {
+        return e.Value<UINT32>(D2D1_2DAFFINETRANSFORM_PROP_BORDER_MODE) == D2D1_BORDER_MODE_SOFT;
+    }
+};
+
+// --- blurs and morphology ------------------------------------------------------------------------
+
+// o[q] = sum over k of w[k] * first[q + k * tapStride], summed in order of k. A block of sums
+// stays in registers across all taps, so each output is written once.
+void WeightedTaps(const float* first, std::ptrdiff_t tapStride, const std::vector<float>& w,
+                  float* o, std::size_t m) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t q = 0;
+    for (; q + kBlock <= m; q += kBlock) {
+        float acc[kBlock] = {};
+        const float* p = first + q;
+        for (std::size_t k = 0; k < w.size(); ++k, p += tapStride) {
+            const float wk = w[k];
+            for (std::size_t j = 0; j < kBlock; ++j)
+                acc[j] += wk * p[j];
+        }
+        std::copy(acc, acc + kBlock, o + q);
+    }
+    for (; q < m; ++q) {
+        float acc = 0.f;
+        const float* p = first + q;
+        for (std::size_t k = 0; k < w.size(); ++k, p += tapStride)
+            acc += w[k] * *p;
+        o[q] = acc;
+    }
+}
+
+class GaussianBlurKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override {
+        const RectL in = e.InputBounds(0);
+        if (Hard(e) || in.Empty() || in == kInfiniteRect)
+            return in;
+        const LONG r = LONG(GaussianWeights(Sigma(e)).size() / 2);
+        return in.Inflate(r, r);
+    }
+    void Render(CEffect& e, FloatImage& out) override {
+        const std::vector<float> w = GaussianWeights(Sigma(e));
+        const LONG r = LONG(w.size() / 2);
+        const RectL area = out.Rect();
+        const RectL valid = Bounds(e).Intersect(area);
+        if (r == 0 || valid.Empty()) {
+            e.RenderInput(0, out);
+            if (!valid.Empty() && Hard(e))
+                out.ClearOutside(valid);
+            return;
+        }
+        // Taps outside the input read transparent black (the input renders so outside its
+        // bounds); a hard border only keeps the output inside the input's rectangle.
+        FloatImage src(valid.Inflate(r, r));
+        e.RenderInput(0, src);
+        FloatImage mid(RectL{valid.l, valid.t - r, valid.r, valid.b + r});
+        const LONG n = valid.Width();
+        ForRows(mid.Rect().t, mid.Rect().b, [&](LONG y) {
+            // Tap by tap over the whole row: contiguous spans the vectoriser handles, with the
+            // same order of sums as a per-pixel loop.
+            const float* s = src.At(valid.l - r, y);
+            float* o = mid.At(valid.l, y);
+            const std::size_t m = std::size_t(n) * 4;
+            std::fill(o, o + m, 0.f);
+            for (std::size_t k = 0; k < w.size(); ++k) {
+                const float* p = s + 4 * k;
+                const float wk = w[k];
+                for (std::size_t q = 0; q < m; ++q)
+                    o[q] += wk * p[q];
+            }
+        });
+        if (!(valid == area))
+            out.ClearOutside(valid);
+        ForRows(valid.t, valid.b, [&](LONG y) {
+            WeightedTaps(mid.At(valid.l, y - r), std::ptrdiff_t(mid.Stride()), w,
+                         out.At(valid.l, y), std::size_t(n) * 4);
+        });
+    }
+
+private:
+    static float Sigma(CEffect& e) {
+        return e.Value<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION);
+    }
+    static bool Hard(CEffect& e) {
+        return e.Value<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+    }
+};
+
+class DirectionalBlurKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override {
+        const RectL in = e.InputBounds(0);
+        if (Hard(e) || in.Empty() || in == kInfiniteRect)
+            return in;
+        const LONG r = LONG(GaussianWeights(Sigma(e)).size() / 2) + 1;
+        return in.Inflate(r, r);
+    }
+    void Render(CEffect& e, FloatImage& out) override {
+        const std::vector<float> w = GaussianWeights(Sigma(e));
+        const LONG r = LONG(w.size() / 2);
+        const RectL area = out.Rect();
+        const RectL valid = Bounds(e).Intersect(area);
+        if (r == 0 || valid.Empty()) {
+            e.RenderInput(0, out);
+            if (!valid.Empty() && Hard(e))
+                out.ClearOutside(valid);
+            return;
+        }
+        const float angle = e.Value<float>(D2D1_DIRECTIONALBLUR_PROP_ANGLE) * kPi / 180.f;
+        // Angles turn counter-clockwise on screen, where y grows downwards.
+        const float dx = std::cos(angle), dy = -std::sin(angle);
+        const RectL srcRect = valid.Inflate(r + 2, r + 2);
+        FloatImage src(srcRect);
+        e.RenderInput(0, src);
+        if (!(valid == area))
+            out.ClearOutside(valid);
+        ForRows(valid.t, valid.b, [&](LONG y) {
+            float* o = out.At(valid.l, y);
+            for (LONG x = valid.l; x < valid.r; ++x) {
+                float acc[4] = {0, 0, 0, 0};
+                for (LONG k = -r; k <= r; ++k) {
+                    float s[4];
+                    SampleBilinear(src, srcRect, x + 0.5f + k * dx, y + 0.5f + k * dy, s);
+                    const float wk = w[std::size_t(k + r)];
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += wk * s[c];
+                }
+                for (int c = 0; c < 4; ++c)
+                    o[4 * (x - valid.l) + c] = acc[c];
+            }
+        });
+    }
+
+private:
+    static float Sigma(CEffect& e) {
+        return e.Value<float>(D2D1_DIRECTIONALBLUR_PROP_STANDARD_DEVIATION);
+    }
+    static bool Hard(CEffect& e) {
+        return e.Value<UINT32>(D2D1_DIRECTIONALBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+    }
+};
+
+// Erode takes the minimum, dilate the maximum, of each channel over a width x height window
+// centred on the pixel (an even size reaches one pixel further right or down).
+class MorphologyKernel final : public EffectKernel {
+public:
+    RectL Bounds(CEffect& e) override {
+        const RectL in = e.InputBounds(0);
+        if (!Dilate(e) || in.Empty() || in == kInfiniteRect)
+            return in;
+        const LONG w = LONG(e.Value<UINT32>(D2D1_MORPHOLOGY_PROP_WIDTH));
+        const LONG h = LONG(e.Value<UINT32>(D2D1_MORPHOLOGY_PROP_HEIGHT));
+        return {in.l - w / 2, in.t - h / 2, in.r + (w - 1) / 2, in.b + (h - 1) / 2};
+    }
+    void Render(CEffect& e, FloatImage& out) override {
+        const LONG w = LONG(e.Value<UINT32>(D2D1_MORPHOLOGY_PROP_WIDTH));
+        const LONG h = LONG(e.Value<UINT32>(D2D1_MORPHOLOGY_PROP_HEIGHT));
+        const bool dilate = Dilate(e);
+        const LONG left = (w - 1) / 2, right = w / 2, up = (h - 1) / 2, down = h / 2;
+        const RectL area = out.Rect();
+        const RectL srcRect{area.l - left, area.t - up, area.r + right, area.b + down};
+        FloatImage src(srcRect);
+        e.RenderInput(0, src);
+        auto pick = [dilate](float a, float b) { return dilate ? std::max(a, b) : std::min(a, b); };
+        FloatImage mid(RectL{area.l, srcRect.t, area.r, srcRect.b});
+        ForRows(srcRect.t, srcRect.b, [&](LONG y) {
+            float* o = mid.At(area.l, y);
+            for (LONG x = area.l; x < area.r; ++x) {
+                const float* p = src.At(x - left, y);
+                float acc[4] = {p[0], p[1], p[2], p[3]};
+                for (LONG k = 1; k < w; ++k)
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] = pick(acc[c], p[4 * k + c]);
+                for (int c = 0; c < 4; ++c)
+                    o[4 * (x - area.l) + c] = acc[c];
+            }
+        });
+        ForRows(area.t, area.b, [&](LONG y) {
+            float* o = out.At(area.l, y);
+            const std::size_t n = std::size_t(area.Width()) * 4;
+            const float* first = mid.At(area.l, y - up);
+            std::copy(first, first + n, o);
+            for (LONG k = 1; k < h; ++k) {
+                const float* p = mid.At(area.l, y - up + k);
+                for (std::size_t q = 0; q < n; ++q)
+                    o[q] = pick(o[q], p[q]);
+            }
+        });
+    }
+
+private:
+    static bool Dilate(CEffect& e) {
+        return e.Value<UINT32>(D2D1_MORPHOLOGY_PROP_MODE) == D2D1_MORPHOLOGY_MODE_DILATE;
+    }
+};
+
+// --- the table of built-in effects ---------------------------------------------------------------
+
+struct BuiltinEntry {
+    CLSID id;
+    UINT32 inputs;
+    std::function<std::vector<PropertySlot>()> properties;
+    std::function<std::unique_ptr<EffectKernel>()> kernel;
+};
+
+template <class K>
+std::unique_ptr<EffectKernel> Make() {
+    return std::make_unique<K>();
+}
+
+const std::vector<BuiltinEntry>& Builtins() {
+    static const std::vector<BuiltinEntry> table = [] {
+        using T = D2D1_PROPERTY_TYPE;
+        const UINT32 linear = D2D1_INTERPOLATION_MODE_LINEAR;
+        const UINT32 soft = D2D1_BORDER_MODE_SOFT;
+        std::vector<BuiltinEntry> t;
+        t.push_back({CLSID_D2D1Composite, 2,
+                     [] {
+                         return std::vector{MakeSlot(L"Mode", T::D2D1_PROPERTY_TYPE_ENUM,
+                                                     UINT32(D2D1_COMPOSITE_MODE_SOURCE_OVER),
+                                                     &InRange<UINT32, 0, 12>)};
+                     },
+                     &Make<CompositeKernel>});
+        t.push_back({CLSID_D2D1Blend, 2,
+                     [] {
+                         return std::vector{MakeSlot(L"Mode", T::D2D1_PROPERTY_TYPE_ENUM,
+                                                     UINT32(D2D1_BLEND_MODE_MULTIPLY),
+                                                     &InRange<UINT32, 0, 25>)};
+                     },
+                     &Make<BlendKernel>});
+        t.push_back({CLSID_D2D1Premultiply, 1, [] { return std::vector<PropertySlot>{}; },
+                     &Make<PremultiplyKernel>});
+        t.push_back({CLSID_D2D1UnPremultiply, 1, [] { return std::vector<PropertySlot>{}; },
+                     &Make<UnpremultiplyKernel>});
+        t.push_back(
+            {CLSID_D2D1Scale, 1,
+             [=] {
+                 return std::vector{
+                     MakeSlot(L"Scale", T::D2D1_PROPERTY_TYPE_VECTOR2, D2D1_VECTOR_2F{1, 1},
+                              &PositiveVector2),
+                     MakeSlot(L"CenterPoint", T::D2D1_PROPERTY_TYPE_VECTOR2, D2D1_VECTOR_2F{0, 0}),
+                     MakeSlot(L"InterpolationMode", T::D2D1_PROPERTY_TYPE_ENUM, linear,
+                              &InRange<UINT32, 0, 5>),
+                     MakeSlot(L"BorderMode", T::D2D1_PROPERTY_TYPE_ENUM, soft,
+                              &InRange<UINT32, 0, 1>),
+                     MakeSlot(L"Sharpness", T::D2D1_PROPERTY_TYPE_FLOAT, 0.f)};
+             },
+             &Make<ScaleKernel>});
+        t.push_back({CLSID_D2D12DAffineTransform, 1,
+                     [=] {
+                         return std::vector{
+                             MakeSlot(L"InterpolationMode", T::D2D1_PROPERTY_TYPE_ENUM, linear,
+                                      &InRange<UINT32, 0, 5>),
+                             MakeSlot(L"BorderMode", T::D2D1_PROPERTY_TYPE_ENUM, soft,
+                                      &InRange<UINT32, 0, 1>),
+                             MakeSlot(L"TransformMatrix", T::D2D1_PROPERTY_TYPE_MATRIX_3X2,
+                                      D2D1::IdentityMatrix()),
+                             MakeSlot(L"Sharpness", T::D2D1_PROPERTY_TYPE_FLOAT, 0.f)};
+                     },
+                     &Make<AffineKernel>});
+        t.push_back({CLSID_D2D1GaussianBlur, 1,
+                     [=] {
+                         return std::vector{
+                             MakeSlot(L"StandardDeviation", T::D2D1_PROPERTY_TYPE_FLOAT, 3.f,
+                                      &NonNegativeFloat),
+                             MakeSlot(L"Optimization", T::D2D1_PROPERTY_TYPE_ENUM,
+                                      UINT32(D2D1_GAUSSIANBLUR_OPTIMIZATION_BALANCED),
+                                      &InRange<UINT32, 0, 2>),
+                             MakeSlot(L"BorderMode", T::D2D1_PROPERTY_TYPE_ENUM, soft,
+                                      &InRange<UINT32, 0, 1>)};
+                     },
+                     &Make<GaussianBlurKernel>});
+        t.push_back({CLSID_D2D1DirectionalBlur, 1,
+                     [=] {
+                         return std::vector{
+                             MakeSlot(L"StandardDeviation", T::D2D1_PROPERTY_TYPE_FLOAT, 3.f,
+                                      &NonNegativeFloat),
+                             MakeSlot(L"Angle", T::D2D1_PROPERTY_TYPE_FLOAT, 0.f),
+                             MakeSlot(L"Optimization", T::D2D1_PROPERTY_TYPE_ENUM,
+                                      UINT32(D2D1_GAUSSIANBLUR_OPTIMIZATION_BALANCED),
+                                      &InRange<UINT32, 0, 2>),
+                             MakeSlot(L"BorderMode", T::D2D1_PROPERTY_TYPE_ENUM, soft,
+                                      &InRange<UINT32, 0, 1>)};
+                     },
+                     &Make<DirectionalBlurKernel>});
+        t.push_back(
+            {CLSID_D2D1Morphology, 1,
+             [] {
+                 return std::vector{
+                     MakeSlot(L"Mode", T::D2D1_PROPERTY_TYPE_ENUM,
+                              UINT32(D2D1_MORPHOLOGY_MODE_ERODE), &InRange<UINT32, 0, 1>),
+                     MakeSlot(L"Width", T::D2D1_PROPERTY_TYPE_UINT32, UINT32(1), &Kernel1To100),
+                     MakeSlot(L"Height", T::D2D1_PROPERTY_TYPE_UINT32, UINT32(1), &Kernel1To100)};
+             },
+             &Make<MorphologyKernel>});
+        t.push_back({CLSID_D2D1ColorMatrix, 1,
+                     [] {
+                         D2D1_MATRIX_5X4_F identity{};
+                         for (int i = 0; i < 4; ++i)
+                             identity.m[i][i] = 1.f;
+                         return std::vector{
+                             MakeSlot(L"ColorMatrix", T::D2D1_PROPERTY_TYPE_MATRIX_5X4, identity),
+                             MakeSlot(L"AlphaMode", T::D2D1_PROPERTY_TYPE_ENUM,
+                                      UINT32(D2D1_COLORMATRIX_ALPHA_MODE_PREMULTIPLIED),
+                                      &InRange<UINT32, 1, 2>),
+                             MakeSlot(L"ClampOutput", T::D2D1_PROPERTY_TYPE_BOOL, BOOL(FALSE))};
+                     },
+                     &Make<ColorMatrixKernel>});
+        t.push_back({CLSID_D2D1Crop, 1,
+                     [] {
+                         const float inf = float(kInfiniteExtent);
+                         return std::vector{MakeSlot(L"Rect", T::D2D1_PROPERTY_TYPE_VECTOR4,
+                                                     D2D1_VECTOR_4F{-inf, -inf, inf, inf}),
+                                            MakeSlot(L"BorderMode", T::D2D1_PROPERTY_TYPE_ENUM,
+                                                     UINT32(D2D1_BORDER_MODE_SOFT),
+                                                     &InRange<UINT32, 0, 1>)};
+                     },
+                     &Make<CropKernel>});
+        t.push_back({CLSID_D2D1Flood, 0,
+                     [] {
+                         return std::vector{MakeSlot(L"Color", T::D2D1_PROPERTY_TYPE_VECTOR4,
+                                                     D2D1_VECTOR_4F{0, 0, 0, 1})};
+                     },
+                     &Make<FloodKernel>});
+        t.push_back({CLSID_D2D1ArithmeticComposite, 2,
+                     [] {
+                         return std::vector{
+                             MakeSlot(L"Coefficients", T::D2D1_PROPERTY_TYPE_VECTOR4,
+                                      D2D1_VECTOR_4F{1, 0, 0, 0}),
+                             MakeSlot(L"ClampOutput", T::D2D1_PROPERTY_TYPE_BOOL, BOOL(FALSE))};
+                     },
+                     &Make<ArithmeticCompositeKernel>});
+        t.push_back({CLSID_D2D1Border, 1,
+                     [] {
+                         return std::vector{
+                             MakeSlot(L"EdgeModeX", T::D2D1_PROPERTY_TYPE_ENUM,
+                                      UINT32(D2D1_BORDER_EDGE_MODE_CLAMP), &InRange<UINT32, 0, 2>),
+                             MakeSlot(L"EdgeModeY", T::D2D1_PROPERTY_TYPE_ENUM,
+                                      UINT32(D2D1_BORDER_EDGE_MODE_CLAMP), &InRange<UINT32, 0, 2>)};
+                     },
+                     &Make<BorderKernel>});
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::vector<float> GaussianWeights(float sigma) {
+    if (!(sigma > 0.f))
+        return {1.f};
+    const LONG r = LONG(std::ceil(3.f * sigma));
+    std::vector<float> w(std::size_t(2 * r + 1));
+    double sum = 0;
+    for (LONG k = -r; k <= r; ++k) {
+        const double v = std::exp(-double(k) * k / (2.0 * sigma * sigma));
+        w[std::size_t(k + r)] = float(v);
+        sum += v;
+    }
+    for (float& v : w)
+        v = float(v / sum);
+    return w;
+}
+
+bool MakeBuiltinEffect(REFCLSID classId, ID2D1Factory1* factory, CEffect** effect) {
+    for (const BuiltinEntry& b : Builtins()) {
+        if (b.id == classId) {
+            *effect = MakeCom<CEffect>(factory, b.properties(), b.inputs, b.kernel()).Detach();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace rfd2d

@@ -1,0 +1,533 @@
+// The custom-effect framework: effect contexts, transform graphs, draw infos, resource textures
+// and the kernel that evaluates a registered effect's graph.
+#include "platform/d2d/Factory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace rfd2d {
+
+namespace {
+
+class CResourceTexture final : public ComImpl<ID2D1ResourceTexture> {
+public:
+    static HRESULT Create(const D2D1_RESOURCE_TEXTURE_PROPERTIES& p, const BYTE* data,
+                          const UINT32* strides, UINT32 dataSize, ID2D1ResourceTexture** out) {
+        if (!p.extents || p.dimensions < 1 || p.dimensions > 2)
+            return E_INVALIDARG;
+        if (p.bufferPrecision != D2D1_BUFFER_PRECISION_8BPC_UNORM &&
+            p.bufferPrecision != D2D1_BUFFER_PRECISION_32BPC_FLOAT)
+            return E_INVALIDARG;
+        const UINT32 channels = p.channelDepth == D2D1_CHANNEL_DEPTH_1 ? 1 : 4;
+        const UINT32 w = p.extents[0], h = p.dimensions == 2 ? p.extents[1] : 1;
+        if (w == 0 || h == 0)
+            return E_INVALIDARG;
+        auto t = ComPtr<CResourceTexture>::Adopt(new CResourceTexture(
+            w, h, channels, p.bufferPrecision == D2D1_BUFFER_PRECISION_32BPC_FLOAT));
+        if (data) {
+            const UINT32 lo[2] = {0, 0}, hi[2] = {w, h};
+            const HRESULT hr = t->Update(lo, hi, strides, p.dimensions, data, dataSize);
+            if (FAILED(hr))
+                return hr;
+        }
+        *out = t.Detach();
+        return S_OK;
+    }
+
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1ResourceTexture>(this, iid, out);
+    }
+    HRESULT Update(const UINT32* minimumExtents, const UINT32* maximumExtents,
+                   const UINT32* strides, UINT32 dimensions, const BYTE* data,
+                   UINT32 dataCount) override {
+        if (!data || dimensions < 1 || dimensions > 2)
+            return E_INVALIDARG;
+        const UINT32 x0 = minimumExtents ? minimumExtents[0] : 0;
+        const UINT32 y0 = minimumExtents && dimensions == 2 ? minimumExtents[1] : 0;
+        const UINT32 x1 = maximumExtents ? maximumExtents[0] : width_;
+        const UINT32 y1 = maximumExtents && dimensions == 2 ? maximumExtents[1] : height_;
+        if (x1 > width_ || y1 > height_ || x0 >= x1 || y0 >= y1)
+            return E_INVALIDARG;
+        const UINT32 texel = channels_ * (float_ ? 4 : 1);
+        const std::size_t rowBytes = std::size_t(x1 - x0) * texel;
+        const std::size_t stride = dimensions == 2 && strides ? strides[0] : rowBytes;
+        if (stride < rowBytes || std::size_t(dataCount) < stride * (y1 - y0 - 1) + rowBytes)
+            return E_INVALIDARG;
+        for (UINT32 y = y0; y < y1; ++y) {
+            const BYTE* src = data + stride * (y - y0);
+            float* dst = values_.data() + (std::size_t(y) * width_ + x0) * channels_;
+            const std::size_t n = std::size_t(x1 - x0) * channels_;
+            if (float_)
+                std::memcpy(dst, src, n * 4);
+            else
+                for (std::size_t i = 0; i < n; ++i)
+                    dst[i] = src[i] * (1.f / 255.f);
+        }
+        return S_OK;
+    }
+    D2D1ShaderTexture View() const { return {values_.data(), width_, height_, channels_}; }
+
+private:
+    CResourceTexture(UINT32 w, UINT32 h, UINT32 channels, bool isFloat)
+        : width_(w), height_(h), channels_(channels), float_(isFloat),
+          values_(std::size_t(w) * h * channels, 0.f) {}
+    UINT32 width_, height_, channels_;
+    bool float_;
+    std::vector<float> values_;
+};
+
+class CDrawInfo final : public ComImpl<ID2D1DrawInfo> {
+public:
+    explicit CDrawInfo(CFactory* factory) : factory_(factory) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1DrawInfo, ID2D1RenderInfo>(this, iid, out);
+    }
+    HRESULT SetInputDescription(UINT32, D2D1_INPUT_DESCRIPTION) override { return S_OK; }
+    HRESULT SetOutputBuffer(D2D1_BUFFER_PRECISION, D2D1_CHANNEL_DEPTH) override { return S_OK; }
+    void SetCached(BOOL) override {}
+    void SetInstructionCountHint(UINT32) override {}
+    HRESULT SetPixelShaderConstantBuffer(const BYTE* buffer, UINT32 bufferCount) override {
+        if (!buffer && bufferCount > 0)
+            return E_INVALIDARG;
+        constants_.assign(buffer, buffer + bufferCount);
+        return S_OK;
+    }
+    HRESULT SetResourceTexture(UINT32 textureIndex, ID2D1ResourceTexture* texture) override {
+        if (textureIndex >= D2D1_SHADER_MAX_TEXTURES)
+            return E_INVALIDARG;
+        textures_[textureIndex] = dynamic_cast<CResourceTexture*>(texture);
+        if (texture && !textures_[textureIndex])
+            return E_INVALIDARG;
+        return S_OK;
+    }
+    HRESULT SetPixelShader(REFGUID shaderId, D2D1_PIXEL_OPTIONS) override {
+        // Only a shader loaded on this factory can be selected.
+        if (!factory_->FindShader(shaderId))
+            return E_INVALIDARG;
+        shader_ = shaderId;
+        hasShader_ = true;
+        return S_OK;
+    }
+
+    D2D1PixelShaderKernel Kernel() const {
+        return hasShader_ ? factory_->FindShader(shader_) : nullptr;
+    }
+    const std::vector<BYTE>& Constants() const { return constants_; }
+    const CResourceTexture* Texture(UINT32 i) const { return textures_[i].Get(); }
+
+private:
+    CFactory* factory_; // the factory outlives every effect made on it
+    GUID shader_{};
+    bool hasShader_ = false;
+    std::vector<BYTE> constants_;
+    ComPtr<CResourceTexture> textures_[D2D1_SHADER_MAX_TEXTURES];
+};
+
+// A node that runs a whole effect inside another effect's graph.
+class CEffectNode final : public ComImpl<ID2D1TransformNode> {
+public:
+    explicit CEffectNode(CEffect* effect) : effect_(effect) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1TransformNode>(this, iid, out);
+    }
+    UINT32 GetInputCount() const override { return effect_->GetInputCount(); }
+    CEffect* Effect() const { return effect_.Get(); }
+
+private:
+    ComPtr<CEffect> effect_;
+};
+
+class CTransformGraph;
+
+// Where a node input reads from.
+struct Source {
+    enum Kind { None, EffectInput, Node } kind = None;
+    UINT32 index = 0;
+    ID2D1TransformNode* node = nullptr;
+};
+
+// Feeds a graph connection to an inner effect's input.
+class CGraphSourceImage final : public ComImpl<ID2D1Image, IRfImageSource> {
+public:
+    CGraphSourceImage(CTransformGraph* graph, Source source) : graph_(graph), source_(source) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1Image, ID2D1Resource, IRfImageSource>(this, iid, out);
+    }
+    void GetFactory(ID2D1Factory1** f) const override {
+        if (f)
+            *f = nullptr;
+    }
+    RectL Bounds() override;
+    void Render(FloatImage& out) override;
+
+private:
+    CTransformGraph* graph_; // the graph holds the node whose effect holds this image
+    Source source_;
+};
+
+class CTransformGraph final : public ComImpl<ID2D1TransformGraph> {
+public:
+    CTransformGraph(CFactory* factory, UINT32 inputCount)
+        : factory_(factory), inputCount_(inputCount) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1TransformGraph>(this, iid, out);
+    }
+    void SetOwner(CEffect* owner) { owner_ = owner; }
+
+    UINT32 GetInputCount() const override { return inputCount_; }
+    HRESULT SetSingleTransformNode(ID2D1TransformNode* node) override {
+        Clear();
+        HRESULT hr = AddNode(node);
+        if (FAILED(hr))
+            return hr;
+        const UINT32 n = std::min(inputCount_, node->GetInputCount());
+        for (UINT32 i = 0; i < n; ++i)
+            ConnectToEffectInput(i, node, i);
+        return SetOutputNode(node);
+    }
+    HRESULT AddNode(ID2D1TransformNode* node) override {
+        if (!node || Find(node))
+            return E_INVALIDARG;
+        Entry e;
+        e.node = node;
+        e.inputs.resize(node->GetInputCount());
+        if (auto* effectNode = dynamic_cast<CEffectNode*>(node)) {
+            e.effect = effectNode;
+        } else if (SUCCEEDED(node->QueryInterface(rf_uuidof<ID2D1DrawTransform>(),
+                                                  reinterpret_cast<void**>(&e.draw)))) {
+            e.drawInfo = MakeCom<CDrawInfo>(factory_);
+            // The engine hands a draw transform its draw info as soon as it joins a graph, so
+            // that the effect can select its shader and constants before the first rendering.
+            const HRESULT hr = e.draw->SetDrawInfo(e.drawInfo.Get());
+            if (FAILED(hr))
+                return hr;
+        }
+        entries_.push_back(std::move(e));
+        return S_OK;
+    }
+    HRESULT RemoveNode(ID2D1TransformNode* node) override {
+        const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const Entry& e) { return e.node.Get() == node; });
+        if (it == entries_.end())
+            return E_INVALIDARG;
+        entries_.erase(it);
+        for (Entry& e : entries_)
+            for (Source& s : e.inputs)
+                if (s.kind == Source::Node && s.node == node)
+                    s = Source{};
+        if (output_ == node)
+            output_ = nullptr;
+        return S_OK;
+    }
+    HRESULT SetOutputNode(ID2D1TransformNode* node) override {
+        if (!Find(node))
+            return E_INVALIDARG;
+        output_ = node;
+        passthrough_ = -1;
+        return S_OK;
+    }
+    HRESULT ConnectNode(ID2D1TransformNode* fromNode, ID2D1TransformNode* toNode,
+                        UINT32 toNodeInputIndex) override {
+        Entry* to = Find(toNode);
+        if (!Find(fromNode) || !to || toNodeInputIndex >= to->inputs.size())
+            return E_INVALIDARG;
+        to->inputs[toNodeInputIndex] = {Source::Node, 0, fromNode};
+        to->bound = false;
+        return S_OK;
+    }
+    HRESULT ConnectToEffectInput(UINT32 toEffectInputIndex, ID2D1TransformNode* node,
+                                 UINT32 toNodeInputIndex) override {
+        Entry* to = Find(node);
+        if (toEffectInputIndex >= inputCount_ || !to || toNodeInputIndex >= to->inputs.size())
+            return E_INVALIDARG;
+        to->inputs[toNodeInputIndex] = {Source::EffectInput, toEffectInputIndex, nullptr};
+        to->bound = false;
+        return S_OK;
+    }
+    void Clear() override {
+        entries_.clear();
+        output_ = nullptr;
+        passthrough_ = -1;
+    }
+    HRESULT SetPassthroughGraph(UINT32 effectInputIndex) override {
+        if (effectInputIndex >= inputCount_)
+            return E_INVALIDARG;
+        Clear();
+        passthrough_ = LONG(effectInputIndex);
+        return S_OK;
+    }
+
+    RectL Bounds() {
+        if (passthrough_ >= 0)
+            return owner_->InputBounds(UINT32(passthrough_));
+        Entry* out = Find(output_);
+        return out ? NodeBounds(*out, 0) : RectL{};
+    }
+    void Render(FloatImage& out) {
+        if (passthrough_ >= 0)
+            return owner_->RenderInput(UINT32(passthrough_), out);
+        Entry* e = Find(output_);
+        if (!e)
+            return out.Clear();
+        RenderNode(*e, out, 0);
+    }
+    RectL SourceBounds(const Source& s, int depth) {
+        if (s.kind == Source::EffectInput)
+            return owner_->InputBounds(s.index);
+        Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
+        return e && depth < kMaxDepth ? NodeBounds(*e, depth + 1) : RectL{};
+    }
+    void RenderSource(const Source& s, FloatImage& out, int depth) {
+        if (s.kind == Source::EffectInput)
+            return owner_->RenderInput(s.index, out);
+        Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
+        if (!e || depth >= kMaxDepth)
+            return out.Clear();
+        RenderNode(*e, out, depth + 1);
+    }
+
+private:
+    static constexpr int kMaxDepth = 64; // a graph deeper than this has a cycle
+    struct Entry {
+        ComPtr<ID2D1TransformNode> node;
+        std::vector<Source> inputs;
+        CEffectNode* effect = nullptr;
+        ComPtr<ID2D1DrawTransform> draw;
+        ComPtr<CDrawInfo> drawInfo;
+        bool bound = false; // an effect node's inputs are fed from its connections
+    };
+    Entry* Find(ID2D1TransformNode* node) {
+        for (Entry& e : entries_)
+            if (node && e.node.Get() == node)
+                return &e;
+        return nullptr;
+    }
+    // Bands of one drawing render on several threads: the effect's own callbacks and the
+    // graph's wiring are reached one thread at a time; the kernels run in parallel.
+    void BindEffectInputs(Entry& e) {
+        std::lock_guard lock(mutex_);
+        if (e.bound)
+            return;
+        e.bound = true;
+        for (UINT32 i = 0; i < e.inputs.size(); ++i) {
+            auto img = MakeCom<CGraphSourceImage>(this, e.inputs[i]);
+            e.effect->Effect()->SetInput(i, img.Get(), TRUE);
+        }
+    }
+    RectL NodeBounds(Entry& e, int depth) {
+        if (e.effect) {
+            BindEffectInputs(e);
+            return e.effect->Effect()->OutputBounds();
+        }
+        if (!e.draw)
+            return {};
+        D2D1_RECT_L outRect;
+        return MapBounds(e, depth, &outRect) ? FromRectL(outRect) : RectL{};
+    }
+    bool MapBounds(Entry& e, int depth, D2D1_RECT_L* outRect) {
+        std::lock_guard lock(mutex_);
+        const UINT32 n = UINT32(e.inputs.size());
+        std::vector<D2D1_RECT_L> in(n), opaque(n, D2D1_RECT_L{0, 0, 0, 0});
+        for (UINT32 i = 0; i < n; ++i)
+            in[i] = ToRectL(SourceBounds(e.inputs[i], depth));
+        D2D1_RECT_L opaqueOut{};
+        return SUCCEEDED(
+            e.draw->MapInputRectsToOutputRect(in.data(), opaque.data(), n, outRect, &opaqueOut));
+    }
+    void RenderNode(Entry& e, FloatImage& out, int depth) {
+        if (e.effect) {
+            BindEffectInputs(e);
+            e.effect->Effect()->RenderOutput(out);
+            return;
+        }
+        D2D1_RECT_L outRect;
+        const D2D1PixelShaderKernel kernel = e.drawInfo ? e.drawInfo->Kernel() : nullptr;
+        if (!e.draw || !kernel || !MapBounds(e, depth, &outRect))
+            return out.Clear();
+        const RectL valid = FromRectL(outRect).Intersect(out.Rect());
+        if (valid.Empty())
+            return out.Clear();
+        const UINT32 n = UINT32(e.inputs.size());
+        std::vector<D2D1_RECT_L> inRects(n);
+        const D2D1_RECT_L want = ToRectL(valid);
+        {
+            std::lock_guard lock(mutex_);
+            if (FAILED(e.draw->MapOutputRectToInputRects(&want, inRects.data(), n)))
+                return out.Clear();
+        }
+        std::vector<FloatImage> inputs;
+        inputs.reserve(n);
+        std::vector<D2D1ShaderImage> views(n);
+        for (UINT32 i = 0; i < n; ++i) {
+            RectL r = FromRectL(inRects[i]);
+            // An input rectangle without edges is cut to what the source has, and at most to
+            // a generous margin around the output.
+            if (r.Width() > 4 * kMaximumSide || r.Height() > 4 * kMaximumSide)
+                r = r.Intersect(SourceBounds(e.inputs[i], depth))
+                        .Intersect(valid.Inflate(kMaximumSide, kMaximumSide));
+            if (r.Empty())
+                r = {valid.l, valid.t, valid.l + 1, valid.t + 1};
+            inputs.emplace_back(r);
+            RenderSource(e.inputs[i], inputs.back(), depth);
+            views[i] = {inputs.back().Data(), ToRectL(r), inputs.back().Stride()};
+        }
+        D2D1ShaderArgs args;
+        args.inputs = views.data();
+        args.inputCount = n;
+        args.constants = e.drawInfo->Constants().data();
+        args.constantSize = UINT32(e.drawInfo->Constants().size());
+        D2D1ShaderTexture textures[D2D1_SHADER_MAX_TEXTURES];
+        for (UINT32 t = 0; t < D2D1_SHADER_MAX_TEXTURES; ++t)
+            if (const CResourceTexture* tex = e.drawInfo->Texture(t)) {
+                textures[t] = tex->View();
+                args.textures[t] = &textures[t];
+            }
+        args.output = want;
+        if (!(valid == out.Rect()))
+            out.ClearOutside(valid);
+        ForRows(valid.t, valid.b, [&](LONG y) {
+            float* row = out.At(valid.l, y);
+            kernel(args, y, row);
+            // Shader outputs land in unsigned normalised buffers.
+            for (LONG i = 0; i < valid.Width() * 4; ++i)
+                row[i] = std::clamp(row[i], 0.f, 1.f);
+        });
+    }
+
+    static constexpr LONG kMaximumSide = 16384;
+    std::recursive_mutex mutex_;
+    CFactory* factory_;
+    CEffect* owner_ = nullptr; // the effect owns the kernel that owns this graph
+    UINT32 inputCount_;
+    std::vector<Entry> entries_;
+    ID2D1TransformNode* output_ = nullptr;
+    LONG passthrough_ = -1;
+};
+
+RectL CGraphSourceImage::Bounds() {
+    return graph_->SourceBounds(source_, 1);
+}
+void CGraphSourceImage::Render(FloatImage& out) {
+    graph_->RenderSource(source_, out, 1);
+}
+
+class CEffectContext final : public ComImpl<ID2D1EffectContext> {
+public:
+    CEffectContext(CFactory* factory, const ID2D1DeviceContext* context)
+        : factory_(factory), context_(const_cast<ID2D1DeviceContext*>(context)),
+          precision16_(context &&
+                       context->IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM)) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1EffectContext>(this, iid, out);
+    }
+    HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
+        return factory_->CreateEffect(effectId, context_.Get(), effect);
+    }
+    // The bytes of a compiled shader name the kernel; empty or unknown bytes are refused.
+    HRESULT LoadPixelShader(REFGUID shaderId, const BYTE* buffer, UINT32 count) override {
+        if (!buffer || count == 0)
+            return E_INVALIDARG;
+        std::string name(reinterpret_cast<const char*>(buffer), count);
+        while (!name.empty() && (name.back() == '\0' || name.back() == '\n' ||
+                                 name.back() == '\r' || name.back() == ' '))
+            name.pop_back();
+        const D2D1PixelShaderKernel kernel = FindD2DPixelShader(name);
+        if (!kernel)
+            return E_INVALIDARG;
+        return factory_->BindShader(shaderId, kernel);
+    }
+    BOOL IsShaderLoaded(REFGUID shaderId) override {
+        return factory_->FindShader(shaderId) ? TRUE : FALSE;
+    }
+    HRESULT CreateResourceTexture(const GUID*, const D2D1_RESOURCE_TEXTURE_PROPERTIES* properties,
+                                  const BYTE* data, const UINT32* strides, UINT32 dataSize,
+                                  ID2D1ResourceTexture** texture) override {
+        if (!texture)
+            return E_POINTER;
+        *texture = nullptr;
+        if (!properties)
+            return E_INVALIDARG;
+        return CResourceTexture::Create(*properties, data, strides, dataSize, texture);
+    }
+    HRESULT CreateTransformNodeFromEffect(ID2D1Effect* effect,
+                                          ID2D1TransformNode** transformNode) override {
+        if (!transformNode)
+            return E_POINTER;
+        *transformNode = nullptr;
+        auto* e = dynamic_cast<CEffect*>(effect);
+        if (!e)
+            return E_INVALIDARG;
+        *transformNode = MakeCom<CEffectNode>(e).Detach();
+        return S_OK;
+    }
+    BOOL IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION precision) const override {
+        if (precision == D2D1_BUFFER_PRECISION_16BPC_UNORM)
+            return precision16_ ? TRUE : FALSE;
+        return precision == D2D1_BUFFER_PRECISION_8BPC_UNORM ||
+                       precision == D2D1_BUFFER_PRECISION_32BPC_FLOAT
+                   ? TRUE
+                   : FALSE;
+    }
+
+private:
+    ComPtr<CFactory> factory_;
+    ComPtr<ID2D1DeviceContext> context_;
+    bool precision16_;
+};
+
+class CustomEffectKernel final : public EffectKernel {
+public:
+    CustomEffectKernel(ComPtr<IUnknown> object, ComPtr<ID2D1EffectImpl> impl,
+                       ComPtr<CTransformGraph> graph, ComPtr<CEffectContext> context)
+        : object_(std::move(object)), impl_(std::move(impl)), graph_(std::move(graph)),
+          context_(std::move(context)) {}
+    ~CustomEffectKernel() override {
+        // The graph goes first: its nodes may be faces of the implementation.
+        graph_->Clear();
+    }
+    HRESULT Prepare(CEffect&, bool changed) override {
+        return impl_->PrepareForRender(changed ? D2D1_CHANGE_TYPE_PROPERTIES
+                                               : D2D1_CHANGE_TYPE_NONE);
+    }
+    RectL Bounds(CEffect&) override { return graph_->Bounds(); }
+    void Render(CEffect&, FloatImage& out) override { graph_->Render(out); }
+    ID2D1EffectImpl* Impl() const { return impl_.Get(); }
+    CTransformGraph* Graph() const { return graph_.Get(); }
+    CEffectContext* Context() const { return context_.Get(); }
+
+private:
+    ComPtr<IUnknown> object_;
+    ComPtr<ID2D1EffectImpl> impl_;
+    ComPtr<CTransformGraph> graph_;
+    ComPtr<CEffectContext> context_;
+};
+
+} // namespace
+
+HRESULT CreateCustomEffect(CFactory* factory, const ID2D1DeviceContext* context,
+                           const CustomEffectClass& cls, ID2D1Effect** effect) {
+    IUnknown* raw = nullptr;
+    const HRESULT created = cls.create(&raw);
+    if (FAILED(created))
+        return created;
+    if (!raw)
+        return E_FAIL;
+    auto object = ComPtr<IUnknown>::Adopt(raw);
+    ComPtr<ID2D1EffectImpl> impl;
+    if (FAILED(object.As(&impl)))
+        return E_NOINTERFACE;
+    auto graph = MakeCom<CTransformGraph>(factory, cls.inputCount);
+    auto ctx = MakeCom<CEffectContext>(factory, context);
+    auto made = MakeCom<CEffect>(factory, cls.properties, cls.inputCount,
+                                 std::make_unique<CustomEffectKernel>(object, impl, graph, ctx));
+    made->SetBindingTarget(object.Get());
+    graph->SetOwner(made.Get());
+    const HRESULT init = impl->Initialize(ctx.Get(), graph.Get());
+    if (FAILED(init))
+        return init;
+    *effect = made.Detach();
+    return S_OK;
+}
+
+} // namespace rfd2d

@@ -1,0 +1,922 @@
+#include "platform/d2d/DeviceContext.h"
+
+#include "platform/d2d/Bitmap.h"
+#include "platform/d2d/Brushes.h"
+#include "platform/d2d/Compositing.h"
+#include "platform/d2d/ContextOptions.h"
+#include "platform/d2d/Coverage.h"
+#include "platform/d2d/Dxgi.h"
+#include "platform/d2d/Factory.h"
+#include "platform/d2d/FailureHooks.h"
+#include "platform/d2d/Geometry.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace {
+std::atomic<D2DTextCoverageRenderer> g_textRenderer{nullptr};
+}
+
+void SetD2DTextCoverageRenderer(D2DTextCoverageRenderer renderer) {
+    g_textRenderer = renderer;
+}
+
+namespace rfd2d {
+
+CDevice::CDevice(CFactory* factory) : factory_(factory) {}
+
+void CDevice::GetFactory(ID2D1Factory1** factory) const {
+    ComPtr<ID2D1Factory1>(factory_.Get()).CopyTo(factory);
+}
+
+HRESULT CDevice::CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS, ID2D1DeviceContext** context) {
+    if (!context)
+        return E_POINTER;
+    *context = MakeCom<CDeviceContext>(factory_.Get(), this).Detach();
+    return S_OK;
+}
+
+namespace {
+
+class BitmapSurface final : public Surface {
+public:
+    explicit BitmapSurface(CBitmap* bitmap) : bitmap_(bitmap) {}
+    RectL Bounds() const override { return bitmap_->Bounds(); }
+    void Load(LONG y, LONG x0, LONG count, float* out) override {
+        const D2D1_PIXEL_FORMAT f = bitmap_->GetPixelFormat();
+        LoadRow(f.format, f.alphaMode, Row(y, x0), count, out);
+    }
+    void Store(LONG y, LONG x0, LONG count, const float* in) override {
+        StoreRow(bitmap_->GetPixelFormat().format, in, count, Row(y, x0));
+    }
+
+private:
+    BYTE* Row(LONG y, LONG x0) {
+        return bitmap_->Pixels() + std::size_t(y) * bitmap_->Pitch() +
+               std::size_t(x0) * BytesPerPixel(bitmap_->GetPixelFormat().format);
+    }
+    CBitmap* bitmap_;
+};
+
+class FloatSurface final : public Surface {
+public:
+    explicit FloatSurface(FloatImage* image) : image_(image) {}
+    RectL Bounds() const override { return image_->Rect(); }
+    void Load(LONG y, LONG x0, LONG count, float* out) override {
+        std::memcpy(out, image_->At(x0, y), std::size_t(count) * 16);
+    }
+    void Store(LONG y, LONG x0, LONG count, const float* in) override {
+        std::memcpy(image_->At(x0, y), in, std::size_t(count) * 16);
+    }
+
+private:
+    FloatImage* image_;
+};
+
+class CLayer final : public ComImpl<ID2D1Layer> {
+public:
+    explicit CLayer(ID2D1Factory1* f) : factory_(f) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1Layer, ID2D1Resource>(this, iid, out);
+    }
+    void GetFactory(ID2D1Factory1** f) const override { factory_.CopyTo(f); }
+
+private:
+    ComPtr<ID2D1Factory1> factory_;
+};
+
+constexpr D2D1_MATRIX_4X4_F kIdentity4x4 = D2D1::IdentityMatrix4x4();
+
+bool IsAxisAligned(const D2D1_MATRIX_3X2_F& m) {
+    return m._12 == 0.f && m._21 == 0.f;
+}
+
+D2D1_RECT_F MapRect(const D2D1_MATRIX_3X2_F& m, const D2D1_RECT_F& r) {
+    const float xs[2] = {r.left, r.right}, ys[2] = {r.top, r.bottom};
+    D2D1_RECT_F o{1e30f, 1e30f, -1e30f, -1e30f};
+    for (float x : xs)
+        for (float y : ys) {
+            const float X = x * m._11 + y * m._21 + m._31, Y = x * m._12 + y * m._22 + m._32;
+            o.left = std::min(o.left, X), o.right = std::max(o.right, X);
+            o.top = std::min(o.top, Y), o.bottom = std::max(o.bottom, Y);
+        }
+    return o;
+}
+
+// Per-thread scratch rows for the painter.
+struct Scratch {
+    std::vector<float> src, dst, cov;
+    void Fit(LONG n) {
+        const std::size_t px = std::size_t(n);
+        if (src.size() < px * 4) {
+            src.resize(px * 4);
+            dst.resize(px * 4);
+        }
+        if (cov.size() < px)
+            cov.resize(px);
+    }
+};
+Scratch& ThreadScratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+ComPtr<IRfImageSource> SourceOf(ID2D1Image* image) {
+    ComPtr<IRfImageSource> src;
+    if (image)
+        image->QueryInterface(rf_uuidof<IRfImageSource>(), reinterpret_cast<void**>(&src));
+    return src;
+}
+
+} // namespace
+
+struct CDeviceContext::Layer {
+    FloatImage pixels;
+    FLOAT opacity = 1.f;
+    ComPtr<ID2D1Brush> opacityBrush;
+    D2D1_MATRIX_3X2_F world{};
+    std::vector<float> mask; // geometric mask coverage over pixels.Rect(), empty = none
+    std::size_t clipDepth = 0;
+};
+
+CDeviceContext::CDeviceContext(CFactory* factory, ID2D1Device* device)
+    : factory_(factory), device_(device) {}
+
+CDeviceContext::~CDeviceContext() = default;
+
+void CDeviceContext::GetFactory(ID2D1Factory1** factory) const {
+    ComPtr<ID2D1Factory1>(factory_.Get()).CopyTo(factory);
+}
+
+HRESULT CDeviceContext::CreateBitmap(D2D1_SIZE_U size, const void* sourceData, UINT32 pitch,
+                                     const D2D1_BITMAP_PROPERTIES1* properties,
+                                     ID2D1Bitmap1** bitmap) {
+    if (!bitmap)
+        return E_POINTER;
+    *bitmap = nullptr;
+    if (!properties)
+        return E_INVALIDARG;
+    if (size.width > kMaximumBitmapSize || size.height > kMaximumBitmapSize)
+        return E_INVALIDARG;
+    const HRESULT injected = TakeD2DFailure(D2DFailurePoint::CreateBitmap);
+    if (FAILED(injected))
+        return injected;
+    return CBitmap::Create(factory_.Get(), size, sourceData, pitch, *properties, bitmap);
+}
+
+HRESULT CDeviceContext::CreateBitmapFromDxgiSurface(IDXGISurface* surface,
+                                                    const D2D1_BITMAP_PROPERTIES1* properties,
+                                                    ID2D1Bitmap1** bitmap) {
+    if (!bitmap)
+        return E_POINTER;
+    *bitmap = nullptr;
+    ComPtr<IRfSwapSurface> back;
+    if (!surface || FAILED(surface->QueryInterface(rf_uuidof<IRfSwapSurface>(),
+                                                   reinterpret_cast<void**>(&back))))
+        return E_INVALIDARG;
+    // The surface's pixels are B8G8R8A8; other formats cannot view them.
+    if (properties && properties->pixelFormat.format != DXGI_FORMAT_UNKNOWN &&
+        properties->pixelFormat.format != DXGI_FORMAT_B8G8R8A8_UNORM)
+        return E_INVALIDARG;
+    ComPtr<ID2D1Bitmap1>(back->Bitmap()).CopyTo(bitmap);
+    return S_OK;
+}
+
+HRESULT CDeviceContext::CreateEffect(REFCLSID effectId, ID2D1Effect** effect) {
+    return factory_->CreateEffect(effectId, this, effect);
+}
+
+HRESULT CDeviceContext::CreateSolidColorBrush(const D2D1_COLOR_F& color,
+                                              ID2D1SolidColorBrush** brush) {
+    if (!brush)
+        return E_POINTER;
+    *brush = MakeCom<CSolidColorBrush>(factory_.Get(), color).Detach();
+    return S_OK;
+}
+
+HRESULT CDeviceContext::CreateBitmapBrush(ID2D1Bitmap* bitmap,
+                                          const D2D1_BITMAP_BRUSH_PROPERTIES1* bbp,
+                                          const D2D1_BRUSH_PROPERTIES* bp,
+                                          ID2D1BitmapBrush** brush) {
+    if (!brush)
+        return E_POINTER;
+    auto b = MakeCom<CBitmapBrush>(factory_.Get(), bitmap);
+    if (bbp) {
+        b->SetExtendModeX(bbp->extendModeX);
+        b->SetExtendModeY(bbp->extendModeY);
+        b->SetInterpolationMode1(bbp->interpolationMode);
+    }
+    if (bp) {
+        b->SetOpacity(bp->opacity);
+        b->SetTransform(&bp->transform);
+    }
+    *brush = b.Detach();
+    return S_OK;
+}
+
+HRESULT CDeviceContext::CreateImageBrush(ID2D1Image* image, const D2D1_IMAGE_BRUSH_PROPERTIES* ibp,
+                                         const D2D1_BRUSH_PROPERTIES* bp, ID2D1ImageBrush** brush) {
+    if (!brush)
+        return E_POINTER;
+    *brush = nullptr;
+    if (!ibp)
+        return E_INVALIDARG;
+    auto b = MakeCom<CImageBrush>(factory_.Get(), image, *ibp);
+    if (bp) {
+        b->SetOpacity(bp->opacity);
+        b->SetTransform(&bp->transform);
+    }
+    *brush = b.Detach();
+    return S_OK;
+}
+
+HRESULT CDeviceContext::CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, UINT32 count,
+                                                     D2D1_EXTEND_MODE extendMode,
+                                                     ID2D1GradientStopCollection** collection) {
+    if (!collection)
+        return E_POINTER;
+    *collection = nullptr;
+    if (!stops || count == 0)
+        return E_INVALIDARG;
+    *collection =
+        MakeCom<CGradientStopCollection>(factory_.Get(), stops, count, extendMode).Detach();
+    return S_OK;
+}
+
+HRESULT
+CDeviceContext::CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& properties,
+                                          ID2D1GradientStopCollection* stops,
+                                          ID2D1LinearGradientBrush** brush) {
+    if (!brush)
+        return E_POINTER;
+    *brush = nullptr;
+    auto* collection = dynamic_cast<CGradientStopCollection*>(stops);
+    if (!collection)
+        return E_INVALIDARG;
+    *brush = MakeCom<CLinearGradientBrush>(factory_.Get(), properties, collection).Detach();
+    return S_OK;
+}
+
+HRESULT CDeviceContext::CreateLayer(const D2D1_SIZE_F*, ID2D1Layer** layer) {
+    if (!layer)
+        return E_POINTER;
+    *layer = MakeCom<CLayer>(factory_.Get()).Detach();
+    return S_OK;
+}
+
+void CDeviceContext::SetTarget(ID2D1Image* target) {
+    target_ = target;
+    targetSurface_.reset();
+    ComPtr<IRfBitmap> rows;
+    if (target &&
+        SUCCEEDED(target->QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&rows))))
+        targetSurface_ = std::make_unique<BitmapSurface>(static_cast<CBitmap*>(rows.Get()));
+}
+
+void CDeviceContext::GetTarget(ID2D1Image** target) const {
+    if (target)
+        target_.CopyTo(target);
+}
+
+void CDeviceContext::SetTransform(const D2D1_MATRIX_3X2_F* transform) {
+    if (transform)
+        world_ = *transform;
+}
+
+void CDeviceContext::GetTransform(D2D1_MATRIX_3X2_F* transform) const {
+    if (transform)
+        *transform = world_;
+}
+
+BOOL CDeviceContext::IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION precision) const {
+    switch (precision) {
+    case D2D1_BUFFER_PRECISION_8BPC_UNORM:
+    case D2D1_BUFFER_PRECISION_32BPC_FLOAT:
+        return TRUE;
+    case D2D1_BUFFER_PRECISION_16BPC_UNORM:
+        return precision16_ ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void CDeviceContext::SetPrecisionSupported(D2D1_BUFFER_PRECISION precision, bool supported) {
+    if (precision == D2D1_BUFFER_PRECISION_16BPC_UNORM)
+        precision16_ = supported;
+}
+
+void CDeviceContext::BeginDraw() {
+    drawing_ = true;
+    error_ = S_OK;
+}
+
+HRESULT CDeviceContext::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) {
+    if (tag1)
+        *tag1 = 0;
+    if (tag2)
+        *tag2 = 0;
+    if (!drawing_)
+        return D2DERR_WRONG_STATE;
+    drawing_ = false;
+    // Layers and clips left open are closed, and the drawing reported as faulty.
+    if (!layers_.empty() || !clips_.empty())
+        RecordError(D2DERR_WRONG_STATE);
+    while (!layers_.empty())
+        PopLayer();
+    clips_.clear();
+    const HRESULT injected = TakeD2DFailure(D2DFailurePoint::EndDraw);
+    if (FAILED(injected))
+        return injected;
+    return std::exchange(error_, S_OK);
+}
+
+HRESULT CDeviceContext::Flush(D2D1_TAG* tag1, D2D1_TAG* tag2) {
+    if (tag1)
+        *tag1 = 0;
+    if (tag2)
+        *tag2 = 0;
+    return error_;
+}
+
+RectL CDeviceContext::ClipArea() {
+    RectL area = layers_.empty() ? (targetSurface_ ? targetSurface_->Bounds() : RectL{})
+                                 : layers_.back()->pixels.Rect();
+    for (const RectL& c : clips_)
+        area = area.Intersect(c);
+    return area;
+}
+
+void CDeviceContext::Paint(const RectL& wanted, const RowFn& shade, const RowFn* coverage,
+                           D2D1_COMPOSITE_MODE mode) {
+    if (!targetSurface_)
+        return;
+    std::unique_ptr<FloatSurface> layerSurface;
+    Surface* surface = targetSurface_.get();
+    if (!layers_.empty()) {
+        layerSurface = std::make_unique<FloatSurface>(&layers_.back()->pixels);
+        surface = layerSurface.get();
+    }
+    const RectL area = wanted.Intersect(ClipArea());
+    if (area.Empty())
+        return;
+    const LONG n = area.Width();
+    ForRows(area.t, area.b, [&](LONG y) {
+        Scratch& s = ThreadScratch();
+        s.Fit(n);
+        shade(y, area.l, area.r, s.src.data());
+        if (coverage)
+            (*coverage)(y, area.l, area.r, s.cov.data());
+        if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY && !coverage) {
+            surface->Store(y, area.l, n, s.src.data());
+            return;
+        }
+        surface->Load(y, area.l, n, s.dst.data());
+        CompositeRow(mode, s.src.data(), s.dst.data(), n, coverage ? s.cov.data() : nullptr);
+        surface->Store(y, area.l, n, s.dst.data());
+    });
+}
+
+void CDeviceContext::PaintWithBrush(const RectL& area, ID2D1Brush* brush, const RowFn* coverage) {
+    ComPtr<IRfBrushShader> shader;
+    if (!brush || FAILED(brush->QueryInterface(rf_uuidof<IRfBrushShader>(),
+                                               reinterpret_cast<void**>(&shader))))
+        return;
+    const RectL clipped = area.Intersect(ClipArea());
+    if (clipped.Empty())
+        return;
+    shader->Prepare(world_, clipped);
+    Paint(
+        clipped, [&](LONG y, LONG x0, LONG x1, float* out) { shader->ShadeRow(y, x0, x1, out); },
+        coverage);
+}
+
+void CDeviceContext::Clear(const D2D1_COLOR_F* color) {
+    const D2D1_COLOR_F c = color ? *color : D2D1_COLOR_F{0, 0, 0, 0};
+    const float a = std::clamp(c.a, 0.f, 1.f);
+    const float px[4] = {std::clamp(c.r, 0.f, 1.f) * a, std::clamp(c.g, 0.f, 1.f) * a,
+                         std::clamp(c.b, 0.f, 1.f) * a, a};
+    // Clear ignores the transform but honours the clip.
+    Paint(
+        kInfiniteRect,
+        [&](LONG, LONG x0, LONG x1, float* out) {
+            for (LONG i = 0; i < x1 - x0; ++i)
+                std::memcpy(out + 4 * i, px, sizeof px);
+        },
+        nullptr, D2D1_COMPOSITE_MODE_SOURCE_COPY);
+}
+
+void CDeviceContext::FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) {
+    if (!IsAxisAligned(world_)) {
+        CShapeGeometry<ID2D1RectangleGeometry> shape(nullptr, RectangleFigures(rect));
+        FillFigures(shape, brush, nullptr);
+        return;
+    }
+    const D2D1_RECT_F d = MapRect(world_, rect);
+    const bool aliased = antialias_ == D2D1_ANTIALIAS_MODE_ALIASED;
+    // Coverage of a pixel is the overlap of its square with the rectangle (or, aliased, whether
+    // its centre lies inside).
+    auto span = [aliased](float lo, float hi, LONG i) {
+        if (aliased)
+            return (i + 0.5f >= lo && i + 0.5f < hi) ? 1.f : 0.f;
+        return std::clamp(std::min(hi, float(i + 1)) - std::max(lo, float(i)), 0.f, 1.f);
+    };
+    const RowFn coverage = [&](LONG y, LONG x0, LONG x1, float* out) {
+        const float cy = span(d.top, d.bottom, y);
+        for (LONG x = x0; x < x1; ++x)
+            out[x - x0] = cy * span(d.left, d.right, x);
+    };
+    PaintWithBrush(OuterPixels(d), brush, &coverage);
+}
+
+void CDeviceContext::DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, FLOAT strokeWidth,
+                                   ID2D1StrokeStyle* strokeStyle) {
+    CShapeGeometry<ID2D1RectangleGeometry> shape(nullptr, RectangleFigures(rect));
+    StrokeFigures(shape, brush, strokeWidth, strokeStyle);
+}
+
+void CDeviceContext::DrawLine(D2D1_POINT_2F p0, D2D1_POINT_2F p1, ID2D1Brush* brush,
+                              FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle) {
+    Figure f;
+    f.start = p0;
+    f.segments.push_back({false, {p1}});
+    f.filled = false;
+    CShapeGeometry<ID2D1Geometry> shape(nullptr, {f});
+    StrokeFigures(shape, brush, strokeWidth, strokeStyle);
+}
+
+void CDeviceContext::FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) {
+    CShapeGeometry<ID2D1EllipseGeometry> shape(nullptr, EllipseFigures(ellipse));
+    FillFigures(shape, brush, nullptr);
+}
+
+void CDeviceContext::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, FLOAT strokeWidth,
+                                 ID2D1StrokeStyle* strokeStyle) {
+    CShapeGeometry<ID2D1EllipseGeometry> shape(nullptr, EllipseFigures(ellipse));
+    StrokeFigures(shape, brush, strokeWidth, strokeStyle);
+}
+
+void CDeviceContext::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush,
+                                  ID2D1Brush* opacityBrush) {
+    ComPtr<IRfGeometry> g;
+    if (!geometry ||
+        FAILED(geometry->QueryInterface(rf_uuidof<IRfGeometry>(), reinterpret_cast<void**>(&g))))
+        return;
+    FillFigures(*g.Get(), brush, opacityBrush);
+}
+
+void CDeviceContext::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth,
+                                  ID2D1StrokeStyle* strokeStyle) {
+    ComPtr<IRfGeometry> g;
+    if (!geometry ||
+        FAILED(geometry->QueryInterface(rf_uuidof<IRfGeometry>(), reinterpret_cast<void**>(&g))))
+        return;
+    StrokeFigures(*g.Get(), brush, strokeWidth, strokeStyle);
+}
+
+void CDeviceContext::FillFigures(IRfGeometry& geometry, ID2D1Brush* brush,
+                                 ID2D1Brush* opacityBrush) {
+    const RectL area =
+        OuterPixels(FiguresBounds(geometry, world_, 0.f)).Inflate(1, 1).Intersect(ClipArea());
+    if (area.Empty())
+        return;
+    std::vector<float> mask =
+        RasterizeFill(geometry, world_, area, antialias_ != D2D1_ANTIALIAS_MODE_ALIASED);
+    ComPtr<IRfBrushShader> opacityShader;
+    if (opacityBrush && SUCCEEDED(opacityBrush->QueryInterface(
+                            rf_uuidof<IRfBrushShader>(), reinterpret_cast<void**>(&opacityShader))))
+        opacityShader->Prepare(world_, area);
+    const RowFn coverage = [&](LONG y, LONG x0, LONG x1, float* out) {
+        const float* m = mask.data() + std::size_t(y - area.t) * area.Width() + (x0 - area.l);
+        std::memcpy(out, m, std::size_t(x1 - x0) * sizeof(float));
+        if (opacityShader) {
+            std::vector<float> alpha(std::size_t(x1 - x0) * 4);
+            opacityShader->ShadeRow(y, x0, x1, alpha.data());
+            for (LONG i = 0; i < x1 - x0; ++i)
+                out[i] *= alpha[4 * std::size_t(i) + 3];
+        }
+    };
+    PaintWithBrush(area, brush, &coverage);
+}
+
+void CDeviceContext::StrokeFigures(IRfGeometry& geometry, ID2D1Brush* brush, FLOAT width,
+                                   ID2D1StrokeStyle* style) {
+    ComPtr<IRfStrokeStyle> st;
+    if (style)
+        style->QueryInterface(rf_uuidof<IRfStrokeStyle>(), reinterpret_cast<void**>(&st));
+    // The stroke's reach grows with the transform's scale.
+    const float scale =
+        std::max(std::hypot(world_._11, world_._12), std::hypot(world_._21, world_._22));
+    const float reach = width * scale * (st ? std::max(1.f, st->Properties().miterLimit) : 4.f);
+    const RectL area =
+        OuterPixels(FiguresBounds(geometry, world_, reach)).Inflate(1, 1).Intersect(ClipArea());
+    if (area.Empty())
+        return;
+    std::vector<float> mask = RasterizeStroke(geometry, world_, width, st.Get(), area,
+                                              antialias_ != D2D1_ANTIALIAS_MODE_ALIASED);
+    const RowFn coverage = [&](LONG y, LONG x0, LONG x1, float* out) {
+        std::memcpy(out, mask.data() + std::size_t(y - area.t) * area.Width() + (x0 - area.l),
+                    std::size_t(x1 - x0) * sizeof(float));
+    };
+    PaintWithBrush(area, brush, &coverage);
+}
+
+void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcRect,
+                                    const Projective& toDevice, FLOAT opacity,
+                                    D2D1_INTERPOLATION_MODE mode,
+                                    D2D1_COMPOSITE_MODE compositeMode) {
+    Projective toSource;
+    if (!toDevice.Invert(&toSource))
+        return;
+    const RectL clip = ClipArea();
+    // Device area: the mapped corners when all lie in front of the eye, else everything.
+    RectL area = clip;
+    {
+        const float xs[2] = {srcRect.left, srcRect.right}, ys[2] = {srcRect.top, srcRect.bottom};
+        double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+        bool front = true;
+        for (float x : xs)
+            for (float y : ys) {
+                double X, Y, W;
+                toDevice.Map(x, y, &X, &Y, &W);
+                if (W <= 1e-9) {
+                    front = false;
+                    continue;
+                }
+                minx = std::min(minx, X / W), maxx = std::max(maxx, X / W);
+                miny = std::min(miny, Y / W), maxy = std::max(maxy, Y / W);
+            }
+        if (front)
+            area = area.Intersect(
+                OuterPixels(D2D1_RECT_F{float(minx), float(miny), float(maxx), float(maxy)}));
+    }
+    if (area.Empty())
+        return;
+    // Source pixels needed: what the device area maps back to, with room for the filter taps.
+    RectL need = OuterPixels(srcRect).Intersect(src.Bounds());
+    if (need.Empty())
+        return;
+    const float k = std::clamp(opacity, 0.f, 1.f);
+    const RectL reach = need;
+    const bool bilinear = SamplerFor(mode) == &SampleBilinear;
+    // 8-bit BGRA bitmaps are sampled in place: converting the whole source to float first costs
+    // more than the sampling itself. A bitmap drawn into itself still goes through a copy, so
+    // that it reads its pixels as they were before the draw.
+    ComPtr<ID2D1Bitmap> asBitmap;
+    ComPtr<ID2D1Image> asImage;
+    ComPtr<IRfBitmap> rows;
+    const bool direct8 =
+        bilinear &&
+        SUCCEEDED(
+            src.QueryInterface(rf_uuidof<ID2D1Bitmap>(), reinterpret_cast<void**>(&asBitmap))) &&
+        asBitmap->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+        SUCCEEDED(asBitmap.As(&asImage)) && asImage.Get() != target_.Get() &&
+        SUCCEEDED(src.QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&rows)));
+    const bool opaque8 = direct8 && asBitmap->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_IGNORE;
+    const BYTE* base8 = direct8 ? rows->Pixels() : nullptr;
+    const std::size_t pitch8 = direct8 ? rows->Pitch() : 0;
+    FloatImage pixels(direct8 ? RectL{0, 0, 1, 1} : need);
+    if (!direct8)
+        src.Render(pixels);
+    const SampleFn sample = SamplerFor(mode);
+    const auto& t = toSource.m;
+    const bool affine = t[0][2] == 0 && t[1][2] == 0;
+    // The map is affine along a row: step it instead of transforming every pixel.
+    auto shade = [&](LONG y, LONG x0, LONG x1, float* out) {
+        double u = (x0 + 0.5) * t[0][0] + (y + 0.5) * t[1][0] + t[2][0];
+        double v = (x0 + 0.5) * t[0][1] + (y + 0.5) * t[1][1] + t[2][1];
+        double w = (x0 + 0.5) * t[0][2] + (y + 0.5) * t[1][2] + t[2][2];
+        const double iw0 = 1.0 / w;
+        for (LONG x = x0; x < x1; ++x, u += t[0][0], v += t[0][1], w += t[0][2]) {
+            float* o = out + 4 * (x - x0);
+            if (w <= 0) {
+                o[0] = o[1] = o[2] = o[3] = 0.f;
+                continue;
+            }
+            const double iw = affine ? iw0 : 1.0 / w;
+            const float sx = float(u * iw), sy = float(v * iw);
+            if (!(sx >= srcRect.left && sx < srcRect.right && sy >= srcRect.top &&
+                  sy < srcRect.bottom)) {
+                o[0] = o[1] = o[2] = o[3] = 0.f;
+                continue;
+            }
+            if (direct8)
+                BilinearAt8(base8, pitch8, opaque8, reach, sx, sy, o);
+            else if (bilinear)
+                BilinearAt(pixels, reach, sx, sy, o);
+            else
+                sample(pixels, reach, sx, sy, o);
+            for (int c = 0; c < 4; ++c)
+                o[c] *= k;
+        }
+    };
+    Paint(area, shade, nullptr, compositeMode);
+}
+
+void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle,
+                                FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
+                                const D2D1_RECT_F* sourceRectangle,
+                                const D2D1_MATRIX_4X4_F* perspectiveTransform) {
+    ComPtr<IRfImageSource> src = SourceOf(bitmap);
+    if (!src)
+        return;
+    const D2D1_SIZE_F size = bitmap->GetSize();
+    const D2D1_RECT_F s =
+        sourceRectangle ? *sourceRectangle : D2D1_RECT_F{0, 0, size.width, size.height};
+    const D2D1_RECT_F d = destinationRectangle
+                              ? *destinationRectangle
+                              : D2D1_RECT_F{0, 0, s.right - s.left, s.bottom - s.top};
+    if (s.right <= s.left || s.bottom <= s.top || d.right == d.left || d.bottom == d.top)
+        return;
+    // Source rectangle -> destination rectangle, then the perspective, then the world.
+    Projective toDest;
+    const double kx = double(d.right - d.left) / (s.right - s.left);
+    const double ky = double(d.bottom - d.top) / (s.bottom - s.top);
+    toDest.m[0][0] = kx;
+    toDest.m[1][1] = ky;
+    toDest.m[2][0] = d.left - s.left * kx;
+    toDest.m[2][1] = d.top - s.top * ky;
+    // A plain copy at whole-pixel offsets reads the bitmap's rows directly.
+    const D2D1_MATRIX_3X2_F& w = world_;
+    const bool noPerspective =
+        !perspectiveTransform ||
+        std::memcmp(perspectiveTransform, &kIdentity4x4, sizeof kIdentity4x4) == 0;
+    const double ox = toDest.m[2][0] + w._31, oy = toDest.m[2][1] + w._32;
+    ComPtr<IRfBitmap> rows;
+    if (noPerspective && kx == 1.0 && ky == 1.0 && w._11 == 1.f && w._12 == 0.f && w._21 == 0.f &&
+        w._22 == 1.f && ox == std::floor(ox) && oy == std::floor(oy) &&
+        s.left == std::floor(s.left) && s.top == std::floor(s.top) &&
+        s.right == std::floor(s.right) && s.bottom == std::floor(s.bottom) &&
+        SUCCEEDED(
+            bitmap->QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&rows)))) {
+        const LONG ix = LONG(ox), iy = LONG(oy);
+        const RectL area =
+            OuterPixels(s).Intersect(src->Bounds()).Offset(ix, iy).Intersect(ClipArea());
+        const D2D1_PIXEL_FORMAT f = bitmap->GetPixelFormat();
+        const UINT32 bpp = BytesPerPixel(f.format);
+        const float k = std::clamp(opacity, 0.f, 1.f);
+        Paint(
+            area,
+            [&](LONG y, LONG x0, LONG x1, float* out) {
+                LoadRow(f.format, f.alphaMode,
+                        rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
+                            std::size_t(x0 - ix) * bpp,
+                        x1 - x0, out);
+                if (k < 1.f)
+                    for (LONG i = 0; i < (x1 - x0) * 4; ++i)
+                        out[i] *= k;
+            },
+            nullptr);
+        return;
+    }
+    Projective m = toDest;
+    if (perspectiveTransform)
+        m = m.Then(Projective::From4x4(*perspectiveTransform));
+    m = m.Then(Projective::From3x2(world_));
+    PaintProjected(*src.Get(), s, m, opacity, mode, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+}
+
+void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset,
+                               const D2D1_RECT_F* imageRectangle, D2D1_INTERPOLATION_MODE mode,
+                               D2D1_COMPOSITE_MODE compositeMode) {
+    ComPtr<IRfImageSource> src = SourceOf(image);
+    if (!src)
+        return;
+    const D2D1_POINT_2F offset = targetOffset ? *targetOffset : D2D1_POINT_2F{0, 0};
+    RectL region = src->Bounds();
+    D2D1_POINT_2F origin{0, 0};
+    if (imageRectangle) {
+        region = region.Intersect(OuterPixels(*imageRectangle));
+        origin = {imageRectangle->left, imageRectangle->top};
+    }
+    if (region.Empty())
+        return;
+    // Image space -> device: the image rectangle's corner lands on the offset, then the world.
+    const float dx = offset.x - origin.x, dy = offset.y - origin.y;
+    const D2D1_MATRIX_3X2_F& w = world_;
+    const bool translation = w._11 == 1.f && w._12 == 0.f && w._21 == 0.f && w._22 == 1.f;
+    const float tx = w._31 + dx, ty = w._32 + dy;
+    if (translation && tx == std::floor(tx) && ty == std::floor(ty)) {
+        const LONG ix = LONG(tx), iy = LONG(ty);
+        const RectL area = region.Offset(ix, iy).Intersect(ClipArea());
+        if (area.Empty())
+            return;
+        // Bands of rows: each evaluates the image for its own rows only, so that a graph's
+        // intermediates stay small enough for the caches, and the bands share the threads.
+        constexpr LONG kBand = 64;
+        const LONG bands = (area.Height() + kBand - 1) / kBand;
+#pragma omp parallel for schedule(dynamic, 1) if (bands > 1)
+        for (LONG i = 0; i < bands; ++i) {
+            const RectL part{area.l, area.t + i * kBand, area.r,
+                             std::min(area.b, area.t + (i + 1) * kBand)};
+            FloatImage pixels(part.Offset(-ix, -iy));
+            src->Render(pixels);
+            Paint(
+                part,
+                [&](LONG y, LONG x0, LONG x1, float* out) {
+                    std::memcpy(out, pixels.At(x0 - ix, y - iy), std::size_t(x1 - x0) * 16);
+                },
+                nullptr, compositeMode);
+        }
+        return;
+    }
+    Projective toDevice = Projective::From3x2({1, 0, 0, 1, dx, dy}).Then(Projective::From3x2(w));
+    // Bound images without edges by what the clip can show.
+    Projective toImage;
+    if (region == kInfiniteRect && toDevice.Invert(&toImage)) {
+        const RectL clip = ClipArea();
+        double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+        const double xs[2] = {double(clip.l), double(clip.r)},
+                     ys[2] = {double(clip.t), double(clip.b)};
+        for (double x : xs)
+            for (double y : ys) {
+                double X, Y, W;
+                toImage.Map(x, y, &X, &Y, &W);
+                minx = std::min(minx, X / W), maxx = std::max(maxx, X / W);
+                miny = std::min(miny, Y / W), maxy = std::max(maxy, Y / W);
+            }
+        region = region.Intersect(
+            OuterPixels(D2D1_RECT_F{float(minx), float(miny), float(maxx), float(maxy)})
+                .Inflate(2, 2));
+    }
+    // An image without edges under a map that cannot be inverted has no drawable extent.
+    if (region.Width() > LONG(kMaximumBitmapSize) * 4 ||
+        region.Height() > LONG(kMaximumBitmapSize) * 4)
+        return;
+    PaintProjected(*src.Get(),
+                   D2D1_RECT_F{float(region.l), float(region.t), float(region.r), float(region.b)},
+                   toDevice, 1.f, mode, compositeMode);
+}
+
+void CDeviceContext::FillOpacityMask(ID2D1Bitmap* opacityMask, ID2D1Brush* brush,
+                                     const D2D1_RECT_F* destinationRectangle,
+                                     const D2D1_RECT_F* sourceRectangle) {
+    ComPtr<IRfImageSource> mask = SourceOf(opacityMask);
+    if (!mask)
+        return;
+    // Opacity masks need aliased drawing.
+    if (antialias_ != D2D1_ANTIALIAS_MODE_ALIASED) {
+        RecordError(D2DERR_WRONG_STATE);
+        return;
+    }
+    const D2D1_SIZE_F size = opacityMask->GetSize();
+    const D2D1_RECT_F s =
+        sourceRectangle ? *sourceRectangle : D2D1_RECT_F{0, 0, size.width, size.height};
+    const D2D1_RECT_F d = destinationRectangle ? *destinationRectangle : s;
+    if (s.right <= s.left || s.bottom <= s.top || d.right <= d.left || d.bottom <= d.top)
+        return;
+    Projective toDevice;
+    const double kx = double(d.right - d.left) / (s.right - s.left);
+    const double ky = double(d.bottom - d.top) / (s.bottom - s.top);
+    toDevice.m[0][0] = kx;
+    toDevice.m[1][1] = ky;
+    toDevice.m[2][0] = d.left - s.left * kx;
+    toDevice.m[2][1] = d.top - s.top * ky;
+    toDevice = toDevice.Then(Projective::From3x2(world_));
+    Projective toMask;
+    if (!toDevice.Invert(&toMask))
+        return;
+    const RectL need = OuterPixels(s).Intersect(mask->Bounds());
+    if (need.Empty())
+        return;
+    FloatImage maskPixels(need);
+    mask->Render(maskPixels);
+    const RectL area = OuterPixels(MapRect(world_, d));
+    const RowFn coverage = [&](LONG y, LONG x0, LONG x1, float* out) {
+        for (LONG x = x0; x < x1; ++x) {
+            double u, v, w;
+            toMask.Map(x + 0.5, y + 0.5, &u, &v, &w);
+            const float mx = float(u / w), my = float(v / w);
+            float px[4] = {0, 0, 0, 0};
+            if (mx >= s.left && mx < s.right && my >= s.top && my < s.bottom)
+                SampleBilinear(maskPixels, need, mx, my, px);
+            out[x - x0] = px[3];
+        }
+    };
+    PaintWithBrush(area, brush, &coverage);
+}
+
+void CDeviceContext::PushLayer(const D2D1_LAYER_PARAMETERS1& p, ID2D1Layer*) {
+    auto layer = std::make_unique<Layer>();
+    RectL area = ClipArea();
+    const bool infinite = p.contentBounds.left <= -1e30f || p.contentBounds.right >= 1e30f;
+    if (!infinite)
+        area = area.Intersect(OuterPixels(MapRect(world_, p.contentBounds)));
+    if (area.Empty())
+        area = RectL{0, 0, 0, 0};
+    layer->pixels = FloatImage(area);
+    if (!area.Empty()) {
+        if (p.layerOptions & D2D1_LAYER_OPTIONS1_INITIALIZE_FROM_BACKGROUND) {
+            Surface* s = layers_.empty() ? targetSurface_.get() : nullptr;
+            for (LONG y = area.t; y < area.b; ++y) {
+                if (s)
+                    s->Load(y, area.l, area.Width(), layer->pixels.At(area.l, y));
+                else
+                    std::memcpy(layer->pixels.At(area.l, y), layers_.back()->pixels.At(area.l, y),
+                                std::size_t(area.Width()) * 16);
+            }
+        } else {
+            layer->pixels.Clear();
+        }
+    }
+    layer->opacity = std::clamp(p.opacity, 0.f, 1.f);
+    layer->opacityBrush = p.opacityBrush;
+    layer->world = world_;
+    ComPtr<IRfGeometry> g;
+    if (p.geometricMask && !area.Empty() &&
+        SUCCEEDED(p.geometricMask->QueryInterface(rf_uuidof<IRfGeometry>(),
+                                                  reinterpret_cast<void**>(&g)))) {
+        const Projective maskToDevice =
+            Projective::From3x2(p.maskTransform).Then(Projective::From3x2(world_));
+        const D2D1_MATRIX_3X2_F m{float(maskToDevice.m[0][0]), float(maskToDevice.m[0][1]),
+                                  float(maskToDevice.m[1][0]), float(maskToDevice.m[1][1]),
+                                  float(maskToDevice.m[2][0]), float(maskToDevice.m[2][1])};
+        layer->mask =
+            RasterizeFill(*g.Get(), m, area, p.maskAntialiasMode != D2D1_ANTIALIAS_MODE_ALIASED);
+    }
+    layer->clipDepth = clips_.size();
+    layers_.push_back(std::move(layer));
+}
+
+void CDeviceContext::PopLayer() {
+    if (layers_.empty()) {
+        RecordError(D2DERR_WRONG_STATE);
+        return;
+    }
+    std::unique_ptr<Layer> layer = std::move(layers_.back());
+    layers_.pop_back();
+    const RectL area = layer->pixels.Rect();
+    if (area.Empty())
+        return;
+    // Clips pushed inside the layer end with it.
+    clips_.resize(std::min(clips_.size(), layer->clipDepth));
+    ComPtr<IRfBrushShader> opacityShader;
+    if (layer->opacityBrush &&
+        SUCCEEDED(layer->opacityBrush->QueryInterface(rf_uuidof<IRfBrushShader>(),
+                                                      reinterpret_cast<void**>(&opacityShader))))
+        opacityShader->Prepare(layer->world, area);
+    const FLOAT k = layer->opacity;
+    const RowFn shade = [&](LONG y, LONG x0, LONG x1, float* out) {
+        const std::size_t n = std::size_t(x1 - x0);
+        const float* p = layer->pixels.At(x0, y);
+        if (opacityShader) {
+            std::vector<float> brush(n * 4);
+            opacityShader->ShadeRow(y, x0, x1, brush.data());
+            for (std::size_t i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c)
+                    out[4 * i + c] = p[4 * i + c] * k * brush[4 * i + 3];
+        } else {
+            for (std::size_t i = 0; i < n * 4; ++i)
+                out[i] = p[i] * k;
+        }
+    };
+    const RowFn coverage = [&](LONG y, LONG x0, LONG x1, float* out) {
+        std::memcpy(out,
+                    layer->mask.data() + std::size_t(y - area.t) * area.Width() + (x0 - area.l),
+                    std::size_t(x1 - x0) * sizeof(float));
+    };
+    Paint(area, shade, layer->mask.empty() ? nullptr : &coverage);
+}
+
+void CDeviceContext::PushAxisAlignedClip(const D2D1_RECT_F& clipRect, D2D1_ANTIALIAS_MODE) {
+    const D2D1_RECT_F d = MapRect(world_, clipRect);
+    // Pixels whose centres lie inside belong to the clip.
+    clips_.push_back({LONG(std::floor(d.left + 0.5f)), LONG(std::floor(d.top + 0.5f)),
+                      LONG(std::floor(d.right + 0.5f)), LONG(std::floor(d.bottom + 0.5f))});
+}
+
+void CDeviceContext::PopAxisAlignedClip() {
+    if (clips_.empty()) {
+        RecordError(D2DERR_WRONG_STATE);
+        return;
+    }
+    clips_.pop_back();
+}
+
+void CDeviceContext::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout,
+                                    ID2D1Brush* brush) {
+    const D2DTextCoverageRenderer renderer = g_textRenderer.load();
+    if (!renderer || !layout || !targetSurface_)
+        return;
+    const RectL full = targetSurface_->Bounds();
+    std::vector<BYTE> mask(std::size_t(full.Width()) * std::size_t(full.Height()), 0);
+    if (!renderer(layout, origin, world_, UINT32(full.Width()), UINT32(full.Height()), mask.data()))
+        return;
+    const RowFn coverage = [&](LONG y, LONG x0, LONG x1, float* out) {
+        const BYTE* m = mask.data() + std::size_t(y) * full.Width();
+        for (LONG x = x0; x < x1; ++x)
+            out[x - x0] = m[x] * (1.f / 255.f);
+    };
+    PaintWithBrush(full, brush, &coverage);
+}
+
+} // namespace rfd2d
+
+HRESULT SetD2DBufferPrecisionSupport(ID2D1DeviceContext* context, D2D1_BUFFER_PRECISION precision,
+                                     BOOL supported) {
+    auto* ctx = dynamic_cast<rfd2d::CDeviceContext*>(context);
+    if (!ctx || precision != D2D1_BUFFER_PRECISION_16BPC_UNORM)
+        return E_INVALIDARG;
+    ctx->SetPrecisionSupported(precision, supported != FALSE);
+    return S_OK;
+}

@@ -1,0 +1,148 @@
+// The device and its drawing contexts.
+#pragma once
+
+#include "platform/d2d/Object.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace rfd2d {
+
+class CFactory;
+
+class CDevice final : public ComImpl<ID2D1Device> {
+public:
+    explicit CDevice(CFactory* factory);
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1Device, ID2D1Resource>(this, iid, out);
+    }
+    void GetFactory(ID2D1Factory1** factory) const override;
+    HRESULT CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS options,
+                                ID2D1DeviceContext** context) override;
+
+private:
+    ComPtr<CFactory> factory_;
+};
+
+// Where drawing lands: the target bitmap or the pixels of a pushed layer.
+class Surface {
+public:
+    virtual ~Surface() = default;
+    virtual RectL Bounds() const = 0;
+    virtual void Load(LONG y, LONG x0, LONG count, float* out) = 0;
+    virtual void Store(LONG y, LONG x0, LONG count, const float* in) = 0;
+};
+
+class CDeviceContext final : public ComImpl<ID2D1DeviceContext> {
+public:
+    CDeviceContext(CFactory* factory, ID2D1Device* device);
+    ~CDeviceContext() override;
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1DeviceContext, ID2D1Resource>(this, iid, out);
+    }
+    void GetFactory(ID2D1Factory1** factory) const override;
+
+    HRESULT CreateBitmap(D2D1_SIZE_U size, const void* sourceData, UINT32 pitch,
+                         const D2D1_BITMAP_PROPERTIES1* properties, ID2D1Bitmap1** bitmap) override;
+    HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface,
+                                        const D2D1_BITMAP_PROPERTIES1* properties,
+                                        ID2D1Bitmap1** bitmap) override;
+    HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override;
+    HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush** brush) override;
+    HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES1* bbp,
+                              const D2D1_BRUSH_PROPERTIES* bp, ID2D1BitmapBrush** brush) override;
+    HRESULT CreateImageBrush(ID2D1Image* image, const D2D1_IMAGE_BRUSH_PROPERTIES* ibp,
+                             const D2D1_BRUSH_PROPERTIES* bp, ID2D1ImageBrush** brush) override;
+    HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, UINT32 count,
+                                         D2D1_EXTEND_MODE extendMode,
+                                         ID2D1GradientStopCollection** collection) override;
+    HRESULT CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& properties,
+                                      ID2D1GradientStopCollection* stops,
+                                      ID2D1LinearGradientBrush** brush) override;
+    HRESULT CreateLayer(const D2D1_SIZE_F* size, ID2D1Layer** layer) override;
+
+    void SetTarget(ID2D1Image* target) override;
+    void GetTarget(ID2D1Image** target) const override;
+    void SetTransform(const D2D1_MATRIX_3X2_F* transform) override;
+    void GetTransform(D2D1_MATRIX_3X2_F* transform) const override;
+    void SetAntialiasMode(D2D1_ANTIALIAS_MODE mode) override { antialias_ = mode; }
+    D2D1_ANTIALIAS_MODE GetAntialiasMode() const override { return antialias_; }
+    void SetUnitMode(D2D1_UNIT_MODE mode) override { unitMode_ = mode; }
+    D2D1_UNIT_MODE GetUnitMode() const override { return unitMode_; }
+    UINT32 GetMaximumBitmapSize() const override { return kMaximumBitmapSize; }
+    BOOL IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION precision) const override;
+    void SetPrecisionSupported(D2D1_BUFFER_PRECISION precision, bool supported);
+
+    void BeginDraw() override;
+    HRESULT EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) override;
+    HRESULT Flush(D2D1_TAG* tag1, D2D1_TAG* tag2) override;
+    using ID2D1DeviceContext::Clear;
+    void Clear(const D2D1_COLOR_F* color) override;
+    void FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) override;
+    void DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, FLOAT strokeWidth,
+                       ID2D1StrokeStyle* strokeStyle) override;
+    void DrawLine(D2D1_POINT_2F p0, D2D1_POINT_2F p1, ID2D1Brush* brush, FLOAT strokeWidth,
+                  ID2D1StrokeStyle* strokeStyle) override;
+    void FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) override;
+    void DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, FLOAT strokeWidth,
+                     ID2D1StrokeStyle* strokeStyle) override;
+    void FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush,
+                      ID2D1Brush* opacityBrush) override;
+    void DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth,
+                      ID2D1StrokeStyle* strokeStyle) override;
+    void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle, FLOAT opacity,
+                    D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* sourceRectangle,
+                    const D2D1_MATRIX_4X4_F* perspectiveTransform) override;
+    void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset,
+                   const D2D1_RECT_F* imageRectangle, D2D1_INTERPOLATION_MODE mode,
+                   D2D1_COMPOSITE_MODE compositeMode) override;
+    void FillOpacityMask(ID2D1Bitmap* opacityMask, ID2D1Brush* brush,
+                         const D2D1_RECT_F* destinationRectangle,
+                         const D2D1_RECT_F* sourceRectangle) override;
+    void PushLayer(const D2D1_LAYER_PARAMETERS1& parameters, ID2D1Layer* layer) override;
+    void PopLayer() override;
+    void PushAxisAlignedClip(const D2D1_RECT_F& clipRect, D2D1_ANTIALIAS_MODE mode) override;
+    void PopAxisAlignedClip() override;
+    void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout,
+                        ID2D1Brush* brush) override;
+
+    static constexpr UINT32 kMaximumBitmapSize = 16384;
+
+private:
+    using RowFn = std::function<void(LONG y, LONG x0, LONG x1, float* out)>;
+    struct Layer;
+
+    RectL ClipArea();
+    // Composites shade (premultiplied colours) through coverage (null = 1) into the current
+    // surface over area, clipped.
+    void Paint(const RectL& area, const RowFn& shade, const RowFn* coverage,
+               D2D1_COMPOSITE_MODE mode = D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    void PaintWithBrush(const RectL& area, ID2D1Brush* brush, const RowFn* coverage);
+    void FillFigures(IRfGeometry& geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush);
+    void StrokeFigures(IRfGeometry& geometry, ID2D1Brush* brush, FLOAT width,
+                       ID2D1StrokeStyle* style);
+    // Draws src (in its own pixel space) through the projective map toDevice, cut to srcRect.
+    void PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcRect, const Projective& toDevice,
+                        FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
+                        D2D1_COMPOSITE_MODE compositeMode);
+    void RecordError(HRESULT hr) {
+        if (SUCCEEDED(error_))
+            error_ = hr;
+    }
+
+    ComPtr<CFactory> factory_;
+    ComPtr<ID2D1Device> device_;
+    ComPtr<ID2D1Image> target_;
+    std::unique_ptr<Surface> targetSurface_;
+    D2D1_MATRIX_3X2_F world_ = D2D1::IdentityMatrix();
+    D2D1_ANTIALIAS_MODE antialias_ = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+    D2D1_UNIT_MODE unitMode_ = D2D1_UNIT_MODE_DIPS;
+    bool drawing_ = false;
+    HRESULT error_ = S_OK;
+    bool precision16_ = true;
+    std::vector<RectL> clips_;
+    std::vector<std::unique_ptr<Layer>> layers_;
+};
+
+} // namespace rfd2d

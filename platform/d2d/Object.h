@@ -1,0 +1,110 @@
+// Internal building blocks of the engine's counted objects and the private interfaces through
+// which its parts reach each other's data.
+#pragma once
+
+#include "platform/d2d/D2DInterfaces.h"
+#include "platform/d2d/Raster.h"
+
+#include <atomic>
+#include <vector>
+
+namespace rfd2d {
+
+// Reference counting for an object implementing the interfaces Bases; the last Release deletes.
+template <class... Bases>
+class ComImpl : public Bases... {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG n = --refs_;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+
+protected:
+    ComImpl() = default;
+    virtual ~ComImpl() = default;
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// Makes an object with one reference held by the caller.
+template <class T, class... Args>
+ComPtr<T> MakeCom(Args&&... args) {
+    return ComPtr<T>::Adopt(new T(std::forward<Args>(args)...));
+}
+
+// Answers QueryInterface for the interfaces listed (each a base of self); IUnknown is answered
+// through the first one.
+template <class First, class... Rest, class Self>
+HRESULT QueryFor(Self* self, REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<First>())
+        *out = static_cast<First*>(self);
+    ((iid == rf_uuidof<Rest>() && !*out ? (*out = static_cast<Rest*>(self)) : nullptr), ...);
+    if (!*out)
+        return E_NOINTERFACE;
+    self->AddRef();
+    return S_OK;
+}
+
+// Anything that can be drawn or fed to an effect: bitmaps and effect outputs.
+struct IRfImageSource : IUnknown {
+    // The pixels that can be non-transparent; kInfiniteRect for images without edges.
+    virtual RectL Bounds() = 0;
+    // Fills out (already sized to the area wanted) completely; transparent outside Bounds().
+    virtual void Render(FloatImage& out) = 0;
+};
+
+// A brush as the painter uses it: premultiplied colours of device pixels.
+struct IRfBrushShader : IUnknown {
+    // Called once per drawing before any ShadeRow, with the context's world transform.
+    virtual void Prepare(const D2D1_MATRIX_3X2_F& world, const RectL& area) = 0;
+    virtual void ShadeRow(LONG y, LONG x0, LONG x1, float* out) = 0;
+};
+
+// A geometry as figures of straight and cubic segments.
+struct Figure {
+    D2D1_POINT_2F start{};
+    // Each segment is one point (line) or three points (cubic Bezier).
+    struct Segment {
+        bool bezier = false;
+        D2D1_POINT_2F p[3]{};
+    };
+    std::vector<Segment> segments;
+    bool closed = false;
+    bool filled = true;
+};
+struct IRfGeometry : IUnknown {
+    virtual const std::vector<Figure>& Figures() const = 0;
+    virtual D2D1_FILL_MODE FillMode() const = 0;
+};
+
+// Bitmap internals the context and the effects need.
+struct IRfBitmap : IUnknown {
+    virtual BYTE* Pixels() = 0;
+    virtual UINT32 Pitch() const = 0;
+};
+
+// A swap chain's back buffer: the bitmap that holds its pixels.
+struct IRfSwapSurface : IUnknown {
+    virtual ID2D1Bitmap1* Bitmap() = 0;
+};
+
+struct IRfStrokeStyle : IUnknown {
+    virtual const D2D1_STROKE_STYLE_PROPERTIES& Properties() const = 0;
+    virtual const std::vector<FLOAT>& Dashes() const = 0;
+};
+
+} // namespace rfd2d
+
+RF_DECLARE_IID(rfd2d::IRfImageSource, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C2001");
+RF_DECLARE_IID(rfd2d::IRfBrushShader, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C2002");
+RF_DECLARE_IID(rfd2d::IRfGeometry, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C2003");
+RF_DECLARE_IID(rfd2d::IRfBitmap, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C2004");
+RF_DECLARE_IID(rfd2d::IRfStrokeStyle, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C2005");
+RF_DECLARE_IID(rfd2d::IRfSwapSurface, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C2006");

@@ -1,0 +1,50 @@
+// "Pixel shaders" of custom effects: C++ kernels registered under the shader file's name. A
+// compiled shader file holds that name; LoadPixelShader binds a shader id to the kernel it names.
+#pragma once
+
+#include "platform/d2d/D2DTypes.h"
+
+#include <cstddef>
+#include <string>
+
+// One input image of a kernel: premultiplied RGBA floats over rect, rows of stride floats.
+struct D2D1ShaderImage {
+    const float* pixels = nullptr;
+    D2D1_RECT_L rect{};
+    std::size_t stride = 0;
+
+    // The pixel at (x, y); transparent outside rect.
+    D2D1_VECTOR_4F Load(LONG x, LONG y) const;
+    // Bilinear sample at a continuous position (pixel centres at +0.5); transparent outside.
+    D2D1_VECTOR_4F Sample(FLOAT x, FLOAT y) const;
+};
+
+// A resource texture as a kernel sees it: floats in [0, 1] (8-bit data is scaled), channels 1 or 4.
+struct D2D1ShaderTexture {
+    const float* values = nullptr;
+    UINT32 width = 0, height = 0, channels = 0;
+    // Linear filter with clamped edges at normalised (u, v); channel values beyond the texture's
+    // own count are 0 (alpha 1 for one-channel textures).
+    D2D1_VECTOR_4F Sample(FLOAT u, FLOAT v) const;
+};
+
+constexpr UINT32 D2D1_SHADER_MAX_INPUTS = 8;
+constexpr UINT32 D2D1_SHADER_MAX_TEXTURES = 8;
+
+struct D2D1ShaderArgs {
+    const D2D1ShaderImage* inputs = nullptr;
+    UINT32 inputCount = 0;
+    const BYTE* constants = nullptr; // the constant buffer exactly as set
+    UINT32 constantSize = 0;
+    const D2D1ShaderTexture* textures[D2D1_SHADER_MAX_TEXTURES] = {};
+    D2D1_RECT_L output{};
+};
+
+// Writes one output row: (output.right - output.left) premultiplied RGBA pixels of row y.
+// Called for many rows at once from several threads.
+using D2D1PixelShaderKernel = void (*)(const D2D1ShaderArgs& args, LONG y, float* row);
+
+// Registers a kernel under a shader file's name (for example "D2DEffectStrips"); a later
+// registration of the same name replaces the earlier one.
+void RegisterD2DPixelShader(const std::string& shaderName, D2D1PixelShaderKernel kernel);
+D2D1PixelShaderKernel FindD2DPixelShader(const std::string& shaderName);

@@ -1,0 +1,526 @@
+#include "D2DTestSupport.h"
+#include "platform/d2d/PixelShader.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr CLSID kWipeClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E01");
+constexpr GUID kWipeShader = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E02");
+constexpr CLSID kLutClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E03");
+constexpr GUID kLutShader = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E04");
+constexpr CLSID kBlurGraphClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E05");
+
+const wchar_t* kWipeXml =
+    L"<?xml version = '1.0'?> <Effect> <!--System Properties--> "
+    L"<Property name = 'DisplayName' type = 'string' value = 'Wipe'/> "
+    L"<Property name = 'Author' type = 'string' value = 'Reelforge'/> "
+    L"<Property name = 'Category' type = 'string' value = 'Stylize'/> "
+    L"<Property name = 'Description' type = 'string' value = 'A test wipe'/> "
+    L"<Inputs> <Input name = 'Source'/> </Inputs> <!--Custom Properties go here--> "
+    L"<Property name = 'Progress' type = 'float'> "
+    L"<Property name = 'DisplayName' type = 'string' value = 'Progress'/> "
+    L"<Property name = 'Min' type = 'float' value = '0.0'/> "
+    L"<Property name = 'Max' type = 'float' value = '1.0'/> "
+    L"<Property name = 'Default' type = 'float' value = '0.7'/> </Property> "
+    L"<Property name = 'Offset' type = 'float'> "
+    L"<Property name = 'DisplayName' type = 'string' value = 'Offset'/> "
+    L"<Property name = 'Default' type = 'float' value = '0.0'/> </Property> "
+    L"<Property name = 'Tint' type = 'float'> "
+    L"<Property name = 'Default' type = 'float' value = '0.25'/> </Property> </Effect>";
+
+// The shader file's bytes the next instance reads; empty means "no file".
+std::string g_shaderBytes = "TestWipeShader";
+bool g_shaderFileMissing = false;
+int g_liveWipes = 0;
+
+// out = in * progress + offset, from the constant buffer.
+void WipeKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    float c[2];
+    std::memcpy(c, args.constants, sizeof c);
+    for (LONG x = args.output.left; x < args.output.right; ++x) {
+        const D2D1_VECTOR_4F p = args.inputs[0].Load(x, y);
+        float* o = row + 4 * (x - args.output.left);
+        o[0] = p.x * c[0] + c[1];
+        o[1] = p.y * c[0] + c[1];
+        o[2] = p.z * c[0] + c[1];
+        o[3] = p.w * c[0] + c[1];
+    }
+}
+
+// Looks the input's red up in the texture of slot 1.
+void LutKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    for (LONG x = args.output.left; x < args.output.right; ++x) {
+        const D2D1_VECTOR_4F p = args.inputs[0].Load(x, y);
+        const D2D1_VECTOR_4F t = args.textures[1]->Sample(p.x, 0.5f);
+        float* o = row + 4 * (x - args.output.left);
+        o[0] = o[1] = o[2] = t.x;
+        o[3] = 1.f;
+    }
+}
+
+// An effect written the way the program's custom effects are: one object with an effect face
+// and a draw-transform face, properties bound to a constant block.
+class TestWipe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
+public:
+    static HRESULT CreateInstance(IUnknown** out) {
+        *out = static_cast<ID2D1EffectImpl*>(new TestWipe());
+        return S_OK;
+    }
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1EffectImpl>())
+            *out = static_cast<ID2D1EffectImpl*>(this);
+        else if (iid == rf_uuidof<ID2D1DrawTransform>() || iid == rf_uuidof<ID2D1Transform>() ||
+                 iid == rf_uuidof<ID2D1TransformNode>())
+            *out = static_cast<ID2D1DrawTransform*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        if (--refs_ == 0) {
+            delete this;
+            return 0;
+        }
+        return refs_;
+    }
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        context_ = context;
+        if (g_shaderFileMissing)
+            return E_FAIL;
+        const HRESULT hr = context->LoadPixelShader(
+            kWipeShader, reinterpret_cast<const BYTE*>(g_shaderBytes.data()),
+            UINT32(g_shaderBytes.size()));
+        if (FAILED(hr))
+            return hr;
+        return graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
+    }
+    HRESULT PrepareForRender(D2D1_CHANGE_TYPE) override {
+        return drawInfo_->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(constants_),
+                                                       sizeof constants_);
+    }
+    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+    UINT32 GetInputCount() const override { return 1; }
+    HRESULT MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
+                                      UINT32 count) const override {
+        if (count != 1)
+            return E_INVALIDARG;
+        in[0] = *out;
+        return S_OK;
+    }
+    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32 count,
+                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
+        if (count != 1)
+            return E_INVALIDARG;
+        *out = in[0];
+        *opaque = {0, 0, 0, 0};
+        return S_OK;
+    }
+    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L, D2D1_RECT_L* out) const override {
+        *out = {};
+        return S_OK;
+    }
+    HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
+        drawInfo_ = info;
+        return info->SetPixelShader(kWipeShader, D2D1_PIXEL_OPTIONS_NONE);
+    }
+
+    static HRESULT SetProgress(IUnknown* e, const BYTE* data, UINT32 size) {
+        if (size != 4)
+            return E_INVALIDARG;
+        float v;
+        std::memcpy(&v, data, 4);
+        Self(e)->constants_[0] = std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
+        return S_OK;
+    }
+    static HRESULT SetOffset(IUnknown* e, const BYTE* data, UINT32 size) {
+        if (size != 4)
+            return E_INVALIDARG;
+        std::memcpy(&Self(e)->constants_[1], data, 4);
+        return S_OK;
+    }
+    template <int Slot>
+    static HRESULT Get(const IUnknown* e, BYTE* data, UINT32 size, UINT32* actual) {
+        if (actual)
+            *actual = 4;
+        if (data && size != 0) {
+            if (size < 4)
+                return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+            std::memcpy(data, &Self(const_cast<IUnknown*>(e))->constants_[Slot], 4);
+        }
+        return S_OK;
+    }
+
+private:
+    TestWipe() { ++g_liveWipes; }
+    ~TestWipe() { --g_liveWipes; }
+    static TestWipe* Self(IUnknown* e) {
+        return static_cast<TestWipe*>(static_cast<ID2D1EffectImpl*>(e));
+    }
+    ULONG refs_ = 1;
+    float constants_[2] = {0.2f, 0.f}; // made with progress 0.2, unlike the registered 0.7
+    ComPtr<ID2D1EffectContext> context_;
+    ComPtr<ID2D1DrawInfo> drawInfo_;
+};
+
+const D2D1_PROPERTY_BINDING kWipeBindings[] = {
+    {L"Progress", &TestWipe::SetProgress, &TestWipe::Get<0>},
+    {L"Offset", &TestWipe::SetOffset, &TestWipe::Get<1>},
+};
+
+std::wstring SimpleXml(const wchar_t* properties,
+                       const wchar_t* inputs = L"<Input name = 'Source'/>") {
+    return std::wstring(L"<?xml version = '1.0'?> <Effect> "
+                        L"<Property name = 'DisplayName' type = 'string' value = 'X'/> <Inputs> ") +
+           inputs + L" </Inputs> " + properties + L" </Effect>";
+}
+
+// A second pattern: a draw transform with a look-up texture, made in Initialize.
+class TestLut final : public ID2D1EffectImpl, public ID2D1DrawTransform {
+public:
+    static HRESULT CreateInstance(IUnknown** out) {
+        *out = static_cast<ID2D1EffectImpl*>(new TestLut());
+        return S_OK;
+    }
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1EffectImpl>())
+            *out = static_cast<ID2D1EffectImpl*>(this);
+        else if (iid == rf_uuidof<ID2D1DrawTransform>() || iid == rf_uuidof<ID2D1Transform>() ||
+                 iid == rf_uuidof<ID2D1TransformNode>())
+            *out = static_cast<ID2D1DrawTransform*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        if (--refs_ == 0) {
+            delete this;
+            return 0;
+        }
+        return refs_;
+    }
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        const char name[] = "TestLutShader";
+        HRESULT hr = context->LoadPixelShader(kLutShader, reinterpret_cast<const BYTE*>(name),
+                                              sizeof name - 1);
+        if (FAILED(hr))
+            return hr;
+        const UINT32 extents[2] = {2, 1};
+        const D2D1_EXTEND_MODE clamp[2] = {D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP};
+        const D2D1_RESOURCE_TEXTURE_PROPERTIES p{extents,
+                                                 2,
+                                                 D2D1_BUFFER_PRECISION_32BPC_FLOAT,
+                                                 D2D1_CHANNEL_DEPTH_1,
+                                                 D2D1_FILTER_MIN_MAG_MIP_LINEAR,
+                                                 clamp};
+        const float values[2] = {0.f, 0.f};
+        const UINT32 strides[1] = {8};
+        hr = context->CreateResourceTexture(nullptr, &p, reinterpret_cast<const BYTE*>(values),
+                                            strides, 8, &texture_);
+        if (FAILED(hr))
+            return hr;
+        // Updated once made, as the look-up tables are.
+        const float table[2] = {0.25f, 0.75f};
+        const UINT32 lo[2] = {0, 0}, hi[2] = {2, 1};
+        hr = texture_->Update(lo, hi, strides, 2, reinterpret_cast<const BYTE*>(table), 8);
+        if (FAILED(hr))
+            return hr;
+        return graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
+    }
+    HRESULT PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
+    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+    UINT32 GetInputCount() const override { return 1; }
+    HRESULT MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
+                                      UINT32) const override {
+        in[0] = *out;
+        return S_OK;
+    }
+    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32,
+                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
+        *out = in[0];
+        *opaque = {};
+        return S_OK;
+    }
+    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L r, D2D1_RECT_L* out) const override {
+        *out = r;
+        return S_OK;
+    }
+    HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
+        const HRESULT hr = info->SetPixelShader(kLutShader, D2D1_PIXEL_OPTIONS_NONE);
+        return FAILED(hr) ? hr : info->SetResourceTexture(1, texture_.Get());
+    }
+
+private:
+    ULONG refs_ = 1;
+    ComPtr<ID2D1ResourceTexture> texture_;
+};
+
+// A graph of one built-in effect inside a custom one.
+class TestBlurGraph final : public ID2D1EffectImpl {
+public:
+    static HRESULT CreateInstance(IUnknown** out) {
+        *out = new TestBlurGraph();
+        return S_OK;
+    }
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1EffectImpl>()) {
+            *out = static_cast<ID2D1EffectImpl*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        if (--refs_ == 0) {
+            delete this;
+            return 0;
+        }
+        return refs_;
+    }
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        ComPtr<ID2D1Effect> blur;
+        HRESULT hr = context->CreateEffect(CLSID_D2D1GaussianBlur, &blur);
+        if (FAILED(hr))
+            return hr;
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f);
+        ComPtr<ID2D1TransformNode> node;
+        if (FAILED(hr = context->CreateTransformNodeFromEffect(blur.Get(), &node)) ||
+            FAILED(hr = graph->AddNode(node.Get())) ||
+            FAILED(hr = graph->ConnectToEffectInput(0, node.Get(), 0)) ||
+            FAILED(hr = graph->SetOutputNode(node.Get())))
+            return hr;
+        return S_OK;
+    }
+    HRESULT PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
+    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+
+private:
+    ULONG refs_ = 1;
+};
+
+class CustomEffectTest : public D2DTest {
+protected:
+    void SetUp() override {
+        D2DTest::SetUp();
+        RegisterD2DPixelShader("TestWipeShader", &WipeKernel);
+        RegisterD2DPixelShader("TestLutShader", &LutKernel);
+        g_shaderBytes = "TestWipeShader";
+        g_shaderFileMissing = false;
+    }
+    HRESULT RegisterWipe() {
+        return factory->RegisterEffectFromString(kWipeClass, kWipeXml, kWipeBindings, 2,
+                                                 &TestWipe::CreateInstance);
+    }
+    float Get(ID2D1Effect* e, UINT32 index) { return e->GetValue<float>(index); }
+};
+
+} // namespace
+
+TEST_F(CustomEffectTest, RegistrationRefusesBadDescriptionsAndBindings) {
+    const D2D1_PROPERTY_BINDING unknownName[] = {
+        {L"Nowhere", &TestWipe::SetProgress, &TestWipe::Get<0>}};
+    const struct {
+        const char* what;
+        std::wstring xml;
+        const D2D1_PROPERTY_BINDING* bindings;
+        UINT32 count;
+        PD2D1_EFFECT_FACTORY create;
+        HRESULT expected;
+    } cases[] = {
+        {"the description as written", kWipeXml, kWipeBindings, 2, &TestWipe::CreateInstance, S_OK},
+        {"not XML", L"<Effect><Property", nullptr, 0, &TestWipe::CreateInstance, E_INVALIDARG},
+        {"no Effect element", L"<?xml version='1.0'?><Other/>", nullptr, 0,
+         &TestWipe::CreateInstance, E_INVALIDARG},
+        {"a property type that does not exist",
+         SimpleXml(L"<Property name = 'P' type = 'colour'/>"), nullptr, 0,
+         &TestWipe::CreateInstance, E_INVALIDARG},
+        {"a default that is not a number",
+         SimpleXml(L"<Property name = 'P' type = 'float'> <Property name = 'Default' type = "
+                   L"'float' value = 'lots'/> </Property>"),
+         nullptr, 0, &TestWipe::CreateInstance, E_INVALIDARG},
+        {"a binding for a property the description lacks", SimpleXml(L""), unknownName, 1,
+         &TestWipe::CreateInstance, E_INVALIDARG},
+        {"no effect factory", SimpleXml(L""), nullptr, 0, nullptr, E_INVALIDARG},
+    };
+    for (UINT32 i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        GUID id = kWipeClass;
+        id.Data1 += 100 + i; // a class of its own for each case
+        EXPECT_EQ(factory->RegisterEffectFromString(id, cases[i].xml.c_str(), cases[i].bindings,
+                                                    cases[i].count, cases[i].create),
+                  cases[i].expected);
+    }
+}
+
+TEST_F(CustomEffectTest, RegisteringTheSameClassAgainIsHarmlessButAnotherDescriptionIsNot) {
+    ASSERT_EQ(RegisterWipe(), S_OK);
+    EXPECT_EQ(RegisterWipe(), S_OK);
+    EXPECT_EQ(factory->RegisterEffectFromString(kWipeClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestWipe::CreateInstance),
+              E_INVALIDARG);
+    ComPtr<ID2D1Effect> a, b;
+    ASSERT_EQ(context->CreateEffect(kWipeClass, &a), S_OK);
+    ASSERT_EQ(context->CreateEffect(kWipeClass, &b), S_OK);
+    a->SetValue(0, 0.25f);
+    b->SetValue(0, 0.75f);
+    EXPECT_EQ(Get(a.Get(), 0), 0.25f) << "each instance has its own constant block";
+    EXPECT_EQ(Get(b.Get(), 0), 0.75f);
+}
+
+TEST_F(CustomEffectTest, PropertyBindingsClampAndAnswerTheEdgeCaseCodes) {
+    ASSERT_EQ(RegisterWipe(), S_OK);
+    ComPtr<ID2D1Effect> e;
+    ASSERT_EQ(context->CreateEffect(kWipeClass, &e), S_OK);
+    EXPECT_EQ(e->GetPropertyCount(), 3u);
+    const struct {
+        const char* what;
+        float value;
+        float stored;
+    } sets[] = {{"below the range", -0.5f, 0.f},
+                {"above the range", 1.7f, 1.f},
+                {"not a number", std::numeric_limits<float>::quiet_NaN(), 0.f},
+                {"inside", 0.4f, 0.4f}};
+    for (const auto& s : sets) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(
+            e->SetValue(0, D2D1_PROPERTY_TYPE_UNKNOWN, reinterpret_cast<const BYTE*>(&s.value), 4),
+            S_OK);
+        EXPECT_EQ(Get(e.Get(), 0), s.stored);
+    }
+    const double eight = 0.9;
+    EXPECT_EQ(e->SetValue(0, D2D1_PROPERTY_TYPE_UNKNOWN, reinterpret_cast<const BYTE*>(&eight), 8),
+              E_INVALIDARG);
+    EXPECT_EQ(Get(e.Get(), 0), 0.4f) << "a refused value changes nothing";
+    BYTE small[2];
+    EXPECT_EQ(e->GetValue(0, D2D1_PROPERTY_TYPE_UNKNOWN, small, 2), HRESULT(0x8007007A));
+    EXPECT_EQ(e->GetValueSize(0), 4u);
+    EXPECT_EQ(e->SetValue(3, 1.f), E_INVALIDARG) << "no fourth property";
+    EXPECT_EQ(e->SetValue(0, D2D1_PROPERTY_TYPE_UINT32, reinterpret_cast<const BYTE*>(&eight), 4),
+              E_INVALIDARG)
+        << "the declared type is float";
+    // The unbound property keeps its value in the effect, starting from the registered default.
+    EXPECT_EQ(Get(e.Get(), 2), 0.25f);
+    EXPECT_EQ(e->SetValue(2, 0.5f), S_OK);
+    EXPECT_EQ(Get(e.Get(), 2), 0.5f);
+}
+
+TEST_F(CustomEffectTest, RegisteredDefaultsAreNotPushedThroughTheSetters) {
+    ASSERT_EQ(RegisterWipe(), S_OK);
+    ComPtr<ID2D1Effect> e;
+    ASSERT_EQ(context->CreateEffect(kWipeClass, &e), S_OK);
+    EXPECT_EQ(Get(e.Get(), 0), 0.2f)
+        << "the value the effect was made with, not the 0.7 registered";
+}
+
+TEST_F(CustomEffectTest, TheKernelSeesTheConstantBufferAsSet) {
+    ASSERT_EQ(RegisterWipe(), S_OK);
+    auto src = MakeBgra(2, 1, {0xFFFFFFFF, 0x80808080});
+    ComPtr<ID2D1Effect> e;
+    ASSERT_EQ(context->CreateEffect(kWipeClass, &e), S_OK);
+    e->SetInput(0, src.Get());
+    e->SetValue(0, 0.5f);
+    e->SetValue(1, 0.25f);
+    ComPtr<ID2D1Image> out;
+    e->GetOutput(&out);
+    auto target = MakeBitmap(2, 1, DXGI_FORMAT_B8G8R8A8_UNORM);
+    Draw(target.Get(), [&] {
+        context->DrawImage(out.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
+    });
+    // 1.0 * 0.5 + 0.25 = 0.75 -> 191.25; 128/255 * 0.5 + 0.25 -> 64 + 63.75
+    EXPECT_EQ(Pixel(target.Get(), 0, 0), 0xBFBFBFBFu);
+    EXPECT_EQ(Pixel(target.Get(), 1, 0), 0x80808080u);
+}
+
+TEST_F(CustomEffectTest, ShaderLoadingFailuresFailTheCreation) {
+    ASSERT_EQ(RegisterWipe(), S_OK);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool missing;
+        HRESULT expected;
+    } cases[] = {
+        {"the shader file is missing", "TestWipeShader", true, E_FAIL},
+        {"the shader file is empty", "", false, E_INVALIDARG},
+        {"the file names no kernel", "NoSuchShader", false, E_INVALIDARG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shaderBytes = c.bytes;
+        g_shaderFileMissing = c.missing;
+        const int live = g_liveWipes;
+        ComPtr<ID2D1Effect> e;
+        EXPECT_EQ(context->CreateEffect(kWipeClass, &e), c.expected);
+        EXPECT_FALSE(e);
+        EXPECT_EQ(g_liveWipes, live) << "the failed instance is released";
+    }
+}
+
+TEST_F(CustomEffectTest, ReleasingTheEffectFreesTheImplementation) {
+    ASSERT_EQ(RegisterWipe(), S_OK);
+    const int live = g_liveWipes;
+    {
+        ComPtr<ID2D1Effect> e;
+        ASSERT_EQ(context->CreateEffect(kWipeClass, &e), S_OK);
+        ComPtr<ID2D1Image> out;
+        e->GetOutput(&out);
+        EXPECT_EQ(g_liveWipes, live + 1);
+    }
+    EXPECT_EQ(g_liveWipes, live);
+}
+
+TEST_F(CustomEffectTest, ResourceTexturesReachTheKernelBySlot) {
+    ASSERT_EQ(factory->RegisterEffectFromString(kLutClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestLut::CreateInstance),
+              S_OK);
+    auto src = MakeBgra(3, 1, {0xFF000000, 0xFF800000, 0xFFFF0000});
+    ComPtr<ID2D1Effect> e;
+    ASSERT_EQ(context->CreateEffect(kLutClass, &e), S_OK);
+    e->SetInput(0, src.Get());
+    ComPtr<ID2D1Image> out;
+    e->GetOutput(&out);
+    auto target = MakeBitmap(3, 1, DXGI_FORMAT_B8G8R8A8_UNORM);
+    Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+    // u = red; texel centres at 0.25 and 0.75 hold 0.25 and 0.75, clamped beyond them.
+    EXPECT_EQ(Pixel(target.Get(), 0, 0) & 0xFF, 64u);
+    EXPECT_EQ(Pixel(target.Get(), 1, 0) & 0xFF, 128u); // 0.25 + 0.5 * (0.502 - 0.25) / 0.5
+    EXPECT_EQ(Pixel(target.Get(), 2, 0) & 0xFF, 191u);
+}
+
+TEST_F(CustomEffectTest, ATransformGraphCanRunABuiltInEffectAsANode) {
+    ASSERT_EQ(factory->RegisterEffectFromString(kBlurGraphClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestBlurGraph::CreateInstance),
+              S_OK);
+    std::vector<UINT32> px(10 * 6);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = (i % 3 == 0) ? 0xFFFFFFFF : 0xFF000000;
+    auto src = MakeBgra(10, 6, px);
+    ComPtr<ID2D1Effect> custom;
+    ASSERT_EQ(context->CreateEffect(kBlurGraphClass, &custom), S_OK);
+    custom->SetInput(0, src.Get());
+    auto blur = Effect(CLSID_D2D1GaussianBlur);
+    blur->SetInput(0, src.Get());
+    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f);
+    auto render = [&](ID2D1Effect* e) {
+        ComPtr<ID2D1Image> out;
+        e->GetOutput(&out);
+        auto t = MakeBitmap(10, 6, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(t.Get(), [&] { context->DrawImage(out.Get()); });
+        return Read(t.Get());
+    };
+    const auto viaGraph = render(custom.Get());
+    EXPECT_EQ(viaGraph, render(blur.Get()));
+    EXPECT_NE(viaGraph, Read(src.Get())) << "the node did blur";
+}

@@ -1,0 +1,310 @@
+#include "D2DTestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace {
+
+// Premultiplied RGBA floats with alpha in [0, 1] and colour at most alpha.
+std::vector<float> RandomPixels(UINT32 w, UINT32 h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0.f, 1.f);
+    std::vector<float> v(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < v.size(); i += 4) {
+        v[i + 3] = u(rng);
+        for (int c = 0; c < 3; ++c)
+            v[i + c] = u(rng) * v[i + 3];
+    }
+    return v;
+}
+
+} // namespace
+
+TEST_F(D2DTest, GaussianBlurMatchesADirectTwoDimensionalConvolution) {
+    const UINT32 w = 16, h = 12;
+    const auto pixels = RandomPixels(w, h, 7);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    for (float sigma : {0.8f, 1.5f, 3.f}) {
+        SCOPED_TRACE(sigma);
+        const int r = int(std::ceil(3 * sigma));
+        auto blur = Effect(CLSID_D2D1GaussianBlur);
+        blur->SetInput(0, src.Get());
+        ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma), S_OK);
+        ComPtr<ID2D1Image> out;
+        blur->GetOutput(&out);
+        // The soft border spreads the picture r pixels beyond its edges; draw all of it.
+        const UINT32 tw = w + 2 * r, th = h + 2 * r;
+        auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        // The image rectangle's corner (-r, -r) lands on the target's origin.
+        const D2D1_RECT_F whole{float(-r), float(-r), float(w + r), float(h + r)};
+        Draw(target.Get(), [&] { context->DrawImage(out.Get(), nullptr, &whole); });
+        const auto got = ReadFloat(target.Get());
+
+        double norm = 0;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                norm += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma));
+        double worst = 0;
+        for (int y = -r; y < int(h) + r; ++y)
+            for (int x = -r; x < int(w) + r; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    double sum = 0;
+                    for (int dy = -r; dy <= r; ++dy)
+                        for (int dx = -r; dx <= r; ++dx) {
+                            const int sx = x + dx, sy = y + dy;
+                            if (sx < 0 || sy < 0 || sx >= int(w) || sy >= int(h))
+                                continue;
+                            sum += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)) *
+                                   pixels[(std::size_t(sy) * w + sx) * 4 + c];
+                        }
+                    const double expected = sum / norm;
+                    const float actual = got[(std::size_t(y + r) * tw + (x + r)) * 4 + c];
+                    worst = std::max(worst, std::fabs(actual - expected));
+                }
+        EXPECT_LT(worst, 2e-6);
+    }
+}
+
+TEST_F(D2DTest, GaussianBlurWithAHardBorderStaysInsideTheInput) {
+    std::vector<float> white(8 * 8 * 4, 1.f);
+    auto src = MakeBitmap(8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, white.data(), 8 * 16);
+    auto blur = Effect(CLSID_D2D1GaussianBlur);
+    blur->SetInput(0, src.Get());
+    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.f);
+    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+    ComPtr<ID2D1Image> out;
+    blur->GetOutput(&out);
+    auto target = MakeBitmap(12, 12, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    const D2D1_RECT_F around{-2, -2, 10, 10};
+    Draw(target.Get(), [&] { context->DrawImage(out.Get(), nullptr, &around); });
+    const auto got = ReadFloat(target.Get());
+    auto a = [&](int x, int y) { return got[(std::size_t(y) * 12 + x) * 4 + 3]; };
+    EXPECT_EQ(a(1, 6), 0.f) << "left of the input";
+    EXPECT_NEAR(a(6, 6), 1.f, 1e-6) << "the centre is far from the edges";
+    EXPECT_LT(a(2, 6), 0.9f) << "taps beyond the edge read transparent";
+    EXPECT_GT(a(2, 6), 0.4f);
+}
+
+TEST_F(D2DTest, AnEffectGraphGivesWhatTheEffectsGiveOneByOne) {
+    const UINT32 w = 24, h = 16;
+    const auto pixels = RandomPixels(w, h, 11);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    D2D1_MATRIX_5X4_F cm{};
+    cm.m[0][0] = 0.5f, cm.m[1][0] = 0.5f, cm.m[1][1] = 1.f, cm.m[2][2] = 0.8f, cm.m[3][3] = 1.f;
+    cm.m[4][2] = 0.1f;
+    const D2D1_MATRIX_3X2_F turn = D2D1::RotationMatrix(30.f, {12.f, 8.f});
+
+    auto makeBlur = [&](ID2D1Image* in) {
+        auto e = Effect(CLSID_D2D1GaussianBlur);
+        e->SetInput(0, in);
+        e->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.2f);
+        e->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+        return e;
+    };
+    auto makeMatrix = [&](ID2D1Image* in) {
+        auto e = Effect(CLSID_D2D1ColorMatrix);
+        e->SetInput(0, in);
+        EXPECT_EQ(e->SetValue(D2D1_COLORMATRIX_PROP_COLOR_MATRIX, cm), S_OK);
+        return e;
+    };
+    auto makeTurn = [&](ID2D1Image* in) {
+        auto e = Effect(CLSID_D2D12DAffineTransform);
+        e->SetInput(0, in);
+        EXPECT_EQ(e->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, turn), S_OK);
+        return e;
+    };
+    auto render = [&](ID2D1Effect* e) {
+        ComPtr<ID2D1Image> out;
+        e->GetOutput(&out);
+        auto t = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        Draw(t.Get(), [&] { context->DrawImage(out.Get()); });
+        return t;
+    };
+
+    auto blur = makeBlur(src.Get());
+    auto matrix = makeMatrix(nullptr);
+    matrix->SetInputEffect(0, blur.Get());
+    auto graph = makeTurn(nullptr);
+    graph->SetInputEffect(0, matrix.Get());
+    const auto together = ReadFloat(render(graph.Get()).Get());
+
+    auto step1 = render(makeBlur(src.Get()).Get());
+    auto step2 = render(makeMatrix(step1.Get()).Get());
+    const auto apart = ReadFloat(render(makeTurn(step2.Get()).Get()).Get());
+    ASSERT_EQ(together.size(), apart.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < together.size(); ++i)
+        worst = std::max(worst, double(std::fabs(together[i] - apart[i])));
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST_F(D2DTest, AffineFlipTurnsAMaskUpsideDown) {
+    std::vector<BYTE> rows(3 * 100);
+    for (UINT32 y = 0; y < 100; ++y)
+        for (UINT32 x = 0; x < 3; ++x)
+            rows[y * 3 + x] = BYTE(y * 2 + x);
+    auto mask = MakeBitmap(3, 100, DXGI_FORMAT_A8_UNORM, rows.data(), 3);
+    auto flip = Effect(CLSID_D2D12DAffineTransform);
+    flip->SetInput(0, mask.Get());
+    const D2D1_MATRIX_3X2_F m{1, 0, 0, -1, 0, 100};
+    ASSERT_EQ(flip->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, m), S_OK);
+    ComPtr<ID2D1Image> out;
+    flip->GetOutput(&out);
+    auto target = MakeBitmap(3, 100, DXGI_FORMAT_A8_UNORM);
+    Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+    const auto got = Read(target.Get());
+    for (UINT32 y = 0; y < 100; ++y)
+        for (UINT32 x = 0; x < 3; ++x)
+            ASSERT_EQ(got[y * 3 + x], rows[(99 - y) * 3 + x]) << x << "," << y;
+}
+
+TEST_F(D2DTest, SimpleEffectsComputeTheirPixels) {
+    auto src = MakeBgra(4, 1, {0xFF102030, 0x80603010, 0xFFFFFFFF, 0x00000000});
+    struct Case {
+        const char* what;
+        CLSID id;
+        std::function<void(ID2D1Effect*)> setup;
+        UINT32 expected[4];
+    };
+    const Case cases[] = {
+        {"erode over three columns",
+         CLSID_D2D1Morphology,
+         [](ID2D1Effect* e) { e->SetValue(D2D1_MORPHOLOGY_PROP_WIDTH, UINT32(3)); },
+         // the minimum of each channel over the pixel and its neighbours (transparent outside)
+         {0x00000000, 0x80102010, 0x00000000, 0x00000000}},
+        {"dilate over three columns",
+         CLSID_D2D1Morphology,
+         [](ID2D1Effect* e) {
+             e->SetValue(D2D1_MORPHOLOGY_PROP_MODE, UINT32(D2D1_MORPHOLOGY_MODE_DILATE));
+             e->SetValue(D2D1_MORPHOLOGY_PROP_WIDTH, UINT32(3));
+         },
+         {0xFF603030, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
+        {"crop to the middle",
+         CLSID_D2D1Crop,
+         [](ID2D1Effect* e) {
+             e->SetValue(D2D1_CROP_PROP_RECT, D2D1_VECTOR_4F{1, 0, 3, 1});
+         },
+         {0x00000000, 0x80603010, 0xFFFFFFFF, 0x00000000}},
+        {"unpremultiply",
+         CLSID_D2D1UnPremultiply,
+         [](ID2D1Effect*) {},
+         // 0x60 / 0x80 = 0.75 -> 191, 0x30 -> 95.6, 0x10 -> 31.9
+         {0xFF102030, 0x80BF6020, 0xFFFFFFFF, 0x00000000}},
+        {"premultiply",
+         CLSID_D2D1Premultiply,
+         [](ID2D1Effect*) {},
+         // 0x60 * 128/255 = 48.2, 0x30 -> 24.1, 0x10 -> 8.03
+         {0xFF102030, 0x80301808, 0xFFFFFFFF, 0x00000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = Effect(c.id);
+        e->SetInput(0, src.Get());
+        c.setup(e.Get());
+        ComPtr<ID2D1Image> out;
+        e->GetOutput(&out);
+        auto target = MakeBitmap(4, 1, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+        for (UINT32 x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel(target.Get(), x, 0), c.expected[x]) << x;
+    }
+}
+
+TEST_F(D2DTest, FloodAndArithmeticCompositeCombineInputs) {
+    auto flood = Effect(CLSID_D2D1Flood);
+    ASSERT_EQ(flood->SetValue(D2D1_FLOOD_PROP_COLOR, D2D1_VECTOR_4F{1, 0, 0, 0.5f}), S_OK);
+    auto src = MakeBgra(2, 1, {0xFF000080, 0xFF0000FF});
+    auto arith = Effect(CLSID_D2D1ArithmeticComposite);
+    arith->SetInputEffect(0, flood.Get());
+    arith->SetInput(1, src.Get());
+    // 0.5 A + 1.0 B: A = (0.5, 0, 0, 0.5) premultiplied, B opaque blue
+    ASSERT_EQ(
+        arith->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0, 0.5f, 1, 0}),
+        S_OK);
+    ComPtr<ID2D1Image> out;
+    arith->GetOutput(&out);
+    auto target = MakeBitmap(2, 1, DXGI_FORMAT_B8G8R8A8_UNORM);
+    const D2D1_RECT_F two{0, 0, 2, 1};
+    Draw(target.Get(), [&] { context->DrawImage(out.Get(), nullptr, &two); });
+    // red 0.25 -> 64; alpha 0.25 + 1 clamps to 1
+    EXPECT_EQ(Pixel(target.Get(), 0, 0), 0xFF400080u);
+    EXPECT_EQ(Pixel(target.Get(), 1, 0), 0xFF4000FFu);
+}
+
+TEST_F(D2DTest, ScaleKeepsAFlatImageFlatAndSizesItsOutput) {
+    std::vector<UINT32> grey(8 * 8, 0xFF808080);
+    auto src = MakeBgra(8, 8, grey);
+    for (UINT32 mode : {1u, 2u, 5u}) {
+        for (float s : {0.5f, 2.f}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " scale " << s);
+            auto scale = Effect(CLSID_D2D1Scale);
+            scale->SetInput(0, src.Get());
+            scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{s, s});
+            scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, mode);
+            scale->SetValue(D2D1_SCALE_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+            ComPtr<ID2D1Image> out;
+            scale->GetOutput(&out);
+            auto target = MakeBitmap(20, 20, DXGI_FORMAT_B8G8R8A8_UNORM);
+            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+            const UINT32 n = UINT32(8 * s);
+            EXPECT_EQ(Pixel(target.Get(), n - 1, n - 1), 0xFF808080u) << "last pixel inside";
+            EXPECT_EQ(Pixel(target.Get(), n / 2, 0), 0xFF808080u);
+            EXPECT_EQ(Pixel(target.Get(), n, 0), 0u) << "first pixel outside";
+        }
+    }
+    auto scale = Effect(CLSID_D2D1Scale);
+    EXPECT_EQ(scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{0, 1}), E_INVALIDARG);
+}
+
+TEST_F(D2DTest, DirectionalBlurAtAngleZeroBlursAlongRowsOnly) {
+    auto src = MakeBitmap(9, 3, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    std::vector<float> px(9 * 3 * 4, 0.f);
+    for (int c = 0; c < 4; ++c)
+        px[(1 * 9 + 4) * 4 + c] = 1.f; // one white pixel in the middle row
+    ASSERT_EQ(src->CopyFromMemory(nullptr, px.data(), 9 * 16), S_OK);
+    auto blur = Effect(CLSID_D2D1DirectionalBlur);
+    blur->SetInput(0, src.Get());
+    blur->SetValue(D2D1_DIRECTIONALBLUR_PROP_STANDARD_DEVIATION, 1.f);
+    blur->SetValue(D2D1_DIRECTIONALBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+    ComPtr<ID2D1Image> out;
+    blur->GetOutput(&out);
+    auto target = MakeBitmap(9, 3, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+    const auto got = ReadFloat(target.Get());
+    double norm = 0;
+    for (int k = -3; k <= 3; ++k)
+        norm += std::exp(-k * k / 2.0);
+    for (int x = 0; x < 9; ++x) {
+        const int k = x - 4;
+        const double expected = std::abs(k) <= 3 ? std::exp(-k * k / 2.0) / norm : 0.0;
+        EXPECT_NEAR(got[(9 + x) * 4 + 3], expected, 1e-6) << x;
+        EXPECT_EQ(got[x * 4 + 3], 0.f) << "row above stays empty";
+    }
+}
+
+TEST_F(D2DTest, DrawingATallGraphInBandsGivesWhatDrawingItSliceBySliceGives) {
+    const UINT32 w = 20, h = 300; // several bands of rows
+    const auto pixels = RandomPixels(w, h, 3);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    auto blur = Effect(CLSID_D2D1GaussianBlur);
+    blur->SetInput(0, src.Get());
+    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 2.5f);
+    auto blend = Effect(CLSID_D2D1Blend);
+    blend->SetInput(0, src.Get());
+    blend->SetInputEffect(1, blur.Get());
+    blend->SetValue(D2D1_BLEND_PROP_MODE, UINT32(D2D1_BLEND_MODE_OVERLAY));
+    ComPtr<ID2D1Image> out;
+    blend->GetOutput(&out);
+    auto whole = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    Draw(whole.Get(), [&] { context->DrawImage(out.Get()); });
+    auto slices = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    Draw(slices.Get(), [&] {
+        for (UINT32 top = 0; top < h; top += 7) {
+            const D2D1_RECT_F slice{0, float(top), float(w), float(std::min(h, top + 7))};
+            const D2D1_POINT_2F at{0, float(top)};
+            context->DrawImage(out.Get(), &at, &slice);
+        }
+    });
+    EXPECT_EQ(ReadFloat(whole.Get()), ReadFloat(slices.Get()));
+}
