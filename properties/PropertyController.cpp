@@ -1,110 +1,424 @@
 #include "properties/PropertyController.h"
 
 #include "controls/DpiScale.h"
-#include "engine_api/Cell.h"
+#include "document/JsonRead.h"
+#include "document/TElement.h"
+#include "properties/ClipSpeedProperty.h"
+#include "properties/FilterProperties.h"
+#include "properties/ImageProperty.h"
+#include "properties/PropertyLayer.h"
+
+#include <algorithm>
 
 namespace {
 
-constexpr int kClipSpeedLayerType = 32;
+constexpr int kImageType = 1;
+constexpr int kFilterType = 3;
+constexpr int kClipSpeedType = 32;
+constexpr int kVersion3LayerOffset = 101;
 
-QorVE::VETimeStamp ToEngineTime(const CTimeStamp& t) {
-    return QorVE::VETimeStamp{t.seconds, t.frames, t.thousandths, t.rate};
-}
-
-double SecondsOf(const CTimeStamp& t) {
-    return t.rate ? static_cast<double>(t.Key()) / 1000.0 / t.rate : 0.0;
+bool IsFilterLayerType(int type) {
+    return type >= 4 && type <= 31;
 }
 
 } // namespace
 
-CTimeStamp CClipSpeedProperty::GetScaledDuration() const {
-    const CTimeStamp range = m_end.Minus(m_begin);
-    const auto scaled = static_cast<std::int64_t>(static_cast<double>(range.Key()) * m_speedFactor);
-    return CTimeStamp::RoundToFrame(CTimeStamp::FromKey(scaled, range.rate));
+CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
+    if (!owner)
+        return;
+    if (owner->HasImageProperty())
+        m_imageProperty =
+            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImageType, -1));
+    if (owner->SupportsFreezeFrame())
+        m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>();
+    if (owner->HasAudio())
+        m_audioProperty = std::make_shared<CAudioProperty>();
 }
 
-std::shared_ptr<CFreezeFrameProperty>
-CFreezeFramePropertyController::FindAt(const CTimeStamp& t) const {
-    for (const auto& freezeFrame : m_freezeFrames)
-        if (freezeFrame->ContainsTime(t))
-            return freezeFrame;
+CPropertyController::~CPropertyController() = default;
+
+std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyController* controller,
+                                                                   int type, int argument) {
+    switch (type) {
+    case kImageType:
+        return std::make_shared<CImageProperty>(controller);
+    case kFilterType:
+        return CreateFilterProperty(controller, argument);
+    case kClipSpeedType:
+        return std::make_shared<CClipSpeedProperty>(controller);
+    default:
+        return {};
+    }
+}
+
+std::shared_ptr<CFilterProperty>
+CPropertyController::CreateFilterProperty(CPropertyController* controller, int subId) {
+    return MakeFilterProperty(controller, subId);
+}
+
+std::shared_ptr<CPropertyLayer>
+CPropertyController::CreatePropertyLayer(CPropertyController* controller, int layerType) {
+    auto layer = std::make_shared<CPropertyLayer>(controller, layerType);
+    layer->RebuildSegments();
+    return layer;
+}
+
+void CPropertyController::AppendLayer(const std::shared_ptr<CPropertyLayer>& layer) {
+    InsertLayer(layer, GetLayerCount());
+}
+
+void CPropertyController::InsertLayer(const std::shared_ptr<CPropertyLayer>& layer, int index) {
+    int speedIndex = -1;
+    const bool hasSpeedLayer = FindLayer(kClipSpeedType, &speedIndex) != nullptr;
+    const int count = GetLayerCount();
+    if (hasSpeedLayer) {
+        const int at = index < count - 1 ? index : speedIndex;
+        m_layers.insert(m_layers.begin() + at, layer);
+    } else if (index < count) {
+        m_layers.insert(m_layers.begin() + index, layer);
+    } else {
+        m_layers.push_back(layer);
+    }
+    if (m_layers.size() == 1)
+        m_waveformRescalePending = 1;
+}
+
+std::shared_ptr<CPropertyLayer> CPropertyController::FindLayer(int type, int* index) const {
+    for (size_t i = 0; i < m_layers.size(); ++i)
+        if (m_layers[i]->GetType() == type) {
+            if (index)
+                *index = static_cast<int>(i);
+            return m_layers[i];
+        }
+    if (index)
+        *index = -1;
     return {};
 }
 
-void CFreezeFramePropertyController::FillEngineCell(QorVE::layer::QorVECell& cell) const {
-    std::vector<QorVE::layer::QorVEFreezeFrame> frames;
-    frames.reserve(m_freezeFrames.size());
-    for (const auto& freezeFrame : m_freezeFrames)
-        frames.push_back({ToEngineTime(freezeFrame->m_begin),
-                          ToEngineTime(freezeFrame->m_end.Minus(freezeFrame->m_begin))});
-    cell.SetFreezeFrames(frames);
+void CPropertyController::ResetSpeed() {
+    if (const CClipSpeedProperty* speed = FindClipSpeedProperty(); speed && m_owner)
+        m_owner->ApplySpeedChange(speed->m_speedFactor, 1.0, 1);
 }
 
-int CAudioProperty::GetVolumeAt(const CTimeStamp& time) const {
-    if (m_controlPoints.empty())
-        return -1;
-    const CAudioControlPoint& last = *m_controlPoints.back();
-    if (!time.IsBefore(last.time))
-        return last.percent;
-    for (size_t i = 0; i + 1 < m_controlPoints.size(); ++i) {
-        const CAudioControlPoint& a = *m_controlPoints[i];
-        const CAudioControlPoint& b = *m_controlPoints[i + 1];
-        if (time.IsBefore(a.time) || b.time.IsBefore(time))
-            continue;
-        const double span = SecondsOf(b.time) - SecondsOf(a.time);
-        const double fraction = span > 0 ? (SecondsOf(time) - SecondsOf(a.time)) / span : 0.0;
-        return static_cast<int>(a.percent + (b.percent - a.percent) * fraction);
+void CPropertyController::RemoveLayers(int key) {
+    if (key == 0) {
+        ResetSpeed();
+        m_layers.clear();
+    } else if (key == 3) {
+        std::erase_if(m_layers,
+                      [](const auto& layer) { return IsFilterLayerType(layer->GetType()); });
+    } else {
+        if (key == kClipSpeedType)
+            ResetSpeed();
+        int index = -1;
+        if (FindLayer(key, &index))
+            m_layers.erase(m_layers.begin() + index);
     }
-    return -1;
+    if (m_layers.empty()) {
+        m_waveformRescalePending = 1;
+        m_rowsExpanded = 0;
+    }
 }
 
-void CPropertyController::SetAllSelected(int selected) {
+bool CPropertyController::AddLayerProperty(const std::shared_ptr<CLayerProperty>& property,
+                                           int index) {
+    if (!property)
+        return false;
+    const int type = property->GetType();
+    std::shared_ptr<CPropertyLayer> layer = FindLayer(type);
+    if (!layer) {
+        layer = CreatePropertyLayer(this, type);
+        if (index == -1)
+            AppendLayer(layer);
+        else
+            InsertLayer(layer, index);
+    }
+    layer->AddProperty(property);
+    SetAllSelected(0);
+    return true;
+}
+
+void CPropertyController::RemoveLayerProperty(const std::shared_ptr<CLayerProperty>& property) {
+    if (!property)
+        return;
+    // The holder is the layer of the property's type; asking for it first also finds a
+    // property that was placed in a layer by hand.
+    const CPropertyLayer* holder = FindLayerOf(property.get());
+    const auto held = std::find_if(m_layers.begin(), m_layers.end(),
+                                   [holder](const auto& layer) { return layer.get() == holder; });
+    const std::shared_ptr<CPropertyLayer> layer =
+        held != m_layers.end() ? *held : FindLayer(property->GetType());
+    if (!layer)
+        return;
+    layer->RemoveProperty(property);
+    if (layer->GetProperties().empty())
+        RemoveLayers(layer->GetType());
+}
+
+int CPropertyController::CountFilterLayers() const {
+    return static_cast<int>(std::count_if(m_layers.begin(), m_layers.end(), [](const auto& layer) {
+        return IsFilterLayerType(layer->GetType());
+    }));
+}
+
+void CPropertyController::CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out,
+                                        int key) const {
     for (const auto& layer : m_layers)
-        for (const auto& property : layer->m_properties)
-            property->m_selected = selected;
-    if (m_freezeFrameController)
-        for (const auto& freezeFrame : m_freezeFrameController->m_freezeFrames)
-            freezeFrame->m_selected = selected;
-    if (!selected && m_audioProperty)
-        for (const auto& point : m_audioProperty->m_controlPoints)
-            point->selected = 0;
+        if (key == 3 ? IsFilterLayerType(layer->GetType()) : layer->GetType() == key)
+            out.push_back(layer);
+}
+
+void CPropertyController::CollectLayerProperties(
+    std::vector<std::shared_ptr<CLayerProperty>>& out) const {
+    for (const auto& layer : m_layers)
+        out.insert(out.end(), layer->GetProperties().begin(), layer->GetProperties().end());
+}
+
+void CPropertyController::CollectNonSpeedLayerProperties(
+    std::vector<std::shared_ptr<CLayerProperty>>& out) const {
+    for (const auto& layer : m_layers)
+        if (layer->GetType() != kClipSpeedType)
+            out.insert(out.end(), layer->GetProperties().begin(), layer->GetProperties().end());
+}
+
+void CPropertyController::CollectSelectedLayerProperties(
+    std::vector<std::shared_ptr<CLayerProperty>>& out) const {
+    for (const auto& layer : m_layers)
+        for (const auto& property : layer->GetProperties())
+            if (property->IsSelected())
+                out.push_back(property);
+}
+
+void CPropertyController::CollectAllProperties(
+    std::vector<std::shared_ptr<CPropertyBase>>& out) const {
+    if (m_imageProperty)
+        out.push_back(m_imageProperty);
+    for (const auto& layer : m_layers)
+        out.insert(out.end(), layer->GetProperties().begin(), layer->GetProperties().end());
 }
 
 CClipSpeedProperty* CPropertyController::FindClipSpeedProperty() const {
     for (const auto& layer : m_layers) {
-        if (layer->m_layerType != kClipSpeedLayerType || layer->m_properties.empty())
+        if (layer->GetType() != kClipSpeedType)
             continue;
-        auto* speed = dynamic_cast<CClipSpeedProperty*>(layer->m_properties.front().get());
-        if (speed && speed->m_state == 0)
-            return speed;
+        for (const auto& property : layer->GetProperties())
+            if (!property->IsDropPreview())
+                return dynamic_cast<CClipSpeedProperty*>(property.get());
+        return nullptr;
     }
     return nullptr;
 }
 
-void CPropertyController::LayoutRows(const RECT& rowsArea) {
-    const int rowHeight = CDpiScale::ScaleYByStep(17);
-    int top = rowsArea.top;
-    for (const auto& layer : m_layers) {
-        layer->m_rowRect = CRect(rowsArea.left, top, rowsArea.right, top + rowHeight);
-        top += rowHeight;
-    }
+bool CPropertyController::CanAddFilterLayer(int subId) const {
+    const std::shared_ptr<CPropertyLayer> layer = FindLayer(subId + 3);
+    return !layer || !layer->GetSegments().empty();
 }
-
-void CPropertyController::OnSpeedChanged(const CTimeStamp&, const CTimeStamp&, const CTimeStamp&,
-                                         const CTimeStamp&, double, double, int) {}
 
 CPropertyLayer* CPropertyController::FindLayerOf(const CLayerProperty* property) const {
     for (const auto& layer : m_layers)
-        for (const auto& held : layer->m_properties)
+        for (const auto& held : layer->GetProperties())
             if (held.get() == property)
                 return layer.get();
     return nullptr;
 }
 
+std::shared_ptr<CImageProperty> CPropertyController::GetImagePropertyAt(const CTimeStamp&) const {
+    // Without animation ranges the base property is in effect at every time.
+    return GetImageProperty();
+}
+
+void CPropertyController::SetImagePropertyAt(const CTimeStamp&, const CImageProperty& value) {
+    SetBaseImageProperty(value);
+}
+
+void CPropertyController::SetBaseImageProperty(const CImageProperty& value) {
+    if (m_imageProperty)
+        m_imageProperty->CopyFrom(&value);
+}
+
+void CPropertyController::SetImageSnapshot(const CImageProperty& value) {
+    if (!m_imageSnapshot)
+        m_imageSnapshot =
+            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImageType, -1));
+    m_imageSnapshot->CopyFrom(&value);
+}
+
+void CPropertyController::SetAllSelected(int selected) {
+    for (const auto& layer : m_layers)
+        for (const auto& property : layer->GetProperties())
+            property->SetSelected(selected);
+    if (!selected && m_audioProperty)
+        m_audioProperty->ClearPointSelection();
+}
+
+CLayerProperty* CPropertyController::HitTestLayerProperty(POINT point) const {
+    for (const auto& layer : m_layers) {
+        if (!layer->m_rowRect.PtInRect(point))
+            continue;
+        for (const auto& property : layer->GetProperties())
+            if (property->GetBarRect().PtInRect(point))
+                return property.get();
+        return nullptr;
+    }
+    return nullptr;
+}
+
+int CPropertyController::GetLayerRowsHeight() const {
+    return CDpiScale::ScaleYByStep(17) * GetLayerCount();
+}
+
+void CPropertyController::LayoutLayers(const RECT& area) {
+    const int rowHeight = CDpiScale::ScaleYByStep(17);
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        const int top = area.top + static_cast<int>(i) * rowHeight;
+        m_layers[i]->m_rowRect = CRect(area.left, top, area.right, top + rowHeight);
+        for (const auto& property : m_layers[i]->GetProperties())
+            property->CalcLayout(m_layers[i]->m_rowRect);
+    }
+}
+
+void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
+    for (const auto& layer : m_layers)
+        layer->OnElementMoved(newBegin, newEnd);
+}
+
+void CPropertyController::OnElementTrimmed(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
+    for (const auto& layer : m_layers)
+        layer->OnElementTrimmed(newBegin, newEnd);
+}
+
+void CPropertyController::OnElementSpeedChanged(const CTimeStamp& oldBegin,
+                                                const CTimeStamp& oldEnd,
+                                                const CTimeStamp& newBegin,
+                                                const CTimeStamp& newEnd, double oldFactor,
+                                                double newFactor, int /*keepBegin*/) {
+    for (const auto& layer : m_layers)
+        layer->OnSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor, newFactor);
+}
+
+bool CPropertyController::PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
+                                            bool& layerCreated) {
+    if (m_owner)
+        m_owner->SetDropTarget(1);
+    const int type = subId + 3;
+    std::shared_ptr<CPropertyLayer> layer = FindLayer(type);
+    if (!layer) {
+        layer = CreatePropertyLayer(this, type);
+        InsertLayer(layer, 0);
+        layerCreated = true;
+    }
+    CTimeStamp begin;
+    CTimeStamp end;
+    layer->FindSegmentAt(t, begin, end);
+    if (begin == CTimeStamp() && end == CTimeStamp())
+        return false;
+    if (m_pendingLayerProperty) {
+        if (m_pendingLayerProperty->m_begin == begin && m_pendingLayerProperty->m_end == end)
+            return false;
+        m_pendingLayerProperty->SetRange(begin, end);
+        m_pendingLayerProperty->UpdateDockState();
+        // Re-adding sorts the layer and rebuilds its segments around the moved placeholder.
+        CPropertyLayer* holder = FindLayerOf(m_pendingLayerProperty.get());
+        if (holder) {
+            const std::shared_ptr<CLayerProperty> preview = m_pendingLayerProperty;
+            std::erase(holder->m_properties, preview);
+            holder->AddProperty(preview);
+        }
+        return true;
+    }
+    std::shared_ptr<CFilterProperty> preview = CreateFilterProperty(this, subId);
+    if (!preview)
+        return false;
+    preview->SetDropPreview(1);
+    preview->SetRange(begin, end);
+    layer->AddProperty(preview);
+    m_pendingLayerProperty = preview;
+    propertyCreated = true;
+    return true;
+}
+
+bool CPropertyController::PreviewClipSpeedDrop(bool& propertyCreated) {
+    if (m_owner)
+        m_owner->SetDropTarget(1);
+    if (FindLayer(kClipSpeedType))
+        return false;
+    const std::shared_ptr<CPropertyLayer> layer = CreatePropertyLayer(this, kClipSpeedType);
+    AppendLayer(layer);
+    if (m_pendingLayerProperty)
+        return false;
+    auto preview = std::make_shared<CClipSpeedProperty>(this);
+    preview->SetDropPreview(1);
+    preview->SetRange(layer->GetBegin(), layer->GetEnd());
+    layer->AddProperty(preview);
+    m_pendingLayerProperty = preview;
+    propertyCreated = true;
+    return true;
+}
+
 void CPropertyController::ClearDropPreview(int dragKind) {
     if ((dragKind != 4 && dragKind != 6) || !m_pendingLayerProperty)
         return;
-    if (CPropertyLayer* layer = FindLayerOf(m_pendingLayerProperty.get()))
-        std::erase(layer->m_properties, m_pendingLayerProperty);
+    const std::shared_ptr<CLayerProperty> preview = std::move(m_pendingLayerProperty);
     m_pendingLayerProperty.reset();
+    RemoveLayerProperty(preview);
+}
+
+void CPropertyController::CopyFrom(const CPropertyController& source) {
+    if (m_imageProperty && source.m_imageProperty)
+        m_imageProperty->CopyFrom(source.m_imageProperty.get());
+    m_blendMode = source.m_blendMode;
+    m_layers.clear();
+    for (const auto& sourceLayer : source.m_layers) {
+        const std::shared_ptr<CPropertyLayer> layer =
+            CreatePropertyLayer(this, sourceLayer->GetType());
+        AppendLayer(layer);
+        layer->CopyProperties(sourceLayer->GetProperties());
+        layer->RebuildSegments();
+    }
+}
+
+void CPropertyController::Save(Json::Value& object) const {
+    object["blendmode"] = m_blendMode;
+    if (m_imageProperty)
+        m_imageProperty->Save(object);
+    Json::Value list; // null without layers
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        Json::Value entry(Json::objectValue);
+        entry["index"] = static_cast<int>(i);
+        m_layers[i]->Save(entry);
+        list.append(entry);
+    }
+    object["attributesLayers"] = list;
+}
+
+void CPropertyController::LoadLayers(const Json::Value& list, int typeOffset, bool version3) {
+    for (Json::ArrayIndex i = 0; i < JsonSize(list); ++i) {
+        const Json::Value& entry = JsonAt(list, i);
+        // An entry without a type would become an empty layer that is never removed.
+        if (JsonMember(entry, "layertype").isNull())
+            continue;
+        const std::shared_ptr<CPropertyLayer> layer =
+            CreatePropertyLayer(this, JsonInt(entry, "layertype") - typeOffset);
+        AppendLayer(layer);
+        if (version3)
+            layer->LoadV3(entry);
+        else
+            layer->Load(entry);
+    }
+}
+
+void CPropertyController::Load(const Json::Value& object) {
+    m_blendMode = JsonInt(object, "blendmode");
+    LoadLayers(JsonMember(object, "attributesLayers"), 0, false);
+    const Json::Value& image = JsonMember(object, "attributesImage");
+    if (!image.isNull() && m_imageProperty)
+        m_imageProperty->Load(image);
+}
+
+void CPropertyController::LoadV3(const Json::Value& object) {
+    const Json::Value& image = JsonMember(object, "attributesImage");
+    m_blendMode = JsonInt(image, "blendmode");
+    LoadLayers(JsonMember(object, "attributesLayers"), kVersion3LayerOffset, true);
+    if (!image.isNull() && m_imageProperty)
+        m_imageProperty->LoadV3(image);
 }

@@ -1,130 +1,143 @@
-// CPropertyController and the few property classes the timeline elements consult: the property
-// layers, the clip-speed property, the freeze frames and the volume envelope of one clip.
+// CPropertyController: the owner and factory of one element's properties.
 #pragma once
 
 #include "document/TimeStamp.h"
 #include "platform/win/Rect.h"
+#include "properties/AudioProperty.h"
+#include "properties/ClipSpeedProperty.h"
+#include "properties/FreezeFramePropertyController.h"
+#include "properties/PropertyLayer.h"
 
+#include <json/value.h>
 #include <memory>
 #include <vector>
 
 class CTElement;
-namespace QorVE::layer {
-class QorVECell;
-}
+class CPropertyBase;
+class CFilterProperty;
+class CImageProperty;
 
-// A time-ranged property living in a property layer.
-class CLayerProperty {
-public:
-    virtual ~CLayerProperty() = default;
-
-    CTimeStamp m_begin;
-    CTimeStamp m_end;
-    int m_selected = 0;
-    int m_state = 0;
-};
-
-// The clip's speed factor (1.0 = normal speed) over its range.
-class CClipSpeedProperty : public CLayerProperty {
-public:
-    // (end - begin) x the factor, rounded to whole frames (500 thousandths and more round up).
-    CTimeStamp GetScaledDuration() const;
-
-    double m_speedFactor = 1.0;
-};
-
-// One row of the clip's layer stack.
-class CPropertyLayer {
-public:
-    explicit CPropertyLayer(int layerType) : m_layerType(layerType) {}
-
-    int m_layerType;
-    std::vector<std::shared_ptr<CLayerProperty>> m_properties;
-    CRect m_rowRect;
-};
-
-// A held picture over [begin, end) of a clip.
-class CFreezeFrameProperty {
-public:
-    bool ContainsTime(const CTimeStamp& t) const { return !m_begin.IsAfter(t) && m_end.IsAfter(t); }
-
-    CTimeStamp m_begin;
-    CTimeStamp m_end;
-    int m_selected = 0;
-};
-
-// The clip's freeze frames, sorted by begin.
-class CFreezeFramePropertyController {
-public:
-    // The freeze frame whose range contains the time, or empty.
-    std::shared_ptr<CFreezeFrameProperty> FindAt(const CTimeStamp& t) const;
-    // Hands the cell the freeze frames as {begin, end - begin} in list order.
-    void FillEngineCell(QorVE::layer::QorVECell& cell) const;
-
-    std::vector<std::shared_ptr<CFreezeFrameProperty>> m_freezeFrames;
-};
-
-// One point of a volume envelope.
-struct CAudioControlPoint {
-    CTimeStamp time;
-    int percent = 100;
-    int selected = 0;
-};
-
-// The volume envelope of a clip with sound.
-class CAudioProperty {
-public:
-    // The percent in effect at a time: the last point's from the last point on, linear between
-    // the two points around it, -1 before the first point (or without points).
-    int GetVolumeAt(const CTimeStamp& time) const;
-
-    int m_enabled = 1;
-    int m_editing = 0;
-    std::vector<std::shared_ptr<CAudioControlPoint>> m_controlPoints;
-};
-
-// The properties of one clip. The clip owns it and deletes it through the virtual destructor.
+// Creates property objects from type ids, keeps the layer stack (the clip-speed layer last),
+// the image property and the drop previews, and keeps all of them in step with the element's
+// range. Main thread only; the project reader uses it on the loader thread while no window
+// touches the document.
 class CPropertyController {
 public:
-    explicit CPropertyController(CTElement* owner) : m_owner(owner) {}
-    virtual ~CPropertyController() = default;
+    // Makes what the element's capabilities ask for: an image property, freeze frames, sound.
+    explicit CPropertyController(CTElement* owner);
+    CPropertyController(const CPropertyController&) = delete;
+    CPropertyController& operator=(const CPropertyController&) = delete;
+    virtual ~CPropertyController();
+
+    // --- factory: empty for a type id or sub-id outside the tables -----------------------------
+    static std::shared_ptr<CPropertyBase> CreateProperty(CPropertyController* controller, int type,
+                                                         int argument);
+    static std::shared_ptr<CFilterProperty> CreateFilterProperty(CPropertyController* controller,
+                                                                 int subId);
+    // A layer over the element's current range with its segments computed.
+    static std::shared_ptr<CPropertyLayer> CreatePropertyLayer(CPropertyController* controller,
+                                                               int layerType);
 
     CTElement* GetOwner() const { return m_owner; }
+    // The id counter, read then advanced.
+    int TakePropertyNumber() { return m_propertyCounter++; }
+
+    // --- layer stack ----------------------------------------------------------------------------
+    void AppendLayer(const std::shared_ptr<CPropertyLayer>& layer);
+    void InsertLayer(const std::shared_ptr<CPropertyLayer>& layer, int index);
+    // The first layer of that type, with its index (-1 without one).
+    std::shared_ptr<CPropertyLayer> FindLayer(int type, int* index = nullptr) const;
+    // 0 all (the speed reset first), 3 every filter layer, 32 the clip-speed layer (the speed
+    // reset first), else the first layer of exactly that type.
+    void RemoveLayers(int key);
+    // Into the layer of the property's type (made when missing: appended for index -1).
+    bool AddLayerProperty(const std::shared_ptr<CLayerProperty>& property, int index);
+    // A layer left empty goes too.
+    void RemoveLayerProperty(const std::shared_ptr<CLayerProperty>& property);
+    int CountFilterLayers() const;
+    // Key 3 every filter layer, else the layers of exactly that type.
+    void CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out, int key) const;
+    void CollectLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
+    void CollectNonSpeedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
+    void CollectSelectedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
+    // The image property, then every layer property.
+    void CollectAllProperties(std::vector<std::shared_ptr<CPropertyBase>>& out) const;
+    // The first property of the first clip-speed layer that is not a drop preview.
+    CClipSpeedProperty* FindClipSpeedProperty() const;
+    bool CanAddFilterLayer(int subId) const;
     bool HasPropertyLayers() const { return !m_layers.empty(); }
     int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
-
-    // Every layer property and freeze frame takes the flag.
-    void SetAllSelected(int selected);
-    // The first property of the first clip-speed layer (type 32) whose state is 0, or null.
-    CClipSpeedProperty* FindClipSpeedProperty() const;
-    // Gives each layer, in order, a row of the area's width and ScaleYByStep(17) pixels high,
-    // from the area's top.
-    void LayoutRows(const RECT& rowsArea);
-    // After a clip-speed change the other ranges of the clip follow its new range. The ranges
-    // kept here (layers and freeze frames) are owned by their own edits, so nothing moves yet.
-    void OnSpeedChanged(const CTimeStamp& oldBegin, const CTimeStamp& oldEnd,
-                        const CTimeStamp& newBegin, const CTimeStamp& newEnd, double oldFactor,
-                        double newFactor, int keepBegin);
-
-    std::vector<std::shared_ptr<CPropertyLayer>> m_layers;
-    int m_rowsExpanded = 0;
-    int m_blendMode = 0;
-    // Null when the clip supports no freeze frames.
-    std::unique_ptr<CFreezeFramePropertyController> m_freezeFrameController;
-    // Empty when the clip has no sound.
-    std::shared_ptr<CAudioProperty> m_audioProperty;
-    // The filter or clip-speed property a library drag has put on the clip as a preview.
-    std::shared_ptr<CLayerProperty> m_pendingLayerProperty;
-
-    const std::shared_ptr<CLayerProperty>& GetPreviewLayerProperty() const {
-        return m_pendingLayerProperty;
-    }
-    // Removes what a library drag of that kind put on the clip: 4 (filter) and 6 (clip speed)
-    // the pending layer property, taken out of its layer first.
-    void ClearDropPreview(int dragKind);
     // The layer that holds the property, or null.
     CPropertyLayer* FindLayerOf(const CLayerProperty* property) const;
 
+    // --- image property -------------------------------------------------------------------------
+    std::shared_ptr<CImageProperty> GetImageProperty() const { return m_imageProperty; }
+    std::shared_ptr<CImageProperty> GetImagePropertyAt(const CTimeStamp& t) const;
+    void SetImagePropertyAt(const CTimeStamp& t, const CImageProperty& value);
+    void SetBaseImageProperty(const CImageProperty& value);
+    void SetImageSnapshot(const CImageProperty& value);
+    std::shared_ptr<CImageProperty> GetImageSnapshot() const { return m_imageSnapshot; }
+    int GetBlendMode() const { return m_blendMode; }
+    void SetBlendMode(int mode) { m_blendMode = mode; }
+
+    // --- selection, hit tests, layout ------------------------------------------------------------
+    void SetAllSelected(int selected);
+    // Only the first row containing the point is searched.
+    CLayerProperty* HitTestLayerProperty(POINT point) const;
+    int GetLayerRowsHeight() const;
+    void LayoutLayers(const RECT& area);
+    void LayoutRows(const RECT& area) { LayoutLayers(area); }
+
+    // --- range propagation
+    // ------------------------------------------------------------------------
+    void OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd);
+    void OnElementTrimmed(const CTimeStamp& newBegin, const CTimeStamp& newEnd);
+    void OnElementSpeedChanged(const CTimeStamp& oldBegin, const CTimeStamp& oldEnd,
+                               const CTimeStamp& newBegin, const CTimeStamp& newEnd,
+                               double oldFactor, double newFactor, int keepBegin);
+    void OnSpeedChanged(const CTimeStamp& oldBegin, const CTimeStamp& oldEnd,
+                        const CTimeStamp& newBegin, const CTimeStamp& newEnd, double oldFactor,
+                        double newFactor, int keepBegin) {
+        OnElementSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor, newFactor, keepBegin);
+    }
+
+    // --- drop previews
+    // ---------------------------------------------------------------------------- True when the
+    // placeholder changed.
+    bool PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
+                           bool& layerCreated);
+    bool PreviewClipSpeedDrop(bool& propertyCreated);
+    // 4 (filter) and 6 (clip speed) drop the layer placeholder; other kinds have none here.
+    void ClearDropPreview(int dragKind);
+    const std::shared_ptr<CLayerProperty>& GetPreviewLayerProperty() const {
+        return m_pendingLayerProperty;
+    }
+
+    // --- copy and project file
+    // --------------------------------------------------------------------
+    void CopyFrom(const CPropertyController& source);
+    void Save(Json::Value& object) const;
+    void Load(const Json::Value& object);
+    void LoadV3(const Json::Value& object);
+
+    // Public for the element code that inspects the stack directly.
+    std::vector<std::shared_ptr<CPropertyLayer>> m_layers;
+    int m_rowsExpanded = 0;
+    int m_blendMode = 0;
+    int m_waveformRescalePending = 0;
+    // Null when the element supports no freeze frames.
+    std::unique_ptr<CFreezeFramePropertyController> m_freezeFrameController;
+    // Empty when the element has no sound.
+    std::shared_ptr<CAudioProperty> m_audioProperty;
+    // The filter or clip-speed placeholder of a library drag over the element.
+    std::shared_ptr<CLayerProperty> m_pendingLayerProperty;
+
 private:
+    void ResetSpeed();
+    void LoadLayers(const Json::Value& list, int typeOffset, bool version3);
+
     CTElement* m_owner; // not owned
+    std::shared_ptr<CImageProperty> m_imageProperty;
+    std::shared_ptr<CImageProperty> m_imageSnapshot;
+    int m_propertyCounter = 0;
 };

@@ -33,6 +33,10 @@ public:
     static CTimeline& GetInstance();
 
     int GetUnitCount() const noexcept { return static_cast<int>(m_units.size()); }
+    // Throws std::out_of_range for an index outside the table.
+    const CTimelineUnit& GetUnit(int index) const {
+        return m_units.at(static_cast<std::vector<CTimelineUnit>::size_type>(index));
+    }
     int GetZoomLevel() const noexcept { return m_current; }
     // Stores the level unchecked; an index outside the table makes GetCurrentUnit throw.
     void SetZoomLevel(int level) noexcept { m_current = level; }

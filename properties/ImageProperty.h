@@ -1,0 +1,44 @@
+// CImageProperty: how a visual element's picture is placed on the output frame.
+#pragma once
+
+#include "library/ImageTransform.h"
+#include "platform/d2d/D2DTypes.h"
+#include "properties/PropertyBase.h"
+
+// Opacity, the transform record and an internal zoom and offset that fit the picture to a
+// reference size. Matrices are row-major and used with row vectors (p' = p x M).
+class CImageProperty : public CPropertyBase {
+public:
+    explicit CImageProperty(CPropertyController* owner = nullptr) : CPropertyBase(owner) {}
+
+    int GetType() const override { return 1; }
+    // The element's name text.
+    CString GetName() const override;
+    // Writes "attributesImage" into the element object.
+    void Save(Json::Value& object) const override;
+    // Reads the "attributesImage" object itself.
+    void Load(const Json::Value& image) override;
+    // The version-3 form, whose transform is a 2-D affine matrix.
+    void LoadV3(const Json::Value& image) override;
+    void CopyFrom(const CPropertyBase* other) override;
+
+    // Internal zoom (with the aspect fit) and offset, then the transform about the frame centre
+    // with perspective.
+    D2D1_MATRIX_4X4_F BuildTransformMatrix(int imageWidth, int imageHeight, int frameWidth,
+                                           int frameHeight) const;
+    // The same without aspect fit, x and y rotation or perspective.
+    D2D1_MATRIX_4X4_F BuildTransformMatrix2D(int frameWidth, int frameHeight) const;
+
+    int m_opacity = 100;
+    int m_szMatrixWidth = 0;
+    int m_szMatrixHeight = 0;
+    int m_internalZoomNum = 1;
+    int m_internalZoomDen = 1;
+    int m_internalOffsetX = 0;
+    int m_internalOffsetY = 0;
+    ImageTransform m_transform;
+
+private:
+    // The internal zoom factor; a zero denominator counts as no zoom.
+    float InternalZoom() const;
+};

@@ -1,0 +1,49 @@
+// An element and settings shared by the property tests.
+#pragma once
+
+#include "controls/DpiScale.h"
+#include "document/TElement.h"
+#include "properties/PropertyController.h"
+#include "timeline_view/Timeline.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// A clip with a chosen id, range and capabilities, owning its controller.
+class TestElement : public CTElement {
+public:
+    TestElement(int id, CTimeStamp begin, CTimeStamp end, int hasImage = 1)
+        : CTElement(nullptr, nullptr), m_hasImage(hasImage) {
+        m_id = id;
+        m_begin = begin;
+        m_end = end;
+        SetPropertyController(std::make_unique<CPropertyController>(this));
+    }
+    int HasImageProperty() const override { return m_hasImage; }
+    CPropertyController& Controller() const { return *GetPropertyController(); }
+    // The element's rectangle on the track view.
+    void Place(int x, int y, int width, int height) {
+        m_x = x;
+        m_y = y;
+        m_width = width;
+        m_height = height;
+    }
+
+private:
+    int m_hasImage;
+};
+
+// 100 % screen scale and the default zoom: 3 frames in 10 pixels, one second in 100.
+class PropertyTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        CDpiScale::SetScreenDpi(96, 96);
+        CTimeline::GetInstance().SetZoomLevel(3);
+    }
+};
+
+inline CTimeStamp Sec(int seconds, int frames = 0) {
+    return CTimeStamp(seconds, frames);
+}
