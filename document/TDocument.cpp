@@ -2,6 +2,7 @@
 
 #include "app/AlignmentManager.h"
 #include "controls/DpiScale.h"
+#include "document/MediaInfoManager.h"
 #include "document/TTrack.h"
 #include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
@@ -40,7 +41,8 @@ CTDocument::CTDocument(int trackHeightFactor)
       m_leftHandle(std::make_unique<CTimelineSelectionLeftItem>()),
       m_rightHandle(std::make_unique<CTimelineSelectionRightItem>()),
       m_playhead(std::make_unique<CTimelinePlayheadItem>()),
-      m_snapManager(std::make_unique<CAlignmentManager>()) {
+      m_snapManager(std::make_unique<CAlignmentManager>()),
+      m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;
 }
 
@@ -70,19 +72,31 @@ void CTDocument::NewDocument() {
     MoveTo(CTimeStamp());
 }
 
-void CTDocument::LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
+bool CTDocument::LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
                               const CString& projectPath) {
     m_isNew = 0;
     m_modified = 0;
     m_id = NextElementId();
-    if (m_isVersion4)
-        ReadJson(root, reporter, context, projectPath);
-    else if (m_isVersion3)
-        ReadJsonV3(root, reporter, context, projectPath);
+    // The loader thread must never see an exception: a read that fails part-way is reported.
+    try {
+        if (m_isVersion4)
+            ReadJson(root, reporter, context, projectPath);
+        else if (m_isVersion3)
+            ReadJsonV3(root, reporter, context, projectPath);
+    } catch (...) {
+        return false;
+    }
+    // The track view and the editing operations need tracks; a file without any gets the
+    // tracks of a new project.
+    if (GetChildCount() == 0) {
+        AddChild(CreateTrackElement(this, 1));
+        AddChild(CreateTrackElement(this, 0));
+    }
     m_playheadCoupling = kCouplingAll;
     SetPlayheadTime(CTimeStamp());
     RebuildSnapPoints();
     MoveTo(CTimeStamp());
+    return true;
 }
 
 // --- queries ----------------------------------------------------------------------------------

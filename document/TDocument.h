@@ -1,12 +1,14 @@
 // CTDocument: the timeline of one project, the root of the element tree and its observable.
 #pragma once
 
+#include "document/CanvasDimensionSettings.h"
 #include "document/TContainer.h"
 #include "settings/Observable.h"
 
 #include <memory>
 
 class CTTrack;
+class CMediaInfoManager;
 class CTrackViewerLink;
 class CTimelinePlayheadItem;
 class CTimelineSelectionLeftItem;
@@ -32,9 +34,20 @@ public:
     // playhead and both handles at 0, the default file and autosave names.
     void NewDocument();
     // Fills the document from a parsed project; the playhead and handles start at 0 whatever
-    // the file stored.
-    void LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
+    // the file stored. A project without tracks gets those of a new one. False when the
+    // reader gave up part-way (the document is then to be thrown away); it never throws.
+    bool LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
                       const CString& projectPath);
+
+    // --- project file -------------------------------------------------------------------------
+    // Adds "mediabin" and "timeline" to the project object.
+    void WriteJson(Json::Value& root, int isZip) const override;
+    void ReadJson(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                  const CString& projectPath) override;
+    void ReadJsonV3(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                    const CString& projectPath) override;
+    // Writes "canvassetting" from the canvas settings.
+    void WriteCanvasJson(Json::Value& root) const;
 
     // --- identifiers --------------------------------------------------------------------------
     // Increments the element counter and returns it.
@@ -86,6 +99,10 @@ public:
     int RemoveChild(const std::shared_ptr<CTElement>& track) override;
 
     // --- fields -------------------------------------------------------------------------------
+    // Null in the clipboard document.
+    CMediaInfoManager* GetMediaInfoManager() const { return m_mediaBin.get(); }
+    CCanvasDimensionSettings& GetCanvasSettings() { return *m_canvas; }
+    const CCanvasDimensionSettings& GetCanvasSettings() const { return *m_canvas; }
     CTrackViewerLink* GetView() const { return m_view; }
     void SetView(CTrackViewerLink* view) { m_view = view; }
     DWORD GetInstanceStamp() const { return m_instanceStamp; }
@@ -131,6 +148,10 @@ public:
     void SetMinimumWidth(int width) { m_minimumWidth = width; }
 
 private:
+    void ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                     const CString& projectPath, bool version3);
+    void ReadCanvasJson(const Json::Value& canvas);
+
     // The time the content must reach: the latest of the end, the playhead and the handles.
     CTimeStamp LatestShownTime(bool& endIsLatest) const;
     CTTrack* TrackAt(int index) const;
@@ -161,4 +182,8 @@ private:
     CTimeStamp m_savedRangeBegin;
     CTimeStamp m_savedRangeEnd;
     int m_minimumWidth = 0;
+    std::shared_ptr<CCanvasDimensionSettings> m_canvas =
+        std::make_shared<CCanvasDimensionSettings>();
+    // Last: its workers stop before anything else of the document goes.
+    std::unique_ptr<CMediaInfoManager> m_mediaBin;
 };

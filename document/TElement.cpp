@@ -378,9 +378,17 @@ void CTElement::WriteJson(Json::Value& object, int /*isZip*/) const {
     object["duration"] = m_end.Minus(m_begin).ToFrameCount();
     object["internalbegintimestamp"] = m_inPoint.ToFrameCount();
     object["internalduration"] = m_internalEnd.Minus(m_inPoint).ToFrameCount();
+    if (m_propertyController)
+        m_propertyController->Save(object);
 }
 
 void CTElement::ReadJson(const Json::Value& object, ProgressReporterFn, void*, const CString&) {
+    ReadElementTimes(object);
+    if (m_propertyController)
+        m_propertyController->Load(object);
+}
+
+void CTElement::ReadElementTimes(const Json::Value& object) {
     const int n = JsonInt(object, "begintimestamp");
     m_begin.seconds = n / 30;
     m_begin.frames = n % 30;
@@ -391,9 +399,10 @@ void CTElement::ReadJson(const Json::Value& object, ProgressReporterFn, void*, c
     m_internalEnd = CTimeStamp();
 }
 
-void CTElement::ReadJsonV3(const Json::Value& object, ProgressReporterFn reporter, void* context,
-                           const CString& projectPath) {
-    CTElement::ReadJson(object, reporter, context, projectPath);
+void CTElement::ReadJsonV3(const Json::Value& object, ProgressReporterFn, void*, const CString&) {
+    ReadElementTimes(object);
+    if (m_propertyController)
+        m_propertyController->LoadV3(object);
 }
 
 std::shared_ptr<CTElement> CTElement::ClonePart(int, const CTimeStamp&, const CTimeStamp&) {

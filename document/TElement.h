@@ -191,6 +191,9 @@ protected:
     void SetPropertyController(std::unique_ptr<CPropertyController> controller);
     // The document whose scroll position and playhead apply (the element's, or itself).
     const CTDocument* OwningDocument() const;
+    // Begin and end from the frame counts; in-point and internal end start at 0 (the media
+    // clips read their own).
+    void ReadElementTimes(const Json::Value& object);
     // Copies the element state (not the identifier) for Clone and the split pieces.
     void CopyElementState(const CTElement& other);
 

@@ -2,6 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "document/TDocument.h"
+#include "editing/ElementFactories.h"
 #include "timeline_view/ElementHitRecord.h"
 
 #include <algorithm>
@@ -86,4 +87,44 @@ int CTTrack::RemoveChild(const std::shared_ptr<CTElement>& child) {
     const int result = CTContainer::RemoveChild(child);
     SortChildren();
     return result;
+}
+
+std::shared_ptr<CTElement> CTTrack::GetNextChild(const CTElement* element) const {
+    if (!element)
+        return {};
+    std::shared_ptr<CTElement> best;
+    CTimeStamp bound(360000, 0);
+    for (const auto& child : m_children) {
+        if (child->GetBegin().IsBefore(element->GetEnd()) || bound.IsBefore(child->GetEnd()))
+            continue;
+        best = child;
+        bound = child->GetEnd();
+    }
+    return best;
+}
+
+std::shared_ptr<CTElement> CTTrack::GetPreviousChild(const CTElement* element) const {
+    if (!element)
+        return {};
+    std::shared_ptr<CTElement> best;
+    CTimeStamp bound;
+    for (const auto& child : m_children) {
+        if (child->GetEnd().IsAfter(element->GetBegin()) || child->GetBegin().IsBefore(bound))
+            continue;
+        best = child;
+        bound = child->GetBegin();
+    }
+    return best;
+}
+
+std::shared_ptr<CTElement> CTTrack::Clone() {
+    return CreateTrackElement(m_document, 0);
+}
+
+void CTTrack::CollectInRange(ElementList& out, const CTimeStamp& from, const CTimeStamp& to) const {
+    if (!m_enabled || m_locked)
+        return;
+    for (const auto& child : m_children)
+        if (child->OverlapsRange(from, to, 0))
+            out.push_back(child);
 }

@@ -18,7 +18,18 @@ public:
     // track-height factor), at most 5 (Y-step) x 30 + 55 (X-step).
     int GetDefaultHeight() const;
 
+    // Both reach every clip; disabling or locking also folds the property rows away.
+    void SetEnabled(int enabled) override;
+    void SetLocked(int locked) override;
     void LayoutOnTrack(const RECT& trackRect) override;
+    // The track keys with its clips in "telements".
+    void WriteJson(Json::Value& object, int isZip) const override;
+    // Clips whose media is not a loaded item of the media bin, and kinds the installed
+    // factory cannot make, are skipped; the rest of the track loads.
+    void ReadJson(const Json::Value& object, ProgressReporterFn reporter, void* context,
+                  const CString& projectPath) override;
+    void ReadJsonV3(const Json::Value& object, ProgressReporterFn reporter, void* context,
+                    const CString& projectPath) override;
     int OnLButtonDown(POINT point, unsigned keyFlags) override;
     int OnLButtonUp(POINT point, unsigned keyFlags) override;
     int OnRButtonDown(POINT, unsigned) override { return 0; }
@@ -33,9 +44,23 @@ public:
     int InsertChildAt(const std::shared_ptr<CTElement>& child, int index) override;
     int RemoveChildAt(int index) override;
     int RemoveChild(const std::shared_ptr<CTElement>& child) override;
+    // Among the clips beginning at or after the element's end, the one ending first (none
+    // ending later than 100 hours); equal ends go to the later clip in the list.
+    std::shared_ptr<CTElement> GetNextChild(const CTElement* element) const override;
+    // Among the clips ending at or before the element's begin, the one beginning last; equal
+    // begins go to the later clip in the list.
+    std::shared_ptr<CTElement> GetPreviousChild(const CTElement* element) const override;
+    // A new, empty, non-virtual track of the same document.
+    std::shared_ptr<CTElement> Clone() override;
+    // Enabled, unlocked tracks only: the clips overlapping [from, to) in list order.
+    void CollectInRange(ElementList& out, const CTimeStamp& from, const CTimeStamp& to) const;
 
 private:
     void SortChildren();
+    void ReadTrack(const Json::Value& object, ProgressReporterFn reporter, void* context,
+                   const CString& projectPath, bool version3);
+    std::shared_ptr<CTElement> MakeClip(const Json::Value& entry, const CString& projectPath,
+                                        bool version3);
 
     int m_virtual = 0;
     int m_dropPreviewHost = 0;

@@ -78,3 +78,12 @@ CString GetFileNamePart(const CString& path) {
     const int at = LastSeparator(path);
     return at < 0 ? path : path.Mid(at + 1);
 }
+
+CString ResolveProjectMediaPath(const CString& name, const CString& projectPath) {
+    if (name.IsEmpty() || name.FindOneOf(L"\\/") >= 0)
+        return name;
+    const CString folder = GetFolderPart(projectPath);
+    if (folder == projectPath)
+        return name;
+    return folder + L"/" + name;
+}

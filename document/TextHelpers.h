@@ -22,3 +22,7 @@ int WideToUtf8(const CString& wide, std::string& out);
 // '/' separate, so names stored by old projects split the same way as ours.
 CString GetFolderPart(const CString& path);
 CString GetFileNamePart(const CString& path);
+
+// A media name as a project stores it, made a path: a bare name (no separator at all) lies in
+// the project file's folder; anything else is returned as stored.
+CString ResolveProjectMediaPath(const CString& name, const CString& projectPath);

@@ -1,0 +1,45 @@
+#include "document/AudioInfoDecodeService.h"
+
+CAudioInfoDecodeService::CAudioInfoDecodeService() {
+    m_worker.Start([this] { return RunOne(); });
+}
+
+CAudioInfoDecodeService::~CAudioInfoDecodeService() {
+    Stop();
+}
+
+bool CAudioInfoDecodeService::Queue(Job job) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_stopped || !job)
+        return false;
+    m_jobs.push_back(std::move(job));
+    return true;
+}
+
+void CAudioInfoDecodeService::Stop() {
+    m_worker.RequestStop();
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopped = true;
+        m_jobs.clear();
+    }
+    m_worker.Stop();
+}
+
+size_t CAudioInfoDecodeService::GetPendingCount() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_jobs.size();
+}
+
+bool CAudioInfoDecodeService::RunOne() {
+    Job job;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_jobs.empty())
+            return true;
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+    }
+    job();
+    return true;
+}

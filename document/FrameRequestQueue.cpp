@@ -1,0 +1,79 @@
+#include "document/FrameRequestQueue.h"
+
+#include "document/FrameCacheKey.h"
+#include "platform/win/DebugOutput.h"
+
+CFrameRequestQueue::CFrameRequestQueue(std::shared_ptr<CMediaFrameCacheManager> cache,
+                                       std::shared_ptr<IWindowPoster> poster, HWND mainWindow)
+    : m_cache(std::move(cache)), m_poster(std::move(poster)), m_mainWindow(mainWindow) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_worker.Start([this] { return ServeOne(); });
+    m_running = 1;
+}
+
+CFrameRequestQueue::~CFrameRequestQueue() {
+    Stop();
+}
+
+bool CFrameRequestQueue::QueueFrameRequest(int mediaId, const CTimeStamp& time, std::uint64_t size,
+                                           int elementId) {
+    auto request = std::make_unique<CFrameRequest>();
+    request->mediaId = mediaId;
+    request->elementId = elementId;
+    request->time = time;
+    request->size = size;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_running)
+        return false;
+    m_requests.push_back(std::move(request));
+    return true;
+}
+
+std::unique_ptr<CFrameRequest> CFrameRequestQueue::PopFrameRequest() {
+    if (m_requests.empty())
+        return nullptr;
+    std::unique_ptr<CFrameRequest> first = std::move(m_requests.front());
+    m_requests.pop_front();
+    return first;
+}
+
+void CFrameRequestQueue::ClearFrameRequests() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_requests.clear();
+    m_running = 0;
+}
+
+void CFrameRequestQueue::Stop() {
+    m_worker.RequestStop();
+    ClearFrameRequests();
+    m_worker.Stop();
+}
+
+size_t CFrameRequestQueue::GetPendingCount() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_requests.size();
+}
+
+bool CFrameRequestQueue::ServeOne() {
+    CFrameRequest request;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_running)
+            return true;
+        std::unique_ptr<CFrameRequest> taken = PopFrameRequest();
+        if (!taken)
+            return true;
+        request = *taken;
+    }
+    const std::int64_t key = MakeFrameCacheKey(request.mediaId, request.time);
+    const std::shared_ptr<CMediaFrameCacheManager> cache = m_cache;
+    if (!cache || !cache->DecodeAndCache(key, request.size)) {
+        OutputDebugStringW(L"Frame cache: a thumbnail could not be decoded.\n");
+        return true;
+    }
+    if (m_worker.IsStopRequested())
+        return false;
+    if (m_poster && m_poster->Exists(m_mainWindow))
+        m_poster->Post(m_mainWindow, kMsgFrameCached, static_cast<WPARAM>(request.elementId), 0);
+    return true;
+}

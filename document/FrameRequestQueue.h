@@ -1,0 +1,50 @@
+// CFrameRequestQueue: thumbnail requests of video clips, served one at a time by a worker that
+// has the thumbnail cache decode them and tells the main window (1269, element id, 0).
+#pragma once
+
+#include "document/MediaBinLinks.h"
+#include "document/PollingWorker.h"
+#include "document/TimeStamp.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+struct CFrameRequest {
+    int mediaId = 0;
+    int elementId = 0;
+    CTimeStamp time;
+    std::uint64_t size = 0;
+    int reserved = 0;
+};
+
+class CFrameRequestQueue {
+public:
+    CFrameRequestQueue(std::shared_ptr<CMediaFrameCacheManager> cache,
+                       std::shared_ptr<IWindowPoster> poster, HWND mainWindow);
+    ~CFrameRequestQueue();
+    CFrameRequestQueue(const CFrameRequestQueue&) = delete;
+    CFrameRequestQueue& operator=(const CFrameRequestQueue&) = delete;
+
+    // Appended only while the queue runs; false (and nothing kept) otherwise.
+    bool QueueFrameRequest(int mediaId, const CTimeStamp& time, std::uint64_t size, int elementId);
+    // Frees the pending requests and stops accepting new ones.
+    void ClearFrameRequests();
+    // Stop flag, clear, then waits for the worker.
+    void Stop();
+    size_t GetPendingCount() const;
+
+private:
+    // One step of the worker: false ends the thread.
+    bool ServeOne();
+    std::unique_ptr<CFrameRequest> PopFrameRequest();
+
+    std::shared_ptr<CMediaFrameCacheManager> m_cache;
+    std::shared_ptr<IWindowPoster> m_poster;
+    HWND m_mainWindow;
+    mutable std::mutex m_lock;
+    std::deque<std::unique_ptr<CFrameRequest>> m_requests;
+    int m_running = 0;
+    CPollingWorker m_worker;
+};

@@ -1,0 +1,407 @@
+#include "document/MediaInfoManager.h"
+
+#include "controls/DpiScale.h"
+#include "document/GeometryHelpers.h"
+#include "document/JsonRead.h"
+#include "document/TDocument.h"
+#include "document/TextHelpers.h"
+#include "platform/win/StringCompare.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+struct SortState {
+    std::mutex lock;
+    int type = kMediaSortByName;
+    int descending = 0;
+};
+
+SortState& Sort() {
+    static SortState state;
+    return state;
+}
+
+bool InList(const CString& extension, const wchar_t* const* list) {
+    for (; *list; ++list)
+        if (extension.CompareNoCase(*list) == 0)
+            return true;
+    return false;
+}
+
+int KindRank(int kind) {
+    switch (kind) {
+    case kMediaKindVideo:
+        return 1;
+    case kMediaKindImage:
+        return 2;
+    case kMediaKindAudio:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+template <typename T>
+int Compare3(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+CMediaBinServices& DefaultServices() {
+    static CMediaBinServices services;
+    return services;
+}
+
+CMediaBinServices GetDefaultMediaBinServices() {
+    return DefaultServices();
+}
+
+void SetDefaultMediaBinServices(const CMediaBinServices& services) {
+    DefaultServices() = services;
+}
+
+CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServices& services)
+    : m_document(document), m_prober(services.prober), m_poster(services.poster),
+      m_thumbnailCache(services.thumbnailCache) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_probeQueue = std::make_unique<CMediaInfoRequestQueue>(
+        [this](int id) {
+            std::lock_guard<std::mutex> held(m_lock);
+            return FindById(id);
+        },
+        m_prober);
+    m_audioDecode = std::make_unique<CAudioInfoDecodeService>();
+    m_frameRequests =
+        std::make_unique<CFrameRequestQueue>(m_thumbnailCache, m_poster, services.mainWindow);
+    if (m_thumbnailCache) {
+        const int w = CDpiScale::ScaleXByStep(120);
+        const int h = CDpiScale::ScaleYByStep(70);
+        m_thumbnailCache->SetFrameSize(w, h);
+        m_thumbnailCache->SetCapacity(m_thumbnailCache->GetMemoryBudget() /
+                                      (std::int64_t(w) * h * 4));
+    }
+}
+
+CMediaInfoManager::~CMediaInfoManager() {
+    StopWorkers();
+}
+
+// --- kinds and items ----------------------------------------------------------------------------
+
+int CMediaInfoManager::GetMediaTypeOfFile(const CString& path) {
+    static const wchar_t* const kImages[] = {L"JPG", L"JPEG", L"PNG", L"BMP",
+                                             L"GIF", L"HEIC", nullptr};
+    static const wchar_t* const kAudio[] = {L"WMA", L"MP3", L"WAV", L"AAC",
+                                            L"AC3", L"OGG", L"M4A", nullptr};
+    static const wchar_t* const kVideo[] = {L"AVI", L"MP4", L"MPG", L"MPEG", L"WMV",
+                                            L"FLV", L"MOV", L"TS",  L"MTS",  L"M2TS",
+                                            L"ASF", L"M4V", nullptr};
+    const int dot = path.ReverseFind(L'.');
+    const CString extension = dot < 0 ? path : path.Mid(dot + 1);
+    if (extension.CompareNoCase(L"gif") == 0)
+        return kMediaKindVideo;
+    if (InList(extension, kImages))
+        return kMediaKindImage;
+    if (InList(extension, kAudio))
+        return kMediaKindAudio;
+    if (InList(extension, kVideo))
+        return kMediaKindVideo;
+    return kMediaKindNone;
+}
+
+std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoForFile(const CString& path) {
+    switch (GetMediaTypeOfFile(path)) {
+    case kMediaKindVideo:
+        return std::make_shared<CVideoInfo>(path);
+    case kMediaKindAudio:
+        return std::make_shared<CAudioInfo>(path);
+    case kMediaKindImage:
+        return std::make_shared<CImageInfo>(path);
+    default:
+        return {};
+    }
+}
+
+void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, int probePriority,
+                                            ItemList& out, std::vector<CString>& rejected) {
+    for (const CString& path : paths) {
+        std::shared_ptr<CMediaInfo> item = MakeMediaInfoForFile(path);
+        if (!item)
+            continue;
+        if (!item->CheckFileState()) {
+            rejected.push_back(path);
+            continue;
+        }
+        item->SetId(++m_idCounter);
+        item->SetProbePriority(probePriority);
+        out.push_back(std::move(item));
+    }
+}
+
+bool CMediaInfoManager::WouldExceedCapacity(int count) const {
+    return static_cast<long long>(m_capacity) < static_cast<long long>(count) + GetCount();
+}
+
+CMediaInfoManager::ItemList CMediaInfoManager::UnprobedNewItems() const {
+    ItemList out;
+    for (const auto& item : m_items)
+        if (item->GetLoadState() == kMediaStateNew && !item->IsProbed())
+            out.push_back(item);
+    return out;
+}
+
+void CMediaInfoManager::AddItems(const ItemList& items) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const auto& item : items)
+            if (item)
+                m_items.push_back(item);
+        SortItems();
+        m_probeQueue->Push(UnprobedNewItems());
+    }
+    Post(kMsgMediaItemsAdded);
+}
+
+void CMediaInfoManager::RemoveItems(const ItemList& items) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_probeQueue->Remove(items);
+        for (const auto& item : items) {
+            const auto at = std::find(m_items.begin(), m_items.end(), item);
+            if (at != m_items.end())
+                m_items.erase(at);
+        }
+        SortItems();
+        if (m_anchor >= GetCount())
+            m_anchor = -1;
+    }
+    Post(kMsgMediaItemsRemoved);
+}
+
+void CMediaInfoManager::CollectByUse(ItemList& out, int used, int selectedOnly) const {
+    for (const auto& item : m_items) {
+        if (selectedOnly && !item->m_selected)
+            continue;
+        const int inUse = m_document && m_document->NameEquals(item->GetPath()) ? 1 : 0;
+        if (inUse == (used ? 1 : 0))
+            out.push_back(item);
+    }
+}
+
+CMediaInfo* CMediaInfoManager::GetAt(int index) const {
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return m_items[static_cast<size_t>(index)].get();
+}
+
+std::shared_ptr<CMediaInfo> CMediaInfoManager::FindById(int id) const {
+    for (const auto& item : m_items)
+        if (item->GetId() == id)
+            return item;
+    return {};
+}
+
+CMediaInfo* CMediaInfoManager::FindByPath(const CString& path) const {
+    for (const auto& item : m_items)
+        if (item->GetPath() == path)
+            return item.get();
+    return nullptr;
+}
+
+// --- sorting ------------------------------------------------------------------------------------
+
+int CMediaInfoManager::GetSortType() {
+    std::lock_guard<std::mutex> hold(Sort().lock);
+    return Sort().type;
+}
+
+int CMediaInfoManager::IsSortDescending() {
+    std::lock_guard<std::mutex> hold(Sort().lock);
+    return Sort().descending;
+}
+
+void CMediaInfoManager::ResetSortOrder(int type, int descending) {
+    std::lock_guard<std::mutex> hold(Sort().lock);
+    Sort().type = type;
+    Sort().descending = descending ? 1 : 0;
+}
+
+bool CMediaInfoManager::SetSortOrder(int type, int descending, int force) {
+    descending = descending ? 1 : 0;
+    if (!force && type == GetSortType() && descending == IsSortDescending())
+        return false;
+    ResetSortOrder(type, descending);
+    std::lock_guard<std::mutex> hold(m_lock);
+    SortItems();
+    return true;
+}
+
+int CMediaInfoManager::CompareItems(const CMediaInfo& a, const CMediaInfo& b) {
+    int type = 0, descending = 0;
+    {
+        std::lock_guard<std::mutex> hold(Sort().lock);
+        type = Sort().type;
+        descending = Sort().descending;
+    }
+    int result = 0;
+    if (type == kMediaSortByType)
+        result = Compare3(KindRank(a.GetKind()), KindRank(b.GetKind()));
+    else if (type == kMediaSortBySize)
+        result = Compare3(a.GetFileSize(), b.GetFileSize());
+    else if (type == kMediaSortByTime)
+        result = Compare3(a.GetModificationTime(), b.GetModificationTime());
+    if (result == 0)
+        result = StrCmpLogicalW(a.GetFileName().GetString(), b.GetFileName().GetString());
+    return descending ? -result : result;
+}
+
+void CMediaInfoManager::SortItems() {
+    if (m_items.size() < 2)
+        return;
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const auto& a, const auto& b) { return CompareItems(*a, *b) < 0; });
+}
+
+// --- project file -------------------------------------------------------------------------------
+
+void CMediaInfoManager::WriteJson(Json::Value& project, int fileNamesOnly) const {
+    ItemList written;
+    if (fileNamesOnly && !m_exportIncludeMediaBin)
+        CollectByUse(written, 1, 0);
+    else
+        written = m_items;
+    Json::Value array(Json::arrayValue);
+    for (const auto& item : written) {
+        Json::Value entry(Json::objectValue);
+        item->WriteJson(entry, fileNamesOnly);
+        array.append(std::move(entry));
+    }
+    project["mediabin"] = std::move(array);
+}
+
+void CMediaInfoManager::ReadJson(const Json::Value& mediabin, ProgressReporterFn reporter,
+                                 void* context, const CString& projectPath) {
+    ReadMediaBin(mediabin, reporter, context, projectPath);
+}
+
+void CMediaInfoManager::ReadJsonV3(const Json::Value& mediabin, ProgressReporterFn reporter,
+                                   void* context, const CString& projectPath) {
+    ReadMediaBin(mediabin, reporter, context, projectPath);
+}
+
+void CMediaInfoManager::ReadMediaBin(const Json::Value& mediabin, ProgressReporterFn reporter,
+                                     void* context, const CString& projectPath) {
+    // Each item keeps the entry it was made from: the sort below reorders the items, and an
+    // entry of unknown kind makes none, so array positions no longer match.
+    std::vector<std::pair<std::shared_ptr<CMediaInfo>, const Json::Value*>> made;
+    const Json::ArrayIndex n = JsonSize(mediabin);
+    for (Json::ArrayIndex i = 0; i < n; ++i) {
+        const Json::Value& entry = JsonAt(mediabin, i);
+        const CString path = ResolveProjectMediaPath(JsonString(entry, "src"), projectPath);
+        std::shared_ptr<CMediaInfo> item = MakeMediaInfoForFile(path);
+        if (!item)
+            continue;
+        item->SetId(++m_idCounter);
+        made.emplace_back(item, &entry);
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const auto& pair : made)
+            m_items.push_back(pair.first);
+        SortItems();
+    }
+    CRect area = m_binClientRect;
+    area.right -= CDpiScale::ScaleXByStep(17);
+    area.DeflateRect(CDpiScale::ScaleXByStep(12), CDpiScale::ScaleYByStep(10));
+    ComputeContentHeight(0, area.Width());
+    LayoutItems(0, area, 0);
+    if (made.empty())
+        return;
+    const std::unordered_map<const CMediaInfo*, const Json::Value*> entryOf = [&] {
+        std::unordered_map<const CMediaInfo*, const Json::Value*> map;
+        for (const auto& [item, entry] : made)
+            map.emplace(item.get(), entry);
+        return map;
+    }();
+    const int step = 90 / static_cast<int>(made.size());
+    int i = 0;
+    for (const auto& item : m_items) {
+        const auto own = entryOf.find(item.get());
+        if (own == entryOf.end())
+            continue;
+        item->ReadJson(*own->second, reporter, context, 5 + i * step, m_prober.get());
+        ++i;
+    }
+}
+
+bool CMediaInfoManager::RefreshMissingItems(int markMissing) {
+    bool any = false;
+    if (markMissing) {
+        for (const auto& item : m_items) {
+            if (!item->IsProbed())
+                continue;
+            CMediaInfo probe(item->GetPath(), item->GetKind());
+            if (!probe.CheckFileState() && probe.GetLoadState() == kMediaStateMissing) {
+                item->SetLoadState(kMediaStateMissing);
+                any = true;
+            }
+        }
+        return any;
+    }
+    for (const auto& item : m_items) {
+        if (item->GetLoadState() != kMediaStateMissing)
+            continue;
+        CMediaInfo probe(item->GetPath(), item->GetKind());
+        if (probe.CheckFileState()) {
+            item->SetLoadState(kMediaStateNew);
+            item->SetProbed(0);
+            any = true;
+        }
+    }
+    if (any) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_probeQueue->Push(UnprobedNewItems());
+    }
+    return any;
+}
+
+// --- drag and drop ------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> CMediaInfoManager::BuildDragPayload(int fromListView) const {
+    std::vector<std::int32_t> words;
+    for (const auto& item : m_items)
+        if (item->m_selected)
+            words.push_back(item->GetId());
+    if (words.empty())
+        return {};
+    words.insert(words.begin(), {fromListView ? 2 : 1, static_cast<std::int32_t>(words.size())});
+    std::vector<std::uint8_t> bytes(words.size() * sizeof(std::int32_t));
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+// --- workers ------------------------------------------------------------------------------------
+
+bool CMediaInfoManager::QueueThumbnailFrames(const CTElement& clip) {
+    const std::uint64_t size = PackSize(CDpiScale::ScaleXByStep(120), CDpiScale::ScaleYByStep(70));
+    return m_frameRequests->QueueFrameRequest(clip.GetMediaId(), clip.GetInPoint(), size,
+                                              clip.GetID());
+}
+
+void CMediaInfoManager::StopWorkers() {
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_frameRequests->Stop();
+    m_probeQueue->Stop();
+    m_audioDecode->Stop();
+}
+
+void CMediaInfoManager::Post(UINT message) {
+    if (m_poster && m_binWindow)
+        m_poster->Post(m_binWindow, message, 0, 0);
+}

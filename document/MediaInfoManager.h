@@ -1,0 +1,158 @@
+// CMediaInfoManager: the media bin list of one document.
+#pragma once
+
+#include "document/AudioInfoDecodeService.h"
+#include "document/FrameRequestQueue.h"
+#include "document/MediaBinLinks.h"
+#include "document/MediaInfo.h"
+#include "document/MediaInfoRequestQueue.h"
+#include "platform/win/Rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CTDocument;
+class CTElement;
+
+enum MediaSortType : int {
+    kMediaSortByType = 0,
+    kMediaSortBySize = 1,
+    kMediaSortByName = 2,
+    kMediaSortByTime = 3,
+};
+
+// The items in the current sort order, the "mediabin" array of project files, the drag payload
+// and three workers (probe queue, audio decode service, frame requests). The list is changed on
+// one thread at a time (the main thread, or the project loader before the document is current);
+// changes that the probe worker could see take the list's lock.
+class CMediaInfoManager {
+public:
+    using ItemList = std::vector<std::shared_ptr<CMediaInfo>>;
+
+    CMediaInfoManager(CTDocument* document, const CMediaBinServices& services);
+    ~CMediaInfoManager();
+    CMediaInfoManager(const CMediaInfoManager&) = delete;
+    CMediaInfoManager& operator=(const CMediaInfoManager&) = delete;
+
+    // --- kinds and items ----------------------------------------------------------------------
+    // 1 video, 2 audio, 3 image, 0 unsupported, from the extension alone ("gif" is video).
+    static int GetMediaTypeOfFile(const CString& path);
+    static std::shared_ptr<CMediaInfo> MakeMediaInfoForFile(const CString& path);
+    // Known kinds whose file check passes get the next id; a failed check lands in rejected.
+    void CreateItemsForFiles(const std::vector<CString>& paths, int probePriority, ItemList& out,
+                             std::vector<CString>& rejected);
+    bool WouldExceedCapacity(int count) const;
+    void AddItems(const ItemList& items);
+    void RemoveItems(const ItemList& items);
+    // The items (all or only the selected) whose in-use state on the document equals used.
+    void CollectByUse(ItemList& out, int used, int selectedOnly) const;
+
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    CMediaInfo* GetAt(int index) const;
+    std::shared_ptr<CMediaInfo> FindById(int id) const;
+    // Paths compare exactly: file names are case-sensitive here.
+    CMediaInfo* FindByPath(const CString& path) const;
+    bool ContainsFile(const CString& path) const { return FindByPath(path) != nullptr; }
+    const ItemList& GetItems() const { return m_items; }
+
+    // --- sorting ------------------------------------------------------------------------------
+    // Process-wide: every list shares one sort order.
+    static int GetSortType();
+    static int IsSortDescending();
+    static void ResetSortOrder(int type, int descending);
+    bool SetSortOrder(int type, int descending, int force);
+    // Negative when a comes first under the current order.
+    static int CompareItems(const CMediaInfo& a, const CMediaInfo& b);
+
+    // --- project file -------------------------------------------------------------------------
+    void WriteJson(Json::Value& project, int fileNamesOnly) const;
+    void ReadJson(const Json::Value& mediabin, ProgressReporterFn reporter, void* context,
+                  const CString& projectPath);
+    void ReadJsonV3(const Json::Value& mediabin, ProgressReporterFn reporter, void* context,
+                    const CString& projectPath);
+    bool RefreshMissingItems(int markMissing);
+
+    // --- drag and drop ------------------------------------------------------------------------
+    // The "RF_DRAGDROP" bytes: kind (1 thumbnail view, 2 list view), count, ids, as 32-bit
+    // integers in host order. Empty without a selection.
+    std::vector<std::uint8_t> BuildDragPayload(int fromListView) const;
+
+    // --- workers ------------------------------------------------------------------------------
+    // A thumbnail of the clip's in-point at 120 x 70 (scaled).
+    bool QueueThumbnailFrames(const CTElement& clip);
+    CFrameRequestQueue& GetFrameRequests() { return *m_frameRequests; }
+    CMediaInfoRequestQueue& GetProbeQueue() { return *m_probeQueue; }
+    CAudioInfoDecodeService& GetAudioDecodeService() { return *m_audioDecode; }
+    CMediaFrameCacheManager* GetThumbnailCache() const { return m_thumbnailCache.get(); }
+    // Stops the three workers; idempotent.
+    void StopWorkers();
+
+    // --- settings and window ------------------------------------------------------------------
+    HWND GetBinWindow() const { return m_binWindow; }
+    void SetBinWindow(HWND window) { m_binWindow = window; }
+    void SetBinClientRect(const CRect& rect) { m_binClientRect = rect; }
+    int GetCapacity() const { return m_capacity; }
+    void SetCapacity(int capacity) { m_capacity = capacity; }
+    int IsExportIncludingMediaBin() const { return m_exportIncludeMediaBin; }
+    void SetExportIncludingMediaBin(int include) { m_exportIncludeMediaBin = include; }
+
+    // --- layout and selection of the media-bin views ------------------------------------------
+    int ComputeContentHeight(int listView, int clientWidth);
+    void LayoutItems(int listView, const CRect& client, int scrollOffset);
+    // The items whose cell (row), moved up by the scroll offset, meets the update area: the
+    // ones the view paints, in list order.
+    std::vector<int> GetVisibleItems(int listView, const CRect& update, int scrollOffset) const;
+    bool HoverOrClickThumbnail(POINT point, int click);
+    bool HoverOrClickListRow(POINT point, int click);
+    void SelectOnClick(POINT point, int listView);
+    void ToggleOnCtrlClick(POINT point, int listView);
+    void SelectRangeOnShiftClick(POINT point, int listView);
+    void AddRangeOnCtrlShiftClick(POINT point, int listView);
+    void SelectOnRightClickThumbnail(POINT point);
+    void SelectOnRightClickListRow(POINT point);
+    void SelectInRect(int listView, const CRect& rect);
+    void ClearHover();
+    int GetColumns() const { return m_columns; }
+    int GetRows() const { return m_rows; }
+    int GetAnchor() const { return m_anchor; }
+    // The last tooltip text shown for a hovered item (the tip window itself is the view's).
+    const CString& GetShownTooltip() const { return m_shownTooltip; }
+    int GetTooltipShowCount() const { return m_tooltipShows; }
+    // The media-kind icon's size (the theme's video thumbnail icon).
+    void SetTypeIconSize(const CSize& size) { m_iconSize = size; }
+
+private:
+    void Post(UINT message);
+    void SortItems();
+    void ReadMediaBin(const Json::Value& mediabin, ProgressReporterFn reporter, void* context,
+                      const CString& projectPath);
+    ItemList UnprobedNewItems() const;
+    int HitIndex(POINT point, int listView) const;
+    bool HoverOrClick(POINT point, int click, int listView);
+    void ClearFlags(bool selected, bool hover);
+    void Select(int index) { m_items[static_cast<size_t>(index)]->m_selected = 1; }
+
+    CTDocument* m_document; // not owned
+    ItemList m_items;
+    HWND m_binWindow = nullptr;
+    CRect m_binClientRect;
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_anchor = -1;
+    int m_idCounter = -1;
+    int m_capacity = 1000;
+    int m_exportIncludeMediaBin = 1;
+    CSize m_iconSize{16, 16};
+    CString m_shownTooltip;
+    int m_tooltipShows = 0;
+    std::shared_ptr<IMediaProber> m_prober;
+    std::shared_ptr<IWindowPoster> m_poster;
+    std::shared_ptr<CMediaFrameCacheManager> m_thumbnailCache;
+    mutable std::mutex m_lock;
+    std::unique_ptr<CMediaInfoRequestQueue> m_probeQueue;
+    std::unique_ptr<CAudioInfoDecodeService> m_audioDecode;
+    std::unique_ptr<CFrameRequestQueue> m_frameRequests;
+    bool m_stopped = false;
+};

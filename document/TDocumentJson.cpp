@@ -1,0 +1,157 @@
+// The document's part of the project file: "mediabin", "timeline" and the canvas settings.
+#include "document/JsonRead.h"
+#include "document/MediaInfoManager.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "editing/ElementFactories.h"
+#include "platform/win/Clock.h"
+#include "platform/win/TextConversion.h"
+#include "settings/MultiLanguage.h"
+#include "timeline_view/TimelineItems.h"
+
+#include <algorithm>
+
+namespace {
+
+Json::Value ColourJson(COLORREF v) {
+    Json::Value colour(Json::objectValue);
+    colour["r"] = static_cast<int>(v & 255);
+    colour["g"] = static_cast<int>((v >> 8) & 255);
+    colour["b"] = static_cast<int>((v >> 16) & 255);
+    return colour;
+}
+
+COLORREF ColourOf(const Json::Value& colour) {
+    const auto part = [&](const char* key) {
+        return static_cast<COLORREF>(JsonInt(colour, key)) & 255;
+    };
+    return part("r") | part("g") << 8 | part("b") << 16;
+}
+
+CTimeStamp DecodeFrames(const Json::Value& object, const char* key) {
+    return CTimeStamp::FromFrameCount(JsonInt(object, key));
+}
+
+void Report(ProgressReporterFn reporter, void* context, DWORD pause, const wchar_t* key,
+            const wchar_t* english, int percent) {
+    Sleep(pause);
+    if (reporter)
+        reporter(context, GetMultiLanguage()->GetString(L"Deserialization", key, english), percent);
+}
+
+} // namespace
+
+void CTDocument::WriteCanvasJson(Json::Value& root) const {
+    const CCanvasDimensionSettings& c = *m_canvas;
+    Json::Value canvas(Json::objectValue);
+    canvas["width"] = c.width;
+    canvas["height"] = c.height;
+    canvas["editrate"] = 30;
+    canvas["lockratio"] = c.lockRatio ? 1 : 0;
+    canvas["backgroundcolor"] = ColourJson(c.backgroundColor);
+    Json::Value scale(Json::objectValue);
+    scale["scalefitchecked"] = c.fitChecked ? 1 : 0;
+    scale["scaletype"] = c.scaleType;
+    scale["scalevalue"] = c.scaleValue;
+    scale["scaletext"] = WideToUtf8(
+        std::wstring_view(c.scaleText.GetString(), static_cast<size_t>(c.scaleText.GetLength())));
+    canvas["scale"] = std::move(scale);
+    root["canvassetting"] = std::move(canvas);
+}
+
+void CTDocument::ReadCanvasJson(const Json::Value& canvas) {
+    CCanvasDimensionSettings& c = *m_canvas;
+    // A size below one pixel would make the canvas scale 0 and every text size divide by it.
+    const int width = JsonInt(canvas, "width", c.width);
+    const int height = JsonInt(canvas, "height", c.height);
+    if (width >= 1)
+        c.width = width;
+    if (height >= 1)
+        c.height = height;
+    c.lockRatio = JsonBool(canvas, "lockratio") ? 1 : 0;
+    c.backgroundColor = ColourOf(JsonMember(canvas, "backgroundcolor"));
+    const Json::Value& scale = JsonMember(canvas, "scale");
+    c.fitChecked = JsonBool(scale, "scalefitchecked") ? 1 : 0;
+    c.scaleType = JsonInt(scale, "scaletype");
+    c.scaleValue = JsonInt(scale, "scalevalue");
+    c.scaleText = JsonString(scale, "scaletext");
+}
+
+void CTDocument::WriteJson(Json::Value& root, int isZip) const {
+    if (m_mediaBin)
+        m_mediaBin->WriteJson(root, isZip);
+    else
+        root["mediabin"] = Json::Value(Json::arrayValue);
+    Json::Value timeline(Json::objectValue);
+    timeline["duration"] = m_end.Minus(m_begin).ToFrameCount();
+    timeline["leftselection"] = m_leftHandle ? m_leftHandle->GetTime().ToFrameCount() : 0;
+    timeline["rightselection"] = m_rightHandle ? m_rightHandle->GetTime().ToFrameCount() : 0;
+    timeline["playhead"] = m_playhead ? m_playhead->GetTime().ToFrameCount() : 0;
+    timeline["trackcount"] = GetChildCount();
+    Json::Value tracks(Json::arrayValue);
+    CTContainer::WriteJson(tracks, isZip);
+    timeline["tracks"] = std::move(tracks);
+    root["timeline"] = std::move(timeline);
+}
+
+void CTDocument::ReadJson(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                          const CString& projectPath) {
+    ReadProject(root, reporter, context, projectPath, false);
+}
+
+void CTDocument::ReadJsonV3(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                            const CString& projectPath) {
+    ReadProject(root, reporter, context, projectPath, true);
+}
+
+void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                             const CString& projectPath, bool version3) {
+    m_isZip = JsonBool(JsonMember(root, "projectsetting"), "iszip") ? 1 : 0;
+
+    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_CANVAS_SETTING",
+           L"Loading canvas settings...", 2);
+    ReadCanvasJson(JsonMember(root, "canvassetting"));
+
+    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_CAPTION_ATTR",
+           L"Loading caption attributes...", 3);
+
+    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_DECODING_START", L"Decoding media files...",
+           4);
+    if (m_mediaBin) {
+        const Json::Value& mediabin = JsonMember(root, "mediabin");
+        if (version3)
+            m_mediaBin->ReadJsonV3(mediabin, reporter, context, projectPath);
+        else
+            m_mediaBin->ReadJson(mediabin, reporter, context, projectPath);
+    }
+    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_DECODING_COMPLETED",
+           L"Decoding of media files has completed.", 95);
+
+    Report(reporter, context, 500, L"IDS_LOAD_PROJECT_RECOVER_LAYOUT",
+           L"Recovering document layout...", 95);
+    const Json::Value& timeline = JsonMember(root, "timeline");
+    m_begin = CTimeStamp();
+    m_end = DecodeFrames(timeline, "duration");
+    if (m_leftHandle)
+        m_leftHandle->SetTime(DecodeFrames(timeline, "leftselection"));
+    if (m_rightHandle)
+        m_rightHandle->SetTime(DecodeFrames(timeline, "rightselection"));
+    if (m_playhead)
+        m_playhead->SetTime(DecodeFrames(timeline, "playhead"));
+
+    const Json::Value& tracks = JsonMember(timeline, "tracks");
+    const Json::ArrayIndex n = JsonSize(tracks);
+    for (Json::ArrayIndex i = 0; i < n; ++i) {
+        Report(reporter, context, 100, L"IDS_LOAD_PROJECT_LAYOUT_START",
+               L"Loading document layout...",
+               static_cast<int>(std::min<Json::ArrayIndex>(95 + i, 100)));
+        const Json::Value& entry = JsonAt(tracks, i);
+        std::shared_ptr<CTTrack> track =
+            CreateTrackElement(this, JsonBool(entry, "isvirtual") ? 1 : 0);
+        if (version3)
+            track->ReadJsonV3(entry, reporter, context, projectPath);
+        else
+            track->ReadJson(entry, reporter, context, projectPath);
+        AddChild(track);
+    }
+}

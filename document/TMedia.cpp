@@ -1,0 +1,183 @@
+#include "document/TMedia.h"
+
+#include "controls/DpiScale.h"
+#include "document/EngineCell.h"
+#include "document/MediaInfo.h"
+#include "document/TextHelpers.h"
+#include "document/TimeCode.h"
+#include "engine_api/Cell.h"
+#include "platform/win/TextConversion.h"
+#include "settings/MultiLanguage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string Utf8Of(const CString& text) {
+    return WideToUtf8(std::wstring_view(text.GetString(), static_cast<size_t>(text.GetLength())));
+}
+
+} // namespace
+
+CTMedia::CTMedia(CTContainer* parent, CTDocument* document, CMediaInfo* item)
+    : CTElement(parent, document), m_mediaInfo(item) {
+    if (item) {
+        m_name = item->GetPath();
+        m_displayName = item->GetFileName();
+    }
+}
+
+CTMedia::~CTMedia() = default;
+
+CTimeStamp CTMedia::MediaDurationToTime(double seconds) {
+    if (!(seconds > 0.0))
+        return CTimeStamp();
+    // Beyond the range of the time value the file is as long as a time can be.
+    const double whole = std::min(std::floor(seconds), 2147483647.0 / 30.0);
+    const int frames = static_cast<int>((seconds - whole) * 30.0);
+    return CTimeStamp(static_cast<std::int32_t>(whole), std::min(frames, 29));
+}
+
+void CTMedia::TrimTo(int atBegin, const CTimeStamp& t) {
+    const CTimeStamp one = CTimeStamp::OneFrame();
+    if (HasFreeDuration()) {
+        if (atBegin) {
+            const CTimeStamp b = t.IsBefore(m_end) ? t : m_end.Minus(one);
+            SetInPoint(CTimeStamp());
+            SetBegin(b);
+        } else {
+            const CTimeStamp e = t.IsAfter(m_begin) ? t : m_begin.Plus(one);
+            SetInternalEnd(CTimeStamp());
+            SetEnd(e);
+        }
+        return;
+    }
+    if (!atBegin) {
+        CTimeStamp e;
+        if (!t.IsAfter(m_end)) {
+            e = t.IsAfter(m_begin) ? t : m_begin.Plus(one);
+            SetInternalEnd(m_inPoint.Plus(ScaleBySpeed(e.Minus(m_begin), 1)));
+        } else {
+            const CTimeStamp d =
+                MediaDurationToTime(m_mediaInfo ? m_mediaInfo->GetDuration() : 0.0);
+            CTimeStamp room = ScaleBySpeed(d.Minus(m_internalEnd), 0);
+            if (room.IsBefore(CTimeStamp()))
+                room = CTimeStamp();
+            const CTimeStamp wanted = t.Minus(m_end);
+            if (!wanted.IsAfter(room)) {
+                SetInternalEnd(m_internalEnd.Plus(ScaleBySpeed(wanted, 1)));
+                e = t;
+            } else {
+                e = m_end.Plus(room);
+                SetInternalEnd(d);
+            }
+        }
+        SetEnd(e);
+        return;
+    }
+    CTimeStamp b;
+    if (!t.IsBefore(m_begin)) {
+        b = t.IsBefore(m_end) ? t : m_end.Minus(one);
+        SetInPoint(m_internalEnd.Minus(ScaleBySpeed(m_end.Minus(b), 1)));
+    } else {
+        const CTimeStamp room = ScaleBySpeed(m_inPoint, 0);
+        const CTimeStamp wanted = m_begin.Minus(t);
+        if (!wanted.IsAfter(room)) {
+            SetInPoint(m_inPoint.Minus(ScaleBySpeed(wanted, 1)));
+            b = t;
+        } else {
+            SetInPoint(CTimeStamp());
+            b = m_begin.Minus(room);
+        }
+    }
+    SetBegin(b);
+}
+
+void CTMedia::FillEngineCell(QorVE::layer::QorVECell& cell) {
+    if (QorVE::layer::QorVECellMedia* media = cell.GetCellMedia()) {
+        media->SetPath(m_name.GetString());
+        media->SetInPoint(ToEngineTime(m_inPoint));
+        media->SetDuration(ToEngineTime(m_internalEnd.Minus(m_inPoint)));
+    }
+    CTElement::FillEngineCell(cell);
+}
+
+void CTMedia::WriteJson(Json::Value& object, int fileNamesOnly) const {
+    CTElement::WriteJson(object, fileNamesOnly);
+    Json::Value file(Json::objectValue);
+    if (m_mediaInfo) {
+        file["filename"] =
+            Utf8Of(fileNamesOnly ? m_mediaInfo->GetFileName() : m_mediaInfo->GetPath());
+        file["size"] = Json::UInt64(m_mediaInfo->GetFileSize());
+        file["lastmodification"] = Utf8Of(FormatMediaTimestamp(m_mediaInfo->GetModificationTime()));
+    } else {
+        file["filename"] = Utf8Of(fileNamesOnly ? GetFileNamePart(m_name) : m_name);
+        file["size"] = Json::UInt64(0);
+        file["lastmodification"] = "";
+    }
+    object["attributesMediaFile"] = std::move(file);
+}
+
+void CTMedia::ReadJson(const Json::Value& object, ProgressReporterFn reporter, void* context,
+                       const CString& projectPath) {
+    CTElement::ReadJson(object, reporter, context, projectPath);
+}
+
+void CTMedia::ReadJsonV3(const Json::Value& object, ProgressReporterFn reporter, void* context,
+                         const CString& projectPath) {
+    const CString path = projectPath;
+    CTElement::ReadJsonV3(object, reporter, context, path);
+}
+
+int CTMedia::GetMediaId() const {
+    return m_mediaInfo ? m_mediaInfo->GetId() : -1;
+}
+
+CString CTMedia::GetTooltipText() const {
+    const std::shared_ptr<CMultiLanguage> language = GetMultiLanguage();
+    CString labels[4] = {
+        language->GetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_NAME", L"Name:"),
+        language->GetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_START_TIME", L"Start time:"),
+        language->GetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_DURATION", L"Duration:"),
+        language->GetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_MEDIA_TYPE", L"Media type:"),
+    };
+    int width = 0;
+    for (const CString& label : labels)
+        width = std::max(width, label.GetLength());
+    const CString values[4] = {m_displayName, FormatTimeCode(m_begin),
+                               FormatTimeCode(m_end.Minus(m_begin)), GetTypeDisplayName()};
+    CString text;
+    for (int i = 0; i < 4; ++i) {
+        if (i)
+            text += L"\n";
+        text += PadRightWithSpaces(width, labels[i]) + L"  " + values[i];
+    }
+    return text;
+}
+
+void CTMedia::LayoutThumbnailRect() {
+    if (!m_mediaInfo || m_mediaInfo->GetLoadState() != kMediaStateLoaded) {
+        m_thumbnailRect.SetRectEmpty();
+        return;
+    }
+    const int boxH = CDpiScale::ScaleXByStep(55) - CDpiScale::ScaleYByStep(15);
+    const int boxW = boxH * 16 / 9;
+    const int w = m_mediaInfo->GetThumbnailWidth();
+    const int h = m_mediaInfo->GetThumbnailHeight();
+    if (w <= 0 || h <= 0) {
+        m_thumbnailRect.SetRectEmpty();
+        return;
+    }
+    const double scale = std::min(static_cast<double>(boxW) / w, static_cast<double>(boxH) / h);
+    const int thumbW = static_cast<int>(w * scale);
+    const int thumbH = static_cast<int>(h * scale);
+    int available = m_height;
+    if (!m_layerStripRect.IsRectEmpty())
+        available -= m_layerStripRect.Height();
+    if (!m_propertyRowsRect.IsRectEmpty())
+        available -= m_propertyRowsRect.Height();
+    const int left = m_x + CDpiScale::ScaleXByStep(6);
+    const int top = m_y + (available - thumbH) / 2;
+    m_thumbnailRect = CRect(left, top, left + thumbW, top + thumbH);
+}

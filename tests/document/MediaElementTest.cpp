@@ -1,0 +1,137 @@
+#include "MediaTestSupport.h"
+#include "document/MediaInfoManager.h"
+
+namespace {
+
+// A media clip whose speed factor is fixed, without a clip-speed property.
+class SpeedMedia : public TestMedia {
+public:
+    SpeedMedia(CMediaInfo* item, double factor)
+        : TestMedia(nullptr, nullptr, item, kElementVideo), m_factor(factor) {}
+    CTimeStamp ScaleBySpeed(const CTimeStamp& time, int multiply) const override {
+        return ScaleTimeBySpeed(time, m_factor, multiply);
+    }
+    double m_factor;
+};
+
+class MediaElementTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        item = std::make_unique<CVideoInfo>(folder.File("clip.mp4", 1234));
+        item->ProbeWith(*prober);
+    }
+    // A clip at 10 s to 15 s playing 2 s to 7 s of the 10.5 s file.
+    static void Place(CTMedia& clip) {
+        clip.SetBegin(CTimeStamp(10, 0));
+        clip.SetEnd(CTimeStamp(15, 0));
+        clip.SetInPoint(CTimeStamp(2, 0));
+        clip.SetInternalEnd(CTimeStamp(7, 0));
+    }
+    std::unique_ptr<CVideoInfo> item;
+};
+
+TEST_F(MediaElementTest, TakesItsNamesFromTheItem) {
+    TestMedia clip(nullptr, nullptr, item.get(), kElementVideo);
+    EXPECT_EQ(clip.GetName(), item->GetPath());
+    EXPECT_EQ(clip.GetDisplayName(), CString(L"clip.mp4"));
+    EXPECT_EQ(clip.GetMediaId(), item->GetId());
+    EXPECT_TRUE(clip.IsMediaElement());
+}
+
+TEST_F(MediaElementTest, TrimsNeverLeaveTheFileOrMakeTheClipShorterThanAFrame) {
+    const struct {
+        const char* what;
+        int atBegin;
+        CTimeStamp to, begin, end, in, internalEnd;
+    } cases[] = {
+        {"end past the file's end", 0, {30, 0}, {10, 0}, {18, 15}, {2, 0}, {10, 15}},
+        {"end within the file", 0, {17, 0}, {10, 0}, {17, 0}, {2, 0}, {9, 0}},
+        {"end shortened", 0, {12, 0}, {10, 0}, {12, 0}, {2, 0}, {4, 0}},
+        {"end onto the begin", 0, {9, 0}, {10, 0}, {10, 1}, {2, 0}, {2, 1}},
+        {"begin before the file's start", 1, {5, 0}, {8, 0}, {15, 0}, {0, 0}, {7, 0}},
+        {"begin within the file", 1, {9, 0}, {9, 0}, {15, 0}, {1, 0}, {7, 0}},
+        {"begin past the end", 1, {20, 0}, {14, 29}, {15, 0}, {6, 29}, {7, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMedia clip(nullptr, nullptr, item.get(), kElementVideo);
+        Place(clip);
+        clip.TrimTo(c.atBegin, c.to);
+        EXPECT_EQ(clip.GetBegin(), c.begin);
+        EXPECT_EQ(clip.GetEnd(), c.end);
+        EXPECT_EQ(clip.GetInPoint(), c.in);
+        EXPECT_EQ(clip.GetInternalEnd(), c.internalEnd);
+    }
+}
+
+TEST_F(MediaElementTest, ShorteningAtDoubleSpeedTakesTwiceTheMediaTime) {
+    SpeedMedia clip(item.get(), 2.0);
+    Place(clip);
+    clip.SetInternalEnd(CTimeStamp(12, 0));
+    clip.TrimTo(0, CTimeStamp(14, 0));
+    EXPECT_EQ(clip.GetInternalEnd(), CTimeStamp(10, 0));
+}
+
+TEST_F(MediaElementTest, StretchesAStillToAnyLengthWithItsSourceTimesAtZero) {
+    CImageInfo still(folder.File("still.png"));
+    TestMedia clip(nullptr, nullptr, &still, kElementImage);
+    Place(clip);
+    clip.TrimTo(0, CTimeStamp(3600, 0));
+    clip.TrimTo(1, CTimeStamp(0, 0));
+    EXPECT_EQ(clip.GetBegin(), CTimeStamp(0, 0));
+    EXPECT_EQ(clip.GetEnd(), CTimeStamp(3600, 0));
+    EXPECT_EQ(clip.GetInPoint(), CTimeStamp());
+    EXPECT_EQ(clip.GetInternalEnd(), CTimeStamp());
+}
+
+TEST(MediaDuration, CountsTheFractionOfASecondInWholeFrames) {
+    EXPECT_EQ(CTMedia::MediaDurationToTime(10.5), CTimeStamp(10, 15));
+    EXPECT_EQ(CTMedia::MediaDurationToTime(0.999), CTimeStamp(0, 29));
+    EXPECT_EQ(CTMedia::MediaDurationToTime(-1.0), CTimeStamp());
+}
+
+TEST_F(MediaElementTest, WritesTheFileNameAloneForAPackedProject) {
+    TestMedia clip(nullptr, nullptr, item.get(), kElementVideo);
+    Place(clip);
+    Json::Value full, packed;
+    clip.WriteJson(full, 0);
+    clip.WriteJson(packed, 1);
+    EXPECT_EQ(full["attributesMediaFile"]["filename"].asString(), folder.path + "/clip.mp4");
+    EXPECT_EQ(packed["attributesMediaFile"]["filename"].asString(), "clip.mp4");
+    EXPECT_EQ(full["attributesMediaFile"]["size"].asUInt64(), 1234u);
+    EXPECT_EQ(full["attributesMediaFile"]["lastmodification"].asString().size(), 19u);
+    EXPECT_EQ(full["internalbegintimestamp"].asInt(), 60);
+    EXPECT_EQ(full["internalduration"].asInt(), 150);
+}
+
+TEST_F(MediaElementTest, LinesUpTheTooltipValuesInOneColumn) {
+    TestMedia clip(nullptr, nullptr, item.get(), kElementVideo);
+    Place(clip);
+    const CString text = clip.GetTooltipText();
+    std::vector<CString> lines;
+    int start = 0;
+    for (int at; (at = text.Find(L'\n', start)) >= 0; start = at + 1)
+        lines.push_back(text.Mid(start, at - start));
+    lines.push_back(text.Mid(start));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], CString(L"Name:") + CString(L' ', 8) + L"clip.mp4");
+    for (const CString& line : lines) {
+        SCOPED_TRACE(line.GetString());
+        EXPECT_EQ(line.Find(L"  ", 11), 11) << "the values start in one column";
+    }
+}
+
+TEST_F(MediaElementTest, FitsAFullHdThumbnailInto71By39AndHasNoneWhileNotLoaded) {
+    TestMedia clip(nullptr, nullptr, item.get(), kElementVideo);
+    clip.LayoutOnTrack(CRect(100, 200, 400, 255));
+    clip.LayoutThumbnailRect();
+    EXPECT_EQ(clip.GetThumbnailRect().Width(), 71);
+    EXPECT_EQ(clip.GetThumbnailRect().Height(), 39);
+    EXPECT_EQ(clip.GetThumbnailRect().left, clip.GetX() + 6);
+    item->SetLoadState(kMediaStateFailed);
+    clip.LayoutThumbnailRect();
+    EXPECT_TRUE(clip.GetThumbnailRect().IsRectEmpty());
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "MediaTestSupport.h"
+#include "document/AudioInfoDecodeService.h"
+#include "document/FrameCacheKey.h"
+#include "document/FrameRequestQueue.h"
+#include "document/MediaInfoManager.h"
+#include "document/MediaInfoRequestQueue.h"
+#include "platform/win/ManualClock.h"
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const HWND kMainWindow = reinterpret_cast<HWND>(0x10);
+
+// The workers poll on a manual clock; each test moves it until what it waits for happened.
+class MediaWorkerTest : public ::testing::Test {
+protected:
+    // Advances in 10 ms steps whenever every worker is parked, until the condition holds. The
+    // real-time bound only ends a test that would otherwise hang.
+    template <typename Condition>
+    bool AdvanceUntil(Condition done, size_t workers = 1) {
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if (done())
+                return true;
+            clock.WaitForWaiters(workers);
+            clock.Advance(10ms);
+            std::this_thread::yield();
+        }
+        return done();
+    }
+    // A few idle rounds, for checks that something does not happen.
+    void Idle(int rounds, size_t workers = 1) {
+        for (int i = 0; i < rounds; ++i) {
+            clock.WaitForWaiters(workers);
+            clock.Advance(10ms);
+        }
+        clock.WaitForWaiters(workers);
+    }
+    CManualClock clock;
+    CClockOverride clockOverride{clock};
+    std::shared_ptr<FakeFrameCache> cache = std::make_shared<FakeFrameCache>();
+    std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>();
+};
+
+TEST_F(MediaWorkerTest, ServesFrameRequestsInQueueOrderAndPostsTheElementIds) {
+    CFrameRequestQueue queue(cache, poster, kMainWindow);
+    ASSERT_TRUE(queue.QueueFrameRequest(3, CTimeStamp(1, 2), 0x46000078, 30));
+    ASSERT_TRUE(queue.QueueFrameRequest(4, CTimeStamp(0, 5), 0x46000078, 40));
+    ASSERT_TRUE(queue.QueueFrameRequest(3, CTimeStamp(1, 2), 0x46000078, 30));
+    ASSERT_TRUE(AdvanceUntil([&] { return poster->Posted().size() == 3; }));
+    const std::vector<PostedMessage> posted = poster->Posted();
+    const WPARAM expected[] = {30, 40, 30};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(posted[i].window, kMainWindow);
+        EXPECT_EQ(posted[i].message, kMsgFrameCached);
+        EXPECT_EQ(posted[i].wParam, expected[i]);
+        EXPECT_EQ(posted[i].lParam, 0);
+    }
+    EXPECT_EQ(cache->Keys()[1], MakeFrameCacheKey(4, CTimeStamp(0, 5)));
+    queue.Stop();
+}
+
+TEST_F(MediaWorkerTest, AFailedDecodePostsNothingAndTheWorkerGoesOn) {
+    cache->failingMediaId = 7;
+    CFrameRequestQueue queue(cache, poster, kMainWindow);
+    queue.QueueFrameRequest(7, CTimeStamp(), 0, 70);
+    queue.QueueFrameRequest(8, CTimeStamp(), 0, 80);
+    ASSERT_TRUE(AdvanceUntil([&] { return poster->Posted().size() == 1; }));
+    EXPECT_EQ(poster->Posted()[0].wParam, 80u);
+    EXPECT_EQ(cache->Keys().size(), 2u);
+    queue.Stop();
+}
+
+TEST_F(MediaWorkerTest, DiscardsRequestsAfterTheWorkerWasStopped) {
+    CFrameRequestQueue queue(cache, poster, kMainWindow);
+    queue.QueueFrameRequest(1, CTimeStamp(), 0, 10);
+    queue.Stop();
+    EXPECT_EQ(queue.GetPendingCount(), 0u);
+    EXPECT_FALSE(queue.QueueFrameRequest(1, CTimeStamp(), 0, 11));
+    EXPECT_TRUE(poster->Posted().empty());
+}
+
+TEST_F(MediaWorkerTest, PostsNothingWhenTheMainWindowIsGone) {
+    CFrameRequestQueue queue(cache, poster, nullptr);
+    queue.QueueFrameRequest(1, CTimeStamp(), 0, 10);
+    ASSERT_TRUE(AdvanceUntil([&] { return cache->Keys().size() == 1; }));
+    Idle(2);
+    EXPECT_TRUE(poster->Posted().empty());
+    queue.Stop();
+}
+
+TEST_F(MediaWorkerTest, ProbesPriorityItemsFirst) {
+    ScratchFolder folder;
+    auto prober = std::make_shared<FakeProber>();
+    std::vector<std::shared_ptr<CMediaInfo>> items;
+    for (const char* name : {"late.mp4", "early.mp4"})
+        items.push_back(std::make_shared<CVideoInfo>(folder.File(name)));
+    items[0]->SetId(0);
+    items[1]->SetId(1);
+    items[1]->SetProbePriority(1);
+    std::mutex lock;
+    CMediaInfoRequestQueue queue(
+        [&](int id) {
+            std::lock_guard<std::mutex> hold(lock);
+            return id >= 0 && id < 2 ? items[static_cast<size_t>(id)] : nullptr;
+        },
+        prober);
+    queue.Push(items);
+    queue.Push(items);
+    EXPECT_EQ(queue.GetPendingCount(), 2u);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        return items[0]->GetLoadState() == kMediaStateLoaded &&
+               items[1]->GetLoadState() == kMediaStateLoaded;
+    }));
+    EXPECT_EQ(prober->Order(), (std::vector<CString>{L"early.mp4", L"late.mp4"}));
+    EXPECT_DOUBLE_EQ(items[0]->GetDuration(), 10.5);
+    queue.Stop();
+}
+
+TEST_F(MediaWorkerTest, RemovingAQueuedItemDropsItsRequest) {
+    ScratchFolder folder;
+    auto item = std::make_shared<CVideoInfo>(folder.File("a.mp4"));
+    CMediaInfoRequestQueue queue([&](int) { return item; }, std::make_shared<FakeProber>());
+    queue.Push({item});
+    queue.Remove({item});
+    EXPECT_EQ(queue.GetPendingCount(), 0u);
+    Idle(3);
+    EXPECT_EQ(item->GetLoadState(), kMediaStateNew);
+    queue.Stop();
+}
+
+TEST_F(MediaWorkerTest, RunsAudioJobsInOrderAndDropsThemOnStop) {
+    CAudioInfoDecodeService service;
+    std::mutex lock;
+    std::vector<int> ran;
+    for (int i = 0; i < 3; ++i)
+        service.Queue([&, i] {
+            std::lock_guard<std::mutex> hold(lock);
+            ran.push_back(i);
+        });
+    ASSERT_TRUE(AdvanceUntil([&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return ran.size() == 3;
+    }));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    service.Stop();
+    EXPECT_FALSE(service.Queue([] {}));
+}
+
+TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) {
+    ScratchFolder folder;
+    CMediaBinServices services;
+    services.prober = std::make_shared<FakeProber>();
+    services.thumbnailCache = cache;
+    services.poster = poster;
+    services.mainWindow = kMainWindow;
+    CMediaInfoManager bin(nullptr, services);
+    EXPECT_EQ(cache->frameW, 120);
+    EXPECT_EQ(cache->frameH, 70);
+    EXPECT_EQ(cache->capacity, 50);
+    CMediaInfoManager::ItemList items;
+    std::vector<CString> rejected;
+    bin.CreateItemsForFiles({folder.File("a.mp4"), folder.File("b.png")}, 0, items, rejected);
+    bin.AddItems(items);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return items[0]->GetLoadState() == kMediaStateLoaded &&
+                   items[1]->GetLoadState() == kMediaStateLoaded;
+        },
+        3));
+    TestMedia clip(nullptr, nullptr, items[0].get(), kElementVideo);
+    clip.SetInPoint(CTimeStamp(2, 0));
+    ASSERT_TRUE(bin.QueueThumbnailFrames(clip));
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            for (const PostedMessage& m : poster->Posted())
+                if (m.message == kMsgFrameCached)
+                    return true;
+            return false;
+        },
+        3));
+    EXPECT_EQ(cache->Keys().back(), MakeFrameCacheKey(items[0]->GetId(), CTimeStamp(2, 0)));
+    bin.StopWorkers();
+    bin.StopWorkers();
+    EXPECT_FALSE(bin.QueueThumbnailFrames(clip));
+}
+
+} // namespace

@@ -1,0 +1,370 @@
+#include "document/ProjectFile.h"
+
+#include "MediaTestSupport.h"
+#include "document/MediaInfoManager.h"
+#include "timeline_view/TimelineItems.h"
+
+#include <ctime>
+#include <json/reader.h>
+#include <utime.h>
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+    Json::Value root;
+    std::string errors;
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors;
+    return root;
+}
+
+struct ProgressLog {
+    std::vector<std::pair<std::wstring, int>> steps;
+    static void Report(void* context, const CString& text, int percent) {
+        static_cast<ProgressLog*>(context)->steps.emplace_back(text.GetString(), percent);
+    }
+};
+
+class ProjectFileTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        CMediaInfoManager::ResetSortOrder(kMediaSortByName, 0);
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        documents.clear();
+        MediaTest::TearDown();
+    }
+    CTDocument& NewDocument() {
+        documents.push_back(std::make_unique<CTDocument>());
+        return *documents.back();
+    }
+    // A file of the scratch folder, dated 2024-03-05 06:07:08 UTC.
+    CString MediaFile(const std::string& name) {
+        const CString path = folder.File(name, 100);
+        const std::string narrow = folder.path + "/" + name;
+        utimbuf times{1709618828, 1709618828};
+        utime(narrow.c_str(), &times);
+        return path;
+    }
+    CTTrack& Track(CTDocument& document, int index) {
+        return *std::static_pointer_cast<CTTrack>(document.GetChildAt(index));
+    }
+    std::shared_ptr<CMediaInfo> Import(CTDocument& document, const std::string& name) {
+        CMediaInfoManager::ItemList items;
+        std::vector<CString> rejected;
+        document.GetMediaInfoManager()->CreateItemsForFiles({MediaFile(name)}, 0, items, rejected);
+        EXPECT_EQ(items.size(), 1u);
+        items[0]->ProbeWith(*prober);
+        document.GetMediaInfoManager()->AddItems(items);
+        return items[0];
+    }
+    template <typename Clip>
+    std::shared_ptr<Clip> Place(CTTrack& track, std::shared_ptr<Clip> clip, CTimeStamp begin,
+                                CTimeStamp end) {
+        clip->SetBegin(begin);
+        clip->SetEnd(end);
+        track.AddChild(clip);
+        return clip;
+    }
+    ProjectLoadResult Load(CTDocument& document, const std::string& text,
+                           ProgressLog* log = nullptr) {
+        return LoadProjectText(text, document, log ? &ProgressLog::Report : nullptr, log,
+                               CString((folder.path + "/project.rfpjx").c_str()));
+    }
+    // Three tracks with clips of every kind, one track locked and disabled.
+    CTDocument& BuildProject() {
+        CTDocument& document = NewDocument();
+        document.NewDocument();
+        document.AddChild(CreateTrack(document));
+        document.RenumberDefaultTrackNames();
+        auto video = Import(document, "video.mp4");
+        auto audio = Import(document, "sound.wav");
+        auto still = Import(document, "still.png");
+        CTTrack& first = Track(document, 1);
+        CTTrack& second = Track(document, 2);
+        auto v =
+            Place(first, std::make_shared<TestMedia>(&first, &document, video.get(), kElementVideo),
+                  {4, 0}, {9, 0});
+        v->SetInPoint(CTimeStamp(1, 0));
+        v->SetInternalEnd(CTimeStamp(6, 0));
+        Place(first, std::make_shared<TestMedia>(&first, &document, still.get(), kElementImage),
+              {0, 0}, {4, 0});
+        Place(first, std::make_shared<TestKeyedClip>(&first, &document, kElementOverlay, "id", 2),
+              {9, 0}, {10, 0});
+        Place(second, std::make_shared<TestMedia>(&second, &document, audio.get(), kElementAudio),
+              {0, 10}, {3, 0});
+        auto separated = Place(
+            second, std::make_shared<TestMedia>(&second, &document, video.get(), kElementAudio),
+            {4, 0}, {9, 0});
+        separated->m_separated = 1;
+        Place(second,
+              std::make_shared<TestKeyedClip>(&second, &document, kElementCaption, nullptr, 0),
+              {3, 0}, {4, 0});
+        Place(first,
+              std::make_shared<TestKeyedClip>(&first, &document, kElementAnnotation,
+                                              "annotationtype", 5),
+              {10, 0}, {12, 0});
+        second.SetLocked(1);
+        second.SetEnabled(0);
+        second.SetName(L"Voice");
+        document.MoveTo(CTimeStamp());
+        return document;
+    }
+    static std::shared_ptr<CTTrack> CreateTrack(CTDocument& document) {
+        auto track = std::make_shared<CTTrack>(&document);
+        track->SetHeight(track->GetDefaultHeight());
+        return track;
+    }
+    // The project without the times that a load puts back to 0.
+    static Json::Value Comparable(const CTDocument& document) {
+        Json::Value root = BuildProjectJson(document, 0, 0);
+        for (const char* key : {"leftselection", "rightselection", "playhead"})
+            root["timeline"].removeMember(key);
+        return root;
+    }
+    std::vector<std::unique_ptr<CTDocument>> documents;
+};
+
+TEST_F(ProjectFileTest, WritesAndReadsBackTheWholeTree) {
+    CTDocument& original = BuildProject();
+    original.GetCanvasSettings().width = 1280;
+    original.GetCanvasSettings().backgroundColor = RGB(10, 20, 30);
+    const std::string text = WriteProjectText(original, 0, 0);
+
+    CTDocument& loaded = NewDocument();
+    ASSERT_EQ(Load(loaded, text), ProjectLoadResult::kLoaded);
+    EXPECT_EQ(Comparable(loaded), Comparable(original));
+
+    ASSERT_EQ(loaded.GetChildCount(), 3);
+    const CTTrack& locked = Track(loaded, 2);
+    ASSERT_EQ(locked.GetChildCount(), 3);
+    for (const auto& clip : locked.GetChildren()) {
+        SCOPED_TRACE(clip->GetTypeName().GetString());
+        EXPECT_EQ(clip->IsLocked(), 1);
+        EXPECT_EQ(clip->IsEnabled(), 0);
+    }
+    const auto* separated = dynamic_cast<const TestMedia*>(locked.GetChildAt(2).get());
+    ASSERT_NE(separated, nullptr);
+    EXPECT_EQ(separated->m_separated, 1);
+    EXPECT_EQ(loaded.GetCanvasSettings().width, 1280);
+    EXPECT_EQ(loaded.GetCanvasSettings().backgroundColor, RGB(10, 20, 30));
+    EXPECT_EQ(loaded.GetMediaInfoManager()->GetCount(), 3);
+}
+
+TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
+    CTDocument& document = NewDocument();
+    document.NewDocument();
+    auto video = Import(document, "clip.mp4");
+    CTTrack& track = Track(document, 1);
+    Place(track, std::make_shared<TestMedia>(&track, &document, video.get(), kElementVideo), {0, 0},
+          {10, 0})
+        ->SetInternalEnd(CTimeStamp(10, 0));
+    document.MoveTo(CTimeStamp());
+    document.SetPlayheadCoupling(0);
+    document.GetPlayhead()->SetTime(CTimeStamp(2, 15));
+    const Json::Value golden = Parse(R"({
+      "appclient": {"name": "Kestra Reelforge", "platform": "Windows", "version": "4.0.0.933"},
+      "projectsetting": {"iszip": 1, "isautosave": 0},
+      "canvassetting": {"width": 1920, "height": 1080, "editrate": 30, "lockratio": 0,
+                        "backgroundcolor": {"r": 0, "g": 0, "b": 0},
+                        "scale": {"scalefitchecked": 1, "scaletype": 8, "scalevalue": 100,
+                                  "scaletext": "100%"}},
+      "mediabin": [{"type": 1, "src": "clip.mp4", "width": 1920, "height": 1080, "size": 100,
+                    "lastmodification": "2024-03-05 06:07:08", "duration": 10.5}],
+      "timeline": {
+        "duration": 300, "leftselection": 0, "rightselection": 0, "playhead": 75,
+        "trackcount": 2,
+        "tracks": [
+          {"count": 0, "index": 0, "name": "", "defaultname": "", "islock": 0,
+           "isdisable": false, "isvirtual": 1, "height": 55, "telements": []},
+          {"count": 1, "index": 1, "name": "Track 1", "defaultname": "Track 1", "islock": 0,
+           "isdisable": false, "isvirtual": 0, "height": 55,
+           "telements": [{"_type": "VIDEO", "begintimestamp": 0, "duration": 300,
+                          "internalbegintimestamp": 0, "internalduration": 300,
+                          "attributesMediaFile": {"filename": "clip.mp4", "size": 100,
+                                                  "lastmodification": "2024-03-05 06:07:08"}}]}
+        ]
+      }
+    })");
+    EXPECT_EQ(Parse(WriteProjectText(document, 1, 0)), golden) << WriteProjectText(document, 1, 0);
+}
+
+TEST_F(ProjectFileTest, ReadsAHandWrittenVersionThreeProjectWithBareMediaNames) {
+    MediaFile("intro.mp4");
+    const std::string text = R"({
+      "appclient": {"version": "3.2.0.100"},
+      "canvassetting": {"width": 640, "height": 360, "backgroundcolor": {"r": 255, "g": 0, "b": 0}},
+      "mediabin": [{"src": "intro.mp4"}],
+      "timeline": {"duration": 150, "playhead": 20, "tracks": [
+        {"isvirtual": 1, "count": 0, "telements": []},
+        {"count": 3, "name": "Main", "defaultname": "Track 1", "height": 80, "islock": 1,
+         "telements": [
+           {"_type": "VIDEO", "begintimestamp": 30, "duration": 90,
+            "internalbegintimestamp": 15, "internalduration": 90,
+            "attributesMediaFile": {"filename": "intro.mp4"}},
+           {"_type": "OVERLAY", "id": 1, "begintimestamp": 0, "duration": 30},
+           {"_type": "CAPTION", "begintimestamp": 0, "duration": 30}]}]}
+    })";
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
+    EXPECT_EQ(document.IsVersion3(), 1);
+    EXPECT_EQ(document.GetCanvasSettings().width, 640);
+    EXPECT_EQ(document.GetCanvasSettings().backgroundColor, 255u);
+    EXPECT_EQ(document.GetPlayhead()->GetTime(), CTimeStamp()) << "a load starts at 0";
+    ASSERT_EQ(document.GetChildCount(), 2);
+    const CTTrack& main = Track(document, 1);
+    EXPECT_EQ(main.GetName(), CString(L"Main"));
+    EXPECT_EQ(main.GetHeight(), 80);
+    ASSERT_EQ(main.GetChildCount(), 2) << "version 3 knows no overlays";
+    EXPECT_EQ(main.GetChildAt(0)->GetType(), kElementCaption);
+    const auto& video = *main.GetChildAt(1);
+    EXPECT_EQ(video.GetName(), folder.Path("intro.mp4"));
+    EXPECT_EQ(video.GetBegin(), CTimeStamp(1, 0));
+    EXPECT_EQ(video.GetInPoint(), CTimeStamp(0, 15));
+    EXPECT_EQ(video.IsLocked(), 1);
+    EXPECT_EQ(document.GetEnd(), CTimeStamp(4, 0));
+}
+
+TEST_F(ProjectFileTest, ReportsEachTrackStepUpToAHundred) {
+    std::string tracks;
+    for (int i = 0; i < 8; ++i)
+        tracks += std::string(i ? "," : "") + R"({"count": 0, "telements": []})";
+    ProgressLog log;
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document,
+                   R"({"appclient": {"version": "4.0"}, "timeline": {"tracks": [)" + tracks + "]}}",
+                   &log),
+              ProjectLoadResult::kLoaded);
+    std::vector<int> percents;
+    for (const auto& step : log.steps)
+        percents.push_back(step.second);
+    EXPECT_EQ(percents, (std::vector<int>{2, 3, 4, 95, 95, 95, 96, 97, 98, 99, 100, 100, 100}));
+    EXPECT_EQ(log.steps[0].first, L"Loading canvas settings...");
+}
+
+TEST_F(ProjectFileTest, SkipsClipsWhoseLibraryItemOrMediaIsMissing) {
+    MediaFile("broken.mp4");
+    const std::string text = R"({"appclient": {"version": "4.0.0.933"},
+      "mediabin": [{"src": "broken.mp4"}],
+      "timeline": {"tracks": [{"count": 6, "telements": [
+        {"_type": "OVERLAY", "id": 3},
+        {"_type": "OVERLAY", "id": 1, "begintimestamp": 30, "duration": 30},
+        {"_type": "BLUR", "annotationtype": 9},
+        {"_type": "VIDEO", "attributesMediaFile": {"filename": "broken.mp4"}},
+        {"_type": "IMAGE", "attributesMediaFile": {"filename": "sub/absent.png"}},
+        {"_type": "SOMETHING"}]}]}})";
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
+    ASSERT_EQ(document.GetChildCount(), 1);
+    ASSERT_EQ(Track(document, 0).GetChildCount(), 1);
+    EXPECT_EQ(Track(document, 0).GetChildAt(0)->GetType(), kElementOverlay);
+}
+
+TEST_F(ProjectFileTest, RefusesTextThatIsNoProjectAndLeavesTheDocumentAlone) {
+    CTDocument& original = BuildProject();
+    const std::string good = WriteProjectText(original, 0, 0);
+    std::string deep(100000, '[');
+    const struct {
+        const char* what;
+        std::string text;
+        ProjectLoadResult result;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), ProjectLoadResult::kNotJson},
+        {"cut at the last brace", good.substr(0, good.rfind('}')), ProjectLoadResult::kNotJson},
+        {"empty", "", ProjectLoadResult::kNotJson},
+        {"an array", "[1, 2]", ProjectLoadResult::kNotJson},
+        {"trailing garbage", good + "}", ProjectLoadResult::kNotJson},
+        {"deeply nested", deep, ProjectLoadResult::kNotJson},
+        {"version 5", R"({"appclient": {"version": "5.0"}, "timeline": {}})",
+         ProjectLoadResult::kUnknownVersion},
+        {"version not text", R"({"appclient": {"version": 4}})",
+         ProjectLoadResult::kUnknownVersion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTDocument& document = NewDocument();
+        EXPECT_EQ(Load(document, c.text), c.result);
+        EXPECT_EQ(document.GetChildCount(), 0);
+        EXPECT_EQ(document.GetMediaInfoManager()->GetCount(), 0);
+        EXPECT_EQ(document.GetElementCounter(), -1);
+    }
+}
+
+TEST_F(ProjectFileTest, LoadsWrongTypesAndHugeCountsWithDefaults) {
+    MediaFile("a.mp4");
+    const struct {
+        const char* what;
+        std::string text;
+        int tracks;
+        int clips; // on the last track
+    } cases[] = {
+        {"tracks as text", R"({"appclient":{"version":"4"},"timeline":{"tracks":"x"}})", 2, 0},
+        {"no timeline", R"({"appclient":{"version":"4"}})", 2, 0},
+        {"timeline as number", R"({"appclient":{"version":"4"},"timeline":7})", 2, 0},
+        {"mediabin as object", R"({"appclient":{"version":"4"},"mediabin":{"src":"a.mp4"}})", 2, 0},
+        {"src as number", R"({"appclient":{"version":"4"},"mediabin":[{"src":5}]})", 2, 0},
+        {"count as text",
+         R"({"appclient":{"version":"4"},"timeline":{"tracks":[{"count":"9","telements":[{"_type":"CAPTION"}]}]}})",
+         1, 0},
+        {"huge count",
+         R"({"appclient":{"version":"4"},"timeline":{"tracks":[{"count":2000000000,"telements":[{"_type":"CAPTION"}]}]}})",
+         1, 1},
+        {"negative count",
+         R"({"appclient":{"version":"4"},"timeline":{"tracks":[{"count":-5,"telements":[{"_type":"CAPTION"}]}]}})",
+         1, 0},
+        {"telements as object",
+         R"({"appclient":{"version":"4"},"timeline":{"tracks":[{"count":3,"telements":{"_type":"CAPTION"}}]}})",
+         1, 0},
+        {"entries of wrong kinds",
+         R"({"appclient":{"version":"4"},"mediabin":[{"src":"a.mp4"}],"timeline":{"tracks":[{"count":4,"height":{},"name":7,"telements":[null,5,{"_type":[]},{"_type":"VIDEO","attributesMediaFile":"a.mp4"}]}]}})",
+         1, 0},
+        {"canvas of wrong kinds",
+         R"({"appclient":{"version":"4"},"canvassetting":{"width":"wide","height":0,"scale":[1]}})",
+         2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTDocument& document = NewDocument();
+        ASSERT_EQ(Load(document, c.text), ProjectLoadResult::kLoaded);
+        ASSERT_EQ(document.GetChildCount(), c.tracks);
+        EXPECT_EQ(Track(document, c.tracks - 1).GetChildCount(), c.clips);
+        EXPECT_GT(Track(document, c.tracks - 1).GetHeight(), 0);
+        EXPECT_EQ(document.GetCanvasSettings().width, 1920);
+        EXPECT_EQ(document.GetCanvasSettings().height, 1080);
+    }
+}
+
+TEST_F(ProjectFileTest, LoadsAProjectNamingAFifoWithoutOpeningIt) {
+    folder.Fifo("pipe.mp4");
+    const std::string text = R"({"appclient":{"version":"4"},"mediabin":[{"src":"pipe.mp4"}],
+      "timeline":{"tracks":[{"count":1,"telements":[
+        {"_type":"VIDEO","attributesMediaFile":{"filename":"pipe.mp4"}}]}]}})";
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
+    ASSERT_EQ(document.GetMediaInfoManager()->GetCount(), 1);
+    EXPECT_EQ(document.GetMediaInfoManager()->GetAt(0)->GetLoadState(), kMediaStateNotReadable);
+    EXPECT_EQ(Track(document, 0).GetChildCount(), 0);
+    EXPECT_EQ(prober->calls.load(), 0);
+}
+
+TEST_F(ProjectFileTest, KeepsTheMediaBinDescendingWhateverOrderTheFileStored) {
+    for (const char* name : {"a.mp4", "c.mp4", "b.mp4"})
+        MediaFile(name);
+    CMediaInfoManager::ResetSortOrder(kMediaSortByName, 1);
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, R"({"appclient":{"version":"4"},"mediabin":[
+        {"src":"a.mp4"},{"src":"c.mp4"},{"src":"b.mp4"}]})"),
+              ProjectLoadResult::kLoaded);
+    const CMediaInfoManager& bin = *document.GetMediaInfoManager();
+    ASSERT_EQ(bin.GetCount(), 3);
+    EXPECT_EQ(bin.GetAt(0)->GetFileName(), CString(L"c.mp4"));
+    EXPECT_EQ(bin.GetAt(2)->GetFileName(), CString(L"a.mp4"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bin.GetAt(i)->GetLoadState(), kMediaStateLoaded);
+}
+
+} // namespace
