@@ -2,6 +2,7 @@
 
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMemory.h"
+#include "platform/mfc/WinGdi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,9 @@ CDIB::~CDIB() {
                 GlobalUnlock(m_packedDIB);
                 GlobalFree(m_packedDIB);
             }
+        } else if (m_dibSection) {
+            if (m_ownsMemory)
+                DeleteObject(m_dibSection);
         } else if (m_ownsMemory) {
             FreePixelMemory(m_pixels);
         }

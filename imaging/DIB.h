@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <memory>
 
+struct HPALETTE__;
+using HPALETTE = HPALETTE__*;
+
 class CDIB {
 public:
     // A buffer with its own header and, unless given, newly allocated pixels. Given pixels are
@@ -33,6 +36,11 @@ public:
     // a buffer without header.
     static std::unique_ptr<CDIB> ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfterCopy,
                                                         BOOL copy);
+    // Reads a DIB section. At 32 bits the rows are copied (bottom-up) and the bitmap deleted
+    // when asked. Below 32 bits the buffer owns the bitmap: it uses the section's pixels, or,
+    // for a section stored top-down, copies them bottom-up and deletes the bitmap at once. A
+    // handle that is no DIB section gives a buffer without header.
+    static std::unique_ptr<CDIB> ConstructFromBitmap(HBITMAP bitmap, BOOL deleteBitmap);
 
     CDIB(const CDIB&) = delete;
     CDIB& operator=(const CDIB&) = delete;
@@ -54,8 +62,14 @@ public:
     RGBQUAD* GetPalette() const;
     int GetPaletteSize() const;
     const BITMAPINFO* GetBitmapInfo() const { return m_header; }
-    // The DIB section whose memory the buffer uses; none until sections keep DIB layout.
+    // The DIB section whose memory the buffer uses, or null.
     HBITMAP GetHBITMAP() const { return m_dibSection; }
+    // A new DIB section holding a copy of the pixels, owned by the caller; null when GDI makes
+    // none or the header marks 16-bit samples.
+    HBITMAP CreateHBITMAP() const;
+    // A new palette of the colour table with the gamma applied, owned by the caller; null above
+    // 8 bits per pixel.
+    HPALETTE CreateHPALETTE(double gamma) const;
     int GetPixelFormat() const;
     bool HasAlpha() const;
     bool Is16BitPerChannel() const;

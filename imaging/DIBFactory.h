@@ -34,6 +34,7 @@ public:
     // Takes the header over; the pixels too unless they are registered already.
     CDIBPtr GetDIBOverMemory(std::unique_ptr<BYTE[]> header, BYTE* pixels);
     CDIBPtr GetDIBFromGlobal(HGLOBAL block, BOOL copy);
+    CDIBPtr GetDIBFromBitmap(HBITMAP bitmap);
     // A deep copy with the source's processing flags.
     CDIBPtr Duplicate(const CDIBPtr& source);
     // The handle to use from now on for a new buffer: an alias already registered over the
