@@ -74,16 +74,7 @@ int CComboBox::SetCurSel(int index) {
     return static_cast<int>(::SendMessage(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
 }
 int CComboBox::GetLBText(int index, CString& text) const {
-    const int n =
-        static_cast<int>(::SendMessage(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
-    if (n < 0)
-        return n;
-    std::wstring buffer(static_cast<std::size_t>(n) + 1, L'\0');
-    ::SendMessage(m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                  reinterpret_cast<LPARAM>(buffer.data()));
-    buffer.resize(static_cast<std::size_t>(n));
-    text = CString(std::move(buffer));
-    return n;
+    return GetListItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, index, text);
 }
 DWORD_PTR CComboBox::GetItemData(int index) const {
     return static_cast<DWORD_PTR>(

@@ -36,16 +36,7 @@ int CListBox::SetCurSel(int index) {
     return static_cast<int>(::SendMessage(m_hWnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0));
 }
 int CListBox::GetText(int index, CString& text) const {
-    const int n =
-        static_cast<int>(::SendMessage(m_hWnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
-    if (n < 0)
-        return n;
-    std::wstring buffer(static_cast<std::size_t>(n) + 1, L'\0');
-    ::SendMessage(m_hWnd, LB_GETTEXT, static_cast<WPARAM>(index),
-                  reinterpret_cast<LPARAM>(buffer.data()));
-    buffer.resize(static_cast<std::size_t>(n));
-    text = CString(std::move(buffer));
-    return n;
+    return GetListItemText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, index, text);
 }
 DWORD_PTR CListBox::GetItemData(int index) const {
     return static_cast<DWORD_PTR>(

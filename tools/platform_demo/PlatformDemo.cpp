@@ -38,7 +38,8 @@ protected:
         CFont* oldFont = memory.SelectObject(&title);
         memory.SetTextColor(kAccent);
         CRect line(24, 20, client.right - 24, 60);
-        memory.DrawText(CString(L"Kestra Reelforge 4"), &line, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+        memory.DrawText(CString(L"Kestra Reelforge 4"), &line,
+                        DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 
         memory.SelectObject(&body);
         memory.SetTextColor(kText);

@@ -82,4 +82,17 @@ BOOL SendDrawItem(CWnd* control, DRAWITEMSTRUCT& dis) {
                                                  reinterpret_cast<LPARAM>(&dis)));
 }
 
+int GetListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index, CString& text) {
+    const int n =
+        static_cast<int>(::SendMessage(list, lengthMessage, static_cast<WPARAM>(index), 0));
+    if (n < 0)
+        return n;
+    std::wstring buffer(static_cast<std::size_t>(n) + 1, L'\0');
+    ::SendMessage(list, textMessage, static_cast<WPARAM>(index),
+                  reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(n));
+    text = CString(std::move(buffer));
+    return n;
+}
+
 } // namespace rf::mfc::detail

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/mfc/WinControls.h"
+#include "platform/win/String.h"
 
 #include <string>
 #include <vector>
@@ -24,5 +25,9 @@ std::vector<CWnd*> ChildWindows(CWnd* parent);
 void NotifyParent(CWnd* control, WORD code);
 // Owner drawing: WM_DRAWITEM to the parent; TRUE when the parent drew it.
 BOOL SendDrawItem(CWnd* control, DRAWITEMSTRUCT& dis);
+
+// An item's text through a list's length and text messages (LB_GETTEXTLEN/LB_GETTEXT,
+// CB_GETLBTEXTLEN/CB_GETLBTEXT); returns the length, or the list's error for a bad index.
+int GetListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index, CString& text);
 
 } // namespace rf::mfc::detail
