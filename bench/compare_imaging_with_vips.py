@@ -3,37 +3,18 @@
 
 Usage: compare_imaging_with_vips.py <build dir>   (built with -DRF_BUILD_BENCH=ON)
 
-vips runs from its command line on .v files, so its times include reading and writing the
-image; ours are in memory. Each vips time is the best of three runs. A ratio above 1 means our
-conversion took less time than vips."""
-import json
+See vips_compare.py for how the times compare."""
 import os
-import subprocess
 import sys
 import tempfile
-import time
+
+from vips_compare import best_of, our_times, print_ratios, vips
 
 WIDTH, HEIGHT = 6000, 4000
 
 
-def vips(*args):
-    subprocess.run(["vips", *args], check=True, stdout=subprocess.DEVNULL)
-
-
-def best_of(runs, steps):
-    best = None
-    for _ in range(runs):
-        start = time.perf_counter()
-        for step in steps:
-            vips(*step)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best * 1000.0
-
-
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    bench = os.path.join(build, "bench", "bench_imaging")
     with tempfile.TemporaryDirectory() as tmp:
         p = lambda name: os.path.join(tmp, name)
         vips("gaussnoise", p("noise.v"), str(WIDTH), str(HEIGHT), "--mean", "128", "--sigma", "50")
@@ -53,19 +34,7 @@ def main():
             "BM_RGBA64ToBGR24": [("colourspace", p("rgb16.v"), p("a.v"), "srgb")],
         }
         vips_ms = {name: best_of(3, steps) for name, steps in pairs.items()}
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True,
-                         text=True).stdout
-    ours = {}
-    for entry in json.loads(out)["benchmarks"]:
-        name = entry["name"].split("/")[0]
-        unit = {"ms": 1.0, "us": 1e-3, "ns": 1e-6}[entry["time_unit"]]
-        ours[name] = entry["real_time"] * unit
-    print(f"{'conversion':34} {'ours ms':>9} {'vips ms':>9} {'vips/ours':>9}")
-    for name, theirs in vips_ms.items():
-        mine = ours.get(name)
-        if mine:
-            print(f"{name:34} {mine:9.1f} {theirs:9.1f} {theirs / mine:9.2f}")
-
+    print_ratios("conversion", our_times(build, "bench_imaging"), vips_ms)
 
 if __name__ == "__main__":
     main()
