@@ -27,5 +27,6 @@ def main():
         vips_ms = {name: best_of(3, steps) for name, steps in pairs.items()}
     print_ratios("operation", our_times(build, "bench_imaging_geometry"), vips_ms)
 
+
 if __name__ == "__main__":
     main()

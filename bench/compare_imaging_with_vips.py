@@ -36,5 +36,6 @@ def main():
         vips_ms = {name: best_of(3, steps) for name, steps in pairs.items()}
     print_ratios("conversion", our_times(build, "bench_imaging"), vips_ms)
 
+
 if __name__ == "__main__":
     main()
