@@ -267,20 +267,23 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
     return !dx.m_failed;
 }
 
-BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
-    const WORD code = HIWORD(wParam);
-    if (code != BN_CLICKED)
-        return FALSE;
-    switch (LOWORD(wParam)) {
-    case IDOK:
-        OnOK();
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+// IDOK and IDCANCEL come after the derived classes' own entries, as a base class's map would.
+BOOL CDialog::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
+    if (CWnd::OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    case IDCANCEL:
-        OnCancel();
-        return TRUE;
-    default:
+    if (static_cast<UINT>(code) != CN_COMMAND || (id != IDOK && id != IDCANCEL))
         return FALSE;
+    if (!handlerInfo) {
+        if (id == IDOK)
+            OnOK();
+        else
+            OnCancel();
     }
+    return TRUE;
 }
 
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -291,10 +294,6 @@ BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
             *result = r;
         return TRUE;
     }
-    case WM_COMMAND:
-        if (CWnd::OnWndMsg(message, wParam, lParam, result))
-            return TRUE;
-        return OnCommand(wParam, lParam);
     case WM_CLOSE:
         // The close box is the Cancel button, as for the system's dialogs.
         SendMessage(WM_COMMAND, MakeCommandWParam(IDCANCEL, BN_CLICKED), 0);

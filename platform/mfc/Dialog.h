@@ -48,7 +48,8 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     // WM_COMMAND; TRUE when handled. IDOK and IDCANCEL reach OnOK and OnCancel.
-    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     virtual void DoDataExchange(CDataExchange* dx);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 

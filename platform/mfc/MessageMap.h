@@ -1,20 +1,61 @@
-// Message maps: the table by which a window class routes private messages (ON_MESSAGE) to member
-// functions. The standard handlers (OnPaint, OnLButtonDown, ...) are virtual members of CWnd, so
-// their map entries (ON_WM_PAINT() and the like) expand to nothing; they are kept so that window
-// classes read as they would under MFC.
+// Message maps: the table by which a window class routes private messages (ON_MESSAGE), commands
+// (ON_COMMAND, ON_COMMAND_RANGE, ON_CONTROL and its ON_BN_/ON_EN_/ON_CBN_ forms), update-UI
+// requests (ON_UPDATE_COMMAND_UI) and notifications (ON_NOTIFY) to member functions. The standard
+// handlers (OnPaint, OnLButtonDown, ...) are virtual members of CWnd, so their map entries
+// (ON_WM_PAINT() and the like) expand to nothing; they are kept so that window classes read as they
+// would under MFC.
 #pragma once
 
 #include "platform/win/WinTypes.h"
 
+#include <bit>
+
 class CWnd;
+class CCmdUI;
+struct NMHDR;
 
 using AFX_PMSG = void (CWnd::*)();
 using AFX_PMSGL = LRESULT (CWnd::*)(WPARAM, LPARAM);
+using AFX_PMSG_RANGE = void (CWnd::*)(UINT);
+using AFX_PMSG_UPDATE = void (CWnd::*)(CCmdUI*);
+using AFX_PMSG_NOTIFY = void (CWnd::*)(NMHDR*, LRESULT*);
+
+// The code of a command from a menu or an accelerator, and of an update-UI request.
+constexpr UINT CN_COMMAND = 0;
+constexpr UINT CN_UPDATE_COMMAND_UI = 0xFFFFFFFF;
+
+// How a command entry's handler is called.
+enum class AfxSig : unsigned char {
+    Message, // ON_MESSAGE: pfn
+    Command, // void (): pfnCmd
+    Range,   // void (UINT id): pfnCmd
+    Update,  // void (CCmdUI*): pfnCmd
+    Notify,  // void (NMHDR*, LRESULT*): pfnCmd
+};
 
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage; // 0 ends the table
     AFX_PMSGL pfn;
+    // Command entries only (WM_COMMAND or WM_NOTIFY with pfn null).
+    UINT nCode = 0;
+    UINT nID = 0;
+    UINT nLastID = 0;
+    AfxSig nSig = AfxSig::Message;
+    AFX_PMSG pfnCmd = nullptr; // the handler, cast back by nSig
 };
+
+namespace rf::mfc::detail {
+// The handler of a command entry, stored as one pointer type and called back as its own.
+template <class Fn>
+constexpr AFX_PMSG StoreHandler(Fn fn) {
+    static_assert(sizeof(Fn) == sizeof(AFX_PMSG));
+    return std::bit_cast<AFX_PMSG>(fn);
+}
+template <class Fn>
+constexpr Fn LoadHandler(AFX_PMSG fn) {
+    return std::bit_cast<Fn>(fn);
+}
+} // namespace rf::mfc::detail
 
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();
@@ -48,6 +89,70 @@ protected:                                                                      
 // ON_MESSAGE(message, handler): LRESULT handler(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn)                                                             \
     {static_cast<UINT>(message), static_cast<AFX_PMSGL>(&ThisClass::memberFxn)},
+
+// ON_COMMAND(id, handler): void handler(), for menus, accelerators and BN_CLICKED.
+#define ON_COMMAND(id, memberFxn)                                                                  \
+    {WM_COMMAND,                                                                                   \
+     nullptr,                                                                                      \
+     CN_COMMAND,                                                                                   \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(id),                                                                        \
+     AfxSig::Command,                                                                              \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG>(&ThisClass::memberFxn))},
+
+// ON_COMMAND_RANGE(first, last, handler): void handler(UINT id).
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                    \
+    {WM_COMMAND,                                                                                   \
+     nullptr,                                                                                      \
+     CN_COMMAND,                                                                                   \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(idLast),                                                                    \
+     AfxSig::Range,                                                                                \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG_RANGE>(&ThisClass::memberFxn))},
+
+// ON_UPDATE_COMMAND_UI(id, handler): void handler(CCmdUI*).
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                        \
+    {WM_COMMAND,                                                                                   \
+     nullptr,                                                                                      \
+     CN_UPDATE_COMMAND_UI,                                                                         \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(id),                                                                        \
+     AfxSig::Update,                                                                               \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG_UPDATE>(&ThisClass::memberFxn))},
+
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                          \
+    {WM_COMMAND,                                                                                   \
+     nullptr,                                                                                      \
+     CN_UPDATE_COMMAND_UI,                                                                         \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(idLast),                                                                    \
+     AfxSig::Update,                                                                               \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG_UPDATE>(&ThisClass::memberFxn))},
+
+// ON_CONTROL(code, id, handler): void handler(), for a control's WM_COMMAND notification.
+#define ON_CONTROL(code, id, memberFxn)                                                            \
+    {WM_COMMAND,                                                                                   \
+     nullptr,                                                                                      \
+     static_cast<UINT>(code),                                                                      \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(id),                                                                        \
+     AfxSig::Command,                                                                              \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG>(&ThisClass::memberFxn))},
+
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
+#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
+#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
+
+// ON_NOTIFY(code, id, handler): void handler(NMHDR*, LRESULT* result), for WM_NOTIFY.
+#define ON_NOTIFY(code, id, memberFxn)                                                             \
+    {WM_NOTIFY,                                                                                    \
+     nullptr,                                                                                      \
+     static_cast<UINT>(code),                                                                      \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(id),                                                                        \
+     AfxSig::Notify,                                                                               \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG_NOTIFY>(&ThisClass::memberFxn))},
 
 // Standard messages reach the virtual handlers of CWnd without a table entry.
 #define ON_WM_CREATE()
@@ -83,6 +188,7 @@ protected:                                                                      
 #define ON_WM_KILLFOCUS()
 #define ON_WM_SETCURSOR()
 #define ON_WM_CONTEXTMENU()
+#define ON_WM_INITMENUPOPUP()
 #define ON_WM_CAPTURECHANGED()
 #define ON_WM_CANCELMODE()
 #define ON_WM_GETMINMAXINFO()

@@ -1,6 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include "platform/mfc/DC.h"
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/detail/Gdi.h"
@@ -607,6 +608,30 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         }
         if (map->pfnGetBaseMap == nullptr)
             break;
+    }
+    switch (message) {
+    case WM_COMMAND:
+        if (!OnCommand(wParam, lParam))
+            return FALSE;
+        if (result)
+            *result = 0;
+        return TRUE;
+    case WM_NOTIFY: {
+        LRESULT answer = 0;
+        if (!OnNotify(wParam, lParam, &answer))
+            return FALSE;
+        if (result)
+            *result = answer;
+        return TRUE;
+    }
+    case WM_INITMENUPOPUP:
+        OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), LOWORD(lParam),
+                        HIWORD(lParam));
+        if (result)
+            *result = 0;
+        return TRUE;
+    default:
+        break;
     }
     bool handled = false;
     const LRESULT r = DispatchStandard(message, wParam, lParam, handled);

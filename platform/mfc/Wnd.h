@@ -13,6 +13,7 @@
 #include <memory>
 
 class CDC;
+class CMenu;
 
 namespace rf::mfc::detail {
 struct WndState;
@@ -85,6 +86,13 @@ public:
     static void SetCaretPos(POINT point);
 
     static const AFX_MSGMAP* GetThisMessageMap();
+
+    // --- commands ----------------------------------------------------------------------------
+    // Looks for this window's command entry of the id and code (CN_COMMAND, CN_UPDATE_COMMAND_UI
+    // with extra the CCmdUI, a control's notification code, or MAKELONG(code, WM_NOTIFY) with
+    // extra the AFX_NOTIFY) and calls it; TRUE when one was found. With handlerInfo non-null it
+    // only tells whether there is one.
+    virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo);
 
     // --- relations ------------------------------------------------------------------------------
     CWnd* GetParent() const;
@@ -199,6 +207,14 @@ protected:
     virtual void OnNcRButtonUp(UINT hitTest, CPoint screenPoint);
     virtual void OnNcMouseHover(UINT hitTest, CPoint screenPoint);
     virtual void OnNcMouseLeave();
+    // WM_COMMAND. A command from a menu or an accelerator that its update-UI handler disables is
+    // dropped; one that this window does not handle goes on to the parent of a child window, so
+    // a pane's commands fall back to its frame. TRUE when handled.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // WM_NOTIFY through the ON_NOTIFY entries; TRUE when handled, with *result the answer.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Runs the update-UI handlers for every command item of the pop-up and its sub-menus.
+    virtual void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
 
 private:
     friend class rf::mfc::detail::WndAccess;
