@@ -1,5 +1,7 @@
 #include "engine/MediaFile.h"
 
+#include "platform/win/TextConversion.h"
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -19,64 +21,14 @@ void QuietLibraries() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string WidePathToUtf8(LPCWSTR path) {
-    std::string out;
-    if (!path)
-        return out;
-    for (const wchar_t* p = path; *p; ++p) {
-        const auto c = static_cast<char32_t>(*p);
-        // Lone surrogates and values past Unicode cannot name a file; they become U+FFFD.
-        AppendUtf8(out, (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ? U'\uFFFD' : c);
-    }
-    return out;
+    return path ? WideToUtf8(path) : std::string();
 }
 
 std::wstring Utf8ToWideText(const char* text) {
-    std::wstring out;
-    if (!text)
-        return out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s) {
-        char32_t c = *s;
-        int more = 0;
-        if (c >= 0xF0) {
-            c &= 0x07;
-            more = 3;
-        } else if (c >= 0xE0) {
-            c &= 0x0F;
-            more = 2;
-        } else if (c >= 0xC0) {
-            c &= 0x1F;
-            more = 1;
-        } else if (c >= 0x80) {
-            c = U'\uFFFD';
-        }
-        ++s;
-        for (; more > 0 && (*s & 0xC0) == 0x80; --more, ++s)
-            c = (c << 6) | (*s & 0x3F);
-        out += static_cast<wchar_t>(more ? U'\uFFFD' : c);
-    }
-    return out;
+    return text ? Utf8ToWide(text) : std::wstring();
 }
 
 bool IsReadableRegularFile(const std::string& path) {
