@@ -1,10 +1,13 @@
 #include "document/MediaInfoManager.h"
 
+#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "document/GeometryHelpers.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
+#include "editing/MediaInfoCommands.h"
+#include "platform/mfc/DragDrop.h"
 #include "platform/win/StringCompare.h"
 
 #include <algorithm>
@@ -43,6 +46,15 @@ int KindRank(int kind) {
         return 4;
     }
 }
+
+// The wait cursor for as long as it lives, then the arrow.
+class WaitCursorScope {
+public:
+    WaitCursorScope() { ::SetCursor(::LoadCursor(nullptr, IDC_WAIT)); }
+    ~WaitCursorScope() { ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};
 
 template <typename T>
 int Compare3(T a, T b) {
@@ -180,6 +192,33 @@ void CMediaInfoManager::RemoveItems(const ItemList& items) {
             m_anchor = -1;
     }
     Post(kMsgMediaItemsRemoved);
+}
+
+void CMediaInfoManager::ImportFiles(const std::vector<CString>& paths,
+                                    std::vector<CString>& rejected, int probePriority) {
+    const WaitCursorScope wait;
+    ItemList items;
+    CreateItemsForFiles(paths, probePriority, items, rejected);
+    if (items.empty())
+        return;
+    Post(kMsgMediaImportStarting);
+    IssueAddMediaInfoCommand(*this, items);
+}
+
+void CMediaInfoManager::RemoveMediaItems(int selectedOnly, int& someKept) {
+    ItemList unused, used;
+    CollectByUse(unused, 0, selectedOnly);
+    CollectByUse(used, 1, selectedOnly);
+    someKept = used.empty() ? 0 : 1;
+    if (!unused.empty())
+        IssueRemoveMediaInfoCommand(*this, unused);
+}
+
+void CMediaInfoManager::RemoveUnusedMedia() {
+    ItemList unused;
+    CollectByUse(unused, 0, 0);
+    if (!unused.empty())
+        IssueRemoveMediaInfoCommand(*this, unused);
 }
 
 void CMediaInfoManager::CollectByUse(ItemList& out, int used, int selectedOnly) const {
@@ -382,6 +421,27 @@ std::vector<std::uint8_t> CMediaInfoManager::BuildDragPayload(int fromListView) 
     std::vector<std::uint8_t> bytes(words.size() * sizeof(std::int32_t));
     std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
+}
+
+bool CMediaInfoManager::StartDrag(int fromListView) {
+    const std::vector<std::uint8_t> payload = BuildDragPayload(fromListView);
+    if (payload.empty())
+        return false;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, payload.size());
+    if (!block)
+        return false;
+    std::memcpy(GlobalLock(block), payload.data(), payload.size());
+    GlobalUnlock(block);
+    COleDataSource source;
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP")), block);
+    if (m_dragFeedback)
+        m_dragFeedback->BeginDrag(fromListView ? 2 : 1, -1);
+    source.DoDragDrop(DROPEFFECT_COPY);
+    if (m_dragFeedback)
+        m_dragFeedback->EndDrag();
+    if (CTDocument* current = GetCurrentDocument())
+        current->NotifyDropPreviewCleared();
+    return true;
 }
 
 // --- workers ------------------------------------------------------------------------------------

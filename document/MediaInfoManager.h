@@ -16,6 +16,16 @@
 class CTDocument;
 class CTElement;
 
+// The shared drag-feedback window as the media bin uses it around a drag of its items.
+class IMediaDragFeedback {
+public:
+    virtual ~IMediaDragFeedback() = default;
+    // Active, with the drag kind (1 thumbnail view, 2 list view) and the index.
+    virtual void BeginDrag(int kind, int index) = 0;
+    // No item, index -1.
+    virtual void EndDrag() = 0;
+};
+
 enum MediaSortType : int {
     kMediaSortByType = 0,
     kMediaSortBySize = 1,
@@ -44,8 +54,18 @@ public:
     void CreateItemsForFiles(const std::vector<CString>& paths, int probePriority, ItemList& out,
                              std::vector<CString>& rejected);
     bool WouldExceedCapacity(int count) const;
+    // Makes items of the files (under the wait cursor) and adds them as one undo step; the
+    // bin window is posted 1268 first. No item made, no step. Main thread only.
+    void ImportFiles(const std::vector<CString>& paths, std::vector<CString>& rejected,
+                     int probePriority);
+    // Called by the media-bin commands: adds or removes the items and posts 1236 or 1234.
     void AddItems(const ItemList& items);
     void RemoveItems(const ItemList& items);
+    // "Remove from Media Bin" (the selected items) or "Remove All from Media Bin": of those,
+    // the ones no clip uses go as one undo step; someKept tells whether any was in use.
+    void RemoveMediaItems(int selectedOnly, int& someKept);
+    // "Remove media not on Timeline": every item no clip uses, as one undo step.
+    void RemoveUnusedMedia();
     // The items (all or only the selected) whose in-use state on the document equals used.
     void CollectByUse(ItemList& out, int used, int selectedOnly) const;
 
@@ -78,6 +98,12 @@ public:
     // The "RF_DRAGDROP" bytes: kind (1 thumbnail view, 2 list view), count, ids, as 32-bit
     // integers in host order. Empty without a selection.
     std::vector<std::uint8_t> BuildDragPayload(int fromListView) const;
+    // Runs the drag of the selected items with copy as the only effect; false without a
+    // selection. Afterwards the current document clears its drop preview. Main thread only.
+    bool StartDrag(int fromListView);
+    void SetDragFeedback(std::shared_ptr<IMediaDragFeedback> feedback) {
+        m_dragFeedback = std::move(feedback);
+    }
 
     // --- workers ------------------------------------------------------------------------------
     // A thumbnail of the clip's in-point at 120 x 70 (scaled).
@@ -150,6 +176,7 @@ private:
     std::shared_ptr<IMediaProber> m_prober;
     std::shared_ptr<IWindowPoster> m_poster;
     std::shared_ptr<CMediaFrameCacheManager> m_thumbnailCache;
+    std::shared_ptr<IMediaDragFeedback> m_dragFeedback;
     mutable std::mutex m_lock;
     std::unique_ptr<CMediaInfoRequestQueue> m_probeQueue;
     std::unique_ptr<CAudioInfoDecodeService> m_audioDecode;

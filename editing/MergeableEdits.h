@@ -1,0 +1,34 @@
+// The two kinds of edit that the undo history folds into the previous one. The caption-text and
+// image-property commands derive from these; the history sees only what the rules compare.
+#pragma once
+
+#include "editing/Command.h"
+
+// Log name of caption-text edits; the command returns the name it stored when made.
+inline constexpr const wchar_t* kCaptionEditName = L"EditCaptionInfo";
+// Log name of image-property edits (with the blank after the colon).
+inline constexpr const wchar_t* kImagePropertyEditName = L"COMMAND: UPDATE_IMAGE_PROPERTY";
+
+// Edit kinds set by the caption text editor; other values are other edits, which never merge.
+enum CaptionEditKind : int {
+    kCaptionEditTyped = 0,
+    kCaptionEditBackspace = 1,
+    kCaptionEditTypedOverSelection = 5,
+};
+
+class CCaptionTextEdit : public CCommand {
+public:
+    virtual int GetEditKind() const = 0;
+    // The caption text after the edit, without formatting.
+    virtual CString GetNewPlainText() const = 0;
+    // Takes a copy of the newer edit's text after the edit as its own; keeps the rest.
+    virtual void TakeNewTextOf(const CCaptionTextEdit& newer) = 0;
+};
+
+class CImagePropertyStepEdit : public CCommand {
+public:
+    // Whether the edit was one step of the stepped number box 0, 1 or 2 of the image page.
+    virtual int GetStepFlag(int box) const = 0;
+    // Takes a copy of the newer edit's image property after the edit; keeps the rest.
+    virtual void TakeNewImageOf(const CImagePropertyStepEdit& newer) = 0;
+};
