@@ -251,7 +251,10 @@ DWORD GetSysColor(int index) {
         return RGB(255, 255, 255);
     case COLOR_WINDOWTEXT:
     case COLOR_BTNTEXT:
+    case COLOR_INFOTEXT:
         return RGB(0, 0, 0);
+    case COLOR_INFOBK:
+        return RGB(255, 255, 225);
     case COLOR_BTNFACE:
         return RGB(240, 240, 240);
     case COLOR_BTNSHADOW:
