@@ -16,7 +16,7 @@ TEST_F(DpiScaleTest, StepsAreTheLargestNotAboveTheScreenScale) {
     };
     for (const auto& [dpi, factor] : cases) {
         SCOPED_TRACE(dpi);
-        EXPECT_DOUBLE_EQ(CDpiScale::StepFactor(dpi), factor);
+        EXPECT_DOUBLE_EQ(CDpiScale::GetStepFactor(dpi, 96), factor);
     }
 }
 
