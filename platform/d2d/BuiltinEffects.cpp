@@ -1,6 +1,7 @@
 #include "platform/d2d/BuiltinEffects.h"
 
 #include "platform/d2d/Compositing.h"
+#include "platform/d2d/FastRows.h"
 
 #include <cmath>
 #include <functional>
@@ -62,6 +63,15 @@ public:
             });
         }
     }
+    bool Combined(CEffect& e, Combined8* c) override {
+        if (e.GetInputCount() != 2 || e.Value<D2D1_COMPOSITE_MODE>(D2D1_COMPOSITE_PROP_MODE) !=
+                                          D2D1_COMPOSITE_MODE_SOURCE_OVER)
+            return false;
+        c->op = Combine8::SourceOver;
+        c->below = e.InputBitmap8(0, &c->belowBounds);
+        c->above = e.InputBitmap8(1, &c->aboveBounds);
+        return c->below && c->above;
+    }
 };
 
 class BlendKernel final : public EffectKernel {
@@ -77,6 +87,30 @@ public:
             float* d = out.At(area.l, y);
             BlendRow(mode, src.At(area.l, y), d, d, area.Width(), area.l, y);
         });
+    }
+    bool Combined(CEffect& e, Combined8* c) override {
+        switch (e.Value<D2D1_BLEND_MODE>(D2D1_BLEND_PROP_MODE)) {
+        case D2D1_BLEND_MODE_SCREEN:
+            c->op = Combine8::Screen;
+            break;
+        case D2D1_BLEND_MODE_MULTIPLY:
+            c->op = Combine8::Multiply;
+            break;
+        case D2D1_BLEND_MODE_DARKEN:
+            c->op = Combine8::Darken;
+            break;
+        case D2D1_BLEND_MODE_LIGHTEN:
+            c->op = Combine8::Lighten;
+            break;
+        case D2D1_BLEND_MODE_EXCLUSION:
+            c->op = Combine8::Exclusion;
+            break;
+        default:
+            return false;
+        }
+        c->below = e.InputBitmap8(0, &c->belowBounds);
+        c->above = e.InputBitmap8(1, &c->aboveBounds);
+        return c->below && c->above;
     }
 };
 
@@ -489,31 +523,6 @@ private:
 
 // --- blurs and morphology ------------------------------------------------------------------------
 
-// o[q] = sum over k of w[k] * first[q + k * tapStride], summed in order of k. A block of sums
-// stays in registers across all taps, so each output is written once.
-void WeightedTaps(const float* first, std::ptrdiff_t tapStride, const std::vector<float>& w,
-                  float* o, std::size_t m) {
-    constexpr std::size_t kBlock = 16;
-    std::size_t q = 0;
-    for (; q + kBlock <= m; q += kBlock) {
-        float acc[kBlock] = {};
-        const float* p = first + q;
-        for (std::size_t k = 0; k < w.size(); ++k, p += tapStride) {
-            const float wk = w[k];
-            for (std::size_t j = 0; j < kBlock; ++j)
-                acc[j] += wk * p[j];
-        }
-        std::copy(acc, acc + kBlock, o + q);
-    }
-    for (; q < m; ++q) {
-        float acc = 0.f;
-        const float* p = first + q;
-        for (std::size_t k = 0; k < w.size(); ++k, p += tapStride)
-            acc += w[k] * *p;
-        o[q] = acc;
-    }
-}
-
 class GaussianBlurKernel final : public EffectKernel {
 public:
     RectL Bounds(CEffect& e) override {
@@ -543,21 +552,13 @@ public:
         ForRows(mid.Rect().t, mid.Rect().b, [&](LONG y) {
             // Tap by tap over the whole row: contiguous spans the vectoriser handles, with the
             // same order of sums as a per-pixel loop.
-            const float* s = src.At(valid.l - r, y);
-            float* o = mid.At(valid.l, y);
-            const std::size_t m = std::size_t(n) * 4;
-            std::fill(o, o + m, 0.f);
-            for (std::size_t k = 0; k < w.size(); ++k) {
-                const float* p = s + 4 * k;
-                const float wk = w[k];
-                for (std::size_t q = 0; q < m; ++q)
-                    o[q] += wk * p[q];
-            }
+            WeightedTaps(src.At(valid.l - r, y), 4, w.data(), w.size(), mid.At(valid.l, y),
+                         std::size_t(n) * 4);
         });
         if (!(valid == area))
             out.ClearOutside(valid);
         ForRows(valid.t, valid.b, [&](LONG y) {
-            WeightedTaps(mid.At(valid.l, y - r), std::ptrdiff_t(mid.Stride()), w,
+            WeightedTaps(mid.At(valid.l, y - r), std::ptrdiff_t(mid.Stride()), w.data(), w.size(),
                          out.At(valid.l, y), std::size_t(n) * 4);
         });
     }

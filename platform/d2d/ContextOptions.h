@@ -7,3 +7,6 @@
 // one), so that the paths for contexts without it can run. E_INVALIDARG for other precisions.
 HRESULT SetD2DBufferPrecisionSupport(ID2D1DeviceContext* context, D2D1_BUFFER_PRECISION precision,
                                      BOOL supported);
+// Turns the engine's fused 8-bit drawing paths off or on for the whole process; they give the
+// same pixels as the general paths, which stay reachable for comparison.
+void SetD2DFastPaths(BOOL enabled);

@@ -8,6 +8,7 @@
 #include "platform/d2d/Dxgi.h"
 #include "platform/d2d/Factory.h"
 #include "platform/d2d/FailureHooks.h"
+#include "platform/d2d/FastRows.h"
 #include "platform/d2d/Geometry.h"
 
 #include <atomic>
@@ -49,6 +50,12 @@ public:
     }
     void Store(LONG y, LONG x0, LONG count, const float* in) override {
         StoreRow(bitmap_->GetPixelFormat().format, in, count, Row(y, x0));
+    }
+    BYTE* Bgra8Row(LONG y) override {
+        const D2D1_PIXEL_FORMAT f = bitmap_->GetPixelFormat();
+        if (f.format != DXGI_FORMAT_B8G8R8A8_UNORM || f.alphaMode != D2D1_ALPHA_MODE_PREMULTIPLIED)
+            return nullptr;
+        return Row(y, 0);
     }
 
 private:
@@ -361,6 +368,7 @@ void CDeviceContext::Paint(const RectL& wanted, const RowFn& shade, const RowFn*
     if (area.Empty())
         return;
     const LONG n = area.Width();
+    Surface* const fast = layers_.empty() ? FastTarget() : nullptr;
     ForRows(area.t, area.b, [&](LONG y) {
         Scratch& s = ThreadScratch();
         s.Fit(n);
@@ -371,10 +379,20 @@ void CDeviceContext::Paint(const RectL& wanted, const RowFn& shade, const RowFn*
             surface->Store(y, area.l, n, s.src.data());
             return;
         }
+        if (mode == D2D1_COMPOSITE_MODE_SOURCE_OVER && !coverage && fast) {
+            OverStoreBgra8(s.src.data(), fast->Bgra8Row(y) + 4 * std::size_t(area.l), n);
+            return;
+        }
         surface->Load(y, area.l, n, s.dst.data());
         CompositeRow(mode, s.src.data(), s.dst.data(), n, coverage ? s.cov.data() : nullptr);
         surface->Store(y, area.l, n, s.dst.data());
     });
+}
+
+Surface* CDeviceContext::FastTarget() {
+    if (!layers_.empty() || !targetSurface_ || !FastPathsEnabled() || !targetSurface_->Bgra8Row(0))
+        return nullptr;
+    return targetSurface_.get();
 }
 
 void CDeviceContext::PaintWithBrush(const RectL& area, ID2D1Brush* brush, const RowFn* coverage) {
@@ -397,6 +415,14 @@ void CDeviceContext::Clear(const D2D1_COLOR_F* color) {
     const float px[4] = {std::clamp(c.r, 0.f, 1.f) * a, std::clamp(c.g, 0.f, 1.f) * a,
                          std::clamp(c.b, 0.f, 1.f) * a, a};
     // Clear ignores the transform but honours the clip.
+    if (Surface* fast = FastTarget()) {
+        const UINT32 pixel = PackBgra8(px);
+        const RectL area = ClipArea();
+        ForRows(area.t, area.b, [&](LONG y) {
+            FillBgra8(fast->Bgra8Row(y) + 4 * std::size_t(area.l), area.Width(), pixel);
+        });
+        return;
+    }
     Paint(
         kInfiniteRect,
         [&](LONG, LONG x0, LONG x1, float* out) {
@@ -581,19 +607,70 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
     const SampleFn sample = SamplerFor(mode);
     const auto& t = toSource.m;
     const bool affine = t[0][2] == 0 && t[1][2] == 0;
-    // The map is affine along a row: step it instead of transforming every pixel.
+    AffineSample8 fused;
+    if (direct8 && affine) {
+        fused.base = base8;
+        fused.pitch = pitch8;
+        fused.opaque = opaque8;
+        fused.reach = reach;
+        fused.srcRect = srcRect;
+        std::memcpy(fused.t, t, sizeof fused.t);
+        fused.opacity = k;
+        fused.over = compositeMode == D2D1_COMPOSITE_MODE_SOURCE_OVER;
+    }
+    // The 8-bit source sampled straight into an 8-bit target, a row at a time. The byte offsets
+    // of the taps must fit the gathers' 32 bits.
+    Surface* fast = FastTarget();
+    if (direct8 && affine && fast && t[2][2] > 0 &&
+        (compositeMode == D2D1_COMPOSITE_MODE_SOURCE_OVER ||
+         compositeMode == D2D1_COMPOSITE_MODE_SOURCE_COPY) &&
+        std::size_t(reach.b) * pitch8 < (std::size_t(1) << 31)) {
+        ForRows(area.t, area.b, [&](LONG y) {
+            SampleAffineBgra8(fused, y, area.l, area.r,
+                              fast->Bgra8Row(y) + 4 * std::size_t(area.l));
+        });
+        return;
+    }
     auto shade = [&](LONG y, LONG x0, LONG x1, float* out) {
+        // Affine maps place every pixel centre directly (the fused rows place them the same way).
+        if (affine) {
+            for (LONG x = x0; x < x1; ++x) {
+                float* o = out + 4 * (x - x0);
+                if (t[2][2] <= 0) {
+                    o[0] = o[1] = o[2] = o[3] = 0.f;
+                    continue;
+                }
+                if (direct8) {
+                    AffineSamplePixel(fused, x, y, o);
+                    continue;
+                }
+                float sx, sy;
+                AffinePosition(t, x, y, &sx, &sy);
+                if (!(sx >= srcRect.left && sx < srcRect.right && sy >= srcRect.top &&
+                      sy < srcRect.bottom)) {
+                    o[0] = o[1] = o[2] = o[3] = 0.f;
+                    continue;
+                }
+                if (bilinear)
+                    BilinearAt(pixels, reach, sx, sy, o);
+                else
+                    sample(pixels, reach, sx, sy, o);
+                for (int c = 0; c < 4; ++c)
+                    o[c] *= k;
+            }
+            return;
+        }
+        // A perspective is affine along a row: step it instead of transforming every pixel.
         double u = (x0 + 0.5) * t[0][0] + (y + 0.5) * t[1][0] + t[2][0];
         double v = (x0 + 0.5) * t[0][1] + (y + 0.5) * t[1][1] + t[2][1];
         double w = (x0 + 0.5) * t[0][2] + (y + 0.5) * t[1][2] + t[2][2];
-        const double iw0 = 1.0 / w;
         for (LONG x = x0; x < x1; ++x, u += t[0][0], v += t[0][1], w += t[0][2]) {
             float* o = out + 4 * (x - x0);
             if (w <= 0) {
                 o[0] = o[1] = o[2] = o[3] = 0.f;
                 continue;
             }
-            const double iw = affine ? iw0 : 1.0 / w;
+            const double iw = 1.0 / w;
             const float sx = float(u * iw), sy = float(v * iw);
             if (!(sx >= srcRect.left && sx < srcRect.right && sy >= srcRect.top &&
                   sy < srcRect.bottom)) {
@@ -655,6 +732,18 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
         const D2D1_PIXEL_FORMAT f = bitmap->GetPixelFormat();
         const UINT32 bpp = BytesPerPixel(f.format);
         const float k = std::clamp(opacity, 0.f, 1.f);
+        Surface* fast = FastTarget();
+        if (fast && f.format == DXGI_FORMAT_B8G8R8A8_UNORM && rows->Pixels() != fast->Bgra8Row(0)) {
+            if (area.Empty())
+                return;
+            const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
+            ForRows(area.t, area.b, [&](LONG y) {
+                OverBgra8(rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
+                              std::size_t(area.l - ix) * 4,
+                          opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width());
+            });
+            return;
+        }
         Paint(
             area,
             [&](LONG y, LONG x0, LONG x1, float* out) {
@@ -701,6 +790,8 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
         const RectL area = region.Offset(ix, iy).Intersect(ClipArea());
         if (area.Empty())
             return;
+        if (DrawCombined8(*src.Get(), area, ix, iy, compositeMode))
+            return;
         // Bands of rows: each evaluates the image for its own rows only, so that a graph's
         // intermediates stay small enough for the caches, and the bands share the threads.
         constexpr LONG kBand = 64;
@@ -711,12 +802,7 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
                              std::min(area.b, area.t + (i + 1) * kBand)};
             FloatImage pixels(part.Offset(-ix, -iy));
             src->Render(pixels);
-            Paint(
-                part,
-                [&](LONG y, LONG x0, LONG x1, float* out) {
-                    std::memcpy(out, pixels.At(x0 - ix, y - iy), std::size_t(x1 - x0) * 16);
-                },
-                nullptr, compositeMode);
+            PaintImageRows(part, pixels, ix, iy, compositeMode);
         }
         return;
     }
@@ -746,6 +832,51 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
     PaintProjected(*src.Get(),
                    D2D1_RECT_F{float(region.l), float(region.t), float(region.r), float(region.b)},
                    toDevice, 1.f, mode, compositeMode);
+}
+
+void CDeviceContext::PaintImageRows(const RectL& part, const FloatImage& pixels, LONG ix, LONG iy,
+                                    D2D1_COMPOSITE_MODE mode) {
+    Surface* fast = FastTarget();
+    if (fast &&
+        (mode == D2D1_COMPOSITE_MODE_SOURCE_OVER || mode == D2D1_COMPOSITE_MODE_SOURCE_COPY)) {
+        ForRows(part.t, part.b, [&](LONG y) {
+            const float* row = pixels.At(part.l - ix, y - iy);
+            BYTE* out = fast->Bgra8Row(y) + 4 * std::size_t(part.l);
+            if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY)
+                StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row, part.Width(), out);
+            else
+                OverStoreBgra8(row, out, part.Width());
+        });
+        return;
+    }
+    Paint(
+        part,
+        [&](LONG y, LONG x0, LONG x1, float* out) {
+            std::memcpy(out, pixels.At(x0 - ix, y - iy), std::size_t(x1 - x0) * 16);
+        },
+        nullptr, mode);
+}
+
+bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,
+                                   D2D1_COMPOSITE_MODE mode) {
+    Surface* fast = FastTarget();
+    Combined8 c;
+    if (!fast || mode != D2D1_COMPOSITE_MODE_SOURCE_COPY || !src.CombinedBitmaps8(&c))
+        return false;
+    // Both inputs must cover what is drawn; a target that is also an input is read and written
+    // pixel by pixel in place, which only holds when nothing moves.
+    const RectL need = area.Offset(-ix, -iy);
+    BYTE* const target = fast->Bgra8Row(0);
+    if (!(need.Intersect(c.belowBounds) == need) || !(need.Intersect(c.aboveBounds) == need) ||
+        ((c.below->Pixels() == target || c.above->Pixels() == target) && (ix != 0 || iy != 0)))
+        return false;
+    ForRows(area.t, area.b, [&](LONG y) {
+        const std::size_t x = 4 * std::size_t(need.l);
+        CombineBgra8(c.op, c.below->Pixels() + std::size_t(y - iy) * c.below->Pitch() + x,
+                     c.above->Pixels() + std::size_t(y - iy) * c.above->Pitch() + x,
+                     fast->Bgra8Row(y) + 4 * std::size_t(area.l), area.Width());
+    });
+    return true;
 }
 
 void CDeviceContext::FillOpacityMask(ID2D1Bitmap* opacityMask, ID2D1Brush* brush,
@@ -919,4 +1050,8 @@ HRESULT SetD2DBufferPrecisionSupport(ID2D1DeviceContext* context, D2D1_BUFFER_PR
         return E_INVALIDARG;
     ctx->SetPrecisionSupported(precision, supported != FALSE);
     return S_OK;
+}
+
+void SetD2DFastPaths(BOOL enabled) {
+    rfd2d::SetFastPathsEnabled(enabled != FALSE);
 }

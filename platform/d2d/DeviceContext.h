@@ -32,6 +32,8 @@ public:
     virtual RectL Bounds() const = 0;
     virtual void Load(LONG y, LONG x0, LONG count, float* out) = 0;
     virtual void Store(LONG y, LONG x0, LONG count, const float* in) = 0;
+    // Pixel 0 of row y when the surface is 8-bit premultiplied BGRA, for the fused row paths.
+    virtual BYTE* Bgra8Row(LONG) { return nullptr; }
 };
 
 class CDeviceContext final : public ComImpl<ID2D1DeviceContext> {
@@ -126,6 +128,13 @@ private:
     void PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcRect, const Projective& toDevice,
                         FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                         D2D1_COMPOSITE_MODE compositeMode);
+    // The target's 8-bit rows when the fused 8-bit paths may draw into them (no layer open).
+    Surface* FastTarget();
+    // Rows of pixels (placed at offset ix, iy) drawn into part of the current surface.
+    void PaintImageRows(const RectL& part, const FloatImage& pixels, LONG ix, LONG iy,
+                        D2D1_COMPOSITE_MODE mode);
+    bool DrawCombined8(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,
+                       D2D1_COMPOSITE_MODE mode);
     void RecordError(HRESULT hr) {
         if (SUCCEEDED(error_))
             error_ = hr;

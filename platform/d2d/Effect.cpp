@@ -46,6 +46,7 @@ public:
     void GetFactory(ID2D1Factory1** f) const override { factory_.CopyTo(f); }
     RectL Bounds() override { return effect_->OutputBounds(); }
     void Render(FloatImage& out) override { effect_->RenderOutput(out); }
+    bool CombinedBitmaps8(Combined8* c) override { return effect_->OutputCombined8(c); }
 
 private:
     ComPtr<CEffect> effect_;
@@ -206,6 +207,28 @@ void CEffect::RenderOutput(FloatImage& out) {
         return;
     }
     kernel_->Render(*this, out);
+}
+
+bool CEffect::OutputCombined8(Combined8* c) {
+    InProgress guard(this);
+    if (guard.Cycle() || FAILED(EnsurePrepared()))
+        return false;
+    return kernel_->Combined(*this, c);
+}
+
+IRfBitmap* CEffect::InputBitmap8(UINT32 index, RectL* bounds) {
+    ComPtr<ID2D1Bitmap> bitmap;
+    ComPtr<IRfBitmap> rows;
+    ComPtr<IRfImageSource> src;
+    if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&bitmap)) ||
+        FAILED(inputs_[index].As(&rows)) || FAILED(inputs_[index].As(&src)))
+        return nullptr;
+    const D2D1_PIXEL_FORMAT f = bitmap->GetPixelFormat();
+    if (f.format != DXGI_FORMAT_B8G8R8A8_UNORM || f.alphaMode != D2D1_ALPHA_MODE_PREMULTIPLIED)
+        return nullptr;
+    *bounds = src->Bounds();
+    // The input keeps the bitmap alive.
+    return rows.Get();
 }
 
 } // namespace rfd2d

@@ -49,6 +49,8 @@ public:
     virtual void Render(CEffect& effect, FloatImage& out) = 0;
     // Called before a rendering pass when properties or inputs changed since the last one.
     virtual HRESULT Prepare(CEffect&, bool /*changed*/) { return S_OK; }
+    // Fills c when the output is a pixel-wise combination of two 8-bit bitmaps.
+    virtual bool Combined(CEffect&, Combined8* /*c*/) { return false; }
 };
 
 class CEffect final : public ComImpl<ID2D1Effect> {
@@ -92,6 +94,9 @@ public:
     // The output as an image source.
     RectL OutputBounds();
     void RenderOutput(FloatImage& out);
+    bool OutputCombined8(Combined8* c);
+    // Input index when it is an 8-bit premultiplied bitmap, with its bounds.
+    IRfBitmap* InputBitmap8(UINT32 index, RectL* bounds);
 
 private:
     ComPtr<ID2D1Factory1> factory_;

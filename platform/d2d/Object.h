@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d2d/D2DInterfaces.h"
+#include "platform/d2d/FastRows.h"
 #include "platform/d2d/Raster.h"
 
 #include <atomic>
@@ -52,12 +53,24 @@ HRESULT QueryFor(Self* self, REFIID iid, void** out) {
     return S_OK;
 }
 
+struct IRfBitmap;
+
+// An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps.
+struct Combined8 {
+    Combine8 op = Combine8::SourceOver;
+    IRfBitmap* below = nullptr; // held by the image while it is drawn
+    IRfBitmap* above = nullptr;
+    RectL belowBounds, aboveBounds;
+};
+
 // Anything that can be drawn or fed to an effect: bitmaps and effect outputs.
 struct IRfImageSource : IUnknown {
     // The pixels that can be non-transparent; kInfiniteRect for images without edges.
     virtual RectL Bounds() = 0;
     // Fills out (already sized to the area wanted) completely; transparent outside Bounds().
     virtual void Render(FloatImage& out) = 0;
+    // Describes the image as a Combined8 when it is one, so that it can be drawn in 8 bits.
+    virtual bool CombinedBitmaps8(Combined8*) { return false; }
 };
 
 // A brush as the painter uses it: premultiplied colours of device pixels.

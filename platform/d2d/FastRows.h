@@ -1,0 +1,64 @@
+// Fused row loops over 8-bit premultiplied BGRA storage for the drawing paths every frame takes.
+// Each computes, value for value, what the general float path computes (load, operate, store), so
+// that taking a fast path never changes a pixel. The vector bodies need AVX2, chosen at run time;
+// without it (or switched off) each function runs the general path over the whole row.
+#pragma once
+
+#include "platform/d2d/D2DTypes.h"
+#include "platform/d2d/Raster.h"
+
+namespace rfd2d {
+
+// Whether the vector bodies run (AVX2 present and the fast paths not switched off).
+bool FastRowsActive();
+// Whether drawings may take the fused 8-bit paths at all.
+bool FastPathsEnabled();
+void SetFastPathsEnabled(bool enabled);
+
+// The 8-bit pixel StoreRow writes for one premultiplied float pixel, as little-endian BGRA.
+UINT32 PackBgra8(const float* rgba);
+void FillBgra8(BYTE* row, LONG count, UINT32 pixel);
+
+// dst := src (float RGBA) over dst, stored back in 8 bits.
+void OverStoreBgra8(const float* src, BYTE* dst, LONG count);
+// dst := (src * opacity) over dst, both 8-bit rows; an opaque source reads its alpha as 1.
+void OverBgra8(const BYTE* src, bool opaqueSource, float opacity, BYTE* dst, LONG count);
+
+// The pixel-wise combinations of two images that have a fused row: the composite effect's
+// source-over and the blend effect's modes without division.
+enum class Combine8 { SourceOver, Screen, Multiply, Darken, Lighten, Exclusion };
+// out := combination of above onto below (out may alias either input).
+void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count);
+
+// Bilinear sampling of an 8-bit bitmap through an affine map from device to source pixels,
+// drawn into an 8-bit row with source-over or source-copy.
+struct AffineSample8 {
+    const BYTE* base = nullptr; // row 0 of the source
+    std::size_t pitch = 0;
+    bool opaque = false;   // the source's alpha is ignored
+    RectL reach;           // taps are clamped into this rectangle
+    D2D1_RECT_F srcRect{}; // positions outside sample as transparent
+    double t[3][3] = {};   // device -> source, row-vector form, affine
+    float opacity = 1.f;
+    bool over = true; // source-over; false: source-copy
+};
+// Position of the centre of device pixel (x, y) in source space; both paths use it.
+inline void AffinePosition(const double (&t)[3][3], LONG x, LONG y, float* sx, float* sy) {
+    const double rowU = (y + 0.5) * t[1][0] + t[2][0];
+    const double rowV = (y + 0.5) * t[1][1] + t[2][1];
+    const double rowW = (y + 0.5) * t[1][2] + t[2][2];
+    const double iw = 1.0 / rowW;
+    *sx = float(((x + 0.5) * t[0][0] + rowU) * iw);
+    *sy = float(((x + 0.5) * t[0][1] + rowV) * iw);
+}
+// The sample the general path takes at device pixel (x, y), opacity applied.
+void AffineSamplePixel(const AffineSample8& s, LONG x, LONG y, float* out);
+// Pixels [x0, x1) of device row y; dst points at pixel x0.
+void SampleAffineBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst);
+
+// o[q] = sum over k of w[k] * first[q + k * tapStride] for q < m, summed in order of k: one pass
+// of a separable convolution.
+void WeightedTaps(const float* first, std::ptrdiff_t tapStride, const float* w, std::size_t taps,
+                  float* o, std::size_t m);
+
+} // namespace rfd2d
