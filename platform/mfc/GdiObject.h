@@ -65,6 +65,8 @@ class CBitmap : public CGdiObject {
 public:
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+    // The bitmap resource of the id (platform/mfc/ResourcePictures.h); FALSE when there is none.
+    BOOL LoadBitmap(UINT id);
     int GetBitmap(BITMAP* info) const;
     CSize GetBitmapDimension() const;
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }

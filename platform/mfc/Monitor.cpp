@@ -119,6 +119,9 @@ int GetSystemMetrics(int index) {
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
     case SM_CXSMICON:
     case SM_CYSMICON:
         return 16;

@@ -21,6 +21,8 @@
 //   ACCELERATORS 128
 //     KEY VK_OEM_PLUS 32800 CONTROL     key: VK_ name, number or "A"; then command and modifiers
 //   END
+//   BITMAP 10001 "splash-100.bmp"       a picture file (PNG, BMP, JPEG) beside this file
+//   ICON 128 "reelforge.png"            one picture, scaled to the size asked for
 //
 // Numbers are decimal or 0x hexadecimal; styles and keys may also be the Windows names, joined
 // with "|". Strings take \" \\ \n and \t escapes. Controls keep the template's order, which is
@@ -384,11 +386,12 @@ void Replace(List& list, UINT id, Item item) {
 ResourceSet::ResourceSet() = default;
 ResourceSet::~ResourceSet() = default;
 
-bool ResourceSet::AddText(const std::string& utf8, std::string* error) {
+bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std::wstring& folder) {
     std::vector<DialogTemplate> dialogs;
     std::vector<MenuTemplate> menus;
     std::vector<std::pair<UINT, std::vector<AcceleratorTemplate>>> accelerators;
     std::vector<std::pair<UINT, std::wstring>> strings;
+    std::vector<std::pair<UINT, std::wstring>> bitmaps, icons;
     try {
         Parser p(Tokenize(utf8));
         while (!p.AtEnd()) {
@@ -403,6 +406,15 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error) {
             } else if (w == "ACCELERATORS") {
                 const UINT id = static_cast<UINT>(p.Value());
                 accelerators.emplace_back(id, ParseAccelerators(p));
+            } else if (w == "BITMAP" || w == "ICON") {
+                const UINT id = static_cast<UINT>(p.Value());
+                const std::wstring name = p.String();
+                if (name.empty())
+                    throw ParseError(p.Line(), "a picture needs a file name");
+                const std::filesystem::path file =
+                    folder.empty() ? std::filesystem::path(name)
+                                   : std::filesystem::path(folder) / std::filesystem::path(name);
+                (w == "BITMAP" ? bitmaps : icons).emplace_back(id, file.wstring());
             } else if (w == "STRINGTABLE") {
                 while (!p.PeekIs("END")) {
                     const UINT id = static_cast<UINT>(p.Value());
@@ -430,6 +442,10 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error) {
         Replace(m_accelerators, id, std::move(table));
     for (auto& [id, text] : strings)
         Replace(m_strings, id, std::move(text));
+    for (auto& [id, file] : bitmaps)
+        Replace(m_bitmaps, id, std::move(file));
+    for (auto& [id, file] : icons)
+        Replace(m_icons, id, std::move(file));
     return true;
 }
 
@@ -442,7 +458,7 @@ bool ResourceSet::AddFile(const std::wstring& path, std::string* error) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (!AddText(text.str(), error)) {
+    if (!AddText(text.str(), error, std::filesystem::path(path).parent_path().wstring())) {
         if (error)
             *error = WideToUtf8(path) + ", " + *error;
         return false;
@@ -475,6 +491,13 @@ const std::wstring* ResourceSet::FindString(UINT id) const {
     for (const auto& [key, text] : m_strings)
         if (key == id)
             return &text;
+    return nullptr;
+}
+
+const std::wstring* ResourceSet::FindPicture(PictureKind kind, UINT id) const {
+    for (const auto& [key, file] : kind == PictureKind::Bitmap ? m_bitmaps : m_icons)
+        if (key == id)
+            return &file;
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
-// The program's resources: dialog templates, menus, accelerator tables and string tables, read
-// from the plain-text files of the resources folder and found by numeric id. Main thread only.
+// The program's resources: dialog templates, menus, accelerator tables, string tables and
+// pictures, read from the plain-text files of the resources folder and found by numeric id.
+// Main thread only.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -48,18 +49,24 @@ struct AcceleratorTemplate {
     WORD command = 0;
 };
 
+enum class PictureKind { Bitmap, Icon };
+
 class ResourceSet {
 public:
     // Adds what the text defines; a later definition of an id replaces the earlier one. False,
     // with the line and the reason in error, for text that does not follow the format; nothing
-    // of a rejected text is kept.
-    bool AddText(const std::string& utf8, std::string* error = nullptr);
+    // of a rejected text is kept. Picture file names are taken relative to folder.
+    bool AddText(const std::string& utf8, std::string* error = nullptr,
+                 const std::wstring& folder = {});
+    // Picture file names are relative to the resource file's folder.
     bool AddFile(const std::wstring& path, std::string* error = nullptr);
 
     const DialogTemplate* FindDialog(UINT id) const;
     const MenuTemplate* FindMenu(UINT id) const;
     const std::vector<AcceleratorTemplate>* FindAccelerators(UINT id) const;
     const std::wstring* FindString(UINT id) const;
+    // The picture file of the id; nullptr when there is none. The file itself is read on use.
+    const std::wstring* FindPicture(PictureKind kind, UINT id) const;
 
     ResourceSet();
     ~ResourceSet();
@@ -71,6 +78,8 @@ private:
     std::vector<MenuTemplate> m_menus;
     std::vector<std::pair<UINT, std::vector<AcceleratorTemplate>>> m_accelerators;
     std::vector<std::pair<UINT, std::wstring>> m_strings;
+    std::vector<std::pair<UINT, std::wstring>> m_bitmaps;
+    std::vector<std::pair<UINT, std::wstring>> m_icons;
 };
 
 // The program's resources: every "*.rfres" file of the resources folder, loaded at first use.
