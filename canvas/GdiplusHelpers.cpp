@@ -1,27 +1,24 @@
 #include "canvas/GdiplusHelpers.h"
 
+#include "controls/DpiScale.h"
 #include "platform/gdiplus/Brush.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/GraphicsPath.h"
+#include "platform/gdiplus/Image.h"
+#include "platform/gdiplus/Pen.h"
 #include "platform/mfc/DC.h"
 
 #include <algorithm>
 
-void GdiplusFillRoundRectSolid(CDC& dc, const RECT& rect, int rx, int ry, COLORREF color,
-                               BYTE alpha) {
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0)
-        return;
-    // Radii larger than half the rectangle would make the arcs cross.
-    const auto dx = static_cast<Gdiplus::REAL>(2 * std::clamp(rx, 0, width / 2));
-    const auto dy = static_cast<Gdiplus::REAL>(2 * std::clamp(ry, 0, height / 2));
-    const auto left = static_cast<Gdiplus::REAL>(rect.left);
-    const auto top = static_cast<Gdiplus::REAL>(rect.top);
-    const auto right = static_cast<Gdiplus::REAL>(rect.right);
-    const auto bottom = static_cast<Gdiplus::REAL>(rect.bottom);
+namespace {
 
-    Gdiplus::GraphicsPath path;
+using Gdiplus::REAL;
+
+// A rounded rectangle path; radii larger than half the rectangle would make the arcs cross.
+void AddRoundRect(Gdiplus::GraphicsPath& path, REAL left, REAL top, REAL right, REAL bottom,
+                  REAL rx, REAL ry) {
+    const REAL dx = 2 * std::clamp(rx, REAL(0), (right - left) / 2);
+    const REAL dy = 2 * std::clamp(ry, REAL(0), (bottom - top) / 2);
     if (dx > 0 && dy > 0) {
         path.AddArc(left, top, dx, dy, 180, 90);
         path.AddArc(right - dx, top, dx, dy, 270, 90);
@@ -31,9 +28,65 @@ void GdiplusFillRoundRectSolid(CDC& dc, const RECT& rect, int rx, int ry, COLORR
     } else {
         path.AddRectangle(Gdiplus::RectF(left, top, right - left, bottom - top));
     }
+}
+
+Gdiplus::Color ColorOf(COLORREF color, BYTE alpha) {
+    return Gdiplus::Color(alpha, GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+bool IsEmpty(const RECT& rect) {
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+} // namespace
+
+void GdiplusFillRoundRectSolid(CDC& dc, const RECT& rect, int rx, int ry, COLORREF color,
+                               BYTE alpha) {
+    if (IsEmpty(rect))
+        return;
+    Gdiplus::GraphicsPath path;
+    AddRoundRect(path, static_cast<REAL>(rect.left), static_cast<REAL>(rect.top),
+                 static_cast<REAL>(rect.right), static_cast<REAL>(rect.bottom),
+                 static_cast<REAL>(rx), static_cast<REAL>(ry));
     Gdiplus::Graphics graphics(dc.GetSafeHdc());
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    const Gdiplus::SolidBrush brush(
-        Gdiplus::Color(alpha, GetRValue(color), GetGValue(color), GetBValue(color)));
+    const Gdiplus::SolidBrush brush(ColorOf(color, alpha));
+    graphics.FillPath(&brush, &path);
+}
+
+void GdiplusFillRectSolid(CDC& dc, const RECT& rect, COLORREF color, BYTE alpha) {
+    if (IsEmpty(rect))
+        return;
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    const Gdiplus::SolidBrush brush(ColorOf(color, alpha));
+    graphics.FillRectangle(
+        &brush, Gdiplus::Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+}
+
+void GdiplusDrawRoundRect(CDC& dc, const RECT& rect, int rx, int ry, COLORREF color, int penWidth) {
+    if (IsEmpty(rect) || penWidth <= 0)
+        return;
+    // The pen is centred on the path, so the path runs half a pen inside the edges.
+    const REAL half = static_cast<REAL>(penWidth) / 2;
+    Gdiplus::GraphicsPath path;
+    AddRoundRect(path, rect.left + half, rect.top + half, rect.right - half, rect.bottom - half,
+                 static_cast<REAL>(rx), static_cast<REAL>(ry));
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const Gdiplus::Pen pen(ColorOf(color, 255), static_cast<REAL>(penWidth));
+    graphics.DrawPath(&pen, &path);
+}
+
+void GdiplusFillTexture(CDC& dc, const RECT& rect, HBITMAP bitmap) {
+    if (IsEmpty(rect) || !bitmap)
+        return;
+    const Gdiplus::Bitmap texture(bitmap, nullptr);
+    const Gdiplus::TextureBrush brush(&texture, Gdiplus::WrapModeTile);
+    const auto radius = static_cast<REAL>(CDpiScale::ScaleXByStep(3));
+    Gdiplus::GraphicsPath path;
+    AddRoundRect(path, 0, 0, static_cast<REAL>(rect.right - rect.left),
+                 static_cast<REAL>(rect.bottom - rect.top), radius, radius);
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     graphics.FillPath(&brush, &path);
 }

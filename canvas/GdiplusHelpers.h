@@ -9,3 +9,11 @@ class CDC;
 // A solid rounded rectangle with corner radii rx and ry, alpha 0 (clear) to 255 (opaque).
 void GdiplusFillRoundRectSolid(CDC& dc, const RECT& rect, int rx, int ry, COLORREF color,
                                BYTE alpha);
+// A plain rectangle in one colour, alpha 0 (clear) to 255 (opaque), blended over what is there.
+void GdiplusFillRectSolid(CDC& dc, const RECT& rect, COLORREF color, BYTE alpha);
+// An opaque rounded outline penWidth wide, drawn inside the rectangle.
+void GdiplusDrawRoundRect(CDC& dc, const RECT& rect, int rx, int ry, COLORREF color, int penWidth);
+// Fills a rectangle of rect's size at the DC's origin with the bitmap tiled from there, inside
+// a rounded rectangle whose corner ellipse is 2 x ScaleXByStep(3) across. The bitmap's alpha is
+// not taken, as for any GDI bitmap; pixels outside the rounded rectangle are left alone.
+void GdiplusFillTexture(CDC& dc, const RECT& rect, HBITMAP bitmap);

@@ -3,11 +3,14 @@
 #include "controls/DpiScale.h"
 #include "document/EngineCell.h"
 #include "document/MediaInfo.h"
+#include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
 #include "engine_api/Cell.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
+#include "timeline_view/Timeline.h"
+#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,4 +183,25 @@ void CTMedia::LayoutThumbnailRect() {
     const int left = m_x + CDpiScale::ScaleXByStep(6);
     const int top = m_y + (available - thumbH) / 2;
     m_thumbnailRect = CRect(left, top, left + thumbW, top + thumbH);
+}
+
+bool CTMedia::GetVisibleMediaRange(CTimeStamp& from, CTimeStamp& to) const {
+    const CTDocument* document = OwningDocument();
+    CTrackViewerLink* view = document ? document->GetView() : nullptr;
+    if (!view)
+        return false;
+    const int x0 = document->GetScrollX();
+    const CTimelineUnit& unit = CTimeline::GetInstance().GetCurrentUnit();
+    CTimeStamp windowStart;
+    CTimeStamp windowEnd;
+    unit.PixelToTime(windowStart, x0, 1);
+    unit.PixelToTime(windowEnd, x0 + view->GetViewRect().Width(), 1);
+    if ((m_begin.IsBefore(windowStart) && m_end.IsBefore(windowStart)) ||
+        (m_begin.IsAfter(windowEnd) && m_end.IsAfter(windowEnd)))
+        return false;
+    const CTimeStamp first = m_begin.IsAfter(windowStart) ? m_begin : windowStart;
+    const CTimeStamp last = m_end.IsBefore(windowEnd) ? m_end : windowEnd;
+    from = m_inPoint.Plus(ScaleBySpeed(first.Minus(m_begin), 1));
+    to = m_inPoint.Plus(ScaleBySpeed(last.Minus(m_begin), 1));
+    return true;
 }

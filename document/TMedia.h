@@ -46,6 +46,9 @@ public:
     // The thumbnail box (71 x 40 at 96 dpi) left in the clip, centred in the height left
     // above the property bar and rows; empty while the item is not loaded.
     virtual void LayoutThumbnailRect();
+    // The media times of the part of the clip the track view shows. False, leaving the outputs
+    // alone, when the clip lies wholly before or after the view (or there is no view).
+    virtual bool GetVisibleMediaRange(CTimeStamp& from, CTimeStamp& to) const;
 
     // The media duration as a time at 30 per second: whole seconds, the fraction in frames.
     static CTimeStamp MediaDurationToTime(double seconds);

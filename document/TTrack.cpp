@@ -2,14 +2,18 @@
 
 #include "controls/DpiScale.h"
 #include "document/TDocument.h"
+#include "document/TTrackTitle.h"
 #include "editing/ElementFactories.h"
 #include "timeline_view/ElementHitRecord.h"
 
 #include <algorithm>
 
-CTTrack::CTTrack(CTDocument* document) : CTContainer(document, document) {
+CTTrack::CTTrack(CTDocument* document)
+    : CTContainer(document, document), m_title(std::make_unique<CTTrackTitle>(this)) {
     m_type = kElementTrack;
 }
+
+CTTrack::~CTTrack() = default;
 
 int CTTrack::GetDefaultHeight() const {
     const int base = CDpiScale::ScaleXByStep(55);
@@ -127,4 +131,27 @@ void CTTrack::CollectInRange(ElementList& out, const CTimeStamp& from, const CTi
     for (const auto& child : m_children)
         if (child->OverlapsRange(from, to, 0))
             out.push_back(child);
+}
+
+CRect CTTrack::ScrolledGrip(int top) const {
+    CRect grip = top ? m_title->GetTopGripRect() : m_title->GetBottomGripRect();
+    grip.OffsetRect(0, m_document ? -m_document->GetScrollY() : 0);
+    return grip;
+}
+
+bool CTTrack::GetResizeGripAt(int& side, POINT point) const {
+    for (const int top : {1, 0}) {
+        if (ScrolledGrip(top).PtInRect(point)) {
+            side = top;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CTTrack::HitTestResizeGrip(POINT point) const {
+    if (!m_virtual && ScrolledGrip(1).PtInRect(point))
+        return true;
+    const bool last = !m_parent || m_parent->IndexOfChild(this) + 1 == m_parent->GetChildCount();
+    return !last && ScrolledGrip(0).PtInRect(point);
 }

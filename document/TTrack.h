@@ -3,9 +3,14 @@
 
 #include "document/TContainer.h"
 
+#include <memory>
+
+class CTTrackTitle;
+
 class CTTrack : public CTContainer {
 public:
     CTTrack(CTDocument* document);
+    ~CTTrack() override;
 
     int IsVirtual() const { return m_virtual; }
     void SetVirtual(int isVirtual) { m_virtual = isVirtual; }
@@ -13,6 +18,12 @@ public:
     void SetDefaultName(const CString& name) { m_defaultName = name; }
     int IsDropPreviewHost() const { return m_dropPreviewHost; }
     void SetDropPreviewHost(int host) { m_dropPreviewHost = host; }
+    // Set by the track header window while the pointer is over a toggle of the title.
+    int IsEnableToggleHovered() const { return m_enableToggleHover; }
+    void SetEnableToggleHovered(int hover) { m_enableToggleHover = hover; }
+    int IsLockToggleHovered() const { return m_lockToggleHover; }
+    void SetLockToggleHovered(int hover) { m_lockToggleHover = hover; }
+    CTTrackTitle& GetTitle() const { return *m_title; }
 
     // A virtual track: 55 (X-step). Otherwise 55 (X-step) + 5 (Y-step) x (30 - the document's
     // track-height factor), at most 5 (Y-step) x 30 + 55 (X-step).
@@ -21,6 +32,7 @@ public:
     // Both reach every clip; disabling or locking also folds the property rows away.
     void SetEnabled(int enabled) override;
     void SetLocked(int locked) override;
+    // The track's rows, its title and its clips.
     void LayoutOnTrack(const RECT& trackRect) override;
     // The track keys with its clips in "telements".
     void WriteJson(Json::Value& object, int isZip) const override;
@@ -54,15 +66,25 @@ public:
     std::shared_ptr<CTElement> Clone() override;
     // Enabled, unlocked tracks only: the clips overlapping [from, to) in list order.
     void CollectInRange(ElementList& out, const CTimeStamp& from, const CTimeStamp& to) const;
+    // A point of the title column (scrolled) on a grip that resizes: the top grip of a track
+    // that is not virtual, or the bottom grip of a track that is not the last one.
+    bool HitTestResizeGrip(POINT point) const;
+    // Whether the point is on either grip, the top one tested first; side 1 top, 0 bottom.
+    bool GetResizeGripAt(int& side, POINT point) const;
 
 private:
     void SortChildren();
+    // The top (1) or bottom (0) grip of the title, shifted up by the vertical scroll.
+    CRect ScrolledGrip(int top) const;
     void ReadTrack(const Json::Value& object, ProgressReporterFn reporter, void* context,
                    const CString& projectPath, bool version3);
     std::shared_ptr<CTElement> MakeClip(const Json::Value& entry, const CString& projectPath,
                                         bool version3);
 
     int m_virtual = 0;
+    int m_enableToggleHover = 0;
+    int m_lockToggleHover = 0;
     int m_dropPreviewHost = 0;
     CString m_defaultName;
+    std::unique_ptr<CTTrackTitle> m_title;
 };
