@@ -1,0 +1,45 @@
+#include "settings/Options.h"
+
+namespace {
+
+COptions* g_options = nullptr;
+
+template <typename Group>
+void WithLock(const LockedHolderHandle& handle, void (COptionsTemplate::*operation)()) {
+    LockedHolderGuard<Group> guard(handle);
+    if (Group* group = guard.LockOptionsGroup())
+        (group->*operation)();
+}
+
+} // namespace
+
+COptions::~COptions() {
+    m_caption.reset();
+    m_captionHolder.reset();
+}
+
+LockedHolderHandle COptions::GetCaptionOptions() {
+    if (!m_captionHolder) {
+        m_caption = std::make_unique<CCaptionOptions>(m_registryKey);
+        m_captionHolder = std::make_shared<LockedHolder>();
+        m_captionHolder->object = m_caption.get();
+    }
+    return m_captionHolder;
+}
+
+void COptions::ResetAllToDefaults() {
+    WithLock<CCaptionOptions>(GetCaptionOptions(), &COptionsTemplate::ResetToDefaults);
+}
+
+void COptions::SaveAll() {
+    if (m_captionHolder)
+        WithLock<CCaptionOptions>(m_captionHolder, &COptionsTemplate::Save);
+}
+
+COptions* GetOptions() {
+    return g_options;
+}
+
+void SetOptions(COptions* options) {
+    g_options = options;
+}
