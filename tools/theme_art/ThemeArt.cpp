@@ -1,0 +1,543 @@
+// theme_art: draws the pictures of the dark theme into <folder>/Dark/<100|125|150|200>/, one file
+// per image slot with the slot's frame count and layout. Glyph icons are picked from the file
+// name; frames show the states normal, hover, pressed or checked, and disabled in that order.
+// Usage: theme_art <theme folder>
+
+#include "controls/ThemeSlots.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+struct Slot {
+    int slot;
+    const char* file;
+    int frames;
+    int horizontal;
+};
+
+#define RF_ART_ROW(slot, Name, file, frames, horizontal) {slot, file, frames, horizontal},
+constexpr Slot kSlots[] = {RF_THEME_IMAGE_SLOTS(RF_ART_ROW, RF_ART_ROW)};
+#undef RF_ART_ROW
+
+const QColor kNormal(0xBA, 0xC4, 0xCB);
+const QColor kHover(0xFF, 0xFF, 0xFF);
+const QColor kAccent(0x14, 0x73, 0xE6);
+const QColor kDisabled(0x5A, 0x64, 0x6B);
+const QColor kRecord(0xE0, 0x3A, 0x3A);
+const QColor kPanel(0x2A, 0x33, 0x3A);
+
+QColor StateColor(int frame, int frames) {
+    if (frames == 1)
+        return kNormal;
+    switch (frame) {
+    case 0:
+        return kNormal;
+    case 1:
+        return kHover;
+    case 2:
+        return kAccent;
+    default:
+        return kDisabled;
+    }
+}
+
+bool Has(const QString& name, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (name.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// The size of one frame at 100 %.
+QSize FrameSize(const QString& name) {
+    struct Rule {
+        std::initializer_list<const char*> words;
+        QSize size;
+    };
+    const Rule rules[] = {
+        {{"App_Banner"}, {400, 120}},
+        {{"AboutDlg_Banner"}, {420, 140}},
+        {{"Media_Bin_Empty"}, {160, 90}},
+        {{"Media_Bin_Import"}, {120, 28}},
+        {{"Audio_Thumnail_Default", "Invalid_Media", "Missing_Media."}, {120, 68}},
+        {{"Behaviors_"}, {48, 16}},
+        {{"Channel_Left", "Channel_Right", "Slider_Left", "Slider_Right", "Slider_Bottom",
+          "Slider_Top", "Volume_Left", "Volume_Right", "Opacity_Left", "Opacity_Right"},
+         {4, 6}},
+        {{"Channel_Top", "Channel_Bottom"}, {6, 4}},
+        {{"Button_Small"}, {10, 10}},
+        {{"Slider_Head", "Slider_Button", "Opacity_Head"}, {12, 12}},
+        {{"Slider_Flag"}, {10, 14}},
+        {{"Hue_Slider_Header", "Arrow_Up", "Arrow_Down"}, {12, 8}},
+        {{"ComboBox_Arrow"}, {12, 12}},
+        {{"Horizontal_Scroll", "Vertical_Scroll"}, {16, 16}},
+        {{"Timeline_Left", "Timeline_Right"}, {12, 20}},
+        {{"Timeline_Playhead"}, {14, 20}},
+        {{"Clip_Speed_Resize"}, {12, 16}},
+        {{"Property_Switch"}, {36, 18}},
+        {{"Fade_In", "Fade_Out"}, {24, 16}},
+        {{"Thumbnail_", "CustomTooltip_", "Lock_Effect", "Missing_Media_Effect",
+          "Freeze_Frame_Effect", "CaptionEdit_Option", "Dialog_Undo"},
+         {16, 16}},
+        {{"Msg_"}, {32, 32}},
+        {{"AudioRecorder_Record", "AudioRecorder_Stop"}, {64, 24}},
+        {{"CD_Left", "CD_Right", "Library_"}, {40, 40}},
+        {{"Caption_"}, {32, 28}},
+        {{"Player_", "Preview_Play", "Preview_Pause", "Preview_FullScreen",
+          "Preview_ExitFullScreen"},
+         {28, 28}},
+        {{"Track_Enable", "Track_Disable", "Track_Lock", "Track_Unlock", "Dialog_Close",
+          "Canvas_Option_Lock", "Refresh", "Rotate", "Straw"},
+         {20, 20}},
+    };
+    for (const Rule& r : rules)
+        if (Has(name, r.words))
+            return r.size;
+    return {24, 24};
+}
+
+void Line(QPainter& p, QPointF a, QPointF b) {
+    p.drawLine(a, b);
+}
+
+void Triangle(QPainter& p, QPointF a, QPointF b, QPointF c) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.fillPath(path, p.pen().color());
+}
+
+void Letter(QPainter& p, const QRectF& r, const QString& text, bool bold = true,
+            bool italic = false, bool underline = false) {
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(std::max(6, static_cast<int>(r.height() * 0.7)));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    p.setFont(f);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+void Padlock(QPainter& p, const QRectF& r, bool open) {
+    const QRectF body(r.left() + r.width() * 0.2, r.top() + r.height() * 0.45, r.width() * 0.6,
+                      r.height() * 0.45);
+    p.fillRect(body, p.pen().color());
+    const QRectF shackle(r.left() + r.width() * 0.3, r.top() + r.height() * 0.1, r.width() * 0.4,
+                         r.height() * 0.6);
+    QPainterPath arc;
+    arc.moveTo(shackle.left(), body.top() - (open ? r.height() * 0.12 : 0));
+    arc.arcTo(shackle, 180, -180);
+    arc.lineTo(shackle.right(), body.top());
+    if (open)
+        arc.translate(0, -r.height() * 0.08);
+    p.drawPath(arc);
+}
+
+void Eye(QPainter& p, const QRectF& r, bool crossed) {
+    QPainterPath eye;
+    const QPointF l(r.left() + r.width() * 0.1, r.center().y());
+    const QPointF rt(r.right() - r.width() * 0.1, r.center().y());
+    eye.moveTo(l);
+    eye.quadTo(QPointF(r.center().x(), r.top() + r.height() * 0.1), rt);
+    eye.quadTo(QPointF(r.center().x(), r.bottom() - r.height() * 0.1), l);
+    p.drawPath(eye);
+    p.setBrush(p.pen().color());
+    p.drawEllipse(r.center(), r.width() * 0.12, r.height() * 0.12);
+    p.setBrush(Qt::NoBrush);
+    if (crossed)
+        Line(p, r.topLeft() + QPointF(r.width() * 0.2, r.height() * 0.2),
+             r.bottomRight() - QPointF(r.width() * 0.2, r.height() * 0.2));
+}
+
+void Speaker(QPainter& p, const QRectF& r, bool mute) {
+    QPainterPath s;
+    s.moveTo(r.left() + r.width() * 0.15, r.top() + r.height() * 0.38);
+    s.lineTo(r.left() + r.width() * 0.32, r.top() + r.height() * 0.38);
+    s.lineTo(r.left() + r.width() * 0.52, r.top() + r.height() * 0.2);
+    s.lineTo(r.left() + r.width() * 0.52, r.top() + r.height() * 0.8);
+    s.lineTo(r.left() + r.width() * 0.32, r.top() + r.height() * 0.62);
+    s.lineTo(r.left() + r.width() * 0.15, r.top() + r.height() * 0.62);
+    s.closeSubpath();
+    p.fillPath(s, p.pen().color());
+    const double x = r.left() + r.width() * 0.62;
+    if (mute) {
+        Line(p, {x, r.top() + r.height() * 0.35},
+             {x + r.width() * 0.22, r.top() + r.height() * 0.65});
+        Line(p, {x, r.top() + r.height() * 0.65},
+             {x + r.width() * 0.22, r.top() + r.height() * 0.35});
+    } else {
+        p.drawArc(QRectF(x - r.width() * 0.2, r.top() + r.height() * 0.3, r.width() * 0.3,
+                         r.height() * 0.4),
+                  -60 * 16, 120 * 16);
+    }
+}
+
+// One glyph in r, in the painter's pen colour.
+void Glyph(QPainter& p, const QString& name, const QRectF& box) {
+    const QRectF r = box.adjusted(box.width() * 0.18, box.height() * 0.18, -box.width() * 0.18,
+                                  -box.height() * 0.18);
+    const QPointF c = r.center();
+    const double w = r.width();
+    const double h = r.height();
+    auto arrow = [&](bool left) {
+        const double dir = left ? -1 : 1;
+        Line(p, {c.x() - dir * w * 0.4, c.y()}, {c.x() + dir * w * 0.4, c.y()});
+        Line(p, {c.x() + dir * w * 0.4, c.y()}, {c.x() + dir * w * 0.1, c.y() - h * 0.3});
+        Line(p, {c.x() + dir * w * 0.4, c.y()}, {c.x() + dir * w * 0.1, c.y() + h * 0.3});
+    };
+    auto play = [&](double shift) {
+        Triangle(p, {r.left() + w * (0.25 + shift), r.top()},
+                 {r.right() + w * (shift - 0.1), c.y()},
+                 {r.left() + w * (0.25 + shift), r.bottom()});
+    };
+    if (Has(name, {"Close"})) {
+        Line(p, r.topLeft(), r.bottomRight());
+        Line(p, r.topRight(), r.bottomLeft());
+    } else if (Has(name, {"_Min"})) {
+        Line(p, {r.left(), c.y() + h * 0.3}, {r.right(), c.y() + h * 0.3});
+    } else if (Has(name, {"_Max"})) {
+        p.drawRect(r);
+    } else if (Has(name, {"Restore"}) && !Has(name, {"Animation"})) {
+        p.drawRect(r.adjusted(w * 0.25, 0, 0, -h * 0.25));
+        p.drawRect(r.adjusted(0, h * 0.25, -w * 0.25, 0));
+    } else if (Has(name, {"Record"})) {
+        p.setBrush(kRecord);
+        p.drawEllipse(c, w * 0.35, h * 0.35);
+        p.setBrush(Qt::NoBrush);
+    } else if (Has(name, {"Pause"})) {
+        p.fillRect(QRectF(r.left() + w * 0.2, r.top(), w * 0.2, h), p.pen().color());
+        p.fillRect(QRectF(r.right() - w * 0.4, r.top(), w * 0.2, h), p.pen().color());
+    } else if (Has(name, {"_Stop"})) {
+        p.fillRect(r.adjusted(w * 0.2, h * 0.2, -w * 0.2, -h * 0.2), p.pen().color());
+    } else if (Has(name, {"Next", "SeekRight", "FrameEnd"})) {
+        play(-0.1);
+        Line(p, {r.right(), r.top()}, {r.right(), r.bottom()});
+    } else if (Has(name, {"Previous", "SeekLeft", "FrameHome"})) {
+        Triangle(p, {r.right() - w * 0.15, r.top()}, {r.left() + w * 0.1, c.y()},
+                 {r.right() - w * 0.15, r.bottom()});
+        Line(p, {r.left(), r.top()}, {r.left(), r.bottom()});
+    } else if (Has(name, {"Play"})) {
+        play(0);
+    } else if (Has(name, {"Unlock"})) {
+        Padlock(p, r, true);
+    } else if (Has(name, {"Lock"})) {
+        Padlock(p, r, false);
+    } else if (Has(name, {"Disable"})) {
+        Eye(p, r, true);
+    } else if (Has(name, {"Enable"})) {
+        Eye(p, r, false);
+    } else if (Has(name, {"Mute"})) {
+        Speaker(p, r, true);
+    } else if (Has(name, {"Volume"})) {
+        Speaker(p, r, false);
+    } else if (Has(name, {"Zoomin", "_Add", "Caption_Percentage"})) {
+        Line(p, {c.x(), r.top()}, {c.x(), r.bottom()});
+        Line(p, {r.left(), c.y()}, {r.right(), c.y()});
+    } else if (Has(name, {"Zoomout", "Remove"})) {
+        Line(p, {r.left(), c.y()}, {r.right(), c.y()});
+    } else if (Has(name, {"Undo"})) {
+        arrow(true);
+    } else if (Has(name, {"Redo", "Share"})) {
+        arrow(false);
+    } else if (Has(name, {"Arrow_Up", "Header"})) {
+        Triangle(p, {box.left(), box.bottom()}, {box.center().x(), box.top()}, box.bottomRight());
+    } else if (Has(name, {"Arrow"})) {
+        Triangle(p, box.topLeft() + QPointF(box.width() * 0.2, box.height() * 0.35),
+                 box.topRight() + QPointF(-box.width() * 0.2, box.height() * 0.35),
+                 {box.center().x(), box.bottom() - box.height() * 0.3});
+    } else if (Has(name, {"Copy", "Transition", "Overlay"})) {
+        p.drawRect(r.adjusted(0, 0, -w * 0.3, -h * 0.3));
+        p.drawRect(r.adjusted(w * 0.3, h * 0.3, 0, 0));
+    } else if (Has(name, {"Split", "Cut", "SeekPlayhead"})) {
+        Line(p, {c.x(), r.top()}, {c.x(), r.bottom()});
+        Triangle(p, {c.x() - w * 0.25, r.top()}, {c.x() + w * 0.25, r.top()},
+                 {c.x(), r.top() + h * 0.3});
+    } else if (Has(name, {"Paste", "Media_Thumb_View"})) {
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(QRectF(r.left() + (i % 2) * w * 0.55, r.top() + (i / 2) * h * 0.55, w * 0.45,
+                              h * 0.45));
+    } else if (Has(name, {"List_View", "Alignment", "Position", "Caption_Edit"})) {
+        for (int i = 0; i < 4; ++i)
+            Line(p, {r.left(), r.top() + i * h / 3},
+                 {r.right() - (i % 2) * w * 0.3, r.top() + i * h / 3});
+    } else if (Has(name, {"Bold"})) {
+        Letter(p, box, QStringLiteral("B"));
+    } else if (Has(name, {"Italic"})) {
+        Letter(p, box, QStringLiteral("I"), false, true);
+    } else if (Has(name, {"Underline"})) {
+        Letter(p, box, QStringLiteral("U"), false, false, true);
+    } else if (Has(name, {"Help"})) {
+        p.drawEllipse(r);
+        Letter(p, r, QStringLiteral("?"));
+    } else if (Has(name, {"Warning"})) {
+        QPainterPath t;
+        t.moveTo(c.x(), r.top());
+        t.lineTo(r.bottomRight());
+        t.lineTo(r.bottomLeft());
+        t.closeSubpath();
+        p.fillPath(t, QColor(0xFF, 0xC8, 0x2E));
+        p.setPen(QPen(Qt::black, std::max(1.0, w / 10)));
+        Letter(p, r.adjusted(0, h * 0.2, 0, 0), QStringLiteral("!"));
+    } else if (Has(name, {"Error", "Invalid", "Missing"})) {
+        p.setBrush(QColor(0xC8, 0x33, 0x33));
+        p.drawEllipse(r);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, std::max(1.0, w / 10)));
+        Line(p, r.topLeft() + QPointF(w * 0.3, h * 0.3),
+             r.bottomRight() - QPointF(w * 0.3, h * 0.3));
+        Line(p, r.topRight() + QPointF(-w * 0.3, h * 0.3),
+             r.bottomLeft() + QPointF(w * 0.3, -h * 0.3));
+    } else if (Has(name, {"Snapshot", "Thumbnail_Video", "Library_Media", "Thumbnail_Image"})) {
+        p.drawRect(r.adjusted(0, h * 0.2, 0, -h * 0.1));
+        p.drawEllipse(QPointF(c.x(), c.y() + h * 0.05), w * 0.18, h * 0.18);
+    } else if (Has(name, {"FullScreen", "Crop", "Dimension", "Pan"})) {
+        const double k = w * 0.3;
+        for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+            const double sx = corner.x() < c.x() ? 1 : -1;
+            const double sy = corner.y() < c.y() ? 1 : -1;
+            Line(p, corner, corner + QPointF(sx * k, 0));
+            Line(p, corner, corner + QPointF(0, sy * k));
+        }
+    } else if (Has(name, {"Audio", "CD_", "Device"})) {
+        p.drawEllipse(r);
+        p.drawEllipse(c, w * 0.12, h * 0.12);
+    } else if (Has(name, {"Refresh", "Rotate"})) {
+        p.drawArc(r, 30 * 16, 300 * 16);
+        Triangle(p, {r.right() - w * 0.2, r.top()}, {r.right() + w * 0.1, r.top() + h * 0.3},
+                 {r.right() - w * 0.35, r.top() + h * 0.3});
+        if (Has(name, {"Rotate"}))
+            Letter(p, r, name.mid(name.indexOf(QLatin1String("Order")) - 1, 1));
+    } else if (Has(name, {"Library_Caption", "CaptionEdit_Option"})) {
+        Letter(p, box, QStringLiteral("T"));
+    } else if (Has(name, {"Kestra"})) {
+        p.drawEllipse(r);
+        Letter(p, r, Has(name, {"Message"}) ? QStringLiteral("!") : QStringLiteral("R"));
+    } else if (Has(name, {"Fade_In"})) {
+        Line(p, box.bottomLeft(), box.topRight());
+    } else if (Has(name, {"Fade_Out"})) {
+        Line(p, box.topLeft(), box.bottomRight());
+    } else if (Has(name, {"Straw"})) {
+        Line(p, r.bottomLeft(), c);
+        p.drawEllipse(QPointF(c.x() + w * 0.15, c.y() - h * 0.15), w * 0.2, h * 0.2);
+    } else if (Has(name, {"Filter", "Effect", "Switch"})) {
+        p.drawEllipse(QPointF(c.x() - w * 0.15, c.y()), w * 0.3, h * 0.3);
+        p.drawEllipse(QPointF(c.x() + w * 0.15, c.y()), w * 0.3, h * 0.3);
+    } else if (Has(name, {"Animation", "Behavior", "Advance"})) {
+        QPainterPath d;
+        d.moveTo(c.x(), r.top());
+        d.lineTo(r.right(), c.y());
+        d.lineTo(c.x(), r.bottom());
+        d.lineTo(r.left(), c.y());
+        d.closeSubpath();
+        p.drawPath(d);
+    } else {
+        p.setBrush(p.pen().color());
+        p.drawEllipse(c, w * 0.25, h * 0.25);
+        p.setBrush(Qt::NoBrush);
+    }
+}
+
+// A piece of a slider or scroll bar: a filled rounded part, brighter by state.
+void SliderPart(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {
+    p.setPen(Qt::NoPen);
+    if (Has(name, {"Head", "Button", "Flag"})) {
+        p.setBrush(color);
+        if (Has(name, {"Flag"})) {
+            QPainterPath f;
+            f.moveTo(box.left(), box.top());
+            f.lineTo(box.right(), box.top());
+            f.lineTo(box.right(), box.bottom() - box.height() * 0.35);
+            f.lineTo(box.center().x(), box.bottom());
+            f.lineTo(box.left(), box.bottom() - box.height() * 0.35);
+            f.closeSubpath();
+            p.drawPath(f);
+        } else {
+            p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    } else {
+        p.setBrush(Has(name, {"Left", "Bottom"}) ? kAccent : kDisabled);
+        p.drawRoundedRect(box, box.width() / 3, box.height() / 3);
+    }
+}
+
+void Banner(QImage& image, const QString& text) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, image.width(), image.height());
+    g.setColorAt(0, QColor(0x11, 0x17, 0x1C));
+    g.setColorAt(1, QColor(0x18, 0x3B, 0x66));
+    p.fillRect(image.rect(), g);
+    p.setPen(kHover);
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(image.height() / 4);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+}
+
+// A library thumbnail: a gradient in two colours from the name, with a short label.
+QImage Thumbnail(const QString& label, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    const uint hash = qHash(label);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor::fromHsv(static_cast<int>(hash % 360), 140, 150));
+    g.setColorAt(1, QColor::fromHsv(static_cast<int>((hash / 360) % 360), 160, 60));
+    p.fillRect(image.rect(), g);
+    p.fillRect(QRect(0, size.height() * 3 / 4, size.width(), size.height() / 4),
+               QColor(0, 0, 0, 120));
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(std::max(7, size.height() / 7));
+    p.setFont(f);
+    p.drawText(QRect(2, size.height() * 3 / 4, size.width() - 4, size.height() / 4),
+               Qt::AlignCenter, label);
+    return image;
+}
+
+// The label of a thumbnail: the file name after its first "_", without the extension.
+QString LabelOf(const QString& base) {
+    const int cut = base.indexOf(QLatin1Char('_'));
+    QString label = cut >= 0 ? base.mid(cut + 1) : base;
+    return label.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QImage Strip(const Slot& slot, const QString& base, double factor) {
+    const QSize frame100 = FrameSize(base);
+    const QSize frame(std::max(1, static_cast<int>(std::lround(frame100.width() * factor))),
+                      std::max(1, static_cast<int>(std::lround(frame100.height() * factor))));
+    const bool across = slot.horizontal != 0;
+    const QSize whole(across ? frame.width() * slot.frames : frame.width(),
+                      across ? frame.height() : frame.height() * slot.frames);
+    QImage image(whole, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    if (Has(base, {"Banner"})) {
+        Banner(image, QStringLiteral("Reelforge"));
+        return image;
+    }
+    const QString label = LabelOf(QFileInfo(base).completeBaseName());
+    if (Has(base, {"Audio_Thumnail_Default", "Media_Bin_Empty"}))
+        return Thumbnail(label, whole).convertToFormat(QImage::Format_ARGB32);
+    if (Has(base, {"Behaviors_"})) {
+        // Three bars for in, during and out; the parts the behaviour has are lit.
+        QPainter p(&image);
+        const QStringList parts = label.split(QLatin1Char(' '));
+        const char* names[] = {"In", "During", "Out"};
+        for (int i = 0; i < 3; ++i) {
+            const QRectF bar(whole.width() * i / 3.0 + factor, whole.height() * 0.25,
+                             whole.width() / 3.0 - 2 * factor, whole.height() * 0.5);
+            p.fillRect(bar, parts.contains(QLatin1String(names[i])) ? kAccent : kDisabled);
+        }
+        return image;
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < slot.frames; ++k) {
+        const QRectF box(across ? k * frame.width() : 0, across ? 0 : k * frame.height(),
+                         frame.width(), frame.height());
+        const QColor color = StateColor(k, slot.frames);
+        if (Has(base, {"Lock_Effect"})) {
+            // A hatch tile drawn over locked tracks.
+            p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF, 90), factor));
+            Line(p, box.bottomLeft(), box.topRight());
+            continue;
+        }
+        if (Has(base, {"Scroll"})) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(k == 0 ? kPanel : color);
+            p.drawRoundedRect(box.adjusted(factor * 3, factor * 3, -factor * 3, -factor * 3),
+                              factor * 3, factor * 3);
+            continue;
+        }
+        if (Has(base, {"Slider_", "Channel_", "Slider_Button", "Volume_Left", "Volume_Right"}) &&
+            !Has(base, {"Player_Volume.png"})) {
+            SliderPart(p, base, box, color);
+            continue;
+        }
+        if (Has(base, {"Timeline_"})) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Has(base, {"Playhead"}) ? QColor(0x23, 0x86, 0xEC)
+                                               : QColor(0xFF, 0xFF, 0x00));
+            QPainterPath t;
+            t.moveTo(box.topLeft());
+            t.lineTo(box.topRight());
+            t.lineTo(box.right(), box.center().y());
+            t.lineTo(box.center().x(), box.bottom());
+            t.lineTo(box.left(), box.center().y());
+            t.closeSubpath();
+            p.drawPath(t);
+            continue;
+        }
+        if (Has(base, {"Media_Bin_Import", "AudioRecorder_Record", "AudioRecorder_Stop"})) {
+            // A wide push button with a caption.
+            p.setPen(Qt::NoPen);
+            p.setBrush(k == 3   ? kPanel
+                       : k == 2 ? kAccent
+                       : k == 1 ? QColor(0x2D, 0x73, 0xE5)
+                                : kPanel);
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3 * factor, 3 * factor);
+            p.setPen(k == 3 ? kDisabled : kHover);
+            Letter(p, box.adjusted(0, box.height() * 0.15, 0, -box.height() * 0.15), label, false);
+            continue;
+        }
+        p.setPen(
+            QPen(color, std::max(1.0, 1.5 * factor), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        Glyph(p, base, box);
+    }
+    return image;
+}
+
+bool WriteScale(const QString& folder, int scale) {
+    const double factor = scale / 100.0;
+    const QString dir = QStringLiteral("%1/Dark/%2/").arg(folder).arg(scale);
+    for (const Slot& slot : kSlots) {
+        const QString file = QString::fromUtf8(slot.file);
+        const QString path = dir + file;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString base = QFileInfo(file).completeBaseName();
+        bool ok;
+        if (file.endsWith(QLatin1String(".jpg"))) {
+            const QSize size(static_cast<int>(std::lround(120 * factor)),
+                             static_cast<int>(std::lround(68 * factor)));
+            ok = Thumbnail(LabelOf(base), size).save(path, "JPEG", 90);
+        } else {
+            ok = Strip(slot, QFileInfo(file).fileName(), factor).save(path, "PNG");
+        }
+        if (!ok) {
+            std::fprintf(stderr, "theme_art: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: theme_art <theme folder>\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    for (int scale : {100, 125, 150, 200})
+        if (!WriteScale(folder, scale))
+            return 1;
+    return 0;
+}
