@@ -70,9 +70,10 @@ int CDpiScale::UnscaleYByStep(int value) {
 }
 
 int CDpiScale::GetSteppedDpiY() {
-    const double y = Screen().m_dpiY;
+    const int dpiY = Screen().m_dpiY;
+    const double y = dpiY;
     if (y < 120)
-        return Screen().m_dpiY;
+        return dpiY;
     if (y < 144)
         return 120;
     if (y < 192)

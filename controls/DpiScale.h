@@ -3,6 +3,8 @@
 // is read once, on first use, from the screen's device context. Main thread only.
 #pragma once
 
+#include <atomic>
+
 class CDpiScale {
 public:
     // As if the screen had reported these (a value of 0 or less counts as 96); later calls
@@ -34,9 +36,12 @@ public:
 private:
     static CDpiScale& Screen();
 
-    bool m_queried = false;
-    int m_dpiX = 96;
-    int m_dpiY = 96;
+    // Atomic only so that a worker reading a size after start-up (a document loaded on its own
+    // thread) does not race the tests that set the DPI; the query itself belongs to the main
+    // thread.
+    std::atomic<bool> m_queried{false};
+    std::atomic<int> m_dpiX{96};
+    std::atomic<int> m_dpiY{96};
 };
 
 // The one scale object of the program.
