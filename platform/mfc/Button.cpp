@@ -90,8 +90,16 @@ void CButton::Paint() {
     }
     CString text;
     GetWindowText(text);
+    // Push buttons take only the text colour; check boxes, radio buttons and group boxes ask
+    // as statics do and fill with the brush (a group box leaves what it frames alone).
+    const bool push = !IsCheckStyle(type) && type != BS_GROUPBOX;
+    const HBRUSH brush = ControlColors(this, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    if (brush && IsCheckStyle(type))
+        ::FillRect(dc.GetSafeHdc(), &rc, brush);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    if (!IsWindowEnabled())
+        dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+    const ControlFont font(this, dc);
     if (IsCheckStyle(type)) {
         CRect box(rc.left, rc.top + (rc.Height() - 13) / 2, rc.left + 13,
                   rc.top + (rc.Height() + 13) / 2);

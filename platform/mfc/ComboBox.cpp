@@ -97,6 +97,12 @@ void CComboBox::ShowDropDown(BOOL show) {
 BOOL CComboBox::GetDroppedState() const {
     return static_cast<BOOL>(::SendMessage(m_hWnd, CB_GETDROPPEDSTATE, 0, 0));
 }
+int CComboBox::SetDroppedWidth(UINT width) {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_SETDROPPEDWIDTH, width, 0));
+}
+int CComboBox::GetDroppedWidth() const {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_GETDROPPEDWIDTH, 0, 0));
+}
 CWnd* CComboBox::GetDroppedList() const {
     return m_list && m_list->GetSafeHwnd() ? m_list.get() : nullptr;
 }
@@ -107,6 +113,7 @@ void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 void CComboBox::PaintItem(HDC hdc, int index, const RECT& rc, bool selected, bool forField) {
     CDC* dc = CDC::FromHandle(hdc);
     const DWORD style = GetStyle();
+    const ControlFont font(this, *dc);
     if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
         DRAWITEMSTRUCT dis{};
         dis.CtlType = ODT_COMBOBOX;
@@ -268,6 +275,16 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return index == -1 ? m_fieldHeight : m_itemHeight;
     case CB_GETDROPPEDSTATE:
         return GetDroppedList() != nullptr;
+    case CB_SETDROPPEDWIDTH:
+        if (static_cast<int>(wParam) < 0)
+            return CB_ERR;
+        m_droppedWidth = static_cast<int>(wParam);
+        [[fallthrough]];
+    case CB_GETDROPPEDWIDTH: {
+        CRect box;
+        GetWindowRect(&box);
+        return std::max(m_droppedWidth, box.Width());
+    }
     case CB_SHOWDROPDOWN:
         if (wParam && !GetDroppedList()) {
             NotifyParent(this, CBN_DROPDOWN);
@@ -280,8 +297,8 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 m_list = std::make_unique<DroppedList>(this);
             const int height = std::max(1, count) * m_itemHeight;
             m_list->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"ComboLBox", L"",
-                             WS_POPUP | WS_BORDER, rc.left, rc.bottom, rc.Width(), height + 2,
-                             m_hWnd, nullptr);
+                             WS_POPUP | WS_BORDER, rc.left, rc.bottom,
+                             std::max(m_droppedWidth, rc.Width()), height + 2, m_hWnd, nullptr);
             m_list->ShowWindow(SW_SHOWNA);
         } else if (!wParam && GetDroppedList()) {
             // The list may be closing from its own click handler: its object stays for reuse.

@@ -33,6 +33,10 @@ public:
     int GetItemHeight(int index) const;
     void ShowDropDown(BOOL show = TRUE);
     BOOL GetDroppedState() const;
+    // The dropped list is at least this wide, and never narrower than the box; CB_ERR for a
+    // negative width.
+    int SetDroppedWidth(UINT width);
+    int GetDroppedWidth() const;
     // The list window while it is dropped down, else null.
     CWnd* GetDroppedList() const;
 
@@ -61,5 +65,6 @@ private:
     int m_cursel = -1;
     int m_itemHeight = 16;
     int m_fieldHeight = 18;
+    int m_droppedWidth = 0;
     std::unique_ptr<DroppedList> m_list;
 };

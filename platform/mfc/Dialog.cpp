@@ -161,6 +161,13 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
         return FALSE;
     if (!(style & WS_CHILD) && (t->style & DS_CENTER || (rc.left == 0 && rc.top == 0)))
         CenterWindow(parent);
+    if (t->style & DS_SETFONT) {
+        auto font = std::make_unique<CFont>();
+        if (font->CreatePointFont(t->pointSize * 10, t->fontName.c_str()))
+            m_font = std::move(font);
+    }
+    if (m_font)
+        SetFont(m_font.get(), FALSE);
     for (const DialogItemTemplate& item : t->items) {
         const std::wstring className = ControlClassName(item.className);
         if (className.empty())
@@ -171,8 +178,11 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
         if (control->CreateEx(item.exStyle, className.c_str(), item.text.c_str(),
                               item.style | WS_CHILD, r.left, r.top, r.right - r.left,
                               r.bottom - r.top, m_hWnd,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id))))
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)))) {
+            if (m_font)
+                control->SetFont(m_font.get(), FALSE);
             m_controls.push_back(std::move(control));
+        }
     }
     const std::vector<CWnd*> stops = TabStops();
     const HWND first = stops.empty() ? nullptr : stops.front()->GetSafeHwnd();

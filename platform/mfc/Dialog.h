@@ -4,6 +4,7 @@
 // presses the focused push button or else the default button, Escape cancels.
 #pragma once
 
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/String.h"
@@ -85,6 +86,8 @@ private:
     bool m_ended = false;
     UINT m_defId = 0;
     HWND m_lastFocus = nullptr;
+    // The template's font (DS_SETFONT), given to the dialog and its controls.
+    std::unique_ptr<CFont> m_font;
 };
 
 class CDialogEx : public CDialog {

@@ -1,5 +1,6 @@
 #include "platform/mfc/Edit.h"
 
+#include "platform/mfc/Clipboard.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/detail/ControlSupport.h"
 
@@ -87,17 +88,66 @@ bool CEdit::TypeText(std::wstring text) {
     return true;
 }
 
+namespace {
+
+bool PutOnClipboard(HWND owner, const std::wstring& text) {
+    if (!OpenClipboard(owner))
+        return false;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool done = false;
+    if (block) {
+        if (void* p = GlobalLock(block)) {
+            std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(p));
+            GlobalUnlock(block);
+            done = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        }
+        if (!done)
+            GlobalFree(block);
+    }
+    CloseClipboard();
+    return done;
+}
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner))
+        return text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(block))) {
+            const std::size_t max = GlobalSize(block) / sizeof(wchar_t);
+            text.assign(p, std::find(p, p + max, L'\0'));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+} // namespace
+
+std::wstring CEdit::SelectedText() const {
+    const int lo = std::min(m_selStart, m_selEnd);
+    const int hi = std::max(m_selStart, m_selEnd);
+    return Text().substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
+}
+
 void CEdit::Paint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
-    std::wstring shown = Text();
-    if (GetStyle() & ES_PASSWORD)
-        shown.assign(shown.size(), m_passwordChar);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     const DWORD style = GetStyle();
+    // Read-only and disabled fields ask for their colours as statics do, as on Windows.
+    const bool inactive = (style & ES_READONLY) || !IsWindowEnabled();
+    if (HBRUSH brush = ControlColors(this, dc, inactive ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT))
+        ::FillRect(dc.GetSafeHdc(), &rc, brush);
+    if (!IsWindowEnabled())
+        dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+    const ControlFont font(this, dc);
+    std::wstring shown = Text();
+    if (style & ES_PASSWORD)
+        shown.assign(shown.size(), m_passwordChar);
     UINT format = (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
     if (style & ES_RIGHT)
         format |= DT_RIGHT;
@@ -163,6 +213,29 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         NotifyParent(this, EN_CHANGE);
         return r;
     }
+    case WM_COPY:
+        // A password never leaves the field.
+        if (!(GetStyle() & ES_PASSWORD) && m_selStart != m_selEnd)
+            PutOnClipboard(m_hWnd, SelectedText());
+        return 0;
+    case WM_CUT:
+        if (!(GetStyle() & (ES_PASSWORD | ES_READONLY)) && m_selStart != m_selEnd &&
+            PutOnClipboard(m_hWnd, SelectedText()))
+            TypeText(L"");
+        return 0;
+    case WM_CLEAR:
+        if (m_selStart != m_selEnd)
+            TypeText(L"");
+        return 0;
+    case WM_PASTE: {
+        std::wstring text = ClipboardText(m_hWnd);
+        // A single line takes the clipboard's first line only.
+        if (!(GetStyle() & ES_MULTILINE))
+            text = text.substr(0, text.find_first_of(L"\r\n"));
+        if (!text.empty())
+            TypeText(std::move(text));
+        return 0;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
                ((GetStyle() & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN)
@@ -178,6 +251,12 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         } else if (ch == L'\r') {
             if (GetStyle() & ES_MULTILINE)
                 TypeText(L"\r\n");
+        } else if (ch == 0x03 || ch == 0x16 || ch == 0x18) { // Ctrl+C, Ctrl+V, Ctrl+X
+            SendMessage(ch == 0x03 ? WM_COPY : ch == 0x16 ? WM_PASTE : WM_CUT);
+        } else if (ch == 0x01) { // Ctrl+A
+            m_selStart = 0;
+            m_selEnd = length;
+            Invalidate();
         } else if (ch >= 0x20) {
             TypeText(std::wstring(1, ch));
         }

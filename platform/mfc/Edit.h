@@ -1,5 +1,8 @@
 // CEdit: single- and multi-line text entry with the edit control's messages (EM_*) and its
 // notifications to the parent (EN_CHANGE, EN_UPDATE, EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT).
+// WM_COPY, WM_CUT, WM_PASTE and WM_CLEAR (and Ctrl+C, Ctrl+X, Ctrl+V) go through the clipboard's
+// Unicode text; a password field gives nothing out. Colours come from the parent's
+// WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC when read-only or disabled).
 // Its behaviour is its window procedure, so subclasses that call Default() keep it.
 #pragma once
 
@@ -27,6 +30,7 @@ private:
     void Changed();
     void Paint();
     std::wstring Text() const;
+    std::wstring SelectedText() const;
     void SetText(const std::wstring& text);
 
     int m_selStart = 0;

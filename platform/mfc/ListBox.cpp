@@ -101,8 +101,11 @@ void CListBox::Paint() {
     CRect client;
     GetClientRect(&client);
     const bool ownerDrawn = (GetStyle() & LBS_OWNERDRAWFIXED) != 0;
-    if (!ownerDrawn)
-        dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
+    const HBRUSH brush = ControlColors(this, dc, WM_CTLCOLORLISTBOX);
+    if (!ownerDrawn && brush)
+        ::FillRect(dc.GetSafeHdc(), &client, brush);
+    const COLORREF textColor = dc.GetTextColor();
+    const ControlFont font(this, dc);
     for (int i = m_top; i < static_cast<int>(m_items.size()); ++i) {
         const RECT row = RowRect(i);
         if (row.top >= client.bottom)
@@ -128,7 +131,7 @@ void CListBox::Paint() {
         RECT text = row;
         text.left += 2;
         dc.SetBkMode(TRANSPARENT);
-        dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        dc.SetTextColor(textColor);
         const std::wstring& s = m_items[static_cast<std::size_t>(i)].text;
         dc.DrawText(s.c_str(), static_cast<int>(s.size()), &text,
                     DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -188,6 +188,7 @@ protected:                                                                      
 #define ON_WM_KILLFOCUS()
 #define ON_WM_SETCURSOR()
 #define ON_WM_CONTEXTMENU()
+#define ON_WM_CTLCOLOR()
 #define ON_WM_INITMENUPOPUP()
 #define ON_WM_CAPTURECHANGED()
 #define ON_WM_CANCELMODE()

@@ -32,8 +32,11 @@ void CStatic::Paint() {
     }
     CString text;
     GetWindowText(text);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    if (HBRUSH brush = ControlColors(this, dc, WM_CTLCOLORSTATIC))
+        ::FillRect(dc.GetSafeHdc(), &rc, brush);
+    if (!IsWindowEnabled())
+        dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+    const ControlFont font(this, dc);
     const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     dc.DrawText(text, &rc, align | DT_WORDBREAK);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CDC;
+class CFont;
 class CMenu;
 
 namespace rf::mfc::detail {
@@ -132,6 +133,10 @@ public:
     BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
     // Window opacity of WS_EX_LAYERED windows (LWA_ALPHA).
     BOOL SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags);
+    // WM_SETFONT and WM_GETFONT: the font the window draws its text with; the caller keeps it
+    // alive. GetFont is null while the window has none (the DC's default font serves).
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+    CFont* GetFont() const;
 
     // --- painting ---------------------------------------------------------------------------
     void Invalidate(BOOL erase = TRUE);
@@ -215,6 +220,9 @@ protected:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Runs the update-UI handlers for every command item of the pop-up and its sub-menus.
     virtual void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    // WM_CTLCOLOREDIT/LISTBOX/BTN/STATIC from a child about to paint: set the DC's colours and
+    // return the background brush. The default gives the system's colours and brush.
+    virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
 
 private:
     friend class rf::mfc::detail::WndAccess;

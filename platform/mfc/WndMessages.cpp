@@ -1,5 +1,7 @@
 // CWnd's dispatch of the standard messages to its handlers, and the default window procedure.
 #include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
+#include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/MessagePump.h"
 #include "platform/mfc/detail/WindowTable.h"
@@ -158,6 +160,18 @@ LRESULT CWnd::DispatchStandard(UINT message, WPARAM wParam, LPARAM lParam, bool&
     case WM_MOUSEHOVER:
         OnMouseHover(Flags(wParam), PointOf(lParam));
         return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: {
+        const UINT kind = message == WM_CTLCOLOREDIT      ? CTLCOLOR_EDIT
+                          : message == WM_CTLCOLORLISTBOX ? CTLCOLOR_LISTBOX
+                          : message == WM_CTLCOLORBTN     ? CTLCOLOR_BTN
+                                                          : CTLCOLOR_STATIC;
+        return reinterpret_cast<LRESULT>(
+            OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
+                       CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), kind));
+    }
     case WM_MOUSELEAVE:
         OnMouseLeave();
         return 0;
@@ -267,6 +281,24 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(s.text.size());
+    case WM_SETFONT:
+        s.font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(lParam))
+            Invalidate();
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s.font);
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: {
+        // The system's look: window colours for entry fields, button face for the rest.
+        const bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, GetSysColor(field ? COLOR_WINDOW : COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(field ? COLOR_WINDOW : COLOR_BTNFACE));
+    }
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         ::BeginPaint(m_hWnd, &ps);
@@ -556,6 +588,19 @@ BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
 }
 void CWnd::OnContextMenu(CWnd*, CPoint) {
     Default();
+}
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
+    return reinterpret_cast<HBRUSH>(Default());
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw) {
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->GetSafeHandle() : nullptr),
+                MAKELPARAM(redraw, 0));
+}
+
+CFont* CWnd::GetFont() const {
+    const auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    return font ? CFont::FromHandle(font) : nullptr;
 }
 void CWnd::OnCaptureChanged(CWnd*) {
     Default();

@@ -1,5 +1,7 @@
 #include "platform/mfc/detail/ControlSupport.h"
 
+#include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
@@ -72,6 +74,27 @@ void NotifyParent(CWnd* control, WORD code) {
     const HWND self = control->GetSafeHwnd();
     parent->SendMessage(WM_COMMAND, MakeCommandWParam(control->GetDlgCtrlID(), code),
                         reinterpret_cast<LPARAM>(self));
+}
+
+HBRUSH ControlColors(CWnd* control, CDC& dc, UINT message) {
+    const auto hdc = reinterpret_cast<WPARAM>(dc.GetSafeHdc());
+    const auto self = reinterpret_cast<LPARAM>(control->GetSafeHwnd());
+    LRESULT brush = 0;
+    if (CWnd* parent = control->GetParent())
+        brush = parent->SendMessage(message, hdc, self);
+    if (!brush && ::IsWindow(control->GetSafeHwnd()))
+        brush = control->CWnd::DefWindowProc(message, hdc, self);
+    return reinterpret_cast<HBRUSH>(brush);
+}
+
+ControlFont::ControlFont(CWnd* control, CDC& dc) : m_dc(dc) {
+    if (CFont* font = control->GetFont())
+        m_old = dc.SelectObject(font);
+}
+
+ControlFont::~ControlFont() {
+    if (m_old)
+        m_dc.SelectObject(m_old);
 }
 
 BOOL SendDrawItem(CWnd* control, DRAWITEMSTRUCT& dis) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class CDC;
+class CFont;
 class CWnd;
 
 namespace rf::mfc::detail {
@@ -25,6 +27,24 @@ std::vector<CWnd*> ChildWindows(CWnd* parent);
 void NotifyParent(CWnd* control, WORD code);
 // Owner drawing: WM_DRAWITEM to the parent; TRUE when the parent drew it.
 BOOL SendDrawItem(CWnd* control, DRAWITEMSTRUCT& dis);
+
+// Asks the control's parent for its colours (WM_CTLCOLOREDIT and the like, with the DC and the
+// control): the DC keeps the text and background colours it set, and the brush to fill with is
+// returned; a parent that answers nothing leaves the system's.
+HBRUSH ControlColors(CWnd* control, CDC& dc, UINT message);
+
+// Selects the control's WM_GETFONT font into the DC for its life, when it has one.
+class ControlFont {
+public:
+    ControlFont(CWnd* control, CDC& dc);
+    ~ControlFont();
+    ControlFont(const ControlFont&) = delete;
+    ControlFont& operator=(const ControlFont&) = delete;
+
+private:
+    CDC& m_dc;
+    CFont* m_old = nullptr;
+};
 
 // An item's text through a list's length and text messages (LB_GETTEXTLEN/LB_GETTEXT,
 // CB_GETLBTEXTLEN/CB_GETLBTEXT); returns the length, or the list's error for a bad index.

@@ -30,6 +30,7 @@ struct WndState {
     int id = 0;
     HWND owner = nullptr;
     HWND parent = nullptr;
+    HFONT font = nullptr; // WM_SETFONT
     bool destroying = false;
     bool created = false;
 
