@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 
@@ -185,8 +186,12 @@ void Speaker(QPainter& p, const QRectF& r, bool mute) {
     }
 }
 
-// One glyph in r, in the painter's pen colour.
-void Glyph(QPainter& p, const QString& name, const QRectF& box) {
+// One glyph in r, in the painter's pen colour, chosen by the file name without its toolbar
+// prefix ("Player_Volume" is a speaker, not a play sign).
+void Glyph(QPainter& p, QString name, const QRectF& box) {
+    for (const char* prefix : {"Player_", "Preview_"})
+        if (name.startsWith(QLatin1String(prefix)))
+            name = name.mid(static_cast<int>(std::strlen(prefix)));
     const QRectF r = box.adjusted(box.width() * 0.18, box.height() * 0.18, -box.width() * 0.18,
                                   -box.height() * 0.18);
     const QPointF c = r.center();
@@ -206,9 +211,9 @@ void Glyph(QPainter& p, const QString& name, const QRectF& box) {
     if (Has(name, {"Close"})) {
         Line(p, r.topLeft(), r.bottomRight());
         Line(p, r.topRight(), r.bottomLeft());
-    } else if (Has(name, {"_Min"})) {
+    } else if (Has(name, {"_Min", "Min."})) {
         Line(p, {r.left(), c.y() + h * 0.3}, {r.right(), c.y() + h * 0.3});
-    } else if (Has(name, {"_Max"})) {
+    } else if (Has(name, {"_Max", "Max."})) {
         p.drawRect(r);
     } else if (Has(name, {"Restore"}) && !Has(name, {"Animation"})) {
         p.drawRect(r.adjusted(w * 0.25, 0, 0, -h * 0.25));
@@ -304,10 +309,17 @@ void Glyph(QPainter& p, const QString& name, const QRectF& box) {
         p.drawRect(r.adjusted(0, h * 0.2, 0, -h * 0.1));
         p.drawEllipse(QPointF(c.x(), c.y() + h * 0.05), w * 0.18, h * 0.18);
     } else if (Has(name, {"FullScreen", "Crop", "Dimension", "Pan"})) {
+        // Corners pointing out; leaving full screen draws them pointing in.
+        const bool exit = Has(name, {"Exit"});
         const double k = w * 0.3;
-        for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
-            const double sx = corner.x() < c.x() ? 1 : -1;
-            const double sy = corner.y() < c.y() ? 1 : -1;
+        for (QPointF corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+            double sx = corner.x() < c.x() ? 1 : -1;
+            double sy = corner.y() < c.y() ? 1 : -1;
+            if (exit) {
+                corner += QPointF(sx * k, sy * k);
+                sx = -sx;
+                sy = -sy;
+            }
             Line(p, corner, corner + QPointF(sx * k, 0));
             Line(p, corner, corner + QPointF(0, sy * k));
         }
