@@ -122,6 +122,19 @@ BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
     return TRUE;
 }
 
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+    if (bar != SB_CTL)
+        return FALSE;
+    return static_cast<BOOL>(SendMessage(hwnd, SBM_ENABLE_ARROWS, arrows, 0));
+}
+
+BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info) {
+    if (object != OBJID_CLIENT || !info)
+        return FALSE;
+    return static_cast<BOOL>(
+        SendMessage(hwnd, SBM_GETSCROLLBARINFO, 0, reinterpret_cast<LPARAM>(info)));
+}
+
 // --- the control --------------------------------------------------------------------------------
 
 BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -147,20 +160,36 @@ void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw) {
     ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw);
 }
 
+BOOL CScrollBar::EnableScrollBar(UINT arrows) {
+    return ::EnableScrollBar(m_hWnd, SB_CTL, arrows);
+}
+
+BOOL CScrollBar::GetScrollBarInfo(PSCROLLBARINFO info) const {
+    return ::GetScrollBarInfo(m_hWnd, OBJID_CLIENT, info);
+}
+
+std::pair<int, int> CScrollBar::Thumb() const {
+    CRect rc;
+    GetClientRect(&rc);
+    const long long span = static_cast<long long>(m_info.nMax) - m_info.nMin + 1;
+    if (span <= 0)
+        return {0, 0};
+    const int length = (GetStyle() & SBS_VERT) ? rc.Height() : rc.Width();
+    const int thumb =
+        std::max(8, static_cast<int>(length * std::max<long long>(m_info.nPage, 1) / span));
+    const long long travel = std::max<long long>(span - std::max<long long>(m_info.nPage, 1), 1);
+    return {static_cast<int>((length - thumb) * (m_info.nPos - m_info.nMin) / travel), thumb};
+}
+
 void CScrollBar::Paint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
     dc.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
     const bool vertical = (GetStyle() & SBS_VERT) != 0;
-    const long long span = static_cast<long long>(m_info.nMax) - m_info.nMin + 1;
-    if (span <= 0)
+    const auto [at, thumb] = Thumb();
+    if (thumb == 0)
         return;
-    const int length = vertical ? rc.Height() : rc.Width();
-    const int thumb =
-        std::max(8, static_cast<int>(length * std::max<long long>(m_info.nPage, 1) / span));
-    const long long travel = std::max<long long>(span - std::max<long long>(m_info.nPage, 1), 1);
-    const int at = static_cast<int>((length - thumb) * (m_info.nPos - m_info.nMin) / travel);
     if (vertical)
         dc.FillSolidRect(rc.left, rc.top + at, rc.Width(), thumb, GetSysColor(COLOR_BTNSHADOW));
     else
@@ -208,6 +237,31 @@ LRESULT CScrollBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == SBM_SETRANGEREDRAW)
             Invalidate();
         return m_info.nPos;
+    }
+    case SBM_ENABLE_ARROWS:
+        EnableWindow((wParam & ESB_DISABLE_BOTH) == 0);
+        Invalidate();
+        return TRUE;
+    case SBM_GETSCROLLBARINFO: {
+        auto* info = reinterpret_cast<PSCROLLBARINFO>(lParam);
+        if (!info || info->cbSize != sizeof(SCROLLBARINFO))
+            return FALSE;
+        // This bar draws no arrows: the channel runs the whole length.
+        CRect rc;
+        GetWindowRect(&rc);
+        info->rcScrollBar = rc;
+        info->dxyLineButton = 0;
+        const auto [at, thumb] = Thumb();
+        info->xyThumbTop = at;
+        info->xyThumbBottom = at + thumb;
+        const DWORD disabled = IsWindowEnabled() ? 0 : STATE_SYSTEM_UNAVAILABLE;
+        for (DWORD& state : info->rgstate)
+            state = disabled;
+        info->rgstate[1] |= STATE_SYSTEM_INVISIBLE;
+        info->rgstate[5] |= STATE_SYSTEM_INVISIBLE;
+        if (thumb == 0)
+            info->rgstate[3] |= STATE_SYSTEM_INVISIBLE;
+        return TRUE;
     }
     case SBM_GETRANGE:
         if (wParam)

@@ -6,6 +6,8 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 
+#include <utility>
+
 constexpr int SB_HORZ = 0;
 constexpr int SB_VERT = 1;
 constexpr int SB_CTL = 2;
@@ -61,6 +63,34 @@ using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 static_assert(sizeof(SCROLLINFO) == 28);
 
+// SBM_ENABLE_ARROWS / EnableScrollBar.
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+
+// SCROLLBARINFO states: the bar, first arrow, first channel, thumb, second channel, second
+// arrow.
+constexpr DWORD STATE_SYSTEM_UNAVAILABLE = 0x00000001;
+constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
+constexpr int CCHILDREN_SCROLLBAR = 5;
+constexpr LONG OBJID_HSCROLL = -6;
+constexpr LONG OBJID_VSCROLL = -5;
+constexpr LONG OBJID_CLIENT = -4;
+
+struct SCROLLBARINFO {
+    DWORD cbSize;
+    RECT rcScrollBar; // screen coordinates
+    int dxyLineButton;
+    int xyThumbTop;
+    int xyThumbBottom;
+    int reserved;
+    DWORD rgstate[CCHILDREN_SCROLLBAR + 1];
+};
+using PSCROLLBARINFO = SCROLLBARINFO*;
+static_assert(sizeof(SCROLLBARINFO) == 60);
+
 // The new position.
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
 // FALSE when the mask asks for nothing or the window is gone.
@@ -70,6 +100,10 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND hwnd, int bar);
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+// Scroll-bar controls only (SB_CTL, OBJID_CLIENT): through SBM_ENABLE_ARROWS and
+// SBM_GETSCROLLBARINFO, which needs cbSize 60.
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info);
 
 namespace rf::mfc {
 // Applies the fields of the mask to the state as Windows does: the page is at most the range,
@@ -85,10 +119,16 @@ public:
     int SetScrollPos(int pos, BOOL redraw = TRUE);
     int GetScrollPos() const;
     void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE);
+    // Any ESB_DISABLE bit disables the whole bar.
+    BOOL EnableScrollBar(UINT arrows = ESB_ENABLE_BOTH);
+    BOOL GetScrollBarInfo(PSCROLLBARINFO info) const;
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Paint();
+    // The thumb's leading edge and length along the bar, in client pixels; length 0 when the
+    // range is empty.
+    std::pair<int, int> Thumb() const;
     SCROLLINFO m_info{sizeof(SCROLLINFO), 0, 0, 0, 0, 0, 0};
 };

@@ -103,3 +103,31 @@ TEST_F(ScrollBarTest, TheStandardControlAndAWindowsOwnBarsKeepTheirState) {
     EXPECT_EQ(GetScrollPos(parent.m_hWnd, SB_HORZ), 0);
     EXPECT_EQ(GetScrollPos(parent.m_hWnd, SB_VERT), 151);
 }
+
+TEST_F(ScrollBarTest, TheBarsInfoComesThroughItsMessageAndArrowsDisableTheBar) {
+    RecordingWnd parent;
+    ASSERT_TRUE(parent.CreatePopup(RECT{100, 50, 400, 250}));
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, RECT{10, 20, 210, 37}, &parent, 5));
+    SCROLLINFO range{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 25, 50, 0};
+    bar.SetScrollInfo(&range);
+    SCROLLBARINFO info{};
+    info.cbSize = 56;
+    EXPECT_FALSE(bar.GetScrollBarInfo(&info));
+    info.cbSize = sizeof(SCROLLBARINFO);
+    ASSERT_TRUE(bar.GetScrollBarInfo(&info));
+    CRect screen(10, 20, 210, 37);
+    parent.ClientToScreen(&screen);
+    EXPECT_EQ(CRect(info.rcScrollBar), screen);
+    // 200 pixels for 100 units with a page of 25: a 50-pixel thumb travelling 150 pixels over 75
+    // positions, so position 50 puts it at 100.
+    EXPECT_EQ(info.xyThumbTop, 100);
+    EXPECT_EQ(info.xyThumbBottom, 150);
+    EXPECT_EQ(info.rgstate[0], 0u);
+    EXPECT_TRUE(bar.EnableScrollBar(ESB_DISABLE_LTUP));
+    EXPECT_FALSE(bar.IsWindowEnabled());
+    ASSERT_TRUE(bar.GetScrollBarInfo(&info));
+    EXPECT_EQ(info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_TRUE(bar.EnableScrollBar(ESB_ENABLE_BOTH));
+    EXPECT_TRUE(bar.IsWindowEnabled());
+}
