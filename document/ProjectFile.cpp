@@ -2,6 +2,8 @@
 
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
+#include "platform/win/TextConversion.h"
+#include "settings/Options.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -21,6 +23,65 @@ int GetProjectVersion(const Json::Value& root) {
     }
 }
 
+Json::Value ColourJson(COLORREF value) {
+    Json::Value colour(Json::objectValue);
+    colour["r"] = static_cast<int>(value & 255);
+    colour["g"] = static_cast<int>((value >> 8) & 255);
+    colour["b"] = static_cast<int>((value >> 16) & 255);
+    return colour;
+}
+
+COLORREF ColourOf(const Json::Value& colour) {
+    const auto part = [&](const char* key) {
+        return static_cast<COLORREF>(JsonInt(colour, key)) & 255;
+    };
+    return part("r") | part("g") << 8 | part("b") << 16;
+}
+
+Json::Value CaptionAttributesJson(const CCaptionAttributes& attributes) {
+    Json::Value object(Json::objectValue);
+    object["fontname"] = WideToUtf8(std::wstring_view(
+        attributes.fontType.GetString(), static_cast<size_t>(attributes.fontType.GetLength())));
+    object["fontsize"] = attributes.fontSize;
+    object["alignment"] = attributes.alignmentPreset;
+    object["position"] = attributes.position;
+    object["opacity"] = attributes.opacity;
+    object["backgroundcolor"] = ColourJson(attributes.bkgColor);
+    object["foregroundcolor"] = ColourJson(attributes.textColor);
+    return object;
+}
+
+void ReadCaptionAttributesJson(const Json::Value& attributes, CCaptionOptions& options) {
+    // A file without the object (or with something else in its place) carries no attributes;
+    // reading it as zeros would leave new captions at size 0 and fully transparent.
+    if (!attributes.isObject())
+        return;
+    const CString font = JsonString(attributes, "fontname");
+    if (!font.IsEmpty() && options.IsFontInstalled(font))
+        options.fontType = font;
+    options.fontSize = JsonInt(attributes, "fontsize", options.fontSize);
+    options.alignmentPreset = JsonInt(attributes, "alignment", options.alignmentPreset);
+    options.position = JsonInt(attributes, "position", options.position);
+    options.opacity = JsonInt(attributes, "opacity", options.opacity);
+    if (const Json::Value& colour = JsonMember(attributes, "backgroundcolor"); colour.isObject())
+        options.bkgColor = ColourOf(colour);
+    if (const Json::Value& colour = JsonMember(attributes, "foregroundcolor"); colour.isObject())
+        options.textColor = ColourOf(colour);
+}
+
+namespace {
+
+CCaptionAttributes CurrentCaptionAttributes() {
+    COptions* options = GetOptions();
+    if (!options)
+        return CCaptionAttributes();
+    LockedHolderGuard<CCaptionOptions> guard(options->GetCaptionOptions());
+    const CCaptionOptions* captions = guard.LockOptionsGroup();
+    return captions ? static_cast<const CCaptionAttributes&>(*captions) : CCaptionAttributes();
+}
+
+} // namespace
+
 Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosave) {
     Json::Value root(Json::objectValue);
     Json::Value client(Json::objectValue);
@@ -33,6 +94,7 @@ Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosa
     setting["isautosave"] = isAutosave ? 1 : 0;
     root["projectsetting"] = std::move(setting);
     document.WriteCanvasJson(root);
+    root["globalcaptionattributes"] = CaptionAttributesJson(CurrentCaptionAttributes());
     document.WriteJson(root, isZip);
     return root;
 }

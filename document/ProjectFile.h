@@ -9,6 +9,8 @@
 #include <string>
 
 class CTDocument;
+class CCaptionOptions;
+struct CCaptionAttributes;
 
 enum ProjectVersion : int {
     kProjectVersionUnknown = 0,
@@ -19,7 +21,20 @@ enum ProjectVersion : int {
 // The first character of "appclient"."version" as a number: 3, 4, or unknown.
 int GetProjectVersion(const Json::Value& root);
 
-// "appclient", "projectsetting" and "canvassetting", then the document's keys.
+// A COLORREF as {"r", "g", "b"}, and back with each part cut to 8 bits.
+Json::Value ColourJson(COLORREF value);
+COLORREF ColourOf(const Json::Value& colour);
+
+// "globalcaptionattributes" of the attributes.
+Json::Value CaptionAttributesJson(const CCaptionAttributes& attributes);
+// Takes a project's "globalcaptionattributes" into the group (the caller holds its lock): the
+// font only when it is installed; a missing or mistyped value keeps the group's, and no object
+// at all changes nothing.
+void ReadCaptionAttributesJson(const Json::Value& attributes, CCaptionOptions& options);
+
+// "appclient", "projectsetting", "canvassetting" and "globalcaptionattributes" (from the caption
+// option group of the application's settings, or the reset values without one), then the
+// document's keys.
 Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosave);
 std::string WriteProjectText(const CTDocument& document, int isZip, int isAutosave);
 

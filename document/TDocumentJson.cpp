@@ -1,32 +1,20 @@
-// The document's part of the project file: "mediabin", "timeline" and the canvas settings.
+// The document's part of the project file: "mediabin", "timeline", the canvas settings and the
+// global caption attributes.
 #include "document/JsonRead.h"
 #include "document/MediaInfoManager.h"
+#include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
+#include "settings/Options.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 
 namespace {
-
-Json::Value ColourJson(COLORREF v) {
-    Json::Value colour(Json::objectValue);
-    colour["r"] = static_cast<int>(v & 255);
-    colour["g"] = static_cast<int>((v >> 8) & 255);
-    colour["b"] = static_cast<int>((v >> 16) & 255);
-    return colour;
-}
-
-COLORREF ColourOf(const Json::Value& colour) {
-    const auto part = [&](const char* key) {
-        return static_cast<COLORREF>(JsonInt(colour, key)) & 255;
-    };
-    return part("r") | part("g") << 8 | part("b") << 16;
-}
 
 CTimeStamp DecodeFrames(const Json::Value& object, const char* key) {
     return CTimeStamp::FromFrameCount(JsonInt(object, key));
@@ -114,6 +102,12 @@ void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporte
 
     Report(reporter, context, 100, L"IDS_LOAD_PROJECT_CAPTION_ATTR",
            L"Loading caption attributes...", 3);
+    if (COptions* options = GetOptions()) {
+        // The main thread may read the group meanwhile.
+        LockedHolderGuard<CCaptionOptions> guard(options->GetCaptionOptions());
+        if (CCaptionOptions* captions = guard.LockOptionsGroup())
+            ReadCaptionAttributesJson(JsonMember(root, "globalcaptionattributes"), *captions);
+    }
 
     Report(reporter, context, 100, L"IDS_LOAD_PROJECT_DECODING_START", L"Decoding media files...",
            4);

@@ -173,6 +173,10 @@ TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
                         "backgroundcolor": {"r": 0, "g": 0, "b": 0},
                         "scale": {"scalefitchecked": 1, "scaletype": 8, "scalevalue": 100,
                                   "scaletext": "100%"}},
+      "globalcaptionattributes": {"fontname": "Tahoma", "fontsize": 64, "alignment": 2,
+                                  "position": 0, "opacity": 100,
+                                  "backgroundcolor": {"r": 0, "g": 0, "b": 0},
+                                  "foregroundcolor": {"r": 255, "g": 255, "b": 255}},
       "mediabin": [{"type": 1, "src": "clip.mp4", "width": 1920, "height": 1080, "size": 100,
                     "lastmodification": "2024-03-05 06:07:08", "duration": 10.5}],
       "timeline": {
