@@ -563,6 +563,66 @@ public:
         });
     }
 
+    // Row by row: each row of the input is blurred along x once, into a ring of the rows the
+    // vertical taps need, so that the intermediates stay in the cache; four output rows share
+    // each pass over the ring. The sums are those of Render. Only over the blurred area and with
+    // an input that makes single rows cheaply.
+    bool RenderRows(CEffect& e, const RectL& area, const RowSink& sink) override {
+        const std::vector<float> w = GaussianWeights(Sigma(e));
+        const LONG r = LONG(w.size() / 2);
+        if (r == 0 || !(Bounds(e).Intersect(area) == area) || area.Empty() || !e.InputIsBitmap(0))
+            return false;
+        const std::size_t m = std::size_t(area.Width()) * 4, taps = w.size();
+        constexpr LONG kRows = 4;
+        const LONG ringRows = LONG(taps) + kRows - 1;
+        std::vector<float> ring(std::size_t(ringRows) * m), out(kRows * m);
+        const LONG first = area.t - r;
+        auto slot = [&](LONG y) { return ring.data() + std::size_t((y - first) % ringRows) * m; };
+        // 8-bit rows load straight from the bitmap; others render through it.
+        RectL bounds8;
+        IRfBitmap* const bits8 = e.InputBitmap8(0, &bounds8);
+        const RectL lineRect{area.l - r, first, area.r + r, first + 1};
+        FloatImage line(lineRect);
+        LONG next = first;
+        auto blurRowsUpTo = [&](LONG last) {
+            for (; next <= last; ++next) {
+                line.Reshape(lineRect.Offset(0, next - first));
+                if (bits8) {
+                    const RectL in = line.Rect().Intersect(bounds8);
+                    line.ClearOutside(in);
+                    if (!in.Empty())
+                        LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED,
+                                bits8->Pixels() + std::size_t(next) * bits8->Pitch() +
+                                    std::size_t(in.l) * 4,
+                                in.Width(), line.At(in.l, next));
+                } else {
+                    e.RenderInput(0, line);
+                }
+                WeightedTaps(line.At(area.l - r, next), 4, w.data(), taps, slot(next), m);
+            }
+        };
+        std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
+        for (LONG y = area.t; y < area.b;) {
+            const LONG count = std::min(kRows, area.b - y);
+            blurRowsUpTo(y + count - 1 + r);
+            for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
+                rows[std::size_t(i)] = slot(y - r + i);
+            if (count == kRows) {
+                float* outs[kRows] = {out.data(), out.data() + m, out.data() + 2 * m,
+                                      out.data() + 3 * m};
+                WeightedRows4(rows.data(), w.data(), taps, outs, m);
+            } else {
+                for (LONG j = 0; j < count; ++j)
+                    WeightedRows(rows.data() + j, w.data(), taps, out.data() + std::size_t(j) * m,
+                                 m);
+            }
+            for (LONG j = 0; j < count; ++j)
+                sink(y + j, out.data() + std::size_t(j) * m);
+            y += count;
+        }
+        return true;
+    }
+
 private:
     static float Sigma(CEffect& e) {
         return e.Value<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 
 namespace {
 std::atomic<D2DTextCoverageRenderer> g_textRenderer{nullptr};
@@ -792,17 +793,22 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
             return;
         if (DrawCombined8(*src.Get(), area, ix, iy, compositeMode))
             return;
-        // Bands of rows: each evaluates the image for its own rows only, so that a graph's
-        // intermediates stay small enough for the caches, and the bands share the threads.
-        constexpr LONG kBand = 64;
-        const LONG bands = (area.Height() + kBand - 1) / kBand;
+        std::vector<RectL> rest;
+        if (!DrawRows(*src.Get(), area, ix, iy, compositeMode, &rest))
+            rest = {area};
+        for (const RectL& whole : rest) {
+            // Bands of rows: each evaluates the image for its own rows only, so that a graph's
+            // intermediates stay small enough for the caches, and the bands share the threads.
+            constexpr LONG kBand = 64;
+            const LONG bands = (whole.Height() + kBand - 1) / kBand;
 #pragma omp parallel for schedule(dynamic, 1) if (bands > 1)
-        for (LONG i = 0; i < bands; ++i) {
-            const RectL part{area.l, area.t + i * kBand, area.r,
-                             std::min(area.b, area.t + (i + 1) * kBand)};
-            FloatImage pixels(part.Offset(-ix, -iy));
-            src->Render(pixels);
-            PaintImageRows(part, pixels, ix, iy, compositeMode);
+            for (LONG i = 0; i < bands; ++i) {
+                const RectL part{whole.l, whole.t + i * kBand, whole.r,
+                                 std::min(whole.b, whole.t + (i + 1) * kBand)};
+                FloatImage pixels(part.Offset(-ix, -iy));
+                src->Render(pixels);
+                PaintImageRows(part, pixels, ix, iy, compositeMode);
+            }
         }
         return;
     }
@@ -855,6 +861,37 @@ void CDeviceContext::PaintImageRows(const RectL& part, const FloatImage& pixels,
             std::memcpy(out, pixels.At(x0 - ix, y - iy), std::size_t(x1 - x0) * 16);
         },
         nullptr, mode);
+}
+
+bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,
+                              D2D1_COMPOSITE_MODE mode, std::vector<RectL>* refused) {
+    Surface* fast = FastTarget();
+    if (!fast ||
+        (mode != D2D1_COMPOSITE_MODE_SOURCE_OVER && mode != D2D1_COMPOSITE_MODE_SOURCE_COPY))
+        return false;
+    // A few chunks per thread: each streams its rows; a row-wise source pays a halo per chunk.
+    const LONG chunkRows = std::max<LONG>(32, (area.Height() + 2 * omp_get_max_threads() - 1) /
+                                                  (2 * omp_get_max_threads()));
+    const LONG chunks = (area.Height() + chunkRows - 1) / chunkRows;
+    std::vector<char> streamed(std::size_t(chunks), 0);
+#pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
+    for (LONG i = 0; i < chunks; ++i) {
+        const RectL part{area.l - ix, area.t + i * chunkRows - iy, area.r - ix,
+                         std::min(area.b, area.t + (i + 1) * chunkRows) - iy};
+        streamed[std::size_t(i)] = src.RenderRows(part, [&](LONG y, const float* row) {
+            BYTE* out = fast->Bgra8Row(y + iy) + 4 * std::size_t(area.l);
+            if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY)
+                StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row, area.Width(), out);
+            else
+                OverStoreBgra8(row, out, area.Width());
+        });
+    }
+    // A source refuses a chunk before producing any of its rows.
+    for (LONG i = 0; i < chunks; ++i)
+        if (!streamed[std::size_t(i)])
+            refused->push_back(RectL{area.l, area.t + i * chunkRows, area.r,
+                                     std::min(area.b, area.t + (i + 1) * chunkRows)});
+    return true;
 }
 
 bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,

@@ -133,6 +133,10 @@ private:
     // Rows of pixels (placed at offset ix, iy) drawn into part of the current surface.
     void PaintImageRows(const RectL& part, const FloatImage& pixels, LONG ix, LONG iy,
                         D2D1_COMPOSITE_MODE mode);
+    // Streams a source's rows straight into the 8-bit target; the parts it could not stream are
+    // added to refused. False when the target or mode has no streamed path.
+    bool DrawRows(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,
+                  D2D1_COMPOSITE_MODE mode, std::vector<RectL>* refused);
     bool DrawCombined8(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,
                        D2D1_COMPOSITE_MODE mode);
     void RecordError(HRESULT hr) {

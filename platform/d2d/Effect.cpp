@@ -47,6 +47,9 @@ public:
     RectL Bounds() override { return effect_->OutputBounds(); }
     void Render(FloatImage& out) override { effect_->RenderOutput(out); }
     bool CombinedBitmaps8(Combined8* c) override { return effect_->OutputCombined8(c); }
+    bool RenderRows(const RectL& area, const RowSink& sink) override {
+        return effect_->RenderOutputRows(area, sink);
+    }
 
 private:
     ComPtr<CEffect> effect_;
@@ -214,6 +217,18 @@ bool CEffect::OutputCombined8(Combined8* c) {
     if (guard.Cycle() || FAILED(EnsurePrepared()))
         return false;
     return kernel_->Combined(*this, c);
+}
+
+bool CEffect::RenderOutputRows(const RectL& area, const RowSink& sink) {
+    InProgress guard(this);
+    if (guard.Cycle() || FAILED(EnsurePrepared()))
+        return false;
+    return kernel_->RenderRows(*this, area, sink);
+}
+
+bool CEffect::InputIsBitmap(UINT32 index) const {
+    ComPtr<ID2D1Bitmap> bitmap;
+    return index < inputs_.size() && inputs_[index] && SUCCEEDED(inputs_[index].As(&bitmap));
 }
 
 IRfBitmap* CEffect::InputBitmap8(UINT32 index, RectL* bounds) {

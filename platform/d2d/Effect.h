@@ -51,6 +51,10 @@ public:
     virtual HRESULT Prepare(CEffect&, bool /*changed*/) { return S_OK; }
     // Fills c when the output is a pixel-wise combination of two 8-bit bitmaps.
     virtual bool Combined(CEffect&, Combined8* /*c*/) { return false; }
+    // Streams the output's rows over area when the kernel can (see IRfImageSource::RenderRows).
+    virtual bool RenderRows(CEffect&, const RectL& /*area*/, const RowSink& /*sink*/) {
+        return false;
+    }
 };
 
 class CEffect final : public ComImpl<ID2D1Effect> {
@@ -95,6 +99,9 @@ public:
     RectL OutputBounds();
     void RenderOutput(FloatImage& out);
     bool OutputCombined8(Combined8* c);
+    bool RenderOutputRows(const RectL& area, const RowSink& sink);
+    // Whether input index is a bitmap (whose rows are cheap to make one at a time).
+    bool InputIsBitmap(UINT32 index) const;
     // Input index when it is an 8-bit premultiplied bitmap, with its bounds.
     IRfBitmap* InputBitmap8(UINT32 index, RectL* bounds);
 

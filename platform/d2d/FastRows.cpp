@@ -388,6 +388,53 @@ TapsBlocks(const float* first, std::ptrdiff_t tapStride, const float* w, std::si
     }
     return q;
 }
+template <class V, int kAcc>
+__attribute__((always_inline)) inline std::size_t
+RowsBlocks(const float* const* rows, const float* w, std::size_t taps, float* o, std::size_t m) {
+    constexpr std::size_t kLanes = sizeof(V) / sizeof(float);
+    constexpr std::size_t kBlock = kLanes * kAcc;
+    std::size_t q = 0;
+    for (; q + kBlock <= m; q += kBlock) {
+        V acc[kAcc] = {};
+        for (std::size_t k = 0; k < taps; ++k) {
+            const V wk = V{} + w[k];
+            const float* p = rows[k] + q;
+            for (int j = 0; j < kAcc; ++j) {
+                V v;
+                std::memcpy(&v, p + j * kLanes, sizeof v);
+                acc[j] += wk * v;
+            }
+        }
+        std::memcpy(o + q, acc, sizeof acc);
+    }
+    return q;
+}
+// Four outputs share each row's loads: row i feeds output j with tap i - j.
+template <class V, int kAcc>
+__attribute__((always_inline)) inline std::size_t Rows4Blocks(const float* const* rows,
+                                                              const float* w, std::size_t taps,
+                                                              float* const* o, std::size_t m) {
+    constexpr std::size_t kLanes = sizeof(V) / sizeof(float);
+    constexpr std::size_t kBlock = kLanes * kAcc;
+    std::size_t q = 0;
+    for (; q + kBlock <= m; q += kBlock) {
+        V acc[4][kAcc] = {};
+        for (std::size_t i = 0; i < taps + 3; ++i) {
+            V v[kAcc];
+            std::memcpy(v, rows[i] + q, sizeof v);
+            for (std::size_t j = 0; j < 4; ++j) {
+                if (i < j || i - j >= taps)
+                    continue;
+                const V wk = V{} + w[i - j];
+                for (int a = 0; a < kAcc; ++a)
+                    acc[j][a] += wk * v[a];
+            }
+        }
+        for (std::size_t j = 0; j < 4; ++j)
+            std::memcpy(o[j] + q, acc[j], sizeof acc[j]);
+    }
+    return q;
+}
 typedef float V16 __attribute__((vector_size(64)));
 typedef float V8 __attribute__((vector_size(32)));
 __attribute__((target("avx512f"))) std::size_t TapsAvx512(const float* first,
@@ -399,6 +446,23 @@ __attribute__((target("avx512f"))) std::size_t TapsAvx512(const float* first,
 RF_AVX2 std::size_t TapsAvx2(const float* first, std::ptrdiff_t tapStride, const float* w,
                              std::size_t taps, float* o, std::size_t m) {
     return TapsBlocks<V8, 8>(first, tapStride, w, taps, o, m);
+}
+__attribute__((target("avx512f"))) std::size_t
+RowsAvx512(const float* const* rows, const float* w, std::size_t taps, float* o, std::size_t m) {
+    return RowsBlocks<V16, 8>(rows, w, taps, o, m);
+}
+RF_AVX2 std::size_t RowsAvx2(const float* const* rows, const float* w, std::size_t taps, float* o,
+                             std::size_t m) {
+    return RowsBlocks<V8, 8>(rows, w, taps, o, m);
+}
+__attribute__((target("avx512f"))) std::size_t Rows4Avx512(const float* const* rows, const float* w,
+                                                           std::size_t taps, float* const* o,
+                                                           std::size_t m) {
+    return Rows4Blocks<V16, 4>(rows, w, taps, o, m);
+}
+RF_AVX2 std::size_t Rows4Avx2(const float* const* rows, const float* w, std::size_t taps,
+                              float* const* o, std::size_t m) {
+    return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
 }
 bool HasAvx512() {
     static const bool has = __builtin_cpu_supports("avx512f");
@@ -423,6 +487,37 @@ void WeightedTaps(const float* first, std::ptrdiff_t tapStride, const float* w, 
             acc += w[k] * *p;
         o[q] = acc;
     }
+}
+
+void WeightedRows(const float* const* rows, const float* w, std::size_t taps, float* o,
+                  std::size_t m) {
+    std::size_t q = 0;
+#if defined(RF_HAVE_X86)
+    if (FastRowsActive())
+        q = HasAvx512() ? RowsAvx512(rows, w, taps, o, m) : RowsAvx2(rows, w, taps, o, m);
+#endif
+    for (; q < m; ++q) {
+        float acc = 0.f;
+        for (std::size_t k = 0; k < taps; ++k)
+            acc += w[k] * rows[k][q];
+        o[q] = acc;
+    }
+}
+
+void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, float* const* o,
+                   std::size_t m) {
+    std::size_t q = 0;
+#if defined(RF_HAVE_X86)
+    if (FastRowsActive())
+        q = HasAvx512() ? Rows4Avx512(rows, w, taps, o, m) : Rows4Avx2(rows, w, taps, o, m);
+#endif
+    for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t p = q; p < m; ++p) {
+            float acc = 0.f;
+            for (std::size_t k = 0; k < taps; ++k)
+                acc += w[k] * rows[j + k][p];
+            o[j][p] = acc;
+        }
 }
 
 void OverStoreBgra8(const float* src, BYTE* dst, LONG count) {

@@ -61,4 +61,13 @@ void SampleAffineBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* d
 void WeightedTaps(const float* first, std::ptrdiff_t tapStride, const float* w, std::size_t taps,
                   float* o, std::size_t m);
 
+// o[q] = sum over k of w[k] * rows[k][q] for q < m, summed in order of k: WeightedTaps over rows
+// that need not be evenly spaced.
+void WeightedRows(const float* const* rows, const float* w, std::size_t taps, float* o,
+                  std::size_t m);
+
+// WeightedRows for four outputs at once: o[j] from rows j to j + taps - 1.
+void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, float* const* o,
+                   std::size_t m);
+
 } // namespace rfd2d

@@ -7,6 +7,7 @@
 #include "platform/d2d/Raster.h"
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace rfd2d {
@@ -54,6 +55,7 @@ HRESULT QueryFor(Self* self, REFIID iid, void** out) {
 }
 
 struct IRfBitmap;
+using RowSink = std::function<void(LONG y, const float* row)>;
 
 // An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps.
 struct Combined8 {
@@ -71,6 +73,9 @@ struct IRfImageSource : IUnknown {
     virtual void Render(FloatImage& out) = 0;
     // Describes the image as a Combined8 when it is one, so that it can be drawn in 8 bits.
     virtual bool CombinedBitmaps8(Combined8*) { return false; }
+    // Produces the rows of area in order, each handed to sink (pixels area.l to area.r), when the
+    // image can be made a row at a time; false (sink never called) when it cannot.
+    virtual bool RenderRows(const RectL& /*area*/, const RowSink& /*sink*/) { return false; }
 };
 
 // A brush as the painter uses it: premultiplied colours of device pixels.

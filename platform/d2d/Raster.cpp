@@ -70,6 +70,18 @@ FloatImage::~FloatImage() {
         BufferPool::Instance().Give(std::move(data_), capacity_);
 }
 
+void FloatImage::Reshape(const RectL& rect) {
+    const std::size_t stride = std::size_t(rect.Width()) * 4;
+    const std::size_t n = std::max<std::size_t>(stride * std::size_t(rect.Height()), 4);
+    if (!data_ || n > capacity_) {
+        FloatImage bigger(rect);
+        std::swap(*this, bigger);
+        return;
+    }
+    rect_ = rect;
+    stride_ = stride;
+}
+
 void FloatImage::Clear() {
     const LONG h = rect_.Height();
 #pragma omp parallel for schedule(static) if (h > 64 && !omp_in_parallel())

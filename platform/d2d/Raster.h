@@ -62,6 +62,8 @@ public:
     float* Data() { return data_.get(); }
     const float* Data() const { return data_.get(); }
     void Clear();
+    // Moves the image to rect, keeping its storage when it is large enough (contents undefined).
+    void Reshape(const RectL& rect);
     // Transparent everywhere outside inner.
     void ClearOutside(const RectL& inner);
 
