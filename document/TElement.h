@@ -36,6 +36,9 @@ public:
     CString GetTypeName() const;
     static CString TypeNameOf(int type);
     CTimeStamp GetDuration() const;
+    // The client rectangle cut to the track view's client area; each edge the cut moved lies
+    // a further ScaleXByStep(2 x ScaleXByStep(3)) out, so that rounded corners stay hidden.
+    CRect GetVisibleClientRect() const;
     void SaveTrimAnchor();
     // The touching sibling before (after) this element that can take a transition, or null.
     CTElement* GetNeighbourElement(int before) const;
@@ -166,6 +169,15 @@ public:
     virtual void SetDropTarget(int dropTarget) { m_dropTarget = dropTarget; }
     // Every concrete class draws itself; the base draws nothing.
     virtual void Draw(CDC& dc, POINT origin);
+    // The parts a clip's Draw is made of, each at client coordinates minus origin (the top-left
+    // corner of the area being painted).
+    // The visible body, opaque, in the element colour (the disabled one when disabled).
+    virtual void DrawBody(CDC& dc, POINT origin);
+    virtual void DrawName(CDC&, POINT) {}
+    // The body again at alpha 120 while hovered, for elements that show a highlight.
+    virtual void DrawHighlight(CDC& dc, POINT origin);
+    // The selection outline of a selected element.
+    virtual void DrawSelectionBorder(CDC& dc, POINT origin);
     virtual int OnLButtonDown(POINT point, unsigned keyFlags);
     virtual int OnLButtonUp(POINT point, unsigned keyFlags);
     virtual int OnRButtonDown(POINT point, unsigned keyFlags);

@@ -1,12 +1,15 @@
 #include "document/TMedia.h"
 
+#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/EngineCell.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
 #include "engine_api/Cell.h"
+#include "platform/mfc/DC.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
 #include "timeline_view/Timeline.h"
@@ -204,4 +207,61 @@ bool CTMedia::GetVisibleMediaRange(CTimeStamp& from, CTimeStamp& to) const {
     from = m_inPoint.Plus(ScaleBySpeed(first.Minus(m_begin), 1));
     to = m_inPoint.Plus(ScaleBySpeed(last.Minus(m_begin), 1));
     return true;
+}
+
+void CTMedia::Draw(CDC& dc, POINT origin) {
+    DrawSelectionBorder(dc, origin);
+}
+
+void CTMedia::DrawName(CDC& dc, POINT origin) {
+    const CTDocument* document = OwningDocument();
+    CRect rect = m_nameRect;
+    if (document)
+        rect.OffsetRect(-document->GetScrollX(), -document->GetScrollY());
+    rect.OffsetRect(-origin.x, CDpiScale::ScaleYByStep(46) - origin.y);
+    CFont* previousFont = CUITheme::FontArial13 ? dc.SelectObject(CUITheme::FontArial13) : nullptr;
+    const COLORREF previousColor = dc.SetTextColor(RGB(200, 200, 200));
+    const int previousMode = dc.SetBkMode(TRANSPARENT);
+    dc.DrawText(m_displayName, &rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.SetBkMode(previousMode);
+    dc.SetTextColor(previousColor);
+    if (previousFont)
+        dc.SelectObject(previousFont);
+}
+
+void CTMedia::DrawMissingMedia(CDC& dc, POINT origin) {
+    const CThemeImage* image = CUITheme::GetMissingMediaEffectImage();
+    if (!image || !image->GetBitmap())
+        return;
+    const CSize tile = image->GetSize();
+    const CTDocument* document = OwningDocument();
+    const CTrackViewerLink* view = document ? document->GetView() : nullptr;
+    const CRect client = GetClientRect();
+    const CRect viewRect = view ? view->GetViewRect() : client;
+    const int corner = 2 * CDpiScale::ScaleXByStep(3);
+
+    CRect fill = client;
+    if (client.left < viewRect.left && tile.cx > 0) {
+        // Start on a tile boundary of the timeline, far enough left that the rounded corner
+        // lies off screen.
+        const int scrollX = document ? document->GetScrollX() : 0;
+        const int a = ((scrollX % tile.cx) + tile.cx) % tile.cx;
+        fill.left = a < corner ? -a - tile.cx : -a;
+    }
+    if (client.right > viewRect.right)
+        fill.right = viewRect.right + corner;
+    fill.OffsetRect(-origin.x, -origin.y);
+    if (fill.IsRectEmpty())
+        return;
+
+    CDC pattern;
+    CBitmap bitmap;
+    if (!pattern.CreateCompatibleDC(&dc) ||
+        !bitmap.CreateCompatibleBitmap(&dc, fill.Width(), fill.Height()))
+        return;
+    CBitmap* previous = pattern.SelectObject(&bitmap);
+    GdiplusFillTexture(pattern, CRect(0, 0, fill.Width(), fill.Height()), image->GetBitmap());
+    dc.AlphaBlend(fill.left, fill.top, fill.Width(), fill.Height(), &pattern, 0, 0, fill.Width(),
+                  fill.Height(), *CUITheme::GetAlphaBlendFunction(100));
+    pattern.SelectObject(previous);
 }

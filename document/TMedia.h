@@ -35,6 +35,11 @@ public:
     int GetMediaId() const override;
     // Name, start time, duration and media type, the values lined up in one column.
     CString GetTooltipText() const override;
+    // Only the selection outline; every clip kind draws the rest itself.
+    void Draw(CDC& dc, POINT origin) override;
+    // The display name in light grey, left-aligned and vertically centred in the name
+    // rectangle, in the element label font.
+    void DrawName(CDC& dc, POINT origin) override;
 
     // --- operations the media clips add -------------------------------------------------------
     virtual std::uint64_t GetMediaSize() const { return 0; }
@@ -49,6 +54,9 @@ public:
     // The media times of the part of the clip the track view shows. False, leaving the outputs
     // alone, when the clip lies wholly before or after the view (or there is no view).
     virtual bool GetVisibleMediaRange(CTimeStamp& from, CTimeStamp& to) const;
+    // The missing-file pattern over the clip, at alpha 100. The pattern is anchored to the
+    // timeline, and the rounded ends of a clip running out of the view are kept out of it.
+    virtual void DrawMissingMedia(CDC& dc, POINT origin);
 
     // The media duration as a time at 30 per second: whole seconds, the fraction in frames.
     static CTimeStamp MediaDurationToTime(double seconds);

@@ -1,12 +1,24 @@
 #include "document/TTrack.h"
 
+#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/TDocument.h"
 #include "document/TTrackTitle.h"
+#include "document/ThemePainting.h"
 #include "editing/ElementFactories.h"
+#include "platform/mfc/DC.h"
 #include "timeline_view/ElementHitRecord.h"
+#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
+
+namespace {
+
+// The track's own blend: the locked hatch is laid over the row at constant alpha 120.
+constexpr BLENDFUNCTION kLockedBlend{AC_SRC_OVER, 0, 120, AC_SRC_ALPHA};
+
+} // namespace
 
 CTTrack::CTTrack(CTDocument* document)
     : CTContainer(document, document), m_title(std::make_unique<CTTrackTitle>(this)) {
@@ -29,6 +41,7 @@ void CTTrack::LayoutOnTrack(const RECT& trackRect) {
     m_y = trackRect.top;
     m_width = trackRect.right - trackRect.left;
     m_height = trackRect.bottom - trackRect.top;
+    m_title->Layout(trackRect);
     CTContainer::LayoutOnTrack(trackRect);
 }
 
@@ -154,4 +167,70 @@ bool CTTrack::HitTestResizeGrip(POINT point) const {
         return true;
     const bool last = !m_parent || m_parent->IndexOfChild(this) + 1 == m_parent->GetChildCount();
     return !last && ScrolledGrip(0).PtInRect(point);
+}
+
+CRect CTTrack::ViewRect() const {
+    const CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    return view ? view->GetViewRect() : GetClientRect();
+}
+
+bool CTTrack::ExpandedRowsReach(const CRect& view) const {
+    const CTElement* expanded = m_document ? m_document->GetExpandedElement() : nullptr;
+    if (!expanded || expanded->GetParent() != this)
+        return false;
+    CRect meet;
+    const CRect rows = expanded->GetClientRect();
+    return meet.IntersectRect(&rows, &view) != FALSE;
+}
+
+void CTTrack::Draw(CDC& dc, POINT origin) {
+    const CRect view = ViewRect();
+    const CRect client = GetClientRect();
+    CRect visible;
+    // A clip's expanded rows may reach into the view from a track scrolled out of it.
+    if (!visible.IntersectRect(&client, &view) && !ExpandedRowsReach(view))
+        return;
+    CRect drawn = visible;
+    drawn.OffsetRect(-origin.x, -origin.y);
+    if (!drawn.IsRectEmpty())
+        dc.FillSolidRect(&drawn, m_enabled ? CUITheme::GetColor057() : CUITheme::GetColor061());
+
+    CTContainer::Draw(dc, origin);
+    if (m_dropPreviewHost && m_document && m_document->IsDropPreviewShown())
+        for (const auto& ghost : m_document->GetDropPreviewElements())
+            ghost->Draw(dc, origin);
+    if (drawn.IsRectEmpty())
+        return;
+
+    if (!m_enabled)
+        GdiplusFillRectSolid(dc, drawn, CUITheme::GetColor061(), 120);
+    if (m_locked)
+        DrawLockedHatch(dc, drawn, visible.left + (m_document ? m_document->GetScrollX() : 0));
+    const int line = CDpiScale::ScaleY(1);
+    const COLORREF separator = CUITheme::GetColor060();
+    if (client.bottom <= view.bottom)
+        dc.FillSolidRect(drawn.left, client.bottom - origin.y - line, drawn.Width(), line,
+                         separator);
+    if (m_virtual && client.top >= view.top)
+        dc.FillSolidRect(drawn.left, client.top - origin.y, drawn.Width(), line, separator);
+}
+
+void CTTrack::DrawLockedHatch(CDC& dc, const CRect& area, int phase) const {
+    const CThemeImage* tile = CUITheme::GetTrackLockEffectImage();
+    if (!tile)
+        return;
+    // The hatch is prepared as an opaque pattern on the lock background and laid over the
+    // track at the track's blend, as the shared pattern of the main window is.
+    CDC pattern;
+    CBitmap bitmap;
+    if (!pattern.CreateCompatibleDC(&dc) ||
+        !bitmap.CreateCompatibleBitmap(&dc, area.Width(), area.Height()))
+        return;
+    CBitmap* previous = pattern.SelectObject(&bitmap);
+    const CRect local(0, 0, area.Width(), area.Height());
+    pattern.FillSolidRect(&local, CUITheme::GetColor062());
+    TileThemeImage(pattern, *tile, local, phase, 255);
+    dc.AlphaBlend(area.left, area.top, area.Width(), area.Height(), &pattern, 0, 0, area.Width(),
+                  area.Height(), kLockedBlend);
+    pattern.SelectObject(previous);
 }

@@ -42,6 +42,10 @@ public:
                   const CString& projectPath) override;
     void ReadJsonV3(const Json::Value& object, ProgressReporterFn reporter, void* context,
                     const CString& projectPath) override;
+    // The row's background, the clips and the ghost clips of a drop it hosts, then the shade
+    // of a disabled track, the hatch of a locked one and the separator lines; at client
+    // coordinates minus origin, inside the track view.
+    void Draw(CDC& dc, POINT origin) override;
     int OnLButtonDown(POINT point, unsigned keyFlags) override;
     int OnLButtonUp(POINT point, unsigned keyFlags) override;
     int OnRButtonDown(POINT, unsigned) override { return 0; }
@@ -76,6 +80,11 @@ private:
     void SortChildren();
     // The top (1) or bottom (0) grip of the title, shifted up by the vertical scroll.
     CRect ScrolledGrip(int top) const;
+    CRect ViewRect() const;
+    // Whether this track holds the clip with expanded rows and they meet the view.
+    bool ExpandedRowsReach(const CRect& view) const;
+    // The lock pattern over area (drawing coordinates), its tiles shifted left by phase.
+    void DrawLockedHatch(CDC& dc, const CRect& area, int phase) const;
     void ReadTrack(const Json::Value& object, ProgressReporterFn reporter, void* context,
                    const CString& projectPath, bool version3);
     std::shared_ptr<CTElement> MakeClip(const Json::Value& entry, const CString& projectPath,

@@ -15,8 +15,15 @@ public:
     CTTrackTitle(const CTTrackTitle&) = delete;
     CTTrackTitle& operator=(const CTTrackTitle&) = delete;
 
-    // Lays the header out over the track's rows with toggles of the given size.
+    // Lays the header out over the track's rows, the toggles sized as one frame of the theme's
+    // enable-toggle strip.
+    void Layout(const RECT& trackRect);
+    // The same with toggles of the given size.
     void LayoutWithToggleSize(const RECT& trackRect, SIZE toggle);
+    // Paints the header shifted up by scrollY: background, separator, the name in white and
+    // the two toggles, each showing its hover frame while the track says so. A virtual track
+    // with an empty name is a blank row of the column.
+    void Draw(CDC& dc, int scrollY, int isVirtual, const CString& name) const;
 
     const CRect& GetTitleRect() const { return m_titleRect; }
     const CRect& GetNameRect() const { return m_nameRect; }
@@ -26,6 +33,8 @@ public:
     const CRect& GetBottomGripRect() const { return m_bottomGripRect; }
 
 private:
+    void DrawToggles(CDC& dc, int scrollY) const;
+
     CTTrack* m_track; // not owned: the track owns its title
     CRect m_titleRect;
     CRect m_nameRect;

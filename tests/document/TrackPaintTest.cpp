@@ -1,0 +1,215 @@
+#include "PaintTestSupport.h"
+#include "TestElements.h"
+#include "document/TTrackTitle.h"
+
+namespace {
+
+constexpr COLORREF kPaper = RGB(255, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// A clip that paints its client rectangle white, so that what the track lays over it shows.
+class WhiteClip : public TestClip {
+public:
+    using TestClip::TestClip;
+    void Draw(CDC& dc, POINT origin) override {
+        CRect r = GetClientRect();
+        r.OffsetRect(-origin.x, -origin.y);
+        dc.FillSolidRect(&r, kWhite);
+    }
+};
+
+class TrackPaintTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        EnsurePaintTheme();
+        document.NewDocument();
+        document.SetView(&view);
+        view.view = CRect(0, 46, 1000, 300);
+        track = std::static_pointer_cast<CTTrack>(document.GetChildAt(1));
+    }
+    // The track's row 0 to 55 (46 to 101 on the view, below the ruler) over 50 s of timeline.
+    void LayOut() { track->LayoutOnTrack(CRect(0, 0, 5000, 55)); }
+
+    CTDocument document;
+    FakeTrackView view;
+    std::shared_ptr<CTTrack> track;
+};
+
+TEST_F(TrackPaintTest, TitlesFillWithTheTrackOrTheColumnColourAndDrawTheirSeparators) {
+    const struct Case {
+        const char* what;
+        int isVirtual;
+        const wchar_t* name;
+        COLORREF fill;
+        bool topLine;
+    } cases[] = {
+        {"named track", 0, L"Track 1", CUITheme::GetColor058(), false},
+        {"unnamed ordinary track", 0, L"", CUITheme::GetColor058(), false},
+        {"named virtual track", 1, L"Drop here", CUITheme::GetColor058(), false},
+        {"unnamed virtual track", 1, L"", CUITheme::GetColor059(), true},
+    };
+    LayOut();
+    const CTTrackTitle& title = track->GetTitle();
+    const CRect rect = title.GetTitleRect(); // 0, 0, 105, 55
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaintCanvas canvas(200, 100, kPaper);
+        title.Draw(canvas.dc, 0, c.isVirtual, c.name);
+        // Left of the name rectangle, between the grips: only the fill.
+        EXPECT_EQ(canvas.At(3, 20), c.fill);
+        EXPECT_EQ(canvas.At(50, rect.bottom - 1), CUITheme::GetColor027());
+        EXPECT_EQ(canvas.At(50, rect.top), c.topLine ? CUITheme::GetColor027() : c.fill);
+        EXPECT_EQ(canvas.At(rect.right, 20), kPaper);
+    }
+}
+
+TEST_F(TrackPaintTest, TitleNamesAreDrawnInsideTheNameRectangle) {
+    LayOut();
+    const CRect name = track->GetTitle().GetNameRect();
+    for (const wchar_t* text : {L"Track 1", L""}) {
+        SCOPED_TRACE(testing::Message() << "name length " << std::wcslen(text));
+        PaintCanvas canvas(200, 100, kPaper);
+        track->GetTitle().Draw(canvas.dc, 0, 0, text);
+        int inked = 0;
+        for (int y = name.top; y < name.bottom; ++y)
+            for (int x = name.left; x < name.right; ++x)
+                inked += canvas.At(x, y) != CUITheme::GetColor058();
+        EXPECT_EQ(inked > 0, text[0] != 0);
+    }
+}
+
+TEST_F(TrackPaintTest, TogglesShowTheHoverFrameOfTheirStrip) {
+    LayOut();
+    const CTTrackTitle& title = track->GetTitle();
+    const CRect toggle = title.GetEnableToggleRect();
+    CThemeImage& strip = *CUITheme::GetTrackEnableImage();
+    ASSERT_NE(strip.GetBitmap(), nullptr);
+    // The strip's frames blended over the title colour by hand: frame k starts k frame widths
+    // into the strip.
+    auto reference = [&](int frame) {
+        auto canvas = std::make_unique<PaintCanvas>(200, 100, CUITheme::GetColor058());
+        CDC source;
+        source.CreateCompatibleDC(&canvas->dc);
+        CBitmap* previous = source.SelectObject(CBitmap::FromHandle(strip.GetBitmap()));
+        canvas->dc.AlphaBlend(toggle.left, toggle.top, toggle.Width(), toggle.Height(), &source,
+                              frame * toggle.Width(), 0, toggle.Width(), toggle.Height(),
+                              BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+        source.SelectObject(previous);
+        return canvas;
+    };
+    const auto normal = reference(0);
+    const auto hover = reference(1);
+    std::vector<POINT> telling;
+    for (int y = toggle.top; y < toggle.bottom; ++y)
+        for (int x = toggle.left; x < toggle.right; ++x)
+            if (normal->At(x, y) != hover->At(x, y))
+                telling.push_back({x, y});
+    ASSERT_FALSE(telling.empty()) << "the two frames look alike";
+
+    for (const int hovered : {0, 1}) {
+        SCOPED_TRACE(hovered ? "hovered" : "not hovered");
+        track->SetEnableToggleHovered(hovered);
+        PaintCanvas canvas(200, 100, kPaper);
+        title.Draw(canvas.dc, 0, 0, L"Track 1");
+        const PaintCanvas& expected = hovered ? *hover : *normal;
+        for (const POINT p : telling)
+            ASSERT_EQ(canvas.At(p.x, p.y), expected.At(p.x, p.y)) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(TrackPaintTest, AnUnnamedVirtualTitleShowsNoToggles) {
+    LayOut();
+    const CRect toggle = track->GetTitle().GetEnableToggleRect();
+    PaintCanvas canvas(200, 100, kPaper);
+    track->GetTitle().Draw(canvas.dc, 0, 1, L"");
+    for (int y = toggle.top; y < toggle.bottom; ++y)
+        for (int x = toggle.left; x < toggle.right; ++x)
+            ASSERT_EQ(canvas.At(x, y), CUITheme::GetColor059()) << x << ", " << y;
+}
+
+TEST_F(TrackPaintTest, BodiesUseTheEnabledOrDisabledColourAndShadeDisabledClips) {
+    auto clip = std::make_shared<WhiteClip>(nullptr, &document);
+    clip->SetBegin(CTimeStamp(1, 0));
+    clip->SetEnd(CTimeStamp(2, 0));
+    track->AddChild(clip);
+    const struct Case {
+        int enabled;
+        COLORREF body;
+        COLORREF clip;
+    } cases[] = {
+        {1, CUITheme::GetColor057(), kWhite},
+        // Colour 61 at alpha 120 over the white clip: c x 120 / 255 + 255 x 135 / 255, so
+        // R = 0x12 x 0.47 + 135 = 143, G = 0x10 x 0.47 + 135 = 142.5, B = 0x0D x 0.47 + 135 = 141.
+        // Over the row's own colour 61 the shade changes nothing.
+        {0, CUITheme::GetColor061(), RGB(143, 142, 141)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enabled ? "enabled" : "disabled");
+        track->SetEnabled(c.enabled);
+        LayOut();
+        PaintCanvas canvas(1000, 300, kPaper);
+        track->Draw(canvas.dc, POINT{0, 0});
+        EXPECT_TRUE(ColorNear(canvas.At(500, 70), c.body, 1));
+        const CRect r = clip->GetClientRect();
+        EXPECT_TRUE(ColorNear(canvas.At(r.CenterPoint().x, r.CenterPoint().y), c.clip, 2));
+        // The separator along the bottom row of the track (46 + 55 - 1).
+        EXPECT_EQ(canvas.At(500, 100), CUITheme::GetColor060());
+        EXPECT_EQ(canvas.At(500, 101), kPaper);
+    }
+}
+
+TEST_F(TrackPaintTest, DrawsAtClientCoordinatesMinusTheOrigin) {
+    LayOut();
+    PaintCanvas canvas(1000, 300, kPaper);
+    track->Draw(canvas.dc, POINT{300, 40});
+    // The row 46 to 101 lands at 6 to 61, and x from 0 at -300.
+    EXPECT_EQ(canvas.At(10, 30), CUITheme::GetColor057());
+    EXPECT_EQ(canvas.At(10, 61), kPaper);
+    EXPECT_EQ(canvas.At(10, 60), CUITheme::GetColor060());
+}
+
+TEST_F(TrackPaintTest, TheLockedHatchStaysFixedToTheTimelineWhileScrolling) {
+    track->SetLocked(1);
+    const int tile = CUITheme::GetTrackLockEffectImage()->GetSize().cx;
+    ASSERT_GT(tile, 1);
+    auto row = [&](int scrollX) {
+        document.SetScroll(scrollX, 0);
+        LayOut();
+        PaintCanvas canvas(1000, 300, kPaper);
+        track->Draw(canvas.dc, POINT{0, 0});
+        std::vector<COLORREF> pixels;
+        for (int x = 0; x < 400; ++x)
+            pixels.push_back(canvas.At(x, 70));
+        return pixels;
+    };
+    const std::vector<COLORREF> still = row(0);
+    EXPECT_NE(std::count(still.begin(), still.end(), still[0]), 400) << "no hatch";
+    // Scrolled by s, the view's pixel x shows the timeline's x + s.
+    const int s = tile / 2 + 1;
+    const std::vector<COLORREF> scrolled = row(s);
+    EXPECT_NE(scrolled, still);
+    for (int x = 0; x + s < 400; ++x)
+        ASSERT_EQ(scrolled[x], still[x + s]) << x;
+    // A whole tile further the pattern repeats.
+    EXPECT_EQ(row(tile), still);
+}
+
+TEST_F(TrackPaintTest, ADisabledLockedTrackShowsBothTheShadeAndTheHatch) {
+    auto hatch = [&](int enabled) {
+        track->SetEnabled(enabled);
+        track->SetLocked(1);
+        LayOut();
+        PaintCanvas canvas(1000, 300, kPaper);
+        track->Draw(canvas.dc, POINT{0, 0});
+        std::vector<COLORREF> pixels;
+        for (int x = 0; x < 64; ++x)
+            pixels.push_back(canvas.At(x, 70));
+        return pixels;
+    };
+    const std::vector<COLORREF> disabled = hatch(0);
+    EXPECT_NE(std::count(disabled.begin(), disabled.end(), disabled[0]), 64) << "no hatch";
+    EXPECT_NE(disabled, hatch(1)) << "no shade";
+}
+
+} // namespace
