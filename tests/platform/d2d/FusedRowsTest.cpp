@@ -1,0 +1,313 @@
+// The fused 8-bit row paths against the general float paths they stand in for: the same bytes,
+// pixel for pixel, on random and edge pixels, odd widths and row pieces that leave vector tails.
+#include "D2DTestSupport.h"
+#include "platform/d2d/ContextOptions.h"
+#include "platform/d2d/FastRows.h"
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace rfd2d;
+
+// Counts that cover the vector bodies (8 and 32 pixels wide), their tails, and tails alone.
+constexpr LONG kCounts[] = {1, 3, 7, 8, 9, 15, 31, 32, 33, 64, 127, 1001};
+
+// Premultiplied BGRA pixels: random ones, with the edge values (transparent, opaque, white,
+// colour at the alpha) mixed in.
+std::vector<BYTE> Premultiplied(std::size_t pixels, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<BYTE> px(pixels * 4);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        BYTE a = BYTE(rng());
+        if (p % 7 == 0)
+            a = 0;
+        if (p % 7 == 1)
+            a = 255;
+        for (int c = 0; c < 3; ++c)
+            px[4 * p + c] = p % 5 == 2 ? a : BYTE(rng() % (a + 1u));
+        px[4 * p + 3] = a;
+    }
+    return px;
+}
+
+// Runs body with the fast paths on, then off, and answers both results.
+template <class Body>
+std::pair<std::vector<BYTE>, std::vector<BYTE>> FastAndGeneral(Body&& body) {
+    SetFastPathsEnabled(true);
+    std::vector<BYTE> fast = body();
+    SetFastPathsEnabled(false);
+    std::vector<BYTE> general = body();
+    SetFastPathsEnabled(true);
+    return {std::move(fast), std::move(general)};
+}
+
+TEST(FusedRowsTest, CombiningTwoRowsGivesWhatTheEffectsFloatRowsGive) {
+    const Combine8 ops[] = {Combine8::SourceOver, Combine8::Screen,  Combine8::Multiply,
+                            Combine8::Darken,     Combine8::Lighten, Combine8::Exclusion};
+    for (const Combine8 op : ops)
+        for (const LONG count : kCounts) {
+            SCOPED_TRACE(testing::Message() << "op " << int(op) << " count " << count);
+            const auto below = Premultiplied(std::size_t(count), 1u + unsigned(count));
+            const auto above = Premultiplied(std::size_t(count), 99u + unsigned(count));
+            const auto [fast, general] = FastAndGeneral([&] {
+                std::vector<BYTE> out(below.size());
+                CombineBgra8(op, below.data(), above.data(), out.data(), count);
+                return out;
+            });
+            EXPECT_EQ(fast, general);
+            // In place over the lower row, as when the target is also the effect's input.
+            const auto [inPlace, _] = FastAndGeneral([&] {
+                std::vector<BYTE> out = below;
+                CombineBgra8(op, out.data(), above.data(), out.data(), count);
+                return out;
+            });
+            EXPECT_EQ(inPlace, general);
+        }
+}
+
+TEST(FusedRowsTest, DrawingARowWithOpacityGivesTheGeneralSourceOver) {
+    for (const float opacity : {1.f, 0.5f, 0.3f, 0.f})
+        for (const bool opaque : {false, true})
+            for (const LONG count : kCounts) {
+                SCOPED_TRACE(testing::Message() << "opacity " << opacity << " opaque " << opaque
+                                                << " count " << count);
+                const auto src = Premultiplied(std::size_t(count), 5u + unsigned(count));
+                const auto dst = Premultiplied(std::size_t(count), 55u + unsigned(count));
+                const auto [fast, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out = dst;
+                    OverBgra8(src.data(), opaque, opacity, out.data(), count);
+                    return out;
+                });
+                EXPECT_EQ(fast, general);
+            }
+}
+
+TEST(FusedRowsTest, StoringFloatRowsOverEightBitsClampsAsTheGeneralPathDoes) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> value(-0.25f, 1.25f);
+    for (const LONG count : kCounts) {
+        SCOPED_TRACE(testing::Message() << "count " << count);
+        std::vector<float> src(std::size_t(count) * 4);
+        for (float& v : src)
+            v = value(rng);
+        // A NaN and values on the rounding edges.
+        src[0] = std::nanf("");
+        src[std::size_t(count) * 4 - 1] = 0.5f / 255.f;
+        const auto dst = Premultiplied(std::size_t(count), 7u + unsigned(count));
+        const auto [fast, general] = FastAndGeneral([&] {
+            std::vector<BYTE> out = dst;
+            OverStoreBgra8(src.data(), out.data(), count);
+            return out;
+        });
+        EXPECT_EQ(fast, general);
+    }
+}
+
+// The sums in order of the taps, as a per-pixel loop computes them.
+std::vector<float> ReferenceTaps(const std::vector<const float*>& rows, const std::vector<float>& w,
+                                 std::size_t m, std::size_t first) {
+    std::vector<float> o(m);
+    for (std::size_t q = 0; q < m; ++q) {
+        float acc = 0.f;
+        for (std::size_t k = 0; k < w.size(); ++k)
+            acc += w[k] * rows[first + k][q];
+        o[q] = acc;
+    }
+    return o;
+}
+
+TEST(FusedRowsTest, WeightedTapsSumInTapOrderWhateverTheWidth) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> value(0.f, 1.f);
+    const std::vector<float> w = {0.05f, 0.1f, 0.2f, 0.3f, 0.2f, 0.1f, 0.05f};
+    for (const std::size_t m : {std::size_t(1), std::size_t(15), std::size_t(64), std::size_t(127),
+                                std::size_t(128), std::size_t(129), std::size_t(1000)}) {
+        SCOPED_TRACE(testing::Message() << "m " << m);
+        // Rows of a column of taps, each spaced by the same stride, as both the horizontal
+        // (stride 4) and the vertical pass see them.
+        const std::size_t stride = m + 4;
+        std::vector<float> data(stride * (w.size() + 3));
+        for (float& v : data)
+            v = value(rng);
+        std::vector<const float*> rows;
+        for (std::size_t k = 0; k < w.size() + 3; ++k)
+            rows.push_back(data.data() + k * stride);
+        std::vector<float> o(m);
+        WeightedTaps(data.data(), std::ptrdiff_t(stride), w.data(), w.size(), o.data(), m);
+        EXPECT_EQ(o, ReferenceTaps(rows, w, m, 0));
+        WeightedRows(rows.data() + 1, w.data(), w.size(), o.data(), m);
+        EXPECT_EQ(o, ReferenceTaps(rows, w, m, 1));
+        std::vector<float> four(4 * m);
+        float* outs[4] = {four.data(), four.data() + m, four.data() + 2 * m, four.data() + 3 * m};
+        WeightedRows4(rows.data(), w.data(), w.size(), outs, m);
+        for (std::size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(std::vector<float>(outs[j], outs[j] + m), ReferenceTaps(rows, w, m, j))
+                << "output row " << j;
+    }
+}
+
+class FusedDrawTest : public D2DTest {
+protected:
+    void TearDown() override { SetD2DFastPaths(TRUE); }
+};
+
+struct Placement {
+    const char* name;
+    D2D1_MATRIX_3X2_F world;
+    float opacity;
+    D2D1_RECT_F source; // empty: the whole bitmap
+};
+
+// Bitmaps drawn through each placement into an 8-bit target over random pixels: sampled in place
+// and composited in 8 bits, or sampled and composited through float rows.
+TEST_F(FusedDrawTest, DrawBitmapGivesTheSameBytesOnTheFusedAndTheGeneralPath) {
+    constexpr UINT32 kW = 45, kH = 29;
+    const D2D1_POINT_2F c{22.f, 14.f};
+    const Placement placements[] = {
+        {"identity at half opacity", D2D1::IdentityMatrix(), 0.5f, {}},
+        {"whole-pixel offset", D2D1::TranslationMatrix(3.f, -2.f), 1.f, {}},
+        {"fractional offset", D2D1::TranslationMatrix(2.25f, 1.5f), 1.f, {}},
+        {"scale", D2D1::ScaleMatrix(0.8f, 0.8f, c), 1.f, {}},
+        {"scale and rotation",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, c), D2D1::RotationMatrix(12.f, c)),
+         0.7f,
+         {}},
+        {"enlarging rotation",
+         D2D1::Multiply(D2D1::ScaleMatrix(1.7f, 1.3f, c), D2D1::RotationMatrix(45.f, c)),
+         1.f,
+         {}},
+        {"mirror", D2D1_MATRIX_3X2_F{-1.f, 0.f, 0.f, 1.f, float(kW), 0.f}, 1.f, {}},
+        {"part of the source", D2D1::RotationMatrix(-20.f, c), 1.f, {5.5f, 3.f, 31.f, 20.25f}},
+    };
+    const auto below = Premultiplied(std::size_t(kW) * kH, 11);
+    const auto picture = Premultiplied(std::size_t(kW) * kH, 12);
+    for (const Placement& p : placements)
+        for (const D2D1_ALPHA_MODE alpha :
+             {D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_ALPHA_MODE_IGNORE}) {
+            SCOPED_TRACE(testing::Message() << p.name << ", alpha mode " << alpha);
+            const auto props = D2D1::BitmapProperties1(
+                D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, alpha));
+            ComPtr<ID2D1Bitmap1> source;
+            ASSERT_EQ(context->CreateBitmap({kW, kH}, picture.data(), kW * 4, &props, &source),
+                      S_OK);
+            const bool part = p.source.right > p.source.left;
+            std::vector<BYTE> results[2];
+            for (int general = 0; general < 2; ++general) {
+                SetD2DFastPaths(general ? FALSE : TRUE);
+                const auto target =
+                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
+                Draw(target.Get(), [&] {
+                    context->SetTransform(&p.world);
+                    context->DrawBitmap(source.Get(), nullptr, p.opacity,
+                                        D2D1_INTERPOLATION_MODE_LINEAR, part ? &p.source : nullptr);
+                });
+                results[general] = Read(target.Get());
+            }
+            EXPECT_EQ(results[0], results[1]);
+            // The draw changed the target.
+            EXPECT_NE(results[0], below);
+        }
+}
+
+// The layer renderer's combinations: two full bitmaps through a composite or blend effect drawn
+// with source-copy, and a blurred bitmap drawn over a target, at whole-pixel offsets and clipped.
+TEST_F(FusedDrawTest, CombinationsAndBlursGiveTheSameBytesOnTheFusedAndTheGeneralPath) {
+    constexpr UINT32 kW = 41, kH = 150; // taller than a band, odd width
+    const auto lower = Premultiplied(std::size_t(kW) * kH, 21);
+    const auto upper = Premultiplied(std::size_t(kW) * kH, 22);
+    const auto below = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kW * 4);
+    const auto above = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, upper.data(), kW * 4);
+    struct Case {
+        const char* name;
+        int blend; // -1: composite source-over; -2: Gaussian blur of the upper bitmap
+        D2D1_POINT_2F offset;
+        bool clip;
+        UINT32 border;
+    };
+    const Case cases[] = {
+        {"composite", -1, {0, 0}, false, 0},
+        {"composite clipped", -1, {0, 0}, true, 0},
+        {"screen", D2D1_BLEND_MODE_SCREEN, {0, 0}, false, 0},
+        {"multiply moved", D2D1_BLEND_MODE_MULTIPLY, {-3, 2}, false, 0},
+        {"darken", D2D1_BLEND_MODE_DARKEN, {0, 0}, false, 0},
+        {"lighten", D2D1_BLEND_MODE_LIGHTEN, {0, 0}, true, 0},
+        {"exclusion", D2D1_BLEND_MODE_EXCLUSION, {0, 0}, false, 0},
+        {"overlay (no fused row)", D2D1_BLEND_MODE_OVERLAY, {0, 0}, false, 0},
+        {"hard-border blur", -2, {0, 0}, false, D2D1_BORDER_MODE_HARD},
+        {"soft-border blur", -2, {0, 0}, false, D2D1_BORDER_MODE_SOFT},
+        {"blur moved and clipped", -2, {4, -5}, true, D2D1_BORDER_MODE_HARD},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ComPtr<ID2D1Effect> effect;
+        if (k.blend == -2) {
+            effect = Effect(CLSID_D2D1GaussianBlur);
+            ASSERT_EQ(effect->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f), S_OK);
+            ASSERT_EQ(effect->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, k.border), S_OK);
+            effect->SetInput(0, above.Get());
+        } else {
+            effect = Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
+            if (k.blend >= 0) {
+                ASSERT_EQ(effect->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
+            }
+            effect->SetInput(0, below.Get());
+            effect->SetInput(1, above.Get());
+        }
+        ComPtr<ID2D1Image> image;
+        effect->GetOutput(&image);
+        const D2D1_COMPOSITE_MODE mode =
+            k.blend == -2 ? D2D1_COMPOSITE_MODE_SOURCE_OVER : D2D1_COMPOSITE_MODE_SOURCE_COPY;
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target =
+                MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kW * 4);
+            Draw(target.Get(), [&] {
+                if (k.clip)
+                    context->PushAxisAlignedClip({3.f, 7.f, 30.f, 120.f},
+                                                 D2D1_ANTIALIAS_MODE_ALIASED);
+                context->DrawImage(image.Get(), &k.offset, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                                   mode);
+                if (k.clip)
+                    context->PopAxisAlignedClip();
+            });
+            results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], lower);
+    }
+}
+
+TEST_F(FusedDrawTest, ClearingAnEightBitTargetFillsTheClipWithTheStoredColour) {
+    constexpr UINT32 kW = 19, kH = 9;
+    const auto start = Premultiplied(std::size_t(kW) * kH, 31);
+    const D2D1_COLOR_F colours[] = {{0.2f, 0.4f, 0.6f, 0.8f},
+                                    {1.f, 1.f, 1.f, 1.f},
+                                    {0.f, 0.f, 0.f, 0.f},
+                                    {1.5f, -0.5f, 0.5f, 0.5f}};
+    for (const D2D1_COLOR_F& colour : colours)
+        for (const bool clip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "colour " << colour.r << "," << colour.g << ","
+                                            << colour.b << "," << colour.a << " clip " << clip);
+            std::vector<BYTE> results[2];
+            for (int general = 0; general < 2; ++general) {
+                SetD2DFastPaths(general ? FALSE : TRUE);
+                const auto target =
+                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, start.data(), kW * 4);
+                Draw(target.Get(), [&] {
+                    if (clip)
+                        context->PushAxisAlignedClip({2.f, 1.f, 11.f, 6.f},
+                                                     D2D1_ANTIALIAS_MODE_ALIASED);
+                    context->Clear(colour);
+                    if (clip)
+                        context->PopAxisAlignedClip();
+                });
+                results[general] = Read(target.Get());
+            }
+            EXPECT_EQ(results[0], results[1]);
+        }
+}
+
+} // namespace
