@@ -54,6 +54,42 @@ void GdiplusFillRoundRectSolid(CDC& dc, const RECT& rect, int rx, int ry, COLORR
     graphics.FillPath(&brush, &path);
 }
 
+void GdiplusFillRoundedSides(CDC& dc, COLORREF color, const RECT& rect, int sides, int rx, int ry) {
+    if (IsEmpty(rect))
+        return;
+    const auto left = static_cast<REAL>(rect.left);
+    const auto top = static_cast<REAL>(rect.top);
+    const auto right = static_cast<REAL>(rect.right);
+    const auto bottom = static_cast<REAL>(rect.bottom);
+    const REAL dx = 2 * std::clamp(static_cast<REAL>(rx), REAL(0), (right - left) / 2);
+    const REAL dy = 2 * std::clamp(static_cast<REAL>(ry), REAL(0), (bottom - top) / 2);
+    const bool round = dx > 0 && dy > 0;
+    const auto corner = [&](int a, int b) { return round && (sides & (a | b)) != 0; };
+
+    Gdiplus::GraphicsPath path;
+    if (corner(kSideLeft, kSideTop))
+        path.AddArc(left, top, dx, dy, 180, 90);
+    else
+        path.AddLine(left, top, left, top);
+    if (corner(kSideRight, kSideTop))
+        path.AddArc(right - dx, top, dx, dy, 270, 90);
+    else
+        path.AddLine(right, top, right, top);
+    if (corner(kSideRight, kSideBottom))
+        path.AddArc(right - dx, bottom - dy, dx, dy, 0, 90);
+    else
+        path.AddLine(right, bottom, right, bottom);
+    if (corner(kSideLeft, kSideBottom))
+        path.AddArc(left, bottom - dy, dx, dy, 90, 90);
+    else
+        path.AddLine(left, bottom, left, bottom);
+    path.CloseFigure();
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const Gdiplus::SolidBrush brush(ColorOf(color, 255));
+    graphics.FillPath(&brush, &path);
+}
+
 void GdiplusFillRectSolid(CDC& dc, const RECT& rect, COLORREF color, BYTE alpha) {
     if (IsEmpty(rect))
         return;

@@ -15,6 +15,7 @@ class CTContainer;
 class CTDocument;
 class CPropertyController;
 class CAlignmentManager;
+class CTrackViewerLink;
 class CDC;
 struct CElementHitRecord;
 namespace QorVE::layer {
@@ -176,6 +177,11 @@ public:
     virtual void DrawName(CDC&, POINT) {}
     // The body again at alpha 120 while hovered, for elements that show a highlight.
     virtual void DrawHighlight(CDC& dc, POINT origin);
+    // The strip standing for the property layers, its bottom corners rounded, cut to the view.
+    virtual void DrawLayerStrip(CDC& dc, POINT origin);
+    // The expand/collapse button on the strip with the arrow for the rows' state; only while
+    // the clip is wide enough for it and it lies wholly inside the view.
+    virtual void DrawRowsToggle(CDC& dc, POINT origin);
     // The selection outline of a selected element.
     virtual void DrawSelectionBorder(CDC& dc, POINT origin);
     virtual int OnLButtonDown(POINT point, unsigned keyFlags);
@@ -206,6 +212,11 @@ protected:
     // Begin and end from the frame counts; in-point and internal end start at 0 (the media
     // clips read their own).
     void ReadElementTimes(const Json::Value& object);
+    // The track view showing the document, or null.
+    const CTrackViewerLink* View() const;
+    // A rectangle of track-view content moved to client coordinates: less the scroll position,
+    // below the ruler band.
+    CRect ContentToClient(CRect rect) const;
     // Copies the element state (not the identifier) for Clone and the split pieces.
     void CopyElementState(const CTElement& other);
 

@@ -18,6 +18,17 @@ public:
     }
 };
 
+// A white clip whose client rectangle reaches up from its row, as expanded property rows do.
+class TallClip : public WhiteClip {
+public:
+    using WhiteClip::WhiteClip;
+    CRect GetClientRect() const override {
+        CRect r = WhiteClip::GetClientRect();
+        r.top -= 150;
+        return r;
+    }
+};
+
 class TrackPaintTest : public ModelTest {
 protected:
     void SetUp() override {
@@ -210,6 +221,64 @@ TEST_F(TrackPaintTest, ADisabledLockedTrackShowsBothTheShadeAndTheHatch) {
     const std::vector<COLORREF> disabled = hatch(0);
     EXPECT_NE(std::count(disabled.begin(), disabled.end(), disabled[0]), 64) << "no hatch";
     EXPECT_NE(disabled, hatch(1)) << "no shade";
+}
+
+TEST_F(TrackPaintTest, LayingOutTheTrackSizesTheTogglesAsOneFrameOfTheEnableStrip) {
+    LayOut();
+    // The generated strip holds two 20 x 20 frames side by side at 100 %.
+    const CSize frame(CUITheme::GetTrackEnableImage()->GetSize().cx / 2,
+                      CUITheme::GetTrackEnableImage()->GetSize().cy);
+    EXPECT_EQ(track->GetTitle().GetEnableToggleRect().Size(), frame);
+    EXPECT_EQ(track->GetTitle().GetLockToggleRect().Size(), frame);
+    EXPECT_EQ(track->GetTitle().GetTitleRect(), CRect(0, 0, 105, 55));
+}
+
+TEST_F(TrackPaintTest, AVirtualTrackHasASeparatorAlongItsTopToo) {
+    for (const int isVirtual : {0, 1}) {
+        SCOPED_TRACE(isVirtual ? "virtual" : "ordinary");
+        track->SetVirtual(isVirtual);
+        LayOut();
+        PaintCanvas canvas(1000, 300, kPaper);
+        track->Draw(canvas.dc, POINT{0, 0});
+        EXPECT_EQ(canvas.At(500, 46),
+                  isVirtual ? CUITheme::GetColor060() : CUITheme::GetColor057());
+        EXPECT_EQ(canvas.At(500, 100), CUITheme::GetColor060());
+    }
+}
+
+TEST_F(TrackPaintTest, ATrackHostingADropDrawsItsGhostClips) {
+    auto ghost = std::make_shared<WhiteClip>(nullptr, &document);
+    ghost->SetBegin(CTimeStamp(3, 0));
+    ghost->SetEnd(CTimeStamp(4, 0));
+    ghost->LayoutOnTrack(CRect(0, 0, 5000, 55));
+    document.GetDropPreviewElements().push_back(ghost);
+    document.SetDropPreviewShown(1);
+    for (const int host : {0, 1}) {
+        SCOPED_TRACE(host ? "host" : "not the host");
+        track->SetDropPreviewHost(host);
+        LayOut();
+        PaintCanvas canvas(1000, 300, kPaper);
+        track->Draw(canvas.dc, POINT{0, 0});
+        // The ghost covers 300 to 400.
+        EXPECT_EQ(canvas.At(350, 70), host ? kWhite : CUITheme::GetColor057());
+    }
+}
+
+TEST_F(TrackPaintTest, ATrackOutOfViewStillDrawsAClipWhoseExpandedRowsReachIn) {
+    auto clip = std::make_shared<TallClip>(nullptr, &document);
+    clip->SetBegin(CTimeStamp(1, 0));
+    clip->SetEnd(CTimeStamp(2, 0));
+    clip->Give(std::make_unique<CPropertyController>(clip.get()));
+    track->AddChild(clip);
+    for (const int expanded : {0, 1}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        clip->SetPropertyRowsExpanded(expanded);
+        // The row 300 to 355 lies below the view's 300; the clip reaches up to 198.
+        track->LayoutOnTrack(CRect(0, 300, 5000, 355));
+        PaintCanvas canvas(1000, 400, kPaper);
+        track->Draw(canvas.dc, POINT{0, 0});
+        EXPECT_EQ(canvas.At(150, 250), expanded ? kWhite : kPaper);
+    }
 }
 
 } // namespace
