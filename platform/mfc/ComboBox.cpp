@@ -1,49 +1,66 @@
 #include "platform/mfc/ComboBox.h"
 
 #include "platform/mfc/DC.h"
+#include "platform/mfc/Edit.h"
+#include "platform/mfc/ListBox.h"
 #include "platform/mfc/detail/ControlSupport.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
 
 #include <algorithm>
 #include <cwctype>
 
 using namespace rf::mfc::detail;
 
-// The list that drops down: a pop-up owned by the combo box, one row per item.
-class CComboBox::DroppedList : public CWnd {
-public:
-    explicit DroppedList(CComboBox* combo) : m_combo(combo) {}
+namespace {
 
-    int RowHeight() const { return m_combo->GetItemHeight(0); }
+// Windows' id of a combo box's edit child.
+constexpr int kEditId = 1001;
 
-protected:
-    void OnPaint() override {
-        CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
-        const int h = RowHeight();
-        for (int i = 0; i < m_combo->GetCount(); ++i) {
-            const RECT row{0, i * h, client.right, (i + 1) * h};
-            m_combo->PaintItem(dc.GetSafeHdc(), i, row, i == m_combo->GetCurSel(), false);
-        }
-    }
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-    void OnLButtonUp(UINT, CPoint point) override {
-        const int index = point.y / std::max(1, RowHeight());
-        CComboBox* combo = m_combo;
-        if (index >= 0 && index < combo->GetCount())
-            combo->PickFromList(index);
-        else
-            combo->ShowDropDown(FALSE);
-    }
-
-private:
-    CComboBox* m_combo;
-};
+} // namespace
 
 CComboBox::CComboBox() = default;
 CComboBox::~CComboBox() {
-    if (GetDroppedList())
-        m_list->DestroyWindow();
+    if (HWND list = ListWindow())
+        ::DestroyWindow(list);
+}
+
+HWND CComboBox::ListWindow() const {
+    if (!m_hWnd)
+        return nullptr;
+    const HWND list = WndAccess::State(const_cast<CComboBox*>(this)).listPart;
+    return ::IsWindow(list) ? list : nullptr;
+}
+
+HWND CComboBox::EditWindow() const {
+    const DWORD type = GetStyle() & 3;
+    if (type != CBS_DROPDOWN && type != CBS_SIMPLE)
+        return nullptr;
+    CWnd* edit = GetDlgItem(kEditId);
+    return edit ? edit->GetSafeHwnd() : nullptr;
+}
+
+void CComboBox::CreateParts() {
+    RegisterControlClasses();
+    CRect client;
+    GetClientRect(&client);
+    if (!EditWindow() && ((GetStyle() & 3) == CBS_DROPDOWN || (GetStyle() & 3) == CBS_SIMPLE)) {
+        m_editObject = std::make_unique<CEdit>();
+        const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+        m_editObject->CreateEx(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 1, 1,
+                               std::max(0, client.Width() - arrow - 2),
+                               std::max(0, client.Height() - 2), m_hWnd,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)));
+    }
+    if (!ListWindow()) {
+        m_listObject = std::make_unique<CListBox>();
+        if (m_listObject->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"ComboLBox", L"",
+                                   WS_POPUP | WS_BORDER, 0, 0, 0, 0, m_hWnd, nullptr)) {
+            // Pop-ups are owned by top-level windows; the list answers to the box itself.
+            m_listObject->SetOwner(this);
+            WndAccess::State(this).listPart = m_listObject->GetSafeHwnd();
+        }
+    }
 }
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -104,7 +121,53 @@ int CComboBox::GetDroppedWidth() const {
     return static_cast<int>(::SendMessage(m_hWnd, CB_GETDROPPEDWIDTH, 0, 0));
 }
 CWnd* CComboBox::GetDroppedList() const {
-    return m_list && m_list->GetSafeHwnd() ? m_list.get() : nullptr;
+    const HWND list = ListWindow();
+    return list && ::IsWindowVisible(list) ? CWnd::FromHandle(list) : nullptr;
+}
+BOOL CComboBox::GetComboBoxInfo(PCOMBOBOXINFO info) const {
+    return ::GetComboBoxInfo(m_hWnd, info);
+}
+
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info) {
+    if (!info || info->cbSize != sizeof(COMBOBOXINFO) || !IsWindow(combo))
+        return FALSE;
+    return static_cast<BOOL>(
+        ::SendMessage(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(info)));
+}
+
+void CComboBox::SetFieldText(const std::wstring& text) {
+    CWnd::DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (HWND edit = EditWindow()) {
+        m_settingText = true;
+        ::SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        m_settingText = false;
+    }
+}
+
+void CComboBox::ShowList(bool show) {
+    const HWND list = ListWindow();
+    if (!list)
+        return;
+    CWnd* wnd = CWnd::FromHandle(list);
+    if (show) {
+        CRect box;
+        GetWindowRect(&box);
+        CRect current;
+        wnd->GetWindowRect(&current);
+        // A height the program gave the list stays; otherwise one row per item.
+        int height = current.Height();
+        if (height == 0 || height == m_autoListHeight)
+            height = m_autoListHeight = std::max(1, GetCount()) * m_itemHeight + 2;
+        wnd->SetWindowPos(reinterpret_cast<const CWnd*>(HWND_TOPMOST), box.left, box.bottom,
+                          std::max(m_droppedWidth, box.Width()), height,
+                          SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        wnd->Invalidate();
+        wnd->SetCapture();
+    } else {
+        if (::GetCapture() == list)
+            ::ReleaseCapture();
+        wnd->ShowWindow(SW_HIDE);
+    }
 }
 
 void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
@@ -183,9 +246,7 @@ void CComboBox::SelectByUser(int index) {
     if (index < 0 || index >= static_cast<int>(m_items.size()) || index == m_cursel)
         return;
     m_cursel = index;
-    CWnd::DefWindowProc(
-        WM_SETTEXT, 0,
-        reinterpret_cast<LPARAM>(m_items[static_cast<std::size_t>(index)].text.c_str()));
+    SetFieldText(m_items[static_cast<std::size_t>(index)].text);
     Invalidate();
     NotifyParent(this, CBN_SELCHANGE);
 }
@@ -232,9 +293,7 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return CB_ERR;
         }
         m_cursel = index;
-        CWnd::DefWindowProc(
-            WM_SETTEXT, 0,
-            reinterpret_cast<LPARAM>(m_items[static_cast<std::size_t>(index)].text.c_str()));
+        SetFieldText(m_items[static_cast<std::size_t>(index)].text);
         Invalidate();
         return index;
     case CB_GETLBTEXTLEN:
@@ -288,24 +347,65 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_SHOWDROPDOWN:
         if (wParam && !GetDroppedList()) {
             NotifyParent(this, CBN_DROPDOWN);
-            CRect rc;
-            GetWindowRect(&rc);
-            if (GetStyle() & WS_CHILD)
-                if (CWnd* parent = GetParent())
-                    parent->ClientToScreen(&rc);
-            if (!m_list)
-                m_list = std::make_unique<DroppedList>(this);
-            const int height = std::max(1, count) * m_itemHeight;
-            m_list->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"ComboLBox", L"",
-                             WS_POPUP | WS_BORDER, rc.left, rc.bottom,
-                             std::max(m_droppedWidth, rc.Width()), height + 2, m_hWnd, nullptr);
-            m_list->ShowWindow(SW_SHOWNA);
+            ShowList(true);
         } else if (!wParam && GetDroppedList()) {
-            // The list may be closing from its own click handler: its object stays for reuse.
-            m_list->DestroyWindow();
+            ShowList(false);
             NotifyParent(this, CBN_CLOSEUP);
         }
         return TRUE;
+    case CB_GETCOMBOBOXINFO: {
+        auto* info = reinterpret_cast<PCOMBOBOXINFO>(lParam);
+        if (!info)
+            return FALSE;
+        CRect client;
+        GetClientRect(&client);
+        const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+        info->rcItem = RECT{1, 1, std::max<LONG>(1, client.right - arrow - 1), client.bottom - 1};
+        info->rcButton =
+            RECT{std::max<LONG>(0, client.right - arrow), 0, client.right, client.bottom};
+        info->stateButton = GetDroppedList() ? STATE_SYSTEM_PRESSED_BUTTON : 0;
+        info->hwndCombo = m_hWnd;
+        info->hwndItem = EditWindow();
+        info->hwndList = ListWindow();
+        return TRUE;
+    }
+    case WM_CREATE:
+        CreateParts();
+        return 0;
+    case WM_SETTEXT:
+        if (HWND edit = EditWindow()) {
+            CWnd::DefWindowProc(message, wParam, lParam);
+            return ::SendMessage(edit, message, wParam, lParam);
+        }
+        break;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        if (HWND edit = EditWindow())
+            return ::SendMessage(edit, message, wParam, lParam);
+        break;
+    case WM_SETFONT:
+        // The parts draw in the box's font.
+        if (HWND edit = EditWindow())
+            ::SendMessage(edit, message, wParam, lParam);
+        if (HWND list = ListWindow())
+            ::SendMessage(list, message, wParam, lParam);
+        break;
+    case WM_SIZE:
+        if (HWND edit = EditWindow()) {
+            const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+            CWnd::FromHandle(edit)->MoveWindow(1, 1, std::max(0, LOWORD(lParam) - arrow - 2),
+                                               std::max(0, HIWORD(lParam) - 2));
+        }
+        break;
+    case WM_COMMAND:
+        // The edit child's changes are the box's, as typing.
+        if (reinterpret_cast<HWND>(lParam) == EditWindow() && EditWindow() && !m_settingText) {
+            if (HIWORD(wParam) == EN_CHANGE)
+                NotifyParent(this, CBN_EDITCHANGE);
+            else if (HIWORD(wParam) == EN_UPDATE)
+                NotifyParent(this, CBN_EDITUPDATE);
+        }
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
@@ -343,8 +443,8 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Paint();
         return 0;
     case WM_DESTROY:
-        if (GetDroppedList())
-            m_list->DestroyWindow();
+        if (HWND list = ListWindow())
+            ::DestroyWindow(list);
         break;
     default:
         break;

@@ -1,7 +1,10 @@
 // CComboBox: a selection field with a list that drops down, behind the combo box messages
 // (CB_*) and notifications (CBN_*). CB_SETCURSEL is silent; only the user's picks send
 // CBN_SELCHANGE. Owner-drawn styles paint every item through DrawItem (after the parent's
-// WM_DRAWITEM, when the parent does not draw it).
+// WM_DRAWITEM, when the parent does not draw it). As on Windows the box has real parts that
+// GetComboBoxInfo names and a program may subclass: an edit child (id 1001) for CBS_DROPDOWN
+// and CBS_SIMPLE, holding the box's text, and a hidden "ComboLBox" list pop-up that shows the
+// box's items while dropped down and closes on a click outside it.
 #pragma once
 
 #include "platform/mfc/WinControls.h"
@@ -9,6 +12,9 @@
 #include "platform/win/String.h"
 
 #include <memory>
+
+class CEdit;
+class CListBox;
 #include <string>
 #include <vector>
 
@@ -39,6 +45,7 @@ public:
     int GetDroppedWidth() const;
     // The list window while it is dropped down, else null.
     CWnd* GetDroppedList() const;
+    BOOL GetComboBoxInfo(PCOMBOBOXINFO info) const;
 
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
     virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
@@ -55,16 +62,24 @@ private:
         std::wstring text;
         DWORD_PTR data = 0;
     };
-    class DroppedList;
-
     int Insert(int index, const wchar_t* text);
     void SelectByUser(int index);
     void Paint();
+    void CreateParts();
+    HWND ListWindow() const;
+    HWND EditWindow() const;
+    // The field's text: the edit child's, when there is one, and the box's own.
+    void SetFieldText(const std::wstring& text);
+    void ShowList(bool show);
 
     std::vector<Item> m_items;
     int m_cursel = -1;
     int m_itemHeight = 16;
     int m_fieldHeight = 18;
     int m_droppedWidth = 0;
-    std::unique_ptr<DroppedList> m_list;
+    int m_autoListHeight = 0; // the list height the box last chose itself
+    bool m_settingText = false;
+    // The parts' first window objects; a program that subclasses a part takes its window over.
+    std::unique_ptr<CListBox> m_listObject;
+    std::unique_ptr<CEdit> m_editObject;
 };

@@ -1,7 +1,10 @@
 #include "platform/mfc/ListBox.h"
 
+#include "platform/mfc/ComboBox.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/detail/ControlSupport.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -64,7 +67,98 @@ int CListBox::SetTopIndex(int index) {
     return static_cast<int>(::SendMessage(m_hWnd, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0));
 }
 
-void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
+void CListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
+    if (CComboBox* combo = OwningCombo())
+        combo->PaintItem(dis->hDC, static_cast<int>(dis->itemID), dis->rcItem,
+                         (dis->itemState & ODS_SELECTED) != 0, false);
+}
+
+CComboBox* CListBox::OwningCombo() const {
+    if (!m_hWnd || WndAccess::State(const_cast<CListBox*>(this)).className != L"ComboLBox")
+        return nullptr;
+    return dynamic_cast<CComboBox*>(GetOwner());
+}
+
+LRESULT CListBox::ComboListProc(CComboBox* combo, UINT message, WPARAM wParam, LPARAM lParam) {
+    const int count = combo->GetCount();
+    const int height = std::max(1, combo->GetItemHeight(0));
+    const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+    const HWND box = combo->GetSafeHwnd();
+    switch (message) {
+    case LB_GETCOUNT:
+        return count;
+    case LB_GETCURSEL:
+        return combo->GetCurSel();
+    case LB_GETTEXTLEN:
+        return ::SendMessage(box, CB_GETLBTEXTLEN, wParam, lParam);
+    case LB_GETTEXT:
+        return ::SendMessage(box, CB_GETLBTEXT, wParam, lParam);
+    case LB_GETITEMDATA:
+        return ::SendMessage(box, CB_GETITEMDATA, wParam, lParam);
+    case LB_GETITEMHEIGHT:
+        return height;
+    case LB_GETITEMRECT: {
+        if (index < 0 || index >= count || !lParam)
+            return LB_ERR;
+        CRect client;
+        GetClientRect(&client);
+        *reinterpret_cast<LPRECT>(lParam) =
+            RECT{0, index * height, client.right, (index + 1) * height};
+        return LB_OKAY;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        const bool ownerDrawn = (combo->GetStyle() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
+        if (!ownerDrawn)
+            dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
+        for (int i = 0; i < count && i * height < client.bottom; ++i) {
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_COMBOBOX;
+            dis.CtlID = static_cast<UINT>(combo->GetDlgCtrlID());
+            dis.itemID = static_cast<UINT>(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = i == combo->GetCurSel() ? ODS_SELECTED : 0;
+            dis.hwndItem = box;
+            dis.hDC = dc.GetSafeHdc();
+            dis.rcItem = RECT{0, i * height, client.right, (i + 1) * height};
+            dis.itemData = combo->GetItemData(i);
+            DrawItem(&dis);
+            if (!::IsWindow(box))
+                break;
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        // The list holds the capture while dropped: a press outside it closes it.
+        CRect client;
+        GetClientRect(&client);
+        if (!client.PtInRect(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))))
+            combo->ShowDropDown(FALSE);
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        CRect client;
+        GetClientRect(&client);
+        const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (!client.PtInRect(at))
+            return 0;
+        const int row = at.y / height;
+        if (row >= 0 && row < count)
+            combo->PickFromList(row);
+        else
+            combo->ShowDropDown(FALSE);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
 
 RECT CListBox::RowRect(int index) const {
     CRect client;
@@ -139,6 +233,8 @@ void CListBox::Paint() {
 }
 
 LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (CComboBox* combo = OwningCombo())
+        return ComboListProc(combo, message, wParam, lParam);
     const int count = static_cast<int>(m_items.size());
     const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
     const bool valid = index >= 0 && index < count;

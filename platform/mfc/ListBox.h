@@ -1,6 +1,8 @@
 // CListBox: a single-selection list behind the list box messages (LB_*). LB_SETCURSEL is silent;
 // a click of the user selects and, with LBS_NOTIFY, sends LBN_SELCHANGE. Owner-drawn fixed items
-// paint through DrawItem unless the parent draws them.
+// paint through DrawItem unless the parent draws them. A "ComboLBox" window is the list of the
+// combo box that owns it: it shows and reports that box's items, and its DrawItem, unless a
+// subclass draws, hands each item to the box.
 #pragma once
 
 #include "platform/mfc/WinControls.h"
@@ -38,6 +40,8 @@ constexpr LRESULT LB_ERR = -1;
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
 
+class CComboBox;
+
 class CListBox : public CWnd {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -70,6 +74,9 @@ private:
     int Insert(int index, const wchar_t* text);
     RECT RowRect(int index) const;
     void Paint();
+    // The combo box whose list this window is; null for a plain list box.
+    CComboBox* OwningCombo() const;
+    LRESULT ComboListProc(CComboBox* combo, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::vector<Item> m_items;
     int m_cursel = -1;

@@ -30,7 +30,8 @@ struct WndState {
     int id = 0;
     HWND owner = nullptr;
     HWND parent = nullptr;
-    HFONT font = nullptr; // WM_SETFONT
+    HFONT font = nullptr;    // WM_SETFONT
+    HWND listPart = nullptr; // a combo box's dropped list, a pop-up outside it
     bool destroying = false;
     bool created = false;
 

@@ -236,10 +236,13 @@ TEST_F(ControlLookTest, TheClipboardKeysOfAFocusedEditCopyAndPaste) {
     edit.SetWindowText(L"abc");
     edit.SetFocus();
     test::PressKey('A', L"\x01"); // Ctrl+A selects everything
+    test::ReleaseKey('A');
     test::PressKey('C', L"\x03");
+    test::ReleaseKey('C');
     EXPECT_EQ(ClipboardText(), L"abc");
     edit.SetSel(3, 3);
     test::PressKey('V', L"\x16");
+    test::ReleaseKey('V');
     EXPECT_EQ(TextOf(edit), CString(L"abcabc"));
 }
 

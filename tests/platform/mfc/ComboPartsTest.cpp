@@ -1,0 +1,187 @@
+#include "platform/mfc/ComboBox.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/Edit.h"
+#include "platform/mfc/ListBox.h"
+#include "tests/platform/mfc/Harness.h"
+#include "tests/platform/mfc/RecordingWnd.h"
+
+using namespace rf::mfc;
+
+namespace {
+
+constexpr RECT kParentRect{100, 100, 400, 300};
+constexpr RECT kBoxRect{10, 10, 110, 30};
+constexpr DWORD kDropDown = WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_HASSTRINGS;
+constexpr DWORD kOwnerDrawnDropDown = kDropDown | CBS_OWNERDRAWFIXED;
+
+std::vector<WORD> Notifications(const RecordingWnd& parent, int id) {
+    std::vector<WORD> codes;
+    for (const Received& r : parent.log)
+        if (r.message == WM_COMMAND && LOWORD(r.wParam) == id)
+            codes.push_back(HIWORD(r.wParam));
+    return codes;
+}
+
+// A program's own list: it draws the box's items itself.
+class OwnList : public CListBox {
+public:
+    std::vector<UINT> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
+        drawn.push_back(dis->itemID);
+        CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, RGB(0, 0, 255));
+    }
+};
+
+// Counts the list rows it is asked to draw (not its selection field).
+class CountingCombo : public CComboBox {
+public:
+    int drawn = 0;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn += !(dis->itemState & ODS_COMBOBOXEDIT); }
+};
+
+class ComboPartsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(parent.CreatePopup(kParentRect));
+    }
+    void Fill(CComboBox& combo) {
+        for (const wchar_t* s : {L"one", L"two", L"three"})
+            combo.AddString(s);
+    }
+    COMBOBOXINFO Info(const CComboBox& combo) {
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof(info);
+        EXPECT_TRUE(combo.GetComboBoxInfo(&info));
+        return info;
+    }
+    void ClickAt(POINT screen) {
+        test::PressMouse(test::Button::Left, screen);
+        test::ReleaseMouse(test::Button::Left, screen);
+    }
+    RecordingWnd parent;
+};
+
+CString TextOf(HWND hwnd) {
+    CString text;
+    CWnd::FromHandle(hwnd)->GetWindowText(text);
+    return text;
+}
+
+} // namespace
+
+TEST_F(ComboPartsTest, ADropDownBoxHasAnEditChildAndAListWhileADropDownListHasOnlyTheList) {
+    CComboBox dropDown, dropDownList;
+    ASSERT_TRUE(dropDown.Create(kDropDown, kBoxRect, &parent, 7));
+    ASSERT_TRUE(dropDownList.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{10, 40, 110, 60},
+                                    &parent, 8));
+    const COMBOBOXINFO a = Info(dropDown);
+    EXPECT_EQ(a.hwndCombo, dropDown.m_hWnd);
+    ASSERT_NE(a.hwndItem, nullptr);
+    EXPECT_EQ(CWnd::FromHandle(a.hwndItem)->GetParent(), &dropDown);
+    EXPECT_EQ(CWnd::FromHandle(a.hwndItem)->GetDlgCtrlID(), 1001);
+    ASSERT_NE(a.hwndList, nullptr);
+    EXPECT_FALSE(IsWindowVisible(a.hwndList));
+    const COMBOBOXINFO b = Info(dropDownList);
+    EXPECT_EQ(b.hwndItem, nullptr);
+    EXPECT_NE(b.hwndList, nullptr);
+    EXPECT_NE(b.hwndList, a.hwndList);
+
+    COMBOBOXINFO wrongSize{};
+    wrongSize.cbSize = sizeof(wrongSize) - 4;
+    EXPECT_FALSE(dropDown.GetComboBoxInfo(&wrongSize));
+}
+
+TEST_F(ComboPartsTest, TheListAnswersForTheBoxsItems) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(kDropDown, kBoxRect, &parent, 7));
+    Fill(combo);
+    combo.SetItemHeight(0, 22);
+    const HWND list = Info(combo).hwndList;
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
+    RECT row{};
+    ASSERT_EQ(SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row)), LB_OKAY);
+    // Rows of 22 pixels: the third runs from 44 to 66.
+    EXPECT_EQ(row.top, 44);
+    EXPECT_EQ(row.bottom, 66);
+    EXPECT_EQ(SendMessage(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+    wchar_t text[8] = {};
+    EXPECT_EQ(SendMessage(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text)), 3);
+    EXPECT_STREQ(text, L"two");
+}
+
+TEST_F(ComboPartsTest, ASubclassedListDrawsTheItemsItself) {
+    CountingCombo combo;
+    ASSERT_TRUE(combo.Create(kOwnerDrawnDropDown, kBoxRect, &parent, 7));
+    Fill(combo);
+    OwnList own;
+    ASSERT_TRUE(own.SubclassWindow(Info(combo).hwndList));
+    combo.ShowDropDown(TRUE);
+    ASSERT_EQ(combo.GetDroppedList(), &own);
+    combo.drawn = 0;
+    own.drawn.clear();
+    // Row 1 shows what the list painted.
+    EXPECT_EQ(test::WindowPixel(own, 20, combo.GetItemHeight(0) + 5), 0xFF0000FFu);
+    EXPECT_EQ(own.drawn, (std::vector<UINT>{0, 1, 2}));
+    EXPECT_EQ(combo.drawn, 0);
+    combo.ShowDropDown(FALSE);
+}
+
+TEST_F(ComboPartsTest, TheEditChildHoldsTheTextAndTypingInItIsAnEditChange) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(kDropDown, kBoxRect, &parent, 7));
+    Fill(combo);
+    const HWND edit = Info(combo).hwndItem;
+    parent.log.clear();
+    combo.SetCurSel(2);
+    EXPECT_EQ(TextOf(edit), CString(L"three"));
+    EXPECT_TRUE(Notifications(parent, 7).empty());
+    CWnd::FromHandle(edit)->SetFocus();
+    test::PressKey('S', L"s");
+    test::ReleaseKey('S');
+    EXPECT_EQ(Notifications(parent, 7), (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
+    CString text;
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, TextOf(edit));
+    EXPECT_NE(text, CString(L"three"));
+}
+
+TEST_F(ComboPartsTest, TheListDropsBelowTheBoxAndAClickOutsideClosesIt) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, kBoxRect, &parent, 7));
+    Fill(combo);
+    combo.SetCurSel(1);
+    combo.ShowDropDown(TRUE);
+    ASSERT_NE(combo.GetDroppedList(), nullptr);
+    CRect box, list;
+    combo.GetWindowRect(&box);
+    combo.GetDroppedList()->GetWindowRect(&list);
+    // The box lies at (110, 110) on screen, 100 x 20.
+    EXPECT_EQ(box.TopLeft(), CPoint(110, 110));
+    EXPECT_EQ(list.left, box.left);
+    EXPECT_EQ(list.top, box.bottom);
+    parent.log.clear();
+    ClickAt(POINT{list.right + 40, list.top + 5});
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(Notifications(parent, 7), (std::vector<WORD>{CBN_CLOSEUP}));
+}
+
+TEST_F(ComboPartsTest, AListHeightTheProgramSetIsKeptWhenItDrops) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(kDropDown, kBoxRect, &parent, 7));
+    Fill(combo);
+    const HWND list = Info(combo).hwndList;
+    combo.ShowDropDown(TRUE);
+    CRect rc;
+    GetWindowRect(list, &rc);
+    // Three rows of the default 16 pixels and the frame.
+    EXPECT_EQ(rc.Height(), 3 * 16 + 2);
+    combo.ShowDropDown(FALSE);
+    CWnd::FromHandle(list)->MoveWindow(rc.left, rc.top, 100, 154);
+    combo.AddString(L"four");
+    combo.ShowDropDown(TRUE);
+    GetWindowRect(list, &rc);
+    EXPECT_EQ(rc.Height(), 154);
+    combo.ShowDropDown(FALSE);
+}
