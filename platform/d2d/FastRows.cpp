@@ -6,7 +6,11 @@
 #include <atomic>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define RF_HAVE_X86 1
 #define RF_AVX2 __attribute__((target("avx2")))
 #endif
@@ -365,6 +369,110 @@ RF_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, 
     return x - x0;
 }
 
+#define RF_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
+
+bool HasAvx512Full() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
+RF_AVX512 inline __m512 Channel16(__m512i px, int shift) {
+    const __m512i v = _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(0xFF));
+    return _mm512_mul_ps(_mm512_cvtepi32_ps(v), _mm512_set1_ps(k8));
+}
+RF_AVX512 inline __m512 Lerp16(__m512 a, __m512 b, __m512 t) {
+    return _mm512_add_ps(a, _mm512_mul_ps(_mm512_sub_ps(b, a), t));
+}
+RF_AVX512 inline __m512i Clamp16(__m512i v, __m512i lo, __m512i hi) {
+    return _mm512_min_epi32(_mm512_max_epi32(v, lo), hi);
+}
+RF_AVX512 inline __m512i Quantise16(__m512 v) {
+    v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(1.f));
+    return _mm512_cvttps_epi32(
+        _mm512_add_ps(_mm512_mul_ps(v, _mm512_set1_ps(255.f)), _mm512_set1_ps(0.5f)));
+}
+// Source positions of eight pixel centres, as the scalar AffinePosition computes them.
+RF_AVX512 inline __m256 Positions8(LONG x, double a, double row, double iw) {
+    const __m512d cx =
+        _mm512_add_pd(_mm512_cvtepi32_pd(_mm256_add_epi32(
+                          _mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                      _mm512_set1_pd(0.5));
+    const __m512d p = _mm512_add_pd(_mm512_mul_pd(cx, _mm512_set1_pd(a)), _mm512_set1_pd(row));
+    return _mm512_cvtpd_ps(_mm512_mul_pd(p, _mm512_set1_pd(iw)));
+}
+RF_AVX512 inline __m512 Join(__m256 lo, __m256 hi) {
+    return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+}
+
+// SampleAffineAvx2 sixteen pixels at a time.
+RF_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
+    const auto& t = s.t;
+    const double rowU = (y + 0.5) * t[1][0] + t[2][0];
+    const double rowV = (y + 0.5) * t[1][1] + t[2][1];
+    const double rowW = (y + 0.5) * t[1][2] + t[2][2];
+    const double iw = 1.0 / rowW;
+    const __m512 left = _mm512_set1_ps(s.srcRect.left), right = _mm512_set1_ps(s.srcRect.right);
+    const __m512 top = _mm512_set1_ps(s.srcRect.top), bottom = _mm512_set1_ps(s.srcRect.bottom);
+    const __m512i lx = _mm512_set1_epi32(s.reach.l), hx = _mm512_set1_epi32(s.reach.r - 1);
+    const __m512i ly = _mm512_set1_epi32(s.reach.t), hy = _mm512_set1_epi32(s.reach.b - 1);
+    const __m512i pitch = _mm512_set1_epi32(int(s.pitch)), one = _mm512_set1_epi32(1);
+    const __m512 half = _mm512_set1_ps(0.5f), k = _mm512_set1_ps(s.opacity);
+    const void* base = s.base;
+    LONG x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        const __m512 sx =
+            Join(Positions8(x, t[0][0], rowU, iw), Positions8(x + 8, t[0][0], rowU, iw));
+        const __m512 sy =
+            Join(Positions8(x, t[0][1], rowV, iw), Positions8(x + 8, t[0][1], rowV, iw));
+        const __mmask16 in =
+            _mm512_cmp_ps_mask(sx, left, _CMP_GE_OQ) & _mm512_cmp_ps_mask(sx, right, _CMP_LT_OQ) &
+            _mm512_cmp_ps_mask(sy, top, _CMP_GE_OQ) & _mm512_cmp_ps_mask(sy, bottom, _CMP_LT_OQ);
+        BYTE* out = dst + 4 * std::size_t(x - x0);
+        if (in == 0) {
+            if (!s.over)
+                _mm512_storeu_si512(out, _mm512_setzero_si512());
+            continue;
+        }
+        const __m512 fx = _mm512_sub_ps(sx, half), fy = _mm512_sub_ps(sy, half);
+        const __m512 flx = _mm512_roundscale_ps(fx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 fly = _mm512_roundscale_ps(fy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 ax = _mm512_sub_ps(fx, flx), ay = _mm512_sub_ps(fy, fly);
+        const __m512i ix = _mm512_cvttps_epi32(flx), iy = _mm512_cvttps_epi32(fly);
+        const __m512i xa = _mm512_slli_epi32(Clamp16(ix, lx, hx), 2);
+        const __m512i xb = _mm512_slli_epi32(Clamp16(_mm512_add_epi32(ix, one), lx, hx), 2);
+        const __m512i ra = _mm512_mullo_epi32(Clamp16(iy, ly, hy), pitch);
+        const __m512i rb = _mm512_mullo_epi32(Clamp16(_mm512_add_epi32(iy, one), ly, hy), pitch);
+        const __m512i p00 = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xa), base, 1);
+        const __m512i p10 = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xb), base, 1);
+        const __m512i p01 = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xa), base, 1);
+        const __m512i p11 = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xb), base, 1);
+        __m512 c[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            const int shift = 8 * ch;
+            const __m512 tp = Lerp16(Channel16(p00, shift), Channel16(p10, shift), ax);
+            const __m512 bt = Lerp16(Channel16(p01, shift), Channel16(p11, shift), ax);
+            c[ch] = Lerp16(tp, bt, ay);
+        }
+        if (s.opaque)
+            c[3] = _mm512_set1_ps(1.f);
+        for (int ch = 0; ch < 4; ++ch)
+            c[ch] = _mm512_maskz_mov_ps(in, _mm512_mul_ps(c[ch], k));
+        if (s.over) {
+            const __m512i d = _mm512_loadu_si512(out);
+            const __m512 rest = _mm512_sub_ps(_mm512_set1_ps(1.f), c[3]);
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch] = _mm512_add_ps(c[ch], _mm512_mul_ps(Channel16(d, 8 * ch), rest));
+        }
+        __m512i packed = Quantise16(c[0]);
+        for (int ch = 1; ch < 4; ++ch)
+            packed = _mm512_or_si512(packed, _mm512_slli_epi32(Quantise16(c[ch]), 8 * ch));
+        _mm512_storeu_si512(out, packed);
+    }
+    return x - x0;
+}
+
 // Blocks of many sums at once, so that the chains of additions overlap.
 template <class V, int kAcc>
 __attribute__((always_inline)) inline std::size_t
@@ -550,8 +658,11 @@ void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, 
 void SampleAffineBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
-    if (FastRowsActive())
-        done = SampleAffineAvx2(s, y, x0, x1, dst);
+    if (FastRowsActive()) {
+        if (HasAvx512Full())
+            done = SampleAffineAvx512(s, y, x0, x1, dst);
+        done += SampleAffineAvx2(s, y, x0 + done, x1, dst + 4 * std::size_t(done));
+    }
 #endif
     SampleAffineGeneral(s, y, x0 + done, x1, dst + 4 * std::size_t(done));
 }
