@@ -333,6 +333,12 @@ void CTDocument::HitTest(POINT, CElementHitRecord& record) {
     record = CElementHitRecord();
 }
 
+void CTDocument::LayoutDropPreview(const RECT& trackRect) {
+    for (const auto& ghost : m_dropPreviewElements)
+        if (ghost)
+            ghost->LayoutOnTrack(trackRect);
+}
+
 void CTDocument::ClearDropPreview(int dragKind) {
     int rowKind = 0;
     int heightChange = 0;

@@ -124,6 +124,8 @@ public:
     ElementList& GetDropPreviewElements() { return m_dropPreviewElements; }
     int IsDropPreviewShown() const { return m_dropPreviewShown; }
     void SetDropPreviewShown(int shown) { m_dropPreviewShown = shown; }
+    // Lays the ghost clips of a library drag out on the host track's rectangle.
+    void LayoutDropPreview(const RECT& trackRect);
     int IsNew() const { return m_isNew; }
     void SetNew(int isNew) { m_isNew = isNew; }
     int IsModified() const { return m_modified; }

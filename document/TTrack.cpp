@@ -43,6 +43,8 @@ void CTTrack::LayoutOnTrack(const RECT& trackRect) {
     m_height = trackRect.bottom - trackRect.top;
     m_title->Layout(trackRect);
     CTContainer::LayoutOnTrack(trackRect);
+    if (m_dropPreviewHost && m_document && m_document->IsDropPreviewShown())
+        m_document->LayoutDropPreview(trackRect);
 }
 
 int CTTrack::OnLButtonDown(POINT point, unsigned keyFlags) {

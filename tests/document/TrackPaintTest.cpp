@@ -246,16 +246,16 @@ TEST_F(TrackPaintTest, AVirtualTrackHasASeparatorAlongItsTopToo) {
     }
 }
 
-TEST_F(TrackPaintTest, ATrackHostingADropDrawsItsGhostClips) {
+TEST_F(TrackPaintTest, ATrackHostingADropLaysOutAndDrawsItsGhostClips) {
     auto ghost = std::make_shared<WhiteClip>(nullptr, &document);
     ghost->SetBegin(CTimeStamp(3, 0));
     ghost->SetEnd(CTimeStamp(4, 0));
-    ghost->LayoutOnTrack(CRect(0, 0, 5000, 55));
     document.GetDropPreviewElements().push_back(ghost);
     document.SetDropPreviewShown(1);
     for (const int host : {0, 1}) {
         SCOPED_TRACE(host ? "host" : "not the host");
         track->SetDropPreviewHost(host);
+        // The host lays the ghosts out on its own row.
         LayOut();
         PaintCanvas canvas(1000, 300, kPaper);
         track->Draw(canvas.dc, POINT{0, 0});
