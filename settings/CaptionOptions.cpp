@@ -48,7 +48,9 @@ bool CCaptionOptions::IsFontInstalled(const CString& family) const {
     for (const CString& installed : InstalledFonts)
         if (installed.CompareNoCase(family) == 0)
             return true;
-    return false;
+    // "Tahoma" and "Arial" are not installed here but drawn by the metric-compatible families
+    // the program's font rules bind them to; they count as installed.
+    return !family.IsEmpty() && Gdiplus::FontFamily(family.GetString()).IsAvailable();
 }
 
 void CCaptionOptions::LoadInstalledFonts() {

@@ -29,7 +29,7 @@ public:
     void Save() override;
     void ResetToDefaults() override;
 
-    // Whether the family is installed, letter case aside.
+    // Whether the family is installed (or bound by the program's font rules), letter case aside.
     bool IsFontInstalled(const CString& family) const;
     void LoadInstalledFonts();
 

@@ -19,6 +19,7 @@ COptions::~COptions() {
 }
 
 LockedHolderHandle COptions::GetCaptionOptions() {
+    const std::lock_guard<std::mutex> hold(m_slotLock);
     if (!m_captionHolder) {
         m_caption = std::make_unique<CCaptionOptions>(m_registryKey);
         m_captionHolder = std::make_shared<LockedHolder>();
@@ -32,8 +33,13 @@ void COptions::ResetAllToDefaults() {
 }
 
 void COptions::SaveAll() {
-    if (m_captionHolder)
-        WithLock<CCaptionOptions>(m_captionHolder, &COptionsTemplate::Save);
+    LockedHolderHandle caption;
+    {
+        const std::lock_guard<std::mutex> hold(m_slotLock);
+        caption = m_captionHolder;
+    }
+    if (caption)
+        WithLock<CCaptionOptions>(caption, &COptionsTemplate::Save);
 }
 
 COptions* GetOptions() {

@@ -44,9 +44,8 @@ private:
     bool m_locked = false;
 };
 
-// The groups made so far are the caption group. Each is made and loaded on first request and
-// lives until the settings object goes. Groups are first requested on the main thread before
-// any worker starts, so creation takes no lock.
+// The groups made so far are the caption group. Each is made and loaded on first request (by
+// whichever thread asks first; creation is guarded) and lives until the settings object goes.
 class COptions {
 public:
     explicit COptions(const CString& registryKey) : m_registryKey(registryKey) {}
@@ -61,6 +60,7 @@ public:
 
 private:
     CString m_registryKey;
+    std::mutex m_slotLock;
     std::unique_ptr<CCaptionOptions> m_caption;
     LockedHolderHandle m_captionHolder;
 };

@@ -128,6 +128,14 @@ TEST_F(CaptionOptionsTest, KeepsAnInstalledFontAsStoredAndReplacesAnUninstalledO
     }
 }
 
+TEST_F(CaptionOptionsTest, CountsTheFacesTheFontRulesBindAsInstalled) {
+    const CCaptionOptions options(kProductKey);
+    EXPECT_TRUE(options.IsFontInstalled(L"tahoma"));
+    EXPECT_TRUE(options.IsFontInstalled(L"Arial"));
+    EXPECT_FALSE(options.IsFontInstalled(L"No Such Family 1234"));
+    EXPECT_FALSE(options.IsFontInstalled(L""));
+}
+
 TEST_F(CaptionOptionsTest, LendsTheGroupUnderItsLockToOneHolderAtATime) {
     COptions settings(kProductKey);
     LockedHolderHandle first = settings.GetCaptionOptions();
