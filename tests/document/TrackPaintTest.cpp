@@ -90,42 +90,61 @@ TEST_F(TrackPaintTest, TitleNamesAreDrawnInsideTheNameRectangle) {
     }
 }
 
-TEST_F(TrackPaintTest, TogglesShowTheHoverFrameOfTheirStrip) {
-    LayOut();
+TEST_F(TrackPaintTest, TogglesShowTheStripOfTheTrackStateInTheFrameOfTheHover) {
+    // The row 40 to 95 scrolled up by 30.
+    const int scrollY = 30;
+    track->LayoutOnTrack(CRect(0, 40, 5000, 95));
     const CTTrackTitle& title = track->GetTitle();
-    const CRect toggle = title.GetEnableToggleRect();
-    CThemeImage& strip = *CUITheme::GetTrackEnableImage();
-    ASSERT_NE(strip.GetBitmap(), nullptr);
-    // The strip's frames blended over the title colour by hand: frame k starts k frame widths
-    // into the strip.
-    auto reference = [&](int frame) {
-        auto canvas = std::make_unique<PaintCanvas>(200, 100, CUITheme::GetColor058());
-        CDC source;
-        source.CreateCompatibleDC(&canvas->dc);
-        CBitmap* previous = source.SelectObject(CBitmap::FromHandle(strip.GetBitmap()));
-        canvas->dc.AlphaBlend(toggle.left, toggle.top, toggle.Width(), toggle.Height(), &source,
-                              frame * toggle.Width(), 0, toggle.Width(), toggle.Height(),
-                              BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
-        source.SelectObject(previous);
-        return canvas;
+    const struct Case {
+        const char* what;
+        bool lockToggle;
+        int state;
+        CThemeImage* strip;
+    } cases[] = {
+        {"enable toggle of an enabled track", false, 1, CUITheme::GetTrackEnableImage()},
+        {"enable toggle of a disabled track", false, 0, CUITheme::GetTrackDisableImage()},
+        {"lock toggle of a locked track", true, 1, CUITheme::GetTrackLockImage()},
+        {"lock toggle of an unlocked track", true, 0, CUITheme::GetTrackUnlockImage()},
     };
-    const auto normal = reference(0);
-    const auto hover = reference(1);
-    std::vector<POINT> telling;
-    for (int y = toggle.top; y < toggle.bottom; ++y)
-        for (int x = toggle.left; x < toggle.right; ++x)
-            if (normal->At(x, y) != hover->At(x, y))
-                telling.push_back({x, y});
-    ASSERT_FALSE(telling.empty()) << "the two frames look alike";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.strip->GetBitmap(), nullptr);
+        CRect toggle = c.lockToggle ? title.GetLockToggleRect() : title.GetEnableToggleRect();
+        toggle.OffsetRect(0, -scrollY);
+        // The strip's frames blended over the title colour by hand: frame k starts k frame
+        // widths into the strip.
+        auto reference = [&](int frame) {
+            auto canvas = std::make_unique<PaintCanvas>(200, 100, CUITheme::GetColor058());
+            CDC source;
+            source.CreateCompatibleDC(&canvas->dc);
+            CBitmap* previous = source.SelectObject(CBitmap::FromHandle(c.strip->GetBitmap()));
+            canvas->dc.AlphaBlend(toggle.left, toggle.top, toggle.Width(), toggle.Height(), &source,
+                                  frame * toggle.Width(), 0, toggle.Width(), toggle.Height(),
+                                  BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+            source.SelectObject(previous);
+            return canvas;
+        };
+        const auto normal = reference(0);
+        const auto hover = reference(1);
+        std::vector<POINT> telling;
+        for (int y = toggle.top; y < toggle.bottom; ++y)
+            for (int x = toggle.left; x < toggle.right; ++x)
+                if (normal->At(x, y) != hover->At(x, y))
+                    telling.push_back({x, y});
+        ASSERT_FALSE(telling.empty()) << "the two frames look alike";
 
-    for (const int hovered : {0, 1}) {
-        SCOPED_TRACE(hovered ? "hovered" : "not hovered");
-        track->SetEnableToggleHovered(hovered);
-        PaintCanvas canvas(200, 100, kPaper);
-        title.Draw(canvas.dc, 0, 0, L"Track 1");
-        const PaintCanvas& expected = hovered ? *hover : *normal;
-        for (const POINT p : telling)
-            ASSERT_EQ(canvas.At(p.x, p.y), expected.At(p.x, p.y)) << p.x << ", " << p.y;
+        track->SetEnabled(c.lockToggle ? 1 : c.state);
+        track->SetLocked(c.lockToggle ? c.state : 0);
+        for (const int hovered : {0, 1}) {
+            SCOPED_TRACE(hovered ? "hovered" : "not hovered");
+            track->SetEnableToggleHovered(c.lockToggle ? 0 : hovered);
+            track->SetLockToggleHovered(c.lockToggle ? hovered : 0);
+            PaintCanvas canvas(200, 100, kPaper);
+            title.Draw(canvas.dc, scrollY, 0, L"Track 1");
+            const PaintCanvas& expected = hovered ? *hover : *normal;
+            for (const POINT p : telling)
+                ASSERT_EQ(canvas.At(p.x, p.y), expected.At(p.x, p.y)) << p.x << ", " << p.y;
+        }
     }
 }
 
