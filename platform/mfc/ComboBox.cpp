@@ -161,6 +161,13 @@ void CComboBox::ShowList(bool show) {
         wnd->SetWindowPos(reinterpret_cast<const CWnd*>(HWND_TOPMOST), box.left, box.bottom,
                           std::max(m_droppedWidth, box.Width()), height,
                           SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        // The selection in view, and no empty rows below the last item.
+        CRect client;
+        wnd->GetClientRect(&client);
+        const int rows = std::max(1, client.Height() / std::max(1, m_itemHeight));
+        if (m_cursel >= 0 && (m_cursel < m_listTop || m_cursel >= m_listTop + rows))
+            m_listTop = m_cursel;
+        m_listTop = std::clamp(m_listTop, 0, std::max(0, GetCount() - rows));
         wnd->Invalidate();
         wnd->SetCapture();
     } else {
@@ -248,6 +255,17 @@ void CComboBox::SelectByUser(int index) {
     m_cursel = index;
     SetFieldText(m_items[static_cast<std::size_t>(index)].text);
     Invalidate();
+    if (CWnd* list = GetDroppedList()) {
+        // Keep the pick in view.
+        CRect client;
+        list->GetClientRect(&client);
+        const int rows = std::max(1, client.Height() / std::max(1, m_itemHeight));
+        if (index < m_listTop)
+            m_listTop = index;
+        else if (index >= m_listTop + rows)
+            m_listTop = index - rows + 1;
+        list->Invalidate();
+    }
     NotifyParent(this, CBN_SELCHANGE);
 }
 
@@ -279,6 +297,7 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_RESETCONTENT:
         m_items.clear();
         m_cursel = -1;
+        m_listTop = 0;
         Invalidate();
         return CB_OKAY;
     case CB_GETCOUNT:
@@ -353,6 +372,15 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             NotifyParent(this, CBN_CLOSEUP);
         }
         return TRUE;
+    case CB_GETTOPINDEX:
+        return m_listTop;
+    case CB_SETTOPINDEX:
+        if (!valid)
+            return CB_ERR;
+        m_listTop = index;
+        if (HWND list = ListWindow())
+            ::InvalidateRect(list, nullptr, TRUE);
+        return CB_OKAY;
     case CB_GETCOMBOBOXINFO: {
         auto* info = reinterpret_cast<PCOMBOBOXINFO>(lParam);
         if (!info)

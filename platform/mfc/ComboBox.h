@@ -78,6 +78,7 @@ private:
     int m_fieldHeight = 18;
     int m_droppedWidth = 0;
     int m_autoListHeight = 0; // the list height the box last chose itself
+    int m_listTop = 0;        // the first item the list shows
     bool m_settingText = false;
     // The parts' first window objects; a program that subclasses a part takes its window over.
     std::unique_ptr<CListBox> m_listObject;

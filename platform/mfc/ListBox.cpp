@@ -79,11 +79,76 @@ CComboBox* CListBox::OwningCombo() const {
     return dynamic_cast<CComboBox*>(GetOwner());
 }
 
+namespace {
+
+// The vertical bar of a dropped list that holds more rows than it shows: a strip at the right
+// of the client area with an arrow box at each end and a thumb between them.
+struct ListBar {
+    int count = 0;
+    int top = 0;
+    int rows = 1; // rows in view
+    RECT strip{};
+
+    ListBar(const RECT& client, int itemCount, int firstShown, int rowHeight) {
+        count = itemCount;
+        top = firstShown;
+        rows = std::max(1, static_cast<int>(client.bottom - client.top) / rowHeight);
+        const int width = GetSystemMetrics(SM_CXVSCROLL);
+        strip = RECT{client.right - width, client.top, client.right, client.bottom};
+    }
+    bool Shown() const { return count > rows; }
+    int MaxTop() const { return std::max(0, count - rows); }
+    int Arrow() const { return std::min<int>(strip.right - strip.left, Height() / 2); }
+    int Height() const { return static_cast<int>(strip.bottom - strip.top); }
+    // The thumb's top and length within the track between the arrows.
+    int Track() const { return std::max(0, Height() - 2 * Arrow()); }
+    int ThumbLength() const {
+        return std::min(Track(), std::max(8, Track() * rows / std::max(1, count)));
+    }
+    int ThumbTop() const {
+        const int travel = Track() - ThumbLength();
+        return static_cast<int>(strip.top) + Arrow() +
+               (MaxTop() == 0 ? 0 : travel * top / MaxTop());
+    }
+    // The first row for a thumb whose top lies at y.
+    int TopForThumbAt(int y) const {
+        const int travel = Track() - ThumbLength();
+        if (travel <= 0)
+            return 0;
+        const int offset = std::clamp(y - static_cast<int>(strip.top) - Arrow(), 0, travel);
+        return (offset * MaxTop() + travel / 2) / travel;
+    }
+    // The scroll code of a press at y in the strip.
+    WORD CodeAt(int y) const {
+        if (y < strip.top + Arrow())
+            return SB_LINEUP;
+        if (y >= strip.bottom - Arrow())
+            return SB_LINEDOWN;
+        if (y < ThumbTop())
+            return SB_PAGEUP;
+        if (y >= ThumbTop() + ThumbLength())
+            return SB_PAGEDOWN;
+        return SB_THUMBTRACK;
+    }
+};
+
+} // namespace
+
 LRESULT CListBox::ComboListProc(CComboBox* combo, UINT message, WPARAM wParam, LPARAM lParam) {
     const int count = combo->GetCount();
     const int height = std::max(1, combo->GetItemHeight(0));
     const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
     const HWND box = combo->GetSafeHwnd();
+    CRect client;
+    GetClientRect(&client);
+    const int top = static_cast<int>(::SendMessage(box, CB_GETTOPINDEX, 0, 0));
+    const ListBar bar(client, count, top, height);
+    const LONG rowRight = bar.Shown() ? bar.strip.left : client.right;
+    auto scrollTo = [&](int first) {
+        first = std::clamp(first, 0, bar.MaxTop());
+        if (first != top)
+            ::SendMessage(box, CB_SETTOPINDEX, static_cast<WPARAM>(first), 0);
+    };
     switch (message) {
     case LB_GETCOUNT:
         return count;
@@ -97,25 +162,28 @@ LRESULT CListBox::ComboListProc(CComboBox* combo, UINT message, WPARAM wParam, L
         return ::SendMessage(box, CB_GETITEMDATA, wParam, lParam);
     case LB_GETITEMHEIGHT:
         return height;
+    case LB_GETTOPINDEX:
+        return top;
+    case LB_SETTOPINDEX:
+        if (index < 0 || index >= count)
+            return LB_ERR;
+        scrollTo(index);
+        return LB_OKAY;
     case LB_GETITEMRECT: {
         if (index < 0 || index >= count || !lParam)
             return LB_ERR;
-        CRect client;
-        GetClientRect(&client);
         *reinterpret_cast<LPRECT>(lParam) =
-            RECT{0, index * height, client.right, (index + 1) * height};
+            RECT{0, (index - top) * height, rowRight, (index - top + 1) * height};
         return LB_OKAY;
     }
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
         CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
         const bool ownerDrawn = (combo->GetStyle() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
         if (!ownerDrawn)
             dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
-        for (int i = 0; i < count && i * height < client.bottom; ++i) {
+        for (int i = top; i < count && (i - top) * height < client.bottom; ++i) {
             DRAWITEMSTRUCT dis{};
             dis.CtlType = ODT_COMBOBOX;
             dis.CtlID = static_cast<UINT>(combo->GetDlgCtrlID());
@@ -124,29 +192,94 @@ LRESULT CListBox::ComboListProc(CComboBox* combo, UINT message, WPARAM wParam, L
             dis.itemState = i == combo->GetCurSel() ? ODS_SELECTED : 0;
             dis.hwndItem = box;
             dis.hDC = dc.GetSafeHdc();
-            dis.rcItem = RECT{0, i * height, client.right, (i + 1) * height};
+            dis.rcItem = RECT{0, (i - top) * height, rowRight, (i - top + 1) * height};
             dis.itemData = combo->GetItemData(i);
             DrawItem(&dis);
             if (!::IsWindow(box))
-                break;
+                return 0;
+        }
+        if (bar.Shown()) {
+            dc.FillSolidRect(&bar.strip, GetSysColor(COLOR_BTNFACE));
+            const int x = bar.strip.left, w = bar.strip.right - bar.strip.left;
+            dc.FillSolidRect(x, bar.strip.top, w, bar.Arrow(), GetSysColor(COLOR_BTNSHADOW));
+            dc.FillSolidRect(x, bar.strip.bottom - bar.Arrow(), w, bar.Arrow(),
+                             GetSysColor(COLOR_BTNSHADOW));
+            dc.FillSolidRect(x + 2, bar.ThumbTop(), w - 4, bar.ThumbLength(),
+                             GetSysColor(COLOR_BTNSHADOW));
+        }
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        // Three rows a notch, as the system's lists scroll.
+        scrollTo(top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+        return 0;
+    case WM_VSCROLL: {
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            scrollTo(top - 1);
+            break;
+        case SB_LINEDOWN:
+            scrollTo(top + 1);
+            break;
+        case SB_PAGEUP:
+            scrollTo(top - bar.rows);
+            break;
+        case SB_PAGEDOWN:
+            scrollTo(top + bar.rows);
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            scrollTo(static_cast<short>(HIWORD(wParam)));
+            break;
+        case SB_TOP:
+            scrollTo(0);
+            break;
+        case SB_BOTTOM:
+            scrollTo(bar.MaxTop());
+            break;
+        default:
+            break;
         }
         return 0;
     }
     case WM_LBUTTONDOWN: {
         // The list holds the capture while dropped: a press outside it closes it.
-        CRect client;
-        GetClientRect(&client);
-        if (!client.PtInRect(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))))
+        const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (!client.PtInRect(at)) {
             combo->ShowDropDown(FALSE);
+        } else if (bar.Shown() && at.x >= bar.strip.left) {
+            const WORD code = bar.CodeAt(at.y);
+            if (code == SB_THUMBTRACK) {
+                m_thumbGrab = at.y - bar.ThumbTop();
+                m_draggingThumb = true;
+                m_dragTop = top;
+            } else {
+                SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+                SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+            }
+        }
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (m_draggingThumb) {
+            const int first = bar.TopForThumbAt(GET_Y_LPARAM(lParam) - m_thumbGrab);
+            if (first != m_dragTop) {
+                m_dragTop = first;
+                SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, first), 0);
+            }
+        }
+        return 0;
     case WM_LBUTTONUP: {
-        CRect client;
-        GetClientRect(&client);
         const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        if (!client.PtInRect(at))
+        if (m_draggingThumb) {
+            m_draggingThumb = false;
+            SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, m_dragTop), 0);
+            SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
             return 0;
-        const int row = at.y / height;
+        }
+        if (!client.PtInRect(at) || (bar.Shown() && at.x >= bar.strip.left))
+            return 0;
+        const int row = top + at.y / height;
         if (row >= 0 && row < count)
             combo->PickFromList(row);
         else

@@ -5,6 +5,7 @@
 // subclass draws, hands each item to the box.
 #pragma once
 
+#include "platform/mfc/ScrollBar.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/String.h"
@@ -82,4 +83,8 @@ private:
     int m_cursel = -1;
     int m_top = 0;
     int m_itemHeight = 16;
+    // A combo list's thumb drag: where the thumb was grabbed and the row it shows now.
+    bool m_draggingThumb = false;
+    int m_thumbGrab = 0;
+    int m_dragTop = 0;
 };

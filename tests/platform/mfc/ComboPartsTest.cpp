@@ -185,3 +185,99 @@ TEST_F(ComboPartsTest, AListHeightTheProgramSetIsKeptWhenItDrops) {
     EXPECT_EQ(rc.Height(), 154);
     combo.ShowDropDown(FALSE);
 }
+
+namespace {
+
+// A list that writes down its scroll messages.
+class ScrollLoggingList : public CListBox {
+public:
+    std::vector<std::pair<WORD, WORD>> scrolls; // code, position
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_VSCROLL)
+            scrolls.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return CListBox::WindowProc(message, wParam, lParam);
+    }
+};
+
+// Thirty items of 20 pixels in a list whose client area is 100 pixels high: five rows in view.
+// The lower arrow covers 83 to 100; at first row t the thumb's top lies at 17 + 55 x t / 25.
+// The bar is 17 wide with 17-pixel arrows, so its track is 100 - 2 x 17 = 66 pixels, the thumb
+// max(8, 66 x 5 / 30) = 11 long, and it travels 55 pixels over the 25 first rows possible.
+class ScrollingListTest : public ComboPartsTest {
+protected:
+    void SetUp() override {
+        ComboPartsTest::SetUp();
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, kBoxRect, &parent, 7));
+        for (int i = 0; i < 30; ++i)
+            combo.AddString(std::to_wstring(i).c_str());
+        combo.SetItemHeight(0, 20);
+        ASSERT_TRUE(list.SubclassWindow(Info(combo).hwndList));
+        list.MoveWindow(0, 0, 100, 102); // a 1-pixel frame around 100 pixels
+        combo.ShowDropDown(TRUE);
+        CRect rc;
+        list.GetWindowRect(&rc);
+        origin = CPoint(rc.left + 1, rc.top + 1);
+    }
+    void TearDown() override {
+        combo.ShowDropDown(FALSE);
+        ComboPartsTest::TearDown();
+    }
+    POINT At(int x, int y) const { return POINT{origin.x + x, origin.y + y}; }
+    int Top() const { return list.GetTopIndex(); }
+    CComboBox combo;
+    ScrollLoggingList list;
+    CPoint origin;
+};
+
+} // namespace
+
+TEST_F(ScrollingListTest, TheBarTakesTheRightOfTheRowsAndTheWheelArrowsAndTrackScroll) {
+    RECT row{};
+    ASSERT_EQ(list.GetItemRect(0, &row), LB_OKAY);
+    // The list is as wide as the box, 100, so its client area 98.
+    EXPECT_EQ(row.right, 98 - 17);
+    EXPECT_EQ(Top(), 0);
+    test::TurnWheel(At(40, 50), -WHEEL_DELTA);
+    EXPECT_EQ(Top(), 3); // three rows a notch
+    ClickAt(At(91, 95)); // the lower arrow
+    EXPECT_EQ(Top(), 4);
+    ClickAt(At(91, 70)); // the track below the thumb (25 to 36 now): a page of five rows
+    EXPECT_EQ(Top(), 9);
+    EXPECT_EQ(list.scrolls,
+              (std::vector<std::pair<WORD, WORD>>{
+                  {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+    // A click on the second row shown picks the tenth item and closes the list.
+    ClickAt(At(40, 30));
+    EXPECT_EQ(combo.GetCurSel(), 10);
+    EXPECT_FALSE(combo.GetDroppedState());
+}
+
+TEST_F(ScrollingListTest, DraggingTheThumbTracksAndEndsAtThePositionUnderIt) {
+    // The thumb starts at 17; grabbed 5 pixels down it.
+    test::PressMouse(test::Button::Left, At(91, 22));
+    // 22 pixels down: (22 x 25 + 27) / 55 = 10 (rounded); 55 down reaches the last row, 25;
+    // further down changes nothing.
+    test::MoveMouse(At(91, 44));
+    EXPECT_EQ(Top(), 10);
+    test::MoveMouse(At(91, 77));
+    test::MoveMouse(At(91, 99));
+    test::ReleaseMouse(test::Button::Left, At(91, 99));
+    EXPECT_EQ(Top(), 25);
+    EXPECT_EQ(
+        list.scrolls,
+        (std::vector<std::pair<WORD, WORD>>{
+            {SB_THUMBTRACK, 10}, {SB_THUMBTRACK, 25}, {SB_THUMBPOSITION, 25}, {SB_ENDSCROLL, 0}}));
+    EXPECT_TRUE(combo.GetDroppedState());
+}
+
+TEST_F(ScrollingListTest, TheListOpensWithTheSelectionInView) {
+    combo.ShowDropDown(FALSE);
+    combo.SetCurSel(20);
+    combo.ShowDropDown(TRUE);
+    EXPECT_EQ(Top(), 20);
+    combo.ShowDropDown(FALSE);
+    combo.SetCurSel(29);
+    combo.ShowDropDown(TRUE);
+    EXPECT_EQ(Top(), 25); // never past the last full page
+}
