@@ -226,20 +226,26 @@ TEST_F(TrackPaintTest, TheLockedHatchStaysFixedToTheTimelineWhileScrolling) {
 }
 
 TEST_F(TrackPaintTest, ADisabledLockedTrackShowsBothTheShadeAndTheHatch) {
-    auto hatch = [&](int enabled) {
+    // Over a white clip 100 to 200 the shade and the hatch each change what shows.
+    auto clip = std::make_shared<WhiteClip>(nullptr, &document);
+    clip->SetBegin(CTimeStamp(1, 0));
+    clip->SetEnd(CTimeStamp(2, 0));
+    track->AddChild(clip);
+    auto row = [&](int enabled, int locked) {
         track->SetEnabled(enabled);
-        track->SetLocked(1);
+        track->SetLocked(locked);
         LayOut();
         PaintCanvas canvas(1000, 300, kPaper);
         track->Draw(canvas.dc, POINT{0, 0});
         std::vector<COLORREF> pixels;
-        for (int x = 0; x < 64; ++x)
+        for (int x = 110; x < 190; ++x)
             pixels.push_back(canvas.At(x, 70));
         return pixels;
     };
-    const std::vector<COLORREF> disabled = hatch(0);
-    EXPECT_NE(std::count(disabled.begin(), disabled.end(), disabled[0]), 64) << "no hatch";
-    EXPECT_NE(disabled, hatch(1)) << "no shade";
+    const std::vector<COLORREF> both = row(0, 1);
+    EXPECT_NE(std::count(both.begin(), both.end(), both[0]), 80) << "no hatch";
+    EXPECT_NE(both, row(0, 0)) << "no hatch";
+    EXPECT_NE(both, row(1, 1)) << "no shade";
 }
 
 TEST_F(TrackPaintTest, LayingOutTheTrackSizesTheTogglesAsOneFrameOfTheEnableStrip) {
