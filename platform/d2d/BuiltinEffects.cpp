@@ -581,6 +581,8 @@ public:
         // 8-bit rows load straight from the bitmap; others render through it.
         RectL bounds8;
         IRfBitmap* const bits8 = e.InputBitmap8(0, &bounds8);
+        if (bits8 && FixedBlurActive())
+            return RenderRowsFixed(w, area, *bits8, bounds8, sink);
         const RectL lineRect{area.l - r, first, area.r + r, first + 1};
         FloatImage line(lineRect);
         LONG next = first;
@@ -624,6 +626,51 @@ public:
     }
 
 private:
+    // RenderRows over an 8-bit bitmap in 16-bit fixed point.
+    static bool RenderRowsFixed(const std::vector<float>& wf, const RectL& area, IRfBitmap& bits,
+                                const RectL& bounds, const RowSink& sink) {
+        const std::vector<UINT16> w = FixedWeights(wf);
+        const LONG r = LONG(w.size() / 2);
+        const std::size_t m = std::size_t(area.Width()) * 4, taps = w.size();
+        constexpr LONG kRows = 4;
+        const LONG ringRows = LONG(taps) + kRows - 1;
+        std::vector<UINT16> ring(std::size_t(ringRows) * m), line(m + 8 * std::size_t(r));
+        std::vector<float> out(kRows * m);
+        const LONG first = area.t - r;
+        auto slot = [&](LONG y) { return ring.data() + std::size_t((y - first) % ringRows) * m; };
+        LONG next = first;
+        auto blurRowsUpTo = [&](LONG last) {
+            for (; next <= last; ++next) {
+                const RectL want{area.l - r, next, area.r + r, next + 1};
+                const RectL in = want.Intersect(bounds);
+                if (in.Empty()) {
+                    std::fill(line.begin(), line.end(), UINT16(0));
+                } else {
+                    std::fill(line.begin(), line.begin() + 4 * (in.l - want.l), UINT16(0));
+                    std::fill(line.begin() + 4 * (in.r - want.l), line.end(), UINT16(0));
+                    WidenBgra8(bits.Pixels() + std::size_t(next) * bits.Pitch() +
+                                   std::size_t(in.l) * 4,
+                               in.Width(), line.data() + 4 * (in.l - want.l));
+                }
+                FixedTaps(line.data(), w.data(), taps, slot(next), m);
+            }
+        };
+        std::vector<const UINT16*> rows(static_cast<std::size_t>(ringRows));
+        for (LONG y = area.t; y < area.b;) {
+            const LONG count = std::min(kRows, area.b - y);
+            blurRowsUpTo(y + count - 1 + r);
+            for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
+                rows[std::size_t(i)] = slot(y - r + i);
+            float* outs[kRows] = {out.data(), out.data() + m, out.data() + 2 * m,
+                                  out.data() + 3 * m};
+            FixedRowsToFloat(rows.data(), w.data(), taps, outs, m, int(count));
+            for (LONG j = 0; j < count; ++j)
+                sink(y + j, outs[j]);
+            y += count;
+        }
+        return true;
+    }
+
     static float Sigma(CEffect& e) {
         return e.Value<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION);
     }

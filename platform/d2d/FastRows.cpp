@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
@@ -473,6 +475,77 @@ RF_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG 
     return x - x0;
 }
 
+// The fixed-point blur: values in 8.8 fixed point, products by 16-bit fractions keep the high
+// half (mulhi), each truncation worth at most 1/256 of a step; a bias of half the taps recentres.
+RF_AVX512 void FixedTapsAvx512(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o,
+                               std::size_t m) {
+    const __m512i bias = _mm512_set1_epi16(short(taps / 2));
+    std::size_t q = 0;
+    constexpr std::size_t kBlock = 4 * 32;
+    for (; q + kBlock <= m; q += kBlock) {
+        __m512i acc[4] = {bias, bias, bias, bias};
+        const UINT16* p = first + q;
+        for (std::size_t k = 0; k < taps; ++k, p += 4) {
+            const __m512i wk = _mm512_set1_epi16(short(w[k]));
+            for (int j = 0; j < 4; ++j)
+                acc[j] = _mm512_add_epi16(acc[j],
+                                          _mm512_mulhi_epu16(_mm512_loadu_si512(p + 32 * j), wk));
+        }
+        for (int j = 0; j < 4; ++j)
+            _mm512_storeu_si512(o + q + 32 * j, acc[j]);
+    }
+    for (; q < m; q += 32) {
+        const __mmask32 lanes = m - q >= 32 ? ~__mmask32(0) : (__mmask32(1) << (m - q)) - 1;
+        __m512i acc = bias;
+        const UINT16* p = first + q;
+        for (std::size_t k = 0; k < taps; ++k, p += 4)
+            acc = _mm512_add_epi16(acc, _mm512_mulhi_epu16(_mm512_maskz_loadu_epi16(lanes, p),
+                                                           _mm512_set1_epi16(short(w[k]))));
+        _mm512_mask_storeu_epi16(o + q, lanes, acc);
+    }
+}
+
+RF_AVX512 inline void StoreFixedAsFloat(__m512i v, float* o, __mmask32 lanes) {
+    const __m512 scale = _mm512_set1_ps(1.f / 65280.f);
+    const __m512 lo =
+        _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(v))), scale);
+    const __m512 hi = _mm512_mul_ps(
+        _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(v, 1))), scale);
+    _mm512_mask_storeu_ps(o, __mmask16(lanes), lo);
+    _mm512_mask_storeu_ps(o + 16, __mmask16(lanes >> 16), hi);
+}
+
+RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                               float* const* o, std::size_t m, int count) {
+    const __m512i bias = _mm512_set1_epi16(short(taps / 2));
+    for (std::size_t q = 0; q < m; q += 64) {
+        const std::size_t left = m - q;
+        const __mmask32 lanes0 = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+        const __mmask32 lanes1 = left >= 64   ? ~__mmask32(0)
+                                 : left <= 32 ? __mmask32(0)
+                                              : (__mmask32(1) << (left - 32)) - 1;
+        __m512i acc[4][2];
+        for (int j = 0; j < 4; ++j)
+            acc[j][0] = acc[j][1] = bias;
+        for (std::size_t i = 0; i < taps + std::size_t(count) - 1; ++i) {
+            const __m512i v0 = _mm512_maskz_loadu_epi16(lanes0, rows[i] + q);
+            const __m512i v1 = _mm512_maskz_loadu_epi16(lanes1, rows[i] + q + 32);
+            for (int j = 0; j < count; ++j) {
+                if (i < std::size_t(j) || i - std::size_t(j) >= taps)
+                    continue;
+                const __m512i wk = _mm512_set1_epi16(short(w[i - std::size_t(j)]));
+                acc[j][0] = _mm512_add_epi16(acc[j][0], _mm512_mulhi_epu16(v0, wk));
+                acc[j][1] = _mm512_add_epi16(acc[j][1], _mm512_mulhi_epu16(v1, wk));
+            }
+        }
+        for (int j = 0; j < count; ++j) {
+            StoreFixedAsFloat(acc[j][0], o[j] + q, lanes0);
+            if (lanes1)
+                StoreFixedAsFloat(acc[j][1], o[j] + q + 32, lanes1);
+        }
+    }
+}
+
 // Blocks of many sums at once, so that the chains of additions overlap.
 template <class V, int kAcc>
 __attribute__((always_inline)) inline std::size_t
@@ -625,6 +698,68 @@ void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, f
             for (std::size_t k = 0; k < taps; ++k)
                 acc += w[k] * rows[j + k][p];
             o[j][p] = acc;
+        }
+}
+
+bool FixedBlurActive() {
+#if defined(RF_HAVE_X86)
+    return FastRowsActive() && HasAvx512Full();
+#else
+    return false;
+#endif
+}
+
+std::vector<UINT16> FixedWeights(const std::vector<float>& w) {
+    std::vector<UINT16> f(w.size());
+    std::uint32_t sum = 0;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        f[k] = UINT16(std::min(65535.f, std::round(w[k] * 65536.f)));
+        sum += f[k];
+    }
+    // The sums must stay inside 16 bits: rounding up is taken back from the centre tap.
+    if (sum > 65536)
+        f[w.size() / 2] = UINT16(f[w.size() / 2] - (sum - 65536));
+    return f;
+}
+
+void WidenBgra8(const BYTE* src, LONG count, UINT16* out) {
+    for (LONG i = 0; i < count; ++i) {
+        out[4 * i + 0] = UINT16(src[4 * i + 2] << 8);
+        out[4 * i + 1] = UINT16(src[4 * i + 1] << 8);
+        out[4 * i + 2] = UINT16(src[4 * i + 0] << 8);
+        out[4 * i + 3] = UINT16(src[4 * i + 3] << 8);
+    }
+}
+
+void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m) {
+#if defined(RF_HAVE_X86)
+    if (FixedBlurActive()) {
+        FixedTapsAvx512(first, w, taps, o, m);
+        return;
+    }
+#endif
+    for (std::size_t q = 0; q < m; ++q) {
+        UINT16 acc = UINT16(taps / 2);
+        for (std::size_t k = 0; k < taps; ++k)
+            acc = UINT16(acc + ((std::uint32_t(first[q + 4 * k]) * w[k]) >> 16));
+        o[q] = acc;
+    }
+}
+
+void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,
+                      std::size_t m, int count) {
+#if defined(RF_HAVE_X86)
+    if (FixedBlurActive()) {
+        FixedRowsAvx512(rows, w, taps, o, m, count);
+        return;
+    }
+#endif
+    for (int j = 0; j < count; ++j)
+        for (std::size_t q = 0; q < m; ++q) {
+            UINT16 acc = UINT16(taps / 2);
+            for (std::size_t k = 0; k < taps; ++k)
+                acc = UINT16(acc + ((std::uint32_t(rows[std::size_t(j) + k][q]) * w[k]) >> 16));
+            o[j][q] = acc * (1.f / 65280.f);
         }
 }
 

@@ -7,6 +7,8 @@
 #include "platform/d2d/D2DTypes.h"
 #include "platform/d2d/Raster.h"
 
+#include <vector>
+
 namespace rfd2d {
 
 // Whether the vector bodies run (AVX2 present and the fast paths not switched off).
@@ -69,5 +71,18 @@ void WeightedRows(const float* const* rows, const float* w, std::size_t taps, fl
 // WeightedRows for four outputs at once: o[j] from rows j to j + taps - 1.
 void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, float* const* o,
                    std::size_t m);
+
+// The Gaussian blur of 8-bit rows in 16-bit fixed point (AVX-512 only): each pass keeps 8 bits
+// of fraction, so the results stay within a fifth of an 8-bit step of the float sums.
+bool FixedBlurActive();
+// The taps as 16-bit fractions of 65536, their sum at most 65536.
+std::vector<UINT16> FixedWeights(const std::vector<float>& w);
+// count 8-bit premultiplied BGRA pixels widened to RGBA in 8.8 fixed point.
+void WidenBgra8(const BYTE* src, LONG count, UINT16* out);
+// o[q] = sum over k of w[k] * first[q + 4k] (one row along x), m values.
+void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m);
+// count (1 to 4) output rows: o[j][q] = sum over k of w[k] * rows[j + k][q], as floats in [0, 1].
+void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,
+                      std::size_t m, int count);
 
 } // namespace rfd2d

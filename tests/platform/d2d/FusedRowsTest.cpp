@@ -275,9 +275,67 @@ TEST_F(FusedDrawTest, CombinationsAndBlursGiveTheSameBytesOnTheFusedAndTheGenera
             });
             results[general] = Read(target.Get());
         }
-        EXPECT_EQ(results[0], results[1]);
         EXPECT_NE(results[0], lower);
+        SetD2DFastPaths(TRUE);
+        if (k.blend != -2 || !FixedBlurActive()) {
+            EXPECT_EQ(results[0], results[1]);
+            continue;
+        }
+        // The fixed-point blur stays within a fifth of a step of the float sums, so it rounds to
+        // the same byte or, near a rounding edge, to the next one.
+        ASSERT_EQ(results[0].size(), results[1].size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < results[0].size(); ++i) {
+            const int d = std::abs(int(results[0][i]) - int(results[1][i]));
+            EXPECT_LE(d, 1) << "byte " << i;
+            differing += d != 0;
+        }
+        EXPECT_LT(differing, results[0].size() / 20);
     }
+}
+
+// The 8-bit blur against a direct two-dimensional convolution of the bytes, in doubles.
+TEST_F(FusedDrawTest, BlurringEightBitsStaysWithinRoundingOfTheExactConvolution) {
+    constexpr UINT32 kW = 37, kH = 70;
+    constexpr float kSigma = 2.f;
+    constexpr int r = 6; // ceil(3 sigma)
+    const auto bytes = Premultiplied(std::size_t(kW) * kH, 41);
+    const auto source = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, bytes.data(), kW * 4);
+    auto blur = Effect(CLSID_D2D1GaussianBlur);
+    ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, kSigma), S_OK);
+    ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD)),
+              S_OK);
+    blur->SetInput(0, source.Get());
+    ComPtr<ID2D1Image> image;
+    blur->GetOutput(&image);
+    const auto target = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+    Draw(target.Get(), [&] {
+        context->DrawImage(image.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
+    });
+    const auto got = Read(target.Get());
+    double norm = 0;
+    for (int d = -r; d <= r; ++d)
+        norm += std::exp(-d * d / (2.0 * kSigma * kSigma));
+    double worst = 0;
+    for (int y = 0; y < int(kH); ++y)
+        for (int x = 0; x < int(kW); ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const int sx = x + dx, sy = y + dy;
+                        if (sx < 0 || sy < 0 || sx >= int(kW) || sy >= int(kH))
+                            continue; // transparent outside the bitmap
+                        sum += std::exp(-(dx * dx + dy * dy) / (2.0 * kSigma * kSigma)) *
+                               bytes[(std::size_t(sy) * kW + sx) * 4 + c];
+                    }
+                const double exact = sum / (norm * norm);
+                const std::size_t i = (std::size_t(y) * kW + x) * 4 + c;
+                worst = std::max(worst, std::fabs(got[i] - exact));
+            }
+    // Rounding to bytes is worth half a step; the sums may add a fifth of one.
+    EXPECT_LE(worst, 0.7);
 }
 
 TEST_F(FusedDrawTest, ClearingAnEightBitTargetFillsTheClipWithTheStoredColour) {
