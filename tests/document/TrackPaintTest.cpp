@@ -29,6 +29,12 @@ public:
     }
 };
 
+// White under a colour at alpha 120, channel by channel.
+COLORREF ShadedWhite(COLORREF shade) {
+    auto over = [](int c) { return static_cast<BYTE>((c * 120 + 255 * 135 + 127) / 255); };
+    return RGB(over(GetRValue(shade)), over(GetGValue(shade)), over(GetBValue(shade)));
+}
+
 class TrackPaintTest : public ModelTest {
 protected:
     void SetUp() override {
@@ -169,10 +175,10 @@ TEST_F(TrackPaintTest, BodiesUseTheEnabledOrDisabledColourAndShadeDisabledClips)
         COLORREF clip;
     } cases[] = {
         {1, CUITheme::GetColor057(), kWhite},
-        // Colour 61 at alpha 120 over the white clip: c x 120 / 255 + 255 x 135 / 255, so
-        // R = 0x12 x 0.47 + 135 = 143, G = 0x10 x 0.47 + 135 = 142.5, B = 0x0D x 0.47 + 135 = 141.
-        // Over the row's own colour 61 the shade changes nothing.
-        {0, CUITheme::GetColor061(), RGB(143, 142, 141)},
+        // Colour 61 (#0D1012) at alpha 120 over the white clip: c x 120 / 255 + 255 x 135 / 255
+        // per channel, so R = 13 x 0.47 + 135 = 141, G = 16 x 0.47 + 135 = 142.5 and
+        // B = 18 x 0.47 + 135 = 143.5. Over the row's own colour 61 the shade changes nothing.
+        {0, CUITheme::GetColor061(), ShadedWhite(CUITheme::GetColor061())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.enabled ? "enabled" : "disabled");
