@@ -515,8 +515,9 @@ RF_AVX512 inline void StoreFixedAsFloat(__m512i v, float* o, __mmask32 lanes) {
     _mm512_mask_storeu_ps(o + 16, __mmask16(lanes >> 16), hi);
 }
 
+template <int kCount>
 RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::size_t taps,
-                               float* const* o, std::size_t m, int count) {
+                               float* const* o, std::size_t m) {
     const __m512i bias = _mm512_set1_epi16(short(taps / 2));
     for (std::size_t q = 0; q < m; q += 64) {
         const std::size_t left = m - q;
@@ -524,13 +525,14 @@ RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::
         const __mmask32 lanes1 = left >= 64   ? ~__mmask32(0)
                                  : left <= 32 ? __mmask32(0)
                                               : (__mmask32(1) << (left - 32)) - 1;
-        __m512i acc[4][2];
-        for (int j = 0; j < 4; ++j)
+        __m512i acc[kCount][2];
+        for (int j = 0; j < kCount; ++j)
             acc[j][0] = acc[j][1] = bias;
-        for (std::size_t i = 0; i < taps + std::size_t(count) - 1; ++i) {
+        for (std::size_t i = 0; i < taps + kCount - 1; ++i) {
             const __m512i v0 = _mm512_maskz_loadu_epi16(lanes0, rows[i] + q);
             const __m512i v1 = _mm512_maskz_loadu_epi16(lanes1, rows[i] + q + 32);
-            for (int j = 0; j < count; ++j) {
+#pragma GCC unroll 4
+            for (int j = 0; j < kCount; ++j) {
                 if (i < std::size_t(j) || i - std::size_t(j) >= taps)
                     continue;
                 const __m512i wk = _mm512_set1_epi16(short(w[i - std::size_t(j)]));
@@ -538,7 +540,7 @@ RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::
                 acc[j][1] = _mm512_add_epi16(acc[j][1], _mm512_mulhi_epu16(v1, wk));
             }
         }
-        for (int j = 0; j < count; ++j) {
+        for (int j = 0; j < kCount; ++j) {
             StoreFixedAsFloat(acc[j][0], o[j] + q, lanes0);
             if (lanes1)
                 StoreFixedAsFloat(acc[j][1], o[j] + q + 32, lanes1);
@@ -750,7 +752,12 @@ void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t ta
                       std::size_t m, int count) {
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive()) {
-        FixedRowsAvx512(rows, w, taps, o, m, count);
+        if (count == 4) {
+            FixedRowsAvx512<4>(rows, w, taps, o, m);
+        } else {
+            for (int j = 0; j < count; ++j)
+                FixedRowsAvx512<1>(rows + j, w, taps, o + j, m);
+        }
         return;
     }
 #endif
