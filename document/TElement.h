@@ -174,6 +174,7 @@ public:
     // corner of the area being painted).
     // The visible body, opaque, in the element colour (the disabled one when disabled).
     virtual void DrawBody(CDC& dc, POINT origin);
+    virtual void DrawAudioPart(CDC&, POINT) {}
     virtual void DrawName(CDC&, POINT) {}
     // The body again at alpha 120 while hovered, for elements that show a highlight.
     virtual void DrawHighlight(CDC& dc, POINT origin);
