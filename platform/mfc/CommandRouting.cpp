@@ -57,6 +57,37 @@ void UpdateMenuItems(CWnd* owner, HMENU menu) {
     }
 }
 
+// The control's reflected entry of the notification, if it has one; handled tells whether the
+// parent must leave the notification alone.
+bool Reflect(CWnd* control, const AFX_MSGMAP* controlMap, UINT message, UINT code,
+             AFX_NOTIFY* notify) {
+    for (const AFX_MSGMAP* map = controlMap; map;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->nMessage; ++e) {
+            if (e->nMessage != WM_REFLECT_BASE + message || e->nCode != code || !e->pfnCmd)
+                continue;
+            switch (e->nSig) {
+            case AfxSig::Command:
+                (control->*(e->pfnCmd))();
+                return true;
+            case AfxSig::CommandEx:
+                return (control->*rf::mfc::detail::LoadHandler<AFX_PMSG_EX>(e->pfnCmd))() != FALSE;
+            case AfxSig::Notify:
+                if (!notify)
+                    return false;
+                (control->*rf::mfc::detail::LoadHandler<AFX_PMSG_NOTIFY>(e->pfnCmd))(
+                    notify->pNMHDR, notify->pResult);
+                return true;
+            default:
+                return false;
+            }
+        }
+        if (map->pfnGetBaseMap == nullptr)
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 BOOL CWnd::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
@@ -93,6 +124,7 @@ BOOL CWnd::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
                 break;
             }
             case AfxSig::Message:
+            case AfxSig::CommandEx: // reflected entries only
                 continue;
             }
             return TRUE;
@@ -119,6 +151,14 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         code = CN_COMMAND;
     }
     const HWND self = m_hWnd;
+    if (fromControl) {
+        CWnd* control = CWnd::FromHandle(reinterpret_cast<HWND>(lParam));
+        if (control && control != this &&
+            Reflect(control, control->GetMessageMap(), WM_COMMAND, code, nullptr))
+            return TRUE;
+        if (!IsWindow(self))
+            return TRUE;
+    }
     if (OnCmdMsg(id, static_cast<int>(code), nullptr, nullptr))
         return TRUE;
     if (fromControl || !IsWindow(self))
@@ -134,6 +174,13 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
         return FALSE;
     LRESULT answer = 0;
     AFX_NOTIFY notify{&answer, header};
+    CWnd* control = CWnd::FromHandle(header->hwndFrom);
+    if (control && control != this &&
+        Reflect(control, control->GetMessageMap(), WM_NOTIFY, header->code, &notify)) {
+        if (result)
+            *result = answer;
+        return TRUE;
+    }
     const int code = static_cast<int>(MAKELONG(LOWORD(header->code), WM_NOTIFY));
     if (!OnCmdMsg(static_cast<UINT>(header->idFrom), code, &notify, nullptr))
         return FALSE;

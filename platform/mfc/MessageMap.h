@@ -1,6 +1,8 @@
 // Message maps: the table by which a window class routes private messages (ON_MESSAGE), commands
 // (ON_COMMAND, ON_COMMAND_RANGE, ON_CONTROL and its ON_BN_/ON_EN_/ON_CBN_ forms), update-UI
-// requests (ON_UPDATE_COMMAND_UI) and notifications (ON_NOTIFY) to member functions. The standard
+// requests (ON_UPDATE_COMMAND_UI) and notifications (ON_NOTIFY) to member functions. A control
+// may take its own notifications back from its parent (ON_CONTROL_REFLECT, ON_NOTIFY_REFLECT;
+// the control-colour query through the virtual CtlColor). The standard
 // handlers (OnPaint, OnLButtonDown, ...) are virtual members of CWnd, so their map entries
 // (ON_WM_PAINT() and the like) expand to nothing; they are kept so that window classes read as they
 // would under MFC.
@@ -19,6 +21,10 @@ using AFX_PMSGL = LRESULT (CWnd::*)(WPARAM, LPARAM);
 using AFX_PMSG_RANGE = void (CWnd::*)(UINT);
 using AFX_PMSG_UPDATE = void (CWnd::*)(CCmdUI*);
 using AFX_PMSG_NOTIFY = void (CWnd::*)(NMHDR*, LRESULT*);
+using AFX_PMSG_EX = BOOL (CWnd::*)();
+
+// The message number of a reflected entry: WM_REFLECT_BASE + WM_COMMAND or + WM_NOTIFY.
+constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
 // The code of a command from a menu or an accelerator, and of an update-UI request.
 constexpr UINT CN_COMMAND = 0;
@@ -26,11 +32,12 @@ constexpr UINT CN_UPDATE_COMMAND_UI = 0xFFFFFFFF;
 
 // How a command entry's handler is called.
 enum class AfxSig : unsigned char {
-    Message, // ON_MESSAGE: pfn
-    Command, // void (): pfnCmd
-    Range,   // void (UINT id): pfnCmd
-    Update,  // void (CCmdUI*): pfnCmd
-    Notify,  // void (NMHDR*, LRESULT*): pfnCmd
+    Message,   // ON_MESSAGE: pfn
+    Command,   // void (): pfnCmd
+    Range,     // void (UINT id): pfnCmd
+    Update,    // void (CCmdUI*): pfnCmd
+    Notify,    // void (NMHDR*, LRESULT*): pfnCmd
+    CommandEx, // BOOL (): pfnCmd; FALSE lets the parent have the notification too
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -153,6 +160,44 @@ protected:                                                                      
      static_cast<UINT>(id),                                                                        \
      AfxSig::Notify,                                                                               \
      rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG_NOTIFY>(&ThisClass::memberFxn))},
+
+#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
+#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(CBN_SETFOCUS, id, memberFxn)
+#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(CBN_KILLFOCUS, id, memberFxn)
+
+// ON_CONTROL_REFLECT(code, handler): void handler(), in the control's own map: the control
+// handles its notification and the parent does not see it.
+#define ON_CONTROL_REFLECT(code, memberFxn)                                                        \
+    {WM_REFLECT_BASE + WM_COMMAND,                                                                 \
+     nullptr,                                                                                      \
+     static_cast<UINT>(code),                                                                      \
+     0,                                                                                            \
+     0xFFFFFFFF,                                                                                   \
+     AfxSig::Command,                                                                              \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG>(&ThisClass::memberFxn))},
+
+// ON_CONTROL_REFLECT_EX(code, handler): BOOL handler(); FALSE passes it on to the parent.
+#define ON_CONTROL_REFLECT_EX(code, memberFxn)                                                     \
+    {WM_REFLECT_BASE + WM_COMMAND,                                                                 \
+     nullptr,                                                                                      \
+     static_cast<UINT>(code),                                                                      \
+     0,                                                                                            \
+     0xFFFFFFFF,                                                                                   \
+     AfxSig::CommandEx,                                                                            \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG_EX>(&ThisClass::memberFxn))},
+
+// ON_NOTIFY_REFLECT(code, handler): void handler(NMHDR*, LRESULT* result).
+#define ON_NOTIFY_REFLECT(code, memberFxn)                                                         \
+    {WM_REFLECT_BASE + WM_NOTIFY,                                                                  \
+     nullptr,                                                                                      \
+     static_cast<UINT>(code),                                                                      \
+     0,                                                                                            \
+     0xFFFFFFFF,                                                                                   \
+     AfxSig::Notify,                                                                               \
+     rf::mfc::detail::StoreHandler(static_cast<AFX_PMSG_NOTIFY>(&ThisClass::memberFxn))},
+
+// The reflected control-colour query reaches the control's virtual CtlColor.
+#define ON_WM_CTLCOLOR_REFLECT()
 
 // Standard messages reach the virtual handlers of CWnd without a table entry.
 #define ON_WM_CREATE()

@@ -212,17 +212,22 @@ protected:
     virtual void OnNcRButtonUp(UINT hitTest, CPoint screenPoint);
     virtual void OnNcMouseHover(UINT hitTest, CPoint screenPoint);
     virtual void OnNcMouseLeave();
-    // WM_COMMAND. A command from a menu or an accelerator that its update-UI handler disables is
+    // WM_COMMAND. A control's notification goes first to the control's own ON_CONTROL_REFLECT
+    // entries. A command from a menu or an accelerator that its update-UI handler disables is
     // dropped; one that this window does not handle goes on to the parent of a child window, so
     // a pane's commands fall back to its frame. TRUE when handled.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-    // WM_NOTIFY through the ON_NOTIFY entries; TRUE when handled, with *result the answer.
+    // WM_NOTIFY through the ON_NOTIFY entries; TRUE when handled, with *result the answer. The
+    // control's own ON_NOTIFY_REFLECT entry comes first and keeps the notification.
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Runs the update-UI handlers for every command item of the pop-up and its sub-menus.
     virtual void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     // WM_CTLCOLOREDIT/LISTBOX/BTN/STATIC from a child about to paint: set the DC's colours and
     // return the background brush. The default gives the system's colours and brush.
     virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+    // The control-colour query reflected to the control that asked (the parent's default
+    // OnCtlColor asks it first). A brush answers it; null leaves it to the parent's default.
+    virtual HBRUSH CtlColor(CDC* dc, UINT ctlColor);
 
 private:
     friend class rf::mfc::detail::WndAccess;

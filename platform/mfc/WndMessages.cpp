@@ -589,8 +589,14 @@ BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
 void CWnd::OnContextMenu(CWnd*, CPoint) {
     Default();
 }
-HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
+HBRUSH CWnd::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    if (wnd && wnd != this)
+        if (HBRUSH brush = wnd->CtlColor(dc, ctlColor))
+            return brush;
     return reinterpret_cast<HBRUSH>(Default());
+}
+HBRUSH CWnd::CtlColor(CDC*, UINT) {
+    return nullptr;
 }
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
