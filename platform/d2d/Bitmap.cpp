@@ -56,6 +56,7 @@ HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bit
         p.x + (r.right - r.left) > size_.width || p.y + (r.bottom - r.top) > size_.height)
         return E_INVALIDARG;
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
+    Touch();
     for (UINT32 y = r.top; y < r.bottom; ++y)
         std::memmove(pixels_.data() + std::size_t(p.y + y - r.top) * pitch_ + p.x * bpp,
                      src->Pixels() + std::size_t(y) * src->Pitch() + r.left * bpp,
@@ -74,6 +75,7 @@ HRESULT CBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* data, IN
     if (std::size_t(pitch < 0 ? -std::int64_t(pitch) : pitch) < rowBytes)
         return E_INVALIDARG;
     const BYTE* src = static_cast<const BYTE*>(data);
+    Touch();
     for (UINT32 y = r.top; y < r.bottom; ++y) {
         std::memcpy(pixels_.data() + std::size_t(y) * pitch_ + r.left * bpp, src, rowBytes);
         src += pitch;
@@ -90,6 +92,7 @@ HRESULT CBitmap::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) {
     if (mapped_)
         return D2DERR_WRONG_STATE;
     mapped_ = true;
+    Touch();
     mapped->pitch = pitch_;
     mapped->bits = pixels_.data();
     return S_OK;

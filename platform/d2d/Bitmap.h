@@ -3,6 +3,7 @@
 
 #include "platform/d2d/Object.h"
 
+#include <atomic>
 #include <vector>
 
 namespace rfd2d {
@@ -32,7 +33,13 @@ public:
     RectL Bounds() override { return {0, 0, LONG(size_.width), LONG(size_.height)}; }
     void Render(FloatImage& out) override;
 
-    BYTE* Pixels() override { return pixels_.data(); }
+    // Any access may change the pixels, so it forgets that they are all transparent.
+    BYTE* Pixels() override {
+        Touch();
+        return pixels_.data();
+    }
+    bool KnownTransparent() const override { return transparent_.load(std::memory_order_relaxed); }
+    void MarkTransparent() override { transparent_.store(true, std::memory_order_relaxed); }
     UINT32 Pitch() const override { return pitch_; }
 
 private:
@@ -44,6 +51,12 @@ private:
     UINT32 pitch_;
     std::vector<BYTE> pixels_;
     bool mapped_ = false;
+    // Every pixel is 0 (set by a full transparent clear); lets drawing skip reading them.
+    std::atomic<bool> transparent_{false};
+    void Touch() {
+        if (transparent_.load(std::memory_order_relaxed))
+            transparent_.store(false, std::memory_order_relaxed);
+    }
 };
 
 } // namespace rfd2d

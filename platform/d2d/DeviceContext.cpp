@@ -58,6 +58,8 @@ public:
             return nullptr;
         return Row(y, 0);
     }
+    bool KnownTransparent() const override { return bitmap_->KnownTransparent(); }
+    void MarkTransparent() override { bitmap_->MarkTransparent(); }
 
 private:
     BYTE* Row(LONG y, LONG x0) {
@@ -370,6 +372,8 @@ void CDeviceContext::Paint(const RectL& wanted, const RowFn& shade, const RowFn*
         return;
     const LONG n = area.Width();
     Surface* const fast = layers_.empty() ? FastTarget() : nullptr;
+    // Over transparent black, source-over stores the source as it is.
+    const bool overNothing = fast && fast->KnownTransparent();
     ForRows(area.t, area.b, [&](LONG y) {
         Scratch& s = ThreadScratch();
         s.Fit(n);
@@ -381,7 +385,11 @@ void CDeviceContext::Paint(const RectL& wanted, const RowFn& shade, const RowFn*
             return;
         }
         if (mode == D2D1_COMPOSITE_MODE_SOURCE_OVER && !coverage && fast) {
-            OverStoreBgra8(s.src.data(), fast->Bgra8Row(y) + 4 * std::size_t(area.l), n);
+            BYTE* row = fast->Bgra8Row(y) + 4 * std::size_t(area.l);
+            if (overNothing)
+                StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, s.src.data(), n, row);
+            else
+                OverStoreBgra8(s.src.data(), row, n);
             return;
         }
         surface->Load(y, area.l, n, s.dst.data());
@@ -422,6 +430,8 @@ void CDeviceContext::Clear(const D2D1_COLOR_F* color) {
         ForRows(area.t, area.b, [&](LONG y) {
             FillBgra8(fast->Bgra8Row(y) + 4 * std::size_t(area.l), area.Width(), pixel);
         });
+        if (pixel == 0 && area == fast->Bounds())
+            fast->MarkTransparent();
         return;
     }
     Paint(
@@ -618,6 +628,7 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         std::memcpy(fused.t, t, sizeof fused.t);
         fused.opacity = k;
         fused.over = compositeMode == D2D1_COMPOSITE_MODE_SOURCE_OVER;
+        fused.overNothing = FastTarget() && FastTarget()->KnownTransparent();
     }
     // The 8-bit source sampled straight into an 8-bit target, a row at a time. The byte offsets
     // of the taps must fit the gathers' 32 bits.
@@ -738,10 +749,12 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             if (area.Empty())
                 return;
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
+            const bool overNothing = fast->KnownTransparent();
             ForRows(area.t, area.b, [&](LONG y) {
                 OverBgra8(rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
                               std::size_t(area.l - ix) * 4,
-                          opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width());
+                          opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width(),
+                          overNothing);
             });
             return;
         }
@@ -874,13 +887,14 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
                                                   (2 * omp_get_max_threads()));
     const LONG chunks = (area.Height() + chunkRows - 1) / chunkRows;
     std::vector<char> streamed(std::size_t(chunks), 0);
+    const bool overNothing = fast->KnownTransparent();
 #pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
     for (LONG i = 0; i < chunks; ++i) {
         const RectL part{area.l - ix, area.t + i * chunkRows - iy, area.r - ix,
                          std::min(area.b, area.t + (i + 1) * chunkRows) - iy};
         streamed[std::size_t(i)] = src.RenderRows(part, [&](LONG y, const float* row) {
             BYTE* out = fast->Bgra8Row(y + iy) + 4 * std::size_t(area.l);
-            if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY)
+            if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY || overNothing)
                 StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row, area.Width(), out);
             else
                 OverStoreBgra8(row, out, area.Width());

@@ -34,6 +34,9 @@ public:
     virtual void Store(LONG y, LONG x0, LONG count, const float* in) = 0;
     // Pixel 0 of row y when the surface is 8-bit premultiplied BGRA, for the fused row paths.
     virtual BYTE* Bgra8Row(LONG) { return nullptr; }
+    // Whether every pixel is known to be transparent black (see IRfBitmap::KnownTransparent).
+    virtual bool KnownTransparent() const { return false; }
+    virtual void MarkTransparent() {}
 };
 
 class CDeviceContext final : public ComImpl<ID2D1DeviceContext> {

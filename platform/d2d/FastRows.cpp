@@ -202,7 +202,8 @@ RF_AVX2 LONG OverStoreAvx2(const float* src, BYTE* dst, LONG count) {
     return i;
 }
 
-RF_AVX2 LONG OverAvx2(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count) {
+RF_AVX2 LONG OverAvx2(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
+                      bool dstTransparent) {
     const __m256 kk = _mm256_set1_ps(k);
     const bool scale = k < 1.f;
     LONG i = 0;
@@ -214,7 +215,7 @@ RF_AVX2 LONG OverAvx2(const BYTE* src, bool opaque, float k, BYTE* dst, LONG cou
                 s = _mm256_blend_ps(s, _mm256_set1_ps(1.f), 0x88);
             if (scale)
                 s = _mm256_mul_ps(s, kk);
-            o[j] = Over(s, Load2(dst + 4 * (i + 2 * j)));
+            o[j] = Over(s, dstTransparent ? _mm256_setzero_ps() : Load2(dst + 4 * (i + 2 * j)));
         }
         Store8(dst + 4 * i, o[0], o[1], o[2], o[3]);
     }
@@ -357,7 +358,7 @@ RF_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, 
             c[3] = _mm256_set1_ps(1.f);
         for (int ch = 0; ch < 4; ++ch)
             c[ch] = _mm256_and_ps(_mm256_mul_ps(c[ch], k), in);
-        if (s.over) {
+        if (s.over && !s.overNothing) {
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
             const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.f), c[3]);
             for (int ch = 0; ch < 4; ++ch)
@@ -461,7 +462,7 @@ RF_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG 
             c[3] = _mm512_set1_ps(1.f);
         for (int ch = 0; ch < 4; ++ch)
             c[ch] = _mm512_maskz_mov_ps(in, _mm512_mul_ps(c[ch], k));
-        if (s.over) {
+        if (s.over && !s.overNothing) {
             const __m512i d = _mm512_loadu_si512(out);
             const __m512 rest = _mm512_sub_ps(_mm512_set1_ps(1.f), c[3]);
             for (int ch = 0; ch < 4; ++ch)
@@ -779,11 +780,12 @@ void OverStoreBgra8(const float* src, BYTE* dst, LONG count) {
     OverStoreGeneral(src + 4 * done, dst + 4 * done, count - done);
 }
 
-void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG count) {
+void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG count,
+               bool dstTransparent) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive())
-        done = OverAvx2(src, opaque, opacity, dst, count);
+        done = OverAvx2(src, opaque, opacity, dst, count, dstTransparent);
 #endif
     OverGeneral(src + 4 * done, opaque, opacity, dst + 4 * done, count - done);
 }

@@ -24,7 +24,9 @@ void FillBgra8(BYTE* row, LONG count, UINT32 pixel);
 // dst := src (float RGBA) over dst, stored back in 8 bits.
 void OverStoreBgra8(const float* src, BYTE* dst, LONG count);
 // dst := (src * opacity) over dst, both 8-bit rows; an opaque source reads its alpha as 1.
-void OverBgra8(const BYTE* src, bool opaqueSource, float opacity, BYTE* dst, LONG count);
+// dstTransparent: dst is known to be all 0 and is not read.
+void OverBgra8(const BYTE* src, bool opaqueSource, float opacity, BYTE* dst, LONG count,
+               bool dstTransparent = false);
 
 // The pixel-wise combinations of two images that have a fused row: the composite effect's
 // source-over and the blend effect's modes without division.
@@ -42,7 +44,8 @@ struct AffineSample8 {
     D2D1_RECT_F srcRect{}; // positions outside sample as transparent
     double t[3][3] = {};   // device -> source, row-vector form, affine
     float opacity = 1.f;
-    bool over = true; // source-over; false: source-copy
+    bool over = true;         // source-over; false: source-copy
+    bool overNothing = false; // the target is known to be all 0 and is not read
 };
 // Position of the centre of device pixel (x, y) in source space; both paths use it.
 inline void AffinePosition(const double (&t)[3][3], LONG x, LONG y, float* sx, float* sy) {

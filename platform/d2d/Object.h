@@ -106,6 +106,10 @@ struct IRfGeometry : IUnknown {
 struct IRfBitmap : IUnknown {
     virtual BYTE* Pixels() = 0;
     virtual UINT32 Pitch() const = 0;
+    // Whether every pixel is known to be 0 (as left by a transparent clear of the whole bitmap);
+    // read it before Pixels(), which forgets it.
+    virtual bool KnownTransparent() const { return false; }
+    virtual void MarkTransparent() {}
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.

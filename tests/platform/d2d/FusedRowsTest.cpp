@@ -183,32 +183,40 @@ TEST_F(FusedDrawTest, DrawBitmapGivesTheSameBytesOnTheFusedAndTheGeneralPath) {
     };
     const auto below = Premultiplied(std::size_t(kW) * kH, 11);
     const auto picture = Premultiplied(std::size_t(kW) * kH, 12);
-    for (const Placement& p : placements)
-        for (const D2D1_ALPHA_MODE alpha :
-             {D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_ALPHA_MODE_IGNORE}) {
-            SCOPED_TRACE(testing::Message() << p.name << ", alpha mode " << alpha);
-            const auto props = D2D1::BitmapProperties1(
-                D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, alpha));
-            ComPtr<ID2D1Bitmap1> source;
-            ASSERT_EQ(context->CreateBitmap({kW, kH}, picture.data(), kW * 4, &props, &source),
-                      S_OK);
-            const bool part = p.source.right > p.source.left;
-            std::vector<BYTE> results[2];
-            for (int general = 0; general < 2; ++general) {
-                SetD2DFastPaths(general ? FALSE : TRUE);
-                const auto target =
-                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
-                Draw(target.Get(), [&] {
-                    context->SetTransform(&p.world);
-                    context->DrawBitmap(source.Get(), nullptr, p.opacity,
-                                        D2D1_INTERPOLATION_MODE_LINEAR, part ? &p.source : nullptr);
-                });
-                results[general] = Read(target.Get());
+    // Over a transparent clear the target's pixels are known and not read; a second draw must
+    // read what the first one left.
+    for (const bool cleared : {false, true})
+        for (const Placement& p : placements)
+            for (const D2D1_ALPHA_MODE alpha :
+                 {D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_ALPHA_MODE_IGNORE}) {
+                SCOPED_TRACE(testing::Message() << p.name << ", alpha mode " << alpha
+                                                << (cleared ? ", over a clear, twice" : ""));
+                const auto props = D2D1::BitmapProperties1(
+                    D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, alpha));
+                ComPtr<ID2D1Bitmap1> source;
+                ASSERT_EQ(context->CreateBitmap({kW, kH}, picture.data(), kW * 4, &props, &source),
+                          S_OK);
+                const bool part = p.source.right > p.source.left;
+                std::vector<BYTE> results[2];
+                for (int general = 0; general < 2; ++general) {
+                    SetD2DFastPaths(general ? FALSE : TRUE);
+                    const auto target =
+                        MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
+                    Draw(target.Get(), [&] {
+                        if (cleared)
+                            context->Clear(nullptr);
+                        context->SetTransform(&p.world);
+                        for (int times = cleared ? 2 : 1; times > 0; --times)
+                            context->DrawBitmap(source.Get(), nullptr, p.opacity,
+                                                D2D1_INTERPOLATION_MODE_LINEAR,
+                                                part ? &p.source : nullptr);
+                    });
+                    results[general] = Read(target.Get());
+                }
+                EXPECT_EQ(results[0], results[1]);
+                // The draw changed the target.
+                EXPECT_NE(results[0], below);
             }
-            EXPECT_EQ(results[0], results[1]);
-            // The draw changed the target.
-            EXPECT_NE(results[0], below);
-        }
 }
 
 // The layer renderer's combinations: two full bitmaps through a composite or blend effect drawn
@@ -221,7 +229,8 @@ TEST_F(FusedDrawTest, CombinationsAndBlursGiveTheSameBytesOnTheFusedAndTheGenera
     const auto above = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, upper.data(), kW * 4);
     struct Case {
         const char* name;
-        int blend; // -1: composite source-over; -2: Gaussian blur of the upper bitmap
+        int blend; // -1: composite source-over; -2: Gaussian blur of the upper bitmap, -3: the
+                   // same over a transparent clear
         D2D1_POINT_2F offset;
         bool clip;
         UINT32 border;
@@ -238,11 +247,13 @@ TEST_F(FusedDrawTest, CombinationsAndBlursGiveTheSameBytesOnTheFusedAndTheGenera
         {"hard-border blur", -2, {0, 0}, false, D2D1_BORDER_MODE_HARD},
         {"soft-border blur", -2, {0, 0}, false, D2D1_BORDER_MODE_SOFT},
         {"blur moved and clipped", -2, {4, -5}, true, D2D1_BORDER_MODE_HARD},
+        {"blur over a clear", -3, {0, 0}, false, D2D1_BORDER_MODE_SOFT},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ComPtr<ID2D1Effect> effect;
-        if (k.blend == -2) {
+        const bool blur = k.blend <= -2;
+        if (blur) {
             effect = Effect(CLSID_D2D1GaussianBlur);
             ASSERT_EQ(effect->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f), S_OK);
             ASSERT_EQ(effect->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, k.border), S_OK);
@@ -258,13 +269,15 @@ TEST_F(FusedDrawTest, CombinationsAndBlursGiveTheSameBytesOnTheFusedAndTheGenera
         ComPtr<ID2D1Image> image;
         effect->GetOutput(&image);
         const D2D1_COMPOSITE_MODE mode =
-            k.blend == -2 ? D2D1_COMPOSITE_MODE_SOURCE_OVER : D2D1_COMPOSITE_MODE_SOURCE_COPY;
+            blur ? D2D1_COMPOSITE_MODE_SOURCE_OVER : D2D1_COMPOSITE_MODE_SOURCE_COPY;
         std::vector<BYTE> results[2];
         for (int general = 0; general < 2; ++general) {
             SetD2DFastPaths(general ? FALSE : TRUE);
             const auto target =
                 MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kW * 4);
             Draw(target.Get(), [&] {
+                if (k.blend == -3)
+                    context->Clear(nullptr);
                 if (k.clip)
                     context->PushAxisAlignedClip({3.f, 7.f, 30.f, 120.f},
                                                  D2D1_ANTIALIAS_MODE_ALIASED);
@@ -277,7 +290,7 @@ TEST_F(FusedDrawTest, CombinationsAndBlursGiveTheSameBytesOnTheFusedAndTheGenera
         }
         EXPECT_NE(results[0], lower);
         SetD2DFastPaths(TRUE);
-        if (k.blend != -2 || !FixedBlurActive()) {
+        if (!blur || !FixedBlurActive()) {
             EXPECT_EQ(results[0], results[1]);
             continue;
         }
