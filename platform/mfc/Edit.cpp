@@ -5,6 +5,7 @@
 #include "platform/mfc/detail/ControlSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 
 using namespace rf::mfc::detail;
@@ -41,6 +42,15 @@ BOOL CEdit::GetModify() const {
 void CEdit::SetModify(BOOL modified) {
     ::SendMessage(m_hWnd, EM_SETMODIFY, modified, 0);
 }
+BOOL CEdit::CanUndo() const {
+    return static_cast<BOOL>(::SendMessage(m_hWnd, EM_CANUNDO, 0, 0));
+}
+BOOL CEdit::Undo() {
+    return static_cast<BOOL>(::SendMessage(m_hWnd, EM_UNDO, 0, 0));
+}
+void CEdit::EmptyUndoBuffer() {
+    ::SendMessage(m_hWnd, EM_EMPTYUNDOBUFFER, 0, 0);
+}
 
 std::wstring CEdit::Text() const {
     auto* self = const_cast<CEdit*>(this);
@@ -62,7 +72,7 @@ void CEdit::Changed() {
     NotifyParent(this, EN_CHANGE);
 }
 
-bool CEdit::TypeText(std::wstring text) {
+bool CEdit::TypeText(std::wstring text, bool undoable) {
     const DWORD style = GetStyle();
     if (style & ES_READONLY)
         return false;
@@ -80,6 +90,12 @@ bool CEdit::TypeText(std::wstring text) {
         NotifyParent(this, EN_MAXTEXT);
         if (text.empty())
             return false;
+    }
+    if (undoable) {
+        m_canUndo = true;
+        m_undoText = current;
+        m_undoSelStart = m_selStart;
+        m_undoSelEnd = m_selEnd;
     }
     current.replace(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo), text);
     SetText(current);
@@ -145,20 +161,94 @@ void CEdit::Paint() {
     if (!IsWindowEnabled())
         dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
     const ControlFont font(this, dc);
-    std::wstring shown = Text();
-    if (style & ES_PASSWORD)
-        shown.assign(shown.size(), m_passwordChar);
+    const std::wstring shown = Shown();
     UINT format = (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
     if (style & ES_RIGHT)
         format |= DT_RIGHT;
     else if (style & ES_CENTER)
         format |= DT_CENTER;
+    const bool focused = CWnd::GetFocus() == this;
+    const int lo = std::min(m_selStart, m_selEnd), hi = std::max(m_selStart, m_selEnd);
+    if (style & ES_MULTILINE || !focused) {
+        dc.DrawText(shown.c_str(), static_cast<int>(shown.size()), &rc, format | DT_NOPREFIX);
+        return;
+    }
+    const int left = TextLeft(dc, shown, rc);
+    auto xAt = [&](int pos) { return left + dc.GetTextExtent(shown.c_str(), pos).cx; };
+    const COLORREF textColor = dc.GetTextColor();
     dc.DrawText(shown.c_str(), static_cast<int>(shown.size()), &rc, format | DT_NOPREFIX);
+    if (lo != hi) {
+        CRect band(xAt(lo), rc.top + 1, xAt(hi), rc.bottom - 1);
+        dc.FillSolidRect(&band, GetSysColor(COLOR_HIGHLIGHT));
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        CRect text(band.left, rc.top, rc.right, rc.bottom);
+        dc.DrawText(shown.c_str() + lo, hi - lo, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    } else {
+        const int x = xAt(m_selEnd);
+        dc.FillSolidRect(x, rc.top + 2, 1, std::max(0, rc.Height() - 4), textColor);
+    }
+}
+
+std::wstring CEdit::Shown() const {
+    std::wstring shown = Text();
+    if (GetStyle() & ES_PASSWORD)
+        shown.assign(shown.size(), m_passwordChar);
+    return shown;
+}
+
+int CEdit::TextLeft(CDC& dc, const std::wstring& shown, const RECT& client) const {
+    const int width = dc.GetTextExtent(shown.c_str(), static_cast<int>(shown.size())).cx;
+    const DWORD style = GetStyle();
+    if (style & ES_RIGHT)
+        return client.right - width;
+    if (style & ES_CENTER)
+        return client.left + (client.right - client.left - width) / 2;
+    return client.left;
+}
+
+int CEdit::PositionAt(int x) {
+    CClientDC dc(this);
+    const ControlFont font(this, dc);
+    CRect rc;
+    GetClientRect(&rc);
+    const std::wstring shown = Shown();
+    const int left = TextLeft(dc, shown, rc);
+    // The boundary nearest x: past the middle of a character the caret goes after it.
+    int best = 0, bestDistance = std::abs(x - left);
+    for (int pos = 1; pos <= static_cast<int>(shown.size()); ++pos) {
+        const int d = std::abs(x - (left + dc.GetTextExtent(shown.c_str(), pos).cx));
+        if (d < bestDistance) {
+            best = pos;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Straight from the stored text: asking through a message would come back here.
     const int length = static_cast<int>(CWnd::DefWindowProc(WM_GETTEXTLENGTH, 0, 0));
+    switch (message) {
+    case EM_SETSEL:
+    case EM_REPLACESEL:
+    case EM_UNDO:
+    case WM_UNDO:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_PASTE:
+    case WM_SETTEXT:
+    case WM_LBUTTONDOWN:
+    case WM_KILLFOCUS:
+        m_typingRun = false;
+        break;
+    case WM_CHAR:
+        if (wParam < 0x20)
+            m_typingRun = false;
+        break;
+    default:
+        break;
+    }
     switch (message) {
     case EM_GETSEL: {
         const DWORD lo = static_cast<DWORD>(std::min(m_selStart, m_selEnd));
@@ -183,8 +273,30 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case EM_REPLACESEL:
-        TypeText(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
+        TypeText(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", wParam != 0);
         return 0;
+    case EM_CANUNDO:
+        return m_canUndo;
+    case EM_EMPTYUNDOBUFFER:
+        m_canUndo = false;
+        m_undoText.clear();
+        return 0;
+    case EM_UNDO:
+    case WM_UNDO: {
+        if (!m_canUndo || (GetStyle() & ES_READONLY))
+            return FALSE;
+        // The taken-back state becomes the one to restore.
+        std::wstring previous = Text();
+        const int start = m_selStart, end = m_selEnd;
+        SetText(m_undoText);
+        m_selStart = m_undoSelStart;
+        m_selEnd = m_undoSelEnd;
+        m_undoText = std::move(previous);
+        m_undoSelStart = start;
+        m_undoSelEnd = end;
+        Changed();
+        return TRUE;
+    }
     case EM_LIMITTEXT:
         m_limit = wParam == 0 ? 0x7FFFFFFE : static_cast<UINT>(wParam);
         return 0;
@@ -208,6 +320,8 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
         m_selStart = m_selEnd = 0;
         m_modified = false;
+        m_canUndo = false;
+        m_undoText.clear();
         Invalidate();
         NotifyParent(this, EN_UPDATE);
         NotifyParent(this, EN_CHANGE);
@@ -253,30 +367,44 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 TypeText(L"\r\n");
         } else if (ch == 0x03 || ch == 0x16 || ch == 0x18) { // Ctrl+C, Ctrl+V, Ctrl+X
             SendMessage(ch == 0x03 ? WM_COPY : ch == 0x16 ? WM_PASTE : WM_CUT);
+        } else if (ch == 0x1A) { // Ctrl+Z
+            SendMessage(WM_UNDO);
         } else if (ch == 0x01) { // Ctrl+A
             m_selStart = 0;
             m_selEnd = length;
             Invalidate();
         } else if (ch >= 0x20) {
-            TypeText(std::wstring(1, ch));
+            if (TypeText(std::wstring(1, ch), !m_typingRun))
+                m_typingRun = true;
         }
         return 0;
     }
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+        // With Shift the caret moves and the anchor stays.
+        const bool extend = GetKeyState(VK_SHIFT) < 0;
+        auto moveCaret = [&](int to) {
+            m_selEnd = std::clamp(to, 0, length);
+            if (!extend)
+                m_selStart = m_selEnd;
+        };
         switch (wParam) {
         case VK_LEFT:
-            m_selStart = m_selEnd =
-                std::max(0, std::min(m_selStart, m_selEnd) - (m_selStart == m_selEnd));
+            if (extend)
+                moveCaret(m_selEnd - 1);
+            else
+                moveCaret(std::min(m_selStart, m_selEnd) - (m_selStart == m_selEnd));
             break;
         case VK_RIGHT:
-            m_selStart = m_selEnd =
-                std::min(length, std::max(m_selStart, m_selEnd) + (m_selStart == m_selEnd));
+            if (extend)
+                moveCaret(m_selEnd + 1);
+            else
+                moveCaret(std::max(m_selStart, m_selEnd) + (m_selStart == m_selEnd));
             break;
         case VK_HOME:
-            m_selStart = m_selEnd = 0;
+            moveCaret(0);
             break;
         case VK_END:
-            m_selStart = m_selEnd = length;
+            moveCaret(length);
             break;
         case VK_DELETE:
             if (m_selStart == m_selEnd && m_selEnd < length)
@@ -287,15 +415,46 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return CWnd::DefWindowProc(message, wParam, lParam);
         }
+        m_typingRun = false; // the caret moved away from the run
         Invalidate();
         return 0;
+    }
     case WM_LBUTTONDOWN:
         SetFocus();
+        if (!(GetStyle() & ES_MULTILINE)) {
+            m_selStart = m_selEnd = PositionAt(GET_X_LPARAM(lParam));
+            m_selecting = true;
+            SetCapture();
+            Invalidate();
+        }
         return 0;
+    case WM_MOUSEMOVE:
+        if (m_selecting) {
+            const int at = PositionAt(GET_X_LPARAM(lParam));
+            if (at != m_selEnd) {
+                m_selEnd = at;
+                Invalidate();
+            }
+            return 0;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (m_selecting) {
+            m_selecting = false;
+            if (CWnd::GetCapture() == this)
+                ReleaseCapture();
+            return 0;
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        m_selecting = false;
+        break;
     case WM_SETFOCUS:
+        Invalidate(); // the caret
         NotifyParent(this, EN_SETFOCUS);
         break;
     case WM_KILLFOCUS:
+        Invalidate();
         NotifyParent(this, EN_KILLFOCUS);
         break;
     case WM_PAINT:
