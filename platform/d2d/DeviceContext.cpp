@@ -689,9 +689,11 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
                 o[0] = o[1] = o[2] = o[3] = 0.f;
                 continue;
             }
-            if (direct8)
-                BilinearAt8(base8, pitch8, opaque8, reach, sx, sy, o);
-            else if (bilinear)
+            if (direct8) {
+                BilinearAt8(base8, pitch8, opaque8, reach, sx, sy, k, o);
+                continue;
+            }
+            if (bilinear)
                 BilinearAt(pixels, reach, sx, sy, o);
             else
                 sample(pixels, reach, sx, sy, o);

@@ -150,9 +150,7 @@ void AffineSamplePixel(const AffineSample8& s, LONG x, LONG y, float* out) {
         out[0] = out[1] = out[2] = out[3] = 0.f;
         return;
     }
-    BilinearAt8(s.base, s.pitch, s.opaque, s.reach, sx, sy, out);
-    for (int c = 0; c < 4; ++c)
-        out[c] *= s.opacity;
+    BilinearAt8(s.base, s.pitch, s.opaque, s.reach, sx, sy, s.opacity, out);
 }
 
 // --- the vector bodies --------------------------------------------------------------------------
@@ -283,6 +281,13 @@ RF_AVX2 LONG CombineDispatch(Combine8 op, const BYTE* below, const BYTE* above, 
     return 0;
 }
 
+// Byte shift of eight gathered BGRA pixels as unscaled floats.
+RF_AVX2 inline __m256 ChannelRaw(__m256i px, int shift) {
+    if (shift == 24)
+        return _mm256_cvtepi32_ps(_mm256_srli_epi32(px, 24));
+    return _mm256_cvtepi32_ps(
+        _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(0xFF)));
+}
 // Channel c (byte index) of eight gathered BGRA pixels as floats scaled to [0, 1].
 RF_AVX2 inline __m256 Channel(__m256i px, int shift) {
     const __m256i v = _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(0xFF));
@@ -315,6 +320,7 @@ RF_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, 
     const __m256i ly = _mm256_set1_epi32(s.reach.t), hy = _mm256_set1_epi32(s.reach.b - 1);
     const __m256i pitch = _mm256_set1_epi32(int(s.pitch)), one = _mm256_set1_epi32(1);
     const __m256 half = _mm256_set1_ps(0.5f), k = _mm256_set1_ps(s.opacity);
+    const __m256 scale = _mm256_set1_ps((1.f / 255.f) * s.opacity);
     const int* base = reinterpret_cast<const int*>(s.base);
     LONG x = x0;
     for (; x + 8 <= x1; x += 8) {
@@ -350,14 +356,14 @@ RF_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, 
         __m256 c[4];
         for (int ch = 0; ch < 4; ++ch) {
             const int shift = 8 * ch;
-            const __m256 tp = Lerp(Channel(p00, shift), Channel(p10, shift), ax);
-            const __m256 bt = Lerp(Channel(p01, shift), Channel(p11, shift), ax);
-            c[ch] = Lerp(tp, bt, ay);
+            const __m256 tp = Lerp(ChannelRaw(p00, shift), ChannelRaw(p10, shift), ax);
+            const __m256 bt = Lerp(ChannelRaw(p01, shift), ChannelRaw(p11, shift), ax);
+            c[ch] = _mm256_mul_ps(Lerp(tp, bt, ay), scale);
         }
         if (s.opaque)
-            c[3] = _mm256_set1_ps(1.f);
+            c[3] = k;
         for (int ch = 0; ch < 4; ++ch)
-            c[ch] = _mm256_and_ps(_mm256_mul_ps(c[ch], k), in);
+            c[ch] = _mm256_and_ps(c[ch], in);
         if (s.over && !s.overNothing) {
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
             const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.f), c[3]);
@@ -385,6 +391,12 @@ RF_AVX512 inline __m512 Channel16(__m512i px, int shift) {
     const __m512i v = _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(0xFF));
     return _mm512_mul_ps(_mm512_cvtepi32_ps(v), _mm512_set1_ps(k8));
 }
+RF_AVX512 inline __m512 ChannelRaw16(__m512i px, int shift) {
+    if (shift == 24)
+        return _mm512_cvtepi32_ps(_mm512_srli_epi32(px, 24));
+    return _mm512_cvtepi32_ps(
+        _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(0xFF)));
+}
 RF_AVX512 inline __m512 Lerp16(__m512 a, __m512 b, __m512 t) {
     return _mm512_add_ps(a, _mm512_mul_ps(_mm512_sub_ps(b, a), t));
 }
@@ -409,6 +421,120 @@ RF_AVX512 inline __m512 Join(__m256 lo, __m256 hi) {
     return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
 }
 
+// The row loops above sixteen pixels at a time: four pixels a vector, one per 128-bit lane.
+RF_AVX512 inline __m512 Load4(const BYTE* p) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(b)), _mm512_set1_ps(k8));
+}
+RF_AVX512 inline __m512 Alpha4(__m512 v) {
+    return _mm512_permute_ps(v, _MM_SHUFFLE(3, 3, 3, 3));
+}
+// Sixteen pixels held as four quads (pixels 0-3, 4-7, 8-11, 12-15) stored as 64 bytes.
+RF_AVX512 inline void Store16(BYTE* p, __m512 a, __m512 b, __m512 c, __m512 d) {
+    const __m512i ab = _mm512_packs_epi32(Quantise16(a), Quantise16(b));
+    const __m512i cd = _mm512_packs_epi32(Quantise16(c), Quantise16(d));
+    // Lane j now holds pixels j, 4 + j, 8 + j and 12 + j.
+    const __m512i bytes = _mm512_packus_epi16(ab, cd);
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    _mm512_storeu_si512(p, _mm512_permutexvar_epi32(order, bytes));
+}
+RF_AVX512 inline __m512 Over4(__m512 s, __m512 d) {
+    return _mm512_add_ps(s, _mm512_mul_ps(d, _mm512_sub_ps(_mm512_set1_ps(1.f), Alpha4(s))));
+}
+
+RF_AVX512 LONG OverStoreAvx512(const float* src, BYTE* dst, LONG count) {
+    LONG i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m512 o[4];
+        for (int k = 0; k < 4; ++k) {
+            __m512 s = _mm512_loadu_ps(src + 4 * (i + 4 * k));
+            s = _mm512_permute_ps(s, _MM_SHUFFLE(3, 0, 1, 2));
+            o[k] = Over4(s, Load4(dst + 4 * (i + 4 * k)));
+        }
+        Store16(dst + 4 * i, o[0], o[1], o[2], o[3]);
+    }
+    return i;
+}
+
+RF_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
+                          bool dstTransparent) {
+    const __m512 kk = _mm512_set1_ps(k);
+    const bool scale = k < 1.f;
+    LONG i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m512 o[4];
+        for (int j = 0; j < 4; ++j) {
+            __m512 s = Load4(src + 4 * (i + 4 * j));
+            if (opaque)
+                s = _mm512_mask_blend_ps(0x8888, s, _mm512_set1_ps(1.f));
+            if (scale)
+                s = _mm512_mul_ps(s, kk);
+            o[j] = Over4(s, dstTransparent ? _mm512_setzero_ps() : Load4(dst + 4 * (i + 4 * j)));
+        }
+        Store16(dst + 4 * i, o[0], o[1], o[2], o[3]);
+    }
+    return i;
+}
+
+template <Combine8 op>
+RF_AVX512 inline __m512 Combine4(__m512 s, __m512 d) {
+    const __m512 one = _mm512_set1_ps(1.f);
+    const __m512 sa = Alpha4(s), da = Alpha4(d);
+    if constexpr (op == Combine8::SourceOver) {
+        return _mm512_add_ps(s, _mm512_mul_ps(d, _mm512_sub_ps(one, sa)));
+    } else if constexpr (op == Combine8::Screen) {
+        return _mm512_sub_ps(_mm512_add_ps(s, d), _mm512_mul_ps(s, d));
+    } else {
+        const __m512 alpha = _mm512_sub_ps(_mm512_add_ps(sa, da), _mm512_mul_ps(sa, da));
+        __m512 c;
+        if constexpr (op == Combine8::Multiply) {
+            c = _mm512_add_ps(
+                _mm512_add_ps(_mm512_mul_ps(s, d), _mm512_mul_ps(s, _mm512_sub_ps(one, da))),
+                _mm512_mul_ps(d, _mm512_sub_ps(one, sa)));
+        } else if constexpr (op == Combine8::Darken || op == Combine8::Lighten) {
+            const __m512 a = _mm512_mul_ps(s, da), b = _mm512_mul_ps(d, sa);
+            const __m512 m = op == Combine8::Darken ? _mm512_min_ps(a, b) : _mm512_max_ps(a, b);
+            c = _mm512_add_ps(_mm512_add_ps(m, _mm512_mul_ps(s, _mm512_sub_ps(one, da))),
+                              _mm512_mul_ps(d, _mm512_sub_ps(one, sa)));
+        } else {
+            c = _mm512_sub_ps(_mm512_add_ps(s, d),
+                              _mm512_mul_ps(_mm512_mul_ps(_mm512_set1_ps(2.f), s), d));
+        }
+        return _mm512_mask_blend_ps(0x8888, c, alpha);
+    }
+}
+
+template <Combine8 op>
+RF_AVX512 LONG CombineAvx512(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+    LONG i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m512 o[4];
+        for (int j = 0; j < 4; ++j)
+            o[j] = Combine4<op>(Load4(above + 4 * (i + 4 * j)), Load4(below + 4 * (i + 4 * j)));
+        Store16(out + 4 * i, o[0], o[1], o[2], o[3]);
+    }
+    return i;
+}
+
+RF_AVX512 LONG CombineDispatch512(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
+                                  LONG count) {
+    switch (op) {
+    case Combine8::SourceOver:
+        return CombineAvx512<Combine8::SourceOver>(below, above, out, count);
+    case Combine8::Screen:
+        return CombineAvx512<Combine8::Screen>(below, above, out, count);
+    case Combine8::Multiply:
+        return CombineAvx512<Combine8::Multiply>(below, above, out, count);
+    case Combine8::Darken:
+        return CombineAvx512<Combine8::Darken>(below, above, out, count);
+    case Combine8::Lighten:
+        return CombineAvx512<Combine8::Lighten>(below, above, out, count);
+    case Combine8::Exclusion:
+        return CombineAvx512<Combine8::Exclusion>(below, above, out, count);
+    }
+    return 0;
+}
+
 // SampleAffineAvx2 sixteen pixels at a time.
 RF_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
     const auto& t = s.t;
@@ -422,6 +548,7 @@ RF_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG 
     const __m512i ly = _mm512_set1_epi32(s.reach.t), hy = _mm512_set1_epi32(s.reach.b - 1);
     const __m512i pitch = _mm512_set1_epi32(int(s.pitch)), one = _mm512_set1_epi32(1);
     const __m512 half = _mm512_set1_ps(0.5f), k = _mm512_set1_ps(s.opacity);
+    const __m512 scale = _mm512_set1_ps((1.f / 255.f) * s.opacity);
     const void* base = s.base;
     LONG x = x0;
     for (; x + 16 <= x1; x += 16) {
@@ -454,14 +581,14 @@ RF_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG 
         __m512 c[4];
         for (int ch = 0; ch < 4; ++ch) {
             const int shift = 8 * ch;
-            const __m512 tp = Lerp16(Channel16(p00, shift), Channel16(p10, shift), ax);
-            const __m512 bt = Lerp16(Channel16(p01, shift), Channel16(p11, shift), ax);
-            c[ch] = Lerp16(tp, bt, ay);
+            const __m512 tp = Lerp16(ChannelRaw16(p00, shift), ChannelRaw16(p10, shift), ax);
+            const __m512 bt = Lerp16(ChannelRaw16(p01, shift), ChannelRaw16(p11, shift), ax);
+            c[ch] = _mm512_mul_ps(Lerp16(tp, bt, ay), scale);
         }
         if (s.opaque)
-            c[3] = _mm512_set1_ps(1.f);
+            c[3] = k;
         for (int ch = 0; ch < 4; ++ch)
-            c[ch] = _mm512_maskz_mov_ps(in, _mm512_mul_ps(c[ch], k));
+            c[ch] = _mm512_maskz_mov_ps(in, c[ch]);
         if (s.over && !s.overNothing) {
             const __m512i d = _mm512_loadu_si512(out);
             const __m512 rest = _mm512_sub_ps(_mm512_set1_ps(1.f), c[3]);
@@ -774,8 +901,11 @@ void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t ta
 void OverStoreBgra8(const float* src, BYTE* dst, LONG count) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
-    if (FastRowsActive())
-        done = OverStoreAvx2(src, dst, count);
+    if (FastRowsActive()) {
+        if (HasAvx512Full())
+            done = OverStoreAvx512(src, dst, count);
+        done += OverStoreAvx2(src + 4 * done, dst + 4 * done, count - done);
+    }
 #endif
     OverStoreGeneral(src + 4 * done, dst + 4 * done, count - done);
 }
@@ -784,8 +914,12 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
                bool dstTransparent) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
-    if (FastRowsActive())
-        done = OverAvx2(src, opaque, opacity, dst, count, dstTransparent);
+    if (FastRowsActive()) {
+        if (HasAvx512Full())
+            done = OverAvx512(src, opaque, opacity, dst, count, dstTransparent);
+        done +=
+            OverAvx2(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);
+    }
 #endif
     OverGeneral(src + 4 * done, opaque, opacity, dst + 4 * done, count - done);
 }
@@ -793,8 +927,12 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
 void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
-    if (FastRowsActive())
-        done = CombineDispatch(op, below, above, out, count);
+    if (FastRowsActive()) {
+        if (HasAvx512Full())
+            done = CombineDispatch512(op, below, above, out, count);
+        done +=
+            CombineDispatch(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
+    }
 #endif
     CombineGeneral(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
 }

@@ -108,10 +108,11 @@ inline void BilinearAt(const FloatImage& img, const RectL& cr, float x, float y,
         out[c] = top + (bottom - top) * ay;
     }
 }
-// BilinearAt over 8-bit BGRA rows (row 0 at base) read in place: each tap converts as LoadRow
-// would, so the result equals sampling a float copy of the rows, without making that copy.
+// BilinearAt over 8-bit BGRA rows (row 0 at base) read in place, times opacity k: the taps are
+// interpolated as byte values and scaled once (by k / 255), which stays within a float rounding
+// of sampling a float copy of the rows, without making that copy. An opaque source's alpha is k.
 inline void BilinearAt8(const BYTE* base, std::size_t pitch, bool opaque, const RectL& cr, float x,
-                        float y, float* out) {
+                        float y, float k, float* out) {
     const float fx = x - 0.5f, fy = y - 0.5f;
     const float x0f = fx < 0.f ? float(LONG(fx) - (float(LONG(fx)) != fx)) : float(LONG(fx));
     const float y0f = fy < 0.f ? float(LONG(fy) - (float(LONG(fy)) != fy)) : float(LONG(fy));
@@ -126,17 +127,17 @@ inline void BilinearAt8(const BYTE* base, std::size_t pitch, bool opaque, const 
     const BYTE* p10 = ra + std::size_t(xb) * 4;
     const BYTE* p01 = rb + std::size_t(xa) * 4;
     const BYTE* p11 = rb + std::size_t(xb) * 4;
-    constexpr float k8 = 1.f / 255.f;
+    const float scale = (1.f / 255.f) * k;
     constexpr int kFrom[4] = {2, 1, 0, 3};
     for (int c = 0; c < 4; ++c) {
         const int i = kFrom[c];
-        const float a = p00[i] * k8, b = p10[i] * k8, d = p01[i] * k8, e = p11[i] * k8;
+        const float a = p00[i], b = p10[i], d = p01[i], e = p11[i];
         const float top = a + (b - a) * ax;
         const float bottom = d + (e - d) * ax;
-        out[c] = top + (bottom - top) * ay;
+        out[c] = (top + (bottom - top) * ay) * scale;
     }
     if (opaque)
-        out[3] = 1.f;
+        out[3] = k;
 }
 SampleFn SamplerFor(D2D1_INTERPOLATION_MODE mode);
 
