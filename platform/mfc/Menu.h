@@ -52,6 +52,19 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
                     const RECT* ignored);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void* params);
 
+// The window's system commands (WM_SYSCOMMAND wParam).
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_RESTORE = 0xF120;
+
+// The window's own copy of the system menu (Restore, Move, Size, Minimize, Maximize, Close),
+// made on first use with the items that fit the window's state enabled; the window owns it.
+// With revert the copy is dropped and null returned.
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+
 // A copy of the resource's table; null when there is none. Tables live as long as the program.
 HACCEL LoadAccelerators(HINSTANCE instance, LPCWSTR name);
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);

@@ -101,6 +101,17 @@ public:
     void SetOwner(CWnd* owner);
     CWnd* GetTopLevelParent() const;
     CWnd* GetDlgItem(int id) const;
+    // The dialog-item calls of platform/mfc/DialogItems.h on this window's children.
+    void SetDlgItemText(int id, LPCWSTR text);
+    int GetDlgItemText(int id, CString& text) const;
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+    void CheckDlgButton(int id, UINT check);
+    UINT IsDlgButtonChecked(int id) const;
+    void CheckRadioButton(int first, int last, int check);
+    void MapWindowPoints(CWnd* to, LPPOINT points, UINT count) const;
+    // GetSystemMenu of platform/mfc/Menu.h.
+    CMenu* GetSystemMenu(BOOL revert) const;
     int GetDlgCtrlID() const;
     int SetDlgCtrlID(int id);
     CWnd* SetParent(CWnd* parent);

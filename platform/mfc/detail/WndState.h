@@ -30,8 +30,9 @@ struct WndState {
     int id = 0;
     HWND owner = nullptr;
     HWND parent = nullptr;
-    HFONT font = nullptr;    // WM_SETFONT
-    HWND listPart = nullptr; // a combo box's dropped list, a pop-up outside it
+    HFONT font = nullptr;             // WM_SETFONT
+    HWND listPart = nullptr;          // a combo box's dropped list, a pop-up outside it
+    std::shared_ptr<void> systemMenu; // the HMENU of GetSystemMenu, destroyed with the state
     bool destroying = false;
     bool created = false;
 
