@@ -619,7 +619,7 @@ public:
                                  m);
             }
             for (LONG j = 0; j < count; ++j)
-                sink(y + j, out.data() + std::size_t(j) * m);
+                sink.rows(y + j, out.data() + std::size_t(j) * m);
             y += count;
         }
         return true;
@@ -661,11 +661,19 @@ private:
             blurRowsUpTo(y + count - 1 + r);
             for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
                 rows[std::size_t(i)] = slot(y - r + i);
+            if (sink.bytes) {
+                BYTE* outs[kRows] = {};
+                for (LONG j = 0; j < count; ++j)
+                    outs[j] = sink.bytes(y + j);
+                FixedRowsToBgra8(rows.data(), w.data(), taps, outs, m, int(count));
+                y += count;
+                continue;
+            }
             float* outs[kRows] = {out.data(), out.data() + m, out.data() + 2 * m,
                                   out.data() + 3 * m};
             FixedRowsToFloat(rows.data(), w.data(), taps, outs, m, int(count));
             for (LONG j = 0; j < count; ++j)
-                sink(y + j, outs[j]);
+                sink.rows(y + j, outs[j]);
             y += count;
         }
         return true;

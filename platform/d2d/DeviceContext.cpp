@@ -52,12 +52,12 @@ public:
     void Store(LONG y, LONG x0, LONG count, const float* in) override {
         StoreRow(bitmap_->GetPixelFormat().format, in, count, Row(y, x0));
     }
-    BYTE* Bgra8Row(LONG y) override {
+    bool IsBgra8() const override {
         const D2D1_PIXEL_FORMAT f = bitmap_->GetPixelFormat();
-        if (f.format != DXGI_FORMAT_B8G8R8A8_UNORM || f.alphaMode != D2D1_ALPHA_MODE_PREMULTIPLIED)
-            return nullptr;
-        return Row(y, 0);
+        return f.format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+               f.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
     }
+    BYTE* Bgra8Row(LONG y) override { return IsBgra8() ? Row(y, 0) : nullptr; }
     bool KnownTransparent() const override { return bitmap_->KnownTransparent(); }
     void MarkTransparent() override { bitmap_->MarkTransparent(); }
 
@@ -399,7 +399,7 @@ void CDeviceContext::Paint(const RectL& wanted, const RowFn& shade, const RowFn*
 }
 
 Surface* CDeviceContext::FastTarget() {
-    if (!layers_.empty() || !targetSurface_ || !FastPathsEnabled() || !targetSurface_->Bgra8Row(0))
+    if (!layers_.empty() || !targetSurface_ || !FastPathsEnabled() || !targetSurface_->IsBgra8())
         return nullptr;
     return targetSurface_.get();
 }
@@ -747,11 +747,12 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
         const UINT32 bpp = BytesPerPixel(f.format);
         const float k = std::clamp(opacity, 0.f, 1.f);
         Surface* fast = FastTarget();
+        // Read before any access to the rows, which forgets it.
+        const bool overNothing = fast && fast->KnownTransparent();
         if (fast && f.format == DXGI_FORMAT_B8G8R8A8_UNORM && rows->Pixels() != fast->Bgra8Row(0)) {
             if (area.Empty())
                 return;
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
-            const bool overNothing = fast->KnownTransparent();
             ForRows(area.t, area.b, [&](LONG y) {
                 OverBgra8(rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
                               std::size_t(area.l - ix) * 4,
@@ -889,18 +890,23 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
                                                   (2 * omp_get_max_threads()));
     const LONG chunks = (area.Height() + chunkRows - 1) / chunkRows;
     std::vector<char> streamed(std::size_t(chunks), 0);
-    const bool overNothing = fast->KnownTransparent();
+    // Over transparent black, source-over stores the source as it is.
+    const bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY || fast->KnownTransparent();
 #pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
     for (LONG i = 0; i < chunks; ++i) {
         const RectL part{area.l - ix, area.t + i * chunkRows - iy, area.r - ix,
                          std::min(area.b, area.t + (i + 1) * chunkRows) - iy};
-        streamed[std::size_t(i)] = src.RenderRows(part, [&](LONG y, const float* row) {
+        RowSink sink;
+        sink.rows = [&](LONG y, const float* row) {
             BYTE* out = fast->Bgra8Row(y + iy) + 4 * std::size_t(area.l);
-            if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY || overNothing)
+            if (copy)
                 StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row, area.Width(), out);
             else
                 OverStoreBgra8(row, out, area.Width());
-        });
+        };
+        if (copy)
+            sink.bytes = [&](LONG y) { return fast->Bgra8Row(y + iy) + 4 * std::size_t(area.l); };
+        streamed[std::size_t(i)] = src.RenderRows(part, sink);
     }
     // A source refuses a chunk before producing any of its rows.
     for (LONG i = 0; i < chunks; ++i)

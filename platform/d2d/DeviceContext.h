@@ -33,6 +33,7 @@ public:
     virtual void Load(LONG y, LONG x0, LONG count, float* out) = 0;
     virtual void Store(LONG y, LONG x0, LONG count, const float* in) = 0;
     // Pixel 0 of row y when the surface is 8-bit premultiplied BGRA, for the fused row paths.
+    virtual bool IsBgra8() const { return false; }
     virtual BYTE* Bgra8Row(LONG) { return nullptr; }
     // Whether every pixel is known to be transparent black (see IRfBitmap::KnownTransparent).
     virtual bool KnownTransparent() const { return false; }
@@ -132,6 +133,7 @@ private:
                         FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                         D2D1_COMPOSITE_MODE compositeMode);
     // The target's 8-bit rows when the fused 8-bit paths may draw into them (no layer open).
+    // Finding it does not touch the pixels, so KnownTransparent() can be asked afterwards.
     Surface* FastTarget();
     // Rows of pixels (placed at offset ix, iy) drawn into part of the current surface.
     void PaintImageRows(const RectL& part, const FloatImage& pixels, LONG ix, LONG iy,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
@@ -633,19 +634,25 @@ RF_AVX512 void FixedTapsAvx512(const UINT16* first, const UINT16* w, std::size_t
     }
 }
 
+RF_AVX512 inline void StoreFixedAsBytes(__m512i v, BYTE* o, __mmask32 lanes) {
+    const __m512i rounded = _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_set1_epi16(128)), 8);
+    _mm256_mask_storeu_epi8(o, lanes, _mm512_cvtepi16_epi8(rounded));
+}
 RF_AVX512 inline void StoreFixedAsFloat(__m512i v, float* o, __mmask32 lanes) {
     const __m512 scale = _mm512_set1_ps(1.f / 65280.f);
     const __m512 lo =
         _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(v))), scale);
     const __m512 hi = _mm512_mul_ps(
         _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(v, 1))), scale);
-    _mm512_mask_storeu_ps(o, __mmask16(lanes), lo);
-    _mm512_mask_storeu_ps(o + 16, __mmask16(lanes >> 16), hi);
+    // BGRA to RGBA, one pixel per 128-bit lane.
+    _mm512_mask_storeu_ps(o, __mmask16(lanes), _mm512_permute_ps(lo, _MM_SHUFFLE(3, 0, 1, 2)));
+    _mm512_mask_storeu_ps(o + 16, __mmask16(lanes >> 16),
+                          _mm512_permute_ps(hi, _MM_SHUFFLE(3, 0, 1, 2)));
 }
 
-template <int kCount>
+template <int kCount, class Out>
 RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::size_t taps,
-                               float* const* o, std::size_t m) {
+                               Out* const* o, std::size_t m) {
     const __m512i bias = _mm512_set1_epi16(short(taps / 2));
     for (std::size_t q = 0; q < m; q += 64) {
         const std::size_t left = m - q;
@@ -669,9 +676,15 @@ RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::
             }
         }
         for (int j = 0; j < kCount; ++j) {
-            StoreFixedAsFloat(acc[j][0], o[j] + q, lanes0);
-            if (lanes1)
-                StoreFixedAsFloat(acc[j][1], o[j] + q + 32, lanes1);
+            if constexpr (std::is_same_v<Out, BYTE>) {
+                StoreFixedAsBytes(acc[j][0], o[j] + q, lanes0);
+                if (lanes1)
+                    StoreFixedAsBytes(acc[j][1], o[j] + q + 32, lanes1);
+            } else {
+                StoreFixedAsFloat(acc[j][0], o[j] + q, lanes0);
+                if (lanes1)
+                    StoreFixedAsFloat(acc[j][1], o[j] + q + 32, lanes1);
+            }
         }
     }
 }
@@ -775,6 +788,16 @@ RF_AVX2 std::size_t Rows4Avx2(const float* const* rows, const float* w, std::siz
                               float* const* o, std::size_t m) {
     return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
 }
+template <class Out>
+RF_AVX512 void FixedRowsAvx512Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                                  Out* const* o, std::size_t m, int count) {
+    if (count == 4) {
+        FixedRowsAvx512<4>(rows, w, taps, o, m);
+        return;
+    }
+    for (int j = 0; j < count; ++j)
+        FixedRowsAvx512<1>(rows + j, w, taps, o + j, m);
+}
 bool HasAvx512() {
     static const bool has = __builtin_cpu_supports("avx512f");
     return has;
@@ -853,12 +876,8 @@ std::vector<UINT16> FixedWeights(const std::vector<float>& w) {
 }
 
 void WidenBgra8(const BYTE* src, LONG count, UINT16* out) {
-    for (LONG i = 0; i < count; ++i) {
-        out[4 * i + 0] = UINT16(src[4 * i + 2] << 8);
-        out[4 * i + 1] = UINT16(src[4 * i + 1] << 8);
-        out[4 * i + 2] = UINT16(src[4 * i + 0] << 8);
-        out[4 * i + 3] = UINT16(src[4 * i + 3] << 8);
-    }
+    for (LONG i = 0; i < count * 4; ++i)
+        out[i] = UINT16(src[i] << 8);
 }
 
 void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m) {
@@ -880,12 +899,7 @@ void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t ta
                       std::size_t m, int count) {
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive()) {
-        if (count == 4) {
-            FixedRowsAvx512<4>(rows, w, taps, o, m);
-        } else {
-            for (int j = 0; j < count; ++j)
-                FixedRowsAvx512<1>(rows + j, w, taps, o + j, m);
-        }
+        FixedRowsAvx512Any(rows, w, taps, o, m, count);
         return;
     }
 #endif
@@ -894,7 +908,26 @@ void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t ta
             UINT16 acc = UINT16(taps / 2);
             for (std::size_t k = 0; k < taps; ++k)
                 acc = UINT16(acc + ((std::uint32_t(rows[std::size_t(j) + k][q]) * w[k]) >> 16));
-            o[j][q] = acc * (1.f / 65280.f);
+            // BGRA to RGBA.
+            const std::size_t c = q % 4;
+            o[j][q - c + (c == 3 ? 3 : 2 - c)] = acc * (1.f / 65280.f);
+        }
+}
+
+void FixedRowsToBgra8(const UINT16* const* rows, const UINT16* w, std::size_t taps, BYTE* const* o,
+                      std::size_t m, int count) {
+#if defined(RF_HAVE_X86)
+    if (FixedBlurActive()) {
+        FixedRowsAvx512Any(rows, w, taps, o, m, count);
+        return;
+    }
+#endif
+    for (int j = 0; j < count; ++j)
+        for (std::size_t q = 0; q < m; ++q) {
+            UINT16 acc = UINT16(taps / 2);
+            for (std::size_t k = 0; k < taps; ++k)
+                acc = UINT16(acc + ((std::uint32_t(rows[std::size_t(j) + k][q]) * w[k]) >> 16));
+            o[j][q] = BYTE((acc + 128u) >> 8);
         }
 }
 

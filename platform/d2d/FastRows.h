@@ -80,12 +80,15 @@ void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, f
 bool FixedBlurActive();
 // The taps as 16-bit fractions of 65536, their sum at most 65536.
 std::vector<UINT16> FixedWeights(const std::vector<float>& w);
-// count 8-bit premultiplied BGRA pixels widened to RGBA in 8.8 fixed point.
+// count 8-bit premultiplied BGRA pixels widened to 8.8 fixed point (still BGRA).
 void WidenBgra8(const BYTE* src, LONG count, UINT16* out);
 // o[q] = sum over k of w[k] * first[q + 4k] (one row along x), m values.
 void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m);
-// count (1 to 4) output rows: o[j][q] = sum over k of w[k] * rows[j + k][q], as floats in [0, 1].
+// count (1 to 4) output rows: o[j][q] = sum over k of w[k] * rows[j + k][q], as float RGBA
+// pixels in [0, 1], or as 8-bit BGRA bytes (rounded to the nearest).
 void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,
+                      std::size_t m, int count);
+void FixedRowsToBgra8(const UINT16* const* rows, const UINT16* w, std::size_t taps, BYTE* const* o,
                       std::size_t m, int count);
 
 } // namespace rfd2d

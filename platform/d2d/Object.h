@@ -55,7 +55,12 @@ HRESULT QueryFor(Self* self, REFIID iid, void** out) {
 }
 
 struct IRfBitmap;
-using RowSink = std::function<void(LONG y, const float* row)>;
+// Where streamed rows go: as float RGBA rows to rows(), or, when bytes is set, as 8-bit BGRA
+// written over the row it answers (pixel area.l first), for producers with 8-bit results.
+struct RowSink {
+    std::function<void(LONG y, const float* row)> rows;
+    std::function<BYTE*(LONG y)> bytes;
+};
 
 // An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps.
 struct Combined8 {
