@@ -189,6 +189,11 @@ void DoubleClick(Button button, POINT screen, DWORD time) {
     ReleaseMouse(button, screen, time + 110);
 }
 
+void DeactivateApplication() {
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+}
+
 void TurnWheel(POINT screen, int delta) {
     const QPoint global(screen.x, screen.y);
     QWidget* target = TrackPointer(global);

@@ -24,6 +24,8 @@ void ReleaseMouse(Button button, POINT screen, DWORD time = 0);
 // A double click as the window system reports it: press, release, press, release.
 void DoubleClick(Button button, POINT screen, DWORD time = 0);
 void TurnWheel(POINT screen, int delta);
+// The program loses the focus to another one.
+void DeactivateApplication();
 // Keys go to the focus window. text is what the key types (WM_CHAR), if anything.
 void PressKey(UINT virtualKey, const wchar_t* text = nullptr, bool autoRepeat = false);
 void ReleaseKey(UINT virtualKey);
