@@ -411,6 +411,19 @@ HWND GetCapture();
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
+// The program's windows are the only ones it sees: the foreground window is its active one.
+// Setting it raises the top-level window and gives it the focus, unless the focus is in it
+// already; FALSE for a destroyed window.
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+// The previously active window.
+HWND SetActiveWindow(HWND hwnd);
+// Every window lives on the main thread, so input is always shared: TRUE.
+BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAttach);
+// The main thread's id, and the process id in *processId; 0 for a destroyed window.
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
+// The window system's beep.
+BOOL MessageBeep(UINT type);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR id);

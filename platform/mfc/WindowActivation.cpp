@@ -1,0 +1,53 @@
+#include "platform/mfc/WinUser.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/MessagePump.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
+#include "platform/mfc/detail/WndWidget.h"
+
+#include <QApplication>
+#include <unistd.h>
+
+using namespace rf::mfc::detail;
+
+HWND GetForegroundWindow() {
+    return GetActiveWindow();
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    CWnd* top = wnd ? wnd->GetTopLevelParent() : nullptr;
+    if (!top)
+        return FALSE;
+    if (QWidget* widget = WndAccess::State(top).widget) {
+        widget->raise();
+        widget->activateWindow();
+    }
+    if (GetActiveWindow() != top->GetSafeHwnd())
+        top->SetFocus();
+    return IsWindow(hwnd);
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    const HWND previous = GetActiveWindow();
+    if (!SetForegroundWindow(hwnd))
+        return nullptr;
+    return previous;
+}
+
+BOOL AttachThreadInput(DWORD, DWORD, BOOL) {
+    return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+    if (!IsWindow(hwnd))
+        return 0;
+    if (processId)
+        *processId = static_cast<DWORD>(getpid());
+    return MainThreadId();
+}
+
+BOOL MessageBeep(UINT) {
+    QApplication::beep();
+    return TRUE;
+}
