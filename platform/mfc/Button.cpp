@@ -107,13 +107,34 @@ void CButton::Paint() {
         if (m_check == BST_CHECKED)
             dc.FillSolidRect(box.left + 3, box.top + 3, 7, 7, GetSysColor(COLOR_WINDOWTEXT));
         rc.left += 17;
-        dc.DrawText(text, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        DrawLabel(dc, text, rc, DT_LEFT);
         return;
     }
-    if (type != BS_GROUPBOX)
-        dc.FillSolidRect(&rc, GetSysColor(m_pushed ? COLOR_BTNSHADOW : COLOR_BTNFACE));
-    dc.DrawText(text, &rc,
-                (type == BS_GROUPBOX ? DT_LEFT | DT_TOP : DT_CENTER | DT_VCENTER) | DT_SINGLELINE);
+    if (type == BS_GROUPBOX) {
+        dc.DrawText(text, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
+        return;
+    }
+    dc.FillSolidRect(&rc, GetSysColor(m_pushed ? COLOR_BTNSHADOW : COLOR_BTNFACE));
+    DrawLabel(dc, text, rc, DT_CENTER);
+}
+
+void CButton::DrawLabel(CDC& dc, const CString& text, const CRect& rc, UINT defaultAlign) {
+    const DWORD style = GetStyle();
+    const DWORD align = style & BS_CENTER;
+    const UINT horizontal = align == BS_CENTER  ? DT_CENTER
+                            : align == BS_LEFT  ? DT_LEFT
+                            : align == BS_RIGHT ? DT_RIGHT
+                                                : defaultAlign;
+    if (!(style & BS_MULTILINE)) {
+        CRect line = rc;
+        dc.DrawText(text, &line, horizontal | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    // Wrapped lines, the block centred vertically.
+    CRect block = rc;
+    dc.DrawText(text, &block, horizontal | DT_WORDBREAK | DT_CALCRECT);
+    CRect lines(rc.left, rc.top + (rc.Height() - block.Height()) / 2, rc.right, rc.bottom);
+    dc.DrawText(text, &lines, horizontal | DT_WORDBREAK);
 }
 
 LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,6 +6,8 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 
+class CDC;
+
 class CButton : public CWnd {
 public:
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -26,6 +28,9 @@ public:
 
 private:
     void Paint();
+    // The caption, placed by BS_LEFT, BS_RIGHT or BS_CENTER (else defaultAlign) and wrapped with
+    // BS_MULTILINE.
+    void DrawLabel(CDC& dc, const CString& text, const CRect& rc, UINT defaultAlign);
     void UncheckGroupSiblings();
 
     int m_check = BST_UNCHECKED;

@@ -71,6 +71,7 @@ constexpr DWORD BS_TYPEMASK = 0xF;
 constexpr DWORD BS_LEFT = 0x100;
 constexpr DWORD BS_RIGHT = 0x200;
 constexpr DWORD BS_CENTER = 0x300;
+constexpr DWORD BS_MULTILINE = 0x2000;
 
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;

@@ -35,7 +35,8 @@ void RegisterControlClasses() {
         for (const wchar_t* name : kControlClasses) {
             WNDCLASS wc{};
             wc.style = CS_DBLCLKS;
-            wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            // Text fields show the text cursor, as the system's edit class does.
+            wc.hCursor = LoadCursor(nullptr, std::wstring(name) == L"Edit" ? IDC_IBEAM : IDC_ARROW);
             wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
             wc.lpszClassName = name;
             RegisterClass(&wc);

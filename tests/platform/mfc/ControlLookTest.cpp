@@ -278,3 +278,63 @@ TEST_F(ControlLookTest, TheDroppedListIsAtLeastTheDroppedWidthAndNeverNarrowerTh
     EXPECT_EQ(list.Width(), 240);
     combo.ShowDropDown(FALSE);
 }
+
+TEST_F(ControlLookTest, AButtonPlacesItsCaptionByItsAlignmentAndWrapsItWhenMultiLine) {
+    parent.colour = false;
+    const DWORD face = Argb(GetSysColor(COLOR_BTNFACE));
+    // The columns (or rows) of the client area where the caption left ink.
+    auto inkSpan = [&](CWnd& wnd, bool columns) {
+        CRect rc;
+        wnd.GetClientRect(&rc);
+        int first = -1, last = -1;
+        const int outer = columns ? rc.Width() : rc.Height();
+        const int inner = columns ? rc.Height() : rc.Width();
+        for (int a = 0; a < outer; ++a)
+            for (int b = 0; b < inner; ++b)
+                if (test::WindowPixel(wnd, columns ? a : b, columns ? b : a) != face) {
+                    first = first < 0 ? a : first;
+                    last = a;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    struct Case {
+        const char* name;
+        DWORD align;
+        int inkFrom, inkTo; // the caption's ink must lie within these columns of 200
+    } cases[] = {
+        {"left", BS_LEFT, 0, 60},
+        {"centred (the default)", 0, 70, 130},
+        {"right", BS_RIGHT, 140, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CButton button;
+        ASSERT_TRUE(button.Create(L"Go on", WS_CHILD | WS_VISIBLE | c.align, RECT{0, 0, 200, 40},
+                                  &parent, 1));
+        const auto [from, to] = inkSpan(button, true);
+        EXPECT_GE(from, c.inkFrom);
+        EXPECT_LE(to, c.inkTo);
+        EXPECT_LT(from, to);
+    }
+    CButton single, wrapped;
+    const wchar_t* caption = L"one two three four five six";
+    ASSERT_TRUE(single.Create(caption, WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 90}, &parent, 2));
+    ASSERT_TRUE(wrapped.Create(caption, WS_CHILD | WS_VISIBLE | BS_MULTILINE, RECT{70, 0, 130, 90},
+                               &parent, 3));
+    const auto [top1, bottom1] = inkSpan(single, false);
+    const auto [top2, bottom2] = inkSpan(wrapped, false);
+    // Wrapped, the caption takes several lines, centred in the 90-pixel height.
+    EXPECT_GT(bottom2 - top2, 2 * (bottom1 - top1));
+    EXPECT_NEAR((top2 + bottom2) / 2, 45, 8);
+}
+
+TEST_F(ControlLookTest, TextFieldsShowTheTextCursor) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, kControlRect, &parent, 1));
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(nullptr, L"Edit", &wc));
+    EXPECT_EQ(wc.hCursor, LoadCursor(nullptr, IDC_IBEAM));
+    ASSERT_TRUE(GetClassInfo(nullptr, L"Button", &wc));
+    EXPECT_EQ(wc.hCursor, LoadCursor(nullptr, IDC_ARROW));
+}
