@@ -634,6 +634,15 @@ RF_AVX512 void FixedTapsAvx512(const UINT16* first, const UINT16* w, std::size_t
     }
 }
 
+RF_AVX512 LONG WidenAvx512(const BYTE* src, LONG n, UINT16* out) {
+    LONG i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm512_storeu_si512(out + i, _mm512_slli_epi16(_mm512_cvtepu8_epi16(b), 8));
+    }
+    return i;
+}
+
 RF_AVX512 inline void StoreFixedAsBytes(__m512i v, BYTE* o, __mmask32 lanes) {
     const __m512i rounded = _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_set1_epi16(128)), 8);
     _mm256_mask_storeu_epi8(o, lanes, _mm512_cvtepi16_epi8(rounded));
@@ -876,7 +885,12 @@ std::vector<UINT16> FixedWeights(const std::vector<float>& w) {
 }
 
 void WidenBgra8(const BYTE* src, LONG count, UINT16* out) {
-    for (LONG i = 0; i < count * 4; ++i)
+    LONG i = 0;
+#if defined(RF_HAVE_X86)
+    if (FixedBlurActive())
+        i = WidenAvx512(src, count * 4, out);
+#endif
+    for (; i < count * 4; ++i)
         out[i] = UINT16(src[i] << 8);
 }
 
