@@ -89,10 +89,9 @@ void OverGeneral(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count) {
     }
 }
 
+// The blend effect's mode for a combination other than source-over.
 D2D1_BLEND_MODE BlendModeOf(Combine8 op) {
     switch (op) {
-    case Combine8::Screen:
-        return D2D1_BLEND_MODE_SCREEN;
     case Combine8::Multiply:
         return D2D1_BLEND_MODE_MULTIPLY;
     case Combine8::Darken:
@@ -101,9 +100,11 @@ D2D1_BLEND_MODE BlendModeOf(Combine8 op) {
         return D2D1_BLEND_MODE_LIGHTEN;
     case Combine8::Exclusion:
         return D2D1_BLEND_MODE_EXCLUSION;
-    default:
-        return D2D1_BLEND_MODE_SCREEN;
+    case Combine8::Screen:
+    case Combine8::SourceOver:
+        break;
     }
+    return D2D1_BLEND_MODE_SCREEN;
 }
 
 void CombineGeneral(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
