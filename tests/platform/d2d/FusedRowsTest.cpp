@@ -221,7 +221,7 @@ TEST_F(FusedDrawTest, DrawBitmapGivesTheSameBytesOnTheFusedAndTheGeneralPath) {
 
 // The layer renderer's combinations: two full bitmaps through a composite or blend effect drawn
 // with source-copy, and a blurred bitmap drawn over a target, at whole-pixel offsets and clipped.
-TEST_F(FusedDrawTest, CombinationsAndBlursGiveTheSameBytesOnTheFusedAndTheGeneralPath) {
+TEST_F(FusedDrawTest, CombinationsGiveTheGeneralBytesAndBlursStayWithinAStepOfThem) {
     constexpr UINT32 kW = 41, kH = 150; // taller than a band, odd width
     const auto lower = Premultiplied(std::size_t(kW) * kH, 21);
     const auto upper = Premultiplied(std::size_t(kW) * kH, 22);
