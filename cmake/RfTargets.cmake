@@ -1,8 +1,17 @@
+# rf_apply_sanitizer(<target>): compiles and links the target with RF_SANITIZE, when set.
+function(rf_apply_sanitizer target)
+  if(RF_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${RF_SANITIZE} -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=${RF_SANITIZE})
+  endif()
+endfunction()
+
 # rf_add_library(<name> <sources...>): the static library of one folder.
 # Include paths are rooted at the repository, so code includes "platform/win/String.h".
 function(rf_add_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  rf_apply_sanitizer(${name})
 endfunction()
 
 # rf_add_test(<name> SOURCES <files...> LIBS <libraries...>): one GoogleTest program,
@@ -11,6 +20,7 @@ function(rf_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  rf_apply_sanitizer(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
