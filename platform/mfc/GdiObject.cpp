@@ -6,6 +6,7 @@
 #include "platform/win/NoDestructor.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,9 @@ QFont FontFromLogFont(const LOGFONTW& lf) {
         font.setPixelSize(-height);
     } else {
         font.setPixelSize(height);
+        // Without an application (model code in tests) there are no face metrics to ask.
+        if (!qGuiApp)
+            return font;
         const int cell = QFontMetrics(font).ascent() + QFontMetrics(font).descent();
         if (cell > 0 && cell != height) {
             const int em = std::max(1, static_cast<int>(std::lround(1.0 * height * height / cell)));
