@@ -1,5 +1,6 @@
-// CCmdUI: one command's user-interface element (here, a menu item) asked by the update-UI
-// handlers whether it is enabled, checked or how it reads. Main thread only.
+// CCmdUI: one command's user-interface element (a menu item, or a control of a dialog or bar)
+// asked by the update-UI handlers whether it is enabled, checked or how it reads. Main thread
+// only.
 #pragma once
 
 #include "platform/mfc/Menu.h"
@@ -22,6 +23,7 @@ public:
     UINT m_nID = 0;
     UINT m_nIndex = 0; // the item's position in m_pMenu
     CMenu* m_pMenu = nullptr;
+    CWnd* m_pOther = nullptr; // the control, when the element is one
     UINT m_nIndexMax = 0;
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;

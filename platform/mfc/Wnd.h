@@ -94,6 +94,9 @@ public:
     // extra the AFX_NOTIFY) and calls it; TRUE when one was found. With handlerInfo non-null it
     // only tells whether there is one.
     virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo);
+    // Runs the update-UI handlers for every child control by its id: this window's own, then the
+    // target's route; with disableIfNoHandler, push buttons nobody answers for are disabled.
+    void UpdateDialogControls(CWnd* target, BOOL disableIfNoHandler);
 
     // --- relations ------------------------------------------------------------------------------
     CWnd* GetParent() const;

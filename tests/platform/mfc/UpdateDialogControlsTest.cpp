@@ -1,0 +1,70 @@
+#include "platform/mfc/Button.h"
+#include "platform/mfc/CmdUI.h"
+#include "platform/mfc/Static.h"
+#include "tests/platform/mfc/Harness.h"
+#include "tests/platform/mfc/RecordingWnd.h"
+
+using namespace rf::mfc;
+
+namespace {
+
+constexpr UINT kApply = 31;   // the bar answers for it itself
+constexpr UINT kLoop = 32;    // the target checks it
+constexpr UINT kCaption = 33; // the target words it
+constexpr UINT kOrphan = 34;  // a push button nobody answers for
+constexpr UINT kOption = 35;  // an automatic check box nobody answers for
+
+class Bar : public RecordingWnd {
+protected:
+    void OnUpdateApply(CCmdUI* ui) { ui->Enable(FALSE); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Bar, RecordingWnd)
+ON_UPDATE_COMMAND_UI(kApply, OnUpdateApply)
+END_MESSAGE_MAP()
+
+class Target : public RecordingWnd {
+protected:
+    void OnUpdateLoop(CCmdUI* ui) { ui->SetCheck(1); }
+    void OnUpdateCaption(CCmdUI* ui) { ui->SetText(L"3 clips"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Target, RecordingWnd)
+ON_UPDATE_COMMAND_UI(kLoop, OnUpdateLoop)
+ON_UPDATE_COMMAND_UI(kCaption, OnUpdateCaption)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(WindowTest, UpdateDialogControlsAsksTheBarThenTheTargetForEachControl) {
+    Target target;
+    ASSERT_TRUE(target.CreatePopup(RECT{100, 100, 400, 300}));
+    Bar bar;
+    ASSERT_TRUE(bar.Create(nullptr, L"bar", WS_VISIBLE, RECT{0, 0, 300, 200}, &target, 30));
+    CButton apply, loop, orphan, option;
+    CStatic caption;
+    ASSERT_TRUE(apply.Create(L"Apply", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 20}, &bar, kApply));
+    ASSERT_TRUE(loop.Create(L"Loop", WS_CHILD | WS_VISIBLE | BS_CHECKBOX, RECT{0, 30, 60, 50}, &bar,
+                            kLoop));
+    ASSERT_TRUE(caption.Create(L"", WS_CHILD | WS_VISIBLE, RECT{0, 60, 60, 80}, &bar, kCaption));
+    ASSERT_TRUE(
+        orphan.Create(L"Orphan", WS_CHILD | WS_VISIBLE, RECT{0, 90, 60, 110}, &bar, kOrphan));
+    ASSERT_TRUE(option.Create(L"Option", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                              RECT{0, 120, 60, 140}, &bar, kOption));
+
+    bar.UpdateDialogControls(&target, TRUE);
+    EXPECT_FALSE(apply.IsWindowEnabled());
+    EXPECT_EQ(loop.GetCheck(), BST_CHECKED);
+    CString text;
+    caption.GetWindowText(text);
+    EXPECT_EQ(text, CString(L"3 clips"));
+    EXPECT_FALSE(orphan.IsWindowEnabled());
+    EXPECT_TRUE(option.IsWindowEnabled());
+
+    // Without disableIfNoHandler the orphan is left as it is.
+    orphan.EnableWindow(TRUE);
+    bar.UpdateDialogControls(&target, FALSE);
+    EXPECT_TRUE(orphan.IsWindowEnabled());
+}
