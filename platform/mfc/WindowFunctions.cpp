@@ -481,6 +481,10 @@ namespace {
 
 HDC WindowDc(HWND hwnd, DcKind kind) {
     if (!hwnd) {
+        // No screen before the application exists (a model used from a worker or a test):
+        // callers then take their defaults, as on a system without a display.
+        if (!qApp)
+            return nullptr;
         auto screen = NewDcData(DcKind::Screen);
         return AddDc(std::move(screen));
     }
