@@ -139,3 +139,12 @@ int AfxWinMain(int argc, char** argv) {
     AfxWinTerm();
     return code;
 }
+
+HINSTANCE AfxGetInstanceHandle() {
+    static char program;
+    return reinterpret_cast<HINSTANCE>(&program);
+}
+
+HINSTANCE AfxGetResourceHandle() {
+    return AfxGetInstanceHandle();
+}

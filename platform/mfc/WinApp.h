@@ -43,6 +43,10 @@ public:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
+// The program's module handle: one non-null value that stands for the program and its
+// resources wherever an instance is asked for.
+HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetResourceHandle();
 // Starts the window system on the main thread: the program's font rules, then the
 // application, with numbers in the "C" locale. FALSE when no display can be opened.
 BOOL AfxWinInit(int argc, char** argv);

@@ -1,6 +1,7 @@
 // CWnd's dispatch of the standard messages to its handlers, and the default window procedure.
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/MessagePump.h"
@@ -28,13 +29,6 @@ UINT RepeatCount(LPARAM lp) {
 UINT KeyFlagsOf(LPARAM lp) {
     return static_cast<UINT>((static_cast<DWORD_PTR>(lp) >> 16) & 0xFFFF);
 }
-
-constexpr WPARAM SC_SIZE = 0xF000;
-constexpr WPARAM SC_MOVE = 0xF010;
-constexpr WPARAM SC_MINIMIZE = 0xF020;
-constexpr WPARAM SC_MAXIMIZE = 0xF030;
-constexpr WPARAM SC_CLOSE = 0xF060;
-constexpr WPARAM SC_RESTORE = 0xF120;
 
 // The frame a window gets from its styles when it does not answer WM_NCCALCSIZE itself.
 RECT DefaultClient(DWORD style, DWORD exStyle, RECT rc) {
