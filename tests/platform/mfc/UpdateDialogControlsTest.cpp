@@ -1,5 +1,7 @@
 #include "platform/mfc/Button.h"
 #include "platform/mfc/CmdUI.h"
+#include "platform/mfc/ControlBar.h"
+#include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/Static.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
@@ -67,4 +69,40 @@ TEST_F(WindowTest, UpdateDialogControlsAsksTheBarThenTheTargetForEachControl) {
     orphan.EnableWindow(TRUE);
     bar.UpdateDialogControls(&target, FALSE);
     EXPECT_TRUE(orphan.IsWindowEnabled());
+}
+
+namespace {
+
+// A bar that brings its controls up to date from its frame, as option panes do.
+class PaneBar : public CControlBar {
+public:
+    CFrameWnd* askedWith = nullptr;
+    int asked = 0;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override {
+        askedWith = target;
+        ++asked;
+        UpdateDialogControls(target, disableIfNoHandler);
+    }
+    CSize CalcFixedLayout(BOOL, BOOL) override { return CSize(304, 125); }
+};
+
+} // namespace
+
+TEST_F(WindowTest, AControlBarUpdatesItsControlsWhenTheIdleUpdateComes) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}));
+    PaneBar bar;
+    ASSERT_TRUE(bar.Create(nullptr, L"bar", WS_VISIBLE, RECT{0, 0, 300, 100}, frame, 40));
+    bar.SetBarStyle(CBRS_BORDER_3D | CBRS_BORDER_RIGHT);
+    EXPECT_EQ(bar.GetBarStyle(), 0x1400u);
+    CButton orphan;
+    ASSERT_TRUE(orphan.Create(L"Orphan", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 20}, &bar, 41));
+    bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    EXPECT_EQ(bar.asked, 1);
+    EXPECT_EQ(bar.askedWith, frame);
+    EXPECT_FALSE(orphan.IsWindowEnabled());
+    EXPECT_EQ(bar.CalcFixedLayout(FALSE, TRUE), CSize(304, 125));
+    orphan.DestroyWindow();
+    bar.DestroyWindow();
+    frame->DestroyWindow();
 }
