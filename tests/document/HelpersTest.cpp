@@ -160,12 +160,40 @@ TEST(WideToUtf8, CountsTheTerminatorAndFillsTheText) {
 } // namespace
 
 #include "document/TipWindowText.h"
+#include "platform/mfc/TestSupport.h"
+#include "platform/mfc/TipWindow.h"
 
 namespace {
 
 TEST(TipWindowText, LanguageLineBreaksBecomeRealOnesAndReturnsGo) {
     EXPECT_EQ(MakeTipWindowBody(L"First\\nSecond\r\nThird"), CString(L"First\nSecond\nThird"));
     EXPECT_EQ(MakeTipWindowBody(L"C:\\data\\"), CString(L"C:\\data\\"));
+}
+
+// A second request while the first still waits for its delay replaces it: the window is hidden
+// first, so the new texts show at the new point after the new delay.
+TEST(TipWindowText, ANewRequestReplacesAPendingOneWithItsTextsAndTimes) {
+    rf::mfc::test::EnsureApplication();
+    rf::mfc::test::UseManualClock(true);
+    CTipWindow tip;
+    ASSERT_TRUE(tip.Create(nullptr));
+    ShowTipWindowText(&tip, POINT{40, 50}, L"Old", L"", 1000, 5000, 0);
+    ShowTipWindowText(&tip, POINT{60, 70}, L"Drop here\\nto add", L"Track", 300, 5000, 1);
+    EXPECT_EQ(tip.GetTitle(), CString(L"Track"));
+    EXPECT_EQ(tip.GetText(), CString(L"Drop here\nto add"));
+    rf::mfc::test::AdvanceClock(299);
+    EXPECT_FALSE(tip.IsWindowVisible());
+    rf::mfc::test::AdvanceClock(1);
+    ASSERT_TRUE(tip.IsWindowVisible());
+    CRect shown;
+    tip.GetWindowRect(&shown);
+    EXPECT_EQ(shown.TopLeft(), CPoint(60, 70));
+    HideTipWindowText(&tip);
+    EXPECT_FALSE(tip.IsWindowVisible());
+    // Without a window both calls do nothing.
+    ShowTipWindowText(nullptr, POINT{0, 0}, L"x", L"y", 0, 0, 0);
+    HideTipWindowText(nullptr);
+    rf::mfc::test::UseManualClock(false);
 }
 
 } // namespace
