@@ -643,6 +643,22 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         });
         return;
     }
+    auto insideSource = [&](float sx, float sy) {
+        return sx >= srcRect.left && sx < srcRect.right && sy >= srcRect.top && sy < srcRect.bottom;
+    };
+    // One source position of the float path, transparent outside the source rectangle.
+    auto sampleFloat = [&](float sx, float sy, float* o) {
+        if (!insideSource(sx, sy)) {
+            o[0] = o[1] = o[2] = o[3] = 0.f;
+            return;
+        }
+        if (bilinear)
+            BilinearAt(pixels, reach, sx, sy, o);
+        else
+            sample(pixels, reach, sx, sy, o);
+        for (int c = 0; c < 4; ++c)
+            o[c] *= k;
+    };
     auto shade = [&](LONG y, LONG x0, LONG x1, float* out) {
         // Affine maps place every pixel centre directly (the fused rows place them the same way).
         if (affine) {
@@ -658,17 +674,7 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
                 }
                 float sx, sy;
                 AffinePosition(t, x, y, &sx, &sy);
-                if (!(sx >= srcRect.left && sx < srcRect.right && sy >= srcRect.top &&
-                      sy < srcRect.bottom)) {
-                    o[0] = o[1] = o[2] = o[3] = 0.f;
-                    continue;
-                }
-                if (bilinear)
-                    BilinearAt(pixels, reach, sx, sy, o);
-                else
-                    sample(pixels, reach, sx, sy, o);
-                for (int c = 0; c < 4; ++c)
-                    o[c] *= k;
+                sampleFloat(sx, sy, o);
             }
             return;
         }
@@ -684,21 +690,10 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
             }
             const double iw = 1.0 / w;
             const float sx = float(u * iw), sy = float(v * iw);
-            if (!(sx >= srcRect.left && sx < srcRect.right && sy >= srcRect.top &&
-                  sy < srcRect.bottom)) {
-                o[0] = o[1] = o[2] = o[3] = 0.f;
-                continue;
-            }
-            if (direct8) {
+            if (direct8 && insideSource(sx, sy))
                 BilinearAt8(base8, pitch8, opaque8, reach, sx, sy, k, o);
-                continue;
-            }
-            if (bilinear)
-                BilinearAt(pixels, reach, sx, sy, o);
             else
-                sample(pixels, reach, sx, sy, o);
-            for (int c = 0; c < 4; ++c)
-                o[c] *= k;
+                sampleFloat(sx, sy, o);
         }
     };
     Paint(area, shade, nullptr, compositeMode);
