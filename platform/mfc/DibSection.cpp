@@ -130,12 +130,16 @@ HBITMAP CreateDibLayoutSection(const BITMAPINFO* info, void** bits) {
     s->colors.assign(info->bmiColors, info->bmiColors + count);
     s->header.biClrUsed = h.biClrUsed == 0 ? 0 : static_cast<DWORD>(count);
     s->bitsPixel = static_cast<WORD>(bpp);
-    s->dibSection = true;
-    RefreshDibSectionImage(*s);
-    if (s->image.isNull())
+    return AddDibSection(std::move(s), bits);
+}
+
+HBITMAP AddDibSection(std::unique_ptr<DibSectionData> section, void** bits) {
+    section->dibSection = true;
+    RefreshDibSectionImage(*section);
+    if (section->image.isNull())
         return nullptr;
-    void* memory = s->bits.get();
-    HBITMAP handle = static_cast<HBITMAP>(AddGdiObject(std::move(s)));
+    void* memory = section->bits.get();
+    HBITMAP handle = static_cast<HBITMAP>(AddGdiObject(std::move(section)));
     if (handle && bits)
         *bits = memory;
     return handle;

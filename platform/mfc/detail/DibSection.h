@@ -26,5 +26,9 @@ int FillDibSection(const BitmapData& bitmap, int size, void* buffer);
 QImage ImageFromDibBits(const void* bits, const BITMAPINFO* info);
 // Redraws a section's image from its bits.
 void RefreshDibSectionImage(DibSectionData& section);
+// Registers a filled section as a bitmap (header, colours, bits and stride set): draws its image
+// from the bits and hands out the handle, with the bits' address when asked. Null, registering
+// nothing, when the bits give no image.
+HBITMAP AddDibSection(std::unique_ptr<DibSectionData> section, void** bits);
 
 } // namespace rf::mfc::detail

@@ -90,16 +90,8 @@ HBITMAP CreatePictureSection(DecodedPicture&& picture, void** bits) {
     s->stride = picture.stride;
     s->bits = std::move(picture.bits);
     s->bitsPixel = static_cast<WORD>(picture.bitsPerPixel);
-    s->dibSection = true;
     picture = {};
-    RefreshDibSectionImage(*s);
-    if (s->image.isNull())
-        return nullptr;
-    void* memory = s->bits.get();
-    HBITMAP handle = static_cast<HBITMAP>(AddGdiObject(std::move(s)));
-    if (handle && bits)
-        *bits = memory;
-    return handle;
+    return AddDibSection(std::move(s), bits);
 }
 
 } // namespace rf::mfc::detail
