@@ -14,14 +14,6 @@ constexpr RECT kBoxRect{10, 10, 110, 30};
 constexpr DWORD kDropDown = WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_HASSTRINGS;
 constexpr DWORD kOwnerDrawnDropDown = kDropDown | CBS_OWNERDRAWFIXED;
 
-std::vector<WORD> Notifications(const RecordingWnd& parent, int id) {
-    std::vector<WORD> codes;
-    for (const Received& r : parent.log)
-        if (r.message == WM_COMMAND && LOWORD(r.wParam) == id)
-            codes.push_back(HIWORD(r.wParam));
-    return codes;
-}
-
 // A program's own list: it draws the box's items itself.
 class OwnList : public CListBox {
 public:
@@ -135,11 +127,11 @@ TEST_F(ComboPartsTest, TheEditChildHoldsTheTextAndTypingInItIsAnEditChange) {
     parent.log.clear();
     combo.SetCurSel(2);
     EXPECT_EQ(TextOf(edit), CString(L"three"));
-    EXPECT_TRUE(Notifications(parent, 7).empty());
+    EXPECT_TRUE(parent.Notifications(7).empty());
     CWnd::FromHandle(edit)->SetFocus();
     test::PressKey('S', L"s");
     test::ReleaseKey('S');
-    EXPECT_EQ(Notifications(parent, 7), (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
+    EXPECT_EQ(parent.Notifications(7), (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
     CString text;
     combo.GetWindowText(text);
     EXPECT_EQ(text, TextOf(edit));
@@ -164,7 +156,7 @@ TEST_F(ComboPartsTest, TheListDropsBelowTheBoxAndAClickOutsideClosesIt) {
     ClickAt(POINT{list.right + 40, list.top + 5});
     EXPECT_FALSE(combo.GetDroppedState());
     EXPECT_EQ(combo.GetCurSel(), 1);
-    EXPECT_EQ(Notifications(parent, 7), (std::vector<WORD>{CBN_CLOSEUP}));
+    EXPECT_EQ(parent.Notifications(7), (std::vector<WORD>{CBN_CLOSEUP}));
 }
 
 TEST_F(ComboPartsTest, AListHeightTheProgramSetIsKeptWhenItDrops) {

@@ -13,15 +13,6 @@ namespace {
 
 constexpr RECT kParentRect{100, 100, 400, 300};
 
-// The notification codes the parent received from the control, in order.
-std::vector<WORD> Notifications(const RecordingWnd& parent, int id) {
-    std::vector<WORD> codes;
-    for (const Received& r : parent.log)
-        if (r.message == WM_COMMAND && LOWORD(r.wParam) == id)
-            codes.push_back(HIWORD(r.wParam));
-    return codes;
-}
-
 class SwatchCombo : public CComboBox {
 public:
     struct Drawn {
@@ -118,7 +109,7 @@ TEST_F(ControlsTest, SetCurSelIsSilentWhileTheUsersPicksSendSelChange) {
         EXPECT_EQ(combo.SetCurSel(c.wanted), c.result);
         EXPECT_EQ(combo.GetCurSel(), c.cursel);
     }
-    EXPECT_TRUE(Notifications(parent, 7).empty());
+    EXPECT_TRUE(parent.Notifications(7).empty());
 
     // The keyboard moves the selection; at the last item there is nothing to change.
     combo.SetFocus();
@@ -128,7 +119,7 @@ TEST_F(ControlsTest, SetCurSelIsSilentWhileTheUsersPicksSendSelChange) {
         test::ReleaseKey(VK_DOWN);
     }
     EXPECT_EQ(combo.GetCurSel(), 2);
-    EXPECT_EQ(Notifications(parent, 7), (std::vector<WORD>{CBN_SELCHANGE, CBN_SELCHANGE}));
+    EXPECT_EQ(parent.Notifications(7), (std::vector<WORD>{CBN_SELCHANGE, CBN_SELCHANGE}));
 
     // A click on a row of the dropped list picks it and closes the list.
     combo.ShowDropDown(TRUE);
@@ -139,7 +130,7 @@ TEST_F(ControlsTest, SetCurSelIsSilentWhileTheUsersPicksSendSelChange) {
     ClickAt(POINT{listRect.left + 20, listRect.top + 1 + combo.GetItemHeight(0) / 2});
     EXPECT_EQ(combo.GetCurSel(), 0);
     EXPECT_FALSE(combo.GetDroppedState());
-    EXPECT_EQ(Notifications(parent, 7),
+    EXPECT_EQ(parent.Notifications(7),
               (std::vector<WORD>{CBN_CLOSEUP, CBN_SELCHANGE, CBN_SELENDOK}));
 }
 
@@ -183,7 +174,7 @@ TEST_F(ControlsTest, AutoRadioButtonsUncheckTheOthersOfTheirGroupOnly) {
         SCOPED_TRACE(i);
         EXPECT_EQ(radios[i].GetCheck(), expected[i]);
     }
-    EXPECT_EQ(Notifications(parent, 22), (std::vector<WORD>{BN_CLICKED}));
+    EXPECT_EQ(parent.Notifications(22), (std::vector<WORD>{BN_CLICKED}));
 }
 
 TEST_F(ControlsTest, AButtonClicksOnlyWhenReleasedInsideIt) {
@@ -198,7 +189,7 @@ TEST_F(ControlsTest, AButtonClicksOnlyWhenReleasedInsideIt) {
     EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
     ClickAt(inside);
     EXPECT_EQ(check.GetCheck(), BST_CHECKED);
-    EXPECT_EQ(Notifications(parent, 30), (std::vector<WORD>{BN_CLICKED}));
+    EXPECT_EQ(parent.Notifications(30), (std::vector<WORD>{BN_CLICKED}));
 }
 
 TEST_F(ControlsTest, OwnerDrawnButtonsPaintThroughDrawItemUnlessTheParentDrawsThem) {
@@ -269,7 +260,7 @@ TEST_F(ControlsTest, TypingIntoAnEditHonoursItsLimitAndStyleAndReportsChanges) {
         CString text;
         edit.GetWindowText(text);
         EXPECT_EQ(text, c.text);
-        const std::vector<WORD> codes = Notifications(parent, 50);
+        const std::vector<WORD> codes = parent.Notifications(50);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_CHANGE), c.changes);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), c.limit ? 2 : 0);
         edit.DestroyWindow();
@@ -315,8 +306,8 @@ TEST_F(ControlsTest, AStaticReportsClicksOnlyWithNotifyAndOwnerDrawnOnesPaintThr
     EXPECT_GE(swatch.draws, 1);
     ClickAt(POINT{kParentRect.left + 20, kParentRect.top + 20});
     ClickAt(POINT{kParentRect.left + 20, kParentRect.top + 60});
-    EXPECT_EQ(Notifications(parent, 60), (std::vector<WORD>{STN_CLICKED}));
-    EXPECT_TRUE(Notifications(parent, 61).empty());
+    EXPECT_EQ(parent.Notifications(60), (std::vector<WORD>{STN_CLICKED}));
+    EXPECT_TRUE(parent.Notifications(61).empty());
 }
 
 TEST_F(ControlsTest, AnOwnerDrawnListBoxDrawsItsRowsAndOnlyTheUsersClicksNotify) {
@@ -337,7 +328,7 @@ TEST_F(ControlsTest, AnOwnerDrawnListBoxDrawsItsRowsAndOnlyTheUsersClicksNotify)
     EXPECT_EQ(list.SetCurSel(3), LB_ERR);
     EXPECT_EQ(list.GetCurSel(), -1);
     list.SetCurSel(1);
-    EXPECT_TRUE(Notifications(parent, 70).empty());
+    EXPECT_TRUE(parent.Notifications(70).empty());
 
     test::WindowPixel(list.m_hWnd, 1, 1);
     EXPECT_EQ(list.drawn, (std::vector<std::pair<UINT, bool>>{{0, false}, {1, true}, {2, false}}));
@@ -349,5 +340,5 @@ TEST_F(ControlsTest, AnOwnerDrawnListBoxDrawsItsRowsAndOnlyTheUsersClicksNotify)
 
     ClickAt(POINT{kParentRect.left + 20, kParentRect.top + 10 + 45});
     EXPECT_EQ(list.GetCurSel(), 2);
-    EXPECT_EQ(Notifications(parent, 70), (std::vector<WORD>{LBN_SELCHANGE}));
+    EXPECT_EQ(parent.Notifications(70), (std::vector<WORD>{LBN_SELCHANGE}));
 }

@@ -31,6 +31,14 @@ public:
             n += r.message == message;
         return n;
     }
+    // The WM_COMMAND notification codes that the control with the id sent, in order.
+    std::vector<WORD> Notifications(int id) const {
+        std::vector<WORD> codes;
+        for (const Received& r : log)
+            if (r.message == WM_COMMAND && LOWORD(r.wParam) == id)
+                codes.push_back(HIWORD(r.wParam));
+        return codes;
+    }
     const Received* Last(UINT message) const {
         for (auto it = log.rbegin(); it != log.rend(); ++it)
             if (it->message == message)
