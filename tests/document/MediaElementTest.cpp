@@ -3,33 +3,7 @@
 
 namespace {
 
-// A media clip whose speed factor is fixed, without a clip-speed property.
-class SpeedMedia : public TestMedia {
-public:
-    SpeedMedia(CMediaInfo* item, double factor)
-        : TestMedia(nullptr, nullptr, item, kElementVideo), m_factor(factor) {}
-    CTimeStamp ScaleBySpeed(const CTimeStamp& time, int multiply) const override {
-        return ScaleTimeBySpeed(time, m_factor, multiply);
-    }
-    double m_factor;
-};
-
-class MediaElementTest : public MediaTest {
-protected:
-    void SetUp() override {
-        MediaTest::SetUp();
-        item = std::make_unique<CVideoInfo>(folder.File("clip.mp4", 1234));
-        item->ProbeWith(*prober);
-    }
-    // A clip at 10 s to 15 s playing 2 s to 7 s of the 10.5 s file.
-    static void Place(CTMedia& clip) {
-        clip.SetBegin(CTimeStamp(10, 0));
-        clip.SetEnd(CTimeStamp(15, 0));
-        clip.SetInPoint(CTimeStamp(2, 0));
-        clip.SetInternalEnd(CTimeStamp(7, 0));
-    }
-    std::unique_ptr<CVideoInfo> item;
-};
+using MediaElementTest = VideoClipTest;
 
 TEST_F(MediaElementTest, TakesItsNamesFromTheItem) {
     TestMedia clip(nullptr, nullptr, item.get(), kElementVideo);
@@ -66,7 +40,7 @@ TEST_F(MediaElementTest, TrimsNeverLeaveTheFileOrMakeTheClipShorterThanAFrame) {
 }
 
 TEST_F(MediaElementTest, ShorteningAtDoubleSpeedTakesTwiceTheMediaTime) {
-    SpeedMedia clip(item.get(), 2.0);
+    SpeedMedia clip(nullptr, item.get(), 2.0);
     Place(clip);
     clip.SetInternalEnd(CTimeStamp(12, 0));
     clip.TrimTo(0, CTimeStamp(14, 0));

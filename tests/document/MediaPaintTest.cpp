@@ -3,17 +3,6 @@
 
 namespace {
 
-// A video clip of the document whose speed factor is fixed.
-class SpeedClip : public TestMedia {
-public:
-    SpeedClip(CTDocument* document, CMediaInfo* item, double factor)
-        : TestMedia(nullptr, document, item, kElementVideo), m_factor(factor) {}
-    CTimeStamp ScaleBySpeed(const CTimeStamp& time, int multiply) const override {
-        return ScaleTimeBySpeed(time, m_factor, multiply);
-    }
-    double m_factor;
-};
-
 constexpr COLORREF kPaper = RGB(40, 200, 40);
 
 // A clip 1 s to 3 s on the row 0 to 55, its name in the left half of the row.
@@ -28,22 +17,12 @@ public:
     }
 };
 
-class MediaPaintTest : public MediaTest {
+class MediaPaintTest : public VideoClipTest {
 protected:
     void SetUp() override {
-        MediaTest::SetUp();
-        item = std::make_unique<CVideoInfo>(folder.File("clip.mp4", 1234));
-        item->ProbeWith(*prober);
+        VideoClipTest::SetUp();
         document.SetView(&view);
     }
-    // 10 s to 15 s on the timeline, 2 s to 7 s of the file.
-    static void Place(CTMedia& clip) {
-        clip.SetBegin(CTimeStamp(10, 0));
-        clip.SetEnd(CTimeStamp(15, 0));
-        clip.SetInPoint(CTimeStamp(2, 0));
-        clip.SetInternalEnd(CTimeStamp(7, 0));
-    }
-    std::unique_ptr<CVideoInfo> item;
     CTDocument document;
     FakeTrackView view;
 };
@@ -74,7 +53,7 @@ TEST_F(MediaPaintTest, TheVisibleMediaRangeIsTheShownPartInMediaTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SpeedClip clip(&document, item.get(), c.speed);
+        SpeedMedia clip(&document, item.get(), c.speed);
         Place(clip);
         document.SetScroll(c.scrollX, 0);
         view.view = CRect(0, 46, c.viewWidth, 300);
@@ -166,7 +145,7 @@ TEST_F(MediaPaintTest, AMediaClipDrawsOnlyItsSelectionOutline) {
 
 TEST_F(MediaPaintTest, NoViewShowsNoMediaRange) {
     document.SetView(nullptr);
-    SpeedClip clip(&document, item.get(), 1.0);
+    SpeedMedia clip(&document, item.get(), 1.0);
     Place(clip);
     CTimeStamp from;
     CTimeStamp to;

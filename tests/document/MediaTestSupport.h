@@ -55,6 +55,17 @@ public:
     int m_separated = 0;
 };
 
+// A video clip whose speed factor is fixed, without a clip-speed property.
+class SpeedMedia : public TestMedia {
+public:
+    SpeedMedia(CTDocument* document, CMediaInfo* item, double factor)
+        : TestMedia(nullptr, document, item, kElementVideo), m_factor(factor) {}
+    CTimeStamp ScaleBySpeed(const CTimeStamp& time, int multiply) const override {
+        return ScaleTimeBySpeed(time, m_factor, multiply);
+    }
+    double m_factor;
+};
+
 // A clip that writes one extra integer key and reads it back (overlay "id", annotation type).
 class TestKeyedClip : public CTElement {
 public:
@@ -257,4 +268,22 @@ protected:
     ScratchFolder folder;
     SkippingClock clock;
     std::unique_ptr<CClockOverride> clockOverride;
+};
+
+// A probed video item of 10.5 s, and the usual placing of a clip of it.
+class VideoClipTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        item = std::make_unique<CVideoInfo>(folder.File("clip.mp4", 1234));
+        item->ProbeWith(*prober);
+    }
+    // 10 s to 15 s on the timeline, playing 2 s to 7 s of the file.
+    static void Place(CTMedia& clip) {
+        clip.SetBegin(CTimeStamp(10, 0));
+        clip.SetEnd(CTimeStamp(15, 0));
+        clip.SetInPoint(CTimeStamp(2, 0));
+        clip.SetInternalEnd(CTimeStamp(7, 0));
+    }
+    std::unique_ptr<CVideoInfo> item;
 };
