@@ -160,226 +160,6 @@ void AffineSamplePixel(const AffineSample8& s, LONG x, LONG y, float* out) {
 #if defined(RF_HAVE_X86)
 namespace {
 
-// Two BGRA pixels as eight floats, channel order kept (the operations here treat colour
-// channels alike, and alpha stays in lane 3 of each pixel).
-RF_AVX2 inline __m256 Load2(const BYTE* p) {
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b)), _mm256_set1_ps(k8));
-}
-RF_AVX2 inline __m256 Alpha2(__m256 v) {
-    return _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 3, 3));
-}
-RF_AVX2 inline __m256i Quantise(__m256 v) {
-    // max(v, 0) answers 0 for NaN, as the scalar store does.
-    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.f));
-    return _mm256_cvttps_epi32(
-        _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.f)), _mm256_set1_ps(0.5f)));
-}
-// Eight pixels held as four pairs (pixels 0-1, 2-3, 4-5, 6-7) stored as 32 bytes.
-RF_AVX2 inline void Store8(BYTE* p, __m256 a, __m256 b, __m256 c, __m256 d) {
-    const __m256i ab = _mm256_packs_epi32(Quantise(a), Quantise(b));
-    const __m256i cd = _mm256_packs_epi32(Quantise(c), Quantise(d));
-    const __m256i bytes = _mm256_packus_epi16(ab, cd);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permutevar8x32_epi32(bytes, order));
-}
-RF_AVX2 inline __m256 Over(__m256 s, __m256 d) {
-    return _mm256_add_ps(s, _mm256_mul_ps(d, _mm256_sub_ps(_mm256_set1_ps(1.f), Alpha2(s))));
-}
-
-RF_AVX2 LONG OverStoreAvx2(const float* src, BYTE* dst, LONG count) {
-    LONG i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m256 o[4];
-        for (int k = 0; k < 4; ++k) {
-            // Float pixels are RGBA; the 8-bit side is BGRA: swap red and blue of the source.
-            __m256 s = _mm256_loadu_ps(src + 4 * (i + 2 * k));
-            s = _mm256_permute_ps(s, _MM_SHUFFLE(3, 0, 1, 2));
-            o[k] = Over(s, Load2(dst + 4 * (i + 2 * k)));
-        }
-        Store8(dst + 4 * i, o[0], o[1], o[2], o[3]);
-    }
-    return i;
-}
-
-RF_AVX2 LONG OverAvx2(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
-                      bool dstTransparent) {
-    const __m256 kk = _mm256_set1_ps(k);
-    const bool scale = k < 1.f;
-    LONG i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m256 o[4];
-        for (int j = 0; j < 4; ++j) {
-            __m256 s = Load2(src + 4 * (i + 2 * j));
-            if (opaque)
-                s = _mm256_blend_ps(s, _mm256_set1_ps(1.f), 0x88);
-            if (scale)
-                s = _mm256_mul_ps(s, kk);
-            o[j] = Over(s, dstTransparent ? _mm256_setzero_ps() : Load2(dst + 4 * (i + 2 * j)));
-        }
-        Store8(dst + 4 * i, o[0], o[1], o[2], o[3]);
-    }
-    return i;
-}
-
-// One blend mode on two pixels: s above, d below, with each pixel's alpha broadcast.
-template <Combine8 op>
-RF_AVX2 inline __m256 Combine2(__m256 s, __m256 d) {
-    const __m256 one = _mm256_set1_ps(1.f);
-    const __m256 sa = Alpha2(s), da = Alpha2(d);
-    if constexpr (op == Combine8::SourceOver) {
-        return _mm256_add_ps(s, _mm256_mul_ps(d, _mm256_sub_ps(one, sa)));
-    } else if constexpr (op == Combine8::Screen) {
-        // Its alpha formula is the colour formula on the alphas.
-        return _mm256_sub_ps(_mm256_add_ps(s, d), _mm256_mul_ps(s, d));
-    } else {
-        const __m256 alpha = _mm256_sub_ps(_mm256_add_ps(sa, da), _mm256_mul_ps(sa, da));
-        __m256 c;
-        if constexpr (op == Combine8::Multiply) {
-            c = _mm256_add_ps(
-                _mm256_add_ps(_mm256_mul_ps(s, d), _mm256_mul_ps(s, _mm256_sub_ps(one, da))),
-                _mm256_mul_ps(d, _mm256_sub_ps(one, sa)));
-        } else if constexpr (op == Combine8::Darken || op == Combine8::Lighten) {
-            const __m256 a = _mm256_mul_ps(s, da), b = _mm256_mul_ps(d, sa);
-            const __m256 m = op == Combine8::Darken ? _mm256_min_ps(a, b) : _mm256_max_ps(a, b);
-            c = _mm256_add_ps(_mm256_add_ps(m, _mm256_mul_ps(s, _mm256_sub_ps(one, da))),
-                              _mm256_mul_ps(d, _mm256_sub_ps(one, sa)));
-        } else {
-            c = _mm256_sub_ps(_mm256_add_ps(s, d),
-                              _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.f), s), d));
-        }
-        return _mm256_blend_ps(c, alpha, 0x88);
-    }
-}
-
-template <Combine8 op>
-RF_AVX2 LONG CombineAvx2(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
-    LONG i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m256 o[4];
-        for (int j = 0; j < 4; ++j)
-            o[j] = Combine2<op>(Load2(above + 4 * (i + 2 * j)), Load2(below + 4 * (i + 2 * j)));
-        Store8(out + 4 * i, o[0], o[1], o[2], o[3]);
-    }
-    return i;
-}
-
-RF_AVX2 LONG CombineDispatch(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
-                             LONG count) {
-    switch (op) {
-    case Combine8::SourceOver:
-        return CombineAvx2<Combine8::SourceOver>(below, above, out, count);
-    case Combine8::Screen:
-        return CombineAvx2<Combine8::Screen>(below, above, out, count);
-    case Combine8::Multiply:
-        return CombineAvx2<Combine8::Multiply>(below, above, out, count);
-    case Combine8::Darken:
-        return CombineAvx2<Combine8::Darken>(below, above, out, count);
-    case Combine8::Lighten:
-        return CombineAvx2<Combine8::Lighten>(below, above, out, count);
-    case Combine8::Exclusion:
-        return CombineAvx2<Combine8::Exclusion>(below, above, out, count);
-    }
-    return 0;
-}
-
-// Byte shift of eight gathered BGRA pixels as unscaled floats.
-RF_AVX2 inline __m256 ChannelRaw(__m256i px, int shift) {
-    if (shift == 24)
-        return _mm256_cvtepi32_ps(_mm256_srli_epi32(px, 24));
-    return _mm256_cvtepi32_ps(
-        _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(0xFF)));
-}
-// Channel c (byte index) of eight gathered BGRA pixels as floats scaled to [0, 1].
-RF_AVX2 inline __m256 Channel(__m256i px, int shift) {
-    const __m256i v = _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(0xFF));
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(k8));
-}
-RF_AVX2 inline __m256 Lerp(__m256 a, __m256 b, __m256 t) {
-    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
-}
-RF_AVX2 inline __m256i clamp(__m256i v, __m256i lo, __m256i hi) {
-    return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
-}
-// Source positions of four pixel centres, as the scalar AffinePosition computes them.
-RF_AVX2 inline __m128 Positions4(LONG x, double a, double row, double iw) {
-    const __m256d cx = _mm256_add_pd(
-        _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
-        _mm256_set1_pd(0.5));
-    const __m256d p = _mm256_add_pd(_mm256_mul_pd(cx, _mm256_set1_pd(a)), _mm256_set1_pd(row));
-    return _mm256_cvtpd_ps(_mm256_mul_pd(p, _mm256_set1_pd(iw)));
-}
-
-RF_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
-    const auto& t = s.t;
-    const double rowU = (y + 0.5) * t[1][0] + t[2][0];
-    const double rowV = (y + 0.5) * t[1][1] + t[2][1];
-    const double rowW = (y + 0.5) * t[1][2] + t[2][2];
-    const double iw = 1.0 / rowW;
-    const __m256 left = _mm256_set1_ps(s.srcRect.left), right = _mm256_set1_ps(s.srcRect.right);
-    const __m256 top = _mm256_set1_ps(s.srcRect.top), bottom = _mm256_set1_ps(s.srcRect.bottom);
-    const __m256i lx = _mm256_set1_epi32(s.reach.l), hx = _mm256_set1_epi32(s.reach.r - 1);
-    const __m256i ly = _mm256_set1_epi32(s.reach.t), hy = _mm256_set1_epi32(s.reach.b - 1);
-    const __m256i pitch = _mm256_set1_epi32(int(s.pitch)), one = _mm256_set1_epi32(1);
-    const __m256 half = _mm256_set1_ps(0.5f), k = _mm256_set1_ps(s.opacity);
-    const __m256 scale = _mm256_set1_ps((1.f / 255.f) * s.opacity);
-    const int* base = reinterpret_cast<const int*>(s.base);
-    LONG x = x0;
-    for (; x + 8 <= x1; x += 8) {
-        const __m256 sx =
-            _mm256_set_m128(Positions4(x + 4, t[0][0], rowU, iw), Positions4(x, t[0][0], rowU, iw));
-        const __m256 sy =
-            _mm256_set_m128(Positions4(x + 4, t[0][1], rowV, iw), Positions4(x, t[0][1], rowV, iw));
-        const __m256 in = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, left, _CMP_GE_OQ),
-                                                      _mm256_cmp_ps(sx, right, _CMP_LT_OQ)),
-                                        _mm256_and_ps(_mm256_cmp_ps(sy, top, _CMP_GE_OQ),
-                                                      _mm256_cmp_ps(sy, bottom, _CMP_LT_OQ)));
-        const int inMask = _mm256_movemask_ps(in);
-        BYTE* out = dst + 4 * std::size_t(x - x0);
-        // Nothing of the source here: over leaves the row as it is; copy clears it.
-        if (inMask == 0) {
-            if (!s.over)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_setzero_si256());
-            continue;
-        }
-        const __m256 fx = _mm256_sub_ps(sx, half), fy = _mm256_sub_ps(sy, half);
-        const __m256 flx = _mm256_floor_ps(fx), fly = _mm256_floor_ps(fy);
-        const __m256 ax = _mm256_sub_ps(fx, flx), ay = _mm256_sub_ps(fy, fly);
-        const __m256i ix = _mm256_cvttps_epi32(flx), iy = _mm256_cvttps_epi32(fly);
-        const __m256i xa = _mm256_slli_epi32(clamp(ix, lx, hx), 2);
-        const __m256i xb = _mm256_slli_epi32(clamp(_mm256_add_epi32(ix, one), lx, hx), 2);
-        const __m256i ra = _mm256_mullo_epi32(clamp(iy, ly, hy), pitch);
-        const __m256i rb = _mm256_mullo_epi32(clamp(_mm256_add_epi32(iy, one), ly, hy), pitch);
-        const __m256i p00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xa), 1);
-        const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xb), 1);
-        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xa), 1);
-        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xb), 1);
-        // Channels by byte position: 0 blue, 1 green, 2 red, 3 alpha.
-        __m256 c[4];
-        for (int ch = 0; ch < 4; ++ch) {
-            const int shift = 8 * ch;
-            const __m256 tp = Lerp(ChannelRaw(p00, shift), ChannelRaw(p10, shift), ax);
-            const __m256 bt = Lerp(ChannelRaw(p01, shift), ChannelRaw(p11, shift), ax);
-            c[ch] = _mm256_mul_ps(Lerp(tp, bt, ay), scale);
-        }
-        if (s.opaque)
-            c[3] = k;
-        for (int ch = 0; ch < 4; ++ch)
-            c[ch] = _mm256_and_ps(c[ch], in);
-        if (s.over && !s.overNothing) {
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-            const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.f), c[3]);
-            for (int ch = 0; ch < 4; ++ch)
-                c[ch] = _mm256_add_ps(c[ch], _mm256_mul_ps(Channel(d, 8 * ch), rest));
-        }
-        __m256i packed = Quantise(c[0]);
-        for (int ch = 1; ch < 4; ++ch)
-            packed = _mm256_or_si256(packed, _mm256_slli_epi32(Quantise(c[ch]), 8 * ch));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
-    }
-    return x - x0;
-}
-
 #define RF_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
 
 bool HasAvx512Full() {
@@ -389,220 +169,404 @@ bool HasAvx512Full() {
     return has;
 }
 
-RF_AVX512 inline __m512 Channel16(__m512i px, int shift) {
-    const __m512i v = _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(0xFF));
-    return _mm512_mul_ps(_mm512_cvtepi32_ps(v), _mm512_set1_ps(k8));
+// The row loops are written once over a vector width: the lanes types below hold what differs.
+// In the pixel rows a vector holds kLanes / 4 BGRA pixels as floats, channel order kept (the
+// operations treat colour channels alike, and alpha stays in lane 3 of each pixel); in the
+// sampling loop it holds one channel of kLanes pixels.
+struct Avx2Lanes {
+    using V = __m256;
+    using I = __m256i;
+    using Mask = __m256; // all ones in the lanes that hold
+    static constexpr LONG kLanes = 8;
+
+    RF_AVX2 static V Set1(float v) { return _mm256_set1_ps(v); }
+    RF_AVX2 static V Zero() { return _mm256_setzero_ps(); }
+    RF_AVX2 static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+    RF_AVX2 static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    RF_AVX2 static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    RF_AVX2 static V Min(V a, V b) { return _mm256_min_ps(a, b); }
+    RF_AVX2 static V Max(V a, V b) { return _mm256_max_ps(a, b); }
+    RF_AVX2 static V Lerp(V a, V b, V t) { return Add(a, Mul(Sub(b, a), t)); }
+    // The byte at bit shift of each packed BGRA pixel.
+    RF_AVX2 static I Byte(I px, int shift) {
+        return shift == 24 ? ShiftRight(px, 24) : AndI(ShiftRight(px, shift), Set1I(0xFF));
+    }
+    RF_AVX2 static V Floor(V v) { return _mm256_floor_ps(v); }
+    RF_AVX2 static V ToFloat(I v) { return _mm256_cvtepi32_ps(v); }
+    RF_AVX2 static I Truncate(V v) { return _mm256_cvttps_epi32(v); }
+    RF_AVX2 static V Alpha(V v) { return _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 3, 3)); }
+    // Float pixels are RGBA; the 8-bit side is BGRA.
+    RF_AVX2 static V SwapRedBlue(V v) { return _mm256_permute_ps(v, _MM_SHUFFLE(3, 0, 1, 2)); }
+    // c with lane 3 of each pixel taken from a.
+    RF_AVX2 static V WithAlpha(V c, V a) { return _mm256_blend_ps(c, a, 0x88); }
+    RF_AVX2 static V LoadFloats(const float* p) { return _mm256_loadu_ps(p); }
+    // kLanes / 4 BGRA pixels scaled to [0, 1].
+    RF_AVX2 static V LoadPixels(const BYTE* p) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b)), _mm256_set1_ps(k8));
+    }
+    // Four vectors of packed 32-bit values (a holding the first pixels) as kLanes BGRA pixels.
+    RF_AVX2 static void StorePacked(BYTE* p, I a, I b, I c, I d) {
+        const __m256i ab = _mm256_packs_epi32(a, b);
+        const __m256i cd = _mm256_packs_epi32(c, d);
+        const __m256i bytes = _mm256_packus_epi16(ab, cd);
+        const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                            _mm256_permutevar8x32_epi32(bytes, order));
+    }
+
+    RF_AVX2 static I Set1I(int v) { return _mm256_set1_epi32(v); }
+    RF_AVX2 static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
+    RF_AVX2 static I MulI(I a, I b) { return _mm256_mullo_epi32(a, b); }
+    RF_AVX2 static I AndI(I a, I b) { return _mm256_and_si256(a, b); }
+    RF_AVX2 static I OrI(I a, I b) { return _mm256_or_si256(a, b); }
+    RF_AVX2 static I Clamp(I v, I lo, I hi) {
+        return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
+    }
+    RF_AVX2 static I ShiftLeft(I v, int n) { return _mm256_slli_epi32(v, n); }
+    RF_AVX2 static I ShiftRight(I v, int n) { return _mm256_srli_epi32(v, n); }
+    RF_AVX2 static I LoadI(const BYTE* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    RF_AVX2 static void StoreI(BYTE* p, I v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    RF_AVX2 static void StoreZero(BYTE* p) { StoreI(p, _mm256_setzero_si256()); }
+    RF_AVX2 static I Gather(const BYTE* base, I offsets) {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
+    }
+
+    RF_AVX2 static Mask Inside(V x, V y, V left, V right, V top, V bottom) {
+        return _mm256_and_ps(
+            _mm256_and_ps(_mm256_cmp_ps(x, left, _CMP_GE_OQ), _mm256_cmp_ps(x, right, _CMP_LT_OQ)),
+            _mm256_and_ps(_mm256_cmp_ps(y, top, _CMP_GE_OQ), _mm256_cmp_ps(y, bottom, _CMP_LT_OQ)));
+    }
+    RF_AVX2 static bool None(Mask m) { return _mm256_movemask_ps(m) == 0; }
+    // v where m holds, 0 elsewhere.
+    RF_AVX2 static V Keep(Mask m, V v) { return _mm256_and_ps(v, m); }
+
+    // Source positions of pixel centres x to x + 7, as the scalar AffinePosition computes them.
+    RF_AVX2 static V Positions(LONG x, double a, double row, double iw) {
+        return _mm256_set_m128(Positions4(x + 4, a, row, iw), Positions4(x, a, row, iw));
+    }
+    RF_AVX2 static __m128 Positions4(LONG x, double a, double row, double iw) {
+        const __m256d cx = _mm256_add_pd(
+            _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+            _mm256_set1_pd(0.5));
+        const __m256d p = _mm256_add_pd(_mm256_mul_pd(cx, _mm256_set1_pd(a)), _mm256_set1_pd(row));
+        return _mm256_cvtpd_ps(_mm256_mul_pd(p, _mm256_set1_pd(iw)));
+    }
+};
+
+struct Avx512Lanes {
+    using V = __m512;
+    using I = __m512i;
+    using Mask = __mmask16;
+    static constexpr LONG kLanes = 16;
+
+    RF_AVX512 static V Set1(float v) { return _mm512_set1_ps(v); }
+    RF_AVX512 static V Zero() { return _mm512_setzero_ps(); }
+    RF_AVX512 static V Add(V a, V b) { return _mm512_add_ps(a, b); }
+    RF_AVX512 static V Sub(V a, V b) { return _mm512_sub_ps(a, b); }
+    RF_AVX512 static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
+    RF_AVX512 static V Min(V a, V b) { return _mm512_min_ps(a, b); }
+    RF_AVX512 static V Max(V a, V b) { return _mm512_max_ps(a, b); }
+    RF_AVX512 static V Lerp(V a, V b, V t) { return Add(a, Mul(Sub(b, a), t)); }
+    // The byte at bit shift of each packed BGRA pixel.
+    RF_AVX512 static I Byte(I px, int shift) {
+        return shift == 24 ? ShiftRight(px, 24) : AndI(ShiftRight(px, shift), Set1I(0xFF));
+    }
+    RF_AVX512 static V Floor(V v) {
+        return _mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    }
+    RF_AVX512 static V ToFloat(I v) { return _mm512_cvtepi32_ps(v); }
+    RF_AVX512 static I Truncate(V v) { return _mm512_cvttps_epi32(v); }
+    RF_AVX512 static V Alpha(V v) { return _mm512_permute_ps(v, _MM_SHUFFLE(3, 3, 3, 3)); }
+    RF_AVX512 static V SwapRedBlue(V v) { return _mm512_permute_ps(v, _MM_SHUFFLE(3, 0, 1, 2)); }
+    RF_AVX512 static V WithAlpha(V c, V a) { return _mm512_mask_blend_ps(0x8888, c, a); }
+    RF_AVX512 static V LoadFloats(const float* p) { return _mm512_loadu_ps(p); }
+    RF_AVX512 static V LoadPixels(const BYTE* p) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(b)), _mm512_set1_ps(k8));
+    }
+    RF_AVX512 static void StorePacked(BYTE* p, I a, I b, I c, I d) {
+        const __m512i ab = _mm512_packs_epi32(a, b);
+        const __m512i cd = _mm512_packs_epi32(c, d);
+        // Lane j now holds pixels j, 4 + j, 8 + j and 12 + j.
+        const __m512i bytes = _mm512_packus_epi16(ab, cd);
+        const __m512i order =
+            _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        _mm512_storeu_si512(p, _mm512_permutexvar_epi32(order, bytes));
+    }
+
+    RF_AVX512 static I Set1I(int v) { return _mm512_set1_epi32(v); }
+    RF_AVX512 static I AddI(I a, I b) { return _mm512_add_epi32(a, b); }
+    RF_AVX512 static I MulI(I a, I b) { return _mm512_mullo_epi32(a, b); }
+    RF_AVX512 static I AndI(I a, I b) { return _mm512_and_si512(a, b); }
+    RF_AVX512 static I OrI(I a, I b) { return _mm512_or_si512(a, b); }
+    RF_AVX512 static I Clamp(I v, I lo, I hi) {
+        return _mm512_min_epi32(_mm512_max_epi32(v, lo), hi);
+    }
+    RF_AVX512 static I ShiftLeft(I v, int n) { return _mm512_slli_epi32(v, n); }
+    RF_AVX512 static I ShiftRight(I v, int n) { return _mm512_srli_epi32(v, n); }
+    RF_AVX512 static I LoadI(const BYTE* p) { return _mm512_loadu_si512(p); }
+    RF_AVX512 static void StoreI(BYTE* p, I v) { _mm512_storeu_si512(p, v); }
+    RF_AVX512 static void StoreZero(BYTE* p) { _mm512_storeu_si512(p, _mm512_setzero_si512()); }
+    RF_AVX512 static I Gather(const BYTE* base, I offsets) {
+        return _mm512_i32gather_epi32(offsets, base, 1);
+    }
+
+    RF_AVX512 static Mask Inside(V x, V y, V left, V right, V top, V bottom) {
+        return _mm512_cmp_ps_mask(x, left, _CMP_GE_OQ) & _mm512_cmp_ps_mask(x, right, _CMP_LT_OQ) &
+               _mm512_cmp_ps_mask(y, top, _CMP_GE_OQ) & _mm512_cmp_ps_mask(y, bottom, _CMP_LT_OQ);
+    }
+    RF_AVX512 static bool None(Mask m) { return m == 0; }
+    RF_AVX512 static V Keep(Mask m, V v) { return _mm512_maskz_mov_ps(m, v); }
+
+    RF_AVX512 static V Positions(LONG x, double a, double row, double iw) {
+        return _mm512_insertf32x8(_mm512_castps256_ps512(Positions8(x, a, row, iw)),
+                                  Positions8(x + 8, a, row, iw), 1);
+    }
+    RF_AVX512 static __m256 Positions8(LONG x, double a, double row, double iw) {
+        const __m512d cx =
+            _mm512_add_pd(_mm512_cvtepi32_pd(_mm256_add_epi32(
+                              _mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                          _mm512_set1_pd(0.5));
+        const __m512d p = _mm512_add_pd(_mm512_mul_pd(cx, _mm512_set1_pd(a)), _mm512_set1_pd(row));
+        return _mm512_cvtpd_ps(_mm512_mul_pd(p, _mm512_set1_pd(iw)));
+    }
+};
+
+// The loops below are written once over a lanes type. They carry no target, and GCC will not
+// inline a helper of one target into a function without it; so the loops are always inlined
+// into the entry points further down, which carry their width's target and flatten, and the
+// helpers then inline there. Even where they do not (at -O0) every call to a helper is made from
+// a function of its own target, so the vector arguments pass alike on both sides.
+#define RF_LOOP __attribute__((always_inline)) inline
+// Their own copies, where the ABI note about passing vectors to another target applies, are never
+// emitted; nor does a vector pass through their parameters or results.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Four vectors as 8-bit values: max(v, 0) answers 0 for NaN, as the scalar store does.
+template <class L>
+RF_LOOP void Quantise(const typename L::V (&v)[4], typename L::I (&q)[4]) {
+    for (int j = 0; j < 4; ++j) {
+        const auto c = L::Min(L::Max(v[j], L::Zero()), L::Set1(1.f));
+        q[j] = L::Truncate(L::Add(L::Mul(c, L::Set1(255.f)), L::Set1(0.5f)));
+    }
 }
-RF_AVX512 inline __m512 ChannelRaw16(__m512i px, int shift) {
-    if (shift == 24)
-        return _mm512_cvtepi32_ps(_mm512_srli_epi32(px, 24));
-    return _mm512_cvtepi32_ps(
-        _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(0xFF)));
-}
-RF_AVX512 inline __m512 Lerp16(__m512 a, __m512 b, __m512 t) {
-    return _mm512_add_ps(a, _mm512_mul_ps(_mm512_sub_ps(b, a), t));
-}
-RF_AVX512 inline __m512i Clamp16(__m512i v, __m512i lo, __m512i hi) {
-    return _mm512_min_epi32(_mm512_max_epi32(v, lo), hi);
-}
-RF_AVX512 inline __m512i Quantise16(__m512 v) {
-    v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(1.f));
-    return _mm512_cvttps_epi32(
-        _mm512_add_ps(_mm512_mul_ps(v, _mm512_set1_ps(255.f)), _mm512_set1_ps(0.5f)));
-}
-// Source positions of eight pixel centres, as the scalar AffinePosition computes them.
-RF_AVX512 inline __m256 Positions8(LONG x, double a, double row, double iw) {
-    const __m512d cx =
-        _mm512_add_pd(_mm512_cvtepi32_pd(_mm256_add_epi32(
-                          _mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-                      _mm512_set1_pd(0.5));
-    const __m512d p = _mm512_add_pd(_mm512_mul_pd(cx, _mm512_set1_pd(a)), _mm512_set1_pd(row));
-    return _mm512_cvtpd_ps(_mm512_mul_pd(p, _mm512_set1_pd(iw)));
-}
-RF_AVX512 inline __m512 Join(__m256 lo, __m256 hi) {
-    return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+// kLanes pixels held as four vectors, the first pixels in o[0], stored as 8-bit BGRA.
+template <class L>
+RF_LOOP void StorePixels(BYTE* p, const typename L::V (&o)[4]) {
+    typename L::I q[4];
+    Quantise<L>(o, q);
+    L::StorePacked(p, q[0], q[1], q[2], q[3]);
 }
 
-// The row loops above sixteen pixels at a time: four pixels a vector, one per 128-bit lane.
-RF_AVX512 inline __m512 Load4(const BYTE* p) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(b)), _mm512_set1_ps(k8));
-}
-RF_AVX512 inline __m512 Alpha4(__m512 v) {
-    return _mm512_permute_ps(v, _MM_SHUFFLE(3, 3, 3, 3));
-}
-// Sixteen pixels held as four quads (pixels 0-3, 4-7, 8-11, 12-15) stored as 64 bytes.
-RF_AVX512 inline void Store16(BYTE* p, __m512 a, __m512 b, __m512 c, __m512 d) {
-    const __m512i ab = _mm512_packs_epi32(Quantise16(a), Quantise16(b));
-    const __m512i cd = _mm512_packs_epi32(Quantise16(c), Quantise16(d));
-    // Lane j now holds pixels j, 4 + j, 8 + j and 12 + j.
-    const __m512i bytes = _mm512_packus_epi16(ab, cd);
-    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    _mm512_storeu_si512(p, _mm512_permutexvar_epi32(order, bytes));
-}
-RF_AVX512 inline __m512 Over4(__m512 s, __m512 d) {
-    return _mm512_add_ps(s, _mm512_mul_ps(d, _mm512_sub_ps(_mm512_set1_ps(1.f), Alpha4(s))));
-}
-
-RF_AVX512 LONG OverStoreAvx512(const float* src, BYTE* dst, LONG count) {
+template <class L>
+RF_LOOP LONG OverStoreRow(const float* src, BYTE* dst, LONG count) {
+    constexpr LONG kStep = L::kLanes / 4; // pixels a vector
     LONG i = 0;
-    for (; i + 16 <= count; i += 16) {
-        __m512 o[4];
+    for (; i + L::kLanes <= count; i += L::kLanes) {
+        typename L::V o[4];
         for (int k = 0; k < 4; ++k) {
-            __m512 s = _mm512_loadu_ps(src + 4 * (i + 4 * k));
-            s = _mm512_permute_ps(s, _MM_SHUFFLE(3, 0, 1, 2));
-            o[k] = Over4(s, Load4(dst + 4 * (i + 4 * k)));
+            const auto s = L::SwapRedBlue(L::LoadFloats(src + 4 * (i + kStep * k)));
+            const auto d = L::LoadPixels(dst + 4 * (i + kStep * k));
+            o[k] = L::Add(s, L::Mul(d, L::Sub(L::Set1(1.f), L::Alpha(s))));
         }
-        Store16(dst + 4 * i, o[0], o[1], o[2], o[3]);
+        StorePixels<L>(dst + 4 * i, o);
     }
     return i;
 }
 
-RF_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
-                          bool dstTransparent) {
-    const __m512 kk = _mm512_set1_ps(k);
+template <class L>
+RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
+                     bool dstTransparent) {
+    constexpr LONG kStep = L::kLanes / 4;
+    const auto kk = L::Set1(k);
     const bool scale = k < 1.f;
     LONG i = 0;
-    for (; i + 16 <= count; i += 16) {
-        __m512 o[4];
+    for (; i + L::kLanes <= count; i += L::kLanes) {
+        typename L::V o[4];
         for (int j = 0; j < 4; ++j) {
-            __m512 s = Load4(src + 4 * (i + 4 * j));
+            auto s = L::LoadPixels(src + 4 * (i + kStep * j));
             if (opaque)
-                s = _mm512_mask_blend_ps(0x8888, s, _mm512_set1_ps(1.f));
+                s = L::WithAlpha(s, L::Set1(1.f));
             if (scale)
-                s = _mm512_mul_ps(s, kk);
-            o[j] = Over4(s, dstTransparent ? _mm512_setzero_ps() : Load4(dst + 4 * (i + 4 * j)));
+                s = L::Mul(s, kk);
+            const auto d = dstTransparent ? L::Zero() : L::LoadPixels(dst + 4 * (i + kStep * j));
+            o[j] = L::Add(s, L::Mul(d, L::Sub(L::Set1(1.f), L::Alpha(s))));
         }
-        Store16(dst + 4 * i, o[0], o[1], o[2], o[3]);
+        StorePixels<L>(dst + 4 * i, o);
     }
     return i;
 }
 
-template <Combine8 op>
-RF_AVX512 inline __m512 Combine4(__m512 s, __m512 d) {
-    const __m512 one = _mm512_set1_ps(1.f);
-    const __m512 sa = Alpha4(s), da = Alpha4(d);
-    if constexpr (op == Combine8::SourceOver) {
-        return _mm512_add_ps(s, _mm512_mul_ps(d, _mm512_sub_ps(one, sa)));
-    } else if constexpr (op == Combine8::Screen) {
-        return _mm512_sub_ps(_mm512_add_ps(s, d), _mm512_mul_ps(s, d));
-    } else {
-        const __m512 alpha = _mm512_sub_ps(_mm512_add_ps(sa, da), _mm512_mul_ps(sa, da));
-        __m512 c;
-        if constexpr (op == Combine8::Multiply) {
-            c = _mm512_add_ps(
-                _mm512_add_ps(_mm512_mul_ps(s, d), _mm512_mul_ps(s, _mm512_sub_ps(one, da))),
-                _mm512_mul_ps(d, _mm512_sub_ps(one, sa)));
-        } else if constexpr (op == Combine8::Darken || op == Combine8::Lighten) {
-            const __m512 a = _mm512_mul_ps(s, da), b = _mm512_mul_ps(d, sa);
-            const __m512 m = op == Combine8::Darken ? _mm512_min_ps(a, b) : _mm512_max_ps(a, b);
-            c = _mm512_add_ps(_mm512_add_ps(m, _mm512_mul_ps(s, _mm512_sub_ps(one, da))),
-                              _mm512_mul_ps(d, _mm512_sub_ps(one, sa)));
-        } else {
-            c = _mm512_sub_ps(_mm512_add_ps(s, d),
-                              _mm512_mul_ps(_mm512_mul_ps(_mm512_set1_ps(2.f), s), d));
-        }
-        return _mm512_mask_blend_ps(0x8888, c, alpha);
-    }
-}
-
-template <Combine8 op>
-RF_AVX512 LONG CombineAvx512(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+// One blend mode: s above, d below, with each pixel's alpha broadcast.
+template <class L, Combine8 op>
+RF_LOOP LONG CombineRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+    constexpr LONG kStep = L::kLanes / 4;
+    const auto one = L::Set1(1.f);
     LONG i = 0;
-    for (; i + 16 <= count; i += 16) {
-        __m512 o[4];
-        for (int j = 0; j < 4; ++j)
-            o[j] = Combine4<op>(Load4(above + 4 * (i + 4 * j)), Load4(below + 4 * (i + 4 * j)));
-        Store16(out + 4 * i, o[0], o[1], o[2], o[3]);
+    for (; i + L::kLanes <= count; i += L::kLanes) {
+        typename L::V o[4];
+        for (int j = 0; j < 4; ++j) {
+            const auto s = L::LoadPixels(above + 4 * (i + kStep * j));
+            const auto d = L::LoadPixels(below + 4 * (i + kStep * j));
+            const auto sa = L::Alpha(s), da = L::Alpha(d);
+            if constexpr (op == Combine8::SourceOver) {
+                o[j] = L::Add(s, L::Mul(d, L::Sub(one, sa)));
+            } else if constexpr (op == Combine8::Screen) {
+                // Its alpha formula is the colour formula on the alphas.
+                o[j] = L::Sub(L::Add(s, d), L::Mul(s, d));
+            } else {
+                const auto alpha = L::Sub(L::Add(sa, da), L::Mul(sa, da));
+                typename L::V c;
+                if constexpr (op == Combine8::Multiply) {
+                    c = L::Add(L::Add(L::Mul(s, d), L::Mul(s, L::Sub(one, da))),
+                               L::Mul(d, L::Sub(one, sa)));
+                } else if constexpr (op == Combine8::Darken || op == Combine8::Lighten) {
+                    const auto a = L::Mul(s, da), b = L::Mul(d, sa);
+                    const auto m = op == Combine8::Darken ? L::Min(a, b) : L::Max(a, b);
+                    c = L::Add(L::Add(m, L::Mul(s, L::Sub(one, da))), L::Mul(d, L::Sub(one, sa)));
+                } else {
+                    c = L::Sub(L::Add(s, d), L::Mul(L::Mul(L::Set1(2.f), s), d));
+                }
+                o[j] = L::WithAlpha(c, alpha);
+            }
+        }
+        StorePixels<L>(out + 4 * i, o);
     }
     return i;
 }
 
-RF_AVX512 LONG CombineDispatch512(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
-                                  LONG count) {
+template <class L>
+RF_LOOP LONG CombineRowAny(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
+                           LONG count) {
     switch (op) {
     case Combine8::SourceOver:
-        return CombineAvx512<Combine8::SourceOver>(below, above, out, count);
+        return CombineRow<L, Combine8::SourceOver>(below, above, out, count);
     case Combine8::Screen:
-        return CombineAvx512<Combine8::Screen>(below, above, out, count);
+        return CombineRow<L, Combine8::Screen>(below, above, out, count);
     case Combine8::Multiply:
-        return CombineAvx512<Combine8::Multiply>(below, above, out, count);
+        return CombineRow<L, Combine8::Multiply>(below, above, out, count);
     case Combine8::Darken:
-        return CombineAvx512<Combine8::Darken>(below, above, out, count);
+        return CombineRow<L, Combine8::Darken>(below, above, out, count);
     case Combine8::Lighten:
-        return CombineAvx512<Combine8::Lighten>(below, above, out, count);
+        return CombineRow<L, Combine8::Lighten>(below, above, out, count);
     case Combine8::Exclusion:
-        return CombineAvx512<Combine8::Exclusion>(below, above, out, count);
+        return CombineRow<L, Combine8::Exclusion>(below, above, out, count);
     }
     return 0;
 }
 
-// SampleAffineAvx2 sixteen pixels at a time.
-RF_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
+// Bilinear taps for kLanes pixels at a time, one pixel a lane.
+template <class L>
+RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
+    using V = typename L::V;
+    using I = typename L::I;
     const auto& t = s.t;
     const double rowU = (y + 0.5) * t[1][0] + t[2][0];
     const double rowV = (y + 0.5) * t[1][1] + t[2][1];
     const double rowW = (y + 0.5) * t[1][2] + t[2][2];
     const double iw = 1.0 / rowW;
-    const __m512 left = _mm512_set1_ps(s.srcRect.left), right = _mm512_set1_ps(s.srcRect.right);
-    const __m512 top = _mm512_set1_ps(s.srcRect.top), bottom = _mm512_set1_ps(s.srcRect.bottom);
-    const __m512i lx = _mm512_set1_epi32(s.reach.l), hx = _mm512_set1_epi32(s.reach.r - 1);
-    const __m512i ly = _mm512_set1_epi32(s.reach.t), hy = _mm512_set1_epi32(s.reach.b - 1);
-    const __m512i pitch = _mm512_set1_epi32(int(s.pitch)), one = _mm512_set1_epi32(1);
-    const __m512 half = _mm512_set1_ps(0.5f), k = _mm512_set1_ps(s.opacity);
-    const __m512 scale = _mm512_set1_ps((1.f / 255.f) * s.opacity);
-    const void* base = s.base;
+    const V left = L::Set1(s.srcRect.left), right = L::Set1(s.srcRect.right);
+    const V top = L::Set1(s.srcRect.top), bottom = L::Set1(s.srcRect.bottom);
+    const I lx = L::Set1I(s.reach.l), hx = L::Set1I(s.reach.r - 1);
+    const I ly = L::Set1I(s.reach.t), hy = L::Set1I(s.reach.b - 1);
+    const I pitch = L::Set1I(int(s.pitch)), one = L::Set1I(1);
+    const V half = L::Set1(0.5f), k = L::Set1(s.opacity);
+    const V scale = L::Set1((1.f / 255.f) * s.opacity);
     LONG x = x0;
-    for (; x + 16 <= x1; x += 16) {
-        const __m512 sx =
-            Join(Positions8(x, t[0][0], rowU, iw), Positions8(x + 8, t[0][0], rowU, iw));
-        const __m512 sy =
-            Join(Positions8(x, t[0][1], rowV, iw), Positions8(x + 8, t[0][1], rowV, iw));
-        const __mmask16 in =
-            _mm512_cmp_ps_mask(sx, left, _CMP_GE_OQ) & _mm512_cmp_ps_mask(sx, right, _CMP_LT_OQ) &
-            _mm512_cmp_ps_mask(sy, top, _CMP_GE_OQ) & _mm512_cmp_ps_mask(sy, bottom, _CMP_LT_OQ);
+    for (; x + L::kLanes <= x1; x += L::kLanes) {
+        const V sx = L::Positions(x, t[0][0], rowU, iw);
+        const V sy = L::Positions(x, t[0][1], rowV, iw);
+        const auto in = L::Inside(sx, sy, left, right, top, bottom);
         BYTE* out = dst + 4 * std::size_t(x - x0);
-        if (in == 0) {
+        // Nothing of the source here: over leaves the row as it is; copy clears it.
+        if (L::None(in)) {
             if (!s.over)
-                _mm512_storeu_si512(out, _mm512_setzero_si512());
+                L::StoreZero(out);
             continue;
         }
-        const __m512 fx = _mm512_sub_ps(sx, half), fy = _mm512_sub_ps(sy, half);
-        const __m512 flx = _mm512_roundscale_ps(fx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512 fly = _mm512_roundscale_ps(fy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512 ax = _mm512_sub_ps(fx, flx), ay = _mm512_sub_ps(fy, fly);
-        const __m512i ix = _mm512_cvttps_epi32(flx), iy = _mm512_cvttps_epi32(fly);
-        const __m512i xa = _mm512_slli_epi32(Clamp16(ix, lx, hx), 2);
-        const __m512i xb = _mm512_slli_epi32(Clamp16(_mm512_add_epi32(ix, one), lx, hx), 2);
-        const __m512i ra = _mm512_mullo_epi32(Clamp16(iy, ly, hy), pitch);
-        const __m512i rb = _mm512_mullo_epi32(Clamp16(_mm512_add_epi32(iy, one), ly, hy), pitch);
-        const __m512i p00 = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xa), base, 1);
-        const __m512i p10 = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xb), base, 1);
-        const __m512i p01 = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xa), base, 1);
-        const __m512i p11 = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xb), base, 1);
-        __m512 c[4];
+        const V fx = L::Sub(sx, half), fy = L::Sub(sy, half);
+        const V flx = L::Floor(fx), fly = L::Floor(fy);
+        const V ax = L::Sub(fx, flx), ay = L::Sub(fy, fly);
+        const I ix = L::Truncate(flx), iy = L::Truncate(fly);
+        const I xa = L::ShiftLeft(L::Clamp(ix, lx, hx), 2);
+        const I xb = L::ShiftLeft(L::Clamp(L::AddI(ix, one), lx, hx), 2);
+        const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
+        const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
+        const I p00 = L::Gather(s.base, L::AddI(ra, xa));
+        const I p10 = L::Gather(s.base, L::AddI(ra, xb));
+        const I p01 = L::Gather(s.base, L::AddI(rb, xa));
+        const I p11 = L::Gather(s.base, L::AddI(rb, xb));
+        // Channels by byte position: 0 blue, 1 green, 2 red, 3 alpha.
+        V c[4];
         for (int ch = 0; ch < 4; ++ch) {
             const int shift = 8 * ch;
-            const __m512 tp = Lerp16(ChannelRaw16(p00, shift), ChannelRaw16(p10, shift), ax);
-            const __m512 bt = Lerp16(ChannelRaw16(p01, shift), ChannelRaw16(p11, shift), ax);
-            c[ch] = _mm512_mul_ps(Lerp16(tp, bt, ay), scale);
+            const V tp =
+                L::Lerp(L::ToFloat(L::Byte(p00, shift)), L::ToFloat(L::Byte(p10, shift)), ax);
+            const V bt =
+                L::Lerp(L::ToFloat(L::Byte(p01, shift)), L::ToFloat(L::Byte(p11, shift)), ax);
+            c[ch] = L::Mul(L::Lerp(tp, bt, ay), scale);
         }
         if (s.opaque)
             c[3] = k;
         for (int ch = 0; ch < 4; ++ch)
-            c[ch] = _mm512_maskz_mov_ps(in, c[ch]);
+            c[ch] = L::Keep(in, c[ch]);
         if (s.over && !s.overNothing) {
-            const __m512i d = _mm512_loadu_si512(out);
-            const __m512 rest = _mm512_sub_ps(_mm512_set1_ps(1.f), c[3]);
-            for (int ch = 0; ch < 4; ++ch)
-                c[ch] = _mm512_add_ps(c[ch], _mm512_mul_ps(Channel16(d, 8 * ch), rest));
+            const I d = L::LoadI(out);
+            const V rest = L::Sub(L::Set1(1.f), c[3]);
+            for (int ch = 0; ch < 4; ++ch) {
+                const V below = L::Mul(L::ToFloat(L::Byte(d, 8 * ch)), L::Set1(k8));
+                c[ch] = L::Add(c[ch], L::Mul(below, rest));
+            }
         }
-        __m512i packed = Quantise16(c[0]);
+        I q[4];
+        Quantise<L>(c, q);
+        I packed = q[0];
         for (int ch = 1; ch < 4; ++ch)
-            packed = _mm512_or_si512(packed, _mm512_slli_epi32(Quantise16(c[ch]), 8 * ch));
-        _mm512_storeu_si512(out, packed);
+            packed = L::OrI(packed, L::ShiftLeft(q[ch], 8 * ch));
+        L::StoreI(out, packed);
     }
     return x - x0;
+}
+
+#pragma GCC diagnostic pop
+
+#define RF_ROWS_AVX2 RF_AVX2 __attribute__((flatten))
+#define RF_ROWS_AVX512 RF_AVX512 __attribute__((flatten))
+
+RF_ROWS_AVX2 LONG OverStoreAvx2(const float* src, BYTE* dst, LONG count) {
+    return OverStoreRow<Avx2Lanes>(src, dst, count);
+}
+RF_ROWS_AVX512 LONG OverStoreAvx512(const float* src, BYTE* dst, LONG count) {
+    return OverStoreRow<Avx512Lanes>(src, dst, count);
+}
+RF_ROWS_AVX2 LONG OverAvx2(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
+                           bool dstTransparent) {
+    return OverRow<Avx2Lanes>(src, opaque, k, dst, count, dstTransparent);
+}
+RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
+                               bool dstTransparent) {
+    return OverRow<Avx512Lanes>(src, opaque, k, dst, count, dstTransparent);
+}
+RF_ROWS_AVX2 LONG CombineAvx2(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
+                              LONG count) {
+    return CombineRowAny<Avx2Lanes>(op, below, above, out, count);
+}
+RF_ROWS_AVX512 LONG CombineAvx512(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
+                                  LONG count) {
+    return CombineRowAny<Avx512Lanes>(op, below, above, out, count);
+}
+RF_ROWS_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
+    return SampleAffineRow<Avx2Lanes>(s, y, x0, x1, dst);
+}
+RF_ROWS_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1,
+                                       BYTE* dst) {
+    return SampleAffineRow<Avx512Lanes>(s, y, x0, x1, dst);
 }
 
 // The fixed-point blur: values in 8.8 fixed point, products by 16-bit fractions keep the high
@@ -977,9 +941,8 @@ void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, 
 #if defined(RF_HAVE_X86)
     if (FastRowsActive()) {
         if (HasAvx512Full())
-            done = CombineDispatch512(op, below, above, out, count);
-        done +=
-            CombineDispatch(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
+            done = CombineAvx512(op, below, above, out, count);
+        done += CombineAvx2(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
     }
 #endif
     CombineGeneral(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
