@@ -128,8 +128,7 @@ void CUITheme::SelectImageTheme(int) {
 }
 
 void CUITheme::LoadImages() {
-    const int e = CDpiScale::GetSteppedDpiY();
-    const int scale = e >= 192 ? 200 : e >= 144 ? 150 : e >= 120 ? 125 : 100;
+    const int scale = CDpiScale::PickByDpi(100, 125, 150, 200);
     CString base;
     base.Format(L"%s/Dark/%d/", ThemeFolder.GetString(), scale);
     for (int slot = 0; slot < kImageSlots; ++slot) {
