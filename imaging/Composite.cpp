@@ -5,6 +5,7 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelRotation.h"
 #include "platform/win/CrtRand.h"
 
 #include <algorithm>
@@ -146,19 +147,6 @@ int CombinedMask(const CDIB* dstMask, const CDIB* srcMask, int dc, int dr, int s
     return maxValue;
 }
 
-void CopyIndex(BYTE* drow, const BYTE* srow, int dc, int sc, int bits) {
-    if (bits == 1) {
-        const int bit = (srow[sc >> 3] >> (7 - (sc & 7))) & 1;
-        BYTE& d = drow[dc >> 3];
-        const BYTE mask = static_cast<BYTE>(0x80 >> (dc & 7));
-        d = static_cast<BYTE>(bit ? d | mask : d & ~mask);
-    } else {
-        const int nibble = (srow[sc >> 1] >> (sc & 1 ? 0 : 4)) & 0xF;
-        BYTE& d = drow[dc >> 1];
-        d = static_cast<BYTE>(dc & 1 ? (d & 0xF0) | nibble : (d & 0x0F) | (nibble << 4));
-    }
-}
-
 // The general path; false when the progress function cancelled.
 bool GeneralBlend(const CDIB& dst, const CDIB* dstMask, const CDIB& src, const CDIB* srcMask,
                   const CompositeParams& p, const Area& a, int maxValue, int e, double factor,
@@ -192,7 +180,7 @@ bool GeneralBlend(const CDIB& dst, const CDIB* dstMask, const CDIB& src, const C
                                                                MaskValue(*srcMask, sc, sr) != 0
                                                          : anyMask && mask != 0;
                 if (selected)
-                    CopyIndex(drow, srow, c, sc, bits);
+                    CopyPixel(srow, sc, drow, c, bits);
                 break;
             }
             case 8: {

@@ -14,23 +14,6 @@ bool Supported(int bits) {
            bits == 64;
 }
 
-// Copies pixel sx of one row to pixel tx of another at any supported depth.
-void CopyPixel(const BYTE* from, int sx, BYTE* to, int tx, int bits) {
-    if (bits == 1) {
-        if ((from[sx >> 3] >> (7 - (sx & 7))) & 1)
-            to[tx >> 3] |= static_cast<BYTE>(0x80 >> (tx & 7));
-        else
-            to[tx >> 3] &= static_cast<BYTE>(~(0x80 >> (tx & 7)));
-    } else if (bits == 4) {
-        const int v = (from[sx >> 1] >> (sx & 1 ? 0 : 4)) & 0xF;
-        BYTE& d = to[tx >> 1];
-        d = static_cast<BYTE>(tx & 1 ? (d & 0xF0) | v : (d & 0x0F) | (v << 4));
-    } else {
-        const int n = bits / 8;
-        std::memcpy(to + n * tx, from + n * sx, n);
-    }
-}
-
 int Percent(int done, int rows, double start, double end) {
     return static_cast<int>(
         std::lround((static_cast<double>(done) / rows * (end - start) + start) * 100));
@@ -47,6 +30,22 @@ bool Report(ImageProgressCallback progress, void* user, int i, int rows, double 
 }
 
 } // namespace
+
+void CopyPixel(const BYTE* from, int sx, BYTE* to, int tx, int bits) {
+    if (bits == 1) {
+        if ((from[sx >> 3] >> (7 - (sx & 7))) & 1)
+            to[tx >> 3] |= static_cast<BYTE>(0x80 >> (tx & 7));
+        else
+            to[tx >> 3] &= static_cast<BYTE>(~(0x80 >> (tx & 7)));
+    } else if (bits == 4) {
+        const int v = (from[sx >> 1] >> (sx & 1 ? 0 : 4)) & 0xF;
+        BYTE& d = to[tx >> 1];
+        d = static_cast<BYTE>(tx & 1 ? (d & 0xF0) | v : (d & 0x0F) | (v << 4));
+    } else {
+        const int n = bits / 8;
+        std::memcpy(to + n * tx, from + n * sx, n);
+    }
+}
 
 bool RotateDIBPixels(const CDIBPtr& source, const CDIBPtr& target, int angle,
                      ImageProgressCallback progress, void* user, double progressStart,

@@ -6,6 +6,11 @@
 
 #include "imaging/DIBPtr.h"
 #include "imaging/ImageProgress.h"
+#include "platform/win/WinTypes.h"
+
+// Copies pixel sx of one row to pixel tx of another at 1, 4, 8, 16, 24, 32 or 64 bits; the
+// other pixels sharing the target byte keep their bits.
+void CopyPixel(const BYTE* from, int sx, BYTE* to, int tx, int bits);
 
 // Turns the picture clockwise by 0, 90, 180 or 270 degrees as seen with the top row at the
 // top. At 90 and 270 rows run over threads and only the first thread reports; at 0 nothing
