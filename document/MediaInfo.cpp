@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string Utf8Of(const CString& text) {
-    return WideToUtf8(std::wstring_view(text.GetString(), static_cast<size_t>(text.GetLength())));
-}
-
 // The language text carries one "%s"; only that token is replaced, the rest stays literal.
 CString SubstituteOnce(const CString& text, const CString& value) {
     const int at = text.Find(L"%s");
@@ -35,7 +31,7 @@ bool CMediaInfo::CheckFileState() {
         return false;
     }
     struct stat st {};
-    if (::stat(Utf8Of(m_path).c_str(), &st) != 0) {
+    if (::stat(m_path.ToUtf8().c_str(), &st) != 0) {
         SetLoadState(kMediaStateMissing);
         return false;
     }
@@ -85,11 +81,11 @@ CMediaProbeResult CMediaInfo::GetProbeResult() const {
 void CMediaInfo::WriteJson(Json::Value& object, int fileNamesOnly) const {
     const CMediaProbeResult result = GetProbeResult();
     object["type"] = m_kind;
-    object["src"] = Utf8Of(fileNamesOnly ? m_fileName : m_path);
+    object["src"] = (fileNamesOnly ? m_fileName : m_path).ToUtf8();
     object["width"] = result.width;
     object["height"] = result.height;
     object["size"] = Json::UInt64(GetFileSize());
-    object["lastmodification"] = Utf8Of(FormatMediaTimestamp(GetModificationTime()));
+    object["lastmodification"] = FormatMediaTimestamp(GetModificationTime()).ToUtf8();
     object["duration"] = result.duration;
 }
 

@@ -2,7 +2,6 @@
 
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
-#include "platform/win/TextConversion.h"
 #include "settings/Options.h"
 
 #include <json/reader.h>
@@ -40,8 +39,7 @@ COLORREF ColourOf(const Json::Value& colour) {
 
 Json::Value CaptionAttributesJson(const CCaptionAttributes& attributes) {
     Json::Value object(Json::objectValue);
-    object["fontname"] = WideToUtf8(std::wstring_view(
-        attributes.fontType.GetString(), static_cast<size_t>(attributes.fontType.GetLength())));
+    object["fontname"] = attributes.fontType.ToUtf8();
     object["fontsize"] = attributes.fontSize;
     object["alignment"] = attributes.alignmentPreset;
     object["position"] = attributes.position;

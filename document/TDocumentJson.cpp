@@ -7,7 +7,6 @@
 #include "document/TTrack.h"
 #include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
-#include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "timeline_view/TimelineItems.h"
@@ -41,8 +40,7 @@ void CTDocument::WriteCanvasJson(Json::Value& root) const {
     scale["scalefitchecked"] = c.fitChecked ? 1 : 0;
     scale["scaletype"] = c.scaleType;
     scale["scalevalue"] = c.scaleValue;
-    scale["scaletext"] = WideToUtf8(
-        std::wstring_view(c.scaleText.GetString(), static_cast<size_t>(c.scaleText.GetLength())));
+    scale["scaletext"] = c.scaleText.ToUtf8();
     canvas["scale"] = std::move(scale);
     root["canvassetting"] = std::move(canvas);
 }

@@ -10,21 +10,12 @@
 #include "document/TimeCode.h"
 #include "engine_api/Cell.h"
 #include "platform/mfc/DC.h"
-#include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-std::string Utf8Of(const CString& text) {
-    return WideToUtf8(std::wstring_view(text.GetString(), static_cast<size_t>(text.GetLength())));
-}
-
-} // namespace
 
 CTMedia::CTMedia(CTContainer* parent, CTDocument* document, CMediaInfo* item)
     : CTElement(parent, document), m_mediaInfo(item) {
@@ -114,11 +105,12 @@ void CTMedia::WriteJson(Json::Value& object, int fileNamesOnly) const {
     Json::Value file(Json::objectValue);
     if (m_mediaInfo) {
         file["filename"] =
-            Utf8Of(fileNamesOnly ? m_mediaInfo->GetFileName() : m_mediaInfo->GetPath());
+            (fileNamesOnly ? m_mediaInfo->GetFileName() : m_mediaInfo->GetPath()).ToUtf8();
         file["size"] = Json::UInt64(m_mediaInfo->GetFileSize());
-        file["lastmodification"] = Utf8Of(FormatMediaTimestamp(m_mediaInfo->GetModificationTime()));
+        file["lastmodification"] =
+            FormatMediaTimestamp(m_mediaInfo->GetModificationTime()).ToUtf8();
     } else {
-        file["filename"] = Utf8Of(fileNamesOnly ? GetFileNamePart(m_name) : m_name);
+        file["filename"] = (fileNamesOnly ? GetFileNamePart(m_name) : m_name).ToUtf8();
         file["size"] = Json::UInt64(0);
         file["lastmodification"] = "";
     }

@@ -6,17 +6,8 @@
 #include "document/TTrack.h"
 #include "document/TextHelpers.h"
 #include "document/TrackElementFactory.h"
-#include "platform/win/TextConversion.h"
 
 #include <algorithm>
-
-namespace {
-
-std::string Utf8Of(const CString& text) {
-    return WideToUtf8(std::wstring_view(text.GetString(), static_cast<size_t>(text.GetLength())));
-}
-
-} // namespace
 
 void CTTrack::SetEnabled(int enabled) {
     CTContainer::SetEnabled(enabled);
@@ -33,8 +24,8 @@ void CTTrack::SetLocked(int locked) {
 void CTTrack::WriteJson(Json::Value& object, int isZip) const {
     object["count"] = GetChildCount();
     object["index"] = m_parent ? m_parent->IndexOfChild(this) : 0;
-    object["name"] = Utf8Of(m_name);
-    object["defaultname"] = Utf8Of(m_defaultName);
+    object["name"] = m_name.ToUtf8();
+    object["defaultname"] = m_defaultName.ToUtf8();
     object["islock"] = m_locked ? 1 : 0;
     object["isdisable"] = !m_enabled;
     object["isvirtual"] = m_virtual ? 1 : 0;
