@@ -3,6 +3,8 @@
 #include "editing/Command.h"
 #include "editing/MergeableEdits.h"
 
+#include <utility>
+
 namespace {
 
 std::unique_ptr<CCommandHistory>& Slot() {
@@ -10,8 +12,22 @@ std::unique_ptr<CCommandHistory>& Slot() {
     return history;
 }
 
-bool BothNamed(const CCommand& newer, const CCommand& last, const wchar_t* name) {
-    return newer.GetName() == name && last.GetName() == name;
+// The last undo entry and the new command as Edit, when both are one and carry the name; both
+// null otherwise. The two merge rules share this step and differ only in what they compare.
+template <typename Edit>
+std::pair<Edit*, const Edit*> MergeCandidates(const CCommandHistory::CommandList& undo,
+                                              const std::shared_ptr<CCommand>& command,
+                                              const wchar_t* name) {
+    if (undo.empty() || !command || !undo.back())
+        return {};
+    CCommand& last = *undo.back();
+    if (!(command->GetName() == name && last.GetName() == name))
+        return {};
+    const auto* newer = dynamic_cast<const Edit*>(command.get());
+    auto* held = dynamic_cast<Edit*>(&last);
+    if (!newer || !held)
+        return {};
+    return {held, newer};
 }
 
 bool CaptionEditsMerge(const CCaptionTextEdit& last, const CCaptionTextEdit& newer) {
@@ -65,28 +81,18 @@ void CCommandHistory::AppendWithinCapacity(std::shared_ptr<CCommand> command) {
 }
 
 bool CCommandHistory::TryMergeCaptionEdit(const std::shared_ptr<CCommand>& command) {
-    if (m_undoList.empty() || !command || !m_undoList.back())
-        return false;
-    const std::shared_ptr<CCommand>& last = m_undoList.back();
-    if (!BothNamed(*command, *last, kCaptionEditName))
-        return false;
-    const auto* newer = dynamic_cast<const CCaptionTextEdit*>(command.get());
-    auto* held = dynamic_cast<CCaptionTextEdit*>(last.get());
-    if (!newer || !held || !CaptionEditsMerge(*held, *newer))
+    const auto [held, newer] =
+        MergeCandidates<CCaptionTextEdit>(m_undoList, command, kCaptionEditName);
+    if (!held || !CaptionEditsMerge(*held, *newer))
         return false;
     held->TakeNewTextOf(*newer);
     return true;
 }
 
 bool CCommandHistory::TryMergeImagePropertyEdit(const std::shared_ptr<CCommand>& command) {
-    if (m_undoList.empty() || !command || !m_undoList.back())
-        return false;
-    const std::shared_ptr<CCommand>& last = m_undoList.back();
-    if (!BothNamed(*command, *last, kImagePropertyEditName))
-        return false;
-    const auto* newer = dynamic_cast<const CImagePropertyStepEdit*>(command.get());
-    auto* held = dynamic_cast<CImagePropertyStepEdit*>(last.get());
-    if (!newer || !held)
+    const auto [held, newer] =
+        MergeCandidates<CImagePropertyStepEdit>(m_undoList, command, kImagePropertyEditName);
+    if (!held)
         return false;
     for (int box = 0; box < 3; ++box) {
         if (held->GetStepFlag(box) && newer->GetStepFlag(box)) {
