@@ -8,7 +8,6 @@
 #include "platform/mfc/detail/WndState.h"
 
 #include <algorithm>
-#include <cwctype>
 
 using namespace rf::mfc::detail;
 
@@ -223,30 +222,16 @@ void CComboBox::Paint() {
 
 int CComboBox::Insert(int index, const wchar_t* text) {
     Item item{text ? text : L"", 0};
-    std::size_t at = m_items.size();
-    if (index >= 0) {
-        if (index > static_cast<int>(m_items.size()))
-            return static_cast<int>(CB_ERR);
-        at = static_cast<std::size_t>(index);
-    } else if (GetStyle() & CBS_SORT) {
-        at = static_cast<std::size_t>(
-            std::upper_bound(m_items.begin(), m_items.end(), item,
-                             [](const Item& a, const Item& b) {
-                                 return std::lexicographical_compare(
-                                     a.text.begin(), a.text.end(), b.text.begin(), b.text.end(),
-                                     [](wchar_t x, wchar_t y) {
-                                         return std::towlower(x) < std::towlower(y);
-                                     });
-                             }) -
-            m_items.begin());
-    }
-    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-    if (m_cursel >= static_cast<int>(at))
+    const int at = InsertionPoint(m_items, index, (GetStyle() & CBS_SORT) != 0, item.text);
+    if (at < 0)
+        return static_cast<int>(CB_ERR);
+    m_items.insert(m_items.begin() + at, std::move(item));
+    if (m_cursel >= at)
         ++m_cursel;
     Invalidate();
     if (CWnd* list = GetDroppedList())
         list->Invalidate();
-    return static_cast<int>(at);
+    return at;
 }
 
 void CComboBox::SelectByUser(int index) {
@@ -330,11 +315,7 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_FINDSTRINGEXACT: {
         const std::wstring wanted = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
         for (int i = 0; i < count; ++i) {
-            const std::wstring& s = m_items[static_cast<std::size_t>(i)].text;
-            if (s.size() == wanted.size() &&
-                std::equal(s.begin(), s.end(), wanted.begin(), [](wchar_t a, wchar_t b) {
-                    return std::towlower(a) == std::towlower(b);
-                }))
+            if (EqualIgnoringCase(m_items[static_cast<std::size_t>(i)].text, wanted))
                 return i;
         }
         return CB_ERR;

@@ -7,7 +7,6 @@
 #include "platform/mfc/detail/WndState.h"
 
 #include <algorithm>
-#include <cwctype>
 
 using namespace rf::mfc::detail;
 
@@ -302,25 +301,14 @@ RECT CListBox::RowRect(int index) const {
 
 int CListBox::Insert(int index, const wchar_t* text) {
     Item item{text ? text : L"", 0};
-    std::size_t at = m_items.size();
-    if (index >= 0) {
-        if (index > static_cast<int>(m_items.size()))
-            return static_cast<int>(LB_ERR);
-        at = static_cast<std::size_t>(index);
-    } else if (GetStyle() & LBS_SORT) {
-        const auto less = [](const Item& a, const Item& b) {
-            return std::lexicographical_compare(
-                a.text.begin(), a.text.end(), b.text.begin(), b.text.end(),
-                [](wchar_t x, wchar_t y) { return std::towlower(x) < std::towlower(y); });
-        };
-        at = static_cast<std::size_t>(std::upper_bound(m_items.begin(), m_items.end(), item, less) -
-                                      m_items.begin());
-    }
-    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-    if (m_cursel >= static_cast<int>(at))
+    const int at = InsertionPoint(m_items, index, (GetStyle() & LBS_SORT) != 0, item.text);
+    if (at < 0)
+        return static_cast<int>(LB_ERR);
+    m_items.insert(m_items.begin() + at, std::move(item));
+    if (m_cursel >= at)
         ++m_cursel;
     Invalidate();
-    return static_cast<int>(at);
+    return at;
 }
 
 void CListBox::Paint() {

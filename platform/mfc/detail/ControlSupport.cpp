@@ -8,8 +8,7 @@
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
-
-#include <cwctype>
+#include "platform/win/CaseMapping.h"
 
 namespace rf::mfc::detail {
 
@@ -19,14 +18,6 @@ constexpr const wchar_t* kControlClasses[] = {
     L"Button",   L"Edit",      L"ComboBox",          L"ComboLBox",         L"Static",
     L"ListBox",  L"ScrollBar", L"msctls_trackbar32", L"msctls_progress32", L"msctls_updown32",
     kDialogClass};
-
-bool SameIgnoringCase(const std::wstring& a, const wchar_t* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return i == a.size() && b[i] == 0;
-}
 
 } // namespace
 
@@ -48,7 +39,7 @@ void RegisterControlClasses() {
 
 std::wstring ControlClassName(const std::wstring& templateName) {
     for (const wchar_t* name : kControlClasses)
-        if (SameIgnoringCase(templateName, name))
+        if (EqualIgnoringCase(templateName, name))
             return name;
     return {};
 }
@@ -117,6 +108,18 @@ int GetListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index, 
     buffer.resize(static_cast<std::size_t>(n));
     text = CString(std::move(buffer));
     return n;
+}
+
+bool LessIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](wchar_t x, wchar_t y) { return ToLowerInvariant(x) < ToLowerInvariant(y); });
+}
+
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+        return ToLowerInvariant(x) == ToLowerInvariant(y);
+    });
 }
 
 } // namespace rf::mfc::detail

@@ -4,6 +4,7 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/win/String.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,26 @@ private:
 // An item's text through a list's length and text messages (LB_GETTEXTLEN/LB_GETTEXT,
 // CB_GETLBTEXTLEN/CB_GETLBTEXT); returns the length, or the list's error for a bad index.
 int GetListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index, CString& text);
+
+// Item texts compare without regard to case, the same on every machine (not by the process
+// locale).
+bool LessIgnoringCase(const std::wstring& a, const std::wstring& b);
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b);
+
+// Where a list's string insertion puts an item whose text is `text`: at `index` when it is 0 or
+// more (-1 when beyond the end), else at the end, or for a sorted list after the items that sort
+// before or with it.
+template <class Item>
+int InsertionPoint(const std::vector<Item>& items, int index, bool sorted,
+                   const std::wstring& text) {
+    if (index >= 0)
+        return index > static_cast<int>(items.size()) ? -1 : index;
+    if (!sorted)
+        return static_cast<int>(items.size());
+    const auto at = std::upper_bound(
+        items.begin(), items.end(), text,
+        [](const std::wstring& t, const Item& item) { return LessIgnoringCase(t, item.text); });
+    return static_cast<int>(at - items.begin());
+}
 
 } // namespace rf::mfc::detail
