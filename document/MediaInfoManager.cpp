@@ -324,16 +324,6 @@ void CMediaInfoManager::WriteJson(Json::Value& project, int fileNamesOnly) const
 
 void CMediaInfoManager::ReadJson(const Json::Value& mediabin, ProgressReporterFn reporter,
                                  void* context, const CString& projectPath) {
-    ReadMediaBin(mediabin, reporter, context, projectPath);
-}
-
-void CMediaInfoManager::ReadJsonV3(const Json::Value& mediabin, ProgressReporterFn reporter,
-                                   void* context, const CString& projectPath) {
-    ReadMediaBin(mediabin, reporter, context, projectPath);
-}
-
-void CMediaInfoManager::ReadMediaBin(const Json::Value& mediabin, ProgressReporterFn reporter,
-                                     void* context, const CString& projectPath) {
     // Each item keeps the entry it was made from: the sort below reorders the items, and an
     // entry of unknown kind makes none, so array positions no longer match.
     std::vector<std::pair<std::shared_ptr<CMediaInfo>, const Json::Value*>> made;

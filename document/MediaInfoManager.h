@@ -88,10 +88,9 @@ public:
 
     // --- project file -------------------------------------------------------------------------
     void WriteJson(Json::Value& project, int fileNamesOnly) const;
+    // Both project versions store the array alike.
     void ReadJson(const Json::Value& mediabin, ProgressReporterFn reporter, void* context,
                   const CString& projectPath);
-    void ReadJsonV3(const Json::Value& mediabin, ProgressReporterFn reporter, void* context,
-                    const CString& projectPath);
     bool RefreshMissingItems(int markMissing);
 
     // --- drag and drop ------------------------------------------------------------------------
@@ -152,8 +151,6 @@ public:
 private:
     void Post(UINT message);
     void SortItems();
-    void ReadMediaBin(const Json::Value& mediabin, ProgressReporterFn reporter, void* context,
-                      const CString& projectPath);
     ItemList UnprobedNewItems() const;
     int HitIndex(POINT point, int listView) const;
     bool HoverOrClick(POINT point, int click, int listView);

@@ -109,13 +109,8 @@ void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporte
 
     Report(reporter, context, 100, L"IDS_LOAD_PROJECT_DECODING_START", L"Decoding media files...",
            4);
-    if (m_mediaBin) {
-        const Json::Value& mediabin = JsonMember(root, "mediabin");
-        if (version3)
-            m_mediaBin->ReadJsonV3(mediabin, reporter, context, projectPath);
-        else
-            m_mediaBin->ReadJson(mediabin, reporter, context, projectPath);
-    }
+    if (m_mediaBin)
+        m_mediaBin->ReadJson(JsonMember(root, "mediabin"), reporter, context, projectPath);
     Report(reporter, context, 100, L"IDS_LOAD_PROJECT_DECODING_COMPLETED",
            L"Decoding of media files has completed.", 95);
 
