@@ -71,12 +71,11 @@ int CDpiScale::UnscaleYByStep(int value) {
 
 int CDpiScale::GetSteppedDpiY() {
     const int dpiY = Screen().m_dpiY;
-    const double y = dpiY;
-    if (y < 120)
+    if (dpiY < 120)
         return dpiY;
-    if (y < 144)
+    if (dpiY < 144)
         return 120;
-    if (y < 192)
+    if (dpiY < 192)
         return 144;
     return 192;
 }
