@@ -153,10 +153,6 @@ using namespace rf::mfc::detail;
 
 namespace {
 
-QRect ToQRect(const RECT& rc) {
-    return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-}
-
 void FillWith(DcData& dc, const QRect& logical, const QColor& color) {
     if (logical.isEmpty())
         return;
@@ -243,8 +239,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     case GdiKind::Region: {
         const QRegion r = static_cast<RegionData*>(o)->region.translated(d->deviceOrigin);
         d->clip = r;
-        return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(
-            r.isEmpty() ? NULLREGION : (r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION)));
+        return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(RegionType(r)));
     }
     }
     return old;
@@ -746,9 +741,6 @@ CPoint CDC::OffsetWindowOrg(int dx, int dy) {
 }
 
 namespace {
-int TypeOf(const QRegion& r) {
-    return r.isEmpty() ? NULLREGION : (r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION);
-}
 QRect DeviceRect(const DcData& d, int l, int t, int r, int b) {
     const QPoint tl = ToDevice(d, QPoint(l, t));
     return QRect(tl.x(), tl.y(), r - l, b - t);
@@ -761,13 +753,13 @@ int CDC::SelectClipRgn(CRgn* region) {
         return ERROR;
     if (!region) {
         d->clip.reset();
-        return TypeOf(ClipOf(*d));
+        return RegionType(ClipOf(*d));
     }
     auto* r = FindGdi<RegionData>(region->m_hObject, GdiKind::Region);
     if (!r)
         return ERROR;
     d->clip = r->region.translated(d->deviceOrigin);
-    return TypeOf(ClipOf(*d));
+    return RegionType(ClipOf(*d));
 }
 
 int CDC::ExcludeClipRect(int left, int top, int right, int bottom) {
@@ -775,7 +767,7 @@ int CDC::ExcludeClipRect(int left, int top, int right, int bottom) {
     if (!d)
         return ERROR;
     d->clip = ClipOf(*d).subtracted(QRegion(DeviceRect(*d, left, top, right, bottom)));
-    return TypeOf(*d->clip);
+    return RegionType(*d->clip);
 }
 int CDC::ExcludeClipRect(LPCRECT rc) {
     return rc ? ExcludeClipRect(rc->left, rc->top, rc->right, rc->bottom) : ERROR;
@@ -785,7 +777,7 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom) {
     if (!d)
         return ERROR;
     d->clip = ClipOf(*d).intersected(QRegion(DeviceRect(*d, left, top, right, bottom)));
-    return TypeOf(*d->clip);
+    return RegionType(*d->clip);
 }
 int CDC::IntersectClipRect(LPCRECT rc) {
     return rc ? IntersectClipRect(rc->left, rc->top, rc->right, rc->bottom) : ERROR;
@@ -795,12 +787,8 @@ int CDC::GetClipBox(LPRECT rc) const {
     if (!d || !rc)
         return ERROR;
     const QRegion r = ClipOf(*d);
-    const QRect b = r.boundingRect();
-    const QPoint shift = ToDevice(*d, QPoint(0, 0));
-    *rc = b.isEmpty() ? RECT{0, 0, 0, 0}
-                      : RECT{b.left() - shift.x(), b.top() - shift.y(), b.right() + 1 - shift.x(),
-                             b.bottom() + 1 - shift.y()};
-    return TypeOf(r);
+    *rc = ToRect(r.boundingRect().translated(-ToDevice(*d, QPoint(0, 0))));
+    return RegionType(r);
 }
 
 void CDC::FillSolidRect(LPCRECT rc, COLORREF color) {

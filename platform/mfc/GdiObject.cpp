@@ -337,13 +337,11 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
     return static_cast<HRGN>(AddGdiObject(std::move(r)));
 }
 
-namespace {
-int RegionType(const QRegion& r) {
+int rf::mfc::detail::RegionType(const QRegion& r) {
     if (r.isEmpty())
         return NULLREGION;
     return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
-} // namespace
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     RegionData* d = FindGdi<RegionData>(dst, GdiKind::Region);
@@ -382,8 +380,7 @@ int GetRgnBox(HRGN region, RECT* rc) {
     RegionData* r = FindGdi<RegionData>(region, GdiKind::Region);
     if (!r || !rc)
         return ERROR;
-    const QRect b = r->region.boundingRect();
-    *rc = b.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+    *rc = ToRect(r->region.boundingRect());
     return RegionType(r->region);
 }
 

@@ -539,11 +539,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     const QRegion update = s.invalid;
     const QRegion updateOnSurface = update.translated(d->deviceOrigin);
     d->paintClip = d->paintClip ? (*d->paintClip & updateOnSurface) : updateOnSurface;
-    const QRect b = update.boundingRect();
     *ps = PAINTSTRUCT{};
     ps->hdc = hdc;
-    ps->rcPaint =
-        b.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+    ps->rcPaint = ToRect(update.boundingRect());
     const bool erase = s.erasePending;
     s.invalid = QRegion();
     s.erasePending = false;

@@ -21,10 +21,6 @@ using namespace rf::mfc::detail;
 namespace rf::mfc::detail {
 namespace {
 
-QRect ToQRect(const RECT& rc) {
-    return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-}
-
 bool IsChild(const WndState& s) {
     return (s.style & WS_CHILD) != 0;
 }
@@ -1016,8 +1012,7 @@ BOOL CWnd::GetUpdateRect(LPRECT rect, BOOL) {
         return FALSE;
     const QRect b = m_state->invalid.boundingRect();
     if (rect)
-        *rect =
-            b.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+        *rect = ToRect(b);
     return !b.isEmpty();
 }
 

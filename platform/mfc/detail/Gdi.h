@@ -77,6 +77,16 @@ void ReleaseSelection(HGDIOBJ handle);
 HGDIOBJ StockObject(int index);
 QFont FontFromLogFont(const LOGFONTW& lf);
 QColor ColorOf(COLORREF c);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int RegionType(const QRegion& r);
+
+inline QRect ToQRect(const RECT& rc) {
+    return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+}
+// An empty rectangle comes back as all zeros, as GDI reports it.
+inline RECT ToRect(const QRect& r) {
+    return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
 
 enum class DcKind { Memory, Client, Window, Paint, Screen };
 
