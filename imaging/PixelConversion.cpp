@@ -163,16 +163,9 @@ CDIBPtr ConvertToAlphaFormat(const CDIBPtr& source) {
     const int s = source->GetPixelFormat();
     if (s == PF_BGRA32 || s == PF_RGBA64)
         return source;
-    int best = INT_MAX;
-    int target = -1;
-    for (int candidate : {PF_RGBA64, PF_BGRA32}) {
-        const int cost = GetFormatConversionCost(s, candidate);
-        if (cost >= 0 && cost < best) {
-            best = cost;
-            target = candidate;
-        }
-    }
-    return ConvertDIB(source, target);
+    // Listed last, 64 bits wins a tie.
+    constexpr int alphaCodes[] = {PF_BGRA32, PF_RGBA64};
+    return ConvertDIB(source, FindNearestPixelFormat(s, alphaCodes, 2));
 }
 
 bool ConvertTo8BitPerChannel(CDIBPtr& image, ImageProgressCallback progress, void* user) {
