@@ -44,16 +44,6 @@ struct LayerSpec {
     std::vector<std::shared_ptr<const CellSpec>> cells;
 };
 
-struct GraphSpec {
-    double frameRate = 30;
-    int width = 0; // the box each layer's picture is fitted into; 0 keeps the source size
-    int height = 0;
-    int sampleRate = 44100;
-    int channels = 2;
-    double duration = 0; // seconds
-    std::vector<LayerSpec> layers;
-};
-
 // Copies the layers (and the cells' attached mask cells) out of the engine objects.
 std::vector<LayerSpec> CopyLayers(const std::vector<layer::QorVELayer*>& layers);
 // The end of the last cell, for graphs whose duration was not given.

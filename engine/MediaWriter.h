@@ -59,8 +59,6 @@ public:
     int AddCopiedStream(const AVStream* input);
     bool WriteCopiedPacket(AVPacket* packet, AVRational inputTimeBase);
 
-    const std::string& TemporaryPath() const { return temporary_; }
-
 private:
     struct Encoder {
         CodecContextPtr codec;
