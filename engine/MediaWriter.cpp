@@ -37,6 +37,13 @@ int Level(int value, int levels) {
     return (value * (levels - 1) + 127) / 255;
 }
 
+// Answers false, with why in *reason for callers that want it.
+bool Fail(std::string* reason, const std::string& why) {
+    if (reason)
+        *reason = why;
+    return false;
+}
+
 } // namespace
 
 const char* EncoderName(int codecId) {
@@ -103,11 +110,8 @@ MediaWriter::~MediaWriter() {
 
 bool MediaWriter::Open(const std::string& path, int containerId, const VideoOutput* video,
                        const AudioOutput* audio, int inputChannels, std::string* reason) {
-    if (!video && !audio) {
-        if (reason)
-            *reason = "no stream to write";
-        return false;
-    }
+    if (!video && !audio)
+        return Fail(reason, "no stream to write");
     if (!Prepare(path, containerId, reason))
         return false;
     if (video && !OpenVideo(*video, reason))
@@ -122,25 +126,20 @@ bool MediaWriter::OpenForCopy(const std::string& path, int containerId, std::str
 }
 
 bool MediaWriter::Prepare(const std::string& path, int containerId, std::string* reason) {
-    auto fail = [&](const std::string& why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
     const std::filesystem::path target(path);
     std::error_code ec;
     if (path.empty() || std::filesystem::is_directory(target, ec))
-        return fail("the output path names no file");
+        return Fail(reason, "the output path names no file");
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     if (!std::filesystem::is_directory(folder, ec))
-        return fail("the output folder does not exist");
+        return Fail(reason, "the output folder does not exist");
     const char* muxer = MuxerName(containerId, path);
     if (!muxer)
-        return fail("unknown container");
+        return Fail(reason, "unknown container");
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, muxer, nullptr) < 0 || !raw)
-        return fail(std::string("no muxer ") + muxer);
+        return Fail(reason, std::string("no muxer ") + muxer);
     output_.reset(raw);
     path_ = path;
 
@@ -149,38 +148,33 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
     std::string pattern = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
-        return fail("cannot write in the output folder");
+        return Fail(reason, "cannot write in the output folder");
     // mkstemp makes the file private; the finished file is an ordinary one.
     fchmod(fd, 0644);
     ::close(fd);
     temporary_ = pattern;
     if (avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE) < 0)
-        return fail("cannot open the output file");
+        return Fail(reason, "cannot open the output file");
 
     packet_.reset(av_packet_alloc());
     if (!packet_)
-        return fail("out of memory");
+        return Fail(reason, "out of memory");
     return true;
 }
 
 bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
-    auto fail = [&](const std::string& why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
     const bool gif = std::string(output_->oformat->name) == "gif";
     const char* name = gif ? "gif" : EncoderName(video.codecId);
     if (!name)
-        return fail("unknown video codec");
+        return Fail(reason, "unknown video codec");
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
     if (!codec)
-        return fail(std::string("missing encoder ") + name);
+        return Fail(reason, std::string("missing encoder ") + name);
     if (avformat_query_codec(output_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
-        return fail(std::string("the container does not take ") + name);
+        return Fail(reason, std::string("the container does not take ") + name);
     CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx)
-        return fail("out of memory");
+        return Fail(reason, "out of memory");
     double fps = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate : 30;
     const AVRational rate = av_d2q(fps, 1001000);
     palette_ = gif;
@@ -213,20 +207,20 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
     }
     ctx->thread_count = 0;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return fail(std::string("cannot open encoder ") + name);
+        return Fail(reason, std::string("cannot open encoder ") + name);
     AVStream* stream = avformat_new_stream(output_.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
-        return fail("cannot add the video stream");
+        return Fail(reason, "cannot add the video stream");
     stream->time_base = ctx->time_base;
     stream->avg_frame_rate = rate;
     picture_.reset(av_frame_alloc());
     if (!picture_)
-        return fail("out of memory");
+        return Fail(reason, "out of memory");
     picture_->format = ctx->pix_fmt;
     picture_->width = ctx->width;
     picture_->height = ctx->height;
     if (av_frame_get_buffer(picture_.get(), 0) < 0)
-        return fail("out of memory");
+        return Fail(reason, "out of memory");
     if (gif) {
         // The muxer's loop option: 0 for ever, -1 once, n for n repeats.
         av_opt_set_int(output_->priv_data, "loop", std::max(0, video.loopCount), 0);
@@ -237,22 +231,17 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
 }
 
 bool MediaWriter::OpenAudio(const AudioOutput& audio, int inputChannels, std::string* reason) {
-    auto fail = [&](const std::string& why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
     const char* name = EncoderName(audio.codecId);
     if (!name)
-        return fail("unknown audio codec");
+        return Fail(reason, "unknown audio codec");
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
     if (!codec)
-        return fail(std::string("missing encoder ") + name);
+        return Fail(reason, std::string("missing encoder ") + name);
     if (avformat_query_codec(output_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
-        return fail(std::string("the container does not take ") + name);
+        return Fail(reason, std::string("the container does not take ") + name);
     CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx)
-        return fail("out of memory");
+        return Fail(reason, "out of memory");
     int rate = audio.sampleRate > 0 ? audio.sampleRate : 44100;
     if (codec->supported_samplerates) {
         // The nearest rate the encoder takes.
@@ -272,10 +261,10 @@ bool MediaWriter::OpenAudio(const AudioOutput& audio, int inputChannels, std::st
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return fail(std::string("cannot open encoder ") + name);
+        return Fail(reason, std::string("cannot open encoder ") + name);
     AVStream* stream = avformat_new_stream(output_.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
-        return fail("cannot add the sound stream");
+        return Fail(reason, "cannot add the sound stream");
     stream->time_base = ctx->time_base;
 
     inputChannels_ = inputChannels == 1 ? 1 : 2;
@@ -287,10 +276,10 @@ bool MediaWriter::OpenAudio(const AudioOutput& audio, int inputChannels, std::st
     av_channel_layout_uninit(&inLayout);
     swr_.reset(swr);
     if (made < 0 || !swr_ || swr_init(swr_.get()) < 0)
-        return fail("cannot convert the sound");
+        return Fail(reason, "cannot convert the sound");
     sound_.reset(av_frame_alloc());
     if (!sound_)
-        return fail("out of memory");
+        return Fail(reason, "out of memory");
     audio_.codec = std::move(ctx);
     audio_.stream = stream;
     return true;
@@ -308,11 +297,8 @@ int MediaWriter::AddCopiedStream(const AVStream* input) {
 }
 
 bool MediaWriter::Start(std::string* reason) {
-    if (avformat_write_header(output_.get(), nullptr) < 0) {
-        if (reason)
-            *reason = "cannot write the header";
-        return false;
-    }
+    if (avformat_write_header(output_.get(), nullptr) < 0)
+        return Fail(reason, "cannot write the header");
     started_ = true;
     return true;
 }
