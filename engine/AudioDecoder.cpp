@@ -102,6 +102,17 @@ ComPtr<SoundSample> AudioDecoder::Next() {
     }
 }
 
+bool AudioDecoder::AppendTo(std::deque<int16_t>& fifo, size_t wanted) {
+    while (fifo.size() < wanted) {
+        ComPtr<SoundSample> sound = Next();
+        if (!sound)
+            return false;
+        const auto* data = reinterpret_cast<const int16_t*>(sound->Data());
+        fifo.insert(fifo.end(), data, data + sound->Length() / 2);
+    }
+    return true;
+}
+
 bool AudioDecoder::Seek(double seconds) {
     if (!stream_.IsOpen())
         return false;

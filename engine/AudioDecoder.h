@@ -7,6 +7,7 @@
 #include "engine_api/ComPtr.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace QorVE::impl {
@@ -22,6 +23,9 @@ public:
 
     // The next stretch of sound; null at the end.
     ComPtr<SoundSample> Next();
+    // Appends stretches to fifo until it holds at least `wanted` samples; false once the
+    // sound has ended.
+    bool AppendTo(std::deque<int16_t>& fifo, size_t wanted);
     // The next read starts with the sample at seconds; false past the end.
     bool Seek(double seconds);
 

@@ -2,6 +2,7 @@
 #include "engine/Jobs.h"
 #include "engine/MediaFile.h"
 #include "engine/MediaWriter.h"
+#include "engine/SoundMixer.h"
 #include "engine/StreamInfoImpl.h"
 #include "engine_api/FormatIds.h"
 
@@ -58,15 +59,8 @@ int RunMixJob(const MixAudioOption& option, QorVETranscoderCallback* callback) {
             return FinishJob(callback, kJobCancelled);
         bool any = false;
         for (auto& in : inputs) {
-            while (!in->ended && in->fifo.size() < kBlock * 2) {
-                ComPtr<SoundSample> s = in->decoder.Next();
-                if (!s) {
-                    in->ended = true;
-                    break;
-                }
-                const auto* d = reinterpret_cast<const int16_t*>(s->Data());
-                in->fifo.insert(in->fifo.end(), d, d + s->Length() / 2);
-            }
+            if (!in->ended)
+                in->ended = !in->decoder.AppendTo(in->fifo, kBlock * 2);
             any = any || !in->fifo.empty();
         }
         if (!any)
@@ -81,10 +75,7 @@ int RunMixJob(const MixAudioOption& option, QorVETranscoderCallback* callback) {
                 sum[i] += in->fifo[i];
             in->fifo.erase(in->fifo.begin(), in->fifo.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        std::vector<int16_t> block(sum.size());
-        std::transform(sum.begin(), sum.end(), block.begin(), [](int32_t v) {
-            return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
-        });
+        const std::vector<int16_t> block = Saturated(sum);
         if (!writer.WriteSound(block.data(), static_cast<int>(frames)))
             return FinishJob(callback, kJobFailed);
         done += static_cast<int64_t>(frames);

@@ -12,6 +12,13 @@ constexpr double kJumpSeconds = 0.05;
 
 } // namespace
 
+std::vector<int16_t> Saturated(const std::vector<int32_t>& sums) {
+    std::vector<int16_t> out(sums.size());
+    for (size_t i = 0; i < sums.size(); ++i)
+        out[i] = static_cast<int16_t>(std::clamp<int32_t>(sums[i], -32768, 32767));
+    return out;
+}
+
 CellSoundReader::CellSoundReader(const std::string& path, int sampleRate, int channels)
     : rate_(sampleRate), channels_(channels) {
     open_ = decoder_.Open(path, sampleRate, channels, 30);
@@ -27,15 +34,8 @@ std::vector<int16_t> CellSoundReader::Read(double sourceSeconds, int count) {
         position_ = sourceSeconds;
     }
     const size_t wanted = out.size();
-    while (fifo_.size() < wanted && !ended_) {
-        ComPtr<SoundSample> sound = decoder_.Next();
-        if (!sound) {
-            ended_ = true;
-            break;
-        }
-        const auto* data = reinterpret_cast<const int16_t*>(sound->Data());
-        fifo_.insert(fifo_.end(), data, data + sound->Length() / 2);
-    }
+    if (!ended_)
+        ended_ = !decoder_.AppendTo(fifo_, wanted);
     const size_t have = std::min(wanted, fifo_.size());
     std::copy_n(fifo_.begin(), have, out.begin());
     fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(have));
@@ -91,10 +91,7 @@ std::vector<int16_t> SoundMixer::Mix(int64_t first, int count) {
                     static_cast<int32_t>(std::lround(in[src + c] * gain));
         }
     }
-    std::vector<int16_t> out(sum.size());
-    for (size_t i = 0; i < sum.size(); ++i)
-        out[i] = static_cast<int16_t>(std::clamp<int32_t>(sum[i], -32768, 32767));
-    return out;
+    return Saturated(sum);
 }
 
 } // namespace QorVE::impl

@@ -30,6 +30,9 @@ private:
     std::deque<int16_t> fifo_;
 };
 
+// Sums of 16-bit samples brought back into 16 bits, clipped at the ends of the range.
+std::vector<int16_t> Saturated(const std::vector<int32_t>& sums);
+
 class SoundMixer {
 public:
     SoundMixer(std::vector<LayerSpec> layers, int sampleRate, int channels);
