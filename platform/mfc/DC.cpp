@@ -606,13 +606,10 @@ BOOL CDC::RestoreDC(int savedDC) {
     if (index < 0 || index >= count)
         return FALSE;
     const DcSaved s = d->saved[static_cast<size_t>(index)];
-    for (int i = count - 1; i >= index; --i) {
-        for (HGDIOBJ h :
-             {d->saved[static_cast<size_t>(i)].pen, d->saved[static_cast<size_t>(i)].brush,
-              d->saved[static_cast<size_t>(i)].font, d->saved[static_cast<size_t>(i)].bitmap})
-            if (i != index)
-                ReleaseSelection(h);
-    }
+    // The states saved after the restored one are dropped with their references.
+    for (auto it = d->saved.begin() + index + 1; it != d->saved.end(); ++it)
+        for (HGDIOBJ h : {it->pen, it->brush, it->font, it->bitmap})
+            ReleaseSelection(h);
     d->saved.resize(static_cast<size_t>(index));
     // The restored state's own references move back into the DC's slots.
     for (auto [slot, value] : {std::pair{&d->pen, s.pen}, std::pair{&d->brush, s.brush},
@@ -963,8 +960,6 @@ COLORREF CDC::GetPixel(int x, int y) const {
     if (!img)
         return CLR_INVALID;
     const QPoint p = ToDevice(*d, QPoint(x, y));
-    if (!ClipOf(*d).contains(p) && !img->rect().contains(p))
-        return CLR_INVALID;
     if (!img->rect().contains(p))
         return CLR_INVALID;
     const std::uint32_t v =
