@@ -14,43 +14,29 @@ void Deselect(const MediaItemList& items) {
 
 } // namespace
 
-CCommandAddMediaInfo::CCommandAddMediaInfo(CMediaInfoManager& list, MediaItemList items)
-    : m_list(list), m_items(std::move(items)) {}
+CMediaInfoListCommand::CMediaInfoListCommand(CMediaInfoManager& list, MediaItemList items,
+                                             bool adds)
+    : m_list(list), m_items(std::move(items)), m_adds(adds) {}
 
-void CCommandAddMediaInfo::Execute() {
-    m_list.AddItems(m_items);
-    RunCommandEpilogue();
+void CMediaInfoListCommand::Execute() {
+    Apply(m_adds);
 }
 
-void CCommandAddMediaInfo::Undo() {
+void CMediaInfoListCommand::Undo() {
     Deselect(m_items);
-    m_list.RemoveItems(m_items);
-    RunCommandEpilogue();
+    Apply(!m_adds);
 }
 
-void CCommandAddMediaInfo::Redo() {
+void CMediaInfoListCommand::Redo() {
     Deselect(m_items);
-    m_list.AddItems(m_items);
-    RunCommandEpilogue();
+    Apply(m_adds);
 }
 
-CCommandRemoveMediaInfo::CCommandRemoveMediaInfo(CMediaInfoManager& list, MediaItemList items)
-    : m_list(list), m_items(std::move(items)) {}
-
-void CCommandRemoveMediaInfo::Execute() {
-    m_list.RemoveItems(m_items);
-    RunCommandEpilogue();
-}
-
-void CCommandRemoveMediaInfo::Undo() {
-    Deselect(m_items);
-    m_list.AddItems(m_items);
-    RunCommandEpilogue();
-}
-
-void CCommandRemoveMediaInfo::Redo() {
-    Deselect(m_items);
-    m_list.RemoveItems(m_items);
+void CMediaInfoListCommand::Apply(bool add) {
+    if (add)
+        m_list.AddItems(m_items);
+    else
+        m_list.RemoveItems(m_items);
     RunCommandEpilogue();
 }
 
