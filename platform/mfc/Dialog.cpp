@@ -130,6 +130,8 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
 
 CDialog::CDialog() = default;
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
+    : m_pParentWnd(parent), m_template(&dialogTemplate) {}
 
 CDialog::~CDialog() {
     // The controls go before the dialog's own window, while their parent still exists.
@@ -146,7 +148,8 @@ void CDialog::MapDialogRect(LPRECT rect) const {
 }
 
 BOOL CDialog::CreateFromTemplate(CWnd* parent) {
-    const DialogTemplate* t = ProgramResources().FindDialog(m_nIDTemplate);
+    const DialogTemplate* t =
+        m_template ? m_template : ProgramResources().FindDialog(m_nIDTemplate);
     if (!t)
         return FALSE;
     RegisterControlClasses();

@@ -14,6 +14,10 @@
 
 class CDialog;
 
+namespace rf::mfc {
+struct DialogTemplate;
+}
+
 // DoDataExchange's direction and dialog.
 class CDataExchange {
 public:
@@ -69,6 +73,10 @@ public:
     UINT m_nIDHelp = 0;
 
 protected:
+    // Built from a template held in memory rather than from the resources; it must outlive the
+    // dialog's creation.
+    CDialog(const rf::mfc::DialogTemplate& dialogTemplate, CWnd* parent);
+
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     UINT m_nIDTemplate = 0;
@@ -80,6 +88,7 @@ private:
     void MoveFocus(int step);
     CWnd* DefaultButton() const;
 
+    const rf::mfc::DialogTemplate* m_template = nullptr;
     std::vector<std::unique_ptr<CWnd>> m_controls;
     int m_nModalResult = -1;
     bool m_modal = false;

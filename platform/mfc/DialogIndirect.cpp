@@ -1,94 +1,16 @@
 #include "platform/mfc/DialogIndirect.h"
 
 #include "platform/mfc/Dialog.h"
-#include "platform/win/TextConversion.h"
-
-#include <cstdio>
-#include <string>
 
 using namespace rf::mfc;
 
 namespace {
 
-// Templates being run are lent to the resource set under ids above the 16-bit range, which no
-// resource file and no MAKEINTRESOURCE can name; nested dialogs take the next id.
-constexpr UINT kLentIdBase = 0x10000;
-UINT g_lentDepth = 0;
-
-std::string Quoted(const std::wstring& text) {
-    std::string out = "\"";
-    for (const char c : WideToUtf8(text)) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string Hex(DWORD value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(value));
-    return buffer;
-}
-
-bool IsPlainWord(const std::wstring& word) {
-    if (word.empty())
-        return false;
-    for (const wchar_t c : word)
-        if (c <= L' ' || c == L'"' || c == L'#' || c == L'|')
-            return false;
-    return true;
-}
-
-std::string ResourceText(const DialogTemplate& t, UINT id) {
-    std::string s = "DIALOG " + std::to_string(id) + " " + std::to_string(t.x) + " " +
-                    std::to_string(t.y) + " " + std::to_string(t.cx) + " " + std::to_string(t.cy) +
-                    "\n";
-    s += "CAPTION " + Quoted(t.caption) + "\n";
-    s += "STYLE " + Hex(t.style) + "\nEXSTYLE " + Hex(t.exStyle) + "\n";
-    s += "FONT " + std::to_string(t.pointSize) + " " + Quoted(t.fontName) + "\n";
-    for (const DialogItemTemplate& item : t.items) {
-        // A class the text form cannot spell is no class the dialog could create either.
-        if (!IsPlainWord(item.className))
-            continue;
-        s += "CONTROL " + std::to_string(item.id) + " " + WideToUtf8(item.className) + " " +
-             Quoted(item.text) + " " + std::to_string(item.x) + " " + std::to_string(item.y) + " " +
-             std::to_string(item.cx) + " " + std::to_string(item.cy) + " " + Hex(item.style) +
-             " EXSTYLE " + Hex(item.exStyle) + "\n";
-    }
-    return s + "END\n";
-}
-
-class LentTemplate {
-public:
-    LentTemplate() : m_id(kLentIdBase + g_lentDepth++) {}
-    ~LentTemplate() { --g_lentDepth; }
-    LentTemplate(const LentTemplate&) = delete;
-    LentTemplate& operator=(const LentTemplate&) = delete;
-    bool Lend(const DialogTemplate& t) { return ProgramResources().AddText(ResourceText(t, m_id)); }
-    UINT Id() const { return m_id; }
-
-private:
-    UINT m_id;
-};
-
 class ProcedureDialog : public CDialog {
 public:
-    ProcedureDialog(UINT templateId, CWnd* owner, DLGPROC procedure, LPARAM parameter)
-        : CDialog(templateId, owner), m_procedure(procedure), m_parameter(parameter) {}
+    ProcedureDialog(const DialogTemplate& dialogTemplate, CWnd* owner, DLGPROC procedure,
+                    LPARAM parameter)
+        : CDialog(dialogTemplate, owner), m_procedure(procedure), m_parameter(parameter) {}
 
 protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
@@ -128,10 +50,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE, const DialogTemplate* dialogTemplate, 
                                DLGPROC procedure, LPARAM parameter) {
     if (!dialogTemplate)
         return -1;
-    LentTemplate lent;
-    if (!lent.Lend(*dialogTemplate))
-        return -1;
-    ProcedureDialog dialog(lent.Id(), owner ? CWnd::FromHandle(owner) : nullptr, procedure,
+    ProcedureDialog dialog(*dialogTemplate, owner ? CWnd::FromHandle(owner) : nullptr, procedure,
                            parameter);
     return dialog.DoModal();
 }

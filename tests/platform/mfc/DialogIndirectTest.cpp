@@ -96,7 +96,7 @@ protected:
 
 } // namespace
 
-TEST_F(DialogIndirectTest, TemplateTextsSurviveTheTripThroughTheResources) {
+TEST_F(DialogIndirectTest, TemplateTextsReachTheDialogUnchanged) {
     const std::wstring tricky[] = {L"Say \"hi\"", L"back\\slash", L"two\nlines\tand tab",
                                    L"Ünïcødé — ok", L"# not a comment | nor a style"};
     for (const std::wstring& text : tricky) {
