@@ -11,6 +11,11 @@ constexpr size_t kFramesAhead = 8;
 constexpr size_t kSoundBlocksAhead = 16;
 constexpr double kEdge = 1e-6;
 
+// Sample times are stamped in whole frames of the graph's rate.
+int TimeRateOf(double frameRate) {
+    return std::max(1, static_cast<int>(std::lround(frameRate)));
+}
+
 } // namespace
 
 bool LayerPlayer::Open(const options::QorVELayerPlayOption& option) {
@@ -83,7 +88,7 @@ double LayerPlayer::Duration() const {
 
 int LayerPlayer::TimeRate() const {
     std::lock_guard lock(mutex_);
-    return std::max(1, static_cast<int>(std::lround(frameRate_)));
+    return TimeRateOf(frameRate_);
 }
 
 bool LayerPlayer::PastEnd(double t) const {
@@ -100,7 +105,7 @@ bool LayerPlayer::ReadFrameSet(EngineFrameSetRecord* record) {
         std::lock_guard lock(mutex_);
         if (!open_ || !frames_ || PastEnd(frames_->TimeOf(nextFrame_)))
             return false;
-        rate = std::max(1, static_cast<int>(std::lround(frameRate_)));
+        rate = TimeRateOf(frameRate_);
     }
     const int64_t n = nextFrame_++;
     std::vector<LayerPictures> pictures = frames_->Take(n);
@@ -128,7 +133,7 @@ void LayerPlayer::MixAhead() {
         const int rate = mixer_->SampleRate();
         const int block = std::max(1, static_cast<int>(std::lround(rate / frameRate_)));
         const int count = static_cast<int>(std::min<int64_t>(block, totalSamples_ - first));
-        const int timeRate = std::max(1, static_cast<int>(std::lround(frameRate_)));
+        const int timeRate = TimeRateOf(frameRate_);
         lock.unlock();
         const std::vector<int16_t> mixed = mixer_->Mix(first, count);
         std::vector<BYTE> bytes(mixed.size() * 2);
