@@ -298,10 +298,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
     if (!wnd)
         return FALSE;
     WndState& s = WndAccess::State(wnd);
-    const QRect client(0, 0, s.clientArea.right - s.clientArea.left,
-                       s.clientArea.bottom - s.clientArea.top);
-    const QRect r =
-        rc ? QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top) & client : client;
+    const QRect client(QPoint(0, 0), ToQRect(s.clientArea).size());
+    const QRect r = rc ? ToQRect(*rc) & client : client;
     if (!r.isEmpty())
         s.invalid += r;
     if (erase)
@@ -318,7 +316,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rc) {
     if (!rc)
         s.invalid = QRegion();
     else
-        s.invalid -= QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+        s.invalid -= ToQRect(*rc);
     return TRUE;
 }
 
@@ -496,13 +494,10 @@ HDC WindowDc(HWND hwnd, DcKind kind) {
     dc->hwnd = hwnd;
     if (kind == DcKind::Window) {
         dc->deviceOrigin = QPoint(0, 0);
-        dc->bounds = QRect(0, 0, s.windowRect.right - s.windowRect.left,
-                           s.windowRect.bottom - s.windowRect.top);
+        dc->bounds = QRect(QPoint(0, 0), ToQRect(s.windowRect).size());
     } else {
         dc->deviceOrigin = QPoint(s.clientArea.left, s.clientArea.top);
-        dc->bounds =
-            QRect(s.clientArea.left, s.clientArea.top, s.clientArea.right - s.clientArea.left,
-                  s.clientArea.bottom - s.clientArea.top);
+        dc->bounds = ToQRect(s.clientArea);
     }
     // Painting stays inside the window's shape.
     if (auto* shape = FindGdi<RegionData>(s.windowRegion, GdiKind::Region))
@@ -562,8 +557,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
         return FALSE;
     RemoveDc(ps->hdc);
     if (CWnd* wnd = LookupWindow(hwnd))
-        if (WndState& s = WndAccess::State(wnd); s.widget)
-            s.widget->update();
+        RequestPaint(wnd);
     return TRUE;
 }
 
