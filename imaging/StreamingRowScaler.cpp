@@ -1,5 +1,7 @@
 #include "imaging/StreamingRowScaler.h"
 
+#include "imaging/ScaleToSize.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,44 +31,17 @@ bool CStreamingRowScaler::Init(SIZE source, SIZE target, int sourceBitCount, int
     return true;
 }
 
-void CStreamingRowScaler::ReadPixel(const BYTE* row, int x, BYTE out[3]) const {
-    int index = 0;
-    switch (m_bits) {
-    case 24:
-        std::memcpy(out, row + 3 * x, 3);
-        return;
-    case 16: {
-        const WORD w = reinterpret_cast<const WORD*>(row)[x];
-        out[0] = static_cast<BYTE>((w << 3) & 0xF8);
-        out[1] = static_cast<BYTE>((w >> 2) & 0xF8);
-        out[2] = static_cast<BYTE>((w >> 7) & 0xF8);
-        return;
-    }
-    case 8:
-        index = row[x];
-        break;
-    case 4:
-        index = (row[x >> 1] >> (x & 1 ? 0 : 4)) & 0xF;
-        break;
-    default:
-        index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        break;
-    }
-    out[0] = m_table[index].rgbBlue;
-    out[1] = m_table[index].rgbGreen;
-    out[2] = m_table[index].rgbRed;
-}
-
 int CStreamingRowScaler::PushRow(const BYTE* sourceRow, BYTE* outputRow) {
     if (m_written >= m_target.cy)
         return 0;
     const int tw = m_target.cx;
     if (m_smooth || m_rowsInSpan == 0) {
-        BYTE pixel[3];
+        const int rowBytes = (m_source.cx * m_bits + 7) / 8;
+        BYTE scratch[3];
         for (int j = 0; j < tw; ++j) {
             const int last = m_smooth ? m_columnStart[j + 1] : m_columnStart[j] + 1;
             for (int x = m_columnStart[j]; x < last; ++x) {
-                ReadPixel(sourceRow, x, pixel);
+                const BYTE* pixel = GetPixelBGR(m_bits, m_table, sourceRow, x, rowBytes, scratch);
                 for (int c = 0; c < 3; ++c)
                     m_sums[3 * j + c] += pixel[c];
             }

@@ -20,8 +20,6 @@ public:
     int PushRow(const BYTE* sourceRow, BYTE* outputRow);
 
 private:
-    void ReadPixel(const BYTE* row, int x, BYTE out[3]) const;
-
     SIZE m_source{};
     SIZE m_target{};
     int m_bits = 0;
