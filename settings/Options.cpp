@@ -13,11 +13,6 @@ void WithLock(const LockedHolderHandle& handle, void (COptionsTemplate::*operati
 
 } // namespace
 
-COptions::~COptions() {
-    m_caption.reset();
-    m_captionHolder.reset();
-}
-
 LockedHolderHandle COptions::GetCaptionOptions() {
     const std::lock_guard<std::mutex> hold(m_slotLock);
     if (!m_captionHolder) {

@@ -49,7 +49,7 @@ private:
 class COptions {
 public:
     explicit COptions(const CString& registryKey) : m_registryKey(registryKey) {}
-    virtual ~COptions();
+    virtual ~COptions() = default;
     COptions(const COptions&) = delete;
     COptions& operator=(const COptions&) = delete;
 
