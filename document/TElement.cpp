@@ -292,7 +292,7 @@ void CTElement::LayoutOnTrack(const RECT& trackRow) {
         if (expanded) {
             m_propertyRowsRect = CRect(track.left, m_layerStripRect.top - layers * rowHeight,
                                        track.right, m_layerStripRect.top);
-            m_propertyController->LayoutRows(m_propertyRowsRect);
+            m_propertyController->LayoutLayers(m_propertyRowsRect);
         }
     }
 
@@ -592,8 +592,8 @@ void CTElement::ApplySpeedChange(double oldFactor, double newFactor, int keepBeg
         m_end = m_begin.Plus(length);
     else
         m_begin = m_end.Minus(length);
-    m_propertyController->OnSpeedChanged(oldBegin, oldEnd, m_begin, m_end, oldFactor, newFactor,
-                                         keepBegin);
+    m_propertyController->OnElementSpeedChanged(oldBegin, oldEnd, m_begin, m_end, oldFactor,
+                                                newFactor, keepBegin);
 }
 
 void CTElement::ExtendEnd(const CTimeStamp& delta) {

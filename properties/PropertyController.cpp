@@ -168,12 +168,6 @@ void CPropertyController::CollectLayers(std::vector<std::shared_ptr<CPropertyLay
             out.push_back(layer);
 }
 
-void CPropertyController::CollectLayerProperties(
-    std::vector<std::shared_ptr<CLayerProperty>>& out) const {
-    for (const auto& layer : m_layers)
-        out.insert(out.end(), layer->GetProperties().begin(), layer->GetProperties().end());
-}
-
 void CPropertyController::CollectNonSpeedLayerProperties(
     std::vector<std::shared_ptr<CLayerProperty>>& out) const {
     for (const auto& layer : m_layers)
@@ -225,22 +219,6 @@ CPropertyLayer* CPropertyController::FindLayerOf(const CLayerProperty* property)
 std::shared_ptr<CImageProperty> CPropertyController::GetImagePropertyAt(const CTimeStamp&) const {
     // Without animation ranges the base property is in effect at every time.
     return GetImageProperty();
-}
-
-void CPropertyController::SetImagePropertyAt(const CTimeStamp&, const CImageProperty& value) {
-    SetBaseImageProperty(value);
-}
-
-void CPropertyController::SetBaseImageProperty(const CImageProperty& value) {
-    if (m_imageProperty)
-        m_imageProperty->CopyFrom(&value);
-}
-
-void CPropertyController::SetImageSnapshot(const CImageProperty& value) {
-    if (!m_imageSnapshot)
-        m_imageSnapshot =
-            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImageType, -1));
-    m_imageSnapshot->CopyFrom(&value);
 }
 
 void CPropertyController::SetAllSelected(int selected) {

@@ -57,7 +57,6 @@ public:
     int CountFilterLayers() const;
     // Key 3 every filter layer, else the layers of exactly that type.
     void CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out, int key) const;
-    void CollectLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectNonSpeedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectSelectedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     // The image property, then every layer property.
@@ -73,10 +72,6 @@ public:
     // --- image property -------------------------------------------------------------------------
     std::shared_ptr<CImageProperty> GetImageProperty() const { return m_imageProperty; }
     std::shared_ptr<CImageProperty> GetImagePropertyAt(const CTimeStamp& t) const;
-    void SetImagePropertyAt(const CTimeStamp& t, const CImageProperty& value);
-    void SetBaseImageProperty(const CImageProperty& value);
-    void SetImageSnapshot(const CImageProperty& value);
-    std::shared_ptr<CImageProperty> GetImageSnapshot() const { return m_imageSnapshot; }
     int GetBlendMode() const { return m_blendMode; }
     void SetBlendMode(int mode) { m_blendMode = mode; }
 
@@ -86,24 +81,16 @@ public:
     CLayerProperty* HitTestLayerProperty(POINT point) const;
     int GetLayerRowsHeight() const;
     void LayoutLayers(const RECT& area);
-    void LayoutRows(const RECT& area) { LayoutLayers(area); }
 
-    // --- range propagation
-    // ------------------------------------------------------------------------
+    // --- range propagation ----------------------------------------------------------------------
     void OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd);
     void OnElementTrimmed(const CTimeStamp& newBegin, const CTimeStamp& newEnd);
     void OnElementSpeedChanged(const CTimeStamp& oldBegin, const CTimeStamp& oldEnd,
                                const CTimeStamp& newBegin, const CTimeStamp& newEnd,
                                double oldFactor, double newFactor, int keepBegin);
-    void OnSpeedChanged(const CTimeStamp& oldBegin, const CTimeStamp& oldEnd,
-                        const CTimeStamp& newBegin, const CTimeStamp& newEnd, double oldFactor,
-                        double newFactor, int keepBegin) {
-        OnElementSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor, newFactor, keepBegin);
-    }
 
-    // --- drop previews
-    // ---------------------------------------------------------------------------- True when the
-    // placeholder changed.
+    // --- drop previews --------------------------------------------------------------------------
+    // True when the placeholder changed.
     bool PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
                            bool& layerCreated);
     bool PreviewClipSpeedDrop(bool& propertyCreated);
@@ -113,8 +100,7 @@ public:
         return m_pendingLayerProperty;
     }
 
-    // --- copy and project file
-    // --------------------------------------------------------------------
+    // --- copy and project file ------------------------------------------------------------------
     void CopyFrom(const CPropertyController& source);
     void Save(Json::Value& object) const;
     void Load(const Json::Value& object);
@@ -138,6 +124,5 @@ private:
 
     CTElement* m_owner; // not owned
     std::shared_ptr<CImageProperty> m_imageProperty;
-    std::shared_ptr<CImageProperty> m_imageSnapshot;
     int m_propertyCounter = 0;
 };
