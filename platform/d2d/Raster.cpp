@@ -236,10 +236,6 @@ void LoadRow(DXGI_FORMAT format, D2D1_ALPHA_MODE alpha, const BYTE* src, LONG co
 }
 
 namespace {
-inline BYTE To8(float v) {
-    v = v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
-    return static_cast<BYTE>(v * 255.f + 0.5f);
-}
 inline UINT16 To16(float v) {
     v = v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
     return static_cast<UINT16>(v * 65535.f + 0.5f);
@@ -253,7 +249,7 @@ void StoreRow(DXGI_FORMAT format, const float* src, LONG count, BYTE* dst) {
         break;
     case DXGI_FORMAT_R8G8B8A8_UNORM:
         for (LONG i = 0; i < count * 4; ++i)
-            dst[i] = To8(src[i]);
+            dst[i] = Quantise8(src[i]);
         break;
     case DXGI_FORMAT_R16G16B16A16_UNORM: {
         auto* d = reinterpret_cast<UINT16*>(dst);
@@ -266,7 +262,7 @@ void StoreRow(DXGI_FORMAT format, const float* src, LONG count, BYTE* dst) {
         break;
     case DXGI_FORMAT_A8_UNORM:
         for (LONG i = 0; i < count; ++i)
-            dst[i] = To8(src[4 * i + 3]);
+            dst[i] = Quantise8(src[4 * i + 3]);
         break;
     default:
         break;
