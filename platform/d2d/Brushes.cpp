@@ -12,11 +12,7 @@ void BrushState::PrepareMapping(const D2D1_MATRIX_3X2_F& world) {
 }
 
 void CSolidColorBrush::Prepare(const D2D1_MATRIX_3X2_F&, const RectL&) {
-    const float a = std::clamp(color_.a, 0.f, 1.f) * std::clamp(state_.opacity, 0.f, 1.f);
-    premultiplied_[0] = std::clamp(color_.r, 0.f, 1.f) * a;
-    premultiplied_[1] = std::clamp(color_.g, 0.f, 1.f) * a;
-    premultiplied_[2] = std::clamp(color_.b, 0.f, 1.f) * a;
-    premultiplied_[3] = a;
+    PremultipliedColor(color_, state_.opacity, premultiplied_);
 }
 
 void CSolidColorBrush::ShadeRow(LONG, LONG x0, LONG x1, float* out) {
@@ -139,11 +135,7 @@ void CGradientStopCollection::ColorAt(float t, float* out) const {
             }
         }
     }
-    const float alpha = std::clamp(c.a, 0.f, 1.f);
-    out[0] = std::clamp(c.r, 0.f, 1.f) * alpha;
-    out[1] = std::clamp(c.g, 0.f, 1.f) * alpha;
-    out[2] = std::clamp(c.b, 0.f, 1.f) * alpha;
-    out[3] = alpha;
+    PremultipliedColor(c, 1.f, out);
 }
 
 void CLinearGradientBrush::ShadeRow(LONG y, LONG x0, LONG x1, float* out) {

@@ -207,9 +207,8 @@ public:
     RectL Bounds(CEffect&) override { return kInfiniteRect; }
     void Render(CEffect& e, FloatImage& out) override {
         const auto c = e.Value<D2D1_VECTOR_4F>(D2D1_FLOOD_PROP_COLOR);
-        const float a = std::clamp(c.w, 0.f, 1.f);
-        const float px[4] = {std::clamp(c.x, 0.f, 1.f) * a, std::clamp(c.y, 0.f, 1.f) * a,
-                             std::clamp(c.z, 0.f, 1.f) * a, a};
+        float px[4];
+        PremultipliedColor({c.x, c.y, c.z, c.w}, 1.f, px);
         const RectL area = out.Rect();
         ForRows(area.t, area.b, [&](LONG y) {
             float* p = out.At(area.l, y);

@@ -420,9 +420,8 @@ void CDeviceContext::PaintWithBrush(const RectL& area, ID2D1Brush* brush, const 
 
 void CDeviceContext::Clear(const D2D1_COLOR_F* color) {
     const D2D1_COLOR_F c = color ? *color : D2D1_COLOR_F{0, 0, 0, 0};
-    const float a = std::clamp(c.a, 0.f, 1.f);
-    const float px[4] = {std::clamp(c.r, 0.f, 1.f) * a, std::clamp(c.g, 0.f, 1.f) * a,
-                         std::clamp(c.b, 0.f, 1.f) * a, a};
+    float px[4];
+    PremultipliedColor(c, 1.f, px);
     // Clear ignores the transform but honours the clip.
     if (Surface* fast = FastTarget()) {
         const UINT32 pixel = PackBgra8(px);

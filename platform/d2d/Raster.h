@@ -42,6 +42,15 @@ inline RectL FromRectL(const D2D1_RECT_L& r) {
 // The pixels a float rectangle touches.
 RectL OuterPixels(const D2D1_RECT_F& r);
 
+// A straight colour as a premultiplied pixel, its channels and opacity clamped into [0, 1].
+inline void PremultipliedColor(const D2D1_COLOR_F& c, float opacity, float* out) {
+    const float a = std::clamp(c.a, 0.f, 1.f) * std::clamp(opacity, 0.f, 1.f);
+    out[0] = std::clamp(c.r, 0.f, 1.f) * a;
+    out[1] = std::clamp(c.g, 0.f, 1.f) * a;
+    out[2] = std::clamp(c.b, 0.f, 1.f) * a;
+    out[3] = a;
+}
+
 // Premultiplied RGBA float pixels over rect. Storage comes from a process-wide pool so that the
 // intermediate images of effect graphs are reused from frame to frame.
 class FloatImage {
