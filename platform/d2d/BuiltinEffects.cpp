@@ -449,20 +449,13 @@ public:
 RectL MapBounds(const Projective& m, const RectL& in) {
     if (in.Empty() || in == kInfiniteRect)
         return in;
-    double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
-    const double xs[2] = {double(in.l), double(in.r)}, ys[2] = {double(in.t), double(in.b)};
-    for (double x : xs)
-        for (double y : ys) {
-            double X, Y, W;
-            m.Map(x, y, &X, &Y, &W);
-            minx = std::min(minx, X / W), maxx = std::max(maxx, X / W);
-            miny = std::min(miny, Y / W), maxy = std::max(maxy, Y / W);
-        }
+    double box[4];
+    m.MapCorners(in.l, in.t, in.r, in.b, box);
     auto cl = [](double v) {
         return std::clamp(v, double(-kInfiniteExtent), double(kInfiniteExtent));
     };
-    return {LONG(std::floor(cl(minx) + 1e-4)), LONG(std::floor(cl(miny) + 1e-4)),
-            LONG(std::ceil(cl(maxx) - 1e-4)), LONG(std::ceil(cl(maxy) - 1e-4))};
+    return {LONG(std::floor(cl(box[0]) + 1e-4)), LONG(std::floor(cl(box[1]) + 1e-4)),
+            LONG(std::ceil(cl(box[2]) - 1e-4)), LONG(std::ceil(cl(box[3]) - 1e-4))};
 }
 
 class AffineKernel final : public EffectKernel {

@@ -567,25 +567,10 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
     const RectL clip = ClipArea();
     // Device area: the mapped corners when all lie in front of the eye, else everything.
     RectL area = clip;
-    {
-        const float xs[2] = {srcRect.left, srcRect.right}, ys[2] = {srcRect.top, srcRect.bottom};
-        double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
-        bool front = true;
-        for (float x : xs)
-            for (float y : ys) {
-                double X, Y, W;
-                toDevice.Map(x, y, &X, &Y, &W);
-                if (W <= 1e-9) {
-                    front = false;
-                    continue;
-                }
-                minx = std::min(minx, X / W), maxx = std::max(maxx, X / W);
-                miny = std::min(miny, Y / W), maxy = std::max(maxy, Y / W);
-            }
-        if (front)
-            area = area.Intersect(
-                OuterPixels(D2D1_RECT_F{float(minx), float(miny), float(maxx), float(maxy)}));
-    }
+    if (double box[4];
+        toDevice.MapCorners(srcRect.left, srcRect.top, srcRect.right, srcRect.bottom, box))
+        area = area.Intersect(
+            OuterPixels(D2D1_RECT_F{float(box[0]), float(box[1]), float(box[2]), float(box[3])}));
     if (area.Empty())
         return;
     // Source pixels needed: what the device area maps back to, with room for the filter taps.
@@ -827,18 +812,10 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
     Projective toImage;
     if (region == kInfiniteRect && toDevice.Invert(&toImage)) {
         const RectL clip = ClipArea();
-        double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
-        const double xs[2] = {double(clip.l), double(clip.r)},
-                     ys[2] = {double(clip.t), double(clip.b)};
-        for (double x : xs)
-            for (double y : ys) {
-                double X, Y, W;
-                toImage.Map(x, y, &X, &Y, &W);
-                minx = std::min(minx, X / W), maxx = std::max(maxx, X / W);
-                miny = std::min(miny, Y / W), maxy = std::max(maxy, Y / W);
-            }
+        double box[4];
+        toImage.MapCorners(clip.l, clip.t, clip.r, clip.b, box);
         region = region.Intersect(
-            OuterPixels(D2D1_RECT_F{float(minx), float(miny), float(maxx), float(maxy)})
+            OuterPixels(D2D1_RECT_F{float(box[0]), float(box[1]), float(box[2]), float(box[3])})
                 .Inflate(2, 2));
     }
     // An image without edges under a map that cannot be inverted has no drawable extent.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <omp.h>
 #include <vector>
@@ -386,6 +387,21 @@ void Projective::Map(double x, double y, double* ox, double* oy, double* ow) con
     *ox = x * m[0][0] + y * m[1][0] + m[2][0];
     *oy = x * m[0][1] + y * m[1][1] + m[2][1];
     *ow = x * m[0][2] + y * m[1][2] + m[2][2];
+}
+
+bool Projective::MapCorners(double l, double t, double r, double b, double* box) const {
+    box[0] = box[1] = 1e30;
+    box[2] = box[3] = -1e30;
+    bool front = true;
+    for (double x : {l, r})
+        for (double y : {t, b}) {
+            double X, Y, W;
+            Map(x, y, &X, &Y, &W);
+            front = front && W > 1e-9;
+            box[0] = std::min(box[0], X / W), box[2] = std::max(box[2], X / W);
+            box[1] = std::min(box[1], Y / W), box[3] = std::max(box[3], Y / W);
+        }
+    return front;
 }
 
 } // namespace rfd2d

@@ -159,6 +159,9 @@ struct Projective {
     Projective Then(const Projective& next) const;
     bool Invert(Projective* out) const;
     void Map(double x, double y, double* ox, double* oy, double* ow) const;
+    // box := {min x, min y, max x, max y} of the rectangle's mapped corners; false when a corner
+    // lies on or behind the eye (w <= 1e-9), where the box means nothing.
+    bool MapCorners(double l, double t, double r, double b, double* box) const;
 };
 
 } // namespace rfd2d
