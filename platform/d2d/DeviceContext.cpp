@@ -573,12 +573,11 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
             OuterPixels(D2D1_RECT_F{float(box[0]), float(box[1]), float(box[2]), float(box[3])}));
     if (area.Empty())
         return;
-    // Source pixels needed: what the device area maps back to, with room for the filter taps.
-    RectL need = OuterPixels(srcRect).Intersect(src.Bounds());
-    if (need.Empty())
+    // Source pixels the taps may read (and are clamped into): the source rectangle's.
+    const RectL reach = OuterPixels(srcRect).Intersect(src.Bounds());
+    if (reach.Empty())
         return;
     const float k = std::clamp(opacity, 0.f, 1.f);
-    const RectL reach = need;
     const bool bilinear = SamplerFor(mode) == &SampleBilinear;
     // 8-bit BGRA bitmaps are sampled in place: converting the whole source to float first costs
     // more than the sampling itself. A bitmap drawn into itself still goes through a copy, so
@@ -596,7 +595,7 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
     const bool opaque8 = direct8 && asBitmap->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_IGNORE;
     const BYTE* base8 = direct8 ? rows->Pixels() : nullptr;
     const std::size_t pitch8 = direct8 ? rows->Pitch() : 0;
-    FloatImage pixels(direct8 ? RectL{0, 0, 1, 1} : need);
+    FloatImage pixels(direct8 ? RectL{0, 0, 1, 1} : reach);
     if (!direct8)
         src.Render(pixels);
     const SampleFn sample = SamplerFor(mode);
