@@ -82,8 +82,6 @@ bool Reflect(CWnd* control, const AFX_MSGMAP* controlMap, UINT message, UINT cod
                 return false;
             }
         }
-        if (map->pfnGetBaseMap == nullptr)
-            break;
     }
     return false;
 }
@@ -129,8 +127,6 @@ BOOL CWnd::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
             }
             return TRUE;
         }
-        if (map->pfnGetBaseMap == nullptr)
-            break;
     }
     return FALSE;
 }
