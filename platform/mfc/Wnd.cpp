@@ -50,6 +50,13 @@ void ResizeSurface(WndState& s, QSize size) {
     s.surface = std::move(next);
 }
 
+// The frame and the whole client area wait to be painted, the background first.
+void InvalidateWhole(WndState& s) {
+    s.framePending = true;
+    s.invalid = QRegion(QRect(QPoint(0, 0), ToQRect(s.clientArea).size()));
+    s.erasePending = true;
+}
+
 // Asks the window for its client area (WM_NCCALCSIZE) and resizes the surface to match.
 void RecalcFrame(CWnd* wnd, bool validRects) {
     WndState& s = WndAccess::State(wnd);
@@ -86,9 +93,7 @@ void RecalcFrame(CWnd* wnd, bool validRects) {
     c.bottom = std::clamp<LONG>(c.bottom, c.top, h);
     s.clientArea = c;
     ResizeSurface(s, QSize(w, h));
-    s.framePending = true;
-    s.invalid = QRegion(0, 0, c.right - c.left, c.bottom - c.top);
-    s.erasePending = true;
+    InvalidateWhole(s);
     if (s.widget)
         s.widget->update();
 }
@@ -234,11 +239,7 @@ void AdoptWidgetGeometry(CWnd* wnd) {
 }
 
 void OnWidgetShown(CWnd* wnd) {
-    WndState& s = WndAccess::State(wnd);
-    s.framePending = true;
-    s.invalid = QRegion(0, 0, s.clientArea.right - s.clientArea.left,
-                        s.clientArea.bottom - s.clientArea.top);
-    s.erasePending = true;
+    InvalidateWhole(WndAccess::State(wnd));
 }
 
 QImage* SurfaceOf(HWND hwnd) {
