@@ -26,21 +26,12 @@ CGamma::CGamma() {
                  PF_GRAY8, PF_PALETTE8, PF_RGB555, PF_BGR24};
 }
 
-namespace {
-struct InputSlot {
-    CDIBPtr& slot;
-    InputSlot(CDIBPtr& s, const CDIBPtr& input) : slot(s) { slot = input; }
-    ~InputSlot() { slot.Reset(); }
-};
-} // namespace
-
 bool CGamma::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params) {
     result.Reset();
     auto* p = dynamic_cast<CGammaParams*>(&params);
     std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
     if (!p || !input || !factory)
         return false;
-    const InputSlot hold(m_input, input);
     const CDIB& src = input.Deref();
     const int bits = src.GetBitCount();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24)

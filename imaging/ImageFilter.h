@@ -38,8 +38,6 @@ public:
                     CFilterParams& params);
 
 protected:
-    CDIBPtr m_result;
-    CDIBPtr m_input; // where a kind may hold its input while it applies
     std::vector<int> m_formats{40};
     int m_bandOverlap = 0;
     int m_threadCap = -1;
