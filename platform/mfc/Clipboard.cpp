@@ -1,10 +1,10 @@
 #include "platform/mfc/Clipboard.h"
 
 #include "platform/mfc/detail/ClipboardFormats.h"
+#include "platform/win/String.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <cwctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,18 +15,10 @@ namespace {
 
 constexpr UINT kFirstRegistered = 0xC000;
 
-std::vector<std::wstring>& RegisteredNames() {
-    static std::vector<std::wstring> names;
+// Names match without regard to case, by CString's locale-independent comparison.
+std::vector<CString>& RegisteredNames() {
+    static std::vector<CString> names;
     return names;
-}
-
-bool SameName(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
 }
 
 struct OpenState {
@@ -59,20 +51,20 @@ std::unique_ptr<QMimeData> CopyOf(const QMimeData& data) {
 UINT RegisterClipboardFormat(LPCWSTR name) {
     if (!name || !*name)
         return 0;
-    std::vector<std::wstring>& names = RegisteredNames();
+    std::vector<CString>& names = RegisteredNames();
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (SameName(names[i], name))
+        if (names[i].CompareNoCase(name) == 0)
             return kFirstRegistered + static_cast<UINT>(i);
     names.emplace_back(name);
     return kFirstRegistered + static_cast<UINT>(names.size() - 1);
 }
 
 int GetClipboardFormatName(UINT format, LPWSTR buffer, int maxCount) {
-    const std::vector<std::wstring>& names = RegisteredNames();
+    const std::vector<CString>& names = RegisteredNames();
     if (format < kFirstRegistered || format - kFirstRegistered >= names.size() || !buffer ||
         maxCount <= 0)
         return 0;
-    const std::wstring& name = names[format - kFirstRegistered];
+    const std::wstring& name = names[format - kFirstRegistered].str();
     const int n = std::min(static_cast<int>(name.size()), maxCount - 1);
     std::copy_n(name.data(), n, buffer);
     buffer[n] = L'\0';
