@@ -10,6 +10,7 @@
 #include "document/TMedia.h"
 #include "document/TrackElementFactory.h"
 #include "platform/win/Clock.h"
+#include "tests/platform/win/TempFolder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -210,19 +211,12 @@ private:
     std::atomic<long long> m_now{0};
 };
 
-// A folder of its own under the temporary folder, removed with what it holds.
+// A folder of its own under the temporary folder, removed with everything in it, including
+// files that tests write there by path.
 class ScratchFolder {
+    TempFolder m_folder;
+
 public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/rf-document-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "";
-    }
-    ~ScratchFolder() {
-        for (const std::string& file : files)
-            std::remove(file.c_str());
-        rmdir(path.c_str());
-    }
     CString File(const std::string& name, size_t bytes = 16) {
         const std::string full = path + "/" + name;
         std::ofstream(full, std::ios::binary) << std::string(bytes, 'x');
@@ -236,7 +230,7 @@ public:
         return CString(full.c_str());
     }
     CString Path(const std::string& name) const { return CString((path + "/" + name).c_str()); }
-    std::string path;
+    std::string path = m_folder.Path();
     std::vector<std::string> files;
 };
 
