@@ -2,7 +2,7 @@
 
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "imaging/ImageFilter.h"
+#include "imaging/ImageGeometry.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMemory.h"
 #include "imaging/Resample.h"
@@ -229,13 +229,7 @@ bool IsGray8DownscaleCase(CDIBPtr source, SIZE target) {
 int ResampleToDestinationSize(const CDIBPtr& source, CDIBPtr& target, int) {
     if (!source || !target)
         return 0;
-    CResample filter;
-    CResampleParams params;
-    params.width = target->GetWidth();
-    params.height = target->GetHeight();
-    CDIBPtr output;
-    CImageFilter::Run(filter, output, source, params);
-    target = output;
+    target = ResampleDIB(source, target->GetSize(), CResampleParams().method, nullptr, nullptr);
     return target ? 1 : 0;
 }
 
@@ -277,12 +271,7 @@ int ScaleDIBToSize(const CDIBPtr& source, CDIBPtr& result, UINT64 size, int gray
         return result ? DownscaleGray8(source, result, 1) : 0;
     }
     if (source->GetPixelFormat() == PF_BGRA32) {
-        CResample filter;
-        CResampleParams params;
-        params.width = width;
-        params.height = height;
-        params.method = 9;
-        CImageFilter::Run(filter, result, source, params);
+        result = ResampleDIB(source, SIZE{width, height}, 9, nullptr, nullptr);
         return result ? 1 : 0;
     }
     result = factory->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
