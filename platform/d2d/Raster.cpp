@@ -270,15 +270,9 @@ void StoreRow(DXGI_FORMAT format, const float* src, LONG count, BYTE* dst) {
     }
 }
 
-namespace {
-inline LONG ClampI(LONG v, LONG lo, LONG hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-} // namespace
-
 void SampleNearest(const FloatImage& img, const RectL& cr, float x, float y, float* out) {
-    const LONG ix = ClampI(static_cast<LONG>(std::floor(x)), cr.l, cr.r - 1);
-    const LONG iy = ClampI(static_cast<LONG>(std::floor(y)), cr.t, cr.b - 1);
+    const LONG ix = ClampL(static_cast<LONG>(std::floor(x)), cr.l, cr.r - 1);
+    const LONG iy = ClampL(static_cast<LONG>(std::floor(y)), cr.t, cr.b - 1);
     const float* p = img.At(ix, iy);
     for (int c = 0; c < 4; ++c)
         out[c] = p[c];
@@ -308,10 +302,10 @@ void SampleCubic(const FloatImage& img, const RectL& cr, float x, float y, float
     const LONG x0 = static_cast<LONG>(x0f) - 1, y0 = static_cast<LONG>(y0f) - 1;
     float acc[4] = {0, 0, 0, 0};
     for (int j = 0; j < 4; ++j) {
-        const LONG yy = ClampI(y0 + j, cr.t, cr.b - 1);
+        const LONG yy = ClampL(y0 + j, cr.t, cr.b - 1);
         float row[4] = {0, 0, 0, 0};
         for (int i = 0; i < 4; ++i) {
-            const float* p = img.At(ClampI(x0 + i, cr.l, cr.r - 1), yy);
+            const float* p = img.At(ClampL(x0 + i, cr.l, cr.r - 1), yy);
             for (int c = 0; c < 4; ++c)
                 row[c] += wx[i] * p[c];
         }

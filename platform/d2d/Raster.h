@@ -97,24 +97,34 @@ void SampleBilinear(const FloatImage& img, const RectL& clampRect, float x, floa
 void SampleCubic(const FloatImage& img, const RectL& clampRect, float x, float y, float* out);
 using SampleFn = void (*)(const FloatImage&, const RectL&, float, float, float*);
 
+inline LONG ClampL(LONG v, LONG lo, LONG hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+// The four taps of bilinear sampling at (x, y), clamped into cr, and the fractions between them.
+struct BilinearTaps {
+    LONG xa, xb, ya, yb;
+    float ax, ay;
+    BilinearTaps(const RectL& cr, float x, float y) {
+        const float fx = x - 0.5f, fy = y - 0.5f;
+        const float x0f = fx < 0.f ? float(LONG(fx) - (float(LONG(fx)) != fx)) : float(LONG(fx));
+        const float y0f = fy < 0.f ? float(LONG(fy) - (float(LONG(fy)) != fy)) : float(LONG(fy));
+        ax = fx - x0f, ay = fy - y0f;
+        const LONG x0 = LONG(x0f), y0 = LONG(y0f);
+        xa = ClampL(x0, cr.l, cr.r - 1), xb = ClampL(x0 + 1, cr.l, cr.r - 1);
+        ya = ClampL(y0, cr.t, cr.b - 1), yb = ClampL(y0 + 1, cr.t, cr.b - 1);
+    }
+};
 // The bilinear sampler for inner loops (SampleBilinear is this, out of line).
 inline void BilinearAt(const FloatImage& img, const RectL& cr, float x, float y, float* out) {
-    const float fx = x - 0.5f, fy = y - 0.5f;
-    const float x0f = fx < 0.f ? float(LONG(fx) - (float(LONG(fx)) != fx)) : float(LONG(fx));
-    const float y0f = fy < 0.f ? float(LONG(fy) - (float(LONG(fy)) != fy)) : float(LONG(fy));
-    const float ax = fx - x0f, ay = fy - y0f;
-    const LONG x0 = LONG(x0f), y0 = LONG(y0f);
-    auto clampL = [](LONG v, LONG lo, LONG hi) { return v < lo ? lo : (v > hi ? hi : v); };
-    const LONG xa = clampL(x0, cr.l, cr.r - 1), xb = clampL(x0 + 1, cr.l, cr.r - 1);
-    const LONG ya = clampL(y0, cr.t, cr.b - 1), yb = clampL(y0 + 1, cr.t, cr.b - 1);
-    const float* p00 = img.At(xa, ya);
-    const float* p10 = img.At(xb, ya);
-    const float* p01 = img.At(xa, yb);
-    const float* p11 = img.At(xb, yb);
+    const BilinearTaps q(cr, x, y);
+    const float* p00 = img.At(q.xa, q.ya);
+    const float* p10 = img.At(q.xb, q.ya);
+    const float* p01 = img.At(q.xa, q.yb);
+    const float* p11 = img.At(q.xb, q.yb);
     for (int c = 0; c < 4; ++c) {
-        const float top = p00[c] + (p10[c] - p00[c]) * ax;
-        const float bottom = p01[c] + (p11[c] - p01[c]) * ax;
-        out[c] = top + (bottom - top) * ay;
+        const float top = p00[c] + (p10[c] - p00[c]) * q.ax;
+        const float bottom = p01[c] + (p11[c] - p01[c]) * q.ax;
+        out[c] = top + (bottom - top) * q.ay;
     }
 }
 // BilinearAt over 8-bit BGRA rows (row 0 at base) read in place, times opacity k: the taps are
@@ -122,20 +132,14 @@ inline void BilinearAt(const FloatImage& img, const RectL& cr, float x, float y,
 // of sampling a float copy of the rows, without making that copy. An opaque source's alpha is k.
 inline void BilinearAt8(const BYTE* base, std::size_t pitch, bool opaque, const RectL& cr, float x,
                         float y, float k, float* out) {
-    const float fx = x - 0.5f, fy = y - 0.5f;
-    const float x0f = fx < 0.f ? float(LONG(fx) - (float(LONG(fx)) != fx)) : float(LONG(fx));
-    const float y0f = fy < 0.f ? float(LONG(fy) - (float(LONG(fy)) != fy)) : float(LONG(fy));
-    const float ax = fx - x0f, ay = fy - y0f;
-    const LONG x0 = LONG(x0f), y0 = LONG(y0f);
-    auto clampL = [](LONG v, LONG lo, LONG hi) { return v < lo ? lo : (v > hi ? hi : v); };
-    const LONG xa = clampL(x0, cr.l, cr.r - 1), xb = clampL(x0 + 1, cr.l, cr.r - 1);
-    const LONG ya = clampL(y0, cr.t, cr.b - 1), yb = clampL(y0 + 1, cr.t, cr.b - 1);
-    const BYTE* ra = base + std::size_t(ya) * pitch;
-    const BYTE* rb = base + std::size_t(yb) * pitch;
-    const BYTE* p00 = ra + std::size_t(xa) * 4;
-    const BYTE* p10 = ra + std::size_t(xb) * 4;
-    const BYTE* p01 = rb + std::size_t(xa) * 4;
-    const BYTE* p11 = rb + std::size_t(xb) * 4;
+    const BilinearTaps q(cr, x, y);
+    const float ax = q.ax, ay = q.ay;
+    const BYTE* ra = base + std::size_t(q.ya) * pitch;
+    const BYTE* rb = base + std::size_t(q.yb) * pitch;
+    const BYTE* p00 = ra + std::size_t(q.xa) * 4;
+    const BYTE* p10 = ra + std::size_t(q.xb) * 4;
+    const BYTE* p01 = rb + std::size_t(q.xa) * 4;
+    const BYTE* p11 = rb + std::size_t(q.xb) * 4;
     const float scale = (1.f / 255.f) * k;
     constexpr int kFrom[4] = {2, 1, 0, 3};
     for (int c = 0; c < 4; ++c) {
