@@ -210,11 +210,7 @@ CRect CTElement::GetBodyRect() const {
 }
 
 CRect CTElement::GetClientRect() const {
-    CRect client = GetTrackRect();
-    if (const CTDocument* document = OwningDocument())
-        client.OffsetRect(-document->GetScrollX(), -document->GetScrollY());
-    client.OffsetRect(0, CDpiScale::ScaleYByStep(46));
-    return client;
+    return ContentToClient(GetTrackRect());
 }
 
 CRect CTElement::GetHitRect() const {

@@ -58,6 +58,9 @@ public:
 
     // --- field access ---------------------------------------------------------------------------
     CTDocument* GetDocument() const { return m_document; }
+    // A rectangle of track-view content moved to client coordinates: less the scroll position,
+    // below the ruler band.
+    CRect ContentToClient(CRect rect) const;
     CTContainer* GetParent() const { return m_parent; }
     void SetParent(CTContainer* parent) { m_parent = parent; }
     int GetType() const { return m_type; }
@@ -215,9 +218,6 @@ protected:
     void ReadElementTimes(const Json::Value& object);
     // The track view showing the document, or null.
     const CTrackViewerLink* View() const;
-    // A rectangle of track-view content moved to client coordinates: less the scroll position,
-    // below the ruler band.
-    CRect ContentToClient(CRect rect) const;
     // Copies the element state (not the identifier) for Clone and the split pieces.
     void CopyElementState(const CTElement& other);
 

@@ -206,11 +206,8 @@ void CTMedia::Draw(CDC& dc, POINT origin) {
 }
 
 void CTMedia::DrawName(CDC& dc, POINT origin) {
-    const CTDocument* document = OwningDocument();
-    CRect rect = m_nameRect;
-    if (document)
-        rect.OffsetRect(-document->GetScrollX(), -document->GetScrollY());
-    rect.OffsetRect(-origin.x, CDpiScale::ScaleYByStep(46) - origin.y);
+    CRect rect = ContentToClient(m_nameRect);
+    rect.OffsetRect(-origin.x, -origin.y);
     CFont* previousFont = CUITheme::FontArial13 ? dc.SelectObject(CUITheme::FontArial13) : nullptr;
     const COLORREF previousColor = dc.SetTextColor(RGB(200, 200, 200));
     const int previousMode = dc.SetBkMode(TRANSPARENT);

@@ -2,7 +2,6 @@
 
 #include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
-#include "document/TDocument.h"
 #include "document/TElement.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/mfc/DC.h"
@@ -86,10 +85,7 @@ bool CFilterProperty::Draw(CDC& dc, POINT origin) {
     if (visible.IsRectEmpty())
         return false;
 
-    CRect bar = m_barRect;
-    if (const CTDocument* document = element->GetDocument())
-        bar.OffsetRect(-document->GetScrollX(), -document->GetScrollY());
-    bar.OffsetRect(0, Y(46));
+    const CRect bar = element->ContentToClient(m_barRect);
     CRect clip;
     if (!clip.IntersectRect(&bar, &visible))
         return false;
