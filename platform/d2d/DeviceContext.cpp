@@ -102,6 +102,10 @@ bool IsAxisAligned(const D2D1_MATRIX_3X2_F& m) {
     return m._12 == 0.f && m._21 == 0.f;
 }
 
+bool IsTranslation(const D2D1_MATRIX_3X2_F& m) {
+    return IsAxisAligned(m) && m._11 == 1.f && m._22 == 1.f;
+}
+
 D2D1_RECT_F MapRect(const D2D1_MATRIX_3X2_F& m, const D2D1_RECT_F& r) {
     const float xs[2] = {r.left, r.right}, ys[2] = {r.top, r.bottom};
     D2D1_RECT_F o{1e30f, 1e30f, -1e30f, -1e30f};
@@ -712,9 +716,8 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
         std::memcmp(perspectiveTransform, &kIdentity4x4, sizeof kIdentity4x4) == 0;
     const double ox = toDest.m[2][0] + w._31, oy = toDest.m[2][1] + w._32;
     ComPtr<IRfBitmap> rows;
-    if (noPerspective && kx == 1.0 && ky == 1.0 && w._11 == 1.f && w._12 == 0.f && w._21 == 0.f &&
-        w._22 == 1.f && ox == std::floor(ox) && oy == std::floor(oy) &&
-        s.left == std::floor(s.left) && s.top == std::floor(s.top) &&
+    if (noPerspective && kx == 1.0 && ky == 1.0 && IsTranslation(w) && ox == std::floor(ox) &&
+        oy == std::floor(oy) && s.left == std::floor(s.left) && s.top == std::floor(s.top) &&
         s.right == std::floor(s.right) && s.bottom == std::floor(s.bottom) &&
         SUCCEEDED(
             bitmap->QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&rows)))) {
@@ -778,9 +781,8 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
     // Image space -> device: the image rectangle's corner lands on the offset, then the world.
     const float dx = offset.x - origin.x, dy = offset.y - origin.y;
     const D2D1_MATRIX_3X2_F& w = world_;
-    const bool translation = w._11 == 1.f && w._12 == 0.f && w._21 == 0.f && w._22 == 1.f;
     const float tx = w._31 + dx, ty = w._32 + dy;
-    if (translation && tx == std::floor(tx) && ty == std::floor(ty)) {
+    if (IsTranslation(w) && tx == std::floor(tx) && ty == std::floor(ty)) {
         const LONG ix = LONG(tx), iy = LONG(ty);
         const RectL area = region.Offset(ix, iy).Intersect(ClipArea());
         if (area.Empty())
