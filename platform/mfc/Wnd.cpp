@@ -407,19 +407,10 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                     const RECT& rect, CWnd* parent, UINT id, LPVOID param) {
-    CREATESTRUCT cs{};
-    cs.dwExStyle = exStyle;
-    cs.lpszClass = className;
-    cs.lpszName = windowName;
-    cs.style = static_cast<LONG>(style);
-    cs.x = rect.left;
-    cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
-    cs.hwndParent = parent ? parent->m_hWnd : nullptr;
-    cs.hMenu = reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id));
-    cs.lpCreateParams = param;
-    return CreateWindowInternal(cs, parent);
+    return CreateEx(exStyle, className, windowName, style, rect.left, rect.top,
+                    rect.right - rect.left, rect.bottom - rect.top,
+                    parent ? parent->m_hWnd : nullptr,
+                    reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), param);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
