@@ -530,7 +530,9 @@ void CDeviceContext::FillFigures(IRfGeometry& geometry, ID2D1Brush* brush,
         const float* m = mask.data() + std::size_t(y - area.t) * area.Width() + (x0 - area.l);
         std::memcpy(out, m, std::size_t(x1 - x0) * sizeof(float));
         if (opacityShader) {
-            std::vector<float> alpha(std::size_t(x1 - x0) * 4);
+            // Kept per thread: this runs for every row of the fill.
+            thread_local std::vector<float> alpha;
+            alpha.resize(std::size_t(x1 - x0) * 4);
             opacityShader->ShadeRow(y, x0, x1, alpha.data());
             for (LONG i = 0; i < x1 - x0; ++i)
                 out[i] *= alpha[4 * std::size_t(i) + 3];
