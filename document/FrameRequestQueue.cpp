@@ -17,24 +17,11 @@ CFrameRequestQueue::~CFrameRequestQueue() {
 
 bool CFrameRequestQueue::QueueFrameRequest(int mediaId, const CTimeStamp& time, std::uint64_t size,
                                            int elementId) {
-    auto request = std::make_unique<CFrameRequest>();
-    request->mediaId = mediaId;
-    request->elementId = elementId;
-    request->time = time;
-    request->size = size;
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_running)
         return false;
-    m_requests.push_back(std::move(request));
+    m_requests.push_back({mediaId, elementId, time, size});
     return true;
-}
-
-std::unique_ptr<CFrameRequest> CFrameRequestQueue::PopFrameRequest() {
-    if (m_requests.empty())
-        return nullptr;
-    std::unique_ptr<CFrameRequest> first = std::move(m_requests.front());
-    m_requests.pop_front();
-    return first;
 }
 
 void CFrameRequestQueue::ClearFrameRequests() {
@@ -58,12 +45,10 @@ bool CFrameRequestQueue::ServeOne() {
     CFrameRequest request;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_running)
+        if (!m_running || m_requests.empty())
             return true;
-        std::unique_ptr<CFrameRequest> taken = PopFrameRequest();
-        if (!taken)
-            return true;
-        request = *taken;
+        request = m_requests.front();
+        m_requests.pop_front();
     }
     const std::int64_t key = MakeFrameCacheKey(request.mediaId, request.time);
     const std::shared_ptr<CMediaFrameCacheManager> cache = m_cache;

@@ -16,7 +16,6 @@ struct CFrameRequest {
     int elementId = 0;
     CTimeStamp time;
     std::uint64_t size = 0;
-    int reserved = 0;
 };
 
 class CFrameRequestQueue {
@@ -38,13 +37,12 @@ public:
 private:
     // One step of the worker: false ends the thread.
     bool ServeOne();
-    std::unique_ptr<CFrameRequest> PopFrameRequest();
 
     std::shared_ptr<CMediaFrameCacheManager> m_cache;
     std::shared_ptr<IWindowPoster> m_poster;
     HWND m_mainWindow;
     mutable std::mutex m_lock;
-    std::deque<std::unique_ptr<CFrameRequest>> m_requests;
+    std::deque<CFrameRequest> m_requests;
     int m_running = 0;
     CPollingWorker m_worker;
 };
