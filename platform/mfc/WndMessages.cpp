@@ -324,13 +324,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                    s.windowRect.bottom - s.windowRect.top};
         CDC* cdc = CDC::FromHandle(dc);
         cdc->ExcludeClipRect(&s.clientArea);
-        ::FillRect(dc, &whole, ::GetSysColorBrush(15 /* COLOR_BTNFACE */));
+        ::FillRect(dc, &whole, ::GetSysColorBrush(COLOR_BTNFACE));
         if ((s.style & WS_CAPTION) == WS_CAPTION && s.clientArea.top > 0) {
             RECT title{s.clientArea.left + 4, 0, s.clientArea.right, s.clientArea.top};
-            cdc->SetBkMode(1 /* TRANSPARENT */);
-            cdc->SelectStockObject(17 /* DEFAULT_GUI_FONT */);
-            cdc->DrawText(s.text.c_str(), -1, &title,
-                          0x24 /* DT_SINGLELINE | DT_VCENTER */ | 0x800);
+            cdc->SetBkMode(TRANSPARENT);
+            cdc->SelectStockObject(DEFAULT_GUI_FONT);
+            cdc->DrawText(s.text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
         ::ReleaseDC(m_hWnd, dc);
         return 0;
