@@ -88,8 +88,6 @@ void CLayerProperty::CalcLayout(const RECT& row) {
 
     const int oneY = CDpiScale::ScaleYByStep(1);
     const int handle = CDpiScale::ScaleXByStep(14);
-    m_labelRect = m_barRect;
-    m_labelRect.DeflateRect(CDpiScale::ScaleXByStep(24), oneY);
     m_leftHandleRect = m_barRect;
     m_leftHandleRect.DeflateRect(0, oneY);
     m_leftHandleRect.right = m_barRect.left + handle;

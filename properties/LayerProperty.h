@@ -39,7 +39,6 @@ public:
     void SetDockState(int dock) { m_dockState = dock; }
     int IsDropPreview() const { return m_dropPreview; }
     void SetDropPreview(int preview) { m_dropPreview = preview; }
-    const CRect& GetLabelRect() const { return m_labelRect; }
 
 protected:
     void SaveLayerKeys(Json::Value& object) const;
@@ -52,6 +51,5 @@ protected:
 
     CPropertyLayer* m_layer = nullptr; // not owned
     int m_dockState = 0;
-    CRect m_labelRect;
     int m_dropPreview = 0;
 };

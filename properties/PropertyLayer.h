@@ -63,7 +63,6 @@ public:
     const std::vector<std::shared_ptr<CLayerProperty>>& GetProperties() const {
         return m_properties;
     }
-    CPropertyController* GetController() const { return m_controller; }
 
     // Public for the element code that inspects rows directly.
     int m_layerType;
