@@ -93,6 +93,13 @@ std::wstring CDebugOutputCapture::Text() const {
     return joined;
 }
 
+void CDebugOutputCapture::Deliver(const std::string& utf8) {
+    Sink& sink = TheSink();
+    std::lock_guard guard(sink.mutex);
+    if (sink.capture)
+        sink.capture->Add(Utf8ToWide(utf8));
+}
+
 void CDebugOutputCapture::Add(std::wstring text) {
     std::lock_guard guard(m_mutex);
     m_texts.push_back(std::move(text));

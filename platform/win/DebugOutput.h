@@ -31,6 +31,10 @@ public:
     // Everything received, joined.
     std::wstring Text() const;
 
+    // Hands a UTF-8 text to the live capture only, without the standard-error echo of
+    // OutputDebugStringW (the log writes its own). Any thread.
+    static void Deliver(const std::string& utf8);
+
 private:
     friend void OutputDebugStringW(LPCWSTR text);
     void Add(std::wstring text);
