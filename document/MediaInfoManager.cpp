@@ -9,6 +9,7 @@
 #include "editing/MediaInfoCommands.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/win/StringCompare.h"
+#include "settings/Options.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +62,20 @@ int Compare3(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Runs `use` on the generic option group under its lock; false without a settings object.
+template <typename Use>
+bool WithGenericOptions(Use use) {
+    COptions* options = GetOptions();
+    if (!options)
+        return false;
+    LockedHolderGuard<CGenericOptions> guard(options->GetGenericOptions());
+    CGenericOptions* generic = guard.LockOptionsGroup();
+    if (!generic)
+        return false;
+    use(*generic);
+    return true;
+}
+
 } // namespace
 
 CMediaBinServices& DefaultServices() {
@@ -80,6 +95,9 @@ CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServic
     : m_document(document), m_prober(services.prober), m_poster(services.poster),
       m_thumbnailCache(services.thumbnailCache) {
     std::lock_guard<std::mutex> hold(m_lock);
+    WithGenericOptions([](const CGenericOptions& generic) {
+        ResetSortOrder(generic.mediaSortType, generic.mediaSortDirection ? 0 : 1);
+    });
     m_probeQueue = std::make_unique<CMediaInfoRequestQueue>(
         [this](int id) {
             std::lock_guard<std::mutex> held(m_lock);
@@ -155,7 +173,30 @@ void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, i
 }
 
 bool CMediaInfoManager::WouldExceedCapacity(int count) const {
-    return static_cast<long long>(m_capacity) < static_cast<long long>(count) + GetCount();
+    return static_cast<long long>(GetCapacity()) < static_cast<long long>(count) + GetCount();
+}
+
+int CMediaInfoManager::GetCapacity() const {
+    int capacity = m_capacity;
+    WithGenericOptions([&](const CGenericOptions& generic) { capacity = generic.mediaBinCapacity; });
+    return capacity;
+}
+
+void CMediaInfoManager::SetCapacity(int capacity) {
+    m_capacity = capacity;
+    WithGenericOptions([&](CGenericOptions& generic) { generic.mediaBinCapacity = capacity; });
+}
+
+int CMediaInfoManager::IsExportIncludingMediaBin() const {
+    int include = m_exportIncludeMediaBin;
+    WithGenericOptions(
+        [&](const CGenericOptions& generic) { include = generic.exportIncludeMediaBin; });
+    return include;
+}
+
+void CMediaInfoManager::SetExportIncludingMediaBin(int include) {
+    m_exportIncludeMediaBin = include;
+    WithGenericOptions([&](CGenericOptions& generic) { generic.exportIncludeMediaBin = include; });
 }
 
 CMediaInfoManager::ItemList CMediaInfoManager::UnprobedNewItems() const {
@@ -274,6 +315,10 @@ bool CMediaInfoManager::SetSortOrder(int type, int descending, int force) {
     if (!force && type == GetSortType() && descending == IsSortDescending())
         return false;
     ResetSortOrder(type, descending);
+    WithGenericOptions([&](CGenericOptions& generic) {
+        generic.mediaSortType = type;
+        generic.mediaSortDirection = descending ? 0 : 1;
+    });
     std::lock_guard<std::mutex> hold(m_lock);
     SortItems();
     return true;
@@ -309,7 +354,7 @@ void CMediaInfoManager::SortItems() {
 
 void CMediaInfoManager::WriteJson(Json::Value& project, int fileNamesOnly) const {
     ItemList written;
-    if (fileNamesOnly && !m_exportIncludeMediaBin)
+    if (fileNamesOnly && !IsExportIncludingMediaBin())
         CollectByUse(written, 1, 0);
     else
         written = m_items;

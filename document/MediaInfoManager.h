@@ -82,6 +82,8 @@ public:
     static int GetSortType();
     static int IsSortDescending();
     static void ResetSortOrder(int type, int descending);
+    // Stores the order in the process-wide state and in "MediaSortType" and "MediaSortDirection"
+    // (1 ascending), then re-sorts; false when unchanged and not forced.
     bool SetSortOrder(int type, int descending, int force);
     // Negative when a comes first under the current order.
     static int CompareItems(const CMediaInfo& a, const CMediaInfo& b);
@@ -118,10 +120,12 @@ public:
     HWND GetBinWindow() const { return m_binWindow; }
     void SetBinWindow(HWND window) { m_binWindow = window; }
     void SetBinClientRect(const CRect& rect) { m_binClientRect = rect; }
-    int GetCapacity() const { return m_capacity; }
-    void SetCapacity(int capacity) { m_capacity = capacity; }
-    int IsExportIncludingMediaBin() const { return m_exportIncludeMediaBin; }
-    void SetExportIncludingMediaBin(int include) { m_exportIncludeMediaBin = include; }
+    // "MediaBinCapacity" and "ExportIncludeMediaBin" of the generic option group, read and
+    // written under its lock; without a settings object, values of this list alone.
+    int GetCapacity() const;
+    void SetCapacity(int capacity);
+    int IsExportIncludingMediaBin() const;
+    void SetExportIncludingMediaBin(int include);
 
     // --- layout and selection of the media-bin views ------------------------------------------
     int ComputeContentHeight(int listView, int clientWidth);

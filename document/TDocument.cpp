@@ -8,6 +8,7 @@
 #include "platform/win/Clock.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
+#include "settings/Options.h"
 #include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
@@ -44,6 +45,15 @@ CTDocument::CTDocument(int trackHeightFactor)
       m_snapManager(std::make_unique<CAlignmentManager>()),
       m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;
+}
+
+int CTDocument::DefaultTrackHeightFactor() {
+    if (COptions* options = GetOptions()) {
+        LockedHolderGuard<CTrackOptions> guard(options->GetTrackOptions());
+        if (const CTrackOptions* track = guard.LockOptionsGroup())
+            return track->trackHeightFactor;
+    }
+    return CTrackOptions::kDefaultTrackHeightFactor;
 }
 
 CTDocument::CTDocument(ForClipboard) : CTContainer(nullptr, nullptr) {

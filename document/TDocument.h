@@ -24,7 +24,8 @@ public:
     struct ForClipboard {};
 
     // The project document: the track height factor, the timeline items and the snap manager.
-    explicit CTDocument(int trackHeightFactor = 30);
+    // The factor defaults to "TrackHeightFactor" of the track option group.
+    explicit CTDocument(int trackHeightFactor = DefaultTrackHeightFactor());
     // The document that holds copied elements: no items, no snap manager, factor 0, stamp 0.
     explicit CTDocument(ForClipboard);
     ~CTDocument() override;
@@ -111,6 +112,8 @@ public:
     void SetFolder(const CString& folder) { m_folder = folder; }
     const CString& GetAutosaveName() const { return m_autosaveName; }
     int GetTrackHeightFactor() const { return m_trackHeightFactor; }
+    // "TrackHeightFactor" of the track option group; 30 without a settings object.
+    static int DefaultTrackHeightFactor();
     void SetTrackHeightFactor(int factor) { m_trackHeightFactor = factor; }
     int GetScrollX() const { return m_scrollX; }
     int GetScrollY() const { return m_scrollY; }

@@ -16,28 +16,28 @@ CCaptionOptions::CCaptionOptions(const CString& registryKey) : COptionsTemplate(
 }
 
 void CCaptionOptions::Load() {
-    const CGroupKey key(*this);
-    alignmentPreset = static_cast<int>(key.ReadDword(L"CaptionAlignmentPreset", 2));
+    const CFallbackRegKey key = OpenKey();
+    alignmentPreset = options::ReadInt(key, L"CaptionAlignmentPreset", 2);
     CString font;
-    fontType = key.ReadString(L"CaptionFontType", font) && IsFontInstalled(font)
+    fontType = options::ReadString(key, L"CaptionFontType", font) && IsFontInstalled(font)
                    ? font
                    : CString(kDefaultFont);
-    bkgColor = key.ReadDword(L"CaptionBkgColor", 0);
-    fontSize = static_cast<int>(key.ReadDword(L"CaptionFontSize", kMissingFontSize));
-    textColor = key.ReadDword(L"CaptionTextColor", 0xFFFFFF);
-    opacity = static_cast<int>(key.ReadDword(L"CaptionOpacoity", 100));
-    position = static_cast<int>(key.ReadDword(L"CaptionPosition", 0));
+    bkgColor = key.GetDword(L"CaptionBkgColor", 0);
+    fontSize = options::ReadInt(key, L"CaptionFontSize", kMissingFontSize);
+    textColor = key.GetDword(L"CaptionTextColor", 0xFFFFFF);
+    opacity = options::ReadInt(key, L"CaptionOpacoity", 100);
+    position = options::ReadInt(key, L"CaptionPosition", 0);
 }
 
 void CCaptionOptions::Save() {
-    const CGroupKey key(*this);
-    key.WriteDword(L"CaptionAlignmentPreset", static_cast<DWORD>(alignmentPreset));
-    key.WriteString(L"CaptionFontType", fontType);
-    key.WriteDword(L"CaptionBkgColor", bkgColor);
-    key.WriteDword(L"CaptionFontSize", static_cast<DWORD>(fontSize));
-    key.WriteDword(L"CaptionTextColor", textColor);
-    key.WriteDword(L"CaptionOpacoity", static_cast<DWORD>(opacity));
-    key.WriteDword(L"CaptionPosition", static_cast<DWORD>(position));
+    CFallbackRegKey key = OpenKey();
+    options::WriteInt(key, L"CaptionAlignmentPreset", alignmentPreset);
+    options::WriteString(key, L"CaptionFontType", fontType);
+    key.SetDword(L"CaptionBkgColor", bkgColor);
+    options::WriteInt(key, L"CaptionFontSize", fontSize);
+    key.SetDword(L"CaptionTextColor", textColor);
+    options::WriteInt(key, L"CaptionOpacoity", opacity);
+    options::WriteInt(key, L"CaptionPosition", position);
 }
 
 void CCaptionOptions::ResetToDefaults() {

@@ -1,69 +1,71 @@
 #include "settings/OptionsTemplate.h"
 
-#include "platform/win/TextConversion.h"
+#include "platform/win/FileSystem.h"
+#include "platform/win/Log.h"
+#include "platform/win/Paths.h"
 
-#include <string>
-
-COptionsTemplate::CGroupKey::CGroupKey(const COptionsTemplate& group) {
-    const CString path = group.GetRegistryKey();
-    if (RegCreateKeyExW(group.GetRootKey(), path.GetString(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &m_key,
-                        nullptr) == ERROR_SUCCESS)
-        return;
-    m_key = nullptr;
-    if (RegOpenKeyExW(group.GetRootKey(), path.GetString(), 0, KEY_READ, &m_key) != ERROR_SUCCESS)
-        m_key = nullptr;
+CFallbackRegKey COptionsTemplate::OpenKey() const {
+    return CFallbackRegKey(GetRootKey(), GetRegistryKey().GetString());
 }
 
-COptionsTemplate::CGroupKey::~CGroupKey() {
-    if (m_key)
-        RegCloseKey(m_key);
-}
+namespace options {
 
-DWORD COptionsTemplate::CGroupKey::ReadDword(const wchar_t* name, DWORD fallback) const {
-    if (!m_key)
-        return fallback;
-    DWORD value = 0;
-    DWORD size = sizeof(value);
-    if (RegQueryValueExW(m_key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size) !=
-        ERROR_SUCCESS)
-        return fallback;
+bool ReadDword(const CFallbackRegKey& key, LPCWSTR name, DWORD& value) {
+    BYTE bytes[4] = {};
+    DWORD size = sizeof(bytes);
+    if (key.QueryValue(name, bytes, &size) != ERROR_SUCCESS)
+        return false;
     // A shorter value fills only part of the buffer; it is taken as the integer it spells.
-    return value;
-}
-
-bool COptionsTemplate::CGroupKey::ReadString(const wchar_t* name, CString& out) const {
-    if (!m_key)
-        return false;
-    DWORD size = 0;
-    if (RegQueryValueExW(m_key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return false;
-    std::string bytes(size, '\0');
-    DWORD got = size;
-    if (RegQueryValueExW(m_key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(bytes.data()),
-                         &got) != ERROR_SUCCESS)
-        return false;
-    bytes.resize(got);
-    std::wstring text = Utf16LEBytesToWide(bytes);
-    // The stored terminator, and anything after it, is not part of the text.
-    if (const size_t end = text.find(L'\0'); end != std::wstring::npos)
-        text.resize(end);
-    out = CString(text.c_str());
+    value = DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
     return true;
 }
 
-void COptionsTemplate::CGroupKey::WriteDword(const wchar_t* name, DWORD value) const {
-    if (m_key)
-        RegSetValueExW(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof(value));
+int ReadInt(const CFallbackRegKey& key, LPCWSTR name, int defaultValue) {
+    return static_cast<int>(key.GetDword(name, static_cast<DWORD>(defaultValue)));
 }
 
-void COptionsTemplate::CGroupKey::WriteString(const wchar_t* name, const CString& value) const {
-    if (!m_key)
-        return;
-    std::string bytes = WideToUtf16LEBytes(
-        std::wstring_view(value.GetString(), static_cast<size_t>(value.GetLength())));
-    bytes.append(2, '\0');
-    RegSetValueExW(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
-                   static_cast<DWORD>(bytes.size()));
+bool ReadString(const CFallbackRegKey& key, LPCWSTR name, CString& text) {
+    const std::unique_ptr<wchar_t[]> stored = key.QueryStringAlloc(name);
+    if (!stored)
+        return false;
+    text = stored.get();
+    return true;
 }
+
+CString ReadString(const CFallbackRegKey& key, LPCWSTR name, const CString& defaultValue) {
+    CString text = defaultValue;
+    ReadString(key, name, text);
+    return text;
+}
+
+void WriteInt(CFallbackRegKey& key, LPCWSTR name, int value) {
+    key.SetDword(name, static_cast<DWORD>(value));
+}
+
+void WriteString(CFallbackRegKey& key, LPCWSTR name, const CString& text) {
+    key.SetString(name, text.str());
+}
+
+CString UserFolderPath(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) || !path[0])
+        return CString(GetHomeFolder());
+    return CString(path);
+}
+
+CString ProductFolder(int csidl, const wchar_t* tail) {
+    return UserFolderPath(csidl) + L"/Qor Systems/Kestra Reelforge/40" + tail;
+}
+
+CString FolderOrDefault(const CString& folder, const CString& defaultFolder) {
+    if (const auto status = GetFileStatus(folder.view()); status && status->isDirectory)
+        return folder;
+    const int error = SHCreateDirectory(nullptr, folder.GetString());
+    if (error == ERROR_SUCCESS)
+        return folder;
+    LogWarning("settings", "create folder %s: error %d, using %s", folder.ToUtf8().c_str(), error,
+               defaultFolder.ToUtf8().c_str());
+    return defaultFolder;
+}
+
+} // namespace options

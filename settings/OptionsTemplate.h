@@ -2,7 +2,7 @@
 // defaults, and how to load, save and reset them.
 #pragma once
 
-#include "platform/win/Registry.h"
+#include "app/FallbackRegKey.h"
 #include "platform/win/String.h"
 
 // Every value lives directly in the product key of HKEY_CURRENT_USER.
@@ -21,28 +21,35 @@ public:
     virtual void ResetToDefaults() = 0;
 
 protected:
-    // The product key for one Load or Save: created when missing, else opened read-only, in
-    // which case writes do nothing. Closed when it goes.
-    class CGroupKey {
-    public:
-        explicit CGroupKey(const COptionsTemplate& group);
-        ~CGroupKey();
-        CGroupKey(const CGroupKey&) = delete;
-        CGroupKey& operator=(const CGroupKey&) = delete;
-
-        // Missing, or data longer than 4 bytes: the fallback. Any 4-byte type is an integer.
-        DWORD ReadDword(const wchar_t* name, DWORD fallback) const;
-        // False when the value is missing or unreadable.
-        bool ReadString(const wchar_t* name, CString& out) const;
-        // A failed write is dropped.
-        void WriteDword(const wchar_t* name, DWORD value) const;
-        void WriteString(const wchar_t* name, const CString& value) const;
-
-    private:
-        HKEY m_key = nullptr;
-    };
+    // The product key for one Load, Save or single-value write: created when missing, else
+    // opened read-only, in which case writes do nothing.
+    CFallbackRegKey OpenKey() const;
 
 private:
     HKEY m_hive = HKEY_CURRENT_USER;
     CString m_registryKey;
 };
+
+// The rules every group reads and writes by. Reads never fail: a value that is missing or
+// unreadable gives the default. Writes that fail are dropped.
+namespace options {
+
+// A value of at most four bytes, of any stored type; false when it is missing or longer.
+bool ReadDword(const CFallbackRegKey& key, LPCWSTR name, DWORD& value);
+int ReadInt(const CFallbackRegKey& key, LPCWSTR name, int defaultValue);
+// False when the value is missing or unreadable; `text` is then unchanged.
+bool ReadString(const CFallbackRegKey& key, LPCWSTR name, CString& text);
+CString ReadString(const CFallbackRegKey& key, LPCWSTR name, const CString& defaultValue);
+void WriteInt(CFallbackRegKey& key, LPCWSTR name, int value);
+void WriteString(CFallbackRegKey& key, LPCWSTR name, const CString& text);
+
+// A user folder (CSIDL_PERSONAL, CSIDL_LOCAL_APPDATA, CSIDL_DESKTOP), $HOME when it cannot be
+// told, then "/Qor Systems/Kestra Reelforge/40" and the tail.
+CString ProductFolder(int csidl, const wchar_t* tail = L"");
+// The user folder itself, with no tail.
+CString UserFolderPath(int csidl);
+// The folder when it exists or can be made with every missing parent (with the user's normal
+// permissions); otherwise the default, which is not created.
+CString FolderOrDefault(const CString& folder, const CString& defaultFolder);
+
+} // namespace options

@@ -5,6 +5,7 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -22,9 +23,11 @@ constexpr REGSAM kWriteAccess =
 // The view flags choose between 32- and 64-bit views on Windows; there is one view here.
 constexpr REGSAM kIgnoredAccess = KEY_WOW64_32KEY | KEY_WOW64_64KEY;
 
+std::atomic<bool> g_currentUserReadOnly{false};
+
 struct OpenKey {
     KeyId id = 0;
-    bool machine = false;
+    bool machine = false; // refuses every write: the machine root, or a read-only user root
     REGSAM access = 0;
 };
 
@@ -40,7 +43,10 @@ public:
     }
     bool Find(HKEY handle, OpenKey* key) {
         if (handle == HKEY_CURRENT_USER) {
-            *key = {rf::registry::kCurrentUserRoot, false, KEY_ALL_ACCESS};
+            if (g_currentUserReadOnly.load())
+                *key = {rf::registry::kCurrentUserRoot, true, KEY_READ};
+            else
+                *key = {rf::registry::kCurrentUserRoot, false, KEY_ALL_ACCESS};
             return true;
         }
         if (handle == HKEY_LOCAL_MACHINE) {
@@ -419,4 +425,8 @@ void RegistryCloseStore() {
     StoreHolder& holder = Holder();
     std::lock_guard lock(holder.mutex);
     holder.store.reset();
+}
+
+void RegistrySetCurrentUserReadOnly(bool readOnly) {
+    g_currentUserReadOnly.store(readOnly);
 }

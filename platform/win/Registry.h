@@ -103,3 +103,8 @@ LSTATUS RegistryCreateMachineKeyForSetup(LPCWSTR subKey, PHKEY result);
 // Closes the store's connection; the next call opens it again from the current environment
 // (QOR_REGISTRY_PATH). Open handles stay valid. Tests use it to check what survives a reopen.
 void RegistryCloseStore();
+
+// While set, HKEY_CURRENT_USER behaves as for a user without write rights: keys open read-only,
+// creating or writing fails with ERROR_ACCESS_DENIED. Handles opened before keep their access.
+// Tests use it to stand for such a user, since they run with every right.
+void RegistrySetCurrentUserReadOnly(bool readOnly);

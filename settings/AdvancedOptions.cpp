@@ -1,0 +1,161 @@
+#include "settings/AdvancedOptions.h"
+
+#include "engine_api/Engine.h"
+#include "platform/win/Paths.h"
+#include "platform/win/TextConversion.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+namespace {
+
+std::atomic<QorVE::IQorVideoEngine*> g_probeEngine{nullptr};
+
+CString EntryName(const QorVE::HardwareEncoderEntry& entry) {
+    const char16_t* end = std::find(std::begin(entry.name), std::end(entry.name), u'\0');
+    return CString(Utf16ToWide(std::u16string_view(entry.name, end - entry.name)));
+}
+
+} // namespace
+
+void SetHardwareProbeEngine(QorVE::IQorVideoEngine* engine) {
+    g_probeEngine.store(engine);
+}
+
+CString CAdvancedOptions::DefaultTempFolder() {
+    return options::ProductFolder(CSIDL_LOCAL_APPDATA, L"/Temp");
+}
+
+CString CAdvancedOptions::DefaultAutoSaveFolder() {
+    return options::ProductFolder(CSIDL_LOCAL_APPDATA, L"/Auto-Save");
+}
+
+CString CAdvancedOptions::DefaultImportFolder() {
+    return options::UserFolderPath(CSIDL_DESKTOP);
+}
+
+CAdvancedOptions::CAdvancedOptions(const CString& registryKey) : COptionsTemplate(registryKey) {
+    Load();
+}
+
+bool CAdvancedOptions::Probe(std::vector<CHardwareEncoder>& entries) {
+    entries.clear();
+    QorVE::IQorVideoEngine* engine = g_probeEngine.load();
+    if (!engine)
+        engine = QorVE::GetQorVedioEngine(QorVE::kEngineModelMain);
+    if (!engine)
+        return false;
+    std::vector<QorVE::HardwareEncoderEntry> found;
+    const bool available = engine->GetHardwareEncoders(found);
+    for (const QorVE::HardwareEncoderEntry& entry : found)
+        entries.push_back({entry.kind, EntryName(entry)});
+    return available;
+}
+
+void CAdvancedOptions::BuildEncoderList(const std::vector<CHardwareEncoder>& entries) {
+    HardwareEncoders.clear();
+    for (const INT32 kind : {2, 3, 1}) {
+        for (const CHardwareEncoder& entry : entries) {
+            if (entry.kind != kind)
+                continue;
+            const bool listed = std::any_of(
+                HardwareEncoders.begin(), HardwareEncoders.end(),
+                [&](const CHardwareEncoder& e) { return e.name.CompareNoCase(entry.name) == 0; });
+            if (!listed)
+                HardwareEncoders.push_back(entry);
+        }
+    }
+}
+
+void CAdvancedOptions::Load() {
+    const CFallbackRegKey key = OpenKey();
+    autoSaveInterval = options::ReadInt(key, L"AutoSaveInterval", 2);
+    autoSaveEnable = options::ReadInt(key, L"AutoSaveEnable", 1);
+    m_exitUnexpected = options::ReadInt(key, L"ExitUnexpected", 0);
+    const auto folder = [&key](LPCWSTR name, const CString& defaultFolder) {
+        return options::FolderOrDefault(options::ReadString(key, name, defaultFolder),
+                                        defaultFolder);
+    };
+    autoSaveFolder = folder(L"AutoSaveFolder", DefaultAutoSaveFolder());
+    options::ReadString(key, L"AutoSaveFile", m_autoSaveFile);
+    const CString temp = DefaultTempFolder();
+    tempFolder = folder(L"TempFolder", temp);
+    openFolder = folder(L"OpenFolder", temp);
+    saveFolder = folder(L"SaveFolder", temp);
+    exportFolder = folder(L"ExportFolder", temp);
+    importMediaFolder = folder(L"ImportMediaFolder", DefaultImportFolder());
+    showAllElements = options::ReadInt(key, L"ShowAllElements", 0);
+    useGPU = options::ReadInt(key, L"UseGPU", 1);
+    gpuType = options::ReadInt(key, L"GPUType", 0);
+
+    std::vector<CHardwareEncoder> entries;
+    HardwareAvailable = Probe(entries) ? 1 : 0;
+    HardwareEncoders.clear();
+    if (!HardwareAvailable) {
+        useGPU = 0;
+        return;
+    }
+    BuildEncoderList(entries);
+    const bool listed =
+        std::any_of(HardwareEncoders.begin(), HardwareEncoders.end(),
+                    [this](const CHardwareEncoder& e) { return e.kind == gpuType; });
+    // An answer of "available" with no usable entry leaves the stored kind alone.
+    if (!listed && !HardwareEncoders.empty())
+        gpuType = HardwareEncoders.front().kind;
+}
+
+void CAdvancedOptions::Save() {
+    CFallbackRegKey key = OpenKey();
+    options::WriteString(key, L"TempFolder", tempFolder);
+    options::WriteString(key, L"OpenFolder", openFolder);
+    options::WriteString(key, L"SaveFolder", saveFolder);
+    options::WriteString(key, L"ExportFolder", exportFolder);
+    options::WriteString(key, L"ImportMediaFolder", importMediaFolder);
+    options::WriteString(key, L"AutoSaveFolder", autoSaveFolder);
+    options::WriteInt(key, L"ShowAllElements", showAllElements);
+    options::WriteInt(key, L"UseGPU", useGPU);
+    options::WriteInt(key, L"GPUType", gpuType);
+    options::WriteInt(key, L"AutoSaveEnable", autoSaveEnable);
+    options::WriteInt(key, L"AutoSaveInterval", autoSaveInterval);
+}
+
+void CAdvancedOptions::ResetToDefaults() {
+    const CString temp = DefaultTempFolder();
+    tempFolder = openFolder = saveFolder = exportFolder = temp;
+    importMediaFolder = DefaultImportFolder();
+    showAllElements = 0;
+    useGPU = 1;
+    gpuType = 0;
+    autoSaveEnable = 1;
+    autoSaveInterval = 2;
+    std::vector<CHardwareEncoder> entries;
+    HardwareAvailable = Probe(entries) ? 1 : 0;
+    if (!HardwareAvailable)
+        useGPU = 0;
+}
+
+void CAdvancedOptions::GetHardwareEncoders(std::vector<CHardwareEncoder>& out) const {
+    out.insert(out.end(), HardwareEncoders.begin(), HardwareEncoders.end());
+}
+
+void CAdvancedOptions::SetGPUType(int kind) {
+    std::vector<CHardwareEncoder> entries;
+    if (!Probe(entries))
+        return;
+    if (std::any_of(entries.begin(), entries.end(),
+                    [kind](const CHardwareEncoder& e) { return e.kind == kind; }))
+        gpuType = kind;
+}
+
+void CAdvancedOptions::SetAutoSaveFile(const CString& path) {
+    m_autoSaveFile = path;
+    CFallbackRegKey key = OpenKey();
+    options::WriteString(key, L"AutoSaveFile", m_autoSaveFile);
+}
+
+void CAdvancedOptions::SetExitUnexpected(int flag) {
+    m_exitUnexpected = flag;
+    CFallbackRegKey key = OpenKey();
+    options::WriteInt(key, L"ExitUnexpected", m_exitUnexpected);
+}

@@ -1,0 +1,50 @@
+#include "settings/WatermarkOptions.h"
+
+#include "controls/DpiScale.h"
+#include "platform/win/Paths.h"
+#include "platform/win/ShellPath.h"
+
+CWatermarkOptions::CWatermarkOptions(const CString& registryKey) : COptionsTemplate(registryKey) {
+    Load();
+}
+
+CString CWatermarkOptions::GetDemoPicturePath() {
+    const int dpi = CDpiScale::GetSteppedDpiY();
+    const wchar_t* scale = dpi >= 192 ? L"200" : dpi >= 144 ? L"150" : dpi < 120 ? L"100" : L"125";
+    return CString(GetProgramFolder()) + L"/theme/Dark/" + scale + L"/Watermark_Opacity_Demo.png";
+}
+
+void CWatermarkOptions::Load() {
+    const CFallbackRegKey key = OpenKey();
+    enabled = options::ReadInt(key, L"EnableWatermark", 0);
+    CString stored;
+    m_path = options::ReadString(key, L"WatermarkPath", stored) && !stored.IsEmpty() &&
+                     PathFileExistsW(stored.GetString())
+                 ? stored
+                 : GetDemoPicturePath();
+    ReleaseCachedBitmap();
+    position = options::ReadInt(key, L"WatermarkPosition", 4);
+    opacity = options::ReadInt(key, L"WatermarkOpacity", 100);
+}
+
+void CWatermarkOptions::Save() {
+    CFallbackRegKey key = OpenKey();
+    options::WriteInt(key, L"EnableWatermark", enabled);
+    options::WriteString(key, L"WatermarkPath", m_path);
+    options::WriteInt(key, L"WatermarkPosition", position);
+    options::WriteInt(key, L"WatermarkOpacity", opacity);
+}
+
+void CWatermarkOptions::ResetToDefaults() {
+    enabled = 0;
+    m_path = GetDemoPicturePath();
+    position = 4;
+    opacity = 100;
+    ReleaseCachedBitmap();
+}
+
+void CWatermarkOptions::SetPath(const CString& path) {
+    if (m_path.CompareNoCase(path) != 0)
+        ReleaseCachedBitmap();
+    m_path = path;
+}
