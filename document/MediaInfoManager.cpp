@@ -178,7 +178,8 @@ bool CMediaInfoManager::WouldExceedCapacity(int count) const {
 
 int CMediaInfoManager::GetCapacity() const {
     int capacity = m_capacity;
-    WithGenericOptions([&](const CGenericOptions& generic) { capacity = generic.mediaBinCapacity; });
+    WithGenericOptions(
+        [&](const CGenericOptions& generic) { capacity = generic.mediaBinCapacity; });
     return capacity;
 }
 

@@ -28,9 +28,9 @@ protected:
 
     static HKEY Open(const wchar_t* path, REGSAM access = CFallbackRegKey::kWriteAccess) {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, access, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, access, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         return key;
     }
     static void Store(const wchar_t* path, const wchar_t* name, DWORD type,

@@ -1,9 +1,8 @@
+#include "MediaTestSupport.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "platform/win/Registry.h"
 #include "settings/Options.h"
-
-#include "MediaTestSupport.h"
 
 namespace {
 

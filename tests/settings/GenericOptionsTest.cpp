@@ -32,8 +32,8 @@ TEST_F(GenericOptionsTest, LoadsTheHistoryUpToTheFirstBlankPart) {
         {"twelve are all kept",
          L"/1.rfpjx;/2.rfpjx;/3.rfpjx;/4.rfpjx;/5.rfpjx;/6.rfpjx;/7.rfpjx;/8.rfpjx;/9.rfpjx;/"
          L"10.rfpjx;/11.rfpjx;/12.rfpjx",
-         {L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx", L"/6.rfpjx",
-          L"/7.rfpjx", L"/8.rfpjx", L"/9.rfpjx", L"/10.rfpjx", L"/11.rfpjx", L"/12.rfpjx"}},
+         {L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx", L"/6.rfpjx", L"/7.rfpjx",
+          L"/8.rfpjx", L"/9.rfpjx", L"/10.rfpjx", L"/11.rfpjx", L"/12.rfpjx"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,14 +67,14 @@ TEST_F(GenericOptionsTest, AddsOnlyProjectPathsAndKeepsTheNewestFirst) {
         {"a video", {}, L"/p/clip.mp4", {}},
         {"empty", {}, L"", {}},
         {"eleventh drops the oldest",
-         {L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx", L"/6.rfpjx",
-          L"/7.rfpjx", L"/8.rfpjx", L"/9.rfpjx", L"/10.rfpjx"},
+         {L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx", L"/6.rfpjx", L"/7.rfpjx",
+          L"/8.rfpjx", L"/9.rfpjx", L"/10.rfpjx"},
          L"/11.rfpjx",
          {L"/11.rfpjx", L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx",
           L"/6.rfpjx", L"/7.rfpjx", L"/8.rfpjx", L"/9.rfpjx"}},
         {"twelve stay twelve",
-         {L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx", L"/6.rfpjx",
-          L"/7.rfpjx", L"/8.rfpjx", L"/9.rfpjx", L"/10.rfpjx", L"/11.rfpjx", L"/12.rfpjx"},
+         {L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx", L"/6.rfpjx", L"/7.rfpjx",
+          L"/8.rfpjx", L"/9.rfpjx", L"/10.rfpjx", L"/11.rfpjx", L"/12.rfpjx"},
          L"/new.rfpjx",
          {L"/new.rfpjx", L"/1.rfpjx", L"/2.rfpjx", L"/3.rfpjx", L"/4.rfpjx", L"/5.rfpjx",
           L"/6.rfpjx", L"/7.rfpjx", L"/8.rfpjx", L"/9.rfpjx", L"/10.rfpjx", L"/11.rfpjx"}},

@@ -12,41 +12,48 @@ namespace {
 using OptionsTest = SettingsTest;
 using Getter = LockedHolderHandle (COptions::*)();
 
-
 // Each group's getter and the values its Save writes, in order.
 const struct GroupCase {
     const char* group;
     Getter getter;
     std::vector<std::wstring> values;
 } kGroups[] = {
-    {"generic", &COptions::GetGenericOptions,
+    {"generic",
+     &COptions::GetGenericOptions,
      {L"ThemeID", L"MediaBinCapacity", L"TimeLineZoomFactor", L"MediaSortType",
       L"MediaSortDirection", L"ExportIncludeMediaBin", L"OpenProjectAfterImport",
       L"ShowTabpageContainer", L"ShowPropertyWnd", L"ApplicationVolume", L"OutputFolder",
       L"HistoryOpenedFiles"}},
     {"track", &COptions::GetTrackOptions, {L"TrackHeightFactor"}},
-    {"audio recorder", &COptions::GetAudioRecorderOptions,
+    {"audio recorder",
+     &COptions::GetAudioRecorderOptions,
      {L"AudioRecorderChannel", L"AudioRecorderBitsPerSam", L"AudioRecorderSamplePerSec"}},
-    {"canvas", &COptions::GetCanvasOptions,
+    {"canvas",
+     &COptions::GetCanvasOptions,
      {L"Width", L"Height", L"LockRatio", L"ShowMatchDimMsgBox", L"MatchMediaDim"}},
-    {"caption", &COptions::GetCaptionOptions,
+    {"caption",
+     &COptions::GetCaptionOptions,
      {L"CaptionAlignmentPreset", L"CaptionFontType", L"CaptionBkgColor", L"CaptionFontSize",
       L"CaptionTextColor", L"CaptionOpacoity", L"CaptionPosition"}},
-    {"timing", &COptions::GetTimingOptions,
+    {"timing",
+     &COptions::GetTimingOptions,
      {L"TransitionDuration", L"ImageDuration", L"CaptionDuration", L"AnimationDuration",
       L"FreezeFrameDuration", L"AnnotationDuration"}},
-    {"advanced", &COptions::GetAdvancedOptions,
+    {"advanced",
+     &COptions::GetAdvancedOptions,
      {L"TempFolder", L"OpenFolder", L"SaveFolder", L"ExportFolder", L"ImportMediaFolder",
       L"AutoSaveFolder", L"ShowAllElements", L"UseGPU", L"GPUType", L"AutoSaveEnable",
       L"AutoSaveInterval"}},
-    {"watermark", &COptions::GetWatermarkOptions,
+    {"watermark",
+     &COptions::GetWatermarkOptions,
      {L"EnableWatermark", L"WatermarkPath", L"WatermarkPosition", L"WatermarkOpacity"}},
-    {"produce", &COptions::GetProduceOptions,
+    {"produce",
+     &COptions::GetProduceOptions,
      {L"OutputType", L"OutputLoopCount", L"OutputFormat", L"OutputVideoCodec",
-      L"OutputVideoFrameSize", L"OutputVideoBitrate", L"OutputVideoFrameRate",
-      L"OutputAudioCodec", L"OutputAudioSampleRate", L"OutputAusioChannel",
-      L"OutputAudioBitrate"}},
-    {"snapshot", &COptions::GetSnapshotOptions,
+      L"OutputVideoFrameSize", L"OutputVideoBitrate", L"OutputVideoFrameRate", L"OutputAudioCodec",
+      L"OutputAudioSampleRate", L"OutputAusioChannel", L"OutputAudioBitrate"}},
+    {"snapshot",
+     &COptions::GetSnapshotOptions,
      {L"SnapshotFolder", L"SnapshotAddFilesToMediaBin", L"SnapshotShowMessage"}},
 };
 
@@ -85,27 +92,48 @@ TEST_F(OptionsTest, AFirstRunWritesTheDefaultsAtSaveAll) {
         const wchar_t* name;
         DWORD dword;
     } dwords[] = {
-        {L"ThemeID", 0},           {L"MediaBinCapacity", 1000},
-        {L"TimeLineZoomFactor", 25}, {L"MediaSortType", 2},
-        {L"MediaSortDirection", 1}, {L"ExportIncludeMediaBin", 1},
-        {L"OpenProjectAfterImport", 1}, {L"ShowTabpageContainer", 1},
-        {L"ShowPropertyWnd", 0},   {L"ApplicationVolume", 100},
-        {L"TrackHeightFactor", 30}, {L"AudioRecorderChannel", 2},
-        {L"AudioRecorderBitsPerSam", 16}, {L"AudioRecorderSamplePerSec", 44100},
-        {L"Width", 1920},          {L"Height", 1080},
-        {L"LockRatio", 0},         {L"ShowMatchDimMsgBox", 1},
-        {L"MatchMediaDim", 1},     {L"CaptionAlignmentPreset", 2},
-        {L"CaptionBkgColor", 0},   {L"CaptionFontSize", 36},
-        {L"CaptionTextColor", 0xFFFFFF}, {L"CaptionOpacoity", 100},
-        {L"CaptionPosition", 0},   {L"TransitionDuration", 2000},
-        {L"ImageDuration", 5000},  {L"CaptionDuration", 4000},
-        {L"AnimationDuration", 1000}, {L"FreezeFrameDuration", 1000},
-        {L"AnnotationDuration", 5000}, {L"ShowAllElements", 0},
-        {L"UseGPU", 0} /* no hardware */, {L"GPUType", 0},
-        {L"AutoSaveEnable", 1},    {L"AutoSaveInterval", 2},
-        {L"EnableWatermark", 0},   {L"WatermarkPosition", 4},
-        {L"WatermarkOpacity", 100}, {L"OutputType", 0},
-        {L"OutputLoopCount", 0},   {L"SnapshotAddFilesToMediaBin", 1},
+        {L"ThemeID", 0},
+        {L"MediaBinCapacity", 1000},
+        {L"TimeLineZoomFactor", 25},
+        {L"MediaSortType", 2},
+        {L"MediaSortDirection", 1},
+        {L"ExportIncludeMediaBin", 1},
+        {L"OpenProjectAfterImport", 1},
+        {L"ShowTabpageContainer", 1},
+        {L"ShowPropertyWnd", 0},
+        {L"ApplicationVolume", 100},
+        {L"TrackHeightFactor", 30},
+        {L"AudioRecorderChannel", 2},
+        {L"AudioRecorderBitsPerSam", 16},
+        {L"AudioRecorderSamplePerSec", 44100},
+        {L"Width", 1920},
+        {L"Height", 1080},
+        {L"LockRatio", 0},
+        {L"ShowMatchDimMsgBox", 1},
+        {L"MatchMediaDim", 1},
+        {L"CaptionAlignmentPreset", 2},
+        {L"CaptionBkgColor", 0},
+        {L"CaptionFontSize", 36},
+        {L"CaptionTextColor", 0xFFFFFF},
+        {L"CaptionOpacoity", 100},
+        {L"CaptionPosition", 0},
+        {L"TransitionDuration", 2000},
+        {L"ImageDuration", 5000},
+        {L"CaptionDuration", 4000},
+        {L"AnimationDuration", 1000},
+        {L"FreezeFrameDuration", 1000},
+        {L"AnnotationDuration", 5000},
+        {L"ShowAllElements", 0},
+        {L"UseGPU", 0} /* no hardware */,
+        {L"GPUType", 0},
+        {L"AutoSaveEnable", 1},
+        {L"AutoSaveInterval", 2},
+        {L"EnableWatermark", 0},
+        {L"WatermarkPosition", 4},
+        {L"WatermarkOpacity", 100},
+        {L"OutputType", 0},
+        {L"OutputLoopCount", 0},
+        {L"SnapshotAddFilesToMediaBin", 1},
         {L"SnapshotShowMessage", 1},
     };
     const auto values = Values();
@@ -148,7 +176,8 @@ TEST_F(OptionsTest, AFirstRunWritesTheDefaultsAtSaveAll) {
         EXPECT_EQ(stored.bytes, WideToUtf16LEBytes(t.text) + std::string(2, '\0'));
     }
     // The missing folders were made on the way, with their parents.
-    EXPECT_TRUE(std::filesystem::is_directory(folder.File("data/Qor Systems/Kestra Reelforge/40/Temp")));
+    EXPECT_TRUE(
+        std::filesystem::is_directory(folder.File("data/Qor Systems/Kestra Reelforge/40/Temp")));
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("home/Desktop")));
 }
 
@@ -158,22 +187,22 @@ TEST_F(OptionsTest, ResetToDefaultsResetsSixGroupsAndKeepsFour) {
         DWORD stored;
         DWORD afterReset;
     } cases[] = {
-        {L"MediaBinCapacity", 7, 7},          // generic keeps
-        {L"TrackHeightFactor", 12, 12},       // track keeps
-        {L"AudioRecorderChannel", 1, 1},      // audio recorder keeps
-        {L"OutputType", 3, 3},                // produce keeps
-        {L"Width", 640, 1920},                // canvas resets
+        {L"MediaBinCapacity", 7, 7},     // generic keeps
+        {L"TrackHeightFactor", 12, 12},  // track keeps
+        {L"AudioRecorderChannel", 1, 1}, // audio recorder keeps
+        {L"OutputType", 3, 3},           // produce keeps
+        {L"Width", 640, 1920},           // canvas resets
         {L"LockRatio", 1, 0},
-        {L"CaptionFontSize", 20, 64},         // caption resets to its reset column
+        {L"CaptionFontSize", 20, 64}, // caption resets to its reset column
         {L"CaptionOpacoity", 30, 100},
-        {L"ImageDuration", 9000, 5000},       // timing resets
-        {L"AutoSaveInterval", 9, 2},          // advanced resets
+        {L"ImageDuration", 9000, 5000}, // timing resets
+        {L"AutoSaveInterval", 9, 2},    // advanced resets
         {L"ShowAllElements", 1, 0},
-        {L"ExitUnexpected", 1, 1},            // ... but keeps the crash marker
-        {L"WatermarkOpacity", 20, 100},       // watermark resets
+        {L"ExitUnexpected", 1, 1},      // ... but keeps the crash marker
+        {L"WatermarkOpacity", 20, 100}, // watermark resets
         {L"EnableWatermark", 1, 0},
         {L"SnapshotAddFilesToMediaBin", 0, 1}, // snapshot resets
-        {L"SnapshotShowMessage", 0, 0},       // ... but not the message switch
+        {L"SnapshotShowMessage", 0, 0},        // ... but not the message switch
     };
     for (const auto& c : cases)
         StoreDword(c.name, c.stored);
@@ -210,11 +239,10 @@ TEST_F(OptionsTest, AReadOnlyRegistryLoadsStoredValuesAndWritesNothing) {
             EXPECT_EQ(canvas.width, 800);
             canvas.width = 1024;
         });
-        With<CProduceOptions>(settings, &COptions::GetProduceOptions,
-                              [](CProduceOptions& produce) {
-                                  EXPECT_EQ(produce.outputFormat, L"WEBM");
-                                  EXPECT_EQ(produce.outputVideoCodec, L"H264");
-                              });
+        With<CProduceOptions>(settings, &COptions::GetProduceOptions, [](CProduceOptions& produce) {
+            EXPECT_EQ(produce.outputFormat, L"WEBM");
+            EXPECT_EQ(produce.outputVideoCodec, L"H264");
+        });
         With<CAdvancedOptions>(settings, &COptions::GetAdvancedOptions,
                                [](CAdvancedOptions& advanced) { advanced.SetExitUnexpected(1); });
         settings.SaveAll();

@@ -18,7 +18,7 @@ TEST_F(WatermarkOptionsTest, TheDemoPictureFollowsTheSteppedDpi) {
     const struct {
         int dpi;
         const wchar_t* scale;
-    } cases[] = {{96, L"100"}, {110, L"100"}, {120, L"125"}, {140, L"125"},
+    } cases[] = {{96, L"100"},  {110, L"100"}, {120, L"125"}, {140, L"125"},
                  {144, L"150"}, {190, L"150"}, {192, L"200"}, {288, L"200"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dpi);
@@ -81,10 +81,14 @@ TEST_F(ProduceOptionsTest, AnEmptyRegistryGivesTheDefaultsAndSaveWritesThemAsTex
     const struct {
         const wchar_t* name;
         std::wstring text;
-    } texts[] = {{L"OutputFormat", L"MP4"},          {L"OutputVideoCodec", L"H264"},
-                 {L"OutputVideoFrameSize", L"1280x720"}, {L"OutputVideoBitrate", L"30000"},
-                 {L"OutputVideoFrameRate", L"29.97"}, {L"OutputAudioCodec", L"AAC"},
-                 {L"OutputAudioSampleRate", L"48000"}, {L"OutputAusioChannel", L"2"},
+    } texts[] = {{L"OutputFormat", L"MP4"},
+                 {L"OutputVideoCodec", L"H264"},
+                 {L"OutputVideoFrameSize", L"1280x720"},
+                 {L"OutputVideoBitrate", L"30000"},
+                 {L"OutputVideoFrameRate", L"29.97"},
+                 {L"OutputAudioCodec", L"AAC"},
+                 {L"OutputAudioSampleRate", L"48000"},
+                 {L"OutputAusioChannel", L"2"},
                  {L"OutputAudioBitrate", L"128"}};
     const auto values = Values();
     for (const auto& t : texts) {

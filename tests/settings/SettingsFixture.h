@@ -9,9 +9,9 @@
 #include "settings/AdvancedOptions.h"
 #include "tests/platform/win/TempFolder.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,8 +67,8 @@ protected:
     void SetUp() override {
         rf::mfc::test::EnsureApplication();
         RegistryCloseStore();
-        m_env.push_back(std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH",
-                                                    folder.File("registry.sqlite3")));
+        m_env.push_back(
+            std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", folder.File("registry.sqlite3")));
         m_env.push_back(std::make_unique<ScopedEnv>("HOME", folder.File("home")));
         m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", folder.File("config")));
         m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", folder.File("data")));

@@ -24,8 +24,7 @@ TEST_F(TimingOptionsTest, ReadsMillisecondsThenTheOlderSecondsThenTheDefault) {
         {"older caption name", L"CaptionTiming", 1, &CTimingDefaults::captionDuration, 1.0},
         {"zero", L"CaptionDuration", 0, &CTimingDefaults::captionDuration, 0.0},
         {"animation", L"AnimationDuration", 1500, &CTimingDefaults::animationDuration, 1.5},
-        {"freeze frame", L"FreezeFrameDuration", 250, &CTimingDefaults::freezeFrameDuration,
-         0.25},
+        {"freeze frame", L"FreezeFrameDuration", 250, &CTimingDefaults::freezeFrameDuration, 0.25},
         {"annotation", L"AnnotationDuration", 10000, &CTimingDefaults::annotationDuration, 10.0},
         {"an unknown older animation name is not read", L"AnimationTiming", 9,
          &CTimingDefaults::animationDuration, 1.0},
@@ -60,8 +59,8 @@ TEST_F(TimingOptionsTest, SavesWholeMillisecondsAndNeverTheOlderNames) {
     const struct {
         const wchar_t* name;
         DWORD ms;
-    } saved[] = {{L"TransitionDuration", 3000}, {L"ImageDuration", 150},
-                 {L"CaptionDuration", 2000},    {L"AnimationDuration", 290},
+    } saved[] = {{L"TransitionDuration", 3000},  {L"ImageDuration", 150},
+                 {L"CaptionDuration", 2000},     {L"AnimationDuration", 290},
                  {L"FreezeFrameDuration", 1999}, {L"AnnotationDuration", 5000}};
     for (const auto& s : saved) {
         SCOPED_TRACE(std::wstring(s.name));
@@ -132,8 +131,8 @@ TEST_F(RegistryRulesTest, TextsAreReadWithinTheirSize) {
         {"terminated", WideToUtf16LEBytes(L"Arial") + std::string(2, '\0'), L"Arial"},
         {"no terminator", WideToUtf16LEBytes(L"Arial"), L"Arial"},
         {"odd byte count", WideToUtf16LEBytes(L"Arial") + std::string(1, 'x'), L"Arial"},
-        {"text after the terminator", WideToUtf16LEBytes(L"Arial") + std::string(2, '\0') +
-                                          WideToUtf16LEBytes(L"junk"),
+        {"text after the terminator",
+         WideToUtf16LEBytes(L"Arial") + std::string(2, '\0') + WideToUtf16LEBytes(L"junk"),
          L"Arial"},
         {"empty: not installed", std::string(), L"Tahoma"},
     };
