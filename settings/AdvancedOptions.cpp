@@ -24,15 +24,15 @@ void SetHardwareProbeEngine(QorVE::IQorVideoEngine* engine) {
 }
 
 CString CAdvancedOptions::DefaultTempFolder() {
-    return options::ProductFolder(CSIDL_LOCAL_APPDATA, L"/Temp");
+    return rf::options::ProductFolder(CSIDL_LOCAL_APPDATA, L"/Temp");
 }
 
 CString CAdvancedOptions::DefaultAutoSaveFolder() {
-    return options::ProductFolder(CSIDL_LOCAL_APPDATA, L"/Auto-Save");
+    return rf::options::ProductFolder(CSIDL_LOCAL_APPDATA, L"/Auto-Save");
 }
 
 CString CAdvancedOptions::DefaultImportFolder() {
-    return options::UserFolderPath(CSIDL_DESKTOP);
+    return rf::options::UserFolderPath(CSIDL_DESKTOP);
 }
 
 CAdvancedOptions::CAdvancedOptions(const CString& registryKey) : COptionsTemplate(registryKey) {
@@ -70,24 +70,24 @@ void CAdvancedOptions::BuildEncoderList(const std::vector<CHardwareEncoder>& ent
 
 void CAdvancedOptions::Load() {
     const CFallbackRegKey key = OpenKey();
-    autoSaveInterval = options::ReadInt(key, L"AutoSaveInterval", 2);
-    autoSaveEnable = options::ReadInt(key, L"AutoSaveEnable", 1);
-    m_exitUnexpected = options::ReadInt(key, L"ExitUnexpected", 0);
+    autoSaveInterval = rf::options::ReadInt(key, L"AutoSaveInterval", 2);
+    autoSaveEnable = rf::options::ReadInt(key, L"AutoSaveEnable", 1);
+    m_exitUnexpected = rf::options::ReadInt(key, L"ExitUnexpected", 0);
     const auto folder = [&key](LPCWSTR name, const CString& defaultFolder) {
-        return options::FolderOrDefault(options::ReadString(key, name, defaultFolder),
-                                        defaultFolder);
+        return rf::options::FolderOrDefault(rf::options::ReadString(key, name, defaultFolder),
+                                            defaultFolder);
     };
     autoSaveFolder = folder(L"AutoSaveFolder", DefaultAutoSaveFolder());
-    options::ReadString(key, L"AutoSaveFile", m_autoSaveFile);
+    rf::options::ReadString(key, L"AutoSaveFile", m_autoSaveFile);
     const CString temp = DefaultTempFolder();
     tempFolder = folder(L"TempFolder", temp);
     openFolder = folder(L"OpenFolder", temp);
     saveFolder = folder(L"SaveFolder", temp);
     exportFolder = folder(L"ExportFolder", temp);
     importMediaFolder = folder(L"ImportMediaFolder", DefaultImportFolder());
-    showAllElements = options::ReadInt(key, L"ShowAllElements", 0);
-    useGPU = options::ReadInt(key, L"UseGPU", 1);
-    gpuType = options::ReadInt(key, L"GPUType", 0);
+    showAllElements = rf::options::ReadInt(key, L"ShowAllElements", 0);
+    useGPU = rf::options::ReadInt(key, L"UseGPU", 1);
+    gpuType = rf::options::ReadInt(key, L"GPUType", 0);
 
     std::vector<CHardwareEncoder> entries;
     HardwareAvailable = Probe(entries) ? 1 : 0;
@@ -107,17 +107,17 @@ void CAdvancedOptions::Load() {
 
 void CAdvancedOptions::Save() {
     CFallbackRegKey key = OpenKey();
-    options::WriteString(key, L"TempFolder", tempFolder);
-    options::WriteString(key, L"OpenFolder", openFolder);
-    options::WriteString(key, L"SaveFolder", saveFolder);
-    options::WriteString(key, L"ExportFolder", exportFolder);
-    options::WriteString(key, L"ImportMediaFolder", importMediaFolder);
-    options::WriteString(key, L"AutoSaveFolder", autoSaveFolder);
-    options::WriteInt(key, L"ShowAllElements", showAllElements);
-    options::WriteInt(key, L"UseGPU", useGPU);
-    options::WriteInt(key, L"GPUType", gpuType);
-    options::WriteInt(key, L"AutoSaveEnable", autoSaveEnable);
-    options::WriteInt(key, L"AutoSaveInterval", autoSaveInterval);
+    rf::options::WriteString(key, L"TempFolder", tempFolder);
+    rf::options::WriteString(key, L"OpenFolder", openFolder);
+    rf::options::WriteString(key, L"SaveFolder", saveFolder);
+    rf::options::WriteString(key, L"ExportFolder", exportFolder);
+    rf::options::WriteString(key, L"ImportMediaFolder", importMediaFolder);
+    rf::options::WriteString(key, L"AutoSaveFolder", autoSaveFolder);
+    rf::options::WriteInt(key, L"ShowAllElements", showAllElements);
+    rf::options::WriteInt(key, L"UseGPU", useGPU);
+    rf::options::WriteInt(key, L"GPUType", gpuType);
+    rf::options::WriteInt(key, L"AutoSaveEnable", autoSaveEnable);
+    rf::options::WriteInt(key, L"AutoSaveInterval", autoSaveInterval);
 }
 
 void CAdvancedOptions::ResetToDefaults() {
@@ -151,11 +151,11 @@ void CAdvancedOptions::SetGPUType(int kind) {
 void CAdvancedOptions::SetAutoSaveFile(const CString& path) {
     m_autoSaveFile = path;
     CFallbackRegKey key = OpenKey();
-    options::WriteString(key, L"AutoSaveFile", m_autoSaveFile);
+    rf::options::WriteString(key, L"AutoSaveFile", m_autoSaveFile);
 }
 
 void CAdvancedOptions::SetExitUnexpected(int flag) {
     m_exitUnexpected = flag;
     CFallbackRegKey key = OpenKey();
-    options::WriteInt(key, L"ExitUnexpected", m_exitUnexpected);
+    rf::options::WriteInt(key, L"ExitUnexpected", m_exitUnexpected);
 }

@@ -7,20 +7,21 @@ CCanvasOptions::CCanvasOptions(const CString& registryKey) : COptionsTemplate(re
 void CCanvasOptions::Load() {
     const CCanvasDefaults defaults;
     const CFallbackRegKey key = OpenKey();
-    width = options::ReadInt(key, L"Width", defaults.width);
-    height = options::ReadInt(key, L"Height", defaults.height);
-    lockRatio = options::ReadInt(key, L"LockRatio", defaults.lockRatio);
-    showMatchDimMsgBox = options::ReadInt(key, L"ShowMatchDimMsgBox", defaults.showMatchDimMsgBox);
-    matchMediaDim = options::ReadInt(key, L"MatchMediaDim", defaults.matchMediaDim);
+    width = rf::options::ReadInt(key, L"Width", defaults.width);
+    height = rf::options::ReadInt(key, L"Height", defaults.height);
+    lockRatio = rf::options::ReadInt(key, L"LockRatio", defaults.lockRatio);
+    showMatchDimMsgBox =
+        rf::options::ReadInt(key, L"ShowMatchDimMsgBox", defaults.showMatchDimMsgBox);
+    matchMediaDim = rf::options::ReadInt(key, L"MatchMediaDim", defaults.matchMediaDim);
 }
 
 void CCanvasOptions::Save() {
     CFallbackRegKey key = OpenKey();
-    options::WriteInt(key, L"Width", width);
-    options::WriteInt(key, L"Height", height);
-    options::WriteInt(key, L"LockRatio", lockRatio);
-    options::WriteInt(key, L"ShowMatchDimMsgBox", showMatchDimMsgBox);
-    options::WriteInt(key, L"MatchMediaDim", matchMediaDim);
+    rf::options::WriteInt(key, L"Width", width);
+    rf::options::WriteInt(key, L"Height", height);
+    rf::options::WriteInt(key, L"LockRatio", lockRatio);
+    rf::options::WriteInt(key, L"ShowMatchDimMsgBox", showMatchDimMsgBox);
+    rf::options::WriteInt(key, L"MatchMediaDim", matchMediaDim);
 }
 
 void CCanvasOptions::ResetToDefaults() {

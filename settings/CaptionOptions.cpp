@@ -17,27 +17,27 @@ CCaptionOptions::CCaptionOptions(const CString& registryKey) : COptionsTemplate(
 
 void CCaptionOptions::Load() {
     const CFallbackRegKey key = OpenKey();
-    alignmentPreset = options::ReadInt(key, L"CaptionAlignmentPreset", 2);
+    alignmentPreset = rf::options::ReadInt(key, L"CaptionAlignmentPreset", 2);
     CString font;
-    fontType = options::ReadString(key, L"CaptionFontType", font) && IsFontInstalled(font)
+    fontType = rf::options::ReadString(key, L"CaptionFontType", font) && IsFontInstalled(font)
                    ? font
                    : CString(kDefaultFont);
     bkgColor = key.GetDword(L"CaptionBkgColor", 0);
-    fontSize = options::ReadInt(key, L"CaptionFontSize", kMissingFontSize);
+    fontSize = rf::options::ReadInt(key, L"CaptionFontSize", kMissingFontSize);
     textColor = key.GetDword(L"CaptionTextColor", 0xFFFFFF);
-    opacity = options::ReadInt(key, L"CaptionOpacoity", 100);
-    position = options::ReadInt(key, L"CaptionPosition", 0);
+    opacity = rf::options::ReadInt(key, L"CaptionOpacoity", 100);
+    position = rf::options::ReadInt(key, L"CaptionPosition", 0);
 }
 
 void CCaptionOptions::Save() {
     CFallbackRegKey key = OpenKey();
-    options::WriteInt(key, L"CaptionAlignmentPreset", alignmentPreset);
-    options::WriteString(key, L"CaptionFontType", fontType);
+    rf::options::WriteInt(key, L"CaptionAlignmentPreset", alignmentPreset);
+    rf::options::WriteString(key, L"CaptionFontType", fontType);
     key.SetDword(L"CaptionBkgColor", bkgColor);
-    options::WriteInt(key, L"CaptionFontSize", fontSize);
+    rf::options::WriteInt(key, L"CaptionFontSize", fontSize);
     key.SetDword(L"CaptionTextColor", textColor);
-    options::WriteInt(key, L"CaptionOpacoity", opacity);
-    options::WriteInt(key, L"CaptionPosition", position);
+    rf::options::WriteInt(key, L"CaptionOpacoity", opacity);
+    rf::options::WriteInt(key, L"CaptionPosition", position);
 }
 
 void CCaptionOptions::ResetToDefaults() {

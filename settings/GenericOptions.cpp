@@ -8,7 +8,7 @@
 namespace {
 
 CString DefaultOutputFolder() {
-    return options::ProductFolder(CSIDL_PERSONAL);
+    return rf::options::ProductFolder(CSIDL_PERSONAL);
 }
 
 } // namespace
@@ -19,23 +19,23 @@ CGenericOptions::CGenericOptions(const CString& registryKey) : COptionsTemplate(
 
 void CGenericOptions::Load() {
     const CFallbackRegKey key = OpenKey();
-    themeID = options::ReadInt(key, L"ThemeID", 0);
-    mediaBinCapacity = options::ReadInt(key, L"MediaBinCapacity", 1000);
-    timeLineZoomFactor = options::ReadInt(key, L"TimeLineZoomFactor", 25);
-    mediaSortType = options::ReadInt(key, L"MediaSortType", 2);
-    mediaSortDirection = options::ReadInt(key, L"MediaSortDirection", 1);
-    exportIncludeMediaBin = options::ReadInt(key, L"ExportIncludeMediaBin", 1);
-    openProjectAfterImport = options::ReadInt(key, L"OpenProjectAfterImport", 1);
-    showTabpageContainer = options::ReadInt(key, L"ShowTabpageContainer", 1);
-    showPropertyWnd = options::ReadInt(key, L"ShowPropertyWnd", 0);
-    applicationVolume = options::ReadInt(key, L"ApplicationVolume", 100);
+    themeID = rf::options::ReadInt(key, L"ThemeID", 0);
+    mediaBinCapacity = rf::options::ReadInt(key, L"MediaBinCapacity", 1000);
+    timeLineZoomFactor = rf::options::ReadInt(key, L"TimeLineZoomFactor", 25);
+    mediaSortType = rf::options::ReadInt(key, L"MediaSortType", 2);
+    mediaSortDirection = rf::options::ReadInt(key, L"MediaSortDirection", 1);
+    exportIncludeMediaBin = rf::options::ReadInt(key, L"ExportIncludeMediaBin", 1);
+    openProjectAfterImport = rf::options::ReadInt(key, L"OpenProjectAfterImport", 1);
+    showTabpageContainer = rf::options::ReadInt(key, L"ShowTabpageContainer", 1);
+    showPropertyWnd = rf::options::ReadInt(key, L"ShowPropertyWnd", 0);
+    applicationVolume = rf::options::ReadInt(key, L"ApplicationVolume", 100);
     const CString defaultFolder = DefaultOutputFolder();
-    outputFolder = options::FolderOrDefault(
-        options::ReadString(key, L"OutputFolder", defaultFolder), defaultFolder);
+    outputFolder = rf::options::FolderOrDefault(
+        rf::options::ReadString(key, L"OutputFolder", defaultFolder), defaultFolder);
 
     historyOpenedFiles.clear();
     CString history;
-    if (!options::ReadString(key, L"HistoryOpenedFiles", history))
+    if (!rf::options::ReadString(key, L"HistoryOpenedFiles", history))
         return;
     // Reading stops at the first part that is empty once trimmed; nothing else is checked.
     for (int start = 0; start <= history.GetLength();) {
@@ -53,24 +53,24 @@ void CGenericOptions::Load() {
 
 void CGenericOptions::Save() {
     CFallbackRegKey key = OpenKey();
-    options::WriteInt(key, L"ThemeID", themeID);
-    options::WriteInt(key, L"MediaBinCapacity", mediaBinCapacity);
-    options::WriteInt(key, L"TimeLineZoomFactor", timeLineZoomFactor);
-    options::WriteInt(key, L"MediaSortType", mediaSortType);
-    options::WriteInt(key, L"MediaSortDirection", mediaSortDirection);
-    options::WriteInt(key, L"ExportIncludeMediaBin", exportIncludeMediaBin);
-    options::WriteInt(key, L"OpenProjectAfterImport", openProjectAfterImport);
-    options::WriteInt(key, L"ShowTabpageContainer", showTabpageContainer);
-    options::WriteInt(key, L"ShowPropertyWnd", showPropertyWnd);
-    options::WriteInt(key, L"ApplicationVolume", applicationVolume);
-    options::WriteString(key, L"OutputFolder", outputFolder);
+    rf::options::WriteInt(key, L"ThemeID", themeID);
+    rf::options::WriteInt(key, L"MediaBinCapacity", mediaBinCapacity);
+    rf::options::WriteInt(key, L"TimeLineZoomFactor", timeLineZoomFactor);
+    rf::options::WriteInt(key, L"MediaSortType", mediaSortType);
+    rf::options::WriteInt(key, L"MediaSortDirection", mediaSortDirection);
+    rf::options::WriteInt(key, L"ExportIncludeMediaBin", exportIncludeMediaBin);
+    rf::options::WriteInt(key, L"OpenProjectAfterImport", openProjectAfterImport);
+    rf::options::WriteInt(key, L"ShowTabpageContainer", showTabpageContainer);
+    rf::options::WriteInt(key, L"ShowPropertyWnd", showPropertyWnd);
+    rf::options::WriteInt(key, L"ApplicationVolume", applicationVolume);
+    rf::options::WriteString(key, L"OutputFolder", outputFolder);
     CString history;
     for (const CString& entry : historyOpenedFiles) {
         if (!history.IsEmpty())
             history += L';';
         history += entry;
     }
-    options::WriteString(key, L"HistoryOpenedFiles", history);
+    rf::options::WriteString(key, L"HistoryOpenedFiles", history);
 }
 
 void CGenericOptions::AddHistoryOpenedFile(const CString& path) {

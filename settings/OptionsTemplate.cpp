@@ -8,7 +8,7 @@ CFallbackRegKey COptionsTemplate::OpenKey() const {
     return CFallbackRegKey(GetRootKey(), GetRegistryKey().GetString());
 }
 
-namespace options {
+namespace rf::options {
 
 bool ReadDword(const CFallbackRegKey& key, LPCWSTR name, DWORD& value) {
     BYTE bytes[4] = {};
@@ -68,4 +68,4 @@ CString FolderOrDefault(const CString& folder, const CString& defaultFolder) {
     return defaultFolder;
 }
 
-} // namespace options
+} // namespace rf::options

@@ -32,7 +32,7 @@ private:
 
 // The rules every group reads and writes by. Reads never fail: a value that is missing or
 // unreadable gives the default. Writes that fail are dropped.
-namespace options {
+namespace rf::options {
 
 // A value of at most four bytes, of any stored type; false when it is missing or longer.
 bool ReadDword(const CFallbackRegKey& key, LPCWSTR name, DWORD& value);
@@ -52,4 +52,4 @@ CString UserFolderPath(int csidl);
 // permissions); otherwise the default, which is not created.
 CString FolderOrDefault(const CString& folder, const CString& defaultFolder);
 
-} // namespace options
+} // namespace rf::options

@@ -28,16 +28,16 @@ CProduceOptions::CProduceOptions(const CString& registryKey) : COptionsTemplate(
 
 void CProduceOptions::Load() {
     const CFallbackRegKey key = OpenKey();
-    outputType = options::ReadInt(key, L"OutputType", 0);
-    outputLoopCount = options::ReadInt(key, L"OutputLoopCount", 0);
+    outputType = rf::options::ReadInt(key, L"OutputType", 0);
+    outputLoopCount = rf::options::ReadInt(key, L"OutputLoopCount", 0);
     for (const TextValue& text : kTexts)
-        this->*text.field = options::ReadString(key, text.name, text.defaultValue);
+        this->*text.field = rf::options::ReadString(key, text.name, text.defaultValue);
 }
 
 void CProduceOptions::Save() {
     CFallbackRegKey key = OpenKey();
-    options::WriteInt(key, L"OutputType", outputType);
-    options::WriteInt(key, L"OutputLoopCount", outputLoopCount);
+    rf::options::WriteInt(key, L"OutputType", outputType);
+    rf::options::WriteInt(key, L"OutputLoopCount", outputLoopCount);
     for (const TextValue& text : kTexts)
-        options::WriteString(key, text.name, this->*text.field);
+        rf::options::WriteString(key, text.name, this->*text.field);
 }

@@ -25,9 +25,9 @@ constexpr Row kRows[] = {
 double CTimingOptions::ReadDuration(const CFallbackRegKey& key, LPCWSTR name, LPCWSTR olderName,
                                     double defaultSeconds) {
     DWORD value = 0;
-    if (options::ReadDword(key, name, value))
+    if (rf::options::ReadDword(key, name, value))
         return value / 1000.0;
-    if (options::ReadDword(key, olderName, value))
+    if (rf::options::ReadDword(key, olderName, value))
         return value;
     return defaultSeconds;
 }

@@ -2,10 +2,10 @@
 
 void CTrackOptions::Load() {
     const CFallbackRegKey key = OpenKey();
-    trackHeightFactor = options::ReadInt(key, L"TrackHeightFactor", kDefaultTrackHeightFactor);
+    trackHeightFactor = rf::options::ReadInt(key, L"TrackHeightFactor", kDefaultTrackHeightFactor);
 }
 
 void CTrackOptions::Save() {
     CFallbackRegKey key = OpenKey();
-    options::WriteInt(key, L"TrackHeightFactor", trackHeightFactor);
+    rf::options::WriteInt(key, L"TrackHeightFactor", trackHeightFactor);
 }

@@ -16,23 +16,23 @@ CString CWatermarkOptions::GetDemoPicturePath() {
 
 void CWatermarkOptions::Load() {
     const CFallbackRegKey key = OpenKey();
-    enabled = options::ReadInt(key, L"EnableWatermark", 0);
+    enabled = rf::options::ReadInt(key, L"EnableWatermark", 0);
     CString stored;
-    m_path = options::ReadString(key, L"WatermarkPath", stored) && !stored.IsEmpty() &&
+    m_path = rf::options::ReadString(key, L"WatermarkPath", stored) && !stored.IsEmpty() &&
                      PathFileExistsW(stored.GetString())
                  ? stored
                  : GetDemoPicturePath();
     ReleaseCachedBitmap();
-    position = options::ReadInt(key, L"WatermarkPosition", 4);
-    opacity = options::ReadInt(key, L"WatermarkOpacity", 100);
+    position = rf::options::ReadInt(key, L"WatermarkPosition", 4);
+    opacity = rf::options::ReadInt(key, L"WatermarkOpacity", 100);
 }
 
 void CWatermarkOptions::Save() {
     CFallbackRegKey key = OpenKey();
-    options::WriteInt(key, L"EnableWatermark", enabled);
-    options::WriteString(key, L"WatermarkPath", m_path);
-    options::WriteInt(key, L"WatermarkPosition", position);
-    options::WriteInt(key, L"WatermarkOpacity", opacity);
+    rf::options::WriteInt(key, L"EnableWatermark", enabled);
+    rf::options::WriteString(key, L"WatermarkPath", m_path);
+    rf::options::WriteInt(key, L"WatermarkPosition", position);
+    rf::options::WriteInt(key, L"WatermarkOpacity", opacity);
 }
 
 void CWatermarkOptions::ResetToDefaults() {
