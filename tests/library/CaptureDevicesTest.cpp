@@ -1,5 +1,7 @@
 #include "library/CaptureDevices.h"
 
+#include "tests/library/PrivateSoundServer.h"
+
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -126,6 +128,24 @@ TEST(CaptureDevices, ARealSoundServerListsItsMicrophones) {
         EXPECT_EQ(entry.guidText, CString(text));
         RpcStringFreeW(&text);
     }
+}
+
+TEST(CaptureDevices, APrivateSoundServerGivesItsTwoMicrophonesWithoutTheMonitor) {
+    const PrivateSoundServer server;
+    if (!server.Answers())
+        GTEST_SKIP() << "no sound server program here";
+    Owner owner;
+    owner.RebuildCaptureDeviceList();
+    const auto& list = owner.GetCaptureDevices();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].description, CString(L"Studio_Mic"));
+    EXPECT_EQ(list[1].description, CString(L"Headset_Mic"));
+    RPC_WSTR text = nullptr;
+    const GUID first = CaptureSourceGuid("mic.one");
+    UuidToStringW(&first, &text);
+    EXPECT_EQ(list[0].guidText, CString(text));
+    RpcStringFreeW(&text);
+    EXPECT_TRUE(IsGuidText(list[1].guidText));
 }
 
 } // namespace
