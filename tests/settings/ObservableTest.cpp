@@ -157,11 +157,13 @@ TEST(Observable, RegisterFromAnotherThreadWaitsForARunningNotify) {
     Journal first(journal, "first"), late(journal, "late");
     std::atomic<bool> inside{false};
     std::atomic<bool> registered{false};
+    bool registeredDuringPass = false;
     first.action = [&](CObserverNotificationData&) {
         inside = true;
         // Give the other thread every chance to get in; it must not.
         for (int i = 0; i < 1000 && !registered; ++i)
             std::this_thread::yield();
+        registeredDuringPass = registered;
     };
     observable.Register(&first);
     std::thread registrar([&] {
@@ -172,7 +174,6 @@ TEST(Observable, RegisterFromAnotherThreadWaitsForARunningNotify) {
     });
     auto data = Kind(24);
     observable.Notify(&data);
-    const bool registeredDuringPass = registered;
     registrar.join();
     EXPECT_FALSE(registeredDuringPass);
     EXPECT_EQ(journal, (std::vector<std::string>{"first:24"}));
