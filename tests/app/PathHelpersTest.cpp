@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -96,13 +95,14 @@ TEST(CreateFolderTree, AFileOnTheWayCountsAsExistingAndTheNextLevelFails) {
 }
 
 TEST(CreateFolderTree, StopsAtTheFirstFolderItCannotCreateAndKeepsTheOnesBefore) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into a read-only folder";
+    // A name longer than the file system takes (255 bytes) fails even for root; the two
+    // folders before it stay. 4 + 256 = 260 characters, within the 263 the walk takes.
     TempFolder temp;
-    fs::create_directory(temp.File("made"));
-    chmod(temp.File("made").c_str(), 0500);
-    EXPECT_FALSE(CreateFolderTree(Wide(temp.File("made/x/y"))));
-    chmod(temp.File("made").c_str(), 0700);
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp.Path());
+    EXPECT_FALSE(CreateFolderTree(Wide("x/y/" + std::string(256, 'n') + "/z")));
+    EXPECT_TRUE(fs::is_directory("x/y"));
+    fs::current_path(previous);
 }
 
 TEST(CreateFolderTree, RefusesPathsOf264CharactersOrMore) {
