@@ -41,6 +41,20 @@ TEST_F(WindowHelpersTest, WithoutAParentWindowItCentresOnTheScreenInsideTheDeskt
     EXPECT_EQ(rc.left, 0);
 }
 
+TEST_F(WindowHelpersTest, AMinimisedParentGivesWayToTheDesktop) {
+    RecordingWnd parent, window;
+    ASSERT_TRUE(parent.CreatePopup(RECT{0, 0, 101, 101}));
+    ASSERT_TRUE(window.CreatePopup(RECT{0, 0, 100, 50}));
+    parent.ShowWindow(SW_MINIMIZE);
+    rf::mfc::test::PumpMessages();
+    if (!IsIconic(parent.m_hWnd))
+        GTEST_SKIP() << "this window system does not minimise";
+    CenterWindowOnParent(window.m_hWnd, parent.m_hWnd);
+    RECT rc{};
+    ASSERT_TRUE(GetWindowRect(window.m_hWnd, &rc));
+    EXPECT_EQ(rc.left, GetSystemMetrics(SM_CXSCREEN) / 2 - 101 / 2);
+}
+
 TEST_F(WindowHelpersTest, StyleBitsChangeOnlyInsideTheMask) {
     RecordingWnd window;
     ASSERT_TRUE(window.CreatePopup(RECT{0, 0, 50, 50}));
