@@ -249,14 +249,14 @@ void CTDocument::NotifyAudioEnvelopeChanged(const std::shared_ptr<CTElement>& el
     CObserverNotificationData data;
     data.kind = kNotifyAudioEnvelopeChanged;
     if (element) {
-        data.elements.push_back(element);
+        data.objects.push_back(element);
         data.rect = element->GetTrackRect();
     }
-    NotifyObservers(data);
+    Notify(&data);
 }
 
 void CTDocument::NotifyPropertiesChanged() {
-    NotifyObservers(kNotifyPropertiesChanged);
+    NotifyKind(kNotifyPropertiesChanged);
 }
 
 void CTDocument::NotifyClipSpeedResized(const std::shared_ptr<CTElement>& element, int flag) {
@@ -266,26 +266,32 @@ void CTDocument::NotifyClipSpeedResized(const std::shared_ptr<CTElement>& elemen
         data.kind = kind;
         data.value = flag;
         if (element)
-            data.elements.push_back(element);
-        NotifyObservers(data);
+            data.objects.push_back(element);
+        Notify(&data);
     }
 }
 
 void CTDocument::NotifyDropPreviewCleared() {
-    NotifyObservers(kNotifyDropPreviewCleared);
+    NotifyKind(kNotifyDropPreviewCleared);
 }
 
-void CTDocument::NotifyFilterLayerChanged(int anySelected, int rowKind, int heightChange) {
+void CTDocument::NotifyFilterLayerChanged(int anySelected, int scrollMode, int pixels) {
     CObserverNotificationData data;
     data.kind = kNotifyFilterLayerChanged;
-    data.value = anySelected;
-    data.rowKind = rowKind;
-    data.heightChange = heightChange;
-    NotifyObservers(data);
+    data.scrollMode = scrollMode;
+    data.value = pixels;
+    data.flag = anySelected;
+    Notify(&data);
 }
 
 void CTDocument::NotifyBehaviorsChanged() {
-    NotifyObservers(kNotifyBehaviorsChanged);
+    NotifyKind(kNotifyBehaviorsChanged);
+}
+
+void CTDocument::NotifyKind(int kind) {
+    CObserverNotificationData data;
+    data.kind = kind;
+    Notify(&data);
 }
 
 // --- element and container operations ---------------------------------------------------------
@@ -350,8 +356,8 @@ void CTDocument::LayoutDropPreview(const RECT& trackRect) {
 }
 
 void CTDocument::ClearDropPreview(int dragKind) {
-    int rowKind = 0;
-    int heightChange = 0;
+    int scrollMode = 0;
+    int pixels = 0;
     if (dragKind == kDragKindFilter || dragKind == kDragKindClipSpeed) {
         if (const CTElement* expanded = GetExpandedElement()) {
             const CPropertyController* controller = expanded->GetPropertyController();
@@ -359,8 +365,8 @@ void CTDocument::ClearDropPreview(int dragKind) {
             const CPropertyLayer* layer =
                 pending ? controller->FindLayerOf(pending.get()) : nullptr;
             if (layer && layer->m_properties.size() == 1) {
-                rowKind = kRowKindLayer;
-                heightChange = -CDpiScale::ScaleYByStep(17);
+                scrollMode = kRowKindLayer;
+                pixels = -CDpiScale::ScaleYByStep(17);
             }
         }
     }
@@ -368,7 +374,7 @@ void CTDocument::ClearDropPreview(int dragKind) {
     if (dragKind == kDragKindFilter) {
         ElementList selected;
         CollectSelected(selected);
-        NotifyFilterLayerChanged(!selected.empty(), rowKind, heightChange);
+        NotifyFilterLayerChanged(!selected.empty(), scrollMode, pixels);
     } else if (dragKind == kDragKindBehavior) {
         NotifyBehaviorsChanged();
     }
