@@ -239,19 +239,16 @@ CDIBPtr CDirect2DContextWrapper::CopyD2DBitmapToDIB(ID2D1Bitmap1* bitmap, bool u
     return image;
 }
 
-void CDirect2DContextWrapper::ReleaseD2DBitmap(ComPtr<ID2D1Bitmap1>& holderOut) {
-    ComPtr<ID2D1Bitmap1>* const holder = std::addressof(holderOut);
-    if (!holder)
-        return;
-    if (*holder) {
+void CDirect2DContextWrapper::ReleaseD2DBitmap(ComPtr<ID2D1Bitmap1>& holder) {
+    if (holder) {
         std::lock_guard lock(m_lock);
         for (const auto& [size, entry] : m_cache)
-            if (entry->m_bitmap.Get() == holder->Get()) {
+            if (entry->m_bitmap.Get() == holder.Get()) {
                 m_handedBack.insert(entry);
                 break;
             }
     }
-    holder->Reset();
+    holder.Reset();
 }
 
 std::size_t CDirect2DContextWrapper::GetCachedBitmapCount() const {

@@ -22,11 +22,10 @@ constexpr D3D_FEATURE_LEVEL kFeatureLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEAT
 D2DManagerRef g_instance;
 std::atomic<bool> g_adapterPreference{true};
 
-HRESULT CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver, ComPtr<ID3D11Device>& outOut) {
-    ComPtr<ID3D11Device>* const out = std::addressof(outOut);
+HRESULT CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver, ComPtr<ID3D11Device>& out) {
     return D3D11CreateDevice(adapter, driver, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
                              kFeatureLevels, UINT(std::size(kFeatureLevels)), D3D11_SDK_VERSION,
-                             &(*out), nullptr, nullptr);
+                             &out, nullptr, nullptr);
 }
 
 } // namespace
@@ -119,11 +118,9 @@ ComPtr<IDXGIAdapter> SelectDXGIAdapter(bool force) {
 }
 
 std::shared_ptr<CDirect2DContextWrapper>
-CDirect2DManager::CreateDirect2DDeviceContext(ComPtr<ID3D11Device1>& d3dDeviceOut,
-                                              ComPtr<IDXGIDevice>& dxgiDeviceOut, bool useWarp,
+CDirect2DManager::CreateDirect2DDeviceContext(ComPtr<ID3D11Device1>& d3dDevice,
+                                              ComPtr<IDXGIDevice>& dxgiDevice, bool useWarp,
                                               bool reportAdapter) {
-    ComPtr<ID3D11Device1>* const d3dDevice = std::addressof(d3dDeviceOut);
-    ComPtr<IDXGIDevice>* const dxgiDevice = std::addressof(dxgiDeviceOut);
     const D2D1_FACTORY_OPTIONS options{D2D1_DEBUG_LEVEL_NONE};
     ComPtr<ID2D1Factory1> factory;
     const HRESULT hr =
@@ -133,16 +130,14 @@ CDirect2DManager::CreateDirect2DDeviceContext(ComPtr<ID3D11Device1>& d3dDeviceOu
         ReportD2DFailure(hr, kFile, __LINE__, "CDirect2DManager::CreateDirect2DDeviceContext");
         return {};
     }
-    return CreateDirect2DDeviceContextFromFactory(*d3dDevice, *dxgiDevice, factory.Get(), useWarp,
+    return CreateDirect2DDeviceContextFromFactory(d3dDevice, dxgiDevice, factory.Get(), useWarp,
                                                   reportAdapter);
 }
 
 std::shared_ptr<CDirect2DContextWrapper> CDirect2DManager::CreateDirect2DDeviceContextFromFactory(
-    ComPtr<ID3D11Device1>& d3dDeviceOut, ComPtr<IDXGIDevice>& dxgiDeviceOut, ID2D1Factory1* factory,
+    ComPtr<ID3D11Device1>& d3dDevice, ComPtr<IDXGIDevice>& dxgiDevice, ID2D1Factory1* factory,
     bool useWarp, bool reportAdapter) {
-    ComPtr<ID3D11Device1>* const d3dDevice = std::addressof(d3dDeviceOut);
-    ComPtr<IDXGIDevice>* const dxgiDevice = std::addressof(dxgiDeviceOut);
-    if (!factory || !d3dDevice || !dxgiDevice)
+    if (!factory)
         return {};
     ComPtr<IDXGIAdapter> adapter = SelectDXGIAdapter(false);
     if (useWarp)
@@ -166,18 +161,18 @@ std::shared_ptr<CDirect2DContextWrapper> CDirect2DManager::CreateDirect2DDeviceC
         ReportD2DFailure(hr, kFile, __LINE__, kFromFactory);
         return {};
     }
-    hr = device.As(&(*d3dDevice));
+    hr = device.As(&d3dDevice);
     if (FAILED(hr)) {
         ReportD2DFailure(hr, kFile, __LINE__, kFromFactory);
         return {};
     }
-    hr = d3dDevice->As(&(*dxgiDevice));
+    hr = d3dDevice.As(&dxgiDevice);
     if (FAILED(hr)) {
         ReportD2DFailure(hr, kFile, __LINE__, kFromFactory);
         return {};
     }
     ComPtr<ID2D1Device> d2dDevice;
-    hr = factory->CreateDevice(dxgiDevice->Get(), &d2dDevice);
+    hr = factory->CreateDevice(dxgiDevice.Get(), &d2dDevice);
     if (FAILED(hr)) {
         ReportD2DFailure(hr, kFile, __LINE__, kFromFactory);
         return {};
@@ -192,23 +187,19 @@ std::shared_ptr<CDirect2DContextWrapper> CDirect2DManager::CreateDirect2DDeviceC
     if (reportAdapter) {
         ComPtr<IDXGIAdapter> used;
         DXGI_ADAPTER_DESC desc{};
-        if (SUCCEEDED((*dxgiDevice)->GetAdapter(&used)) && SUCCEEDED(used->GetDesc(&desc))) {
+        if (SUCCEEDED(dxgiDevice->GetAdapter(&used)) && SUCCEEDED(used->GetDesc(&desc))) {
             DebugPrint(L"Description = %s\n", desc.Description);
             DebugPrint(L"Dedicated Video Mem = %f\n", double(float(desc.DedicatedVideoMemory)));
             DebugPrint(L"Max Bitmap Size = %d\n", int(context->GetMaximumBitmapSize()));
         }
     }
-    return MakeDirect2DContextWrapper(factory, context.Get(), d3dDevice->Get());
+    return MakeDirect2DContextWrapper(factory, context.Get(), d3dDevice.Get());
 }
 
 std::shared_ptr<CDirect2DContextWrapper>
-CDirect2DManager::CreateDirect2DDeviceContextForWindow(HWND window, ComPtr<ID2D1Bitmap1>& targetOut,
-                                                       ComPtr<IDXGISwapChain1>& swapChainOut,
+CDirect2DManager::CreateDirect2DDeviceContextForWindow(HWND window, ComPtr<ID2D1Bitmap1>& target,
+                                                       ComPtr<IDXGISwapChain1>& swapChain,
                                                        DXGI_SWAP_EFFECT swapEffect) {
-    ComPtr<ID2D1Bitmap1>* const target = std::addressof(targetOut);
-    ComPtr<IDXGISwapChain1>* const swapChain = std::addressof(swapChainOut);
-    if (!target || !swapChain)
-        return {};
     ComPtr<ID3D11Device1> d3dDevice;
     ComPtr<IDXGIDevice> dxgiDevice;
     std::shared_ptr<CDirect2DContextWrapper> wrapper =
@@ -239,48 +230,44 @@ CDirect2DManager::CreateDirect2DDeviceContextForWindow(HWND window, ComPtr<ID2D1
     desc.SwapEffect = swapEffect;
     desc.AlphaMode = 0;
     desc.Flags = 0;
-    swapChain->Reset();
+    swapChain.Reset();
     hr = dxgiFactory->CreateSwapChainForHwnd(d3dDevice.Get(), window, &desc, nullptr, nullptr,
-                                             &(*swapChain));
+                                             &swapChain);
     if (FAILED(hr)) {
         ReportD2DFailure(hr, kFile, __LINE__, kForWindow);
         return {};
     }
     ComPtr<ID3D11Texture2D> backBuffer;
-    hr = (*swapChain)
-             ->GetBuffer(0, rf_uuidof<ID3D11Texture2D>(), reinterpret_cast<void**>(&backBuffer));
+    hr = swapChain->GetBuffer(0, rf_uuidof<ID3D11Texture2D>(),
+                              reinterpret_cast<void**>(&backBuffer));
     if (FAILED(hr)) {
         ReportD2DFailure(hr, kFile, __LINE__, kForWindow);
         return {};
     }
     backBuffer.Reset();
-    target->Reset();
-    if (!CreateSwapChainBitmap(swapChain->Get(), wrapper.get(), *target))
+    target.Reset();
+    if (!CreateSwapChainBitmap(swapChain.Get(), wrapper.get(), target))
         return {};
-    wrapper->GetDeviceContext()->SetTarget(target->Get());
+    wrapper->GetDeviceContext()->SetTarget(target.Get());
     return wrapper;
 }
 
-bool CreatePrivateD2DContext(std::shared_ptr<CDirect2DContextWrapper>& wrapperOut,
-                             ComPtr<ID2D1DeviceContext>& contextOut, bool require16Bit) {
-    std::shared_ptr<CDirect2DContextWrapper>* const wrapper = std::addressof(wrapperOut);
-    ComPtr<ID2D1DeviceContext>* const context = std::addressof(contextOut);
-    if (!wrapper || !context)
-        return false;
+bool CreatePrivateD2DContext(std::shared_ptr<CDirect2DContextWrapper>& wrapper,
+                             ComPtr<ID2D1DeviceContext>& context, bool require16Bit) {
     D2DManagerRef manager = CDirect2DManager::GetInstance();
     if (!manager)
         return false;
     ComPtr<ID3D11Device1> d3dDevice;
     ComPtr<IDXGIDevice> dxgiDevice;
-    *wrapper = manager->CreateDirect2DDeviceContext(d3dDevice, dxgiDevice, false, false);
-    *context = *wrapper ? (*wrapper)->GetDeviceContext() : ComPtr<ID2D1DeviceContext>();
-    if (*context && require16Bit &&
-        !(*context)->IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM)) {
+    wrapper = manager->CreateDirect2DDeviceContext(d3dDevice, dxgiDevice, false, false);
+    context = wrapper ? wrapper->GetDeviceContext() : ComPtr<ID2D1DeviceContext>();
+    if (context && require16Bit &&
+        !context->IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM)) {
         d3dDevice.Reset();
         dxgiDevice.Reset();
-        *wrapper = manager->CreateDirect2DDeviceContext(d3dDevice, dxgiDevice, true, false);
-        *context = *wrapper ? (*wrapper)->GetDeviceContext() : ComPtr<ID2D1DeviceContext>();
+        wrapper = manager->CreateDirect2DDeviceContext(d3dDevice, dxgiDevice, true, false);
+        context = wrapper ? wrapper->GetDeviceContext() : ComPtr<ID2D1DeviceContext>();
     }
     manager.Release();
-    return bool(*context);
+    return bool(context);
 }

@@ -55,20 +55,19 @@ void ShowUnsupportedBox() {
 HRESULT CreateOrUpdateTexture(const char* operation, int line, ID2D1EffectContext* context,
                               UINT32 width, UINT32 height, D2D1_BUFFER_PRECISION precision,
                               D2D1_CHANNEL_DEPTH channels, UINT32 bytesPerEntry, const BYTE* data,
-                              ComPtr<ID2D1ResourceTexture>& textureOut) {
-    ComPtr<ID2D1ResourceTexture>* const texture = std::addressof(textureOut);
+                              ComPtr<ID2D1ResourceTexture>& texture) {
     const UINT32 extents[2] = {width, height};
     const UINT32 strides[1] = {width * bytesPerEntry};
     const UINT32 size = width * height * bytesPerEntry;
     HRESULT hr = E_INVALIDARG;
-    if (texture && *texture) {
+    if (texture) {
         const UINT32 minimum[2] = {0, 0};
-        hr = (*texture)->Update(minimum, extents, strides, 2, data, size);
-    } else if (context && texture) {
+        hr = texture->Update(minimum, extents, strides, 2, data, size);
+    } else if (context) {
         const D2D1_EXTEND_MODE extend[2] = {D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP};
         const D2D1_RESOURCE_TEXTURE_PROPERTIES properties{
             extents, 2, precision, channels, D2D1_FILTER_MIN_MAG_MIP_LINEAR, extend};
-        hr = context->CreateResourceTexture(nullptr, &properties, data, strides, size, &(*texture));
+        hr = context->CreateResourceTexture(nullptr, &properties, data, strides, size, &texture);
     }
     if (FAILED(hr)) {
         ReportD2DFailure(hr, kFile, line, operation);
@@ -268,9 +267,8 @@ HRESULT LoadPixelShaderFromCustomEffectsFolder(ID2D1EffectContext* context, REFG
 }
 
 bool CreateSwapChainBitmap(IDXGISwapChain1* swapChain, CDirect2DContextWrapper* wrapper,
-                           ComPtr<ID2D1Bitmap1>& targetOut) {
-    ComPtr<ID2D1Bitmap1>* const target = std::addressof(targetOut);
-    if (!swapChain || !wrapper || !target)
+                           ComPtr<ID2D1Bitmap1>& target) {
+    if (!swapChain || !wrapper)
         return false;
     ComPtr<IDXGISurface> surface;
     HRESULT hr =
@@ -286,7 +284,7 @@ bool CreateSwapChainBitmap(IDXGISwapChain1* swapChain, CDirect2DContextWrapper* 
                                                  D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
                                              nullptr};
     ComPtr<ID2D1DeviceContext> context = wrapper->GetDeviceContext();
-    hr = context ? context->CreateBitmapFromDxgiSurface(surface.Get(), &properties, &(*target))
+    hr = context ? context->CreateBitmapFromDxgiSurface(surface.Get(), &properties, &target)
                  : E_POINTER;
     if (FAILED(hr)) {
         ReportD2DFailure(hr, kFile, __LINE__, "CreateSwapChainBitmap");
@@ -340,10 +338,9 @@ bool PatternPixels(int patternType, std::vector<BYTE>* pixels, UINT32* width, UI
 
 } // namespace
 
-void CreateD2DPatternBrush(ID2D1DeviceContext* target, ComPtr<ID2D1BitmapBrush>& brushOut,
+void CreateD2DPatternBrush(ID2D1DeviceContext* target, ComPtr<ID2D1BitmapBrush>& brush,
                            int patternType) {
-    ComPtr<ID2D1BitmapBrush>* const brush = std::addressof(brushOut);
-    if (!target || !brush || *brush || patternType < 0 || patternType > 2)
+    if (!target || brush || patternType < 0 || patternType > 2)
         return;
     std::vector<BYTE> pixels;
     UINT32 width = 0, height = 0, pitch = 0;
@@ -369,22 +366,20 @@ void CreateD2DPatternBrush(ID2D1DeviceContext* target, ComPtr<ID2D1BitmapBrush>&
     }
     made->SetExtendModeX(D2D1_EXTEND_MODE_WRAP);
     made->SetExtendModeY(D2D1_EXTEND_MODE_WRAP);
-    *brush = std::move(made);
+    brush = std::move(made);
 }
 
 HRESULT CreateOrUpdateResourceTextureLUT2D1(ID2D1EffectContext* context, UINT32 width,
                                             UINT32 height, const float* values,
-                                            ComPtr<ID2D1ResourceTexture>& textureOut) {
-    ComPtr<ID2D1ResourceTexture>* const texture = std::addressof(textureOut);
+                                            ComPtr<ID2D1ResourceTexture>& texture) {
     return CreateOrUpdateTexture("CreateOrUpdateResourceTextureLUT2D1", __LINE__, context, width,
                                  height, D2D1_BUFFER_PRECISION_32BPC_FLOAT, D2D1_CHANNEL_DEPTH_1, 4,
-                                 reinterpret_cast<const BYTE*>(values), *texture);
+                                 reinterpret_cast<const BYTE*>(values), texture);
 }
 
 HRESULT CreateOrUpdateResourceTextureLUT2D1(ID2D1EffectContext* context, UINT32 width,
                                             UINT32 height, std::function<float(float, float)> f,
-                                            ComPtr<ID2D1ResourceTexture>& textureOut) {
-    ComPtr<ID2D1ResourceTexture>* const texture = std::addressof(textureOut);
+                                            ComPtr<ID2D1ResourceTexture>& texture) {
     if (width < 2 || height < 2 || !f)
         return E_INVALIDARG;
     std::vector<float> table(std::size_t(width) * height);
@@ -393,23 +388,21 @@ HRESULT CreateOrUpdateResourceTextureLUT2D1(ID2D1EffectContext* context, UINT32 
             table[std::size_t(i) * width + j] =
                 f(float(j) / float(width - 1), float(i) / float(height - 1));
     f = nullptr;
-    return CreateOrUpdateResourceTextureLUT2D1(context, width, height, table.data(), *texture);
+    return CreateOrUpdateResourceTextureLUT2D1(context, width, height, table.data(), texture);
 }
 
 HRESULT CreateOrUpdateResourceTextureLUT2D4(ID2D1EffectContext* context, UINT32 width,
                                             UINT32 height, const BYTE* data,
-                                            ComPtr<ID2D1ResourceTexture>& textureOut) {
-    ComPtr<ID2D1ResourceTexture>* const texture = std::addressof(textureOut);
+                                            ComPtr<ID2D1ResourceTexture>& texture) {
     return CreateOrUpdateTexture("CreateOrUpdateResourceTextureLUT2D4", __LINE__, context, width,
                                  height, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4, 4,
-                                 data, *texture);
+                                 data, texture);
 }
 
 HRESULT CreateOrUpdateResourceTextureLUT2D4(ID2D1EffectContext* context, UINT32 width,
                                             UINT32 height, const float* data,
-                                            ComPtr<ID2D1ResourceTexture>& textureOut) {
-    ComPtr<ID2D1ResourceTexture>* const texture = std::addressof(textureOut);
+                                            ComPtr<ID2D1ResourceTexture>& texture) {
     return CreateOrUpdateTexture("CreateOrUpdateResourceTextureLUT2D4", __LINE__, context, width,
                                  height, D2D1_BUFFER_PRECISION_32BPC_FLOAT, D2D1_CHANNEL_DEPTH_4,
-                                 16, reinterpret_cast<const BYTE*>(data), *texture);
+                                 16, reinterpret_cast<const BYTE*>(data), texture);
 }
