@@ -47,8 +47,12 @@ CDirect2DContextWrapper::CDirect2DContextWrapper(ID2D1Factory1* factory,
 }
 
 CDirect2DContextWrapper::~CDirect2DContextWrapper() {
-    m_cache.clear();
+    // The bitmaps first, while the context they were made on still lives.
     m_handedBack.clear();
+    m_cache.clear();
+    m_deviceContext.Reset();
+    m_d3dDevice.Reset();
+    m_factory.Reset();
 }
 
 std::shared_ptr<CDirect2DContextWrapper> MakeDirect2DContextWrapper(ID2D1Factory1* factory,
