@@ -103,9 +103,15 @@ double FfmpegOverlayMs(const std::string& filter) {
 // 0 when vips is not installed.
 double VipsCompositeMs(const std::string& mode) {
     const Frames& f = TheFrames();
-    static const bool loaded =
-        Run("vips rawload '" + f.Path("bg.raw") + "' '" + f.Path("bg.v") + "' 1920 1080 4") &&
-        Run("vips rawload '" + f.Path("layer.raw") + "' '" + f.Path("layer.v") + "' 1920 1080 4");
+    // Raw bytes load as plain bands; marked sRGB, vips composites them as colour and alpha.
+    auto load = [&](const char* name) {
+        const std::string raw = f.Path((std::string(name) + ".raw").c_str());
+        const std::string bands = f.Path((std::string(name) + ".bands.v").c_str());
+        return Run("vips rawload '" + raw + "' '" + bands + "' 1920 1080 4") &&
+               Run("vips copy '" + bands + "' '" + f.Path((std::string(name) + ".v").c_str()) +
+                   "' --interpretation srgb");
+    };
+    static const bool loaded = load("bg") && load("layer");
     if (!loaded)
         return 0;
     double best = 1e30;
