@@ -26,7 +26,8 @@ void SetD2DTextCoverageRenderer(D2DTextCoverageRenderer renderer) {
 
 namespace rfd2d {
 
-CDevice::CDevice(CFactory* factory) : factory_(factory) {}
+CDevice::CDevice(CFactory* factory, bool precision16)
+    : factory_(factory), precision16_(precision16) {}
 
 void CDevice::GetFactory(ID2D1Factory1** factory) const {
     ComPtr<ID2D1Factory1>(factory_.Get()).CopyTo(factory);
@@ -35,7 +36,9 @@ void CDevice::GetFactory(ID2D1Factory1** factory) const {
 HRESULT CDevice::CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS, ID2D1DeviceContext** context) {
     if (!context)
         return E_POINTER;
-    *context = MakeCom<CDeviceContext>(factory_.Get(), this).Detach();
+    auto made = MakeCom<CDeviceContext>(factory_.Get(), this);
+    made->SetPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM, precision16_);
+    *context = made.Detach();
     return S_OK;
 }
 

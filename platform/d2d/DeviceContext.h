@@ -13,7 +13,8 @@ class CFactory;
 
 class CDevice final : public ComImpl<ID2D1Device> {
 public:
-    explicit CDevice(CFactory* factory);
+    // precision16: whether its contexts start with 16-bit unorm buffer precision.
+    CDevice(CFactory* factory, bool precision16);
     HRESULT QueryInterface(REFIID iid, void** out) override {
         return QueryFor<ID2D1Device, ID2D1Resource>(this, iid, out);
     }
@@ -23,6 +24,7 @@ public:
 
 private:
     ComPtr<CFactory> factory_;
+    bool precision16_;
 };
 
 // Where drawing lands: the target bitmap or the pixels of a pushed layer.
