@@ -2,6 +2,7 @@
 
 #include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/DragKinds.h"
 #include "document/GeometryHelpers.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
@@ -59,6 +60,10 @@ public:
 template <typename T>
 int Compare3(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+std::int32_t MediaDragKind(int fromListView) {
+    return fromListView ? kDragKindMediaList : kDragKindMediaThumbnails;
 }
 
 } // namespace
@@ -407,7 +412,8 @@ std::vector<std::uint8_t> CMediaInfoManager::BuildDragPayload(int fromListView) 
             words.push_back(item->GetId());
     if (words.empty())
         return {};
-    words.insert(words.begin(), {fromListView ? 2 : 1, static_cast<std::int32_t>(words.size())});
+    words.insert(words.begin(),
+                 {MediaDragKind(fromListView), static_cast<std::int32_t>(words.size())});
     std::vector<std::uint8_t> bytes(words.size() * sizeof(std::int32_t));
     std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
@@ -425,7 +431,7 @@ bool CMediaInfoManager::StartDrag(int fromListView) {
     COleDataSource source;
     source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP")), block);
     if (m_dragFeedback)
-        m_dragFeedback->BeginDrag(fromListView ? 2 : 1, -1);
+        m_dragFeedback->BeginDrag(MediaDragKind(fromListView), -1);
     source.DoDragDrop(DROPEFFECT_COPY);
     if (m_dragFeedback)
         m_dragFeedback->EndDrag();

@@ -2,6 +2,7 @@
 
 #include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/TElement.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/mfc/DC.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr COLORREF kSelectedBar = RGB(0xFF, 0xC8, 0x2E);
-constexpr COLORREF kFilterBar = RGB(0x1A, 0x68, 0xC5);
-constexpr COLORREF kRowColour = RGB(0x23, 0x2B, 0x33);
 constexpr COLORREF kSelectedInk = RGB(0x39, 0x43, 0x4C);
 constexpr COLORREF kTextInk = RGB(0xD2, 0xD2, 0xD2);
 constexpr COLORREF kGripInk = RGB(0xFF, 0xFF, 0xFF);
@@ -55,7 +53,7 @@ CTimeStamp Rescale(const CTimeStamp& t, double oldFactor, double newFactor) {
 } // namespace
 
 COLORREF CFilterProperty::GetBarColor() const {
-    return IsSelected() ? kSelectedBar : kFilterBar;
+    return CLayerProperty::GetBarColor();
 }
 
 void CFilterProperty::SetSettings(std::shared_ptr<CAdjustmentLayerSettings> settings, int commit) {
@@ -96,7 +94,7 @@ bool CFilterProperty::Draw(CDC& dc, POINT origin) {
     CMemoryCanvas canvas(dc, clip.Width(), bar.Height());
     CDC& image = canvas.DC();
     const CPoint corner(clip.left, bar.top);
-    image.FillSolidRect(0, 0, clip.Width(), bar.Height(), kRowColour);
+    image.FillSolidRect(0, 0, clip.Width(), bar.Height(), CUITheme::GetColor118());
     const COLORREF colour = GetBarColor();
     CRect clipInImage = clip;
     clipInImage.OffsetRect(-corner.x, -corner.y);
