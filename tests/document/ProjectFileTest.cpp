@@ -4,6 +4,7 @@
 #include "document/MediaInfoManager.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
+#include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <ctime>
@@ -322,6 +323,28 @@ TEST_F(ProjectFileTest, AProjectThatWillNotLoadLogsItsPathAndTheParsersOwnReason
         EXPECT_EQ(capture.Texts(), std::vector<std::wstring>{L"document: error: load \"" + path +
                                                              L"\": " + c.reason + L"\n"});
     }
+}
+
+TEST_F(ProjectFileTest, AReadThatThrowsPartWayLogsWhatWasThrown) {
+    const std::string text = WriteProjectText(BuildProject(), 0, 0);
+    // A zoom level outside the timeline's table makes every time-to-pixel step throw.
+    CTimeline& timeline = CTimeline::GetInstance();
+    const int level = timeline.GetZoomLevel();
+    timeline.SetZoomLevel(timeline.GetUnitCount());
+    std::string thrown;
+    try {
+        timeline.GetCurrentUnit();
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    CDebugOutputCapture capture;
+    const ProjectLoadResult result = Load(NewDocument(), text);
+    timeline.SetZoomLevel(level);
+    ASSERT_FALSE(thrown.empty());
+    EXPECT_EQ(result, ProjectLoadResult::kReadFailed);
+    EXPECT_EQ(capture.Texts(),
+              std::vector<std::wstring>{Utf8ToWide("document: error: load \"" + folder.path +
+                                                   "/project.rfpjx\": " + thrown + "\n")});
 }
 
 TEST_F(ProjectFileTest, AProjectThatLoadsLogsNothing) {

@@ -93,7 +93,7 @@ TEST(FailureLogTest, AnExportWhoseEncoderWillNotOpenLogsThePathAndFfmpegsCause) 
     option->SetOutputPath(wide.c_str());
     option->SetDuration(Frames(30));
     option->SetContainerId(kContainerMp4);
-    // MPEG-4 part 2 takes time-base denominators up to 65535 only; 1000.001 frames per second
+    // MPEG-4 Visual takes time-base denominators up to 65535 only; 1000.001 frames per second
     // needs 1000/1000001, so the encoder refuses to open.
     ComPtr<codecs::QorVEVideoStreamInfo> video(CreateVideoStreamInfo(), kAdopt);
     video->SetCodecId(kCodecMpeg4);

@@ -49,9 +49,9 @@ EXPECTED = [
 
 
 def main(argv):
-    spec = importlib.util.spec_from_file_location("check_layering", argv[1])
-    checker = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(checker)
+    location = importlib.util.spec_from_file_location("check_layering", argv[1])
+    checker = importlib.util.module_from_spec(location)
+    location.loader.exec_module(checker)
     with tempfile.TemporaryDirectory() as tree:
         for name, text in FILES.items():
             path = os.path.join(tree, name)
