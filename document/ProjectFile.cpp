@@ -139,6 +139,9 @@ ProjectLoadResult LoadProjectText(const std::string& text, CTDocument& document,
     } catch (const std::exception& e) {
         parsed = false;
         errors = e.what();
+    } catch (...) {
+        parsed = false;
+        errors = "the parser threw an unknown exception";
     }
     if (!parsed || !root.isObject()) {
         LogError("document", "load \"%s\": %s", projectPath.ToUtf8().c_str(),
