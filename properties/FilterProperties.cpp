@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr COLORREF kSelectedInk = RGB(0x39, 0x43, 0x4C);
-constexpr COLORREF kGripInk = RGB(0xFF, 0xFF, 0xFF);
-
 template <class T>
 std::shared_ptr<CFilterProperty> Make(CPropertyController* owner) {
     return std::make_shared<T>(owner);
@@ -153,7 +150,8 @@ void CPortionMosaicProperty::DrawGrips(CDC& /*target*/, CDC& image, const CRect&
                                        const CRect& clip, COLORREF /*colour*/) const {
     if (bar.Width() < CDpiScale::ScaleXByStep(16))
         return;
-    CPen pen(PS_SOLID, CDpiScale::ScaleXByStep(1), IsSelected() ? kSelectedInk : kGripInk);
+    CPen pen(PS_SOLID, CDpiScale::ScaleXByStep(1),
+             IsSelected() ? kFilterBarSelectedInk : kFilterBarGripInk);
     CPen* previousPen = image.SelectObject(&pen);
     const int inset = CDpiScale::ScaleYByStep(3);
     for (const bool left : {true, false}) {

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr COLORREF kSelectedInk = RGB(0x39, 0x43, 0x4C);
-constexpr COLORREF kTextInk = RGB(0xD2, 0xD2, 0xD2);
-constexpr COLORREF kGripInk = RGB(0xFF, 0xFF, 0xFF);
-
 int X(int pixels) {
     return CDpiScale::ScaleXByStep(pixels);
 }
@@ -51,10 +47,6 @@ CTimeStamp Rescale(const CTimeStamp& t, double oldFactor, double newFactor) {
 }
 
 } // namespace
-
-COLORREF CFilterProperty::GetBarColor() const {
-    return CLayerProperty::GetBarColor();
-}
 
 void CFilterProperty::SetSettings(std::shared_ptr<CAdjustmentLayerSettings> settings, int commit) {
     m_settings = std::move(settings);
@@ -117,7 +109,7 @@ bool CFilterProperty::Draw(CDC& dc, POINT origin) {
     CFont font;
     font.CreateFontIndirect(&face);
     CFont* previousFont = image.SelectObject(&font);
-    image.SetTextColor(selected ? kSelectedInk : kTextInk);
+    image.SetTextColor(selected ? kFilterBarSelectedInk : kFilterBarTextInk);
     image.SetBkMode(TRANSPARENT);
     image.DrawText(GetName(), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     image.SelectObject(previousFont);
@@ -147,7 +139,7 @@ void CFilterProperty::DrawGrips(CDC& target, CDC& image, const CRect& bar, const
     if (bar.Width() < X(14))
         return;
     const CPoint corner(clip.left, bar.top);
-    const COLORREF grip = IsSelected() ? kSelectedInk : kGripInk;
+    const COLORREF grip = IsSelected() ? kFilterBarSelectedInk : kFilterBarGripInk;
     for (const CRect* handle : {&m_leftHandleRect, &m_rightHandleRect}) {
         CRect moved = *handle;
         moved.OffsetRect(bar.left - m_barRect.left, bar.top - m_barRect.top);
