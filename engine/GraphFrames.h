@@ -2,8 +2,8 @@
 //
 // Threads: the constructor starts one decoding thread per layer (LayerWorker) and the destructor
 // joins them, waiting for each one's current picture. Take and Restart belong to one consumer
-// thread at a time (a job's own thread, or LayerPlayer's video reader under its videoMutex_);
-// they must not run concurrently with each other or with the destructor.
+// thread at a time (a job's own thread, or whoever holds LayerPlayer's videoMutex_: its video
+// reader and its Seek); they must not run concurrently with each other or with the destructor.
 #pragma once
 
 #include "engine/LayerWorker.h"

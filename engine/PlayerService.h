@@ -6,8 +6,8 @@
 // ReadSoundSample, ReadAudioSample) come from one reader thread at a time, and each blocks
 // until its next sample is decoded or the end is reached; the sample it gives stays the
 // player's until the next read of the same kind or Close. Open and Close stop the previous
-// player's read-ahead threads and block until they have ended; Seek waits for a picture read
-// in progress. DecodeSingleFrame uses a decoder of its own, blocks for the decode and returns
+// player's read-ahead threads and block until they have ended; Seek waits for a read or a
+// decode in progress. DecodeSingleFrame uses a decoder of its own, blocks for the decode and returns
 // the picture with one reference held by the caller.
 #pragma once
 
