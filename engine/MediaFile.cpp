@@ -74,8 +74,9 @@ FormatInputPtr OpenMediaInput(const std::string& path) {
 CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads, const std::string& path) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
-        LogError("engine", "open the decoder of stream %d of \"%s\": no decoder for %s",
-                 stream->index, path.c_str(), avcodec_get_name(stream->codecpar->codec_id));
+        LogError("engine", "open the decoder of stream %d of \"%s\": no decoder for %s (tag 0x%x)",
+                 stream->index, path.c_str(), avcodec_get_name(stream->codecpar->codec_id),
+                 stream->codecpar->codec_tag);
         return nullptr;
     }
     CodecContextPtr context(avcodec_alloc_context3(codec));

@@ -1,6 +1,7 @@
 // A media file that will not open and an export that fails each leave one log line with the
 // path and the cause the libraries gave.
 #include "engine/MediaFile.h"
+#include "engine/StreamDecoder.h"
 #include "engine_api/Engine.h"
 #include "engine_api/FormatIds.h"
 #include "engine_api/JobOptions.h"
@@ -70,6 +71,35 @@ TEST(FailureLogTest, AFileThatWillNotOpenLogsItsPathAndTheCause) {
         EXPECT_EQ(capture.Texts(), std::vector<std::wstring>{Utf8ToWide(
                                        "engine: error: open \"" + path + "\": " + c.cause + "\n")});
     }
+}
+
+// A WAV file whose format tag names no codec FFmpeg knows: 2 channels, 8000 Hz, 16 bits.
+std::string WavWithUnknownCodec() {
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return out;
+    };
+    const std::string samples(8000, '\0');
+    const std::string format =
+        le(0xBEEF, 2) + le(2, 2) + le(8000, 4) + le(32000, 4) + le(4, 2) + le(16, 2);
+    const std::string body = "WAVE" + std::string("fmt ") + le(16, 4) + format + "data" +
+                             le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+TEST(FailureLogTest, AStreamWithoutADecoderLogsTheFileAndTheCodec) {
+    const fs::path folder = FreshFolder("failure-log-decoder");
+    const std::string path = (folder / "unknown.wav").string();
+    WriteFile(path, WavWithUnknownCodec());
+    impl::StreamDecoder decoder;
+    CDebugOutputCapture capture;
+    EXPECT_FALSE(decoder.Open(path, AVMEDIA_TYPE_AUDIO, 1));
+    // FFmpeg calls a codec it does not know "none"; the tag is the file's own.
+    EXPECT_EQ(capture.Texts(), std::vector<std::wstring>{
+                                   Utf8ToWide("engine: error: open the decoder of stream 0 of \"" +
+                                              path + "\": no decoder for none (tag 0xbeef)\n")});
 }
 
 TEST(FailureLogTest, AFileThatOpensLogsNothing) {
