@@ -37,7 +37,8 @@ int FinishJob(QorVETranscoderCallback* callback, int status) {
 
 int FailJob(QorVETranscoderCallback* callback, const char* job, const std::string& path,
             const std::string& why) {
-    LogError("engine", "%s \"%s\": %s", job, path.c_str(), why.c_str());
+    LogError("engine", "%s \"%s\": %s", job, path.c_str(),
+             why.empty() ? "no reason given" : why.c_str());
     return FinishJob(callback, kJobFailed);
 }
 
