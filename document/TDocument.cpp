@@ -2,10 +2,12 @@
 
 #include "app/AlignmentManager.h"
 #include "controls/DpiScale.h"
+#include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
 #include "document/TTrack.h"
 #include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Log.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
@@ -14,6 +16,7 @@
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -26,9 +29,6 @@ constexpr int kNotifyDropPreviewCleared = 49;
 constexpr int kNotifyFilterLayerChanged = 50;
 constexpr int kNotifyBehaviorsChanged = 72;
 
-constexpr int kDragKindFilter = 4;
-constexpr int kDragKindClipSpeed = 6;
-constexpr int kDragKindBehavior = 9;
 constexpr int kRowKindLayer = 4;
 
 // Playhead and both handles stand together: no time selection.
@@ -93,7 +93,11 @@ bool CTDocument::LoadDocument(const Json::Value& root, ProgressReporterFn report
             ReadJson(root, reporter, context, projectPath);
         else if (m_isVersion3)
             ReadJsonV3(root, reporter, context, projectPath);
+    } catch (const std::exception& e) {
+        LogError("document", "load \"%s\": %s", projectPath.ToUtf8().c_str(), e.what());
+        return false;
     } catch (...) {
+        LogError("document", "load \"%s\": an unknown exception", projectPath.ToUtf8().c_str());
         return false;
     }
     // The track view and the editing operations need tracks; a file without any gets the

@@ -4,6 +4,7 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMath.h"
 #include "imaging/RowLoop.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ bool FillDIB(CDIBPtr image, COLORREF colour, WORD alpha) {
     if (dib.GetBitCount() == 64) {
         if (!dib.GetBits())
             return false;
-        auto widen = [](BYTE v) { return static_cast<WORD>(v * 0.00392156862745098 * 65535.0); };
+        auto widen = [](BYTE v) { return static_cast<WORD>(v * kReciprocal255 * 65535.0); };
         const WORD pixel[4] = {widen(r), widen(g), widen(b), alpha};
         const RowSpan rows = RowsOf(dib);
         const int width = dib.GetWidth();
@@ -170,7 +171,7 @@ bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target) {
         for (int x = 0; x < width; ++x) {
             if (!wideTarget) {
                 d[4 * x + 3] =
-                    g == PF_GRAY8 ? s[x] : static_cast<BYTE>(Words(s)[x] * 0.0038910505836575876);
+                    g == PF_GRAY8 ? s[x] : static_cast<BYTE>(Words(s)[x] * kReciprocal257);
             } else {
                 Words(d)[4 * x + 3] =
                     g == PF_GRAY16 ? Words(s)[x] : static_cast<WORD>(s[x] * 257.0);
@@ -194,7 +195,7 @@ CDIBPtr PremultiplyDIB(CDIBPtr source) {
             const BYTE* __restrict s = in.Row(y);
             BYTE* __restrict d = out.Row(y);
             for (int x = 0; x < width; ++x) {
-                const float f = s[4 * x + 3] * 0.003921569f;
+                const float f = s[4 * x + 3] * kReciprocal255f;
                 d[4 * x] = static_cast<BYTE>(s[4 * x] * f);
                 d[4 * x + 1] = static_cast<BYTE>(s[4 * x + 1] * f);
                 d[4 * x + 2] = static_cast<BYTE>(s[4 * x + 2] * f);
@@ -207,7 +208,7 @@ CDIBPtr PremultiplyDIB(CDIBPtr source) {
             const WORD* __restrict s = Words(in.Row(y));
             WORD* __restrict d = Words(out.Row(y));
             for (int x = 0; x < width; ++x) {
-                const float f = s[4 * x + 3] * 0.000015259022f;
+                const float f = s[4 * x + 3] * kReciprocal65535f;
                 d[4 * x] = static_cast<WORD>(s[4 * x] * f);
                 d[4 * x + 1] = static_cast<WORD>(s[4 * x + 1] * f);
                 d[4 * x + 2] = static_cast<WORD>(s[4 * x + 2] * f);

@@ -5,6 +5,7 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMath.h"
 #include "imaging/PixelRotation.h"
 #include "platform/win/CrtRand.h"
 
@@ -101,7 +102,7 @@ void SourceMaskBlend(const CDIB& dst, const CDIB& src, const CDIB& mask, const A
             case 8: {
                 BYTE& d = drow[c];
                 const int diff = srow[sc] - d;
-                d = static_cast<BYTE>(d + std::lrint(m * diff * 0.003921569f));
+                d = static_cast<BYTE>(d + std::lrint(m * diff * kReciprocal255f));
                 break;
             }
             case 16: {

@@ -5,6 +5,7 @@
 #include "imaging/ImageFilter.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMath.h"
 #include "imaging/PixelRotation.h"
 #include "imaging/Resample.h"
 #include "imaging/StreamingRowScaler.h"
@@ -173,7 +174,7 @@ CDIBPtr FlattenDIBOnColor(const CDIBPtr& source, COLORREF background) {
         const BYTE* in = src.GetRow(y);
         BYTE* out = dst.GetRow(y);
         for (int x = 0; x < w; ++x, in += 4, out += 3) {
-            const float a = in[3] * 0.003921569f;
+            const float a = in[3] * kReciprocal255f;
             for (int c = 0; c < 3; ++c)
                 out[c] = static_cast<BYTE>(in[c] * a + (1 - a) * bg[c]);
         }

@@ -176,6 +176,9 @@ constexpr int GWL_ID = -12;
 
 // --- showing and placing ------------------------------------------------------------------------
 
+// A window position or size left for the system to choose.
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_NORMAL = 1;
