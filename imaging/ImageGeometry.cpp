@@ -8,6 +8,7 @@
 #include "imaging/PixelMath.h"
 #include "imaging/PixelRotation.h"
 #include "imaging/Resample.h"
+#include "imaging/RowLoop.h"
 #include "imaging/StreamingRowScaler.h"
 #include "imaging/StretchRow.h"
 
@@ -169,8 +170,7 @@ CDIBPtr FlattenDIBOnColor(const CDIBPtr& source, COLORREF background) {
                          static_cast<float>(GetGValue(background)),
                          static_cast<float>(GetRValue(background))};
     const CDIB& dst = target.Deref();
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
+    rfpar::ForEach(0, h, kRowsPerPart, [&](int y) {
         const BYTE* in = src.GetRow(y);
         BYTE* out = dst.GetRow(y);
         for (int x = 0; x < w; ++x, in += 4, out += 3) {
@@ -178,6 +178,6 @@ CDIBPtr FlattenDIBOnColor(const CDIBPtr& source, COLORREF background) {
             for (int c = 0; c < 3; ++c)
                 out[c] = static_cast<BYTE>(in[c] * a + (1 - a) * bg[c]);
         }
-    }
+    });
     return target;
 }
