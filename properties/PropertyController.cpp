@@ -375,8 +375,11 @@ void CPropertyController::LoadLayers(const Json::Value& list, int typeOffset, bo
         // An entry without a type would become an empty layer that is never removed.
         if (JsonMember(entry, "layertype").isNull())
             continue;
-        const std::shared_ptr<CPropertyLayer> layer =
-            CreatePropertyLayer(this, JsonInt(entry, "layertype") - typeOffset);
+        // Only the layer types this program makes, checked before any arithmetic on them.
+        const int type = JsonInt(entry, "layertype");
+        if (type < typeOffset + 4 || type > typeOffset + kClipSpeedType)
+            continue;
+        const std::shared_ptr<CPropertyLayer> layer = CreatePropertyLayer(this, type - typeOffset);
         AppendLayer(layer);
         if (version3)
             layer->LoadV3(entry);
