@@ -2,12 +2,15 @@
 #include "platform/win/RegistryStore.h"
 
 #include "platform/win/Registry.h"
+#include "tests/platform/win/KillHarness.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sqlite3.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -137,6 +140,53 @@ TEST(RegistryStoreTest, AStoreLockedWhileItSwitchesToWalOpensOnceTheLockIsGone) 
     std::string data;
     ASSERT_EQ(store.QueryValue(kCurrentUserRoot, L"ThemeID", &type, &data), ERROR_SUCCESS);
     EXPECT_EQ(data, Dword(5));
+}
+
+TEST(RegistryStoreTest, AWriterKilledAtRandomMomentsNeverLosesAWriteTheStoreReportedSaved) {
+    TempFolder folder;
+    const std::string path = folder.File("registry.sqlite3");
+    const std::string acks = folder.File("acknowledged");
+    ScopedEnv store("QOR_REGISTRY_PATH", path);
+    long next = 0;
+    KillPlan plan;
+    plan.rounds = 40;
+    plan.seed = 20261217;
+    KillAtRandomMoments(
+        RF_REGISTRY_CHURN,
+        [&](int) {
+            return std::vector<std::string>{acks, std::to_string(next)};
+        },
+        plan,
+        [&](int round) {
+            std::set<long> acknowledged;
+            std::ifstream in(acks);
+            for (long n; in >> n;)
+                acknowledged.insert(n);
+            // The first rounds may end before the store exists: nothing was acknowledged then.
+            if (acknowledged.empty() && round < 3)
+                return;
+            ASSERT_FALSE(acknowledged.empty()) << "the writer saved nothing";
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                ASSERT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos)
+                    << "the store was damaged and moved aside";
+            CRegistryStore reopened(path);
+            KeyId key = 0;
+            ASSERT_EQ(
+                reopened.FindKey(kCurrentUserRoot, {L"Software", L"Qor Systems", L"Churn"}, &key),
+                ERROR_SUCCESS);
+            int lost = 0;
+            for (long n : acknowledged) {
+                DWORD type = 0;
+                std::string data;
+                if (reopened.QueryValue(key, L"v" + std::to_wstring(n), &type, &data) !=
+                        ERROR_SUCCESS ||
+                    data != Dword(static_cast<DWORD>(n)))
+                    ++lost;
+            }
+            EXPECT_EQ(lost, 0) << "of " << acknowledged.size() << " acknowledged writes";
+            next = *acknowledged.rbegin() + 1;
+        });
+    EXPECT_GT(next, 0);
 }
 
 } // namespace
