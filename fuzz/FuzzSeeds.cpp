@@ -24,6 +24,14 @@ namespace {
 
 fs::path g_root;
 
+// A caption clip that takes a property controller, as the real clips make their own.
+class SeedCaption : public TestKeyedClip {
+public:
+    SeedCaption(CTContainer* parent, CTDocument* document)
+        : TestKeyedClip(parent, document, kElementCaption, nullptr, 0) {}
+    using CTElement::SetPropertyController;
+};
+
 void Write(const char* target, const std::string& name, const std::string& bytes) {
     const fs::path folder = g_root / target;
     fs::create_directories(folder);
@@ -175,8 +183,7 @@ void ProjectSeeds() {
         document.NewDocument();
         auto* track = dynamic_cast<CTTrack*>(document.GetChildAt(1).get());
         if (track) {
-            auto caption =
-                std::make_shared<TestKeyedClip>(track, &document, kElementCaption, nullptr, 0);
+            auto caption = std::make_shared<SeedCaption>(track, &document);
             caption->SetBegin(CTimeStamp(1, 0));
             caption->SetEnd(CTimeStamp(4, 15));
             caption->SetPropertyController(std::make_unique<CPropertyController>(caption.get()));

@@ -516,9 +516,14 @@ ResourceSet& ProgramResources() {
         if (!fs::is_directory(folder, ec))
             folder = fs::path(RF_RESOURCES_FALLBACK);
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (entry.path().extension() == ".rfres")
-                files.push_back(entry.path());
+        // Stepping through a folder throws on a read error even with an error code given.
+        try {
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (entry.path().extension() == ".rfres")
+                    files.push_back(entry.path());
+        } catch (const std::exception& e) {
+            LogError("resources", "list %s: %s", folder.c_str(), e.what());
+        }
         std::sort(files.begin(), files.end());
         // What the standard library throws must not end the program before its window: a
         // resource file that cannot be read is logged and the program starts without it.
