@@ -375,11 +375,15 @@ void CPropertyController::LoadLayers(const Json::Value& list, int typeOffset, bo
         // An entry without a type would become an empty layer that is never removed.
         if (JsonMember(entry, "layertype").isNull())
             continue;
-        // Only the layer types this program makes, checked before any arithmetic on them.
-        const int type = JsonInt(entry, "layertype");
-        if (type < typeOffset + 4 || type > typeOffset + kClipSpeedType)
+        // Only the layer types this program makes; the offset is taken off in 64 bits, as the
+        // stored value may lie anywhere.
+        const long long stored = static_cast<long long>(JsonInt(entry, "layertype")) - typeOffset;
+        if (stored < 0 || stored > kClipSpeedType)
             continue;
-        const std::shared_ptr<CPropertyLayer> layer = CreatePropertyLayer(this, type - typeOffset);
+        const int type = static_cast<int>(stored);
+        if (!IsFilterLayerType(type) && type != kClipSpeedType)
+            continue;
+        const std::shared_ptr<CPropertyLayer> layer = CreatePropertyLayer(this, type);
         AppendLayer(layer);
         if (version3)
             layer->LoadV3(entry);
