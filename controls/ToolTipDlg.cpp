@@ -119,8 +119,7 @@ void CToolTipDlg::OnPaint() {
     CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
     dc.SetTextColor(CUITheme::GetColor116());
     dc.SetBkMode(TRANSPARENT);
-    constexpr UINT kFormat =
-        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+    constexpr UINT kFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     int top = m_nPadY;
     for (auto& [label, value] : m_lines) {
         const CSize l = label.IsEmpty() ? CSize(0, 0) : dc.GetTextExtent(label);

@@ -105,8 +105,8 @@ TEST_F(ToolTipTest, SizeIsTheWidestLabelPlusTheWidestValue) {
                 longValue = Extent(L" 0:00:01:00 long value"), five = Extent(L" 5");
     EXPECT_EQ(tip.GetLabelWidth(), std::max(start.cx, duration.cx));
     EXPECT_EQ(tip.GetTipWidth(), tip.GetLabelWidth() + std::max(longValue.cx, five.cx) + 10);
-    EXPECT_EQ(tip.GetTipHeight(), std::max(start.cy, longValue.cy) +
-                                      std::max(duration.cy, five.cy) + 10);
+    EXPECT_EQ(tip.GetTipHeight(),
+              std::max(start.cy, longValue.cy) + std::max(duration.cy, five.cy) + 10);
     ASSERT_EQ(tip.GetLines().size(), 2u);
 }
 
