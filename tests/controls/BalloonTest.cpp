@@ -32,8 +32,8 @@ protected:
         t.tailWidth = CDpiScale::ScaleXByStep(16);
         t.tailHeight = CDpiScale::ScaleYByStep(11);
         t.SetWarningStyle();
-        if (icon)
-            t.SetIcon(icon, iconSize, iconSize);
+        // The theme's own warning picture, if another test loaded it, is replaced.
+        t.SetIcon(icon, iconSize, iconSize);
         t.text = L"The animation cannot be pasted here.";
         const int left = tip.x - t.tailOffset - t.tailWidth / 2;
         EXPECT_TRUE(t.Create(RECT{left, tip.y - 90, left + 260, tip.y}, &parent));
