@@ -69,6 +69,17 @@ void RewriteDoubleClick(MSG* msg) {
         msg->message = WM_LBUTTONDOWN;
 }
 
+void PaintParentBackground(const CWnd& child, CDC& dc) {
+    CWnd* parent = child.GetParent();
+    if (!parent)
+        return;
+    CPoint origin(0, 0);
+    child.MapWindowPoints(parent, &origin, 1);
+    const CPoint old = dc.OffsetWindowOrg(origin.x, origin.y);
+    parent->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    dc.SetWindowOrg(old);
+}
+
 void MakeOwnerDrawButton(CWnd& button) {
     button.ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW, SWP_FRAMECHANGED);
 }

@@ -68,3 +68,6 @@ void PostButtonClick(const CWnd& button);
 void RewriteDoubleClick(MSG* msg);
 // The owner-draw button type, applied with SWP_FRAMECHANGED.
 void MakeOwnerDrawButton(CWnd& button);
+// What the parent shows under the child, painted into the child's DC by the parent's
+// WM_ERASEBKGND with the origin moved to the child's place: a see-through background.
+void PaintParentBackground(const CWnd& child, CDC& dc);

@@ -51,6 +51,13 @@ void CRFComboBox_ListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
     paint.Flush();
 }
 
+BOOL CRFComboBox_ListBox::OnEraseBkgnd(CDC* dc) {
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, backgroundColor);
+    return TRUE;
+}
+
 void CRFComboBox_ListBox::OnNcPaint() {
     CWindowDC dc(this);
     CRect window;

@@ -30,6 +30,8 @@ public:
 
 protected:
     void OnNcPaint() override;
+    // Rows past the last item show the list's background.
+    BOOL OnEraseBkgnd(CDC* dc) override;
     void OnShowWindow(BOOL show, UINT status) override;
     void OnRButtonUp(UINT flags, CPoint point) override;
 };

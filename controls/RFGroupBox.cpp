@@ -1,6 +1,7 @@
 #include "controls/RFGroupBox.h"
 
 #include "controls/DpiScale.h"
+#include "controls/OwnerDraw.h"
 #include "platform/mfc/DC.h"
 
 CRFGroupBox::CRFGroupBox() : m_penWidth(CDpiScale::ScaleX(1)) {
@@ -92,6 +93,11 @@ void CRFGroupBox::OnPaint() {
     dc.SelectObject(oldFont);
     dc.SelectObject(oldPen);
     dc.RestoreDC(saved);
+}
+
+BOOL CRFGroupBox::OnEraseBkgnd(CDC* dc) {
+    PaintParentBackground(*this, *dc);
+    return TRUE;
 }
 
 HBRUSH CRFGroupBox::CtlColor(CDC*, UINT) {

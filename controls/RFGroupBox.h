@@ -23,6 +23,8 @@ protected:
     void PreSubclassWindow() override;
     void OnPaint() override;
     HBRUSH CtlColor(CDC* dc, UINT ctlColor) override;
+    // A group box is see-through: its inside shows the parent.
+    BOOL OnEraseBkgnd(CDC* dc) override;
 
 private:
     COLORREF m_frameColor = 0;

@@ -52,8 +52,7 @@ void CRFSlider::SetPosition(int position) {
     GetRange(minimum, maximum);
     position = std::max(minimum, std::min(position, maximum));
     SendMessage(TBM_SETPOS, TRUE, position);
-    if (minimum == maximum)
-        return;
+    // An empty range has no length to divide: the thumb stays at the channel start.
     PlaceThumb(position);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
 }
@@ -63,7 +62,8 @@ void CRFSlider::PlaceThumb(int position) {
     int maximum = 0;
     GetRange(minimum, maximum);
     const long long span = static_cast<long long>(maximum) - minimum;
-    int offset = static_cast<int>(static_cast<long long>(position) * ChannelLength() / span);
+    int offset =
+        span ? static_cast<int>(static_cast<long long>(position) * ChannelLength() / span) : 0;
     if (offset < 0)
         offset = 0;
     CRect client;

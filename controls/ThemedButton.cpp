@@ -41,9 +41,11 @@ void CThemedButton::OnPaint() {
     UINT wrap = (style & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
 
     if (IsCheckBox()) {
-        dc.FillSolidRect(rc, kFace);
+        // A check box sits on its dialog: only its square is drawn in the button face.
+        PaintParentBackground(*this, dc);
         const int box = CDpiScale::ScaleX(13);
         const CRect square(0, (rc.Height() - box) / 2, box, (rc.Height() - box) / 2 + box);
+        dc.FillSolidRect(&square, kFace);
         CBrush border(m_hot && enabled ? kHotBorder : kBorder);
         dc.FrameRect(&square, &border);
         if (IsChecked()) {

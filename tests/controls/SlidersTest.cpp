@@ -135,7 +135,9 @@ TEST_F(SliderTest, EmptyRangesDrawNoFillAndKeepTheThumbAtTheStart) {
     s.SetPosition(5);
     EXPECT_EQ(s.GetPos(), 0);
     EXPECT_EQ(s.FilledLength(), 0);
+    EXPECT_EQ(s.ThumbRect(), CRect(0, 0, 20, 20)) << "the thumb at the channel start";
     EXPECT_EQ(Pixel(s.GetSafeHwnd(), 10 + 100, 10), kBlue) << "no fill";
+    EXPECT_EQ(Pixel(s.GetSafeHwnd(), 10 + 3, 10), kGreen) << "the thumb is drawn";
     Click(At(s, 150), At(s, 150));
     EXPECT_EQ(s.GetPos(), 0);
 

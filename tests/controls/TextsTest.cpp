@@ -144,32 +144,41 @@ TEST_F(TextTest, FocusRectangleOnlyForTheLinkLookWithFocus) {
 
 TEST_F(TextTest, GroupBoxLeavesAGapForItsCaption) {
     const COLORREF frame = RGB(0, 255, 0);
+    // The box paints only its lines and caption, so each look starts on a fresh box.
+    auto make = [&](CRFGroupBox& box, const wchar_t* caption, bool enabled) {
+        ASSERT_TRUE(box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160},
+                               &parent, kId));
+        box.SetCaption(caption, frame, RGB(255, 0, 0));
+        box.EnableWindow(enabled);
+        box.Invalidate();
+        (void)Pixel(box.GetSafeHwnd(), 0, 0);
+    };
+    {
+        CRFGroupBox box;
+        make(box, L"", true);
+        const HWND hwnd = box.GetSafeHwnd();
+        const int y = box.LineY();
+        EXPECT_EQ(Pixel(hwnd, 20, y), frame) << "an empty caption closes the line";
+        EXPECT_EQ(Pixel(hwnd, 1, y + 20), frame) << "left side";
+        EXPECT_EQ(Pixel(hwnd, 299, y + 20), frame) << "right side";
+    }
+    RECT caption{};
+    {
+        CRFGroupBox box;
+        make(box, L"Group", true);
+        const HWND hwnd = box.GetSafeHwnd();
+        const int y = box.LineY();
+        EXPECT_EQ(box.CaptionLeft(), 8);
+        for (int x = box.CaptionLeft() + 1; x < box.CaptionRight() - 1; ++x)
+            EXPECT_NE(Pixel(hwnd, x, y), frame) << x;
+        EXPECT_EQ(Pixel(hwnd, box.CaptionLeft() - 3, y), frame);
+        EXPECT_EQ(Pixel(hwnd, box.CaptionRight() + 3, y), frame);
+        caption = RECT{box.CaptionLeft(), y - 8, box.CaptionRight(), y + 8};
+        EXPECT_GT(Reddish(hwnd, caption), 5);
+    }
     CRFGroupBox box;
-    ASSERT_TRUE(
-        box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160}, &parent, kId));
-    box.SetCaption(L"", frame, RGB(255, 0, 0));
-    box.Invalidate();
+    make(box, L"Group", false);
     const HWND hwnd = box.GetSafeHwnd();
-    (void)Pixel(hwnd, 0, 0);
-    const int y = box.LineY();
-    EXPECT_EQ(Pixel(hwnd, 20, y), frame) << "an empty caption closes the line";
-    EXPECT_EQ(Pixel(hwnd, 1, y + 20), frame) << "left side";
-    EXPECT_EQ(Pixel(hwnd, 299, y + 20), frame) << "right side";
-
-    box.SetCaption(L"Group", frame, RGB(255, 0, 0));
-    box.Invalidate();
-    (void)Pixel(hwnd, 0, 0);
-    EXPECT_EQ(box.CaptionLeft(), 8);
-    for (int x = box.CaptionLeft() + 1; x < box.CaptionRight() - 1; ++x)
-        EXPECT_NE(Pixel(hwnd, x, y), frame) << x;
-    EXPECT_EQ(Pixel(hwnd, box.CaptionLeft() - 3, y), frame);
-    EXPECT_EQ(Pixel(hwnd, box.CaptionRight() + 3, y), frame);
-    const RECT caption{box.CaptionLeft(), y - 8, box.CaptionRight(), y + 8};
-    EXPECT_GT(Reddish(hwnd, caption), 5);
-
-    box.EnableWindow(FALSE);
-    box.Invalidate();
-    (void)Pixel(hwnd, 0, 0);
     EXPECT_EQ(Reddish(hwnd, caption), 0) << "disabled: embossed, not in the text colour";
     int highlight = 0;
     for (int yy = caption.top; yy < caption.bottom; ++yy)
@@ -215,4 +224,27 @@ TEST_F(TextTest, TimerTextChangesOnlyAtTheNextPaint) {
     EXPECT_EQ(Differing(t.GetSafeHwnd(), all, kBackground), 0) << "not repainted yet";
     t.Invalidate();
     EXPECT_GT(Reddish(t.GetSafeHwnd(), all), 5);
+}
+
+TEST_F(TextTest, GroupBoxInsideShowsTheParent) {
+    // A parent whose background is a colour of its own, painted by its erase.
+    class PaintedParent : public CWnd {
+    protected:
+        BOOL OnEraseBkgnd(CDC* dc) override {
+            CRect client;
+            GetClientRect(&client);
+            dc->FillSolidRect(&client, RGB(0, 0, 140));
+            return TRUE;
+        }
+    };
+    PaintedParent owner;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP | WS_VISIBLE,
+                               RECT{100, 100, 500, 400}, nullptr, 0));
+    owner.Invalidate();
+    CRFGroupBox box;
+    ASSERT_TRUE(
+        box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160}, &owner, kId));
+    box.SetCaption(L"Inside", RGB(0, 255, 0), RGB(255, 0, 0));
+    box.Invalidate();
+    EXPECT_EQ(Pixel(box.GetSafeHwnd(), 150, 50), RGB(0, 0, 140));
 }
