@@ -283,6 +283,9 @@ void CGalleryWnd::Combos(int top) {
                        CBS_HASSTRINGS,
                    CRect(x, y, x + X(140), y + Y(24)), this, NextId());
         box.SetArrowImage(arrow.bitmap, arrow.size, arrow.stateCount, arrow.horizontal);
+        // The owners give the items their height; the box only keeps the value.
+        box.SetItemHeight(Y(22));
+        box.CComboBox::SetItemHeight(0, static_cast<UINT>(Y(22)));
         for (const wchar_t* item : {L"1920 x 1080 (HD)", L"1280 x 720", L"3840 x 2160 (4K)"})
             box.AddString(item);
         if (i != 4)
