@@ -2,7 +2,12 @@
 #include "controls/CustomTooltipWnd.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
+#include "settings/MultiLanguage.h"
 #include "tests/controls/ControlFixture.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
 
 using namespace rf::mfc;
 
@@ -258,4 +263,25 @@ TEST_F(ReadoutTest, ShowsTheColourAndItsValues) {
         EXPECT_GT(zero[i], 0) << "a value is shown in row " << i;
         EXPECT_GT(TextPixels(17 * i), zero[i]) << "255 is wider than 0, row " << i;
     }
+}
+
+TEST_F(BalloonTest, WarningTitleComesFromTheLanguageFile) {
+    const std::string path = ::testing::TempDir() + "balloon-language.ini";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[CustomTooltipWnd]\nIDS_CUSTOM_TOOLTIP_WARING=Achtung\n", f);
+        std::fclose(f);
+    }
+    auto language = std::make_shared<CMultiLanguage>();
+    language->UseTextFile(CString(std::wstring(path.begin(), path.end()).c_str()));
+    SetMultiLanguage(language);
+    CCustomTooltipWnd tip;
+    tip.SetWarningStyle();
+    EXPECT_EQ(tip.GetTitle(), CString(L"Achtung"));
+    SetMultiLanguage(nullptr);
+    CCustomTooltipWnd english;
+    english.SetWarningStyle();
+    EXPECT_EQ(english.GetTitle(), CString(L"Warning")) << "the default without the file";
+    std::remove(path.c_str());
 }
