@@ -201,6 +201,14 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 Click();
         }
         return 0;
+    case WM_CAPTURECHANGED:
+        // Losing the capture ends a press without a click, as a button that lets go of the
+        // mouse itself before its own button-up expects.
+        if (m_tracking && reinterpret_cast<HWND>(lParam) != m_hWnd) {
+            m_tracking = false;
+            SetState(FALSE);
+        }
+        break;
     case WM_KEYUP:
         if (wParam == VK_SPACE && type != BS_GROUPBOX) {
             Click();

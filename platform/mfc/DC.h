@@ -103,6 +103,11 @@ public:
     CSize GetTextExtent(const CString& text) const;
     CSize GetTextExtent(LPCWSTR text, int length) const;
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
+    // A text of the kind DST_TEXT or DST_PREFIXTEXT ("&" underlines) at pt in a box of size
+    // (0 x 0: the text's own extent). DSS_DISABLED embosses it: the button-highlight colour one
+    // pixel down and right, then the button-shadow colour in place.
+    BOOL DrawState(CPoint pt, CSize size, LPCWSTR text, UINT flags, BOOL prefixText = TRUE,
+                   int textLength = 0, CBrush* brush = nullptr);
 
     // --- copying --------------------------------------------------------------------------------
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);

@@ -263,6 +263,8 @@ DWORD GetSysColor(int index) {
         return RGB(240, 240, 240);
     case COLOR_BTNSHADOW:
         return RGB(160, 160, 160);
+    case COLOR_BTNHIGHLIGHT:
+        return RGB(255, 255, 255);
     case COLOR_GRAYTEXT:
         return RGB(109, 109, 109);
     case COLOR_HIGHLIGHT:

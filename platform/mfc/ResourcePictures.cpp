@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -168,6 +169,23 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, 
     }
     Touch(*target);
     return TRUE;
+}
+
+HICON CreateIconIndirect(const ICONINFO* info) {
+    if (!info || !info->hbmColor)
+        return nullptr;
+    BITMAP bm{};
+    if (!GetObject(info->hbmColor, sizeof(bm), &bm) || bm.bmBitsPixel != 32 || !bm.bmBits ||
+        bm.bmWidth <= 0 || bm.bmHeight == 0)
+        return nullptr;
+    const int width = bm.bmWidth, height = std::abs(bm.bmHeight);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y),
+                    static_cast<const BYTE*>(bm.bmBits) +
+                        static_cast<std::size_t>(y) * bm.bmWidthBytes,
+                    static_cast<std::size_t>(width) * 4);
+    return AddIcon(std::move(image));
 }
 
 BOOL GetIconInfo(HICON icon, ICONINFO* info) {

@@ -44,5 +44,8 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBR
 // The hotspot is the centre; hbmColor is a 32-bit DIB section of the premultiplied pixels and
 // hbmMask a monochrome bitmap, both the caller's to delete.
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
+// An icon of hbmColor's premultiplied pixels, which must be a 32-bit DIB section; the mask is not
+// read (our icons carry it as alpha) and the bitmaps stay the caller's. Null for other bitmaps.
+HICON CreateIconIndirect(const ICONINFO* info);
 // Files carry no icons here: 0, with the out handles cleared.
 UINT ExtractIconExW(LPCWSTR file, int index, HICON* large, HICON* small, UINT icons);

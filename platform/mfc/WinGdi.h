@@ -102,6 +102,7 @@ constexpr int COLOR_BTNFACE = 15;
 constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_INFOTEXT = 23;
@@ -114,6 +115,20 @@ constexpr LONG FW_DONTCARE = 0;
 constexpr LONG FW_THIN = 100;
 constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
+
+// LOGFONT character sets, precisions, quality and pitch, as Windows numbers them.
+constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE OUT_STROKE_PRECIS = 3;
+constexpr BYTE CLIP_STROKE_PRECIS = 2;
+constexpr BYTE PROOF_QUALITY = 2;
+constexpr BYTE DEFAULT_PITCH = 0;
+
+// DrawState: what is drawn (the kind) and how (the state).
+constexpr UINT DST_TEXT = 0x0001;
+constexpr UINT DST_PREFIXTEXT = 0x0002;
+constexpr UINT DSS_NORMAL = 0x0000;
+constexpr UINT DSS_DISABLED = 0x0020;
 
 struct LOGFONTW {
     LONG lfHeight;

@@ -852,11 +852,16 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if (!IsLiveWindow(hwnd))
         return TRUE;
     if (!(flags & SWP_NOZORDER) && m_state->widget && HasWindowSystem()) {
-        const HWND after = insertAfter ? insertAfter->m_hWnd : nullptr;
+        // HWND_TOP, HWND_BOTTOM, HWND_TOPMOST and HWND_NOTOPMOST are markers, not objects.
         const CWnd* marker = insertAfter;
+        const bool isMarker = marker == reinterpret_cast<const CWnd*>(HWND_TOP) ||
+                              marker == reinterpret_cast<const CWnd*>(HWND_BOTTOM) ||
+                              marker == reinterpret_cast<const CWnd*>(HWND_TOPMOST) ||
+                              marker == reinterpret_cast<const CWnd*>(HWND_NOTOPMOST);
+        const HWND after = insertAfter && !isMarker ? insertAfter->m_hWnd : nullptr;
         if (marker == reinterpret_cast<const CWnd*>(HWND_BOTTOM))
             m_state->widget->lower();
-        else if (!after || marker == reinterpret_cast<const CWnd*>(HWND_TOPMOST) ||
+        else if ((!isMarker && !after) || marker == reinterpret_cast<const CWnd*>(HWND_TOPMOST) ||
                  marker == reinterpret_cast<const CWnd*>(HWND_TOP))
             m_state->widget->raise();
     }

@@ -48,9 +48,10 @@ QColor StateColor(int frame, int frames) {
     case 1:
         return kHover;
     case 2:
-        return kAccent;
+        // Four-frame strips are the image buttons': 2 the disabled look, 3 pressed or checked.
+        return frames == 4 ? kDisabled : kAccent;
     default:
-        return kDisabled;
+        return frames == 4 ? kAccent : kDisabled;
     }
 }
 
@@ -74,6 +75,14 @@ QSize FrameSize(const QString& name) {
         {{"Media_Bin_Import"}, {120, 28}},
         {{"Audio_Thumnail_Default", "Invalid_Media", "Missing_Media."}, {120, 68}},
         {{"Behaviors_"}, {48, 16}},
+        // Owners pass a channel picture's size as the channel length, so these are as long as
+        // their sliders' channels: the window less the thumb (zoom slider and watermark opacity
+        // 110 wide, position bar 330 wide, volume 106 high; thumbs 12).
+        {{"Track_Slider_Channel_Left", "Track_Slider_Channel_Right",
+          "Watermark_Slider_Opacity_Left", "Watermark_Slider_Opacity_Right"},
+         {98, 6}},
+        {{"Player_Slider_Left", "Player_Slider_Right"}, {318, 6}},
+        {{"Player_Volume_Slider_Top", "Player_Volume_Slider_Bottom"}, {4, 94}},
         {{"Channel_Left", "Channel_Right", "Slider_Left", "Slider_Right", "Slider_Bottom",
           "Slider_Top", "Volume_Left", "Volume_Right", "Opacity_Left", "Opacity_Right"},
          {4, 6}},
@@ -382,7 +391,9 @@ void SliderPart(QPainter& p, const QString& name, const QRectF& box, const QColo
         }
     } else {
         p.setBrush(Has(name, {"Left", "Bottom"}) ? kAccent : kDisabled);
-        p.drawRoundedRect(box, box.width() / 3, box.height() / 3);
+        // Round ends of the channel's thickness, however long the channel.
+        const double radius = std::min(box.width(), box.height()) / 3;
+        p.drawRoundedRect(box, radius, radius);
     }
 }
 
