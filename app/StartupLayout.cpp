@@ -1,6 +1,7 @@
 #include "app/StartupLayout.h"
 
 #include "controls/DpiScale.h"
+#include "effects/Direct2DUtils.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ ProduceWizardLayout ComputeProduceWizard() {
 }
 
 FancySliderLayout ComputeFancySlider() {
-    return {sx(37), sy(13), sy(13), sx(5), sx(4), RGB(80, 200, 80), 100};
+    return {sx(37), sy(13), sy(13), sx(5), sx(4), ColorRefToD2DColor(RGB(80, 200, 80), 100)};
 }
 
 constexpr COLORREF kSwatchColors[12] = {

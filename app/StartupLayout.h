@@ -5,6 +5,7 @@
 // again. Any thread may read them once computed; the first call belongs to the main thread.
 #pragma once
 
+#include "platform/d2d/D2DTypes.h"
 #include "platform/win/Rect.h"
 #include "platform/win/WinTypes.h"
 
@@ -98,13 +99,13 @@ struct ProduceWizardLayout {
 };
 
 struct FancySliderLayout {
-    int valueAreaWidth;          // sx(37)
-    int valueAreaHeight;         // sy(13)
-    int valueAreaTop;            // sy(13)
-    int trackEndMargin;          // sx(5)
-    int trackCornerRadius;       // sx(4)
-    COLORREF draggingThumbColor; // red 80, green 200, blue 80
-    int draggingThumbOpacity;    // percent
+    int valueAreaWidth;    // sx(37)
+    int valueAreaHeight;   // sy(13)
+    int valueAreaTop;      // sy(13)
+    int trackEndMargin;    // sx(5)
+    int trackCornerRadius; // sx(4)
+    // Red 80, green 200, blue 80 at opacity 100 %, converted once to a Direct2D colour.
+    D2D1_COLOR_F draggingThumbColor;
 };
 
 struct ColorPickerSwatch {

@@ -79,7 +79,7 @@ public:
     void NotifyPropertiesChanged();
     void NotifyClipSpeedResized(const std::shared_ptr<CTElement>& element, int flag);
     void NotifyDropPreviewCleared();
-    void NotifyFilterLayerChanged(int anySelected, int rowKind, int heightChange);
+    void NotifyFilterLayerChanged(int anySelected, int scrollMode, int pixels);
     void NotifyBehaviorsChanged();
 
     // --- element and container operations ---------------------------------------------------
@@ -153,6 +153,8 @@ public:
     void SetMinimumWidth(int width) { m_minimumWidth = width; }
 
 private:
+    // Sends a record that carries only its kind.
+    void NotifyKind(int kind);
     void ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
                      const CString& projectPath, bool version3);
     void ReadCanvasJson(const Json::Value& canvas);

@@ -195,7 +195,8 @@ public:
     virtual int CanDrag() const { return 1; }
     virtual void HitTest(POINT point, CElementHitRecord& record);
     virtual int IsInCurrentDocument() const;
-    // Drops the preview a library drag of that kind put on the clip (4 filter, 6 clip speed).
+    // Drops the preview a library drag of that kind put on the clip (kDragKindFilter,
+    // kDragKindClipSpeed).
     virtual void ClearDropPreview(int dragKind);
     virtual void LayoutAudioEnvelope(int /*full*/) {}
     virtual void StopWatchers() {}

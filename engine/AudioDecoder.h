@@ -5,6 +5,7 @@
 #include "engine/MediaSample.h"
 #include "engine/StreamDecoder.h"
 #include "engine_api/ComPtr.h"
+#include "engine_api/SampleRates.h"
 
 #include <cstdint>
 #include <deque>
@@ -36,7 +37,7 @@ private:
 
     StreamDecoder stream_;
     SwrPtr swr_;
-    int rate_ = 44100;
+    int rate_ = kDefaultSampleRate;
     int channels_ = 2;
     int timeRate_ = 30;
     bool flushedResampler_ = false;

@@ -1,34 +1,23 @@
 #include "properties/PropertyController.h"
 
 #include "controls/DpiScale.h"
+#include "document/DragKinds.h"
 #include "document/JsonRead.h"
 #include "document/TElement.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyLayer.h"
+#include "properties/PropertyTypes.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kImageType = 1;
-constexpr int kFilterType = 3;
-constexpr int kClipSpeedType = 32;
-constexpr int kVersion3LayerOffset = 101;
-
-bool IsFilterLayerType(int type) {
-    return type >= 4 && type <= 31;
-}
-
-} // namespace
 
 CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (!owner)
         return;
     if (owner->HasImageProperty())
         m_imageProperty =
-            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImageType, -1));
+            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImagePropertyType, -1));
     if (owner->SupportsFreezeFrame())
         m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>();
     if (owner->HasAudio())
@@ -40,9 +29,9 @@ CPropertyController::~CPropertyController() = default;
 std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyController* controller,
                                                                    int type, int argument) {
     switch (type) {
-    case kImageType:
+    case kImagePropertyType:
         return std::make_shared<CImageProperty>(controller);
-    case kFilterType:
+    case kFilterPropertyType:
         return CreateFilterProperty(controller, argument);
     case kClipSpeedType:
         return std::make_shared<CClipSpeedProperty>(controller);
@@ -101,10 +90,10 @@ void CPropertyController::ResetSpeed() {
 }
 
 void CPropertyController::RemoveLayers(int key) {
-    if (key == 0) {
+    if (key == kAllLayersKey) {
         ResetSpeed();
         m_layers.clear();
-    } else if (key == 3) {
+    } else if (key == kFilterLayersKey) {
         std::erase_if(m_layers,
                       [](const auto& layer) { return IsFilterLayerType(layer->GetType()); });
     } else {
@@ -164,7 +153,7 @@ int CPropertyController::CountFilterLayers() const {
 void CPropertyController::CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out,
                                         int key) const {
     for (const auto& layer : m_layers)
-        if (key == 3 ? IsFilterLayerType(layer->GetType()) : layer->GetType() == key)
+        if (key == kFilterLayersKey ? IsFilterLayerType(layer->GetType()) : layer->GetType() == key)
             out.push_back(layer);
 }
 
@@ -204,7 +193,7 @@ CClipSpeedProperty* CPropertyController::FindClipSpeedProperty() const {
 }
 
 bool CPropertyController::CanAddFilterLayer(int subId) const {
-    const std::shared_ptr<CPropertyLayer> layer = FindLayer(subId + 3);
+    const std::shared_ptr<CPropertyLayer> layer = FindLayer(FilterLayerType(subId));
     return !layer || !layer->GetSegments().empty();
 }
 
@@ -278,7 +267,7 @@ bool CPropertyController::PreviewFilterDrop(int subId, const CTimeStamp& t, bool
                                             bool& layerCreated) {
     if (m_owner)
         m_owner->SetDropTarget(1);
-    const int type = subId + 3;
+    const int type = FilterLayerType(subId);
     std::shared_ptr<CPropertyLayer> layer = FindLayer(type);
     if (!layer) {
         layer = CreatePropertyLayer(this, type);
@@ -334,7 +323,7 @@ bool CPropertyController::PreviewClipSpeedDrop(bool& propertyCreated) {
 }
 
 void CPropertyController::ClearDropPreview(int dragKind) {
-    if ((dragKind != 4 && dragKind != 6) || !m_pendingLayerProperty)
+    if ((dragKind != kDragKindFilter && dragKind != kDragKindClipSpeed) || !m_pendingLayerProperty)
         return;
     const std::shared_ptr<CLayerProperty> preview = std::move(m_pendingLayerProperty);
     m_pendingLayerProperty.reset();

@@ -30,6 +30,7 @@
 #include "platform/mfc/Resources.h"
 
 #include "platform/mfc/WinControls.h"
+#include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
 
@@ -515,7 +516,8 @@ ResourceSet& ProgramResources() {
                 files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const fs::path& f : files)
-            s->AddFile(f.wstring());
+            if (std::string error; !s->AddFile(f.wstring(), &error))
+                LogError("resources", "load %s", error.c_str());
         return s;
     }();
     return *set;

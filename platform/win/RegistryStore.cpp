@@ -1,10 +1,10 @@
 #include "platform/win/RegistryStore.h"
 
 #include "platform/win/CaseMapping.h"
+#include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -133,10 +133,8 @@ CRegistryStore::CRegistryStore(const std::string& path) : m_path(path) {
     }
     if (result == OpenResult::Ok)
         return;
-    std::fprintf(stderr,
-                 "registry: cannot open the store \"%s\" (%s); settings are kept in "
-                 "memory for this run\n",
-                 path.c_str(), error.c_str());
+    LogError("registry", "open the store \"%s\": %s; settings are kept in memory for this run",
+             path.c_str(), error.c_str());
     TryOpen(":memory:", &error);
 }
 
@@ -213,10 +211,8 @@ void CRegistryStore::MoveAside(const std::string& reason) {
     const std::string aside = m_path + ".corrupt-" + std::to_string(std::time(nullptr));
     std::filesystem::rename(m_path, aside, ec);
     if (ec) {
-        std::fprintf(stderr,
-                     "registry: the store \"%s\" is unusable (%s) and could not be moved "
-                     "aside (%s)\n",
-                     m_path.c_str(), reason.c_str(), ec.message().c_str());
+        LogError("registry", "move aside the unusable store \"%s\" (%s): %s", m_path.c_str(),
+                 reason.c_str(), ec.message().c_str());
         return;
     }
     // The journal files belong to the old file; a fresh store must not replay them.
@@ -225,10 +221,10 @@ void CRegistryStore::MoveAside(const std::string& reason) {
         if (std::filesystem::exists(m_path + suffix, ignored))
             std::filesystem::rename(m_path + suffix, aside + suffix, ignored);
     }
-    std::fprintf(stderr,
-                 "registry: the store \"%s\" is unusable (%s); moved aside to \"%s\", "
-                 "starting with defaults\n",
-                 m_path.c_str(), reason.c_str(), aside.c_str());
+    LogWarning("registry",
+               "the store \"%s\" is unusable (%s); moved aside to \"%s\", starting "
+               "with defaults",
+               m_path.c_str(), reason.c_str(), aside.c_str());
 }
 
 bool CRegistryStore::Exec(const char* sql) {

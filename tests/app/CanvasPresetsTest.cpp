@@ -1,7 +1,9 @@
 #include "app/CanvasPresets.h"
 
 #include "settings/MultiLanguage.h"
+#include "tests/platform/win/TempFolder.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -47,12 +49,18 @@ TEST(CanvasPresets, PresetById) {
 }
 
 TEST(CanvasPresets, GifLabelFollowsTheLanguageAndIsNeverAFormat) {
-    auto language = std::make_shared<CMultiLanguage>();
-    SetMultiLanguage(language);
+    TempFolder folder;
+    const auto useText = [&](const std::string& text) {
+        const std::string path = folder.File("texts.ini");
+        std::ofstream(path) << "[DimensionDlg]\nIDS_DIMENSION_GIF_SIZE=" << text << "\n";
+        auto language = std::make_shared<CMultiLanguage>();
+        language->UseTextFile(CString(path.c_str()));
+        SetMultiLanguage(language);
+    };
     // A translation with format directives stays as it is written.
-    language->SetString(L"DimensionDlg", L"IDS_DIMENSION_GIF_SIZE", L"GIF %s %d%%");
-    EXPECT_EQ(GetDisplayAreaPreset(5).label.str(), L"GIF %s %d%% (480x270)");
-    language->SetString(L"DimensionDlg", L"IDS_DIMENSION_GIF_SIZE", L"Taille GIF");
+    useText("GIF %s %d%% %n");
+    EXPECT_EQ(GetDisplayAreaPreset(5).label.str(), L"GIF %s %d%% %n (480x270)");
+    useText("Taille GIF");
     EXPECT_EQ(GetDisplayAreaPreset(5).label.str(), L"Taille GIF (480x270)");
     SetMultiLanguage(nullptr);
     EXPECT_EQ(GetDisplayAreaPreset(5).label.str(), L"GIF Size (480x270)");

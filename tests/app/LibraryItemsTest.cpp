@@ -1,7 +1,9 @@
 #include "app/LibraryItems.h"
 
 #include "settings/MultiLanguage.h"
+#include "tests/platform/win/TempFolder.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -13,19 +15,20 @@ std::string Utf8(const wchar_t* text) {
     return CString(text).ToUtf8();
 }
 
-// A language whose texts the test puts in place; English again afterwards.
+// A language file the test writes, installed as the program's language; English again
+// afterwards.
 class LanguageScope {
 public:
-    LanguageScope() : m_language(std::make_shared<CMultiLanguage>()) {
-        SetMultiLanguage(m_language);
+    explicit LanguageScope(const std::string& ini) {
+        std::ofstream(m_folder.File("texts.ini")) << ini;
+        auto language = std::make_shared<CMultiLanguage>();
+        language->UseTextFile(CString(m_folder.File("texts.ini").c_str()));
+        SetMultiLanguage(language);
     }
     ~LanguageScope() { SetMultiLanguage(nullptr); }
-    void Set(const wchar_t* section, const wchar_t* id, const wchar_t* text) {
-        m_language->SetString(section, id, text);
-    }
 
 private:
-    std::shared_ptr<CMultiLanguage> m_language;
+    TempFolder m_folder;
 };
 
 } // namespace
@@ -172,14 +175,17 @@ TEST(LibraryItems, CategoryNamesAreInListOrder) {
 }
 
 TEST(LibraryItems, DisplayNamesComeFromTheItemsSection) {
-    LanguageScope language;
-    language.Set(L"LibraryAdvance", L"IDS_ADVANCE_REMOVE_COLOR", L"Farbe entfernen");
     // The same key under another section is not the advance item's text.
-    language.Set(L"LibraryAnnotation", L"IDS_ADVANCE_CLIP_SPEED", L"wrong section");
-    language.Set(L"LibraryAnnotation", L"IDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC", L"Mosaik");
-    language.Set(L"LibraryAnimation", L"IDS_LIBRARY_ANIMATION_TILE_LEFT", L"Links neigen");
-    language.Set(L"LibraryTransition", L"IDS_LIBRARY_TRANSITION_FADE", L"Blende");
-    language.Set(L"LibraryTransition", L"IDS_LIBRARY_TRANSITION_CATEGORY_WIPE", L"Wischen");
+    LanguageScope language("[LibraryAdvance]\n"
+                           "IDS_ADVANCE_REMOVE_COLOR=Farbe entfernen\n"
+                           "[LibraryAnnotation]\n"
+                           "IDS_ADVANCE_CLIP_SPEED=wrong section\n"
+                           "IDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC=Mosaik\n"
+                           "[LibraryAnimation]\n"
+                           "IDS_LIBRARY_ANIMATION_TILE_LEFT=Links neigen\n"
+                           "[LibraryTransition]\n"
+                           "IDS_LIBRARY_TRANSITION_FADE=Blende\n"
+                           "IDS_LIBRARY_TRANSITION_CATEGORY_WIPE=Wischen\n");
 
     const auto advanceName = [](std::size_t row) {
         const LibraryItemInfo& item = AdvanceLibraryItems[row];
@@ -211,4 +217,23 @@ TEST(LibraryItems, PreviewClipsLieInThePanelsThemeFolder) {
     EXPECT_TRUE(
         GetLibraryItemPreviewPath(L"/opt/rf/theme", AdvanceLibraryItems[1].previewClip).IsEmpty());
     EXPECT_TRUE(GetLibraryItemPreviewPath(L"/opt/rf/theme", nullptr).IsEmpty());
+}
+
+TEST(LibraryItems, TheEnglishLanguageFileHoldsEveryRowsDefault) {
+    auto language = std::make_shared<CMultiLanguage>();
+    language->UseTextFile(CString(RF_TEST_PROGRAM_DIR "/Languages/reelforge.ini"));
+    const auto check = [&](const wchar_t* section, const wchar_t* id, const wchar_t* english) {
+        // A default no row has shows whether the file answered.
+        EXPECT_EQ(language->GetString(section, id, L"<missing>").str(), english)
+            << Utf8(section) << " " << Utf8(id);
+    };
+    for (const LibraryItemInfo& item : AdvanceLibraryItems)
+        check(LibraryItemSection(AdvanceItemKind(item.type)), item.stringId, item.englishName);
+    for (const LibraryItemInfo& item : AnimationLibraryItems)
+        check(kLibraryAnimationSection, item.stringId, item.englishName);
+    for (const TransitionItemInfo& item : TransitionLibraryItems)
+        check(kLibraryTransitionSection, item.stringId, item.englishName);
+    for (const TransitionCategoryName& category : TransitionCategoryNames)
+        check(kLibraryTransitionSection, category.stringId, category.englishName);
+    check(L"DimensionDlg", L"IDS_DIMENSION_GIF_SIZE", L"GIF Size");
 }

@@ -1,5 +1,6 @@
 #include "app/StartupLayout.h"
 
+#include "app/ProductName.h"
 #include "controls/DpiScale.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,10 @@ TEST(StartupLayout, At96DpiEveryConstantIsItsBaseValue) {
     EXPECT_EQ(l.fancySlider.valueAreaTop, 13);
     EXPECT_EQ(l.fancySlider.trackEndMargin, 5);
     EXPECT_EQ(l.fancySlider.trackCornerRadius, 4);
-    EXPECT_EQ(l.fancySlider.draggingThumbColor, RGB(80, 200, 80));
-    EXPECT_EQ(l.fancySlider.draggingThumbOpacity, 100);
+    EXPECT_FLOAT_EQ(l.fancySlider.draggingThumbColor.r, 80 / 255.0f);
+    EXPECT_FLOAT_EQ(l.fancySlider.draggingThumbColor.g, 200 / 255.0f);
+    EXPECT_FLOAT_EQ(l.fancySlider.draggingThumbColor.b, 80 / 255.0f);
+    EXPECT_FLOAT_EQ(l.fancySlider.draggingThumbColor.a, 1.0f);
 }
 
 TEST(StartupLayout, ExactAndSteppedScalingAtSeveralDpis) {
@@ -184,4 +187,8 @@ TEST(StartupLayout, ComputedOnceAndKeptWhenTheDpiChanges) {
     // The hit test of the kept swatches.
     EXPECT_EQ(HitTestColorPickerSwatch(POINT{swatch.left, swatch.top}), 5);
     EXPECT_NE(ComputeStartupLayout().propertyPages.headerBandHeight, 0);
+}
+
+TEST(StartupObjects, TheProductNameIsOneConstant) {
+    EXPECT_STREQ(kProductName, L"Kestra Reelforge 4");
 }

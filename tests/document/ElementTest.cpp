@@ -1,6 +1,7 @@
 #include "TestElements.h"
 #include "app/AlignmentManager.h"
 #include "properties/PropertyController.h"
+#include "tests/settings/LanguageFile.h"
 #include "timeline_view/ElementHitRecord.h"
 
 #include <climits>
@@ -306,10 +307,10 @@ TEST_F(ElementTest, TooltipJoinsTheLabelsWithTheTimeCodes) {
 }
 
 TEST_F(ElementTest, TooltipNeverUsesALanguageTextAsAFormat) {
-    auto language = std::make_shared<CMultiLanguage>();
-    language->SetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_START_TIME", L"%s%n%d:");
-    language->SetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_DURATION", L"100%");
-    SetMultiLanguage(language);
+    const TestLanguageFile language("[MediaElement]\n"
+                                    "IDS_MEDIA_ELEMENT_START_TIME=%s%n%d:\n"
+                                    "IDS_MEDIA_ELEMENT_DURATION=100%\n");
+    SetMultiLanguage(language.Module());
     auto clip = AddClip({1, 15}, {6, 15});
     EXPECT_EQ(clip->GetTooltipTimes(), CString(L"%s%n%d:  0:00:01;15\n100%  0:00:05;00"));
 }

@@ -2,6 +2,9 @@
 
 #include "MediaTestSupport.h"
 #include "document/MediaInfoManager.h"
+#include "platform/win/DebugOutput.h"
+#include "platform/win/TextConversion.h"
+#include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <ctime>
@@ -296,6 +299,59 @@ TEST_F(ProjectFileTest, RefusesTextThatIsNoProjectAndLeavesTheDocumentAlone) {
         EXPECT_EQ(document.GetMediaInfoManager()->GetCount(), 0);
         EXPECT_EQ(document.GetElementCounter(), -1);
     }
+}
+
+TEST_F(ProjectFileTest, AProjectThatWillNotLoadLogsItsPathAndTheParsersOwnReason) {
+    const std::wstring path = Utf8ToWide(folder.path + "/project.rfpjx");
+    const struct {
+        const char* what;
+        std::string text;
+        std::wstring reason; // after "load \"<path>\": "
+    } cases[] = {
+        // jsoncpp's own text, its lines joined with single spaces.
+        {"truncated", R"({"appclient": {)",
+         L"* Line 1, Column 16 Missing '}' or object member name"},
+        {"trailing garbage", "{}}", L"* Line 1, Column 3 Extra non-whitespace after JSON value."},
+        {"too deep", std::string(1000, '['), L"Exceeded stackLimit in readValue()."},
+        {"an array", "[1, 2]", L"the text is no JSON object"},
+        {"version 5", R"({"appclient": {"version": "5.0"}})", L"unknown project version \"5.0\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDebugOutputCapture capture;
+        Load(NewDocument(), c.text);
+        EXPECT_EQ(capture.Texts(), std::vector<std::wstring>{L"document: error: load \"" + path +
+                                                             L"\": " + c.reason + L"\n"});
+    }
+}
+
+TEST_F(ProjectFileTest, AReadThatThrowsPartWayLogsWhatWasThrown) {
+    const std::string text = WriteProjectText(BuildProject(), 0, 0);
+    // A zoom level outside the timeline's table makes every time-to-pixel step throw.
+    CTimeline& timeline = CTimeline::GetInstance();
+    const int level = timeline.GetZoomLevel();
+    timeline.SetZoomLevel(timeline.GetUnitCount());
+    std::string thrown;
+    try {
+        timeline.GetCurrentUnit();
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    CDebugOutputCapture capture;
+    const ProjectLoadResult result = Load(NewDocument(), text);
+    timeline.SetZoomLevel(level);
+    ASSERT_FALSE(thrown.empty());
+    EXPECT_EQ(result, ProjectLoadResult::kReadFailed);
+    EXPECT_EQ(capture.Texts(),
+              std::vector<std::wstring>{Utf8ToWide("document: error: load \"" + folder.path +
+                                                   "/project.rfpjx\": " + thrown + "\n")});
+}
+
+TEST_F(ProjectFileTest, AProjectThatLoadsLogsNothing) {
+    const std::string text = WriteProjectText(BuildProject(), 0, 0);
+    CDebugOutputCapture capture;
+    ASSERT_EQ(Load(NewDocument(), text), ProjectLoadResult::kLoaded);
+    EXPECT_EQ(capture.Text(), L"");
 }
 
 TEST_F(ProjectFileTest, LoadsWrongTypesAndHugeCountsWithDefaults) {
