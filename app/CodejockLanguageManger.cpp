@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -60,11 +61,16 @@ bool IsReadableFile(const CString& path) {
 LANGID ParseLanguageId(const CString& text) {
     CString t = text;
     t.Trim();
-    if (t.IsEmpty())
+    int base = 10;
+    if (t.GetLength() > 2 && t[0] == L'0' && (t[1] == L'x' || t[1] == L'X')) {
+        base = 16;
+        t = t.Mid(2);
+    }
+    if (t.IsEmpty() || !std::iswxdigit(static_cast<wint_t>(t[0])))
         return 0;
     wchar_t* end = nullptr;
     errno = 0;
-    const unsigned long value = std::wcstoul(t.GetString(), &end, 0);
+    const unsigned long value = std::wcstoul(t.GetString(), &end, base);
     if (errno != 0 || !end || *end != L'\0' || value > 0xFFFF)
         return 0;
     return static_cast<LANGID>(value);

@@ -168,3 +168,20 @@ TEST_F(ToolkitLanguageTest, TheDefaultScanLooksInTheProgramsLanguagesFolder) {
         EXPECT_EQ(byDefault.GetModules().at(language).path, entry.path);
     EXPECT_EQ(byDefault.GetCurrentLanguage(), byPath.GetCurrentLanguage());
 }
+
+TEST_F(ToolkitLanguageTest, LanguageIdentifiersAreDecimalOrHexadecimal) {
+    const struct {
+        const char* text;
+        LANGID id;
+    } cases[] = {{"1031", 0x0407}, {"0x0407", 0x0407}, {"0X40c", 0x040C}, {" 1041 ", 0x0411},
+                 {"0407", 407},    {"-1031", 0},       {"0x", 0},         {"65536", 0},
+                 {"0x10000", 0},   {"12ab", 0},        {"", 0},           {"de-DE", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::unique_ptr<ToolkitResourceModule> module =
+            LoadToolkitResourceModule(Write("XTPResource.ini", c.text));
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->language, c.id);
+    }
+    EXPECT_EQ(LoadToolkitResourceModule(Path("absent.ini")), nullptr);
+}
