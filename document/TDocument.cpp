@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -210,6 +211,43 @@ void CTDocument::RenumberDefaultTrackNames() {
         number.Format(L" %d", count - i);
         const CString newDefault = label + number;
         if (track->GetName() == track->GetDefaultName())
+            track->SetName(newDefault);
+        track->SetDefaultName(newDefault);
+    }
+}
+
+void CTDocument::RenumberLoadedTrackNames(int firstLoaded) {
+    // One pass with the names renumbering after every added track would have given: a track
+    // whose name followed its default at any of those steps ends with the final default.
+    const CString label =
+        GetMultiLanguage()->GetString(L"TrackViewer", L"IDS_TRACK_NAME", L"Track");
+    const std::wstring prefix = label.str() + L" ";
+    const int count = GetChildCount();
+    for (int i = count - 1; i >= 0; --i) {
+        CTTrack* track = TrackAt(i);
+        if (!track)
+            continue;
+        if (track->IsVirtual()) {
+            track->SetName(CString());
+            track->SetDefaultName(CString());
+            continue;
+        }
+        const int last = count - i;
+        const int first = i >= firstLoaded ? 1 : firstLoaded + 1 - i;
+        const std::wstring& name = track->GetName().str();
+        bool follows = track->GetName() == track->GetDefaultName();
+        if (!follows && name.size() > prefix.size() &&
+            name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] != L'0' &&
+            name.size() - prefix.size() <= 9 &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+            const int number = std::stoi(name.substr(prefix.size()));
+            follows = number >= first && number < last;
+        }
+        CString number;
+        number.Format(L" %d", last);
+        const CString newDefault = label + number;
+        if (follows)
             track->SetName(newDefault);
         track->SetDefaultName(newDefault);
     }

@@ -68,6 +68,9 @@ public:
     // --- editing services ---------------------------------------------------------------------
     // Default names "Track N" counted from the end of the list; a name the user changed stays.
     void RenumberDefaultTrackNames();
+    // After tracks from firstLoaded on were appended without renumbering: the names as if each
+    // had been added with AddChild.
+    void RenumberLoadedTrackNames(int firstLoaded);
     // The snap candidates: every element's begin and end, then the playhead.
     void RebuildSnapPoints();
     void DeselectAllProperties();

@@ -27,6 +27,14 @@ FormatInputPtr OpenMediaInput(const std::string& path);
 // path only names the file in the log line a failure leaves.
 CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads, const std::string& path);
 
+// Sound rates the engine reads: anything else is a damaged or hostile header, whose
+// resampling would take minutes for one decode.
+constexpr int kMinSoundRate = 1000;
+constexpr int kMaxSoundRate = 384000;
+constexpr bool IsUsableSoundRate(int rate) {
+    return rate >= kMinSoundRate && rate <= kMaxSoundRate;
+}
+
 // Rotation for display, clockwise degrees in 0, 90, 180, 270.
 int StreamRotation(const AVStream* stream);
 

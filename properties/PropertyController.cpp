@@ -364,8 +364,15 @@ void CPropertyController::LoadLayers(const Json::Value& list, int typeOffset, bo
         // An entry without a type would become an empty layer that is never removed.
         if (JsonMember(entry, "layertype").isNull())
             continue;
-        const std::shared_ptr<CPropertyLayer> layer =
-            CreatePropertyLayer(this, JsonInt(entry, "layertype") - typeOffset);
+        // Only the layer types this program makes; the offset is taken off in 64 bits, as the
+        // stored value may lie anywhere.
+        const long long stored = static_cast<long long>(JsonInt(entry, "layertype")) - typeOffset;
+        if (stored < 0 || stored > kClipSpeedType)
+            continue;
+        const int type = static_cast<int>(stored);
+        if (!IsFilterLayerType(type) && type != kClipSpeedType)
+            continue;
+        const std::shared_ptr<CPropertyLayer> layer = CreatePropertyLayer(this, type);
         AppendLayer(layer);
         if (version3)
             layer->LoadV3(entry);

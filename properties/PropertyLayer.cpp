@@ -203,6 +203,18 @@ void CPropertyLayer::Save(Json::Value& object) const {
 void CPropertyLayer::LoadEntries(const Json::Value& object, int propertyType, int subId,
                                  bool version3) {
     const Json::Value& list = JsonMember(object, "layerproperties");
+    // The entries are collected, then sorted and segmented once: doing both at every entry
+    // made a long list quadratic. Each entry still docks against the entries before it, as
+    // when they are added one by one: it has a neighbour before it once any earlier entry
+    // begins no later, and one after it once any earlier entry begins later.
+    const CLayerProperty* earliest = nullptr;
+    const CLayerProperty* latest = nullptr;
+    for (const auto& p : m_properties) {
+        if (!earliest || p->m_begin.IsBefore(earliest->m_begin))
+            earliest = p.get();
+        if (!latest || latest->m_begin.IsBefore(p->m_begin))
+            latest = p.get();
+    }
     for (Json::ArrayIndex i = 0; i < JsonSize(list); ++i) {
         auto property = std::dynamic_pointer_cast<CLayerProperty>(
             CPropertyController::CreateProperty(m_controller, propertyType, subId));
@@ -213,8 +225,23 @@ void CPropertyLayer::LoadEntries(const Json::Value& object, int propertyType, in
             property->LoadV3(JsonAt(list, i));
         else
             property->Load(JsonAt(list, i));
-        AddProperty(property);
+        const bool before = earliest && !property->m_begin.IsBefore(earliest->m_begin);
+        const bool after = latest && property->m_begin.IsBefore(latest->m_begin);
+        int dock = 0;
+        if (property->m_begin == m_begin && !before)
+            dock |= 1;
+        if (property->m_end == m_end && !after)
+            dock |= 2;
+        property->SetDockState(dock);
+        if (!earliest || property->m_begin.IsBefore(earliest->m_begin))
+            earliest = property.get();
+        if (!latest || latest->m_begin.IsBefore(property->m_begin))
+            latest = property.get();
+        m_properties.push_back(std::move(property));
     }
+    std::stable_sort(m_properties.begin(), m_properties.end(),
+                     [](const auto& a, const auto& b) { return a->m_begin.IsBefore(b->m_begin); });
+    RebuildSegments();
 }
 
 void CPropertyLayer::Load(const Json::Value& object) {

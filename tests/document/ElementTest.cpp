@@ -3,8 +3,10 @@
 #include "properties/PropertyController.h"
 #include "tests/settings/LanguageFile.h"
 #include "timeline_view/ElementHitRecord.h"
+#include "timeline_view/Timeline.h"
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -344,6 +346,29 @@ TEST_F(ElementTest, JsonWithMissingOrWrongValuesReadsAsZero) {
     EXPECT_EQ(read->GetEnd(), CTimeStamp());
     read->ReadJsonV3(Json::Value("not an object"), nullptr, nullptr, L"");
     EXPECT_EQ(read->GetBegin(), CTimeStamp());
+}
+
+TEST_F(ElementTest, TimesNearTheIntegerLimitAreClampedOnReadAndLaidOutWithoutOverflow) {
+    Json::Value object(Json::objectValue);
+    object["begintimestamp"] = std::numeric_limits<int>::max();
+    object["duration"] = std::numeric_limits<int>::max();
+    auto read = MakeClip(&document, {}, {});
+    read->ReadJson(object, nullptr, nullptr, L"");
+    EXPECT_EQ(read->GetBegin().ToFrameCount(), kMaxReadFrameCount);
+    EXPECT_EQ(read->GetEnd().ToFrameCount(), 2 * kMaxReadFrameCount);
+    Json::Value written(Json::objectValue);
+    read->WriteJson(written, 0);
+    EXPECT_EQ(written["begintimestamp"].asInt(), kMaxReadFrameCount);
+    EXPECT_EQ(written["duration"].asInt(), kMaxReadFrameCount);
+    // At the finest zoom both edges lie beyond the pixel range: they saturate, the width stays
+    // positive.
+    const CTimelineUnit finest(1, 20);
+    EXPECT_EQ(finest.TimeToPixel(read->GetEnd()), std::numeric_limits<int>::max());
+    EXPECT_EQ(finest.TimeToPixel(CTimeStamp(std::numeric_limits<int>::min(), 0)),
+              std::numeric_limits<int>::min());
+    CTimeStamp far;
+    CTimelineUnit(1800, 60).PixelToTime(far, std::numeric_limits<int>::max(), 0);
+    EXPECT_GT(far.seconds, 0);
 }
 
 TEST_F(ElementTest, SplitAtGivesAHeadAndATail) {

@@ -2,13 +2,18 @@
 
 #include "MediaTestSupport.h"
 #include "document/MediaInfoManager.h"
+#include "document/TTrack.h"
+#include "editing/ElementFactories.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
+#include "settings/MultiLanguage.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <ctime>
+#include <iterator>
 #include <json/reader.h>
+#include <json/writer.h>
 #include <utime.h>
 
 namespace {
@@ -251,6 +256,105 @@ TEST_F(ProjectFileTest, ReportsEachTrackStepUpToAHundred) {
         percents.push_back(step.second);
     EXPECT_EQ(percents, (std::vector<int>{2, 3, 4, 95, 95, 95, 96, 97, 98, 99, 100, 100, 100}));
     EXPECT_EQ(log.steps[0].first, L"Loading canvas settings...");
+}
+
+// Counts the lookups of the default track name: one per renumbering of the track list.
+class CountingLanguage : public CMultiLanguage {
+public:
+    CString GetString(const CString& section, const CString& id,
+                      const CString& englishDefault) const override {
+        if (id == CString(L"IDS_TRACK_NAME"))
+            ++trackNameLookups;
+        return CMultiLanguage::GetString(section, id, englishDefault);
+    }
+    mutable int trackNameLookups = 0;
+};
+
+TEST_F(ProjectFileTest, ManyTracksAreNamedInOnePassWithTheNamesAddingThemOneByOneGives) {
+    // Names that follow their default, names of the user's own, and names that match a
+    // default the track passes through while the list grows.
+    const struct {
+        const char* name;
+        const char* defaultName;
+        bool isVirtual;
+    } kinds[] = {
+        {"Track 7", "Track 7", false}, {"Voice", "Track 2", false}, {"Track 3", "Old", false},
+        {"Track 0", "Old", false},     {"Track 07", "x", false},    {"", "", true},
+        {"Track 1999", "y", false},    {"Track 2001", "z", false},
+    };
+    constexpr int kTracks = 2000;
+    Json::Value root;
+    root["appclient"]["version"] = "4";
+    auto expected = std::make_unique<CTDocument>();
+    for (int i = 0; i < kTracks; ++i) {
+        const auto& kind = kinds[i % std::size(kinds)];
+        Json::Value track;
+        track["name"] = kind.name;
+        track["defaultname"] = kind.defaultName;
+        track["isvirtual"] = kind.isVirtual ? 1 : 0;
+        track["count"] = 0;
+        track["telements"] = Json::Value(Json::arrayValue);
+        root["timeline"]["tracks"].append(track);
+        auto one = CreateTrackElement(expected.get(), kind.isVirtual ? 1 : 0);
+        one->SetName(CString(Utf8ToWide(kind.name)));
+        one->SetDefaultName(CString(Utf8ToWide(kind.defaultName)));
+        expected->AddChild(one);
+    }
+    auto language = std::make_shared<CountingLanguage>();
+    SetMultiLanguage(language);
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, Json::writeString(Json::StreamWriterBuilder(), root)),
+              ProjectLoadResult::kLoaded);
+    EXPECT_LE(language->trackNameLookups, 2);
+    SetMultiLanguage(nullptr);
+    ASSERT_EQ(document.GetChildCount(), kTracks);
+    int wrong = 0;
+    for (int i = 0; i < kTracks; ++i) {
+        const CTTrack& got = Track(document, i);
+        const CTTrack& want = *std::static_pointer_cast<CTTrack>(expected->GetChildAt(i));
+        if (got.GetName() != want.GetName() || got.GetDefaultName() != want.GetDefaultName()) {
+            if (++wrong < 5)
+                ADD_FAILURE() << "track " << i << ": " << WideToUtf8(got.GetName().str()) << " / "
+                              << WideToUtf8(got.GetDefaultName().str()) << ", want "
+                              << WideToUtf8(want.GetName().str()) << " / "
+                              << WideToUtf8(want.GetDefaultName().str());
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ProjectFileTest, TwentyThousandClipsLoadSortedByBeginWithTiesInFileOrder) {
+    constexpr int kClips = 20000;
+    Json::Value track;
+    track["count"] = kClips;
+    for (int i = 0; i < kClips; ++i) {
+        Json::Value clip;
+        clip["_type"] = "CAPTION";
+        // Begins descend in runs of four equal ones; the length tells the clips apart.
+        clip["begintimestamp"] = 30 * ((kClips - i) / 4);
+        clip["duration"] = 1 + i;
+        track["telements"].append(clip);
+    }
+    Json::Value root;
+    root["appclient"]["version"] = "4";
+    root["timeline"]["tracks"].append(track);
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, Json::writeString(Json::StreamWriterBuilder(), root)),
+              ProjectLoadResult::kLoaded);
+    const CTTrack& loaded = Track(document, 0);
+    ASSERT_EQ(loaded.GetChildCount(), kClips);
+    int unordered = 0;
+    for (int i = 1; i < kClips; ++i) {
+        const auto& a = loaded.GetChildAt(i - 1);
+        const auto& b = loaded.GetChildAt(i);
+        const bool tie = a->GetBegin() == b->GetBegin();
+        const auto length = [](const auto& clip) {
+            return clip->GetEnd().Minus(clip->GetBegin()).ToFrameCount();
+        };
+        if (b->GetBegin().IsBefore(a->GetBegin()) || (tie && length(b) < length(a)))
+            ++unordered;
+    }
+    EXPECT_EQ(unordered, 0);
 }
 
 TEST_F(ProjectFileTest, SkipsClipsWhoseLibraryItemOrMediaIsMissing) {
