@@ -56,9 +56,9 @@ bool IsSupportedMediaExtension(const CString& extension) {
     for (const wchar_t* list : kMediaExtensionLists) {
         const CString extensions(list);
         int start = 0;
-        for (CString piece = extensions.Tokenize(L";", start); start >= 0;
-             piece = extensions.Tokenize(L";", start))
-            if (piece.CompareNoCase(extension) == 0)
+        for (CString token = extensions.Tokenize(L";", start); start >= 0;
+             token = extensions.Tokenize(L";", start))
+            if (token.CompareNoCase(extension) == 0)
                 return true;
     }
     return false;
