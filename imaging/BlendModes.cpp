@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -361,35 +360,62 @@ void BlendModeAlphaN(typename B::T* d, const typename B::T* s, int weight, int m
 }
 
 struct NamedMode {
-    const char* name;
-    int id;
+    const wchar_t* name;
+    BlendMode id;
 };
 
 constexpr NamedMode kModeNames[] = {
-    {"Normal", 0},        {"Screen", 1},         {"Multiply", 2},    {"Dodge", 3},
-    {"Burn", 4},          {"Overlay", 5},        {"Difference", 6},  {"Darken", 7},
-    {"Lighten", 8},       {"HardLight", 9},      {"SoftLight", 10},  {"Hue", 11},
-    {"Saturation", 12},   {"Color", 13},         {"Luminosity", 14}, {"Dissolve", 15},
-    {"Exclusion", 16},    {"VividLight", 17},    {"PinLight", 18},   {"LinearLight", 19},
-    {"HardMix", 20},      {"Subtract", 21},      {"Divide", 22},     {"DarkerColor", 23},
-    {"LighterColor", 24}, {"ScreenOverlay", 27}, {"DiffNoMask", 28},
+    {L"Normal", BLEND_NORMAL},
+    {L"Screen", BLEND_SCREEN},
+    {L"Multiply", BLEND_MULTIPLY},
+    {L"Dodge", BLEND_DODGE},
+    {L"Burn", BLEND_BURN},
+    {L"Overlay", BLEND_OVERLAY},
+    {L"Difference", BLEND_DIFFERENCE},
+    {L"Darken", BLEND_DARKEN},
+    {L"Lighten", BLEND_LIGHTEN},
+    {L"HardLight", BLEND_HARD_LIGHT},
+    {L"SoftLight", BLEND_SOFT_LIGHT},
+    {L"Hue", BLEND_HUE},
+    {L"Saturation", BLEND_SATURATION},
+    {L"Color", BLEND_COLOR},
+    {L"Luminosity", BLEND_LUMINOSITY},
+    {L"Dissolve", BLEND_DISSOLVE},
+    {L"Exclusion", BLEND_EXCLUSION},
+    {L"VividLight", BLEND_VIVID_LIGHT},
+    {L"PinLight", BLEND_PIN_LIGHT},
+    {L"LinearLight", BLEND_LINEAR_LIGHT},
+    {L"HardMix", BLEND_HARD_MIX},
+    {L"Subtract", BLEND_SUBTRACT},
+    {L"Divide", BLEND_DIVIDE},
+    {L"DarkerColor", BLEND_DARKER_COLOR},
+    {L"LighterColor", BLEND_LIGHTER_COLOR},
+    {L"ScreenOverlay", BLEND_SCREEN_OVERLAY},
+    {L"DiffNoMask", BLEND_DIFF_NO_MASK},
 };
 
 } // namespace
 
-int BlendModeFromName(const char* name) {
-    if (!name)
-        return -1;
-    for (const NamedMode& m : kModeNames)
-        if (std::strcmp(m.name, name) == 0)
-            return m.id;
-    return -1;
+const std::unordered_map<std::wstring, BlendMode>& BlendModeNameTable() {
+    static const std::unordered_map<std::wstring, BlendMode> table = [] {
+        std::unordered_map<std::wstring, BlendMode> t;
+        for (const NamedMode& m : kModeNames)
+            t.emplace(m.name, m.id);
+        return t;
+    }();
+    return table;
 }
 
-const char* BlendModeName(int mode) {
-    for (const NamedMode& m : kModeNames)
-        if (m.id == mode)
-            return m.name;
+int BlendModeFromName(std::wstring_view name) {
+    const auto& table = BlendModeNameTable();
+    const auto it = table.find(std::wstring(name));
+    return it == table.end() ? -1 : it->second;
+}
+
+const wchar_t* BlendModeName(int mode) {
+    for (const auto& [name, id] : BlendModeNameTable())
+        if (id == mode)
+            return name.c_str();
     return nullptr;
 }
 

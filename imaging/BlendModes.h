@@ -6,6 +6,10 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 enum BlendMode {
     BLEND_NORMAL = 0,
     BLEND_SCREEN = 1,
@@ -46,10 +50,13 @@ enum AlphaMode {
     ALPHA_ONLY = 3,
 };
 
-// The id of a mode name of the editor's map ("Normal" ... "DiffNoMask"), or -1.
-int BlendModeFromName(const char* name);
-// The name of an id of that map, or null (ids 25 and 26 have none).
-const char* BlendModeName(int mode);
+// The canonical mode names, exact text to id: 27 entries over 0 .. 28 (25 and 26 have no name).
+// Built on first use and never changed, so any thread may read it.
+const std::unordered_map<std::wstring, BlendMode>& BlendModeNameTable();
+// The id of a canonical name, matched exactly (case included), or -1.
+int BlendModeFromName(std::wstring_view name);
+// The canonical name of an id, or null (25, 26 and ids outside the table have none).
+const wchar_t* BlendModeName(int mode);
 
 // Mode 0 with 1, 3 or 4 channels; the alpha mode matters only with 4.
 void BlendNormal8(BYTE* d, const BYTE* s, int weight, int channels, int alphaMode);

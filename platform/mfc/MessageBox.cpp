@@ -2,6 +2,7 @@
 
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/Resources.h"
+#include "platform/mfc/ToolkitTexts.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/WndAccess.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 using namespace rf::mfc::detail;
 
@@ -18,25 +20,31 @@ namespace {
 struct ButtonCode {
     QMessageBox::StandardButton button;
     int code;
+    const wchar_t* textKey; // the toolkit text of its label
 };
 
 std::vector<ButtonCode> ButtonsOf(UINT type) {
+    using namespace rf::mfc;
+    const ButtonCode ok{QMessageBox::Ok, IDOK, kToolkitTextOk};
+    const ButtonCode cancel{QMessageBox::Cancel, IDCANCEL, kToolkitTextCancel};
+    const ButtonCode yes{QMessageBox::Yes, IDYES, kToolkitTextYes};
+    const ButtonCode no{QMessageBox::No, IDNO, kToolkitTextNo};
+    const ButtonCode retry{QMessageBox::Retry, IDRETRY, kToolkitTextRetry};
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        return {ok, cancel};
     case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT},
-                {QMessageBox::Retry, IDRETRY},
-                {QMessageBox::Ignore, IDIGNORE}};
+        return {{QMessageBox::Abort, IDABORT, kToolkitTextAbort},
+                retry,
+                {QMessageBox::Ignore, IDIGNORE, kToolkitTextIgnore}};
     case MB_YESNOCANCEL:
-        return {
-            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        return {yes, no, cancel};
     case MB_YESNO:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        return {yes, no};
     case MB_RETRYCANCEL:
-        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        return {retry, cancel};
     default:
-        return {{QMessageBox::Ok, IDOK}};
+        return {ok};
     }
 }
 
@@ -58,7 +66,11 @@ QMessageBox::Icon IconOf(UINT type) {
 } // namespace
 
 int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    RecordMessageBox(text, caption, type);
+    const std::vector<ButtonCode> buttons = ButtonsOf(type);
+    std::vector<std::wstring> labels;
+    for (const ButtonCode& b : buttons)
+        labels.push_back(rf::mfc::ToolkitText(b.textKey));
+    RecordMessageBox(text, caption, type, labels);
     if (std::optional<int> answer = TakeMessageBoxAnswer())
         return *answer;
     if (!QApplication::instance())
@@ -67,9 +79,8 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     QWidget* parent = wnd ? static_cast<QWidget*>(WndAccess::State(wnd).widget) : nullptr;
     QMessageBox box(IconOf(type), QString::fromWCharArray(caption ? caption : L""),
                     QString::fromWCharArray(text ? text : L""), QMessageBox::NoButton, parent);
-    const std::vector<ButtonCode> buttons = ButtonsOf(type);
-    for (const ButtonCode& b : buttons)
-        box.addButton(b.button);
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        box.addButton(buttons[i].button)->setText(QString::fromStdWString(labels[i]));
     const std::size_t defaultIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(buttons[defaultIndex].button);

@@ -1,5 +1,6 @@
 // The system's message box, for the messages that come before the program's own box exists
-// (start-up failures, the crash path). In tests the next box can be answered by script.
+// (start-up failures, the crash path). Its buttons carry the toolkit's texts (ToolkitTexts.h). In
+// tests the next box can be answered by script.
 #pragma once
 
 #include "platform/mfc/WinControls.h"

@@ -77,8 +77,10 @@ std::optional<std::vector<std::wstring>> TakeFileDialogAnswer() {
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer() {
     return Take(Queue().colors);
 }
-void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type) {
-    LastShown() = rf::mfc::test::ShownMessageBox{text ? text : L"", caption ? caption : L"", type};
+void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
+                      std::vector<std::wstring> buttons) {
+    LastShown() = rf::mfc::test::ShownMessageBox{text ? text : L"", caption ? caption : L"", type,
+                                                 std::move(buttons)};
 }
 
 } // namespace rf::mfc::detail

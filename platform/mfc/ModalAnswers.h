@@ -29,6 +29,7 @@ struct ShownMessageBox {
     std::wstring text;
     std::wstring caption;
     UINT type = 0;
+    std::vector<std::wstring> buttons; // the button labels, in the box's order
 };
 const ShownMessageBox* LastMessageBox();
 
@@ -44,6 +45,7 @@ std::optional<int> TakeMessageBoxAnswer();
 std::function<UINT(HMENU)> TakePopupMenuAnswer();
 std::optional<std::vector<std::wstring>> TakeFileDialogAnswer();
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer();
-void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type);
+void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
+                      std::vector<std::wstring> buttons = {});
 
 } // namespace rf::mfc::detail

@@ -1,6 +1,7 @@
 #include "platform/win/Process.h"
 
 #include "platform/win/CaseMapping.h"
+#include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
 #include <cerrno>
@@ -231,4 +232,34 @@ HINSTANCE ShellExecuteW(HWND /*window*/, LPCWSTR verb, LPCWSTR file, LPCWSTR par
     const bool exists = target.front() == L'/' && stat(path.c_str(), &info) == 0;
     const bool isAddress = target.find(L':') != std::wstring_view::npos;
     return result(exists || isAddress ? SE_ERR_ACCESSDENIED : SE_ERR_FNF);
+}
+
+std::vector<std::wstring> GetProgramArgumentsW() {
+    std::vector<std::wstring> args;
+    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        LogError("win", "program arguments /proc/self/cmdline: %s", std::strerror(errno));
+        return args;
+    }
+    std::string raw;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        raw.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    // Arguments end with a NUL each.
+    std::size_t start = 0;
+    while (start < raw.size()) {
+        std::size_t end = raw.find('\0', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        args.push_back(Utf8ToWide(std::string_view(raw).substr(start, end - start)));
+        start = end + 1;
+    }
+    return args;
 }

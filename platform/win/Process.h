@@ -59,6 +59,11 @@ enum class ProgramSearch { Running, NotRunning, Failed };
 // base name of its executable). Failed when the process list cannot be read.
 ProgramSearch FindRunningProgram(const std::string& executableName);
 
+// The running program's own arguments, the program name first, as wide strings (the runtime's
+// wide argument vector): read from the system's record of the process, decoded from UTF-8. Empty
+// when that record cannot be read.
+std::vector<std::wstring> GetProgramArgumentsW();
+
 // The Windows command-line splitting of a parameter text: blanks separate, double quotes group,
 // a backslash before a quote escapes it.
 std::vector<std::string> SplitCommandLine(std::wstring_view parameters);

@@ -1,4 +1,4 @@
-#include "document/CodecIds.h"
+#include "document/EngineFormatIds.h"
 #include "document/FrameCacheKey.h"
 #include "document/GeometryHelpers.h"
 #include "document/TextHelpers.h"
@@ -54,18 +54,70 @@ TEST(PadRight, PadsToTheWidthAndNeverCuts) {
     EXPECT_EQ(PadRightWithSpaces(2, L"abc"), CString(L"abc"));
 }
 
-TEST(CodecIds, LooksNamesUpWithoutCase) {
+TEST(EngineFormatIds, TableRowsAreInLookupOrder) {
+    const struct {
+        const wchar_t* name;
+        int id;
+    } rows[] = {{L"H265", 0x200E}, {L"H264", 0x2007}, {L"MPEG4", 0x2004},  {L"VP8", 0x200C},
+                {L"AAC", 0x1009},  {L"AC3", 0x1005},  {L"Vorbis", 0x1008}, {L"MP4", 0x3002},
+                {L"WEBM", 0x300A}, {L"MP3", 0x1007},  {L"GIFV", 0x4005}};
+    ASSERT_EQ(EngineFormatIds.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(EngineFormatIds[i].name, rows[i].name);
+        EXPECT_EQ(EngineFormatIds[i].engineId, rows[i].id);
+    }
+    ASSERT_EQ(FormatAudioOptions.size(), 1u);
+    EXPECT_STREQ(FormatAudioOptions[0].name, L"MP3");
+    EXPECT_EQ(FormatAudioOptions[0].value, 8);
+}
+
+TEST(EngineFormatIds, LooksNamesUpWithoutCase) {
     struct Case {
         const wchar_t* name;
         UINT id;
     } const cases[] = {
         {L"h264", 8199},  {L"H265", 8206},   {L"MPEG4", 8196}, {L"vp8", 8204},   {L"AAC", 4105},
-        {L"AC3", 4101},   {L"vorbis", 4104}, {L"MP4", 12290},  {L"webm", 12298}, {L"MP3", 4103},
-        {L"GIFV", 16389}, {L"H.264", 0},     {L"", 0},
+        {L"AC3", 4101},   {L"vorbis", 4104}, {L"mP4", 12290},  {L"webm", 12298}, {L"MP3", 4103},
+        {L"GIFV", 16389}, {L"H.264", 0},     {L"FLV", 0},      {L"", 0},         {L"MP4 ", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.name).ToUtf8());
         EXPECT_EQ(GetCodecIdByName(c.name), c.id);
+    }
+}
+
+TEST(EngineFormatIds, OnlyTheMp3OutputCarriesAnAudioOption) {
+    struct Case {
+        const wchar_t* format;
+        int value;
+    } const cases[] = {{L"MP3", 8},  {L"mp3", 8},  {L"Mp3", 8}, {L"MP4", 0},
+                       {L"WEBM", 0}, {L"GIFV", 0}, {L"", 0},    {L"MP3X", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.format).ToUtf8());
+        EXPECT_EQ(GetFormatAudioOption(c.format), c.value);
+    }
+}
+
+TEST(EngineFormatIds, ProduceJobFallsBackToH264AacAndMp4) {
+    struct Case {
+        const wchar_t *video, *audio, *format;
+        ProduceEngineFormats expected;
+    } const cases[] = {
+        {L"H265", L"AC3", L"WEBM", {8206, 4101, 0, 12298}},
+        {L"FLV", L"", L"", {8199, 4105, 0, 12290}},
+        // The MP3 output: its container id is the MP3 row's, and the audio takes setting 8.
+        {L"H264", L"MP3", L"mp3", {8199, 4103, 8, 4103}},
+        {L"", L"AAC", L"GIFV", {8199, 4105, 0, 16389}},
+        {L"vp8", L"vorbis", L"unknown", {8204, 4104, 0, 12290}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.format).ToUtf8());
+        const ProduceEngineFormats f = ResolveProduceEngineFormats(c.video, c.audio, c.format);
+        EXPECT_EQ(f.videoCodecId, c.expected.videoCodecId);
+        EXPECT_EQ(f.audioCodecId, c.expected.audioCodecId);
+        EXPECT_EQ(f.audioOption, c.expected.audioOption);
+        EXPECT_EQ(f.containerId, c.expected.containerId);
     }
 }
 

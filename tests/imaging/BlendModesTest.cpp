@@ -1,5 +1,7 @@
 #include "imaging/BlendModes.h"
 
+#include "platform/win/String.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -252,17 +254,42 @@ TEST(BlendModesTest, ModesWithAllChannelsBlendAlphaAndOthersKeepIt) {
     EXPECT_EQ(colour[3], 200);
 }
 
-TEST(BlendModesTest, NamesMapToTheirIds) {
+TEST(BlendModesTest, NameTableHoldsTheTwentySevenCanonicalNames) {
     const struct {
-        const char* name;
+        const wchar_t* name;
         int id;
-    } cases[] = {{"Normal", 0},        {"SoftLight", 10},     {"Luminosity", 14},
-                 {"LighterColor", 24}, {"ScreenOverlay", 27}, {"DiffNoMask", 28},
-                 {"normal", -1},       {"LinearBurn", -1}};
+    } names[] = {
+        {L"Normal", 0},        {L"Screen", 1},         {L"Multiply", 2},    {L"Dodge", 3},
+        {L"Burn", 4},          {L"Overlay", 5},        {L"Difference", 6},  {L"Darken", 7},
+        {L"Lighten", 8},       {L"HardLight", 9},      {L"SoftLight", 10},  {L"Hue", 11},
+        {L"Saturation", 12},   {L"Color", 13},         {L"Luminosity", 14}, {L"Dissolve", 15},
+        {L"Exclusion", 16},    {L"VividLight", 17},    {L"PinLight", 18},   {L"LinearLight", 19},
+        {L"HardMix", 20},      {L"Subtract", 21},      {L"Divide", 22},     {L"DarkerColor", 23},
+        {L"LighterColor", 24}, {L"ScreenOverlay", 27}, {L"DiffNoMask", 28},
+    };
+    const auto& table = BlendModeNameTable();
+    ASSERT_EQ(table.size(), std::size(names));
+    for (const auto& n : names) {
+        SCOPED_TRACE(CString(n.name).ToUtf8());
+        const auto it = table.find(n.name);
+        ASSERT_NE(it, table.end());
+        EXPECT_EQ(it->second, n.id);
+        EXPECT_EQ(BlendModeFromName(n.name), n.id);
+        EXPECT_STREQ(BlendModeName(n.id), n.name);
+    }
+}
+
+TEST(BlendModesTest, NamesMatchExactlyAndTwoIdsHaveNone) {
+    const struct {
+        const wchar_t* name;
+        int id;
+    } cases[] = {{L"normal", -1},       {L"NORMAL", -1},      {L"Normal ", -1},
+                 {L"LinearBurn", -1},   {L"LinearDodge", -1}, {L"", -1},
+                 {L"lightercolor", -1}, {L"Diff NoMask", -1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(CString(c.name).ToUtf8());
         EXPECT_EQ(BlendModeFromName(c.name), c.id);
     }
-    EXPECT_EQ(BlendModeName(25), nullptr);
-    EXPECT_STREQ(BlendModeName(19), "LinearLight");
+    for (const int id : {25, 26, -1, 29})
+        EXPECT_EQ(BlendModeName(id), nullptr) << id;
 }

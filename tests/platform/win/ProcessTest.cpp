@@ -136,3 +136,11 @@ TEST(Process, ShellExecuteRefusesWhatItMustNotOpen) {
 }
 
 } // namespace
+
+TEST(Process, TheProgramsOwnArgumentsBeginWithItsPath) {
+    const std::vector<std::wstring> args = GetProgramArgumentsW();
+    ASSERT_FALSE(args.empty());
+    EXPECT_TRUE(args.front().ends_with(L"test_win")) << WideToUtf8(args.front());
+    for (const std::wstring& arg : args)
+        EXPECT_EQ(arg.find(L'\0'), std::wstring::npos);
+}
