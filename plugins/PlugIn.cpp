@@ -362,8 +362,9 @@ void PlugIn::GetDisplayName(const PlugInNameRequest& request) const {
             break;
         std::wstring text;
         int remaining = request.capacity;
+        int index = 0;
         const auto append = [&](const char* shortName, std::size_t size) {
-            std::wstring piece = text.empty() ? L"" : L" ";
+            std::wstring piece = index++ == 0 ? L"" : L" ";
             piece += Windows1252ToWide(std::string(shortName, strnlen(shortName, size)));
             if (static_cast<int>(piece.size()) < remaining) {
                 text += piece;

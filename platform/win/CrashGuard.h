@@ -8,8 +8,6 @@
 // code. Never hold a lock inside the guarded call that the fault would leave taken.
 #pragma once
 
-#include <memory>
-#include <type_traits>
 
 enum class CrashGuardOutcome {
     Completed, // the call returned
@@ -23,10 +21,9 @@ CrashGuardOutcome RunUnderCrashGuardRaw(void (*call)(void* context), void* conte
 
 template <typename Call>
 CrashGuardOutcome RunUnderCrashGuard(Call&& call, int* signal = nullptr) {
-    using Target = std::remove_reference_t<Call>;
-    return RunUnderCrashGuardRaw(
-        [](void* context) { (*static_cast<Target*>(context))(); },
-        const_cast<void*>(static_cast<const void*>(std::addressof(call))), signal);
+    auto invoke = [&call] { call(); };
+    return RunUnderCrashGuardRaw([](void* context) { (*static_cast<decltype(invoke)*>(context))(); },
+                                 &invoke, signal);
 }
 
 // Called first by every fault handler of ours: when the calling thread is inside a guard, it

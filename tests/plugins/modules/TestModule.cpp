@@ -87,6 +87,8 @@ PlugInInfo MakeInfo(const char* name, const void* entries, int count) {
 }
 
 PlugInHostInfo* g_host = nullptr;
+// Written through to fault: the compiler cannot see that it stays null.
+int* volatile g_nowhere = nullptr;
 std::atomic<int> g_frees{0};
 std::atomic<int> g_inits{0};
 std::atomic<std::uint64_t> g_nextHandle{0x1'0000'0001ull};
@@ -100,7 +102,7 @@ std::map<std::uint64_t, std::string> g_images; // handle -> file bytes
 [[maybe_unused]] std::int32_t Open(const char* path, std::uint64_t* handle) {
 #ifdef TM_FAULT_OPEN
     if (NameHasCrash(path))
-        *static_cast<volatile int*>(nullptr) = 1;
+        *g_nowhere = 1;
 #endif
     if (path == nullptr)
         return -2;
@@ -133,7 +135,7 @@ std::map<std::uint64_t, std::string> g_images; // handle -> file bytes
 
 #ifdef TM_FAULT_LOAD
 __attribute__((constructor)) static void FaultWhileLoading() {
-    *static_cast<volatile int*>(nullptr) = 1;
+    *g_nowhere = 1;
 }
 #endif
 
