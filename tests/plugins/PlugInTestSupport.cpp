@@ -59,6 +59,9 @@ void PlugInTest::Start(std::initializer_list<std::string> folders, bool quiet,
     params.companyName = L"Qor Systems";
     params.productName = L"Kestra Reelforge 4";
     params.quiet = quiet ? 1 : 0;
+    // Our texts are the program's resources; any module handle stands for them.
+    static int resources = 0;
+    params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
     params.hostValue = hostValue;
     m_manager->Init(params, 0);
     if (autoQuarantine)
