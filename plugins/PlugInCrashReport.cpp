@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr DWORD kPathEllipsis = 0x00008000; // SS_PATHELLIPSIS
-
 INT_PTR CrashReportProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     static PlugIn* s_plugIn = nullptr;
     switch (message) {
@@ -21,7 +19,7 @@ INT_PTR CrashReportProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         s_plugIn = reinterpret_cast<PlugIn*>(lParam);
         CenterWindowOnParent(dialog, nullptr);
         SetDlgItemText(dialog, IDC_CRASH_PATH, s_plugIn->GetPath().c_str());
-        SetWindowStyleBits(GetDlgItem(dialog, IDC_CRASH_PATH), kPathEllipsis, kPathEllipsis);
+        SetWindowStyleBits(GetDlgItem(dialog, IDC_CRASH_PATH), kPathEllipsisStyle, kPathEllipsisStyle);
         wchar_t pattern[256] = {};
         GetDlgItemText(dialog, IDC_CRASH_TEXT, pattern, 256);
         const CString text = FillTextPlaceholders(

@@ -19,6 +19,7 @@ constexpr int IDC_PLUGIN_ICON = 6721;
 constexpr int IDC_LOADING_TEXT = 6722;
 constexpr int IDC_LOADING_FOLDER = 6727;
 constexpr int IDC_LOADING_FILE = 6728;
+constexpr DWORD kPathEllipsisStyle = 0x00008000; // SS_PATHELLIPSIS
 
 // String 6753 of the module, its first two placeholders filled with the product name and the
 // plug-in's file title.

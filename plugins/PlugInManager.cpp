@@ -1,6 +1,8 @@
 #include "plugins/PlugInManager.h"
 
 #include "app/PathHelpers.h"
+#include "platform/mfc/Dialog.h"
+#include "platform/mfc/WinUser.h"
 #include "plugins/PlugInQuarantine.h"
 #include "platform/win/CrtRand.h"
 #include "platform/win/FileFind.h"
@@ -131,14 +133,14 @@ int CPlugInManager::SetDialogParent(HWND parent) {
     return 0;
 }
 
-void CPlugInManager::SetFaultNotice(FaultNotice notice, void* context) {
-    m_faultNotice = notice;
-    m_faultNoticeContext = context;
+void CPlugInManager::SetFaultNotice(HWND window, UINT message) {
+    m_faultNoticeWindow = window;
+    m_faultNoticeMessage = message;
 }
 
 void CPlugInManager::RaiseFaultNotice() {
-    if (m_faultNotice != nullptr)
-        m_faultNotice(m_faultNoticeContext);
+    if (m_faultNoticeWindow != nullptr)
+        PostMessage(m_faultNoticeWindow, m_faultNoticeMessage, 0, 0);
 }
 
 CFallbackRegKey* CPlugInManager::CacheKey(unsigned kindBit) const {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+class CDialog;
 class CPlugInQuarantine;
 
 // A table kept in plug-in order (PlugIn::ComesBefore).
@@ -58,9 +59,6 @@ inline constexpr std::uint32_t kNoFormat = 1;
 class CPlugInManager {
 public:
     using FileFilter = bool (*)(const wchar_t* fileName);
-    // Raised (on the thread that caught the fault) after a plug-in fault was handled; the
-    // application hands it to its main thread.
-    using FaultNotice = void (*)(void* context);
     using FolderSet = std::set<std::wstring>;
     using FileMap = std::map<std::wstring, std::wstring>;
 
@@ -73,7 +71,9 @@ public:
     void SetAutoQuarantine() { m_autoQuarantine = 1; }
     void SetFileFilter(FileFilter filter) { m_fileFilter = filter; }
     int SetDialogParent(HWND parent);
-    void SetFaultNotice(FaultNotice notice, void* context);
+    // After a caught plug-in fault the message is posted to the window (the main window), so
+    // that the application reacts on its own thread, e.g. by saving the open project at once.
+    void SetFaultNotice(HWND window, UINT message);
 
     // --- the scan (PlugInScan.cpp) -------------------------------------------------------
     void AddFolder(const wchar_t* folder);
@@ -85,6 +85,7 @@ public:
     void ShowLoadingDialog(PlugIn& plugIn);
     void CloseLoadingDialog();
     const FolderSet& GetFolders() const { return m_folders; }
+    HWND GetLoadingWindow() const { return m_loadingWindow; }
 
     int LoadByFileName(const wchar_t* name);
     void NumberPlugIns();
@@ -156,6 +157,7 @@ private:
     PlugInHostInfo m_hostInfo{};
     int m_autoQuarantine = 0;
     int m_listOwnFormat = 0;
+    std::unique_ptr<CDialog> m_loadingDialog;
     HWND m_loadingWindow = nullptr;
     HWND m_loadingWindowParent = nullptr;
     std::array<CSemaphoreLock, kLockCount> m_locks;
@@ -167,8 +169,8 @@ private:
 
     CPlugInQuarantine& m_quarantine;
     std::wstring m_productName;
-    FaultNotice m_faultNotice = nullptr;
-    void* m_faultNoticeContext = nullptr;
+    HWND m_faultNoticeWindow = nullptr;
+    UINT m_faultNoticeMessage = 0;
     bool m_shutDown = false;
 };
 

@@ -5,6 +5,11 @@
 #include "plugins/PlugInTrust.h"
 
 #include "app/PathHelpers.h"
+#include "app/WindowHelpers.h"
+#include "plugins/PlugInCrashReport.h"
+#include "platform/mfc/Dialog.h"
+#include "platform/mfc/DialogItems.h"
+#include "settings/MultiLanguage.h"
 #include "platform/win/CaseMapping.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/FileFind.h"
@@ -241,15 +246,39 @@ bool CPlugInManager::ScanFile(unsigned mask, const wchar_t* path) {
     return registered;
 }
 
-void CPlugInManager::ShowLoadingDialog(PlugIn& /*plugIn*/) {
+void CPlugInManager::ShowLoadingDialog(PlugIn& plugIn) {
     if (m_hostInfo.quiet != 0)
         return;
-    // The loading window is not built on this platform yet; nothing is shown.
+    if (!m_loadingDialog) {
+        auto dialog = std::make_unique<CDialog>();
+        if (!dialog->Create(IDD_PLUGIN_LOADING, CWnd::FromHandle(m_loadingWindowParent))) {
+            LogError("plugins", "loading window: dialog %u is missing", IDD_PLUGIN_LOADING);
+            return;
+        }
+        m_loadingWindowParent = nullptr;
+        const HWND window = dialog->GetSafeHwnd();
+        wchar_t pattern[257] = {};
+        GetDlgItemText(window, IDC_LOADING_TEXT, pattern, 256);
+        // The template is the language module's text: its token is filled by us.
+        const CString text = FillTextPlaceholders(pattern, {CString(m_productName.c_str())});
+        SetDlgItemText(window, IDC_LOADING_TEXT, text.GetString());
+        SetWindowStyleBits(GetDlgItem(window, IDC_LOADING_FOLDER), kPathEllipsisStyle,
+                           kPathEllipsisStyle);
+        m_loadingWindow = window;
+        m_loadingDialog = std::move(dialog);
+    }
+    m_loadingDialog->ShowWindow(SW_SHOW);
+    SetDlgItemText(m_loadingWindow, IDC_LOADING_FILE, plugIn.GetFileName());
+    wchar_t folder[MAX_PATH] = {};
+    GetPathFolder(plugIn.GetPath().c_str(), folder);
+    SetDlgItemText(m_loadingWindow, IDC_LOADING_FOLDER, folder);
+    m_loadingDialog->UpdateWindow();
 }
 
 void CPlugInManager::CloseLoadingDialog() {
-    if (m_loadingWindow != nullptr)
-        DestroyWindow(m_loadingWindow);
+    if (m_loadingDialog)
+        m_loadingDialog->DestroyWindow();
+    m_loadingDialog.reset();
     m_loadingWindow = nullptr;
     m_loadingWindowParent = nullptr;
 }
