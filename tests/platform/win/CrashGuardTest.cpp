@@ -1,5 +1,11 @@
 #include "platform/win/CrashGuard.h"
 
+#include "platform/win/CrashReport.h"
+#include "tests/platform/win/TempFolder.h"
+
+#include <filesystem>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -98,6 +104,24 @@ TEST(CrashGuardDeathTest, AFaultOutsideAGuardStillEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RunUnderCrashGuard([] {});
     EXPECT_EXIT(Fault(), ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+TEST(CrashGuardDeathTest, WithCrashReportsArmedAGuardedFaultWritesNoReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    const std::string reports = folder.File("crashes");
+    EXPECT_EXIT(
+        {
+            CrashReportSetup setup;
+            setup.folder = reports;
+            setup.namePrefix = "guard";
+            if (!InstallCrashReporting(setup))
+                _exit(3);
+            const bool caught = RunUnderCrashGuard(Fault) == CrashGuardOutcome::Fault;
+            const bool empty = std::filesystem::is_empty(reports);
+            _exit(caught && empty ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
