@@ -146,6 +146,10 @@ void PlugIn::FreeModuleLocked() {
 int PlugIn::LoadLocked() {
     if (GetModule() == nullptr) {
         DebugPrint(L"PIM: Loading %s\n", m_path.c_str());
+        if (m_path.empty()) {
+            LogError("plugins", "load: no file was found for the plug-in");
+            return kLoadFailed;
+        }
         if (!IsTrustedPlugInFile(m_path)) {
             LogError("plugins", "load %s: not owned by us or root, or writable by others",
                      WideToUtf8(m_path).c_str());

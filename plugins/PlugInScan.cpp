@@ -16,11 +16,13 @@
 #include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
+#include "platform/win/Registry.h"
 #include "platform/win/ShellPath.h"
 #include "platform/win/StringNoCase.h"
 #include "platform/win/TextConversion.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 
 void CPlugInManager::AddFolder(const wchar_t* folder) {
@@ -84,32 +86,83 @@ bool CPlugInManager::IsBlacklistedArchivePlugIn(const wchar_t* path) const {
     return numbers.major == 1 && numbers.minor == 1 && numbers.build == 0;
 }
 
+namespace {
+
+// The outside runtimes' states from HKEY_LOCAL_MACHINE, each 0 or 1; a missing key or value
+// gives 0 (so always 0 here, where that root holds none of them).
+DWORD QuickTimeState() {
+    CFallbackRegKey key;
+    if (key.ReopenReadKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Apple Computer, Inc.\\QuickTime") != 0)
+        return 0;
+    DWORD size = 0;
+    const auto data = key.QueryValueAlloc(L"Version", &size);
+    return data && size >= 4 && data[3] >= 6 ? 1 : 0;
+}
+
+DWORD DirectXState() {
+    CFallbackRegKey key;
+    if (key.ReopenReadKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\DirectX") != 0)
+        return 0;
+    DWORD size = 0;
+    if (!key.QueryValueAlloc(L"Version", &size) || size < 10)
+        return 0;
+    const auto text = key.QueryStringAlloc(L"Version");
+    if (!text)
+        return 0;
+    const std::wstring version(text.get());
+    const std::size_t first = version.find(L'.');
+    const std::size_t second = first == std::wstring::npos ? first : version.find(L'.', first + 1);
+    if (second == std::wstring::npos)
+        return 0;
+    return std::wcstol(version.c_str(), nullptr, 10) >= 4 &&
+                   std::wcstol(version.c_str() + first + 1, nullptr, 10) >= 9
+               ? 1
+               : 0;
+}
+
+DWORD GhostscriptState() {
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\AFPL Ghostscript", 0, KEY_READ, &root) != 0)
+        return 0;
+    DWORD state = 0;
+    for (DWORD index = 0;; ++index) {
+        char name[MAX_PATH + 1] = {};
+        DWORD length = MAX_PATH;
+        if (RegEnumKeyExA(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) != 0)
+            break;
+        const double version = std::strtod(name, nullptr);
+        if (version >= 7.0 && version < 8.99) {
+            HKEY sub = nullptr;
+            if (RegOpenKeyExW(root, Windows1252ToWide(name).c_str(), 0, KEY_READ, &sub) == 0) {
+                state = 1;
+                RegCloseKey(sub);
+            }
+            break;
+        }
+    }
+    RegCloseKey(root);
+    return state;
+}
+
+} // namespace
+
 bool CPlugInManager::CheckEnvironmentState(const wchar_t* path) {
     const wchar_t* name = PathFindFileNameW(path);
     if (!m_baseKey)
         return false;
-    // HKEY_LOCAL_MACHINE holds no outside runtimes here: every state reads 0.
-    const DWORD quickTime = 0;
-    const DWORD directX = 0;
-    const DWORD ghostscript = 0;
+    const auto update = [this](const wchar_t* value, DWORD stored, DWORD seen) {
+        if (m_baseKey->GetDword(value, stored) == seen)
+            return false;
+        m_baseKey->SetDword(value, seen);
+        return true;
+    };
     if (_wcsnicmp(name, L"ID_CINE.APL", MAX_PATH) == 0) {
-        bool changed = false;
-        if (m_baseKey->GetDword(L"LAST-QT-STATE", static_cast<DWORD>(-1)) != quickTime) {
-            m_baseKey->SetDword(L"LAST-QT-STATE", quickTime);
-            changed = true;
-        }
-        if (m_baseKey->GetDword(L"LAST-DX-STATE", static_cast<DWORD>(-1)) != directX) {
-            m_baseKey->SetDword(L"LAST-DX-STATE", directX);
-            changed = true;
-        }
-        return changed;
+        const bool quickTime = update(L"LAST-QT-STATE", static_cast<DWORD>(-1), QuickTimeState());
+        const bool directX = update(L"LAST-DX-STATE", static_cast<DWORD>(-1), DirectXState());
+        return quickTime || directX;
     }
-    if (_wcsnicmp(name, L"ID_VECT.APL", MAX_PATH) == 0) {
-        if (m_baseKey->GetDword(L"LAST-GS-STATE", 0) != ghostscript) {
-            m_baseKey->SetDword(L"LAST-GS-STATE", ghostscript);
-            return true;
-        }
-    }
+    if (_wcsnicmp(name, L"ID_VECT.APL", MAX_PATH) == 0)
+        return update(L"LAST-GS-STATE", 0, GhostscriptState());
     return false;
 }
 

@@ -199,4 +199,33 @@ TEST_F(PlugInScanTest, EnvironmentStatesOfTheMediaAndPostScriptDecoders) {
     EXPECT_FALSE(m_manager->CheckEnvironmentState(L"/p/IDE_QorStd.apl"));
 }
 
+TEST_F(PlugInScanTest, EnvironmentStatesReadTheMachineRoot) {
+    Start({});
+    const auto machineValue = [](const wchar_t* subKey, const wchar_t* name, DWORD type,
+                                 const std::vector<BYTE>& data) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegistryCreateMachineKeyForSetup(subKey, &key), 0);
+        if (name != nullptr)
+            RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
+        RegCloseKey(key);
+    };
+    CFallbackRegKey key(HKEY_CURRENT_USER, kPlugInBaseKey);
+    EXPECT_TRUE(m_manager->CheckEnvironmentState(L"/p/ID_CINE.APL"));
+    // QuickTime 7 (the major version in the fourth byte) and DirectX 4.09.
+    machineValue(L"SOFTWARE\\Apple Computer, Inc.\\QuickTime", L"Version", REG_DWORD, {0, 0, 0, 7});
+    const std::string directX = WideToUtf16LEBytes(L"4.09.00.0904");
+    machineValue(L"SOFTWARE\\Microsoft\\DirectX", L"Version", REG_SZ,
+                 std::vector<BYTE>(directX.begin(), directX.end()));
+    EXPECT_TRUE(m_manager->CheckEnvironmentState(L"/p/ID_CINE.APL"));
+    EXPECT_EQ(key.GetDword(L"LAST-QT-STATE", 7), 1u);
+    EXPECT_EQ(key.GetDword(L"LAST-DX-STATE", 7), 1u);
+    EXPECT_FALSE(m_manager->CheckEnvironmentState(L"/p/ID_CINE.APL"));
+    // Ghostscript: the first sub-key between 7.0 and 8.99 decides.
+    machineValue(L"SOFTWARE\\AFPL Ghostscript\\6.50", nullptr, 0, {});
+    EXPECT_FALSE(m_manager->CheckEnvironmentState(L"/p/ID_VECT.APL"));
+    machineValue(L"SOFTWARE\\AFPL Ghostscript\\8.54", nullptr, 0, {});
+    EXPECT_TRUE(m_manager->CheckEnvironmentState(L"/p/ID_VECT.APL"));
+    EXPECT_EQ(key.GetDword(L"LAST-GS-STATE", 7), 1u);
+}
+
 } // namespace
