@@ -20,8 +20,7 @@ int CFileVersionInfo::Load(const wchar_t* path) {
 
 int CFileVersionInfo::GetFileVersion(FileVersionNumbers& out) {
     if (m_status != kReady)
-        return m_status == kNoVersionRecord || m_status == kReadFailed ||
-                       m_status == kNoFixedPart
+        return m_status == kNoVersionRecord || m_status == kReadFailed || m_status == kNoFixedPart
                    ? m_status
                    : kNotReady;
     if (m_fixed == nullptr) {
@@ -63,11 +62,14 @@ int CompareFileVersions(const wchar_t* a, const wchar_t* b) {
         return hasB ? -1 : 0;
     if (!hasB)
         return 1;
-    const int pairs[4][2] = {
-        {static_cast<int>(first.dwFileVersionMS >> 16), static_cast<int>(second.dwFileVersionMS >> 16)},
-        {static_cast<int>(first.dwFileVersionMS & 0xFFFF), static_cast<int>(second.dwFileVersionMS & 0xFFFF)},
-        {static_cast<int>(first.dwFileVersionLS >> 16), static_cast<int>(second.dwFileVersionLS >> 16)},
-        {static_cast<int>(first.dwFileVersionLS & 0xFFFF), static_cast<int>(second.dwFileVersionLS & 0xFFFF)}};
+    const int pairs[4][2] = {{static_cast<int>(first.dwFileVersionMS >> 16),
+                              static_cast<int>(second.dwFileVersionMS >> 16)},
+                             {static_cast<int>(first.dwFileVersionMS & 0xFFFF),
+                              static_cast<int>(second.dwFileVersionMS & 0xFFFF)},
+                             {static_cast<int>(first.dwFileVersionLS >> 16),
+                              static_cast<int>(second.dwFileVersionLS >> 16)},
+                             {static_cast<int>(first.dwFileVersionLS & 0xFFFF),
+                              static_cast<int>(second.dwFileVersionLS & 0xFFFF)}};
     for (const auto& pair : pairs)
         if (pair[0] != pair[1])
             return pair[0] - pair[1];

@@ -1,21 +1,43 @@
 #include "plugins/ID_PlugIn.h"
 
-#include "plugins/PlugInManager.h"
-#include "plugins/PlugInQuarantine.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/PlugInManager.h"
+#include "plugins/PlugInQuarantine.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr const char* kDecoderEntries[] = {
-    "Init", "Free", "GetPlugInInfo", "ShowPlugInDialog", "GetError", "OpenImage", "OpenImageW",
-    "CloseImage", "GetImageInfo", "GetPageInfo", "IsAutoRotated", "GetRAWRotateInfo",
-    "PageDecode", "PageDecodeStart", "PageDecodeStep", "PageDecodeStop", "GetMetadata",
-    "FreeMetadata", "GetEmbeddeddata", "FreeEmbeddeddata", "GetAudio", "GetColorProfile",
-    "GetColorProfileW", "GetMetadataList", "GetSupportedMetadata", "Help", "CreateView",
-    "PreTranslateMessage", "ErrorHandler"};
+constexpr const char* kDecoderEntries[] = {"Init",
+                                           "Free",
+                                           "GetPlugInInfo",
+                                           "ShowPlugInDialog",
+                                           "GetError",
+                                           "OpenImage",
+                                           "OpenImageW",
+                                           "CloseImage",
+                                           "GetImageInfo",
+                                           "GetPageInfo",
+                                           "IsAutoRotated",
+                                           "GetRAWRotateInfo",
+                                           "PageDecode",
+                                           "PageDecodeStart",
+                                           "PageDecodeStep",
+                                           "PageDecodeStop",
+                                           "GetMetadata",
+                                           "FreeMetadata",
+                                           "GetEmbeddeddata",
+                                           "FreeEmbeddeddata",
+                                           "GetAudio",
+                                           "GetColorProfile",
+                                           "GetColorProfileW",
+                                           "GetMetadataList",
+                                           "GetSupportedMetadata",
+                                           "Help",
+                                           "CreateView",
+                                           "PreTranslateMessage",
+                                           "ErrorHandler"};
 enum DecoderEntry {
     kOpenImage = 5,
     kOpenImageW = 6,
@@ -29,10 +51,13 @@ enum DecoderEntry {
     kPageDecodeStop = 15,
     kGetSupportedMetadata = 24,
 };
-constexpr std::pair<int, int> kDecoderRequired[] = {
-    {0, kNoEntry},           {2, kNoEntry},          {kOpenImage, kOpenImageW},
-    {kCloseImage, kNoEntry}, {kGetImageInfo, kNoEntry}, {kGetPageInfo, kNoEntry},
-    {kPageDecode, kNoEntry}};
+constexpr std::pair<int, int> kDecoderRequired[] = {{0, kNoEntry},
+                                                    {2, kNoEntry},
+                                                    {kOpenImage, kOpenImageW},
+                                                    {kCloseImage, kNoEntry},
+                                                    {kGetImageInfo, kNoEntry},
+                                                    {kGetPageInfo, kNoEntry},
+                                                    {kPageDecode, kNoEntry}};
 
 using OpenImageWEntry = std::int32_t (*)(const ImageOpenParams*, std::uint64_t*);
 using OpenImageEntry = std::int32_t (*)(const ImageOpenParamsA*, std::uint64_t*);
@@ -44,9 +69,22 @@ using MetadataEntry = std::int32_t (*)(std::uint32_t, std::int32_t*, const void*
 
 } // namespace
 
-const PlugInKindDescription ID_PlugIn::kKind = {
-    kDecoderKind, "IDP_", L"IDP", kDecoderEntries, kDecoderRequired, 0, 1, 2, 3, 25, 28,
-    kNotAvailable, kEntryMissingCode, 200, PlugInEntryLayout::Format, true};
+const PlugInKindDescription ID_PlugIn::kKind = {kDecoderKind,
+                                                "IDP_",
+                                                L"IDP",
+                                                kDecoderEntries,
+                                                kDecoderRequired,
+                                                0,
+                                                1,
+                                                2,
+                                                3,
+                                                25,
+                                                28,
+                                                kNotAvailable,
+                                                kEntryMissingCode,
+                                                200,
+                                                PlugInEntryLayout::Format,
+                                                true};
 
 ID_PlugIn::ID_PlugIn(CPlugInManager& manager) : PlugIn(manager, kKind) {}
 

@@ -3,17 +3,17 @@
 #include "app/DebugTrace.h"
 #include "app/FallbackRegKey.h"
 #include "app/PathHelpers.h"
-#include "plugins/PlugInCrashReport.h"
-#include "plugins/PlugInInfoCache.h"
-#include "plugins/PlugInManager.h"
-#include "plugins/PlugInQuarantine.h"
-#include "plugins/PlugInTrust.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/FileFind.h"
 #include "platform/win/Log.h"
 #include "platform/win/ShellPath.h"
 #include "platform/win/StringNoCase.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/PlugInCrashReport.h"
+#include "plugins/PlugInInfoCache.h"
+#include "plugins/PlugInManager.h"
+#include "plugins/PlugInQuarantine.h"
+#include "plugins/PlugInTrust.h"
 
 #include <algorithm>
 #include <cstring>
@@ -222,8 +222,8 @@ int PlugIn::LoadLocked() {
     const std::int32_t completed = info ? CompleteInfo(*info) : 0;
     SetInfo(info);
     if (completed != 0) {
-        LogError("plugins", "load %s: GetSupportedMetadata answered %d",
-                 WideToUtf8(m_path).c_str(), completed);
+        LogError("plugins", "load %s: GetSupportedMetadata answered %d", WideToUtf8(m_path).c_str(),
+                 completed);
         return cleanUp(kNoInformation);
     }
     m_loaded.store(1, std::memory_order_release);
@@ -378,8 +378,8 @@ void PlugIn::GetDisplayName(const PlugInNameRequest& request) const {
         if (m_kind.layout == PlugInEntryLayout::Encoder) {
             const bool listOwn = static_cast<const IE_PlugIn*>(this)->GetListOwnFormat() != 0;
             for (const auto& block : info->blocks) {
-                const char* name = reinterpret_cast<const char*>(block.data()) +
-                                   kEncoderShortNameOffset;
+                const char* name =
+                    reinterpret_cast<const char*>(block.data()) + kEncoderShortNameOffset;
                 const std::string shortName(name, strnlen(name, 8));
                 if (!listOwn && lstrcmpiA(shortName.c_str(), "qorc") == 0)
                     continue;
@@ -449,8 +449,8 @@ void PlugIn::OnCrashWithHandle(std::uint64_t handle) {
         flags = CallErrorHandler();
         m_switchedOff.store(true, std::memory_order_release);
     }
-    if (handle != 0 && m_manager.Quarantine().OfferQuarantineForHandle(
-                           handle, m_manager.GetAutoQuarantine() != 0))
+    if (handle != 0 &&
+        m_manager.Quarantine().OfferQuarantineForHandle(handle, m_manager.GetAutoQuarantine() != 0))
         flags = 0;
     HandleCrashFlags(flags);
     m_manager.RaiseFaultNotice();
@@ -476,9 +476,8 @@ void PlugIn::ReportCrash(std::int32_t /*flags*/) {
     wchar_t title[MAX_PATH] = {};
     GetFileTitleW(m_path.c_str(), title, MAX_PATH);
     if (ShowsCrashTextOnly()) {
-        OutputDebugStringW(CrashText(m_manager.GetResourceModule(), m_manager.GetProductName(),
-                                     title)
-                               .c_str());
+        OutputDebugStringW(
+            CrashText(m_manager.GetResourceModule(), m_manager.GetProductName(), title).c_str());
         return;
     }
     if (ShowCrashReportDialog(*this) == 1) {

@@ -4,11 +4,11 @@
 // module on demand and traps crashes. The six kinds derive from it (PlugInKinds.h, ID_PlugIn.h).
 #pragma once
 
-#include "plugins/PlugInInfoCopy.h"
-#include "platform/win/CriticalSection.h"
 #include "platform/win/CrashGuard.h"
+#include "platform/win/CriticalSection.h"
 #include "platform/win/Module.h"
 #include "platform/win/WinTypes.h"
+#include "plugins/PlugInInfoCopy.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // entry, each block a 16-bit length and its bytes, little-endian throughout.
 #pragma once
 
-#include "plugins/PlugInInfoCopy.h"
 #include "platform/win/WinTypes.h"
+#include "plugins/PlugInInfoCopy.h"
 
 #include <cstdint>
 #include <memory>

@@ -19,8 +19,8 @@ std::string CPlugInInfoCopy::Name() const {
 }
 
 std::int32_t CPlugInInfoCopy::IconIndex() const {
-    return ReadInt32(header.data() +
-                     (pane ? offsetof(PanePlugInInfo, iconIndex) : offsetof(PlugInInfo, iconIndex)));
+    return ReadInt32(header.data() + (pane ? offsetof(PanePlugInInfo, iconIndex)
+                                           : offsetof(PlugInInfo, iconIndex)));
 }
 
 std::int32_t CPlugInInfoCopy::EntryCount() const {

@@ -29,10 +29,12 @@ public:
     // The cached head of the record: 56 bytes, 64 for the pane kind.
     std::array<std::uint8_t, kPanePlugInInfoCachedBytes> header{};
     bool pane = false;
-    std::vector<ImageFormatCopy> formats;           // decoder and archive kinds
+    std::vector<ImageFormatCopy> formats;          // decoder and archive kinds
     std::vector<std::vector<std::uint8_t>> blocks; // flat entries, or the pane kind's items
 
-    std::size_t HeaderSize() const { return pane ? kPanePlugInInfoCachedBytes : kPlugInInfoCachedBytes; }
+    std::size_t HeaderSize() const {
+        return pane ? kPanePlugInInfoCachedBytes : kPlugInInfoCachedBytes;
+    }
     // The plug-in name, cut at its zero byte or its field's end.
     std::string Name() const;
     std::int32_t IconIndex() const;

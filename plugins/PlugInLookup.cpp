@@ -1,11 +1,10 @@
 // Which format an extension belongs to, which decoder handles a format, and the decoder that
 // opens a file.
-#include "plugins/PlugInManager.h"
-
 #include "platform/win/FileSystem.h"
 #include "platform/win/ShellPath.h"
 #include "platform/win/StringNoCase.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/PlugInManager.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -3,13 +3,13 @@
 #include "app/PathHelpers.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/WinUser.h"
-#include "plugins/PlugInQuarantine.h"
 #include "platform/win/CrtRand.h"
 #include "platform/win/FileFind.h"
 #include "platform/win/Paths.h"
 #include "platform/win/ShellPath.h"
 #include "platform/win/StringNoCase.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/PlugInQuarantine.h"
 
 #include <cstring>
 #include <mutex>
@@ -183,20 +183,46 @@ void CPlugInManager::CollectFrom(const STable<T>& table, STable<T>& out, TableLo
         out.InsertSorted(table[i]);
 }
 
-int CPlugInManager::RegisterArchive(AM_PlugIn* p) { return RegisterInto(p, m_archives, kArchiveLock); }
-int CPlugInManager::RegisterCommand(CX_PlugIn* p) { return RegisterInto(p, m_commands, kCommandLock); }
-int CPlugInManager::RegisterCamera(DC_PlugIn* p) { return RegisterInto(p, m_cameras, kCameraLock); }
-int CPlugInManager::RegisterDecoder(ID_PlugIn* p) { return RegisterInto(p, m_decoders, kDecoderLock); }
-int CPlugInManager::RegisterEncoder(IE_PlugIn* p) { return RegisterInto(p, m_encoders, kEncoderLock); }
-int CPlugInManager::RegisterPane(PX_PlugIn* p) { return RegisterInto(p, m_panes, kPaneLock); }
+int CPlugInManager::RegisterArchive(AM_PlugIn* p) {
+    return RegisterInto(p, m_archives, kArchiveLock);
+}
+int CPlugInManager::RegisterCommand(CX_PlugIn* p) {
+    return RegisterInto(p, m_commands, kCommandLock);
+}
+int CPlugInManager::RegisterCamera(DC_PlugIn* p) {
+    return RegisterInto(p, m_cameras, kCameraLock);
+}
+int CPlugInManager::RegisterDecoder(ID_PlugIn* p) {
+    return RegisterInto(p, m_decoders, kDecoderLock);
+}
+int CPlugInManager::RegisterEncoder(IE_PlugIn* p) {
+    return RegisterInto(p, m_encoders, kEncoderLock);
+}
+int CPlugInManager::RegisterPane(PX_PlugIn* p) {
+    return RegisterInto(p, m_panes, kPaneLock);
+}
 
-void CPlugInManager::CollectArchives(STable<AM_PlugIn>& out) { CollectFrom(m_archives, out, kArchiveLock); }
-void CPlugInManager::CollectCommands(STable<CX_PlugIn>& out) { CollectFrom(m_commands, out, kCommandLock); }
-void CPlugInManager::CollectCameras(STable<DC_PlugIn>& out) { CollectFrom(m_cameras, out, kCameraLock); }
-void CPlugInManager::CollectDecoders(STable<ID_PlugIn>& out) { CollectFrom(m_decoders, out, kDecoderLock); }
-void CPlugInManager::CollectEncoders(STable<IE_PlugIn>& out) { CollectFrom(m_encoders, out, kEncoderLock); }
-void CPlugInManager::CollectPanes(STable<PX_PlugIn>& out) { CollectFrom(m_panes, out, kPaneLock); }
-void CPlugInManager::CollectAll(STable<PlugIn>& out) { CollectFrom(m_all, out, kAllLock); }
+void CPlugInManager::CollectArchives(STable<AM_PlugIn>& out) {
+    CollectFrom(m_archives, out, kArchiveLock);
+}
+void CPlugInManager::CollectCommands(STable<CX_PlugIn>& out) {
+    CollectFrom(m_commands, out, kCommandLock);
+}
+void CPlugInManager::CollectCameras(STable<DC_PlugIn>& out) {
+    CollectFrom(m_cameras, out, kCameraLock);
+}
+void CPlugInManager::CollectDecoders(STable<ID_PlugIn>& out) {
+    CollectFrom(m_decoders, out, kDecoderLock);
+}
+void CPlugInManager::CollectEncoders(STable<IE_PlugIn>& out) {
+    CollectFrom(m_encoders, out, kEncoderLock);
+}
+void CPlugInManager::CollectPanes(STable<PX_PlugIn>& out) {
+    CollectFrom(m_panes, out, kPaneLock);
+}
+void CPlugInManager::CollectAll(STable<PlugIn>& out) {
+    CollectFrom(m_all, out, kAllLock);
+}
 
 int CPlugInManager::LoadByFileName(const wchar_t* name) {
     STable<PlugIn> all;

@@ -25,11 +25,9 @@ class CPlugInQuarantine;
 template <typename T>
 class STable : public Table<T, T*> {
 public:
-    explicit STable(bool owning = false)
-        : Table<T, T*>(owning, owning ? &DeleteItem : nullptr) {}
+    explicit STable(bool owning = false) : Table<T, T*>(owning, owning ? &DeleteItem : nullptr) {}
     int InsertSorted(T* item) {
-        return Table<T, T*>::InsertSorted(
-            item, [](T* a, T* b) { return a->ComesBefore(*b); });
+        return Table<T, T*>::InsertSorted(item, [](T* a, T* b) { return a->ComesBefore(*b); });
     }
     void Clear() { Table<T, T*>::RemoveAll(); }
 
@@ -111,8 +109,8 @@ public:
     std::uint32_t GetFormatIdForExtension(const wchar_t* path);
     std::uint32_t GetFormatIdForExtensionText(const wchar_t* extension);
     ID_PlugIn* FindDecoderForFormat(std::uint32_t formatCode, int* index = nullptr);
-    ID_PlugIn* OpenImage(const ImageOpenParams* params, ID_PlugIn* preferred,
-                         std::uint64_t* handle, int strict);
+    ID_PlugIn* OpenImage(const ImageOpenParams* params, ID_PlugIn* preferred, std::uint64_t* handle,
+                         int strict);
 
     // --- what the plug-ins read -----------------------------------------------------------
     const PlugInHostInfo& HostInfo() const { return m_hostInfo; }
@@ -131,8 +129,16 @@ public:
     static std::int32_t HostAnswer(const char* text);
 
 private:
-    enum TableLock { kArchiveLock, kCommandLock, kCameraLock, kDecoderLock, kPaneLock, kAllLock,
-                     kEncoderLock, kLockCount };
+    enum TableLock {
+        kArchiveLock,
+        kCommandLock,
+        kCameraLock,
+        kDecoderLock,
+        kPaneLock,
+        kAllLock,
+        kEncoderLock,
+        kLockCount
+    };
     template <typename T>
     int RegisterInto(T* plugIn, STable<T>& table, TableLock lock);
     template <typename T>

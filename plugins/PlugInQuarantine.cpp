@@ -2,13 +2,13 @@
 
 #include "app/FallbackRegKey.h"
 #include "app/PathHelpers.h"
-#include "plugins/PlugInManager.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/win/Log.h"
 #include "platform/win/NoDestructor.h"
 #include "platform/win/Paths.h"
 #include "platform/win/ShellPath.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/PlugInManager.h"
 
 #include <array>
 
@@ -73,7 +73,8 @@ bool COpenImageMap::Insert(std::uint64_t key, std::wstring path) {
 }
 
 const std::wstring* COpenImageMap::Find(std::uint64_t key) const {
-    for (const Node* node = m_buckets[BucketOf(key)].get(); node != nullptr; node = node->next.get())
+    for (const Node* node = m_buckets[BucketOf(key)].get(); node != nullptr;
+         node = node->next.get())
         if (node->key == key)
             return &node->path;
     return nullptr;

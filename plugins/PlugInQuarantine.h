@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/Table.h"
-#include "plugins/PlugInRecords.h"
 #include "platform/win/CriticalSection.h"
+#include "plugins/PlugInRecords.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,17 +1,11 @@
 // The plug-in folder scan: one file per name (the newest file version), one object per kind,
 // state from the information cache when the file is unchanged, else from a load.
-#include "plugins/FileVersionInfo.h"
-#include "plugins/PlugInManager.h"
-#include "plugins/PlugInTrust.h"
-
 #include "app/PathHelpers.h"
 #include "app/WindowHelpers.h"
-#include "plugins/PlugInCrashReport.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/DialogItems.h"
-#include "settings/MultiLanguage.h"
-#include "platform/win/CaseMapping.h"
 #include "platform/mfc/WinUser.h"
+#include "platform/win/CaseMapping.h"
 #include "platform/win/FileFind.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
@@ -20,6 +14,11 @@
 #include "platform/win/ShellPath.h"
 #include "platform/win/StringNoCase.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/FileVersionInfo.h"
+#include "plugins/PlugInCrashReport.h"
+#include "plugins/PlugInManager.h"
+#include "plugins/PlugInTrust.h"
+#include "settings/MultiLanguage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,8 +187,7 @@ void CPlugInManager::WriteFileVersion(const std::wstring& path) {
     std::snprintf(text, sizeof text, "%d.%d.%d.%.4d", static_cast<int>(numbers.major),
                   static_cast<int>(numbers.minor), static_cast<int>(numbers.build),
                   static_cast<int>(numbers.revision));
-    CFallbackRegKey key(HKEY_CURRENT_USER,
-                        (std::wstring(kPlugInBaseKey) + L"\\" + title).c_str());
+    CFallbackRegKey key(HKEY_CURRENT_USER, (std::wstring(kPlugInBaseKey) + L"\\" + title).c_str());
     if (key.SetNarrowStringZ(L"version", text) != 0)
         LogError("plugins", "version of %s: not written", WideToUtf8(path).c_str());
 }

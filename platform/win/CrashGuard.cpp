@@ -72,11 +72,11 @@ public:
         if (m_checked)
             return;
         m_checked = true;
-        stack_t current {};
+        stack_t current{};
         if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
             return;
         m_memory = std::make_unique<char[]>(kAltStackSize);
-        stack_t ours {};
+        stack_t ours{};
         ours.ss_sp = m_memory.get();
         ours.ss_size = kAltStackSize;
         if (sigaltstack(&ours, nullptr) != 0)
@@ -85,7 +85,7 @@ public:
     ~ThreadAltStack() {
         if (!m_memory)
             return;
-        stack_t off {};
+        stack_t off{};
         off.ss_flags = SS_DISABLE;
         sigaltstack(&off, nullptr);
     }

@@ -8,7 +8,6 @@
 // code. Never hold a lock inside the guarded call that the fault would leave taken.
 #pragma once
 
-
 enum class CrashGuardOutcome {
     Completed, // the call returned
     Fault,     // a processor fault inside the call
@@ -22,8 +21,8 @@ CrashGuardOutcome RunUnderCrashGuardRaw(void (*call)(void* context), void* conte
 template <typename Call>
 CrashGuardOutcome RunUnderCrashGuard(Call&& call, int* signal = nullptr) {
     auto invoke = [&call] { call(); };
-    return RunUnderCrashGuardRaw([](void* context) { (*static_cast<decltype(invoke)*>(context))(); },
-                                 &invoke, signal);
+    return RunUnderCrashGuardRaw(
+        [](void* context) { (*static_cast<decltype(invoke)*>(context))(); }, &invoke, signal);
 }
 
 // Called first by every fault handler of ours: when the calling thread is inside a guard, it

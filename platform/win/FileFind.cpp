@@ -24,8 +24,8 @@ bool MatchesNoCase(const wchar_t* pattern, const wchar_t* name) {
         if (*pattern == L'*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == L'?' || (*pattern != L'\0' && ToLowerInvariant(*pattern) ==
-                                                                 ToLowerInvariant(*name))) {
+        } else if (*pattern == L'?' ||
+                   (*pattern != L'\0' && ToLowerInvariant(*pattern) == ToLowerInvariant(*name))) {
             ++pattern;
             ++name;
         } else if (star != nullptr) {

@@ -55,8 +55,9 @@ std::optional<std::vector<BYTE>> ReadVersionSection(LPCWSTR path) {
         return std::nullopt;
     }
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    Elf64_Ehdr header {};
-    if (!file.ReadAt(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+    Elf64_Ehdr header{};
+    if (!file.ReadAt(&header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
         header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
         return std::nullopt;

@@ -32,22 +32,21 @@ constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 #define RF_FILE_VERSION_SECTION ".rfversion"
 
 // Stamps the file version of the shared object (or program) it is compiled into.
-#define RF_FILE_VERSION_RECORD(major, minor, build, revision)                                    \
-    extern "C" __attribute__((section(RF_FILE_VERSION_SECTION), used,                           \
-                              visibility("hidden"))) const VS_FIXEDFILEINFO rfFileVersionRecord = \
-        {kFixedFileInfoSignature,                                                               \
-         0x00010000,                                                                            \
-         ((DWORD)(major) << 16) | (DWORD)(minor),                                               \
-         ((DWORD)(build) << 16) | (DWORD)(revision),                                            \
-         ((DWORD)(major) << 16) | (DWORD)(minor),                                               \
-         ((DWORD)(build) << 16) | (DWORD)(revision),                                            \
-         0x3F,                                                                                  \
-         0,                                                                                     \
-         0x00040004,                                                                            \
-         2,                                                                                     \
-         0,                                                                                     \
-         0,                                                                                     \
-         0}
+#define RF_FILE_VERSION_RECORD(major, minor, build, revision)                                      \
+    extern "C" __attribute__((section(RF_FILE_VERSION_SECTION), used, visibility("hidden")))       \
+    const VS_FIXEDFILEINFO rfFileVersionRecord = {kFixedFileInfoSignature,                         \
+                                                  0x00010000,                                      \
+                                                  ((DWORD)(major) << 16) | (DWORD)(minor),         \
+                                                  ((DWORD)(build) << 16) | (DWORD)(revision),      \
+                                                  ((DWORD)(major) << 16) | (DWORD)(minor),         \
+                                                  ((DWORD)(build) << 16) | (DWORD)(revision),      \
+                                                  0x3F,                                            \
+                                                  0,                                               \
+                                                  0x00040004,                                      \
+                                                  2,                                               \
+                                                  0,                                               \
+                                                  0,                                               \
+                                                  0}
 
 // The size of the file's version block, 0 (with the last error set) when the file has none or
 // cannot be read.

@@ -1,6 +1,5 @@
-#include "plugins/FileVersionInfo.h"
-
 #include "platform/win/TextConversion.h"
+#include "plugins/FileVersionInfo.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <fstream>
@@ -48,8 +47,8 @@ TEST(FileVersion, FilesWithoutARecord) {
 }
 
 TEST(FileVersion, ComparisonsGoByNumbersInOrder) {
-    const std::wstring v1_2 = Module("png_c", "ID_C.APL");        // 1.2.0.0
-    const std::wstring v1_10 = Module("cr2", "ID_CR2.apl");       // 1.10.0.0
+    const std::wstring v1_2 = Module("png_c", "ID_C.APL");  // 1.2.0.0
+    const std::wstring v1_10 = Module("cr2", "ID_CR2.apl"); // 1.10.0.0
     const std::wstring v2_0_0_5 = Module("fault_open", "ID_FAULTOPEN.apl");
     const std::wstring v2_0_0_3 = Module("throw_page", "ID_THROWPAGE.apl");
     const std::wstring v1_0_0_1 = Module("same_old", "ID_SAME.apl");
@@ -61,7 +60,7 @@ TEST(FileVersion, ComparisonsGoByNumbersInOrder) {
         int expected;
     };
     const Case cases[] = {
-        {v1_2, v1_10, -8},       {v1_10, v1_2, 8},       {v2_0_0_5, v2_0_0_3, 2},
+        {v1_2, v1_10, -8},        {v1_10, v1_2, 8},        {v2_0_0_5, v2_0_0_3, 2},
         {v1_0_0_1, v2_0_0_0, -1}, {v2_0_0_0, v2_0_0_0, 0}, {none, v1_2, -1},
         {v1_2, none, 1},          {none, none, 0},
     };

@@ -1,8 +1,7 @@
-#include "tests/plugins/PlugInTestSupport.h"
-
 #include "imaging/ByteStream.h"
-#include "plugins/PlugInInfoCache.h"
 #include "platform/win/DebugOutput.h"
+#include "plugins/PlugInInfoCache.h"
+#include "tests/plugins/PlugInTestSupport.h"
 
 #include <cstring>
 
@@ -130,8 +129,8 @@ TEST_F(PlugInCacheTest, ADecoderRecordByteForByteAndBack) {
         Put(block, records, 16 * static_cast<std::size_t>(metadata));
         return block;
     };
-    PutBlock(expected, entry("JPEG", "JPEG image", "jpeg", {'j', 'p', 'g', 0, 'j', 'p', 'e', 'g', 0, 0},
-                             "jfif", 2));
+    PutBlock(expected, entry("JPEG", "JPEG image", "jpeg",
+                             {'j', 'p', 'g', 0, 'j', 'p', 'e', 'g', 0, 0}, "jfif", 2));
     PutBlock(expected, entry("PNG ", "PNG image", "png", {'p', 'n', 'g', 0, 0}, "", 0));
     EXPECT_EQ(Stored(decoder, kDecoderKind), expected);
 
@@ -181,7 +180,8 @@ TEST_F(PlugInCacheTest, StaleRecordsStillGiveTheirOrdinal) {
         EXPECT_EQ(reader.ReadInfoCache(Key(kDecoderKind)), c.valid);
         EXPECT_EQ(reader.GetOrdinal(), 7);
         // Flags 2 alone: valid, enabled, and without information.
-        EXPECT_EQ(reader.GetFlags(), c.valid ? PlugIn::kEnabled : PlugIn::kEnabled | PlugIn::kHasHelp);
+        EXPECT_EQ(reader.GetFlags(),
+                  c.valid ? PlugIn::kEnabled : PlugIn::kEnabled | PlugIn::kHasHelp);
         EXPECT_EQ(reader.GetInfo(), nullptr);
     }
     ID_PlugIn missing(*m_manager);

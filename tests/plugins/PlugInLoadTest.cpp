@@ -1,7 +1,6 @@
-#include "tests/plugins/PlugInTestSupport.h"
-
 #include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
+#include "tests/plugins/PlugInTestSupport.h"
 
 #include <cstring>
 #include <filesystem>
@@ -29,8 +28,8 @@ TEST_F(PlugInLoadTest, LoadAnswersItsCodes) {
         bool loaded;
     };
     const Case cases[] = {
-        {"std", PlugIn::kLoaded, true},           // OpenImage only
-        {"wide", PlugIn::kLoaded, true},          // OpenImageW only
+        {"std", PlugIn::kLoaded, true},            // OpenImage only
+        {"wide", PlugIn::kLoaded, true},           // OpenImageW only
         {"no_page", PlugIn::kEntryMissing, false}, // no PageDecode
         {"init_fail", PlugIn::kInitFailed, false}, // Init answers 5
     };
@@ -52,7 +51,8 @@ TEST_F(PlugInLoadTest, LoadingWritesItsDiagnosticsAndSetsTheFlags) {
     auto decoder = MakeDecoder("std");
     CDebugOutputCapture capture;
     ASSERT_EQ(decoder->Load(), PlugIn::kLoaded);
-    EXPECT_NE(capture.Text().find(L"PIM: Loading " + decoder->GetPath() + L"\n"), std::wstring::npos);
+    EXPECT_NE(capture.Text().find(L"PIM: Loading " + decoder->GetPath() + L"\n"),
+              std::wstring::npos);
     EXPECT_EQ(decoder->GetFlags(), PlugIn::kEnabled | PlugIn::kInfoValid);
     const auto info = decoder->GetInfo();
     ASSERT_TRUE(info);
@@ -137,9 +137,9 @@ TEST_F(PlugInLoadTest, DisplayNames) {
         std::wstring expected;
     };
     const Case cases[] = {
-        {3, 20, L"JPEG PNG"}, {3, 5, L"JPEG"},       {3, 4, L""},
-        {0, 260, L"IDE_QorStd"}, {0, 5, L""},      {2, 260, L"Test decoder"},
-        {2, 5, L"Test"},       {4, 260, Folder()}, {1, 260, L""},
+        {3, 20, L"JPEG PNG"},    {3, 5, L"JPEG"},    {3, 4, L""},
+        {0, 260, L"IDE_QorStd"}, {0, 5, L""},        {2, 260, L"Test decoder"},
+        {2, 5, L"Test"},         {4, 260, Folder()}, {1, 260, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -206,8 +206,8 @@ TEST_F(PlugInLoadTest, AFaultWhileLoadingIsACrashAndLoadAnswers1) {
             CDebugOutputCapture capture;
             const int result = decoder->Load();
             const bool reported = capture.Text().find(L"ID_LOADFAULT") != std::wstring::npos;
-            _exit((result == PlugIn::kLoadFailed ? 0 : 1) | (decoder->IsSwitchedOffForRun() ? 0 : 2) |
-                  (reported ? 0 : 4));
+            _exit((result == PlugIn::kLoadFailed ? 0 : 1) |
+                  (decoder->IsSwitchedOffForRun() ? 0 : 2) | (reported ? 0 : 4));
         },
         ::testing::ExitedWithCode(0), "");
 }

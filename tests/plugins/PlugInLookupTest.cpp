@@ -32,9 +32,9 @@ TEST_F(PlugInLookupTest, ExtensionsAndFormats) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {L"/m/a.JPG", kJpeg},         {L"/m/a.jpg", kJpeg},   {L"/m/a.Jpeg", kJpeg},
-        {L"/m/a.png", kPng},          {L"/m/a", kNoFormat},   {L"/m/a.", kNoFormat},
-        {L"/m/a.bmp", kNoFormat},     {L"/m.png/a", kNoFormat},
+        {L"/m/a.JPG", kJpeg},     {L"/m/a.jpg", kJpeg},     {L"/m/a.Jpeg", kJpeg},
+        {L"/m/a.png", kPng},      {L"/m/a", kNoFormat},     {L"/m/a.", kNoFormat},
+        {L"/m/a.bmp", kNoFormat}, {L"/m.png/a", kNoFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::wstring(c.path).size());
@@ -119,7 +119,8 @@ TEST_F(PlugInLookupTest, ThreadsDecodeThroughOneDecoderAtOnce) {
     ID_PlugIn* decoder = Decoder(L"IDE_QorStd.apl");
     std::vector<std::wstring> images;
     for (int i = 0; i < 4; ++i)
-        images.push_back(MakeImage("t" + std::to_string(i) + ".png", std::string(100 + i, 'a' + i)));
+        images.push_back(
+            MakeImage("t" + std::to_string(i) + ".png", std::string(100 + i, 'a' + i)));
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

@@ -1,7 +1,6 @@
-#include "tests/plugins/PlugInTestSupport.h"
-
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
+#include "tests/plugins/PlugInTestSupport.h"
 
 namespace {
 
@@ -72,8 +71,10 @@ TEST_F(PlugInManagerTest, NumberingAndWhatTheCachesSave) {
 
     // The caches hold the scan's records; SaveInfoCaches(4) rewrites the decoders' alone.
     for (int i = 0; i < decoders.GetCount(); ++i)
-        RegDeleteValueW(m_manager->CacheKey(kDecoderKind)->GetWriteKey(), decoders[i]->GetPath().c_str());
-    RegDeleteValueW(m_manager->CacheKey(kCommandKind)->GetWriteKey(), commands[0]->GetPath().c_str());
+        RegDeleteValueW(m_manager->CacheKey(kDecoderKind)->GetWriteKey(),
+                        decoders[i]->GetPath().c_str());
+    RegDeleteValueW(m_manager->CacheKey(kCommandKind)->GetWriteKey(),
+                    commands[0]->GetPath().c_str());
     decoders[0]->SetOrdinal(40);
     m_manager->SaveInfoCaches(kDecoderKind);
     for (int i = 0; i < decoders.GetCount(); ++i) {
@@ -83,7 +84,8 @@ TEST_F(PlugInManagerTest, NumberingAndWhatTheCachesSave) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record[2], i == 0 ? 40 : i);
     }
-    EXPECT_FALSE(m_manager->CacheKey(kCommandKind)->QueryValueAlloc(commands[0]->GetPath().c_str()));
+    EXPECT_FALSE(
+        m_manager->CacheKey(kCommandKind)->QueryValueAlloc(commands[0]->GetPath().c_str()));
 }
 
 TEST_F(PlugInManagerTest, TheOneByteSettings) {

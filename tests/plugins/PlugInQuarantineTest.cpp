@@ -1,5 +1,3 @@
-#include "tests/plugins/PlugInTestSupport.h"
-
 #include "platform/mfc/Button.h"
 #include "platform/mfc/DialogItems.h"
 #include "platform/mfc/MessageBox.h"
@@ -9,6 +7,7 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
+#include "tests/plugins/PlugInTestSupport.h"
 
 namespace {
 
@@ -38,8 +37,8 @@ protected:
 };
 
 TEST(OpenImageMap, PrimeBucketCountsAndGrowth) {
-    const std::uint64_t expected[] = {3,    7,    17,    37,    79,   163, 331,
-                                      673,  1361, 2729,  5471,  10949, 21911, 43853};
+    const std::uint64_t expected[] = {3,   7,    17,   37,   79,    163,   331,
+                                      673, 1361, 2729, 5471, 10949, 21911, 43853};
     for (std::size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(COpenImageMap::BucketCounts()[i], expected[i]) << i;
     COpenImageMap map;
@@ -138,7 +137,8 @@ TEST_F(PlugInQuarantineTest, PathsOutsideWindows1252AreKeptLosslessly) {
     // Compared exactly: another case is another file.
     std::wstring upper = file;
     upper.replace(upper.find(L"crash"), 5, L"CRASH");
-    EXPECT_EQ(OpenWith(Decoder(L"IDE_QorStd.apl"), upper, &handle), -3); // not refused: the module itself finds no such file
+    EXPECT_EQ(OpenWith(Decoder(L"IDE_QorStd.apl"), upper, &handle),
+              -3); // not refused: the module itself finds no such file
 }
 
 TEST_F(PlugInQuarantineTest, WithTheQuarantineOffACrashIsReportedAndTheHandlerDecides) {
@@ -159,8 +159,9 @@ TEST_F(PlugInQuarantineTest, WithTheQuarantineOffACrashIsReportedAndTheHandlerDe
     std::uint32_t page[20] = {};
     EXPECT_EQ(decoder->GetPageInfo(handle, 0, page), ID_PlugIn::kNotAvailable);
     EXPECT_TRUE(Listed().empty());
-    EXPECT_NE(capture.Text().find(L"Kestra Reelforge 4: the image plug-in ID_THROWPAGE caused an error"),
-              std::wstring::npos);
+    EXPECT_NE(
+        capture.Text().find(L"Kestra Reelforge 4: the image plug-in ID_THROWPAGE caused an error"),
+        std::wstring::npos);
     // Flags 3: reported, and off for good: the cache now says so.
     EXPECT_EQ(decoder->GetFlags() & PlugIn::kEnabled, 0);
     Stop();

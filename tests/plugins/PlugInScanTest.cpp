@@ -1,8 +1,7 @@
-#include "tests/plugins/PlugInTestSupport.h"
-
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
+#include "tests/plugins/PlugInTestSupport.h"
 
 #include <filesystem>
 
@@ -14,9 +13,11 @@ protected:
     static int Loads(const std::wstring& text, const std::wstring& file) {
         int count = 0;
         const std::wstring head = L"PIM: Loading ";
-        for (std::size_t at = text.find(head); at != std::wstring::npos; at = text.find(head, at + 1)) {
+        for (std::size_t at = text.find(head); at != std::wstring::npos;
+             at = text.find(head, at + 1)) {
             const std::wstring line = text.substr(at, text.find(L'\n', at) - at);
-            if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
+            if (line.size() >= file.size() &&
+                line.compare(line.size() - file.size(), file.size(), file) == 0)
                 ++count;
         }
         return count;
@@ -86,7 +87,8 @@ TEST_F(PlugInScanTest, ASecondStartRegistersFromTheCacheWithoutLoading) {
 
     Stop();
     {
-        CFallbackRegKey key(HKEY_CURRENT_USER, (std::wstring(kPlugInBaseKey) + L"\\ID_WIDE").c_str());
+        CFallbackRegKey key(HKEY_CURRENT_USER,
+                            (std::wstring(kPlugInBaseKey) + L"\\ID_WIDE").c_str());
         RegDeleteValueW(key.GetWriteKey(), L"version");
     }
     Start({"a"});
@@ -169,7 +171,8 @@ TEST_F(PlugInScanTest, ScanFileRules) {
     EXPECT_FALSE(m_manager->IsBlacklistedArchivePlugIn((Folder("new") + L"/AM_PACK.APL").c_str()));
     EXPECT_TRUE(m_manager->ScanFile(kArchiveKind, (Folder("new") + L"/AM_PACK.APL").c_str()));
     // A filter may refuse a file by its name.
-    m_manager->SetFileFilter([](const wchar_t* name) { return std::wstring(name) != L"cx_beamlet.apl"; });
+    m_manager->SetFileFilter(
+        [](const wchar_t* name) { return std::wstring(name) != L"cx_beamlet.apl"; });
     EXPECT_FALSE(m_manager->ScanFile(kCommandKind, (Folder() + L"/cx_beamlet.apl").c_str()));
     m_manager->SetFileFilter(nullptr);
     EXPECT_TRUE(m_manager->ScanFile(kCommandKind, (Folder() + L"/cx_beamlet.apl").c_str()));

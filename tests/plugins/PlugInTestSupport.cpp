@@ -14,7 +14,8 @@ std::wstring Wide(const std::string& text) {
 
 void PlugInTest::SetUp() {
     RegistryCloseStore();
-    m_registry = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", m_folder.File("registry.sqlite3"));
+    m_registry =
+        std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", m_folder.File("registry.sqlite3"));
 }
 
 void PlugInTest::TearDown() {
@@ -50,8 +51,8 @@ std::wstring PlugInTest::MakeImage(const std::string& name, const std::string& t
     return Wide(path.string());
 }
 
-void PlugInTest::Start(std::initializer_list<std::string> folders, bool quiet,
-                       bool autoQuarantine, std::uint64_t hostValue) {
+void PlugInTest::Start(std::initializer_list<std::string> folders, bool quiet, bool autoQuarantine,
+                       std::uint64_t hostValue) {
     Stop();
     m_quarantine = std::make_unique<CPlugInQuarantine>();
     m_manager = std::make_unique<CPlugInManager>(*m_quarantine);

@@ -44,7 +44,8 @@ protected:
 // Calls a probe function a test module exports.
 template <typename Result, typename... Args>
 Result CallProbe(const PlugIn& plugIn, const char* name, Args... args) {
-    const auto probe = reinterpret_cast<Result (*)(Args...)>(GetProcAddress(plugIn.GetModule(), name));
+    const auto probe =
+        reinterpret_cast<Result (*)(Args...)>(GetProcAddress(plugIn.GetModule(), name));
     return probe != nullptr ? probe(args...) : Result{};
 }
 

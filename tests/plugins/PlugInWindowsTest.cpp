@@ -1,9 +1,8 @@
-#include "tests/plugins/PlugInTestSupport.h"
-
-#include "plugins/PlugInCrashReport.h"
 #include "platform/mfc/DialogItems.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/Wnd.h"
+#include "plugins/PlugInCrashReport.h"
+#include "tests/plugins/PlugInTestSupport.h"
 
 namespace {
 

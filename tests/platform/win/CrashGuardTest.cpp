@@ -3,14 +3,13 @@
 #include "platform/win/CrashReport.h"
 #include "tests/platform/win/TempFolder.h"
 
-#include <filesystem>
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -33,11 +33,12 @@ TEST(FileFind, PatternsMatchWithoutCaseAndFoldersAreFound) {
         std::ofstream(folder.File(name)) << "x";
     std::filesystem::create_directory(folder.File("dir.apl"));
     const std::wstring base = Utf8ToWide(folder.Path());
-    EXPECT_EQ(Find(base + L"/*.APL"), (std::set<std::wstring>{L"a.apl", L"B.APL", L"c.Apl", L"dir.apl"}));
+    EXPECT_EQ(Find(base + L"/*.APL"),
+              (std::set<std::wstring>{L"a.apl", L"B.APL", L"c.Apl", L"dir.apl"}));
     EXPECT_EQ(Find(base + L"/?.apl"), (std::set<std::wstring>{L"a.apl", L"B.APL", L"c.Apl"}));
     EXPECT_EQ(Find(base + L"/b.apl"), (std::set<std::wstring>{L"B.APL"}));
     EXPECT_EQ(Find(base + L"/*"), (std::set<std::wstring>{L"a.apl", L"B.APL", L"c.Apl", L"d.aplx",
-                                                         L"e.txt", L"dir.apl"}));
+                                                          L"e.txt", L"dir.apl"}));
     WIN32_FIND_DATAW data{};
     EXPECT_EQ(FindFirstFileW((base + L"/*.bmp").c_str(), &data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -60,10 +61,14 @@ TEST(FileFind, FileTitles) {
         const wchar_t* title;
     };
     const Case cases[] = {
-        {L"/p/IDE_QorStd.apl", 260, 0, L"IDE_QorStd"}, {L"C:\\p\\ID_A.APL", 260, 0, L"ID_A"},
-        {L"name", 260, 0, L"name"},                   {L"/p/a.b.c", 260, 0, L"a.b"},
-        {L"/p/.hidden", 260, 0, L".hidden"},          {L"/p/long.apl", 4, 5, L""},
-        {L"/p/", 260, -1, L""},                       {L"", 260, -1, L""},
+        {L"/p/IDE_QorStd.apl", 260, 0, L"IDE_QorStd"},
+        {L"C:\\p\\ID_A.APL", 260, 0, L"ID_A"},
+        {L"name", 260, 0, L"name"},
+        {L"/p/a.b.c", 260, 0, L"a.b"},
+        {L"/p/.hidden", 260, 0, L".hidden"},
+        {L"/p/long.apl", 4, 5, L""},
+        {L"/p/", 260, -1, L""},
+        {L"", 260, -1, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.path));

@@ -33,11 +33,13 @@ namespace {
 
 constexpr std::uint32_t Code(char a, char b, char c, char d) {
     return static_cast<std::uint8_t>(a) | (static_cast<std::uint8_t>(b) << 8) |
-           (static_cast<std::uint8_t>(c) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24);
+           (static_cast<std::uint8_t>(c) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24);
 }
 
-[[maybe_unused]] ImageFormatEntry MakeFormat(std::uint32_t flags, std::uint32_t code, const char* name,
-                            const char* shortName, const char* extensions, const char* text) {
+[[maybe_unused]] ImageFormatEntry MakeFormat(std::uint32_t flags, std::uint32_t code,
+                                             const char* name, const char* shortName,
+                                             const char* extensions, const char* text) {
     ImageFormatEntry entry{};
     entry.flags = flags;
     entry.formatCode = code;
@@ -55,8 +57,9 @@ constexpr std::uint32_t Code(char a, char b, char c, char d) {
 [[maybe_unused]] std::vector<ImageFormatEntry> Formats() {
     switch (TM_FORMATS) {
     case 1:
-        return {MakeFormat(0, Code('J', 'P', 'E', 'G'), "JPEG image", "jpeg", "jpg\0jpeg\0", "jfif"),
-                MakeFormat(0, Code('P', 'N', 'G', ' '), "PNG image", "png", "png\0", nullptr)};
+        return {
+            MakeFormat(0, Code('J', 'P', 'E', 'G'), "JPEG image", "jpeg", "jpg\0jpeg\0", "jfif"),
+            MakeFormat(0, Code('P', 'N', 'G', ' '), "PNG image", "png", "png\0", nullptr)};
     case 2:
         return {MakeFormat(0, Code('P', 'N', 'G', ' '), "PNG image", "png", "png\0", nullptr)};
     case 3:
@@ -314,8 +317,16 @@ TM_EXPORT std::int32_t AMP_GetPlugInInfo(const void** info) {
     *info = &record;
     return 0;
 }
-TM_EXPORT std::int32_t AMP_OpenArchive() { return 0; }
-TM_EXPORT std::int32_t AMP_CloseArchive() { return 0; }
-TM_EXPORT std::int32_t AMP_GetArchiveInfo() { return 0; }
-TM_EXPORT std::int32_t AMP_FileDecode() { return 0; }
+TM_EXPORT std::int32_t AMP_OpenArchive() {
+    return 0;
+}
+TM_EXPORT std::int32_t AMP_CloseArchive() {
+    return 0;
+}
+TM_EXPORT std::int32_t AMP_GetArchiveInfo() {
+    return 0;
+}
+TM_EXPORT std::int32_t AMP_FileDecode() {
+    return 0;
+}
 #endif
