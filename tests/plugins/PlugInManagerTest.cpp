@@ -1,4 +1,5 @@
 #include "platform/win/DebugOutput.h"
+#include "platform/win/FileFind.h"
 #include "platform/win/Registry.h"
 #include "tests/plugins/PlugInTestSupport.h"
 
@@ -153,6 +154,29 @@ TEST_F(PlugInManagerTest, ShutdownFreesEveryModule) {
     m_manager->CollectAll(all);
     EXPECT_EQ(all.GetCount(), 0);
     m_manager->Shutdown(); // a second time does nothing
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlugInManagerTest, TheEditorsStartUp) {
+    m_quarantine = std::make_unique<CPlugInQuarantine>();
+    m_manager = std::make_unique<CPlugInManager>(*m_quarantine);
+    const UINT before = SetErrorMode(0);
+    static int resources = 0;
+    // No "PlugIns" beside the test program: nothing is scanned and the HEIC decoder is missing.
+    EXPECT_EQ(StartImagePlugIns(*m_manager, reinterpret_cast<HINSTANCE>(&resources)), -1);
+    EXPECT_EQ(SetErrorMode(before), 0u); // the mode before the start-up is back
+    EXPECT_EQ(m_manager->GetAutoQuarantine(), 1);
+    EXPECT_EQ(m_manager->HostInfo().quiet, 1);
+    EXPECT_EQ(m_manager->HostInfo().hostFlag, 0);
+    EXPECT_STREQ(m_manager->HostInfo().companyName, "Qor Systems");
+    EXPECT_EQ(m_manager->GetProductName(), L"Kestra Reelforge 4");
+    EXPECT_EQ(m_manager->GetListOwnFormat(), 0);
+    EXPECT_EQ(m_manager->GetNoCacheWrite(), 0);
+    EXPECT_EQ(m_manager->GetResourceModule(), reinterpret_cast<HINSTANCE>(&resources));
+    EXPECT_EQ(m_manager->GetLoadingWindow(), nullptr);
 }
 
 } // namespace
