@@ -12,12 +12,14 @@
 #include "plugins/PlugInCrashReport.h"
 #include "plugins/PlugInInfoCache.h"
 #include "plugins/PlugInManager.h"
+#include "plugins/PlugInPrompts.h"
 #include "plugins/PlugInQuarantine.h"
 #include "plugins/PlugInTrust.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -130,9 +132,33 @@ void PlugIn::ClearEntries() {
 
 // --- load and unload ----------------------------------------------------------------------
 
+namespace {
+
+thread_local const PlugIn* t_loading = nullptr;
+
+} // namespace
+
+bool PlugIn::IsLoadingOnThisThread() const {
+    return t_loading == this;
+}
+
 int PlugIn::Load() {
-    CCriticalSectionLock lock(m_lock);
-    return LoadLocked();
+    int result = kLoaded;
+    bool crashed = false;
+    {
+        CCriticalSectionLock lock(m_lock);
+        const PlugIn* const outer = t_loading;
+        t_loading = this;
+        result = LoadLocked();
+        t_loading = outer;
+        // A load inside this plug-in's own load leaves the reaction to the outer one.
+        if (outer != this)
+            crashed = std::exchange(m_crashedInLoad, false);
+    }
+    // Its questions and dialogs must not keep other threads waiting for the lock.
+    if (crashed)
+        OnCrashWithHandle(0);
+    return result;
 }
 
 void PlugIn::FreeModuleLocked() {
@@ -162,7 +188,7 @@ int PlugIn::LoadLocked() {
         if (HandleExceptions()) {
             if (RunUnderCrashGuard(load) != CrashGuardOutcome::Completed) {
                 LogError("plugins", "load %s: fault caught", WideToUtf8(m_path).c_str());
-                OnCrashWithHandle(0);
+                m_crashedInLoad = true;
                 return kLoadFailed;
             }
         } else {
@@ -480,7 +506,9 @@ void PlugIn::ReportCrash(std::int32_t /*flags*/) {
             CrashText(m_manager.GetResourceModule(), m_manager.GetProductName(), title).c_str());
         return;
     }
-    if (ShowCrashReportDialog(*this) == 1) {
+    INT_PTR answer = 0;
+    RunPlugInPrompt([&] { answer = ShowCrashReportDialog(*this); });
+    if (answer == 1) {
         // OK: off for the run, and for good when the box was ticked (the dialog saved).
         ClearFlag(kEnabled);
     }

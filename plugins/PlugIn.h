@@ -160,10 +160,10 @@ protected:
         std::int32_t result = m_kind.notAvailable;
         if (RunUnderCrashGuard([&] { result = entry(args...); }) != CrashGuardOutcome::Completed) {
             LogCaughtFault();
-            if (hasHandle)
-                OnCrashWithHandle(handle);
+            if (IsLoadingOnThisThread())
+                m_crashedInLoad = true; // reacted to once the load has left the lock
             else
-                OnCrashWithHandle(0);
+                OnCrashWithHandle(hasHandle ? handle : 0);
             return m_kind.notAvailable;
         }
         return result;
@@ -171,6 +171,8 @@ protected:
 
     bool HandleExceptions() const;
     void LogCaughtFault() const;
+    // Whether this thread is inside this plug-in's Load (holding its lock).
+    bool IsLoadingOnThisThread() const;
 
     CPlugInManager& m_manager;
     const PlugInKindDescription& m_kind;
@@ -190,6 +192,8 @@ private:
     FILETIME m_fileTime{};
     std::atomic<int> m_loaded{0};
     std::atomic<bool> m_switchedOff{false};
+    // Set under the lock by a fault inside Load; the reaction runs after the lock is left.
+    bool m_crashedInLoad = false;
     std::unique_ptr<std::atomic<FARPROC>[]> m_entries;
     mutable std::mutex m_infoMutex;
     std::shared_ptr<const CPlugInInfoCopy> m_info;

@@ -2,12 +2,12 @@
 
 #include "app/WindowHelpers.h"
 #include "imaging/ResourceDialog.h"
-#include "plugins/PlugIn.h"
-#include "plugins/PlugInManager.h"
 #include "platform/mfc/DialogItems.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/Resources.h"
 #include "platform/mfc/WinControls.h"
+#include "plugins/PlugIn.h"
+#include "plugins/PlugInManager.h"
 #include "settings/MultiLanguage.h"
 
 namespace {
@@ -19,11 +19,12 @@ INT_PTR CrashReportProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         s_plugIn = reinterpret_cast<PlugIn*>(lParam);
         CenterWindowOnParent(dialog, nullptr);
         SetDlgItemText(dialog, IDC_CRASH_PATH, s_plugIn->GetPath().c_str());
-        SetWindowStyleBits(GetDlgItem(dialog, IDC_CRASH_PATH), kPathEllipsisStyle, kPathEllipsisStyle);
+        SetWindowStyleBits(GetDlgItem(dialog, IDC_CRASH_PATH), kPathEllipsisStyle,
+                           kPathEllipsisStyle);
         wchar_t pattern[256] = {};
         GetDlgItemText(dialog, IDC_CRASH_TEXT, pattern, 256);
-        const CString text = FillTextPlaceholders(
-            pattern, {CString(s_plugIn->Manager().GetProductName().c_str())});
+        const CString text =
+            FillTextPlaceholders(pattern, {CString(s_plugIn->Manager().GetProductName().c_str())});
         SetDlgItemText(dialog, IDC_CRASH_TEXT, text.GetString());
         return TRUE;
     }

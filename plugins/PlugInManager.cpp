@@ -9,6 +9,7 @@
 #include "platform/win/ShellPath.h"
 #include "platform/win/StringNoCase.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/PlugInPrompts.h"
 #include "plugins/PlugInQuarantine.h"
 
 #include <cstring>
@@ -123,6 +124,8 @@ void CPlugInManager::Init(const PlugInHostParams& params, int listOwnFormat) {
     m_resourceModule = params.resourceModule;
     m_hostInfo.quiet = params.quiet;
     m_shutDown = false;
+    if (m_hostInfo.quiet == 0)
+        InstallPlugInPromptWindow();
     wchar_t folder[MAX_PATH] = {};
     CopyAndAppendPath(folder, GetProgramFolder().c_str(), L"PlugIns");
     AddFolder(folder);
@@ -319,6 +322,8 @@ void CPlugInManager::Shutdown() {
         key.reset();
     m_baseKey.reset();
     m_quarantine.Release();
+    if (m_hostInfo.quiet == 0)
+        RemovePlugInPromptWindow();
 }
 
 CPlugInManager& GetPlugInManager() {

@@ -9,6 +9,7 @@
 #include "platform/win/ShellPath.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
+#include "plugins/PlugInPrompts.h"
 
 #include <array>
 
@@ -162,12 +163,16 @@ bool CPlugInQuarantine::OfferQuarantine(const wchar_t* path, bool silent) {
     if (!IsEnabled() || path == nullptr || *path == L'\0')
         return false;
     if (!silent) {
-        // The question runs before the lock is taken: no other thread waits for the answer.
+        // Asked on the main thread before the lock is taken: no other thread waits for it.
         const std::wstring text = L"The file " + std::wstring(PathFindFileNameW(path)) +
                                   L" is corrupt and causing plug-in errors. Should this file be "
                                   L"added to the quarantine?";
-        if (MessageBox(nullptr, text.c_str(), L"Unrecoverable Plug-in Error",
-                       MB_ICONERROR | MB_YESNO) != IDYES)
+        int answer = IDNO;
+        RunPlugInPrompt([&] {
+            answer = MessageBox(nullptr, text.c_str(), L"Unrecoverable Plug-in Error",
+                                MB_ICONERROR | MB_YESNO);
+        });
+        if (answer != IDYES)
             return false;
     }
     CCriticalSectionLock lock(m_lock);

@@ -7,7 +7,11 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/PlugInPrompts.h"
 #include "tests/plugins/PlugInTestSupport.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -190,6 +194,33 @@ TEST_F(PlugInQuarantineTest, PromptedWhenNotQuiet) {
     EXPECT_EQ(box->type, MB_ICONERROR | MB_YESNO);
     EXPECT_EQ(Listed(), (std::vector<std::string>{WideToUtf8(file)}));
     rf::mfc::test::ClearAnswers();
+}
+
+TEST_F(PlugInQuarantineTest, AQuestionFromAWorkerThreadIsAskedOnTheMainThread) {
+    rf::mfc::test::EnsureApplication();
+    StartWith({"fault_open"}, false, false);
+    ID_PlugIn* decoder = Decoder(L"ID_FAULTOPEN.apl");
+    const std::wstring file = MakeImage("crash.fop");
+    ASSERT_TRUE(HasPlugInPromptWindow());
+    // Scripted answers belong to the main thread: the worker's question can only take it there.
+    rf::mfc::test::AnswerNextMessageBox(IDYES);
+    std::atomic<bool> done{false};
+    std::int32_t result = 0;
+    std::thread worker([&] {
+        std::uint64_t handle = 0;
+        result = OpenWith(decoder, file, &handle);
+        done = true;
+    });
+    while (!done)
+        rf::mfc::test::PumpMessages();
+    worker.join();
+    EXPECT_EQ(result, ID_PlugIn::kCrashInOpen);
+    ASSERT_NE(rf::mfc::test::LastMessageBox(), nullptr);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{WideToUtf8(file)}));
+    rf::mfc::test::ClearAnswers();
+    // Quiet hosts make no window.
+    Start({"a"});
+    EXPECT_FALSE(HasPlugInPromptWindow());
 }
 
 TEST_F(PlugInQuarantineTest, RefusedPromptShowsTheCrashReportAnsweredByScript) {
