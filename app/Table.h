@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 // Starts with room for 32 items and grows by 64 when full. An owning table releases every item
 // through its deleter when it is emptied or goes. Items are reached by index below the count.
@@ -36,6 +37,21 @@ public:
             m_highestSlot = slots - 1;
         }
         m_items[m_count++] = item;
+    }
+    // Add, then the item moves towards the front one place at a time while before(item, the
+    // item ahead) holds, so equal items keep their arrival order. Returns its index, or -1 for
+    // a null item.
+    template <typename Before>
+    int InsertSorted(P item, Before before) {
+        if (!item)
+            return -1;
+        Add(item);
+        int index = m_count - 1;
+        while (index > 0 && before(m_items[index], m_items[index - 1])) {
+            std::swap(m_items[index], m_items[index - 1]);
+            --index;
+        }
+        return index;
     }
     // Releases the items when owning, then starts again empty with 32 slots.
     void RemoveAll() {

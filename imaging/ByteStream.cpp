@@ -81,3 +81,32 @@ bool CByteWriter::AppendMultiString(const char* text) {
         p += std::strlen(p) + 1;
     return Append(text, static_cast<std::uint64_t>(p - text) + 1);
 }
+
+bool CByteReader::ReadBlock(void* destination, std::uint64_t capacity, std::uint16_t* length) {
+    if (Remaining() < sizeof(std::uint16_t))
+        return false;
+    const std::uint16_t size = PeekWord();
+    if (Remaining() - sizeof(std::uint16_t) < size)
+        return false;
+    const std::uint64_t copied = size < capacity ? size : capacity;
+    if (copied > 0)
+        std::memcpy(destination, m_position + sizeof(std::uint16_t), copied);
+    m_position += sizeof(std::uint16_t) + size;
+    if (length != nullptr)
+        *length = size;
+    return true;
+}
+
+std::uint16_t CByteReader::PeekWord() const {
+    if (Remaining() < sizeof(std::uint16_t))
+        return 0;
+    return static_cast<std::uint16_t>(m_position[0] | (m_position[1] << 8));
+}
+
+bool CByteWriter::AppendBlock(const void* source, std::uint64_t n) {
+    if (n > 0xFFFF)
+        return false;
+    const std::uint8_t length[2] = {static_cast<std::uint8_t>(n & 0xFF),
+                                    static_cast<std::uint8_t>(n >> 8)};
+    return Append(length, sizeof length) && (n == 0 || Append(source, n));
+}

@@ -20,6 +20,12 @@ public:
     // A copy of the string at the position with its zero byte; null when none ends in time.
     std::unique_ptr<char[]> ReadString();
     std::unique_ptr<char[]> ReadMultiString();
+    // A block: a 16-bit length L, then L bytes. False, without moving, when the length or the
+    // L bytes are not there; else copies min(L, capacity) bytes and moves past all L. *length
+    // (when given) receives L.
+    bool ReadBlock(void* destination, std::uint64_t capacity, std::uint16_t* length = nullptr);
+    // The next 16-bit value without moving; 0 when fewer than 2 bytes remain.
+    std::uint16_t PeekWord() const;
     std::uint64_t Remaining() const {
         return m_size - static_cast<std::uint64_t>(m_position - m_base);
     }
@@ -43,6 +49,8 @@ public:
     // Grows to the larger of twice the capacity and capacity + n when short of room.
     bool Append(const void* source, std::uint64_t n);
     bool AppendString(const char* text);
+    // n as 16 bits, then the n bytes; false (nothing appended) when n does not fit 16 bits.
+    bool AppendBlock(const void* source, std::uint64_t n);
     bool AppendMultiString(const char* text);
     template <typename T>
     bool AppendValue(const T& value) {

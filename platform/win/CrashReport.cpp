@@ -1,5 +1,7 @@
 #include "platform/win/CrashReport.h"
 
+#include "platform/win/CrashGuard.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -191,6 +193,9 @@ void WriteReport(int fd, int signal, const siginfo_t* info) {
 }
 
 void OnCrash(int signal, siginfo_t* info, void* /*context*/) {
+    // A fault inside a guarded plug-in call goes back to its guard and is no crash.
+    if (signal != SIGABRT)
+        ReturnToCrashGuard(signal);
     // A second fault while reporting (or on another thread) ends the process the default way.
     if (!g_handling.exchange(true)) {
         char path[kPathCapacity];

@@ -1,0 +1,41 @@
+// The plug-in kinds the editor only registers and numbers: archives, commands, cameras,
+// encoders and panes. Their entries are bound and kept; the host calls only the common ones.
+#pragma once
+
+#include "plugins/PlugIn.h"
+
+class AM_PlugIn : public PlugIn {
+public:
+    explicit AM_PlugIn(CPlugInManager& manager);
+    static const PlugInKindDescription kKind;
+};
+
+class CX_PlugIn : public PlugIn {
+public:
+    explicit CX_PlugIn(CPlugInManager& manager);
+    static const PlugInKindDescription kKind;
+};
+
+class DC_PlugIn : public PlugIn {
+public:
+    explicit DC_PlugIn(CPlugInManager& manager);
+    // The camera kind adds -1 to the caller's arguments.
+    std::int32_t ShowPlugInDialog(HWND owner) override;
+    static const PlugInKindDescription kKind;
+};
+
+class IE_PlugIn : public PlugIn {
+public:
+    IE_PlugIn(CPlugInManager& manager, int listOwnFormat);
+    int GetListOwnFormat() const { return m_listOwnFormat; }
+    static const PlugInKindDescription kKind;
+
+private:
+    int m_listOwnFormat;
+};
+
+class PX_PlugIn : public PlugIn {
+public:
+    explicit PX_PlugIn(CPlugInManager& manager);
+    static const PlugInKindDescription kKind;
+};
