@@ -353,6 +353,35 @@ TEST_F(AdjustmentEffectsTest, EdgeCasesOfTheSetRules) {
     EXPECT_EQ(stored(vignette, 1, 1.f), 0.7f) << "read back as stored";
 }
 
+TEST_F(AdjustmentEffectsTest, TheMirrorsIntegerSlotKeepsItsBits) {
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(CD2DEffectMirror::CreateInstance(&unknown), S_OK);
+    const std::int32_t minus3 = -3;
+    EXPECT_EQ(CD2DEffectMirror::SetIntProperty(unknown, reinterpret_cast<const BYTE*>(&minus3), 4),
+              S_OK);
+    EXPECT_EQ(CD2DEffectMirror::SetIntProperty(unknown, reinterpret_cast<const BYTE*>(&minus3), 2),
+              E_INVALIDARG);
+    EXPECT_EQ(CD2DEffectMirror::SetIntProperty(unknown, nullptr, 4), E_INVALIDARG);
+    std::int32_t back = 0;
+    UINT32 size = 0;
+    EXPECT_EQ(CD2DEffectMirror::GetIntProperty(unknown, reinterpret_cast<BYTE*>(&back), 4, &size),
+              S_OK);
+    EXPECT_EQ(back, -3);
+    EXPECT_EQ(size, 4u);
+    BYTE small[2];
+    EXPECT_EQ(CD2DEffectMirror::GetIntProperty(unknown, small, 2, &size), HRESULT(0x8007007A));
+    size = 0;
+    EXPECT_EQ(CD2DEffectMirror::GetIntProperty(unknown, nullptr, 0, &size), S_OK);
+    EXPECT_EQ(size, 4u) << "a size-only get";
+    std::int32_t slot;
+    std::memcpy(
+        &slot,
+        static_cast<CD2DEffectMirror*>(static_cast<ID2D1EffectImpl*>(unknown))->GetConstants() + 1,
+        4);
+    EXPECT_EQ(slot, -3) << "the block holds the integer's own bytes";
+    unknown->Release();
+}
+
 TEST_F(AdjustmentEffectsTest, MadeValuesAndTheConstantBlock) {
     for (const ClassOps& c : Classes()) {
         SCOPED_TRACE(c.name);
@@ -725,7 +754,7 @@ bool Places(const std::string& name) {
 // renders with its made values.
 const std::map<std::string, std::vector<std::vector<double>>>& Settings() {
     static const std::map<std::string, std::vector<std::vector<double>>> settings = {
-        {"PortionMosaic", {{}, {0.1, 0.2, 0.6, 0.5, 0.5, 1}, {0.25, 0, 0.5, 1.5, 1, 0.4}}},
+        {"PortionMosaic", {{}, {0.1, 0.2, 0.6, 0.5, 1, 1}, {0.25, 0, 0.5, 1.5, 1, 2}}},
         {"RGB", {{}, {0.5, -0.3, 0.1}, {-1, 1, -0.75}}},
         {"BlackAndWhite", {{}, {0.2, 0.7, 0.1, 0.15}, {0.5, 0.5, 0.5, -0.4, 0.5}}},
         {"Exposure", {{}, {0.5, 0}, {-1.3, 0.4}, {2, -1}}},
@@ -740,7 +769,7 @@ const std::map<std::string, std::vector<std::vector<double>>>& Settings() {
         {"Mirror", {{}, {0.3, 1}, {-0.4, 0}, {0.5, 0}}},
         {"ColorFence", {{}, {3}, {8}}},
         {"Season", {{}, {0.2}, {0.5}, {0.9}, {1}}},
-        {"Shake", {{}, {0.1, 5}, {0.37, 10}}},
+        {"Shake", {{}, {0.25, 10}, {0.37, 10}}},
         {"Pane", {{}, {0.3, 0.5}, {0.8, 0.25}}},
         {"RemoveColor",
          {{}, {0, 1, 0, 0.1, 0.05, 0}, {1, 0, 0, 0.3, 0.2, 1}, {0.5, 0.5, 0.5, 0.2, 0, 0}}},
@@ -821,6 +850,13 @@ protected:
             for (int x = 0; x < w; ++x)
                 want[std::size_t(y) * w + x] = look(in, k, x, y);
         const bool exact = Places(name);
+        if (!values.empty() && w * h >= 4000) {
+            bool changes = false;
+            for (std::size_t i = 0; i < want.size() && !changes; ++i)
+                for (int ch = 0; ch < 4; ++ch)
+                    changes = changes || std::fabs(want[i][ch] - in.px[i][ch]) > 2.0 / 255;
+            EXPECT_TRUE(changes) << name << ": the setting changes the picture";
+        }
         for (const DXGI_FORMAT format :
              {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R32G32B32A32_FLOAT}) {
             if (format == DXGI_FORMAT_R32G32B32A32_FLOAT && !floatTarget)
