@@ -3,7 +3,8 @@
 // work on un-premultiplied colour and keep alpha (a transparent pixel stays transparent); only
 // RemoveColor changes alpha. Kernels that place pixels work in picture coordinates: px from the
 // input's left edge, qy from the picture's top, which is the bitmap's last row (bitmap rows run
-// bottom-up), W × H the input's bounds.
+// bottom-up), W × H the input's bounds. Those that read within rows only (vertical divide, pane,
+// horizontal mirror) are given the band's rows and place by W alone.
 #include "effects/AdjustmentEffects.h"
 #include "effects/PixelShaders.h"
 
@@ -70,7 +71,8 @@ void ColourRow(const D2D1ShaderArgs& args, LONG y, float* row, Look&& look) {
             continue;
         }
         a = std::min(a, 1.f);
-        float c[3] = {Clamp01(p[0] / a), Clamp01(p[1] / a), Clamp01(p[2] / a)};
+        const float inv = 1.f / a;
+        float c[3] = {Clamp01(p[0] * inv), Clamp01(p[1] * inv), Clamp01(p[2] * inv)};
         if constexpr (std::is_invocable_v<Look&, float*, float&, LONG>)
             look(c, a, x);
         else

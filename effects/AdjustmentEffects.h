@@ -13,6 +13,7 @@
 enum class D2DInputReach {
     Pixel,      // the pixel itself
     Neighbours, // the pixel and its eight neighbours
+    Rows,       // anywhere in its row (the kernel places its output by the input's width)
     Whole,      // anywhere in the input (the kernel places its output by the input's bounds)
 };
 
@@ -59,7 +60,8 @@ public:
         const HRESULT hr = Base::MapOutputRectToInputRects(outputRect, inputRects, inputRectsCount);
         if (FAILED(hr))
             return hr;
-        if constexpr (Derived::kReach == D2DInputReach::Neighbours) {
+        const D2DInputReach reach = ReachNow();
+        if (reach == D2DInputReach::Neighbours) {
             // One more pixel all round, within the input: edge pixels repeat the edge.
             D2D1_RECT_L& r = inputRects[0];
             r = {std::max(r.left - 1, m_inputBounds.left), std::max(r.top - 1, m_inputBounds.top),
@@ -67,7 +69,13 @@ public:
                  std::min(r.bottom + 1, m_inputBounds.bottom)};
             if (r.left >= r.right || r.top >= r.bottom)
                 r = *outputRect;
-        } else if constexpr (Derived::kReach == D2DInputReach::Whole) {
+        } else if (reach == D2DInputReach::Rows) {
+            const D2D1_RECT_L out = inputRects[0];
+            inputRects[0] = {m_inputBounds.left, std::max(out.top, m_inputBounds.top),
+                             m_inputBounds.right, std::min(out.bottom, m_inputBounds.bottom)};
+            if (inputRects[0].top >= inputRects[0].bottom)
+                inputRects[0] = out;
+        } else if (reach == D2DInputReach::Whole) {
             inputRects[0] = m_inputBounds;
         }
         return S_OK;
@@ -98,6 +106,13 @@ protected:
     }
 
 private:
+    // A class whose reach depends on its values says so with ReachFor(block).
+    D2DInputReach ReachNow() const {
+        if constexpr (requires { Derived::ReachFor(this->GetConstants()); })
+            return Derived::ReachFor(this->GetConstants());
+        else
+            return Derived::kReach;
+    }
     static constexpr int IntSlot() {
         if constexpr (requires { Derived::kIntSlot; })
             return Derived::kIntSlot;
@@ -256,7 +271,7 @@ RF_ADJUSTMENT_EFFECT(TVWall,
     (0.f))
 
 RF_ADJUSTMENT_EFFECT(VerticalDivide,
-    "B6EE0BE5-2ED3-412E-8CFE-09D14198E171", "9DF69BE6-DCB1-41F2-ADDA-3D246D390DBF", Whole,
+    "B6EE0BE5-2ED3-412E-8CFE-09D14198E171", "9DF69BE6-DCB1-41F2-ADDA-3D246D390DBF", Rows,
     RF_FX_XML(L"Vertical Divide", L"Adds a vertical divide effect that can be animated",
         RF_FX_FLOAT(L"Number", RF_FX_RANGE(L"Number", L"0.0", L"10.0", L"0.0"))),
     ({L"Number", 0, 0.f, 9.f}),
@@ -295,7 +310,13 @@ RF_ADJUSTMENT_EFFECT(Mirror,
             L"<Property name = 'Default' type = 'int32' value = '1'/> ")),
     ({L"Axis", 0, -1.f, 1.f}, {L"Horizontal", 1, 0.f, 0.f, &UnchangedRule}),
     (0.f, 1.f),
-    static constexpr int kIntSlot = 1;)
+    static constexpr int kIntSlot = 1;
+    // A horizontal mirror reads within rows only.
+    static D2DInputReach ReachFor(const float* block) {
+        std::int32_t horizontal;
+        std::memcpy(&horizontal, block + 1, sizeof horizontal);
+        return horizontal ? D2DInputReach::Rows : D2DInputReach::Whole;
+    })
 
 RF_ADJUSTMENT_EFFECT(ColorFence,
     "CA15C299-9DDD-48DD-87B1-7ECE65D5C4C9", "03264B70-AFF4-43FC-888B-F9CB538A0586", Neighbours,
@@ -321,7 +342,7 @@ RF_ADJUSTMENT_EFFECT(Shake,
 
 // The pane's identifiers are its own, and it reads its shader file without debugger lines.
 RF_ADJUSTMENT_EFFECT(Pane,
-    "16337AD7-FCAF-4654-8613-0917155AC89C", "A70DE949-B479-4058-AC7B-F991C44F28A3", Whole,
+    "16337AD7-FCAF-4654-8613-0917155AC89C", "A70DE949-B479-4058-AC7B-F991C44F28A3", Rows,
     RF_FX_XML(L"Pane", L"Adds a pane effect that can be animated",
         RF_FX_FLOAT(L"Progress", RF_FX_RANGE(L"Progress", L"0.0", L"1.0", L"0.0"))
         RF_FX_FLOAT(L"Width", RF_FX_RANGE(L"Width", L"0.0", L"1.0", L"0.5"))),
