@@ -14,6 +14,7 @@
 #include <cstring>
 #include <numbers>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -305,24 +306,33 @@ void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float k = 2.f + 2.f * Constant(args, 2);
     const float lx = float(0.5 * std::cos(phi) * std::cos(theta)) * k;
     const float ly = float(0.5 * std::cos(phi) * std::sin(theta)) * k;
-    auto luma = [&](LONG x, LONG yy) {
-        x = std::clamp(x, in.rect.left, in.rect.right - 1);
-        yy = std::clamp(yy, in.rect.top, in.rect.bottom - 1);
-        const D2D1_VECTOR_4F p = in.Load(x, yy);
-        if (!(p.w > 0.f))
-            return 0.f;
-        const float a = std::min(p.w, 1.f);
-        return 0.299f * Clamp01(p.x / a) + 0.587f * Clamp01(p.y / a) + 0.114f * Clamp01(p.z / a);
-    };
-    for (LONG x = args.output.left; x < args.output.right; ++x, row += 4) {
+    // The luma of the rows above, at and below y over the row's columns and one more each
+    // side, edges repeated.
+    const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
+    std::vector<float> lumas(3 * std::size_t(n));
+    for (int r = 0; r < 3; ++r) {
+        const LONG yy = std::clamp(y - 1 + r, in.rect.top, in.rect.bottom - 1);
+        for (LONG i = 0; i < n; ++i) {
+            const D2D1_VECTOR_4F p =
+                in.Load(std::clamp(x0 - 1 + i, in.rect.left, in.rect.right - 1), yy);
+            const float a = std::min(p.w, 1.f), inv = a > 0.f ? 1.f / a : 0.f;
+            lumas[std::size_t(r * n + i)] = 0.299f * Clamp01(p.x * inv) +
+                                            0.587f * Clamp01(p.y * inv) +
+                                            0.114f * Clamp01(p.z * inv);
+        }
+    }
+    const float* below = lumas.data(); // the bitmap's row above y is the picture's row below
+    const float* own = below + n;
+    const float* above = own + n;
+    for (LONG x = x0; x < x1; ++x, row += 4) {
         const float a = std::min(in.Load(x, y).w, 1.f);
         if (!(a > 0.f)) {
             row[0] = row[1] = row[2] = row[3] = 0.f;
             continue;
         }
-        const float gx = luma(x + 1, y) - luma(x - 1, y);
-        // The picture's next row down is the bitmap's row above.
-        const float gy = luma(x, y - 1) - luma(x, y + 1);
+        const LONG i = x - x0 + 1;
+        const float gx = own[i + 1] - own[i - 1];
+        const float gy = below[i] - above[i];
         const float g = Clamp01(0.5f + gx * lx + gy * ly);
         row[0] = row[1] = row[2] = g * a;
         row[3] = a;
@@ -338,35 +348,41 @@ void D2DEffectColorFenceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const D2D1ShaderImage& in = args.inputs[0];
     constexpr float kHalf = 511.f / 1024.f;
     const float steps = std::max(1.f, std::floor(Constant(args, 0)));
-    auto level = [&](LONG x, LONG yy, int out[3]) {
-        const D2D1_VECTOR_4F p = in.Load(x, yy);
-        const float a = std::min(p.w, 1.f);
-        const float c[3] = {p.x, p.y, p.z};
-        for (int i = 0; i < 3; ++i)
-            out[i] = a > 0.f ? int(std::floor(Clamp01(c[i] / a) * steps + kHalf)) : 0;
-    };
-    auto inside = [&](LONG x, LONG yy) {
-        return x >= in.rect.left && x < in.rect.right && yy >= in.rect.top && yy < in.rect.bottom;
-    };
-    const LONG dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
-    for (LONG x = args.output.left; x < args.output.right; ++x, row += 4) {
+    // The posterised colours (one byte a channel) of the rows below, at and above y over the
+    // row's columns and one more each side; -1 outside the picture.
+    const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
+    std::vector<std::int32_t> levels(3 * std::size_t(n), -1);
+    for (int r = 0; r < 3; ++r) {
+        const LONG yy = y - 1 + r;
+        if (yy < in.rect.top || yy >= in.rect.bottom)
+            continue;
+        for (LONG i = 0; i < n; ++i) {
+            const LONG x = x0 - 1 + i;
+            if (x < in.rect.left || x >= in.rect.right)
+                continue;
+            const D2D1_VECTOR_4F p = in.Load(x, yy);
+            const float a = std::min(p.w, 1.f), inv = a > 0.f ? 1.f / a : 0.f;
+            const float c[3] = {p.x, p.y, p.z};
+            std::int32_t packed = 0;
+            for (int k = 0; k < 3; ++k)
+                packed |= std::int32_t(std::floor(Clamp01(c[k] * inv) * steps + kHalf)) << (8 * k);
+            levels[std::size_t(r * n + i)] = packed;
+        }
+    }
+    const std::int32_t* own = levels.data() + n;
+    for (LONG x = x0; x < x1; ++x, row += 4) {
         const float a = std::min(in.Load(x, y).w, 1.f);
         if (!(a > 0.f)) {
             row[0] = row[1] = row[2] = row[3] = 0.f;
             continue;
         }
-        int own[3];
-        level(x, y, own);
+        const LONG i = x - x0 + 1;
+        const std::int32_t q = own[i];
         bool border = false;
-        for (int n = 0; n < 4 && !border; ++n) {
-            if (!inside(x + dx[n], y + dy[n]))
-                continue;
-            int other[3];
-            level(x + dx[n], y + dy[n], other);
-            border = other[0] != own[0] || other[1] != own[1] || other[2] != own[2];
-        }
-        for (int i = 0; i < 3; ++i)
-            row[i] = border ? 0.f : float(own[i]) / steps * a;
+        for (const std::int32_t other : {own[i - 1], own[i + 1], own[i - n], own[i + n]})
+            border = border || (other >= 0 && other != q);
+        for (int k = 0; k < 3; ++k)
+            row[k] = border ? 0.f : float((q >> (8 * k)) & 0xFF) / steps * a;
         row[3] = a;
     }
 }

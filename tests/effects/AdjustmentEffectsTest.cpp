@@ -998,10 +998,30 @@ TEST_F(AdjustmentEffectsTest, IdentifiersAreDistinctAndClassesLiveSideBySide) {
         add(c.classId);
         add(c.shaderId);
     }
-    add(CD2DEffectTestIdentity::kClassId);
-    add(CD2DEffectTestIdentity::kShaderId);
-    add(CLSID_D2D12DAffineTransform);
-    EXPECT_EQ(ids.size(), 2 * Classes().size() + 3);
+    // The tests' own effects and the built-in ones.
+    const GUID others[] = {CD2DEffectTestIdentity::kClassId,
+                           CD2DEffectTestIdentity::kShaderId,
+                           CD2DEffectTestMissing::kClassId,
+                           CD2DEffectTestMissing::kShaderId,
+                           CD2DEffectTestFolder::kClassId,
+                           CD2DEffectTestFolder::kShaderId,
+                           CLSID_D2D12DAffineTransform,
+                           CLSID_D2D1ArithmeticComposite,
+                           CLSID_D2D1Blend,
+                           CLSID_D2D1Border,
+                           CLSID_D2D1ColorMatrix,
+                           CLSID_D2D1Composite,
+                           CLSID_D2D1Crop,
+                           CLSID_D2D1DirectionalBlur,
+                           CLSID_D2D1Flood,
+                           CLSID_D2D1GaussianBlur,
+                           CLSID_D2D1Morphology,
+                           CLSID_D2D1Premultiply,
+                           CLSID_D2D1Scale,
+                           CLSID_D2D1UnPremultiply};
+    for (const GUID& g : others)
+        add(g);
+    EXPECT_EQ(ids.size(), 2 * Classes().size() + std::size(others));
 
     // Every class on one factory, created side by side, each running its own kernel.
     std::vector<ComPtr<ID2D1Effect>> effects;
