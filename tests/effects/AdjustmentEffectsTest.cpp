@@ -400,6 +400,16 @@ TEST_F(AdjustmentEffectsTest, MadeValuesAndTheConstantBlock) {
             }
         }
         unknown->Release();
+
+        // Created on a context, the effect keeps its made values, not the registered defaults.
+        ComPtr<ID2D1Effect> effect = c.create(*wrapper);
+        ASSERT_TRUE(effect);
+        for (UINT32 i = 0; i < e.properties.size(); ++i) {
+            if (e.properties[i].rule == Rule::Int)
+                EXPECT_EQ(effect->GetValue<std::int32_t>(i), std::int32_t(e.properties[i].made));
+            else
+                EXPECT_EQ(effect->GetValue<float>(i), e.properties[i].made) << i;
+        }
     }
 }
 
