@@ -11,7 +11,25 @@
 #include <string>
 #include <vector>
 
-#define RF_D2D_PIXEL_SHADERS(X)
+#define RF_D2D_PIXEL_SHADERS(X)                                                                    \
+    X(PortionMosaic)                                                                               \
+    X(RGB)                                                                                         \
+    X(BlackAndWhite)                                                                               \
+    X(Exposure)                                                                                    \
+    X(Vibrance)                                                                                    \
+    X(Vignette)                                                                                    \
+    X(Reflection)                                                                                  \
+    X(TVWall)                                                                                      \
+    X(VerticalDivide)                                                                              \
+    X(PartialMosaic)                                                                               \
+    X(Emboss)                                                                                      \
+    X(HueShift)                                                                                    \
+    X(Mirror)                                                                                      \
+    X(ColorFence)                                                                                  \
+    X(Season)                                                                                      \
+    X(Shake)                                                                                       \
+    X(Pane)                                                                                        \
+    X(RemoveColor)
 
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);

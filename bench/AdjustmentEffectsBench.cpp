@@ -1,0 +1,203 @@
+// Times each plain adjustment effect drawing one 1920x1080 frame (the effect over the layer
+// image, drawn into a target, as a layer's chain is applied). Every time is reported as a ratio
+// to copying the same bytes in the same run ("over_copy"), beside the same ratio for the closest
+// ffmpeg filter on the same frame, when ffmpeg is installed.
+#include "effects/AdjustmentEffects.h"
+#include "effects/Direct2DManager.h"
+#include "imaging/DIBFactory.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT32 kW = 1920, kH = 1080;
+constexpr std::size_t kFrameBytes = std::size_t(kW) * kH * 4;
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Milliseconds to copy one frame of bytes (read once, written once), best of a few runs.
+double CopyMs() {
+    std::vector<BYTE> from(kFrameBytes, 1), to(kFrameBytes, 0);
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, MsSince(start));
+    }
+    return best;
+}
+
+// The frame: colour ramps with detail, opaque, premultiplied BGRA; written once as a raw file.
+struct Frame {
+    std::vector<BYTE> bytes;
+    std::filesystem::path folder;
+    Frame() : bytes(kFrameBytes) {
+        for (std::size_t p = 0; p < kFrameBytes; p += 4) {
+            const std::size_t i = p / 4, x = i % kW, y = i / kW;
+            bytes[p] = BYTE(x * 255 / (kW - 1));
+            bytes[p + 1] = BYTE(y * 255 / (kH - 1));
+            bytes[p + 2] = BYTE((x ^ y) * 7);
+            bytes[p + 3] = 255;
+        }
+        folder = std::filesystem::temp_directory_path() /
+                 ("rf_bench_adjustments_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "frame.raw", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(kFrameBytes));
+    }
+    ~Frame() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+const Frame& TheFrame() {
+    static const Frame frame;
+    return frame;
+}
+
+bool Run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// ffmpeg's filter over the frame: milliseconds per frame, from the difference between 61 and 1
+// frames so that its start-up does not count; 0 when ffmpeg is not installed.
+double FfmpegMs(const std::string& filter) {
+    auto time = [&](int frames) {
+        const std::string command =
+            "ffmpeg -nostdin -v quiet -stream_loop " + std::to_string(frames - 1) +
+            " -f rawvideo -pix_fmt bgra -s 1920x1080 -i '" +
+            (TheFrame().folder / "frame.raw").string() + "' -vf '" + filter + "' -f null -";
+        double best = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            if (!Run(command))
+                return -1.0;
+            best = std::min(best, MsSince(start));
+        }
+        return best;
+    };
+    const double one = time(1), many = time(61);
+    if (one < 0 || many < 0)
+        return 0;
+    return std::max(0.0, (many - one) / 60);
+}
+
+struct Scene {
+    std::shared_ptr<CDirect2DContextWrapper> wrapper;
+    ComPtr<ID2D1Bitmap1> source, target;
+    Scene() {
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        ComPtr<ID3D11Device1> d3d;
+        ComPtr<IDXGIDevice> dxgi;
+        wrapper =
+            CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+        source = Make(TheFrame().bytes.data());
+        target = Make(nullptr);
+    }
+    ComPtr<ID2D1Bitmap1> Make(const void* data) {
+        ComPtr<ID2D1Bitmap1> b;
+        const auto props = D2D1::BitmapProperties1(
+            D2D1_BITMAP_OPTIONS_TARGET,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+        wrapper->GetDeviceContext()->CreateBitmap({kW, kH}, data, data ? kW * 4 : 0, &props, &b);
+        return b;
+    }
+    void Draw(ID2D1Effect* effect) {
+        ComPtr<ID2D1DeviceContext> context = wrapper->GetDeviceContext();
+        ComPtr<ID2D1Image> output;
+        effect->GetOutput(&output);
+        context->SetTarget(target.Get());
+        wrapper->BeginDraw();
+        context->DrawImage(output.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
+        wrapper->EndDraw();
+        context->SetTarget(nullptr);
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+template <class Effect>
+void Report(benchmark::State& state, const std::vector<float>& values, const std::string& peer) {
+    Scene& scene = TheScene();
+    ComPtr<ID2D1Effect> effect = CreateCustomD2DEffect<Effect>(*scene.wrapper);
+    if (!effect) {
+        state.SkipWithError("the effect could not be created (shader files missing?)");
+        return;
+    }
+    for (UINT32 i = 0; i < values.size(); ++i)
+        effect->SetValue(i, values[i]);
+    effect->SetInput(0, scene.source.Get());
+    scene.Draw(effect.Get());
+    std::int64_t n = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        scene.Draw(effect.Get());
+        ++n;
+    }
+    const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    const double copy = CopyMs();
+    state.counters["ms"] = ours;
+    state.counters["copy_ms"] = copy;
+    state.counters["over_copy"] = ours / copy;
+    if (peer.empty())
+        return;
+    if (const double ffmpeg = FfmpegMs(peer); ffmpeg > 0) {
+        state.counters["ffmpeg_over_copy"] = ffmpeg / copy;
+        state.counters["ffmpeg_over_ours"] = ffmpeg / ours;
+        state.SetLabel("ffmpeg " + peer);
+    } else {
+        state.SetLabel("ffmpeg not installed");
+    }
+}
+
+#define RF_BENCH(Name, values, peer)                                                               \
+    void BM_##Name(benchmark::State& state) {                                                      \
+        Report<CD2DEffect##Name>(state, std::vector<float> values, peer);                          \
+    }                                                                                              \
+    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+
+// The mirror's "Horizontal" keeps its made value; every other value is a float.
+RF_BENCH(RGB, ({0.2f, -0.1f, 0.1f}), "colorchannelmixer=rr=1.1:gg=0.9:bb=1.05")
+RF_BENCH(BlackAndWhite, ({0.3f, 0.59f, 0.11f, 0.f}), "monochrome")
+RF_BENCH(Exposure, ({0.5f, 0.2f}), "format=gbrpf32,exposure=exposure=0.5")
+RF_BENCH(Vibrance, ({0.1f, 0.2f, 0.f, 0.5f}), "vibrance=intensity=0.5")
+RF_BENCH(Vignette, ({0.8f, 0.2f, 0.f}), "vignette")
+RF_BENCH(RemoveColor, ({0.f, 1.f, 0.f, 0.1f, 0.05f, 0.f}), "colorkey=0x00FF00:0.1:0.05")
+RF_BENCH(PortionMosaic, ({0.1f, 0.1f, 0.5f, 0.5f, 0.3f, 1.f}), "pixelize=w=57:h=57")
+RF_BENCH(PartialMosaic, ({0.1f, 0.1f, 1.f}), "pixelize=w=38:h=21")
+RF_BENCH(Emboss, ({0.25f, 0.2f, 0.5f}),
+         "convolution=-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 "
+         "1 0 1 2")
+RF_BENCH(HueShift, ({0.25f}), "hue=h=90")
+RF_BENCH(Mirror, ({0.f}), "hflip")
+RF_BENCH(Reflection, ({0.5f}), "")
+RF_BENCH(TVWall, ({2.f}), "")
+RF_BENCH(VerticalDivide, ({3.f}), "")
+RF_BENCH(ColorFence, ({6.f}), "")
+RF_BENCH(Season, ({0.4f}), "")
+RF_BENCH(Shake, ({0.3f, 5.f}), "")
+RF_BENCH(Pane, ({0.5f, 0.5f}), "")
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,508 @@
+// The kernels of the plain adjustment effects. Each writes one output row; the engine shares
+// the rows of a drawing out over its threads. Pixels come and go premultiplied. Colour kernels
+// work on un-premultiplied colour and keep alpha (a transparent pixel stays transparent); only
+// RemoveColor changes alpha. Kernels that place pixels work in picture coordinates: px from the
+// input's left edge, qy from the picture's top, which is the bitmap's last row (bitmap rows run
+// bottom-up), W × H the input's bounds. Those that read within rows only (vertical divide, pane,
+// horizontal mirror) are given the band's rows and place by W alone.
+#include "effects/AdjustmentEffects.h"
+#include "effects/PixelShaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+float Constant(const D2D1ShaderArgs& args, UINT32 slot) {
+    float v = 0.f;
+    if ((slot + 1) * sizeof(float) <= args.constantSize)
+        std::memcpy(&v, args.constants + slot * sizeof(float), sizeof v);
+    return v;
+}
+std::int32_t IntConstant(const D2D1ShaderArgs& args, UINT32 slot) {
+    std::int32_t v = 0;
+    if ((slot + 1) * sizeof(v) <= args.constantSize)
+        std::memcpy(&v, args.constants + slot * sizeof(v), sizeof v);
+    return v;
+}
+
+float Clamp01(float v) {
+    return v < 0.f ? 0.f : v > 1.f ? 1.f : v;
+}
+
+// The input row y from column x0 when the input holds the whole span, else null.
+const float* InputSpan(const D2D1ShaderImage& in, LONG y, LONG x0, LONG x1) {
+    if (!in.pixels || y < in.rect.top || y >= in.rect.bottom || x0 < in.rect.left ||
+        x1 > in.rect.right)
+        return nullptr;
+    return in.pixels + std::size_t(y - in.rect.top) * in.stride +
+           std::size_t(x0 - in.rect.left) * 4;
+}
+
+void Store(float* out, const D2D1_VECTOR_4F& p) {
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+    out[3] = p.w;
+}
+
+// Runs look(c, alpha[, x]) on the un-premultiplied colour of every pixel of the row; the look
+// changes c in place (each channel kept in [0, 1]) and may change alpha.
+template <class Look>
+void ColourRow(const D2D1ShaderArgs& args, LONG y, float* row, Look&& look) {
+    const D2D1ShaderImage& in = args.inputs[0];
+    const LONG x0 = args.output.left, x1 = args.output.right;
+    const float* span = InputSpan(in, y, x0, x1);
+    for (LONG x = x0; x < x1; ++x, row += 4) {
+        float p[4];
+        if (span) {
+            std::memcpy(p, span + std::size_t(x - x0) * 4, sizeof p);
+        } else {
+            const D2D1_VECTOR_4F v = in.Load(x, y);
+            p[0] = v.x, p[1] = v.y, p[2] = v.z, p[3] = v.w;
+        }
+        float a = p[3];
+        if (!(a > 0.f)) {
+            row[0] = row[1] = row[2] = row[3] = 0.f;
+            continue;
+        }
+        a = std::min(a, 1.f);
+        const float inv = 1.f / a;
+        float c[3] = {Clamp01(p[0] * inv), Clamp01(p[1] * inv), Clamp01(p[2] * inv)};
+        if constexpr (std::is_invocable_v<Look&, float*, float&, LONG>)
+            look(c, a, x);
+        else
+            look(c, a);
+        row[0] = c[0] * a;
+        row[1] = c[1] * a;
+        row[2] = c[2] * a;
+        row[3] = a;
+    }
+}
+
+// HSL with hue, saturation and lightness in [0, 1]; greys have hue 0.
+void RgbToHsl(const float c[3], float& h, float& s, float& l) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    l = (mx + mn) * 0.5f;
+    const float d = mx - mn;
+    if (d <= 0.f) {
+        h = s = 0.f;
+        return;
+    }
+    s = l > 0.5f ? d / (2.f - mx - mn) : d / (mx + mn);
+    if (mx == c[0])
+        h = (c[1] - c[2]) / d + (c[1] < c[2] ? 6.f : 0.f);
+    else if (mx == c[1])
+        h = (c[2] - c[0]) / d + 2.f;
+    else
+        h = (c[0] - c[1]) / d + 4.f;
+    h /= 6.f;
+}
+float HueToChannel(float p, float q, float t) {
+    if (t < 0.f)
+        t += 1.f;
+    if (t > 1.f)
+        t -= 1.f;
+    if (t < 1.f / 6.f)
+        return p + (q - p) * 6.f * t;
+    if (t < 0.5f)
+        return q;
+    if (t < 2.f / 3.f)
+        return p + (q - p) * (2.f / 3.f - t) * 6.f;
+    return p;
+}
+void HslToRgb(float h, float s, float l, float c[3]) {
+    if (s <= 0.f) {
+        c[0] = c[1] = c[2] = Clamp01(l);
+        return;
+    }
+    const float q = l < 0.5f ? l * (1.f + s) : l + s - l * s;
+    const float p = 2.f * l - q;
+    c[0] = Clamp01(HueToChannel(p, q, h + 1.f / 3.f));
+    c[1] = Clamp01(HueToChannel(p, q, h));
+    c[2] = Clamp01(HueToChannel(p, q, h - 1.f / 3.f));
+}
+float Fraction(float v) {
+    return v - std::floor(v);
+}
+// Raises toward 1 for a positive amount, lowers toward 0 for a negative one.
+float Toward(float v, float amount) {
+    return amount >= 0.f ? v + (1.f - v) * amount : v * (1.f + amount);
+}
+
+// The input's bounds as a picture.
+struct Picture {
+    explicit Picture(const D2D1ShaderImage& in)
+        : in(in), l(in.rect.left), b(in.rect.bottom), w(in.rect.right - in.rect.left),
+          h(in.rect.bottom - in.rect.top) {}
+    // The pixel at picture column px and picture row qy; transparent outside.
+    D2D1_VECTOR_4F At(std::int64_t px, std::int64_t qy) const {
+        if (px < 0 || qy < 0 || px >= w || qy >= h)
+            return {0, 0, 0, 0};
+        return in.Load(LONG(l + px), LONG(b - 1 - qy));
+    }
+    std::int64_t Qy(LONG y) const { return b - 1 - std::int64_t(y); }
+    const D2D1ShaderImage& in;
+    std::int64_t l, b, w, h;
+};
+
+// Writes out(px) = source(px) for each pixel of the row, source giving the picture pixel.
+template <class Source>
+void PlaceRow(const D2D1ShaderArgs& args, LONG y, float* row, Source&& source) {
+    const Picture pic(args.inputs[0]);
+    const std::int64_t qy = pic.Qy(y);
+    for (LONG x = args.output.left; x < args.output.right; ++x, row += 4)
+        Store(row, source(pic, x - pic.l, qy));
+}
+
+} // namespace
+
+// RGB: each channel raised toward 1 by a positive amount v (c + v(1 − c)) or lowered toward 0
+// by a negative one (c(1 + v)); amounts Red, Green, Blue in [−1, 1].
+void D2DEffectRGBKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float v[3] = {Constant(args, 0), Constant(args, 1), Constant(args, 2)};
+    ColourRow(args, y, row, [&](float c[3], float&) {
+        for (int i = 0; i < 3; ++i)
+            c[i] = Clamp01(Toward(c[i], v[i]));
+    });
+}
+
+// BlackAndWhite: grey g = clamp(wr R + wg G + wb B + brightness, 0, 1) from the weights Red,
+// Green, Blue; the result mixes the colour toward g by |Opacity| (c + (g − c)|Opacity|), so the
+// made opacity −1 gives the grey itself.
+void D2DEffectBlackAndWhiteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float wr = Constant(args, 0), wg = Constant(args, 1), wb = Constant(args, 2);
+    const float brightness = Constant(args, 3), mix = std::fabs(Constant(args, 4));
+    ColourRow(args, y, row, [&](float c[3], float&) {
+        const float g = Clamp01(wr * c[0] + wg * c[1] + wb * c[2] + brightness);
+        for (int i = 0; i < 3; ++i)
+            c[i] = Clamp01(c[i] + (g - c[i]) * mix);
+    });
+}
+
+// Exposure: a gain of 2^Exposure (stops), then contrast about mid grey:
+// clamp((c 2^e − 0.5)(1 + Contrast) + 0.5, 0, 1).
+void D2DEffectExposureKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float gain = std::exp2(Constant(args, 0)), contrast = 1.f + Constant(args, 1);
+    ColourRow(args, y, row, [&](float c[3], float&) {
+        for (int i = 0; i < 3; ++i)
+            c[i] = Clamp01((c[i] * gain - 0.5f) * contrast + 0.5f);
+    });
+}
+
+// Vibrance: in HSL, the hue turned by Hue/2 of the circle; the saturation S moved by
+// Saturation (Toward), then boosted by Vibrance in proportion to how unsaturated it is,
+// S' = clamp(S (1 + Vibrance (1 − S)), 0, 1); the lightness moved by Lightness (Toward).
+void D2DEffectVibranceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float hue = Constant(args, 0) * 0.5f, sat = Constant(args, 1);
+    const float light = Constant(args, 2), vib = Constant(args, 3);
+    ColourRow(args, y, row, [&](float c[3], float&) {
+        float h, s, l;
+        RgbToHsl(c, h, s, l);
+        h = Fraction(h + hue);
+        s = Clamp01(Toward(s, sat));
+        s = Clamp01(s * (1.f + vib * (1.f - s)));
+        l = Clamp01(Toward(l, light));
+        HslToRgb(h, s, l, c);
+    });
+}
+
+// Vignette: at the picture position u, v in [−1, 1] (centre 0), the radius
+// r = (|u|^e + |v|^e)^(1/e) with e = 1 + 2 Shape (a diamond at 0, an ellipse at 0.5, squarer
+// above); the falloff f = smoothstep((r − r0) / (1.5 − r0)) from r0 = 0.6 + 0.4 Distance; a
+// positive Strength s darkens (c(1 − s f)), a negative one lightens (c + (1 − c)(−s) f).
+void D2DEffectVignetteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float strength = Constant(args, 0), r0 = 0.6f + 0.4f * Constant(args, 1);
+    const float e = 1.f + 2.f * Constant(args, 2);
+    const Picture pic(args.inputs[0]);
+    if (pic.w <= 0 || pic.h <= 0)
+        return ColourRow(args, y, row, [](float*, float&) {});
+    const float v = std::fabs(float(2.0 * (double(pic.Qy(y)) + 0.5) / double(pic.h) - 1.0));
+    const float ve = std::pow(v, e);
+    ColourRow(args, y, row, [&](float c[3], float&, LONG x) {
+        const float u = std::fabs(float(2.0 * (double(x - pic.l) + 0.5) / double(pic.w) - 1.0));
+        const float r = std::pow(std::pow(u, e) + ve, 1.f / e);
+        float f = Clamp01((r - r0) / (1.5f - r0));
+        f = f * f * (3.f - 2.f * f);
+        for (int i = 0; i < 3; ++i)
+            c[i] = strength >= 0.f ? c[i] * (1.f - strength * f)
+                                   : c[i] + (1.f - c[i]) * (-strength) * f;
+    });
+}
+
+// RemoveColor: the distance d = sqrt(((R − r)² + (G − g)² + (B − b)²) / 3) to the key colour
+// Red, Green, Blue; the pixel keeps k = clamp((d − Tolerance) / Softness, 0, 1) of its alpha
+// (without softness, 0 within the tolerance and 1 beyond); Invert keeps 1 − k instead.
+void D2DEffectRemoveColorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float key[3] = {Constant(args, 0), Constant(args, 1), Constant(args, 2)};
+    const float tolerance = Constant(args, 3), softness = Constant(args, 4);
+    const bool invert = Constant(args, 5) >= 0.5f;
+    ColourRow(args, y, row, [&](float c[3], float& a) {
+        const float dr = c[0] - key[0], dg = c[1] - key[1], db = c[2] - key[2];
+        const float d = std::sqrt((dr * dr + dg * dg + db * db) / 3.f);
+        float k = softness > 0.f ? Clamp01((d - tolerance) / softness) : d > tolerance ? 1.f : 0.f;
+        if (invert)
+            k = 1.f - k;
+        a *= k;
+    });
+}
+
+// HueShift: in HSL, the hue turned by the fraction of Hue (Hue − floor(Hue)) of the circle.
+void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float turn = Fraction(Constant(args, 0));
+    ColourRow(args, y, row, [&](float c[3], float&) {
+        float h, s, l;
+        RgbToHsl(c, h, s, l);
+        if (s > 0.f)
+            HslToRgb(Fraction(h + turn), s, l, c);
+    });
+}
+
+// Season: four looks, spring, summer, autumn and winter, each clamp(c × gain + lift) per
+// channel (winter first halves the saturation, c = (c + Y) / 2 with the luma Y of 0.299,
+// 0.587, 0.114); t = 3 Vertical picks the pair floor(t), floor(t) + 1 (at most 2, 3) and mixes
+// them by t − floor(t).
+void D2DEffectSeasonKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    static constexpr float kGain[4][3] = {
+        {0.95f, 1.08f, 0.95f}, {1.10f, 1.05f, 0.90f}, {1.15f, 0.90f, 0.70f}, {0.90f, 0.95f, 1.15f}};
+    static constexpr float kLift[4][3] = {
+        {0.02f, 0.04f, 0.f}, {0.03f, 0.02f, 0.f}, {0.04f, 0.01f, 0.f}, {0.f, 0.02f, 0.05f}};
+    const float t = 3.f * Clamp01(Constant(args, 0));
+    const int first = std::min(int(t), 2);
+    const float mix = t - float(first);
+    auto look = [](int i, const float c[3], float out[3]) {
+        float s[3] = {c[0], c[1], c[2]};
+        if (i == 3) {
+            const float luma = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+            for (float& v : s)
+                v = (v + luma) * 0.5f;
+        }
+        for (int k = 0; k < 3; ++k)
+            out[k] = Clamp01(s[k] * kGain[i][k] + kLift[i][k]);
+    };
+    ColourRow(args, y, row, [&](float c[3], float&) {
+        float a[3], b[3];
+        look(first, c, a);
+        look(first + 1, c, b);
+        for (int k = 0; k < 3; ++k)
+            c[k] = Clamp01(a[k] + (b[k] - a[k]) * mix);
+    });
+}
+
+// Emboss: relief from the luma Y (0.299, 0.587, 0.114 of the un-premultiplied colour; edge
+// pixels repeat at the border): with the gradients gx = Y(px + 1) − Y(px − 1) and
+// gy = Y(qy + 1) − Y(qy − 1), the light from azimuth θ = π Azimuth at elevation
+// φ = π (Elevation + 1) / 4 and the depth k = 2 + 2 Weight, the grey is
+// clamp(0.5 + k cos φ (gx cos θ + gy sin θ) / 2, 0, 1); alpha is kept.
+void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const D2D1ShaderImage& in = args.inputs[0];
+    const double theta = std::numbers::pi * Constant(args, 0);
+    const double phi = std::numbers::pi * (Constant(args, 1) + 1.0) / 4.0;
+    const float k = 2.f + 2.f * Constant(args, 2);
+    const float lx = float(0.5 * std::cos(phi) * std::cos(theta)) * k;
+    const float ly = float(0.5 * std::cos(phi) * std::sin(theta)) * k;
+    // The luma of the rows above, at and below y over the row's columns and one more each
+    // side, edges repeated.
+    const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
+    std::vector<float> lumas(3 * std::size_t(n));
+    for (int r = 0; r < 3; ++r) {
+        const LONG yy = std::clamp(y - 1 + r, in.rect.top, in.rect.bottom - 1);
+        for (LONG i = 0; i < n; ++i) {
+            const D2D1_VECTOR_4F p =
+                in.Load(std::clamp(x0 - 1 + i, in.rect.left, in.rect.right - 1), yy);
+            const float a = std::min(p.w, 1.f), inv = a > 0.f ? 1.f / a : 0.f;
+            lumas[std::size_t(r * n + i)] = 0.299f * Clamp01(p.x * inv) +
+                                            0.587f * Clamp01(p.y * inv) +
+                                            0.114f * Clamp01(p.z * inv);
+        }
+    }
+    const float* below = lumas.data(); // the bitmap's row above y is the picture's row below
+    const float* own = below + n;
+    const float* above = own + n;
+    for (LONG x = x0; x < x1; ++x, row += 4) {
+        const float a = std::min(in.Load(x, y).w, 1.f);
+        if (!(a > 0.f)) {
+            row[0] = row[1] = row[2] = row[3] = 0.f;
+            continue;
+        }
+        const LONG i = x - x0 + 1;
+        const float gx = own[i + 1] - own[i - 1];
+        const float gy = below[i] - above[i];
+        const float g = Clamp01(0.5f + gx * lx + gy * ly);
+        row[0] = row[1] = row[2] = g * a;
+        row[3] = a;
+    }
+}
+
+// ColorFence: each channel of the un-premultiplied colour posterised to m = floor(degree)
+// steps, q(c) = floor(c m + 511/1024) / m (a hair below one half, so that no colour of an
+// 8-bit picture lies on a step and float noise cannot flip it); a pixel whose posterised colour
+// differs from that of one of its four neighbours inside the picture is a border and drawn black;
+// alpha is kept.
+void D2DEffectColorFenceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const D2D1ShaderImage& in = args.inputs[0];
+    constexpr float kHalf = 511.f / 1024.f;
+    const float steps = std::max(1.f, std::floor(Constant(args, 0)));
+    // The posterised colours (one byte a channel) of the rows below, at and above y over the
+    // row's columns and one more each side; -1 outside the picture.
+    const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
+    std::vector<std::int32_t> levels(3 * std::size_t(n), -1);
+    for (int r = 0; r < 3; ++r) {
+        const LONG yy = y - 1 + r;
+        if (yy < in.rect.top || yy >= in.rect.bottom)
+            continue;
+        for (LONG i = 0; i < n; ++i) {
+            const LONG x = x0 - 1 + i;
+            if (x < in.rect.left || x >= in.rect.right)
+                continue;
+            const D2D1_VECTOR_4F p = in.Load(x, yy);
+            const float a = std::min(p.w, 1.f), inv = a > 0.f ? 1.f / a : 0.f;
+            const float c[3] = {p.x, p.y, p.z};
+            std::int32_t packed = 0;
+            for (int k = 0; k < 3; ++k)
+                packed |= std::int32_t(std::floor(Clamp01(c[k] * inv) * steps + kHalf)) << (8 * k);
+            levels[std::size_t(r * n + i)] = packed;
+        }
+    }
+    const std::int32_t* own = levels.data() + n;
+    for (LONG x = x0; x < x1; ++x, row += 4) {
+        const float a = std::min(in.Load(x, y).w, 1.f);
+        if (!(a > 0.f)) {
+            row[0] = row[1] = row[2] = row[3] = 0.f;
+            continue;
+        }
+        const LONG i = x - x0 + 1;
+        const std::int32_t q = own[i];
+        bool border = false;
+        for (const std::int32_t other : {own[i - 1], own[i + 1], own[i - n], own[i + n]})
+            border = border || (other >= 0 && other != q);
+        for (int k = 0; k < 3; ++k)
+            row[k] = border ? 0.f : float((q >> (8 * k)) & 0xFF) / steps * a;
+        row[3] = a;
+    }
+}
+
+// PortionMosaic: inside the rectangle Left, Top, Width, Height (fractions of W and H; a pixel
+// belongs when its centre does), blocks of n = floor(Degree × Scale × W / 10) pixels (none
+// below 2) on a grid from the rectangle's first whole pixel, each the colour of its centre
+// pixel (px0 + n / 2, kept inside the picture); elsewhere the picture unchanged.
+void D2DEffectPortionMosaicKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const double left = Constant(args, 0), top = Constant(args, 1);
+    const double width = Constant(args, 2), height = Constant(args, 3);
+    const Picture pic(args.inputs[0]);
+    const double f = double(Constant(args, 4)) * double(Constant(args, 5)) * double(pic.w) / 10.0;
+    const std::int64_t n = f >= 2.0 ? std::int64_t(std::min(f, double(pic.w))) : 1;
+    const double x0 = left * double(pic.w), x1 = (left + width) * double(pic.w);
+    const double y0 = top * double(pic.h), y1 = (top + height) * double(pic.h);
+    const std::int64_t gx = std::int64_t(std::floor(x0)), gy = std::int64_t(std::floor(y0));
+    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+        const double cx = double(px) + 0.5, cy = double(qy) + 0.5;
+        if (n < 2 || cx < x0 || cx >= x1 || cy < y0 || cy >= y1)
+            return p.At(px, qy);
+        const std::int64_t sx = std::min(gx + (px - gx) / n * n + n / 2, p.w - 1);
+        const std::int64_t sy = std::min(gy + (qy - gy) / n * n + n / 2, p.h - 1);
+        return p.At(sx, sy);
+    });
+}
+
+// PartialMosaic: blocks of bw = floor(Width × W / 5) by bh = floor(Height × H / 5) pixels
+// (at least 1) on a grid from the picture's top left, each the colour of its centre pixel
+// (kept inside the picture), mixed over the picture by Degree (p + (m − p) Degree, premultiplied).
+void D2DEffectPartialMosaicKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const Picture pic(args.inputs[0]);
+    const std::int64_t bw =
+        std::max<std::int64_t>(1, std::int64_t(double(Constant(args, 0)) * double(pic.w) / 5.0));
+    const std::int64_t bh =
+        std::max<std::int64_t>(1, std::int64_t(double(Constant(args, 1)) * double(pic.h) / 5.0));
+    const float degree = Constant(args, 2);
+    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+        const D2D1_VECTOR_4F own = p.At(px, qy);
+        const D2D1_VECTOR_4F m = p.At(std::min(px / bw * bw + bw / 2, p.w - 1),
+                                      std::min(qy / bh * bh + bh / 2, p.h - 1));
+        return D2D1_VECTOR_4F{own.x + (m.x - own.x) * degree, own.y + (m.y - own.y) * degree,
+                              own.z + (m.z - own.z) * degree, own.w + (m.w - own.w) * degree};
+    });
+}
+
+// Reflection: the top s = max(1, floor(Height × H)) rows of the picture stay; every row qy
+// below them shows row 2s − 1 − qy (the row as far above the line, at least row 0).
+void D2DEffectReflectionKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const Picture pic(args.inputs[0]);
+    const std::int64_t s =
+        std::max<std::int64_t>(1, std::int64_t(std::floor(double(Constant(args, 0)) * pic.h)));
+    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+        return p.At(px, qy < s ? qy : std::max<std::int64_t>(2 * s - 1 - qy, 0));
+    });
+}
+
+// TVWall: n = floor(Number) + 1 screens a side, each the whole picture: the pixel centre
+// (px + 0.5) n taken modulo W (and so for rows) names the source pixel.
+void D2DEffectTVWallKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const std::int64_t n = std::int64_t(std::floor(Constant(args, 0))) + 1;
+    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+        if (p.w <= 0 || p.h <= 0)
+            return D2D1_VECTOR_4F{0, 0, 0, 0};
+        return p.At((2 * px + 1) * n % (2 * p.w) / 2, (2 * qy + 1) * n % (2 * p.h) / 2);
+    });
+}
+
+// VerticalDivide: k = floor(Number) + 1 vertical strips, each the whole picture squeezed to
+// its width: the column centre (px + 0.5) k modulo W names the source column.
+void D2DEffectVerticalDivideKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const std::int64_t k = std::int64_t(std::floor(Constant(args, 0))) + 1;
+    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+        if (p.w <= 0)
+            return D2D1_VECTOR_4F{0, 0, 0, 0};
+        return p.At((2 * px + 1) * k % (2 * p.w) / 2, qy);
+    });
+}
+
+// Mirror: the axis lies at T / 2 pixels, T = floor((1 + Axis) W + 0.5) (the centre for
+// Axis 0); every pixel beyond it (2 px + 1 > T) shows pixel T − 1 − px, the one as far before
+// it (transparent past the edge). Horizontal 0 does the same with rows, the top half shown on
+// the bottom.
+void D2DEffectMirrorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const double axis = Constant(args, 0);
+    const bool horizontal = IntConstant(args, 1) != 0;
+    const Picture pic(args.inputs[0]);
+    const std::int64_t t =
+        std::int64_t(std::floor((1.0 + axis) * double(horizontal ? pic.w : pic.h) + 0.5));
+    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+        std::int64_t& along = horizontal ? px : qy;
+        if (2 * along + 1 > t)
+            along = t - 1 - along;
+        return p.At(px, qy);
+    });
+}
+
+// Shake: the picture moved by dx = round(A sin 2πp), dy = round(A sin 4πp) (a figure-eight
+// path over one cycle of Progress p), A = Degree × min(W, H) / 200; uncovered pixels are
+// transparent.
+void D2DEffectShakeKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const double p = Constant(args, 0);
+    const Picture pic(args.inputs[0]);
+    const double amplitude = double(Constant(args, 1)) * double(std::min(pic.w, pic.h)) / 200.0;
+    const std::int64_t dx = std::llround(amplitude * std::sin(2.0 * std::numbers::pi * p));
+    const std::int64_t dy = std::llround(amplitude * std::sin(4.0 * std::numbers::pi * p));
+    PlaceRow(args, y, row, [&](const Picture& pc, std::int64_t px, std::int64_t qy) {
+        return pc.At(px - dx, qy - dy);
+    });
+}
+
+// Pane: a window Width × W wide slides across the picture as Progress runs from 0 to 1, its
+// left edge at Progress (W + w) − w; pixels whose centre lies in it show the picture, the others
+// are transparent.
+void D2DEffectPaneKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const Picture pic(args.inputs[0]);
+    const double w = double(Constant(args, 1)) * double(pic.w);
+    const double x0 = double(Constant(args, 0)) * (double(pic.w) + w) - w;
+    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+        const double cx = double(px) + 0.5;
+        return cx >= x0 && cx < x0 + w ? p.At(px, qy) : D2D1_VECTOR_4F{0, 0, 0, 0};
+    });
+}
