@@ -44,8 +44,15 @@ void EachPixel(const D2D1ShaderArgs& args, LONG y, float* row, Fn&& f) {
     const D2D1ShaderImage& in = args.inputs[0];
     const Picture pic = PictureOf(in);
     const LONG yy = y - pic.top;
+    // The input's row read directly where it was rendered, transparent elsewhere (as Load).
+    const bool inside = in.pixels && y >= in.rect.top && y < in.rect.bottom;
+    const float* source = inside ? in.pixels + std::size_t(y - in.rect.top) * in.stride : nullptr;
     for (LONG x = args.output.left; x < args.output.right; ++x, row += 4) {
-        const D2D1_VECTOR_4F s = in.Load(x, y);
+        D2D1_VECTOR_4F s{0, 0, 0, 0};
+        if (source && x >= in.rect.left && x < in.rect.right) {
+            const float* p = source + std::size_t(x - in.rect.left) * 4;
+            s = {p[0], p[1], p[2], p[3]};
+        }
         f(s, x - pic.left, yy, pic, row);
     }
 }
@@ -284,15 +291,20 @@ void D2DEffectPixelateKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     while (x < args.output.right) {
         const LONG x0 = pic.left + (x - pic.left) / size * size;
         const LONG x1 = std::min(x0 + size, pic.left + pic.width);
+        // Pixels outside what was rendered count as transparent, as Load has them.
+        const LONG u0 = std::max(x0, in.rect.left), u1 = std::min(x1, in.rect.right);
+        const LONG v0 = std::max(y0, in.rect.top), v1 = std::min(y1, in.rect.bottom);
         double sum[4] = {0, 0, 0, 0};
-        for (LONG v = y0; v < y1; ++v)
-            for (LONG u = x0; u < x1; ++u) {
-                const D2D1_VECTOR_4F s = in.Load(u, v);
-                sum[0] += s.x;
-                sum[1] += s.y;
-                sum[2] += s.z;
-                sum[3] += s.w;
-            }
+        for (LONG v = v0; v < v1 && in.pixels; ++v) {
+            const float* p = in.pixels + std::size_t(v - in.rect.top) * in.stride +
+                             std::size_t(u0 - in.rect.left) * 4;
+            float rowSum[4] = {0, 0, 0, 0};
+            for (LONG u = u0; u < u1; ++u, p += 4)
+                for (int c = 0; c < 4; ++c)
+                    rowSum[c] += p[c];
+            for (int c = 0; c < 4; ++c)
+                sum[c] += rowSum[c];
+        }
         const double n = double((y1 - y0) * (x1 - x0));
         const LONG end = std::min(x1, args.output.right);
         for (; x < end; ++x, row += 4)

@@ -1,7 +1,7 @@
 // Writes a contact sheet of every transition: one row per type, five progress values over each
 // of two picture pairs, the outgoing picture through the type's chain and transform over the
-// incoming one, as the layer graph composes them. "transition-contact-sheet.png" beside the
-// test programs.
+// incoming one, as the layer graph composes them, cut to the area the transform keeps.
+// "transition-contact-sheet.png" beside the test programs.
 #include "EffectsTestSupport.h"
 #include "PngWriter.h"
 #include "TransitionTestSupport.h"
@@ -47,17 +47,6 @@ std::vector<UINT32> Picture(int which) {
     return p;
 }
 
-D2D1_MATRIX_4X4_F From3x2(const D2D1_MATRIX_3X2_F& m) {
-    D2D1_MATRIX_4X4_F f = D2D1::IdentityMatrix4x4();
-    f._11 = m._11;
-    f._12 = m._12;
-    f._21 = m._21;
-    f._22 = m._22;
-    f._41 = m._31;
-    f._42 = m._32;
-    return f;
-}
-
 using TransitionSheetTest = EffectsTest;
 
 } // namespace
@@ -72,7 +61,7 @@ TEST_F(TransitionSheetTest, WritesAContactSheetOfEveryType) {
             for (int k = 0; k < 5; ++k) {
                 auto t = CreateD2DTransitionOfType(type);
                 t->SetProgress(kProgress[k]);
-                t->SetExtent(int(kW));
+                t->SetExtent(type == 18 || type == 19 ? int(kH) : int(kW));
                 t->SetDirection(1);
                 LayerCompositeParams r;
                 r.context = wrapper;
@@ -84,16 +73,23 @@ TEST_F(TransitionSheetTest, WritesAContactSheetOfEveryType) {
                     r.chains->push_back(chain);
                     ++drawn;
                 }
-                r.transform = From3x2(t->GetTransform());
                 ComPtr<ID2D1Bitmap1> result;
                 Frame([&] { result = BuildLayerEffectGraph(r); });
                 ASSERT_TRUE(result);
                 const auto px = Pixels(result.Get());
+                const auto under = Picture(2 * pair + 1);
+                // The transform only bounds what the outgoing picture keeps (the effect moves it).
+                const D2D1_MATRIX_3X2_F m = t->GetTransform();
+                const float keepLeft = std::max(0.f, m._31), keepTop = std::max(0.f, m._32);
+                const float keepRight = std::min(float(kW), m._11 * kW + m._31);
+                const float keepBottom = std::min(float(kH), m._22 * kH + m._32);
                 const UINT32 ox = kGap + UINT32(pair * 5 + k) * (kW + kGap);
                 const UINT32 oy = kGap + UINT32(type) * (kH + kGap);
                 for (UINT32 y = 0; y < kH; ++y)
                     for (UINT32 x = 0; x < kW; ++x) {
-                        const UINT32 v = px[y * kW + x];
+                        const bool kept = float(x) >= keepLeft && float(x) < keepRight &&
+                                          float(y) >= keepTop && float(y) < keepBottom;
+                        const UINT32 v = kept ? px[y * kW + x] : under[y * kW + x];
                         uint8_t* o = &sheet[(std::size_t(oy + y) * sheetW + ox + x) * 4];
                         o[0] = uint8_t(v >> 16);
                         o[1] = uint8_t(v >> 8);
