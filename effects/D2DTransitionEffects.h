@@ -161,3 +161,16 @@ private:
 LONG PixelateBlockSize(float width, LONG pictureWidth, LONG pictureHeight);
 
 #undef RF_TX_EFFECT
+#undef RF_TX_XML
+#undef RF_TX_COMMENT
+#undef RF_TX_NO_COMMENT
+#undef RF_TX_PROPERTY
+#undef RF_TX_PROPERTY_DEFAULT
+#undef RF_TX_SLOTS_ONE
+#undef RF_TX_SLOTS_PROGRESS_FIRST
+#undef RF_TX_SLOTS_LEFT_FIRST
+#undef RF_TX_P1
+#undef RF_TX_P100
+#undef RF_TX_P1000
+#undef RF_TX_LEFT
+#undef RF_TX_RIPPLE
