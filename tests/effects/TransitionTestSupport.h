@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -62,13 +63,14 @@ inline int RunInShaderSandbox(const std::string& name, const std::vector<std::st
     const std::string command = "'" + program.string() +
                                 "' --gtest_also_run_disabled_tests --gtest_filter='" + name +
                                 "' > '" + (dir / "log.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    if (status != 0) {
-        std::ifstream log(dir / "log.txt");
-        std::string line;
-        while (std::getline(log, line))
-            std::fprintf(stderr, "sandbox: %s\n", line.c_str());
-    }
+    int status = std::system(command.c_str());
+    // A filter that matched nothing would pass too: the one test must have run and passed.
+    std::ifstream log(dir / "log.txt");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    if (status == 0 && text.find("[  PASSED  ] 1 test.") == std::string::npos)
+        status = -1;
+    if (status != 0)
+        std::fprintf(stderr, "sandbox:\n%s\n", text.c_str());
     fs::remove_all(dir, ec);
     return status;
 }
