@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#define RF_D2D_PIXEL_SHADERS(X)                                                                    \
+// The kernels of the adjustment effects.
+#define RF_D2D_ADJUSTMENT_PIXEL_SHADERS(X)                                                         \
     X(PortionMosaic)                                                                               \
     X(RGB)                                                                                         \
     X(BlackAndWhite)                                                                               \
@@ -30,6 +31,15 @@
     X(Shake)                                                                                       \
     X(Pane)                                                                                        \
     X(RemoveColor)
+
+// The kernels of the transitions that cut or recolour the picture in place.
+#define RF_D2D_TRANSITION_PIXEL_SHADERS(X)                                                         \
+    X(Fade)                                                                                        \
+    X(FadeThroughBlack) X(FadeThroughWhite) X(Barn) X(Blinds) X(Checkerboard) X(Strips) X(Iris)    \
+        X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate)
+
+#define RF_D2D_PIXEL_SHADERS(X)                                                                    \
+    RF_D2D_ADJUSTMENT_PIXEL_SHADERS(X) RF_D2D_TRANSITION_PIXEL_SHADERS(X)
 
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);

@@ -370,7 +370,8 @@ private:
                 r = {valid.l, valid.t, valid.l + 1, valid.t + 1};
             inputs.emplace_back(r);
             RenderSource(e.inputs[i], inputs.back(), depth);
-            views[i] = {inputs.back().Data(), ToRectL(r), inputs.back().Stride()};
+            views[i] = {inputs.back().Data(), ToRectL(r), inputs.back().Stride(),
+                        ToRectL(SourceBounds(e.inputs[i], depth))};
         }
         D2D1ShaderArgs args;
         args.inputs = views.data();

@@ -12,6 +12,9 @@ struct D2D1ShaderImage {
     const float* pixels = nullptr;
     D2D1_RECT_L rect{};
     std::size_t stride = 0;
+    // The input's whole extent, of which rect is the part rendered for this call (kernels that
+    // place things relative to the picture need it); empty when not known.
+    D2D1_RECT_L bounds{};
 
     // The pixel at (x, y); transparent outside rect.
     D2D1_VECTOR_4F Load(LONG x, LONG y) const;
