@@ -1,6 +1,6 @@
 // Our 32-bit pictures to the planar 4:2:0 the encoders take: BT.601 studio range (the matrix
-// and range the decoders' conversion back assumes), each chroma sample the rounded mean of its
-// 2 x 2 pixels (the last column or row repeated on odd sides). The vector form (AVX2, chosen
+// and range the decoders' conversion back assumes), each chroma sample from the sum of its 2 x 2
+// pixels (the last column or row repeated on odd sides). The vector form (AVX2, chosen
 // at run time) gives exactly the bytes of the plain one, which stays callable for tests.
 #pragma once
 

@@ -1,8 +1,9 @@
 // The conversion of our pictures to 4:2:0 for the encoders: the known studio-range values of
-// pure colours, the 2 x 2 chroma mean with repeated last columns and rows, and the vector form
+// pure colours, chroma from the 2 x 2 mean with repeated last columns and rows, and the vector form
 // against the plain one on odd sides and at every step of its widths.
 #include "engine/YuvFromPicture.h"
 
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -50,8 +51,8 @@ TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
     const struct {
         std::uint8_t b, g, r, y, u, v;
     } cases[] = {
-        {0, 0, 0, 16, 128, 128},  {255, 255, 255, 235, 128, 128}, {0, 0, 255, 82, 90, 240},
-        {0, 255, 0, 144, 54, 34}, {255, 0, 0, 41, 240, 110},      {128, 128, 128, 126, 128, 128},
+        {0, 0, 0, 16, 128, 128},  {255, 255, 255, 235, 128, 128}, {0, 0, 255, 81, 90, 240},
+        {0, 255, 0, 145, 54, 34}, {255, 0, 0, 41, 240, 110},      {128, 128, 128, 126, 128, 128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.b) << "," << int(c.g) << "," << int(c.r));
@@ -82,14 +83,17 @@ TEST(YuvFromPictureTest, ChromaIsTheMeanOfItsPixelsWithTheLastRepeated) {
         }
     Planes planes(3, 3);
     picture.Convert(planes, true);
-    auto u = [](int b) { return static_cast<std::uint8_t>((112 * b + 32896) >> 8); };
-    EXPECT_EQ(planes.u[0], u((0 + 40 + 100 + 140 + 2) >> 2));
-    EXPECT_EQ(planes.u[1], u((80 + 80 + 180 + 180 + 2) >> 2)); // last column twice
-    EXPECT_EQ(planes.u[planes.strides[1]], u((200 + 240 + 200 + 240 + 2) >> 2));   // last row
-    EXPECT_EQ(planes.u[planes.strides[1] + 1], u(static_cast<std::uint8_t>(280))); // corner
+    // 128 + 112 / 255 of the mean blue, rounded.
+    auto u = [](int sum) {
+        return static_cast<std::uint8_t>(std::lround(128 + 112.0 * sum / 1020));
+    };
+    EXPECT_EQ(planes.u[0], u(0 + 40 + 100 + 140));
+    EXPECT_EQ(planes.u[1], u(80 + 80 + 180 + 180));                   // last column twice
+    EXPECT_EQ(planes.u[planes.strides[1]], u(200 + 240 + 200 + 240)); // last row twice
+    EXPECT_EQ(planes.u[planes.strides[1] + 1], u(4 * 24));            // corner: 280 wraps to 24
     // Rows run top-down in the planes: the first luma row is the top of the picture.
-    EXPECT_EQ(planes.y[0], static_cast<std::uint8_t>((25 * 0 + 4224) >> 8));
-    EXPECT_EQ(planes.y[2 * planes.strides[0]], static_cast<std::uint8_t>((25 * 200 + 4224) >> 8));
+    EXPECT_EQ(planes.y[0], 16);
+    EXPECT_EQ(planes.y[2 * planes.strides[0]], 16 + 20); // 16 + 200 x 24.966 / 255, rounded
 }
 
 TEST(YuvFromPictureTest, VectorFormMatchesThePlainOneOnOddSides) {
