@@ -9,17 +9,27 @@ namespace QorVE::impl {
 PictureSample::PictureSample(INT width, INT height) : width_(width), height_(height) {}
 
 ComPtr<PictureSample> PictureSample::Create(INT width, INT height) {
+    return Make(width, height, true);
+}
+
+ComPtr<PictureSample> PictureSample::CreateUncleared(INT width, INT height) {
+    return Make(width, height, false);
+}
+
+ComPtr<PictureSample> PictureSample::Make(INT width, INT height, bool cleared) {
     constexpr INT kMaxSide = 16384;
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return {};
     ComPtr<PictureSample> sample(new (std::nothrow) PictureSample(width, height), kAdopt);
     if (!sample)
         return {};
-    try {
-        sample->pixels_.assign(static_cast<size_t>(width) * height * 4, 0);
-    } catch (const std::bad_alloc&) {
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    // A frame-sized clear is a whole pass over memory the decoder overwrites at once.
+    sample->pixels_.reset(cleared ? new (std::nothrow) BYTE[bytes]()
+                                  : new (std::nothrow) BYTE[bytes]);
+    if (!sample->pixels_)
         return {};
-    }
+    sample->bytes_ = bytes;
     return sample;
 }
 

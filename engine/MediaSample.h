@@ -5,6 +5,8 @@
 #include "engine_api/ComPtr.h"
 #include "engine_api/Sample.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace QorVE::impl {
@@ -12,8 +14,10 @@ namespace QorVE::impl {
 // A 32-bit picture with a pitch of exactly width x 4 bytes.
 class PictureSample final : public RefCounted<QorVEMediaSample> {
 public:
-    // Null for a size below 1 or when the memory cannot be had.
+    // Null for a size below 1 or when the memory cannot be had. Create clears the pixels to
+    // 0; CreateUncleared leaves them as found, for callers that write every one of them.
     static ComPtr<PictureSample> Create(INT width, INT height);
+    static ComPtr<PictureSample> CreateUncleared(INT width, INT height);
 
     int Kind() const override { return kSampleKindPicture; }
     QorVEMediaSample* Keep() override {
@@ -23,8 +27,8 @@ public:
     INT Width() const override { return width_; }
     INT Height() const override { return height_; }
     INT BitsPerPixel() const override { return 32; }
-    UINT ByteLength() const override { return static_cast<UINT>(pixels_.size()); }
-    BYTE* Pixels() override { return pixels_.data(); }
+    UINT ByteLength() const override { return static_cast<UINT>(bytes_); }
+    BYTE* Pixels() override { return pixels_.get(); }
     INT Pitch() const override { return width_ * 4; }
 
     const BYTE* Data() const override { return nullptr; }
@@ -45,9 +49,12 @@ private:
     PictureSample(INT width, INT height);
     ~PictureSample() override = default;
 
+    static ComPtr<PictureSample> Make(INT width, INT height, bool cleared);
+
     INT width_;
     INT height_;
-    std::vector<BYTE> pixels_;
+    std::unique_ptr<BYTE[]> pixels_;
+    size_t bytes_ = 0;
     double seconds_ = 0;
     VETimeStamp time_;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/MediaFile.h"
 #include "engine/PictureOps.h"
+#include "engine/YuvFromPicture.h"
 #include "engine_api/FormatIds.h"
 
 extern "C" {
@@ -398,6 +399,11 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
         return Fail(&failure_, "cannot prepare a picture", error);
     if (palette_) {
         ConvertToPalette(picture);
+    } else if (video_.codec->pix_fmt == AV_PIX_FMT_YUV420P) {
+        // Our own conversion: the general scaler takes about six times as long for this one.
+        YuvFromPicture(picture->Pixels() + static_cast<size_t>(h - 1) * picture->Pitch(),
+                       -static_cast<std::ptrdiff_t>(picture->Pitch()), w, h, picture_->data,
+                       picture_->linesize);
     } else {
         sws_.reset(sws_getCachedContext(sws_.release(), w, h, AV_PIX_FMT_BGRA, w, h,
                                         video_.codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr,

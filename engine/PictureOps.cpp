@@ -61,7 +61,7 @@ ComPtr<PictureSample> Scaled(QorVEMediaSample* picture, int width, int height) {
     if (!picture || picture->Kind() != kSampleKindPicture || picture->BitsPerPixel() != 32 ||
         picture->Width() < 1 || picture->Height() < 1 || picture->Pitch() < picture->Width() * 4)
         return {};
-    ComPtr<PictureSample> out = PictureSample::Create(width, height);
+    ComPtr<PictureSample> out = PictureSample::CreateUncleared(width, height);
     if (!out)
         return {};
     if (width == picture->Width() && height == picture->Height()) {

@@ -51,7 +51,7 @@ ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
         outWidth_, outHeight_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws_)
         return {};
-    ComPtr<PictureSample> sample = PictureSample::Create(outWidth_, outHeight_);
+    ComPtr<PictureSample> sample = PictureSample::CreateUncleared(outWidth_, outHeight_);
     if (!sample)
         return {};
     // Writing from the last row upwards with a negative stride gives the bottom-up order of

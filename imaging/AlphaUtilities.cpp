@@ -6,6 +6,7 @@
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMath.h"
 #include "imaging/RowLoop.h"
+#include "imaging/VectorRows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -190,17 +191,8 @@ CDIBPtr PremultiplyDIB(CDIBPtr source) {
     const RowSpan in = RowsOf(source.Deref()), out = RowsOf(result.Deref());
     const int width = source->GetWidth(), height = source->GetHeight();
     if (source->GetPixelFormat() == PF_BGRA32) {
-        rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
-            const BYTE* __restrict s = in.Row(y);
-            BYTE* __restrict d = out.Row(y);
-            for (int x = 0; x < width; ++x) {
-                const float f = s[4 * x + 3] * kReciprocal255f;
-                d[4 * x] = static_cast<BYTE>(s[4 * x] * f);
-                d[4 * x + 1] = static_cast<BYTE>(s[4 * x + 1] * f);
-                d[4 * x + 2] = static_cast<BYTE>(s[4 * x + 2] * f);
-                d[4 * x + 3] = s[4 * x + 3];
-            }
-        });
+        rfpar::ForEach(0, height, kRowsPerPart,
+                       [&](int y) { rfrows::PremultiplyBgra32(in.Row(y), out.Row(y), width); });
     } else {
         rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
             const WORD* __restrict s = Words(in.Row(y));

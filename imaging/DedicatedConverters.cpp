@@ -4,6 +4,7 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RowLoop.h"
+#include "imaging/VectorRows.h"
 
 #include <cstring>
 
@@ -69,15 +70,7 @@ CDIBPtr Convert(const CDIBPtr& source, int sourceBits, Target target,
 } // namespace
 
 CDIBPtr ConvertBGR24ToBGRA32(const CDIBPtr& source, ImageProgressCallback progress, void* user) {
-    return Convert(source, 24, Target::Bgra32, progress, user, false,
-                   [](const BYTE* __restrict s, BYTE* __restrict d, int width) {
-                       for (int x = 0; x < width; ++x) {
-                           d[4 * x] = s[3 * x];
-                           d[4 * x + 1] = s[3 * x + 1];
-                           d[4 * x + 2] = s[3 * x + 2];
-                           d[4 * x + 3] = 255;
-                       }
-                   });
+    return Convert(source, 24, Target::Bgra32, progress, user, false, rfrows::Bgr24ToBgra32);
 }
 
 CDIBPtr ConvertBGR24ToGray16(const CDIBPtr& source, ImageProgressCallback progress, void* user) {
@@ -106,14 +99,7 @@ CDIBPtr ConvertBGR24ToRGBA64(const CDIBPtr& source, ImageProgressCallback progre
 }
 
 CDIBPtr ConvertBGRA32ToBGR24(const CDIBPtr& source, ImageProgressCallback progress, void* user) {
-    return Convert(source, 32, Target::Bgr24, progress, user, false,
-                   [](const BYTE* __restrict s, BYTE* __restrict d, int width) {
-                       for (int x = 0; x < width; ++x) {
-                           d[3 * x] = s[4 * x];
-                           d[3 * x + 1] = s[4 * x + 1];
-                           d[3 * x + 2] = s[4 * x + 2];
-                       }
-                   });
+    return Convert(source, 32, Target::Bgr24, progress, user, false, rfrows::Bgra32ToBgr24);
 }
 
 CDIBPtr ConvertBGRA32ToRGBA64(const CDIBPtr& source, ImageProgressCallback progress, void* user) {

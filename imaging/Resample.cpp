@@ -4,12 +4,17 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RowLoop.h"
+#include "imaging/VectorRows.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool CResampleParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CResampleParams*>(&other);
@@ -73,6 +78,64 @@ std::vector<Taps> BuildTaps(int sourceSize, int targetSize, bool cubic) {
     return taps;
 }
 
+// The taps of every position along one axis in three flat arrays: position i reads count[i]
+// source samples from first[i], weighted by weights[offset[i]] on.
+struct TapTable {
+    std::vector<int> first, count, offset;
+    std::vector<float> weights;
+    int widest = 0;
+};
+
+TapTable Flatten(const std::vector<Taps>& taps) {
+    TapTable table;
+    for (const Taps& t : taps) {
+        table.first.push_back(t.first);
+        table.count.push_back(static_cast<int>(t.weights.size()));
+        table.offset.push_back(static_cast<int>(table.weights.size()));
+        table.weights.insert(table.weights.end(), t.weights.begin(), t.weights.end());
+        table.widest = std::max(table.widest, static_cast<int>(t.weights.size()));
+    }
+    return table;
+}
+
+// Floats the across pass may read past the line's end (a fourth lane beside three channels).
+constexpr int kLineSlack = 4;
+
+// One target row from its line of vertical sums. Clamping before rounding equals clamping
+// after it, as both limits are whole numbers.
+template <typename T, int N, int Max>
+void FilterAcross(const float* line, const TapTable& columns, int tw, T* out) {
+#if defined(__SSE2__)
+    if constexpr (N == 3 || N == 4) {
+        const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(static_cast<float>(Max));
+        for (int x = 0; x < tw; ++x) {
+            const float* p = line + N * columns.first[x];
+            const float* w = columns.weights.data() + columns.offset[x];
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0, n = columns.count[x]; k < n; ++k, p += N)
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(p)));
+            alignas(16) int v[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(v),
+                            _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(sum, low), high)));
+            for (int ch = 0; ch < N; ++ch)
+                out[N * x + ch] = static_cast<T>(v[ch]);
+        }
+        return;
+    }
+#endif
+    for (int x = 0; x < tw; ++x) {
+        const float* p = line + N * columns.first[x];
+        const float* w = columns.weights.data() + columns.offset[x];
+        float sum[N] = {};
+        for (int k = 0, n = columns.count[x]; k < n; ++k, p += N)
+            for (int ch = 0; ch < N; ++ch)
+                sum[ch] += w[k] * p[ch];
+        for (int ch = 0; ch < N; ++ch)
+            out[N * x + ch] =
+                static_cast<T>(std::clamp(std::lrint(sum[ch]), 0L, static_cast<long>(Max)));
+    }
+}
+
 // Each target row first combines its source rows into one line of floats, then filters the
 // line across; no whole-image intermediate is needed and every row is independent.
 template <typename T, int N, int Max>
@@ -80,37 +143,23 @@ bool ResampleRows(const CDIB& src, const CDIB& dst, bool cubic, ImageProgressCal
                   void* user) {
     const int sw = src.GetWidth(), sh = src.GetHeight();
     const int tw = dst.GetWidth(), th = dst.GetHeight();
-    const std::vector<Taps> columns = BuildTaps(sw, tw, cubic);
-    const std::vector<Taps> rows = BuildTaps(sh, th, cubic);
+    const TapTable columns = Flatten(BuildTaps(sw, tw, cubic));
+    const TapTable rows = Flatten(BuildTaps(sh, th, cubic));
     const int lineLength = sw * N;
     std::atomic<bool> goOn{true};
     const std::thread::id caller = std::this_thread::get_id();
     rfpar::ForRanges(0, th, kRowsPerPart, [&](int first, int last) {
-        std::vector<float> line(lineLength);
+        std::vector<float> line(lineLength + kLineSlack);
+        std::vector<const T*> sources(rows.widest);
         for (int y = first; y < last; ++y) {
             if (!goOn.load(std::memory_order_relaxed))
                 return;
-            const Taps& t = rows[y];
-            std::fill(line.begin(), line.end(), 0.0f);
-            float* acc = line.data();
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const float w = t.weights[k];
-                const T* in = reinterpret_cast<const T*>(src.GetRow(t.first + static_cast<int>(k)));
-                for (int i = 0; i < lineLength; ++i)
-                    acc[i] += w * in[i];
-            }
-            T* out = reinterpret_cast<T*>(dst.GetRow(y));
-            for (int x = 0; x < tw; ++x) {
-                const Taps& c = columns[x];
-                float sum[N] = {};
-                const float* p = acc + N * c.first;
-                for (std::size_t k = 0; k < c.weights.size(); ++k, p += N)
-                    for (int ch = 0; ch < N; ++ch)
-                        sum[ch] += c.weights[k] * p[ch];
-                for (int ch = 0; ch < N; ++ch)
-                    out[N * x + ch] =
-                        static_cast<T>(std::clamp(std::lrint(sum[ch]), 0L, static_cast<long>(Max)));
-            }
+            const int taps = rows.count[y];
+            for (int k = 0; k < taps; ++k)
+                sources[k] = reinterpret_cast<const T*>(src.GetRow(rows.first[y] + k));
+            rfrows::WeightedRowSum(sources.data(), rows.weights.data() + rows.offset[y], taps,
+                                   lineLength, line.data());
+            FilterAcross<T, N, Max>(line.data(), columns, tw, reinterpret_cast<T*>(dst.GetRow(y)));
             if (progress && std::this_thread::get_id() == caller &&
                 !progress(user, static_cast<UINT>(y), static_cast<UINT>(th)))
                 goOn.store(false, std::memory_order_relaxed);

@@ -1,7 +1,9 @@
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMemory.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -270,4 +272,21 @@ TEST_F(DIBTest, PackedDIBShorterThanItsHeaderSaysIsRefused) {
     HGLOBAL block = MakePackedDIB(24, 1, true);
     EXPECT_FALSE(factory->GetDIBFromGlobal(block, TRUE).Get());
     GlobalFree(block);
+}
+
+TEST(PixelMemoryTest, BlocksOnEitherSideOfTheLargePageSizeAreAlignedAndWhollyUsable) {
+    constexpr std::size_t kLarge = std::size_t(4) << 20;
+    for (std::size_t bytes : {std::size_t(0), std::size_t(1), kLarge - 1, kLarge, kLarge + 1,
+                              std::size_t(96) << 20}) {
+        SCOPED_TRACE(bytes);
+        PixelMemoryPtr block(AllocatePixelMemory(bytes));
+        ASSERT_TRUE(block);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 64, 0u);
+        const std::size_t n = bytes ? bytes : 1;
+        std::memset(block.get(), 0x5A, n);
+        EXPECT_EQ(block.get()[n - 1], 0x5A);
+    }
+    SetPixelAllocationLimitForTesting(kLarge);
+    EXPECT_EQ(AllocatePixelMemory(kLarge + 1), nullptr);
+    SetPixelAllocationLimitForTesting(0);
 }

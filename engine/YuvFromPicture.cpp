@@ -1,0 +1,175 @@
+#include "engine/YuvFromPicture.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define RF_YUV_VECTOR 1
+#endif
+
+namespace QorVE::impl {
+namespace {
+
+using std::uint8_t;
+
+// BT.601 weights in 15-bit fixed point, 219 / 255 of them for luma, 224 / 255 for chroma.
+constexpr int kYb = 3208, kYg = 16519, kYr = 8414;
+constexpr int kUb = 14392, kUg = -9535, kUr = -4857;
+constexpr int kVb = -2340, kVg = -12052, kVr = 14392;
+// 16 and 128 with half a step for rounding; chroma takes sums of four pixels, hence 17 bits.
+constexpr int kYOffset = (16 << 15) + (1 << 14);
+constexpr int kCOffset = (128 << 17) + (1 << 16);
+
+inline uint8_t Luma(int b, int g, int r) {
+    return static_cast<uint8_t>((kYb * b + kYg * g + kYr * r + kYOffset) >> 15);
+}
+
+void LumaRow(const uint8_t* s, uint8_t* d, int from, int width) {
+    for (int x = from; x < width; ++x)
+        d[x] = Luma(s[4 * x], s[4 * x + 1], s[4 * x + 2]);
+}
+
+// Chroma samples from..(width+1)/2 of the rows s0 and s1 (the same row on an odd last row).
+void ChromaRow(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v, int from, int width) {
+    for (int cx = from; cx < (width + 1) / 2; ++cx) {
+        const int x0 = 4 * (2 * cx);
+        const int x1 = 2 * cx + 1 < width ? x0 + 4 : x0;
+        const int b = s0[x0] + s0[x1] + s1[x0] + s1[x1];
+        const int g = s0[x0 + 1] + s0[x1 + 1] + s1[x0 + 1] + s1[x1 + 1];
+        const int r = s0[x0 + 2] + s0[x1 + 2] + s1[x0 + 2] + s1[x1 + 2];
+        u[cx] = static_cast<uint8_t>((kUb * b + kUg * g + kUr * r + kCOffset) >> 17);
+        v[cx] = static_cast<uint8_t>((kVb * b + kVg * g + kVr * r + kCOffset) >> 17);
+    }
+}
+
+#ifdef RF_YUV_VECTOR
+
+#define RF_AVX2 __attribute__((target("avx2")))
+
+bool Avx2() {
+    static const bool active = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return active;
+}
+
+RF_AVX2 inline __m256i Load(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Eight pixels' luma sums, in order, as 32-bit values.
+RF_AVX2 inline __m256i LumaOfEight(__m256i pixels) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weights =
+        _mm256_setr_epi16(kYb, kYg, kYr, 0, kYb, kYg, kYr, 0, kYb, kYg, kYr, 0, kYb, kYg, kYr, 0);
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
+    return _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_hadd_epi32(lo, hi), _mm256_set1_epi32(kYOffset)), 15);
+}
+
+// packs and packus keep to 128-bit lanes: this restores the order of four 4-byte groups.
+RF_AVX2 inline __m128i InOrder(__m256i packed) {
+    return _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+RF_AVX2 int LumaRowAvx2(const uint8_t* s, uint8_t* d, int width) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i words =
+            _mm256_packs_epi32(LumaOfEight(Load(s + 4 * x)), LumaOfEight(Load(s + 4 * x + 32)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         InOrder(_mm256_packus_epi16(words, words)));
+    }
+    return x;
+}
+
+// The 2 x 2 sums of eight pixels of two rows: B, G, R, A words of four chroma samples, lane 0
+// holding samples 0 and 1, lane 1 samples 2 and 3.
+RF_AVX2 inline __m256i SumsOfFour(__m256i top, __m256i bottom) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo =
+        _mm256_add_epi16(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero));
+    const __m256i hi =
+        _mm256_add_epi16(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero));
+    const __m256i first = _mm256_add_epi16(lo, _mm256_srli_si256(lo, 8));
+    const __m256i second = _mm256_add_epi16(hi, _mm256_srli_si256(hi, 8));
+    return _mm256_unpacklo_epi64(first, second);
+}
+
+RF_AVX2 int ChromaRowAvx2(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v, int width) {
+    const __m256i toU =
+        _mm256_setr_epi16(kUb, kUg, kUr, 0, kUb, kUg, kUr, 0, kUb, kUg, kUr, 0, kUb, kUg, kUr, 0);
+    const __m256i toV =
+        _mm256_setr_epi16(kVb, kVg, kVr, 0, kVb, kVg, kVr, 0, kVb, kVg, kVr, 0, kVb, kVg, kVr, 0);
+    const __m256i offset = _mm256_set1_epi32(kCOffset);
+    const __m128i split = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+    int cx = 0;
+    for (; 2 * cx + 16 <= width; cx += 8) {
+        const int x = 4 * 2 * cx;
+        const __m256i a = SumsOfFour(Load(s0 + x), Load(s1 + x));           // samples 0-3
+        const __m256i b = SumsOfFour(Load(s0 + x + 32), Load(s1 + x + 32)); // samples 4-7
+        // Lane 0: samples 0, 1, 4, 5; lane 1: 2, 3, 6, 7.
+        const __m256i us = _mm256_srai_epi32(
+            _mm256_add_epi32(
+                _mm256_hadd_epi32(_mm256_madd_epi16(a, toU), _mm256_madd_epi16(b, toU)), offset),
+            17);
+        const __m256i vs = _mm256_srai_epi32(
+            _mm256_add_epi32(
+                _mm256_hadd_epi32(_mm256_madd_epi16(a, toV), _mm256_madd_epi16(b, toV)), offset),
+            17);
+        const __m256i words = _mm256_packs_epi32(us, vs);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        // Dwords: lane 0 [u0 u1 u4 u5][v0 v1 v4 v5], lane 1 [u2 u3 u6 u7][v2 v3 v6 v7].
+        const __m128i grouped = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
+        const __m128i ordered = _mm_shuffle_epi8(grouped, split);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + cx), ordered);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + cx), _mm_srli_si128(ordered, 8));
+    }
+    return cx;
+}
+
+#else
+
+bool Avx2() {
+    return false;
+}
+int LumaRowAvx2(const uint8_t*, uint8_t*, int) {
+    return 0;
+}
+int ChromaRowAvx2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
+    return 0;
+}
+
+#endif
+
+void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
+             uint8_t* const planes[3], const int strides[3], bool vector) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = top + y * pitch;
+        uint8_t* d = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
+        LumaRow(s, d, vector ? LumaRowAvx2(s, d, width) : 0, width);
+    }
+    for (int cy = 0; cy < (height + 1) / 2; ++cy) {
+        const uint8_t* s0 = top + 2 * cy * pitch;
+        const uint8_t* s1 = 2 * cy + 1 < height ? s0 + pitch : s0;
+        uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(cy) * strides[1];
+        uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(cy) * strides[2];
+        ChromaRow(s0, s1, u, v, vector ? ChromaRowAvx2(s0, s1, u, v, width) : 0, width);
+    }
+}
+
+} // namespace
+
+void YuvFromPicture(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height,
+                    std::uint8_t* const planes[3], const int strides[3]) {
+    Convert(top, pitch, width, height, planes, strides, Avx2());
+}
+
+void YuvFromPicturePlain(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height,
+                         std::uint8_t* const planes[3], const int strides[3]) {
+    Convert(top, pitch, width, height, planes, strides, false);
+}
+
+} // namespace QorVE::impl

@@ -1,0 +1,260 @@
+#include "imaging/VectorRows.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define RF_VECTOR_ROWS 1
+#endif
+
+namespace rfrows {
+
+namespace {
+
+// No FMA in the target: a fused multiply-add rounds once where the plain loops round twice.
+#define RF_AVX2 __attribute__((target("avx2")))
+
+template <typename T>
+void WeightedSumTail(const T* const* rows, const float* weights, int taps, int from, int count,
+                     float* line) {
+    for (int i = from; i < count; ++i) {
+        float acc = 0.0f;
+        for (int k = 0; k < taps; ++k)
+            acc += weights[k] * rows[k][i];
+        line[i] = acc;
+    }
+}
+
+#ifdef RF_VECTOR_ROWS
+
+bool DetectAvx2() {
+    // Also checks that the system saves the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+RF_AVX2 void Bgr24ToBgra32Avx2(const BYTE* s, BYTE* d, int width, int& done) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    // Two 16-byte loads of 12 used bytes each: the second reads 4 bytes past the 8 pixels, so
+    // the loop keeps 2 pixels of margin before the row's end.
+    for (; x + 10 <= width; x += 8) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x + 12));
+        const __m256i v = _mm256_set_m128i(hi, lo);
+        const __m256i out = _mm256_or_si256(_mm256_shuffle_epi8(v, spread), opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), out);
+    }
+    done = x;
+}
+
+RF_AVX2 void Bgra32ToBgr24Avx2(const BYTE* s, BYTE* d, int width, int& done) {
+    const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // The two 12-byte halves side by side in the low 24 bytes.
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, gather), join);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x + 16),
+                         _mm256_extracti128_si256(packed, 1));
+    }
+    done = x;
+}
+
+// Two pixels' four bytes as eight floats.
+RF_AVX2 inline __m256 Floats(__m128i eightBytes) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eightBytes));
+}
+
+RF_AVX2 inline __m256i PremultiplyTwo(__m128i colours, __m128i alphas, __m256 scale) {
+    const __m256 f = _mm256_mul_ps(Floats(alphas), scale);
+    return _mm256_cvttps_epi32(_mm256_mul_ps(Floats(colours), f));
+}
+
+RF_AVX2 void PremultiplyBgra32Avx2(const BYTE* s, BYTE* d, int width, int& done) {
+    const __m256i alphaOfPixel =
+        _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
+                         7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256 scale = _mm256_set1_ps(0.003921569f);
+    // packs and packus work within 128-bit lanes: this puts the pixels back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        const __m256i a = _mm256_shuffle_epi8(v, alphaOfPixel);
+        const __m128i vLo = _mm256_castsi256_si128(v), vHi = _mm256_extracti128_si256(v, 1);
+        const __m128i aLo = _mm256_castsi256_si128(a), aHi = _mm256_extracti128_si256(a, 1);
+        const __m256i p01 = PremultiplyTwo(vLo, aLo, scale);
+        const __m256i p23 = PremultiplyTwo(_mm_srli_si128(vLo, 8), _mm_srli_si128(aLo, 8), scale);
+        const __m256i p45 = PremultiplyTwo(vHi, aHi, scale);
+        const __m256i p67 = PremultiplyTwo(_mm_srli_si128(vHi, 8), _mm_srli_si128(aHi, 8), scale);
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(p01, p23), _mm256_packs_epi32(p45, p67));
+        const __m256i colours = _mm256_permutevar8x32_epi32(bytes, order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
+                            _mm256_blendv_epi8(colours, v, alphaBytes));
+    }
+    done = x;
+}
+
+RF_AVX2 inline __m256 EightFloats(const BYTE* p) {
+    return Floats(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+RF_AVX2 inline __m256 EightFloats(const WORD* p) {
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
+// Four vectors of accumulators per pass keep the sums in registers across all taps.
+template <typename T>
+RF_AVX2 void WeightedRowSumAvx2(const T* const* rows, const float* weights, int taps, int count,
+                                float* line, int& done) {
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        for (int k = 0; k < taps; ++k) {
+            const __m256 w = _mm256_set1_ps(weights[k]);
+            const T* r = rows[k] + i;
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, EightFloats(r)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, EightFloats(r + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, EightFloats(r + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, EightFloats(r + 24)));
+        }
+        _mm256_storeu_ps(line + i, a0);
+        _mm256_storeu_ps(line + i + 8, a1);
+        _mm256_storeu_ps(line + i + 16, a2);
+        _mm256_storeu_ps(line + i + 24, a3);
+    }
+    for (; i + 8 <= count; i += 8) {
+        __m256 a = _mm256_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+            a = _mm256_add_ps(a,
+                              _mm256_mul_ps(_mm256_set1_ps(weights[k]), EightFloats(rows[k] + i)));
+        _mm256_storeu_ps(line + i, a);
+    }
+    done = i;
+}
+
+#else
+
+bool DetectAvx2() {
+    return false;
+}
+
+#endif
+
+bool Avx2() {
+    static const bool active = DetectAvx2();
+    return active;
+}
+
+} // namespace
+
+bool VectorFormsActive() {
+    return Avx2();
+}
+
+void Bgr24ToBgra32Plain(const BYTE* __restrict s, BYTE* __restrict d, int width) {
+    for (int x = 0; x < width; ++x) {
+        d[4 * x] = s[3 * x];
+        d[4 * x + 1] = s[3 * x + 1];
+        d[4 * x + 2] = s[3 * x + 2];
+        d[4 * x + 3] = 255;
+    }
+}
+
+void Bgra32ToBgr24Plain(const BYTE* __restrict s, BYTE* __restrict d, int width) {
+    for (int x = 0; x < width; ++x) {
+        d[3 * x] = s[4 * x];
+        d[3 * x + 1] = s[4 * x + 1];
+        d[3 * x + 2] = s[4 * x + 2];
+    }
+}
+
+void PremultiplyBgra32Plain(const BYTE* __restrict s, BYTE* __restrict d, int width) {
+    for (int x = 0; x < width; ++x) {
+        const float f = s[4 * x + 3] * 0.003921569f;
+        d[4 * x] = static_cast<BYTE>(s[4 * x] * f);
+        d[4 * x + 1] = static_cast<BYTE>(s[4 * x + 1] * f);
+        d[4 * x + 2] = static_cast<BYTE>(s[4 * x + 2] * f);
+        d[4 * x + 3] = s[4 * x + 3];
+    }
+}
+
+void WeightedRowSumPlain(const BYTE* const* rows, const float* weights, int taps, int count,
+                         float* line) {
+    WeightedSumTail(rows, weights, taps, 0, count, line);
+}
+
+void WeightedRowSumPlain(const WORD* const* rows, const float* weights, int taps, int count,
+                         float* line) {
+    WeightedSumTail(rows, weights, taps, 0, count, line);
+}
+
+#ifdef RF_VECTOR_ROWS
+
+void Bgr24ToBgra32(const BYTE* s, BYTE* d, int width) {
+    int done = 0;
+    if (Avx2())
+        Bgr24ToBgra32Avx2(s, d, width, done);
+    Bgr24ToBgra32Plain(s + 3 * done, d + 4 * done, width - done);
+}
+
+void Bgra32ToBgr24(const BYTE* s, BYTE* d, int width) {
+    int done = 0;
+    if (Avx2())
+        Bgra32ToBgr24Avx2(s, d, width, done);
+    Bgra32ToBgr24Plain(s + 4 * done, d + 3 * done, width - done);
+}
+
+void PremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
+    int done = 0;
+    if (Avx2())
+        PremultiplyBgra32Avx2(s, d, width, done);
+    PremultiplyBgra32Plain(s + 4 * done, d + 4 * done, width - done);
+}
+
+void WeightedRowSum(const BYTE* const* rows, const float* weights, int taps, int count,
+                    float* line) {
+    int done = 0;
+    if (Avx2())
+        WeightedRowSumAvx2(rows, weights, taps, count, line, done);
+    WeightedSumTail(rows, weights, taps, done, count, line);
+}
+
+void WeightedRowSum(const WORD* const* rows, const float* weights, int taps, int count,
+                    float* line) {
+    int done = 0;
+    if (Avx2())
+        WeightedRowSumAvx2(rows, weights, taps, count, line, done);
+    WeightedSumTail(rows, weights, taps, done, count, line);
+}
+
+#else
+
+void Bgr24ToBgra32(const BYTE* s, BYTE* d, int width) {
+    Bgr24ToBgra32Plain(s, d, width);
+}
+void Bgra32ToBgr24(const BYTE* s, BYTE* d, int width) {
+    Bgra32ToBgr24Plain(s, d, width);
+}
+void PremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
+    PremultiplyBgra32Plain(s, d, width);
+}
+void WeightedRowSum(const BYTE* const* rows, const float* weights, int taps, int count,
+                    float* line) {
+    WeightedRowSumPlain(rows, weights, taps, count, line);
+}
+void WeightedRowSum(const WORD* const* rows, const float* weights, int taps, int count,
+                    float* line) {
+    WeightedRowSumPlain(rows, weights, taps, count, line);
+}
+
+#endif
+
+} // namespace rfrows

@@ -1,0 +1,349 @@
+// The vector row kernels and the image operations built on them give exactly the bytes of the
+// general loops: widths around every vector step, unaligned rows, all alpha values, and the
+// resampler against the plain two-pass form it replaced.
+#include "imaging/VectorRows.h"
+
+#include "imaging/AlphaUtilities.h"
+#include "imaging/DedicatedConverters.h"
+#include "imaging/ImageGeometry.h"
+#include "imaging/PixelFormat.h"
+#include "tests/imaging/ImagingTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr BYTE kGuard = 0xA5;
+
+std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<BYTE> bytes(n);
+    for (BYTE& b : bytes)
+        b = static_cast<BYTE>(random());
+    return bytes;
+}
+
+using RowKernel = void (*)(const BYTE*, BYTE*, int);
+
+struct KernelPair {
+    const char* name;
+    RowKernel fast, plain;
+    int in, out; // bytes per pixel
+};
+
+const KernelPair kKernels[] = {
+    {"Bgr24ToBgra32", rfrows::Bgr24ToBgra32, rfrows::Bgr24ToBgra32Plain, 3, 4},
+    {"Bgra32ToBgr24", rfrows::Bgra32ToBgr24, rfrows::Bgra32ToBgr24Plain, 4, 3},
+    {"PremultiplyBgra32", rfrows::PremultiplyBgra32, rfrows::PremultiplyBgra32Plain, 4, 4},
+};
+
+} // namespace
+
+TEST(VectorRowsTest, ByteKernelsMatchThePlainLoopsAtEveryWidthAndOffset) {
+    for (const KernelPair& k : kKernels) {
+        for (int width = 0; width <= 70; ++width) {
+            for (int offset = 0; offset < 4; ++offset) {
+                SCOPED_TRACE(testing::Message()
+                             << k.name << " width " << width << " offset " << offset);
+                // The source ends exactly at its last pixel: a read past it would show under
+                // the address sanitizer.
+                std::vector<BYTE> source = RandomBytes(offset + width * k.in, width * 7 + offset);
+                const std::size_t size = offset + width * k.out + 16;
+                std::vector<BYTE> fast(size, kGuard), plain(size, kGuard);
+                k.fast(source.data() + offset, fast.data() + offset, width);
+                k.plain(source.data() + offset, plain.data() + offset, width);
+                ASSERT_EQ(fast, plain);
+                // Nothing written before or after the row.
+                for (int i = 0; i < offset; ++i)
+                    ASSERT_EQ(fast[i], kGuard);
+                for (std::size_t i = offset + width * k.out; i < size; ++i)
+                    ASSERT_EQ(fast[i], kGuard);
+            }
+        }
+    }
+}
+
+TEST(VectorRowsTest, PremultiplyMatchesForEveryColourAndAlpha) {
+    // All 65536 pairs of colour and alpha, laid out as one long row.
+    std::vector<BYTE> source(4 * 65536);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            BYTE* p = source.data() + 4 * (a * 256 + c);
+            p[0] = static_cast<BYTE>(c);
+            p[1] = static_cast<BYTE>(255 - c);
+            p[2] = static_cast<BYTE>(c ^ 0x5A);
+            p[3] = static_cast<BYTE>(a);
+        }
+    std::vector<BYTE> fast(source.size()), plain(source.size());
+    rfrows::PremultiplyBgra32(source.data(), fast.data(), 65536);
+    rfrows::PremultiplyBgra32Plain(source.data(), plain.data(), 65536);
+    EXPECT_EQ(fast, plain);
+    // The known corners: full alpha keeps the colour, zero alpha clears it.
+    EXPECT_EQ(fast[4 * (255 * 256 + 255)], 255);
+    EXPECT_EQ(fast[4 * (255 * 256 + 200)], 200);
+    EXPECT_EQ(fast[4 * (0 * 256 + 200)], 0);
+    EXPECT_EQ(fast[4 * (128 * 256 + 255)], 128);
+}
+
+template <typename T>
+void CheckWeightedRowSum(unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> weight(-0.4f, 1.2f);
+    for (int taps : {1, 2, 3, 5, 8, 17}) {
+        for (int count : {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100}) {
+            SCOPED_TRACE(testing::Message() << "taps " << taps << " count " << count);
+            std::vector<std::vector<T>> data(taps, std::vector<T>(count));
+            std::vector<const T*> rows;
+            std::vector<float> weights;
+            for (auto& row : data) {
+                for (T& v : row)
+                    v = static_cast<T>(random());
+                rows.push_back(row.data());
+                weights.push_back(weight(random));
+            }
+            std::vector<float> fast(count + 4, -1.0f), plain(count + 4, -1.0f);
+            rfrows::WeightedRowSum(rows.data(), weights.data(), taps, count, fast.data());
+            rfrows::WeightedRowSumPlain(rows.data(), weights.data(), taps, count, plain.data());
+            // Bit for bit, the slack after the line untouched.
+            ASSERT_EQ(0, std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)));
+            for (int i = count; i < count + 4; ++i)
+                ASSERT_EQ(fast[i], -1.0f);
+        }
+    }
+}
+
+TEST(VectorRowsTest, WeightedRowSumsMatchBitForBit) {
+    CheckWeightedRowSum<BYTE>(3);
+    CheckWeightedRowSum<WORD>(4);
+}
+
+namespace {
+
+// The conversions and premultiply as plain loops over whole images.
+CDIBPtr PlainPremultiply(const CDIBPtr& source, const std::shared_ptr<CDIBFactory>& factory) {
+    CDIBPtr out =
+        factory->GetDIB(source->GetWidth(), source->GetHeight(), 32, 0, nullptr, nullptr, FALSE, 0);
+    for (int y = 0; y < source->GetHeight(); ++y) {
+        const BYTE* s = source->GetRow(y);
+        BYTE* d = out->GetRow(y);
+        for (int x = 0; x < source->GetWidth(); ++x) {
+            const float f = s[4 * x + 3] * 0.003921569f;
+            for (int c = 0; c < 3; ++c)
+                d[4 * x + c] = static_cast<BYTE>(s[4 * x + c] * f);
+            d[4 * x + 3] = s[4 * x + 3];
+        }
+    }
+    return out;
+}
+
+void Fill(const CDIBPtr& dib, unsigned seed) {
+    const std::vector<BYTE> bytes = RandomBytes(dib->GetImageSize(), seed);
+    std::memcpy(dib->GetBits(), bytes.data(), bytes.size());
+}
+
+// The bytes of every row up to its last pixel.
+void ExpectSamePixels(const CDIBPtr& a, const CDIBPtr& b) {
+    ASSERT_TRUE(a.Get());
+    ASSERT_TRUE(b.Get());
+    ASSERT_EQ(a->GetWidth(), b->GetWidth());
+    ASSERT_EQ(a->GetHeight(), b->GetHeight());
+    ASSERT_EQ(a->GetBitCount(), b->GetBitCount());
+    const int bytes = a->GetWidth() * a->GetBitCount() / 8;
+    for (int y = 0; y < a->GetHeight(); ++y)
+        ASSERT_EQ(0, std::memcmp(a->GetRow(y), b->GetRow(y), bytes)) << "row " << y;
+}
+
+const SIZE kOddSizes[] = {{1, 1}, {1, 9}, {7, 1}, {9, 3}, {10, 5}, {17, 11}, {33, 2}, {101, 37}};
+
+} // namespace
+
+using VectorImageTest = FactoryTest;
+
+TEST_F(VectorImageTest, ConversionsAndPremultiplyMatchPlainLoopsOnOddSizes) {
+    for (const SIZE size : kOddSizes) {
+        SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
+        CDIBPtr bgr = Make(size.cx, size.cy, 24);
+        Fill(bgr, size.cx * 31 + size.cy);
+        CDIBPtr bgra = ConvertBGR24ToBGRA32(bgr);
+        ASSERT_TRUE(bgra.Get());
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) {
+                const BYTE* s = bgr->GetRow(y) + 3 * x;
+                const BYTE* d = bgra->GetRow(y) + 4 * x;
+                ASSERT_TRUE(d[0] == s[0] && d[1] == s[1] && d[2] == s[2] && d[3] == 255)
+                    << x << "," << y;
+            }
+        // Back to 24 bits gives the source again, row padding aside.
+        ExpectSamePixels(ConvertBGRA32ToBGR24(bgra), bgr);
+
+        CDIBPtr noisy = Make(size.cx, size.cy, 32);
+        Fill(noisy, size.cx + size.cy * 57);
+        ExpectSamePixels(PremultiplyDIB(noisy), PlainPremultiply(noisy, factory));
+    }
+}
+
+namespace {
+
+// The resampler as it was before its rows were vectorised: the general form the fast one
+// must reproduce to the last bit.
+namespace plain {
+
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+float Linear(float t) {
+    t = std::fabs(t);
+    return t < 1.0f ? 1.0f - t : 0.0f;
+}
+
+float Cubic(float t) {
+    t = std::fabs(t);
+    if (t < 1.0f)
+        return 1.5f * t * t * t - 2.5f * t * t + 1.0f;
+    if (t < 2.0f)
+        return -0.5f * t * t * t + 2.5f * t * t - 4.0f * t + 2.0f;
+    return 0.0f;
+}
+
+std::vector<Taps> BuildTaps(int sourceSize, int targetSize, bool cubic) {
+    const double scale = static_cast<double>(sourceSize) / targetSize;
+    const double stretch = std::max(1.0, scale);
+    const double support = (cubic ? 2.0 : 1.0) * stretch;
+    std::vector<Taps> taps(targetSize);
+    for (int i = 0; i < targetSize; ++i) {
+        const double centre = (i + 0.5) * scale - 0.5;
+        const int first = static_cast<int>(std::floor(centre - support)) + 1;
+        const int last = static_cast<int>(std::ceil(centre + support)) - 1;
+        Taps& t = taps[i];
+        t.first = std::max(0, first);
+        const int end = std::min(sourceSize - 1, last);
+        float sum = 0.0f;
+        for (int k = t.first; k <= end; ++k) {
+            const float x = static_cast<float>((k - centre) / stretch);
+            const float w = cubic ? Cubic(x) : Linear(x);
+            t.weights.push_back(w);
+            sum += w;
+        }
+        if (t.weights.empty()) {
+            t.first = std::clamp(static_cast<int>(std::lround(centre)), 0, sourceSize - 1);
+            t.weights.push_back(1.0f);
+            sum = 1.0f;
+        }
+        for (float& w : t.weights)
+            w /= sum;
+    }
+    return taps;
+}
+
+template <typename T, int N, int Max>
+void ResampleRows(const CDIB& src, const CDIB& dst, bool cubic) {
+    const int sw = src.GetWidth(), sh = src.GetHeight();
+    const int tw = dst.GetWidth(), th = dst.GetHeight();
+    const std::vector<Taps> columns = BuildTaps(sw, tw, cubic);
+    const std::vector<Taps> rows = BuildTaps(sh, th, cubic);
+    const int lineLength = sw * N;
+    std::vector<float> line(lineLength);
+    for (int y = 0; y < th; ++y) {
+        const Taps& t = rows[y];
+        std::fill(line.begin(), line.end(), 0.0f);
+        float* acc = line.data();
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const float w = t.weights[k];
+            const T* in = reinterpret_cast<const T*>(src.GetRow(t.first + static_cast<int>(k)));
+            for (int i = 0; i < lineLength; ++i)
+                acc[i] += w * in[i];
+        }
+        T* out = reinterpret_cast<T*>(dst.GetRow(y));
+        for (int x = 0; x < tw; ++x) {
+            const Taps& c = columns[x];
+            float sum[N] = {};
+            const float* p = acc + N * c.first;
+            for (std::size_t k = 0; k < c.weights.size(); ++k, p += N)
+                for (int ch = 0; ch < N; ++ch)
+                    sum[ch] += c.weights[k] * p[ch];
+            for (int ch = 0; ch < N; ++ch)
+                out[N * x + ch] =
+                    static_cast<T>(std::clamp(std::lrint(sum[ch]), 0L, static_cast<long>(Max)));
+        }
+    }
+}
+
+} // namespace plain
+
+struct FormatCase {
+    int bits;
+    BOOL gray16;
+};
+
+const FormatCase kResampleFormats[] = {
+    {8, FALSE}, {24, FALSE}, {32, FALSE}, {64, FALSE}, {16, TRUE}};
+
+CDIBPtr PlainResample(const CDIBPtr& source, SIZE size, bool cubic,
+                      const std::shared_ptr<CDIBFactory>& factory) {
+    const CDIB& src = source.Deref();
+    CDIBPtr target =
+        factory->GetDIB(size.cx, size.cy, src.GetBitCount(), src.GetPaletteSize(), src.GetPalette(),
+                        nullptr, src.GetPixelFormat() == PF_GRAY16, 0);
+    const CDIB& dst = target.Deref();
+    switch (src.GetPixelFormat()) {
+    case PF_GRAY8:
+        plain::ResampleRows<BYTE, 1, 255>(src, dst, cubic);
+        break;
+    case PF_BGR24:
+        plain::ResampleRows<BYTE, 3, 255>(src, dst, cubic);
+        break;
+    case PF_BGRA32:
+        plain::ResampleRows<BYTE, 4, 255>(src, dst, cubic);
+        break;
+    case PF_RGBA64:
+        plain::ResampleRows<WORD, 4, 65535>(src, dst, cubic);
+        break;
+    case PF_GRAY16:
+        plain::ResampleRows<WORD, 1, 65535>(src, dst, cubic);
+        break;
+    }
+    return target;
+}
+
+} // namespace
+
+TEST_F(VectorImageTest, ResampleMatchesThePlainTwoPassFormBitForBit) {
+    const struct {
+        SIZE from, to;
+    } cases[] = {
+        {{37, 23}, {11, 7}},  // reduction by odd ratios
+        {{37, 23}, {53, 41}}, // enlargement
+        {{101, 9}, {100, 9}}, // barely narrower, same height
+        {{1, 1}, {5, 3}},     // one source pixel
+        {{9, 1}, {1, 1}},     // down to one pixel
+        {{1, 17}, {3, 4}},    // one column
+        {{250, 6}, {3, 40}},  // wide kernel across, stretch down
+        {{70, 70}, {33, 33}}, // vector widths of the line on either side
+        {{64, 5}, {64, 5}},   // same size
+    };
+    for (const FormatCase& format : kResampleFormats) {
+        for (const auto& c : cases) {
+            for (int method : {1, 5}) {
+                SCOPED_TRACE(testing::Message()
+                             << format.bits << " bits " << c.from.cx << "x" << c.from.cy << " -> "
+                             << c.to.cx << "x" << c.to.cy << " method " << method);
+                CDIBPtr source = factory->GetDIB(c.from.cx, c.from.cy, format.bits, 0, nullptr,
+                                                 nullptr, format.gray16, 0);
+                Fill(source, c.from.cx * 13 + c.from.cy + format.bits);
+                // Hard edges too: a bright block on black reaches the clamps at both ends.
+                const int bytes = c.from.cx * format.bits / 8;
+                for (int y = 0; y < c.from.cy / 2; ++y)
+                    std::memset(source->GetRow(y), y % 2 ? 0xFF : 0x00, bytes / 2);
+                CDIBPtr fast = ResampleDIB(source, c.to, method, nullptr, nullptr);
+                ExpectSamePixels(fast, PlainResample(source, c.to, method == 5, factory));
+            }
+        }
+    }
+}
