@@ -4,6 +4,7 @@
 
 #include "EffectsTestSupport.h"
 #include "TestEffects.h"
+#include "effects/D2DTransitionEffects.h"
 #include "effects/PixelShaders.h"
 #include "imaging/ColorSpace.h"
 
@@ -1009,26 +1010,35 @@ TEST_F(AdjustmentEffectsTest, IdentifiersAreDistinctAndClassesLiveSideBySide) {
         add(c.shaderId);
     }
     // The tests' own effects and the built-in ones.
-    const GUID others[] = {CD2DEffectTestIdentity::kClassId,
-                           CD2DEffectTestIdentity::kShaderId,
-                           CD2DEffectTestMissing::kClassId,
-                           CD2DEffectTestMissing::kShaderId,
-                           CD2DEffectTestFolder::kClassId,
-                           CD2DEffectTestFolder::kShaderId,
-                           CLSID_D2D12DAffineTransform,
-                           CLSID_D2D1ArithmeticComposite,
-                           CLSID_D2D1Blend,
-                           CLSID_D2D1Border,
-                           CLSID_D2D1ColorMatrix,
-                           CLSID_D2D1Composite,
-                           CLSID_D2D1Crop,
-                           CLSID_D2D1DirectionalBlur,
-                           CLSID_D2D1Flood,
-                           CLSID_D2D1GaussianBlur,
-                           CLSID_D2D1Morphology,
-                           CLSID_D2D1Premultiply,
-                           CLSID_D2D1Scale,
-                           CLSID_D2D1UnPremultiply};
+    const GUID others[] = {
+        CD2DEffectTestIdentity::kClassId, CD2DEffectTestIdentity::kShaderId,
+        CD2DEffectTestMissing::kClassId, CD2DEffectTestMissing::kShaderId,
+        CD2DEffectTestFolder::kClassId, CD2DEffectTestFolder::kShaderId,
+        CLSID_D2D12DAffineTransform, CLSID_D2D1ArithmeticComposite, CLSID_D2D1Blend,
+        CLSID_D2D1Border, CLSID_D2D1ColorMatrix, CLSID_D2D1Composite, CLSID_D2D1Crop,
+        CLSID_D2D1DirectionalBlur, CLSID_D2D1Flood, CLSID_D2D1GaussianBlur, CLSID_D2D1Morphology,
+        CLSID_D2D1Premultiply, CLSID_D2D1Scale, CLSID_D2D1UnPremultiply,
+        // the transition effects
+        CD2DEffectCircleStretch::kClassId, CD2DEffectCircleStretch::kShaderId,
+        CD2DEffectCube::kClassId, CD2DEffectCube::kShaderId, CD2DEffectFadeThroughBlack::kClassId,
+        CD2DEffectFadeThroughBlack::kShaderId, CD2DEffectFadeThroughWhite::kClassId,
+        CD2DEffectFadeThroughWhite::kShaderId, CD2DEffectFlip::kClassId, CD2DEffectFlip::kShaderId,
+        CD2DEffectGradientWipe::kClassId, CD2DEffectGradientWipe::kShaderId,
+        CD2DEffectIris::kClassId, CD2DEffectIris::kShaderId, CD2DEffectPuzzleIn::kClassId,
+        CD2DEffectPuzzleIn::kShaderId, CD2DEffectPuzzleOut::kClassId,
+        CD2DEffectPuzzleOut::kShaderId, CD2DEffectRadialWipe::kClassId,
+        CD2DEffectRadialWipe::kShaderId, CD2DEffectRipple::kClassId, CD2DEffectRipple::kShaderId,
+        CD2DEffectSpiral::kClassId, CD2DEffectSpiral::kShaderId, CD2DEffectStretch::kClassId,
+        CD2DEffectStretch::kShaderId, CD2DEffectStrips::kClassId, CD2DEffectStrips::kShaderId,
+        CD2DEffectWheel::kClassId, CD2DEffectWheel::kShaderId, CD2DEffectBarn::kClassId,
+        CD2DEffectBarn::kShaderId, CD2DEffectBlinds::kClassId, CD2DEffectBlinds::kShaderId,
+        CD2DEffectCheckerboard::kClassId, CD2DEffectCheckerboard::kShaderId,
+        CD2DEffectDepositUp::kClassId, CD2DEffectDepositUp::kShaderId, CD2DEffectFade::kClassId,
+        CD2DEffectFade::kShaderId, CD2DEffectFold::kClassId, CD2DEffectFold::kShaderId,
+        CD2DEffectInsert::kClassId, CD2DEffectInsert::kShaderId, CD2DEffectRoundZoom::kClassId,
+        CD2DEffectRoundZoom::kShaderId, CD2DEffectSkew::kClassId, CD2DEffectSkew::kShaderId,
+        CD2DEffectZigZag::kClassId, CD2DEffectZigZag::kShaderId, CD2DEffectPixelate::kClassId,
+        CD2DEffectPixelate::kShaderId};
     for (const GUID& g : others)
         add(g);
     EXPECT_EQ(ids.size(), 2 * Classes().size() + std::size(others));
