@@ -1,5 +1,7 @@
 #include "imaging/VectorRows.h"
 
+#include "imaging/PixelMath.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define RF_VECTOR_ROWS 1
@@ -79,7 +81,7 @@ RF_AVX2 void PremultiplyBgra32Avx2(const BYTE* s, BYTE* d, int width, int& done)
         _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
                          7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256 scale = _mm256_set1_ps(0.003921569f);
+    const __m256 scale = _mm256_set1_ps(kReciprocal255f);
     // packs and packus work within 128-bit lanes: this puts the pixels back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
@@ -178,7 +180,7 @@ void Bgra32ToBgr24Plain(const BYTE* __restrict s, BYTE* __restrict d, int width)
 
 void PremultiplyBgra32Plain(const BYTE* __restrict s, BYTE* __restrict d, int width) {
     for (int x = 0; x < width; ++x) {
-        const float f = s[4 * x + 3] * 0.003921569f;
+        const float f = s[4 * x + 3] * kReciprocal255f;
         d[4 * x] = static_cast<BYTE>(s[4 * x] * f);
         d[4 * x + 1] = static_cast<BYTE>(s[4 * x + 1] * f);
         d[4 * x + 2] = static_cast<BYTE>(s[4 * x + 2] * f);
