@@ -19,6 +19,11 @@ Gdiplus::Color ColorOf(COLORREF color, BYTE alpha) {
     return Gdiplus::Color(alpha, GetRValue(color), GetGValue(color), GetBValue(color));
 }
 
+// GDI+ puts pixel centres on whole coordinates, Qt (under our layer) half a pixel further on:
+// pens are moved by this much so that an outline covers the pixels it covers on Windows (a
+// 1-pixel pen on a rectangle's left edge fills that column, not half of two).
+constexpr REAL kPenOffset = 0.5f;
+
 bool IsEmpty(const RECT& rect) {
     return rect.right <= rect.left || rect.bottom <= rect.top;
 }
@@ -135,7 +140,7 @@ void GdiplusDrawRoundRect(CDC& dc, const RECT& rect, int rx, int ry, COLORREF co
     const REAL radiusX = std::clamp(static_cast<REAL>(rx), REAL(0), REAL(Width(rect)) / 2);
     const REAL radiusY = std::clamp(static_cast<REAL>(ry), REAL(0), REAL(Height(rect)) / 2);
     Gdiplus::GraphicsPath path;
-    GdiplusAddRoundRectPath(path, static_cast<REAL>(rect.left), static_cast<REAL>(rect.top),
+    GdiplusAddRoundRectPath(path, rect.left + kPenOffset, rect.top + kPenOffset,
                             static_cast<REAL>(Width(rect)), static_cast<REAL>(Height(rect)),
                             radiusX, radiusY);
     Gdiplus::Graphics graphics(dc.GetSafeHdc());
@@ -225,7 +230,8 @@ void GdiplusDrawRectTranslucent(CDC& dc, const RECT& rect, COLORREF color, int p
     Gdiplus::Graphics graphics(dc.GetSafeHdc());
     Gdiplus::Pen pen(ColorOf(color, 100), static_cast<REAL>(penWidth));
     pen.SetDashStyle(Gdiplus::DashStyleSolid);
-    graphics.DrawRectangle(&pen, rect.left, rect.top, Width(rect), Height(rect));
+    graphics.DrawRectangle(&pen, rect.left + kPenOffset, rect.top + kPenOffset,
+                           static_cast<REAL>(Width(rect)), static_cast<REAL>(Height(rect)));
 }
 
 void GdiplusFillPolygonClipped(CDC& dc, const RECT& clip, COLORREF color, const POINT* points,
@@ -264,7 +270,8 @@ void GdiplusDrawLineClipped(CDC& dc, const RECT& clip, COLORREF color, int penWi
     ClipToRoundedRect(graphics, clip);
     Gdiplus::Pen pen(ColorOf(color, 255), static_cast<REAL>(penWidth));
     pen.SetDashStyle(Gdiplus::DashStyleSolid);
-    graphics.DrawLine(&pen, from.x, from.y, to.x, to.y);
+    graphics.DrawLine(&pen, from.x + kPenOffset, from.y + kPenOffset, to.x + kPenOffset,
+                      to.y + kPenOffset);
 }
 
 void GdiplusFillEllipseClipped(CDC& dc, const RECT& clip, COLORREF color, int x, int y, int width,
@@ -294,7 +301,8 @@ void GdiplusDrawEllipse(CDC& dc, const RECT& rect, COLORREF color, int penWidth)
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
     Gdiplus::Pen pen(ColorOf(color, 255), static_cast<REAL>(penWidth));
     pen.SetDashStyle(Gdiplus::DashStyleSolid);
-    graphics.DrawEllipse(&pen, rect.left, rect.top, Width(rect), Height(rect));
+    graphics.DrawEllipse(&pen, rect.left + kPenOffset, rect.top + kPenOffset,
+                         static_cast<REAL>(Width(rect)), static_cast<REAL>(Height(rect)));
 }
 
 void GdiplusFillTextureRounded(CDC& dc, const RECT& rect, HBITMAP bitmap) {
