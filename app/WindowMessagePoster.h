@@ -12,5 +12,5 @@ public:
 };
 
 // Gives the media bin lists of documents made from now on the window poster and the main window
-// that their thumbnail worker tells (1269). Main thread only.
+// that their thumbnail worker tells (kMsgFrameCached). Main thread only.
 void InstallMediaBinPoster(HWND mainWindow);

@@ -1,14 +1,24 @@
 // Composes a 1920x1080 frame from three full-frame layers the way the layer renderer does: one
-// scaled and rotated, one at half opacity through a blend mode, one through a Gaussian blur. The
-// time per frame is reported beside the time of copying the same bytes, measured in the same run.
+// scaled and rotated, one at half opacity through a blend mode, one through a Gaussian blur.
+//
+// Matched work: the bench fixes the thread count of each row itself (1, 2 and every usable
+// core), and the bound it is compared with is the bytes a frame must move at least (read the
+// background and the three layers, write the target once), moved by the same number of threads
+// in the same run. The "busy" rows repeat the frame while another process spins on the same
+// cores, which is where waiting threads that spin instead of sleeping lose most.
 #include "platform/d2d/D2DInterfaces.h"
 #include "platform/d2d/Dxgi.h"
+#include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,43 +111,117 @@ struct Scene {
     }
 };
 
+double MillisecondsPerFrame(Scene& scene, ID2D1Bitmap1* spare, int frames) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+        scene.Frame(spare);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+               .count() /
+           frames;
+}
+
+// The byte bound: four frames read, one written, over the same threads the frame uses.
+double MillisecondsToMoveTheFrameBytes(int rounds) {
+    const std::size_t n = std::size_t(kW) * kH * 4;
+    static std::vector<BYTE> in[4] = {std::vector<BYTE>(n, 1), std::vector<BYTE>(n, 2),
+                                      std::vector<BYTE>(n, 3), std::vector<BYTE>(n, 4)};
+    static std::vector<BYTE> out(n);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        rfpar::ForRanges(std::size_t(0), n, std::size_t(1) << 16,
+                         [&](std::size_t a, std::size_t b) {
+                             const BYTE *p = in[0].data(), *q = in[1].data(), *u = in[2].data(),
+                                        *v = in[3].data();
+                             BYTE* o = out.data();
+                             for (std::size_t i = a; i < b; ++i)
+                                 o[i] = std::max(std::max(p[i], q[i]), std::max(u[i], v[i]));
+                         });
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+               .count() /
+           rounds;
+}
+
+// Pins this process to its first `threads` usable cores and returns the set, for the load.
+cpu_set_t PinToCores(int threads) {
+    cpu_set_t all, chosen;
+    CPU_ZERO(&chosen);
+    sched_getaffinity(0, sizeof(all), &all);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < threads; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    sched_setaffinity(0, sizeof(chosen), &chosen);
+    return chosen;
+}
+
+// Another process spinning on the given cores while it lives.
+class SpinningLoad {
+public:
+    explicit SpinningLoad(const cpu_set_t& cores) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            sched_setaffinity(0, sizeof(cores), &cores);
+            for (;;)
+                asm volatile("");
+        }
+        usleep(100000); // let the scheduler see it as a running task
+    }
+    ~SpinningLoad() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    SpinningLoad(const SpinningLoad&) = delete;
+    SpinningLoad& operator=(const SpinningLoad&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Rows: threads (0: every usable core). Each row reports the frame, the byte bound moved by the
+// same threads, their ratio, and the frame again beside a spinning process on the same cores.
 void BM_ComposeThreeLayerFrame(benchmark::State& state) {
+    const int usable = rfpar::UsableCores();
+    const int threads = state.range(0) > 0 ? std::min<int>(int(state.range(0)), usable) : usable;
+    cpu_set_t saved;
+    sched_getaffinity(0, sizeof(saved), &saved);
+    const cpu_set_t cores = PinToCores(threads);
+    rfpar::SetThreadLimit(threads);
     Scene scene;
     ComPtr<ID2D1Bitmap1> spare;
     scene.Make(spare, nullptr);
     // The first frames fill the engine's buffer pool; steady-state frames are what count.
-    for (int i = 0; i < 3; ++i)
-        scene.Frame(spare.Get());
-    std::int64_t frames = 0;
-    const auto f0 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        scene.Frame(spare.Get());
-        ++frames;
+    MillisecondsPerFrame(scene, spare.Get(), 3);
+    double frameMs = 0;
+    for (auto _ : state)
+        frameMs = MillisecondsPerFrame(scene, spare.Get(), 10);
+    const double boundMs = MillisecondsToMoveTheFrameBytes(20);
+    double busyMs;
+    {
+        SpinningLoad load(cores);
+        busyMs = MillisecondsPerFrame(scene, spare.Get(), 10);
     }
-    const double frameMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count() /
-        double(std::max<std::int64_t>(frames, 1));
-
-    // The bandwidth bound: copying the bytes a frame must read and write at least once (four
-    // source frames in, three layer targets and three results out: ten frames of bytes).
-    const std::size_t frameBytes = std::size_t(kW) * kH * 4;
-    std::vector<BYTE> from(frameBytes * 5, 1), to(frameBytes * 5, 0);
-    const int copies = 8;
-    const auto c0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 2 * copies; ++i) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    const double copyMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count() /
-        copies;
+    rfpar::SetThreadLimit(0);
+    sched_setaffinity(0, sizeof(saved), &saved);
+    state.counters["threads"] = threads;
     state.counters["frame_ms"] = frameMs;
-    state.counters["copy_ms"] = copyMs;
-    state.counters["copy_GBps"] = double(from.size()) * 2 / (copyMs * 1e6);
-    state.counters["frame_over_copy"] = frameMs / copyMs;
+    state.counters["bound_ms"] = boundMs;
+    state.counters["frame_over_bound"] = frameMs / boundMs;
+    state.counters["busy_frame_ms"] = busyMs;
+    state.counters["busy_over_quiet"] = busyMs / frameMs;
 }
-BENCHMARK(BM_ComposeThreeLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ComposeThreeLayerFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 

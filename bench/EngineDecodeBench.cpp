@@ -1,37 +1,56 @@
-// Decode-and-convert speed of a 1080p H.264 file (pictures to bottom-up BGRA), beside the time
-// ffmpeg's command line takes to decode the same file to nothing. The ratio counter is our
-// frames per second over ffmpeg's; the aim is 0.8 or more.
-#include "engine/VideoDecoder.h"
+// Decode-and-convert speed of a 1080p H.264 file (pictures to bottom-up BGRA), ours beside
+// ffmpeg's command line doing the same work.
+//
+// Matched work: a clip with real detail (ffmpeg's testsrc2, 1080p30, 20 s, libx264 veryfast at
+// 8 Mbit/s with a key frame every second); ffmpeg converts to BGRA too (-pix_fmt bgra -f null);
+// both sides run as whole processes (ours is engine_decode_file), alternated, five runs each,
+// pinned to the same two cores, each decoder choosing its threads for those cores; medians.
+#include "bench/PeerRun.h"
 #include "tests/engine/TestMediaWriter.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-constexpr int kFrames = 600; // 20 s: long enough that ffmpeg's start-up counts for little
+constexpr int kFrames = 600; // 20 s: long enough that start-up counts for little
+constexpr int kCores = 2;
+constexpr int kRounds = 5;
 
-// The file is made once per run in a folder of its own, removed at the end.
+// The file is made once per run in a folder of its own, removed at the end. Without ffmpeg the
+// test-media writer's block pictures stand in, and the label says so.
 struct BenchFile {
     std::string folder;
     std::string path;
     std::string reason;
+    bool detailed = false;
     BenchFile() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "rf-engine-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             return;
         folder = pattern;
+        const std::string file = folder + "/decode-1080p.mp4";
+        if (rfbench::TimeProcess(
+                {"ffmpeg",   "-nostdin", "-y",
+                 "-v",       "error",    "-f",
+                 "lavfi",    "-i",       "testsrc2=size=1920x1080:rate=30:duration=20",
+                 "-c:v",     "libx264",  "-preset",
+                 "veryfast", "-b:v",     "8M",
+                 "-g",       "30",       "-pix_fmt",
+                 "yuv420p",  file}) > 0) {
+            path = file;
+            detailed = true;
+            return;
+        }
         rf::testmedia::MediaSpec spec;
         spec.width = 1920;
         spec.height = 1080;
         spec.frameCount = kFrames;
         spec.keyFrameInterval = 30;
         spec.withSound = false;
-        const std::string file = folder + "/decode-1080p.mp4";
         if (rf::testmedia::WriteMedia(file, spec, &reason))
             path = file;
     }
@@ -47,47 +66,36 @@ const BenchFile& File() {
     return file;
 }
 
-// Frames per second of ffmpeg decoding the file to the null muxer; 0 when it is not installed.
-double FfmpegFramesPerSecond(const std::string& path) {
-    const std::string command = "ffmpeg -nostdin -v quiet -i '" + path + "' -f null - 2>/dev/null";
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0)
-        return 0;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return kFrames / took.count();
-}
-
 void DecodeAndConvert1080p(benchmark::State& state) {
     const BenchFile& file = File();
     if (file.path.empty()) {
         state.SkipWithError(("no test file: " + file.reason).c_str());
         return;
     }
-    int64_t frames = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QorVE::impl::VideoDecoder decoder;
-        if (!decoder.Open(file.path, 0, 0, 30)) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        while (auto picture = decoder.Next()) {
-            benchmark::DoNotOptimize(picture->Pixels());
-            ++frames;
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int cores = rfbench::PinToFirstCores(kCores);
+    std::vector<double> medians;
+    for (auto _ : state)
+        medians = rfbench::AlternatedMedians(
+            {{rfbench::ProgramFolder() + "/engine_decode_file", file.path},
+             {"ffmpeg", "-nostdin", "-v", "quiet", "-i", file.path, "-pix_fmt", "bgra", "-f",
+              "null", "-"}},
+            kRounds);
+    if (medians[0] <= 0) {
+        state.SkipWithError("our decode failed");
+        return;
     }
-    const double ours = frames / seconds;
-    state.counters["fps"] = ours;
-    const double theirs = FfmpegFramesPerSecond(file.path);
-    if (theirs > 0) {
-        state.counters["ffmpeg_fps"] = theirs;
-        state.counters["ratio_to_ffmpeg"] = ours / theirs;
-    } else {
-        state.SetLabel("ffmpeg not installed: no comparison");
+    state.counters["cores"] = cores;
+    state.counters["ours_fps"] = kFrames / medians[0];
+    if (medians[1] > 0) {
+        state.counters["ffmpeg_fps"] = kFrames / medians[1];
+        // Our speed over ffmpeg's: above 1 is faster.
+        state.counters["speed_vs_ffmpeg"] = medians[1] / medians[0];
     }
+    std::string label = file.detailed ? "testsrc2" : "block pictures (no ffmpeg to make testsrc2)";
+    if (medians[1] <= 0)
+        label += "; ffmpeg not installed: no comparison";
+    state.SetLabel(label);
 }
-BENCHMARK(DecodeAndConvert1080p)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DecodeAndConvert1080p)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

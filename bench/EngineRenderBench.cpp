@@ -1,50 +1,55 @@
 // Rendering a 60-second 1920 x 1080 two-track timeline with a 4-second cross-fade in the
-// middle to H.264, by the engine's produce job with a simple composition callback, beside
-// melt rendering the same timeline and ffmpeg encoding the same frames from a filter graph.
-// All three use libx264 at the veryfast preset and 8 Mbit/s. The counters give our time as a
-// ratio to each (below 1 is faster); the aims are below 1 for melt and 1.2 for ffmpeg.
-#include "engine/MediaFile.h"
-#include "engine_api/ComPtr.h"
-#include "engine_api/Engine.h"
-#include "engine_api/FormatIds.h"
-#include "engine_api/JobOptions.h"
-#include "tests/engine/TestMediaWriter.h"
+// middle and the sound of both clips mixed, ours beside melt rendering the same timeline and
+// ffmpeg's xfade filter graph, each as a ratio to the pure transcode of the same frames.
+//
+// Matched work: two different 32-second clips with sound (testsrc2 and a hue-turned testsrc2,
+// tones of 440 and 660 Hz); every side encodes libx264 veryfast at 8 Mbit/s with a key frame
+// every 60 frames and AAC at 128 kbit/s, 44100 Hz stereo; melt keeps 30 frames per second
+// (-profile atsc_1080p_30) and renders on as many threads as there are cores; every side runs
+// as a whole process (ours is engine_render_timeline), alternated, three runs each, pinned to
+// the same two cores; medians. The pure transcode decodes both clips and encodes 60 s with the
+// same settings, with no compositing (ffmpeg's concat).
+#include "bench/PeerRun.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-using namespace QorVE;
+constexpr int kCores = 2;
+constexpr int kRounds = 3;
 
-constexpr int kClipFrames = 960;  // 32 s at 30 per second
-constexpr int kFadeFrames = 120;  // 4 s
-constexpr double kFadeStart = 28; // seconds
+const std::vector<std::string> kEncode = {"-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",
+                                          "-g",   "60",      "-c:a",    "aac",      "-b:a", "128k",
+                                          "-ar",  "44100",   "-ac",     "2"};
 
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The two clips, made once per run by ffmpeg in a folder of their own, removed at the end.
 struct Clips {
-    std::string folder;
-    std::string a;
-    std::string b;
-    std::string reason;
+    std::string folder, a, b;
     Clips() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "rf-engine-render-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             return;
         folder = pattern;
-        rf::testmedia::MediaSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.frameCount = kClipFrames;
-        spec.keyFrameInterval = 60;
-        spec.withSound = false;
-        if (rf::testmedia::WriteMedia(folder + "/a.mp4", spec, &reason) &&
-            rf::testmedia::WriteMedia(folder + "/b.mp4", spec, &reason)) {
+        const auto make = [&](const std::string& picture, int hz, const std::string& path) {
+            return rfbench::TimeProcess(Join(
+                       {"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", picture,
+                        "-f", "lavfi", "-i",
+                        "sine=frequency=" + std::to_string(hz) + ":sample_rate=44100:duration=32",
+                        "-pix_fmt", "yuv420p", "-shortest"},
+                       Join(kEncode, {path}))) > 0;
+        };
+        if (make("testsrc2=size=1920x1080:rate=30:duration=32", 440, folder + "/a.mp4") &&
+            make("testsrc2=size=1920x1080:rate=30:duration=32,hue=h=120", 660, folder + "/b.mp4")) {
             a = folder + "/a.mp4";
             b = folder + "/b.mp4";
         }
@@ -56,131 +61,77 @@ struct Clips {
     }
 };
 
-const Clips& SourceClips() {
-    static const Clips clips;
-    return clips;
-}
-
-VETimeStamp Seconds(double s) {
-    return TimeStampFromSeconds(s, 30);
-}
-
-// The upper layer fades in over the lower one during the cross-fade.
-int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecord* set,
-              INT32* width, INT32* height, void*) {
-    QorVEMediaSample* frame = CreateVideoSample(1920, 1080, 32, engineModel);
-    if (!frame)
-        return -1;
-    QorVEMediaSample* lower = set->images.size() > 0 ? set->images[0] : nullptr;
-    QorVEMediaSample* upper = set->images.size() > 1 ? set->images[1] : nullptr;
-    const size_t bytes = frame->ByteLength();
-    auto fits = [&](QorVEMediaSample* s) { return s && s->ByteLength() == bytes; };
-    if (fits(lower) && fits(upper)) {
-        const double t = TimeStampToSeconds(set->time);
-        const int alpha = std::clamp(static_cast<int>((t - kFadeStart) / 4.0 * 256), 0, 256);
-        const BYTE* l = lower->Pixels();
-        const BYTE* u = upper->Pixels();
-        BYTE* d = frame->Pixels();
-        for (size_t i = 0; i < bytes; ++i)
-            d[i] = static_cast<BYTE>((u[i] * alpha + l[i] * (256 - alpha)) >> 8);
-    } else if (fits(upper) || fits(lower)) {
-        std::memcpy(frame->Pixels(), (fits(upper) ? upper : lower)->Pixels(), bytes);
-    }
-    *out = frame;
-    *width = 1920;
-    *height = 1080;
-    return 0;
-}
-
-ComPtr<layer::QorVELayer> LayerWith(const std::string& path, double begin, double length) {
-    ComPtr<layer::QorVECell> cell(CreateCell(), kAdopt);
-    ComPtr<layer::QorVECellMedia> media(CreateCellMedia(), kAdopt);
-    const std::wstring wide = impl::Utf8ToWideText(path.c_str());
-    media->SetKind(layer::kMediaKindVideo);
-    media->SetPath(wide.c_str());
-    cell->SetCellMedia(media.Get());
-    cell->SetBegin(Seconds(begin));
-    cell->SetDuration(Seconds(length));
-    ComPtr<layer::QorVELayer> l(CreateLayer(), kAdopt);
-    l->SetCells({cell.Get()});
-    return l;
-}
-
-double RenderOurs(const Clips& clips, const std::string& output) {
-    ComPtr<options::QorVELayerMergeOption> option(CreateLayerMergeOption(), kAdopt);
-    option->SetJobKind(options::kJobProduce);
-    const std::wstring wide = impl::Utf8ToWideText(output.c_str());
-    option->SetOutputPath(wide.c_str());
-    option->SetTimeRange({Seconds(0), {}, Seconds(60)});
-    option->SetDuration(Seconds(60));
-    option->SetOutputWidth(1920);
-    option->SetOutputHeight(1080);
-    option->SetContainerId(kContainerMp4);
-    ComPtr<codecs::QorVEVideoStreamInfo> video(CreateVideoStreamInfo(), kAdopt);
-    video->SetCodecId(kCodecH264);
-    video->SetBitRate(8000000);
-    video->SetWidth(1920);
-    video->SetHeight(1080);
-    video->SetFrameRate(30);
-    option->SetVideoStreamInfo(video.Get());
-    auto lower = LayerWith(clips.a, 0, 32);
-    auto upper = LayerWith(clips.b, kFadeStart, 32);
-    option->SetLayers({lower.Get(), upper.Get()});
-    option->SetCompositionCallback({CrossFade, nullptr, 0, nullptr});
-    ComPtr<QorVETranscoder> transcoder(GetQorVedioEngine(kEngineModelMain)->GetTranscoder(),
-                                       kAdopt);
-    transcoder->SetCallback(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = transcoder->Run(option.Get());
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return ok ? took.count() : 0;
-}
-
-// Seconds a command line took, 0 when it failed (or the program is not installed).
-double TimeCommand(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-        return 0;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
-}
-
 void RenderCrossFadeTimeline(benchmark::State& state) {
-    const Clips& clips = SourceClips();
+    static const Clips clips;
     if (clips.a.empty()) {
-        state.SkipWithError(("no source clips: " + clips.reason).c_str());
+        state.SkipWithError("no source clips: ffmpeg is needed to make them");
         return;
     }
-    double ours = 0;
+    const int cores = rfbench::PinToFirstCores(kCores);
+    const std::string& a = clips.a;
+    const std::string& b = clips.b;
+    const std::string out = clips.folder + "/out-";
+    const std::vector<std::vector<std::string>> commands = {
+        // the pure transcode of the same frames
+        Join({"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", a, "-i", b, "-filter_complex",
+              "[0:v][0:a][1:v][1:a]concat=n=2:v=1:a=1[v][a]", "-map", "[v]", "-map", "[a]", "-t",
+              "60"},
+             Join(kEncode, {out + "transcode.mp4"})),
+        {rfbench::ProgramFolder() + "/engine_render_timeline", a, b, out + "ours.mp4"},
+        Join({"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", a, "-i", b, "-filter_complex",
+              "[0:v][1:v]xfade=transition=fade:duration=4:offset=28,format=yuv420p[v];"
+              "[0:a][1:a]acrossfade=d=4[a]",
+              "-map", "[v]", "-map", "[a]"},
+             Join(kEncode, {out + "ffmpeg.mp4"})),
+        {"melt",
+         "-quiet",
+         "-profile",
+         "atsc_1080p_30",
+         a,
+         "in=0",
+         "out=959",
+         b,
+         "in=0",
+         "out=959",
+         "-mix",
+         "120",
+         "-mixer",
+         "luma",
+         "-mixer",
+         "mix:-1",
+         "-consumer",
+         "avformat:" + out + "melt.mp4",
+         "vcodec=libx264",
+         "preset=veryfast",
+         "vb=8M",
+         "g=60",
+         "acodec=aac",
+         "ab=128k",
+         "ar=44100",
+         "channels=2",
+         "real_time=-" + std::to_string(cores),
+         "threads=" + std::to_string(cores)},
+    };
+    std::vector<double> medians;
     for (auto _ : state)
-        ours = RenderOurs(clips, clips.folder + "/ours.mp4");
-    if (ours <= 0) {
-        state.SkipWithError("the produce job failed");
+        medians = rfbench::AlternatedMedians(commands, kRounds);
+    const double transcode = medians[0];
+    if (medians[1] <= 0) {
+        state.SkipWithError("our render failed");
         return;
     }
-    state.counters["ours_s"] = ours;
-    const double melt = TimeCommand(
-        "melt -quiet '" + clips.a + "' in=0 out=" + std::to_string(kClipFrames - 1) + " '" +
-        clips.b + "' in=0 out=" + std::to_string(kClipFrames - 1) + " -mix " +
-        std::to_string(kFadeFrames) + " -mixer luma -consumer avformat:'" + clips.folder +
-        "/melt.mp4' vcodec=libx264 preset=veryfast vb=8M an=1 real_time=-3");
-    const double ffmpeg = TimeCommand(
-        "ffmpeg -nostdin -y -v quiet -i '" + clips.a + "' -i '" + clips.b +
-        "' -filter_complex '[0:v][1:v]xfade=transition=fade:duration=4:offset=28,format=yuv420p'"
-        " -c:v libx264 -preset veryfast -b:v 8M -an '" +
-        clips.folder + "/ffmpeg.mp4'");
+    state.counters["cores"] = cores;
+    state.counters["ours_s"] = medians[1];
     std::string missing;
-    if (melt > 0) {
-        state.counters["melt_s"] = melt;
-        state.counters["ratio_to_melt"] = ours / melt;
-    } else {
-        missing += " melt";
-    }
-    if (ffmpeg > 0) {
-        state.counters["ffmpeg_s"] = ffmpeg;
-        state.counters["ratio_to_ffmpeg"] = ours / ffmpeg;
-    } else {
-        missing += " ffmpeg";
+    const char* names[] = {"transcode", "ours", "ffmpeg_xfade", "melt"};
+    for (std::size_t i = 0; i < medians.size(); ++i) {
+        if (medians[i] <= 0) {
+            missing += std::string(" ") + names[i];
+            continue;
+        }
+        state.counters[std::string(names[i]) + "_s"] = medians[i];
+        if (i > 0 && transcode > 0)
+            state.counters[std::string(names[i]) + "_over_transcode"] = medians[i] / transcode;
     }
     if (!missing.empty())
         state.SetLabel("not compared (missing or failed):" + missing);

@@ -1,5 +1,5 @@
 // CFrameRequestQueue: thumbnail requests of video clips, served one at a time by a worker that
-// has the thumbnail cache decode them and tells the main window (1269, element id, 0).
+// has the thumbnail cache decode them and tells the main window (kMsgFrameCached, element id, 0).
 #pragma once
 
 #include "document/MediaBinLinks.h"

@@ -9,18 +9,6 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace {
-
-// The language text carries one "%s"; only that token is replaced, the rest stays literal.
-CString SubstituteOnce(const CString& text, const CString& value) {
-    const int at = text.Find(L"%s");
-    if (at < 0)
-        return text + L" " + value;
-    return text.Left(at) + value + text.Mid(at + 2);
-}
-
-} // namespace
-
 CMediaInfo::CMediaInfo(const CString& path, int kind)
     : m_path(path), m_fileName(GetFileNamePart(path)), m_kind(kind) {}
 
@@ -94,7 +82,7 @@ void CMediaInfo::ReadJson(const Json::Value&, ProgressReporterFn reporter, void*
     if (reporter) {
         const CString text = GetMultiLanguage()->GetString(
             L"MediaInfo", L"IDS_MEDIA_INFO_DECODING_MEDIA", L"Decoding media file %s...");
-        reporter(context, SubstituteOnce(text, m_path), percent);
+        reporter(context, FillTextPlaceholders(text, {m_path}), percent);
     }
     if (prober)
         ProbeWith(*prober);

@@ -2,6 +2,7 @@
 
 #include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/DragKinds.h"
 #include "document/GeometryHelpers.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
@@ -74,6 +75,10 @@ bool WithGenericOptions(Use use) {
         return false;
     use(*generic);
     return true;
+}
+
+std::int32_t MediaDragKind(int fromListView) {
+    return fromListView ? kDragKindMediaList : kDragKindMediaThumbnails;
 }
 
 } // namespace
@@ -453,7 +458,8 @@ std::vector<std::uint8_t> CMediaInfoManager::BuildDragPayload(int fromListView) 
             words.push_back(item->GetId());
     if (words.empty())
         return {};
-    words.insert(words.begin(), {fromListView ? 2 : 1, static_cast<std::int32_t>(words.size())});
+    words.insert(words.begin(),
+                 {MediaDragKind(fromListView), static_cast<std::int32_t>(words.size())});
     std::vector<std::uint8_t> bytes(words.size() * sizeof(std::int32_t));
     std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
@@ -471,7 +477,7 @@ bool CMediaInfoManager::StartDrag(int fromListView) {
     COleDataSource source;
     source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP")), block);
     if (m_dragFeedback)
-        m_dragFeedback->BeginDrag(fromListView ? 2 : 1, -1);
+        m_dragFeedback->BeginDrag(MediaDragKind(fromListView), -1);
     source.DoDragDrop(DROPEFFECT_COPY);
     if (m_dragFeedback)
         m_dragFeedback->EndDrag();

@@ -55,10 +55,11 @@ public:
                              std::vector<CString>& rejected);
     bool WouldExceedCapacity(int count) const;
     // Makes items of the files (under the wait cursor) and adds them as one undo step; the
-    // bin window is posted 1268 first. No item made, no step. Main thread only.
+    // bin window is posted kMsgMediaImportStarting first. No item made, no step. Main thread only.
     void ImportFiles(const std::vector<CString>& paths, std::vector<CString>& rejected,
                      int probePriority);
-    // Called by the media-bin commands: adds or removes the items and posts 1236 or 1234.
+    // Called by the media-bin commands: adds or removes the items and posts
+    // kMsgMediaItemsAdded or kMsgMediaItemsRemoved.
     void AddItems(const ItemList& items);
     void RemoveItems(const ItemList& items);
     // "Remove from Media Bin" (the selected items) or "Remove All from Media Bin": of those,
@@ -96,8 +97,8 @@ public:
     bool RefreshMissingItems(int markMissing);
 
     // --- drag and drop ------------------------------------------------------------------------
-    // The "RF_DRAGDROP" bytes: kind (1 thumbnail view, 2 list view), count, ids, as 32-bit
-    // integers in host order. Empty without a selection.
+    // The "RF_DRAGDROP" bytes: kind (kDragKindMediaThumbnails, kDragKindMediaList), count, ids, as
+    // 32-bit integers in host order. Empty without a selection.
     std::vector<std::uint8_t> BuildDragPayload(int fromListView) const;
     // Runs the drag of the selected items with copy as the only effect; false without a
     // selection. Afterwards the current document clears its drop preview. Main thread only.

@@ -2,8 +2,10 @@
 
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
+#include "platform/win/Log.h"
 #include "settings/Options.h"
 
+#include <exception>
 #include <json/reader.h>
 #include <json/writer.h>
 #include <memory>
@@ -69,6 +71,24 @@ void ReadCaptionAttributesJson(const Json::Value& attributes, CCaptionOptions& o
 
 namespace {
 
+// jsoncpp reports each error on lines of its own ("* Line 3, Column 1\n  Syntax error...");
+// a log line takes them joined.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    bool space = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == ' ' || c == '\t') {
+            space = !line.empty();
+            continue;
+        }
+        if (space)
+            line.push_back(' ');
+        space = false;
+        line.push_back(c);
+    }
+    return line;
+}
+
 CCaptionAttributes CurrentCaptionAttributes() {
     COptions* options = GetOptions();
     if (!options)
@@ -116,14 +136,25 @@ ProjectLoadResult LoadProjectText(const std::string& text, CTDocument& document,
     bool parsed = false;
     try {
         parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const std::exception& e) {
+        parsed = false;
+        errors = e.what();
     } catch (...) {
         parsed = false;
+        errors = "the parser threw an unknown exception";
     }
-    if (!parsed || !root.isObject())
+    if (!parsed || !root.isObject()) {
+        LogError("document", "load \"%s\": %s", projectPath.ToUtf8().c_str(),
+                 parsed ? "the text is no JSON object" : OneLine(errors).c_str());
         return ProjectLoadResult::kNotJson;
+    }
     const int version = GetProjectVersion(root);
-    if (version == kProjectVersionUnknown)
+    if (version == kProjectVersionUnknown) {
+        LogError("document", "load \"%s\": unknown project version \"%s\"",
+                 projectPath.ToUtf8().c_str(),
+                 JsonString(JsonMember(root, "appclient"), "version").ToUtf8().c_str());
         return ProjectLoadResult::kUnknownVersion;
+    }
     document.SetVersion3(version == kProjectVersion3 ? 1 : 0);
     document.SetVersion4(version == kProjectVersion4 ? 1 : 0);
     return document.LoadDocument(root, reporter, context, projectPath)

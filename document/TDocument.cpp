@@ -2,10 +2,12 @@
 
 #include "app/AlignmentManager.h"
 #include "controls/DpiScale.h"
+#include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
 #include "document/TTrack.h"
 #include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Log.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
@@ -14,6 +16,8 @@
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -26,9 +30,6 @@ constexpr int kNotifyDropPreviewCleared = 49;
 constexpr int kNotifyFilterLayerChanged = 50;
 constexpr int kNotifyBehaviorsChanged = 72;
 
-constexpr int kDragKindFilter = 4;
-constexpr int kDragKindClipSpeed = 6;
-constexpr int kDragKindBehavior = 9;
 constexpr int kRowKindLayer = 4;
 
 // Playhead and both handles stand together: no time selection.
@@ -93,7 +94,11 @@ bool CTDocument::LoadDocument(const Json::Value& root, ProgressReporterFn report
             ReadJson(root, reporter, context, projectPath);
         else if (m_isVersion3)
             ReadJsonV3(root, reporter, context, projectPath);
+    } catch (const std::exception& e) {
+        LogError("document", "load \"%s\": %s", projectPath.ToUtf8().c_str(), e.what());
+        return false;
     } catch (...) {
+        LogError("document", "load \"%s\": an unknown exception", projectPath.ToUtf8().c_str());
         return false;
     }
     // The track view and the editing operations need tracks; a file without any gets the
@@ -211,6 +216,43 @@ void CTDocument::RenumberDefaultTrackNames() {
     }
 }
 
+void CTDocument::RenumberLoadedTrackNames(int firstLoaded) {
+    // One pass with the names renumbering after every added track would have given: a track
+    // whose name followed its default at any of those steps ends with the final default.
+    const CString label =
+        GetMultiLanguage()->GetString(L"TrackViewer", L"IDS_TRACK_NAME", L"Track");
+    const std::wstring prefix = label.str() + L" ";
+    const int count = GetChildCount();
+    for (int i = count - 1; i >= 0; --i) {
+        CTTrack* track = TrackAt(i);
+        if (!track)
+            continue;
+        if (track->IsVirtual()) {
+            track->SetName(CString());
+            track->SetDefaultName(CString());
+            continue;
+        }
+        const int last = count - i;
+        const int first = i >= firstLoaded ? 1 : firstLoaded + 1 - i;
+        const std::wstring& name = track->GetName().str();
+        bool follows = track->GetName() == track->GetDefaultName();
+        if (!follows && name.size() > prefix.size() &&
+            name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] != L'0' &&
+            name.size() - prefix.size() <= 9 &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+            const int number = std::stoi(name.substr(prefix.size()));
+            follows = number >= first && number < last;
+        }
+        CString number;
+        number.Format(L" %d", last);
+        const CString newDefault = label + number;
+        if (follows)
+            track->SetName(newDefault);
+        track->SetDefaultName(newDefault);
+    }
+}
+
 void CTDocument::RebuildSnapPoints() {
     if (!m_snapManager)
         return;
@@ -249,14 +291,14 @@ void CTDocument::NotifyAudioEnvelopeChanged(const std::shared_ptr<CTElement>& el
     CObserverNotificationData data;
     data.kind = kNotifyAudioEnvelopeChanged;
     if (element) {
-        data.elements.push_back(element);
+        data.objects.push_back(element);
         data.rect = element->GetTrackRect();
     }
-    NotifyObservers(data);
+    Notify(&data);
 }
 
 void CTDocument::NotifyPropertiesChanged() {
-    NotifyObservers(kNotifyPropertiesChanged);
+    NotifyKind(kNotifyPropertiesChanged);
 }
 
 void CTDocument::NotifyClipSpeedResized(const std::shared_ptr<CTElement>& element, int flag) {
@@ -266,26 +308,32 @@ void CTDocument::NotifyClipSpeedResized(const std::shared_ptr<CTElement>& elemen
         data.kind = kind;
         data.value = flag;
         if (element)
-            data.elements.push_back(element);
-        NotifyObservers(data);
+            data.objects.push_back(element);
+        Notify(&data);
     }
 }
 
 void CTDocument::NotifyDropPreviewCleared() {
-    NotifyObservers(kNotifyDropPreviewCleared);
+    NotifyKind(kNotifyDropPreviewCleared);
 }
 
-void CTDocument::NotifyFilterLayerChanged(int anySelected, int rowKind, int heightChange) {
+void CTDocument::NotifyFilterLayerChanged(int anySelected, int scrollMode, int pixels) {
     CObserverNotificationData data;
     data.kind = kNotifyFilterLayerChanged;
-    data.value = anySelected;
-    data.rowKind = rowKind;
-    data.heightChange = heightChange;
-    NotifyObservers(data);
+    data.scrollMode = scrollMode;
+    data.value = pixels;
+    data.flag = anySelected;
+    Notify(&data);
 }
 
 void CTDocument::NotifyBehaviorsChanged() {
-    NotifyObservers(kNotifyBehaviorsChanged);
+    NotifyKind(kNotifyBehaviorsChanged);
+}
+
+void CTDocument::NotifyKind(int kind) {
+    CObserverNotificationData data;
+    data.kind = kind;
+    Notify(&data);
 }
 
 // --- element and container operations ---------------------------------------------------------
@@ -350,8 +398,8 @@ void CTDocument::LayoutDropPreview(const RECT& trackRect) {
 }
 
 void CTDocument::ClearDropPreview(int dragKind) {
-    int rowKind = 0;
-    int heightChange = 0;
+    int scrollMode = 0;
+    int pixels = 0;
     if (dragKind == kDragKindFilter || dragKind == kDragKindClipSpeed) {
         if (const CTElement* expanded = GetExpandedElement()) {
             const CPropertyController* controller = expanded->GetPropertyController();
@@ -359,8 +407,8 @@ void CTDocument::ClearDropPreview(int dragKind) {
             const CPropertyLayer* layer =
                 pending ? controller->FindLayerOf(pending.get()) : nullptr;
             if (layer && layer->m_properties.size() == 1) {
-                rowKind = kRowKindLayer;
-                heightChange = -CDpiScale::ScaleYByStep(17);
+                scrollMode = kRowKindLayer;
+                pixels = -CDpiScale::ScaleYByStep(17);
             }
         }
     }
@@ -368,7 +416,7 @@ void CTDocument::ClearDropPreview(int dragKind) {
     if (dragKind == kDragKindFilter) {
         ElementList selected;
         CollectSelected(selected);
-        NotifyFilterLayerChanged(!selected.empty(), rowKind, heightChange);
+        NotifyFilterLayerChanged(!selected.empty(), scrollMode, pixels);
     } else if (dragKind == kDragKindBehavior) {
         NotifyBehaviorsChanged();
     }

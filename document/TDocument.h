@@ -68,6 +68,9 @@ public:
     // --- editing services ---------------------------------------------------------------------
     // Default names "Track N" counted from the end of the list; a name the user changed stays.
     void RenumberDefaultTrackNames();
+    // After tracks from firstLoaded on were appended without renumbering: the names as if each
+    // had been added with AddChild.
+    void RenumberLoadedTrackNames(int firstLoaded);
     // The snap candidates: every element's begin and end, then the playhead.
     void RebuildSnapPoints();
     void DeselectAllProperties();
@@ -79,7 +82,7 @@ public:
     void NotifyPropertiesChanged();
     void NotifyClipSpeedResized(const std::shared_ptr<CTElement>& element, int flag);
     void NotifyDropPreviewCleared();
-    void NotifyFilterLayerChanged(int anySelected, int rowKind, int heightChange);
+    void NotifyFilterLayerChanged(int anySelected, int scrollMode, int pixels);
     void NotifyBehaviorsChanged();
 
     // --- element and container operations ---------------------------------------------------
@@ -153,6 +156,8 @@ public:
     void SetMinimumWidth(int width) { m_minimumWidth = width; }
 
 private:
+    // Sends a record that carries only its kind.
+    void NotifyKind(int kind);
     void ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
                      const CString& projectPath, bool version3);
     void ReadCanvasJson(const Json::Value& canvas);

@@ -128,6 +128,8 @@ void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporte
 
     const Json::Value& tracks = JsonMember(timeline, "tracks");
     const Json::ArrayIndex n = JsonSize(tracks);
+    // Renumbered once at the end: after every track it made loading quadratic.
+    const int firstLoaded = GetChildCount();
     for (Json::ArrayIndex i = 0; i < n; ++i) {
         Report(reporter, context, 100, L"IDS_LOAD_PROJECT_LAYOUT_START",
                L"Loading document layout...",
@@ -139,6 +141,7 @@ void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporte
             track->ReadJsonV3(entry, reporter, context, projectPath);
         else
             track->ReadJson(entry, reporter, context, projectPath);
-        AddChild(track);
+        CTContainer::AddChild(track);
     }
+    RenumberLoadedTrackNames(firstLoaded);
 }

@@ -279,7 +279,7 @@ void CTElement::LayoutOnTrack(const RECT& trackRow) {
 
     const CTimelineUnit& zoom = CurrentZoom();
     m_x = zoom.TimeToPixel(m_begin);
-    m_width = zoom.TimeToPixel(m_end) - m_x;
+    m_width = SaturatedInt32(static_cast<std::int64_t>(zoom.TimeToPixel(m_end)) - m_x);
 
     const int layers = GetPropertyLayerCount();
     const int rowHeight = CDpiScale::ScaleYByStep(17);
@@ -401,7 +401,8 @@ void CTElement::ReadJson(const Json::Value& object, ProgressReporterFn, void*, c
 }
 
 void CTElement::ReadElementTimes(const Json::Value& object) {
-    const int n = JsonInt(object, "begintimestamp");
+    // Limited on read, so that the end and every length taken from it stay representable.
+    const int n = ClampedReadFrameCount(JsonInt(object, "begintimestamp"));
     m_begin.seconds = n / 30;
     m_begin.frames = n % 30;
     CTimeStamp unused;

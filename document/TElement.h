@@ -198,8 +198,8 @@ public:
     virtual int CanDrag() const { return 1; }
     virtual void HitTest(POINT point, CElementHitRecord& record);
     virtual int IsInCurrentDocument() const;
-    // Drops the preview a library drag of that kind put on the clip (4 filter, 6 clip speed,
-    // 8 animation).
+    // Drops the preview a library drag of that kind put on the clip (kDragKindFilter,
+    // kDragKindClipSpeed, kDragKindAnimation).
     virtual void ClearDropPreview(int dragKind);
     virtual void CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
                                    int selectedOnly) const;

@@ -30,10 +30,14 @@ CTMedia::~CTMedia() = default;
 CTimeStamp CTMedia::MediaDurationToTime(double seconds) {
     if (!(seconds > 0.0))
         return CTimeStamp();
-    // Beyond the range of the time value the file is as long as a time can be.
-    const double whole = std::min(std::floor(seconds), 2147483647.0 / 30.0);
-    const int frames = static_cast<int>((seconds - whole) * 30.0);
-    return CTimeStamp(static_cast<std::int32_t>(whole), std::min(frames, 29));
+    // Beyond the range of a frame count the file is as long as a time can be. The frames come
+    // from the fraction of the true length, taken before the seconds are capped.
+    constexpr std::int32_t kMaxWholeSeconds = (2147483647 - 29) / 30;
+    if (!std::isfinite(seconds))
+        return CTimeStamp(kMaxWholeSeconds, 0);
+    const double whole = std::floor(seconds);
+    const int frames = std::min(static_cast<int>((seconds - whole) * 30.0), 29);
+    return CTimeStamp(static_cast<std::int32_t>(std::min(whole, double{kMaxWholeSeconds})), frames);
 }
 
 void CTMedia::TrimTo(int atBegin, const CTimeStamp& t) {

@@ -58,6 +58,7 @@ void CTTrack::ReadTrack(const Json::Value& object, ProgressReporterFn reporter, 
     const long long count = std::max(0, JsonInt(object, "count"));
     const Json::ArrayIndex n =
         static_cast<Json::ArrayIndex>(std::min<long long>(count, JsonSize(elements)));
+    // Sorted once at the end: sorting after every clip made loading quadratic.
     for (Json::ArrayIndex i = 0; i < n; ++i) {
         const Json::Value& entry = JsonAt(elements, i);
         std::shared_ptr<CTElement> clip = MakeClip(entry, projectPath, version3);
@@ -67,8 +68,9 @@ void CTTrack::ReadTrack(const Json::Value& object, ProgressReporterFn reporter, 
             clip->ReadJsonV3(entry, reporter, context, projectPath);
         else
             clip->ReadJson(entry, reporter, context, projectPath);
-        AddChild(clip);
+        CTContainer::AddChild(clip);
     }
+    SortChildren();
     SetLocked(locked);
     SetEnabled(enabled);
 }

@@ -1,15 +1,34 @@
 #include "document/TimeStamp.h"
 
+#include <cmath>
+#include <limits>
+
+std::int32_t SaturatedInt32(std::int64_t value) noexcept {
+    constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value < low ? low : value > high ? high : value);
+}
+
+std::int32_t SaturatedInt32(double value) noexcept {
+    if (std::isnan(value))
+        return 0;
+    constexpr double low = std::numeric_limits<std::int32_t>::min();
+    constexpr double high = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value < low ? low : value > high ? high : value);
+}
+
 CTimeStamp CTimeStamp::ConvertedToRateOf(const CTimeStamp& other) const noexcept {
     if (other.rate == rate)
         return other;
-    // The numerator and denominator are 32-bit on purpose: converted times must match the
-    // values the stored projects were made with.
-    const std::int32_t numerator = other.frames * 1000 + other.thousandths;
-    const std::int32_t denominator = other.rate * 1000;
-    const double x = static_cast<double>(numerator) / denominator + other.seconds;
-    const auto wholeSeconds = static_cast<std::int32_t>(x);
-    const auto wholeFrames = static_cast<std::int32_t>((x - wholeSeconds) * rate);
+    // Converted times must match the values the stored projects were made with: the same
+    // steps as ever, widened so that fields near their limits saturate instead of overflowing.
+    const std::int64_t numerator =
+        static_cast<std::int64_t>(other.frames) * 1000 + other.thousandths;
+    const std::int64_t denominator = static_cast<std::int64_t>(other.rate) * 1000;
+    const double x =
+        static_cast<double>(numerator) / static_cast<double>(denominator) + other.seconds;
+    const std::int32_t wholeSeconds = SaturatedInt32(x);
+    const std::int32_t wholeFrames = SaturatedInt32((x - wholeSeconds) * rate);
     return CTimeStamp(wholeSeconds, wholeFrames, 0, rate);
 }
 
@@ -30,6 +49,9 @@ CTimeStamp CTimeStamp::FromKey(std::int64_t key, std::int32_t r) noexcept {
     const std::int64_t wholeSeconds = key / perSecond;
     const std::int64_t remainder = key - wholeSeconds * perSecond;
     const std::int64_t wholeFrames = remainder / 1000;
+    // Beyond the seconds field the time stays at its limit.
+    if (wholeSeconds != SaturatedInt32(wholeSeconds))
+        return CTimeStamp(SaturatedInt32(wholeSeconds), 0, 0, r);
     return CTimeStamp(static_cast<std::int32_t>(wholeSeconds),
                       static_cast<std::int32_t>(wholeFrames),
                       static_cast<std::int32_t>(remainder - wholeFrames * 1000), r);
@@ -77,16 +99,25 @@ CTimeStamp CTimeStamp::RoundToFrame(const CTimeStamp& time) noexcept {
 }
 
 std::int32_t CTimeStamp::ToFrameCount() const noexcept {
-    return rate * seconds + frames;
+    return SaturatedInt32(static_cast<std::int64_t>(rate) * seconds + frames);
+}
+
+std::int32_t ClampedReadFrameCount(std::int32_t count) noexcept {
+    return count < -kMaxReadFrameCount  ? -kMaxReadFrameCount
+           : count > kMaxReadFrameCount ? kMaxReadFrameCount
+                                        : count;
 }
 
 CTimeStamp CTimeStamp::FromFrameCount(std::int32_t count) noexcept {
+    count = ClampedReadFrameCount(count);
     return CTimeStamp(count / 30, count % 30, 0, 30);
 }
 
 CTimeStamp CTimeStamp::FromThousandthsCount(std::int64_t count) noexcept {
     const std::int64_t q = count / 1000;
     const std::int64_t s = q / 30;
+    if (s != SaturatedInt32(s))
+        return CTimeStamp(SaturatedInt32(s), 0, 0, 30);
     return CTimeStamp(static_cast<std::int32_t>(s), static_cast<std::int32_t>(q - s * 30),
                       static_cast<std::int32_t>(count - q * 1000), 30);
 }

@@ -56,7 +56,8 @@ struct CTimeStamp {
     static CTimeStamp FromKey(std::int64_t key, std::int32_t rate) noexcept;
 
     // Project-file frame count: rate x seconds + frames of the time itself (thousandths
-    // dropped). It is read back at 30 per second, with thousandths 0.
+    // dropped), saturated to 32 bits. It is read back at 30 per second, with thousandths 0,
+    // limited to +-kMaxReadFrameCount.
     std::int32_t ToFrameCount() const noexcept;
     static CTimeStamp FromFrameCount(std::int32_t count) noexcept;
     // Project-file thousandths count (freeze frames), read back at 30 per second.
@@ -66,3 +67,13 @@ struct CTimeStamp {
     // Field-by-field equality: the same instant at two rates is not equal under this test.
     friend constexpr bool operator==(const CTimeStamp&, const CTimeStamp&) noexcept = default;
 };
+
+// The nearest 32-bit value (NaN gives 0): conversions of times near the limits saturate.
+std::int32_t SaturatedInt32(std::int64_t value) noexcept;
+std::int32_t SaturatedInt32(double value) noexcept;
+
+// The largest frame count a project file's time is read with: a clip's begin plus its length
+// then still fits the 32-bit count it is written back as.
+constexpr std::int32_t kMaxReadFrameCount = 0x3FFFFFFF;
+// The count limited to +-kMaxReadFrameCount.
+std::int32_t ClampedReadFrameCount(std::int32_t count) noexcept;

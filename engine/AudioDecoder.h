@@ -5,15 +5,22 @@
 #include "engine/MediaSample.h"
 #include "engine/StreamDecoder.h"
 #include "engine_api/ComPtr.h"
+#include "engine_api/SampleRates.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace QorVE::impl {
 
 class AudioDecoder {
 public:
+    AudioDecoder() = default;
+    ~AudioDecoder();
+    AudioDecoder(AudioDecoder&& other) noexcept;
+    AudioDecoder& operator=(AudioDecoder&& other) noexcept;
+
     // Opens the file's best sound stream, to be delivered at sampleRate with channels (1 or 2)
     // channels; sample times are stamped at timeRate frames per second.
     bool Open(const std::string& path, int sampleRate, int channels, int timeRate);
@@ -30,13 +37,22 @@ public:
     bool Seek(double seconds);
 
 private:
-    bool ResetResampler();
+    // True when the resampler was made for the frame's format, rate and layout.
+    bool Matches(const AVFrame* frame) const;
+    // Makes the resampler for the frame unless it matches; false for a frame it cannot read.
+    bool ConfigureFor(const AVFrame* frame);
+    // Appends what the resampler still holds to buffer; the samples appended.
+    int Drain(std::vector<uint8_t>& buffer);
     double FrameSeconds() const;
     ComPtr<SoundSample> MakeSample(const uint8_t* bytes, int samples);
 
     StreamDecoder stream_;
     SwrPtr swr_;
-    int rate_ = 44100;
+    // What swr_ was made for.
+    AVChannelLayout inLayout_{};
+    int inFormat_ = -1;
+    int inRate_ = 0;
+    int rate_ = kDefaultSampleRate;
     int channels_ = 2;
     int timeRate_ = 30;
     bool flushedResampler_ = false;

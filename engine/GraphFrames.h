@@ -1,4 +1,9 @@
 // The frame sets of a graph: one worker per layer, frame n at origin + n / frame rate.
+//
+// Threads: the constructor starts one decoding thread per layer (LayerWorker) and the destructor
+// joins them, waiting for each one's current picture. Take and Restart belong to one consumer
+// thread at a time (a job's own thread, or whoever holds LayerPlayer's videoMutex_: its video
+// reader and its Seek); they must not run concurrently with each other or with the destructor.
 #pragma once
 
 #include "engine/LayerWorker.h"
@@ -14,8 +19,11 @@ public:
                 double origin, size_t ahead);
     size_t LayerCount() const { return workers_.size(); }
     double TimeOf(int64_t n) const { return origin_ + static_cast<double>(n) / frameRate_; }
+    // Drops every layer's decoded pictures and has the workers go on from frame first. Does
+    // not block on decoding (it takes each worker's lock only briefly).
     void Restart(int64_t first);
-    // The pictures of every layer at frame n, in layer order.
+    // The pictures of every layer at frame n, in layer order. Blocks until every worker has
+    // decoded frame n; asking for a frame behind a worker restarts that worker from it.
     std::vector<LayerPictures> Take(int64_t n);
 
 private:

@@ -1,15 +1,13 @@
 #include "engine/GraphSpec.h"
 
 #include "engine/MediaFile.h"
+#include "engine/TimeTolerance.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace QorVE::impl {
 namespace {
-
-// Frame times computed as n / rate land a hair before or after a cell edge.
-constexpr double kEdge = 1e-6;
 
 int NormalRotation(UINT degrees) {
     const int quarter = static_cast<int>(std::lround(degrees / 90.0)) % 4;

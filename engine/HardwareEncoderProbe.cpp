@@ -1,7 +1,8 @@
 #include "engine/HardwareEncoderProbe.h"
 
+#include "platform/win/Log.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -27,7 +28,7 @@ struct VaTerminator {
 using VaDisplayPtr = std::unique_ptr<void, VaTerminator>;
 
 void LogVerdict(const std::string& device, const char* verdict) {
-    std::fprintf(stderr, "engine: hardware encoder %s: %s\n", device.c_str(), verdict);
+    LogInfo("engine", "hardware encoder %s: %s", device.c_str(), verdict);
 }
 
 int KindForVendor(std::string_view vendor) {

@@ -6,6 +6,8 @@
 #include "engine/JobOptionsImpl.h"
 #include "engine_api/Transcoder.h"
 
+#include <string>
+
 namespace QorVE::impl {
 
 // A timeline rendered into a file through the option's composition callback.
@@ -17,6 +19,9 @@ int RunMuxJob(const MuxVideoAudioOption& option, QorVETranscoderCallback* callba
 
 // Reports the end of a job and answers its status.
 int FinishJob(QorVETranscoderCallback* callback, int status);
+// Logs one line with the job, the output path and why it failed, then ends it as failed.
+int FailJob(QorVETranscoderCallback* callback, const char* job, const std::string& path,
+            const std::string& why);
 // False once the callback asks to stop.
 bool KeepGoing(QorVETranscoderCallback* callback);
 

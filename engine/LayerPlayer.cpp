@@ -1,5 +1,8 @@
 #include "engine/LayerPlayer.h"
 
+#include "engine/TimeTolerance.h"
+#include "engine_api/SampleRates.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +12,6 @@ namespace {
 // About a quarter of a second of pictures; half a second of sound in blocks of one frame.
 constexpr size_t kFramesAhead = 8;
 constexpr size_t kSoundBlocksAhead = 16;
-constexpr double kEdge = 1e-6;
 
 // Sample times are stamped in whole frames of the graph's rate.
 int TimeRateOf(double frameRate) {
@@ -29,7 +31,7 @@ bool LayerPlayer::Open(const options::QorVELayerPlayOption& option) {
         duration = GraphEnd(layers);
     const int rate = option.GetSampleRate() >= 8000 && option.GetSampleRate() <= 192000
                          ? option.GetSampleRate()
-                         : 44100;
+                         : kDefaultSampleRate;
     const int channels = option.GetChannels() == 1 ? 1 : 2;
     const PictureSize box{std::max(0, option.GetFrameWidth()),
                           std::max(0, option.GetFrameHeight())};

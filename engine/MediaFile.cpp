@@ -1,13 +1,16 @@
 #include "engine/MediaFile.h"
 
+#include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
 extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -22,6 +25,13 @@ void QuietLibraries() {
 }
 
 } // namespace
+
+std::string AvErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code, text, sizeof text) < 0)
+        return "error " + std::to_string(code);
+    return text;
+}
 
 std::string WidePathToUtf8(LPCWSTR path) {
     return path ? WideToUtf8(path) : std::string();
@@ -40,28 +50,53 @@ bool IsReadableRegularFile(const std::string& path) {
 
 FormatInputPtr OpenMediaInput(const std::string& path) {
     QuietLibraries();
-    if (!IsReadableRegularFile(path))
+    if (!IsReadableRegularFile(path)) {
+        struct stat st {};
+        const char* why = ::stat(path.c_str(), &st) != 0 ? std::strerror(errno)
+                          : S_ISREG(st.st_mode)          ? "empty file"
+                                                         : "not a regular file";
+        LogError("engine", "open \"%s\": %s", path.c_str(), why);
         return nullptr;
+    }
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    if (const int error = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); error < 0) {
+        LogError("engine", "open \"%s\": %s", path.c_str(), AvErrorText(error).c_str());
         return nullptr;
+    }
     FormatInputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    if (const int error = avformat_find_stream_info(input.get(), nullptr); error < 0) {
+        LogError("engine", "probe \"%s\": %s", path.c_str(), AvErrorText(error).c_str());
         return nullptr;
+    }
     return input;
 }
 
-CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads) {
+CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads, const std::string& path) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
+    if (!codec) {
+        LogError("engine", "open the decoder of stream %d of \"%s\": no decoder for %s (tag 0x%x)",
+                 stream->index, path.c_str(), avcodec_get_name(stream->codecpar->codec_id),
+                 stream->codecpar->codec_tag);
         return nullptr;
+    }
     CodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
+    if (!context) {
+        LogError("engine", "open decoder %s for \"%s\": out of memory", codec->name, path.c_str());
         return nullptr;
+    }
+    if (const int error = avcodec_parameters_to_context(context.get(), stream->codecpar);
+        error < 0) {
+        LogError("engine", "open decoder %s for \"%s\": %s", codec->name, path.c_str(),
+                 AvErrorText(error).c_str());
+        return nullptr;
+    }
     context->pkt_timebase = stream->time_base;
     context->thread_count = threads;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+    if (const int error = avcodec_open2(context.get(), codec, nullptr); error < 0) {
+        LogError("engine", "open decoder %s for \"%s\": %s", codec->name, path.c_str(),
+                 AvErrorText(error).c_str());
         return nullptr;
+    }
     return context;
 }
 

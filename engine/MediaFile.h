@@ -16,11 +16,24 @@ std::wstring Utf8ToWideText(const char* text);
 // Devices and pipes would make the demuxer block or read for ever.
 bool IsReadableRegularFile(const std::string& path);
 
+// FFmpeg's text for one of its error codes ("Invalid data found when processing input").
+std::string AvErrorText(int code);
+
 // Opens and probes the container; null for anything but a regular file the demuxer reads.
+// A failure leaves one log line with the path and the cause.
 FormatInputPtr OpenMediaInput(const std::string& path);
 
-// A decoder opened for one stream of the input; null when there is none for its codec.
-CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads);
+// A decoder opened for one stream of the input; null when there is none for its codec. The
+// path only names the file in the log line a failure leaves.
+CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads, const std::string& path);
+
+// Sound rates the engine reads: anything else is a damaged or hostile header, whose
+// resampling would take minutes for one decode.
+constexpr int kMinSoundRate = 1000;
+constexpr int kMaxSoundRate = 384000;
+constexpr bool IsUsableSoundRate(int rate) {
+    return rate >= kMinSoundRate && rate <= kMaxSoundRate;
+}
 
 // Rotation for display, clockwise degrees in 0, 90, 180, 270.
 int StreamRotation(const AVStream* stream);

@@ -3,6 +3,7 @@
 #include "engine/StreamInfoImpl.h"
 #include "engine/VideoDecoder.h"
 #include "engine_api/FormatIds.h"
+#include "platform/win/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,9 +100,13 @@ ComPtr<VideoStreamInfo> DescribeVideo(const AVFormatContext* input, const AVStre
 
 ComPtr<AudioStreamInfo> DescribeAudio(const AVFormatContext* input, const AVStream* st) {
     const AVCodecParameters* par = st->codecpar;
-    if (par->sample_rate < 1 || par->ch_layout.nb_channels < 1 ||
-        !avcodec_find_decoder(par->codec_id))
+    if (par->ch_layout.nb_channels < 1 || !avcodec_find_decoder(par->codec_id))
         return {};
+    if (!IsUsableSoundRate(par->sample_rate)) {
+        LogError("engine", "probe sound of %s: sample rate %d Hz lies outside %d-%d Hz",
+                 input->url ? input->url : "", par->sample_rate, kMinSoundRate, kMaxSoundRate);
+        return {};
+    }
     ComPtr<AudioStreamInfo> info = AudioStreamInfo::Create();
     if (!info)
         return {};

@@ -1,5 +1,6 @@
 #include "engine/MediaWriter.h"
 
+#include "engine/MediaFile.h"
 #include "engine/PictureOps.h"
 #include "engine_api/FormatIds.h"
 
@@ -8,9 +9,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +45,11 @@ bool Fail(std::string* reason, const std::string& why) {
     if (reason)
         *reason = why;
     return false;
+}
+
+// The same with FFmpeg's text for its error code after the operation.
+bool Fail(std::string* reason, const std::string& what, int error) {
+    return Fail(reason, what + ": " + AvErrorText(error));
 }
 
 } // namespace
@@ -110,19 +118,29 @@ MediaWriter::~MediaWriter() {
 
 bool MediaWriter::Open(const std::string& path, int containerId, const VideoOutput* video,
                        const AudioOutput* audio, int inputChannels, std::string* reason) {
-    if (!video && !audio)
-        return Fail(reason, "no stream to write");
-    if (!Prepare(path, containerId, reason))
-        return false;
-    if (video && !OpenVideo(*video, reason))
-        return false;
-    if (audio && !OpenAudio(*audio, inputChannels, reason))
-        return false;
-    return Start(reason);
+    const auto open = [&] {
+        if (!video && !audio)
+            return Fail(&failure_, "no stream to write");
+        if (!Prepare(path, containerId, &failure_))
+            return false;
+        if (video && !OpenVideo(*video, &failure_))
+            return false;
+        if (audio && !OpenAudio(*audio, inputChannels, &failure_))
+            return false;
+        return Start(&failure_);
+    };
+    if (open())
+        return true;
+    if (reason)
+        *reason = failure_;
+    return false;
 }
 
 bool MediaWriter::OpenForCopy(const std::string& path, int containerId, std::string* reason) {
-    return Prepare(path, containerId, reason);
+    const bool opened = Prepare(path, containerId, &failure_);
+    if (!opened && reason)
+        *reason = failure_;
+    return opened;
 }
 
 bool MediaWriter::Prepare(const std::string& path, int containerId, std::string* reason) {
@@ -138,8 +156,10 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
     if (!muxer)
         return Fail(reason, "unknown container");
     AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, muxer, nullptr) < 0 || !raw)
-        return Fail(reason, std::string("no muxer ") + muxer);
+    if (const int error = avformat_alloc_output_context2(&raw, nullptr, muxer, nullptr);
+        error < 0 || !raw)
+        return Fail(reason, std::string("no muxer ") + muxer,
+                    error < 0 ? error : AVERROR_MUXER_NOT_FOUND);
     output_.reset(raw);
     path_ = path;
 
@@ -148,13 +168,14 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
     std::string pattern = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
-        return Fail(reason, "cannot write in the output folder");
+        return Fail(reason,
+                    "cannot write in the output folder: " + std::string(std::strerror(errno)));
     // mkstemp makes the file private; the finished file is an ordinary one.
     fchmod(fd, 0644);
     ::close(fd);
     temporary_ = pattern;
-    if (avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE) < 0)
-        return Fail(reason, "cannot open the output file");
+    if (const int error = avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); error < 0)
+        return Fail(reason, "cannot open the output file", error);
 
     packet_.reset(av_packet_alloc());
     if (!packet_)
@@ -206,8 +227,8 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
             ctx->bit_rate = 2000000;
     }
     ctx->thread_count = 0;
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return Fail(reason, std::string("cannot open encoder ") + name);
+    if (const int error = avcodec_open2(ctx.get(), codec, nullptr); error < 0)
+        return Fail(reason, std::string("cannot open encoder ") + name, error);
     AVStream* stream = avformat_new_stream(output_.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
         return Fail(reason, "cannot add the video stream");
@@ -242,7 +263,7 @@ bool MediaWriter::OpenAudio(const AudioOutput& audio, int inputChannels, std::st
     CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx)
         return Fail(reason, "out of memory");
-    int rate = audio.sampleRate > 0 ? audio.sampleRate : 44100;
+    int rate = audio.sampleRate > 0 ? audio.sampleRate : kDefaultSampleRate;
     if (codec->supported_samplerates) {
         // The nearest rate the encoder takes.
         int best = codec->supported_samplerates[0];
@@ -260,8 +281,8 @@ bool MediaWriter::OpenAudio(const AudioOutput& audio, int inputChannels, std::st
         ctx->bit_rate = audio.bitRate;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return Fail(reason, std::string("cannot open encoder ") + name);
+    if (const int error = avcodec_open2(ctx.get(), codec, nullptr); error < 0)
+        return Fail(reason, std::string("cannot open encoder ") + name, error);
     AVStream* stream = avformat_new_stream(output_.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
         return Fail(reason, "cannot add the sound stream");
@@ -297,34 +318,38 @@ int MediaWriter::AddCopiedStream(const AVStream* input) {
 }
 
 bool MediaWriter::Start(std::string* reason) {
-    if (avformat_write_header(output_.get(), nullptr) < 0)
-        return Fail(reason, "cannot write the header");
+    if (const int error = avformat_write_header(output_.get(), nullptr); error < 0)
+        return Fail(reason, "cannot write the header", error);
     started_ = true;
     return true;
 }
 
 bool MediaWriter::WriteCopiedPacket(AVPacket* packet, AVRational inputTimeBase) {
-    if (!started_ && !Start(nullptr))
+    if (!started_ && !Start(&failure_))
         return false;
     const AVStream* stream = output_->streams[packet->stream_index];
     av_packet_rescale_ts(packet, inputTimeBase, stream->time_base);
     packet->pos = -1;
-    return av_interleaved_write_frame(output_.get(), packet) >= 0;
+    if (const int error = av_interleaved_write_frame(output_.get(), packet); error < 0)
+        return Fail(&failure_, "cannot write a packet", error);
+    return true;
 }
 
 bool MediaWriter::Send(Encoder& encoder, AVFrame* frame) {
-    if (avcodec_send_frame(encoder.codec.get(), frame) < 0)
-        return false;
+    if (const int error = avcodec_send_frame(encoder.codec.get(), frame); error < 0)
+        return Fail(&failure_, std::string("cannot encode with ") + encoder.codec->codec->name,
+                    error);
     for (;;) {
         const int got = avcodec_receive_packet(encoder.codec.get(), packet_.get());
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             return true;
         if (got < 0)
-            return false;
+            return Fail(&failure_, std::string("cannot encode with ") + encoder.codec->codec->name,
+                        got);
         av_packet_rescale_ts(packet_.get(), encoder.codec->time_base, encoder.stream->time_base);
         packet_->stream_index = encoder.stream->index;
-        if (av_interleaved_write_frame(output_.get(), packet_.get()) < 0)
-            return false;
+        if (const int error = av_interleaved_write_frame(output_.get(), packet_.get()); error < 0)
+            return Fail(&failure_, "cannot write a packet", error);
     }
 }
 
@@ -366,11 +391,11 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
     if (picture->Width() != w || picture->Height() != h) {
         resized = Scaled(picture, w, h);
         if (!resized)
-            return false;
+            return Fail(&failure_, "cannot scale a picture to the output size");
         picture = resized.Get();
     }
-    if (av_frame_make_writable(picture_.get()) < 0)
-        return false;
+    if (const int error = av_frame_make_writable(picture_.get()); error < 0)
+        return Fail(&failure_, "cannot prepare a picture", error);
     if (palette_) {
         ConvertToPalette(picture);
     } else {
@@ -378,13 +403,13 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
                                         video_.codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
                                         nullptr));
         if (!sws_)
-            return false;
+            return Fail(&failure_, "cannot convert the pictures");
         // From the last row with a negative stride: bottom-up in, top-down out.
         const uint8_t* src[4] = {picture->Pixels() + static_cast<size_t>(h - 1) * picture->Pitch(),
                                  nullptr, nullptr, nullptr};
         const int srcStride[4] = {-picture->Pitch(), 0, 0, 0};
         if (sws_scale(sws_.get(), src, srcStride, 0, h, picture_->data, picture_->linesize) <= 0)
-            return false;
+            return Fail(&failure_, "cannot convert a picture");
     }
     picture_->pts = pictures_++;
     if (!Send(video_, picture_.get()))
@@ -397,12 +422,14 @@ bool MediaWriter::EncodeSoundFrame(int frames) {
     sound_->format = audio_.codec->sample_fmt;
     sound_->sample_rate = audio_.codec->sample_rate;
     av_channel_layout_uninit(&sound_->ch_layout);
-    if (av_channel_layout_copy(&sound_->ch_layout, &audio_.codec->ch_layout) < 0 ||
-        av_frame_get_buffer(sound_.get(), 0) < 0)
-        return false;
+    if (const int error = av_channel_layout_copy(&sound_->ch_layout, &audio_.codec->ch_layout);
+        error < 0)
+        return Fail(&failure_, "cannot prepare a sound frame", error);
+    if (const int error = av_frame_get_buffer(sound_.get(), 0); error < 0)
+        return Fail(&failure_, "cannot prepare a sound frame", error);
     const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(pending_.data())};
-    if (swr_convert(swr_.get(), sound_->data, frames, in, frames) < 0)
-        return false;
+    if (const int error = swr_convert(swr_.get(), sound_->data, frames, in, frames); error < 0)
+        return Fail(&failure_, "cannot convert the sound", error);
     sound_->pts = samples_;
     samples_ += frames;
     const bool sent = Send(audio_, sound_.get());
@@ -430,7 +457,7 @@ bool MediaWriter::WriteSound(const int16_t* samples, int frames) {
 bool MediaWriter::Finish() {
     if (!output_ || failed_ || finished_)
         return false;
-    if (!started_ && !Start(nullptr))
+    if (!started_ && !Start(&failure_))
         return false;
     if (audio_.codec) {
         const int left = static_cast<int>(pending_.size() / inputChannels_);
@@ -448,12 +475,13 @@ bool MediaWriter::Finish() {
     }
     if (video_.codec && !Send(video_, nullptr))
         return false;
-    if (av_write_trailer(output_.get()) < 0)
-        return false;
-    if (avio_closep(&output_->pb) < 0)
-        return false;
+    if (const int error = av_write_trailer(output_.get()); error < 0)
+        return Fail(&failure_, "cannot write the trailer", error);
+    if (const int error = avio_closep(&output_->pb); error < 0)
+        return Fail(&failure_, "cannot close the output file", error);
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-        return false;
+        return Fail(&failure_,
+                    "cannot name the finished file: " + std::string(std::strerror(errno)));
     finished_ = true;
     return true;
 }

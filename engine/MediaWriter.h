@@ -5,6 +5,7 @@
 
 #include "engine/FfmpegHolders.h"
 #include "engine_api/Sample.h"
+#include "engine_api/SampleRates.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ struct VideoOutput {
 
 struct AudioOutput {
     int codecId = 0;
-    int sampleRate = 44100;
+    int sampleRate = kDefaultSampleRate;
     int channels = 2;
     int bitRate = 0;
 };
@@ -43,7 +44,8 @@ public:
     ~MediaWriter();
 
     // Either stream may be null, not both. Sound is given as 16-bit interleaved samples of
-    // inputChannels channels at the output's rate. False with a reason on failure.
+    // inputChannels channels at the output's rate. False with a reason on failure (the
+    // operation and, where FFmpeg gave one, its error text); Failure() keeps it too.
     bool Open(const std::string& path, int containerId, const VideoOutput* video,
               const AudioOutput* audio, int inputChannels, std::string* reason);
     // A 32-bit picture with bottom-up rows, scaled to the output size when it differs.
@@ -58,6 +60,9 @@ public:
     // Stream copies for a mux: adds a stream with the input's parameters.
     int AddCopiedStream(const AVStream* input);
     bool WriteCopiedPacket(AVPacket* packet, AVRational inputTimeBase);
+    // Why the writer last failed: the operation and, where FFmpeg gave one, its error text.
+    // Empty while nothing has failed; a call refused after an earlier failure keeps that one.
+    const std::string& Failure() const { return failure_; }
 
 private:
     struct Encoder {
@@ -82,6 +87,7 @@ private:
     bool started_ = false;
     bool finished_ = false;
     bool failed_ = false;
+    std::string failure_;
 
     Encoder video_;
     FramePtr picture_;

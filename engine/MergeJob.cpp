@@ -4,7 +4,10 @@
 #include "engine/MediaWriter.h"
 #include "engine/PictureOps.h"
 #include "engine/SoundMixer.h"
+#include "engine/TimeTolerance.h"
 #include "engine_api/FormatIds.h"
+#include "engine_api/SampleRates.h"
+#include "platform/win/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +15,8 @@
 namespace QorVE::impl {
 namespace {
 
-constexpr double kEdge = 1e-6;
 constexpr size_t kFramesAhead = 6;
+constexpr const char* kJob = "export";
 
 // Without a composition callback the top-most layer with a picture is the frame.
 ComPtr<QorVEMediaSample> TopPicture(const EngineFrameSetRecord& set, int width, int height) {
@@ -30,6 +33,13 @@ int FinishJob(QorVETranscoderCallback* callback, int status) {
     if (callback)
         callback->Finished(status);
     return status;
+}
+
+int FailJob(QorVETranscoderCallback* callback, const char* job, const std::string& path,
+            const std::string& why) {
+    LogError("engine", "%s \"%s\": %s", job, path.c_str(),
+             why.empty() ? "no reason given" : why.c_str());
+    return FinishJob(callback, kJobFailed);
 }
 
 bool KeepGoing(QorVETranscoderCallback* callback) {
@@ -49,7 +59,7 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
     if (!(end > begin))
         end = GraphEnd(layers);
     if (!(end > begin))
-        return FinishJob(callback, kJobFailed);
+        return FailJob(callback, kJob, path, "the range holds no time");
 
     VideoOutput video;
     const bool withVideo = static_cast<bool>(option.video_);
@@ -62,28 +72,29 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
         video.bitRate = info.GetBitRate();
         video.loopCount = info.GetLoopCount();
         if (video.width < 1 || video.height < 1)
-            return FinishJob(callback, kJobFailed);
+            return FailJob(callback, kJob, path, "no picture size");
     }
     AudioOutput audio;
     const bool withAudio = static_cast<bool>(option.audio_);
     if (withAudio) {
         const auto& info = *option.audio_.Get();
         audio.codecId = info.GetCodecId() ? info.GetCodecId() : kCodecAac;
-        audio.sampleRate = info.GetSampleRate() > 0 ? info.GetSampleRate() : 44100;
+        audio.sampleRate = info.GetSampleRate() > 0 ? info.GetSampleRate() : kDefaultSampleRate;
         audio.channels = info.GetChannels() > 0 ? info.GetChannels() : 2;
         audio.bitRate = info.GetBitRate();
     }
     // The output kind follows the container: an animated picture carries no sound.
     const bool gif = option.containerId_ == kOutputAnimatedGif;
     MediaWriter writer;
+    std::string reason;
     if (!writer.Open(path, option.containerId_ ? option.containerId_ : kContainerMp4,
                      withVideo ? &video : nullptr, withAudio && !gif ? &audio : nullptr, 2,
-                     nullptr))
-        return FinishJob(callback, kJobFailed);
+                     &reason))
+        return FailJob(callback, kJob, path, reason);
     const bool soundOut = withAudio && !gif;
 
     const double fps = video.frameRate;
-    const int rate = soundOut ? writer.SoundRate() : 44100;
+    const int rate = soundOut ? writer.SoundRate() : kDefaultSampleRate;
     std::unique_ptr<SoundMixer> mixer;
     if (soundOut)
         mixer = std::make_unique<SoundMixer>(layers, rate, 2);
@@ -126,14 +137,16 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
                 frame = ComPtr<QorVEMediaSample>(out, kAdopt);
                 // A frame that cannot be composed would be a wrong frame in the file.
                 if (result != 0 || !frame)
-                    return FinishJob(callback, kJobFailed);
+                    return FailJob(callback, kJob, path,
+                                   "the composition of frame " + std::to_string(n) + " failed (" +
+                                       std::to_string(result) + ")");
             } else {
                 frame = TopPicture(set, video.width, video.height);
             }
             if (!writer.WritePicture(frame.Get()))
-                return FinishJob(callback, kJobFailed);
+                return FailJob(callback, kJob, path, writer.Failure());
             if (soundOut && !mixUpTo(static_cast<int64_t>(std::llround((n + 1) / fps * rate))))
-                return FinishJob(callback, kJobFailed);
+                return FailJob(callback, kJob, path, writer.Failure());
             if (callback)
                 callback->Progress(static_cast<double>(n + 1), static_cast<double>(frames));
         }
@@ -144,13 +157,13 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
             if (!KeepGoing(callback))
                 return FinishJob(callback, kJobCancelled);
             if (!mixUpTo(mixed + block))
-                return FinishJob(callback, kJobFailed);
+                return FailJob(callback, kJob, path, writer.Failure());
             if (callback && !withVideo)
                 callback->Progress(static_cast<double>(mixed), static_cast<double>(totalSamples));
         }
     }
     if (!writer.Finish())
-        return FinishJob(callback, kJobFailed);
+        return FailJob(callback, kJob, path, writer.Failure());
     return FinishJob(callback, kJobDone);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/SoundMixer.h"
 #include "engine/StreamInfoImpl.h"
 #include "engine_api/FormatIds.h"
+#include "engine_api/SampleRates.h"
 
 #include <algorithm>
 #include <deque>
@@ -18,36 +19,41 @@ struct MixInput {
     bool ended = false;
 };
 
+constexpr const char* kJob = "mix";
+
 } // namespace
 
 int RunMixJob(const MixAudioOption& option, QorVETranscoderCallback* callback) {
+    const std::string path = WidePathToUtf8(option.outputPath_.c_str());
     if (option.inputs_.empty())
-        return FinishJob(callback, kJobFailed);
+        return FailJob(callback, kJob, path, "no input");
     AudioOutput audio;
     if (option.audio_) {
         audio.codecId = option.audio_->GetCodecId();
-        audio.sampleRate =
-            option.audio_->GetSampleRate() > 0 ? option.audio_->GetSampleRate() : 48000;
+        audio.sampleRate = option.audio_->GetSampleRate() > 0 ? option.audio_->GetSampleRate()
+                                                              : kMixDefaultSampleRate;
         audio.channels = option.audio_->GetChannels() > 0 ? option.audio_->GetChannels() : 2;
         audio.bitRate = option.audio_->GetBitRate();
     }
     if (!audio.codecId)
         audio.codecId = kCodecAac;
     MediaWriter writer;
-    if (!writer.Open(WidePathToUtf8(option.outputPath_.c_str()), option.containerId_, nullptr,
-                     &audio, 2, nullptr))
-        return FinishJob(callback, kJobFailed);
+    std::string reason;
+    if (!writer.Open(path, option.containerId_, nullptr, &audio, 2, &reason))
+        return FailJob(callback, kJob, path, reason);
     const int rate = writer.SoundRate();
 
     std::vector<std::unique_ptr<MixInput>> inputs;
     double longest = 0;
     for (const std::wstring& wide : option.inputs_) {
-        const std::string path = WidePathToUtf8(wide.c_str());
-        ComPtr<MediaInfo> info = ProbeMediaFile(path, false);
+        const std::string inputPath = WidePathToUtf8(wide.c_str());
+        ComPtr<MediaInfo> info = ProbeMediaFile(inputPath, false);
         auto input = std::make_unique<MixInput>();
         // An input that cannot be read would silently drop a whole source from the recording.
-        if (!info || !info->audio_ || !input->decoder.Open(path, rate, 2, 30))
-            return FinishJob(callback, kJobFailed);
+        if (!info || !info->audio_ || !input->decoder.Open(inputPath, rate, 2, 30))
+            return FailJob(callback, kJob, path,
+                           "cannot read the sound of \"" + inputPath + "\"" +
+                               (info && !info->audio_ ? ": the file has no sound" : ""));
         longest = std::max(longest, info->audio_->GetDuration());
         inputs.push_back(std::move(input));
     }
@@ -77,13 +83,13 @@ int RunMixJob(const MixAudioOption& option, QorVETranscoderCallback* callback) {
         }
         const std::vector<int16_t> block = Saturated(sum);
         if (!writer.WriteSound(block.data(), static_cast<int>(frames)))
-            return FinishJob(callback, kJobFailed);
+            return FailJob(callback, kJob, path, writer.Failure());
         done += static_cast<int64_t>(frames);
         if (callback)
             callback->Progress(std::min(static_cast<double>(done), total), total);
     }
     if (!writer.Finish())
-        return FinishJob(callback, kJobFailed);
+        return FailJob(callback, kJob, path, writer.Failure());
     return FinishJob(callback, kJobDone);
 }
 

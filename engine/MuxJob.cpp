@@ -46,22 +46,31 @@ struct CopySource {
     }
 };
 
+constexpr const char* kJob = "mux";
+
 } // namespace
 
 int RunMuxJob(const MuxVideoAudioOption& option, QorVETranscoderCallback* callback) {
+    const std::string path = WidePathToUtf8(option.outputPath_.c_str());
+    const std::string videoPath = WidePathToUtf8(option.videoInput_.c_str());
+    const std::string soundPath = WidePathToUtf8(option.audioInput_.c_str());
     CopySource video;
     CopySource sound;
-    if (!video.Open(WidePathToUtf8(option.videoInput_.c_str()), AVMEDIA_TYPE_VIDEO) ||
-        !sound.Open(WidePathToUtf8(option.audioInput_.c_str()), AVMEDIA_TYPE_AUDIO))
-        return FinishJob(callback, kJobFailed);
+    if (!video.Open(videoPath, AVMEDIA_TYPE_VIDEO))
+        return FailJob(callback, kJob, path,
+                       "cannot read the picture stream of \"" + videoPath + "\"");
+    if (!sound.Open(soundPath, AVMEDIA_TYPE_AUDIO))
+        return FailJob(callback, kJob, path,
+                       "cannot read the sound stream of \"" + soundPath + "\"");
     MediaWriter writer;
-    if (!writer.OpenForCopy(WidePathToUtf8(option.outputPath_.c_str()),
-                            option.containerId_ ? option.containerId_ : kContainerMp4, nullptr))
-        return FinishJob(callback, kJobFailed);
+    std::string reason;
+    if (!writer.OpenForCopy(path, option.containerId_ ? option.containerId_ : kContainerMp4,
+                            &reason))
+        return FailJob(callback, kJob, path, reason);
     video.outStream = writer.AddCopiedStream(video.Stream());
     sound.outStream = writer.AddCopiedStream(sound.Stream());
     if (video.outStream < 0 || sound.outStream < 0)
-        return FinishJob(callback, kJobFailed);
+        return FailJob(callback, kJob, path, "the container takes no copy of the streams");
     const double total = std::max(
         1e-3, video.input->duration > 0 ? static_cast<double>(video.input->duration) / AV_TIME_BASE
                                         : 1.0);
@@ -78,14 +87,14 @@ int RunMuxJob(const MuxVideoAudioOption& option, QorVETranscoderCallback* callba
         const double seconds = next.Seconds();
         next.packet->stream_index = next.outStream;
         if (!writer.WriteCopiedPacket(next.packet.get(), next.Stream()->time_base))
-            return FinishJob(callback, kJobFailed);
+            return FailJob(callback, kJob, path, writer.Failure());
         av_packet_unref(next.packet.get());
         next.pending = false;
         if (callback && &next == &video)
             callback->Progress(std::min(seconds, total), total);
     }
     if (!writer.Finish())
-        return FinishJob(callback, kJobFailed);
+        return FailJob(callback, kJob, path, writer.Failure());
     return FinishJob(callback, kJobDone);
 }
 

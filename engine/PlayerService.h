@@ -1,4 +1,14 @@
-// The player service of one engine instance.
+// The player service of one engine instance: one single-file player and one graph player, of
+// which the last Open made at most one open.
+//
+// Threads: every call may come from any thread; each player guards its state with locks of its
+// own. Reads of one kind (pictures: NextFrame, ReadVideoSample, ReadVideoFrameSet; sound:
+// ReadSoundSample, ReadAudioSample) come from one reader thread at a time, and each blocks
+// until its next sample is decoded or the end is reached; the sample it gives stays the
+// player's until the next read of the same kind or Close. Open and Close stop the previous
+// player's read-ahead threads and block until they have ended; Seek waits for a read or a
+// decode in progress. DecodeSingleFrame uses a decoder of its own, blocks for the decode and returns
+// the picture with one reference held by the caller.
 #pragma once
 
 #include "engine/LayerPlayer.h"

@@ -2,6 +2,7 @@
 
 #include "engine/MediaFile.h"
 #include "engine/StreamInfoImpl.h"
+#include "engine_api/SampleRates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,7 @@ bool SingleFilePlayer::Open(const options::QorVESinglePlayOption& option) {
     const bool wantSound = (streams & options::kStreamsSound) && info->audio_;
     const bool videoOpen = wantVideo && video_.Open(path, std::max(0, option.GetWidth()),
                                                     std::max(0, option.GetHeight()), timeRate);
-    const int rate = option.GetSampleRate() > 0 ? option.GetSampleRate() : 44100;
+    const int rate = option.GetSampleRate() > 0 ? option.GetSampleRate() : kDefaultSampleRate;
     const int channels = option.GetChannels() == 1 ? 1 : 2;
     const bool soundOpen = wantSound && sound_.Open(path, rate, channels, timeRate);
     if (!videoOpen && !soundOpen)

@@ -1,5 +1,8 @@
 #include "engine/SoundMixer.h"
 
+#include "engine/TimeTolerance.h"
+#include "engine_api/SampleRates.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +47,7 @@ std::vector<int16_t> CellSoundReader::Read(double sourceSeconds, int count) {
 }
 
 SoundMixer::SoundMixer(std::vector<LayerSpec> layers, int sampleRate, int channels)
-    : rate_(sampleRate > 0 ? sampleRate : 44100), channels_(channels == 1 ? 1 : 2) {
+    : rate_(sampleRate > 0 ? sampleRate : kDefaultSampleRate), channels_(channels == 1 ? 1 : 2) {
     for (const LayerSpec& l : layers) {
         for (const auto& cell : l.cells) {
             if (cell->HasSound())
@@ -58,9 +61,9 @@ std::vector<int16_t> SoundMixer::Mix(int64_t first, int count) {
     const double rate = rate_;
     for (const auto& cell : cells_) {
         // The part of the block that the cell covers, in whole sample frames.
-        const auto cellFirst = static_cast<int64_t>(std::ceil(cell->begin * rate - 1e-6));
+        const auto cellFirst = static_cast<int64_t>(std::ceil(cell->begin * rate - kEdge));
         const auto cellEnd =
-            static_cast<int64_t>(std::ceil((cell->begin + cell->duration) * rate - 1e-6));
+            static_cast<int64_t>(std::ceil((cell->begin + cell->duration) * rate - kEdge));
         const int64_t a = std::max(first, cellFirst);
         const int64_t b = std::min(first + count, cellEnd);
         if (a >= b) {

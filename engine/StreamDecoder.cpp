@@ -14,7 +14,7 @@ bool StreamDecoder::Open(const std::string& path, AVMediaType type, int threads)
     const int stream = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
     if (stream < 0)
         return false;
-    CodecContextPtr codec = OpenStreamDecoder(input->streams[stream], threads);
+    CodecContextPtr codec = OpenStreamDecoder(input->streams[stream], threads, path);
     if (!codec)
         return false;
     packet_.reset(av_packet_alloc());

@@ -1,6 +1,7 @@
 #include "engine/WebcamDevice.h"
 
 #include "engine/MediaFile.h"
+#include "platform/win/Log.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -83,15 +84,19 @@ bool WebcamDevice::Open(const std::wstring& devicePath) {
         return false;
     const std::string path = WidePathToUtf8(devicePath.c_str());
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), v4l2, nullptr) < 0)
+    if (const int error = avformat_open_input(&raw, path.c_str(), v4l2, nullptr); error < 0) {
+        LogError("engine", "open the camera \"%s\": %s", path.c_str(), AvErrorText(error).c_str());
         return false;
+    }
     FormatInputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    if (const int error = avformat_find_stream_info(input.get(), nullptr); error < 0) {
+        LogError("engine", "probe the camera \"%s\": %s", path.c_str(), AvErrorText(error).c_str());
         return false;
+    }
     const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0)
         return false;
-    CodecContextPtr codec = OpenStreamDecoder(input->streams[stream], 1);
+    CodecContextPtr codec = OpenStreamDecoder(input->streams[stream], 1, path);
     if (!codec)
         return false;
     std::lock_guard lock(mutex_);

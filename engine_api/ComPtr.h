@@ -1,4 +1,11 @@
 // A holder for one reference to an engine interface.
+//
+// The drawing layer has a holder of its own (platform/d2d/ComBase.h) with the other common
+// idiom: an implicit constructor that adds a reference and Attach/Adopt to take one over, plus
+// operator& for out-parameters, because the Direct2D and DirectWrite code is written against
+// those COM conventions. The engine's callers mostly receive references from factory functions,
+// so here adopting is the spelled-out case (kAdopt) and adding a reference needs an explicit
+// constructor; neither header includes the other, as the two layers never share interfaces.
 #pragma once
 
 #include <utility>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine_api/Cell.h"
+#include "engine_api/SampleRates.h"
 #include "engine_api/TimeStamp.h"
 #include "engine_api/Unknown.h"
 #include "platform/win/WinTypes.h"
@@ -17,8 +18,8 @@ enum QorVEStreamSelection : int {
 };
 
 // One file played on its own. Pictures come at the width, height and frame rate asked for (0
-// keeps the file's own), sound at the sample rate and channel count asked for (0 keeps 44100
-// and 2; only 16 bits per sample are delivered).
+// keeps the file's own), sound at the sample rate and channel count asked for (0 keeps
+// kDefaultSampleRate and 2; only 16 bits per sample are delivered).
 class QorVESinglePlayOption : public IQorVEUnknown {
 public:
     virtual void SetPlayDuration(VETimeStamp duration) = 0;

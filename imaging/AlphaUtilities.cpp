@@ -4,9 +4,11 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMath.h"
 #include "imaging/RowLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -44,16 +46,15 @@ bool FillDIB(CDIBPtr image, COLORREF colour, WORD alpha) {
     if (dib.GetBitCount() == 64) {
         if (!dib.GetBits())
             return false;
-        auto widen = [](BYTE v) { return static_cast<WORD>(v * 0.00392156862745098 * 65535.0); };
+        auto widen = [](BYTE v) { return static_cast<WORD>(v * kReciprocal255 * 65535.0); };
         const WORD pixel[4] = {widen(r), widen(g), widen(b), alpha};
         const RowSpan rows = RowsOf(dib);
         const int width = dib.GetWidth();
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < dib.GetHeight(); ++y) {
+        rfpar::ForEach(0, dib.GetHeight(), kRowsPerPart, [&](int y) {
             WORD* row = Words(rows.Row(y));
             for (int x = 0; x < width; ++x)
                 std::memcpy(row + 4 * x, pixel, sizeof(pixel));
-        }
+        });
         return true;
     }
     if (!dib.GetBits())
@@ -170,7 +171,7 @@ bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target) {
         for (int x = 0; x < width; ++x) {
             if (!wideTarget) {
                 d[4 * x + 3] =
-                    g == PF_GRAY8 ? s[x] : static_cast<BYTE>(Words(s)[x] * 0.0038910505836575876);
+                    g == PF_GRAY8 ? s[x] : static_cast<BYTE>(Words(s)[x] * kReciprocal257);
             } else {
                 Words(d)[4 * x + 3] =
                     g == PF_GRAY16 ? Words(s)[x] : static_cast<WORD>(s[x] * 257.0);
@@ -189,31 +190,29 @@ CDIBPtr PremultiplyDIB(CDIBPtr source) {
     const RowSpan in = RowsOf(source.Deref()), out = RowsOf(result.Deref());
     const int width = source->GetWidth(), height = source->GetHeight();
     if (source->GetPixelFormat() == PF_BGRA32) {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < height; ++y) {
+        rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
             const BYTE* __restrict s = in.Row(y);
             BYTE* __restrict d = out.Row(y);
             for (int x = 0; x < width; ++x) {
-                const float f = s[4 * x + 3] * 0.003921569f;
+                const float f = s[4 * x + 3] * kReciprocal255f;
                 d[4 * x] = static_cast<BYTE>(s[4 * x] * f);
                 d[4 * x + 1] = static_cast<BYTE>(s[4 * x + 1] * f);
                 d[4 * x + 2] = static_cast<BYTE>(s[4 * x + 2] * f);
                 d[4 * x + 3] = s[4 * x + 3];
             }
-        }
+        });
     } else {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < height; ++y) {
+        rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
             const WORD* __restrict s = Words(in.Row(y));
             WORD* __restrict d = Words(out.Row(y));
             for (int x = 0; x < width; ++x) {
-                const float f = s[4 * x + 3] * 0.000015259022f;
+                const float f = s[4 * x + 3] * kReciprocal65535f;
                 d[4 * x] = static_cast<WORD>(s[4 * x] * f);
                 d[4 * x + 1] = static_cast<WORD>(s[4 * x + 1] * f);
                 d[4 * x + 2] = static_cast<WORD>(s[4 * x + 2] * f);
                 d[4 * x + 3] = s[4 * x + 3];
             }
-        }
+        });
     }
     return result;
 }
@@ -227,8 +226,7 @@ CDIBPtr UnpremultiplyDIB(CDIBPtr source) {
     const RowSpan in = RowsOf(source.Deref()), out = RowsOf(result.Deref());
     const int width = source->GetWidth(), height = source->GetHeight();
     if (source->GetPixelFormat() == PF_BGRA32) {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < height; ++y) {
+        rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
             const BYTE* __restrict s = in.Row(y);
             BYTE* __restrict d = out.Row(y);
             for (int x = 0; x < width; ++x) {
@@ -238,10 +236,9 @@ CDIBPtr UnpremultiplyDIB(CDIBPtr source) {
                     d[4 * x + c] = static_cast<BYTE>(std::min(s[4 * x + c] * f, 255.0f));
                 d[4 * x + 3] = a;
             }
-        }
+        });
     } else {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < height; ++y) {
+        rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
             const WORD* __restrict s = Words(in.Row(y));
             WORD* __restrict d = Words(out.Row(y));
             for (int x = 0; x < width; ++x) {
@@ -251,7 +248,7 @@ CDIBPtr UnpremultiplyDIB(CDIBPtr source) {
                     d[4 * x + c] = static_cast<WORD>(std::min(s[4 * x + c] * f, 65535.0f));
                 d[4 * x + 3] = a;
             }
-        }
+        });
     }
     return result;
 }
@@ -286,20 +283,24 @@ int MeanGray64(CDIBPtr image, CDIBPtr mask) {
     const RowSpan in = RowsOf(image.Deref());
     const RowSpan maskRows = mask ? RowsOf(mask.Deref()) : RowSpan{nullptr, 0};
     const int width = image->GetWidth(), height = image->GetHeight();
-    long long sum = 0, count = 0;
-#pragma omp parallel for schedule(static) reduction(+ : sum, count)
-    for (int y = 0; y < height; ++y) {
-        const WORD* row = Words(in.Row(y));
-        const BYTE* m = maskBits ? maskRows.Row(y) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            if (maskBits == 8 && m[x] == 0)
-                continue;
-            if (maskBits == 16 && Words(m)[x] == 0)
-                continue;
-            sum += (row[4 * x] + row[4 * x + 1] + row[4 * x + 2]) / 3;
-            ++count;
+    std::atomic<long long> sum{0}, count{0};
+    rfpar::ForRanges(0, height, kRowsPerPart, [&](int first, int last) {
+        long long partSum = 0, partCount = 0;
+        for (int y = first; y < last; ++y) {
+            const WORD* row = Words(in.Row(y));
+            const BYTE* m = maskBits ? maskRows.Row(y) : nullptr;
+            for (int x = 0; x < width; ++x) {
+                if (maskBits == 8 && m[x] == 0)
+                    continue;
+                if (maskBits == 16 && Words(m)[x] == 0)
+                    continue;
+                partSum += (row[4 * x] + row[4 * x + 1] + row[4 * x + 2]) / 3;
+                ++partCount;
+            }
         }
-    }
+        sum += partSum;
+        count += partCount;
+    });
     return count ? static_cast<int>(sum / count) : 0;
 }
 

@@ -5,14 +5,16 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMath.h"
 #include "imaging/PixelRotation.h"
+#include "imaging/RowLoop.h"
 #include "platform/win/CrtRand.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <omp.h>
+#include <thread>
 
 namespace {
 
@@ -63,9 +65,7 @@ Area FindArea(const CDIB& dst, const CDIB& src, const CompositeParams& p) {
 
 template <typename Body>
 void ForRows(const Area& a, Body&& body) {
-#pragma omp parallel for schedule(static)
-    for (int r = a.bottom; r < a.top; ++r)
-        body(r);
+    rfpar::ForEach(a.bottom, a.top, kRowsPerPart, body);
 }
 
 void FastCopy(const CDIB& dst, const CDIB& src, const Area& a) {
@@ -101,7 +101,7 @@ void SourceMaskBlend(const CDIB& dst, const CDIB& src, const CDIB& mask, const A
             case 8: {
                 BYTE& d = drow[c];
                 const int diff = srow[sc] - d;
-                d = static_cast<BYTE>(d + std::lrint(m * diff * 0.003921569f));
+                d = static_cast<BYTE>(d + std::lrint(m * diff * kReciprocal255f));
                 break;
             }
             case 16: {
@@ -159,10 +159,10 @@ bool GeneralBlend(const CDIB& dst, const CDIB* dstMask, const CDIB& src, const C
         p.alphaMode == ALPHA_SOURCE_OVER && mode == BLEND_NORMAL && !anyMask && e == 255;
     std::atomic<bool> goOn{true};
     const int rows = a.Rows();
-#pragma omp parallel for schedule(static)
-    for (int r = a.bottom; r < a.top; ++r) {
+    const std::thread::id caller = std::this_thread::get_id();
+    rfpar::ForEach(a.bottom, a.top, kRowsPerPart, [&](int r) {
         if (!goOn.load(std::memory_order_relaxed))
-            continue;
+            return;
         // Dissolve draws from a generator seeded by the row, so that the picture does not
         // depend on how the rows are shared out over threads.
         if (mode == BLEND_DISSOLVE)
@@ -241,10 +241,10 @@ bool GeneralBlend(const CDIB& dst, const CDIB* dstMask, const CDIB& src, const C
             }
             }
         }
-        if (progress && user && omp_get_thread_num() == 0 && r % 10 == 0 &&
+        if (progress && user && std::this_thread::get_id() == caller && r % 10 == 0 &&
             !progress(user, static_cast<UINT>(r), static_cast<UINT>(rows)))
             goOn.store(false, std::memory_order_relaxed);
-    }
+    });
     return goOn.load();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,28 @@ constexpr std::size_t kHeaderSize = sizeof(BITMAPINFOHEADER);
 const BITMAPINFOHEADER* HeaderOf(const BITMAPINFO* info) {
     return info ? &info->bmiHeader : nullptr;
 }
+
+// One lock of a global block, dropped when the scope ends unless Keep hands it on.
+class GlobalLockScope {
+public:
+    explicit GlobalLockScope(HGLOBAL block)
+        : m_block(block), m_address(static_cast<BYTE*>(GlobalLock(block))) {}
+    ~GlobalLockScope() { Unlock(); }
+    GlobalLockScope(const GlobalLockScope&) = delete;
+    GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+
+    BYTE* Address() const { return m_address; }
+    void Unlock() {
+        if (BYTE* locked = std::exchange(m_address, nullptr); locked)
+            GlobalUnlock(m_block);
+    }
+    // The block stays locked; its new owner unlocks it.
+    void Keep() { m_address = nullptr; }
+
+private:
+    HGLOBAL m_block;
+    BYTE* m_address;
+};
 
 } // namespace
 
@@ -67,15 +90,15 @@ std::unique_ptr<CDIB> CDIB::ConstructAllocated(int width, int height, int bitCou
     std::unique_ptr<CDIB> dib(new CDIB());
     dib->BuildHeader(width, height, bitCount, colorCount, colorTable, gray16, false);
     dib->m_processingFlags = flags;
-    if (pixels) {
-        dib->m_pixels = pixels;
-    } else {
+    if (!pixels) {
         const std::size_t bytes =
             static_cast<std::size_t>(GetDIBStride(width, bitCount)) * std::abs(height);
-        dib->m_pixels = AllocatePixelMemory(bytes);
-        if (!dib->m_pixels)
+        pixels = AllocatePixelMemory(bytes);
+        if (!pixels)
             throw std::bad_alloc();
     }
+    dib->m_ownedPixels.reset(pixels);
+    dib->m_pixels = pixels;
     return dib;
 }
 
@@ -103,13 +126,15 @@ std::unique_ptr<CDIB> CDIB::ConstructOverMemory(std::unique_ptr<BYTE[]> header, 
     std::unique_ptr<CDIB> dib(new CDIB());
     dib->m_headerStorage = std::move(header);
     dib->m_header = reinterpret_cast<BITMAPINFO*>(dib->m_headerStorage.get());
+    dib->m_ownedPixels.reset(pixels);
     dib->m_pixels = pixels;
     return dib;
 }
 
 std::unique_ptr<CDIB> CDIB::ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfterCopy, BOOL copy) {
     std::unique_ptr<CDIB> dib(new CDIB());
-    auto* base = static_cast<BYTE*>(GlobalLock(block));
+    GlobalLockScope lock(block);
+    BYTE* const base = lock.Address();
     if (!base)
         return dib;
     const std::size_t available = GlobalSize(block);
@@ -117,10 +142,8 @@ std::unique_ptr<CDIB> CDIB::ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfter
     // The block comes from outside (the clipboard, a plug-in): everything it describes must
     // lie inside it before anything is read.
     if (available < kHeaderSize || src->biSize < kHeaderSize || src->biSize > available ||
-        src->biWidth == 0 || src->biHeight == 0) {
-        GlobalUnlock(block);
+        src->biWidth == 0 || src->biHeight == 0)
         return dib;
-    }
     const int bits = src->biBitCount;
     const int width = std::abs(src->biWidth);
     const int height = std::abs(src->biHeight);
@@ -131,10 +154,8 @@ std::unique_ptr<CDIB> CDIB::ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfter
     const std::size_t blockStride =
         bits == 32 ? static_cast<std::size_t>(width) * 4 : GetDWordStride(width, bits);
     const std::size_t pixelBytes = blockStride * height;
-    if (pixelOffset > available || pixelBytes > available - pixelOffset) {
-        GlobalUnlock(block);
+    if (pixelOffset > available || pixelBytes > available - pixelOffset)
         return dib;
-    }
 
     if (copy || bits == 32) {
         // Our copy always has a 40-byte header, so that the colour table follows it.
@@ -145,10 +166,8 @@ std::unique_ptr<CDIB> CDIB::ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfter
         dib->m_header->bmiHeader.biSize = kHeaderSize;
         const int stride = GetDIBStride(width, bits);
         PixelMemoryPtr pixels(AllocatePixelMemory(static_cast<std::size_t>(stride) * height));
-        if (!pixels) {
-            GlobalUnlock(block);
+        if (!pixels)
             throw std::bad_alloc();
-        }
         if (bits == 32) {
             dib->m_header->bmiHeader.biCompression = BI_ALIGNED32;
             for (int y = 0; y < height; ++y)
@@ -157,37 +176,38 @@ std::unique_ptr<CDIB> CDIB::ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfter
         } else {
             std::memcpy(pixels.get(), base + pixelOffset, pixelBytes);
         }
-        dib->m_pixels = pixels.release();
-        GlobalUnlock(block);
-        if (freeAfterCopy && !copy)
+        dib->m_pixels = pixels.get();
+        dib->m_ownedPixels = std::move(pixels);
+        if (freeAfterCopy && !copy) {
+            lock.Unlock();
             GlobalFree(block);
+        }
         return dib;
     }
 
-    dib->m_packedDIB = block;
+    lock.Keep();
+    dib->m_packedDIB.reset(block);
     dib->m_header = reinterpret_cast<BITMAPINFO*>(base);
     dib->m_pixels = base + pixelOffset;
     return dib;
 }
 
-CDIB::~CDIB() {
-    if (!m_parent) {
-        if (m_packedDIB) {
-            if (m_ownsMemory) {
-                GlobalUnlock(m_packedDIB);
-                GlobalFree(m_packedDIB);
-            }
-        } else if (m_dibSection) {
-            if (m_ownsMemory)
-                DeleteObject(m_dibSection);
-        } else if (m_ownsMemory) {
-            FreePixelMemory(m_pixels);
-        }
-    }
-    m_pixels = nullptr;
-    m_headerStorage.reset();
-    m_header = nullptr;
-    m_parent.DropRef();
+void CDIB::PackedDIBRelease::operator()(void* block) const {
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+void CDIB::DIBSectionRelease::operator()(HBITMAP__* bitmap) const {
+    DeleteObject(bitmap);
+}
+
+// The holders free the storage; the parent goes last, after everything over its pixels.
+CDIB::~CDIB() = default;
+
+void CDIB::DisownMemory() {
+    (void)m_packedDIB.release();
+    (void)m_ownedSection.release();
+    (void)m_ownedPixels.release();
 }
 
 int CDIB::GetWidth() const {

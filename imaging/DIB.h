@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/DIBPtr.h"
+#include "imaging/PixelMemory.h"
 #include "platform/win/BitmapInfo.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Rect.h"
@@ -79,8 +80,10 @@ public:
     bool HasSameSize(const CDIBPtr& other) const;
     DWORD GetProcessingFlags() const { return m_processingFlags; }
     void AddProcessingFlags(DWORD flags) { m_processingFlags |= flags; }
-    void DisownMemory() { m_ownsMemory = 0; }
-    bool OwnsMemory() const { return m_ownsMemory != 0; }
+    // Lets go of the pixel storage without freeing it (another buffer owns the same memory).
+    void DisownMemory();
+    // Whether the buffer frees its pixel storage when it goes (never for a view).
+    bool OwnsMemory() const { return m_ownedPixels || m_packedDIB || m_ownedSection; }
     const CDIBPtr& GetParent() const { return m_parent; }
 
 private:
@@ -88,13 +91,25 @@ private:
     void BuildHeader(int width, int height, int bitCount, int colorCount, const RGBQUAD* colorTable,
                      BOOL gray16, bool view);
 
-    HGLOBAL m_packedDIB = nullptr;
+    // A packed DIB used in place stays locked while the buffer lives; the holder unlocks and
+    // frees it.
+    struct PackedDIBRelease {
+        void operator()(void* block) const;
+    };
+    struct DIBSectionRelease {
+        void operator()(HBITMAP__* bitmap) const;
+    };
+
+    // Where the pixels live: at most one of the three holders below owns them; a view's
+    // belong to its parent, which it keeps alive.
+    CDIBPtr m_parent;
+    std::unique_ptr<void, PackedDIBRelease> m_packedDIB;
+    std::unique_ptr<HBITMAP__, DIBSectionRelease> m_ownedSection;
+    PixelMemoryPtr m_ownedPixels;
+    HBITMAP m_dibSection = nullptr; // the section the pixels lie in, owned or not
     BITMAPINFO* m_header = nullptr;
     std::unique_ptr<BYTE[]> m_headerStorage;
-    HBITMAP m_dibSection = nullptr;
     BYTE* m_pixels = nullptr;
-    CDIBPtr m_parent;
-    LONG m_ownsMemory = 1;
     DWORD m_processingFlags = 0;
 };
 

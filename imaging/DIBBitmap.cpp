@@ -85,6 +85,7 @@ std::unique_ptr<CDIB> CDIB::ConstructFromBitmap(HBITMAP bitmap, BOOL deleteBitma
             info->bmiHeader.biCompression = 1002;
         dib->m_headerStorage = std::move(header);
         dib->m_header = info;
+        dib->m_ownedPixels.reset(pixels);
         dib->m_pixels = pixels;
         // A section below 32 bits is the buffer's to keep, so its copy makes it needless.
         if (deleteBitmap || bitCount != 32)
@@ -95,6 +96,7 @@ std::unique_ptr<CDIB> CDIB::ConstructFromBitmap(HBITMAP bitmap, BOOL deleteBitma
     dib->m_header = info;
     dib->m_pixels = const_cast<BYTE*>(source);
     dib->m_dibSection = bitmap;
+    dib->m_ownedSection.reset(bitmap);
     return dib;
 }
 

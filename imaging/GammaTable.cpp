@@ -1,5 +1,7 @@
 #include "imaging/GammaTable.h"
 
+#include "imaging/PixelMath.h"
+
 #include <cmath>
 
 CGammaTable::CGammaTable() {
@@ -17,9 +19,9 @@ void CGammaTable::SetGamma(double g) {
     // would truncate to one less; the guard keeps gamma 1 the identity.
     constexpr double guard = 1e-9;
     for (int i = 0; i < 256; ++i)
-        table8[i] = static_cast<BYTE>(255.0 * std::pow(i * 0.00392156862745098, exponent) + guard);
+        table8[i] = static_cast<BYTE>(255.0 * std::pow(i * kReciprocal255, exponent) + guard);
     for (int i = 0; i < 32; ++i)
-        table5[i] = static_cast<short>(31.0 * std::pow(i * 0.03225806451612903, exponent) + guard);
+        table5[i] = static_cast<short>(31.0 * std::pow(i * kReciprocal31, exponent) + guard);
 }
 
 void CGammaTable::ApplyToPalette(RGBQUAD* entries, int count) const {

@@ -5,8 +5,10 @@
 #include "imaging/ImageFilter.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMath.h"
 #include "imaging/PixelRotation.h"
 #include "imaging/Resample.h"
+#include "imaging/RowLoop.h"
 #include "imaging/StreamingRowScaler.h"
 #include "imaging/StretchRow.h"
 
@@ -168,15 +170,14 @@ CDIBPtr FlattenDIBOnColor(const CDIBPtr& source, COLORREF background) {
                          static_cast<float>(GetGValue(background)),
                          static_cast<float>(GetRValue(background))};
     const CDIB& dst = target.Deref();
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
+    rfpar::ForEach(0, h, kRowsPerPart, [&](int y) {
         const BYTE* in = src.GetRow(y);
         BYTE* out = dst.GetRow(y);
         for (int x = 0; x < w; ++x, in += 4, out += 3) {
-            const float a = in[3] * 0.003921569f;
+            const float a = in[3] * kReciprocal255f;
             for (int c = 0; c < 3; ++c)
                 out[c] = static_cast<BYTE>(in[c] * a + (1 - a) * bg[c]);
         }
-    }
+    });
     return target;
 }

@@ -1,6 +1,14 @@
 // Small numeric helpers of the imaging code.
 #pragma once
 
+// Channel scale factors, to the digits the conversions were tuned with: a computed 1.0 / 255
+// can differ in the last place and move truncated results by one.
+constexpr double kReciprocal255 = 0.00392156862745098;   // 8-bit channel to 0..1
+constexpr float kReciprocal255f = 0.003921569f;          // the same in single precision
+constexpr float kReciprocal65535f = 0.000015259022f;     // 16-bit channel to 0..1
+constexpr double kReciprocal257 = 0.0038910505836575876; // 16-bit channel to 8 bits
+constexpr double kReciprocal31 = 0.03225806451612903;    // 5-bit channel to 0..1
+
 // Moves three values toward a level by a third for each of them at or above high (or, when
 // none is, at or below low), in single precision rounded to nearest.
 void AdjustRGBByThresholdCount(int& s0, int& s1, int& s2, int level, int low, int high);

@@ -1,11 +1,12 @@
 #include "imaging/PixelRotation.h"
 
 #include "imaging/DIB.h"
+#include "imaging/RowLoop.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <omp.h>
+#include <thread>
 
 namespace {
 
@@ -100,15 +101,15 @@ bool RotateDIBPixels(const CDIBPtr& source, const CDIBPtr& target, int angle,
         return true;
     }
     std::atomic<bool> goOn{true};
-#pragma omp parallel for schedule(static)
-    for (int ty = 0; ty < th; ++ty) {
+    const std::thread::id caller = std::this_thread::get_id();
+    rfpar::ForEach(0, th, kRowsPerPart, [&](int ty) {
         if (!goOn.load(std::memory_order_relaxed))
-            continue;
+            return;
         fillRow(ty);
-        if (omp_get_thread_num() == 0 &&
+        if (std::this_thread::get_id() == caller &&
             !Report(progress, user, ty, th, progressStart, progressEnd))
             goOn.store(false, std::memory_order_relaxed);
-    }
+    });
     return goOn.load();
 }
 

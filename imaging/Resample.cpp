@@ -3,11 +3,12 @@
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/RowLoop.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <omp.h>
+#include <thread>
 #include <vector>
 
 bool CResampleParams::Equals(const CFilterParams& other) const {
@@ -83,13 +84,12 @@ bool ResampleRows(const CDIB& src, const CDIB& dst, bool cubic, ImageProgressCal
     const std::vector<Taps> rows = BuildTaps(sh, th, cubic);
     const int lineLength = sw * N;
     std::atomic<bool> goOn{true};
-#pragma omp parallel
-    {
+    const std::thread::id caller = std::this_thread::get_id();
+    rfpar::ForRanges(0, th, kRowsPerPart, [&](int first, int last) {
         std::vector<float> line(lineLength);
-#pragma omp for schedule(static)
-        for (int y = 0; y < th; ++y) {
+        for (int y = first; y < last; ++y) {
             if (!goOn.load(std::memory_order_relaxed))
-                continue;
+                return;
             const Taps& t = rows[y];
             std::fill(line.begin(), line.end(), 0.0f);
             float* acc = line.data();
@@ -111,11 +111,11 @@ bool ResampleRows(const CDIB& src, const CDIB& dst, bool cubic, ImageProgressCal
                     out[N * x + ch] =
                         static_cast<T>(std::clamp(std::lrint(sum[ch]), 0L, static_cast<long>(Max)));
             }
-            if (progress && omp_get_thread_num() == 0 &&
+            if (progress && std::this_thread::get_id() == caller &&
                 !progress(user, static_cast<UINT>(y), static_cast<UINT>(th)))
                 goOn.store(false, std::memory_order_relaxed);
         }
-    }
+    });
     return goOn.load();
 }
 

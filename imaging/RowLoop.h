@@ -1,13 +1,17 @@
-// Row loops of the image operations: serial with a report after every row, or split over
-// OpenMP threads where only thread 0 reports and a refusal stops every thread.
+// Row loops of the image operations: serial with a report after every row, or shared out over
+// the worker pool, where only the calling thread reports and a refusal stops every thread.
 #pragma once
 
 #include "imaging/DIB.h"
 #include "imaging/ImageProgress.h"
+#include "platform/win/ParallelRows.h"
 
 #include <atomic>
 #include <cstddef>
-#include <omp.h>
+#include <thread>
+
+// Fewest rows a part of a parallel row loop gets: below two of them a loop runs serially.
+constexpr int kRowsPerPart = 8;
 
 struct RowSpan {
     BYTE* base;
@@ -24,9 +28,7 @@ inline RowSpan RowsOf(const CDIB& dib) {
 template <typename Body>
 bool RunRowsSerial(int height, ImageProgressCallback progress, void* user, Body&& body) {
     if (!progress) {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < height; ++y)
-            body(y);
+        rfpar::ForEach(0, height, kRowsPerPart, body);
         return true;
     }
     for (int y = 0; y < height; ++y) {
@@ -37,18 +39,18 @@ bool RunRowsSerial(int height, ImageProgressCallback progress, void* user, Body&
     return true;
 }
 
-// Runs body(row) over threads with a static schedule; thread 0 reports with its own row.
+// Runs body(row) over the pool; the calling thread reports with its own rows.
 template <typename Body>
 bool RunRowsParallel(int height, ImageProgressCallback progress, void* user, Body&& body) {
     std::atomic<bool> cancelled{false};
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < height; ++y) {
+    const std::thread::id caller = std::this_thread::get_id();
+    rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
         if (cancelled.load(std::memory_order_relaxed))
-            continue;
+            return;
         body(y);
-        if (progress && omp_get_thread_num() == 0 &&
+        if (progress && std::this_thread::get_id() == caller &&
             !progress(user, static_cast<UINT>(y), static_cast<UINT>(height)))
             cancelled.store(true, std::memory_order_relaxed);
-    }
+    });
     return !cancelled.load();
 }

@@ -6,6 +6,7 @@
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMemory.h"
 #include "imaging/Resample.h"
+#include "imaging/RowLoop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,8 +94,7 @@ int Reduce(const CDIB& src, const CDIB& dst, int upright, bool oneBit, Read read
     if (!buffer)
         return 0;
     BYTE* work = buffer.get();
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < th; ++i) {
+    rfpar::ForEach(0, th, kRowsPerPart, [&](int i) {
         const double p = upright ? i * v : (sh - 1) - i * v;
         const int y = static_cast<int>(p);
         const int q = static_cast<int>((p - y) * 4);
@@ -125,7 +125,7 @@ int Reduce(const CDIB& src, const CDIB& dst, int upright, bool oneBit, Read read
             for (int k = 0; k < Channels; ++k)
                 out[k] = static_cast<BYTE>(sums[k] >> shift);
         }
-    }
+    });
     for (int i = 0; i < th; ++i)
         std::memcpy(dst.GetRow(i), work + static_cast<std::ptrdiff_t>(i) * rowLength,
                     static_cast<std::size_t>(tw) * Channels);

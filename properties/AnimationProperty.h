@@ -1,6 +1,7 @@
 // CAnimationProperty: one key-framed animation range of a visual element, drawn as an arrow bar.
 #pragma once
 
+#include "properties/PropertyTypes.h"
 #include "properties/TimeStampProperty.h"
 
 #include <memory>
@@ -29,7 +30,7 @@ public:
     CAnimationProperty(CPropertyController* owner, int kind);
     ~CAnimationProperty() override;
 
-    int GetType() const override { return 33; }
+    int GetType() const override { return kAnimationPropertyType; }
     CString GetName() const override;
     // "type", "easingfunc", "begintimestamp", "endtimestamp" and the two key frame objects.
     void Save(Json::Value& object) const override;

@@ -6,6 +6,7 @@
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
+#include "properties/PropertyTypes.h"
 #include "settings/Options.h"
 #include "settings/TimingOptions.h"
 
@@ -13,8 +14,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kAnimationType = 33;
 
 using Range = CAnimationPropertyController::Range;
 using Ranges = CAnimationPropertyController::Ranges;
@@ -76,7 +75,7 @@ CTimeStamp CAnimationPropertyController::ElementEnd() const {
 
 Range CAnimationPropertyController::MakeRange(int kind) const {
     return std::dynamic_pointer_cast<CAnimationProperty>(
-        CPropertyController::CreateProperty(m_owner, kAnimationType, kind));
+        CPropertyController::CreateProperty(m_owner, kAnimationPropertyType, kind));
 }
 
 Range CAnimationPropertyController::CopyWithTimes(const CAnimationProperty& range,
@@ -372,12 +371,12 @@ bool CAnimationPropertyController::FitNewRange(CTimeStamp& t, CTimeStamp& d) con
 
 bool CAnimationPropertyController::BeginDropPreview(int kind, CTimeStamp t, const RECT& row) {
     const auto lock = Lock();
-    // An earlier preview may have taken over a start key frame: the lookups below need the chain.
-    if (m_preview)
-        SortAndChain();
     CTimeStamp d = GetDefaultAnimationDuration();
     if (!FitNewRange(t, d))
         return false;
+    // An earlier preview may have taken over a start key frame: the lookups below need the chain.
+    if (m_preview)
+        SortAndChain();
     Range preview = MakeRange(kind);
     if (!preview)
         return false;

@@ -7,7 +7,7 @@ class CClipSpeedProperty : public CLayerProperty {
 public:
     explicit CClipSpeedProperty(CPropertyController* owner = nullptr) : CLayerProperty(owner) {}
 
-    int GetType() const override { return 32; }
+    int GetType() const override { return kClipSpeedType; }
     void CopyFrom(const CPropertyBase* other) override;
     // Keeps the factor a drag or a pane edit starts from.
     void BeginDrag() override;

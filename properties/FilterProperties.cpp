@@ -1,15 +1,11 @@
 #include "properties/FilterProperties.h"
 
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/TextConversion.h"
 
 namespace {
-
-constexpr COLORREF kSelectedBar = RGB(0xFF, 0xC8, 0x2E);
-constexpr COLORREF kKeyColourBar = RGB(0x12, 0x46, 0x85);
-constexpr COLORREF kSelectedInk = RGB(0x39, 0x43, 0x4C);
-constexpr COLORREF kGripInk = RGB(0xFF, 0xFF, 0xFF);
 
 template <class T>
 std::shared_ptr<CFilterProperty> Make(CPropertyController* owner) {
@@ -135,7 +131,7 @@ void CColorLUTProperty::Load(const Json::Value& object) {
 }
 
 COLORREF CRemoveColorProperty::GetBarColor() const {
-    return IsSelected() ? kSelectedBar : kKeyColourBar;
+    return IsSelected() ? CUITheme::GetColor132() : CUITheme::GetColor136();
 }
 
 CRect CPortionMosaicProperty::BarShape(const CRect& bar, const CRect& clip) const {
@@ -154,7 +150,8 @@ void CPortionMosaicProperty::DrawGrips(CDC& /*target*/, CDC& image, const CRect&
                                        const CRect& clip, COLORREF /*colour*/) const {
     if (bar.Width() < CDpiScale::ScaleXByStep(16))
         return;
-    CPen pen(PS_SOLID, CDpiScale::ScaleXByStep(1), IsSelected() ? kSelectedInk : kGripInk);
+    CPen pen(PS_SOLID, CDpiScale::ScaleXByStep(1),
+             IsSelected() ? kFilterBarSelectedInk : kFilterBarGripInk);
     CPen* previousPen = image.SelectObject(&pen);
     const int inset = CDpiScale::ScaleYByStep(3);
     for (const bool left : {true, false}) {
@@ -175,7 +172,7 @@ void CPortionMosaicProperty::DrawGrips(CDC& /*target*/, CDC& image, const CRect&
 }
 
 COLORREF CPortionMosaicProperty::GetBarColor() const {
-    return IsSelected() ? kSelectedBar : kKeyColourBar;
+    return IsSelected() ? CUITheme::GetColor132() : CUITheme::GetColor136();
 }
 
 std::shared_ptr<CFilterProperty> MakeFilterProperty(CPropertyController* owner, int subId) {

@@ -104,7 +104,7 @@ public:
         m_committed = std::make_shared<Settings>();
     }
 
-    int GetType() const override { return SubId + 3; }
+    int GetType() const override { return FilterLayerType(SubId); }
     CString GetName() const override { return FindFilterItemName(SubId); }
 
     void Save(Json::Value& object) const override {

@@ -2,6 +2,7 @@
 
 #include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/TElement.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/mfc/DC.h"
@@ -10,13 +11,6 @@
 #include <cwchar>
 
 namespace {
-
-constexpr COLORREF kSelectedBar = RGB(0xFF, 0xC8, 0x2E);
-constexpr COLORREF kFilterBar = RGB(0x1A, 0x68, 0xC5);
-constexpr COLORREF kRowColour = RGB(0x23, 0x2B, 0x33);
-constexpr COLORREF kSelectedInk = RGB(0x39, 0x43, 0x4C);
-constexpr COLORREF kTextInk = RGB(0xD2, 0xD2, 0xD2);
-constexpr COLORREF kGripInk = RGB(0xFF, 0xFF, 0xFF);
 
 int X(int pixels) {
     return CDpiScale::ScaleXByStep(pixels);
@@ -53,10 +47,6 @@ CTimeStamp Rescale(const CTimeStamp& t, double oldFactor, double newFactor) {
 }
 
 } // namespace
-
-COLORREF CFilterProperty::GetBarColor() const {
-    return IsSelected() ? kSelectedBar : kFilterBar;
-}
 
 void CFilterProperty::SetSettings(std::shared_ptr<CAdjustmentLayerSettings> settings, int commit) {
     m_settings = std::move(settings);
@@ -96,7 +86,7 @@ bool CFilterProperty::Draw(CDC& dc, POINT origin) {
     CMemoryCanvas canvas(dc, clip.Width(), bar.Height());
     CDC& image = canvas.DC();
     const CPoint corner(clip.left, bar.top);
-    image.FillSolidRect(0, 0, clip.Width(), bar.Height(), kRowColour);
+    image.FillSolidRect(0, 0, clip.Width(), bar.Height(), CUITheme::GetColor118());
     const COLORREF colour = GetBarColor();
     CRect clipInImage = clip;
     clipInImage.OffsetRect(-corner.x, -corner.y);
@@ -119,7 +109,7 @@ bool CFilterProperty::Draw(CDC& dc, POINT origin) {
     CFont font;
     font.CreateFontIndirect(&face);
     CFont* previousFont = image.SelectObject(&font);
-    image.SetTextColor(selected ? kSelectedInk : kTextInk);
+    image.SetTextColor(selected ? kFilterBarSelectedInk : kFilterBarTextInk);
     image.SetBkMode(TRANSPARENT);
     image.DrawText(GetName(), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     image.SelectObject(previousFont);
@@ -149,7 +139,7 @@ void CFilterProperty::DrawGrips(CDC& target, CDC& image, const CRect& bar, const
     if (bar.Width() < X(14))
         return;
     const CPoint corner(clip.left, bar.top);
-    const COLORREF grip = IsSelected() ? kSelectedInk : kGripInk;
+    const COLORREF grip = IsSelected() ? kFilterBarSelectedInk : kFilterBarGripInk;
     for (const CRect* handle : {&m_leftHandleRect, &m_rightHandleRect}) {
         CRect moved = *handle;
         moved.OffsetRect(bar.left - m_barRect.left, bar.top - m_barRect.top);

@@ -7,14 +7,17 @@
 
 class CAdjustmentLayerSettings;
 
+// The inks of a filter bar's text and grips: fixed colours, unlike the bar's theme slots.
+constexpr COLORREF kFilterBarSelectedInk = RGB(0x39, 0x43, 0x4C); // text and grips, selected
+constexpr COLORREF kFilterBarTextInk = RGB(0xD2, 0xD2, 0xD2);
+constexpr COLORREF kFilterBarGripInk = RGB(0xFF, 0xFF, 0xFF);
+
 // The settings record may be shared with the renderer and the property pane; the committed copy
 // is this property's own clone of the values at the last commit, the undo value of an update.
 class CFilterProperty : public CLayerProperty {
 public:
     explicit CFilterProperty(CPropertyController* owner) : CLayerProperty(owner) {}
 
-    // Dark-theme colours of the filter bars.
-    COLORREF GetBarColor() const override;
     // The bar with its name and grips, clipped to the element's visible part; false when
     // nothing of it shows.
     bool Draw(CDC& dc, POINT origin) override;

@@ -13,7 +13,7 @@ class CImageProperty : public CPropertyBase {
 public:
     explicit CImageProperty(CPropertyController* owner = nullptr) : CPropertyBase(owner) {}
 
-    int GetType() const override { return 1; }
+    int GetType() const override { return kImagePropertyType; }
     // The element's name text.
     CString GetName() const override;
     // Writes "attributesImage" into the element object.

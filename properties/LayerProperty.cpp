@@ -1,6 +1,7 @@
 #include "properties/LayerProperty.h"
 
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/JsonRead.h"
 #include "document/TElement.h"
 #include "properties/PropertyController.h"
@@ -94,6 +95,10 @@ void CLayerProperty::CalcLayout(const RECT& row) {
     m_rightHandleRect = m_barRect;
     m_rightHandleRect.DeflateRect(0, oneY);
     m_rightHandleRect.left = m_barRect.right - handle;
+}
+
+COLORREF CLayerProperty::GetBarColor() const {
+    return IsSelected() ? CUITheme::GetColor132() : CUITheme::GetColor131();
 }
 
 bool CLayerProperty::Draw(CDC& /*dc*/, POINT /*origin*/) {

@@ -27,8 +27,9 @@ public:
     bool HitTest(POINT point) override;
     void ApplyDock() override;
     virtual void BeginDrag() { SaveAnchor(0); }
-    // The bar's colour for the selected or the unselected state.
-    virtual COLORREF GetBarColor() const { return 0; }
+    // The bar's colour for the selected or the unselected state: theme slots 132 and 131 here;
+    // kinds with a colour of their own answer other slots.
+    virtual COLORREF GetBarColor() const;
 
     // Bit 1 docked to the layer's begin, bit 2 to its end, both compared field by field.
     void UpdateDockState();

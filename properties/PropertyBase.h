@@ -3,6 +3,7 @@
 
 #include "document/TObject.h"
 #include "platform/win/String.h"
+#include "properties/PropertyTypes.h"
 
 #include <json/value.h>
 

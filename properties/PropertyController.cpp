@@ -2,6 +2,7 @@
 
 #include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/DragKinds.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
@@ -10,31 +11,17 @@
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyLayer.h"
+#include "properties/PropertyTypes.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kImageType = 1;
-constexpr int kFilterType = 3;
-constexpr int kClipSpeedType = 32;
-constexpr int kAnimationType = 33;
-constexpr int kAnimationDragKind = 8;
-constexpr int kVersion3LayerOffset = 101;
-
-bool IsFilterLayerType(int type) {
-    return type >= 4 && type <= 31;
-}
-
-} // namespace
 
 CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (!owner)
         return;
     if (owner->HasImageProperty())
         m_imageProperty =
-            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImageType, -1));
+            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImagePropertyType, -1));
     if (owner->HasImageProperty() || owner->IsAnnotation())
         m_animationController = std::make_unique<CAnimationPropertyController>(this);
     if (owner->SupportsFreezeFrame())
@@ -48,13 +35,13 @@ CPropertyController::~CPropertyController() = default;
 std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyController* controller,
                                                                    int type, int argument) {
     switch (type) {
-    case kImageType:
+    case kImagePropertyType:
         return std::make_shared<CImageProperty>(controller);
-    case kFilterType:
+    case kFilterPropertyType:
         return CreateFilterProperty(controller, argument);
     case kClipSpeedType:
         return std::make_shared<CClipSpeedProperty>(controller);
-    case kAnimationType:
+    case kAnimationPropertyType:
         return std::make_shared<CAnimationProperty>(controller, argument);
     default:
         return {};
@@ -111,10 +98,10 @@ void CPropertyController::ResetSpeed() {
 }
 
 void CPropertyController::RemoveLayers(int key) {
-    if (key == 0) {
+    if (key == kAllLayersKey) {
         ResetSpeed();
         m_layers.clear();
-    } else if (key == 3) {
+    } else if (key == kFilterLayersKey) {
         std::erase_if(m_layers,
                       [](const auto& layer) { return IsFilterLayerType(layer->GetType()); });
     } else {
@@ -174,7 +161,7 @@ int CPropertyController::CountFilterLayers() const {
 void CPropertyController::CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out,
                                         int key) const {
     for (const auto& layer : m_layers)
-        if (key == 3 ? IsFilterLayerType(layer->GetType()) : layer->GetType() == key)
+        if (key == kFilterLayersKey ? IsFilterLayerType(layer->GetType()) : layer->GetType() == key)
             out.push_back(layer);
 }
 
@@ -220,7 +207,7 @@ CClipSpeedProperty* CPropertyController::FindClipSpeedProperty() const {
 }
 
 bool CPropertyController::CanAddFilterLayer(int subId) const {
-    const std::shared_ptr<CPropertyLayer> layer = FindLayer(subId + 3);
+    const std::shared_ptr<CPropertyLayer> layer = FindLayer(FilterLayerType(subId));
     return !layer || !layer->GetSegments().empty();
 }
 
@@ -276,7 +263,7 @@ void CPropertyController::SetBaseImageProperty(const std::shared_ptr<CImagePrope
 void CPropertyController::SetImageSnapshot(const std::shared_ptr<CImageProperty>& value) {
     if (!m_imageSnapshot)
         m_imageSnapshot =
-            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImageType, -1));
+            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImagePropertyType, -1));
     if (m_imageSnapshot && value)
         m_imageSnapshot->CopyFrom(value.get());
 }
@@ -390,7 +377,7 @@ bool CPropertyController::PreviewFilterDrop(int subId, const CTimeStamp& t, bool
                                             bool& layerCreated) {
     if (m_owner)
         m_owner->SetDropTarget(1);
-    const int type = subId + 3;
+    const int type = FilterLayerType(subId);
     std::shared_ptr<CPropertyLayer> layer = FindLayer(type);
     if (!layer) {
         layer = CreatePropertyLayer(this, type);
@@ -446,12 +433,12 @@ bool CPropertyController::PreviewClipSpeedDrop(bool& propertyCreated) {
 }
 
 void CPropertyController::ClearDropPreview(int dragKind) {
-    if (dragKind == kAnimationDragKind) {
+    if (dragKind == kDragKindAnimation) {
         if (m_animationController)
             m_animationController->ClearPreview();
         return;
     }
-    if ((dragKind != 4 && dragKind != 6) || !m_pendingLayerProperty)
+    if ((dragKind != kDragKindFilter && dragKind != kDragKindClipSpeed) || !m_pendingLayerProperty)
         return;
     const std::shared_ptr<CLayerProperty> preview = std::move(m_pendingLayerProperty);
     m_pendingLayerProperty.reset();
@@ -497,8 +484,15 @@ void CPropertyController::LoadLayers(const Json::Value& list, int typeOffset, bo
         // An entry without a type would become an empty layer that is never removed.
         if (JsonMember(entry, "layertype").isNull())
             continue;
-        const std::shared_ptr<CPropertyLayer> layer =
-            CreatePropertyLayer(this, JsonInt(entry, "layertype") - typeOffset);
+        // Only the layer types this program makes; the offset is taken off in 64 bits, as the
+        // stored value may lie anywhere.
+        const long long stored = static_cast<long long>(JsonInt(entry, "layertype")) - typeOffset;
+        if (stored < 0 || stored > kClipSpeedType)
+            continue;
+        const int type = static_cast<int>(stored);
+        if (!IsFilterLayerType(type) && type != kClipSpeedType)
+            continue;
+        const std::shared_ptr<CPropertyLayer> layer = CreatePropertyLayer(this, type);
         AppendLayer(layer);
         if (version3)
             layer->LoadV3(entry);

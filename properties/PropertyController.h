@@ -58,15 +58,16 @@ public:
     void InsertLayer(const std::shared_ptr<CPropertyLayer>& layer, int index);
     // The first layer of that type, with its index (-1 without one).
     std::shared_ptr<CPropertyLayer> FindLayer(int type, int* index = nullptr) const;
-    // 0 all (the speed reset first), 3 every filter layer, 32 the clip-speed layer (the speed
-    // reset first), else the first layer of exactly that type.
+    // kAllLayersKey all (the speed reset first), kFilterLayersKey every filter layer,
+    // kClipSpeedType the clip-speed layer (the speed reset first), else the first layer of
+    // exactly that type (PropertyTypes.h).
     void RemoveLayers(int key);
     // Into the layer of the property's type (made when missing: appended for index -1).
     bool AddLayerProperty(const std::shared_ptr<CLayerProperty>& property, int index);
     // A layer left empty goes too.
     void RemoveLayerProperty(const std::shared_ptr<CLayerProperty>& property);
     int CountFilterLayers() const;
-    // Key 3 every filter layer, else the layers of exactly that type.
+    // kFilterLayersKey every filter layer, else the layers of exactly that type.
     void CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out, int key) const;
     void CollectLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectNonSpeedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
@@ -131,7 +132,8 @@ public:
     bool PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
                            bool& layerCreated);
     bool PreviewClipSpeedDrop(bool& propertyCreated);
-    // 4 (filter) and 6 (clip speed) drop the layer placeholder, 8 the animation preview.
+    // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder, kDragKindAnimation the
+    // animation preview.
     void ClearDropPreview(int dragKind);
     const std::shared_ptr<CLayerProperty>& GetPreviewLayerProperty() const {
         return m_pendingLayerProperty;

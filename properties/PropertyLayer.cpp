@@ -1,6 +1,7 @@
 #include "properties/PropertyLayer.h"
 
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
@@ -8,16 +9,9 @@
 #include "properties/ClipSpeedProperty.h"
 #include "properties/LayerProperty.h"
 #include "properties/PropertyController.h"
+#include "properties/PropertyTypes.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kClipSpeedType = 32;
-// The dark theme's property-row background.
-constexpr COLORREF kRowColour = RGB(0x23, 0x2B, 0x33);
-
-} // namespace
 
 CPropertyLayer::CPropertyLayer(CPropertyController* controller, int layerType)
     : m_layerType(layerType), m_controller(controller) {
@@ -138,9 +132,9 @@ void CPropertyLayer::CopyProperties(const std::vector<std::shared_ptr<CLayerProp
         if (!original)
             continue;
         const int type = original->GetType();
-        const bool filter = type >= 4 && type <= 31;
+        const bool filter = IsFilterLayerType(type);
         auto copy = std::dynamic_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(
-            m_controller, filter ? 3 : type, filter ? type - 3 : -1));
+            m_controller, filter ? kFilterPropertyType : type, filter ? FilterSubId(type) : -1));
         if (!copy)
             continue;
         copy->SetLayer(this);
@@ -189,7 +183,7 @@ void CPropertyLayer::Draw(CDC& dc, POINT origin) {
     if (const CTDocument* document = element ? element->GetDocument() : nullptr)
         row.OffsetRect(-document->GetScrollX(), -document->GetScrollY());
     row.OffsetRect(-origin.x, CDpiScale::ScaleYByStep(46) - origin.y);
-    dc.FillSolidRect(&row, kRowColour);
+    dc.FillSolidRect(&row, CUITheme::GetColor118()); // the property-row background
     for (const auto& property : m_properties)
         property->Draw(dc, origin);
 }
@@ -209,6 +203,18 @@ void CPropertyLayer::Save(Json::Value& object) const {
 void CPropertyLayer::LoadEntries(const Json::Value& object, int propertyType, int subId,
                                  bool version3) {
     const Json::Value& list = JsonMember(object, "layerproperties");
+    // The entries are collected, then sorted and segmented once: doing both at every entry
+    // made a long list quadratic. Each entry still docks against the entries before it, as
+    // when they are added one by one: it has a neighbour before it once any earlier entry
+    // begins no later, and one after it once any earlier entry begins later.
+    const CLayerProperty* earliest = nullptr;
+    const CLayerProperty* latest = nullptr;
+    for (const auto& p : m_properties) {
+        if (!earliest || p->m_begin.IsBefore(earliest->m_begin))
+            earliest = p.get();
+        if (!latest || latest->m_begin.IsBefore(p->m_begin))
+            latest = p.get();
+    }
     for (Json::ArrayIndex i = 0; i < JsonSize(list); ++i) {
         auto property = std::dynamic_pointer_cast<CLayerProperty>(
             CPropertyController::CreateProperty(m_controller, propertyType, subId));
@@ -219,17 +225,32 @@ void CPropertyLayer::LoadEntries(const Json::Value& object, int propertyType, in
             property->LoadV3(JsonAt(list, i));
         else
             property->Load(JsonAt(list, i));
-        AddProperty(property);
+        const bool before = earliest && !property->m_begin.IsBefore(earliest->m_begin);
+        const bool after = latest && property->m_begin.IsBefore(latest->m_begin);
+        int dock = 0;
+        if (property->m_begin == m_begin && !before)
+            dock |= 1;
+        if (property->m_end == m_end && !after)
+            dock |= 2;
+        property->SetDockState(dock);
+        if (!earliest || property->m_begin.IsBefore(earliest->m_begin))
+            earliest = property.get();
+        if (!latest || latest->m_begin.IsBefore(property->m_begin))
+            latest = property.get();
+        m_properties.push_back(std::move(property));
     }
+    std::stable_sort(m_properties.begin(), m_properties.end(),
+                     [](const auto& a, const auto& b) { return a->m_begin.IsBefore(b->m_begin); });
+    RebuildSegments();
 }
 
 void CPropertyLayer::Load(const Json::Value& object) {
     if (m_layerType == kClipSpeedType)
         LoadEntries(object, kClipSpeedType, -1, false);
     else
-        LoadEntries(object, 3, m_layerType - 3, false);
+        LoadEntries(object, kFilterPropertyType, FilterSubId(m_layerType), false);
 }
 
 void CPropertyLayer::LoadV3(const Json::Value& object) {
-    LoadEntries(object, 3, m_layerType - 3, true);
+    LoadEntries(object, kFilterPropertyType, FilterSubId(m_layerType), true);
 }

@@ -12,7 +12,7 @@ int FrameCountAt30(const CTimeStamp& t) {
 }
 
 void ReadFrameCount(const Json::Value& object, const char* key, CTimeStamp& t) {
-    const int count = JsonInt(object, key);
+    const int count = ClampedReadFrameCount(JsonInt(object, key));
     t.seconds = count / 30;
     t.frames = count % 30;
 }

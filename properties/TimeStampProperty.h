@@ -12,7 +12,7 @@ class CTimeStampProperty : public CPropertyBase {
 public:
     explicit CTimeStampProperty(CPropertyController* owner) : CPropertyBase(owner) {}
 
-    int GetType() const override { return 0; }
+    int GetType() const override { return kTimeStampPropertyType; }
     CString GetName() const override { return CString(); }
     // "begintimestamp" and "entimestamp" as frame counts at 30 per second.
     void Save(Json::Value& object) const override;

@@ -1,38 +1,35 @@
 #include "settings/Observable.h"
 
-#include <algorithm>
+#include "platform/win/Log.h"
 
-void CObservable::AddObserver(CObserver* observer) {
-    if (!observer)
-        return;
-    std::lock_guard guard(m_lock);
-    if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
-        m_observers.push_back(observer);
+#include <exception>
+
+CObserverNotificationData::CObserverNotificationData() {
+    rect.SetRectEmpty();
 }
 
-void CObservable::RemoveObserver(CObserver* observer) {
-    std::lock_guard guard(m_lock);
-    std::erase(m_observers, observer);
+CObservable::CObservable() {
+    m_lock.InitLocked();
+    m_lock.Unlock();
 }
 
-int CObservable::GetObserverCount() const {
-    std::lock_guard guard(m_lock);
-    return static_cast<int>(m_observers.size());
+void CObservable::Register(CObserver* observer) {
+    m_lock.Lock();
+    m_observers.push_back(observer);
+    m_lock.Unlock();
 }
 
-void CObservable::NotifyObservers(const CObserverNotificationData& data) {
-    std::vector<CObserver*> observers;
-    {
-        std::lock_guard guard(m_lock);
-        observers = m_observers;
+void CObservable::Notify(CObserverNotificationData* data) {
+    m_lock.Lock();
+    try {
+        for (CObserver* observer : m_observers)
+            observer->Notify(this, data);
+    } catch (const std::exception& error) {
+        LogWarning("settings", "notify kind %d: an observer threw (%s); the pass ends there",
+                   data ? data->kind : 0, error.what());
+    } catch (...) {
+        LogWarning("settings", "notify kind %d: an observer threw; the pass ends there",
+                   data ? data->kind : 0);
     }
-    // Called outside the lock so that an observer may change the list while it is told.
-    for (CObserver* observer : observers)
-        observer->OnNotify(*this, data);
-}
-
-void CObservable::NotifyObservers(int kind) {
-    CObserverNotificationData data;
-    data.kind = kind;
-    NotifyObservers(data);
+    m_lock.Unlock();
 }

@@ -1,25 +1,39 @@
-// CObservable, CObserver and CObserverNotificationData: document-change notification.
+// CObservable, CObserver and CObserverNotificationData: how windows learn of changes to the
+// document and the zoom scale.
 #pragma once
 
+#include "app/SemaphoreLock.h"
 #include "document/TimeStamp.h"
 #include "platform/win/Rect.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
-class CTElement;
+class CTObject;
 
-// What changed: a kind from 1 to 72, the elements concerned, a rectangle, a time and the values
-// that some kinds carry.
-struct CObserverNotificationData {
+// The record handed to every observer. A sender builds it on its stack, sets the kind and the
+// fields that kind uses, sends it once and lets it go. An observer that keeps it copies it.
+class CObserverNotificationData {
+public:
+    CObserverNotificationData();
+    virtual ~CObserverNotificationData() = default;
+    CObserverNotificationData(const CObserverNotificationData&) = default;
+    CObserverNotificationData& operator=(const CObserverNotificationData&) = default;
+
     int kind = 0;
-    std::vector<std::shared_ptr<CTElement>> elements;
-    CRect rect;
-    CTimeStamp time;
+    // How the track area moves its vertical scroll after the change (4: by `value` pixels).
+    int scrollMode = 0;
     int value = 0;
-    int rowKind = 0;
-    int heightChange = 0;
+    // In track-area coordinates.
+    CRect rect;
+    int flag = 0;
+    CTimeStamp time;
+    // The one object concerned; not owned.
+    CTObject* subject = nullptr;
+    // The objects concerned; the record holds one reference to each.
+    std::vector<std::shared_ptr<CTObject>> objects;
+    // The window or object that caused the change; it ignores the record.
+    void* origin = nullptr;
 };
 
 class CObservable;
@@ -27,29 +41,28 @@ class CObservable;
 class CObserver {
 public:
     virtual ~CObserver() = default;
-    virtual void OnNotify(CObservable& source, const CObserverNotificationData& data) = 0;
+    // Runs on the sender's thread with the observable's lock held, so it must not call
+    // Register or Notify of the same observable. The result is ignored.
+    virtual int Notify(CObservable* source, CObserverNotificationData* data) = 0;
 };
 
-// A list of observers (not owned) under its own lock. Observers are told synchronously on the
-// calling thread, in the order they registered.
+// A list of observers, not owned, in the order they registered, under a non-re-entrant lock.
+// Observers are never removed: they stay for the observable's life and are not told of its end.
 class CObservable {
 public:
-    CObservable() = default;
+    CObservable();
     CObservable(const CObservable&) = delete;
     CObservable& operator=(const CObservable&) = delete;
-    virtual ~CObservable() = default;
+    ~CObservable() = default;
 
-    // A pointer registered twice is told once.
-    void AddObserver(CObserver* observer);
-    void RemoveObserver(CObserver* observer);
-    int GetObserverCount() const;
-
-    // Tells every observer; an observer may add or remove observers while it is told, which
-    // takes effect from the next notification.
-    void NotifyObservers(const CObserverNotificationData& data);
-    void NotifyObservers(int kind);
+    // Appends the observer; a pointer registered twice is told twice. Never pass null. Waits
+    // for a running Notify to end.
+    void Register(CObserver* observer);
+    // Tells every observer in registration order, synchronously on the calling thread. An
+    // observer that throws ends the pass: those after it miss this record. Nothing escapes.
+    void Notify(CObserverNotificationData* data);
 
 private:
-    mutable std::mutex m_lock;
     std::vector<CObserver*> m_observers;
+    CSemaphoreLock m_lock;
 };

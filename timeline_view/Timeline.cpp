@@ -6,7 +6,7 @@ int CTimelineUnit::TimeToPixel(const CTimeStamp& time) const noexcept {
     if (time.rate == 0 || m_minorFrames == 0)
         return 0;
     const double frames30 = static_cast<double>(time.Key()) / 1000.0 * 30.0 / time.rate;
-    return static_cast<int>(frames30 * m_minorPixels / m_minorFrames);
+    return SaturatedInt32(frames30 * m_minorPixels / m_minorFrames);
 }
 
 void CTimelineUnit::PixelToTime(CTimeStamp& out, int pixels, int round) const noexcept {
@@ -16,8 +16,8 @@ void CTimelineUnit::PixelToTime(CTimeStamp& out, int pixels, int round) const no
         const bool nearest = round && m_minorFrames >= m_minorPixels;
         frames = nearest ? std::llround(exact) : static_cast<long long>(exact);
     }
-    out = CTimeStamp(static_cast<std::int32_t>(frames / 30), static_cast<std::int32_t>(frames % 30),
-                     0, 30);
+    out = CTimeStamp(SaturatedInt32(static_cast<std::int64_t>(frames / 30)),
+                     static_cast<std::int32_t>(frames % 30), 0, 30);
 }
 
 CTimeline& CTimeline::GetInstance() {

@@ -1,9 +1,9 @@
 #include "platform/d2d/Bitmap.h"
 
 #include "platform/d2d/BitmapRows.h"
+#include "platform/win/ParallelRows.h"
 
 #include <cstring>
-#include <omp.h>
 
 namespace rfd2d {
 
@@ -115,10 +115,10 @@ void CBitmap::Render(FloatImage& out) {
     const DXGI_FORMAT format = properties_.pixelFormat.format;
     const D2D1_ALPHA_MODE alpha = properties_.pixelFormat.alphaMode;
     const UINT32 bpp = BytesPerPixel(format);
-#pragma omp parallel for schedule(static) if (in.Height() > 32 && !omp_in_parallel())
-    for (LONG y = in.t; y < in.b; ++y)
+    rfpar::ForEach(in.t, in.b, LONG(32), [&](LONG y) {
         LoadRow(format, alpha, pixels_.data() + std::size_t(y) * pitch_ + std::size_t(in.l) * bpp,
                 in.Width(), out.At(in.l, y));
+    });
 }
 
 } // namespace rfd2d

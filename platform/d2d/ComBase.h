@@ -83,6 +83,12 @@ RF_DECLARE_IID(IUnknown, "00000000-0000-0000-C000-000000000046");
 
 // A counted holder of one interface reference. Attach() adopts a reference the caller already
 // holds; the constructor from a raw pointer adds one of its own.
+//
+// The engine's holder (engine_api/ComPtr.h) spells adoption as a tag instead (ComPtr(p, kAdopt))
+// and makes the adding constructor explicit, since engine factories hand out references the
+// caller adopts. This one keeps the conventions the drawing code is written in (implicit
+// add-reference construction, Attach, operator& for out-parameters); the two layers share no
+// interfaces, so neither holder meets the other's.
 template <class T>
 class ComPtr {
 public:

@@ -10,11 +10,11 @@
 #include "platform/d2d/FailureHooks.h"
 #include "platform/d2d/FastRows.h"
 #include "platform/d2d/Geometry.h"
+#include "platform/win/ParallelRows.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <omp.h>
 
 namespace {
 std::atomic<D2DTextCoverageRenderer> g_textRenderer{nullptr};
@@ -26,7 +26,8 @@ void SetD2DTextCoverageRenderer(D2DTextCoverageRenderer renderer) {
 
 namespace rfd2d {
 
-CDevice::CDevice(CFactory* factory) : factory_(factory) {}
+CDevice::CDevice(CFactory* factory, bool precision16)
+    : factory_(factory), precision16_(precision16) {}
 
 void CDevice::GetFactory(ID2D1Factory1** factory) const {
     ComPtr<ID2D1Factory1>(factory_.Get()).CopyTo(factory);
@@ -35,7 +36,9 @@ void CDevice::GetFactory(ID2D1Factory1** factory) const {
 HRESULT CDevice::CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS, ID2D1DeviceContext** context) {
     if (!context)
         return E_POINTER;
-    *context = MakeCom<CDeviceContext>(factory_.Get(), this).Detach();
+    auto made = MakeCom<CDeviceContext>(factory_.Get(), this);
+    made->SetPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM, precision16_);
+    *context = made.Detach();
     return S_OK;
 }
 
@@ -799,14 +802,13 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
             // intermediates stay small enough for the caches, and the bands share the threads.
             constexpr LONG kBand = 64;
             const LONG bands = (whole.Height() + kBand - 1) / kBand;
-#pragma omp parallel for schedule(dynamic, 1) if (bands > 1)
-            for (LONG i = 0; i < bands; ++i) {
+            rfpar::ForEachPart(int(bands), [&](int i) {
                 const RectL part{whole.l, whole.t + i * kBand, whole.r,
                                  std::min(whole.b, whole.t + (i + 1) * kBand)};
                 FloatImage pixels(part.Offset(-ix, -iy));
                 src->Render(pixels);
                 PaintImageRows(part, pixels, ix, iy, compositeMode);
-            }
+            });
         }
         return;
     }
@@ -860,14 +862,13 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
         (mode != D2D1_COMPOSITE_MODE_SOURCE_OVER && mode != D2D1_COMPOSITE_MODE_SOURCE_COPY))
         return false;
     // A few chunks per thread: each streams its rows; a row-wise source pays a halo per chunk.
-    const LONG chunkRows = std::max<LONG>(32, (area.Height() + 2 * omp_get_max_threads() - 1) /
-                                                  (2 * omp_get_max_threads()));
+    const LONG threads = rfpar::ThreadCount();
+    const LONG chunkRows = std::max<LONG>(32, (area.Height() + 2 * threads - 1) / (2 * threads));
     const LONG chunks = (area.Height() + chunkRows - 1) / chunkRows;
     std::vector<char> streamed(std::size_t(chunks), 0);
     // Over transparent black, source-over stores the source as it is.
     const bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY || fast->KnownTransparent();
-#pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
-    for (LONG i = 0; i < chunks; ++i) {
+    rfpar::ForEachPart(int(chunks), [&](int i) {
         const RectL part{area.l - ix, area.t + i * chunkRows - iy, area.r - ix,
                          std::min(area.b, area.t + (i + 1) * chunkRows) - iy};
         RowSink sink;
@@ -881,7 +882,7 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
         if (copy)
             sink.bytes = [&](LONG y) { return fast->Bgra8Row(y + iy) + 4 * std::size_t(area.l); };
         streamed[std::size_t(i)] = src.RenderRows(part, sink);
-    }
+    });
     // A source refuses a chunk before producing any of its rows.
     for (LONG i = 0; i < chunks; ++i)
         if (!streamed[std::size_t(i)])

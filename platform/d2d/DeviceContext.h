@@ -13,7 +13,8 @@ class CFactory;
 
 class CDevice final : public ComImpl<ID2D1Device> {
 public:
-    explicit CDevice(CFactory* factory);
+    // precision16: whether its contexts start with 16-bit unorm buffer precision.
+    CDevice(CFactory* factory, bool precision16);
     HRESULT QueryInterface(REFIID iid, void** out) override {
         return QueryFor<ID2D1Device, ID2D1Resource>(this, iid, out);
     }
@@ -23,6 +24,7 @@ public:
 
 private:
     ComPtr<CFactory> factory_;
+    bool precision16_;
 };
 
 // Where drawing lands: the target bitmap or the pixels of a pushed layer.
@@ -40,6 +42,21 @@ public:
     virtual void MarkTransparent() {}
 };
 
+// Threads: a context is used by one thread at a time (the thread drawing between BeginDraw and
+// EndDraw); inside a call the rows are spread over OpenMP threads (ForRows), and the call
+// returns when every row is done. A brush is prepared for each drawing it takes part in, so
+// two contexts drawing at the same time use brushes of their own.
+//
+// Two paths lead to the pixels. The general one composes premultiplied float rows (Paint:
+// shade, coverage, load, composite, store) into the current surface. The fused 8-bit paths
+// (FastRows.h) work on the target's 8-bit BGRA rows directly and are taken only where
+// FastTarget() answers a surface: no layer pushed, fast paths enabled, an 8-bit target. Then
+// Clear, source-over fills without coverage, 8-bit bitmaps drawn unscaled at whole pixels
+// (DrawBitmap),
+// projected draws (PaintProjected), image rows copied or composited over (PaintImageRows) and
+// the streamed image rows (DrawRows, DrawCombined8) go fused; everything inside a pushed layer,
+// fills through a coverage mask and the other composite modes go through the float rows. Both
+// paths give the same pixels.
 class CDeviceContext final : public ComImpl<ID2D1DeviceContext> {
 public:
     CDeviceContext(CFactory* factory, ID2D1Device* device);

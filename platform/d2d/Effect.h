@@ -3,11 +3,11 @@
 #pragma once
 
 #include "platform/d2d/Object.h"
+#include "platform/win/ParallelRows.h"
 
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -122,9 +122,7 @@ private:
 // Rows in parallel: fn(y) for y in [t, b); serial when already inside a parallel band.
 template <class Fn>
 void ForRows(LONG t, LONG b, Fn&& fn) {
-#pragma omp parallel for schedule(static) if (b - t > 16 && !omp_in_parallel())
-    for (LONG y = t; y < b; ++y)
-        fn(y);
+    rfpar::ForEach(t, b, LONG(16), fn);
 }
 
 } // namespace rfd2d

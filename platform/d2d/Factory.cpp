@@ -2,6 +2,8 @@
 
 #include "platform/d2d/BuiltinEffects.h"
 #include "platform/d2d/DeviceContext.h"
+#include "platform/d2d/Dxgi.h"
+#include "platform/d2d/FailureHooks.h"
 #include "platform/d2d/Geometry.h"
 
 namespace rfd2d {
@@ -12,7 +14,13 @@ HRESULT CFactory::CreateDevice(IDXGIDevice* dxgiDevice, ID2D1Device** device) {
     *device = nullptr;
     if (!dxgiDevice)
         return E_INVALIDARG;
-    *device = MakeCom<CDevice>(this).Detach();
+    bool precision16 = true;
+    ComPtr<ID3D11Device> d3d;
+    if (SUCCEEDED(dxgiDevice->QueryInterface(rf_uuidof<ID3D11Device>(),
+                                             reinterpret_cast<void**>(&d3d))) &&
+        d3d->GetDriverType() != D3D_DRIVER_TYPE_WARP)
+        precision16 = HardwarePrecision16Supported();
+    *device = MakeCom<CDevice>(this, precision16).Detach();
     return S_OK;
 }
 

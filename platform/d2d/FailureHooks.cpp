@@ -1,6 +1,7 @@
 #include "platform/d2d/FailureHooks.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -24,4 +25,16 @@ HRESULT TakeD2DFailure(D2DFailurePoint point) {
         return S_OK;
     --a.count;
     return a.result;
+}
+
+namespace {
+std::atomic<bool> g_hardwarePrecision16{true};
+} // namespace
+
+void SetD2DHardwarePrecision16(BOOL supported) {
+    g_hardwarePrecision16.store(supported != FALSE);
+}
+
+bool HardwarePrecision16Supported() {
+    return g_hardwarePrecision16.load();
 }

@@ -15,3 +15,9 @@ enum class D2DFailurePoint {
 void SetD2DFailureHook(D2DFailurePoint point, HRESULT result, int count);
 // Consumes one armed failure: S_OK when none is armed.
 HRESULT TakeD2DFailure(D2DFailurePoint point);
+
+// Whether device contexts made on a device of a hardware (or unknown) driver have 16-bit unorm
+// buffer precision; WARP devices always have it. On by default; tests turn it off so that the
+// software fallback for such images can run.
+void SetD2DHardwarePrecision16(BOOL supported);
+bool HardwarePrecision16Supported();

@@ -1,10 +1,11 @@
 #include "platform/d2d/Raster.h"
 
+#include "platform/win/ParallelRows.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
-#include <omp.h>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,9 +86,9 @@ void FloatImage::Reshape(const RectL& rect) {
 
 void FloatImage::Clear() {
     const LONG h = rect_.Height();
-#pragma omp parallel for schedule(static) if (h > 64 && !omp_in_parallel())
-    for (LONG y = 0; y < h; ++y)
+    rfpar::ForEach(LONG(0), h, LONG(64), [&](LONG y) {
         std::memset(data_.get() + std::size_t(y) * stride_, 0, stride_ * sizeof(float));
+    });
 }
 
 void FloatImage::ClearOutside(const RectL& inner) {

@@ -1,5 +1,7 @@
 // Font families and fonts. Families are looked up case-insensitively among the installed ones
-// and the faces the program's font rules bind ("Tahoma", "Arial", ...).
+// and the faces the program's font rules bind ("Tahoma", "Arial", ...). Fonts made from a DC or
+// an HFONT read the GDI objects: main thread only. Fonts made from a family: any thread once
+// the application object exists, each object by one thread at a time (see Gdiplus.h).
 #pragma once
 
 #include "platform/gdiplus/GdiplusTypes.h"

@@ -1,4 +1,12 @@
 // The GDI+ layer: everything callers of the drawing API use, in one include.
+//
+// Threads: what is made from a DC or a GDI handle (a Graphics on a DC, a Font from a DC or an
+// HFONT) belongs to the main thread, as every DC and GDI object does. Everything else (bitmaps
+// over memory and a Graphics on one, pens, brushes, paths, regions, matrices, string formats,
+// fonts made from a family) may be made and used on any thread, each object by one thread at a
+// time; objects share nothing behind the caller's back, so two threads drawing into two
+// bitmaps need no lock. Font families read the font database that the application object sets
+// up: make them once it exists. No call blocks on another thread.
 #pragma once
 
 #include "platform/gdiplus/Brush.h"

@@ -1,5 +1,6 @@
 // A drawing surface: a device context's image or a bitmap. Drawing happens at once; the
-// destructor shows what was drawn on a window's DC.
+// destructor shows what was drawn on a window's DC. On a DC: main thread only; on a bitmap:
+// any thread, one at a time (see Gdiplus.h).
 #pragma once
 
 #include "platform/gdiplus/GdiplusTypes.h"

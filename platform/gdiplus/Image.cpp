@@ -4,6 +4,8 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/detail/Gdi.h"
+#include "platform/mfc/detail/PictureDecoder.h"
+#include "platform/win/Log.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -30,6 +32,15 @@ std::unique_ptr<ImageData> LoadFile(const WCHAR* fileName) {
         return d;
     }
     QImageReader reader(path);
+    const QSize claimed = reader.size();
+    if (claimed.isValid() &&
+        !rf::mfc::detail::PictureSizeAllowed(claimed.width(), claimed.height())) {
+        LogError("gdiplus", "load picture %s: %d x %d pixels exceed the limit of %lld",
+                 path.toUtf8().constData(), claimed.width(), claimed.height(),
+                 rf::mfc::detail::kMaxPicturePixels);
+        d->status = OutOfMemory;
+        return d;
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         d->status = UnknownImageFormat;

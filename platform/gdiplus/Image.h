@@ -1,4 +1,5 @@
 // Images and bitmaps in memory. A bitmap made over caller memory draws into that memory.
+// Any thread, each image by one thread at a time (see Gdiplus.h).
 #pragma once
 
 #include "platform/gdiplus/GdiplusTypes.h"

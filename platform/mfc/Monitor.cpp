@@ -105,6 +105,15 @@ int GetSystemMetrics(int index) {
             return 0;
         return index == SM_CXSCREEN ? s->geometry().width() : s->geometry().height();
     }
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN: {
+        // All screens together, as the desktop spans them.
+        QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+        if (!s)
+            return 0;
+        const QRect all = s->virtualGeometry();
+        return index == SM_CXVIRTUALSCREEN ? all.width() : all.height();
+    }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return 17;

@@ -30,6 +30,8 @@
 #include "platform/mfc/Resources.h"
 
 #include "platform/mfc/WinControls.h"
+#include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
 
@@ -151,6 +153,12 @@ public:
     std::string reason;
 };
 
+// The one rule for blanks, shared by the separator test and the word loop: a character one
+// treats as a blank and the other not would make an empty word that never advances.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
 std::vector<Token> Tokenize(const std::string& s) {
     std::vector<Token> out;
     int line = 1;
@@ -160,7 +168,7 @@ std::vector<Token> Tokenize(const std::string& s) {
         if (c == '\n') {
             ++line;
             ++i;
-        } else if (c == ' ' || c == '\t' || c == '\r') {
+        } else if (IsBlank(c)) {
             ++i;
         } else if (c == '#') {
             while (i < s.size() && s[i] != '\n')
@@ -188,8 +196,7 @@ std::vector<Token> Tokenize(const std::string& s) {
             out.push_back(std::move(t));
         } else {
             Token t{"", false, line};
-            while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '|' &&
-                   s[i] != '"' && s[i] != '#')
+            while (i < s.size() && !IsBlank(s[i]) && s[i] != '|' && s[i] != '"' && s[i] != '#')
                 t.text += s[i++];
             out.push_back(std::move(t));
         }
@@ -412,9 +419,8 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
                 if (name.empty())
                     throw ParseError(p.Line(), "a picture needs a file name");
                 const std::filesystem::path file =
-                    folder.empty() ? std::filesystem::path(name)
-                                   : std::filesystem::path(folder) / std::filesystem::path(name);
-                (w == "BITMAP" ? bitmaps : icons).emplace_back(id, file.wstring());
+                    folder.empty() ? NativePath(name) : NativePath(folder) / NativePath(name);
+                (w == "BITMAP" ? bitmaps : icons).emplace_back(id, WidePath(file));
             } else if (w == "STRINGTABLE") {
                 while (!p.PeekIs("END")) {
                     const UINT id = static_cast<UINT>(p.Value());
@@ -450,7 +456,7 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
 }
 
 bool ResourceSet::AddFile(const std::wstring& path, std::string* error) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) {
         if (error)
             *error = "cannot open " + WideToUtf8(path);
@@ -458,7 +464,7 @@ bool ResourceSet::AddFile(const std::wstring& path, std::string* error) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (!AddText(text.str(), error, std::filesystem::path(path).parent_path().wstring())) {
+    if (!AddText(text.str(), error, WidePath(NativePath(path).parent_path()))) {
         if (error)
             *error = WideToUtf8(path) + ", " + *error;
         return false;
@@ -505,17 +511,31 @@ ResourceSet& ProgramResources() {
     static const std::unique_ptr<ResourceSet> set = [] {
         auto s = std::make_unique<ResourceSet>();
         namespace fs = std::filesystem;
-        fs::path folder = fs::path(GetProgramFolder()) / "resources";
+        fs::path folder = NativePath(GetProgramFolder()) / "resources";
         std::error_code ec;
         if (!fs::is_directory(folder, ec))
             folder = fs::path(RF_RESOURCES_FALLBACK);
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (entry.path().extension() == ".rfres")
-                files.push_back(entry.path());
+        // Stepping through a folder throws on a read error even with an error code given.
+        try {
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (entry.path().extension() == ".rfres")
+                    files.push_back(entry.path());
+        } catch (const std::exception& e) {
+            LogError("resources", "list %s: %s", folder.c_str(), e.what());
+        }
         std::sort(files.begin(), files.end());
-        for (const fs::path& f : files)
-            s->AddFile(f.wstring());
+        // What the standard library throws must not end the program before its window: a
+        // resource file that cannot be read is logged and the program starts without it.
+        for (const fs::path& f : files) {
+            std::string error;
+            try {
+                if (!s->AddFile(WidePath(f), &error))
+                    LogError("resources", "load %s", error.c_str());
+            } catch (const std::exception& e) {
+                LogError("resources", "load %s: %s", f.c_str(), e.what());
+            }
+        }
         return s;
     }();
     return *set;

@@ -176,6 +176,9 @@ constexpr int GWL_ID = -12;
 
 // --- showing and placing ------------------------------------------------------------------------
 
+// A window position or size left for the system to choose.
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_NORMAL = 1;
@@ -379,6 +382,8 @@ constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
 constexpr int SM_CXSIZEFRAME = 32;
 constexpr int SM_CYSIZEFRAME = 33;
 
@@ -458,6 +463,10 @@ HWND GetParent(HWND hwnd);
 HWND WindowFromPoint(POINT pt);
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);
+// CWnd::SetWindowPos on the window of the handle; FALSE for a destroyed window.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// TRUE while the window is minimised; FALSE for a destroyed window.
+BOOL IsIconic(HWND hwnd);
 
 // The restored rectangle and show state of a top-level window, in Windows' layout (it is
 // stored as binary data): 44 bytes.

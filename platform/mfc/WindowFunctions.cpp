@@ -418,6 +418,18 @@ HWND GetParent(HWND hwnd) {
     return parent ? parent->m_hWnd : nullptr;
 }
 
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    CWnd* wnd = LookupWindow(hwnd);
+    if (!wnd)
+        return FALSE;
+    return wnd->SetWindowPos(CWnd::FromHandle(insertAfter), x, y, cx, cy, flags);
+}
+
+BOOL IsIconic(HWND hwnd) {
+    CWnd* wnd = LookupWindow(hwnd);
+    return wnd ? wnd->IsIconic() : FALSE;
+}
+
 HWND WindowFromPoint(POINT pt) {
     CWnd* wnd = WindowAt(QPoint(pt.x, pt.y));
     return wnd ? wnd->m_hWnd : nullptr;

@@ -462,10 +462,10 @@ BOOL CWnd::CreateWindowInternal(CREATESTRUCT& cs, CWnd*) {
         s.owner = top ? top->m_hWnd : parent->m_hWnd;
     }
     // CW_USEDEFAULT and zero sizes become a plain default placement.
-    const int x = cs.x == static_cast<int>(0x80000000) ? 0 : cs.x;
-    const int y = cs.y == static_cast<int>(0x80000000) ? 0 : cs.y;
-    const int cx = cs.cx == static_cast<int>(0x80000000) ? 640 : std::max(0, cs.cx);
-    const int cy = cs.cy == static_cast<int>(0x80000000) ? 480 : std::max(0, cs.cy);
+    const int x = cs.x == CW_USEDEFAULT ? 0 : cs.x;
+    const int y = cs.y == CW_USEDEFAULT ? 0 : cs.y;
+    const int cx = cs.cx == CW_USEDEFAULT ? 640 : std::max(0, cs.cx);
+    const int cy = cs.cy == CW_USEDEFAULT ? 480 : std::max(0, cs.cy);
     s.windowRect = RECT{x, y, x + cx, y + cy};
     s.clientArea = RECT{0, 0, cx, cy};
 

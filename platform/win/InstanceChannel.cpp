@@ -2,7 +2,9 @@
 
 #include "platform/win/NamedObjects.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <poll.h>
@@ -66,11 +68,24 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     }
 }
 
-// Reads or writes exactly size bytes, each step within timeoutMs.
-bool Transfer(int fd, void* buffer, size_t size, bool reading, int timeoutMs) {
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline DeadlineIn(int timeoutMs) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+}
+
+int MillisecondsLeft(Deadline deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+// Reads or writes exactly size bytes before the deadline: a peer that trickles its bytes
+// cannot hold the other side longer than that, however many steps it takes.
+bool Transfer(int fd, void* buffer, size_t size, bool reading, Deadline deadline) {
     auto* bytes = static_cast<char*>(buffer);
     while (size > 0) {
-        if (!WaitFor(fd, reading ? POLLIN : POLLOUT, timeoutMs))
+        if (!WaitFor(fd, reading ? POLLIN : POLLOUT, MillisecondsLeft(deadline)))
             return false;
         const ssize_t done =
             reading ? recv(fd, bytes, size, 0) : send(fd, bytes, size, MSG_NOSIGNAL);
@@ -165,8 +180,10 @@ CInstanceChannelListener::ServeOne(int timeoutMs,
         return Result::Failed;
     if (!IsChannelPeerAllowed(peer.get(), m_allowedUid))
         return Result::RefusedPeer;
+    // One limit for the whole record, header and data.
+    const Deadline recordDeadline = DeadlineIn(kPeerTimeoutMs);
     FrameHeader header{};
-    if (!Transfer(peer.get(), &header, sizeof header, true, kPeerTimeoutMs) ||
+    if (!Transfer(peer.get(), &header, sizeof header, true, recordDeadline) ||
         header.magic != kFrameMagic || header.size > kMaxChannelPayload)
         return Result::BadMessage;
     ChannelMessage message;
@@ -175,10 +192,10 @@ CInstanceChannelListener::ServeOne(int timeoutMs,
     message.dwData = static_cast<ULONG_PTR>(header.dwData);
     message.data.resize(header.size);
     if (header.size > 0 &&
-        !Transfer(peer.get(), message.data.data(), header.size, true, kPeerTimeoutMs))
+        !Transfer(peer.get(), message.data.data(), header.size, true, recordDeadline))
         return Result::BadMessage;
     int64_t answer = handler(message);
-    Transfer(peer.get(), &answer, sizeof answer, false, kPeerTimeoutMs);
+    Transfer(peer.get(), &answer, sizeof answer, false, DeadlineIn(kPeerTimeoutMs));
     return Result::Handled;
 }
 
@@ -197,10 +214,10 @@ bool SendToInstanceChannel(std::wstring_view className, const ChannelMessage& me
                        0};
     std::string frame(reinterpret_cast<const char*>(&header), sizeof header);
     frame += message.data;
-    if (!Transfer(fd.get(), frame.data(), frame.size(), false, timeoutMs))
+    if (!Transfer(fd.get(), frame.data(), frame.size(), false, DeadlineIn(timeoutMs)))
         return false;
     int64_t answer = 0;
-    if (!Transfer(fd.get(), &answer, sizeof answer, true, timeoutMs))
+    if (!Transfer(fd.get(), &answer, sizeof answer, true, DeadlineIn(timeoutMs)))
         return false;
     if (result != nullptr)
         *result = static_cast<LRESULT>(answer);

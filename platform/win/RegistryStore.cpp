@@ -1,15 +1,17 @@
 #include "platform/win/RegistryStore.h"
 
 #include "platform/win/CaseMapping.h"
+#include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <sqlite3.h>
 #include <system_error>
+#include <thread>
 
 namespace rf::registry {
 
@@ -85,6 +87,27 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
+// Switching a fresh file to WAL needs the exclusive lock, and SQLite answers a second process
+// doing the same at the same moment with SQLITE_BUSY without calling the busy handler: the
+// switch is retried here for as long as the busy timeout would have waited.
+int SwitchToWal(sqlite3* db) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Every key below ?1, ?1 included. UNION, not UNION ALL: a damaged parent column can form a
+// loop, and the walk must still end.
+#define RF_SUBTREE                                                                                 \
+    "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION "                                                  \
+    "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
+
 std::string FromEnv(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
@@ -133,11 +156,12 @@ CRegistryStore::CRegistryStore(const std::string& path) : m_path(path) {
     }
     if (result == OpenResult::Ok)
         return;
-    std::fprintf(stderr,
-                 "registry: cannot open the store \"%s\" (%s); settings are kept in "
-                 "memory for this run\n",
-                 path.c_str(), error.c_str());
+    LogError("registry",
+             "open the store \"%s\": %s; settings are read from defaults and every change "
+             "fails for this run",
+             path.c_str(), error.c_str());
     TryOpen(":memory:", &error);
+    m_readOnly = true;
 }
 
 CRegistryStore::~CRegistryStore() {
@@ -148,7 +172,7 @@ void CRegistryStore::Close() {
     // Statements first: the connection closes only when none is left.
     for (StmtPtr* stmt : {&m_findChild, &m_insertKey, &m_keyExists, &m_hasChildren, &m_queryValue,
                           &m_setValue, &m_deleteValue, &m_enumKey, &m_enumValue, &m_countKeys,
-                          &m_countValues, &m_deleteTreeValues, &m_deleteTreeKeys})
+                          &m_countValues, &m_subtreeLoop, &m_deleteTreeValues, &m_deleteTreeKeys})
         stmt->reset();
     m_db.reset();
 }
@@ -165,10 +189,14 @@ CRegistryStore::OpenResult CRegistryStore::TryOpen(const std::string& file, std:
         sqlite3_extended_result_codes(m_db.get(), 0);
         // A file that is not a database fails on its first read, which the journal-mode pragma
         // is. FULL synchronisation makes each commit durable on return, also in WAL mode.
-        for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
-            rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK)
-                break;
+        rc = SwitchToWal(m_db.get());
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(m_db.get(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_exec(m_db.get(), kSchema, nullptr, nullptr, nullptr);
+            // Tables of another layout under our names: a database, but not a store.
+            if (rc == SQLITE_ERROR)
+                rc = SQLITE_CORRUPT;
         }
     }
     if (rc == SQLITE_OK) {
@@ -200,9 +228,9 @@ CRegistryStore::OpenResult CRegistryStore::TryOpen(const std::string& file, std:
     if (rc == SQLITE_CORRUPT && *error == "not an error")
         *error = sqlite3_errstr(rc);
     Close();
-    // A busy or locked store belongs to a live process: it is never moved aside.
-    const bool unusable = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_CANTOPEN ||
-                          rc == SQLITE_ERROR || rc == SQLITE_PERM || rc == SQLITE_AUTH;
+    // Only damaged contents move a file aside: a busy store belongs to a live process, and a
+    // file that cannot be opened now (no free descriptors, no permission) may be good.
+    const bool unusable = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
     return unusable ? OpenResult::Unusable : OpenResult::Failed;
 }
 
@@ -213,10 +241,8 @@ void CRegistryStore::MoveAside(const std::string& reason) {
     const std::string aside = m_path + ".corrupt-" + std::to_string(std::time(nullptr));
     std::filesystem::rename(m_path, aside, ec);
     if (ec) {
-        std::fprintf(stderr,
-                     "registry: the store \"%s\" is unusable (%s) and could not be moved "
-                     "aside (%s)\n",
-                     m_path.c_str(), reason.c_str(), ec.message().c_str());
+        LogError("registry", "move the unusable store \"%s\" (%s) aside: %s", m_path.c_str(),
+                 reason.c_str(), ec.message().c_str());
         return;
     }
     // The journal files belong to the old file; a fresh store must not replay them.
@@ -225,10 +251,10 @@ void CRegistryStore::MoveAside(const std::string& reason) {
         if (std::filesystem::exists(m_path + suffix, ignored))
             std::filesystem::rename(m_path + suffix, aside + suffix, ignored);
     }
-    std::fprintf(stderr,
-                 "registry: the store \"%s\" is unusable (%s); moved aside to \"%s\", "
-                 "starting with defaults\n",
-                 m_path.c_str(), reason.c_str(), aside.c_str());
+    LogWarning("registry",
+               "the store \"%s\" is unusable (%s); moved aside to \"%s\", starting "
+               "with defaults",
+               m_path.c_str(), reason.c_str(), aside.c_str());
 }
 
 bool CRegistryStore::Exec(const char* sql) {
@@ -249,7 +275,7 @@ template <typename Body>
 LONG CRegistryStore::InWriteTransaction(Body body) {
     // IMMEDIATE takes the write lock up front, so a second process waits in the busy handler
     // instead of failing when a read transaction would have to be upgraded.
-    if (!Exec("BEGIN IMMEDIATE"))
+    if (m_readOnly || !Exec("BEGIN IMMEDIATE"))
         return ERROR_CANTWRITE;
     const LONG result = body();
     if (result != ERROR_SUCCESS) {
@@ -338,22 +364,35 @@ LONG CRegistryStore::CreateKey(KeyId parent, const std::vector<std::wstring>& pa
 }
 
 LONG CRegistryStore::DeleteSubtree(KeyId key, bool includeSelf) {
+    // Each key has one parent, so a loop reachable from the key passes through the key itself:
+    // its own parent then lies in its subtree. Such a store is damaged; nothing is deleted.
+    {
+        StatementUse loop(Prepare(m_subtreeLoop, RF_SUBTREE "SELECT 1 FROM reg_keys WHERE id = ?1 "
+                                                            "AND parent IN (SELECT id FROM sub)"));
+        if (!loop)
+            return ERROR_BADDB;
+        loop.BindInt(1, key);
+        const int rc = loop.Step();
+        if (rc == SQLITE_ROW) {
+            LogError("registry", "delete below key %lld in \"%s\": the key is its own ancestor",
+                     static_cast<long long>(key), m_path.c_str());
+            return ERROR_BADDB;
+        }
+        if (rc != SQLITE_DONE)
+            return ERROR_CANTREAD;
+    }
     // Recursive walks over the parent column. The key's own values always go; includeSelf
     // decides whether its row goes too.
-    StatementUse values(Prepare(m_deleteTreeValues,
-                                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
-                                "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
+    StatementUse values(Prepare(m_deleteTreeValues, RF_SUBTREE
                                 "DELETE FROM reg_values WHERE key IN (SELECT id FROM sub)"));
     if (!values)
         return ERROR_BADDB;
     values.BindInt(1, key);
     if (values.Step() != SQLITE_DONE)
         return ERROR_CANTWRITE;
-    StatementUse keys(
-        Prepare(m_deleteTreeKeys,
-                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
-                "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
-                "DELETE FROM reg_keys WHERE id IN (SELECT id FROM sub) AND (?2 OR id <> ?1)"));
+    StatementUse keys(Prepare(m_deleteTreeKeys,
+                              RF_SUBTREE "DELETE FROM reg_keys WHERE id IN (SELECT id FROM sub) "
+                                         "AND (?2 OR id <> ?1)"));
     if (!keys)
         return ERROR_BADDB;
     keys.BindInt(1, key);

@@ -39,9 +39,12 @@ struct KeyInfo {
 
 class CRegistryStore {
 public:
-    // Opens (or creates) the store at path, creating its folder. A file that SQLite cannot use
-    // is reported once on stderr, renamed aside with a ".corrupt-<time>" suffix and replaced by
-    // an empty store; when even that fails the store lives in memory for this run.
+    // Opens (or creates) the store at path, creating its folder. A file whose contents SQLite
+    // cannot use is reported once on stderr, renamed aside with a ".corrupt-<time>" suffix and
+    // replaced by an empty store. When the store cannot be opened at all (even so, or busy past
+    // the timeout, or no file can be opened now), that is logged and an empty store in memory
+    // serves this run: reads give defaults and every change fails with ERROR_CANTWRITE, so
+    // nothing is reported saved that is not.
     explicit CRegistryStore(const std::string& path);
     ~CRegistryStore();
     CRegistryStore(const CRegistryStore&) = delete;
@@ -93,8 +96,10 @@ private:
     std::string m_path;
     DbPtr m_db;
     StmtPtr m_findChild, m_insertKey, m_keyExists, m_hasChildren, m_queryValue, m_setValue,
-        m_deleteValue, m_enumKey, m_enumValue, m_countKeys, m_countValues, m_deleteTreeValues,
-        m_deleteTreeKeys;
+        m_deleteValue, m_enumKey, m_enumValue, m_countKeys, m_countValues, m_subtreeLoop,
+        m_deleteTreeValues, m_deleteTreeKeys;
+    // The file could not be opened: the empty store in memory refuses every change.
+    bool m_readOnly = false;
 };
 
 } // namespace rf::registry

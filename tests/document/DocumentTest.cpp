@@ -1,6 +1,7 @@
 #include "TestElements.h"
 #include "app/AlignmentManager.h"
 #include "properties/PropertyController.h"
+#include "tests/settings/LanguageFile.h"
 #include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/TimelineItems.h"
 
@@ -10,8 +11,9 @@ using ElementList = CTContainer::ElementList;
 
 class RecordingObserver : public CObserver {
 public:
-    void OnNotify(CObservable&, const CObserverNotificationData& data) override {
-        received.push_back(data);
+    int Notify(CObservable*, CObserverNotificationData* data) override {
+        received.push_back(*data);
+        return 0;
     }
     std::vector<CObserverNotificationData> received;
 };
@@ -52,10 +54,9 @@ TEST_F(DocumentTest, NewProjectHasTwoTracksAndTheDefaultNames) {
 }
 
 TEST_F(DocumentTest, NewProjectNamesComeFromTheLanguageFile) {
-    auto language = std::make_shared<CMultiLanguage>();
-    language->SetString(L"Common", L"IDS_DOCUMENT_DEFAULT_NAME", L"Sans titre");
-    language->SetString(L"TrackViewer", L"IDS_TRACK_NAME", L"Piste %s");
-    SetMultiLanguage(language);
+    const TestLanguageFile language("[Common]\nIDS_DOCUMENT_DEFAULT_NAME=Sans titre\n"
+                                    "[TrackViewer]\nIDS_TRACK_NAME=Piste %s\n");
+    SetMultiLanguage(language.Module());
     CTDocument localised;
     localised.NewDocument();
     EXPECT_EQ(localised.GetName(), CString(L"Sans titre.rfpjx"));
@@ -225,32 +226,31 @@ TEST_F(DocumentTest, ClearingAFilterPreviewReportsTheRowThatGoes) {
     clip->SetSelected(1);
 
     RecordingObserver observer;
-    document.AddObserver(&observer);
+    document.Register(&observer);
     document.ClearDropPreview(4);
     ASSERT_EQ(observer.received.size(), 1u);
     EXPECT_EQ(observer.received[0].kind, 50);
-    EXPECT_EQ(observer.received[0].value, 1) << "an element is selected";
-    EXPECT_EQ(observer.received[0].rowKind, 4);
-    EXPECT_EQ(observer.received[0].heightChange, -17);
+    EXPECT_EQ(observer.received[0].flag, 1) << "an element is selected";
+    EXPECT_EQ(observer.received[0].scrollMode, 4);
+    EXPECT_EQ(observer.received[0].value, -17);
     EXPECT_TRUE(layer->m_properties.empty());
     EXPECT_EQ(clip->GetPropertyController()->GetPreviewLayerProperty(), nullptr);
 
     document.ClearDropPreview(4);
     ASSERT_EQ(observer.received.size(), 2u);
-    EXPECT_EQ(observer.received[1].rowKind, 0);
-    EXPECT_EQ(observer.received[1].heightChange, 0);
+    EXPECT_EQ(observer.received[1].scrollMode, 0);
+    EXPECT_EQ(observer.received[1].value, 0);
 
     document.ClearDropPreview(9);
     document.ClearDropPreview(3);
     ASSERT_EQ(observer.received.size(), 3u);
     EXPECT_EQ(observer.received[2].kind, 72);
-    document.RemoveObserver(&observer);
 }
 
 TEST_F(DocumentTest, NotificationsCarryTheirKinds) {
     RecordingObserver observer;
-    document.AddObserver(&observer);
-    document.AddObserver(&observer);
+    document.Register(&observer);
+    document.Register(&observer);
     auto clip = MakeClip(&document, {0, 0}, {1, 0});
     clip->LayoutOnTrack(CRect(0, 0, 800, 60));
     document.NotifyAudioEnvelopeChanged(clip);
@@ -261,12 +261,11 @@ TEST_F(DocumentTest, NotificationsCarryTheirKinds) {
     std::vector<int> kinds;
     for (const auto& data : observer.received)
         kinds.push_back(data.kind);
-    EXPECT_EQ(kinds, (std::vector<int>{3, 17, 9, 11, 58, 49, 72}));
+    // Registered twice, so told twice.
+    EXPECT_EQ(kinds, (std::vector<int>{3, 3, 17, 17, 9, 9, 11, 11, 58, 58, 49, 49, 72, 72}));
     EXPECT_EQ(observer.received[0].rect, clip->GetTrackRect());
-    EXPECT_EQ(observer.received[0].elements, (ElementList{clip}));
-    document.RemoveObserver(&observer);
-    document.NotifyPropertiesChanged();
-    EXPECT_EQ(observer.received.size(), 7u);
+    ASSERT_EQ(observer.received[0].objects.size(), 1u);
+    EXPECT_EQ(observer.received[0].objects[0], clip);
 }
 
 TEST_F(DocumentTest, HitTestOnTheDocumentHitsNothing) {

@@ -1,9 +1,12 @@
 #include "TestElements.h"
 #include "app/AlignmentManager.h"
 #include "properties/PropertyController.h"
+#include "tests/settings/LanguageFile.h"
 #include "timeline_view/ElementHitRecord.h"
+#include "timeline_view/Timeline.h"
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -306,10 +309,10 @@ TEST_F(ElementTest, TooltipJoinsTheLabelsWithTheTimeCodes) {
 }
 
 TEST_F(ElementTest, TooltipNeverUsesALanguageTextAsAFormat) {
-    auto language = std::make_shared<CMultiLanguage>();
-    language->SetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_START_TIME", L"%s%n%d:");
-    language->SetString(L"MediaElement", L"IDS_MEDIA_ELEMENT_DURATION", L"100%");
-    SetMultiLanguage(language);
+    const TestLanguageFile language("[MediaElement]\n"
+                                    "IDS_MEDIA_ELEMENT_START_TIME=%s%n%d:\n"
+                                    "IDS_MEDIA_ELEMENT_DURATION=100%\n");
+    SetMultiLanguage(language.Module());
     auto clip = AddClip({1, 15}, {6, 15});
     EXPECT_EQ(clip->GetTooltipTimes(), CString(L"%s%n%d:  0:00:01;15\n100%  0:00:05;00"));
 }
@@ -343,6 +346,29 @@ TEST_F(ElementTest, JsonWithMissingOrWrongValuesReadsAsZero) {
     EXPECT_EQ(read->GetEnd(), CTimeStamp());
     read->ReadJsonV3(Json::Value("not an object"), nullptr, nullptr, L"");
     EXPECT_EQ(read->GetBegin(), CTimeStamp());
+}
+
+TEST_F(ElementTest, TimesNearTheIntegerLimitAreClampedOnReadAndLaidOutWithoutOverflow) {
+    Json::Value object(Json::objectValue);
+    object["begintimestamp"] = std::numeric_limits<int>::max();
+    object["duration"] = std::numeric_limits<int>::max();
+    auto read = MakeClip(&document, {}, {});
+    read->ReadJson(object, nullptr, nullptr, L"");
+    EXPECT_EQ(read->GetBegin().ToFrameCount(), kMaxReadFrameCount);
+    EXPECT_EQ(read->GetEnd().ToFrameCount(), 2 * kMaxReadFrameCount);
+    Json::Value written(Json::objectValue);
+    read->WriteJson(written, 0);
+    EXPECT_EQ(written["begintimestamp"].asInt(), kMaxReadFrameCount);
+    EXPECT_EQ(written["duration"].asInt(), kMaxReadFrameCount);
+    // At the finest zoom both edges lie beyond the pixel range: they saturate, the width stays
+    // positive.
+    const CTimelineUnit finest(1, 20);
+    EXPECT_EQ(finest.TimeToPixel(read->GetEnd()), std::numeric_limits<int>::max());
+    EXPECT_EQ(finest.TimeToPixel(CTimeStamp(std::numeric_limits<int>::min(), 0)),
+              std::numeric_limits<int>::min());
+    CTimeStamp far;
+    CTimelineUnit(1800, 60).PixelToTime(far, std::numeric_limits<int>::max(), 0);
+    EXPECT_GT(far.seconds, 0);
 }
 
 TEST_F(ElementTest, SplitAtGivesAHeadAndATail) {

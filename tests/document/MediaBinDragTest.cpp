@@ -48,8 +48,9 @@ public:
 
 class KindRecorder : public CObserver {
 public:
-    void OnNotify(CObservable&, const CObserverNotificationData& data) override {
-        kinds.push_back(data.kind);
+    int Notify(CObservable*, CObserverNotificationData* data) override {
+        kinds.push_back(data->kind);
+        return 0;
     }
     std::vector<int> kinds;
 };
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(target.Register(&trackView));
         document = std::make_unique<CTDocument>();
         SetCurrentDocument(document.get());
-        document->AddObserver(&observer);
+        document->Register(&observer);
         bin = document->GetMediaInfoManager();
         bin->SetDragFeedback(feedback);
         std::vector<CString> paths;
@@ -76,7 +77,6 @@ protected:
         bin->AddItems(items);
     }
     void TearDown() override {
-        document->RemoveObserver(&observer);
         SetCurrentDocument(nullptr);
         document.reset();
         target.Revoke();

@@ -1,6 +1,9 @@
 #include "MediaTestSupport.h"
 #include "document/MediaInfoManager.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using MediaElementTest = VideoClipTest;
@@ -63,6 +66,17 @@ TEST(MediaDuration, CountsTheFractionOfASecondInWholeFrames) {
     EXPECT_EQ(CTMedia::MediaDurationToTime(10.5), CTimeStamp(10, 15));
     EXPECT_EQ(CTMedia::MediaDurationToTime(0.999), CTimeStamp(0, 29));
     EXPECT_EQ(CTMedia::MediaDurationToTime(-1.0), CTimeStamp());
+}
+
+TEST(MediaDuration, AHugeLengthIsCappedWithTheFramesOfItsOwnFraction) {
+    constexpr std::int32_t kMaxSeconds = (2147483647 - 29) / 30;
+    EXPECT_EQ(CTMedia::MediaDurationToTime(1e12), CTimeStamp(kMaxSeconds, 0));
+    EXPECT_EQ(CTMedia::MediaDurationToTime(4294967296.5), CTimeStamp(kMaxSeconds, 15));
+    EXPECT_EQ(CTMedia::MediaDurationToTime(1e300), CTimeStamp(kMaxSeconds, 0));
+    EXPECT_EQ(CTMedia::MediaDurationToTime(std::numeric_limits<double>::infinity()),
+              CTimeStamp(kMaxSeconds, 0));
+    EXPECT_EQ(CTMedia::MediaDurationToTime(std::nan("")), CTimeStamp());
+    EXPECT_GE(CTMedia::MediaDurationToTime(1e12).ToFrameCount(), kMaxSeconds * 30);
 }
 
 TEST_F(MediaElementTest, WritesTheFileNameAloneForAPackedProject) {

@@ -2,10 +2,18 @@
 
 #include "MediaTestSupport.h"
 #include "document/MediaInfoManager.h"
+#include "document/TTrack.h"
+#include "editing/ElementFactories.h"
+#include "platform/win/DebugOutput.h"
+#include "platform/win/TextConversion.h"
+#include "settings/MultiLanguage.h"
+#include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <ctime>
+#include <iterator>
 #include <json/reader.h>
+#include <json/writer.h>
 #include <utime.h>
 
 namespace {
@@ -250,6 +258,105 @@ TEST_F(ProjectFileTest, ReportsEachTrackStepUpToAHundred) {
     EXPECT_EQ(log.steps[0].first, L"Loading canvas settings...");
 }
 
+// Counts the lookups of the default track name: one per renumbering of the track list.
+class CountingLanguage : public CMultiLanguage {
+public:
+    CString GetString(const CString& section, const CString& id,
+                      const CString& englishDefault) const override {
+        if (id == CString(L"IDS_TRACK_NAME"))
+            ++trackNameLookups;
+        return CMultiLanguage::GetString(section, id, englishDefault);
+    }
+    mutable int trackNameLookups = 0;
+};
+
+TEST_F(ProjectFileTest, ManyTracksAreNamedInOnePassWithTheNamesAddingThemOneByOneGives) {
+    // Names that follow their default, names of the user's own, and names that match a
+    // default the track passes through while the list grows.
+    const struct {
+        const char* name;
+        const char* defaultName;
+        bool isVirtual;
+    } kinds[] = {
+        {"Track 7", "Track 7", false}, {"Voice", "Track 2", false}, {"Track 3", "Old", false},
+        {"Track 0", "Old", false},     {"Track 07", "x", false},    {"", "", true},
+        {"Track 1999", "y", false},    {"Track 2001", "z", false},
+    };
+    constexpr int kTracks = 2000;
+    Json::Value root;
+    root["appclient"]["version"] = "4";
+    auto expected = std::make_unique<CTDocument>();
+    for (int i = 0; i < kTracks; ++i) {
+        const auto& kind = kinds[i % std::size(kinds)];
+        Json::Value track;
+        track["name"] = kind.name;
+        track["defaultname"] = kind.defaultName;
+        track["isvirtual"] = kind.isVirtual ? 1 : 0;
+        track["count"] = 0;
+        track["telements"] = Json::Value(Json::arrayValue);
+        root["timeline"]["tracks"].append(track);
+        auto one = CreateTrackElement(expected.get(), kind.isVirtual ? 1 : 0);
+        one->SetName(CString(Utf8ToWide(kind.name)));
+        one->SetDefaultName(CString(Utf8ToWide(kind.defaultName)));
+        expected->AddChild(one);
+    }
+    auto language = std::make_shared<CountingLanguage>();
+    SetMultiLanguage(language);
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, Json::writeString(Json::StreamWriterBuilder(), root)),
+              ProjectLoadResult::kLoaded);
+    EXPECT_LE(language->trackNameLookups, 2);
+    SetMultiLanguage(nullptr);
+    ASSERT_EQ(document.GetChildCount(), kTracks);
+    int wrong = 0;
+    for (int i = 0; i < kTracks; ++i) {
+        const CTTrack& got = Track(document, i);
+        const CTTrack& want = *std::static_pointer_cast<CTTrack>(expected->GetChildAt(i));
+        if (got.GetName() != want.GetName() || got.GetDefaultName() != want.GetDefaultName()) {
+            if (++wrong < 5)
+                ADD_FAILURE() << "track " << i << ": " << WideToUtf8(got.GetName().str()) << " / "
+                              << WideToUtf8(got.GetDefaultName().str()) << ", want "
+                              << WideToUtf8(want.GetName().str()) << " / "
+                              << WideToUtf8(want.GetDefaultName().str());
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ProjectFileTest, TwentyThousandClipsLoadSortedByBeginWithTiesInFileOrder) {
+    constexpr int kClips = 20000;
+    Json::Value track;
+    track["count"] = kClips;
+    for (int i = 0; i < kClips; ++i) {
+        Json::Value clip;
+        clip["_type"] = "CAPTION";
+        // Begins descend in runs of four equal ones; the length tells the clips apart.
+        clip["begintimestamp"] = 30 * ((kClips - i) / 4);
+        clip["duration"] = 1 + i;
+        track["telements"].append(clip);
+    }
+    Json::Value root;
+    root["appclient"]["version"] = "4";
+    root["timeline"]["tracks"].append(track);
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, Json::writeString(Json::StreamWriterBuilder(), root)),
+              ProjectLoadResult::kLoaded);
+    const CTTrack& loaded = Track(document, 0);
+    ASSERT_EQ(loaded.GetChildCount(), kClips);
+    int unordered = 0;
+    for (int i = 1; i < kClips; ++i) {
+        const auto& a = loaded.GetChildAt(i - 1);
+        const auto& b = loaded.GetChildAt(i);
+        const bool tie = a->GetBegin() == b->GetBegin();
+        const auto length = [](const auto& clip) {
+            return clip->GetEnd().Minus(clip->GetBegin()).ToFrameCount();
+        };
+        if (b->GetBegin().IsBefore(a->GetBegin()) || (tie && length(b) < length(a)))
+            ++unordered;
+    }
+    EXPECT_EQ(unordered, 0);
+}
+
 TEST_F(ProjectFileTest, SkipsClipsWhoseLibraryItemOrMediaIsMissing) {
     MediaFile("broken.mp4");
     const std::string text = R"({"appclient": {"version": "4.0.0.933"},
@@ -296,6 +403,59 @@ TEST_F(ProjectFileTest, RefusesTextThatIsNoProjectAndLeavesTheDocumentAlone) {
         EXPECT_EQ(document.GetMediaInfoManager()->GetCount(), 0);
         EXPECT_EQ(document.GetElementCounter(), -1);
     }
+}
+
+TEST_F(ProjectFileTest, AProjectThatWillNotLoadLogsItsPathAndTheParsersOwnReason) {
+    const std::wstring path = Utf8ToWide(folder.path + "/project.rfpjx");
+    const struct {
+        const char* what;
+        std::string text;
+        std::wstring reason; // after "load \"<path>\": "
+    } cases[] = {
+        // jsoncpp's own text, its lines joined with single spaces.
+        {"truncated", R"({"appclient": {)",
+         L"* Line 1, Column 16 Missing '}' or object member name"},
+        {"trailing garbage", "{}}", L"* Line 1, Column 3 Extra non-whitespace after JSON value."},
+        {"too deep", std::string(1000, '['), L"Exceeded stackLimit in readValue()."},
+        {"an array", "[1, 2]", L"the text is no JSON object"},
+        {"version 5", R"({"appclient": {"version": "5.0"}})", L"unknown project version \"5.0\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDebugOutputCapture capture;
+        Load(NewDocument(), c.text);
+        EXPECT_EQ(capture.Texts(), std::vector<std::wstring>{L"document: error: load \"" + path +
+                                                             L"\": " + c.reason + L"\n"});
+    }
+}
+
+TEST_F(ProjectFileTest, AReadThatThrowsPartWayLogsWhatWasThrown) {
+    const std::string text = WriteProjectText(BuildProject(), 0, 0);
+    // A zoom level outside the timeline's table makes every time-to-pixel step throw.
+    CTimeline& timeline = CTimeline::GetInstance();
+    const int level = timeline.GetZoomLevel();
+    timeline.SetZoomLevel(timeline.GetUnitCount());
+    std::string thrown;
+    try {
+        timeline.GetCurrentUnit();
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    CDebugOutputCapture capture;
+    const ProjectLoadResult result = Load(NewDocument(), text);
+    timeline.SetZoomLevel(level);
+    ASSERT_FALSE(thrown.empty());
+    EXPECT_EQ(result, ProjectLoadResult::kReadFailed);
+    EXPECT_EQ(capture.Texts(),
+              std::vector<std::wstring>{Utf8ToWide("document: error: load \"" + folder.path +
+                                                   "/project.rfpjx\": " + thrown + "\n")});
+}
+
+TEST_F(ProjectFileTest, AProjectThatLoadsLogsNothing) {
+    const std::string text = WriteProjectText(BuildProject(), 0, 0);
+    CDebugOutputCapture capture;
+    ASSERT_EQ(Load(NewDocument(), text), ProjectLoadResult::kLoaded);
+    EXPECT_EQ(capture.Text(), L"");
 }
 
 TEST_F(ProjectFileTest, LoadsWrongTypesAndHugeCountsWithDefaults) {

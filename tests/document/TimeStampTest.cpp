@@ -1,7 +1,9 @@
 #include "document/TimeStamp.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -123,6 +125,52 @@ TEST(TimeStamp, ThousandthsCountsRoundTripAtThirty) {
     // 100 hours need more than 32 bits: 360000 x 30 x 1000.
     EXPECT_EQ(CTimeStamp(360000, 0).ToThousandthsCount(), 10800000000LL);
     EXPECT_EQ(CTimeStamp::FromThousandthsCount(10800000000LL), CTimeStamp(360000, 0));
+}
+
+} // namespace
+
+namespace {
+
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+
+TEST(TimeStamp, ConversionsNearTheLimitsSaturateInsteadOfWrapping) {
+    EXPECT_EQ(CTimeStamp(kIntMax, 29).ToFrameCount(), kIntMax);
+    EXPECT_EQ(CTimeStamp(kIntMin, -29).ToFrameCount(), kIntMin);
+    EXPECT_EQ(CTimeStamp(1000, 5).ToFrameCount(), 30005);
+    // Another rate: the seconds stay at their limit rather than turning negative.
+    const CTimeStamp at25 = CTimeStamp(0, 0, 0, 25).ConvertedToRateOf(CTimeStamp(kIntMax, 29));
+    EXPECT_EQ(at25.seconds, kIntMax) << Show(at25);
+    EXPECT_EQ(CTimeStamp(0, 0, 0, 25).ConvertedToRateOf(CTimeStamp(0, kIntMax, 999)).seconds,
+              kIntMax / 30);
+    EXPECT_EQ(CTimeStamp::FromKey(std::numeric_limits<std::int64_t>::max(), 30).seconds, kIntMax);
+    EXPECT_EQ(CTimeStamp::FromKey(std::numeric_limits<std::int64_t>::min(), 30).seconds, kIntMin);
+    EXPECT_EQ(CTimeStamp(kIntMax - 1, 0).Plus(CTimeStamp(10, 0)).seconds, kIntMax);
+    EXPECT_EQ(CTimeStamp::FromThousandthsCount(std::numeric_limits<std::int64_t>::max()).seconds,
+              kIntMax);
+}
+
+TEST(TimeStamp, AFrameCountIsReadWithinHalfTheRangeSoThatAnEndStaysRepresentable) {
+    struct Case {
+        std::int32_t count;
+        std::int32_t read;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {45, 45},
+        {kMaxReadFrameCount, kMaxReadFrameCount},
+        {kIntMax, kMaxReadFrameCount},
+        {-45, -45},
+        {kIntMin, -kMaxReadFrameCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(CTimeStamp::FromFrameCount(c.count).ToFrameCount(), c.read);
+        // Begin plus length of two such counts still fits the count written back.
+        const CTimeStamp end =
+            CTimeStamp::FromFrameCount(c.count).Plus(CTimeStamp::FromFrameCount(c.count));
+        EXPECT_EQ(static_cast<std::int64_t>(end.ToFrameCount()), 2 * std::int64_t{c.read});
+    }
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST_F(MediaInfoCommandsTest, ImportAddsTheFilesAsOneStepThatUndoesAndRedoes) {
     const CMediaInfoManager::ItemList imported = bin->GetItems();
     EXPECT_EQ(rejected, std::vector<CString>{folder.Path("missing.mp4")});
     EXPECT_EQ(TakeBinMessages(), (std::vector<UINT>{kMsgMediaImportStarting, kMsgMediaItemsAdded}));
-    // 1268 goes out while the wait cursor shows; the arrow is back afterwards.
+    // kMsgMediaImportStarting goes out while the wait cursor shows; the arrow is back afterwards.
     EXPECT_EQ(notingPoster->cursors.front(), ::LoadCursor(nullptr, IDC_WAIT));
     EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_ARROW));
     EXPECT_EQ(History().GetUndoCount(), 1u);

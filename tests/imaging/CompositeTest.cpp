@@ -1,11 +1,11 @@
 #include "imaging/Composite.h"
 
 #include "imaging/BlendModes.h"
+#include "platform/win/ParallelRows.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <omp.h>
 #include <vector>
 
 namespace {
@@ -28,9 +28,8 @@ protected:
 };
 
 struct ThreadCount {
-    int saved = omp_get_max_threads();
-    explicit ThreadCount(int n) { omp_set_num_threads(n); }
-    ~ThreadCount() { omp_set_num_threads(saved); }
+    explicit ThreadCount(int n) { rfpar::SetThreadLimit(n); }
+    ~ThreadCount() { rfpar::SetThreadLimit(0); }
 };
 
 } // namespace

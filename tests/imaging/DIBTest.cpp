@@ -225,6 +225,47 @@ TEST_F(DIBTest, PackedTwentyFourBitDIBIsUsedInPlaceAndOwned) {
     // Dropping the handle frees the block; nothing to free here.
 }
 
+// Locks held on a block: one more lock and its unlock answer whether any other remains.
+bool StillLocked(HGLOBAL block) {
+    GlobalLock(block);
+    return GlobalUnlock(block) != FALSE;
+}
+
+TEST_F(DIBTest, APackedDIBIsUnlockedOnEveryPathThatDoesNotKeepIt) {
+    const struct {
+        const char* what;
+        HGLOBAL block;
+        BOOL copy;
+        bool copied; // else refused
+    } cases[] = {
+        {"no room for a header", GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 10), TRUE, false},
+        {"pixels cut short", MakePackedDIB(24, 1, true), FALSE, false},
+        {"32 bits, always copied", MakePackedDIB(32), FALSE, true},
+        {"24 bits copied on request", MakePackedDIB(24), TRUE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::unique_ptr<CDIB> dib = CDIB::ConstructFromPackedDIB(c.block, FALSE, c.copy);
+            EXPECT_FALSE(StillLocked(c.block));
+            // A copy owns pixels of its own; a refused block leaves a buffer without any.
+            EXPECT_EQ(dib->OwnsMemory(), c.copied);
+            EXPECT_EQ(dib->GetBits() != nullptr, c.copied);
+        }
+        EXPECT_FALSE(StillLocked(c.block));
+        GlobalFree(c.block);
+    }
+}
+
+TEST_F(DIBTest, APackedDIBUsedInPlaceStaysLockedWhileTheBufferLives) {
+    HGLOBAL block = MakePackedDIB(8);
+    std::unique_ptr<CDIB> dib = CDIB::ConstructFromPackedDIB(block, FALSE, FALSE);
+    ASSERT_EQ(dib->GetBits(), static_cast<BYTE*>(block) + 40 + 256 * 4);
+    EXPECT_TRUE(dib->OwnsMemory());
+    EXPECT_TRUE(StillLocked(block));
+    dib.reset(); // unlocks and frees the block
+}
+
 TEST_F(DIBTest, PackedDIBShorterThanItsHeaderSaysIsRefused) {
     HGLOBAL block = MakePackedDIB(24, 1, true);
     EXPECT_FALSE(factory->GetDIBFromGlobal(block, TRUE).Get());

@@ -4,6 +4,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TestSupport.h"
 #include "settings/MultiLanguage.h"
+#include "tests/settings/LanguageFile.h"
 
 #include <cstdlib>
 
@@ -268,12 +269,15 @@ TEST_F(AnimationPropertyTest, TheTooltipJoinsLabelsAndTimeCodes) {
 }
 
 TEST_F(AnimationPropertyTest, ALabelWithFormatCodesIsShownAsItStands) {
-    auto language = std::make_shared<CMultiLanguage>();
-    language->SetString(L"PropertyAnimation", L"IDS_PROPERTY_ANIMATION_START_TIME", L"%s%n%d");
-    SetMultiLanguage(language);
+    const TestLanguageFile language("[PropertyAnimation]\n"
+                                    "IDS_PROPERTY_ANIMATION_START_TIME=%s%n%d\n"
+                                    "IDS_PROPERTY_ANIMATION_TOOLTIP=Zum Bearbeiten doppelklicken\n");
+    SetMultiLanguage(language.Module());
     auto range = MakeRange(controller, Sec(1), Sec(3));
     const CString text = range->FormatTooltip();
+    const CString tooltip = range->GetTooltip();
     SetMultiLanguage(nullptr);
+    EXPECT_EQ(tooltip, CString(L"Zum Bearbeiten doppelklicken"));
     EXPECT_EQ(text, CString(L"%s%n%d  ") + FormatTimeCode(Sec(1)) + L"\nDuration:  " +
                         FormatTimeCode(Sec(2)) + L"\n");
 }

@@ -103,3 +103,41 @@ TEST_F(FilterBarTest, APortionMosaicBarDrawsItsGripLinesIntoTheBar) {
 }
 
 } // namespace
+
+namespace {
+
+// Each theme slot a bar reads gets a colour of its own, so the answer names its slot.
+TEST_F(FilterBarTest, BarColoursAreTheThemesSlots) {
+    for (const int slot : {131, 132, 136})
+        CUITheme::ColorTable[slot] = RGB(slot, 7, 9);
+    const struct {
+        const char* what;
+        int subId;
+        int selectedSlot;
+        int unselectedSlot;
+    } cases[] = {
+        {"a filter", 1, 132, 131},
+        {"colour lookup", 23, 132, 131},
+        {"remove colour", 24, 132, 136},
+        {"portion mosaic", 25, 132, 136},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto property = CPropertyController::CreateFilterProperty(&clip.Controller(), c.subId);
+        ASSERT_TRUE(property);
+        property->SetSelected(0);
+        EXPECT_EQ(property->GetBarColor(), RGB(c.unselectedSlot, 7, 9));
+        property->SetSelected(1);
+        EXPECT_EQ(property->GetBarColor(), RGB(c.selectedSlot, 7, 9));
+    }
+    // The row behind a bar is slot 118.
+    CUITheme::ColorTable[118] = RGB(118, 7, 9);
+    ASSERT_TRUE(filter->Draw(dc, POINT{0, 0}));
+    // The rounded corner shows the row, give or take the edge's antialiasing.
+    const COLORREF corner = dc.GetPixel(200, 66);
+    EXPECT_NEAR(GetRValue(corner), 118, 1);
+    EXPECT_EQ(GetGValue(corner), 7);
+    EXPECT_EQ(GetBValue(corner), 9);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -109,6 +110,74 @@ TEST_F(ProjectFileTest, BadEntriesAreSkippedWithoutThrowing) {
     EXPECT_EQ(LayerTypes(target.Controller()), (std::vector<int>{8, 5}));
     EXPECT_TRUE(target.Controller().m_layers[0]->GetProperties().empty());
     EXPECT_EQ(target.Controller().m_layers[1]->GetProperties().size(), 1u);
+}
+
+TEST_F(ProjectFileTest, LayerTypesOutsideTheKnownRangeAreSkippedByBothReaders) {
+    struct Case {
+        bool version3;
+        std::vector<int> stored;
+        std::vector<int> loaded;
+    };
+    const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+    const Case cases[] = {
+        {false, {low, -1, 0, 3, 4, 32, 33, 105, high}, {4, 32}},
+        {true, {low, -1, 4, 104, 105, 133, 134, high}, {4, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version3 ? "version 3" : "version 4");
+        Json::Value element;
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            element["attributesLayers"].append(Layer(c.stored[i], static_cast<int>(i), 0, 30));
+        TestElement target(3, Sec(0), Sec(5));
+        if (c.version3)
+            target.Controller().LoadV3(element);
+        else
+            target.Controller().Load(element);
+        EXPECT_EQ(LayerTypes(target.Controller()), c.loaded);
+    }
+}
+
+TEST_F(ProjectFileTest, ALongLayerLoadsInOrderAndDocksAsAddingItsEntriesOneByOneDoes) {
+    // Entries out of order with distinct begins (the order of equal ones was never fixed),
+    // some ending at the layer's end (6000 frames), one beginning at its start.
+    constexpr int kEntries = 3000;
+    Json::Value layer;
+    layer["index"] = 0;
+    layer["layertype"] = 7;
+    for (int i = 0; i < kEntries; ++i) {
+        const int begin = (i * 7919) % 6000;
+        Json::Value property;
+        property["begintimestamp"] = begin;
+        property["entimestamp"] = i % 5 == 0 ? 6000 : begin + 1;
+        layer["layerproperties"].append(property);
+    }
+    Json::Value element;
+    element["attributesLayers"].append(layer);
+    TestElement loaded(3, Sec(0), Sec(200));
+    loaded.Controller().Load(element);
+    ASSERT_EQ(LayerTypes(loaded.Controller()), (std::vector<int>{7}));
+
+    TestElement byHand(3, Sec(0), Sec(200));
+    auto reference = CPropertyController::CreatePropertyLayer(&byHand.Controller(), 7);
+    for (int i = 0; i < kEntries; ++i) {
+        auto property = std::dynamic_pointer_cast<CLayerProperty>(
+            CPropertyController::CreateProperty(&byHand.Controller(), 3, 4));
+        ASSERT_TRUE(property);
+        property->SetLayer(reference.get());
+        property->Load(layer["layerproperties"][i]);
+        reference->AddProperty(property);
+    }
+    const auto& got = loaded.Controller().m_layers[0]->GetProperties();
+    const auto& want = reference->GetProperties();
+    ASSERT_EQ(got.size(), want.size());
+    int different = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i]->m_begin != want[i]->m_begin || got[i]->m_end != want[i]->m_end ||
+            got[i]->GetDockState() != want[i]->GetDockState())
+            ++different;
+    EXPECT_EQ(different, 0);
+    EXPECT_EQ(loaded.Controller().m_layers[0]->GetSegments().size(),
+              reference->GetSegments().size());
 }
 
 TEST_F(ProjectFileTest, AVersion3ElementUsesTheOldLayerTypesAndTheImagesBlendMode) {

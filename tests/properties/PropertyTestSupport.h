@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/TElement.h"
 #include "properties/PropertyController.h"
 #include "timeline_view/Timeline.h"
@@ -33,12 +34,14 @@ private:
     int m_hasImage;
 };
 
-// 100 % screen scale and the default zoom: 3 frames in 10 pixels, one second in 100.
+// 100 % screen scale, the default zoom (3 frames in 10 pixels, one second in 100) and the
+// theme's colours as the program fills them.
 class PropertyTest : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
+        CUITheme::FillColorTable();
         CDpiScale::SetScreenDpi(96, 96);
         CTimeline::GetInstance().SetZoomLevel(3);
     }

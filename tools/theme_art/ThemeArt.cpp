@@ -1,7 +1,8 @@
 // theme_art: draws the pictures of the dark theme into <folder>/Dark/<100|125|150|200>/, one file
 // per image slot with the slot's frame count and layout. Glyph icons are picked from the file
 // name; frames show the states normal, hover, pressed or checked, and disabled in that order.
-// Usage: theme_art <theme folder>
+// With a resources folder it also draws the pattern bitmaps of the drawing layer there.
+// Usage: theme_art <theme folder> [<resources folder>]
 
 #include "controls/ThemeSlots.h"
 
@@ -537,11 +538,48 @@ bool WriteScale(const QString& folder, int scale) {
     return true;
 }
 
+// The tiling pattern bitmaps of the drawing layer (24 bits): a square of fine diagonal
+// brushing and a strip of soft horizontal bands.
+bool WritePatterns(const QString& folder) {
+    QDir().mkpath(folder);
+    QImage square(200, 200, QImage::Format_RGB888);
+    square.fill(QColor(0x30, 0x38, 0x3E));
+    {
+        QPainter p(&square);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = -200; i < 200; i += 8) {
+            p.setPen(QPen(QColor(0x3A, 0x44, 0x4B), 2));
+            p.drawLine(i, 200, i + 200, 0);
+            p.setPen(QPen(QColor(0x28, 0x2F, 0x34), 1));
+            p.drawLine(i + 4, 200, i + 204, 0);
+        }
+    }
+    QImage strip(200, 50, QImage::Format_RGB888);
+    {
+        QPainter p(&strip);
+        QLinearGradient g(0, 0, 0, 50);
+        g.setColorAt(0, QColor(0x4A, 0x55, 0x5D));
+        g.setColorAt(0.5, QColor(0x2A, 0x33, 0x3A));
+        g.setColorAt(1, QColor(0x1E, 0x24, 0x29));
+        p.fillRect(strip.rect(), g);
+        p.setPen(QColor(0x5A, 0x64, 0x6B));
+        for (int x = 0; x < 200; x += 10)
+            p.drawLine(x, 40, x, 49);
+    }
+    const QString squarePath = folder + QStringLiteral("/D2DPatternSquare.bmp");
+    const QString stripPath = folder + QStringLiteral("/D2DPatternStrip.bmp");
+    if (!square.save(squarePath, "BMP") || !strip.save(stripPath, "BMP")) {
+        std::fprintf(stderr, "theme_art: cannot write the patterns into %s\n", qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: theme_art <theme folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: theme_art <theme folder> [<resources folder>]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -551,5 +589,7 @@ int main(int argc, char** argv) {
     for (int scale : {100, 125, 150, 200})
         if (!WriteScale(folder, scale))
             return 1;
+    if (argc == 3 && !WritePatterns(QString::fromLocal8Bit(argv[2])))
+        return 1;
     return 0;
 }

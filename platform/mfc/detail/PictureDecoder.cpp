@@ -3,9 +3,13 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/detail/DibSection.h"
+#include "platform/win/Log.h"
 #include "platform/win/NativePath.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -56,11 +60,27 @@ DecodedPicture FromImage(const QImage& decoded) {
 
 } // namespace
 
+bool PictureSizeAllowed(int width, int height) {
+    return width > 0 && height > 0 && static_cast<long long>(width) * height <= kMaxPicturePixels;
+}
+
 DecodedPicture DecodePicture(const void* data, std::size_t size) {
     if (!data || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return {};
+    QByteArray bytes =
+        QByteArray::fromRawData(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
     // The format comes from the content, whatever the file is called.
-    return FromImage(QImage::fromData(static_cast<const uchar*>(data), static_cast<int>(size)));
+    QImageReader reader(&buffer);
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && !PictureSizeAllowed(claimed.width(), claimed.height())) {
+        LogError("mfc", "decode picture: %d x %d pixels exceed the limit of %lld", claimed.width(),
+                 claimed.height(), kMaxPicturePixels);
+        return {};
+    }
+    return FromImage(reader.read());
 }
 
 DecodedPicture DecodePictureFile(std::wstring_view path) {

@@ -23,6 +23,12 @@ struct DecodedPicture {
     bool IsNull() const { return !bits; }
 };
 
+// The most pixels a picture file may claim. A header is a few bytes and can claim any size;
+// decoding one takes seconds and hundreds of megabytes, so larger pictures are refused
+// before their pixels are allocated. 25 megapixels hold a 6000 x 4000 photo.
+constexpr long long kMaxPicturePixels = 25'000'000;
+bool PictureSizeAllowed(int width, int height);
+
 DecodedPicture DecodePicture(const void* data, std::size_t size);
 DecodedPicture DecodePictureFile(std::wstring_view path);
 

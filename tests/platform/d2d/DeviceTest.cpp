@@ -60,6 +60,32 @@ TEST(D2DDeviceSetUp, AnUnsupportedHardwareDeviceLeavesWarpWorking) {
         << "an explicit adapter goes with the unknown driver";
 }
 
+TEST(D2DDeviceSetUp, HardwareContextsCanBeMadeToLackSixteenBitPrecision) {
+    ComPtr<ID2D1Factory1> factory;
+    ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, rf_uuidof<ID2D1Factory1>(),
+                                nullptr, reinterpret_cast<void**>(&factory)),
+              S_OK);
+    auto contextOn = [&](D3D_DRIVER_TYPE driver) {
+        ComPtr<ID3D11Device> d3d;
+        EXPECT_EQ(D3D11CreateDevice(nullptr, driver, nullptr, 0x20, nullptr, 0, 7, &d3d, nullptr,
+                                    nullptr),
+                  S_OK);
+        ComPtr<IDXGIDevice> dxgi;
+        EXPECT_EQ(d3d.As(&dxgi), S_OK);
+        ComPtr<ID2D1Device> device;
+        EXPECT_EQ(factory->CreateDevice(dxgi.Get(), &device), S_OK);
+        ComPtr<ID2D1DeviceContext> context;
+        EXPECT_EQ(device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &context), S_OK);
+        return bool(context->IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM));
+    };
+    EXPECT_TRUE(contextOn(D3D_DRIVER_TYPE_HARDWARE));
+    SetD2DHardwarePrecision16(FALSE);
+    EXPECT_FALSE(contextOn(D3D_DRIVER_TYPE_HARDWARE));
+    EXPECT_TRUE(contextOn(D3D_DRIVER_TYPE_WARP)) << "WARP contexts keep it";
+    SetD2DHardwarePrecision16(TRUE);
+    EXPECT_TRUE(contextOn(D3D_DRIVER_TYPE_HARDWARE));
+}
+
 TEST_F(D2DTest, CreateBitmapCanBeMadeToRunOutOfMemoryOnce) {
     SetD2DFailureHook(D2DFailurePoint::CreateBitmap, E_OUTOFMEMORY, 1);
     const auto props = D2D1::BitmapProperties1(

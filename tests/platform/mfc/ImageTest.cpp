@@ -3,10 +3,12 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinGdiDib.h"
+#include "platform/mfc/detail/PictureDecoder.h"
 
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -142,6 +144,73 @@ TEST_F(ImageTest, DetachHandsTheBitmapOverAndLeavesTheImageEmpty) {
     EXPECT_EQ(bm.bmWidth, 3);
     EXPECT_EQ(bm.bmHeight, 2);
     EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+} // namespace
+
+namespace {
+
+// A run-length BMP of a few bytes that claims width x height pixels: its one code ends the
+// bitmap, leaving every pixel at palette entry 0.
+std::string RunLengthBmp(int width, int height) {
+    std::string b;
+    auto u16 = [&](unsigned v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::uint32_t offset = 14 + 40 + 2 * 4;
+    b += "BM";
+    u32(offset + 2); // file size
+    u32(0);
+    u32(offset);
+    u32(40);
+    u32(static_cast<std::uint32_t>(width));
+    u32(static_cast<std::uint32_t>(height));
+    u16(1); // planes
+    u16(8); // bits per pixel
+    u32(1); // BI_RLE8
+    u32(2); // image bytes
+    u32(2835);
+    u32(2835);
+    u32(2); // palette entries
+    u32(0);
+    u32(0x00336699); // palette: two colours
+    u32(0x00FFFFFF);
+    b += std::string("\x00\x01", 2); // end of bitmap
+    return b;
+}
+
+TEST_F(ImageTest, APictureClaimingMorePixelsThanTheLimitIsRefusedBeforeDecoding) {
+    struct Case {
+        int width, height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {16, 16, true},
+        {5000, 5001, false},   // one row beyond the limit
+        {30000, 30000, false}, // a header that would cost gigabytes
+    };
+    EXPECT_TRUE(rf::mfc::detail::PictureSizeAllowed(5000, 5000));
+    EXPECT_FALSE(rf::mfc::detail::PictureSizeAllowed(5000, 5001));
+    EXPECT_FALSE(rf::mfc::detail::PictureSizeAllowed(0, 5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string bytes = RunLengthBmp(c.width, c.height);
+        std::ofstream(m_dir.filePath("claim.bmp").toStdString(), std::ios::binary) << bytes;
+        CImage image;
+        EXPECT_EQ(image.Load(PathOf("claim.bmp").c_str()) == S_OK, c.loads);
+        EXPECT_EQ(image.IsNull(), !c.loads);
+        if (c.loads) {
+            EXPECT_EQ(image.GetWidth(), c.width);
+        }
+        const rf::mfc::detail::DecodedPicture picture =
+            rf::mfc::detail::DecodePicture(bytes.data(), bytes.size());
+        EXPECT_EQ(picture.IsNull(), !c.loads);
+    }
 }
 
 } // namespace

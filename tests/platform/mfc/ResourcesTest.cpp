@@ -1,9 +1,13 @@
 #include "platform/mfc/Resources.h"
 
 #include "platform/mfc/WinControls.h"
+#include "platform/win/TextConversion.h"
 #include "tests/platform/mfc/TestResources.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace rf::mfc;
 
@@ -138,4 +142,38 @@ TEST(ResourcesTest, LoadStringCopiesWhatFitsWithATerminator) {
     EXPECT_EQ(LoadString(nullptr, 61000, buffer, 4), 3);
     EXPECT_STREQ(buffer, L"Unt");
     EXPECT_EQ(LoadString(nullptr, 61999, buffer, 16), 0);
+}
+
+TEST(ResourcesTest, EveryBlankSeparatesWordsAndEndsNoLoop) {
+    // A form feed or vertical tab between words once made an empty word that never advanced.
+    for (const char* blank : {" ", "\t", "\r", "\n", "\f", "\v", "\f\v\f"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(blank)));
+        ResourceSet set;
+        const std::string text =
+            std::string("STRINGTABLE") + blank + "7" + blank + "\"seven\"" + blank + "END" + blank;
+        std::string error;
+        ASSERT_TRUE(set.AddText(text, &error)) << error;
+        ASSERT_NE(set.FindString(7), nullptr);
+        EXPECT_EQ(*set.FindString(7), L"seven");
+    }
+}
+
+TEST(ResourcesTest, AFileInAFolderWithANonAsciiNameLoadsWithItsPictures) {
+    // The tests run in the C locale, as the program does before anything sets one.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("J\xC3\xA9r\xC3\xB4me-" + std::to_string(::getpid())) /
+                                         "\xE6\x9D\xB1";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "pictures \xC3\xA9t\xC3\xA9.rfres";
+    std::ofstream(file) << "BITMAP 9 \"\xC3\xA9"
+                           "cran.bmp\"\nSTRINGTABLE 3 \"x\" END\n";
+    const std::wstring wideFolder = Utf8ToWide(folder.native());
+    ResourceSet set;
+    std::string error;
+    EXPECT_TRUE(set.AddFile(Utf8ToWide(file.native()), &error)) << error;
+    const std::wstring* picture = set.FindPicture(PictureKind::Bitmap, 9);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(*picture, wideFolder + L"/\u00e9cran.bmp");
+    EXPECT_FALSE(set.AddFile(wideFolder + L"/missing \u00e9.rfres", &error));
+    std::filesystem::remove_all(folder.parent_path());
 }

@@ -9,6 +9,8 @@
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -220,6 +222,42 @@ TEST_F(NamedObjectsTest, ALiveListenerKeepsItsNameAndADeadOnesSocketIsReplaced) 
     const auto answer = [](const ChannelMessage&) { return LRESULT{0}; };
     EXPECT_EQ(first.ServeOne(0, answer), CInstanceChannelListener::Result::BadMessage);
     EXPECT_EQ(first.ServeOne(0, answer), CInstanceChannelListener::Result::TimedOut);
+}
+
+TEST_F(NamedObjectsTest, APeerTricklingItsRecordIsCutOffAtOneLimitForTheWholeRecord) {
+    const std::wstring name = UniqueName(L"TrickleChannel");
+    CInstanceChannelListener listener;
+    ASSERT_TRUE(listener.Listen(name));
+    // A byte every 400 ms: each read alone is well within the limit, the record as a whole
+    // (a 32-byte header and 8 bytes of data) is far beyond it.
+    std::thread peer([path = rf::named::RuntimeObjectPath(name)] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            return;
+        }
+        std::string record(32 + 8, '\0');
+        const std::uint32_t header[] = {0x31434652u, kCopyData};
+        std::memcpy(record.data(), header, sizeof header);
+        record[24] = 8; // payload size
+        for (char byte : record) {
+            if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        close(fd);
+    });
+    int handled = 0;
+    const auto result = listener.ServeOne(20000, [&](const ChannelMessage&) {
+        ++handled;
+        return LRESULT{1};
+    });
+    peer.join();
+    EXPECT_EQ(result, CInstanceChannelListener::Result::BadMessage);
+    EXPECT_EQ(handled, 0);
 }
 
 TEST_F(NamedObjectsTest, NoListenerMeansTheSendFails) {

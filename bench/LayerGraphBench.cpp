@@ -1,0 +1,267 @@
+// Times the composition of one 1920x1080 layer over a frame through BuildLayerEffectGraph
+// (placed by a transform at an opacity; through a blend mode; through an opacity mask) and the
+// upload of an image buffer into a cached bitmap. Every time is reported as a ratio to copying
+// the same bytes in the same run ("over_copy"), beside the same ratio for ffmpeg's overlay
+// filter and vips' composite on the same frames, when those tools are installed.
+#include "effects/Direct2DManager.h"
+#include "effects/LayerEffectGraph.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT32 kW = 1920, kH = 1080;
+constexpr std::size_t kFrameBytes = std::size_t(kW) * kH * 4;
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Milliseconds to copy `frames` frames of bytes once, best of a few runs.
+double CopyMs(int frames) {
+    std::vector<BYTE> from(kFrameBytes * std::size_t(frames), 1), to(from.size(), 0);
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, MsSince(start));
+    }
+    return best;
+}
+
+// The two frames of every comparison: an opaque background and a partly transparent layer,
+// premultiplied BGRA, written once as raw files for the outside tools.
+struct Frames {
+    std::vector<BYTE> background, layer;
+    std::filesystem::path folder;
+
+    Frames() : background(kFrameBytes), layer(kFrameBytes) {
+        for (std::size_t p = 0; p < kFrameBytes; p += 4) {
+            const std::size_t i = p / 4;
+            const BYTE v = BYTE(i * 7 % 251);
+            background[p] = v, background[p + 1] = BYTE(v / 2), background[p + 2] = BYTE(255 - v);
+            background[p + 3] = 255;
+            const BYTE a = BYTE(64 + i % 192);
+            layer[p] = BYTE(a / 2), layer[p + 1] = BYTE(a / 3), layer[p + 2] = a;
+            layer[p + 3] = a;
+        }
+        folder = std::filesystem::temp_directory_path() / "rf_bench_layer_graph";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "bg.raw", std::ios::binary)
+            .write(reinterpret_cast<const char*>(background.data()), std::streamsize(kFrameBytes));
+        std::ofstream(folder / "layer.raw", std::ios::binary)
+            .write(reinterpret_cast<const char*>(layer.data()), std::streamsize(kFrameBytes));
+    }
+    ~Frames() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+};
+
+const Frames& TheFrames() {
+    static const Frames frames;
+    return frames;
+}
+
+bool Run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// ffmpeg's overlay of the layer over the background: milliseconds per frame over 60 frames
+// (so that its start-up counts for little); 0 when ffmpeg is not installed.
+double FfmpegOverlayMs(const std::string& filter) {
+    const Frames& f = TheFrames();
+    constexpr int kLoops = 60;
+    const std::string input = " -f rawvideo -pix_fmt bgra -s 1920x1080 ";
+    const std::string command =
+        "ffmpeg -nostdin -v quiet -stream_loop " + std::to_string(kLoops - 1) + input + "-i '" +
+        f.Path("bg.raw") + "' -stream_loop " + std::to_string(kLoops - 1) + input + "-i '" +
+        f.Path("layer.raw") + "' -filter_complex '" + filter + "' -f null -";
+    const auto start = Clock::now();
+    if (!Run(command))
+        return 0;
+    return MsSince(start) / kLoops;
+}
+
+// vips' composite of the layer over the background, from and to its own files (best of three);
+// 0 when vips is not installed.
+double VipsCompositeMs(const std::string& mode) {
+    const Frames& f = TheFrames();
+    // Raw bytes load as plain bands; marked sRGB, vips composites them as colour and alpha.
+    auto load = [&](const char* name) {
+        const std::string raw = f.Path((std::string(name) + ".raw").c_str());
+        const std::string bands = f.Path((std::string(name) + ".bands.v").c_str());
+        return Run("vips rawload '" + raw + "' '" + bands + "' 1920 1080 4") &&
+               Run("vips copy '" + bands + "' '" + f.Path((std::string(name) + ".v").c_str()) +
+                   "' --interpretation srgb");
+    };
+    static const bool loaded = load("bg") && load("layer");
+    if (!loaded)
+        return 0;
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        if (!Run("vips composite2 '" + f.Path("bg.v") + "' '" + f.Path("layer.v") + "' '" +
+                 f.Path("out.v") + "' " + mode + " --premultiplied"))
+            return 0;
+        best = std::min(best, MsSince(start));
+    }
+    return best;
+}
+
+struct Scene {
+    std::shared_ptr<CDirect2DContextWrapper> wrapper;
+    ComPtr<ID2D1Bitmap1> background, layer, mask;
+
+    Scene() {
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        D2DManagerRef manager = CDirect2DManager::GetInstance();
+        ComPtr<ID3D11Device1> d3d;
+        ComPtr<IDXGIDevice> dxgi;
+        wrapper = manager->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+        const Frames& f = TheFrames();
+        background = Make(DXGI_FORMAT_B8G8R8A8_UNORM, f.background.data(), kW * 4);
+        layer = Make(DXGI_FORMAT_B8G8R8A8_UNORM, f.layer.data(), kW * 4);
+        std::vector<BYTE> alpha(std::size_t(kW) * kH);
+        for (std::size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] = BYTE((i % kW) * 255 / (kW - 1));
+        mask = Make(DXGI_FORMAT_A8_UNORM, alpha.data(), kW);
+    }
+    ComPtr<ID2D1Bitmap1> Make(DXGI_FORMAT format, const void* data, UINT32 pitch) {
+        ComPtr<ID2D1Bitmap1> b;
+        const auto props = D2D1::BitmapProperties1(
+            D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(format, D2D1_ALPHA_MODE_PREMULTIPLIED));
+        wrapper->GetDeviceContext()->CreateBitmap({kW, kH}, data, pitch, &props, &b);
+        return b;
+    }
+    LayerCompositeParams Request() const {
+        LayerCompositeParams r;
+        r.context = wrapper;
+        r.background = background;
+        r.layerImage = layer;
+        r.destinationRect = {0, 0, LONG(kW), LONG(kH)};
+        return r;
+    }
+    void Compose(const LayerCompositeParams& r) {
+        wrapper->BeginDraw();
+        ComPtr<ID2D1Bitmap1> result = BuildLayerEffectGraph(r);
+        benchmark::DoNotOptimize(result.Get());
+        wrapper->EndDraw();
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+// Runs the composition and reports it beside the copy of the bytes it reads and writes (the
+// background, the layer and the mask when there is one in; the result out) and the outside
+// tools' times on the same frames.
+void ReportCompose(benchmark::State& state, const LayerCompositeParams& request, int framesMoved,
+                   const std::string& ffmpegFilter, const std::string& vipsMode) {
+    Scene& scene = TheScene();
+    for (int i = 0; i < 2; ++i)
+        scene.Compose(request); // fills the bitmap cache and the engine's pools
+    std::int64_t n = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        scene.Compose(request);
+        ++n;
+    }
+    const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    const double copy = CopyMs(framesMoved);
+    state.counters["ms"] = ours;
+    state.counters["copy_ms"] = copy;
+    state.counters["over_copy"] = ours / copy;
+    std::string label;
+    if (const double ffmpeg = FfmpegOverlayMs(ffmpegFilter); ffmpeg > 0) {
+        state.counters["ffmpeg_over_copy"] = ffmpeg / copy;
+        state.counters["ffmpeg_over_ours"] = ffmpeg / ours;
+    } else {
+        label += "ffmpeg not installed ";
+    }
+    if (const double vips = VipsCompositeMs(vipsMode); vips > 0) {
+        state.counters["vips_over_copy"] = vips / copy;
+        state.counters["vips_over_ours"] = vips / ours;
+    } else {
+        label += "vips not installed";
+    }
+    if (!label.empty())
+        state.SetLabel(label);
+}
+
+void BM_LayerTransformOpacity(benchmark::State& state) {
+    LayerCompositeParams r = TheScene().Request();
+    r.opacity = 0.7f;
+    // A slight scale and shift, as a layer placed on the canvas has.
+    r.transform._11 = r.transform._22 = 0.9f;
+    r.transform._41 = 96;
+    r.transform._42 = 54;
+    ReportCompose(state, r, 3, "[1]colorchannelmixer=aa=0.7[l];[0][l]overlay=96:54", "over");
+}
+BENCHMARK(BM_LayerTransformOpacity)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_LayerBlend(benchmark::State& state) {
+    LayerCompositeParams r = TheScene().Request();
+    r.blendMode = 1; // screen
+    ReportCompose(state, r, 3, "[0][1]blend=all_mode=screen", "screen");
+}
+BENCHMARK(BM_LayerBlend)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_LayerMask(benchmark::State& state) {
+    LayerCompositeParams r = TheScene().Request();
+    r.mask = TheScene().mask;
+    r.maskTargetSize = {kW, kH};
+    // The mask is a quarter of a frame of bytes more.
+    ReportCompose(state, r, 4, "[0][1]overlay", "over");
+}
+BENCHMARK(BM_LayerMask)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_UploadIntoCachedBitmap(benchmark::State& state) {
+    Scene& scene = TheScene();
+    CDIBPtr image = GetDIBFactory()->GetDIB(int(kW), int(kH), 32, 0, nullptr, nullptr, FALSE, 0);
+    for (int y = 0; y < int(kH); ++y)
+        std::memcpy(image->GetRow(y), TheFrames().layer.data() + std::size_t(y) * kW * 4, kW * 4);
+    auto upload = [&] {
+        scene.wrapper->BeginDraw();
+        ComPtr<ID2D1Bitmap1> bitmap = scene.wrapper->GetD2DBitmapFromDIB(image, true, false, false);
+        benchmark::DoNotOptimize(bitmap.Get());
+        scene.wrapper->ReleaseD2DBitmap(bitmap);
+        scene.wrapper->EndDraw();
+    };
+    upload();
+    std::int64_t n = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        upload();
+        ++n;
+    }
+    const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    const double copy = CopyMs(1);
+    state.counters["ms"] = ours;
+    state.counters["copy_ms"] = copy;
+    state.counters["over_copy"] = ours / copy;
+}
+BENCHMARK(BM_UploadIntoCachedBitmap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,103 @@
+// Running the peer tools the benchmarks compare with, and our own side, the same way: as whole
+// processes started from an argument vector (never a shell), alternated, pinned to the same
+// cores, and reported as the median of several runs.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace rfbench {
+
+// Seconds the program took to run to a successful end, 0 when it could not start or failed.
+// Its output goes to /dev/null. The search path finds peers; our programs are given by path.
+inline double TimeProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return 0;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs each command `rounds` times, alternating between them so that a change in the
+// machine's load touches every side alike; the median seconds of each, 0 for a command that
+// failed once.
+inline std::vector<double> AlternatedMedians(const std::vector<std::vector<std::string>>& commands,
+                                             int rounds) {
+    std::vector<std::vector<double>> times(commands.size());
+    std::vector<bool> failed(commands.size(), false);
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            if (failed[c])
+                continue;
+            const double t = TimeProcess(commands[c]);
+            if (t <= 0)
+                failed[c] = true;
+            else
+                times[c].push_back(t);
+        }
+    std::vector<double> medians;
+    for (std::size_t c = 0; c < commands.size(); ++c)
+        medians.push_back(failed[c] ? 0 : Median(times[c]));
+    return medians;
+}
+
+// Restricts this process, and so every process it starts, to its first `cores` usable cores;
+// returns how many it got.
+inline int PinToFirstCores(int cores) {
+    cpu_set_t all, chosen;
+    CPU_ZERO(&chosen);
+    if (sched_getaffinity(0, sizeof(all), &all) != 0)
+        return 0;
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    sched_setaffinity(0, sizeof(chosen), &chosen);
+    return taken;
+}
+
+// The folder of the running benchmark program, where its helper programs are built.
+inline std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    std::string p(path, std::size_t(n));
+    return p.substr(0, p.rfind('/'));
+}
+
+} // namespace rfbench

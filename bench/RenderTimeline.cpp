@@ -1,0 +1,113 @@
+// Renders the benchmark's 60-second two-track timeline (clip a from 0 s, clip b from 28 s, a
+// 4-second cross-fade between them, sound of both mixed) to H.264 and AAC in MP4 through the
+// engine's produce job with a simple composition callback, and exits: our side of the
+// whole-process render comparison. The encoder settings are the engine's own: libx264
+// veryfast, a key frame every 2 s, 8 Mbit/s; AAC 128 kbit/s at 44100 Hz.
+#include "engine/MediaFile.h"
+#include "engine_api/ComPtr.h"
+#include "engine_api/Engine.h"
+#include "engine_api/FormatIds.h"
+#include "engine_api/JobOptions.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace QorVE;
+
+constexpr double kFadeStart = 28; // seconds
+
+VETimeStamp Seconds(double s) {
+    return TimeStampFromSeconds(s, 30);
+}
+
+// The upper layer fades in over the lower one during the cross-fade.
+int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecord* set,
+              INT32* width, INT32* height, void*) {
+    QorVEMediaSample* frame = CreateVideoSample(1920, 1080, 32, engineModel);
+    if (!frame)
+        return -1;
+    QorVEMediaSample* lower = set->images.size() > 0 ? set->images[0] : nullptr;
+    QorVEMediaSample* upper = set->images.size() > 1 ? set->images[1] : nullptr;
+    const size_t bytes = frame->ByteLength();
+    auto fits = [&](QorVEMediaSample* s) { return s && s->ByteLength() == bytes; };
+    if (fits(lower) && fits(upper)) {
+        const double t = TimeStampToSeconds(set->time);
+        const int alpha = std::clamp(static_cast<int>((t - kFadeStart) / 4.0 * 256), 0, 256);
+        const BYTE* l = lower->Pixels();
+        const BYTE* u = upper->Pixels();
+        BYTE* d = frame->Pixels();
+        for (size_t i = 0; i < bytes; ++i)
+            d[i] = static_cast<BYTE>((u[i] * alpha + l[i] * (256 - alpha)) >> 8);
+    } else if (fits(upper) || fits(lower)) {
+        std::memcpy(frame->Pixels(), (fits(upper) ? upper : lower)->Pixels(), bytes);
+    }
+    *out = frame;
+    *width = 1920;
+    *height = 1080;
+    return 0;
+}
+
+ComPtr<layer::QorVELayer> LayerWith(const std::string& path, double begin, double length) {
+    ComPtr<layer::QorVECell> cell(CreateCell(), kAdopt);
+    ComPtr<layer::QorVECellMedia> media(CreateCellMedia(), kAdopt);
+    const std::wstring wide = impl::Utf8ToWideText(path.c_str());
+    media->SetKind(layer::kMediaKindVideo);
+    media->SetPath(wide.c_str());
+    cell->SetCellMedia(media.Get());
+    cell->SetBegin(Seconds(begin));
+    cell->SetDuration(Seconds(length));
+    ComPtr<layer::QorVELayer> l(CreateLayer(), kAdopt);
+    l->SetCells({cell.Get()});
+    return l;
+}
+
+bool RenderOurs(const std::string& a, const std::string& b, const std::string& output) {
+    ComPtr<options::QorVELayerMergeOption> option(CreateLayerMergeOption(), kAdopt);
+    option->SetJobKind(options::kJobProduce);
+    const std::wstring wide = impl::Utf8ToWideText(output.c_str());
+    option->SetOutputPath(wide.c_str());
+    option->SetTimeRange({Seconds(0), {}, Seconds(60)});
+    option->SetDuration(Seconds(60));
+    option->SetOutputWidth(1920);
+    option->SetOutputHeight(1080);
+    option->SetContainerId(kContainerMp4);
+    ComPtr<codecs::QorVEVideoStreamInfo> video(CreateVideoStreamInfo(), kAdopt);
+    video->SetCodecId(kCodecH264);
+    video->SetBitRate(8000000);
+    video->SetWidth(1920);
+    video->SetHeight(1080);
+    video->SetFrameRate(30);
+    option->SetVideoStreamInfo(video.Get());
+    ComPtr<codecs::QorVEAudioStreamInfo> audio(CreateAudioStreamInfo(), kAdopt);
+    audio->SetCodecId(kCodecAac);
+    audio->SetBitRate(128000);
+    audio->SetChannels(2);
+    audio->SetSampleRate(44100);
+    option->SetAudioStreamInfo(audio.Get());
+    auto lower = LayerWith(a, 0, 32);
+    auto upper = LayerWith(b, kFadeStart, 32);
+    option->SetLayers({lower.Get(), upper.Get()});
+    option->SetCompositionCallback({CrossFade, nullptr, 0, nullptr});
+    ComPtr<QorVETranscoder> transcoder(GetQorVedioEngine(kEngineModelMain)->GetTranscoder(),
+                                       kAdopt);
+    transcoder->SetCallback(nullptr);
+    return transcoder->Run(option.Get());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: engine_render_timeline <clip a> <clip b> <output.mp4>\n");
+        return 2;
+    }
+    if (!RenderOurs(argv[1], argv[2], argv[3])) {
+        std::fprintf(stderr, "engine_render_timeline: the produce job failed for %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}

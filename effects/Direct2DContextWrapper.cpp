@@ -1,0 +1,261 @@
+#include "effects/Direct2DContextWrapper.h"
+
+#include "effects/Direct2DUtils.h"
+#include "imaging/AlphaUtilities.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "imaging/PixelConversion.h"
+#include "imaging/PixelFormat.h"
+#include "platform/win/DebugOutput.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kFile[] = "Direct2DContextWrapper";
+
+D2D1_BITMAP_PROPERTIES1 DrawingProperties(DXGI_FORMAT format, D2D1_BITMAP_OPTIONS options) {
+    return {{format, D2D1_ALPHA_MODE_PREMULTIPLIED}, 0.f, 0.f, options, nullptr};
+}
+
+// Whether some pixel of a 296 or 48 image has alpha below the maximum.
+bool HasTransparency(const CDIB& image) {
+    const int width = image.GetWidth();
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const BYTE* row = image.GetRow(y);
+        if (image.GetPixelFormat() == PF_BGRA32) {
+            for (int x = 0; x < width; ++x)
+                if (row[4 * x + 3] != 0xFF)
+                    return true;
+        } else {
+            const auto* samples = reinterpret_cast<const WORD*>(row);
+            for (int x = 0; x < width; ++x)
+                if (samples[4 * x + 3] != 0xFFFF)
+                    return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CDirect2DContextWrapper::CDirect2DContextWrapper(ID2D1Factory1* factory,
+                                                 ID2D1DeviceContext* context, ID3D11Device* device)
+    : m_deviceContext(context), m_factory(factory), m_d3dDevice(device), m_cache(8) {
+    m_cache.max_load_factor(1.0f);
+}
+
+CDirect2DContextWrapper::~CDirect2DContextWrapper() {
+    // The bitmaps first, while the context they were made on still lives.
+    m_handedBack.clear();
+    m_cache.clear();
+    m_deviceContext.Reset();
+    m_d3dDevice.Reset();
+    m_factory.Reset();
+}
+
+std::shared_ptr<CDirect2DContextWrapper> MakeDirect2DContextWrapper(ID2D1Factory1* factory,
+                                                                    ID2D1DeviceContext* context,
+                                                                    ID3D11Device* device) {
+    return std::make_shared<CDirect2DContextWrapper>(factory, context, device);
+}
+
+void CDirect2DContextWrapper::BeginDraw() {
+    if (m_deviceContext)
+        m_deviceContext->BeginDraw();
+}
+
+HRESULT CDirect2DContextWrapper::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) {
+    const HRESULT hr = m_deviceContext ? m_deviceContext->EndDraw(tag1, tag2) : E_POINTER;
+    if (FAILED(hr))
+        ReportD2DFailure(hr, kFile, __LINE__, "CDirect2DContextWrapper::EndDraw");
+    ReleaseFrameBitmaps();
+    return hr;
+}
+
+void CDirect2DContextWrapper::ReleaseFrameBitmaps() {
+    std::lock_guard lock(m_lock);
+    for (const Entry& entry : m_handedBack)
+        entry->m_inUse = 0;
+    m_handedBack.clear();
+}
+
+bool CDirect2DContextWrapper::Supports16Bit() const {
+    return m_deviceContext &&
+           m_deviceContext->IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM);
+}
+
+CDirect2DContextWrapper::Entry CDirect2DContextWrapper::FindFree(D2D1_SIZE_U size,
+                                                                 DXGI_FORMAT format,
+                                                                 D2D1_BITMAP_OPTIONS options) {
+    const auto [first, last] = m_cache.equal_range(size);
+    for (auto it = first; it != last; ++it) {
+        const Entry& entry = it->second;
+        if (entry->m_inUse || !entry->m_bitmap)
+            continue;
+        if (entry->m_bitmap->GetPixelFormat().format == format &&
+            entry->m_bitmap->GetOptions() == options)
+            return entry;
+    }
+    return nullptr;
+}
+
+ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetBlankD2DBitmap(D2D1_SIZE_U size,
+                                                                DXGI_FORMAT format,
+                                                                D2D1_BITMAP_OPTIONS options,
+                                                                bool reuse) {
+    if (!m_deviceContext)
+        return {};
+    if (format == DXGI_FORMAT_R16G16B16A16_UNORM && !Supports16Bit())
+        format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    std::lock_guard lock(m_lock);
+    if (reuse) {
+        if (Entry entry = FindFree(size, format, options)) {
+            entry->m_inUse = 1;
+            return entry->m_bitmap;
+        }
+    }
+    const D2D1_BITMAP_PROPERTIES1 properties = DrawingProperties(format, options);
+    ComPtr<ID2D1Bitmap1> bitmap;
+    const HRESULT hr = m_deviceContext->CreateBitmap(size, nullptr, 0, &properties, &bitmap);
+    if (FAILED(hr)) {
+        ReportD2DFailure(hr, kFile, __LINE__, "CDirect2DContextWrapper::GetBlankD2DBitmap");
+        return {};
+    }
+    if (reuse)
+        m_cache.emplace(size, std::make_shared<CDirect2DReusableBitmap>(bitmap.Get()));
+    return bitmap;
+}
+
+ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBPtr& source, bool reuse,
+                                                                  bool grey16ToGrey8,
+                                                                  bool premultiply) {
+    if (!source || !m_deviceContext)
+        return {};
+    CDIBPtr image = source;
+    const int code = image->GetPixelFormat();
+    if (premultiply && (code == PF_BGRA32 || code == PF_RGBA64) && HasTransparency(image.Deref())) {
+        image = PremultiplyDIB(image);
+        if (!image)
+            return {};
+    }
+    int target = PF_NONE;
+    if (Supports16Bit()) {
+        static const int kWith16[] = {PF_BGRA32, PF_GRAY8, PF_RGBA64};
+        target = (grey16ToGrey8 && code == PF_GRAY16) ? PF_GRAY8
+                                                      : FindNearestPixelFormat(code, kWith16, 3);
+    } else {
+        static const int kWithout16[] = {PF_BGRA32, PF_GRAY8};
+        target = FindNearestPixelFormat(code, kWithout16, 2);
+    }
+    if (target != PF_NONE && target != image->GetPixelFormat())
+        image = ConvertDIB(image, target);
+    if (!image || !IsD2DUploadableFormat(image->GetPixelFormat()))
+        return {};
+
+    const DXGI_FORMAT format = PixelFormatToDXGIFormat(image->GetPixelFormat());
+    const D2D1_SIZE_U size{UINT32(image->GetWidth()), UINT32(image->GetHeight())};
+    const BYTE* rows = image->GetRow(0);
+    const UINT32 pitch = UINT32(image->GetStride());
+
+    std::lock_guard lock(m_lock);
+    if (reuse) {
+        if (Entry entry = FindFree(size, format, D2D1_BITMAP_OPTIONS_NONE)) {
+            const D2D1_RECT_U all{0, 0, size.width, size.height};
+            if (FAILED(entry->m_bitmap->CopyFromMemory(&all, rows, INT32(pitch))))
+                return {};
+            entry->m_inUse = 1;
+            return entry->m_bitmap;
+        }
+    }
+    const D2D1_BITMAP_PROPERTIES1 properties = DrawingProperties(format, D2D1_BITMAP_OPTIONS_NONE);
+    ComPtr<ID2D1Bitmap1> bitmap;
+    HRESULT hr = m_deviceContext->CreateBitmap(size, rows, pitch, &properties, &bitmap);
+    if (hr == E_OUTOFMEMORY) {
+        DebugPrint(L"   *** CreateBitmap failed! Not enough VRAM available!  About to try freeing "
+                   L"up some memory ***\n");
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            if (it->second->m_inUse) {
+                ++it;
+                continue;
+            }
+            it = m_cache.erase(it);
+            DebugPrint(L"   *** Deleted an unused GPU bitmap ***\n");
+        }
+        hr = m_deviceContext->CreateBitmap(size, rows, pitch, &properties, &bitmap);
+    }
+    if (FAILED(hr)) {
+        ReportD2DFailure(hr, kFile, __LINE__, "CDirect2DContextWrapper::GetD2DBitmapFromDIB");
+        return {};
+    }
+    if (reuse)
+        m_cache.emplace(size, std::make_shared<CDirect2DReusableBitmap>(bitmap.Get()));
+    return bitmap;
+}
+
+CDIBPtr CDirect2DContextWrapper::CopyD2DBitmapToDIB(ID2D1Bitmap1* bitmap, bool unpremultiply) {
+    if (!bitmap || !m_deviceContext)
+        return {};
+    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!factory)
+        return {};
+    const D2D1_SIZE_U size = bitmap->GetPixelSize();
+    const D2D1_PIXEL_FORMAT pixelFormat = bitmap->GetPixelFormat();
+    int bits = 0;
+    switch (pixelFormat.format) {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        bits = 32;
+        break;
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+        bits = 64;
+        break;
+    case DXGI_FORMAT_A8_UNORM:
+        bits = 8;
+        break;
+    default:
+        return {};
+    }
+    CDIBPtr image =
+        factory->GetDIB(int(size.width), int(size.height), bits, 0, nullptr, nullptr, FALSE, 0);
+    if (!image)
+        return {};
+    const D2D1_BITMAP_PROPERTIES1 properties{
+        pixelFormat, 0.f, 0.f, D2D1_BITMAP_OPTIONS_CANNOT_DRAW | D2D1_BITMAP_OPTIONS_CPU_READ,
+        nullptr};
+    ComPtr<ID2D1Bitmap1> readable;
+    if (FAILED(m_deviceContext->CreateBitmap(size, nullptr, 0, &properties, &readable)))
+        return {};
+    const D2D1_POINT_2U origin{0, 0};
+    const D2D1_RECT_U all{0, 0, size.width, size.height};
+    if (FAILED(readable->CopyFromBitmap(&origin, bitmap, &all)))
+        return {};
+    D2D1_MAPPED_RECT mapped{};
+    if (FAILED(readable->Map(D2D1_MAP_OPTIONS_READ, &mapped)))
+        return {};
+    const std::size_t rowBytes = std::size_t(bits / 8) * size.width;
+    for (UINT32 r = 0; r < size.height; ++r)
+        std::memcpy(image->GetRow(int(r)), mapped.bits + std::size_t(r) * mapped.pitch, rowBytes);
+    readable->Unmap();
+    const int code = image->GetPixelFormat();
+    if (unpremultiply && (code == PF_BGRA32 || code == PF_RGBA64))
+        return UnpremultiplyDIB(image);
+    return image;
+}
+
+void CDirect2DContextWrapper::ReleaseD2DBitmap(ComPtr<ID2D1Bitmap1>& holder) {
+    if (holder) {
+        std::lock_guard lock(m_lock);
+        for (const auto& [size, entry] : m_cache)
+            if (entry->m_bitmap.Get() == holder.Get()) {
+                m_handedBack.insert(entry);
+                break;
+            }
+    }
+    holder.Reset();
+}
+
+std::size_t CDirect2DContextWrapper::GetCachedBitmapCount() const {
+    std::lock_guard lock(m_lock);
+    return m_cache.size();
+}

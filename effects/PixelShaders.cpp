@@ -1,0 +1,7 @@
+#include "effects/PixelShaders.h"
+
+void RegisterD2DPixelShaders() {
+#define RF_D2D_REGISTER(Name) RegisterD2DPixelShader("D2DEffect" #Name, &D2DEffect##Name##Kernel);
+    RF_D2D_PIXEL_SHADERS(RF_D2D_REGISTER)
+#undef RF_D2D_REGISTER
+}

@@ -1,0 +1,31 @@
+// The kernels ("compiled pixel shaders") of the program's custom effects: one list, from which
+// the kernels are registered under their shader names at start-up and from which the build
+// writes one "D2DCustomEffects/D2DEffect<Name>.cso" per entry, holding that name.
+//
+// An entry X(Name) stands for the kernel D2DEffect<Name>Kernel, which the effect class of that
+// name defines; the list grows with the effect classes.
+#pragma once
+
+#include "platform/d2d/PixelShader.h"
+
+#include <string>
+#include <vector>
+
+#define RF_D2D_PIXEL_SHADERS(X)
+
+#define RF_D2D_DECLARE_KERNEL(Name)                                                                \
+    void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
+RF_D2D_PIXEL_SHADERS(RF_D2D_DECLARE_KERNEL)
+#undef RF_D2D_DECLARE_KERNEL
+
+// The shader names of the list ("D2DEffect<Name>").
+inline std::vector<std::string> D2DPixelShaderNames() {
+    std::vector<std::string> names;
+#define RF_D2D_NAME(Name) names.push_back("D2DEffect" #Name);
+    RF_D2D_PIXEL_SHADERS(RF_D2D_NAME)
+#undef RF_D2D_NAME
+    return names;
+}
+
+// Registers every kernel of the list under its shader name.
+void RegisterD2DPixelShaders();

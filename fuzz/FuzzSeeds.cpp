@@ -1,0 +1,225 @@
+// Writes the seed corpora of the fuzz targets, each into <folder>/<target>/, with the writers the
+// tests use: the media writer, the registry store, the project writer over a document made as the
+// tests make one, and small texts and pictures of our own.
+#include "document/ProjectFile.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "platform/win/Registry.h"
+#include "platform/win/RegistryStore.h"
+#include "properties/FilterProperties.h"
+#include "properties/PropertyController.h"
+#include "tests/document/MediaTestSupport.h"
+#include "tests/engine/TestMediaWriter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <json/writer.h>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_root;
+
+// A caption clip that takes a property controller, as the real clips make their own.
+class SeedCaption : public TestKeyedClip {
+public:
+    SeedCaption(CTContainer* parent, CTDocument* document)
+        : TestKeyedClip(parent, document, kElementCaption, nullptr, 0) {}
+    using CTElement::SetPropertyController;
+};
+
+void Write(const char* target, const std::string& name, const std::string& bytes) {
+    const fs::path folder = g_root / target;
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+std::string Utf16(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+void XmlSeeds() {
+    Write("fuzz_xml_settings", "parameters.xml",
+          Utf16("<?xml version=\"1.0\"?><command><parameters><int id=\"a\">5</int>"
+                "<float id=\"b\">1.5</float><floatingPoint-array id=\"c\">2 1.0 2.0"
+                "</floatingPoint-array><string id=\"d\">x &amp; y</string></parameters>"
+                "</command>"));
+}
+
+void ResourceSeeds() {
+    for (const char* file : {RF_SOURCE_DIR "/resources/reelforge.rfres",
+                             RF_SOURCE_DIR "/tests/platform/mfc/data/controls.rfres"}) {
+        std::ifstream in(file, std::ios::binary);
+        Write("fuzz_resources", fs::path(file).filename().string(),
+              std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+}
+
+void IniSeeds() {
+    Write("fuzz_ini", "plain.ini", "[General]\nName = \"Kestra\"\nRate=30\n\n[Capture]\nRate=-5\n");
+    Write("fuzz_ini", "utf16.ini", "\xFF\xFE" + Utf16("[general]\r\nname=x\r\n"));
+}
+
+void RegistrySeeds() {
+    const fs::path file = g_root / "registry-store.sqlite3";
+    fs::remove(file);
+    {
+        rf::registry::CRegistryStore store(file.string());
+        rf::registry::KeyId key = 0;
+        bool created = false;
+        store.CreateKey(rf::registry::kCurrentUserRoot,
+                        {L"Software", L"Qor Systems", L"Kestra Reelforge", L"40"}, &key, &created);
+        const DWORD theme = 2;
+        store.SetValue(key, L"ThemeID", REG_DWORD,
+                       std::string(reinterpret_cast<const char*>(&theme), sizeof theme));
+        store.SetValue(key, L"LastFolder", REG_SZ, std::string("/\0h\0o\0m\0e\0\0\0", 12));
+        store.CreateKey(key, {L"Recent", L"Projects"}, &key, &created);
+    }
+    std::ifstream in(file, std::ios::binary);
+    Write("fuzz_registry", "store.sqlite3", std::string(std::istreambuf_iterator<char>(in), {}));
+    fs::remove(file);
+}
+
+void ChannelSeeds() {
+    // One record as the sender frames it: magic, message, wParam, dwData, size, reserved, data.
+    auto record = [](std::uint32_t message, const std::string& data) {
+        std::string bytes;
+        auto put = [&](const void* p, std::size_t n) {
+            bytes.append(static_cast<const char*>(p), n);
+        };
+        const std::uint32_t magic = 0x31434652, size = static_cast<std::uint32_t>(data.size()),
+                            reserved = 0;
+        const std::uint64_t wParam = 1, dwData = 7;
+        put(&magic, 4);
+        put(&message, 4);
+        put(&wParam, 8);
+        put(&dwData, 8);
+        put(&size, 4);
+        put(&reserved, 4);
+        return bytes + data;
+    };
+    Write("fuzz_channel", "copydata", record(74, "/home/user/project.rfpjx"));
+    Write("fuzz_channel", "empty", record(1262, ""));
+}
+
+void MediaSeeds() {
+    using namespace rf::testmedia;
+    const struct {
+        const char* name;
+        Container container;
+    } kinds[] = {{"tone.wav", Container::Wav},
+                 {"tone.mp3", Container::Mp3},
+                 {"clip.mp4", Container::Mp4H264Aac},
+                 {"clip.webm", Container::WebmVp8Vorbis}};
+    const fs::path folder = g_root / "fuzz_media";
+    fs::create_directories(folder);
+    for (const auto& kind : kinds) {
+        MediaSpec spec;
+        spec.container = kind.container;
+        spec.width = 32;
+        spec.height = 24;
+        spec.frameCount = 6;
+        spec.keyFrameInterval = 3;
+        std::string reason;
+        if (!WriteMedia((folder / kind.name).string(), spec, &reason))
+            std::fprintf(stderr, "fuzz_seeds: %s not written: %s\n", kind.name, reason.c_str());
+    }
+}
+
+std::string Bmp24(int width, int height) {
+    std::string b;
+    auto u16 = [&](unsigned v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+    const std::uint32_t pixels = stride * static_cast<std::uint32_t>(height);
+    b += "BM";
+    u32(54 + pixels);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(static_cast<std::uint32_t>(width));
+    u32(static_cast<std::uint32_t>(height));
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(pixels);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    for (std::uint32_t i = 0; i < pixels; ++i)
+        b.push_back(static_cast<char>(i * 37));
+    return b;
+}
+
+void PictureSeeds() {
+    Write("fuzz_picture", "small.bmp", Bmp24(3, 2));
+    Write("fuzz_picture", "wide.bmp", Bmp24(17, 1));
+}
+
+void ProjectSeeds() {
+    CDpiScale::SetScreenDpi(96, 96);
+    FakeTrackFactory factory;
+    SetTrackElementFactory(&factory);
+    SkippingClock clock;
+    CClockOverride clockOverride(clock);
+    {
+        CTDocument document;
+        document.NewDocument();
+        auto* track = dynamic_cast<CTTrack*>(document.GetChildAt(1).get());
+        if (track) {
+            auto caption = std::make_shared<SeedCaption>(track, &document);
+            caption->SetBegin(CTimeStamp(1, 0));
+            caption->SetEnd(CTimeStamp(4, 15));
+            caption->SetPropertyController(std::make_unique<CPropertyController>(caption.get()));
+            auto blur =
+                CPropertyController::CreateFilterProperty(caption->GetPropertyController(), 6);
+            if (blur) {
+                blur->SetRange(CTimeStamp(1, 0), CTimeStamp(2, 0));
+                caption->GetPropertyController()->AddLayerProperty(blur, -1);
+            }
+            track->AddChild(caption);
+            track->AddChild(
+                std::make_shared<TestKeyedClip>(track, &document, kElementOverlay, "id", 2));
+        }
+        Json::StreamWriterBuilder writer;
+        writer["indentation"] = "";
+        Write("fuzz_project", "project.json",
+              Json::writeString(writer, BuildProjectJson(document, 0, 0)));
+    }
+    SetTrackElementFactory(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    g_root = argv[1];
+    XmlSeeds();
+    ResourceSeeds();
+    IniSeeds();
+    RegistrySeeds();
+    ChannelSeeds();
+    MediaSeeds();
+    PictureSeeds();
+    ProjectSeeds();
+    return 0;
+}

@@ -1,0 +1,150 @@
+#include "platform/dsound/DirectSoundCapture.h"
+
+#include "platform/win/Log.h"
+#include "platform/win/TextConversion.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <pulse/pulseaudio.h>
+#include <utility>
+
+namespace {
+
+// Our own namespace for the sources' name-based GUIDs.
+constexpr GUID kSourceNamespace = {
+    0x6b1f3a52, 0x94d1, 0x4c7e, {0x8a, 0x1d, 0x3e, 0x52, 0x0f, 0xb7, 0x64, 0x2c}};
+
+// How long a server may take to answer before it counts as absent.
+constexpr auto kServerDeadline = std::chrono::seconds(3);
+
+CaptureSourceLister& Lister() {
+    static CaptureSourceLister lister;
+    return lister;
+}
+
+struct MainloopDeleter {
+    void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
+};
+struct ContextDeleter {
+    void operator()(pa_context* context) const {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+};
+struct OperationDeleter {
+    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
+};
+using MainloopPtr = std::unique_ptr<pa_mainloop, MainloopDeleter>;
+using ContextPtr = std::unique_ptr<pa_context, ContextDeleter>;
+using OperationPtr = std::unique_ptr<pa_operation, OperationDeleter>;
+
+struct Collected {
+    std::string defaultSource;
+    std::vector<CaptureSourceInfo> sources;
+};
+
+// Runs the loop until `done` says so, the context fails or the deadline passes.
+template <typename Done>
+bool RunUntil(pa_mainloop* loop, pa_context* context, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + kServerDeadline;
+    while (!done()) {
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+            return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        // Waits at most 50 ms, so the deadline is checked while the server is silent.
+        pa_mainloop_prepare(loop, 50000);
+        if (pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool RunOperation(pa_mainloop* loop, pa_context* context, pa_operation* raw) {
+    if (!raw)
+        return false;
+    OperationPtr operation(raw);
+    return RunUntil(loop, context, [&] {
+        return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING;
+    });
+}
+
+} // namespace
+
+std::optional<std::vector<CaptureSourceInfo>> ListPulseAudioSources() {
+    MainloopPtr loop(pa_mainloop_new());
+    if (!loop)
+        return std::nullopt;
+    ContextPtr context(pa_context_new(pa_mainloop_get_api(loop.get()), "reelforge"));
+    if (!context)
+        return std::nullopt;
+    if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        LogInfo("dsound", "sound server: not available (%s)",
+                pa_strerror(pa_context_errno(context.get())));
+        return std::nullopt;
+    }
+    if (!RunUntil(loop.get(), context.get(),
+                  [&] { return pa_context_get_state(context.get()) == PA_CONTEXT_READY; })) {
+        LogInfo("dsound", "sound server: not available (%s)",
+                pa_strerror(pa_context_errno(context.get())));
+        return std::nullopt;
+    }
+
+    Collected collected;
+    const auto onServer = [](pa_context*, const pa_server_info* info, void* user) {
+        if (info && info->default_source_name)
+            static_cast<Collected*>(user)->defaultSource = info->default_source_name;
+    };
+    const auto onSource = [](pa_context*, const pa_source_info* info, int eol, void* user) {
+        if (eol || !info)
+            return;
+        static_cast<Collected*>(user)->sources.push_back(
+            {info->name ? info->name : "", info->description ? info->description : "",
+             info->monitor_of_sink != PA_INVALID_INDEX});
+    };
+    if (!RunOperation(loop.get(), context.get(),
+                      pa_context_get_server_info(context.get(), onServer, &collected)) ||
+        !RunOperation(loop.get(), context.get(),
+                      pa_context_get_source_info_list(context.get(), onSource, &collected))) {
+        LogWarning("dsound", "sound server: the source list could not be read (%s)",
+                   pa_strerror(pa_context_errno(context.get())));
+        return std::nullopt;
+    }
+    return std::move(collected.sources);
+}
+
+GUID CaptureSourceGuid(const std::string& sourceName) {
+    return MakeNameBasedGuid(kSourceNamespace, sourceName);
+}
+
+void SetCaptureSourceLister(CaptureSourceLister lister) {
+    Lister() = std::move(lister);
+}
+
+HRESULT DirectSoundCaptureEnumerateW(LPDSENUMCALLBACKW callback, LPVOID context) {
+    if (!callback)
+        return DSERR_INVALIDPARAM;
+    const std::optional<std::vector<CaptureSourceInfo>> sources =
+        Lister() ? Lister()() : ListPulseAudioSources();
+    if (!sources)
+        return DS_OK;
+    // Without a microphone there is no primary driver either.
+    const bool anyDevice = std::any_of(sources->begin(), sources->end(),
+                                       [](const CaptureSourceInfo& s) { return !s.isMonitor; });
+    if (!anyDevice)
+        return DS_OK;
+    if (!callback(nullptr, kPrimaryCaptureDriverDescription, L"", context))
+        return DS_OK;
+    for (const CaptureSourceInfo& source : *sources) {
+        if (source.isMonitor)
+            continue;
+        GUID guid = CaptureSourceGuid(source.name);
+        const std::wstring description = Utf8ToWide(source.description);
+        const std::wstring module = Utf8ToWide(source.name);
+        if (!callback(&guid, description.c_str(), module.c_str(), context))
+            break;
+    }
+    return DS_OK;
+}

@@ -1,0 +1,8 @@
+// Running a piece of work on the main thread, where every window lives, from any thread.
+#pragma once
+
+#include <functional>
+
+// On the main thread the work runs at once; from another thread it is queued to the main
+// thread's event loop and the caller goes on. False (and nothing runs) without an application.
+bool CallOnMainThread(std::function<void()> work);

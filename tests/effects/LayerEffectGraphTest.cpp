@@ -1,0 +1,336 @@
+#include "effects/LayerEffectGraph.h"
+
+#include "EffectsTestSupport.h"
+#include "effects/Direct2DUtils.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+struct Rgba {
+    float b, g, r, a;
+};
+Rgba Unpack(UINT32 p) {
+    return {Channel(p, 0) / 255.f, Channel(p, 1) / 255.f, Channel(p, 2) / 255.f,
+            Channel(p, 3) / 255.f};
+}
+UINT32 Pack(const Rgba& c) {
+    auto q = [](float v) { return UINT32(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    return q(c.b) | q(c.g) << 8 | q(c.r) << 16 | q(c.a) << 24;
+}
+// Premultiplied source-over.
+Rgba Over(const Rgba& s, const Rgba& d) {
+    return {s.b + d.b * (1 - s.a), s.g + d.g * (1 - s.a), s.r + d.r * (1 - s.a),
+            s.a + d.a * (1 - s.a)};
+}
+Rgba Scale(const Rgba& c, float k) {
+    return {c.b * k, c.g * k, c.r * k, c.a * k};
+}
+
+class LayerEffectGraphTest : public EffectsTest {
+protected:
+    LayerCompositeParams Request(ComPtr<ID2D1Bitmap1> background, ComPtr<ID2D1Bitmap1> layer) {
+        LayerCompositeParams r;
+        r.context = wrapper;
+        r.background = std::move(background);
+        r.layerImage = std::move(layer);
+        const D2D1_SIZE_U s = r.layerImage->GetPixelSize();
+        r.destinationRect = {0, 0, LONG(s.width), LONG(s.height)};
+        return r;
+    }
+    ComPtr<ID2D1Bitmap1> Build(const LayerCompositeParams& request) {
+        ComPtr<ID2D1Bitmap1> result;
+        Frame([&] { result = BuildLayerEffectGraph(request); });
+        return result;
+    }
+    // Checks every pixel of the result against the reference.
+    void ExpectPixels(ID2D1Bitmap1* result, const std::function<UINT32(UINT32, UINT32)>& reference,
+                      int tolerance) {
+        const D2D1_SIZE_U s = result->GetPixelSize();
+        const auto pixels = Pixels(result);
+        int wrong = 0;
+        for (UINT32 y = 0; y < s.height; ++y)
+            for (UINT32 x = 0; x < s.width; ++x) {
+                const UINT32 expected = reference(x, y);
+                if (!Near(pixels[y * s.width + x], expected, tolerance) && ++wrong < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex
+                                  << pixels[y * s.width + x] << " expected " << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+};
+
+// An 8 x 6 background of two opaque colours and a 4 x 3 layer with partly transparent pixels.
+std::vector<UINT32> BackgroundPixels() {
+    std::vector<UINT32> p(48);
+    for (int i = 0; i < 48; ++i)
+        p[std::size_t(i)] = (i / 8) % 2 ? 0xFF2040C0u : 0xFFC08020u;
+    return p;
+}
+const std::vector<UINT32> kLayer = {0xFFFF0000, 0x80800000, 0x00000000, 0xFF00FF00,
+                                    0x40004000, 0xFF0000FF, 0xC0606060, 0xFFFFFFFF,
+                                    0x80000080, 0xFF123456, 0x20202020, 0xFF808080};
+
+} // namespace
+
+TEST_F(LayerEffectGraphTest, OpacityThroughATranslation) {
+    const auto bg = BackgroundPixels();
+    LayerCompositeParams r = Request(MakeBgra(8, 6, bg), MakeBgra(4, 3, kLayer));
+    r.opacity = 0.5f;
+    r.transform._41 = 3;
+    r.transform._42 = 2;
+    ComPtr<ID2D1Bitmap1> result = Build(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetPixelSize().width, 8u);
+    EXPECT_EQ(result->GetPixelFormat().format, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ExpectPixels(
+        result.Get(),
+        [&](UINT32 x, UINT32 y) {
+            const Rgba d = Unpack(bg[y * 8 + x]);
+            if (x < 3 || x >= 7 || y < 2 || y >= 5)
+                return Pack(d);
+            return Pack(Over(Scale(Unpack(kLayer[(y - 2) * 4 + (x - 3)]), 0.5f), d));
+        },
+        1);
+}
+
+TEST_F(LayerEffectGraphTest, StraightLayerIsPremultipliedFirst) {
+    const auto bg = BackgroundPixels();
+    const std::vector<UINT32> straight = {0x80FF0000, 0x4000FF00, 0xFF0000FF, 0x00FFFFFF};
+    LayerCompositeParams r = Request(MakeBgra(8, 6, bg), MakeBgra(2, 2, straight));
+    r.layerPremultiplied = 0;
+    ComPtr<ID2D1Bitmap1> result = Build(r);
+    ASSERT_TRUE(result);
+    ExpectPixels(
+        result.Get(),
+        [&](UINT32 x, UINT32 y) {
+            const Rgba d = Unpack(bg[y * 8 + x]);
+            if (x >= 2 || y >= 2)
+                return Pack(d);
+            Rgba s = Unpack(straight[y * 2 + x]);
+            s = {s.b * s.a, s.g * s.a, s.r * s.a, s.a};
+            return Pack(Over(s, d));
+        },
+        1);
+}
+
+TEST_F(LayerEffectGraphTest, BlendModesOverAnOpaqueBackground) {
+    using Fn = float (*)(float b, float s);
+    const struct {
+        int id;
+        Fn f;
+    } cases[] = {
+        {1, [](float b, float s) { return b + s - b * s; }},
+        {2, [](float b, float s) { return b * s; }},
+        {6, [](float b, float s) { return std::fabs(b - s); }},
+        {8, [](float b, float s) { return std::max(b, s); }},
+        {7, [](float b, float s) { return std::min(b, s); }},  // unlisted: darken
+        {27, [](float b, float s) { return std::min(b, s); }}, // unlisted: darken
+        {28, [](float b, float s) { return b + s - b * s; }},  // screen
+        {21, [](float b, float s) { return std::max(b - s, 0.f); }},
+        {3, [](float b, float s) { return std::min(b + s, 1.f); }},
+        {4, [](float b, float s) { return std::max(b + s - 1.f, 0.f); }},
+    };
+    std::vector<UINT32> bg(16), layer(16);
+    for (int i = 0; i < 16; ++i) {
+        bg[std::size_t(i)] = 0xFF000000u | UINT32(16 * i) << 16 | UINT32(200 - 8 * i) << 8 | 90;
+        layer[std::size_t(i)] =
+            0xFF000000u | UINT32(255 - 12 * i) << 16 | UINT32(30 + 9 * i) << 8 | UINT32(17 * i);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        LayerCompositeParams r = Request(MakeBgra(4, 4, bg), MakeBgra(4, 4, layer));
+        r.blendMode = c.id;
+        ComPtr<ID2D1Bitmap1> result = Build(r);
+        ASSERT_TRUE(result);
+        ExpectPixels(
+            result.Get(),
+            [&](UINT32 x, UINT32 y) {
+                const Rgba b = Unpack(bg[y * 4 + x]), s = Unpack(layer[y * 4 + x]);
+                return Pack({c.f(b.b, s.b), c.f(b.g, s.g), c.f(b.r, s.r), 1.f});
+            },
+            1);
+    }
+}
+
+TEST_F(LayerEffectGraphTest, MaskWiderThanTheImageFillsTheTargetThroughIt) {
+    // A 4 x 4 opaque layer, an 8 x 8 mask opaque on its left half only.
+    std::vector<BYTE> mask(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            mask[std::size_t(y * 8 + x)] = x < 4 ? 255 : 0;
+    LayerCompositeParams r = Request(MakeBgra(4, 4, std::vector<UINT32>(16, 0xFF0000FF)),
+                                     MakeBgra(4, 4, std::vector<UINT32>(16, 0xFFFF0000)));
+    r.mask = MakeA8(8, 8, mask);
+    r.maskTargetSize = {4, 4};
+    ComPtr<ID2D1Bitmap1> result = Build(r);
+    ASSERT_TRUE(result);
+    ExpectPixels(
+        result.Get(), [](UINT32 x, UINT32) { return x < 2 ? 0xFFFF0000u : 0xFF0000FFu; }, 1);
+}
+
+TEST_F(LayerEffectGraphTest, MaskNarrowerThanTheImageScalesTheImageDown) {
+    // An 8 x 8 layer, a 4 x 4 mask of graded alpha: the image is drawn at half size.
+    std::vector<BYTE> mask(16);
+    for (int i = 0; i < 16; ++i)
+        mask[std::size_t(i)] = BYTE(17 * i);
+    ComPtr<ID2D1Bitmap1> image = MakeBgra(8, 8, std::vector<UINT32>(64, 0xFF00FF00));
+    LayerCompositeParams r = Request(MakeBgra(8, 8, std::vector<UINT32>(64, 0)), image);
+    ComPtr<ID2D1Bitmap1> out;
+    Frame([&] {
+        out = DrawThroughOpacityMask(image.Get(), r, MakeA8(4, 4, mask).Get(), {8, 8}, 1.f,
+                                     D2D1::IdentityMatrix(), true, 0.f);
+    });
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetPixelFormat().format, DXGI_FORMAT_B8G8R8A8_UNORM);
+    const auto pixels = Pixels(out.Get());
+    for (UINT32 y = 0; y < 8; ++y)
+        for (UINT32 x = 0; x < 8; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const UINT32 p = pixels[y * 8 + x];
+            if (x >= 4 || y >= 4) {
+                EXPECT_EQ(p, 0u) << "outside the mask";
+            } else if (x >= 1 && x <= 2 && y >= 1 && y <= 2) {
+                const float a = mask[y * 4 + x] / 255.f;
+                EXPECT_TRUE(Near(p, Pack({0, a, 0, a}), 2));
+            }
+        }
+}
+
+TEST_F(LayerEffectGraphTest, FlipAndBlurOfMasks) {
+    std::vector<BYTE> rows(4 * 100, 0);
+    for (int x = 0; x < 4; ++x)
+        rows[std::size_t(x)] = 255;
+    ComPtr<ID2D1Bitmap1> mask = MakeA8(4, 100, rows);
+    LayerCompositeParams r;
+    r.context = wrapper;
+    ComPtr<ID2D1Bitmap1> same, flipped, blurred, none;
+    Frame([&] {
+        same = BlurOrFlipMask(mask.Get(), r, 0, false);
+        flipped = BlurOrFlipMask(mask.Get(), r, 0, true);
+        none = BlurOrFlipMask(nullptr, r, 2, true);
+    });
+    EXPECT_EQ(same.Get(), mask.Get()) << "neither asked: the mask itself";
+    EXPECT_FALSE(none);
+    ASSERT_TRUE(flipped);
+    EXPECT_EQ(flipped->GetPixelFormat().format, DXGI_FORMAT_A8_UNORM);
+    const auto f = Read(flipped.Get());
+    EXPECT_EQ(f[99 * 4 + 1], 255) << "row 0 lands on row 99";
+    EXPECT_EQ(f[0 * 4 + 1], 0);
+    EXPECT_EQ(f[98 * 4 + 1], 0);
+
+    std::vector<BYTE> line(9 * 9, 0);
+    for (int x = 0; x < 9; ++x)
+        line[std::size_t(4 * 9 + x)] = 255;
+    Frame([&] { blurred = BlurOrFlipMask(MakeA8(9, 9, line).Get(), r, 1, false); });
+    ASSERT_TRUE(blurred);
+    const auto b = Read(blurred.Get());
+    EXPECT_LT(b[4 * 9 + 4], 255) << "the line is spread";
+    EXPECT_GT(b[3 * 9 + 4], 0);
+    EXPECT_EQ(b[3 * 9 + 4], b[5 * 9 + 4]) << "evenly up and down";
+}
+
+TEST_F(LayerEffectGraphTest, GeometryMasks) {
+    ComPtr<ID2D1Factory1> factory = wrapper->GetFactory();
+    ComPtr<ID2D1RectangleGeometry> rect;
+    ASSERT_EQ(factory->CreateRectangleGeometry({2, 1, 6, 4}, &rect), S_OK);
+    ComPtr<ID2D1Bitmap1> mask, empty, noGeometry;
+    Frame([&] {
+        mask = RenderGeometryMask(wrapper, {8.f, 6.f}, rect.Get());
+        empty = RenderGeometryMask(wrapper, {0.f, 6.f}, rect.Get());
+        noGeometry = RenderGeometryMask(wrapper, {8.f, 6.f}, nullptr);
+    });
+    EXPECT_FALSE(empty) << "a zero width gives nothing";
+    EXPECT_FALSE(noGeometry);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->GetPixelFormat().format, DXGI_FORMAT_A8_UNORM);
+    const auto a = Read(mask.Get());
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(a[std::size_t(y * 8 + x)], (x >= 2 && x < 6 && y >= 1 && y < 4) ? 255 : 0)
+                << x << ", " << y;
+}
+
+TEST_F(LayerEffectGraphTest, SecondDrawingLiesBeneathTheFirst) {
+    // The second drawing (no effect in its chain) is shifted right by 2; the first covers it.
+    ComPtr<ID2D1Effect> identity;
+    ASSERT_EQ(context->CreateEffect(CLSID_D2D1ColorMatrix, &identity), S_OK);
+    auto entry = std::make_shared<CAdjustmentLayerEffect>();
+    entry->SetEffect(identity.Get());
+    entry->SetInputIndex(0);
+    auto chain = std::make_shared<CAdjustmentLayerEffectChain>();
+    chain->Append(entry);
+    LayerCompositeParams r = Request(MakeBgra(6, 2, std::vector<UINT32>(12, 0xFF000000)),
+                                     MakeBgra(3, 2, std::vector<UINT32>(6, 0xFFFFFFFF)));
+    r.secondChains =
+        std::make_shared<CAdjustmentLayerEffectChainList>(CAdjustmentLayerEffectChainList{chain});
+    r.secondTransform._41 = 2;
+    r.opacity = 0.5f;
+    ComPtr<ID2D1Bitmap1> result = Build(r);
+    ASSERT_TRUE(result);
+    const Rgba half{0.5f, 0.5f, 0.5f, 0.5f};
+    const Rgba black{0, 0, 0, 1};
+    ExpectPixels(
+        result.Get(),
+        [&](UINT32 x, UINT32) {
+            const bool first = x < 3, second = x >= 2 && x < 5;
+            Rgba layer{0, 0, 0, 0};
+            if (second)
+                layer = half;
+            if (first)
+                layer = Over(half, layer);
+            return Pack(Over(layer, black));
+        },
+        1);
+}
+
+TEST_F(LayerEffectGraphTest, ResizedCompositeCoversTheWholeResult) {
+    // An 8 x 8 background made 16 x 16 by the output rectangle: the scaled background must reach
+    // every pixel of the result, not only the unscaled 8 x 8 corner.
+    LayerCompositeParams r = Request(MakeBgra(8, 8, std::vector<UINT32>(64, 0xFF3060A0)),
+                                     MakeBgra(2, 2, std::vector<UINT32>(4, 0xFFFFFFFF)));
+    r.useOutputRect = 1;
+    r.outputRect = {0, 0, 16, 16};
+    ComPtr<ID2D1Bitmap1> result = Build(r);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->GetPixelSize().width, 16u);
+    ASSERT_EQ(result->GetPixelSize().height, 16u);
+    const auto pixels = Pixels(result.Get());
+    for (UINT32 y = 4; y < 12; ++y)
+        for (UINT32 x = 4; x < 12; ++x)
+            EXPECT_TRUE(Near(pixels[y * 16 + x], 0xFF3060A0u, 2)) << x << ", " << y;
+    for (UINT32 y = 2; y < 14; ++y)
+        for (UINT32 x = 2; x < 14; ++x)
+            EXPECT_EQ(Channel(pixels[y * 16 + x], 3), 255) << x << ", " << y;
+    EXPECT_EQ(pixels[0], 0xFFFFFFFFu) << "the layer at its destination";
+
+    r.outputRect = {0, 0, 8, 8};
+    ComPtr<ID2D1Bitmap1> same = Build(r);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->GetPixelSize().width, 8u);
+    EXPECT_EQ(Pixel(same.Get(), 7, 7), 0xFF3060A0u);
+}
+
+TEST_F(LayerEffectGraphTest, MissingInputsGiveNothingAndTheTargetIsRestored) {
+    LayerCompositeParams r = Request(MakeBgra(2, 2, std::vector<UINT32>(4, 0xFF000000)),
+                                     MakeBgra(2, 2, std::vector<UINT32>(4, 0xFFFFFFFF)));
+    LayerCompositeParams noLayer = r;
+    noLayer.layerImage.Reset();
+    LayerCompositeParams noContext = r;
+    noContext.context.reset();
+    ComPtr<ID2D1Bitmap1> mine = MakeBitmap(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM);
+    context->SetTarget(mine.Get());
+    Frame([&] {
+        EXPECT_FALSE(BuildLayerEffectGraph(noLayer));
+        EXPECT_FALSE(BuildLayerEffectGraph(noContext));
+        EXPECT_TRUE(BuildLayerEffectGraph(r));
+    });
+    ComPtr<ID2D1Image> target;
+    context->GetTarget(&target);
+    EXPECT_EQ(target.Get(), static_cast<ID2D1Image*>(mine.Get()));
+    context->SetTarget(nullptr);
+    EXPECT_EQ(wrapper->GetCachedBitmapCount(), 1u) << "the layer target, handed back";
+    Frame([&] { EXPECT_TRUE(BuildLayerEffectGraph(r)); });
+    EXPECT_EQ(wrapper->GetCachedBitmapCount(), 1u) << "and reused in the next frame";
+}

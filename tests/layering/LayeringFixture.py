@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Shows the layering check failing: plants one violation of each rule, beside files that
+keep them, in a tree of its own, and expects exactly the planted lines to be reported.
+
+Usage: LayeringFixture.py <check_layering.py>
+"""
+
+import importlib.util
+import os
+import sys
+import tempfile
+
+FILES = {
+    # Planted: a Qt include outside platform/.
+    "document/Planted.cpp": '#include "document/Planted.h"\n\n#include <QWidget>\n',
+    "document/Planted.h": "#pragma once\n",
+    # Planted: a public platform header that names a Qt type and includes a Qt header.
+    "platform/mfc/Exposed.h": "#pragma once\n#include <QtGui/QImage>\nclass QImage;\n"
+                              "QImage* Picture();\n",
+    # Planted: the engine reaching into a program's folder, quoted from the root and beside it.
+    "engine/Reach.cpp": '#include "document/Planted.h"\n#include "../settings/Options.h"\n',
+    "settings/Options.h": "#pragma once\n",
+    # Kept: Qt in platform sources and private headers, in comments and strings of public
+    # headers, in tools/ and in the platform tests; the bottom including itself and the system.
+    "platform/mfc/Window.cpp": "#include <QWidget>\n#include <QtCore/qglobal.h>\n",
+    "platform/mfc/detail/WindowWidget.h": "#pragma once\n#include <QWidget>\nQWidget* W();\n",
+    "platform/mfc/Window.h": "#pragma once\n// Drawn with a QPainter.\n"
+                             "/* QImage\n   QPixmap */\nconst char* kName = \"QWidget\";\n"
+                             "using QWORD = unsigned long long; // no Qt type\n"
+                             "int QueryInterface();\n",
+    "engine/Engine.cpp": '#include "engine/Engine.h"\n#include "engine_api/Api.h"\n'
+                         '#include "platform/mfc/Window.h"\n#include <vector>\n'
+                         '#include "generated/Missing.h"\n',
+    "engine/Engine.h": "#pragma once\n",
+    "engine_api/Api.h": "#pragma once\n",
+    "tools/art/Art.cpp": "#include <QImage>\n",
+    "tests/platform/mfc/WindowTest.cpp": "#include <QWidget>\n",
+    "document/Uses.cpp": '#include "platform/mfc/Window.h"\n#include "engine/Engine.h"\n',
+}
+
+EXPECTED = [
+    "document/Planted.cpp:3: Qt header outside platform/: QWidget",
+    "engine/Reach.cpp:1: engine/ includes the programs' folder document/: document/Planted.h",
+    "engine/Reach.cpp:2: engine/ includes the programs' folder settings/: ../settings/Options.h",
+    "platform/mfc/Exposed.h:2: Qt header in a public platform header: QtGui/QImage",
+    "platform/mfc/Exposed.h:3: Qt type in a public platform header: QImage",
+    "platform/mfc/Exposed.h:4: Qt type in a public platform header: QImage",
+]
+
+
+def main(argv):
+    location = importlib.util.spec_from_file_location("check_layering", argv[1])
+    checker = importlib.util.module_from_spec(location)
+    location.loader.exec_module(checker)
+    with tempfile.TemporaryDirectory() as tree:
+        for name, text in FILES.items():
+            path = os.path.join(tree, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as handle:
+                handle.write(text)
+        found = sorted(checker.check(tree))
+        exit_code = checker.main(["check_layering.py", tree])
+    if found != sorted(EXPECTED) or exit_code != 1:
+        print("expected:\n  " + "\n  ".join(sorted(EXPECTED)))
+        print("found:\n  " + "\n  ".join(found))
+        print(f"exit code {exit_code}, expected 1")
+        return 1
+    print(f"the check reports the {len(EXPECTED)} planted violations and nothing else")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
