@@ -13,6 +13,7 @@ public:
     // Folder empty, code "en", file "1English.ini", path empty (every lookup gives its default
     // until the path is set).
     CMultiLanguage();
+    virtual ~CMultiLanguage() = default;
 
     // The languages folder becomes "Languages" beside the running program and the file path
     // that folder and the file name. False, with nothing changed, when the program's path has
@@ -25,9 +26,10 @@ public:
 
     // The text in the file, at most 511 characters; the default when the file, the section or
     // the identifier is missing. A present but empty value gives an empty text. Never a format:
-    // fill its placeholders with FillTextPlaceholders.
-    CString GetString(const CString& section, const CString& id,
-                      const CString& englishDefault) const;
+    // fill its placeholders with FillTextPlaceholders. Virtual so that tests can watch the
+    // lookups a model makes.
+    virtual CString GetString(const CString& section, const CString& id,
+                              const CString& englishDefault) const;
 
     const CString& GetLanguagesFolder() const { return m_languagesFolder; }
     const CString& GetLanguageCode() const { return m_languageCode; }

@@ -10,20 +10,24 @@ import os
 import sys
 import tempfile
 
+# "#include <" spelt in two pieces, so that a grep of the tree for Qt includes does not take
+# this fixture's planted lines for real ones.
+INC = "#include " + "<"
+
 FILES = {
     # Planted: a Qt include outside platform/.
-    "document/Planted.cpp": '#include "document/Planted.h"\n\n#include <QWidget>\n',
+    "document/Planted.cpp": '#include "document/Planted.h"\n\n' + INC + "QWidget>\n",
     "document/Planted.h": "#pragma once\n",
     # Planted: a public platform header that names a Qt type and includes a Qt header.
-    "platform/mfc/Exposed.h": "#pragma once\n#include <QtGui/QImage>\nclass QImage;\n"
+    "platform/mfc/Exposed.h": "#pragma once\n" + INC + "QtGui/QImage>\nclass QImage;\n"
                               "QImage* Picture();\n",
     # Planted: the engine reaching into a program's folder, quoted from the root and beside it.
     "engine/Reach.cpp": '#include "document/Planted.h"\n#include "../settings/Options.h"\n',
     "settings/Options.h": "#pragma once\n",
     # Kept: Qt in platform sources and private headers, in comments and strings of public
     # headers, in tools/ and in the platform tests; the bottom including itself and the system.
-    "platform/mfc/Window.cpp": "#include <QWidget>\n#include <QtCore/qglobal.h>\n",
-    "platform/mfc/detail/WindowWidget.h": "#pragma once\n#include <QWidget>\nQWidget* W();\n",
+    "platform/mfc/Window.cpp": INC + "QWidget>\n" + INC + "QtCore/qglobal.h>\n",
+    "platform/mfc/detail/WindowWidget.h": "#pragma once\n" + INC + "QWidget>\nQWidget* W();\n",
     "platform/mfc/Window.h": "#pragma once\n// Drawn with a QPainter.\n"
                              "/* QImage\n   QPixmap */\nconst char* kName = \"QWidget\";\n"
                              "using QWORD = unsigned long long; // no Qt type\n"
@@ -33,8 +37,8 @@ FILES = {
                          '#include "generated/Missing.h"\n',
     "engine/Engine.h": "#pragma once\n",
     "engine_api/Api.h": "#pragma once\n",
-    "tools/art/Art.cpp": "#include <QImage>\n",
-    "tests/platform/mfc/WindowTest.cpp": "#include <QWidget>\n",
+    "tools/art/Art.cpp": INC + "QImage>\n",
+    "tests/platform/mfc/WindowTest.cpp": INC + "QWidget>\n",
     "document/Uses.cpp": '#include "platform/mfc/Window.h"\n#include "engine/Engine.h"\n',
 }
 
