@@ -186,8 +186,24 @@ void CTElement::SetSelected(int selected) {
         return;
     }
     m_selected = selected;
+    CAnimationPropertyController* animations =
+        m_propertyController ? m_propertyController->GetAnimationController() : nullptr;
     if (!selected && m_propertyController)
         m_propertyController->SetAllSelected(0);
+    if (!animations)
+        return;
+    if (!selected) {
+        animations->SetKeyMarks(0);
+    } else if (const CTDocument* document = OwningDocument()) {
+        if (const CTimelinePlayheadItem* playhead = document->GetPlayhead())
+            animations->MarkKeyFrameAt(playhead->GetTime());
+    }
+}
+
+std::shared_ptr<CAnimationProperty> CTElement::GetAnimationAt(POINT point) const {
+    if (!HasImageProperty() || !m_propertyController)
+        return {};
+    return m_propertyController->HitTestAnimation(point);
 }
 
 void CTElement::SetSelectedUnless(int selected, const CTElement* except) {
@@ -552,6 +568,13 @@ int CTElement::IsInCurrentDocument() const {
 void CTElement::ClearDropPreview(int dragKind) {
     if (m_propertyController)
         m_propertyController->ClearDropPreview(dragKind);
+}
+
+void CTElement::CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
+                                  int selectedOnly) const {
+    if (const CAnimationPropertyController* animations =
+            m_propertyController ? m_propertyController->GetAnimationController() : nullptr)
+        animations->GetAnimations(out, selectedOnly != 0);
 }
 
 std::shared_ptr<CTElement> CTElement::GetPreviousSibling() const {

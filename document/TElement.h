@@ -14,6 +14,7 @@
 class CTContainer;
 class CTDocument;
 class CPropertyController;
+class CAnimationProperty;
 class CAlignmentManager;
 class CTrackViewerLink;
 class CDC;
@@ -94,6 +95,8 @@ public:
     int IsSelected() const override { return m_selected; }
     void SetSelected(int selected) override;
     virtual void SetSelectedUnless(int selected, const CTElement* except);
+    // The animation range whose bar shape holds the point, for elements with animations.
+    virtual std::shared_ptr<CAnimationProperty> GetAnimationAt(POINT point) const;
     virtual int GetHeight() const { return m_height; }
     virtual void SetHeight(int height) { m_height = height; }
     virtual int GetWidth() const { return m_width; }
@@ -196,8 +199,10 @@ public:
     virtual void HitTest(POINT point, CElementHitRecord& record);
     virtual int IsInCurrentDocument() const;
     // Drops the preview a library drag of that kind put on the clip (kDragKindFilter,
-    // kDragKindClipSpeed).
+    // kDragKindClipSpeed, kDragKindAnimation).
     virtual void ClearDropPreview(int dragKind);
+    virtual void CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
+                                   int selectedOnly) const;
     virtual void LayoutAudioEnvelope(int /*full*/) {}
     virtual void StopWatchers() {}
     virtual void SetMark(int mark) { m_mark = mark; }

@@ -253,7 +253,7 @@ void CTMedia::DrawMissingMedia(CDC& dc, POINT origin) {
         !bitmap.CreateCompatibleBitmap(&dc, fill.Width(), fill.Height()))
         return;
     CBitmap* previous = pattern.SelectObject(&bitmap);
-    GdiplusFillTexture(pattern, CRect(0, 0, fill.Width(), fill.Height()), image->GetBitmap());
+    GdiplusFillTextureRounded(pattern, CRect(0, 0, fill.Width(), fill.Height()), image->GetBitmap());
     dc.AlphaBlend(fill.left, fill.top, fill.Width(), fill.Height(), &pattern, 0, 0, fill.Width(),
                   fill.Height(), *CUITheme::GetAlphaBlendFunction(100));
     pattern.SelectObject(previous);

@@ -5,6 +5,8 @@
 #include "platform/d2d/D2DTypes.h"
 #include "properties/PropertyBase.h"
 
+#include <memory>
+
 // Opacity, the transform record and an internal zoom and offset that fit the picture to a
 // reference size. Matrices are row-major and used with row vectors (p' = p x M).
 class CImageProperty : public CPropertyBase {
@@ -42,3 +44,8 @@ private:
     // The internal zoom factor; a zero denominator counts as no zoom.
     float InternalZoom() const;
 };
+
+// A new image property of the controller, with the defaults.
+inline std::shared_ptr<CImageProperty> MakeSharedImageProperty(CPropertyController* owner) {
+    return std::make_shared<CImageProperty>(owner);
+}

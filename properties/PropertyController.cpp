@@ -1,14 +1,18 @@
 #include "properties/PropertyController.h"
 
+#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "document/DragKinds.h"
 #include "document/JsonRead.h"
+#include "document/TDocument.h"
 #include "document/TElement.h"
+#include "properties/AnimationProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyLayer.h"
 #include "properties/PropertyTypes.h"
+#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 
@@ -18,6 +22,8 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (owner->HasImageProperty())
         m_imageProperty =
             std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImagePropertyType, -1));
+    if (owner->HasImageProperty() || owner->IsAnnotation())
+        m_animationController = std::make_unique<CAnimationPropertyController>(this);
     if (owner->SupportsFreezeFrame())
         m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>();
     if (owner->HasAudio())
@@ -35,6 +41,8 @@ std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyCont
         return CreateFilterProperty(controller, argument);
     case kClipSpeedType:
         return std::make_shared<CClipSpeedProperty>(controller);
+    case kAnimationPropertyType:
+        return std::make_shared<CAnimationProperty>(controller, argument);
     default:
         return {};
     }
@@ -157,6 +165,12 @@ void CPropertyController::CollectLayers(std::vector<std::shared_ptr<CPropertyLay
             out.push_back(layer);
 }
 
+void CPropertyController::CollectLayerProperties(
+    std::vector<std::shared_ptr<CLayerProperty>>& out) const {
+    for (const auto& layer : m_layers)
+        out.insert(out.end(), layer->GetProperties().begin(), layer->GetProperties().end());
+}
+
 void CPropertyController::CollectNonSpeedLayerProperties(
     std::vector<std::shared_ptr<CLayerProperty>>& out) const {
     for (const auto& layer : m_layers)
@@ -205,15 +219,104 @@ CPropertyLayer* CPropertyController::FindLayerOf(const CLayerProperty* property)
     return nullptr;
 }
 
-std::shared_ptr<CImageProperty> CPropertyController::GetImagePropertyAt(const CTimeStamp&) const {
-    // Without animation ranges the base property is in effect at every time.
+std::shared_ptr<CImageProperty> CPropertyController::GetImagePropertyAt(const CTimeStamp& t) const {
+    const auto lock = LockImages();
+    std::shared_ptr<CImageProperty> image = GetImageProperty();
+    if (m_animationController &&
+        (!m_animationController->GetRanges().empty() || m_animationController->GetPreview()))
+        image = m_animationController->GetImagePropertyAt(t);
+    // A copy, so that a reader on another thread keeps values no later edit touches.
+    return image ? std::make_shared<CImageProperty>(*image) : nullptr;
+}
+
+std::shared_ptr<CImageProperty> CPropertyController::GetImagePropertyAtPlayhead() const {
+    const CTDocument* document = GetCurrentDocument();
+    const CTimelinePlayheadItem* playhead = document ? document->GetPlayhead() : nullptr;
+    return GetImagePropertyAt(playhead ? playhead->GetTime() : CTimeStamp());
+}
+
+std::shared_ptr<CImageProperty>
+CPropertyController::GetAnimationImagePropertyAt(const CTimeStamp& t) const {
+    if (m_animationController && !m_animationController->GetRanges().empty())
+        return m_animationController->GetRangeImagePropertyAt(t);
     return GetImageProperty();
+}
+
+void CPropertyController::SetImagePropertyAt(const CTimeStamp& t,
+                                             const std::shared_ptr<CImageProperty>& value) {
+    const auto lock = LockImages();
+    if (m_animationController && !m_animationController->GetRanges().empty()) {
+        if (m_animationController->IsAtOrBeforeFirstRange(t))
+            SetBaseImageProperty(value);
+        m_animationController->SetKeyImageAt(t, value);
+        return;
+    }
+    SetBaseImageProperty(value);
+}
+
+void CPropertyController::SetBaseImageProperty(const std::shared_ptr<CImageProperty>& value) {
+    const auto lock = LockImages();
+    if (m_imageProperty && value)
+        m_imageProperty->CopyFrom(value.get());
+}
+
+void CPropertyController::SetImageSnapshot(const std::shared_ptr<CImageProperty>& value) {
+    if (!m_imageSnapshot)
+        m_imageSnapshot =
+            std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImagePropertyType, -1));
+    if (m_imageSnapshot && value)
+        m_imageSnapshot->CopyFrom(value.get());
+}
+
+void CPropertyController::AddAnimation(const std::shared_ptr<CAnimationProperty>& animation) {
+    if (!m_animationController || !animation)
+        return;
+    m_animationController->AddRange(animation);
+    if (animation->IsSelected()) {
+        if (m_owner)
+            m_owner->SetSelected(1);
+        m_animationController->UpdateSelection(animation);
+    }
+}
+
+void CPropertyController::RemoveAnimation(const std::shared_ptr<CAnimationProperty>& animation) {
+    if (m_animationController)
+        m_animationController->RemoveRange(animation);
+}
+
+void CPropertyController::SelectAnimation(const std::shared_ptr<CAnimationProperty>& animation) {
+    if (m_animationController)
+        m_animationController->UpdateSelection(animation);
+}
+
+std::shared_ptr<CAnimationProperty> CPropertyController::HitTestAnimation(POINT point) const {
+    return m_animationController ? m_animationController->RangeFromPoint(point) : nullptr;
+}
+
+std::shared_ptr<CAnimationProperty> CPropertyController::GetAnimationDropPreview() const {
+    return m_animationController ? m_animationController->GetPreview() : nullptr;
+}
+
+bool CPropertyController::PreviewAnimationDrop(int presetId, const CTimeStamp& t) {
+    if (m_owner)
+        m_owner->SetDropTarget(1);
+    if (!m_animationController || !m_owner)
+        return false;
+    // The body rectangle already ends above expanded property rows.
+    return m_animationController->BeginDropPreview(presetId, t, m_owner->GetBodyRect());
+}
+
+void CPropertyController::LayoutAnimations() {
+    if (m_animationController && m_owner)
+        m_animationController->LayoutRanges(m_owner->GetBodyRect());
 }
 
 void CPropertyController::SetAllSelected(int selected) {
     for (const auto& layer : m_layers)
         for (const auto& property : layer->GetProperties())
             property->SetSelected(selected);
+    if (m_animationController)
+        m_animationController->SetAllSelected(selected);
     if (!selected && m_audioProperty)
         m_audioProperty->ClearPointSelection();
 }
@@ -247,11 +350,15 @@ void CPropertyController::LayoutLayers(const RECT& area) {
 void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
     for (const auto& layer : m_layers)
         layer->OnElementMoved(newBegin, newEnd);
+    if (m_animationController)
+        m_animationController->OnElementMoved(newBegin);
 }
 
 void CPropertyController::OnElementTrimmed(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
     for (const auto& layer : m_layers)
         layer->OnElementTrimmed(newBegin, newEnd);
+    if (m_animationController)
+        m_animationController->OnElementTrimmed(newBegin);
 }
 
 void CPropertyController::OnElementSpeedChanged(const CTimeStamp& oldBegin,
@@ -261,6 +368,9 @@ void CPropertyController::OnElementSpeedChanged(const CTimeStamp& oldBegin,
                                                 double newFactor, int /*keepBegin*/) {
     for (const auto& layer : m_layers)
         layer->OnSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor, newFactor);
+    if (m_animationController)
+        m_animationController->OnSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor,
+                                              newFactor);
 }
 
 bool CPropertyController::PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
@@ -323,6 +433,11 @@ bool CPropertyController::PreviewClipSpeedDrop(bool& propertyCreated) {
 }
 
 void CPropertyController::ClearDropPreview(int dragKind) {
+    if (dragKind == kDragKindAnimation) {
+        if (m_animationController)
+            m_animationController->ClearPreview();
+        return;
+    }
     if ((dragKind != kDragKindFilter && dragKind != kDragKindClipSpeed) || !m_pendingLayerProperty)
         return;
     const std::shared_ptr<CLayerProperty> preview = std::move(m_pendingLayerProperty);
@@ -331,6 +446,7 @@ void CPropertyController::ClearDropPreview(int dragKind) {
 }
 
 void CPropertyController::CopyFrom(const CPropertyController& source) {
+    const auto lock = LockImages();
     if (m_imageProperty && source.m_imageProperty)
         m_imageProperty->CopyFrom(source.m_imageProperty.get());
     m_blendMode = source.m_blendMode;
@@ -342,12 +458,16 @@ void CPropertyController::CopyFrom(const CPropertyController& source) {
         layer->CopyProperties(sourceLayer->GetProperties());
         layer->RebuildSegments();
     }
+    if (m_animationController && source.m_animationController)
+        m_animationController->CopyFrom(*source.m_animationController);
 }
 
 void CPropertyController::Save(Json::Value& object) const {
     object["blendmode"] = m_blendMode;
     if (m_imageProperty)
         m_imageProperty->Save(object);
+    if (m_animationController)
+        m_animationController->Save(object);
     Json::Value list; // null without layers
     for (size_t i = 0; i < m_layers.size(); ++i) {
         Json::Value entry(Json::objectValue);
@@ -385,8 +505,13 @@ void CPropertyController::Load(const Json::Value& object) {
     m_blendMode = JsonInt(object, "blendmode");
     LoadLayers(JsonMember(object, "attributesLayers"), 0, false);
     const Json::Value& image = JsonMember(object, "attributesImage");
+    const auto lock = LockImages();
     if (!image.isNull() && m_imageProperty)
         m_imageProperty->Load(image);
+    // After the image property: the first range starts from it.
+    const Json::Value& animations = JsonMember(object, "attributesAnimations");
+    if (!animations.isNull() && m_animationController)
+        m_animationController->Load(animations);
 }
 
 void CPropertyController::LoadV3(const Json::Value& object) {
@@ -395,4 +520,30 @@ void CPropertyController::LoadV3(const Json::Value& object) {
     LoadLayers(JsonMember(object, "attributesLayers"), kVersion3LayerOffset, true);
     if (!image.isNull() && m_imageProperty)
         m_imageProperty->LoadV3(image);
+}
+
+namespace {
+
+struct PreviewPlayerSlot {
+    std::mutex lock;
+    std::shared_ptr<CRFEditablePreviewController> player;
+};
+
+PreviewPlayerSlot& PreviewPlayer() {
+    static PreviewPlayerSlot slot;
+    return slot;
+}
+
+} // namespace
+
+std::shared_ptr<CRFEditablePreviewController> GetPreviewPlayer() {
+    PreviewPlayerSlot& slot = PreviewPlayer();
+    const std::lock_guard<std::mutex> guard(slot.lock);
+    return slot.player;
+}
+
+void SetPreviewPlayer(std::shared_ptr<CRFEditablePreviewController> player) {
+    PreviewPlayerSlot& slot = PreviewPlayer();
+    const std::lock_guard<std::mutex> guard(slot.lock);
+    slot.player = std::move(player);
 }

@@ -3,24 +3,31 @@
 
 #include "document/TimeStamp.h"
 #include "platform/win/Rect.h"
+#include "properties/AnimationPropertyController.h"
 #include "properties/AudioProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyLayer.h"
 
+#include <atomic>
 #include <json/value.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CTElement;
 class CPropertyBase;
 class CFilterProperty;
 class CImageProperty;
+class CAnimationProperty;
+class CRFEditablePreviewController;
 
 // Creates property objects from type ids, keeps the layer stack (the clip-speed layer last),
-// the image property and the drop previews, and keeps all of them in step with the element's
-// range. Main thread only; the project reader uses it on the loader thread while no window
-// touches the document.
+// the image property, the animation ranges and the drop previews, and keeps all of them in step
+// with the element's range. Main thread only; the project reader uses it on the loader thread
+// while no window touches the document. The one exception is GetImagePropertyAt, which the
+// canvas and preview threads call: changes to the base image property and the animation ranges
+// are made under the image lock, and the lookup hands out a copy taken under it.
 class CPropertyController {
 public:
     // Makes what the element's capabilities ask for: an image property, freeze frames, sound.
@@ -41,6 +48,10 @@ public:
     CTElement* GetOwner() const { return m_owner; }
     // The id counter, read then advanced.
     int TakePropertyNumber() { return m_propertyCounter++; }
+    // Held (recursively) by every change the image lookup reads.
+    std::unique_lock<std::recursive_mutex> LockImages() const {
+        return std::unique_lock<std::recursive_mutex>(m_imageLock);
+    }
 
     // --- layer stack ----------------------------------------------------------------------------
     void AppendLayer(const std::shared_ptr<CPropertyLayer>& layer);
@@ -58,6 +69,7 @@ public:
     int CountFilterLayers() const;
     // kFilterLayersKey every filter layer, else the layers of exactly that type.
     void CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out, int key) const;
+    void CollectLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectNonSpeedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectSelectedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     // The image property, then every layer property.
@@ -72,7 +84,32 @@ public:
 
     // --- image property -------------------------------------------------------------------------
     std::shared_ptr<CImageProperty> GetImageProperty() const { return m_imageProperty; }
+    // A copy of the image in effect at t, taken under the image lock: safe from any thread.
     std::shared_ptr<CImageProperty> GetImagePropertyAt(const CTimeStamp& t) const;
+    std::shared_ptr<CImageProperty> GetImagePropertyAtPlayhead() const;
+    // The ranges' value at t (no drop preview), else the base image property.
+    std::shared_ptr<CImageProperty> GetAnimationImagePropertyAt(const CTimeStamp& t) const;
+    // An edit at t: into the base at or before the first range, into the key frames at t.
+    void SetImagePropertyAt(const CTimeStamp& t, const std::shared_ptr<CImageProperty>& value);
+    void SetBaseImageProperty(const std::shared_ptr<CImageProperty>& value);
+    // The pane's copy from the start of a live edit, made on first use.
+    void SetImageSnapshot(const std::shared_ptr<CImageProperty>& value);
+    std::shared_ptr<CImageProperty> GetImageSnapshot() const { return m_imageSnapshot; }
+
+    // --- animations -----------------------------------------------------------------------------
+    // Null for elements without animations.
+    CAnimationPropertyController* GetAnimationController() const {
+        return m_animationController.get();
+    }
+    // A selected range also selects the element and becomes the selected animation.
+    void AddAnimation(const std::shared_ptr<CAnimationProperty>& animation);
+    void RemoveAnimation(const std::shared_ptr<CAnimationProperty>& animation);
+    void SelectAnimation(const std::shared_ptr<CAnimationProperty>& animation);
+    std::shared_ptr<CAnimationProperty> HitTestAnimation(POINT point) const;
+    std::shared_ptr<CAnimationProperty> GetAnimationDropPreview() const;
+    // A preset dragged with its end at t; false without animations or room.
+    bool PreviewAnimationDrop(int presetId, const CTimeStamp& t);
+    void LayoutAnimations();
     int GetBlendMode() const { return m_blendMode; }
     void SetBlendMode(int mode) { m_blendMode = mode; }
 
@@ -95,8 +132,8 @@ public:
     bool PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
                            bool& layerCreated);
     bool PreviewClipSpeedDrop(bool& propertyCreated);
-    // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder; other kinds have none
-    // here.
+    // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder, kDragKindAnimation the
+    // animation preview.
     void ClearDropPreview(int dragKind);
     const std::shared_ptr<CLayerProperty>& GetPreviewLayerProperty() const {
         return m_pendingLayerProperty;
@@ -126,5 +163,13 @@ private:
 
     CTElement* m_owner; // not owned
     std::shared_ptr<CImageProperty> m_imageProperty;
-    int m_propertyCounter = 0;
+    std::atomic<int> m_propertyCounter = 0;
+    // Before the sub-controllers, which take it while they are destroyed.
+    mutable std::recursive_mutex m_imageLock;
+    std::unique_ptr<CAnimationPropertyController> m_animationController;
+    std::shared_ptr<CImageProperty> m_imageSnapshot;
 };
+
+// The preview playback controller the canvas pane registered, or empty; any thread.
+std::shared_ptr<CRFEditablePreviewController> GetPreviewPlayer();
+void SetPreviewPlayer(std::shared_ptr<CRFEditablePreviewController> player);

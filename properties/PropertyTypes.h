@@ -10,6 +10,7 @@ constexpr int kFilterPropertyType = 3;
 constexpr int kFirstFilterLayerType = 4;
 constexpr int kLastFilterLayerType = 31;
 constexpr int kClipSpeedType = 32;
+constexpr int kAnimationPropertyType = 33;
 // Version 3 files store each layer type this much higher.
 constexpr int kVersion3LayerOffset = 101;
 

@@ -28,6 +28,8 @@ public:
     virtual bool HitTest(POINT point) = 0;
     virtual void ApplyDock() {}
     virtual void Offset(const CTimeStamp& t);
+    // The text the track view shows over the bar; none here.
+    virtual CString GetTooltip() const { return CString(); }
     // Keeps begin (flag set, or a left-edge drag) or end as the anchor of a drag.
     virtual void SaveAnchor(int flag);
     virtual CTimeStamp GetMinDuration() const { return CTimeStamp::OneFrame(); }
