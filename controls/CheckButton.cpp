@@ -136,14 +136,8 @@ void CCheckButton::OnLButtonDown(UINT, CPoint) {
 }
 
 void CCheckButton::OnLButtonUp(UINT flags, CPoint point) {
-    if (m_captured) {
-        m_captured = 0;
-        ::ReleaseCapture();
-    }
-    if (m_pressed) {
-        m_pressed = 0;
+    if (EndButtonPress(m_captured, m_pressed))
         PostButtonClick(*this);
-    }
     Invalidate();
     CButton::OnLButtonUp(flags, point);
 }

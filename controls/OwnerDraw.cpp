@@ -57,6 +57,22 @@ void StartHoverTracking(HWND hwnd, int& tracking) {
     tracking = ::TrackMouseEvent(&tme);
 }
 
+bool EndButtonPress(int& captured, int& pressed) {
+    if (captured) {
+        captured = 0;
+        ::ReleaseCapture();
+    }
+    const bool wasPressed = pressed != 0;
+    pressed = 0;
+    return wasPressed;
+}
+
+bool IsInClientArea(const CWnd& window, CPoint point) {
+    CRect rc;
+    window.GetClientRect(&rc);
+    return rc.PtInRect(point) != FALSE;
+}
+
 void PostButtonClick(const CWnd& button) {
     if (CWnd* parent = button.GetParent())
         parent->PostMessage(WM_COMMAND,

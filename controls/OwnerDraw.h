@@ -62,6 +62,11 @@ private:
 // TrackMouseEvent(TME_HOVER | TME_LEAVE, 1 ms) when tracking is clear; the result becomes the
 // flag, so hover comes once per entry.
 void StartHoverTracking(HWND hwnd, int& tracking);
+// Ends a press begun at button-down: releases the capture the button took and clears both
+// flags; true when a press was under way.
+bool EndButtonPress(int& captured, int& pressed);
+// True when the client point lies inside the window's client area.
+bool IsInClientArea(const CWnd& window, CPoint point);
 // WM_COMMAND(id, BN_CLICKED) with the button's handle, posted to its parent.
 void PostButtonClick(const CWnd& button);
 // A double click acts as a second press.

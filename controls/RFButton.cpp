@@ -93,17 +93,8 @@ void CRFButton::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 void CRFButton::OnLButtonUp(UINT flags, CPoint point) {
-    if (m_captured) {
-        m_captured = 0;
-        ::ReleaseCapture();
-    }
-    if (m_pressed) {
-        m_pressed = 0;
-        CRect rc;
-        GetClientRect(&rc);
-        if (rc.PtInRect(point))
-            PostButtonClick(*this);
-    }
+    if (EndButtonPress(m_captured, m_pressed) && IsInClientArea(*this, point))
+        PostButtonClick(*this);
     Invalidate(FALSE);
     CButton::OnLButtonUp(flags, point);
 }

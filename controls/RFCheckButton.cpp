@@ -44,18 +44,9 @@ void CRFCheckButton::OnLButtonDown(UINT, CPoint) {
 }
 
 void CRFCheckButton::OnLButtonUp(UINT flags, CPoint point) {
-    if (m_captured) {
-        m_captured = 0;
-        ::ReleaseCapture();
-    }
-    if (m_pressed) {
-        m_pressed = 0;
-        CRect rc;
-        GetClientRect(&rc);
-        if (rc.PtInRect(point)) {
-            m_checked = 1;
-            PostButtonClick(*this);
-        }
+    if (EndButtonPress(m_captured, m_pressed) && IsInClientArea(*this, point)) {
+        m_checked = 1;
+        PostButtonClick(*this);
     }
     Invalidate();
     CButton::OnLButtonUp(flags, point);
