@@ -2,6 +2,7 @@
 // image, drawn into a target, as a layer's chain is applied). Every time is reported as a ratio
 // to copying the same bytes in the same run ("over_copy"), beside the same ratio for the closest
 // ffmpeg filter on the same frame, when ffmpeg is installed.
+#include "bench/FrameBench.h"
 #include "effects/AdjustmentEffects.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
@@ -18,28 +19,12 @@
 
 namespace {
 
-constexpr UINT32 kW = 1920, kH = 1080;
-constexpr std::size_t kFrameBytes = std::size_t(kW) * kH * 4;
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Milliseconds to copy one frame of bytes (read once, written once), best of a few runs.
-double CopyMs() {
-    std::vector<BYTE> from(kFrameBytes, 1), to(kFrameBytes, 0);
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, MsSince(start));
-    }
-    return best;
-}
+using rfbench::Clock;
+using rfbench::CopyMs;
+using rfbench::kFrameBytes;
+using rfbench::kH;
+using rfbench::kW;
+using rfbench::MsSince;
 
 // The frame: colour ramps with detail, opaque, premultiplied BGRA; written once as a raw file.
 struct Frame {
@@ -155,7 +140,7 @@ void Report(benchmark::State& state, const std::vector<float>& values, const std
         ++n;
     }
     const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
-    const double copy = CopyMs();
+    const double copy = CopyMs(1);
     state.counters["ms"] = ours;
     state.counters["copy_ms"] = copy;
     state.counters["over_copy"] = ours / copy;

@@ -3,6 +3,7 @@
 // upload of an image buffer into a cached bitmap. Every time is reported as a ratio to copying
 // the same bytes in the same run ("over_copy"), beside the same ratio for ffmpeg's overlay
 // filter and vips' composite on the same frames, when those tools are installed.
+#include "bench/FrameBench.h"
 #include "effects/Direct2DManager.h"
 #include "effects/LayerEffectGraph.h"
 #include "imaging/DIB.h"
@@ -21,28 +22,12 @@
 
 namespace {
 
-constexpr UINT32 kW = 1920, kH = 1080;
-constexpr std::size_t kFrameBytes = std::size_t(kW) * kH * 4;
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Milliseconds to copy `frames` frames of bytes once, best of a few runs.
-double CopyMs(int frames) {
-    std::vector<BYTE> from(kFrameBytes * std::size_t(frames), 1), to(from.size(), 0);
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, MsSince(start));
-    }
-    return best;
-}
+using rfbench::Clock;
+using rfbench::CopyMs;
+using rfbench::kFrameBytes;
+using rfbench::kH;
+using rfbench::kW;
+using rfbench::MsSince;
 
 // The two frames of every comparison: an opaque background and a partly transparent layer,
 // premultiplied BGRA, written once as raw files for the outside tools.

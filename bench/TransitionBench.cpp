@@ -3,6 +3,7 @@
 // Every time is reported as a ratio to copying the same bytes in the same run ("over_copy"),
 // beside the same ratio for ffmpeg's xfade with its nearest transition on the same two frames,
 // when ffmpeg is installed.
+#include "bench/FrameBench.h"
 #include "effects/D2DTransition.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
@@ -19,28 +20,12 @@
 
 namespace {
 
-constexpr UINT32 kW = 1920, kH = 1080;
-constexpr std::size_t kFrameBytes = std::size_t(kW) * kH * 4;
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Milliseconds to copy `frames` frames of bytes once, best of a few runs.
-double CopyMs(int frames) {
-    std::vector<BYTE> from(kFrameBytes * std::size_t(frames), 1), to(from.size(), 0);
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, MsSince(start));
-    }
-    return best;
-}
+using rfbench::Clock;
+using rfbench::CopyMs;
+using rfbench::kFrameBytes;
+using rfbench::kH;
+using rfbench::kW;
+using rfbench::MsSince;
 
 // The outgoing and the incoming frame, premultiplied BGRA, also written as raw files.
 struct Frames {
