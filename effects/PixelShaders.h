@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#define RF_D2D_PIXEL_SHADERS(X)
+#define RF_D2D_PIXEL_SHADERS(X) \
+    X(3DLUT) \
+    X(UnsharpMask)
 
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
