@@ -144,7 +144,7 @@ TEST_F(UnsharpMaskTest, KernelMatchesAReferenceUnsharpMask) {
         }
     const struct {
         float strength, radius, threshold, detail;
-    } cases[] = {{0.8f, 2.f, 0.02f, 5.f}, {-0.5f, 3.f, 0.f, 0.f}, {1.f, 1.f, 0.3f, 20.f}};
+    } cases[] = {{0.8f, 2.f, 0.02f, 5.f}, {-0.5f, 3.f, 0.f, 0.f}, {1.f, 4.f, 0.1f, 20.f}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.strength);
         ComPtr<ID2D1Effect> effect = CreateCustomD2DEffect<CD2DEffectUnsharpMask>(*wrapper);
