@@ -15,10 +15,20 @@
     X(3DLUT) \
     X(UnsharpMask)
 
+// Kernels of draw transforms that are not effects of their own: X(Name) stands for the kernel
+// D2DTransform<Name>Kernel under the shader name "D2DTransform<Name>".
+#define RF_D2D_TRANSFORM_SHADERS(X)                                                                \
+    X(HybridSmooth)                                                                                \
+    X(HybridSmoothRGB)
+
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
 RF_D2D_PIXEL_SHADERS(RF_D2D_DECLARE_KERNEL)
 #undef RF_D2D_DECLARE_KERNEL
+#define RF_D2D_DECLARE_TRANSFORM_KERNEL(Name)                                                      \
+    void D2DTransform##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
+RF_D2D_TRANSFORM_SHADERS(RF_D2D_DECLARE_TRANSFORM_KERNEL)
+#undef RF_D2D_DECLARE_TRANSFORM_KERNEL
 
 // The shader names of the list ("D2DEffect<Name>").
 inline std::vector<std::string> D2DPixelShaderNames() {
@@ -26,6 +36,9 @@ inline std::vector<std::string> D2DPixelShaderNames() {
 #define RF_D2D_NAME(Name) names.push_back("D2DEffect" #Name);
     RF_D2D_PIXEL_SHADERS(RF_D2D_NAME)
 #undef RF_D2D_NAME
+#define RF_D2D_TRANSFORM_NAME(Name) names.push_back("D2DTransform" #Name);
+    RF_D2D_TRANSFORM_SHADERS(RF_D2D_TRANSFORM_NAME)
+#undef RF_D2D_TRANSFORM_NAME
     return names;
 }
 
