@@ -36,6 +36,30 @@ public:
         return m_refCount;
     }
 
+    // The transform face of a one-input effect; the classes with more inputs replace it.
+    UINT32 GetInputCount() const override { return 1; }
+    HRESULT MapOutputRectToInputRects(const D2D1_RECT_L* outputRect, D2D1_RECT_L* inputRects,
+                                      UINT32 inputRectsCount) const override {
+        if (inputRectsCount != 1)
+            return E_INVALIDARG;
+        inputRects[0] = *outputRect;
+        return S_OK;
+    }
+    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* inputRects, const D2D1_RECT_L*,
+                                      UINT32 inputRectCount, D2D1_RECT_L* outputRect,
+                                      D2D1_RECT_L* outputOpaqueSubRect) override {
+        if (inputRectCount != 1)
+            return E_INVALIDARG;
+        *outputRect = inputRects[0];
+        m_lastInputRect = inputRects[0];
+        *outputOpaqueSubRect = {0, 0, 0, 0};
+        return S_OK;
+    }
+    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L, D2D1_RECT_L* invalidOutputRect) const override {
+        *invalidOutputRect = m_lastInputRect;
+        return S_OK;
+    }
+
     // The transform face as the graph sees it.
     ID2D1DrawTransform* TransformFace() { return static_cast<ID2D1DrawTransform*>(this); }
 

@@ -14,7 +14,8 @@
 #define RF_D2D_PIXEL_SHADERS(X) \
     X(3DLUT) \
     X(UnsharpMask) \
-    X(LCE)
+    X(LCE) \
+    X(PhotoEffect)
 
 // Kernels of draw transforms that are not effects of their own: X(Name) stands for the kernel
 // D2DTransform<Name>Kernel under the shader name "D2DTransform<Name>".
