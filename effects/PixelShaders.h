@@ -15,7 +15,8 @@
     X(3DLUT) \
     X(UnsharpMask) \
     X(LCE) \
-    X(PhotoEffect)
+    X(PhotoEffect) \
+    X(WhiteBalance)
 
 // Kernels of draw transforms that are not effects of their own: X(Name) stands for the kernel
 // D2DTransform<Name>Kernel under the shader name "D2DTransform<Name>".
