@@ -1,6 +1,13 @@
 #include "effects/PhotoEffectResourceSource.h"
 
 #include "imaging/DIB.h"
+#include "platform/mfc/Image.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/Resources.h"
+#include "platform/win/Log.h"
+
+#include <cstring>
+#include <vector>
 
 CPhotoEffectResourceSource::CPhotoEffectResourceSource()
     : m_entries{
@@ -17,7 +24,32 @@ CPhotoEffectResourceSource::Entry CPhotoEffectResourceSource::GetEntry(int index
     return m_entries[std::size_t(index)];
 }
 
-std::unique_ptr<CDIB> CPhotoEffectResourceSource::GetLUT(UINT32) {
-    // The pictures come with the "PNG" resources of the program.
-    return {};
+std::unique_ptr<CDIB> CPhotoEffectResourceSource::GetLUT(UINT32 resourceId) {
+    const UINT id = resourceId & 0xFFFF;
+    HRSRC resource = FindResource(nullptr, MAKEINTRESOURCE(id), L"PNG");
+    if (!resource)
+        return nullptr;
+    HGLOBAL loaded = LoadResource(nullptr, resource);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = SizeofResource(nullptr, resource);
+    if (!bytes || size == 0)
+        return nullptr;
+    CImage picture;
+    if (FAILED(picture.Load(bytes, size)) || !picture.GetBits()) {
+        LogError("effects", "photo look picture %u: cannot be decoded", id);
+        return nullptr;
+    }
+    const int width = picture.GetWidth(), height = picture.GetHeight(), bpp = picture.GetBPP();
+    std::unique_ptr<CDIB> lut;
+    try {
+        lut = CDIB::ConstructAllocated(width, height, bpp, 0, nullptr, nullptr, FALSE, 0);
+    } catch (const std::bad_alloc&) {
+        LogError("effects", "photo look picture %u: no memory for %dx%d", id, width, height);
+        return nullptr;
+    }
+    const std::size_t rowBytes = std::size_t(width) * (bpp / 8);
+    // Storage row i is the picture's row height - 1 - i counted from the top.
+    for (int i = 0; i < height; ++i)
+        std::memcpy(lut->GetRow(i), picture.GetPixelAddress(0, height - 1 - i), rowBytes);
+    return lut;
 }

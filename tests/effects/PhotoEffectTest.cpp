@@ -3,8 +3,11 @@
 #include "effects/PhotoEffectResourceSource.h"
 #include "effects/PixelShaders.h"
 #include "imaging/DIB.h"
+#include "platform/mfc/Resources.h"
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -228,4 +231,84 @@ TEST_F(PhotoEffectTest, ALookWithoutAPictureFailsWhileTheOthersStillDraw) {
         EXPECT_EQ(Pixel(target.Get(), 0, y), 0xFF0000FFu) << "the missing look draws nothing";
         EXPECT_TRUE(Near(Pixel(target.Get(), 5, y), looked, 1)) << "the other look still draws";
     }
+}
+
+namespace {
+
+// The program's own resources, with the pictures the build draws.
+void UseProgramResources() {
+    static const bool added = [] {
+        const std::filesystem::path file =
+            std::filesystem::path(RF_PROGRAM_DIR) / "resources" / "effects.rfres";
+        std::string error;
+        const bool ok = rf::mfc::ProgramResources().AddFile(file.wstring(), &error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }();
+    ASSERT_TRUE(added);
+}
+
+} // namespace
+
+TEST_F(PhotoEffectTest, PicturesOfTheBuiltInLooks) {
+    UseProgramResources();
+    CPhotoEffectResourceSource source;
+    const struct {
+        UINT32 id;
+        int bits;
+        bool grey;
+    } cases[] = {{8852, 32, false}, {8844, 24, true},  {8864, 24, true},  {8846, 32, true},
+                 {8845, 24, true},  {8859, 32, false}, {8847, 24, false}, {8863, 32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::unique_ptr<CDIB> lut = source.GetLUT(c.id);
+        ASSERT_TRUE(lut);
+        EXPECT_EQ(lut->GetWidth(), 512);
+        EXPECT_EQ(lut->GetHeight(), 512);
+        EXPECT_EQ(lut->GetBitCount(), c.bits);
+        bool grey = true;
+        for (int y = 0; y < 512; y += 7)
+            for (int x = 0; x < 512; x += 5) {
+                const BYTE* p = lut->GetRow(y) + x * (c.bits / 8);
+                grey = grey && p[0] == p[1] && p[1] == p[2];
+                if (c.bits == 32) {
+                    ASSERT_EQ(p[3], 255);
+                }
+            }
+        EXPECT_EQ(grey, c.grey);
+    }
+    // Every entry's picture is there, and two loads are two buffers with the same pixels.
+    for (int i = 0; source.GetEntry(i).effectId; ++i)
+        EXPECT_TRUE(source.GetLUT(UINT32(source.GetEntry(i).pictureId))) << i;
+    std::unique_ptr<CDIB> a = source.GetLUT(8853), b = source.GetLUT(8853);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->GetBits(), b->GetBits());
+    EXPECT_EQ(std::memcmp(a->GetBits(), b->GetBits(), a->GetImageSize()), 0);
+    a->GetBits()[0] ^= 0xFF;
+    EXPECT_NE(a->GetBits()[0], b->GetBits()[0]);
+    EXPECT_FALSE(source.GetLUT(8843));
+    EXPECT_FALSE(source.GetLUT(0));
+    // The mono look draws grey through the real catalogue; its top left is black's output.
+    std::unique_ptr<CDIB> mono = source.GetLUT(8844);
+    EXPECT_EQ(mono->GetRow(511)[0], 0);
+    EXPECT_EQ(mono->GetRow(0)[511 * 3], 255) << "white stays white";
+}
+
+TEST_F(PhotoEffectTest, MonoLookDrawsGreyFromTheProgramPictures) {
+    UseProgramResources();
+    ComPtr<ID2D1Effect> effect = Create(std::make_shared<CPhotoEffectResourceSource>(), 8844);
+    ComPtr<ID2D1Bitmap1> bitmap = MakeBgra(3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF3060C0});
+    effect->SetInput(0, bitmap.Get());
+    ComPtr<ID2D1Bitmap1> target = MakeBitmap(3, 1, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ComPtr<ID2D1Image> output;
+    effect->GetOutput(&output);
+    context->SetTarget(target.Get());
+    Frame([&] { context->DrawImage(output.Get()); });
+    context->SetTarget(nullptr);
+    const std::vector<UINT32> out = Pixels(target.Get());
+    for (UINT32 p : out) {
+        EXPECT_EQ(Channel(p, 0), Channel(p, 1));
+        EXPECT_EQ(Channel(p, 1), Channel(p, 2));
+    }
+    EXPECT_LT(Channel(out[0], 0), Channel(out[1], 0)) << "green is brighter than red";
 }
