@@ -36,14 +36,14 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <cstdint>
-#include <iterator>
 #include <sstream>
 
 namespace rf::mfc {
