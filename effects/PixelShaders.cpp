@@ -4,4 +4,8 @@ void RegisterD2DPixelShaders() {
 #define RF_D2D_REGISTER(Name) RegisterD2DPixelShader("D2DEffect" #Name, &D2DEffect##Name##Kernel);
     RF_D2D_PIXEL_SHADERS(RF_D2D_REGISTER)
 #undef RF_D2D_REGISTER
+#define RF_D2D_REGISTER_TRANSFORM(Name)                                                            \
+    RegisterD2DPixelShader("D2DTransform" #Name, &D2DTransform##Name##Kernel);
+    RF_D2D_TRANSFORM_SHADERS(RF_D2D_REGISTER_TRANSFORM)
+#undef RF_D2D_REGISTER_TRANSFORM
 }

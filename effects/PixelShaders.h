@@ -35,16 +35,36 @@
 // The kernels of the transitions that cut or recolour the picture in place.
 #define RF_D2D_TRANSITION_PIXEL_SHADERS(X)                                                         \
     X(Fade)                                                                                        \
-    X(FadeThroughBlack) X(FadeThroughWhite) X(Barn) X(Blinds) X(Checkerboard) X(Strips) X(Iris)    \
-        X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate)
+    X(FadeThroughBlack)                                                                            \
+    X(FadeThroughWhite) X(Barn) X(Blinds) X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) \
+        X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate)
+
+// The kernels of the effects with textures and inner graphs.
+#define RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)                                                       \
+    X(3DLUT)                                                                                       \
+    X(UnsharpMask)                                                                                 \
+    X(LCE)                                                                                         \
+    X(PhotoEffect)                                                                                 \
+    X(WhiteBalance)
 
 #define RF_D2D_PIXEL_SHADERS(X)                                                                    \
-    RF_D2D_ADJUSTMENT_PIXEL_SHADERS(X) RF_D2D_TRANSITION_PIXEL_SHADERS(X)
+    RF_D2D_ADJUSTMENT_PIXEL_SHADERS(X)                                                             \
+    RF_D2D_TRANSITION_PIXEL_SHADERS(X) RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)
+
+// Kernels of draw transforms that are not effects of their own: X(Name) stands for the kernel
+// D2DTransform<Name>Kernel under the shader name "D2DTransform<Name>".
+#define RF_D2D_TRANSFORM_SHADERS(X)                                                                \
+    X(HybridSmooth)                                                                                \
+    X(HybridSmoothRGB)
 
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
 RF_D2D_PIXEL_SHADERS(RF_D2D_DECLARE_KERNEL)
 #undef RF_D2D_DECLARE_KERNEL
+#define RF_D2D_DECLARE_TRANSFORM_KERNEL(Name)                                                      \
+    void D2DTransform##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
+RF_D2D_TRANSFORM_SHADERS(RF_D2D_DECLARE_TRANSFORM_KERNEL)
+#undef RF_D2D_DECLARE_TRANSFORM_KERNEL
 
 // The shader names of the list ("D2DEffect<Name>").
 inline std::vector<std::string> D2DPixelShaderNames() {
@@ -52,6 +72,9 @@ inline std::vector<std::string> D2DPixelShaderNames() {
 #define RF_D2D_NAME(Name) names.push_back("D2DEffect" #Name);
     RF_D2D_PIXEL_SHADERS(RF_D2D_NAME)
 #undef RF_D2D_NAME
+#define RF_D2D_TRANSFORM_NAME(Name) names.push_back("D2DTransform" #Name);
+    RF_D2D_TRANSFORM_SHADERS(RF_D2D_TRANSFORM_NAME)
+#undef RF_D2D_TRANSFORM_NAME
     return names;
 }
 

@@ -16,7 +16,17 @@ HRESULT CImage::Load(LPCTSTR path) {
     Destroy();
     if (!path)
         return E_FAIL;
-    auto picture = DecodePictureFile(std::wstring_view(path));
+    return Take(DecodePictureFile(std::wstring_view(path)));
+}
+
+HRESULT CImage::Load(const void* data, std::size_t size) {
+    Destroy();
+    if (!data || size == 0)
+        return E_FAIL;
+    return Take(rf::mfc::detail::DecodePicture(data, size));
+}
+
+HRESULT CImage::Take(rf::mfc::detail::DecodedPicture&& picture) {
     if (picture.IsNull())
         return E_FAIL;
     const int width = picture.width;

@@ -6,6 +6,12 @@
 
 #include "platform/mfc/WinGdi.h"
 
+#include <cstddef>
+
+namespace rf::mfc::detail {
+struct DecodedPicture;
+}
+
 class CImage {
 public:
     CImage() = default;
@@ -16,6 +22,9 @@ public:
     // Drops the current picture first; E_FAIL (and a null image) when the file is missing or
     // cannot be decoded.
     HRESULT Load(LPCTSTR path);
+    // The same from the bytes of a picture file in memory (a resource's bytes, say). Safe on
+    // any thread, each thread with its own image.
+    HRESULT Load(const void* data, std::size_t size);
     // Deletes the bitmap, if any, and leaves the image null.
     void Destroy();
     // Hands the bitmap over to the caller, who deletes it; the image is left null.
@@ -38,6 +47,7 @@ public:
 
 private:
     void Clear();
+    HRESULT Take(rf::mfc::detail::DecodedPicture&& picture);
 
     HBITMAP m_bitmap = nullptr;
     BYTE* m_top = nullptr;

@@ -36,11 +36,14 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace rf::mfc {
@@ -398,7 +401,7 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
     std::vector<MenuTemplate> menus;
     std::vector<std::pair<UINT, std::vector<AcceleratorTemplate>>> accelerators;
     std::vector<std::pair<UINT, std::wstring>> strings;
-    std::vector<std::pair<UINT, std::wstring>> bitmaps, icons;
+    std::vector<std::pair<UINT, std::wstring>> bitmaps, icons, pngs;
     try {
         Parser p(Tokenize(utf8));
         while (!p.AtEnd()) {
@@ -413,6 +416,14 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
             } else if (w == "ACCELERATORS") {
                 const UINT id = static_cast<UINT>(p.Value());
                 accelerators.emplace_back(id, ParseAccelerators(p));
+            } else if (w == "PNG") {
+                const UINT id = static_cast<UINT>(p.Value());
+                const std::wstring name = p.String();
+                if (name.empty())
+                    throw ParseError(p.Line(), "a raw resource needs a file name");
+                const std::filesystem::path file =
+                    folder.empty() ? NativePath(name) : NativePath(folder) / NativePath(name);
+                pngs.emplace_back(id, WidePath(file));
             } else if (w == "BITMAP" || w == "ICON") {
                 const UINT id = static_cast<UINT>(p.Value());
                 const std::wstring name = p.String();
@@ -452,6 +463,8 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
         Replace(m_bitmaps, id, std::move(file));
     for (auto& [id, file] : icons)
         Replace(m_icons, id, std::move(file));
+    for (auto& [id, file] : pngs)
+        Replace(m_pngs, id, std::move(file));
     return true;
 }
 
@@ -507,6 +520,15 @@ const std::wstring* ResourceSet::FindPicture(PictureKind kind, UINT id) const {
     return nullptr;
 }
 
+const std::wstring* ResourceSet::FindRaw(const std::wstring& type, UINT id) const {
+    if (type != L"PNG")
+        return nullptr;
+    for (const auto& [key, file] : m_pngs)
+        if (key == id)
+            return &file;
+    return nullptr;
+}
+
 ResourceSet& ProgramResources() {
     static const std::unique_ptr<ResourceSet> set = [] {
         auto s = std::make_unique<ResourceSet>();
@@ -551,4 +573,64 @@ int LoadString(HINSTANCE, UINT id, LPWSTR buffer, int bufferMax) {
     std::copy_n(text->data(), n, buffer);
     buffer[n] = L'\0';
     return n;
+}
+
+// --- raw resources
+
+struct RfResourceInfo {
+    std::wstring file;
+    std::once_flag read;
+    std::vector<BYTE> bytes;
+    bool readable = false;
+};
+
+namespace {
+
+std::mutex g_rawMutex;
+// One record per resource file, kept for the process like a module's mapped resources.
+std::vector<std::unique_ptr<RfResourceInfo>>& RawRecords() {
+    static std::vector<std::unique_ptr<RfResourceInfo>> records;
+    return records;
+}
+
+} // namespace
+
+HRSRC FindResource(HMODULE, LPCWSTR name, LPCWSTR type) {
+    const auto id = reinterpret_cast<std::uintptr_t>(name);
+    if (!type || id == 0 || id > 0xFFFF)
+        return nullptr;
+    std::lock_guard lock(g_rawMutex);
+    const std::wstring* file = rf::mfc::ProgramResources().FindRaw(type, UINT(id));
+    if (!file)
+        return nullptr;
+    for (const auto& r : RawRecords())
+        if (r->file == *file)
+            return r.get();
+    RawRecords().push_back(std::make_unique<RfResourceInfo>());
+    RawRecords().back()->file = *file;
+    return RawRecords().back().get();
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    if (!resource)
+        return nullptr;
+    std::call_once(resource->read, [resource] {
+        std::ifstream in(NativePath(resource->file), std::ios::binary);
+        if (!in) {
+            LogError("mfc", "raw resource %s: cannot open", NativePath(resource->file).c_str());
+            return;
+        }
+        resource->bytes.assign(std::istreambuf_iterator<char>(in), {});
+        resource->readable = true;
+    });
+    return resource->readable ? static_cast<HGLOBAL>(resource) : nullptr;
+}
+
+LPVOID LockResource(HGLOBAL loaded) {
+    auto* r = static_cast<RfResourceInfo*>(loaded);
+    return r && r->readable ? r->bytes.data() : nullptr;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    return resource && resource->readable ? DWORD(resource->bytes.size()) : 0;
 }

@@ -3,6 +3,7 @@
 // Main thread only.
 #pragma once
 
+#include "platform/win/GlobalMemory.h"
 #include "platform/win/WinTypes.h"
 
 #include <string>
@@ -67,6 +68,8 @@ public:
     const std::wstring* FindString(UINT id) const;
     // The picture file of the id; nullptr when there is none. The file itself is read on use.
     const std::wstring* FindPicture(PictureKind kind, UINT id) const;
+    // The file of a raw resource ("PNG <id> file" entries); nullptr when there is none.
+    const std::wstring* FindRaw(const std::wstring& type, UINT id) const;
 
     ResourceSet();
     ~ResourceSet();
@@ -80,6 +83,7 @@ private:
     std::vector<std::pair<UINT, std::wstring>> m_strings;
     std::vector<std::pair<UINT, std::wstring>> m_bitmaps;
     std::vector<std::pair<UINT, std::wstring>> m_icons;
+    std::vector<std::pair<UINT, std::wstring>> m_pngs;
 };
 
 // The program's resources: every "*.rfres" file of the resources folder, loaded at first use.
@@ -87,6 +91,18 @@ private:
 ResourceSet& ProgramResources();
 
 } // namespace rf::mfc
+
+// Raw resources of the program, found by type and integer id as on Windows. A resource's bytes
+// are read on first load and stay for the life of the process; these calls may come from any
+// thread.
+struct RfResourceInfo;
+using HRSRC = RfResourceInfo*;
+// name is MAKEINTRESOURCE(id); only the type "PNG" is kept raw. Null when there is none.
+HRSRC FindResource(HMODULE module, LPCWSTR name, LPCWSTR type);
+// Null when the file cannot be read.
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL loaded);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 // The string of the id; the number of characters copied, 0 when there is none.
 int LoadString(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);

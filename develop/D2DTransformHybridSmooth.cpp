@@ -1,0 +1,178 @@
+#include "develop/D2DTransformHybridSmooth.h"
+
+#include "effects/Direct2DUtils.h"
+#include "effects/PixelShaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr char kFile[] = "D2DTransformHybridSmooth.cpp";
+
+} // namespace
+
+CD2DTransformHybridSmooth::CD2DTransformHybridSmooth(ID2D1EffectContext* context) {
+    if (!context)
+        return;
+    HRESULT hr = LoadPixelShaderFromCustomEffectsFolder(context, kShaderId, kShaderFile);
+    if (FAILED(hr))
+        ReportD2DFailure(hr, kFile, 22, "CD2DTransformHybridSmooth::CD2DTransformHybridSmooth");
+    hr = LoadPixelShaderFromCustomEffectsFolder(context, kShaderIdRGB, kShaderFileRGB);
+    if (FAILED(hr))
+        ReportD2DFailure(hr, kFile, 23, "CD2DTransformHybridSmooth::CD2DTransformHybridSmooth");
+}
+
+void CD2DTransformHybridSmooth::SetRadius(float radius) {
+    m_radius = std::isnan(radius) ? 1.f : std::max(1.f, radius);
+    if (m_drawInfo)
+        m_drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_radius), 4);
+}
+
+HRESULT CD2DTransformHybridSmooth::QueryInterface(REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1DrawTransform>() ||
+        iid == rf_uuidof<ID2D1Transform>() || iid == rf_uuidof<ID2D1TransformNode>()) {
+        *out = static_cast<ID2D1DrawTransform*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CD2DTransformHybridSmooth::Release() {
+    if (--m_refCount == 0) {
+        delete this;
+        return 0;
+    }
+    return m_refCount;
+}
+
+HRESULT CD2DTransformHybridSmooth::MapOutputRectToInputRects(const D2D1_RECT_L* outputRect,
+                                                             D2D1_RECT_L* inputRects,
+                                                             UINT32 inputRectsCount) const {
+    if (inputRectsCount != 2)
+        return E_INVALIDARG;
+    const LONG k = LONG(std::ceil(m_radius));
+    inputRects[0] = *outputRect;
+    inputRects[1] = {outputRect->left - k, outputRect->top - k, outputRect->right + k,
+                     outputRect->bottom + k};
+    return S_OK;
+}
+
+HRESULT CD2DTransformHybridSmooth::MapInputRectsToOutputRect(const D2D1_RECT_L* inputRects,
+                                                             const D2D1_RECT_L*,
+                                                             UINT32 inputRectCount,
+                                                             D2D1_RECT_L* outputRect,
+                                                             D2D1_RECT_L* outputOpaqueSubRect) {
+    if (inputRectCount != 2)
+        return E_INVALIDARG;
+    m_inputRect = inputRects[0];
+    *outputRect = inputRects[0];
+    *outputOpaqueSubRect = {0, 0, 0, 0};
+    return S_OK;
+}
+
+HRESULT CD2DTransformHybridSmooth::MapInvalidRect(UINT32, D2D1_RECT_L,
+                                                  D2D1_RECT_L* invalidOutputRect) const {
+    *invalidOutputRect = m_inputRect;
+    return S_OK;
+}
+
+HRESULT CD2DTransformHybridSmooth::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
+    m_drawInfo = ComPtr<ID2D1DrawInfo>(drawInfo);
+    if (!drawInfo)
+        return E_POINTER;
+    drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_radius), 4);
+    const HRESULT hr = drawInfo->SetPixelShader(m_luminanceMode ? kShaderId : kShaderIdRGB,
+                                                D2D1_PIXEL_OPTIONS_NONE);
+    if (FAILED(hr))
+        ReportD2DFailure(hr, kFile, 75, "CD2DTransformHybridSmooth::SetDrawInfo");
+    return hr;
+}
+
+// --- kernels
+namespace {
+
+struct Colour {
+    float r, g, b;
+};
+
+Colour Unpremultiplied(const D2D1_VECTOR_4F& p) {
+    if (p.w <= 0.f)
+        return {0.f, 0.f, 0.f};
+    return {p.x / p.w, p.y / p.w, p.z / p.w};
+}
+
+float Luma(const Colour& c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+// Differences below this are texture and are smoothed; well above it they are edges and kept.
+constexpr float kEdgeScale = 0.08f;
+
+// Of the guide at the pixel and at the radius across and down, the one closest to the pixel
+// (the guide from the pixel's own side of an edge), then the pixel pulled towards it as far as
+// it is alike. The luminance form moves the luminance only and keeps the colour differences.
+template <bool Luminance>
+void HybridSmoothRow(const D2D1ShaderArgs& args, LONG y, float* row) {
+    float radius = 1.f;
+    if (args.constantSize >= 4)
+        std::memcpy(&radius, args.constants, 4);
+    const LONG k = LONG(std::ceil(std::max(1.f, radius)));
+    const LONG offsets[5][2] = {{0, 0}, {-k, 0}, {k, 0}, {0, -k}, {0, k}};
+    const LONG width = args.output.right - args.output.left;
+    for (LONG i = 0; i < width; ++i) {
+        const LONG x = args.output.left + i;
+        const D2D1_VECTOR_4F p = args.inputs[0].Load(x, y);
+        float* o = row + 4 * i;
+        if (p.w <= 0.f) {
+            o[0] = o[1] = o[2] = o[3] = 0.f;
+            continue;
+        }
+        const Colour s = Unpremultiplied(p);
+        Colour best{};
+        float bestDistance = -1.f;
+        for (const auto& d : offsets) {
+            const D2D1_VECTOR_4F gp = args.inputs[1].Load(x + d[0], y + d[1]);
+            if (gp.w <= 0.f)
+                continue;
+            const Colour g = Unpremultiplied(gp);
+            const float distance =
+                Luminance
+                    ? std::fabs(Luma(g) - Luma(s))
+                    : std::max({std::fabs(g.r - s.r), std::fabs(g.g - s.g), std::fabs(g.b - s.b)});
+            if (bestDistance < 0.f || distance < bestDistance)
+                best = g, bestDistance = distance;
+        }
+        Colour out = s;
+        if (bestDistance >= 0.f) {
+            const float q = bestDistance / kEdgeScale;
+            const float w = std::exp(-0.5f * q * q);
+            if (Luminance) {
+                const float shift = (Luma(best) - Luma(s)) * w;
+                out = {s.r + shift, s.g + shift, s.b + shift};
+            } else {
+                out = {s.r + (best.r - s.r) * w, s.g + (best.g - s.g) * w,
+                       s.b + (best.b - s.b) * w};
+            }
+        }
+        o[0] = std::clamp(out.r, 0.f, 1.f) * p.w;
+        o[1] = std::clamp(out.g, 0.f, 1.f) * p.w;
+        o[2] = std::clamp(out.b, 0.f, 1.f) * p.w;
+        o[3] = p.w;
+    }
+}
+
+} // namespace
+
+void D2DTransformHybridSmoothKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    HybridSmoothRow<true>(args, y, row);
+}
+
+void D2DTransformHybridSmoothRGBKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    HybridSmoothRow<false>(args, y, row);
+}
