@@ -423,7 +423,7 @@ void CGalleryWnd::Build() {
     Combos(Y(250));
     Sliders(Y(310));
     Toolkit(Y(460));
-    NumberFields(Y(530));
+    NumberFields(Y(520));
 }
 
 class CGalleryApp : public CWinApp {
@@ -439,7 +439,7 @@ public:
 
         m_window = std::make_unique<CGalleryWnd>();
         if (!m_window->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Control gallery",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(600), nullptr,
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(640), nullptr,
                                 nullptr))
             return FALSE;
         m_pMainWnd = m_window.get();
