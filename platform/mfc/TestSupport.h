@@ -36,4 +36,7 @@ DWORD WindowPixel(HWND hwnd, int x, int y);
 // The same in window coordinates (non-client area included).
 DWORD WindowPixelNonClient(HWND hwnd, int x, int y);
 
+// How many times MessageBeep sounded since the program started.
+int BeepCount();
+
 } // namespace rf::mfc::test

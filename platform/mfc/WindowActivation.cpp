@@ -1,3 +1,4 @@
+#include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/MessagePump.h"
@@ -6,6 +7,7 @@
 #include "platform/mfc/detail/WndWidget.h"
 
 #include <QApplication>
+#include <atomic>
 #include <unistd.h>
 
 using namespace rf::mfc::detail;
@@ -47,7 +49,16 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     return MainThreadId();
 }
 
+namespace {
+std::atomic<int> g_beeps{0};
+} // namespace
+
+int rf::mfc::test::BeepCount() {
+    return g_beeps.load();
+}
+
 BOOL MessageBeep(UINT) {
+    ++g_beeps;
     QApplication::beep();
     return TRUE;
 }

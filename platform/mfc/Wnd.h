@@ -5,6 +5,7 @@
 // Main thread only, except where a member says otherwise.
 #pragma once
 
+#include "platform/mfc/RuntimeClass.h"
 #include "platform/mfc/MessageMap.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Rect.h"
@@ -30,6 +31,11 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd = nullptr;
+
+    // The run-time class: the frame tells edit fields from other windows by it.
+    static const CRuntimeClass classCWnd;
+    virtual const CRuntimeClass* GetRuntimeClass() const { return &classCWnd; }
+    BOOL IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 
     HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return GetSafeHwnd(); }

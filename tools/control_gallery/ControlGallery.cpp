@@ -2,6 +2,7 @@
 // window, with the text tooltip, the warning balloon and the colour read-out beside it. The
 // DPI (96 unless given: 120, 144, 192, ...) scales everything as a screen of that DPI would.
 // Escape closes it.
+#include "controls/AMSNumericEdit.h"
 #include "controls/CheckButton.h"
 #include "controls/ColorPickerTooltipDlg.h"
 #include "controls/CustomTooltipWnd.h"
@@ -11,6 +12,7 @@
 #include "controls/RFCheckButton.h"
 #include "controls/RFComboBox.h"
 #include "controls/RFGroupBox.h"
+#include "controls/RFNumberEdit.h"
 #include "controls/RFProgress.h"
 #include "controls/RFRoundProgress.h"
 #include "controls/RFSlider.h"
@@ -116,6 +118,7 @@ private:
     void Combos(int top);
     void Sliders(int top);
     void Toolkit(int top);
+    void NumberFields(int top);
 
     std::vector<std::unique_ptr<CWnd>> m_controls;
     UINT m_nextId = 1000;
@@ -371,12 +374,56 @@ void CGalleryWnd::Toolkit(int top) {
     }
 }
 
+void CGalleryWnd::NumberFields(int top) {
+    Label(L"Number fields: integer, decimal (active), free text, disabled; masked integer and "
+          L"decimal, disabled",
+          X(12), top, X(800));
+    const int y = top + Y(22);
+    const struct {
+        int mode;
+        const wchar_t* text;
+        bool active, disabled;
+    } fields[] = {
+        {CRFNumberEdit::kInteger, L"-9999", false, false},
+        {CRFNumberEdit::kDecimal, L"20000.0", true, false},
+        {CRFNumberEdit::kFreeText, L"Title text", false, false},
+        {CRFNumberEdit::kDecimal, L"1500.5", false, true},
+    };
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        CRFNumberEdit& e = Keep<CRFNumberEdit>();
+        const int x = X(12) + static_cast<int>(i) * X(110);
+        e.SetMode(fields[i].mode);
+        e.SetThousandsSeparator(fields[i].mode == CRFNumberEdit::kDecimal);
+        e.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(x, y, x + X(100), y + Y(22)),
+                 this, NextId());
+        e.SetFont(CUITheme::FontArial13);
+        e.SetTextFormatted(fields[i].text);
+        e.active = fields[i].active;
+        if (fields[i].disabled)
+            e.EnableWindow(FALSE);
+    }
+    for (int i = 0; i < 3; ++i) {
+        CAMSNumericEdit* edit = i == 0 ? CreateIntegerValueEdit() : CreateDecimalValueEdit();
+        m_controls.emplace_back(edit);
+        const int x = X(470) + i * X(110);
+        edit->textColor = RGB(255, 255, 255);
+        edit->SetFillColor(RGB(0x14, 0x1A, 0x20));
+        edit->Create(WS_CHILD | WS_VISIBLE | ES_RIGHT, CRect(x, y, x + X(100), y + Y(22)), this,
+                     NextId());
+        edit->SetFont(CUITheme::FontArial13);
+        edit->SetWindowText(i == 0 ? L"250" : L"-12.3456");
+        if (i == 2)
+            edit->EnableWindow(FALSE);
+    }
+}
+
 void CGalleryWnd::Build() {
     Buttons(Y(10));
     Texts(Y(80));
     Combos(Y(250));
     Sliders(Y(310));
     Toolkit(Y(460));
+    NumberFields(Y(520));
 }
 
 class CGalleryApp : public CWinApp {
@@ -392,7 +439,7 @@ public:
 
         m_window = std::make_unique<CGalleryWnd>();
         if (!m_window->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Control gallery",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(540), nullptr,
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(640), nullptr,
                                 nullptr))
             return FALSE;
         m_pMainWnd = m_window.get();
