@@ -33,6 +33,7 @@ public:
 std::unique_ptr<Codec> MakeBmpCodec(const std::uint8_t* data, std::size_t size);
 std::unique_ptr<Codec> MakePngCodec(const std::uint8_t* data, std::size_t size);
 std::unique_ptr<Codec> MakeJpegCodec(const std::uint8_t* data, std::size_t size);
+std::unique_ptr<Codec> MakeGifCodec(const std::uint8_t* data, std::size_t size);
 
 constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
     return static_cast<std::uint8_t>(a) | (static_cast<std::uint8_t>(b) << 8) |
@@ -42,5 +43,6 @@ constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
 constexpr std::uint32_t kJpegCode = FourCC('J', 'P', 'G', 0);
 constexpr std::uint32_t kPngCode = FourCC('P', 'N', 'G', 0);
 constexpr std::uint32_t kBmpCode = FourCC('B', 'M', 'P', 0);
+constexpr std::uint32_t kGifCode = FourCC('G', 'I', 'F', 0);
 
 } // namespace rfmod

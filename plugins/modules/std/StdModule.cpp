@@ -1,4 +1,4 @@
-// "IDE_QorStd.apl", the standard decoder: JPEG, PNG and BMP.
+// "IDE_QorStd.apl", the standard decoder: JPEG, PNG, BMP and GIF.
 #include "platform/win/GlobalMemory.h"
 #include "plugins/ModuleInterface.h"
 #include "plugins/modules/ImageBytes.h"
@@ -22,10 +22,11 @@ ImageFormatEntry Format(std::uint32_t code, const char* name, const char* shortN
     return entry;
 }
 
-const std::array<ImageFormatEntry, 3> kFormats = {
+const std::array<ImageFormatEntry, 4> kFormats = {
     Format(kJpegCode, "JPEG image", "JPG", "jpg\0jpeg\0jpe\0jfif\0"),
     Format(kPngCode, "PNG image", "PNG", "png\0"),
     Format(kBmpCode, "Windows bitmap", "BMP", "bmp\0dib\0"),
+    Format(kGifCode, "GIF image", "GIF", "gif\0"),
 };
 
 PlugInInfo MakeInfo() {
@@ -52,7 +53,7 @@ std::int32_t OpenBytes(std::unique_ptr<OpenedImage> image, std::uint64_t* handle
     const std::uint8_t* data = image->bytes.Data();
     const std::size_t size = image->bytes.Size();
     using Maker = std::unique_ptr<Codec> (*)(const std::uint8_t*, std::size_t);
-    for (const Maker make : {&MakeJpegCodec, &MakePngCodec, &MakeBmpCodec}) {
+    for (const Maker make : {&MakeJpegCodec, &MakePngCodec, &MakeBmpCodec, &MakeGifCodec}) {
         image->codec = make(data, size);
         if (image->codec != nullptr)
             break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <stdexcept>
@@ -286,4 +287,52 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+int AppendGif(GifFileType* gif, const GifByteType* data, int size) {
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + size);
+    return size;
+}
+
+} // namespace
+
+Bytes WriteGif(int width, int height, bool interlaced) {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+    std::vector<GifColorType> colours(16);
+    for (int i = 0; i < 16; ++i) {
+        std::uint8_t rgb[3];
+        PaletteColour(i, rgb);
+        colours[i] = {rgb[0], rgb[1], rgb[2]};
+    }
+    ColorMapObject* map = GifMakeMapObject(16, colours.data());
+    EGifPutScreenDesc(gif, width, height, 4, 0, map);
+    // Frame one: the whole screen. Frame two: the lower-right quarter, index 0 transparent.
+    const int frameX[] = {0, width / 2};
+    const int frameY[] = {0, height / 2};
+    for (int f = 0; f < 2; ++f) {
+        const int w = width - frameX[f];
+        const int h = height - frameY[f];
+        GifByteType control[4] = {static_cast<GifByteType>(f == 1 ? 1 : 0), 0, 0, 0};
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        const bool lace = interlaced && f == 0;
+        EGifPutImageDesc(gif, frameX[f], frameY[f], w, h, lace, nullptr);
+        std::vector<std::vector<GifPixelType>> rows(h, std::vector<GifPixelType>(w));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                rows[y][x] =
+                    static_cast<GifPixelType>(PaletteIndex(frameX[f] + x + f, frameY[f] + y, 16));
+        static constexpr int kStart[] = {0, 4, 2, 1};
+        static constexpr int kStep[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < (lace ? 4 : 1); ++pass)
+            for (int y = lace ? kStart[pass] : 0; y < h; y += lace ? kStep[pass] : 1)
+                EGifPutLine(gif, rows[y].data(), w);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
 }

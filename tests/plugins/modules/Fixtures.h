@@ -28,3 +28,6 @@ Bytes WriteJpeg(int width, int height, bool grey, bool progressive, int orientat
 Bytes WriteBmp(int width, int height, int bits, int compression, bool topDown);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
+// Two frames over 16 colours: the whole screen (interlaced when asked), then the lower-right
+// quarter with index 0 transparent and the pattern moved one column.
+Bytes WriteGif(int width, int height, bool interlaced);

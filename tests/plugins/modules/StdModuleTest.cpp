@@ -354,3 +354,67 @@ TEST_F(StdModuleTest, TruncatedAndFlippedFilesFailWithoutCrashing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StdModuleTest, GifFramesArePagesWithTransparencyAsAlpha) {
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        const int width = 13;
+        const int height = 11;
+        std::uint64_t handle = 0;
+        ID_PlugIn* decoder = nullptr;
+        ASSERT_EQ(OpenFile(interlaced ? "laced.gif" : "plain.gif",
+                           WriteGif(width, height, interlaced), &handle, &decoder),
+                  0);
+        ASSERT_EQ(decoder, m_decoder);
+        PlugInImageInfo image{};
+        ASSERT_EQ(decoder->GetImageInfo(handle, &image), 0);
+        EXPECT_EQ(image.pageCount, 2);
+        EXPECT_EQ(image.width, width);
+        for (int page = 0; page < 2; ++page) {
+            PlugInPageInfo info{};
+            ASSERT_EQ(decoder->GetPageInfo(handle, page, &info), 0);
+            EXPECT_EQ(info.width, width);
+            EXPECT_EQ(info.depthFactor0 * info.depthFactor1, 32);
+            DecodedDib dib;
+            ASSERT_EQ(DecodePage(decoder, handle, page, dib), 0);
+            ASSERT_EQ(dib.height, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool inside = page == 0 || (x >= width / 2 && y >= height / 2);
+                    const int index = PaletteIndex(x + page, y, 16);
+                    const bool opaque = inside && !(page == 1 && index == 0);
+                    ASSERT_EQ(dib.At(x, y, 3), opaque ? 255 : 0) << page << ":" << x << "," << y;
+                    if (opaque) {
+                        std::uint8_t rgb[3];
+                        PaletteColour(index, rgb);
+                        EXPECT_EQ(dib.At(x, y, 2), rgb[0]);
+                        EXPECT_EQ(dib.At(x, y, 1), rgb[1]);
+                        EXPECT_EQ(dib.At(x, y, 0), rgb[2]);
+                    }
+                }
+        }
+        PlugInPageInfo info{};
+        EXPECT_EQ(decoder->GetPageInfo(handle, 2, &info), kModuleNoSuchPage);
+        EXPECT_EQ(decoder->CloseImage(handle), 0);
+    }
+}
+
+TEST_F(StdModuleTest, DamagedGifsFailWithoutCrashing) {
+    const Bytes original = WriteGif(17, 9, true);
+    ASSERT_EQ(OpenAndDecodeAll(original), 0);
+    EXPECT_LT(OpenAndDecodeAll(Bytes(original.begin(), original.begin() + 10)), 0);
+    for (int eighth = 1; eighth < 8; ++eighth)
+        EXPECT_LE(OpenAndDecodeAll(
+                      Bytes(original.begin(), original.begin() + original.size() * eighth / 8)),
+                  0);
+    std::srand(11);
+    for (int i = 0; i < 200; ++i) {
+        Bytes flipped = original;
+        flipped[std::rand() % flipped.size()] ^= static_cast<std::uint8_t>(1 + std::rand() % 255);
+        EXPECT_LE(OpenAndDecodeAll(flipped), 0);
+    }
+}
+
+} // namespace
