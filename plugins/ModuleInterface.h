@@ -1,0 +1,258 @@
+// The binary interface between the image plug-in host and its ".apl" modules, and between the
+// still-image source and the decoders it drives: exported entry names, the records each entry
+// reads or fills, and the result codes. Plain data with fixed-width fields, checked byte for
+// byte below, so that a module built apart from the host agrees with it. Modules include this
+// header and nothing of the host.
+#pragma once
+
+#include "plugins/PlugInRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A module's entries: C linkage, the only symbols a module makes visible.
+#define RF_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+
+// --- entry names ---------------------------------------------------------------------------
+// The host binds an entry by its kind's prefix followed by the entry name.
+inline constexpr const char* kArchivePrefix = "AMP_";
+inline constexpr const char* kCommandPrefix = "CXP_";
+inline constexpr const char* kCameraPrefix = "DCP_";
+inline constexpr const char* kDecoderPrefix = "IDP_";
+inline constexpr const char* kEncoderPrefix = "IEP_";
+inline constexpr const char* kPanePrefix = "PXP_";
+
+// --- result codes --------------------------------------------------------------------------
+// Every entry answers 0 for success and a negative value for failure; the host passes a
+// module's own code on unchanged. The host's own codes (-4 entry missing, -7 quarantined,
+// -12 crash, -14 not available) are never answered by our modules.
+inline constexpr std::int32_t kModuleOk = 0;
+inline constexpr std::int32_t kModuleBadArguments = -2; // a null or malformed record
+inline constexpr std::int32_t kModuleCannotRead = -3;   // the file or the bytes are not there
+inline constexpr std::int32_t kModuleNotOurFormat = -5; // no format of this module
+inline constexpr std::int32_t kModuleBadHandle = -20;   // not an image this module opened
+inline constexpr std::int32_t kModuleCorrupt = -21;     // the library refused the data
+inline constexpr std::int32_t kModuleTooLarge = -22;    // more pixels than the limit or data
+inline constexpr std::int32_t kModuleOutOfMemory = -23;
+inline constexpr std::int32_t kModuleNoSuchPage = -24;
+inline constexpr std::int32_t kModuleUnsupported = -25; // a variant of the format we refuse
+inline constexpr std::int32_t kModuleNotStarted = -26;  // a step without a started decode
+inline constexpr std::int32_t kModuleCannotWrite = -27; // an encoder could not write its file
+
+// The largest picture a module decodes: 2^28 pixels (16384 x 16384), so that a header claiming
+// more is refused before anything is allocated.
+inline constexpr std::uint64_t kModuleMaxPixels = 1ull << 28;
+
+// --- the open parameters -------------------------------------------------------------------
+// Makes sure the first n bytes of the source can be read; *available (when not null) receives
+// how many can. Answers 0 when they can.
+using ImageSourceReadCallback = std::int32_t (*)(void* source, std::uint32_t n,
+                                                 std::int32_t* available, void* extra);
+
+// What the still-image source hands to the open call. A module reads data and size when data
+// is given, and opens the path read-only only when it is not.
+struct PlugInOpenParams {
+    std::uint32_t flags; // 0x01: the source's path came with its flag set
+    std::uint32_t reserved0;
+    const wchar_t* path;
+    const std::uint8_t* data;
+    std::uint32_t size;
+    std::uint32_t reserved1;
+    ImageSourceReadCallback read;
+    void* source; // the callback's first argument
+};
+static_assert(sizeof(PlugInOpenParams) == 48);
+static_assert(offsetof(PlugInOpenParams, path) == 8);
+static_assert(offsetof(PlugInOpenParams, data) == 16);
+static_assert(offsetof(PlugInOpenParams, size) == 24);
+static_assert(offsetof(PlugInOpenParams, read) == 32);
+static_assert(offsetof(PlugInOpenParams, source) == 40);
+// The host's view of the same record reads only the path.
+static_assert(sizeof(PlugInOpenParams) == sizeof(ImageOpenParams));
+static_assert(offsetof(PlugInOpenParams, path) == offsetof(ImageOpenParams, path));
+
+inline constexpr std::uint32_t kOpenPathFlagged = 0x01;
+
+// --- image and page information ------------------------------------------------------------
+struct PlugInImageInfo {
+    std::uint32_t flags;      // 0x40 set by the host: the block at globalBlock is the host's
+    std::uint32_t formatCode; // four characters in memory order; 1 before it is read
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t reserved0[2];
+    std::int32_t pageCount;
+    std::int32_t reserved1;
+    void* globalBlock; // HGLOBAL or null
+};
+static_assert(sizeof(PlugInImageInfo) == 40);
+static_assert(offsetof(PlugInImageInfo, formatCode) == 4);
+static_assert(offsetof(PlugInImageInfo, width) == 8);
+static_assert(offsetof(PlugInImageInfo, height) == 12);
+static_assert(offsetof(PlugInImageInfo, pageCount) == 24);
+static_assert(offsetof(PlugInImageInfo, globalBlock) == 32);
+
+inline constexpr std::uint32_t kImageInfoHostOwnsBlock = 0x40;
+
+struct PlugInPageInfo {
+    std::uint32_t flags; // request 0x800 (kPageInfoRequestSingleDecode); 0x10 scalable; 0x02 grey
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t depthFactor0; // the two factors multiply to the page's bits per pixel:
+    std::int32_t depthFactor1; // our modules give samples per pixel and bits per sample
+    std::int32_t reserved[13];
+    void* globalBlock; // HGLOBAL or null
+};
+static_assert(sizeof(PlugInPageInfo) == 80);
+static_assert(offsetof(PlugInPageInfo, width) == 4);
+static_assert(offsetof(PlugInPageInfo, height) == 8);
+static_assert(offsetof(PlugInPageInfo, depthFactor0) == 12);
+static_assert(offsetof(PlugInPageInfo, depthFactor1) == 16);
+static_assert(offsetof(PlugInPageInfo, globalBlock) == 72);
+
+inline constexpr std::uint32_t kPageInfoGrey = 0x02;
+inline constexpr std::uint32_t kPageInfoScalable = 0x10;
+
+// --- whole-page decode ---------------------------------------------------------------------
+struct PlugInDecodeParams {
+    std::uint32_t flags; // 0x02 full size; 0x04 straight alpha; 0x08 the caller's further flag
+    std::int32_t page;
+    std::int32_t reserved0[4];
+    std::int32_t width; // the develop or target size, when both are above 0
+    std::int32_t height;
+    std::int32_t plugInMode;
+    std::int32_t reserved1;
+    void* pointer0;
+    void* pointer1;
+    std::uint64_t reserved2;
+};
+static_assert(sizeof(PlugInDecodeParams) == 64);
+static_assert(offsetof(PlugInDecodeParams, page) == 4);
+static_assert(offsetof(PlugInDecodeParams, width) == 24);
+static_assert(offsetof(PlugInDecodeParams, height) == 28);
+static_assert(offsetof(PlugInDecodeParams, plugInMode) == 32);
+static_assert(offsetof(PlugInDecodeParams, pointer0) == 40);
+static_assert(offsetof(PlugInDecodeParams, pointer1) == 48);
+
+inline constexpr std::uint32_t kDecodeFullSize = 0x02;
+inline constexpr std::uint32_t kDecodeStraightAlpha = 0x04;
+inline constexpr std::uint32_t kDecodeFurtherFlag = 0x08;
+
+struct PlugInRawInfo;
+
+struct PlugInDecodeResult {
+    std::uint32_t flags; // 0x01 rawInfo attached; 0x02/0x04/0x08 page flags; 0x10 premultiplied
+    std::uint32_t reserved0;
+    void* packedDib; // HGLOBAL: header, colour table, pixels; the caller's once returned
+    void* metafile;
+    std::uint64_t reserved1[2];
+    const PlugInRawInfo* rawInfo; // the module's, valid until the image is closed
+};
+static_assert(sizeof(PlugInDecodeResult) == 48);
+static_assert(offsetof(PlugInDecodeResult, packedDib) == 8);
+static_assert(offsetof(PlugInDecodeResult, metafile) == 16);
+static_assert(offsetof(PlugInDecodeResult, rawInfo) == 40);
+
+inline constexpr std::uint32_t kDecodeResultRawInfo = 0x01;
+inline constexpr std::uint32_t kDecodeResultQuarterTurn = 0x08;
+inline constexpr std::uint32_t kDecodeResultPremultiplied = 0x10;
+
+// --- stepwise decode -----------------------------------------------------------------------
+struct PlugInQuad {
+    std::uint8_t blue, green, red, reserved;
+};
+
+struct PlugInStartInfo {
+    std::uint32_t flags; // how steps deliver: kStep* below; 0x200/0x400/0x800 page flags
+    std::int32_t reserved[4];
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t bitsPerPixel;
+    std::int32_t paletteEntries;
+    PlugInQuad palette[256];
+};
+static_assert(sizeof(PlugInStartInfo) == 1060);
+static_assert(offsetof(PlugInStartInfo, width) == 20);
+static_assert(offsetof(PlugInStartInfo, height) == 24);
+static_assert(offsetof(PlugInStartInfo, bitsPerPixel) == 28);
+static_assert(offsetof(PlugInStartInfo, paletteEntries) == 32);
+static_assert(offsetof(PlugInStartInfo, palette) == 36);
+
+inline constexpr std::uint32_t kStepRowsTopDown = 0x01;
+inline constexpr std::uint32_t kStepRowsBottomUp = 0x02;
+inline constexpr std::uint32_t kStepColumnsLeftToRight = 0x04;
+inline constexpr std::uint32_t kStepColumnsRightToLeft = 0x08;
+inline constexpr std::uint32_t kStepRowsAtPositions = 0x10;
+
+struct PlugInRect {
+    std::int32_t left, top, right, bottom;
+};
+
+struct PlugInStepResult {
+    std::uint32_t reserved0;
+    PlugInRect delivered; // empty: nothing delivered in this step
+    std::uint32_t reserved1;
+    const std::uint8_t* line; // the delivered row (or column), in the start info's format
+    std::int32_t done;
+    std::int32_t total;
+    std::int32_t overallDone;
+    std::int32_t overallTotal;
+};
+static_assert(sizeof(PlugInStepResult) == 48);
+static_assert(offsetof(PlugInStepResult, delivered) == 4);
+static_assert(offsetof(PlugInStepResult, line) == 24);
+static_assert(offsetof(PlugInStepResult, done) == 32);
+static_assert(offsetof(PlugInStepResult, total) == 36);
+static_assert(offsetof(PlugInStepResult, overallDone) == 40);
+static_assert(offsetof(PlugInStepResult, overallTotal) == 44);
+
+// --- what the RAW decoder attaches to its page decode --------------------------------------
+// Texts of 255 UTF-16 units with their terminator.
+using RawText = char16_t[255];
+
+struct PlugInRawInfo {
+    std::uint8_t flags; // which parts hold: kRawInfo* below
+    std::uint8_t reserved0[7];
+    const wchar_t* developText;   // 0x01
+    std::uint32_t multipliers[4]; // 0x02: as-shot white-balance factors R, G, B, G2 x 1024
+    // Not read by the host: the sensor's colour-filter pattern, 2 bits per position of the
+    // 4x4 pattern cell (bits 2i+1..2i: 0 R, 1 G, 2 B, 3 G2, position i = 4*row + column), and
+    // the black level in sensor units, then the sensor sample maximum.
+    std::uint32_t filterPattern;
+    std::uint32_t blackLevel;
+    std::uint32_t sampleMaximum;
+    std::uint8_t reserved1[180];
+    std::int32_t shotValues[8];  // 0x04: white level, binning, reduction power, 0...
+    std::int32_t shotValues2[5]; // 0x08
+    RawText make;                // 0x08
+    RawText model;               // 0x08
+    RawText text3;               // 0x08
+    std::uint8_t reserved2[34];
+    std::int32_t value1840; // 0x08
+    std::int32_t reserved3;
+    std::int32_t sensorRotation; // 0x10: degrees, clockwise
+    std::int32_t sensorFlip;     // 0x10: 1 mirrored
+    std::int32_t values1856[4];  // 0x20
+    std::uint8_t reserved4[48];
+    const void* renderParams;    // 0x40
+    std::uint64_t values1928[4]; // 0x04 with 0x80
+};
+static_assert(offsetof(PlugInRawInfo, developText) == 8);
+static_assert(offsetof(PlugInRawInfo, multipliers) == 16);
+static_assert(offsetof(PlugInRawInfo, shotValues) == 224);
+static_assert(offsetof(PlugInRawInfo, shotValues2) == 256);
+static_assert(offsetof(PlugInRawInfo, make) == 276);
+static_assert(offsetof(PlugInRawInfo, model) == 786);
+static_assert(offsetof(PlugInRawInfo, text3) == 1296);
+static_assert(offsetof(PlugInRawInfo, value1840) == 1840);
+static_assert(offsetof(PlugInRawInfo, sensorRotation) == 1848);
+static_assert(offsetof(PlugInRawInfo, sensorFlip) == 1852);
+static_assert(offsetof(PlugInRawInfo, values1856) == 1856);
+static_assert(offsetof(PlugInRawInfo, renderParams) == 1920);
+static_assert(offsetof(PlugInRawInfo, values1928) == 1928);
+static_assert(sizeof(PlugInRawInfo) == 1960);
+
+inline constexpr std::uint8_t kRawInfoDevelopText = 0x01;
+inline constexpr std::uint8_t kRawInfoMultipliers = 0x02;
+inline constexpr std::uint8_t kRawInfoShotValues = 0x04;
+inline constexpr std::uint8_t kRawInfoCamera = 0x08;
+inline constexpr std::uint8_t kRawInfoOrientation = 0x10;

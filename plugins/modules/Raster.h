@@ -1,0 +1,57 @@
+// A decoded picture inside a module, and its hand-over to the host as a packed DIB.
+#pragma once
+
+#include "plugins/ModuleInterface.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rfmod {
+
+// The layouts a module hands over.
+enum class PixelLayout {
+    Palette8, // 8-bit indices into the palette
+    Grey8,    // 8-bit grey
+    Grey16,   // 16-bit grey, little-endian
+    Bgr24,    // B, G, R
+    Bgra32,   // B, G, R, straight A
+    Rgba64,   // 16-bit R, G, B, A, little-endian
+};
+
+int BitsOf(PixelLayout layout);
+
+// Rows top-down, tightly packed.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    PixelLayout layout = PixelLayout::Bgr24;
+    std::vector<PlugInQuad> palette; // Palette8 only
+    std::vector<std::uint8_t> pixels;
+
+    std::size_t Stride() const { return static_cast<std::size_t>(width) * BitsOf(layout) / 8; }
+    std::uint8_t* Row(int y) { return pixels.data() + Stride() * static_cast<std::size_t>(y); }
+    const std::uint8_t* Row(int y) const {
+        return pixels.data() + Stride() * static_cast<std::size_t>(y);
+    }
+    // Sizes the pixel store; kModuleTooLarge beyond the pixel limit, kModuleOutOfMemory.
+    std::int32_t Allocate(int w, int h, PixelLayout l);
+};
+
+// Refuses sizes that are not positive or exceed the module pixel limit.
+bool SizeAcceptable(std::int64_t width, std::int64_t height);
+
+// Turns the picture by an EXIF orientation (1 to 8); other values leave it as it is.
+void ApplyOrientation(Raster& raster, int orientation);
+
+// The EXIF orientation in a TIFF-structured block (the body of an "Exif\0\0" segment after
+// those six bytes); 1 when there is none or the block is malformed.
+int ExifOrientation(const std::uint8_t* tiff, std::size_t size);
+
+// The picture as a packed DIB in a global block (bottom-up rows, DWORD-aligned), or null.
+void* MakePackedDib(const Raster& raster);
+
+// Fills the page information of a decoded or described picture.
+void DescribePage(PixelLayout layout, int width, int height, PlugInPageInfo& page);
+
+} // namespace rfmod

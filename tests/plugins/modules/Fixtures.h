@@ -1,0 +1,33 @@
+// Picture files the module tests write with the same libraries the modules read them with,
+// and bitmaps written by hand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The test picture's sample of channel c (0 R, 1 G, 2 B, 3 A) at (x, y), in 16 bits.
+std::uint16_t Sample16(int x, int y, int c);
+inline std::uint8_t Sample8(int x, int y, int c) {
+    return static_cast<std::uint8_t>(Sample16(x, y, c) >> 8);
+}
+// The palette index of the test picture at (x, y), below the colour count.
+int PaletteIndex(int x, int y, int colours);
+// The colour of index i of the test palette: R, G, B.
+void PaletteColour(int i, std::uint8_t rgb[3]);
+
+// libpng colour types: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA.
+Bytes WritePng(int width, int height, int colorType, int depth, bool interlaced,
+               bool transparentIndexZero = false);
+Bytes WriteJpeg(int width, int height, bool grey, bool progressive, int orientation = 0,
+                int quality = 95);
+// bits 1, 4, 8, 16 (5-5-5), 24 or 32; compression 0 plain, 1 RLE8, 2 RLE4, 3 bit fields
+// (5-6-5 for 16 bits, with alpha for 32).
+Bytes WriteBmp(int width, int height, int bits, int compression, bool topDown);
+
+void WriteFile(const std::string& path, const Bytes& bytes);
+// Two frames over 16 colours: the whole screen (interlaced when asked), then the lower-right
+// quarter with index 0 transparent and the pattern moved one column.
+Bytes WriteGif(int width, int height, bool interlaced);

@@ -1,0 +1,420 @@
+// The standard decoder through the real host: sizes, depths and probe pixels of PNG, JPEG and
+// BMP files the tests write, orientation, the caller's bytes, stepwise rows, and damaged files.
+#include "imaging/PixelFormat.h"
+#include "tests/plugins/modules/ModuleTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+class StdModuleTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        StartWith(L"IDE_QorStd.apl");
+    }
+
+    // Opens the file through the host and decodes page 0; checks the page information against
+    // the decoded picture.
+    DecodedDib DecodeFile(const std::string& name, const Bytes& bytes, int expectedBits) {
+        std::uint64_t handle = 0;
+        ID_PlugIn* decoder = nullptr;
+        DecodedDib dib;
+        EXPECT_EQ(OpenFile(name, bytes, &handle, &decoder), 0) << name;
+        if (decoder == nullptr)
+            return dib;
+        EXPECT_EQ(decoder, m_decoder);
+        PlugInImageInfo image{};
+        EXPECT_EQ(decoder->GetImageInfo(handle, &image), 0);
+        EXPECT_EQ(image.pageCount, 1);
+        PlugInPageInfo page{};
+        page.flags = kPageInfoRequestSingleDecode;
+        EXPECT_EQ(decoder->GetPageInfo(handle, 0, &page), 0);
+        EXPECT_EQ(page.depthFactor0 * page.depthFactor1, expectedBits) << name;
+        EXPECT_EQ(decoder->IsAutoRotated(handle), 0);
+        EXPECT_EQ(DecodePage(decoder, handle, 0, dib), 0) << name;
+        EXPECT_EQ(dib.width, page.width);
+        EXPECT_EQ(dib.height, page.height);
+        EXPECT_EQ(image.width, page.width);
+        EXPECT_EQ(image.height, page.height);
+        EXPECT_EQ(dib.bits, expectedBits) << name;
+        DecodedDib steps;
+        EXPECT_EQ(DecodeStepwise(decoder, handle, 0, steps), 0);
+        EXPECT_EQ(steps.rows, dib.rows) << name << ": stepwise rows differ";
+        EXPECT_EQ(decoder->CloseImage(handle), 0);
+        EXPECT_NE(decoder->CloseImage(handle), 0);
+        return dib;
+    }
+};
+
+std::uint8_t Scale(int value, int bits) {
+    const int maximum = (1 << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 + maximum / 2) / maximum);
+}
+
+struct PngCase {
+    const char* name;
+    int width, height, colorType, depth;
+    bool interlaced, transparent;
+    int bits;
+    std::uint32_t compression;
+};
+
+TEST_F(StdModuleTest, PngLayoutsAndProbePixels) {
+    const PngCase cases[] = {
+        {"rgb8", 17, 9, 2, 8, false, false, 24, BI_RGB},
+        {"rgb8-interlaced", 17, 9, 2, 8, true, false, 24, BI_RGB},
+        {"rgba8", 13, 7, 6, 8, false, false, 32, BI_RGB},
+        {"grey8", 11, 5, 0, 8, false, false, 8, BI_RGB},
+        {"grey1", 19, 3, 0, 1, false, false, 8, BI_RGB},
+        {"grey16", 9, 4, 0, 16, false, false, 16, BI_GRAY16},
+        {"rgb16", 7, 3, 2, 16, false, false, 64, BI_RGBA64},
+        {"rgba16-interlaced", 6, 6, 6, 16, true, false, 64, BI_RGBA64},
+        {"greyalpha8", 5, 5, 4, 8, false, false, 32, BI_RGB},
+        {"palette8", 10, 3, 3, 8, false, false, 8, BI_RGB},
+        {"palette4", 15, 4, 3, 4, false, false, 8, BI_RGB},
+        {"palette2-transparent", 9, 2, 3, 2, false, true, 32, BI_RGB},
+    };
+    for (const PngCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedDib dib = DecodeFile(
+            std::string(c.name) + ".png",
+            WritePng(c.width, c.height, c.colorType, c.depth, c.interlaced, c.transparent), c.bits);
+        ASSERT_EQ(dib.width, c.width);
+        ASSERT_EQ(dib.height, c.height);
+        EXPECT_EQ(dib.compression, c.compression);
+        const int colours = c.colorType == 3 ? 1 << c.depth : 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if (c.colorType == 3) {
+                    const int index = PaletteIndex(x, y, colours);
+                    std::uint8_t rgb[3];
+                    PaletteColour(index, rgb);
+                    if (c.transparent) {
+                        EXPECT_EQ(dib.At(x, y, 2), rgb[0]);
+                        EXPECT_EQ(dib.At(x, y, 0), rgb[2]);
+                        EXPECT_EQ(dib.At(x, y, 3), index == 0 ? 0 : 255);
+                    } else {
+                        ASSERT_EQ(dib.At(x, y, 0), index);
+                        EXPECT_EQ(dib.table.at(index).red, rgb[0]);
+                        EXPECT_EQ(dib.table.at(index).green, rgb[1]);
+                        EXPECT_EQ(dib.table.at(index).blue, rgb[2]);
+                    }
+                } else if (c.colorType == 0 && c.depth < 8) {
+                    ASSERT_EQ(dib.At(x, y, 0), Scale(Sample16(x, y, 0) >> (16 - c.depth), c.depth));
+                    EXPECT_EQ(dib.table.at(255).red, 255);
+                } else if (c.depth == 16) {
+                    const bool grey = c.colorType == 0;
+                    ASSERT_EQ(dib.At(x, y, 0), Sample16(x, y, 0));
+                    if (!grey) {
+                        EXPECT_EQ(dib.At(x, y, 1), Sample16(x, y, 1));
+                        EXPECT_EQ(dib.At(x, y, 2), Sample16(x, y, 2));
+                        EXPECT_EQ(dib.At(x, y, 3), c.colorType == 6 ? Sample16(x, y, 3) : 0xFFFF);
+                    }
+                } else if (c.colorType == 0) {
+                    ASSERT_EQ(dib.At(x, y, 0), Sample8(x, y, 0));
+                } else if (c.colorType == 4) {
+                    ASSERT_EQ(dib.At(x, y, 0), Sample8(x, y, 0));
+                    EXPECT_EQ(dib.At(x, y, 2), Sample8(x, y, 0));
+                    EXPECT_EQ(dib.At(x, y, 3), Sample8(x, y, 3));
+                } else {
+                    ASSERT_EQ(dib.At(x, y, 2), Sample8(x, y, 0));
+                    EXPECT_EQ(dib.At(x, y, 1), Sample8(x, y, 1));
+                    EXPECT_EQ(dib.At(x, y, 0), Sample8(x, y, 2));
+                    if (c.bits == 32) {
+                        EXPECT_EQ(dib.At(x, y, 3), Sample8(x, y, 3));
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct BmpCase {
+    const char* name;
+    int width, height, bits, compression;
+    bool topDown;
+    int outBits;
+};
+
+TEST_F(StdModuleTest, BmpDepthsRunLengthsBitFieldsAndTopDown) {
+    const BmpCase cases[] = {
+        {"1bit", 19, 5, 1, 0, false, 8},   {"4bit", 13, 4, 4, 0, false, 8},
+        {"8bit", 11, 6, 8, 0, false, 8},   {"8bit-topdown", 11, 6, 8, 0, true, 8},
+        {"rle8", 23, 7, 8, 1, false, 8},   {"rle4", 21, 5, 4, 2, false, 8},
+        {"555", 9, 4, 16, 0, false, 24},   {"565", 10, 3, 16, 3, false, 24},
+        {"24bit", 7, 5, 24, 0, false, 24}, {"24bit-topdown", 7, 5, 24, 0, true, 24},
+        {"32bit", 6, 3, 32, 0, false, 24}, {"32bit-alpha", 5, 4, 32, 3, false, 32},
+    };
+    for (const BmpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedDib dib =
+            DecodeFile(std::string(c.name) + ".bmp",
+                       WriteBmp(c.width, c.height, c.bits, c.compression, c.topDown), c.outBits);
+        ASSERT_EQ(dib.width, c.width);
+        ASSERT_EQ(dib.height, c.height);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if (c.bits <= 8) {
+                    const int index = PaletteIndex(x, y, 1 << c.bits);
+                    ASSERT_EQ(dib.At(x, y, 0), index) << x << "," << y;
+                    std::uint8_t rgb[3];
+                    PaletteColour(index, rgb);
+                    EXPECT_EQ(dib.table.at(index).red, rgb[0]);
+                    EXPECT_EQ(dib.table.at(index).blue, rgb[2]);
+                    continue;
+                }
+                const int r = Sample8(x, y, 0), g = Sample8(x, y, 1), b = Sample8(x, y, 2);
+                if (c.bits == 16) {
+                    const int gBits = c.compression == 3 ? 6 : 5;
+                    ASSERT_EQ(dib.At(x, y, 2), Scale(r >> 3, 5));
+                    EXPECT_EQ(dib.At(x, y, 1), Scale(g >> (8 - gBits), gBits));
+                    EXPECT_EQ(dib.At(x, y, 0), Scale(b >> 3, 5));
+                } else {
+                    ASSERT_EQ(dib.At(x, y, 2), r);
+                    EXPECT_EQ(dib.At(x, y, 1), g);
+                    EXPECT_EQ(dib.At(x, y, 0), b);
+                    if (c.outBits == 32) {
+                        EXPECT_EQ(dib.At(x, y, 3), Sample8(x, y, 3));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(StdModuleTest, JpegColourGreyAndProgressiveStayCloseToTheirPicture) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool grey, progressive;
+    };
+    const Case cases[] = {{"colour", 33, 17, false, false},
+                          {"grey", 21, 11, true, false},
+                          {"progressive", 35, 19, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedDib dib =
+            DecodeFile(std::string(c.name) + ".jpg",
+                       WriteJpeg(c.width, c.height, c.grey, c.progressive), c.grey ? 8 : 24);
+        ASSERT_EQ(dib.width, c.width);
+        ASSERT_EQ(dib.height, c.height);
+        double error = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < (c.grey ? 1 : 3); ++k)
+                    error +=
+                        std::abs(dib.At(x, y, c.grey ? 0 : 2 - k) - (Sample8(x, y, k) / 2 + 64));
+        EXPECT_LT(error / (c.width * c.height * (c.grey ? 1 : 3)), 4.0);
+    }
+}
+
+TEST_F(StdModuleTest, JpegOrientationsAreApplied) {
+    const int width = 24;
+    const int height = 16;
+    const DecodedDib upright =
+        DecodeFile("upright.jpg", WriteJpeg(width, height, false, false, 1), 24);
+    ASSERT_EQ(upright.width, width);
+    // Where pixel (x, y) of the turned picture comes from in the stored picture.
+    const std::function<void(int, int, int, int&, int&)> source = [&](int o, int x, int y, int& sx,
+                                                                      int& sy) {
+        switch (o) {
+        case 2:
+            sx = width - 1 - x;
+            sy = y;
+            break;
+        case 3:
+            sx = width - 1 - x;
+            sy = height - 1 - y;
+            break;
+        case 4:
+            sx = x;
+            sy = height - 1 - y;
+            break;
+        case 5:
+            sx = y;
+            sy = x;
+            break;
+        case 6:
+            sx = y;
+            sy = height - 1 - x;
+            break;
+        case 7:
+            sx = width - 1 - y;
+            sy = height - 1 - x;
+            break;
+        case 8:
+            sx = width - 1 - y;
+            sy = x;
+            break;
+        default:
+            sx = x;
+            sy = y;
+            break;
+        }
+    };
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        const DecodedDib turned = DecodeFile("turned" + std::to_string(o) + ".jpg",
+                                             WriteJpeg(width, height, false, false, o), 24);
+        ASSERT_EQ(turned.width, o >= 5 ? height : width);
+        ASSERT_EQ(turned.height, o >= 5 ? width : height);
+        for (int y = 0; y < turned.height; ++y)
+            for (int x = 0; x < turned.width; ++x) {
+                int sx = 0, sy = 0;
+                source(o, x, y, sx, sy);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(turned.At(x, y, c), upright.At(sx, sy, c)) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(StdModuleTest, TheCallersBytesDecodeAsTheFileDoes) {
+    const std::pair<const char*, Bytes> files[] = {{"same.png", WritePng(12, 5, 6, 8, false)},
+                                                   {"same.jpg", WriteJpeg(9, 9, false, true)},
+                                                   {"same.bmp", WriteBmp(7, 3, 4, 2, false)}};
+    for (const auto& [name, bytes] : files) {
+        std::uint64_t handle = 0;
+        ASSERT_EQ(OpenBytes(m_decoder, bytes, &handle), 0);
+        DecodedDib fromBytes;
+        ASSERT_EQ(DecodePage(m_decoder, handle, 0, fromBytes), 0);
+        EXPECT_EQ(m_decoder->CloseImage(handle), 0);
+        ID_PlugIn* decoder = nullptr;
+        ASSERT_EQ(OpenFile(name, bytes, &handle, &decoder), 0);
+        DecodedDib fromFile;
+        ASSERT_EQ(DecodePage(decoder, handle, 0, fromFile), 0);
+        EXPECT_EQ(decoder->CloseImage(handle), 0);
+        EXPECT_EQ(fromBytes.rows, fromFile.rows);
+        EXPECT_EQ(fromBytes.bits, fromFile.bits);
+    }
+}
+
+TEST_F(StdModuleTest, HandlesShareNothing) {
+    const Bytes first = WritePng(4, 4, 2, 8, false);
+    const Bytes second = WriteBmp(6, 2, 24, 0, false);
+    std::uint64_t a = 0, b = 0;
+    ASSERT_EQ(OpenBytes(m_decoder, first, &a), 0);
+    ASSERT_EQ(OpenBytes(m_decoder, second, &b), 0);
+    EXPECT_NE(a, b);
+    PlugInImageInfo infoA{}, infoB{};
+    ASSERT_EQ(m_decoder->GetImageInfo(a, &infoA), 0);
+    ASSERT_EQ(m_decoder->GetImageInfo(b, &infoB), 0);
+    EXPECT_EQ(infoA.formatCode, 'P' | ('N' << 8) | ('G' << 16));
+    EXPECT_EQ(infoB.formatCode, 'B' | ('M' << 8) | ('P' << 16));
+    EXPECT_EQ(m_decoder->CloseImage(a), 0);
+    DecodedDib dib;
+    EXPECT_EQ(DecodePage(m_decoder, b, 0, dib), 0);
+    EXPECT_EQ(dib.width, 6);
+    PlugInPageInfo page{};
+    EXPECT_EQ(m_decoder->GetPageInfo(b, 1, &page), kModuleNoSuchPage);
+    EXPECT_EQ(m_decoder->GetPageInfo(a, 0, &page), kModuleBadHandle);
+    EXPECT_EQ(m_decoder->CloseImage(b), 0);
+}
+
+TEST_F(StdModuleTest, HeadersClaimingMorePixelsThanTheDataHoldAreRefused) {
+    Bytes bmp = WriteBmp(8, 8, 24, 0, false);
+    bmp[18] = 0xFF; // width 0x...FF
+    bmp[19] = 0xFF;
+    bmp[20] = 0x00;
+    std::uint64_t handle = 0;
+    EXPECT_EQ(OpenBytes(m_decoder, bmp, &handle), kModuleTooLarge);
+    Bytes png = WritePng(8, 8, 2, 8, false);
+    // The IHDR width, with its checksum left wrong: libpng refuses it.
+    png[16] = 0x7F;
+    EXPECT_LT(OpenBytes(m_decoder, png, &handle), 0);
+    EXPECT_EQ(OpenBytes(m_decoder, Bytes{'G', 'I', 'F'}, &handle), kModuleNotOurFormat);
+}
+
+TEST_F(StdModuleTest, TruncatedAndFlippedFilesFailWithoutCrashing) {
+    const Bytes fixtures[] = {WritePng(31, 17, 6, 8, false),  WritePng(17, 13, 2, 16, true),
+                              WritePng(20, 10, 3, 4, false),  WriteJpeg(40, 24, false, false),
+                              WriteJpeg(40, 24, false, true), WriteBmp(19, 9, 8, 1, false),
+                              WriteBmp(21, 7, 4, 2, false),   WriteBmp(13, 9, 32, 3, true),
+                              WriteBmp(11, 5, 1, 0, false)};
+    for (const Bytes& original : fixtures) {
+        ASSERT_EQ(OpenAndDecodeAll(original), 0);
+        int failures = 0;
+        for (int eighth = 0; eighth < 8; ++eighth) {
+            const Bytes cut(original.begin(), original.begin() + original.size() * eighth / 8);
+            failures += OpenAndDecodeAll(cut) < 0 ? 1 : 0;
+        }
+        // The empty and the one-eighth copies lose their headers.
+        EXPECT_GE(failures, 2);
+        std::srand(7);
+        for (int i = 0; i < 150; ++i) {
+            Bytes flipped = original;
+            for (int k = 0; k < 3; ++k)
+                flipped[std::rand() % flipped.size()] ^=
+                    static_cast<std::uint8_t>(1 + std::rand() % 255);
+            const std::int32_t result = OpenAndDecodeAll(flipped);
+            EXPECT_LE(result, 0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StdModuleTest, GifFramesArePagesWithTransparencyAsAlpha) {
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        const int width = 13;
+        const int height = 11;
+        std::uint64_t handle = 0;
+        ID_PlugIn* decoder = nullptr;
+        ASSERT_EQ(OpenFile(interlaced ? "laced.gif" : "plain.gif",
+                           WriteGif(width, height, interlaced), &handle, &decoder),
+                  0);
+        ASSERT_EQ(decoder, m_decoder);
+        PlugInImageInfo image{};
+        ASSERT_EQ(decoder->GetImageInfo(handle, &image), 0);
+        EXPECT_EQ(image.pageCount, 2);
+        EXPECT_EQ(image.width, width);
+        for (int page = 0; page < 2; ++page) {
+            PlugInPageInfo info{};
+            ASSERT_EQ(decoder->GetPageInfo(handle, page, &info), 0);
+            EXPECT_EQ(info.width, width);
+            EXPECT_EQ(info.depthFactor0 * info.depthFactor1, 32);
+            DecodedDib dib;
+            ASSERT_EQ(DecodePage(decoder, handle, page, dib), 0);
+            ASSERT_EQ(dib.height, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool inside = page == 0 || (x >= width / 2 && y >= height / 2);
+                    const int index = PaletteIndex(x + page, y, 16);
+                    const bool opaque = inside && !(page == 1 && index == 0);
+                    ASSERT_EQ(dib.At(x, y, 3), opaque ? 255 : 0) << page << ":" << x << "," << y;
+                    if (opaque) {
+                        std::uint8_t rgb[3];
+                        PaletteColour(index, rgb);
+                        EXPECT_EQ(dib.At(x, y, 2), rgb[0]);
+                        EXPECT_EQ(dib.At(x, y, 1), rgb[1]);
+                        EXPECT_EQ(dib.At(x, y, 0), rgb[2]);
+                    }
+                }
+        }
+        PlugInPageInfo info{};
+        EXPECT_EQ(decoder->GetPageInfo(handle, 2, &info), kModuleNoSuchPage);
+        EXPECT_EQ(decoder->CloseImage(handle), 0);
+    }
+}
+
+TEST_F(StdModuleTest, DamagedGifsFailWithoutCrashing) {
+    const Bytes original = WriteGif(17, 9, true);
+    ASSERT_EQ(OpenAndDecodeAll(original), 0);
+    EXPECT_LT(OpenAndDecodeAll(Bytes(original.begin(), original.begin() + 10)), 0);
+    for (int eighth = 1; eighth < 8; ++eighth)
+        EXPECT_LE(OpenAndDecodeAll(
+                      Bytes(original.begin(), original.begin() + original.size() * eighth / 8)),
+                  0);
+    std::srand(11);
+    for (int i = 0; i < 200; ++i) {
+        Bytes flipped = original;
+        flipped[std::rand() % flipped.size()] ^= static_cast<std::uint8_t>(1 + std::rand() % 255);
+        EXPECT_LE(OpenAndDecodeAll(flipped), 0);
+    }
+}
+
+} // namespace
