@@ -6,6 +6,7 @@
 #include "controls/ColorPickerTooltipDlg.h"
 #include "controls/CustomTooltipWnd.h"
 #include "controls/DpiScale.h"
+#include "controls/GlobalMemoryDCManager.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/RFButton.h"
 #include "controls/RFCheckButton.h"
@@ -13,6 +14,7 @@
 #include "controls/RFGroupBox.h"
 #include "controls/RFProgress.h"
 #include "controls/RFRoundProgress.h"
+#include "controls/RFScrollControl.h"
 #include "controls/RFSlider.h"
 #include "controls/RFStatic.h"
 #include "controls/RFTimerStatic.h"
@@ -116,6 +118,7 @@ private:
     void Combos(int top);
     void Sliders(int top);
     void Toolkit(int top);
+    void ScrollBars(int top);
 
     std::vector<std::unique_ptr<CWnd>> m_controls;
     UINT m_nextId = 1000;
@@ -371,12 +374,33 @@ void CGalleryWnd::Toolkit(int top) {
     }
 }
 
+void CGalleryWnd::ScrollBars(int top) {
+    const RFScrollBarSkin& skin = CGlobalMemoryDCManager::GetInstance()->GetSkin();
+    const int thick = X(16);
+    for (int i = 0; i < 3; ++i) {
+        CRFScrollControl& bar = Keep<CRFScrollControl>();
+        const CRect rc(X(12) + i * X(280), top, X(12) + i * X(280) + X(260), top + thick);
+        bar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ | (i == 2 ? WS_DISABLED : 0), rc, this,
+                   NextId());
+        bar.SetSkin(skin);
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 99, i == 1 ? 2u : 20u, i * 40, 0};
+        bar.SetScrollInfo(&info, TRUE);
+    }
+    CRFScrollControl& vertical = Keep<CRFScrollControl>();
+    vertical.Create(WS_CHILD | WS_VISIBLE | SBS_VERT,
+                    CRect(X(850), Y(300), X(850) + thick, Y(300) + Y(150)), this, NextId());
+    vertical.SetSkin(skin);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 49, 10, 20, 0};
+    vertical.SetScrollInfo(&info, TRUE);
+}
+
 void CGalleryWnd::Build() {
     Buttons(Y(10));
     Texts(Y(80));
     Combos(Y(250));
     Sliders(Y(310));
     Toolkit(Y(460));
+    ScrollBars(Y(515));
 }
 
 class CGalleryApp : public CWinApp {
@@ -389,10 +413,15 @@ public:
         CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
         CUITheme::Initialize(0);
         InitPopupHookConfig();
+        {
+            CDC screen;
+            screen.CreateCompatibleDC(nullptr);
+            CGlobalMemoryDCManager::GetInstance()->Initialize(&screen);
+        }
 
         m_window = std::make_unique<CGalleryWnd>();
         if (!m_window->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Control gallery",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(540), nullptr,
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(570), nullptr,
                                 nullptr))
             return FALSE;
         m_pMainWnd = m_window.get();
