@@ -8,6 +8,7 @@
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/PopupMouseHook.h"
+#include "controls/RFAngleControl.h"
 #include "controls/RFButton.h"
 #include "controls/RFCheckButton.h"
 #include "controls/RFComboBox.h"
@@ -20,6 +21,7 @@
 #include "controls/RFTimerStatic.h"
 #include "controls/RFVolumeSlider.h"
 #include "controls/RoundButton.h"
+#include "controls/SliderTrackingWnd.h"
 #include "controls/ThemedButton.h"
 #include "controls/ToolTipDlg.h"
 #include "controls/UITheme.h"
@@ -386,6 +388,13 @@ void CGalleryWnd::ScrollBars(int top) {
         SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 99, i == 1 ? 2u : 20u, i * 40, 0};
         bar.SetScrollInfo(&info, TRUE);
     }
+    for (int i = 0; i < 3; ++i) {
+        CRFAngleControl& dial = Keep<CRFAngleControl>();
+        const int x = X(750) + i * X(36);
+        dial.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                    CRect(x, Y(470), x + X(30), Y(470) + X(30)), this, NextId());
+        dial.SetAngle(i * 135.0f);
+    }
     CRFScrollControl& vertical = Keep<CRFScrollControl>();
     vertical.Create(WS_CHILD | WS_VISIBLE | SBS_VERT,
                     CRect(X(850), Y(300), X(850) + thick, Y(300) + Y(150)), this, NextId());
@@ -465,6 +474,15 @@ private:
 
         if (m_window->m_dropped)
             m_window->m_dropped->ShowDropDown(TRUE);
+
+        // A splitter being dragged beside the vertical scroll bar.
+        CRect client;
+        m_window->GetClientRect(&client);
+        m_window->ClientToScreen(&client);
+        m_tracking = std::make_unique<CSliderTrackingWnd>();
+        m_tracking->Create(CRect(client.left + X(838), client.top + Y(300), client.left + X(843),
+                                 client.top + Y(450)),
+                           m_window.get());
     }
 
     int m_dpi;
@@ -472,6 +490,7 @@ private:
     std::unique_ptr<CToolTipDlg> m_tip;
     std::unique_ptr<CColorPickerTooltipDlg> m_readout;
     std::unique_ptr<CCustomTooltipWnd> m_balloon;
+    std::unique_ptr<CSliderTrackingWnd> m_tracking;
 };
 
 } // namespace
