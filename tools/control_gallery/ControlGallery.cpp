@@ -12,6 +12,7 @@
 #include "controls/RFButton.h"
 #include "controls/RFCheckButton.h"
 #include "controls/RFComboBox.h"
+#include "controls/RFDialog.h"
 #include "controls/RFGroupBox.h"
 #include "controls/RFProgress.h"
 #include "controls/RFRoundProgress.h"
@@ -28,6 +29,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/ResourcePictures.h"
+#include "platform/mfc/Resources.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
@@ -412,6 +414,21 @@ void CGalleryWnd::Build() {
     ScrollBars(Y(515));
 }
 
+// A framed dialog with its title drawn into the band.
+class CGalleryDialog : public CRFDialog {
+public:
+    static constexpr UINT kTemplate = 9801;
+    CGalleryDialog() : CRFDialog(kTemplate) { m_title = L"Image preview"; }
+    void DrawCaption(CDC* dc, const CRect&) override {
+        CFont* old = dc->SelectObject(&m_titleFont);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(RGB(255, 255, 255));
+        CRect band(X(12), Y(2), X(200), Y(36));
+        dc->DrawText(m_title, &band, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        dc->SelectObject(old);
+    }
+};
+
 class CGalleryApp : public CWinApp {
 public:
     explicit CGalleryApp(int dpi) : CWinApp(L"control_gallery"), m_dpi(dpi) {}
@@ -475,6 +492,15 @@ private:
         if (m_window->m_dropped)
             m_window->m_dropped->ShowDropDown(TRUE);
 
+        rf::mfc::ProgramResources().AddText(
+            "DIALOG 9801 0 0 200 120\n  STYLE WS_POPUP | WS_THICKFRAME\nEND\n");
+        m_dialog = std::make_unique<CGalleryDialog>();
+        if (m_dialog->Create(CGalleryDialog::kTemplate, nullptr)) {
+            m_dialog->MoveWindow(frame.right + X(10), frame.top, X(320), Y(200));
+            m_dialog->DisableMaximizeButton();
+            m_dialog->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+
         // A splitter being dragged beside the vertical scroll bar.
         CRect client;
         m_window->GetClientRect(&client);
@@ -491,6 +517,7 @@ private:
     std::unique_ptr<CColorPickerTooltipDlg> m_readout;
     std::unique_ptr<CCustomTooltipWnd> m_balloon;
     std::unique_ptr<CSliderTrackingWnd> m_tracking;
+    std::unique_ptr<CGalleryDialog> m_dialog;
 };
 
 } // namespace
