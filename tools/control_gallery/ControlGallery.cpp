@@ -7,25 +7,31 @@
 #include "controls/ColorPickerTooltipDlg.h"
 #include "controls/CustomTooltipWnd.h"
 #include "controls/DpiScale.h"
+#include "controls/GlobalMemoryDCManager.h"
 #include "controls/PopupMouseHook.h"
+#include "controls/RFAngleControl.h"
 #include "controls/RFButton.h"
 #include "controls/RFCheckButton.h"
 #include "controls/RFComboBox.h"
+#include "controls/RFDialog.h"
 #include "controls/RFGroupBox.h"
 #include "controls/RFNumberEdit.h"
 #include "controls/RFProgress.h"
 #include "controls/RFRoundProgress.h"
+#include "controls/RFScrollControl.h"
 #include "controls/RFSlider.h"
 #include "controls/RFStatic.h"
 #include "controls/RFTimerStatic.h"
 #include "controls/RFVolumeSlider.h"
 #include "controls/RoundButton.h"
+#include "controls/SliderTrackingWnd.h"
 #include "controls/ThemedButton.h"
 #include "controls/ToolTipDlg.h"
 #include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/ResourcePictures.h"
+#include "platform/mfc/Resources.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
@@ -119,6 +125,7 @@ private:
     void Sliders(int top);
     void Toolkit(int top);
     void NumberFields(int top);
+    void ScrollBars(int top);
 
     std::vector<std::unique_ptr<CWnd>> m_controls;
     UINT m_nextId = 1000;
@@ -394,8 +401,8 @@ void CGalleryWnd::NumberFields(int top) {
         const int x = X(12) + static_cast<int>(i) * X(110);
         e.SetMode(fields[i].mode);
         e.SetThousandsSeparator(fields[i].mode == CRFNumberEdit::kDecimal);
-        e.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(x, y, x + X(100), y + Y(22)),
-                 this, NextId());
+        e.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(x, y, x + X(100), y + Y(22)), this,
+                 NextId());
         e.SetFont(CUITheme::FontArial13);
         e.SetTextFormatted(fields[i].text);
         e.active = fields[i].active;
@@ -417,6 +424,33 @@ void CGalleryWnd::NumberFields(int top) {
     }
 }
 
+void CGalleryWnd::ScrollBars(int top) {
+    const RFScrollBarSkin& skin = CGlobalMemoryDCManager::GetInstance()->GetSkin();
+    const int thick = X(16);
+    for (int i = 0; i < 3; ++i) {
+        CRFScrollControl& bar = Keep<CRFScrollControl>();
+        const CRect rc(X(12) + i * X(280), top, X(12) + i * X(280) + X(260), top + thick);
+        bar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ | (i == 2 ? WS_DISABLED : 0), rc, this,
+                   NextId());
+        bar.SetSkin(skin);
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 99, i == 1 ? 2u : 20u, i * 40, 0};
+        bar.SetScrollInfo(&info, TRUE);
+    }
+    for (int i = 0; i < 3; ++i) {
+        CRFAngleControl& dial = Keep<CRFAngleControl>();
+        const int x = X(750) + i * X(36);
+        dial.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                    CRect(x, Y(470), x + X(30), Y(470) + X(30)), this, NextId());
+        dial.SetAngle(i * 135.0f);
+    }
+    CRFScrollControl& vertical = Keep<CRFScrollControl>();
+    vertical.Create(WS_CHILD | WS_VISIBLE | SBS_VERT,
+                    CRect(X(850), Y(300), X(850) + thick, Y(300) + Y(150)), this, NextId());
+    vertical.SetSkin(skin);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 49, 10, 20, 0};
+    vertical.SetScrollInfo(&info, TRUE);
+}
+
 void CGalleryWnd::Build() {
     Buttons(Y(10));
     Texts(Y(80));
@@ -424,7 +458,23 @@ void CGalleryWnd::Build() {
     Sliders(Y(310));
     Toolkit(Y(460));
     NumberFields(Y(520));
+    ScrollBars(Y(590));
 }
+
+// A framed dialog with its title drawn into the band.
+class CGalleryDialog : public CRFDialog {
+public:
+    static constexpr UINT kTemplate = 9801;
+    CGalleryDialog() : CRFDialog(kTemplate) { m_title = L"Image preview"; }
+    void DrawCaption(CDC* dc, const CRect&) override {
+        CFont* old = dc->SelectObject(&m_titleFont);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(RGB(255, 255, 255));
+        CRect band(X(12), Y(2), X(200), Y(36));
+        dc->DrawText(m_title, &band, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        dc->SelectObject(old);
+    }
+};
 
 class CGalleryApp : public CWinApp {
 public:
@@ -436,10 +486,15 @@ public:
         CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
         CUITheme::Initialize(0);
         InitPopupHookConfig();
+        {
+            CDC screen;
+            screen.CreateCompatibleDC(nullptr);
+            CGlobalMemoryDCManager::GetInstance()->Initialize(&screen);
+        }
 
         m_window = std::make_unique<CGalleryWnd>();
         if (!m_window->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Control gallery",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(640), nullptr,
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(710), nullptr,
                                 nullptr))
             return FALSE;
         m_pMainWnd = m_window.get();
@@ -483,6 +538,24 @@ private:
 
         if (m_window->m_dropped)
             m_window->m_dropped->ShowDropDown(TRUE);
+
+        rf::mfc::ProgramResources().AddText(
+            "DIALOG 9801 0 0 200 120\n  STYLE WS_POPUP | WS_THICKFRAME\nEND\n");
+        m_dialog = std::make_unique<CGalleryDialog>();
+        if (m_dialog->Create(CGalleryDialog::kTemplate, nullptr)) {
+            m_dialog->MoveWindow(frame.right + X(10), frame.top, X(320), Y(200));
+            m_dialog->DisableMaximizeButton();
+            m_dialog->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+
+        // A splitter being dragged beside the vertical scroll bar.
+        CRect client;
+        m_window->GetClientRect(&client);
+        m_window->ClientToScreen(&client);
+        m_tracking = std::make_unique<CSliderTrackingWnd>();
+        m_tracking->Create(CRect(client.left + X(838), client.top + Y(300), client.left + X(843),
+                                 client.top + Y(450)),
+                           m_window.get());
     }
 
     int m_dpi;
@@ -490,6 +563,8 @@ private:
     std::unique_ptr<CToolTipDlg> m_tip;
     std::unique_ptr<CColorPickerTooltipDlg> m_readout;
     std::unique_ptr<CCustomTooltipWnd> m_balloon;
+    std::unique_ptr<CSliderTrackingWnd> m_tracking;
+    std::unique_ptr<CGalleryDialog> m_dialog;
 };
 
 } // namespace

@@ -92,7 +92,9 @@ QSize FrameSize(const QString& name) {
         {{"Slider_Flag"}, {10, 14}},
         {{"Hue_Slider_Header", "Arrow_Up", "Arrow_Down"}, {12, 8}},
         {{"ComboBox_Arrow"}, {12, 12}},
-        {{"Horizontal_Scroll", "Vertical_Scroll"}, {16, 16}},
+        // One strip per state along the bar: arrow, channel slice, thumb, channel slice, arrow.
+        {{"Horizontal_Scroll"}, {80, 16}},
+        {{"Vertical_Scroll"}, {16, 80}},
         {{"Timeline_Left", "Timeline_Right"}, {12, 20}},
         {{"Timeline_Playhead"}, {14, 20}},
         {{"Clip_Speed_Resize"}, {12, 16}},
@@ -439,6 +441,54 @@ QString LabelOf(const QString& base) {
     return label.replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
+// A scroll-bar state strip (0 disabled, 1 pressed, 2 hot, 3 normal) in the bar's layout, in
+// 96-DPI units along the bar: arrow 0-17, channel 17-26, thumb 26-54 (caps 0-4 and 24-28, grip
+// 8-20), channel 54-63, arrow 63-80.
+void ScrollStrip(QPainter& p, const QRectF& box, int state, bool horizontal, double factor) {
+    const QColor colors[] = {kDisabled, kAccent, kHover, kNormal};
+    const QColor color = colors[state & 3];
+    auto part = [&](double from, double to) {
+        return horizontal ? QRectF(box.left() + from * factor, box.top(), (to - from) * factor,
+                                   box.height())
+                          : QRectF(box.left(), box.top() + from * factor, box.width(),
+                                   (to - from) * factor);
+    };
+    p.setPen(Qt::NoPen);
+    p.fillRect(box, kPanel);
+    const double m = 4 * factor;
+    for (const QRectF& arrow : {part(0, 17), part(63, 80)}) {
+        const bool first = arrow.left() == box.left() && arrow.top() == box.top();
+        const QRectF a = arrow.adjusted(m, m, -m, -m);
+        p.setPen(color);
+        if (horizontal)
+            Triangle(p,
+                     first ? QPointF(a.left(), a.center().y()) : QPointF(a.right(), a.center().y()),
+                     first ? a.topRight() : a.topLeft(), first ? a.bottomRight() : a.bottomLeft());
+        else
+            Triangle(p,
+                     first ? QPointF(a.center().x(), a.top()) : QPointF(a.center().x(), a.bottom()),
+                     first ? a.bottomLeft() : a.topLeft(), first ? a.bottomRight() : a.topRight());
+    }
+    const double inset = 3 * factor;
+    const QRectF thumb = horizontal ? part(26, 54).adjusted(0, inset, 0, -inset)
+                                    : part(26, 54).adjusted(inset, 0, -inset, 0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(thumb, 3 * factor, 3 * factor);
+    p.setPen(QPen(kPanel, factor));
+    for (int i = 0; i < 3; ++i) {
+        const double at = 10 + 4 * i;
+        const QRectF g = part(26 + at, 26 + at);
+        if (horizontal)
+            Line(p, QPointF(g.left(), thumb.top() + 2 * factor),
+                 QPointF(g.left(), thumb.bottom() - 2 * factor));
+        else
+            Line(p, QPointF(thumb.left() + 2 * factor, g.top()),
+                 QPointF(thumb.right() - 2 * factor, g.top()));
+    }
+    p.setPen(Qt::NoPen);
+}
+
 QImage Strip(const Slot& slot, const QString& base, double factor) {
     const QSize frame100 = FrameSize(base);
     const QSize frame(std::max(1, static_cast<int>(std::lround(frame100.width() * factor))),
@@ -480,10 +530,7 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
             continue;
         }
         if (Has(base, {"Scroll"})) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(k == 0 ? kPanel : color);
-            p.drawRoundedRect(box.adjusted(factor * 3, factor * 3, -factor * 3, -factor * 3),
-                              factor * 3, factor * 3);
+            ScrollStrip(p, box, k, Has(base, {"Horizontal"}), factor);
             continue;
         }
         if (Has(base, {"Slider_", "Channel_", "Slider_Button", "Volume_Left", "Volume_Right"}) &&
