@@ -141,6 +141,11 @@ public:
         if (inputRectsCount != 1)
             return E_INVALIDARG;
         inputRects[0] = *outputRect;
+        // A kernel that moves the picture may read any of it for any output pixel.
+        if constexpr (ReadsWholeInput())
+            if (m_lastInputRect.right > m_lastInputRect.left &&
+                m_lastInputRect.bottom > m_lastInputRect.top)
+                inputRects[0] = m_lastInputRect;
         return S_OK;
     }
     HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* inputRects, const D2D1_RECT_L*,
@@ -199,6 +204,12 @@ protected:
     virtual ~CD2DCustomEffect() = default;
 
 private:
+    static constexpr bool ReadsWholeInput() {
+        if constexpr (requires { Derived::kReadsWholeInput; })
+            return Derived::kReadsWholeInput;
+        else
+            return false;
+    }
     static constexpr D2DShaderReader ReaderOf() {
         if constexpr (requires { Derived::kReader; })
             return Derived::kReader;

@@ -1,6 +1,7 @@
 #include "effects/D2DTransition.h"
 
 #include "effects/D2DTransitionClasses.h"
+#include "effects/D2DTransitionGeometry.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ CD2DTransitionFold::CreateEffect(const std::shared_ptr<CDirect2DContextWrapper>&
     if (!chain)
         return chain;
     // The fold's own value of π, kept so that its frames stay as they were.
-    constexpr double kPi = 3.141592654;
+    constexpr double kPi = kD2DTransitionFoldPi;
     const float p = GetProgress();
     m_transform = D2D1::IdentityMatrix();
     if (GetDirection() != 0) {

@@ -51,6 +51,7 @@
 #define RF_TX_EFFECT(Name, classId, shaderId, reader, xml, slots)                                  \
     class CD2DEffect##Name final : public CD2DCustomEffect<CD2DEffect##Name> {                     \
     public:                                                                                        \
+        static constexpr bool kReadsWholeInput = RF_TX_MOVES_##Name;                               \
         static constexpr CLSID kClassId = MakeGuid(classId);                                       \
         static constexpr GUID kShaderId = MakeGuid(shaderId);                                      \
         static constexpr const wchar_t* kShaderFile = L"D2DEffect" #Name L".cso";                  \
@@ -65,6 +66,33 @@
 #define RF_TX_LEFT RF_TX_PROPERTY(L"Left", L"Left", L"0.0", L"1.0", L"0.0")
 #define RF_TX_RIPPLE(properties)                                                                   \
     RF_TX_XML(L"Ripple", L"Adds a ripple effect that can be animated", RF_TX_COMMENT, properties)
+
+// The transitions whose kernels move the picture read all of it for every band they draw.
+#define RF_TX_MOVES_Insert true
+#define RF_TX_MOVES_DepositUp true
+#define RF_TX_MOVES_Fold true
+#define RF_TX_MOVES_Flip true
+#define RF_TX_MOVES_Cube true
+#define RF_TX_MOVES_Skew true
+#define RF_TX_MOVES_RoundZoom true
+#define RF_TX_MOVES_Ripple true
+#define RF_TX_MOVES_PuzzleIn true
+#define RF_TX_MOVES_PuzzleOut true
+#define RF_TX_MOVES_Stretch true
+#define RF_TX_MOVES_CircleStretch true
+#define RF_TX_MOVES_Barn false
+#define RF_TX_MOVES_Blinds false
+#define RF_TX_MOVES_Checkerboard false
+#define RF_TX_MOVES_Fade false
+#define RF_TX_MOVES_FadeThroughBlack false
+#define RF_TX_MOVES_FadeThroughWhite false
+#define RF_TX_MOVES_GradientWipe false
+#define RF_TX_MOVES_Iris false
+#define RF_TX_MOVES_RadialWipe false
+#define RF_TX_MOVES_Spiral false
+#define RF_TX_MOVES_Strips false
+#define RF_TX_MOVES_Wheel false
+#define RF_TX_MOVES_ZigZag false
 
 // clang-format off
 RF_TX_EFFECT(CircleStretch, "8AE7E773-B52A-42D4-8AC9-B67329DA5C26", "E244EDA8-2929-427B-B98C-64777C06F7B6", Silent,

@@ -32,12 +32,15 @@
     X(Pane)                                                                                        \
     X(RemoveColor)
 
-// The kernels of the transitions that cut or recolour the picture in place.
+// The kernels of the transitions: those that cut or recolour the picture in place, then those
+// that move it.
 #define RF_D2D_TRANSITION_PIXEL_SHADERS(X)                                                         \
     X(Fade)                                                                                        \
     X(FadeThroughBlack)                                                                            \
     X(FadeThroughWhite) X(Barn) X(Blinds) X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) \
-        X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate)
+        X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip)     \
+            X(Cube) X(Skew) X(RoundZoom) X(Ripple) X(PuzzleIn) X(PuzzleOut) X(Stretch)             \
+                X(CircleStretch)
 
 // The kernels of the effects with textures and inner graphs.
 #define RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)                                                       \
