@@ -6,6 +6,7 @@
 // background and the three layers, write the target once), moved by the same number of threads
 // in the same run. The "busy" rows repeat the frame while another process spins on the same
 // cores, which is where waiting threads that spin instead of sleeping lose most.
+#include "bench/FrameBench.h"
 #include "platform/d2d/D2DInterfaces.h"
 #include "platform/d2d/Dxgi.h"
 #include "platform/win/ParallelRows.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-constexpr UINT32 kW = 1920, kH = 1080;
+using rfbench::kFrameBytes;
+using rfbench::kH;
+using rfbench::kW;
 
 struct Scene {
     ComPtr<ID2D1Factory1> factory;
@@ -41,7 +44,7 @@ struct Scene {
         ComPtr<ID2D1Device> device;
         factory->CreateDevice(dxgi.Get(), &device);
         device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &context);
-        std::vector<BYTE> pixels(std::size_t(kW) * kH * 4);
+        std::vector<BYTE> pixels(kFrameBytes);
         for (int i = 0; i < 4; ++i) {
             for (std::size_t p = 0; p < pixels.size(); p += 4) {
                 const BYTE v = BYTE((p / 4) * (i + 3) % 251);
@@ -122,7 +125,7 @@ double MillisecondsPerFrame(Scene& scene, ID2D1Bitmap1* spare, int frames) {
 
 // The byte bound: four frames read, one written, over the same threads the frame uses.
 double MillisecondsToMoveTheFrameBytes(int rounds) {
-    const std::size_t n = std::size_t(kW) * kH * 4;
+    const std::size_t n = kFrameBytes;
     static std::vector<BYTE> in[4] = {std::vector<BYTE>(n, 1), std::vector<BYTE>(n, 2),
                                       std::vector<BYTE>(n, 3), std::vector<BYTE>(n, 4)};
     static std::vector<BYTE> out(n);
