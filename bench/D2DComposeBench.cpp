@@ -7,6 +7,7 @@
 // in the same run. The "busy" rows repeat the frame while another process spins on the same
 // cores, which is where waiting threads that spin instead of sleeping lose most.
 #include "bench/FrameBench.h"
+#include "bench/PeerRun.h"
 #include "platform/d2d/D2DInterfaces.h"
 #include "platform/d2d/Dxgi.h"
 #include "platform/win/ParallelRows.h"
@@ -147,20 +148,6 @@ double MillisecondsToMoveTheFrameBytes(int rounds) {
            rounds;
 }
 
-// Pins this process to its first `threads` usable cores and returns the set, for the load.
-cpu_set_t PinToCores(int threads) {
-    cpu_set_t all, chosen;
-    CPU_ZERO(&chosen);
-    sched_getaffinity(0, sizeof(all), &all);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < threads; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &chosen);
-            ++taken;
-        }
-    sched_setaffinity(0, sizeof(chosen), &chosen);
-    return chosen;
-}
-
 // Another process spinning on the given cores while it lives.
 class SpinningLoad {
 public:
@@ -193,7 +180,7 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     const int threads = state.range(0) > 0 ? std::min<int>(int(state.range(0)), usable) : usable;
     cpu_set_t saved;
     sched_getaffinity(0, sizeof(saved), &saved);
-    const cpu_set_t cores = PinToCores(threads);
+    const cpu_set_t cores = rfbench::PinToFirstCoreSet(threads);
     rfpar::SetThreadLimit(threads);
     Scene scene;
     ComPtr<ID2D1Bitmap1> spare;

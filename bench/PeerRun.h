@@ -74,20 +74,25 @@ inline std::vector<double> AlternatedMedians(const std::vector<std::vector<std::
 }
 
 // Restricts this process, and so every process it starts, to its first `cores` usable cores;
-// returns how many it got.
-inline int PinToFirstCores(int cores) {
+// returns the set it got (empty when the process's cores cannot be read).
+inline cpu_set_t PinToFirstCoreSet(int cores) {
     cpu_set_t all, chosen;
     CPU_ZERO(&chosen);
     if (sched_getaffinity(0, sizeof(all), &all) != 0)
-        return 0;
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+        return chosen;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
         if (CPU_ISSET(cpu, &all)) {
             CPU_SET(cpu, &chosen);
             ++taken;
         }
     sched_setaffinity(0, sizeof(chosen), &chosen);
-    return taken;
+    return chosen;
+}
+
+// As PinToFirstCoreSet; returns how many cores it got.
+inline int PinToFirstCores(int cores) {
+    const cpu_set_t chosen = PinToFirstCoreSet(cores);
+    return CPU_COUNT(&chosen);
 }
 
 // The folder of the running benchmark program, where its helper programs are built.
