@@ -20,6 +20,9 @@ function(rf_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # The code under test is the libraries', built optimised; optimising the test sources
+  # themselves, mostly expanded assertion macros, more than doubled the build's time.
+  target_compile_options(${name} PRIVATE -Og)
   rf_apply_sanitizer(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}

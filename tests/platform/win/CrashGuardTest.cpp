@@ -14,8 +14,11 @@
 
 namespace {
 
+// Read through a volatile pointer so that no optimiser can prove the store null and drop it.
+int* volatile g_nowhere = nullptr;
+
 void Fault() {
-    *static_cast<volatile int*>(nullptr) = 1;
+    *g_nowhere = 1;
 }
 
 volatile int g_depthLimit = 1 << 30;
