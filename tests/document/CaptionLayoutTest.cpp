@@ -1,4 +1,6 @@
 #include "CaptionTestSupport.h"
+#include "app/CurrentDocument.h"
+#include "platform/d2d/DWrite.h"
 
 namespace {
 
@@ -308,6 +310,89 @@ TEST_F(CaptionLayoutTest, SelectionRectanglesOnePerVisualRun) {
     }
     text.SetSelected(0);
     EXPECT_TRUE(text.GetSelectionRects().empty());
+}
+
+} // namespace
+
+namespace {
+
+class CaptionDirectWriteTest : public CaptionSettingsTest {
+protected:
+    void SetUp() override {
+        CaptionSettingsTest::SetUp();
+        IUnknown* unknown = nullptr;
+        ASSERT_EQ(
+            DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, rf_uuidof<IDWriteFactory>(), &unknown),
+            S_OK);
+        factory = ComPtr<IDWriteFactory>::Adopt(static_cast<IDWriteFactory*>(unknown));
+        SetCurrentDocument(&document);
+    }
+    void TearDown() override {
+        SetCurrentDocument(nullptr);
+        CaptionSettingsTest::TearDown();
+    }
+    ComPtr<IDWriteFactory> factory;
+    CTDocument document;
+};
+
+TEST_F(CaptionDirectWriteTest, RealTextBreaksAtSpacesWithinTheCaptionBox) {
+    SetPreset(1);
+    SetCaptionFont(L"Tahoma", 64);
+    // 1920 wide on a 480-pixel editor: scale 4, lines end at 384, 16-pixel text.
+    const RECT box{0, 0, 480, 400};
+    CTextInfo text;
+    FillText(text, {L"The quick brown fox jumps over the lazy dog and runs far away", L"",
+                    L"Second paragraph"});
+    text.SetScale(4);
+    CDWriteCaptionMeasurer measurer(factory.Get());
+    text.Layout(measurer, box);
+    const CParagraphInfo& first = *text.ParagraphAt(1);
+    int lines = 1;
+    for (int i = 0; i < first.GetCount(); ++i) {
+        const D2D1_RECT_F& r = first.CharacterAt(i)->GetLayoutBox();
+        SCOPED_TRACE(i);
+        EXPECT_GT(r.bottom - r.top, 14);
+        EXPECT_LT(r.bottom - r.top, 30);
+        EXPECT_LE(r.right, 384.5f);
+        EXPECT_EQ(first.CharacterAt(i)->GetFits(), 1);
+        if (i == 0)
+            continue;
+        const D2D1_RECT_F& previous = first.CharacterAt(i - 1)->GetLayoutBox();
+        if (r.top > previous.top) {
+            ++lines;
+            EXPECT_EQ(first.CharacterAt(i - 1)->GetText(), CString(L" "));
+            EXPECT_FLOAT_EQ(r.left, 0);
+        } else {
+            EXPECT_FLOAT_EQ(r.left, previous.right);
+        }
+    }
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 4);
+    EXPECT_GT(text.GetWidestParagraph(), 250);
+    EXPECT_LE(text.GetWidestParagraph(), 385);
+    // The empty paragraph is a line high and the next one starts below it.
+    const CRect empty = text.ParagraphAt(2)->GetBounds();
+    EXPECT_EQ(empty.top, first.GetBounds().bottom);
+    EXPECT_GT(empty.Height(), 14);
+    // A paragraph's bounds start half a pixel above its pen, rounded toward zero.
+    EXPECT_EQ(text.ParagraphAt(3)->GetBounds().top, empty.bottom - 1);
+    EXPECT_FLOAT_EQ(text.ParagraphAt(3)->CharacterAt(0)->GetLayoutBox().top,
+                    static_cast<float>(empty.bottom));
+    EXPECT_EQ(text.GetTextHeight(), text.ParagraphAt(3)->GetBounds().bottom);
+    // A space has width only with its trailing white space, and bold is wider.
+    CCharacterInfo blank(nullptr), regular(nullptr), bold(nullptr);
+    blank.SetText(L" ");
+    regular.SetText(L"W");
+    bold.SetText(L"W");
+    bold.SetBold(1);
+    float x = 0, y = 0, bottom = 0;
+    for (CCharacterInfo* c : {&blank, &regular, &bold}) {
+        c->SetScale(4);
+        x = 0;
+        c->LayoutWrapped(measurer, box, x, y, bottom);
+    }
+    EXPECT_GT(blank.GetLayoutBox().right, 2);
+    EXPECT_GT(bold.GetLayoutBox().right, regular.GetLayoutBox().right);
 }
 
 } // namespace
