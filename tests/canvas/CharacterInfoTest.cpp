@@ -142,6 +142,9 @@ protected:
             S_OK);
         write = ComPtr<IDWriteFactory>::Adopt(static_cast<IDWriteFactory*>(unknown));
         target = MakeBitmap(200, 120, DXGI_FORMAT_B8G8R8A8_UNORM);
+        CUITheme::FillColorTable();
+        CUITheme::SelectColorTheme(0);
+        ASSERT_EQ(CUITheme::GetColor104(), RGB(0x4C, 0x4C, 0x4C));
     }
     // Draws a 'W' laid out at (20, 10, 80, 90), fitting or not, and counts the pixels near the
     // colour.
@@ -157,7 +160,7 @@ protected:
         else
             character.LayoutStacked(m, {0, 0, 200, 120}, x, y, bottom);
         Draw(target.Get(), [&] {
-            context->Clear(D2D1::ColorF(0, 0, 0, 1));
+            context->Clear(D2D1::ColorF(0, 0, 1, 1));
             character.DrawDirect2D(context.Get(), write.Get(), scroll, visible);
         });
         const std::vector<BYTE> pixels = Read(target.Get());
@@ -217,6 +220,65 @@ TEST(CaptionCharacterGdiPlus, MeasuresAndWrapsInTheListFont) {
     blank.MeasureGdiPlus(dc.GetSafeHdc(), bx, by, box);
     EXPECT_GT(blank.GetListBox().right - blank.GetListBox().left, 0);
     dc.SelectObject(previous);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaptionCharacterGdiPlus, DrawsInTheListColourTheDimmedOrTheNotFittingOne) {
+    rf::mfc::test::EnsureApplication();
+    CUITheme::FillColorTable();
+    CUITheme::SelectColorTheme(0);
+    const struct Case {
+        const char* what;
+        int dimmed, fits;
+        COLORREF color;
+    } cases[] = {
+        {"the list colour", 0, 1, RGB(255, 0, 0)},
+        {"dimmed", 1, 1, CUITheme::GetColor102()},
+        {"dimmed before not fitting", 1, 0, CUITheme::GetColor102()},
+        {"not fitting", 0, 0, CUITheme::GetColor105()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&dc, 120, 80);
+        CBitmap* previous = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, 120, 80, RGB(0, 0, 255));
+        CCharacterInfo character(nullptr);
+        character.SetText(L"W");
+        character.SetPreviewSize(40);
+        character.SetPreviewColor(RGB(255, 0, 0));
+        character.SetGreyed(c.dimmed);
+        if (!c.fits) {
+            FixedMeasurer m;
+            float x = 0, y = 0, bottom = 0;
+            character.LayoutStacked(m, {0, 0, 100, 100}, x, y, bottom);
+        }
+        int x = 0, y = 0;
+        character.MeasureGdiPlus(dc.GetSafeHdc(), x, y, {10, 30, 110, 80});
+        // Drawn 20 pixels higher than measured.
+        character.DrawGdiPlus(dc, 20);
+        const RECT box = character.GetListBox();
+        int inside = 0, outside = 0;
+        for (int py = 0; py < 80; ++py)
+            for (int px = 0; px < 120; ++px) {
+                const COLORREF p = dc.GetPixel(px, py);
+                const bool near = std::abs(GetRValue(p) - GetRValue(c.color)) < 30 &&
+                                  std::abs(GetGValue(p) - GetGValue(c.color)) < 30 &&
+                                  std::abs(GetBValue(p) - GetBValue(c.color)) < 30;
+                // Centred and unclipped, a glyph may overhang its typographic box a little.
+                const bool in = px >= box.left - 8 && px < box.right + 8 && py >= box.top - 28 &&
+                                py < box.bottom - 12;
+                (in ? inside : outside) += near;
+            }
+        EXPECT_GT(inside, 20);
+        EXPECT_EQ(outside, 0);
+        dc.SelectObject(previous);
+    }
 }
 
 } // namespace
