@@ -89,6 +89,8 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
+} // namespace
+
 CCaptionAttributes CurrentCaptionAttributes() {
     COptions* options = GetOptions();
     if (!options)
@@ -97,8 +99,6 @@ CCaptionAttributes CurrentCaptionAttributes() {
     const CCaptionOptions* captions = guard.LockOptionsGroup();
     return captions ? static_cast<const CCaptionAttributes&>(*captions) : CCaptionAttributes();
 }
-
-} // namespace
 
 Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosave) {
     Json::Value root(Json::objectValue);

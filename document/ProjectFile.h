@@ -25,6 +25,9 @@ int GetProjectVersion(const Json::Value& root);
 Json::Value ColourJson(COLORREF value);
 COLORREF ColourOf(const Json::Value& colour);
 
+// The caption option group of the application's settings, read under its lock, or the reset
+// values without one.
+CCaptionAttributes CurrentCaptionAttributes();
 // "globalcaptionattributes" of the attributes.
 Json::Value CaptionAttributesJson(const CCaptionAttributes& attributes);
 // Takes a project's "globalcaptionattributes" into the group (the caller holds its lock): the
