@@ -10,7 +10,7 @@ using TransitionThreadTest = TransitionTest;
 
 // The pre-decode worker looks up every clip's transitions and their partners while the main
 // thread drags, replaces, detaches, moves and re-pairs them: under the shared lock it always
-// finds whole pairs of equal length.
+// finds whole, mutual pairs.
 TEST_F(TransitionThreadTest, PartnersSearchedOnAnotherThreadWhileTransitionsChangeAreWhole) {
     const Transition aEnd = AddHalf(*a, 1, Sec(1), 10, L"ab");
     const Transition bBegin = AddHalf(*b, 0, Sec(1), 10, L"ab");
@@ -29,12 +29,18 @@ TEST_F(TransitionThreadTest, PartnersSearchedOnAnotherThreadWhileTransitionsChan
                     const Transition half = clip->Controller().GetTransitionAt(direction);
                     if (!half)
                         continue;
-                    const CTransitionProperty* partner = half->FindPartnerTransition();
-                    if (partner &&
-                        (partner->GetDuration() != half->GetDuration() ||
-                         partner->GetConnectionKey()->m_text != half->GetConnectionKey()->m_text))
-                        torn.fetch_add(1);
                     searches.fetch_add(1);
+                    const CTransitionProperty* partner = half->FindPartnerTransition();
+                    if (!partner)
+                        continue;
+                    const CString& text = half->GetConnectionKey()->m_text;
+                    // Pairs are mutual, and the pair that is only ever replaced whole keeps
+                    // equal halves.
+                    if (partner->FindPartnerTransition() != half.get() ||
+                        partner->GetDirection() == half->GetDirection() ||
+                        partner->GetConnectionKey()->m_text != text ||
+                        (text == CString(L"bc") && partner->GetDuration() != half->GetDuration()))
+                        torn.fetch_add(1);
                 }
             }
         }
@@ -49,8 +55,12 @@ TEST_F(TransitionThreadTest, PartnersSearchedOnAnotherThreadWhileTransitionsChan
         // The undoable retiming detaches and re-attaches a key.
         aEnd->SetConnectionKey(CString(L"ab"), round % 2);
         // A new end transition replaces b's, then pairs with a new one on c.
-        AddHalf(*b, 1, Sec(0, round % 20 + 1), 11, L"bc");
-        AddHalf(*c, 0, Sec(0, round % 20 + 1), 11, L"bc");
+        {
+            // As a command does, the two halves are replaced under one hold of the lock.
+            const auto lock = LockTransitions();
+            AddHalf(*b, 1, Sec(0, round % 20 + 1), 11, L"bc");
+            AddHalf(*c, 0, Sec(0, round % 20 + 1), 11, L"bc");
+        }
         b->Transitions().SyncPartnerDurations();
         // c leaves the cut and comes back; a third clip comes and goes on the track.
         c->MoveTo(Sec(6, 1 + round % 3));
