@@ -29,7 +29,9 @@ class CRFEditablePreviewController;
 // with the element's range. Main thread only; the project reader uses it on the loader thread
 // while no window touches the document. The one exception is GetImagePropertyAt, which the
 // canvas and preview threads call: changes to the base image property and the animation ranges
-// are made under the image lock, and the lookup hands out a copy taken under it.
+// are made under the image lock, and the lookup hands out a copy taken under it. The
+// transitions' pre-decode worker reads GetTransitionAt under LockTransitions(), which every
+// change to transitions takes.
 class CPropertyController {
 public:
     // Makes what the element's capabilities ask for: an image property, freeze frames, sound.
