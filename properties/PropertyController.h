@@ -8,6 +8,7 @@
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyLayer.h"
+#include "properties/TransitionPropertyController.h"
 
 #include <atomic>
 #include <json/value.h>
@@ -20,6 +21,7 @@ class CPropertyBase;
 class CFilterProperty;
 class CImageProperty;
 class CAnimationProperty;
+class CTransitionProperty;
 class CRFEditablePreviewController;
 
 // Creates property objects from type ids, keeps the layer stack (the clip-speed layer last),
@@ -27,7 +29,9 @@ class CRFEditablePreviewController;
 // with the element's range. Main thread only; the project reader uses it on the loader thread
 // while no window touches the document. The one exception is GetImagePropertyAt, which the
 // canvas and preview threads call: changes to the base image property and the animation ranges
-// are made under the image lock, and the lookup hands out a copy taken under it.
+// are made under the image lock, and the lookup hands out a copy taken under it. The
+// transitions' pre-decode worker reads GetTransitionAt under LockTransitions(), which every
+// change to transitions takes.
 class CPropertyController {
 public:
     // Makes what the element's capabilities ask for: an image property, freeze frames, sound.
@@ -72,7 +76,7 @@ public:
     void CollectLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectNonSpeedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectSelectedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
-    // The image property, then every layer property.
+    // The image property, every layer property, then the begin and end transitions.
     void CollectAllProperties(std::vector<std::shared_ptr<CPropertyBase>>& out) const;
     // The first property of the first clip-speed layer that is not a drop preview.
     CClipSpeedProperty* FindClipSpeedProperty() const;
@@ -113,6 +117,23 @@ public:
     int GetBlendMode() const { return m_blendMode; }
     void SetBlendMode(int mode) { m_blendMode = mode; }
 
+    // --- transitions ----------------------------------------------------------------------------
+    // Null for elements without transitions.
+    CTransitionPropertyController* GetTransitionController() const {
+        return m_transitionController.get();
+    }
+    // The begin transition when its handle holds the point, else the end transition's, or null.
+    CTransitionProperty* HitTestTransition(POINT point) const;
+    // 0 the begin transition, 1 the end transition; empty without one. Any thread: another
+    // thread holds LockTransitions() while it uses the answer.
+    std::shared_ptr<CTransitionProperty> GetTransitionAt(int direction) const;
+    void LayoutTransitions();
+    // A transition dragged over the clip: at its start (0), end (1) or both ends (2).
+    void PreviewTransitionDrop(int transitionType, int position, const CTimeStamp& duration);
+    // The track rectangle, its bottom cut to the property rows while they are expanded: where
+    // the drop previews are laid out.
+    CRect GetTransitionPreviewRect() const;
+
     // --- selection, hit tests, layout ------------------------------------------------------------
     void SetAllSelected(int selected);
     // Only the first row containing the point is searched.
@@ -133,7 +154,7 @@ public:
                            bool& layerCreated);
     bool PreviewClipSpeedDrop(bool& propertyCreated);
     // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder, kDragKindAnimation the
-    // animation preview.
+    // animation preview, kDragKindTransition the pending transitions.
     void ClearDropPreview(int dragKind);
     const std::shared_ptr<CLayerProperty>& GetPreviewLayerProperty() const {
         return m_pendingLayerProperty;
@@ -167,6 +188,8 @@ private:
     // Before the sub-controllers, which take it while they are destroyed.
     mutable std::recursive_mutex m_imageLock;
     std::unique_ptr<CAnimationPropertyController> m_animationController;
+    // After the animations, so that it goes first.
+    std::unique_ptr<CTransitionPropertyController> m_transitionController;
     std::shared_ptr<CImageProperty> m_imageSnapshot;
 };
 
