@@ -1,5 +1,7 @@
 #include "document/TContainer.h"
 
+#include "properties/TransitionLock.h"
+
 #include <algorithm>
 
 CTContainer::CTContainer(CTContainer* parent, CTDocument* document) : CTElement(parent, document) {
@@ -112,6 +114,8 @@ void CTContainer::CollectByName(const CString& name, ElementList& out) const {
 int CTContainer::AddChild(const std::shared_ptr<CTElement>& child) {
     if (!child)
         return 0;
+    // Partner searches on other threads walk the child lists.
+    const auto lock = LockTransitions();
     child->SetParent(this);
     m_children.push_back(child);
     return 1;
@@ -120,6 +124,7 @@ int CTContainer::AddChild(const std::shared_ptr<CTElement>& child) {
 int CTContainer::InsertChildAt(const std::shared_ptr<CTElement>& child, int index) {
     if (!child || index < 0)
         return 0;
+    const auto lock = LockTransitions();
     child->SetParent(this);
     if (index >= GetChildCount())
         m_children.push_back(child);
@@ -131,6 +136,7 @@ int CTContainer::InsertChildAt(const std::shared_ptr<CTElement>& child, int inde
 int CTContainer::RemoveChildAt(int index) {
     if (index < 0 || index >= GetChildCount())
         return 0;
+    const auto lock = LockTransitions();
     m_children.erase(m_children.begin() + index);
     return 1;
 }
@@ -141,6 +147,7 @@ int CTContainer::RemoveChild(const std::shared_ptr<CTElement>& child) {
     const auto found = std::find(m_children.begin(), m_children.end(), child);
     if (found == m_children.end())
         return 0;
+    const auto lock = LockTransitions();
     m_children.erase(found);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
 #include "properties/PropertyController.h"
+#include "properties/TransitionLock.h"
 #include "settings/MultiLanguage.h"
 #include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/Timeline.h"
@@ -327,12 +328,15 @@ void CTElement::LayoutOnTrack(const RECT& trackRow) {
 }
 
 void CTElement::MoveTo(const CTimeStamp& time) {
+    // Partner searches on other threads compare clip ranges.
+    const auto lock = LockTransitions();
     const CTimeStamp length = m_end.Minus(m_begin);
     m_begin = time;
     m_end = m_begin.Plus(length);
 }
 
 void CTElement::TrimTo(int atBegin, const CTimeStamp& t) {
+    const auto lock = LockTransitions();
     if (atBegin) {
         const CTimeStamp begin = t.IsBefore(m_end) ? t : m_end.Minus(CTimeStamp::OneFrame());
         m_inPoint = CTimeStamp();
@@ -580,6 +584,13 @@ void CTElement::CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty
     if (const CAnimationPropertyController* animations =
             m_propertyController ? m_propertyController->GetAnimationController() : nullptr)
         animations->GetAnimations(out, selectedOnly != 0);
+}
+
+void CTElement::CollectTransitions(std::vector<std::shared_ptr<CTransitionProperty>>& out,
+                                   int selectedOnly) const {
+    if (const CTransitionPropertyController* transitions =
+            m_propertyController ? m_propertyController->GetTransitionController() : nullptr)
+        transitions->CollectTransitions(out, selectedOnly);
 }
 
 std::shared_ptr<CTElement> CTElement::GetPreviousSibling() const {

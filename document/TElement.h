@@ -16,6 +16,7 @@ class CTDocument;
 class CPropertyController;
 class CAnimationProperty;
 class CFreezeFrameProperty;
+class CTransitionProperty;
 class CAlignmentManager;
 class CTrackViewerLink;
 class CDC;
@@ -201,11 +202,14 @@ public:
     virtual int CanDrag() const { return 1; }
     virtual void HitTest(POINT point, CElementHitRecord& record);
     virtual int IsInCurrentDocument() const;
-    // Drops the preview a library drag of that kind put on the clip (kDragKindFilter,
-    // kDragKindClipSpeed, kDragKindAnimation).
+    // Drops the preview a library drag of that kind put on the clip (kDragKindTransition,
+    // kDragKindFilter, kDragKindClipSpeed, kDragKindAnimation).
     virtual void ClearDropPreview(int dragKind);
     virtual void CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
                                    int selectedOnly) const;
+    // The clip's begin, then end transition (only selected ones with selectedOnly).
+    virtual void CollectTransitions(std::vector<std::shared_ptr<CTransitionProperty>>& out,
+                                    int selectedOnly) const;
     virtual void LayoutAudioEnvelope(int /*full*/) {}
     virtual void StopWatchers() {}
     virtual void SetMark(int mark) { m_mark = mark; }

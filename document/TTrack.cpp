@@ -8,6 +8,7 @@
 #include "document/ThemePainting.h"
 #include "editing/ElementFactories.h"
 #include "platform/mfc/DC.h"
+#include "properties/TransitionLock.h"
 #include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/TrackViewerLink.h"
 
@@ -77,6 +78,8 @@ void CTTrack::CollectSelectedContaining(ElementList& out, const CTimeStamp& t,
 }
 
 void CTTrack::SortChildren() {
+    // Partner searches on other threads walk the child list.
+    const auto lock = LockTransitions();
     std::stable_sort(m_children.begin(), m_children.end(), [](const auto& a, const auto& b) {
         return a->GetBegin().IsBefore(b->GetBegin());
     });

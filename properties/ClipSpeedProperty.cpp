@@ -13,6 +13,7 @@
 #include "properties/MemoryCanvas.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
+#include "properties/TransitionPropertyController.h"
 #include "settings/MultiLanguage.h"
 #include "timeline_view/Timeline.h"
 
@@ -127,6 +128,11 @@ void CClipSpeedProperty::BeginDrag() {
     m_startFactor = m_speedFactor;
     // The clip may not become shorter than one frame.
     m_largestFactor = GetScaledDuration().RatioTo(CTimeStamp::OneFrame());
+    if (CTransitionPropertyController* transitions =
+            GetOwner() ? GetOwner()->GetTransitionController() : nullptr) {
+        m_largestFactor = transitions->LimitSpeedFactor(m_largestFactor);
+        transitions->SaveAnchor();
+    }
     CLayerProperty::BeginDrag();
 }
 

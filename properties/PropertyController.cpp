@@ -14,6 +14,7 @@
 #include "properties/ImageProperty.h"
 #include "properties/PropertyLayer.h"
 #include "properties/PropertyTypes.h"
+#include "properties/TransitionProperty.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
         m_imageProperty =
             std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImagePropertyType, -1));
     if (owner->HasImageProperty() || owner->IsAnnotation()) {
+        m_transitionController = std::make_unique<CTransitionPropertyController>(this);
         m_animationController = std::make_unique<CAnimationPropertyController>(this);
         m_behaviorController = std::make_unique<CBehaviorPropertyController>(this);
     }
@@ -35,6 +37,7 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
 }
 
 CPropertyController::~CPropertyController() {
+    m_transitionController.reset();
     m_animationController.reset();
     m_behaviorController.reset();
     m_freezeFrameController.reset();
@@ -45,6 +48,8 @@ std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyCont
     switch (type) {
     case kImagePropertyType:
         return std::make_shared<CImageProperty>(controller);
+    case kTransitionPropertyType:
+        return std::make_shared<CTransitionProperty>(controller, argument);
     case kFilterPropertyType:
         return CreateFilterProperty(controller, argument);
     case kClipSpeedType:
@@ -204,6 +209,11 @@ void CPropertyController::CollectAllProperties(
         out.push_back(m_imageProperty);
     for (const auto& layer : m_layers)
         out.insert(out.end(), layer->GetProperties().begin(), layer->GetProperties().end());
+    if (m_transitionController) {
+        CTransitionPropertyController::Transitions transitions;
+        m_transitionController->CollectTransitions(transitions, 0);
+        out.insert(out.end(), transitions.begin(), transitions.end());
+    }
 }
 
 CClipSpeedProperty* CPropertyController::FindClipSpeedProperty() const {
@@ -374,10 +384,57 @@ void CPropertyController::SetAllSelected(int selected) {
     for (const auto& layer : m_layers)
         for (const auto& property : layer->GetProperties())
             property->SetSelected(selected);
+    if (m_transitionController) {
+        CTransitionPropertyController::Transitions transitions;
+        m_transitionController->CollectTransitions(transitions, 0);
+        for (const auto& transition : transitions)
+            transition->SetSelected(selected);
+    }
     if (m_animationController)
         m_animationController->SetAllSelected(selected);
     if (!selected && m_audioProperty)
         m_audioProperty->ClearPointSelection();
+}
+
+CTransitionProperty* CPropertyController::HitTestTransition(POINT point) const {
+    if (!m_transitionController)
+        return nullptr;
+    for (const int direction : {0, 1})
+        if (const auto transition = m_transitionController->GetTransitionAt(direction);
+            transition && transition->HitTest(point))
+            return transition.get();
+    return nullptr;
+}
+
+std::shared_ptr<CTransitionProperty> CPropertyController::GetTransitionAt(int direction) const {
+    return m_transitionController ? m_transitionController->GetTransitionAt(direction) : nullptr;
+}
+
+void CPropertyController::LayoutTransitions() {
+    if (!m_transitionController || !m_owner)
+        return;
+    const CRect body = m_owner->GetBodyRect();
+    for (const int direction : {0, 1})
+        if (const auto transition = m_transitionController->GetTransitionAt(direction))
+            transition->CalcLayout(body);
+}
+
+CRect CPropertyController::GetTransitionPreviewRect() const {
+    if (!m_owner)
+        return CRect();
+    CRect rect = m_owner->GetTrackRect();
+    if (m_owner->ArePropertyRowsExpanded())
+        rect.bottom = m_owner->GetPropertyRowsRect().top;
+    return rect;
+}
+
+void CPropertyController::PreviewTransitionDrop(int transitionType, int position,
+                                                const CTimeStamp& duration) {
+    if (m_owner)
+        m_owner->SetDropTarget(1);
+    if (m_transitionController)
+        m_transitionController->PreviewTransition(transitionType, position, duration,
+                                                  GetTransitionPreviewRect());
 }
 
 CLayerProperty* CPropertyController::HitTestLayerProperty(POINT point) const {
@@ -409,6 +466,8 @@ void CPropertyController::LayoutLayers(const RECT& area) {
 void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
     for (const auto& layer : m_layers)
         layer->OnElementMoved(newBegin, newEnd);
+    if (m_transitionController)
+        m_transitionController->OnElementRangeChanged();
     if (m_animationController)
         m_animationController->OnElementMoved(newBegin);
     if (m_freezeFrameController)
@@ -418,6 +477,8 @@ void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTime
 void CPropertyController::OnElementTrimmed(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
     for (const auto& layer : m_layers)
         layer->OnElementTrimmed(newBegin, newEnd);
+    if (m_transitionController)
+        m_transitionController->OnElementRangeChanged();
     if (m_animationController)
         m_animationController->OnElementTrimmed(newBegin);
     if (m_freezeFrameController)
@@ -428,9 +489,11 @@ void CPropertyController::OnElementSpeedChanged(const CTimeStamp& oldBegin,
                                                 const CTimeStamp& oldEnd,
                                                 const CTimeStamp& newBegin,
                                                 const CTimeStamp& newEnd, double oldFactor,
-                                                double newFactor, int /*keepBegin*/) {
+                                                double newFactor, int keepBegin) {
     for (const auto& layer : m_layers)
         layer->OnSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor, newFactor);
+    if (m_transitionController)
+        m_transitionController->OnSpeedChanged(newBegin, newEnd, keepBegin);
     if (m_animationController)
         m_animationController->OnSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor,
                                               newFactor);
@@ -504,6 +567,11 @@ bool CPropertyController::PreviewClipSpeedDrop(bool& propertyCreated) {
 }
 
 void CPropertyController::ClearDropPreview(int dragKind) {
+    if (dragKind == kDragKindTransition) {
+        if (m_transitionController)
+            m_transitionController->ClearPending();
+        return;
+    }
     if (dragKind == kDragKindAnimation) {
         if (m_animationController)
             m_animationController->ClearPreview();
@@ -540,6 +608,8 @@ void CPropertyController::CopyFrom(const CPropertyController& source) {
         m_animationController->CopyFrom(*source.m_animationController);
     if (m_behaviorController && source.m_behaviorController)
         m_behaviorController->CopyFrom(*source.m_behaviorController);
+    if (m_transitionController && source.m_transitionController)
+        m_transitionController->CopyFrom(*source.m_transitionController);
     if (m_freezeFrameController && source.m_freezeFrameController)
         m_freezeFrameController->CopyFrom(*source.m_freezeFrameController);
 }
@@ -548,6 +618,8 @@ void CPropertyController::Save(Json::Value& object) const {
     object["blendmode"] = m_blendMode;
     if (m_imageProperty)
         m_imageProperty->Save(object);
+    if (m_transitionController)
+        m_transitionController->Save(object);
     if (m_animationController)
         m_animationController->Save(object);
     if (m_freezeFrameController)
@@ -594,6 +666,9 @@ void CPropertyController::Load(const Json::Value& object) {
     const auto lock = LockImages();
     if (!image.isNull() && m_imageProperty)
         m_imageProperty->Load(image);
+    const Json::Value& transitions = JsonMember(object, "attributesTransitions");
+    if (!transitions.isNull() && m_transitionController)
+        m_transitionController->Load(transitions);
     // After the image property: the first range starts from it.
     const Json::Value& animations = JsonMember(object, "attributesAnimations");
     if (!animations.isNull() && m_animationController)
@@ -612,6 +687,9 @@ void CPropertyController::LoadV3(const Json::Value& object) {
     LoadLayers(JsonMember(object, "attributesLayers"), kVersion3LayerOffset, true);
     if (!image.isNull() && m_imageProperty)
         m_imageProperty->LoadV3(image);
+    const Json::Value& transitions = JsonMember(object, "attributesTransitions");
+    if (!transitions.isNull() && m_transitionController)
+        m_transitionController->LoadV3(transitions);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyLayer.h"
+#include "properties/TransitionPropertyController.h"
 
 #include <atomic>
 #include <json/value.h>
@@ -22,6 +23,7 @@ class CFilterProperty;
 class CImageProperty;
 class CAnimationProperty;
 class CBehaviorProperty;
+class CTransitionProperty;
 class CRFEditablePreviewController;
 
 // Creates property objects from type ids, keeps the layer stack (the clip-speed layer last),
@@ -74,7 +76,7 @@ public:
     void CollectLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectNonSpeedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
     void CollectSelectedLayerProperties(std::vector<std::shared_ptr<CLayerProperty>>& out) const;
-    // The image property, then every layer property.
+    // The image property, every layer property, then the begin and end transitions.
     void CollectAllProperties(std::vector<std::shared_ptr<CPropertyBase>>& out) const;
     // The first property of the first clip-speed layer that is not a drop preview.
     CClipSpeedProperty* FindClipSpeedProperty() const;
@@ -134,6 +136,23 @@ public:
     // True when the preview shows other phases than the committed behaviour.
     bool PreviewBehaviorDrop(int presetId);
 
+    // --- transitions ----------------------------------------------------------------------------
+    // Null for elements without transitions.
+    CTransitionPropertyController* GetTransitionController() const {
+        return m_transitionController.get();
+    }
+    // The begin transition when its handle holds the point, else the end transition's, or null.
+    CTransitionProperty* HitTestTransition(POINT point) const;
+    // 0 the begin transition, 1 the end transition; empty without one. Any thread: another
+    // thread holds LockTransitions() while it uses the answer.
+    std::shared_ptr<CTransitionProperty> GetTransitionAt(int direction) const;
+    void LayoutTransitions();
+    // A transition dragged over the clip: at its start (0), end (1) or both ends (2).
+    void PreviewTransitionDrop(int transitionType, int position, const CTimeStamp& duration);
+    // The track rectangle, its bottom cut to the property rows while they are expanded: where
+    // the drop previews are laid out.
+    CRect GetTransitionPreviewRect() const;
+
     // --- selection, hit tests, layout ------------------------------------------------------------
     void SetAllSelected(int selected);
     // Only the first row containing the point is searched.
@@ -154,7 +173,8 @@ public:
                            bool& layerCreated);
     bool PreviewClipSpeedDrop(bool& propertyCreated);
     // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder, kDragKindAnimation the
-    // animation preview, kDragKindBehavior the behaviour preview.
+    // animation preview, kDragKindBehavior the behaviour preview, kDragKindTransition the
+    // pending transitions.
     void ClearDropPreview(int dragKind);
     const std::shared_ptr<CLayerProperty>& GetPreviewLayerProperty() const {
         return m_pendingLayerProperty;
@@ -189,6 +209,8 @@ private:
     mutable std::recursive_mutex m_imageLock;
     std::unique_ptr<CAnimationPropertyController> m_animationController;
     std::unique_ptr<CBehaviorPropertyController> m_behaviorController;
+    // After the animations, so that it goes first.
+    std::unique_ptr<CTransitionPropertyController> m_transitionController;
     std::shared_ptr<CImageProperty> m_imageSnapshot;
 };
 

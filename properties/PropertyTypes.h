@@ -4,6 +4,8 @@
 
 constexpr int kTimeStampPropertyType = 0;
 constexpr int kImagePropertyType = 1;
+// A transition half; the factory's argument is the transition type.
+constexpr int kTransitionPropertyType = 2;
 // The factory's id for a filter; the filter of sub-id n (1 to 28) has the type
 // kFilterPropertyType + n, from kFirstFilterLayerType to kLastFilterLayerType.
 constexpr int kFilterPropertyType = 3;

@@ -4,6 +4,8 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TestSupport.h"
 #include "properties/ClipSpeedProperty.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
 #include "settings/MultiLanguage.h"
 
 #include <json/json.h>
@@ -155,6 +157,34 @@ TEST_F(ClipSpeedTest, EdgeDrags) {
         if (next)
             track->RemoveChild(next);
     }
+}
+
+TEST_F(ClipSpeedTest, TheClipsTransitionsBoundTheDragAndKeepTheirAnchors) {
+    auto clip = AddClip(Sec(0), Sec(10));
+    clip->LayoutOnTrack(RECT{0, 0, 100000, 60});
+    CTransitionPropertyController& transitions = *clip->Controller().GetTransitionController();
+    std::shared_ptr<CTransitionProperty> halves[2];
+    const CTimeStamp lengths[2] = {Sec(2), Sec(0, 15)};
+    for (int direction = 0; direction < 2; ++direction) {
+        halves[direction] = std::dynamic_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(&clip->Controller(), kTransitionPropertyType, 10));
+        halves[direction]->SetDirection(direction);
+        halves[direction]->SetPending(0);
+        halves[direction]->ApplyDuration(lengths[direction]);
+    }
+    transitions.SetBegin(halves[0]);
+    transitions.SetEnd(halves[1]);
+    auto speed = GiveSpeed(*clip);
+    ASSERT_TRUE(speed->HitTest(POINT{995, 25}));
+    speed->BeginDrag();
+    // The clip keeps the longer transition's excess over the shorter one and two frames:
+    // 1 s 17 frames of its 10 s.
+    EXPECT_DOUBLE_EQ(speed->GetLargestFactor(), 300.0 / 47.0);
+    EXPECT_EQ(halves[0]->GetAnchor(), Sec(2));
+    EXPECT_EQ(halves[1]->GetAnchor(), Sec(0, 15));
+    speed->OnEdgeDrag(POINT{-500, 25});
+    EXPECT_NEAR(speed->m_speedFactor, 300.0 / 47.0, 0.05);
+    EXPECT_FALSE(clip->GetEnd().IsBefore(Sec(1, 17)));
 }
 
 TEST_F(ClipSpeedTest, SavesAndLoadsTheFactor) {
