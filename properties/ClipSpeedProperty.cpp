@@ -10,6 +10,7 @@
 #include "document/ThemePainting.h"
 #include "document/TimeCode.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/win/Log.h"
 #include "properties/MemoryCanvas.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
@@ -69,6 +70,8 @@ void CClipSpeedProperty::Load(const Json::Value& object) {
     LoadLayerKeys(object);
     const double factor = JsonDouble(object, "speedscalar", 1.0);
     // A factor of 0 or below would divide the clip's length by nothing.
+    if (!(factor > 0.0))
+        LogWarning("properties", "speedscalar %g is no speed; the clip plays at 1", factor);
     m_speedFactor = factor > 0.0 ? factor : 1.0;
 }
 
@@ -87,8 +90,12 @@ CTimeStamp CClipSpeedProperty::GetScaledDuration() const {
 }
 
 void CClipSpeedProperty::SetSpeed(double factor, int keepBegin) {
-    if (factor == m_speedFactor || !(factor > 0.0))
+    if (factor == m_speedFactor)
         return;
+    if (!(factor > 0.0)) {
+        LogError("properties", "clip speed %g refused: not a speed", factor);
+        return;
+    }
     const CTimeStamp scaled = GetScaledDuration();
     const auto thousandths = static_cast<std::int64_t>(static_cast<double>(scaled.Key()) / factor);
     CTimeStamp length = CTimeStamp::FromKey(thousandths, scaled.rate);

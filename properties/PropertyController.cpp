@@ -369,8 +369,11 @@ CPropertyController::ApplyBehaviorAt(const std::shared_ptr<CImageProperty>& imag
 }
 
 void CPropertyController::LayoutBehaviors() {
-    if (m_behaviorController && m_owner)
-        m_behaviorController->Layout(m_owner->GetBodyRect());
+    if (!m_behaviorController || !m_owner)
+        return;
+    // The layout rewrites the phase times the canvas threads read.
+    const auto lock = LockImages();
+    m_behaviorController->Layout(m_owner->GetBodyRect());
 }
 
 bool CPropertyController::PreviewBehaviorDrop(int presetId) {

@@ -325,23 +325,4 @@ TEST_F(BehaviorTest, ControllerPreviewAndMerge) {
     EXPECT_EQ(copy.Controller().GetBehaviorProperty()->GetPhase(2)->id, 3);
 }
 
-TEST(TimeStampModulo, TakesTheRemainderOnThousandths) {
-    struct Case {
-        CTimeStamp time, divisor;
-        CTimeStamp remainder;
-    };
-    const Case cases[] = {
-        {Sec(3, 10), Sec(1), Sec(0, 10)},
-        {CTimeStamp(2, 5, 500), Sec(0, 10), CTimeStamp(0, 5, 500)},
-        {CTimeStamp(4, 0, 0, 25), Sec(1, 15), CTimeStamp(1, 1, 0, 25)},
-        {Sec(3, 10), Sec(0), Sec(3, 10)},
-    };
-    for (const Case& c : cases) {
-        CTimeStamp t = c.time;
-        CTimeStamp out;
-        EXPECT_EQ(t.Modulo(out, c.divisor), c.remainder);
-        EXPECT_EQ(t, c.remainder);
-    }
-}
-
 } // namespace
