@@ -1,5 +1,7 @@
 #include "app/CurrentDocument.h"
 
+#include "document/TDocument.h"
+
 namespace {
 
 CTDocument* g_currentDocument = nullptr;
@@ -12,4 +14,8 @@ CTDocument* GetCurrentDocument() {
 
 void SetCurrentDocument(CTDocument* document) {
     g_currentDocument = document;
+}
+
+std::shared_ptr<CCanvasDimensionSettings> GetCanvasScaleSetting() {
+    return g_currentDocument ? g_currentDocument->GetSharedCanvasSettings() : nullptr;
 }

@@ -1,9 +1,14 @@
 // The application's current document: the one project the windows show.
 #pragma once
 
+#include <memory>
+
 class CTDocument;
+struct CCanvasDimensionSettings;
 
 // Null before the first project exists. Main thread only.
 CTDocument* GetCurrentDocument();
 // Replaces the current document (not owned here; the application owns it).
 void SetCurrentDocument(CTDocument* document);
+// The current document's canvas settings (its own record, shared), empty without a document.
+std::shared_ptr<CCanvasDimensionSettings> GetCanvasScaleSetting();

@@ -18,7 +18,7 @@ bool FillMediaEngineCell(CTElement& element, QorVE::layer::QorVECell& cell,
             cell.SetRotation(media.rotation);
         cell.SetSpeed(element.GetSpeedFactor());
         if (media.freezeFrames && !media.freezeFrames->m_freezeFrames.empty())
-            media.freezeFrames->FillEngineCell(cell);
+            media.freezeFrames->FillEngineSegments(cell);
         cellMedia->SetPath(media.path.GetString());
         cellMedia->SetInPoint(ToEngineTime(element.GetInPoint()));
         cellMedia->SetDuration(ToEngineTime(element.GetInternalEnd().Minus(element.GetInPoint())));

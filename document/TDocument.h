@@ -107,6 +107,7 @@ public:
     CMediaInfoManager* GetMediaInfoManager() const { return m_mediaBin.get(); }
     CCanvasDimensionSettings& GetCanvasSettings() { return *m_canvas; }
     const CCanvasDimensionSettings& GetCanvasSettings() const { return *m_canvas; }
+    std::shared_ptr<CCanvasDimensionSettings> GetSharedCanvasSettings() const { return m_canvas; }
     CTrackViewerLink* GetView() const { return m_view; }
     void SetView(CTrackViewerLink* view) { m_view = view; }
     DWORD GetInstanceStamp() const { return m_instanceStamp; }

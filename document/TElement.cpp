@@ -255,13 +255,18 @@ int CTElement::CanAddFreezeFrameAt(const CTimeStamp& t) const {
     return m_propertyController->m_freezeFrameController->FindAt(t) == nullptr;
 }
 
-int CTElement::HasFreezeFrameAtX(int x) const {
-    if (!IsSelected() || !IsEditable() || !m_propertyController ||
-        !m_propertyController->m_freezeFrameController)
-        return 0;
+std::shared_ptr<CFreezeFrameProperty> CTElement::FindFreezeFrameAtX(int x) const {
+    if (!m_propertyController || !m_propertyController->m_freezeFrameController)
+        return {};
     CTimeStamp t;
     CurrentZoom().PixelToTime(t, x, 1);
-    return m_propertyController->m_freezeFrameController->FindAt(t) != nullptr;
+    return m_propertyController->m_freezeFrameController->FindAt(t);
+}
+
+int CTElement::HasFreezeFrameAtX(int x) const {
+    if (!IsSelected() || !IsEditable())
+        return 0;
+    return FindFreezeFrameAtX(x) != nullptr;
 }
 
 int CTElement::HasFreezeFrames() const {

@@ -15,6 +15,7 @@ class CTContainer;
 class CTDocument;
 class CPropertyController;
 class CAnimationProperty;
+class CFreezeFrameProperty;
 class CTransitionProperty;
 class CAlignmentManager;
 class CTrackViewerLink;
@@ -130,6 +131,8 @@ public:
     virtual int SupportsFreezeFrame() const { return 0; }
     virtual int CanAddFreezeFrameAt(const CTimeStamp& t) const;
     virtual int HasFreezeFrameAtX(int x) const;
+    // The freeze frame under the x position at the current zoom level, or empty.
+    std::shared_ptr<CFreezeFrameProperty> FindFreezeFrameAtX(int x) const;
     virtual int HasFreezeFrames() const;
     virtual int IsAnnotation() const { return 0; }
     virtual int IsMediaElement() const { return 0; }

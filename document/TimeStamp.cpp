@@ -121,3 +121,11 @@ CTimeStamp CTimeStamp::FromThousandthsCount(std::int64_t count) noexcept {
     return CTimeStamp(static_cast<std::int32_t>(s), static_cast<std::int32_t>(q - s * 30),
                       static_cast<std::int32_t>(count - q * 1000), 30);
 }
+
+CTimeStamp& CTimeStamp::Modulo(CTimeStamp& out, const CTimeStamp& divisor) noexcept {
+    const std::int64_t d = ConvertedToRateOf(divisor).Key();
+    if (d != 0)
+        *this = FromKey(Key() % d, rate);
+    out = *this;
+    return out;
+}

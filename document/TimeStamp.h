@@ -44,6 +44,11 @@ struct CTimeStamp {
     // The normalised difference into out; this is left unchanged.
     CTimeStamp& Minus(CTimeStamp& out, const CTimeStamp& other) const noexcept;
 
+    // In place: this becomes its remainder modulo the divisor (converted to this rate first),
+    // taken on the thousandths counts; out receives a copy and is returned. A divisor of no
+    // length leaves this unchanged.
+    CTimeStamp& Modulo(CTimeStamp& out, const CTimeStamp& divisor) noexcept;
+
     // Value forms of the three above, for expressions that want a result and no receiver change.
     CTimeStamp Plus(const CTimeStamp& other) const noexcept;
     CTimeStamp Minus(const CTimeStamp& other) const noexcept;

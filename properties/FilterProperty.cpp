@@ -6,6 +6,7 @@
 #include "document/TElement.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/mfc/DC.h"
+#include "properties/MemoryCanvas.h"
 #include "properties/PropertyController.h"
 
 #include <cwchar>
@@ -18,25 +19,6 @@ int X(int pixels) {
 int Y(int pixels) {
     return CDpiScale::ScaleYByStep(pixels);
 }
-
-// A memory DC with a bitmap of its own, selected out again before both go.
-class CMemoryCanvas {
-public:
-    CMemoryCanvas(CDC& target, int width, int height) {
-        m_dc.CreateCompatibleDC(&target);
-        m_bitmap.CreateCompatibleBitmap(&target, width, height);
-        m_previous = m_dc.SelectObject(&m_bitmap);
-    }
-    ~CMemoryCanvas() { m_dc.SelectObject(m_previous); }
-    CMemoryCanvas(const CMemoryCanvas&) = delete;
-    CMemoryCanvas& operator=(const CMemoryCanvas&) = delete;
-    CDC& DC() { return m_dc; }
-
-private:
-    CDC m_dc;
-    CBitmap m_bitmap;
-    CBitmap* m_previous = nullptr;
-};
 
 // A length scaled from the old speed factor to the new one, in thousandths truncated toward
 // zero, split back at its own rate.

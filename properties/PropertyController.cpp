@@ -7,8 +7,10 @@
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "properties/AnimationProperty.h"
+#include "properties/BehaviorProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
+#include "properties/FreezeFrameProperty.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyLayer.h"
 #include "properties/PropertyTypes.h"
@@ -26,14 +28,20 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (owner->HasImageProperty() || owner->IsAnnotation()) {
         m_transitionController = std::make_unique<CTransitionPropertyController>(this);
         m_animationController = std::make_unique<CAnimationPropertyController>(this);
+        m_behaviorController = std::make_unique<CBehaviorPropertyController>(this);
     }
     if (owner->SupportsFreezeFrame())
-        m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>();
+        m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>(this);
     if (owner->HasAudio())
         m_audioProperty = std::make_shared<CAudioProperty>();
 }
 
-CPropertyController::~CPropertyController() = default;
+CPropertyController::~CPropertyController() {
+    m_transitionController.reset();
+    m_animationController.reset();
+    m_behaviorController.reset();
+    m_freezeFrameController.reset();
+}
 
 std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyController* controller,
                                                                    int type, int argument) {
@@ -48,6 +56,10 @@ std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyCont
         return std::make_shared<CClipSpeedProperty>(controller);
     case kAnimationPropertyType:
         return std::make_shared<CAnimationProperty>(controller, argument);
+    case kBehaviorPropertyType:
+        return std::make_shared<CBehaviorProperty>(controller, argument);
+    case kFreezeFrameType:
+        return std::make_shared<CFreezeFrameProperty>(controller);
     default:
         return {};
     }
@@ -321,6 +333,56 @@ void CPropertyController::LayoutAnimations() {
         m_animationController->LayoutRanges(m_owner->GetBodyRect());
 }
 
+void CPropertyController::ApplyBehavior(const std::shared_ptr<CBehaviorProperty>& property) {
+    if (!m_behaviorController || !property)
+        return;
+    const auto lock = LockImages();
+    m_behaviorController->ApplyBehavior(*property);
+}
+
+void CPropertyController::RestoreBehavior(const std::shared_ptr<CBehaviorProperty>& property) {
+    if (!m_behaviorController)
+        return;
+    const auto lock = LockImages();
+    m_behaviorController->SetBehaviorProperty(property);
+}
+
+std::shared_ptr<CBehaviorProperty> CPropertyController::GetBehaviorProperty() const {
+    return m_behaviorController ? m_behaviorController->GetBehaviorProperty() : nullptr;
+}
+
+std::shared_ptr<CBehaviorProperty> CPropertyController::GetBehaviorDropPreview() const {
+    return m_behaviorController ? m_behaviorController->GetPreview() : nullptr;
+}
+
+std::shared_ptr<CBehaviorProperty> CPropertyController::HitTestBehavior(POINT point) const {
+    return m_behaviorController ? m_behaviorController->HitTest(point) : nullptr;
+}
+
+std::shared_ptr<CImageProperty>
+CPropertyController::ApplyBehaviorAt(const std::shared_ptr<CImageProperty>& image,
+                                     const CTimeStamp& t) const {
+    if (!m_behaviorController)
+        return image;
+    const auto lock = LockImages();
+    return m_behaviorController->EvaluateAt(image, t);
+}
+
+void CPropertyController::LayoutBehaviors() {
+    if (!m_behaviorController || !m_owner)
+        return;
+    // The layout rewrites the phase times the canvas threads read.
+    const auto lock = LockImages();
+    m_behaviorController->Layout(m_owner->GetBodyRect());
+}
+
+bool CPropertyController::PreviewBehaviorDrop(int presetId) {
+    if (!m_behaviorController || !m_owner)
+        return false;
+    const auto lock = LockImages();
+    return m_behaviorController->BeginPreview(presetId, m_owner->GetTrackRect());
+}
+
 void CPropertyController::SetAllSelected(int selected) {
     for (const auto& layer : m_layers)
         for (const auto& property : layer->GetProperties())
@@ -411,6 +473,8 @@ void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTime
         m_transitionController->OnElementRangeChanged();
     if (m_animationController)
         m_animationController->OnElementMoved(newBegin);
+    if (m_freezeFrameController)
+        m_freezeFrameController->OnElementMoved(newBegin);
 }
 
 void CPropertyController::OnElementTrimmed(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
@@ -420,6 +484,8 @@ void CPropertyController::OnElementTrimmed(const CTimeStamp& newBegin, const CTi
         m_transitionController->OnElementRangeChanged();
     if (m_animationController)
         m_animationController->OnElementTrimmed(newBegin);
+    if (m_freezeFrameController)
+        m_freezeFrameController->OnElementTrimmed(newBegin);
 }
 
 void CPropertyController::OnElementSpeedChanged(const CTimeStamp& oldBegin,
@@ -434,6 +500,14 @@ void CPropertyController::OnElementSpeedChanged(const CTimeStamp& oldBegin,
     if (m_animationController)
         m_animationController->OnSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor,
                                               newFactor);
+    if (m_behaviorController) {
+        const auto lock = LockImages();
+        m_behaviorController->OnRangeChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor,
+                                             newFactor);
+    }
+    if (m_freezeFrameController)
+        m_freezeFrameController->OnSpeedChanged(oldBegin, oldEnd, newBegin, newEnd, oldFactor,
+                                                newFactor);
 }
 
 bool CPropertyController::PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
@@ -506,6 +580,13 @@ void CPropertyController::ClearDropPreview(int dragKind) {
             m_animationController->ClearPreview();
         return;
     }
+    if (dragKind == kDragKindBehavior) {
+        if (m_behaviorController) {
+            const auto lock = LockImages();
+            m_behaviorController->ClearPreview();
+        }
+        return;
+    }
     if ((dragKind != kDragKindFilter && dragKind != kDragKindClipSpeed) || !m_pendingLayerProperty)
         return;
     const std::shared_ptr<CLayerProperty> preview = std::move(m_pendingLayerProperty);
@@ -528,8 +609,12 @@ void CPropertyController::CopyFrom(const CPropertyController& source) {
     }
     if (m_animationController && source.m_animationController)
         m_animationController->CopyFrom(*source.m_animationController);
+    if (m_behaviorController && source.m_behaviorController)
+        m_behaviorController->CopyFrom(*source.m_behaviorController);
     if (m_transitionController && source.m_transitionController)
         m_transitionController->CopyFrom(*source.m_transitionController);
+    if (m_freezeFrameController && source.m_freezeFrameController)
+        m_freezeFrameController->CopyFrom(*source.m_freezeFrameController);
 }
 
 void CPropertyController::Save(Json::Value& object) const {
@@ -540,6 +625,10 @@ void CPropertyController::Save(Json::Value& object) const {
         m_transitionController->Save(object);
     if (m_animationController)
         m_animationController->Save(object);
+    if (m_freezeFrameController)
+        m_freezeFrameController->Save(object);
+    if (m_behaviorController)
+        m_behaviorController->Save(object);
     Json::Value list; // null without layers
     for (size_t i = 0; i < m_layers.size(); ++i) {
         Json::Value entry(Json::objectValue);
@@ -587,6 +676,12 @@ void CPropertyController::Load(const Json::Value& object) {
     const Json::Value& animations = JsonMember(object, "attributesAnimations");
     if (!animations.isNull() && m_animationController)
         m_animationController->Load(animations);
+    const Json::Value& freezeFrames = JsonMember(object, "attributesFreezeFrames");
+    if (!freezeFrames.isNull() && m_freezeFrameController)
+        m_freezeFrameController->Load(freezeFrames);
+    const Json::Value& behavior = JsonMember(object, "attributesBehavior");
+    if (!behavior.isNull() && m_behaviorController)
+        m_behaviorController->Load(behavior);
 }
 
 void CPropertyController::LoadV3(const Json::Value& object) {

@@ -5,6 +5,7 @@
 #include "platform/win/Rect.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/AudioProperty.h"
+#include "properties/BehaviorPropertyController.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyLayer.h"
@@ -21,6 +22,7 @@ class CPropertyBase;
 class CFilterProperty;
 class CImageProperty;
 class CAnimationProperty;
+class CBehaviorProperty;
 class CTransitionProperty;
 class CRFEditablePreviewController;
 
@@ -117,6 +119,25 @@ public:
     int GetBlendMode() const { return m_blendMode; }
     void SetBlendMode(int mode) { m_blendMode = mode; }
 
+    // --- behaviour ------------------------------------------------------------------------------
+    // Null for elements without behaviours.
+    CBehaviorPropertyController* GetBehaviorController() const {
+        return m_behaviorController.get();
+    }
+    // Merges the property's phases into the element's behaviour, made first when missing.
+    void ApplyBehavior(const std::shared_ptr<CBehaviorProperty>& property);
+    // The behaviour becomes exactly the given one (empty removes it).
+    void RestoreBehavior(const std::shared_ptr<CBehaviorProperty>& property);
+    std::shared_ptr<CBehaviorProperty> GetBehaviorProperty() const;
+    std::shared_ptr<CBehaviorProperty> GetBehaviorDropPreview() const;
+    std::shared_ptr<CBehaviorProperty> HitTestBehavior(POINT point) const;
+    // The image moved by the behaviour (or the preview) at t; the given one without behaviours.
+    std::shared_ptr<CImageProperty> ApplyBehaviorAt(const std::shared_ptr<CImageProperty>& image,
+                                                    const CTimeStamp& t) const;
+    void LayoutBehaviors();
+    // True when the preview shows other phases than the committed behaviour.
+    bool PreviewBehaviorDrop(int presetId);
+
     // --- transitions ----------------------------------------------------------------------------
     // Null for elements without transitions.
     CTransitionPropertyController* GetTransitionController() const {
@@ -154,7 +175,8 @@ public:
                            bool& layerCreated);
     bool PreviewClipSpeedDrop(bool& propertyCreated);
     // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder, kDragKindAnimation the
-    // animation preview, kDragKindTransition the pending transitions.
+    // animation preview, kDragKindBehavior the behaviour preview, kDragKindTransition the
+    // pending transitions.
     void ClearDropPreview(int dragKind);
     const std::shared_ptr<CLayerProperty>& GetPreviewLayerProperty() const {
         return m_pendingLayerProperty;
@@ -188,6 +210,7 @@ private:
     // Before the sub-controllers, which take it while they are destroyed.
     mutable std::recursive_mutex m_imageLock;
     std::unique_ptr<CAnimationPropertyController> m_animationController;
+    std::unique_ptr<CBehaviorPropertyController> m_behaviorController;
     // After the animations, so that it goes first.
     std::unique_ptr<CTransitionPropertyController> m_transitionController;
     std::shared_ptr<CImageProperty> m_imageSnapshot;

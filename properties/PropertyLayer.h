@@ -9,6 +9,7 @@
 #include <vector>
 
 class CDC;
+class CFreezeFrameProperty;
 class CLayerProperty;
 class CPropertyController;
 
@@ -48,6 +49,33 @@ public:
                         const CTimeStamp& newBegin, const CTimeStamp& newEnd, double oldFactor,
                         double newFactor);
 
+    // --- freeze frames: the layer's new range is [begin, end], the clip-speed factor went from
+    // oldFactor to newFactor. Replaced properties are new copies: the originals go to removed,
+    // the copies to added, so that an undo can swap them back.
+    using LayerProperties = std::vector<std::shared_ptr<CLayerProperty>>;
+    void ApplyAddFreezeFrame(const CFreezeFrameProperty& freezeFrame, LayerProperties& removed,
+                             LayerProperties& added, const CTimeStamp& begin, const CTimeStamp& end,
+                             double oldFactor, double newFactor);
+    void ApplyRemoveFreezeFrame(const CFreezeFrameProperty& freezeFrame, LayerProperties& removed,
+                                LayerProperties& added, const CTimeStamp& begin,
+                                const CTimeStamp& end, double oldFactor, double newFactor);
+    // The freeze frames in time order.
+    void ApplyRemoveAllFreezeFrames(
+        const std::vector<std::shared_ptr<CFreezeFrameProperty>>& freezeFrames,
+        LayerProperties& removed, LayerProperties& added, const CTimeStamp& begin,
+        const CTimeStamp& end, double oldFactor, double newFactor);
+    // The freeze frame's end moved from oldEnd to its current end.
+    void ApplyFreezeFrameDuration(const CFreezeFrameProperty& freezeFrame, const CTimeStamp& oldEnd,
+                                  LayerProperties& removed, LayerProperties& added,
+                                  const CTimeStamp& begin, const CTimeStamp& end, double oldFactor,
+                                  double newFactor);
+    // For each boundary of the property, the last freeze frame that ends before it or holds it
+    // (inside set), -1 for none. True when either boundary found one.
+    static bool
+    LocateFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& freezeFrames,
+                       const CLayerProperty& property, int& beginIndex, int& beginInside,
+                       int& endIndex, int& endInside);
+
     // Fills the row (scrolled, below the ruler, relative to origin), then lets every property
     // draw its bar.
     void Draw(CDC& dc, POINT origin);
@@ -70,6 +98,11 @@ public:
     CRect m_rowRect;
 
 private:
+    struct FreezeOutcome;
+    template <class Rule>
+    void ApplyFreezeRule(const Rule& rule, LayerProperties& removed, LayerProperties& added,
+                         const CTimeStamp& begin, const CTimeStamp& end);
+    std::shared_ptr<CLayerProperty> MakeCopy(const CLayerProperty& property) const;
     void LoadEntries(const Json::Value& object, int propertyType, int subId, bool version3);
 
     CPropertyController* m_controller; // not owned

@@ -13,6 +13,8 @@ constexpr int kFirstFilterLayerType = 4;
 constexpr int kLastFilterLayerType = 31;
 constexpr int kClipSpeedType = 32;
 constexpr int kAnimationPropertyType = 33;
+constexpr int kBehaviorPropertyType = 34;
+constexpr int kFreezeFrameType = 36;
 // Version 3 files store each layer type this much higher.
 constexpr int kVersion3LayerOffset = 101;
 

@@ -173,4 +173,24 @@ TEST(TimeStamp, AFrameCountIsReadWithinHalfTheRangeSoThatAnEndStaysRepresentable
     }
 }
 
+TEST(TimeStampModulo, TakesTheRemainderOnThousandths) {
+    struct Case {
+        CTimeStamp time, divisor;
+        CTimeStamp remainder;
+    };
+    const Case cases[] = {
+        {CTimeStamp(3, 10), CTimeStamp(1, 0), CTimeStamp(0, 10)},
+        {CTimeStamp(2, 5, 500), CTimeStamp(0, 10), CTimeStamp(0, 5, 500)},
+        {CTimeStamp(4, 0, 0, 25), CTimeStamp(1, 15), CTimeStamp(1, 1, 0, 25)},
+        {CTimeStamp(3, 10), CTimeStamp(0, 0), CTimeStamp(3, 10)},
+    };
+    for (const Case& c : cases) {
+        CTimeStamp t = c.time;
+        CTimeStamp out;
+        SCOPED_TRACE(Show(c.time));
+        EXPECT_EQ(Show(t.Modulo(out, c.divisor)), Show(c.remainder));
+        EXPECT_EQ(Show(t), Show(c.remainder));
+    }
+}
+
 } // namespace
