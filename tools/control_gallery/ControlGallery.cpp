@@ -506,10 +506,6 @@ void CGalleryWnd::FancySliders(int top) {
     }
     made[4]->Renderer().SetHover(true);
     made[6]->EnableWindow(FALSE);
-    // The value edit opens at a click on the printed value.
-    const RECT area = made[5]->Renderer().GetValueArea();
-    made[5]->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
-                         MAKELPARAM((area.left + area.right) / 2, (area.top + area.bottom) / 2));
     // Spin buttons: one beside its number field, one across.
     CRFNumberEdit& field = Keep<CRFNumberEdit>();
     const int sy = top + Y(22) + 2 * Y(32);
@@ -531,6 +527,11 @@ void CGalleryWnd::FancySliders(int top) {
     CKestraFancySliderRenderer& dragged = made[7]->Renderer();
     dragged.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
                         MAKELPARAM(dragged.ValueToX(made[7]->GetPosF()), Y(20)));
+    // Opened last: the drag above takes the focus, which would close it.
+    // The value edit opens at a click on the printed value.
+    const RECT area = made[5]->Renderer().GetValueArea();
+    made[5]->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                         MAKELPARAM((area.left + area.right) / 2, (area.top + area.bottom) / 2));
 }
 
 void CGalleryWnd::Build() {
