@@ -93,7 +93,7 @@ ProduceWizardLayout ComputeProduceWizard() {
     return w;
 }
 
-FancySliderLayout ComputeFancySlider() {
+FancySliderConstants ComputeFancySlider() {
     return {sx(37), sy(13), sy(13), sx(5), sx(4), ColorRefToD2DColor(RGB(80, 200, 80), 100)};
 }
 

@@ -98,7 +98,7 @@ struct ProduceWizardLayout {
     int wizardSideInset;        // bx(1)
 };
 
-struct FancySliderLayout {
+struct FancySliderConstants {
     int valueAreaWidth;    // sx(37)
     int valueAreaHeight;   // sy(13)
     int valueAreaTop;      // sy(13)
@@ -116,7 +116,7 @@ struct ColorPickerSwatch {
 struct StartupLayout {
     PropertyPageLayout propertyPages;
     ProduceWizardLayout produceWizard;
-    FancySliderLayout fancySlider;
+    FancySliderConstants fancySlider;
     std::array<ColorPickerSwatch, 12> colorPickerSwatches;
 };
 

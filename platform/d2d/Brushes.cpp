@@ -156,4 +156,40 @@ void CLinearGradientBrush::ShadeRow(LONG y, LONG x0, LONG x1, float* out) {
     }
 }
 
+float CRadialGradientBrush::PositionAt(float x, float y) const {
+    const float rx = properties_.radiusX, ry = properties_.radiusY;
+    if (!(rx > 0.f) || !(ry > 0.f))
+        return 1.f;
+    // In the space where the ellipse is the unit circle: the point P, the origin O.
+    const double px = (x - properties_.center.x) / rx, py = (y - properties_.center.y) / ry;
+    double ox = properties_.gradientOriginOffset.x / rx, oy = properties_.gradientOriginOffset.y / ry;
+    const double o2 = ox * ox + oy * oy;
+    if (o2 >= 0.998) {
+        const double k = std::sqrt(0.998 / o2);
+        ox *= k;
+        oy *= k;
+    }
+    // P = O + t (Q - O) with |Q| = 1: (|O|^2 - 1) t^2 + 2 (O.d) t + |d|^2 = 0, d = P - O.
+    const double dx = px - ox, dy = py - oy;
+    const double a = ox * ox + oy * oy - 1.0;
+    const double b = ox * dx + oy * dy;
+    const double c = dx * dx + dy * dy;
+    if (c <= 0.0)
+        return 0.f;
+    const double t = (b + std::sqrt(std::max(0.0, b * b - a * c))) / -a;
+    return float(t);
+}
+
+void CRadialGradientBrush::ShadeRow(LONG y, LONG x0, LONG x1, float* out) {
+    const float opacity = std::clamp(state_.opacity, 0.f, 1.f);
+    for (LONG x = x0; x < x1; ++x) {
+        double u, v, w;
+        state_.deviceToBrush.Map(x + 0.5, y + 0.5, &u, &v, &w);
+        float* o = out + 4 * (x - x0);
+        stops_->ColorAt(PositionAt(float(u / w), float(v / w)), o);
+        for (int c = 0; c < 4; ++c)
+            o[c] *= opacity;
+    }
+}
+
 } // namespace rfd2d

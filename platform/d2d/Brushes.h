@@ -1,6 +1,8 @@
-// Brushes: solid colour, bitmap, image and linear gradient, each a shader of device pixels.
+// Brushes: solid colour, bitmap, image, linear and radial gradient, each a shader of device
+// pixels.
 #pragma once
 
+#include "platform/d2d/DCRenderTarget.h"
 #include "platform/d2d/Object.h"
 
 #include <optional>
@@ -160,6 +162,35 @@ public:
 private:
     BrushState state_;
     D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES properties_;
+    ComPtr<CGradientStopCollection> stops_;
+};
+
+// The gradient runs from the origin (centre + offset, position 0) out to the ellipse of the
+// radii around the centre (position 1). An origin on or outside the ellipse is pulled just inside.
+class CRadialGradientBrush final : public ComImpl<ID2D1RadialGradientBrush, IRfBrushShader> {
+public:
+    CRadialGradientBrush(ID2D1Factory1* factory, const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES& p,
+                         CGradientStopCollection* stops)
+        : state_(factory), properties_(p), stops_(stops) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return QueryFor<ID2D1RadialGradientBrush, ID2D1Brush, ID2D1Resource, IRfBrushShader>(
+            this, iid, out);
+    }
+    RF_BRUSH_COMMON
+    void SetCenter(D2D1_POINT_2F p) override { properties_.center = p; }
+    void SetGradientOriginOffset(D2D1_POINT_2F p) override { properties_.gradientOriginOffset = p; }
+    void SetRadiusX(FLOAT r) override { properties_.radiusX = r; }
+    void SetRadiusY(FLOAT r) override { properties_.radiusY = r; }
+    void Prepare(const D2D1_MATRIX_3X2_F& world, const RectL&) override {
+        state_.PrepareMapping(world);
+    }
+    void ShadeRow(LONG y, LONG x0, LONG x1, float* out) override;
+    // The gradient position of a point of brush space.
+    float PositionAt(float x, float y) const;
+
+private:
+    BrushState state_;
+    D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES properties_;
     ComPtr<CGradientStopCollection> stops_;
 };
 

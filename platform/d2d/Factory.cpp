@@ -1,6 +1,7 @@
 #include "platform/d2d/Factory.h"
 
 #include "platform/d2d/BuiltinEffects.h"
+#include "platform/d2d/DCRenderTarget.h"
 #include "platform/d2d/DeviceContext.h"
 #include "platform/d2d/Dxgi.h"
 #include "platform/d2d/FailureHooks.h"
@@ -171,6 +172,8 @@ HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE, REFIID iid, const D2D1_FACTORY_OPTI
     if (!factory)
         return E_POINTER;
     *factory = nullptr;
+    if (iid == rf_uuidof<ID2D1Factory>())
+        return rfd2d::CreateDCTargetFactory(iid, factory);
     auto made = rfd2d::MakeCom<rfd2d::CFactory>();
     return made->QueryInterface(iid, factory);
 }

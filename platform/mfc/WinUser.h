@@ -437,6 +437,9 @@ HCURSOR GetCursor();
 // Bit 15 set while the key is down.
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
+// The key an input method took over as VK_PROCESSKEY. Committed input-method text arrives here
+// as WM_CHAR and keys are never taken over, so there is none to give: VK_PROCESSKEY itself.
+UINT ImmGetVirtualKey(HWND hwnd);
 UINT GetDoubleClickTime();
 
 BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);

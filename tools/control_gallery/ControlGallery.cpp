@@ -8,6 +8,7 @@
 #include "controls/CustomTooltipWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
+#include "controls/KestraFancySlider.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/RFAngleControl.h"
 #include "controls/RFButton.h"
@@ -25,9 +26,12 @@
 #include "controls/RFVolumeSlider.h"
 #include "controls/RoundButton.h"
 #include "controls/SliderTrackingWnd.h"
+#include "controls/SpinButton.h"
 #include "controls/ThemedButton.h"
 #include "controls/ToolTipDlg.h"
 #include "controls/UITheme.h"
+#include "imaging/DIBFactory.h"
+#include "controls/WebApp.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/ResourcePictures.h"
@@ -36,8 +40,11 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/BitmapInfo.h"
+#include "platform/win/Log.h"
 #include "platform/win/Paths.h"
+#include "platform/win/TextConversion.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -80,6 +87,23 @@ HICON SwatchIcon(COLORREF color) {
     HICON result = CreateIconIndirect(&icon);
     ::DeleteObject(bitmap);
     return result;
+}
+
+// A page of ours for the web view, written beside the other temporary files; its path or empty.
+std::string WriteGalleryPage() {
+    const std::string path = "/tmp/rf-gallery-page.html";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return {};
+    std::fputs("<html><head><title>Sign in</title><style>body{font-family:sans-serif;"
+               "background:#1e2329;color:#dcdcdc;margin:16px}a{color:#368ad3}"
+               "button{background:#368ad3;color:white;border:0;padding:6px 14px}</style></head>"
+               "<body><h3>Sign in to upload</h3><p>Allow Reelforge to upload videos to your "
+               "channel.</p><p><button>Allow</button> <a href='https://example.org/'>Terms"
+               "</a></p></body></html>",
+               f);
+    std::fclose(f);
+    return path;
 }
 
 class CGalleryWnd : public CWnd {
@@ -126,6 +150,7 @@ private:
     void Toolkit(int top);
     void NumberFields(int top);
     void ScrollBars(int top);
+    void FancySliders(int top);
 
     std::vector<std::unique_ptr<CWnd>> m_controls;
     UINT m_nextId = 1000;
@@ -451,6 +476,64 @@ void CGalleryWnd::ScrollBars(int top) {
     vertical.SetScrollInfo(&info, TRUE);
 }
 
+void CGalleryWnd::FancySliders(int top) {
+    Label(L"Value sliders: plain, temperature, hue, stripes; tint hovered, RGB red with its value "
+          L"edit open, disabled, integer dragged",
+          X(12), top, X(860));
+    const struct {
+        const wchar_t* label;
+        float minimum, maximum, value;
+        int decimal, gradient;
+    } sliders[] = {
+        {L"Opacity", 0, 100, 80, 0, 0},  {L"Temperature", -100, 100, 25, 1, 3},
+        {L"Hue", -180, 180, 0, 0, 8},    {L"Pattern", 0, 100, 40, 0, 10},
+        {L"Tint", -100, 100, -30, 1, 2}, {L"Red", 0, 255, 128, 0, 4},
+        {L"Disabled", 0, 100, 60, 0, 0}, {L"Dragged", 0, 50, 12, 0, 7},
+    };
+    std::vector<CKestraFancySlider*> made;
+    for (size_t i = 0; i < std::size(sliders); ++i) {
+        CKestraFancySlider& slider = Keep<CKestraFancySlider>();
+        const int x = X(12) + static_cast<int>(i % 4) * X(215);
+        const int y = top + Y(22) + static_cast<int>(i / 4) * Y(32);
+        const auto& d = sliders[i];
+        slider.Create(L"CKestraFancySlider", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                      CRect(x, y, x + X(210), y + Y(26)), this, NextId());
+        slider.Setup(d.label, d.minimum, d.maximum, d.value, d.decimal);
+        slider.Initialize(0);
+        slider.SetLayoutMode(i % 2);
+        slider.Renderer().SetGradientType(d.gradient);
+        made.push_back(&slider);
+    }
+    made[4]->Renderer().SetHover(true);
+    made[6]->EnableWindow(FALSE);
+    // Spin buttons: one beside its number field, one across.
+    CRFNumberEdit& field = Keep<CRFNumberEdit>();
+    const int sy = top + Y(22) + 2 * Y(32);
+    field.SetMode(CRFNumberEdit::kInteger);
+    field.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(X(12), sy, X(112), sy + Y(22)), this,
+                 NextId());
+    field.SetFont(CUITheme::FontArial13);
+    field.SetTextFormatted(L"25");
+    CSpinButton& spin = Keep<CSpinButton>();
+    spin.Create(WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT, CRect(0, sy, X(16), sy + Y(22)), this,
+                NextId());
+    spin.SetBuddy(&field);
+    CSpinButton& across = Keep<CSpinButton>();
+    across.Create(WS_CHILD | WS_VISIBLE | UDS_HORZ, CRect(X(130), sy, X(170), sy + Y(22)), this,
+                  NextId());
+    across.EnableWindow(FALSE);
+
+    // A press on the track starts a drag, which holds the mouse until a release.
+    CKestraFancySliderRenderer& dragged = made[7]->Renderer();
+    dragged.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                        MAKELPARAM(dragged.ValueToX(made[7]->GetPosF()), Y(20)));
+    // Opened last: the drag above takes the focus, which would close it.
+    // The value edit opens at a click on the printed value.
+    const RECT area = made[5]->Renderer().GetValueArea();
+    made[5]->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                         MAKELPARAM((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+}
+
 void CGalleryWnd::Build() {
     Buttons(Y(10));
     Texts(Y(80));
@@ -459,6 +542,7 @@ void CGalleryWnd::Build() {
     Toolkit(Y(460));
     NumberFields(Y(520));
     ScrollBars(Y(590));
+    FancySliders(Y(620));
 }
 
 // A framed dialog with its title drawn into the band.
@@ -485,6 +569,13 @@ public:
         CDpiScale::SetScreenDpi(m_dpi, m_dpi);
         CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
         CUITheme::Initialize(0);
+        // The stripe and noise pictures of the value sliders' pattern tracks, and the picture
+        // factory that reads them.
+        CreateDIBFactory();
+        std::string error;
+        if (!rf::mfc::ProgramResources().AddFile(
+                GetProgramFolder() + L"/resources/effects.rfres", &error))
+            LogError("gallery", "effects pictures: %s", error.c_str());
         InitPopupHookConfig();
         {
             CDC screen;
@@ -494,7 +585,7 @@ public:
 
         m_window = std::make_unique<CGalleryWnd>();
         if (!m_window->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Control gallery",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(710), nullptr,
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(880), Y(790), nullptr,
                                 nullptr))
             return FALSE;
         m_pMainWnd = m_window.get();
@@ -548,6 +639,22 @@ private:
             m_dialog->ShowWindow(SW_SHOWNOACTIVATE);
         }
 
+        // The web view on a page of ours, in a window of its own below the dialog.
+        m_webFrame = std::make_unique<CWnd>();
+        if (m_webFrame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Web view",
+                                 WS_POPUP | WS_VISIBLE, frame.right + X(10), frame.top + Y(210),
+                                 X(320), Y(240), nullptr, nullptr)) {
+            CWebApp::SetBrowserFactory(&CreateEmbeddedWebBrowser);
+            m_web =
+                std::make_unique<CWebApp>(CWebApp::kScrollBars | CWebApp::kTextSelection, nullptr);
+            if (m_web->Create(m_webFrame->GetSafeHwnd(), SW_SHOW)) {
+                CWnd::FromHandle(m_web->GetHostWindow())->MoveWindow(0, 0, X(320), Y(240));
+                const std::string page = WriteGalleryPage();
+                if (!page.empty())
+                    m_web->Navigate(Utf8ToWide("file://" + page).c_str());
+            }
+        }
+
         // A splitter being dragged beside the vertical scroll bar.
         CRect client;
         m_window->GetClientRect(&client);
@@ -565,11 +672,16 @@ private:
     std::unique_ptr<CCustomTooltipWnd> m_balloon;
     std::unique_ptr<CSliderTrackingWnd> m_tracking;
     std::unique_ptr<CGalleryDialog> m_dialog;
+    std::unique_ptr<CWnd> m_webFrame;
+    std::unique_ptr<CWebApp> m_web;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The web view's engine: no GPU on the virtual screen, and no sandbox for the super-user.
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
     CGalleryApp app(dpi > 0 ? dpi : 96);
     return AfxWinMain(argc, argv);

@@ -463,6 +463,10 @@ SHORT GetAsyncKeyState(int virtualKey) {
     return GetKeyState(virtualKey);
 }
 
+UINT ImmGetVirtualKey(HWND) {
+    return VK_PROCESSKEY;
+}
+
 UINT GetDoubleClickTime() {
     return 500;
 }
