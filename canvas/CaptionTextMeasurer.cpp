@@ -33,11 +33,10 @@ ComPtr<IDWriteTextFormat> CreateCaptionTextFormat(IDWriteFactory* factory,
 }
 
 SIZE CDWriteCaptionMeasurer::GetCanvasSize() const {
-    const CTDocument* document = GetCurrentDocument();
-    if (!document)
+    const std::shared_ptr<CCanvasDimensionSettings> canvas = GetCanvasScaleSetting();
+    if (!canvas)
         return {0, 0};
-    const CCanvasDimensionSettings& canvas = document->GetCanvasSettings();
-    return {canvas.width, canvas.height};
+    return {canvas->width, canvas->height};
 }
 
 bool CDWriteCaptionMeasurer::Measure(const CString& text, int bold, int italic, float scale,
