@@ -617,6 +617,8 @@ void CTElement::ApplySpeedChange(double oldFactor, double newFactor, int keepBeg
     const CClipSpeedProperty* speed = m_propertyController->FindClipSpeedProperty();
     if (!speed)
         return;
+    // The transitions' worker searches partners by these ranges.
+    const auto lock = LockTransitions();
     const CTimeStamp oldBegin = m_begin;
     const CTimeStamp oldEnd = m_end;
     const CTimeStamp scaled = speed->GetScaledDuration();
