@@ -52,10 +52,12 @@ TEST_P(TransitionSpeedTest, TransitionsFitTheNewLength) {
         p.beginLength != CTimeStamp() ? AddHalf(*clip, 0, p.beginLength) : nullptr;
     const Transition end = p.endLength != CTimeStamp() ? AddHalf(*clip, 1, p.endLength) : nullptr;
     ChangeSpeed(p.newBegin, p.newEnd, p.keepBegin);
-    if (begin)
+    if (begin) {
         EXPECT_EQ(Range(begin), p.begin);
-    if (end)
+    }
+    if (end) {
         EXPECT_EQ(Range(end), p.end);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
