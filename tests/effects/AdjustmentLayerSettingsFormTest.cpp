@@ -450,9 +450,11 @@ TEST_F(AdjustmentLayerFormTest, ParameterTextsSetWhatTheyName) {
                 (k.name == "Season" && std::wstring(params[missing]->param) == L"Vertical");
             EXPECT_EQ(params[missing]->get(*s), zero ? 0.0 : Other(*params[missing], 5))
                 << "without " << Narrow(params[missing]->param);
-            for (std::size_t i = 0; i < params.size(); ++i)
-                if (i != missing)
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                if (i != missing) {
                     EXPECT_EQ(params[i]->get(*s), Other(*params[i], int(i)));
+                }
+            }
         }
         // Misspelt names and other types change nothing that does not reset.
         std::wstring misspelt, retyped;
