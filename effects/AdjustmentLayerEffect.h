@@ -48,3 +48,18 @@ private:
 };
 
 using CAdjustmentLayerEffectChainList = std::vector<std::shared_ptr<CAdjustmentLayerEffectChain>>;
+
+// The colour-LUT entry: it keeps the table image that its effect reads on input 1 alive for as
+// long as the entry lives.
+class CColorLUTAdjustmentLayerEffect final : public CAdjustmentLayerEffect {
+public:
+    ~CColorLUTAdjustmentLayerEffect() override {
+        // The table goes before the effect that reads it.
+        m_lutImage.Reset();
+    }
+    ID2D1Bitmap1* GetLUTImage() const { return m_lutImage.Get(); }
+    void SetLUTImage(ID2D1Bitmap1* image) { m_lutImage = ComPtr<ID2D1Bitmap1>(image); }
+
+private:
+    ComPtr<ID2D1Bitmap1> m_lutImage;
+};

@@ -36,7 +36,7 @@ const std::array<FilterParam<CAdjustmentLayerRGBSettings>, 3> CFilterPropertyRGB
      IntParam("blue", &CAdjustmentLayerRGBSettings::Blue)}};
 const std::array<FilterParam<CAdjustmentLayerPhotoEffectSettings>, 1>
     CFilterPropertyPhotoEffect::kParams{
-        {UIntParam("filterindex", &CAdjustmentLayerPhotoEffectSettings::FilterIndex)}};
+        {UIntParam("filterindex", &CAdjustmentLayerPhotoEffectSettings::EffectIndex)}};
 const std::array<FilterParam<CAdjustmentLayerBlurSettings>, 3> CFilterPropertyBlur::kParams{
     {IntParam("radius", &CAdjustmentLayerBlurSettings::Radius),
      IntParam("angle", &CAdjustmentLayerBlurSettings::Angle),
@@ -121,13 +121,13 @@ const std::array<FilterParam<CAdjustmentLayerBlurrSettings>, 3> CFilterPropertyB
 void CColorLUTProperty::Save(Json::Value& object) const {
     CFilterPropertyOf::Save(object);
     if (const SettingsType* settings = Record())
-        object["lutfile"] = WideToUtf8(settings->LutFile.GetString());
+        object["lutfile"] = WideToUtf8(settings->FilePath.GetString());
 }
 
 void CColorLUTProperty::Load(const Json::Value& object) {
     CFilterPropertyOf::Load(object);
     if (SettingsType* settings = Record())
-        settings->LutFile = JsonString(object, "lutfile");
+        settings->FilePath = JsonString(object, "lutfile");
 }
 
 COLORREF CRemoveColorProperty::GetBarColor() const {

@@ -7,7 +7,9 @@
 #include "library/FilterItem.h"
 #include "properties/FilterProperty.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
 
 enum class FilterParamKind { Int, UInt, Real, Flag };
@@ -19,25 +21,25 @@ struct FilterParam {
     const char* key;
     FilterParamKind kind;
     int S::*intValue = nullptr;
-    unsigned S::*uintValue = nullptr;
     float S::*realValue = nullptr;
 };
 
 template <class S>
 constexpr FilterParam<S> IntParam(const char* key, int S::*value) {
-    return {key, FilterParamKind::Int, value, nullptr, nullptr};
+    return {key, FilterParamKind::Int, value, nullptr};
 }
 template <class S>
 constexpr FilterParam<S> FlagParam(const char* key, int S::*value) {
-    return {key, FilterParamKind::Flag, value, nullptr, nullptr};
+    return {key, FilterParamKind::Flag, value, nullptr};
 }
+// An index kept as an int and saved unsigned.
 template <class S>
-constexpr FilterParam<S> UIntParam(const char* key, unsigned S::*value) {
-    return {key, FilterParamKind::UInt, nullptr, value, nullptr};
+constexpr FilterParam<S> UIntParam(const char* key, int S::*value) {
+    return {key, FilterParamKind::UInt, value, nullptr};
 }
 template <class S>
 constexpr FilterParam<S> RealParam(const char* key, float S::*value) {
-    return {key, FilterParamKind::Real, nullptr, nullptr, value};
+    return {key, FilterParamKind::Real, nullptr, value};
 }
 
 // An unsigned value; anything else, negative numbers included, gives the fallback.
@@ -55,7 +57,7 @@ void WriteFilterParam(Json::Value& object, const FilterParam<S>& param, const S&
         object[param.key] = settings.*param.intValue != 0 ? 1 : 0;
         break;
     case FilterParamKind::UInt:
-        object[param.key] = static_cast<Json::UInt>(settings.*param.uintValue);
+        object[param.key] = static_cast<Json::UInt>(std::max(settings.*param.intValue, 0));
         break;
     case FilterParamKind::Real:
         object[param.key] = static_cast<double>(settings.*param.realValue);
@@ -72,9 +74,11 @@ void ReadFilterParam(const Json::Value& object, const FilterParam<S>& param, S& 
     case FilterParamKind::Flag:
         settings.*param.intValue = JsonBool(object, param.key) ? 1 : 0;
         break;
-    case FilterParamKind::UInt:
-        settings.*param.uintValue = JsonUInt(object, param.key);
+    case FilterParamKind::UInt: {
+        const unsigned value = JsonUInt(object, param.key);
+        settings.*param.intValue = value <= unsigned(INT_MAX) ? int(value) : 0;
         break;
+    }
     case FilterParamKind::Real:
         settings.*param.realValue = static_cast<float>(JsonDouble(object, param.key));
         break;
@@ -85,8 +89,6 @@ template <class S>
 void CopyFilterParam(S& to, const S& from, const FilterParam<S>& param) {
     if (param.intValue)
         to.*param.intValue = from.*param.intValue;
-    if (param.uintValue)
-        to.*param.uintValue = from.*param.uintValue;
     if (param.realValue)
         to.*param.realValue = from.*param.realValue;
 }

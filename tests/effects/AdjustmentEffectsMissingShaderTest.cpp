@@ -5,6 +5,7 @@
 #include "EffectsTestSupport.h"
 #include "effects/AdjustmentEffects.h"
 #include "effects/AdjustmentLayerEffect.h"
+#include "effects/AdjustmentLayerSettings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,13 @@ TEST_F(AdjustmentShaderFileTest, InTheCopy) {
         }
         EXPECT_TRUE(chain->IsEmpty());
     }
+    // The records of those kinds build no chain at all; the others still do.
+    const AdjustmentRenderParams params{1.f, 64, 48};
+    const bool exposure = std::string(missing) == "Exposure";
+    EXPECT_EQ(bool(CAdjustmentLayerExposureSettings().GetAdjustmentEffect(wrapper, &params)),
+              !exposure);
+    EXPECT_EQ(bool(CAdjustmentLayerPaneSettings().GetAdjustmentEffect(wrapper, &params)), exposure);
+    EXPECT_TRUE(CAdjustmentLayerRGBSettings().GetAdjustmentEffect(wrapper, &params));
 }
 
 TEST_F(AdjustmentShaderFileTest, MissingFileFailsThatClassOnly) {

@@ -203,7 +203,7 @@ TEST_F(FilterPropertyTest, FlagsReadAsBooleansAndIntegersAsReals) {
     EXPECT_FLOAT_EQ(lce->Record()->Darkening, 1.0f);
     auto photo = std::dynamic_pointer_cast<CFilterPropertyPhotoEffect>(Make(4));
     photo->Load(object);
-    EXPECT_EQ(photo->Record()->FilterIndex, 0u) << "a negative index is no unsigned value";
+    EXPECT_EQ(photo->Record()->EffectIndex, 0) << "a negative index is no unsigned value";
 }
 
 TEST_F(FilterPropertyTest, TheRendererFlagsBelongToShakePaneBlurrAndPortionMosaic) {
@@ -240,7 +240,7 @@ TEST_F(FilterPropertyTest, CopyingKeepsTheRecordObjectAndLeavesTheRenderScale) {
     *source->Record() = CAdjustmentLayerPortionMosaicSettings();
     source->Record()->Left = 0.1f;
     source->Record()->Degree = 40;
-    source->Record()->RenderScale = 0.5f;
+    source->Record()->Scale = 0.5f;
     source->SetRange(Sec(1), Sec(3));
     source->SetDockState(1);
     auto copy = std::dynamic_pointer_cast<CPortionMosaicProperty>(Make(25));
@@ -249,7 +249,7 @@ TEST_F(FilterPropertyTest, CopyingKeepsTheRecordObjectAndLeavesTheRenderScale) {
     EXPECT_EQ(copy->GetSettings(), record);
     EXPECT_FLOAT_EQ(copy->Record()->Left, 0.1f);
     EXPECT_EQ(copy->Record()->Degree, 40);
-    EXPECT_FLOAT_EQ(copy->Record()->RenderScale, 1.0f);
+    EXPECT_FLOAT_EQ(copy->Record()->Scale, 1.0f);
     EXPECT_EQ(copy->m_end, Sec(3));
     EXPECT_EQ(copy->GetDockState(), 1);
 
@@ -311,12 +311,12 @@ TEST_F(FilterPropertyTest, NamesComeFromTheFilterLibraryList) {
 
 TEST_F(FilterPropertyTest, TheLutPropertyKeepsItsFilePath) {
     auto lut = std::dynamic_pointer_cast<CColorLUTProperty>(Make(23));
-    lut->Record()->LutFile = L"/home/user/looks/warm \u00e9t\u00e9.cube";
+    lut->Record()->FilePath = L"/home/user/looks/warm \u00e9t\u00e9.cube";
     Json::Value saved;
     lut->Save(saved);
     auto reloaded = std::dynamic_pointer_cast<CColorLUTProperty>(Make(23));
     reloaded->Load(saved);
-    EXPECT_EQ(reloaded->Record()->LutFile, lut->Record()->LutFile);
+    EXPECT_EQ(reloaded->Record()->FilePath, lut->Record()->FilePath);
 }
 
 } // namespace
