@@ -3,7 +3,7 @@
 // tone map's smooth, each drawn into a target as a layer's chain is applied. Every time is given
 // as a ratio to copying the same bytes in the same run ("over_copy"), beside ffmpeg's nearest
 // filter on the same frame ("ffmpeg_over_copy", and "ffmpeg_over_ours": above 1 we are faster):
-// lut3d with the same table written as a ".cube", a large-radius unsharp for local contrast,
+// lut3d with the same table written as a ".cube", ffmpeg's widest unsharp for local contrast,
 // colortemperature, unsharp, and the bilateral smooth for the tone map's edge-preserving base;
 // vips sharpen beside the unsharp mask too. The peers run as whole processes (no shell) on the
 // same cores as we do, alternated, medians of a few runs, start-up taken out.
@@ -346,7 +346,7 @@ void Report(benchmark::State& state, ComPtr<ID2D1Effect> (*make)(Scene&), const 
 RF_BENCH(LUT3D, MakeLUT, "lut3d=file=" + TheFiles().Path("look33.cube") + ":interp=trilinear")
 RF_BENCH(PhotoEffect, MakePhoto,
          "lut3d=file=" + TheFiles().Path("look64.cube") + ":interp=trilinear")
-RF_BENCH(LCE, MakeLCE, "unsharp=lx=23:ly=23:la=0.6:cx=23:cy=23:ca=0.6")
+RF_BENCH(LCE, MakeLCE, "unsharp=lx=13:ly=13:la=0.6:cx=13:cy=13:ca=0.6")
 RF_BENCH(WhiteBalance, MakeWhiteBalance, "colortemperature=temperature=4000")
 RF_BENCH(UnsharpMask, MakeUnsharp, "unsharp=lx=13:ly=13:la=1.0:cx=13:cy=13:ca=1.0", 2.0)
 RF_BENCH(LocalToneMap, MakeToneMap, "bilateral=sigmaS=16:sigmaR=0.1:planes=7")

@@ -335,7 +335,8 @@ void D2DEffectStretchKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const bool left = Constant(args, 1) > 0.5;
     WarpRow(args, y, row, left && p <= 0, [&](double u, double v, const Picture& pic, Hit* hit) {
         const double edge = pic.w * (1 - p);
-        if (left ? !(u <= edge && p < 1) : !(u >= edge && p > 0))
+        // Half-open at the seam, so that a pixel centre on it belongs to one side only.
+        if (left ? !(u < edge) : !(u >= edge && p > 0))
             return false;
         hit->sx = left ? u / (1 - p) : (u - edge) / p, hit->sy = v;
         return true;

@@ -156,7 +156,8 @@ enum class Join {
     Cover,      // together they cover every pixel (a plain side may lie under the other: Fold's
                 // uncut clip at the ends of its halves is hidden by the page over it)
     SideBySide, // they cover every pixel, and no pixel is drawn by both
-    Cube,       // the two faces cover one unbroken span of each row and never the same pixel
+    Cube,       // the two faces cover one unbroken span of each row and share at most the one
+                // pixel their common edge runs through the centre of
     OneSide,    // one side at a time is visible
     Complement, // both are drawn over the whole frame with coverages that add up to one
 };
@@ -183,7 +184,7 @@ Join JoinOf(int type) {
 
 class TransitionPairingTest : public EffectsTest {
 protected:
-    static constexpr UINT32 kW = 48, kH = 30;
+    UINT32 kW = 48, kH = 30;
 
     // Opaque pictures with detail: warm for the outgoing clip, cool for the incoming one.
     std::vector<UINT32> Picture(bool outgoing) const {
@@ -302,6 +303,7 @@ protected:
         double outMax = 0, inMax = 0;
         for (UINT32 y = 0; y < kH; ++y) {
             long first = -1, last = -1;
+            int shared = 0;
             for (UINT32 x = 0; x < kW; ++x) {
                 const double ao = alpha(d.outgoing, x, y), ai = alpha(d.incoming, x, y);
                 const double covered = alpha(d.frame, x, y);
@@ -309,8 +311,10 @@ protected:
                 inMax = std::max(inMax, ai);
                 if ((join == Join::Cover || join == Join::SideBySide) && covered < 1 - kTolerance)
                     fail(x, y, "gap", ao, ai);
-                if ((join == Join::SideBySide || join == Join::Cube) && ao + ai > 1 + kTolerance)
+                if (join == Join::SideBySide && ao + ai > 1 + kTolerance)
                     fail(x, y, "overlap", ao, ai);
+                if (join == Join::Cube && ao + ai > 1 + kTolerance && ++shared > 1)
+                    fail(x, y, "faces overlapping", ao, ai);
                 if (join == Join::Complement && std::fabs(ao + ai - 1) > kTolerance)
                     fail(x, y, "coverages that do not add up to one", ao, ai);
                 if (ao + ai > 0.5) {
@@ -344,13 +348,18 @@ std::vector<double> Frames() {
 } // namespace
 
 TEST_F(TransitionPairingTest, TheTwoSidesOfEveryTypeJoin) {
-    for (m_type = 0; m_type < kD2DTransitionTypeCount; ++m_type) {
-        int wrong = 0;
-        for (double p : Frames()) {
-            const bool outHalf = p < 0.5;
-            wrong += CheckJoin(DrawPair(p, outHalf), p, outHalf ? "outgoing" : "incoming");
+    // An even frame, an odd one, and one a pixel high.
+    const struct { UINT32 w, h; } sizes[] = {{48, 30}, {45, 27}, {33, 1}};
+    for (const auto& size : sizes) {
+        kW = size.w, kH = size.h;
+        for (m_type = 0; m_type < kD2DTransitionTypeCount; ++m_type) {
+            int wrong = 0;
+            for (double p : Frames()) {
+                const bool outHalf = p < 0.5;
+                wrong += CheckJoin(DrawPair(p, outHalf), p, outHalf ? "outgoing" : "incoming");
+            }
+            EXPECT_EQ(wrong, 0) << "type " << m_type << " " << kW << "x" << kH;
         }
-        EXPECT_EQ(wrong, 0) << "type " << m_type;
     }
 }
 

@@ -200,7 +200,7 @@ const std::vector<Look>& Looks() {
         {"Stretch", 22, true,
          [](double p, bool left, double u, double v, double w, double) {
              const double edge = w * (1 - p);
-             if (left ? !(u <= edge && p < 1) : !(u >= edge && p > 0))
+             if (left ? !(u < edge) : !(u >= edge && p > 0))
                  return Seen{};
              return left ? ByInverse({{1 - p, 0, 0, 0, 1, 0}}, u, v)
                          : ByInverse({{p, 0, edge, 0, 1, 0}}, u, v);
