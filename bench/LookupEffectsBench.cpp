@@ -133,10 +133,12 @@ double FfmpegMs(const std::string& filter) {
 // vips sharpen of the frame in milliseconds: its run less a plain copy's. 0 without vips.
 double VipsSharpenMs(double sigma) {
     const Files& f = TheFiles();
-    const std::string in = f.Path("frame.v");
+    const std::string raw = f.Path("raw.v"), in = f.Path("frame.v");
+    // Sharpen works in Lab: the bands are declared as sRGB.
     if (!std::filesystem::exists(in) &&
-        rfbench::TimeProcess({"vips", "rawload", f.Path("frame.raw"), in, "1920", "1080", "4"}) <=
-            0)
+        (rfbench::TimeProcess({"vips", "rawload", f.Path("frame.raw"), raw, "1920", "1080", "4"}) <=
+             0 ||
+         rfbench::TimeProcess({"vips", "copy", raw, in, "--interpretation", "srgb"}) <= 0))
         return 0;
     const std::vector<double> m = rfbench::AlternatedMedians(
         {{"vips", "copy", in, f.Path("copy.v")},
