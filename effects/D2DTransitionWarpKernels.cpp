@@ -296,17 +296,22 @@ void D2DEffectRoundZoomKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 
 // Ripple: rings of wavelength L = max(4, min(W, H) / 8) travel out from the centre with the
 // front at p × half the diagonal and move every point along its radius by
-// A sin(2π (r - front) / L), A = 0.03 min(W, H) sin pπ, while the picture fades by 1 - p.
+// A sin(2π (r - front) / L), A = 0.03 min(W, H) sin pπ, the sample held inside the picture.
+// The picture stays whole for the first half and fades out over the second, min(1, 2 (1 - p)):
+// the two clips run it at p and 1 - p with the incoming one on top, so one of them is always
+// opaque and the frame never thins.
 void D2DEffectRippleKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const double p = Constant(args, 0);
-    const float keep = float(1 - p);
+    const float keep = float(std::min(1.0, 2 * (1 - p)));
     WarpRow(args, y, row, p <= 0, [&](double u, double v, const Picture& pic, Hit* hit) {
         const double wave = std::max(4.0, std::min(pic.w, pic.h) / 8);
         const double amplitude = 0.03 * std::min(pic.w, pic.h) * std::sin(kPi * p);
         const double dx = u - pic.w / 2, dy = v - pic.h / 2, r = std::hypot(dx, dy);
         const double moved = r + amplitude * std::sin(2 * kPi * (r - p * HalfDiagonal(pic)) / wave);
         const double scale = r > 0 ? moved / r : 0;
-        hit->sx = pic.w / 2 + dx * scale, hit->sy = pic.h / 2 + dy * scale;
+        // Held at the picture's edge: a ring pushing outward must not open a hole there.
+        hit->sx = std::clamp(pic.w / 2 + dx * scale, 0.0, pic.w);
+        hit->sy = std::clamp(pic.h / 2 + dy * scale, 0.0, pic.h);
         hit->colour = hit->alpha = keep;
         return true;
     });
@@ -330,32 +335,40 @@ void D2DEffectStretchKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const bool left = Constant(args, 1) > 0.5;
     WarpRow(args, y, row, left && p <= 0, [&](double u, double v, const Picture& pic, Hit* hit) {
         const double edge = pic.w * (1 - p);
-        if (left ? !(u <= edge && p < 1) : !(u >= edge && p > 0))
+        // Half-open at the seam, so that a pixel centre on it belongs to one side only.
+        if (left ? !(u < edge) : !(u >= edge && p > 0))
             return false;
         hit->sx = left ? u / (1 - p) : (u - edge) / p, hit->sy = v;
         return true;
     });
 }
 
-// CircleStretch: a circle of radius ρ = (1 - p) × half the diagonal R; with "Left" 0 the whole
-// picture is squeezed radially into it, with "Left" 1 it is stretched from the centre over the
-// ring outside it (source radius R (r - ρ) / (R - ρ)), so the two meet on the circle.
+// CircleStretch: a circle of radius ρ = (1 - p) × half the diagonal R about the centre; d is the
+// distance from the centre to the picture's edge along the pixel's ray. With "Left" 0 the
+// picture along each ray is squeezed radially into the part inside the circle (source radius
+// r × d / min(ρ, d), so p = 0 leaves it as it is); with "Left" 1 it is stretched from the
+// circle over the rest of the ray (source radius d (r - ρ) / (d - ρ)). A pixel belongs to one
+// side by whether its centre lies inside the circle, so the two meet on it exactly.
 void D2DEffectCircleStretchKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const double p = Constant(args, 0);
     const bool outward = Constant(args, 1) > 0.5;
     WarpRow(args, y, row, !outward && p <= 0,
             [&](double u, double v, const Picture& pic, Hit* hit) {
-                const double R = HalfDiagonal(pic), rho = R * (1 - p);
+                const double rho = HalfDiagonal(pic) * (1 - p);
                 const double dx = u - pic.w / 2, dy = v - pic.h / 2, r = std::hypot(dx, dy);
+                // d / r: how far the ray runs to the edge per unit of radius.
+                const double toEdge = std::min(dx != 0 ? pic.w / 2 / std::fabs(dx) : HUGE_VAL,
+                                               dy != 0 ? pic.h / 2 / std::fabs(dy) : HUGE_VAL);
                 double scale;
                 if (outward) {
-                    if (!(r >= rho && R > rho))
+                    if (!(r >= rho))
                         return false;
-                    scale = r > 0 ? R * (r - rho) / (R - rho) / r : 0;
+                    const double d = r * toEdge;
+                    scale = r > 0 && d > rho ? toEdge * (r - rho) / (d - rho) : 0;
                 } else {
                     if (!(r < rho))
                         return false;
-                    scale = R / rho;
+                    scale = r > 0 ? std::max(1.0, r * toEdge / rho) : 1;
                 }
                 hit->sx = pic.w / 2 + dx * scale, hit->sy = pic.h / 2 + dy * scale;
                 return true;

@@ -3,6 +3,7 @@
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/WhiteBalanceColorModel.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
@@ -30,59 +31,12 @@ int CWhiteBalanceTintTemp::TemperatureKelvin(float temperature) {
     return 4990 - int(t);
 }
 
-namespace {
-
-// The CIE 1931 standard observer at a wavelength in nanometres, from its published fit by
-// piecewise Gaussians.
-double Lobe(double l, double mu, double s1, double s2) {
-    const double t = (l - mu) / (l < mu ? s1 : s2);
-    return std::exp(-0.5 * t * t);
-}
-void Observer(double l, double& x, double& y, double& z) {
-    x = 1.056 * Lobe(l, 599.8, 37.9, 31.0) + 0.362 * Lobe(l, 442.0, 16.0, 26.7) -
-        0.065 * Lobe(l, 501.1, 20.4, 26.2);
-    y = 0.821 * Lobe(l, 568.8, 46.9, 40.5) + 0.286 * Lobe(l, 530.9, 16.3, 31.1);
-    z = 1.217 * Lobe(l, 437.0, 11.8, 36.0) + 0.681 * Lobe(l, 459.0, 26.0, 13.8);
-}
-
-} // namespace
-
 std::array<int, 3> CWhiteBalanceTintTemp::TemperatureColor(int kelvin) {
-    // Planck's law over 380..780 nm in 5 nm steps.
-    double X = 0, Y = 0, Z = 0;
-    for (int i = 0; i <= 80; ++i) {
-        const double nm = 380.0 + 5.0 * i, lm = nm * 1e-9;
-        const double m =
-            3.74183e-16 * std::pow(lm, -5.0) / (std::exp(0.014388 / (lm * kelvin)) - 1);
-        double xb, yb, zb;
-        Observer(nm, xb, yb, zb);
-        X += m * xb, Y += m * yb, Z += m * zb;
-    }
-    const double sum = X + Y + Z;
-    const double xc = X / sum, yc = Y / sum, zc = Z / sum;
-    // The "CIE" primaries with the D50 white point and the sRGB encoding.
-    const double xr = 0.7355, yr = 0.2645, xg = 0.2658, yg = 0.7243, xb = 0.1669, yb = 0.0085;
-    const double xw = 0.3457, yw = 0.3585;
-    const double zr = 1 - xr - yr, zg = 1 - xg - yg, zb = 1 - xb - yb, zw = 1 - xw - yw;
-    const double rx = yg * zb - yb * zg, ry = xb * zg - xg * zb, rz = xg * yb - xb * yg;
-    const double gx = yb * zr - yr * zb, gy = xr * zb - xb * zr, gz = xb * yr - xr * yb;
-    const double bx = yr * zg - yg * zr, by = xg * zr - xr * zg, bz = xr * yg - xg * yr;
-    const double rw = (rx * xw + ry * yw + rz * zw) / yw;
-    const double gw = (gx * xw + gy * yw + gz * zw) / yw;
-    const double bw = (bx * xw + by * yw + bz * zw) / yw;
-    double c[3] = {(rx * xc + ry * yc + rz * zc) / rw, (gx * xc + gy * yc + gz * zc) / gw,
-                   (bx * xc + by * yc + bz * zc) / bw};
-    const double w = std::min({0.0, c[0], c[1], c[2]});
-    if (w < 0)
-        for (double& v : c)
-            v -= w;
-    for (double& v : c)
-        v = v > 0.00304 ? 1.055 * std::pow(v, 1 / 2.4) - 0.055 : 12.92 * v;
-    const double top = std::max({c[0], c[1], c[2]});
-    std::array<int, 3> out{};
-    for (int i = 0; i < 3; ++i)
-        out[i] = int(unsigned((top > 0 ? c[i] / top : c[i]) * 255) & 0xFF);
-    return out;
+    WhiteBalanceColorModel model;
+    InitWhiteBalanceColorModel(model);
+    model.SetColorSystem(4, 2, 2);
+    const uint32_t c = model.TemperatureToColor(kelvin);
+    return {int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)};
 }
 
 std::array<int, 3> CWhiteBalanceTintTemp::TintColor(float tint) {

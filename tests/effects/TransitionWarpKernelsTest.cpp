@@ -184,9 +184,9 @@ const std::vector<Look>& Looks() {
              const double r = std::hypot(u - w / 2, v - h / 2);
              const double moved = r + amp * std::sin(2 * kPi * (r - p * HalfDiagonal(w, h)) / wave);
              Seen s{true};
-             s.sx = r > 0 ? w / 2 + (u - w / 2) * moved / r : w / 2;
-             s.sy = r > 0 ? h / 2 + (v - h / 2) * moved / r : h / 2;
-             s.colour = s.alpha = 1 - p;
+             s.sx = std::clamp(r > 0 ? w / 2 + (u - w / 2) * moved / r : w / 2, 0.0, w);
+             s.sy = std::clamp(r > 0 ? h / 2 + (v - h / 2) * moved / r : h / 2, 0.0, h);
+             s.colour = s.alpha = std::min(1.0, 2 * (1 - p));
              return s;
          }},
         {"PuzzleIn", 20, true,
@@ -200,25 +200,31 @@ const std::vector<Look>& Looks() {
         {"Stretch", 22, true,
          [](double p, bool left, double u, double v, double w, double) {
              const double edge = w * (1 - p);
-             if (left ? !(u <= edge && p < 1) : !(u >= edge && p > 0))
+             if (left ? !(u < edge) : !(u >= edge && p > 0))
                  return Seen{};
              return left ? ByInverse({{1 - p, 0, 0, 0, 1, 0}}, u, v)
                          : ByInverse({{p, 0, edge, 0, 1, 0}}, u, v);
          }},
         {"CircleStretch", 27, true,
          [](double p, bool outward, double u, double v, double w, double h) {
-             const double R = HalfDiagonal(w, h), rho = R * (1 - p);
+             const double rho = HalfDiagonal(w, h) * (1 - p);
              const double r = std::hypot(u - w / 2, v - h / 2);
+             // The picture's edge along the ray: where the ray leaves the rectangle.
+             double edge = HUGE_VAL;
+             if (u != w / 2)
+                 edge = std::min(edge, r * (w / 2) / std::fabs(u - w / 2));
+             if (v != h / 2)
+                 edge = std::min(edge, r * (h / 2) / std::fabs(v - h / 2));
              Seen s{true};
              double sr;
              if (outward) {
-                 if (!(r >= rho && R > rho))
+                 if (!(r >= rho))
                      return Seen{};
-                 sr = (r - rho) / (R - rho) * R;
+                 sr = edge > rho ? edge * (r - rho) / (edge - rho) : 0;
              } else {
                  if (!(r < rho))
                      return Seen{};
-                 sr = r / rho * R;
+                 sr = r == 0 ? 0 : r * edge / std::min(rho, edge);
              }
              s.sx = r > 0 ? w / 2 + (u - w / 2) * sr / r : w / 2;
              s.sy = r > 0 ? h / 2 + (v - h / 2) * sr / r : h / 2;
