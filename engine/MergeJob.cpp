@@ -126,7 +126,8 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
         EncoderThread encoder(
             writer,
             [&](int64_t n) {
-                return !soundOut || mixUpTo(static_cast<int64_t>(std::llround((n + 1) / fps * rate)));
+                return !soundOut ||
+                       mixUpTo(static_cast<int64_t>(std::llround((n + 1) / fps * rate)));
             },
             kFramesToEncode);
         for (int64_t n = 0; n < frames; ++n) {
