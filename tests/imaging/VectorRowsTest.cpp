@@ -96,8 +96,8 @@ TEST(VectorRowsTest, PremultiplyOfOpaqueRunsMatchesWithATranslucentPixelAnywhere
     for (const int width : {7, 8, 9, 16, 23, 40}) {
         for (int odd = -1; odd < width; ++odd) {
             for (const BYTE alpha : {BYTE(0), BYTE(1), BYTE(128), BYTE(254)}) {
-                SCOPED_TRACE(testing::Message() << "width " << width << " pixel " << odd
-                                                << " alpha " << int(alpha));
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width << " pixel " << odd << " alpha " << int(alpha));
                 std::vector<BYTE> source = RandomBytes(4 * width, width * 31 + odd + 1);
                 for (int x = 0; x < width; ++x)
                     source[4 * x + 3] = x == odd ? alpha : 255;
