@@ -1,3 +1,4 @@
+#include "engine/EncoderThread.h"
 #include "engine/GraphFrames.h"
 #include "engine/Jobs.h"
 #include "engine/MediaFile.h"
@@ -16,6 +17,9 @@ namespace QorVE::impl {
 namespace {
 
 constexpr size_t kFramesAhead = 6;
+// Composed frames that may wait for the encoder thread: enough to even out the frames that
+// take longer on either side, few enough to keep the memory of a 4K frame each small.
+constexpr size_t kFramesToEncode = 3;
 constexpr const char* kJob = "export";
 
 // Without a composition callback the top-most layer with a picture is the frame.
@@ -117,6 +121,15 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
         const auto frames = static_cast<int64_t>(std::ceil((end - begin) * fps - kEdge));
         GraphFrames graph(layers, {video.width, video.height}, fps, begin, kFramesAhead);
         const int timeRate = std::max(1, static_cast<int>(std::lround(fps)));
+        // The sound up to the end of each frame follows that frame, on the encoder's thread,
+        // so that the file interleaves as it did when one thread wrote both.
+        EncoderThread encoder(
+            writer,
+            [&](int64_t n) {
+                return !soundOut ||
+                       mixUpTo(static_cast<int64_t>(std::llround((n + 1) / fps * rate)));
+            },
+            kFramesToEncode);
         for (int64_t n = 0; n < frames; ++n) {
             if (!KeepGoing(callback))
                 return FinishJob(callback, kJobCancelled);
@@ -143,13 +156,15 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
             } else {
                 frame = TopPicture(set, video.width, video.height);
             }
-            if (!writer.WritePicture(frame.Get()))
+            if (!encoder.Push(std::move(frame))) {
+                encoder.Finish();
                 return FailJob(callback, kJob, path, writer.Failure());
-            if (soundOut && !mixUpTo(static_cast<int64_t>(std::llround((n + 1) / fps * rate))))
-                return FailJob(callback, kJob, path, writer.Failure());
+            }
             if (callback)
                 callback->Progress(static_cast<double>(n + 1), static_cast<double>(frames));
         }
+        if (!encoder.Finish())
+            return FailJob(callback, kJob, path, writer.Failure());
     }
     if (soundOut) {
         const int block = std::max(1, rate / 10);

@@ -87,6 +87,11 @@ RF_AVX2 void PremultiplyBgra32Avx2(const BYTE* s, BYTE* d, int width, int& done)
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        // Opaque pixels keep their colours: 255 times the reciprocal of 255 is 1 in float.
+        if (_mm256_testc_si256(v, alphaBytes)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), v);
+            continue;
+        }
         const __m256i a = _mm256_shuffle_epi8(v, alphaOfPixel);
         const __m128i vLo = _mm256_castsi256_si128(v), vHi = _mm256_extracti128_si256(v, 1);
         const __m128i aLo = _mm256_castsi256_si128(a), aHi = _mm256_extracti128_si256(a, 1);

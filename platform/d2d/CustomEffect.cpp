@@ -1,5 +1,6 @@
 // The custom-effect framework: effect contexts, transform graphs, draw infos, resource textures
 // and the kernel that evaluates a registered effect's graph.
+#include "platform/d2d/DrawingInputs.h"
 #include "platform/d2d/Factory.h"
 
 #include <algorithm>
@@ -359,19 +360,29 @@ private:
         std::vector<FloatImage> inputs;
         inputs.reserve(n);
         std::vector<D2D1ShaderImage> views(n);
+        DrawingInputs* const drawing = DrawingInputs::Current();
         for (UINT32 i = 0; i < n; ++i) {
             RectL r = FromRectL(inRects[i]);
+            const RectL bounds = SourceBounds(e.inputs[i], depth);
             // An input rectangle without edges is cut to what the source has, and at most to
             // a generous margin around the output.
             if (r.Width() > 4 * kMaximumSide || r.Height() > 4 * kMaximumSide)
-                r = r.Intersect(SourceBounds(e.inputs[i], depth))
-                        .Intersect(valid.Inflate(kMaximumSide, kMaximumSide));
+                r = r.Intersect(bounds).Intersect(valid.Inflate(kMaximumSide, kMaximumSide));
             if (r.Empty())
                 r = {valid.l, valid.t, valid.l + 1, valid.t + 1};
-            inputs.emplace_back(r);
-            RenderSource(e.inputs[i], inputs.back(), depth);
-            views[i] = {inputs.back().Data(), ToRectL(r), inputs.back().Stride(),
-                        ToRectL(SourceBounds(e.inputs[i], depth))};
+            const FloatImage* image;
+            if (drawing && r == bounds && !(r == valid)) {
+                // The whole input for a part of the output: every band of the drawing asks
+                // the same, so it is rendered once for all of them.
+                image = &drawing->Find(e.node.Get(), i, r, [&](FloatImage& whole) {
+                    RenderSource(e.inputs[i], whole, depth);
+                });
+            } else {
+                inputs.emplace_back(r);
+                RenderSource(e.inputs[i], inputs.back(), depth);
+                image = &inputs.back();
+            }
+            views[i] = {image->Data(), ToRectL(r), image->Stride(), ToRectL(bounds)};
         }
         D2D1ShaderArgs args;
         args.inputs = views.data();

@@ -5,6 +5,7 @@
 #include "platform/d2d/Compositing.h"
 #include "platform/d2d/ContextOptions.h"
 #include "platform/d2d/Coverage.h"
+#include "platform/d2d/DrawingInputs.h"
 #include "platform/d2d/Dxgi.h"
 #include "platform/d2d/Factory.h"
 #include "platform/d2d/FailureHooks.h"
@@ -797,19 +798,27 @@ void CDeviceContext::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOff
         std::vector<RectL> rest;
         if (!DrawRows(*src.Get(), area, ix, iy, compositeMode, &rest))
             rest = {area};
-        for (const RectL& whole : rest) {
-            // Bands of rows: each evaluates the image for its own rows only, so that a graph's
-            // intermediates stay small enough for the caches, and the bands share the threads.
-            constexpr LONG kBand = 64;
-            const LONG bands = (whole.Height() + kBand - 1) / kBand;
-            rfpar::ForEachPart(int(bands), [&](int i) {
-                const RectL part{whole.l, whole.t + i * kBand, whole.r,
-                                 std::min(whole.b, whole.t + (i + 1) * kBand)};
-                FloatImage pixels(part.Offset(-ix, -iy));
-                src->Render(pixels);
-                PaintImageRows(part, pixels, ix, iy, compositeMode);
-            });
-        }
+        // Bands of rows: each evaluates the image for its own rows only, so that a graph's
+        // intermediates stay small enough for the caches, and the bands share the threads.
+        constexpr LONG kBand = 64;
+        std::vector<RectL> bands;
+        for (const RectL& whole : rest)
+            for (LONG t = whole.t; t < whole.b; t += kBand)
+                bands.push_back({whole.l, t, whole.r, std::min(whole.b, t + kBand)});
+        if (bands.empty())
+            return;
+        DrawingInputs drawing;
+        auto band = [&](int i) {
+            const DrawingInputs::Use use(&drawing);
+            const RectL& part = bands[std::size_t(i)];
+            FloatImage pixels(part.Offset(-ix, -iy));
+            src->Render(pixels);
+            PaintImageRows(part, pixels, ix, iy, compositeMode);
+        };
+        // The first band goes alone, so that the whole inputs it renders for all of them are
+        // rendered with every thread; the others then share the threads.
+        band(0);
+        rfpar::ForEachPart(int(bands.size()) - 1, [&](int i) { band(i + 1); });
         return;
     }
     Projective toDevice = Projective::From3x2({1, 0, 0, 1, dx, dy}).Then(Projective::From3x2(w));

@@ -90,6 +90,28 @@ TEST(VectorRowsTest, PremultiplyMatchesForEveryColourAndAlpha) {
     EXPECT_EQ(fast[4 * (128 * 256 + 255)], 128);
 }
 
+TEST(VectorRowsTest, PremultiplyOfOpaqueRunsMatchesWithATranslucentPixelAnywhere) {
+    // Opaque rows take a shortcut a block at a time; one pixel of another alpha at any place
+    // of a block (or none) must still give the plain loop's bytes.
+    for (const int width : {7, 8, 9, 16, 23, 40}) {
+        for (int odd = -1; odd < width; ++odd) {
+            for (const BYTE alpha : {BYTE(0), BYTE(1), BYTE(128), BYTE(254)}) {
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width << " pixel " << odd << " alpha " << int(alpha));
+                std::vector<BYTE> source = RandomBytes(4 * width, width * 31 + odd + 1);
+                for (int x = 0; x < width; ++x)
+                    source[4 * x + 3] = x == odd ? alpha : 255;
+                std::vector<BYTE> fast(source.size()), plain(source.size());
+                rfrows::PremultiplyBgra32(source.data(), fast.data(), width);
+                rfrows::PremultiplyBgra32Plain(source.data(), plain.data(), width);
+                ASSERT_EQ(fast, plain);
+                if (odd < 0)
+                    ASSERT_EQ(fast, source);
+            }
+        }
+    }
+}
+
 template <typename T>
 void CheckWeightedRowSum(unsigned seed) {
     std::mt19937 random(seed);

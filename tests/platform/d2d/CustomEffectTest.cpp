@@ -1,7 +1,9 @@
 #include "D2DTestSupport.h"
 #include "platform/d2d/PixelShader.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -523,4 +525,177 @@ TEST_F(CustomEffectTest, ATransformGraphCanRunABuiltInEffectAsANode) {
     const auto viaGraph = render(custom.Get());
     EXPECT_EQ(viaGraph, render(blur.Get()));
     EXPECT_NE(viaGraph, Read(src.Get())) << "the node did blur";
+}
+
+namespace {
+
+constexpr CLSID kCountClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E06");
+constexpr GUID kCountShader = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E07");
+constexpr CLSID kMirrorClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E08");
+constexpr GUID kMirrorShader = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E09");
+
+std::atomic<int> g_countedRows{0};
+
+// Copies its input and counts the rows it was asked for.
+void CountKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    ++g_countedRows;
+    for (LONG x = args.output.left; x < args.output.right; ++x) {
+        const D2D1_VECTOR_4F p = args.inputs[0].Load(x, y);
+        std::memcpy(row + 4 * (x - args.output.left), &p, 16);
+    }
+}
+
+// Upside down: every output row reads a row of the other half of the input.
+void MirrorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const D2D1_RECT_L& b = args.inputs[0].bounds;
+    for (LONG x = args.output.left; x < args.output.right; ++x) {
+        const D2D1_VECTOR_4F p = args.inputs[0].Load(x, b.top + b.bottom - 1 - y);
+        std::memcpy(row + 4 * (x - args.output.left), &p, 16);
+    }
+}
+
+// One draw transform with one input; Whole: any output pixel may read any input pixel.
+template <bool Whole>
+class TestOneKernel final : public ID2D1EffectImpl, public ID2D1DrawTransform {
+public:
+    static HRESULT CreateInstance(IUnknown** out) {
+        *out = static_cast<ID2D1EffectImpl*>(new TestOneKernel());
+        return S_OK;
+    }
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1EffectImpl>())
+            *out = static_cast<ID2D1EffectImpl*>(this);
+        else if (iid == rf_uuidof<ID2D1DrawTransform>() || iid == rf_uuidof<ID2D1Transform>() ||
+                 iid == rf_uuidof<ID2D1TransformNode>())
+            *out = static_cast<ID2D1DrawTransform*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        if (--refs_ == 0) {
+            delete this;
+            return 0;
+        }
+        return refs_;
+    }
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        const std::string name = Whole ? "TestMirrorShader" : "TestCountShader";
+        const HRESULT hr = context->LoadPixelShader(
+            Shader(), reinterpret_cast<const BYTE*>(name.data()), UINT32(name.size()));
+        return FAILED(hr) ? hr : graph->SetSingleTransformNode(this);
+    }
+    HRESULT PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
+    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+    UINT32 GetInputCount() const override { return 1; }
+    HRESULT MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
+                                      UINT32) const override {
+        in[0] = Whole ? input_ : *out;
+        return S_OK;
+    }
+    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32,
+                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
+        input_ = in[0];
+        *out = in[0];
+        *opaque = {};
+        return S_OK;
+    }
+    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L, D2D1_RECT_L* out) const override {
+        *out = input_;
+        return S_OK;
+    }
+    HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
+        return info->SetPixelShader(Shader(), D2D1_PIXEL_OPTIONS_NONE);
+    }
+
+private:
+    static GUID Shader() { return Whole ? kMirrorShader : kCountShader; }
+    ULONG refs_ = 1;
+    D2D1_RECT_L input_{};
+};
+
+class WholeInputTest : public D2DTest {
+protected:
+    void SetUp() override {
+        D2DTest::SetUp();
+        RegisterD2DPixelShader("TestCountShader", &CountKernel);
+        RegisterD2DPixelShader("TestMirrorShader", &MirrorKernel);
+        ASSERT_EQ(factory->RegisterEffectFromString(kCountClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                    &TestOneKernel<false>::CreateInstance),
+                  S_OK);
+        ASSERT_EQ(factory->RegisterEffectFromString(kMirrorClass, SimpleXml(L"").c_str(), nullptr,
+                                                    0, &TestOneKernel<true>::CreateInstance),
+                  S_OK);
+    }
+    static std::vector<UINT32> Pattern(UINT32 w, UINT32 h, UINT32 seed) {
+        std::vector<UINT32> px(std::size_t(w) * h);
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = 0xFF000000u | UINT32((i * 2654435761u + seed * 40503u) & 0xFFFFFF);
+        return px;
+    }
+    // The bytes of a target drawn with image, and the rows the counting effect rendered.
+    std::pair<std::vector<BYTE>, int> DrawCounted(ID2D1Image* image, UINT32 w, UINT32 h) {
+        auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+        g_countedRows = 0;
+        Draw(target.Get(), [&] { context->DrawImage(image); });
+        return {Read(target.Get()), g_countedRows.load()};
+    }
+};
+
+} // namespace
+
+TEST_F(WholeInputTest, AWholeInputIsRenderedOncePerDrawingAndEveryBandSeesAllOfIt) {
+    // Heights of one band, a band and one row, several bands with a short last one.
+    for (const UINT32 h : {1u, 63u, 64u, 65u, 150u, 257u}) {
+        SCOPED_TRACE(h);
+        const UINT32 w = 37;
+        const std::vector<UINT32> px = Pattern(w, h, h);
+        auto src = MakeBgra(w, h, px);
+        ComPtr<ID2D1Effect> count, mirror;
+        ASSERT_EQ(context->CreateEffect(kCountClass, &count), S_OK);
+        ASSERT_EQ(context->CreateEffect(kMirrorClass, &mirror), S_OK);
+        count->SetInput(0, src.Get());
+        ComPtr<ID2D1Image> counted;
+        count->GetOutput(&counted);
+        mirror->SetInput(0, counted.Get());
+        ComPtr<ID2D1Image> out;
+        mirror->GetOutput(&out);
+
+        std::vector<UINT32> flipped(px.size());
+        for (UINT32 y = 0; y < h; ++y)
+            for (UINT32 x = 0; x < w; ++x)
+                flipped[std::size_t(y) * w + x] = px[std::size_t(h - 1 - y) * w + x];
+        const auto [bytes, rows] = DrawCounted(out.Get(), w, h);
+        EXPECT_EQ(bytes, Read(MakeBgra(w, h, flipped).Get()));
+        EXPECT_EQ(rows, int(h));
+
+        // Nothing is kept past the drawing: new pixels of the source show in the next one.
+        const std::vector<UINT32> next = Pattern(w, h, h + 1);
+        ComPtr<ID2D1Bitmap1> changed = MakeBgra(w, h, next);
+        count->SetInput(0, changed.Get());
+        for (UINT32 y = 0; y < h; ++y)
+            for (UINT32 x = 0; x < w; ++x)
+                flipped[std::size_t(y) * w + x] = next[std::size_t(h - 1 - y) * w + x];
+        const auto [again, rowsAgain] = DrawCounted(out.Get(), w, h);
+        EXPECT_EQ(again, Read(MakeBgra(w, h, flipped).Get()));
+        EXPECT_EQ(rowsAgain, int(h));
+    }
+}
+
+TEST_F(WholeInputTest, AnInputReadRowForRowIsRenderedByEachBandForItsOwnRows) {
+    const UINT32 w = 20, h = 200;
+    const std::vector<UINT32> px = Pattern(w, h, 3);
+    auto src = MakeBgra(w, h, px);
+    ComPtr<ID2D1Effect> count;
+    ASSERT_EQ(context->CreateEffect(kCountClass, &count), S_OK);
+    count->SetInput(0, src.Get());
+    ComPtr<ID2D1Image> out;
+    count->GetOutput(&out);
+    const auto [bytes, rows] = DrawCounted(out.Get(), w, h);
+    EXPECT_EQ(bytes, Read(src.Get()));
+    EXPECT_EQ(rows, int(h));
 }

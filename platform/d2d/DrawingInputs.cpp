@@ -1,0 +1,49 @@
+#include "platform/d2d/DrawingInputs.h"
+
+namespace rfd2d {
+namespace {
+
+thread_local DrawingInputs* t_current = nullptr;
+
+} // namespace
+
+DrawingInputs::Use::Use(DrawingInputs* inputs) : previous_(t_current) {
+    t_current = inputs;
+}
+
+DrawingInputs::Use::~Use() {
+    t_current = previous_;
+}
+
+DrawingInputs* DrawingInputs::Current() {
+    return t_current;
+}
+
+const FloatImage& DrawingInputs::Find(const void* node, unsigned index, const RectL& rect,
+                                      const std::function<void(FloatImage&)>& render) {
+    Slot* slot = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& s : slots_)
+            if (s->node == node && s->index == index && s->rect == rect) {
+                slot = s.get();
+                break;
+            }
+        if (!slot) {
+            slots_.push_back(std::unique_ptr<Slot>(new Slot{node, index, rect, {}, {}}));
+            slot = slots_.back().get();
+        }
+    }
+    std::call_once(slot->rendered, [&] {
+        slot->image = FloatImage(rect);
+        render(slot->image);
+    });
+    return slot->image;
+}
+
+std::size_t DrawingInputs::Count() const {
+    std::lock_guard lock(mutex_);
+    return slots_.size();
+}
+
+} // namespace rfd2d

@@ -1,0 +1,166 @@
+#include "engine/EncoderThread.h"
+
+#include "engine/MediaSample.h"
+#include "engine_api/FormatIds.h"
+#include "tests/engine/MediaFixture.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
+
+namespace QorVE::impl {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr int kRate = 44100;
+constexpr double kFps = 15;
+
+// A picture that differs from frame to frame in every row, so that a frame out of order or
+// dropped changes the encoded file.
+ComPtr<QorVEMediaSample> Picture(int n) {
+    ComPtr<PictureSample> p = PictureSample::Create(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        BYTE* row = p->Pixels() + static_cast<size_t>(y) * p->Pitch();
+        for (int x = 0; x < kWidth; ++x) {
+            row[4 * x] = static_cast<BYTE>(x * 3 + n * 7);
+            row[4 * x + 1] = static_cast<BYTE>(y * 5 + n * 11);
+            row[4 * x + 2] = static_cast<BYTE>((x ^ y) + n * 13);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return ComPtr<QorVEMediaSample>(p.Detach(), kAdopt);
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes frames pictures and the sound that belongs to each through an encoder of the given
+// depth; the file's bytes.
+std::string Encode(size_t depth, int frames, const std::string& path) {
+    MediaWriter writer;
+    VideoOutput video;
+    video.codecId = kCodecMpeg4;
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frameRate = kFps;
+    video.bitRate = 300000;
+    AudioOutput audio;
+    audio.codecId = kCodecAac;
+    audio.sampleRate = kRate;
+    std::string reason;
+    EXPECT_TRUE(writer.Open(path, kContainerMp4, &video, &audio, 2, &reason)) << reason;
+    int64_t mixed = 0;
+    {
+        EncoderThread encoder(
+            writer,
+            [&](int64_t n) {
+                const auto until = static_cast<int64_t>((n + 1) * kRate / kFps);
+                std::vector<int16_t> block(static_cast<size_t>(2 * (until - mixed)));
+                for (size_t i = 0; i < block.size(); ++i)
+                    block[i] = static_cast<int16_t>((mixed * 2 + static_cast<int64_t>(i)) * 37);
+                const bool ok = writer.WriteSound(block.data(), static_cast<int>(until - mixed));
+                mixed = until;
+                return ok;
+            },
+            depth);
+        for (int n = 0; n < frames; ++n)
+            EXPECT_TRUE(encoder.Push(Picture(n)));
+        EXPECT_TRUE(encoder.Finish());
+    }
+    EXPECT_TRUE(writer.Finish()) << writer.Failure();
+    return Contents(path);
+}
+
+fs::path Folder(const char* name) {
+    const fs::path folder = fs::path(rf::testmedia::ScratchFolder()) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(EncoderThreadTest, TheFileIsTheSameByteForByteAsWhenTheCallerEncodes) {
+    const fs::path folder = Folder("encoder-thread");
+    for (const int frames : {1, 2, 17}) {
+        const std::string inline_ = Encode(0, frames, (folder / "inline.mp4").string());
+        ASSERT_FALSE(inline_.empty());
+        for (const size_t depth : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << frames << " frames, depth " << depth);
+            EXPECT_EQ(Encode(depth, frames, (folder / "threaded.mp4").string()), inline_);
+        }
+    }
+}
+
+TEST(EncoderThreadTest, AFailedWriteStopsThePushesAndFinishReportsIt) {
+    for (const size_t depth : {0, 1, 3}) {
+        SCOPED_TRACE(depth);
+        MediaWriter unopened; // refuses every picture
+        std::atomic<int> after{0};
+        EncoderThread encoder(
+            unopened, [&](int64_t) { return ++after, true; }, depth);
+        int accepted = 0;
+        for (int n = 0; n < 50 && encoder.Push(Picture(n)); ++n)
+            ++accepted;
+        EXPECT_LE(accepted, static_cast<int>(depth) + 1);
+        EXPECT_FALSE(encoder.Finish());
+        EXPECT_FALSE(encoder.Finish());
+        EXPECT_EQ(after, 0);
+        EXPECT_FALSE(encoder.Push(Picture(0)));
+    }
+}
+
+TEST(EncoderThreadTest, AFailureAfterAPictureStopsAtThatPicture) {
+    for (const size_t depth : {0, 2}) {
+        SCOPED_TRACE(depth);
+        const fs::path folder = Folder("encoder-thread-after");
+        MediaWriter writer;
+        VideoOutput video;
+        video.codecId = kCodecMpeg4;
+        video.width = kWidth;
+        video.height = kHeight;
+        video.frameRate = kFps;
+        std::string reason;
+        ASSERT_TRUE(
+            writer.Open((folder / "out.mp4").string(), kContainerMp4, &video, nullptr, 2, &reason))
+            << reason;
+        std::vector<int64_t> seen;
+        EncoderThread encoder(
+            writer, [&](int64_t n) { return seen.push_back(n), n < 2; }, depth);
+        for (int n = 0; n < 40 && encoder.Push(Picture(n)); ++n) {
+        }
+        EXPECT_FALSE(encoder.Finish());
+        EXPECT_EQ(seen, (std::vector<int64_t>{0, 1, 2}));
+    }
+}
+
+TEST(EncoderThreadTest, DestroyingWithPicturesWaitingDropsThemAndJoins) {
+    const fs::path folder = Folder("encoder-thread-drop");
+    MediaWriter writer;
+    VideoOutput video;
+    video.codecId = kCodecMpeg4;
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frameRate = kFps;
+    std::string reason;
+    ASSERT_TRUE(
+        writer.Open((folder / "out.mp4").string(), kContainerMp4, &video, nullptr, 2, &reason));
+    std::atomic<int> written{0};
+    {
+        EncoderThread encoder(
+            writer, [&](int64_t) { return ++written, true; }, 3);
+        for (int n = 0; n < 10; ++n)
+            ASSERT_TRUE(encoder.Push(Picture(n)));
+    }
+    EXPECT_LE(written, 10);
+    EXPECT_GE(written, 10 - 3);
+}
+
+} // namespace
+} // namespace QorVE::impl
