@@ -205,6 +205,53 @@ static_assert(offsetof(PlugInStepResult, total) == 36);
 static_assert(offsetof(PlugInStepResult, overallDone) == 40);
 static_assert(offsetof(PlugInStepResult, overallTotal) == 44);
 
+// --- the encoder kind --------------------------------------------------------------------
+// An encoder's format entry: a flat 68-byte block the host copies without reading.
+struct ImageEncoderEntry {
+    std::uint32_t flags;
+    std::uint32_t formatCode; // four characters, the first in the low byte
+    char name[40];
+    char shortName[8];
+    std::uint32_t pixelFormats; // kEncode* below: the layouts the format takes
+    std::uint32_t reserved[2];
+};
+static_assert(sizeof(ImageEncoderEntry) == kEncoderEntryBytes);
+static_assert(offsetof(ImageEncoderEntry, shortName) == kEncoderShortNameOffset);
+
+// Layouts of the packed DIB an encoder takes (GetValidPixelFormats answers a set of them).
+inline constexpr std::uint32_t kEncodeGreyOrPalette8 = 0x01;
+inline constexpr std::uint32_t kEncodeBgr24 = 0x02;
+inline constexpr std::uint32_t kEncodeBgra32 = 0x04;
+inline constexpr std::uint32_t kEncodeGrey16 = 0x08;
+inline constexpr std::uint32_t kEncodeRgba64 = 0x10;
+
+// What ImageEncodeW writes: a packed DIB (header, colour table, pixels; rows bottom-up, or
+// top-down for a negative height) into a new file at path.
+struct PlugInEncodeParams {
+    std::uint32_t formatCode;
+    std::int32_t quality; // JPEG: 1 to 100, 0 the module's default; others ignore it
+    const void* packedDib;
+    std::uint64_t packedDibSize; // the bytes readable at packedDib
+    const wchar_t* path;
+    std::uint64_t reserved[2];
+};
+static_assert(sizeof(PlugInEncodeParams) == 48);
+static_assert(offsetof(PlugInEncodeParams, packedDib) == 8);
+static_assert(offsetof(PlugInEncodeParams, packedDibSize) == 16);
+static_assert(offsetof(PlugInEncodeParams, path) == 24);
+
+// The same record for ImageEncode, with the path in Windows-1252.
+struct PlugInEncodeParamsA {
+    std::uint32_t formatCode;
+    std::int32_t quality;
+    const void* packedDib;
+    std::uint64_t packedDibSize;
+    const char* path;
+    std::uint64_t reserved[2];
+};
+static_assert(sizeof(PlugInEncodeParamsA) == sizeof(PlugInEncodeParams));
+static_assert(offsetof(PlugInEncodeParamsA, path) == offsetof(PlugInEncodeParams, path));
+
 // --- what the RAW decoder attaches to its page decode --------------------------------------
 // Texts of 255 UTF-16 units with their terminator.
 using RawText = char16_t[255];

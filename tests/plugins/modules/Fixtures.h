@@ -31,3 +31,25 @@ void WriteFile(const std::string& path, const Bytes& bytes);
 // Two frames over 16 colours: the whole screen (interlaced when asked), then the lower-right
 // quarter with index 0 transparent and the pattern moved one column.
 Bytes WriteGif(int width, int height, bool interlaced);
+
+// One directory of a TIFF file the tests write; samples follow the test picture at the depth
+// asked (palette files its palette indices), alpha as channel 3.
+struct TiffPage {
+    int width = 8;
+    int height = 8;
+    int photometric = 2; // 0 white is zero, 1 black is zero, 2 RGB, 3 palette, 6 YCbCr
+    int bits = 8;
+    bool alpha = false;
+    bool associated = false; // alpha premultiplied into the colours
+    bool tiled = false;      // 16 x 16 tiles, else strips of three rows
+    bool separate = false;   // one plane a sample
+    int compression = 1;     // libtiff's codes: 1 none, 5 LZW, 8 deflate, 7 JPEG
+    int orientation = 0;     // 0: no tag
+};
+Bytes WriteTiff(const std::vector<TiffPage>& pages, bool bigEndian = false);
+// The value a sample of the test picture is stored with at this depth.
+inline std::uint32_t StoredSample(int x, int y, int c, int bits) {
+    return Sample16(x, y, c) >> (16 - bits);
+}
+
+Bytes WriteWebp(int width, int height, bool lossless, bool alpha, int orientation = 0);
