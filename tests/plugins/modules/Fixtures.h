@@ -53,3 +53,30 @@ inline std::uint32_t StoredSample(int x, int y, int c, int bits) {
 }
 
 Bytes WriteWebp(int width, int height, bool lossless, bool alpha, int orientation = 0);
+
+// A smooth picture for lossy coders of narrow fixtures (up to 28 columns and 36 rows): R, G, B,
+// A in 8 bits.
+inline std::uint8_t SmoothSample(int x, int y, int c) {
+    switch (c) {
+    case 0:
+        return static_cast<std::uint8_t>(Sample16(x, y, 0) >> 8);
+    case 1:
+        return static_cast<std::uint8_t>(Sample16(x, y, 1) >> 8);
+    case 2:
+        return static_cast<std::uint8_t>(Sample16(x, y, 2) >> 8);
+    default:
+        return static_cast<std::uint8_t>(255 - 3 * x - 2 * y);
+    }
+}
+
+// One top-level image of a HEIF file: the smooth picture at 8 or 10 bits, turned on decode by
+// an orientation (1 to 8).
+struct HeicImage {
+    int width = 16;
+    int height = 16;
+    bool alpha = false;
+    int bits = 8;
+    int orientation = 1;
+};
+// primary: the index of the image marked primary.
+Bytes WriteHeic(const std::vector<HeicImage>& images, int primary = 0);
