@@ -215,3 +215,49 @@ Bytes WriteWebp(int width, int height, bool lossless, bool alpha, int orientatio
     WebPMuxDelete(mux);
     return withExif;
 }
+
+Bytes WriteDng(int width, int height, int orientation) {
+    MemoryOut out;
+    TIFF* tiff = TIFFClientOpen("fixture", "wl", &out, OutRead, OutWrite, OutSeek, OutClose,
+                                OutSize, NoMap, NoUnmap);
+    if (tiff == nullptr)
+        throw std::runtime_error("dng open");
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+    if (orientation != 0)
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tiff, TIFFTAG_MAKE, "Qor");
+    TIFFSetField(tiff, TIFFTAG_MODEL, "Test Camera");
+    const std::uint8_t version[4] = {1, 4, 0, 0};
+    TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Qor Test Camera");
+    const std::uint16_t dims[2] = {2, 2};
+    TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, dims);
+    const std::uint8_t pattern[4] = {0, 1, 1, 2};
+    TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
+    const float neutral[3] = {0.5f, 1.0f, 0.8f};
+    TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    const float black[1] = {64.0f};
+    TIFFSetField(tiff, TIFFTAG_BLACKLEVEL, 1, black);
+    const std::uint32_t white[1] = {4200};
+    TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, white);
+    const float matrix[9] = {1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f};
+    TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, matrix);
+    TIFFSetField(tiff, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+    std::vector<std::uint16_t> row(width);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[x] = DngSample(x, y);
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFWriteDirectory(tiff);
+    TIFFClose(tiff);
+    return out.bytes;
+}
