@@ -92,13 +92,13 @@ TEST_F(HeifModuleTest, ColourAlphaDepthAndOrientation) {
 }
 
 TEST_F(HeifModuleTest, ThePrimaryImageComesFirstAndTheOthersArePages) {
-    const std::vector<HeicImage> images = {{17, 9}, {25, 13, true}, {11, 21}};
+    const std::vector<HeicImage> images = {{18, 10}, {24, 14, true}, {12, 22}};
     std::uint64_t handle = 0;
     ASSERT_EQ(OpenBytes(m_decoder, WriteHeic(images, 1), &handle), 0);
     PlugInImageInfo info{};
     ASSERT_EQ(m_decoder->GetImageInfo(handle, &info), 0);
     ASSERT_EQ(info.pageCount, 3);
-    EXPECT_EQ(info.width, 25);
+    EXPECT_EQ(info.width, 24);
     const int order[] = {1, 0, 2};
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
