@@ -64,6 +64,13 @@ std::uint16_t Widen(std::uint16_t value, std::uint32_t maximum) {
         (std::min<std::uint32_t>(value, maximum) * 0xFFFFu + maximum / 2) / maximum);
 }
 
+// libheif's start and end, once for the module's time in the process.
+struct HeifLibrary {
+    HeifLibrary() { heif_init(nullptr); }
+    ~HeifLibrary() { heif_deinit(); }
+};
+const HeifLibrary kLibrary;
+
 class HeifCodec final : public Codec {
 public:
     HeifCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}

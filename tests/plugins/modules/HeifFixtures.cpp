@@ -21,11 +21,14 @@ heif_error Append(heif_context*, const void* data, size_t size, void* user) {
 } // namespace
 
 Bytes WriteHeic(const std::vector<HeicImage>& images, int primary) {
+    // The fixtures' own hold on libheif's plugins, whatever the modules do with theirs.
+    static const heif_error started = heif_init(nullptr);
+    Check(started, "init");
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     Check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder), "encoder");
     heif_encoder_set_lossy_quality(encoder, 96);
-    heif_encoder_set_parameter(encoder, "chroma", "444");
+
     std::vector<heif_image_handle*> handles;
     for (const HeicImage& spec : images) {
         const bool deep = spec.bits > 8;
