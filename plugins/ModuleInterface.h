@@ -44,33 +44,7 @@ inline constexpr std::int32_t kModuleCannotWrite = -27; // an encoder could not 
 inline constexpr std::uint64_t kModuleMaxPixels = 1ull << 28;
 
 // --- the open parameters -------------------------------------------------------------------
-// Makes sure the first n bytes of the source can be read; *available (when not null) receives
-// how many can. Answers 0 when they can.
-using ImageSourceReadCallback = std::int32_t (*)(void* source, std::uint32_t n,
-                                                 std::int32_t* available, void* extra);
-
-// What the still-image source hands to the open call. A module reads data and size when data
-// is given, and opens the path read-only only when it is not.
-struct PlugInOpenParams {
-    std::uint32_t flags; // 0x01: the source's path came with its flag set
-    std::uint32_t reserved0;
-    const wchar_t* path;
-    const std::uint8_t* data;
-    std::uint32_t size;
-    std::uint32_t reserved1;
-    ImageSourceReadCallback read;
-    void* source; // the callback's first argument
-};
-static_assert(sizeof(PlugInOpenParams) == 48);
-static_assert(offsetof(PlugInOpenParams, path) == 8);
-static_assert(offsetof(PlugInOpenParams, data) == 16);
-static_assert(offsetof(PlugInOpenParams, size) == 24);
-static_assert(offsetof(PlugInOpenParams, read) == 32);
-static_assert(offsetof(PlugInOpenParams, source) == 40);
-// The host's view of the same record reads only the path.
-static_assert(sizeof(PlugInOpenParams) == sizeof(ImageOpenParams));
-static_assert(offsetof(PlugInOpenParams, path) == offsetof(ImageOpenParams, path));
-
+// PlugInOpenParams and its read callback are in PlugInRecords.h, which the host shares.
 inline constexpr std::uint32_t kOpenPathFlagged = 0x01;
 
 // --- image and page information ------------------------------------------------------------

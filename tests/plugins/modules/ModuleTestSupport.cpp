@@ -70,7 +70,7 @@ std::int32_t ModuleTest::OpenBytes(ID_PlugIn* decoder, const Bytes& bytes, std::
     params.size = static_cast<std::uint32_t>(bytes.size());
     params.read = AllThere;
     params.source = const_cast<Bytes*>(&bytes);
-    return decoder->OpenImageGuarded(reinterpret_cast<const ImageOpenParams*>(&params), handle);
+    return decoder->OpenImageGuarded(&params, handle);
 }
 
 std::int32_t ReadDecoded(void* block, DecodedDib& dib) {
