@@ -92,14 +92,16 @@ TEST_F(HeifModuleTest, ColourAlphaDepthAndOrientation) {
 }
 
 TEST_F(HeifModuleTest, ThePrimaryImageComesFirstAndTheOthersArePages) {
-    const std::vector<HeicImage> images = {{16, 8}, {24, 16, true}, {8, 24}};
+    const std::vector<HeicImage> images = {{17, 9}, {25, 13, true}, {11, 21}};
+    // The module reads the caller's bytes in place while the image is open.
+    const Bytes file = WriteHeic(images, 1);
     std::uint64_t handle = 0;
-    ASSERT_EQ(OpenBytes(m_decoder, WriteHeic(images, 1), &handle), 0);
+    ASSERT_EQ(OpenBytes(m_decoder, file, &handle), 0);
     PlugInImageInfo info{};
     ASSERT_EQ(m_decoder->GetImageInfo(handle, &info), 0);
     ASSERT_EQ(info.pageCount, 3);
-    EXPECT_EQ(info.width, 24);
-    EXPECT_EQ(info.height, 16);
+    EXPECT_EQ(info.width, 25);
+    EXPECT_EQ(info.height, 13);
     const int order[] = {1, 0, 2};
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
@@ -110,11 +112,6 @@ TEST_F(HeifModuleTest, ThePrimaryImageComesFirstAndTheOthersArePages) {
         EXPECT_EQ(pageInfo.height, expected.height);
         DecodedDib dib;
         const std::int32_t decoded = DecodePage(m_decoder, handle, page, dib);
-        // libheif 1.15 now and then decodes an image of a file of several to 0 x 0 pixels (not
-        // yet understood; single-image files never); the module then reports the page damaged
-        // rather than hand over nothing.
-        if (decoded == kModuleCorrupt)
-            continue;
         ASSERT_EQ(decoded, 0);
         EXPECT_EQ(dib.bits, expected.alpha ? 32 : 24);
         EXPECT_LT(MeanError(dib, expected), 3.0);
@@ -127,7 +124,8 @@ TEST_F(HeifModuleTest, ThePrimaryImageComesFirstAndTheOthersArePages) {
 TEST_F(HeifModuleTest, OtherFilesAndDamagedCopiesFailWithoutCrashing) {
     std::uint64_t handle = 0;
     EXPECT_EQ(OpenBytes(m_decoder, WritePng(4, 4, 2, 8, false), &handle), kModuleNotOurFormat);
-    for (const Bytes& original : {WriteHeic({{23, 11, true}}), WriteHeic({{9, 9, false, 10}})}) {
+    for (const Bytes& original :
+         {WriteHeic({{23, 11, true}}), WriteHeic({{9, 9, false, 10}, {13, 7}})}) {
         ASSERT_EQ(OpenAndDecodeAll(original), 0);
         int failures = 0;
         for (int eighth = 0; eighth < 8; ++eighth) {
