@@ -44,33 +44,7 @@ inline constexpr std::int32_t kModuleCannotWrite = -27; // an encoder could not 
 inline constexpr std::uint64_t kModuleMaxPixels = 1ull << 28;
 
 // --- the open parameters -------------------------------------------------------------------
-// Makes sure the first n bytes of the source can be read; *available (when not null) receives
-// how many can. Answers 0 when they can.
-using ImageSourceReadCallback = std::int32_t (*)(void* source, std::uint32_t n,
-                                                 std::int32_t* available, void* extra);
-
-// What the still-image source hands to the open call. A module reads data and size when data
-// is given, and opens the path read-only only when it is not.
-struct PlugInOpenParams {
-    std::uint32_t flags; // 0x01: the source's path came with its flag set
-    std::uint32_t reserved0;
-    const wchar_t* path;
-    const std::uint8_t* data;
-    std::uint32_t size;
-    std::uint32_t reserved1;
-    ImageSourceReadCallback read;
-    void* source; // the callback's first argument
-};
-static_assert(sizeof(PlugInOpenParams) == 48);
-static_assert(offsetof(PlugInOpenParams, path) == 8);
-static_assert(offsetof(PlugInOpenParams, data) == 16);
-static_assert(offsetof(PlugInOpenParams, size) == 24);
-static_assert(offsetof(PlugInOpenParams, read) == 32);
-static_assert(offsetof(PlugInOpenParams, source) == 40);
-// The host's view of the same record reads only the path.
-static_assert(sizeof(PlugInOpenParams) == sizeof(ImageOpenParams));
-static_assert(offsetof(PlugInOpenParams, path) == offsetof(ImageOpenParams, path));
-
+// PlugInOpenParams and its read callback are in PlugInRecords.h, which the host shares.
 inline constexpr std::uint32_t kOpenPathFlagged = 0x01;
 
 // --- image and page information ------------------------------------------------------------
@@ -204,6 +178,53 @@ static_assert(offsetof(PlugInStepResult, done) == 32);
 static_assert(offsetof(PlugInStepResult, total) == 36);
 static_assert(offsetof(PlugInStepResult, overallDone) == 40);
 static_assert(offsetof(PlugInStepResult, overallTotal) == 44);
+
+// --- the encoder kind --------------------------------------------------------------------
+// An encoder's format entry: a flat 68-byte block the host copies without reading.
+struct ImageEncoderEntry {
+    std::uint32_t flags;
+    std::uint32_t formatCode; // four characters, the first in the low byte
+    char name[40];
+    char shortName[8];
+    std::uint32_t pixelFormats; // kEncode* below: the layouts the format takes
+    std::uint32_t reserved[2];
+};
+static_assert(sizeof(ImageEncoderEntry) == kEncoderEntryBytes);
+static_assert(offsetof(ImageEncoderEntry, shortName) == kEncoderShortNameOffset);
+
+// Layouts of the packed DIB an encoder takes (GetValidPixelFormats answers a set of them).
+inline constexpr std::uint32_t kEncodeGreyOrPalette8 = 0x01;
+inline constexpr std::uint32_t kEncodeBgr24 = 0x02;
+inline constexpr std::uint32_t kEncodeBgra32 = 0x04;
+inline constexpr std::uint32_t kEncodeGrey16 = 0x08;
+inline constexpr std::uint32_t kEncodeRgba64 = 0x10;
+
+// What ImageEncodeW writes: a packed DIB (header, colour table, pixels; rows bottom-up, or
+// top-down for a negative height) into a new file at path.
+struct PlugInEncodeParams {
+    std::uint32_t formatCode;
+    std::int32_t quality; // JPEG: 1 to 100, 0 the module's default; others ignore it
+    const void* packedDib;
+    std::uint64_t packedDibSize; // the bytes readable at packedDib
+    const wchar_t* path;
+    std::uint64_t reserved[2];
+};
+static_assert(sizeof(PlugInEncodeParams) == 48);
+static_assert(offsetof(PlugInEncodeParams, packedDib) == 8);
+static_assert(offsetof(PlugInEncodeParams, packedDibSize) == 16);
+static_assert(offsetof(PlugInEncodeParams, path) == 24);
+
+// The same record for ImageEncode, with the path in Windows-1252.
+struct PlugInEncodeParamsA {
+    std::uint32_t formatCode;
+    std::int32_t quality;
+    const void* packedDib;
+    std::uint64_t packedDibSize;
+    const char* path;
+    std::uint64_t reserved[2];
+};
+static_assert(sizeof(PlugInEncodeParamsA) == sizeof(PlugInEncodeParams));
+static_assert(offsetof(PlugInEncodeParamsA, path) == offsetof(PlugInEncodeParams, path));
 
 // --- what the RAW decoder attaches to its page decode --------------------------------------
 // Texts of 255 UTF-16 units with their terminator.

@@ -1,7 +1,11 @@
 #include "plugins/PlugInKinds.h"
 
+#include "platform/win/TextConversion.h"
+#include "plugins/ModuleInterface.h"
 #include "plugins/PlugInManager.h"
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -95,6 +99,10 @@ constexpr const char* kPaneEntries[] = {
 constexpr std::pair<int, int> kPaneRequired[] = {{0, kNoEntry}, {2, kNoEntry}, {3, kNoEntry}};
 
 using CameraDialogEntry = std::int32_t (*)(HWND, std::int32_t);
+using EncodeEntry = std::int32_t (*)(const PlugInEncodeParams*);
+using EncodeEntryA = std::int32_t (*)(const PlugInEncodeParamsA*);
+constexpr int kImageEncode = 8;
+constexpr int kImageEncodeW = 9;
 
 } // namespace
 
@@ -189,4 +197,20 @@ PX_PlugIn::PX_PlugIn(CPlugInManager& manager) : PlugIn(manager, kKind) {}
 std::int32_t DC_PlugIn::ShowPlugInDialog(HWND owner) {
     return CallEntry<CameraDialogEntry>(kKind.showPlugInDialog, false, 0, false, owner,
                                         std::int32_t{-1});
+}
+
+std::int32_t IE_PlugIn::ImageEncode(const PlugInEncodeParams* params) {
+    const std::int32_t wide = CallEntry<EncodeEntry>(kImageEncodeW, false, 0, false, params);
+    if (wide != kKind.entryMissing || Entry(kImageEncodeW) != nullptr)
+        return wide;
+    PlugInEncodeParamsA copy{};
+    std::string path;
+    if (params != nullptr) {
+        std::memcpy(&copy, params, sizeof copy);
+        if (params->path != nullptr)
+            path = WideToWindows1252(params->path);
+        copy.path = params->path != nullptr ? path.c_str() : nullptr;
+    }
+    return CallEntry<EncodeEntryA>(kImageEncode, false, 0, false,
+                                   params != nullptr ? &copy : nullptr);
 }

@@ -24,10 +24,15 @@ public:
     static const PlugInKindDescription kKind;
 };
 
+struct PlugInEncodeParams;
+
 class IE_PlugIn : public PlugIn {
 public:
     IE_PlugIn(CPlugInManager& manager, int listOwnFormat);
     int GetListOwnFormat() const { return m_listOwnFormat; }
+    // Writes a packed DIB to a file through ImageEncodeW, or ImageEncode with the path in
+    // Windows-1252 when only that is bound; the guarded call pattern of every kind.
+    std::int32_t ImageEncode(const PlugInEncodeParams* params);
     static const PlugInKindDescription kKind;
 
 private:

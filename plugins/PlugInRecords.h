@@ -97,30 +97,48 @@ constexpr std::size_t kCameraEntryBytes = 52;
 constexpr std::size_t kEncoderEntryBytes = 68;
 constexpr std::size_t kEncoderShortNameOffset = 48;
 
-// The caller's routine through which a module reads the source's bytes.
-using ImageReadRoutine = std::int32_t (*)(void* source, void* buffer, std::uint32_t bytes,
-                                          std::uint32_t* done);
+// Makes sure the first n bytes of the source can be read; *available (when not null) receives
+// how many can. Answers 0 when they can.
+using ImageSourceReadCallback = std::int32_t (*)(void* source, std::uint32_t n,
+                                                 std::int32_t* available, void* extra);
 
-// The open parameters of a decoder's OpenImageW; the host reads only the path.
-struct ImageOpenParams {
-    std::uint32_t flags;
+// The open parameters of a decoder's OpenImageW, filled by the still-image source. The host
+// reads only the path; a module reads data and size when data is given, and opens the path
+// read-only only when it is not.
+struct PlugInOpenParams {
+    std::uint32_t flags; // 0x01: the source's path came with its flag set
+    std::uint32_t reserved0;
     const wchar_t* path; // full path, or null or empty for a source without a file
-    std::uint64_t sourceValue;
-    std::uint32_t sourceValue2;
-    ImageReadRoutine read;
-    void* source;
+    const std::uint8_t* data;
+    std::uint32_t size;
+    std::uint32_t reserved1;
+    ImageSourceReadCallback read;
+    void* source; // the callback's first argument
 };
+static_assert(sizeof(PlugInOpenParams) == 48);
+static_assert(offsetof(PlugInOpenParams, path) == 8);
+static_assert(offsetof(PlugInOpenParams, data) == 16);
+static_assert(offsetof(PlugInOpenParams, size) == 24);
+static_assert(offsetof(PlugInOpenParams, read) == 32);
+static_assert(offsetof(PlugInOpenParams, source) == 40);
+
+// The host's name for the same record.
+using ImageOpenParams = PlugInOpenParams;
+
 // The same record for OpenImage, with the path in Windows-1252.
 struct ImageOpenParamsA {
     std::uint32_t flags;
+    std::uint32_t reserved0;
     const char* path;
-    std::uint64_t sourceValue;
-    std::uint32_t sourceValue2;
-    ImageReadRoutine read;
+    const std::uint8_t* data;
+    std::uint32_t size;
+    std::uint32_t reserved1;
+    ImageSourceReadCallback read;
     void* source;
 };
-static_assert(sizeof(ImageOpenParams) == sizeof(ImageOpenParamsA));
-static_assert(offsetof(ImageOpenParams, read) == offsetof(ImageOpenParamsA, read));
+static_assert(sizeof(ImageOpenParamsA) == sizeof(PlugInOpenParams));
+static_assert(offsetof(ImageOpenParamsA, path) == offsetof(PlugInOpenParams, path));
+static_assert(offsetof(ImageOpenParamsA, read) == offsetof(PlugInOpenParams, read));
 
 // Reaction flags an ErrorHandler answers after a crash inside its module.
 constexpr std::int32_t kCrashReport = 1;

@@ -189,6 +189,79 @@ void* MakePackedDib(const Raster& raster) {
     return block;
 }
 
+std::int32_t ReadPackedDib(const void* dib, std::uint64_t size, Raster& raster) {
+    if (dib == nullptr || size < sizeof(BITMAPINFOHEADER))
+        return kModuleBadArguments;
+    const auto* base = static_cast<const std::uint8_t*>(dib);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, base, sizeof header);
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size || header.biPlanes != 1)
+        return kModuleBadArguments;
+    const std::int64_t width = header.biWidth;
+    const bool topDown = header.biHeight < 0;
+    const std::int64_t height = topDown ? -static_cast<std::int64_t>(header.biHeight)
+                                        : static_cast<std::int64_t>(header.biHeight);
+    if (!SizeAcceptable(width, height))
+        return kModuleTooLarge;
+    PixelLayout layout;
+    switch (header.biBitCount) {
+    case 8:
+        layout = PixelLayout::Palette8;
+        break;
+    case 16:
+        layout = PixelLayout::Grey16;
+        break;
+    case 24:
+        layout = PixelLayout::Bgr24;
+        break;
+    case 32:
+        layout = PixelLayout::Bgra32;
+        break;
+    case 64:
+        layout = PixelLayout::Rgba64;
+        break;
+    default:
+        return kModuleUnsupported;
+    }
+    const std::uint32_t expected = layout == PixelLayout::Grey16   ? BI_GRAY16
+                                   : layout == PixelLayout::Rgba64 ? BI_RGBA64
+                                                                   : BI_RGB;
+    if (header.biCompression != expected)
+        return kModuleUnsupported;
+    const std::uint64_t tableCount =
+        layout == PixelLayout::Palette8 ? (header.biClrUsed != 0 ? header.biClrUsed : 256) : 0;
+    if (tableCount > 256)
+        return kModuleBadArguments;
+    const std::uint64_t stride =
+        ((static_cast<std::uint64_t>(width) * header.biBitCount + 31) / 32) * 4;
+    const std::uint64_t pixelsAt = header.biSize + tableCount * 4;
+    if (pixelsAt > size || stride * height > size - pixelsAt)
+        return kModuleBadArguments;
+    const std::int32_t allocated =
+        raster.Allocate(static_cast<int>(width), static_cast<int>(height), layout);
+    if (allocated != kModuleOk)
+        return allocated;
+    if (layout == PixelLayout::Palette8) {
+        raster.palette.assign(256, PlugInQuad{0, 0, 0, 0});
+        std::memcpy(raster.palette.data(), base + header.biSize, tableCount * 4);
+        bool grey = tableCount == 256;
+        for (std::uint64_t i = 0; grey && i < tableCount; ++i) {
+            const PlugInQuad& q = raster.palette[i];
+            grey = q.red == i && q.green == i && q.blue == i;
+        }
+        if (grey) {
+            raster.layout = PixelLayout::Grey8;
+            raster.palette.clear();
+        }
+    }
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::int64_t stored = topDown ? y : height - 1 - y;
+        std::memcpy(raster.Row(static_cast<int>(y)), base + pixelsAt + stride * stored,
+                    raster.Stride());
+    }
+    return kModuleOk;
+}
+
 void DescribePage(PixelLayout layout, int width, int height, PlugInPageInfo& page) {
     page.width = width;
     page.height = height;

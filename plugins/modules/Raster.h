@@ -51,6 +51,11 @@ int ExifOrientation(const std::uint8_t* tiff, std::size_t size);
 // The picture as a packed DIB in a global block (bottom-up rows, DWORD-aligned), or null.
 void* MakePackedDib(const Raster& raster);
 
+// A packed DIB read back into a raster, rows top-down, after checking its header against the
+// size given; 8 bits with the grey ramp for a table read as grey. kModuleBadArguments for a
+// malformed block, kModuleUnsupported for compressed or 16-bit RGB layouts.
+std::int32_t ReadPackedDib(const void* dib, std::uint64_t size, Raster& raster);
+
 // Fills the page information of a decoded or described picture.
 void DescribePage(PixelLayout layout, int width, int height, PlugInPageInfo& page);
 

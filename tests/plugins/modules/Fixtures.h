@@ -31,3 +31,60 @@ void WriteFile(const std::string& path, const Bytes& bytes);
 // Two frames over 16 colours: the whole screen (interlaced when asked), then the lower-right
 // quarter with index 0 transparent and the pattern moved one column.
 Bytes WriteGif(int width, int height, bool interlaced);
+
+// One directory of a TIFF file the tests write; samples follow the test picture at the depth
+// asked (palette files its palette indices), alpha as channel 3.
+struct TiffPage {
+    int width = 8;
+    int height = 8;
+    int photometric = 2; // 0 white is zero, 1 black is zero, 2 RGB, 3 palette, 6 YCbCr
+    int bits = 8;
+    bool alpha = false;
+    bool associated = false; // alpha premultiplied into the colours
+    bool tiled = false;      // 16 x 16 tiles, else strips of three rows
+    bool separate = false;   // one plane a sample
+    int compression = 1;     // libtiff's codes: 1 none, 5 LZW, 8 deflate, 7 JPEG
+    int orientation = 0;     // 0: no tag
+};
+Bytes WriteTiff(const std::vector<TiffPage>& pages, bool bigEndian = false);
+// The value a sample of the test picture is stored with at this depth.
+inline std::uint32_t StoredSample(int x, int y, int c, int bits) {
+    return Sample16(x, y, c) >> (16 - bits);
+}
+
+Bytes WriteWebp(int width, int height, bool lossless, bool alpha, int orientation = 0);
+
+// A smooth picture for lossy coders of narrow fixtures (up to 28 columns and 36 rows): R, G, B,
+// A in 8 bits.
+inline std::uint8_t SmoothSample(int x, int y, int c) {
+    switch (c) {
+    case 0:
+        return static_cast<std::uint8_t>(Sample16(x, y, 0) >> 8);
+    case 1:
+        return static_cast<std::uint8_t>(Sample16(x, y, 1) >> 8);
+    case 2:
+        return static_cast<std::uint8_t>(Sample16(x, y, 2) >> 8);
+    default:
+        return static_cast<std::uint8_t>(255 - 3 * x - 2 * y);
+    }
+}
+
+// One top-level image of a HEIF file: the smooth picture at 8 or 10 bits, turned on decode by
+// an orientation (1 to 8).
+struct HeicImage {
+    int width = 16;
+    int height = 16;
+    bool alpha = false;
+    int bits = 8;
+    int orientation = 1;
+};
+// primary: the index of the image marked primary.
+Bytes WriteHeic(const std::vector<HeicImage>& images, int primary = 0);
+
+// A small colour-filter DNG written with libtiff: RGGB, 16-bit samples of 12-bit values over a
+// black level of 64, white level 4200, as-shot neutral (0.5, 1, 0.8); orientation 0 writes no
+// tag. The sensor sample at (x, y) is DngSample(x, y). LibRaw refuses sides below 22.
+inline std::uint16_t DngSample(int x, int y) {
+    return static_cast<std::uint16_t>(64 + (Sample16(x, y, (x & 1) + (y & 1)) >> 4));
+}
+Bytes WriteDng(int width, int height, int orientation = 0);

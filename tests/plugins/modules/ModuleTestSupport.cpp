@@ -70,12 +70,10 @@ std::int32_t ModuleTest::OpenBytes(ID_PlugIn* decoder, const Bytes& bytes, std::
     params.size = static_cast<std::uint32_t>(bytes.size());
     params.read = AllThere;
     params.source = const_cast<Bytes*>(&bytes);
-    return decoder->OpenImageGuarded(reinterpret_cast<const ImageOpenParams*>(&params), handle);
+    return decoder->OpenImageGuarded(&params, handle);
 }
 
-namespace {
-
-std::int32_t ReadPacked(void* block, DecodedDib& dib) {
+std::int32_t ReadDecoded(void* block, DecodedDib& dib) {
     if (block == nullptr)
         return -1;
     const auto* base = static_cast<const std::uint8_t*>(GlobalLock(block));
@@ -100,8 +98,6 @@ std::int32_t ReadPacked(void* block, DecodedDib& dib) {
     return 0;
 }
 
-} // namespace
-
 std::int32_t ModuleTest::DecodePage(ID_PlugIn* decoder, std::uint64_t handle, int page,
                                     DecodedDib& dib) {
     PlugInDecodeParams params{};
@@ -111,7 +107,7 @@ std::int32_t ModuleTest::DecodePage(ID_PlugIn* decoder, std::uint64_t handle, in
     const std::int32_t decoded = decoder->PageDecode(handle, &params, &result);
     if (decoded != 0)
         return decoded;
-    return ReadPacked(result.packedDib, dib);
+    return ReadDecoded(result.packedDib, dib);
 }
 
 std::int32_t ModuleTest::DecodeStepwise(ID_PlugIn* decoder, std::uint64_t handle, int page,

@@ -23,6 +23,9 @@ struct DecodedDib {
     int At(int x, int y, int c) const;
 };
 
+// Reads a packed DIB a decoder returned and frees it; 0, or -1 for a null block.
+std::int32_t ReadDecoded(void* block, DecodedDib& dib);
+
 class ModuleTest : public PlugInTest {
 protected:
     // Installs the module file and scans it; fails the test when the host does not load it.

@@ -418,3 +418,282 @@ TEST_F(StdModuleTest, DamagedGifsFailWithoutCrashing) {
 }
 
 } // namespace
+
+namespace {
+
+std::uint32_t Scaled(std::uint32_t v, int bits, int toBits) {
+    const std::uint32_t maximum = (1u << bits) - 1;
+    const std::uint32_t target = (1u << toBits) - 1;
+    return bits == toBits ? v : (v * target + maximum / 2) / maximum;
+}
+
+// The colour (R, G, B, A at the decoded depth) a TIFF page of the fixtures should decode to.
+void ExpectedTiffPixel(const TiffPage& page, int x, int y, int deepBits, std::uint32_t out[4]) {
+    const std::uint32_t full = (1u << deepBits) - 1;
+    if (page.photometric == 0 || page.photometric == 1) {
+        std::uint32_t v = Scaled(StoredSample(x, y, 0, page.bits), page.bits, deepBits);
+        if (page.photometric == 0)
+            v = full - v;
+        out[0] = out[1] = out[2] = v;
+    } else {
+        for (int c = 0; c < 3; ++c)
+            out[c] = Scaled(StoredSample(x, y, c, page.bits), page.bits, deepBits);
+    }
+    out[3] = page.alpha ? Scaled(StoredSample(x, y, 3, page.bits), page.bits, deepBits) : full;
+}
+
+// Compares the decoded picture with the fixture's; tolerance 0 for lossless pages.
+void ExpectTiffPicture(const DecodedDib& dib, const TiffPage& page, int tolerance) {
+    ASSERT_EQ(dib.width, page.width);
+    ASSERT_EQ(dib.height, page.height);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (page.photometric == 3) {
+                const int index = PaletteIndex(x, y, 1 << page.bits);
+                ASSERT_EQ(dib.At(x, y, 0), index) << x << "," << y;
+                continue;
+            }
+            std::uint32_t want[4];
+            const int deep = dib.bits == 16 || dib.bits == 64 ? 16 : 8;
+            ExpectedTiffPixel(page, x, y, deep, want);
+            if (dib.bits == 8 || dib.bits == 16) {
+                ASSERT_NEAR(dib.At(x, y, 0), want[0], tolerance) << x << "," << y;
+                continue;
+            }
+            const bool weakAlpha = page.associated && want[3] < (deep == 8 ? 64u : 16384u);
+            for (int c = 0; c < (dib.bits == 24 ? 3 : 4); ++c) {
+                // 24 and 32 bits store B, G, R; 64 bits R, G, B.
+                const int channel = dib.bits == 64 || c == 3 ? c : 2 - c;
+                if (weakAlpha && c < 3)
+                    continue;
+                ASSERT_NEAR(dib.At(x, y, c), want[channel], tolerance + (page.associated ? 4 : 0))
+                    << x << "," << y << " channel " << c;
+            }
+        }
+}
+
+struct TiffCase {
+    const char* name;
+    TiffPage page;
+    bool bigEndian;
+    int bits;
+    int tolerance;
+};
+
+TEST_F(StdModuleTest, TiffLayoutsStripsTilesAndByteOrders) {
+    const TiffCase cases[] = {
+        {"rgb8", {17, 11, 2, 8}, false, 24, 0},
+        {"rgb8-big-endian", {17, 11, 2, 8}, true, 24, 0},
+        {"rgb8-tiled", {37, 21, 2, 8, false, false, true}, false, 24, 0},
+        {"rgb8-separate", {13, 7, 2, 8, false, false, false, true}, false, 24, 0},
+        {"rgb8-tiled-separate", {19, 18, 2, 8, true, false, true, true}, true, 32, 0},
+        {"rgba8", {15, 9, 2, 8, true}, false, 32, 0},
+        {"rgba8-premultiplied", {15, 9, 2, 8, true, true}, false, 32, 1},
+        {"rgb16", {9, 5, 2, 16}, false, 64, 0},
+        {"rgb16-big-endian-lzw", {9, 5, 2, 16, false, false, false, false, 5}, true, 64, 0},
+        {"rgba16-tiled", {20, 17, 2, 16, true, false, true}, true, 64, 0},
+        {"grey8-deflate", {21, 6, 1, 8, false, false, false, false, 8}, false, 8, 0},
+        {"grey1", {19, 5, 1, 1}, false, 8, 0},
+        {"grey1-white-is-zero", {19, 5, 0, 1}, true, 8, 0},
+        {"grey2", {11, 4, 1, 2}, false, 8, 0},
+        {"grey4-tiled", {33, 17, 1, 4, false, false, true}, false, 8, 0},
+        {"grey12", {7, 6, 1, 12}, true, 16, 0},
+        {"grey16", {10, 3, 1, 16}, false, 16, 0},
+        {"grey16-big-endian", {10, 3, 1, 16}, true, 16, 0},
+        {"grey-alpha8", {9, 9, 1, 8, true}, false, 32, 0},
+        {"palette4", {15, 4, 3, 4}, false, 8, 0},
+        {"palette8-big-endian", {12, 5, 3, 8}, true, 8, 0},
+        {"rgb8-jpeg", {32, 16, 2, 8, false, false, false, false, 7}, false, 24, 32},
+        {"ycbcr-jpeg", {32, 16, 6, 8, false, false, false, false, 7}, false, 24, 32},
+    };
+    for (const TiffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedDib dib =
+            DecodeFile(std::string(c.name) + ".tif", WriteTiff({c.page}, c.bigEndian), c.bits);
+        ExpectTiffPicture(dib, c.page, c.tolerance);
+        if (c.page.photometric == 3) {
+            ASSERT_EQ(dib.table.size(), 256u);
+            for (int i = 0; i < (1 << c.page.bits); ++i) {
+                std::uint8_t rgb[3];
+                PaletteColour(i, rgb);
+                EXPECT_EQ(dib.table[i].red, rgb[0]);
+                EXPECT_EQ(dib.table[i].green, rgb[1]);
+                EXPECT_EQ(dib.table[i].blue, rgb[2]);
+            }
+        }
+    }
+}
+
+TEST_F(StdModuleTest, TiffDirectoriesArePagesAndStepwiseRowsEqualTheWholePage) {
+    const std::vector<TiffPage> pages = {{23, 19, 2, 8, false, false, true},
+                                         {9, 4, 1, 16},
+                                         {14, 6, 3, 4},
+                                         {40, 33, 2, 8, true, false, false, false, 5}};
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        std::uint64_t handle = 0;
+        ID_PlugIn* decoder = nullptr;
+        ASSERT_EQ(OpenFile("pages.tif", WriteTiff(pages, bigEndian), &handle, &decoder), 0);
+        PlugInImageInfo image{};
+        ASSERT_EQ(decoder->GetImageInfo(handle, &image), 0);
+        EXPECT_EQ(image.formatCode,
+                  'T' | ('I' << 8) | ('F' << 16) | (static_cast<std::uint32_t>('F') << 24));
+        ASSERT_EQ(image.pageCount, 4);
+        EXPECT_EQ(image.width, 23);
+        const int bits[] = {24, 16, 8, 32};
+        for (int page = 0; page < 4; ++page) {
+            SCOPED_TRACE(page);
+            PlugInPageInfo info{};
+            ASSERT_EQ(decoder->GetPageInfo(handle, page, &info), 0);
+            EXPECT_EQ(info.width, pages[page].width);
+            EXPECT_EQ(info.height, pages[page].height);
+            EXPECT_EQ(info.depthFactor0 * info.depthFactor1, bits[page]);
+            DecodedDib whole;
+            ASSERT_EQ(DecodePage(decoder, handle, page, whole), 0);
+            ExpectTiffPicture(whole, pages[page], 0);
+            DecodedDib steps;
+            ASSERT_EQ(DecodeStepwise(decoder, handle, page, steps), 0);
+            EXPECT_EQ(steps.rows, whole.rows);
+            EXPECT_EQ(steps.bits, whole.bits);
+        }
+        PlugInPageInfo info{};
+        EXPECT_EQ(decoder->GetPageInfo(handle, 4, &info), kModuleNoSuchPage);
+        EXPECT_EQ(decoder->CloseImage(handle), 0);
+    }
+}
+
+TEST_F(StdModuleTest, TiffOrientationsAreApplied) {
+    const int width = 13;
+    const int height = 7;
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        TiffPage page{width, height, 2, 8};
+        page.orientation = o;
+        const DecodedDib turned =
+            DecodeFile("turned" + std::to_string(o) + ".tif", WriteTiff({page}), 24);
+        ASSERT_EQ(turned.width, o >= 5 ? height : width);
+        ASSERT_EQ(turned.height, o >= 5 ? width : height);
+        for (int y = 0; y < turned.height; ++y)
+            for (int x = 0; x < turned.width; ++x) {
+                const bool swaps = o >= 5;
+                int sx = swaps ? y : x;
+                int sy = swaps ? x : y;
+                // Orientations 2, 3, 7, 8 mirror the stored columns, 3, 4, 6, 7 its rows.
+                if (o == 2 || o == 3 || o == 7 || o == 8)
+                    sx = width - 1 - sx;
+                if (o == 3 || o == 4 || o == 6 || o == 7)
+                    sy = height - 1 - sy;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(turned.At(x, y, 2 - c), StoredSample(sx, sy, c, 8)) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(StdModuleTest, WebpLossyLosslessAlphaAndOrientation) {
+    struct Case {
+        const char* name;
+        bool lossless, alpha;
+        int orientation;
+        int bits;
+        double meanError;
+    };
+    const Case cases[] = {
+        {"lossless", true, false, 0, 24, 0},         {"lossless-alpha", true, true, 0, 32, 0},
+        {"lossy", false, false, 0, 24, 6},           {"lossy-alpha", false, true, 0, 32, 6},
+        {"lossless-turned6", true, false, 6, 24, 0}, {"lossless-turned3", true, true, 3, 32, 0}};
+    const int width = 19;
+    const int height = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedDib dib =
+            DecodeFile(std::string(c.name) + ".webp",
+                       WriteWebp(width, height, c.lossless, c.alpha, c.orientation), c.bits);
+        const bool swaps = c.orientation >= 5;
+        ASSERT_EQ(dib.width, swaps ? height : width);
+        ASSERT_EQ(dib.height, swaps ? width : height);
+        double error = 0;
+        for (int y = 0; y < dib.height; ++y)
+            for (int x = 0; x < dib.width; ++x) {
+                int sx = x, sy = y;
+                if (c.orientation == 6) {
+                    sx = y;
+                    sy = height - 1 - x;
+                } else if (c.orientation == 3) {
+                    sx = width - 1 - x;
+                    sy = height - 1 - y;
+                }
+                for (int k = 0; k < (c.alpha ? 4 : 3); ++k) {
+                    const int want = Sample8(sx, sy, k) / 2 + 64;
+                    const int got = dib.At(x, y, k == 3 ? 3 : 2 - k);
+                    if (c.lossless) {
+                        ASSERT_EQ(got, want) << x << "," << y << " " << k;
+                    }
+                    error += std::abs(got - want);
+                }
+            }
+        EXPECT_LE(error / (width * height * (c.alpha ? 4 : 3)), c.meanError);
+    }
+    std::uint64_t handle = 0;
+    const Bytes small = WriteWebp(4, 4, true, false);
+    EXPECT_EQ(OpenBytes(m_decoder, Bytes(small.begin(), small.begin() + 12), &handle),
+              kModuleCorrupt);
+}
+
+TEST_F(StdModuleTest, DamagedTiffAndWebpFilesFailWithoutCrashing) {
+    const Bytes fixtures[] = {
+        WriteTiff({{31, 17, 2, 8, true, false, true}}),
+        WriteTiff({{23, 9, 1, 16}, {12, 12, 3, 8}}, true),
+        WriteTiff({{20, 10, 2, 8, false, false, false, true, 5}}),
+        WriteTiff({{32, 16, 6, 8, false, false, false, false, 7}}),
+        WriteTiff({{19, 7, 1, 1, false, false, false, false, 8}}),
+        WriteWebp(29, 13, true, true),
+        WriteWebp(29, 13, false, false, 6),
+    };
+    for (const Bytes& original : fixtures) {
+        ASSERT_EQ(OpenAndDecodeAll(original), 0);
+        int failures = 0;
+        for (int eighth = 0; eighth < 8; ++eighth) {
+            const Bytes cut(original.begin(), original.begin() + original.size() * eighth / 8);
+            failures += OpenAndDecodeAll(cut) < 0 ? 1 : 0;
+        }
+        EXPECT_GE(failures, 1);
+        std::srand(13);
+        for (int i = 0; i < 150; ++i) {
+            Bytes flipped = original;
+            for (int k = 0; k < 3; ++k)
+                flipped[std::rand() % flipped.size()] ^=
+                    static_cast<std::uint8_t>(1 + std::rand() % 255);
+            EXPECT_LE(OpenAndDecodeAll(flipped), 0);
+        }
+    }
+}
+
+TEST_F(StdModuleTest, TiffHeadersClaimingMorePixelsThanTheLimitAreRefused) {
+    // A strip-less header of 2^20 x 2^20 pixels, little-endian, written by hand.
+    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 5, 0};
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        const std::uint8_t bytes[12] = {static_cast<std::uint8_t>(tag),
+                                        static_cast<std::uint8_t>(tag >> 8),
+                                        static_cast<std::uint8_t>(type),
+                                        0,
+                                        1,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<std::uint8_t>(value),
+                                        static_cast<std::uint8_t>(value >> 8),
+                                        static_cast<std::uint8_t>(value >> 16),
+                                        static_cast<std::uint8_t>(value >> 24)};
+        tiff.insert(tiff.end(), bytes, bytes + 12);
+    };
+    entry(256, 4, 1u << 20);
+    entry(257, 4, 1u << 20);
+    entry(262, 3, 1);
+    entry(273, 4, 8);
+    entry(279, 4, 1);
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    std::uint64_t handle = 0;
+    EXPECT_EQ(OpenBytes(m_decoder, tiff, &handle), kModuleTooLarge);
+}
+
+} // namespace
