@@ -7,9 +7,9 @@
 //  - the same thread count: our pool's limit and vips_concurrency_set, 1, 2 and every usable
 //    core;
 //  - vips' operation cache off, so no run reuses an earlier one's result;
-//  - vips' result forced: vips_image_write_to_memory computes every pixel into a new buffer,
-//    as ours writes a new image, so vips' laziness hides no work and both sides allocate
-//    their target;
+//  - vips' result forced: every pixel is written into a new block, as ours writes a new image,
+//    so vips' laziness hides no work; both targets come from our pixel allocator, so that
+//    neither side gains by how its memory is mapped;
 //  - resize: vips_reduce with the same kernel and reduction (no box pre-shrink, gap 0), and
 //    vips_resize with its defaults as a second row;
 //  - each figure is the median of alternated runs (ours, vips, ours, ...), so a change in the
@@ -23,6 +23,7 @@
 #include "imaging/ImageGeometry.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/PixelMemory.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
@@ -86,14 +87,21 @@ struct VipsImages {
     }
 };
 
-// Computes every pixel of the vips pipeline ending in `image`; false when vips failed.
+// Computes every pixel of the vips pipeline ending in `image` into a new block from our pixel
+// allocator (what vips_image_write_to_memory does with g_malloc), so that both sides' targets
+// are fresh memory mapped the same way; false when vips failed.
 bool Force(VipsImage* image) {
-    std::size_t size = 0;
-    void* pixels = vips_image_write_to_memory(image, &size);
+    const std::size_t bytes = VIPS_IMAGE_SIZEOF_IMAGE(image);
+    BYTE* const pixels = AllocatePixelMemory(bytes);
     if (!pixels)
         return false;
-    g_free(pixels);
-    return size > 0;
+    VipsImage* target = vips_image_new_from_memory(pixels, bytes, image->Xsize, image->Ysize,
+                                                   image->Bands, image->BandFmt);
+    const bool written = target && vips_image_write(image, target) == 0;
+    if (target)
+        g_object_unref(target);
+    FreePixelMemory(pixels);
+    return written;
 }
 
 // One vips run: builds the pipeline from the source and forces it.
