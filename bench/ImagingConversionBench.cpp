@@ -1,5 +1,5 @@
 // Conversions of a 6000 x 4000 image between 24-bit BGR and 32-bit BGRA (premultiplied) and
-// between 8 and 16 bits per channel. compare_imaging_with_vips.sh sets these beside vips.
+// between 8 and 16 bits per channel. bench_imaging_vips sets the 8-bit ones beside vips.
 #include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"

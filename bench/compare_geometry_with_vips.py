@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Sets the resize and composite benchmarks beside vips on images of the same sizes.
+"""Sets the composite benchmarks beside vips on images of the same sizes (bench_imaging_vips
+sets the conversions and the resize beside vips in process).
 
 Usage: compare_geometry_with_vips.py <build dir>   (built with -DRF_BUILD_BENCH=ON)
 
@@ -14,13 +15,9 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     with tempfile.TemporaryDirectory() as tmp:
         p = lambda name: os.path.join(tmp, name)
-        noise(p("big.v"), 6000, 4000, 3)
         noise(p("bottom.v"), 1920, 1080, 3)
         noise(p("top.v"), 1920, 1080, 3)
-        pairs = {
-            "BM_ResizeLinear": [("resize", p("big.v"), p("a.v"), "0.25", "--kernel", "linear")],
-            "BM_ResizeCubic": [("resize", p("big.v"), p("a.v"), "0.25", "--kernel", "cubic")],
-        }
+        pairs = {}
         for mode in ("multiply", "screen", "overlay"):
             name = "BM_Composite" + mode.capitalize()
             pairs[name] = [("composite2", p("bottom.v"), p("top.v"), p("a.v"), mode)]
