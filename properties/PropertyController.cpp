@@ -7,6 +7,7 @@
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "properties/AnimationProperty.h"
+#include "properties/AnnotationProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
@@ -60,6 +61,8 @@ std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyCont
         return std::make_shared<CBehaviorProperty>(controller, argument);
     case kFreezeFrameType:
         return std::make_shared<CFreezeFrameProperty>(controller);
+    case kAnnotationPropertyType:
+        return std::make_shared<CAnnotationProperty>(controller);
     default:
         return {};
     }
