@@ -2,6 +2,7 @@
 
 #include "PropertyTestSupport.h"
 #include "app/CurrentDocument.h"
+#include "document/ElementTypes.h"
 #include "document/TDocument.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "properties/FilterProperty.h"
@@ -188,6 +189,68 @@ TEST(AnnotationCasts, FilterCastsAreEmptyForOtherClasses) {
         CPropertyController::CreateProperty(nullptr, kImagePropertyType, 0)));
     EXPECT_FALSE(DynamicCastToFilterProperty(nullptr));
     EXPECT_TRUE(MakeSharedPortionMosaicSettings());
+}
+
+} // namespace
+
+namespace {
+
+// An annotation clip as far as its controller sees it.
+class AnnotationElement : public CTElement {
+public:
+    AnnotationElement(CTimeStamp begin, CTimeStamp end) : CTElement(nullptr, nullptr) {
+        m_id = 11;
+        m_type = kElementAnnotation;
+        m_begin = begin;
+        m_end = end;
+        SetPropertyController(std::make_unique<CPropertyController>(this));
+    }
+    int HasImageProperty() const override { return 0; }
+    int IsAnnotation() const override { return 1; }
+    CPropertyController& Controller() const { return *GetPropertyController(); }
+};
+
+TEST_F(AnnotationPropertyTest, AnAnnotationsControllerAnswersWithItsAnnotation) {
+    AnnotationElement element(Sec(1), Sec(4));
+    CPropertyController& controller = element.Controller();
+    const auto annotation = controller.GetAnnotationProperty();
+    ASSERT_TRUE(annotation);
+    EXPECT_EQ(annotation->GetOwner(), &controller);
+    EXPECT_TRUE(controller.GetAnimationController());
+    EXPECT_TRUE(controller.GetBehaviorController());
+    EXPECT_TRUE(controller.GetTransitionController());
+    EXPECT_EQ(controller.GetImageProperty(), annotation->GetImageProperty());
+
+    annotation->GetImageProperty()->m_opacity = 60;
+    const auto at = controller.GetImagePropertyAt(Sec(2));
+    ASSERT_TRUE(at);
+    EXPECT_NE(at, annotation->GetImageProperty()) << "a copy";
+    EXPECT_EQ(at->m_opacity, 60);
+
+    auto edited = MakeSharedImageProperty(&controller);
+    edited->m_opacity = 30;
+    controller.SetBaseImageProperty(edited);
+    EXPECT_EQ(annotation->GetImageProperty()->m_opacity, 30);
+
+    std::vector<std::shared_ptr<CPropertyLayer>> filters;
+    controller.CollectLayers(filters, kFilterLayersKey);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0], annotation->GetMosaicLayer());
+
+    const CLayerProperty& mosaic = *filters[0]->GetProperties()[0];
+    controller.OnElementMoved(Sec(3), Sec(6));
+    EXPECT_EQ(mosaic.GetBegin(), Sec(3));
+    EXPECT_EQ(mosaic.GetEnd(), Sec(6));
+    controller.OnElementTrimmed(Sec(3, 5), Sec(5));
+    EXPECT_EQ(mosaic.GetBegin(), Sec(3, 5));
+    EXPECT_EQ(mosaic.GetEnd(), Sec(5));
+}
+
+TEST_F(AnnotationPropertyTest, OtherClipsHaveNoAnnotation) {
+    EXPECT_FALSE(clip.Controller().GetAnnotationProperty());
+    std::vector<std::shared_ptr<CPropertyLayer>> filters;
+    clip.Controller().CollectLayers(filters, kFilterLayersKey);
+    EXPECT_TRUE(filters.empty());
 }
 
 } // namespace
