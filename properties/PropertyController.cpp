@@ -3,10 +3,12 @@
 #include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "document/DragKinds.h"
+#include "document/ElementTypes.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "properties/AnimationProperty.h"
+#include "properties/AnnotationProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
@@ -25,6 +27,9 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (owner->HasImageProperty())
         m_imageProperty =
             std::dynamic_pointer_cast<CImageProperty>(CreateProperty(this, kImagePropertyType, -1));
+    if (owner->IsAnnotation())
+        m_annotationProperty = std::dynamic_pointer_cast<CAnnotationProperty>(
+            CreateProperty(this, kAnnotationPropertyType, 0));
     if (owner->HasImageProperty() || owner->IsAnnotation()) {
         m_transitionController = std::make_unique<CTransitionPropertyController>(this);
         m_animationController = std::make_unique<CAnimationPropertyController>(this);
@@ -60,6 +65,8 @@ std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyCont
         return std::make_shared<CBehaviorProperty>(controller, argument);
     case kFreezeFrameType:
         return std::make_shared<CFreezeFrameProperty>(controller);
+    case kAnnotationPropertyType:
+        return std::make_shared<CAnnotationProperty>(controller);
     default:
         return {};
     }
@@ -175,8 +182,26 @@ int CPropertyController::CountFilterLayers() const {
     }));
 }
 
+CAnnotationProperty* CPropertyController::AnnotationOfElement() const {
+    if (!m_annotationProperty || m_owner == nullptr || m_owner->GetType() != kElementAnnotation)
+        return nullptr;
+    return m_annotationProperty.get();
+}
+
+std::shared_ptr<CImageProperty> CPropertyController::GetImageProperty() const {
+    if (const CAnnotationProperty* annotation = AnnotationOfElement())
+        return annotation->GetImageProperty();
+    return m_imageProperty;
+}
+
 void CPropertyController::CollectLayers(std::vector<std::shared_ptr<CPropertyLayer>>& out,
                                         int key) const {
+    if (key == kFilterLayersKey)
+        if (CAnnotationProperty* annotation = AnnotationOfElement()) {
+            if (const std::shared_ptr<CPropertyLayer> layer = annotation->GetMosaicLayer())
+                out.push_back(layer);
+            return;
+        }
     for (const auto& layer : m_layers)
         if (key == kFilterLayersKey ? IsFilterLayerType(layer->GetType()) : layer->GetType() == key)
             out.push_back(layer);
@@ -244,6 +269,8 @@ CPropertyLayer* CPropertyController::FindLayerOf(const CLayerProperty* property)
 std::shared_ptr<CImageProperty> CPropertyController::GetImagePropertyAt(const CTimeStamp& t) const {
     const auto lock = LockImages();
     std::shared_ptr<CImageProperty> image = GetImageProperty();
+    if (AnnotationOfElement() != nullptr)
+        return image ? std::make_shared<CImageProperty>(*image) : nullptr;
     if (m_animationController &&
         (!m_animationController->GetRanges().empty() || m_animationController->GetPreview()))
         image = m_animationController->GetImagePropertyAt(t);
@@ -278,6 +305,11 @@ void CPropertyController::SetImagePropertyAt(const CTimeStamp& t,
 
 void CPropertyController::SetBaseImageProperty(const std::shared_ptr<CImageProperty>& value) {
     const auto lock = LockImages();
+    if (CAnnotationProperty* annotation = AnnotationOfElement()) {
+        if (value)
+            annotation->SetImageProperty(value);
+        return;
+    }
     if (m_imageProperty && value)
         m_imageProperty->CopyFrom(value.get());
 }
@@ -475,6 +507,8 @@ void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTime
         m_animationController->OnElementMoved(newBegin);
     if (m_freezeFrameController)
         m_freezeFrameController->OnElementMoved(newBegin);
+    if (m_annotationProperty)
+        m_annotationProperty->SetMosaicRange(newBegin, newEnd);
 }
 
 void CPropertyController::OnElementTrimmed(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
@@ -486,6 +520,8 @@ void CPropertyController::OnElementTrimmed(const CTimeStamp& newBegin, const CTi
         m_animationController->OnElementTrimmed(newBegin);
     if (m_freezeFrameController)
         m_freezeFrameController->OnElementTrimmed(newBegin);
+    if (m_annotationProperty)
+        m_annotationProperty->SetMosaicRange(newBegin, newEnd);
 }
 
 void CPropertyController::OnElementSpeedChanged(const CTimeStamp& oldBegin,

@@ -24,6 +24,7 @@ class CImageProperty;
 class CAnimationProperty;
 class CBehaviorProperty;
 class CTransitionProperty;
+class CAnnotationProperty;
 class CRFEditablePreviewController;
 
 // Creates property objects from type ids, keeps the layer stack (the clip-speed layer last),
@@ -89,7 +90,12 @@ public:
     CPropertyLayer* FindLayerOf(const CLayerProperty* property) const;
 
     // --- image property -------------------------------------------------------------------------
-    std::shared_ptr<CImageProperty> GetImageProperty() const { return m_imageProperty; }
+    // An annotation element's answer is its annotation's own image property.
+    std::shared_ptr<CImageProperty> GetImageProperty() const;
+    // Empty for elements other than annotations.
+    std::shared_ptr<CAnnotationProperty> GetAnnotationProperty() const {
+        return m_annotationProperty;
+    }
     // A copy of the image in effect at t, taken under the image lock: safe from any thread.
     std::shared_ptr<CImageProperty> GetImagePropertyAt(const CTimeStamp& t) const;
     std::shared_ptr<CImageProperty> GetImagePropertyAtPlayhead() const;
@@ -204,8 +210,12 @@ private:
     void ResetSpeed();
     void LoadLayers(const Json::Value& list, int typeOffset, bool version3);
 
+    // The annotation property of an annotation element that has one, else null.
+    CAnnotationProperty* AnnotationOfElement() const;
+
     CTElement* m_owner; // not owned
     std::shared_ptr<CImageProperty> m_imageProperty;
+    std::shared_ptr<CAnnotationProperty> m_annotationProperty;
     std::atomic<int> m_propertyCounter = 0;
     // Before the sub-controllers, which take it while they are destroyed.
     mutable std::recursive_mutex m_imageLock;

@@ -15,6 +15,7 @@ constexpr int kClipSpeedType = 32;
 constexpr int kAnimationPropertyType = 33;
 constexpr int kBehaviorPropertyType = 34;
 constexpr int kFreezeFrameType = 36;
+constexpr int kAnnotationPropertyType = 37;
 // Version 3 files store each layer type this much higher.
 constexpr int kVersion3LayerOffset = 101;
 

@@ -1,0 +1,62 @@
+// Picture files and decoded engine pictures into image buffers: which files count as still
+// pictures, loading them through the still-image source, fitting pictures into boxes.
+#pragma once
+
+#include "develop/Image.h"
+#include "imaging/DIBPtr.h"
+#include "platform/win/Log.h"
+#include "platform/win/Rect.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+class CPlugInInfoCopy;
+namespace QorVE {
+class QorVEMediaSample;
+}
+
+// Four-character code of the format whose pages arrive band by band.
+inline constexpr std::uint32_t kTiffFormatCode = 'T' | ('I' << 8) | ('F' << 16) | ('F' << 24);
+// Format-entry flags of formats that are not to be treated as still pictures.
+inline constexpr std::uint32_t kNotStillFormatFlags = 0x04 | 0x08;
+
+// True when the decoder's entry for the code carries one of kNotStillFormatFlags.
+bool IsNotStillFormatEntry(const CPlugInInfoCopy& info, std::uint32_t formatCode);
+
+bool IsSupportedStillImage(const wchar_t* path);
+// out is assigned only on success.
+bool LoadStillImageFile(const wchar_t* path, CDIBPtr& out);
+bool LoadImageFileToDib(const std::shared_ptr<Image>& source, CDIBPtr& out);
+
+// Decodes the source's current page: band by band for TIFF, else in one call. A decode that
+// raises sets error to 1 and gives false, so that no half-decoded page is taken for a picture.
+template <class Source>
+bool DecodeFirstPage(Source& source, const DecodeRequest& request, int& error) {
+    try {
+        if (source.GetFormatCode() == kTiffFormatCode) {
+            source.BeginDecode(request);
+            const int rows = source.GetHeight(-1);
+            for (int step = 0; step < (rows + 99) / 100; ++step)
+                source.DecodeRows(100, nullptr, nullptr);
+            source.FinishDecode(1);
+            return true;
+        }
+        return source.DecodePage(request);
+    } catch (const std::exception& e) {
+        LogError("document", "decode first page: %s", e.what());
+    } catch (...) {
+        LogError("document", "decode first page: unknown exception");
+    }
+    error = 1;
+    return false;
+}
+
+// The source unchanged when it lies strictly inside the box, else scaled to fit it keeping
+// its aspect; box receives the new size. The source handle is released in every case.
+bool FitImageWithin(CDIBPtr source, CDIBPtr& out, SIZE& box);
+// An engine picture (a thumbnail) copied and, when larger than the box, shrunk to fit it.
+// box: width in the low 32 bits, height in the high 32 bits.
+bool CopyPictureToDibFitted(QorVE::QorVEMediaSample* picture, CDIBPtr& out, std::uint64_t box);
+// A decoded engine frame (kind 1) copied into a new buffer of its size and depth.
+bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out);
