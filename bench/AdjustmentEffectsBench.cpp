@@ -88,15 +88,7 @@ void Report(benchmark::State& state, const std::vector<float>& values, const std
     }
     for (UINT32 i = 0; i < values.size(); ++i)
         effect->SetValue(i, values[i]);
-    effect->SetInput(0, scene.source.Get());
-    scene.Draw(effect.Get());
-    std::int64_t n = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        scene.Draw(effect.Get());
-        ++n;
-    }
-    const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    const double ours = scene.TimeDraws(state, effect.Get());
     const double copy = CopyMs(1);
     state.counters["ms"] = ours;
     state.counters["copy_ms"] = copy;

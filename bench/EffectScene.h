@@ -69,6 +69,19 @@ struct EffectScene {
         wrapper->EndDraw();
         context->SetTarget(nullptr);
     }
+    // Milliseconds per draw of `effect` over the source across the benchmark's iterations, after
+    // one draw that warms up.
+    double TimeDraws(benchmark::State& state, ID2D1Effect* effect) {
+        effect->SetInput(0, source.Get());
+        Draw(effect);
+        std::int64_t n = 0;
+        const auto start = Clock::now();
+        for (auto _ : state) {
+            Draw(effect);
+            ++n;
+        }
+        return MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    }
 };
 
 } // namespace rfbench

@@ -263,15 +263,7 @@ void Report(benchmark::State& state, ComPtr<ID2D1Effect> (*make)(Scene&), const 
         state.SkipWithError("the effect could not be created (shader files missing?)");
         return;
     }
-    effect->SetInput(0, scene.source.Get());
-    scene.Draw(effect.Get());
-    std::int64_t n = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        scene.Draw(effect.Get());
-        ++n;
-    }
-    const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    const double ours = scene.TimeDraws(state, effect.Get());
     const double copy = CopyMs(1);
     state.counters["cores"] = cores;
     state.counters["ms"] = ours;
