@@ -2,6 +2,7 @@
 // image, drawn into a target, as a layer's chain is applied). Every time is reported as a ratio
 // to copying the same bytes in the same run ("over_copy"), beside the same ratio for the closest
 // ffmpeg filter on the same frame, when ffmpeg is installed.
+#include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "effects/AdjustmentEffects.h"
 #include "effects/Direct2DManager.h"
@@ -19,25 +20,13 @@
 
 namespace {
 
-using rfbench::Clock;
-using rfbench::CopyMs;
-using rfbench::kFrameBytes;
-using rfbench::kH;
-using rfbench::kW;
-using rfbench::MsSince;
+using namespace rfbench;
 
 // The frame: colour ramps with detail, opaque, premultiplied BGRA; written once as a raw file.
 struct Frame {
     std::vector<BYTE> bytes;
     std::filesystem::path folder;
-    Frame() : bytes(kFrameBytes) {
-        for (std::size_t p = 0; p < kFrameBytes; p += 4) {
-            const std::size_t i = p / 4, x = i % kW, y = i / kW;
-            bytes[p] = BYTE(x * 255 / (kW - 1));
-            bytes[p + 1] = BYTE(y * 255 / (kH - 1));
-            bytes[p + 2] = BYTE((x ^ y) * 7);
-            bytes[p + 3] = 255;
-        }
+    Frame() : bytes(rfbench::RampFrame()) {
         folder = std::filesystem::temp_directory_path() /
                  ("rf_bench_adjustments_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
@@ -82,42 +71,10 @@ double FfmpegMs(const std::string& filter) {
     return std::max(0.0, (many - one) / 60);
 }
 
-struct Scene {
-    std::shared_ptr<CDirect2DContextWrapper> wrapper;
-    ComPtr<ID2D1Bitmap1> source, target;
-    Scene() {
-        CreateDIBFactory();
-        CDirect2DManager::CreateInstance();
-        ComPtr<ID3D11Device1> d3d;
-        ComPtr<IDXGIDevice> dxgi;
-        wrapper =
-            CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
-        source = Make(TheFrame().bytes.data());
-        target = Make(nullptr);
-    }
-    ComPtr<ID2D1Bitmap1> Make(const void* data) {
-        ComPtr<ID2D1Bitmap1> b;
-        const auto props = D2D1::BitmapProperties1(
-            D2D1_BITMAP_OPTIONS_TARGET,
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-        wrapper->GetDeviceContext()->CreateBitmap({kW, kH}, data, data ? kW * 4 : 0, &props, &b);
-        return b;
-    }
-    void Draw(ID2D1Effect* effect) {
-        ComPtr<ID2D1DeviceContext> context = wrapper->GetDeviceContext();
-        ComPtr<ID2D1Image> output;
-        effect->GetOutput(&output);
-        context->SetTarget(target.Get());
-        wrapper->BeginDraw();
-        context->DrawImage(output.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
-                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
-        wrapper->EndDraw();
-        context->SetTarget(nullptr);
-    }
-};
+using Scene = rfbench::EffectScene;
 
 Scene& TheScene() {
-    static Scene scene;
+    static Scene scene(TheFrame().bytes.data());
     return scene;
 }
 
@@ -131,15 +88,7 @@ void Report(benchmark::State& state, const std::vector<float>& values, const std
     }
     for (UINT32 i = 0; i < values.size(); ++i)
         effect->SetValue(i, values[i]);
-    effect->SetInput(0, scene.source.Get());
-    scene.Draw(effect.Get());
-    std::int64_t n = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        scene.Draw(effect.Get());
-        ++n;
-    }
-    const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    const double ours = scene.TimeDraws(state, effect.Get());
     const double copy = CopyMs(1);
     state.counters["ms"] = ours;
     state.counters["copy_ms"] = copy;

@@ -3,6 +3,7 @@
 // three chains and composes the layer over the frame. The time is reported as a ratio to copying
 // the same bytes in the same run, and beside ffmpeg running its three equivalent filters over the
 // same frame, both pinned to the same cores.
+#include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
 #include "effects/AdjustmentLayerEffect.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-using rfbench::Clock;
-using rfbench::kFrameBytes;
-using rfbench::kH;
-using rfbench::kW;
-using rfbench::MsSince;
+using namespace rfbench;
 
 constexpr int kCores = 3;
 constexpr int kRounds = 5;
@@ -38,14 +35,7 @@ constexpr const char* kPeerFilters = "format=gbrpf32,exposure=exposure=0.4,vibra
 struct Picture {
     std::vector<BYTE> bytes;
     std::filesystem::path folder;
-    Picture() : bytes(kFrameBytes) {
-        for (std::size_t p = 0; p < kFrameBytes; p += 4) {
-            const std::size_t i = p / 4, x = i % kW, y = i / kW;
-            bytes[p] = BYTE(x * 255 / (kW - 1));
-            bytes[p + 1] = BYTE(y * 255 / (kH - 1));
-            bytes[p + 2] = BYTE((x ^ y) * 7);
-            bytes[p + 3] = 255;
-        }
+    Picture() : bytes(rfbench::RampFrame()) {
         folder = std::filesystem::temp_directory_path() /
                  ("rf_bench_adjustment_layer_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
@@ -67,13 +57,7 @@ struct Scene {
     CAdjustmentLayerVibranceSettings vibrance;
     CAdjustmentLayerVignetteSettings vignette;
 
-    explicit Scene(const Picture& picture) {
-        CreateDIBFactory();
-        CDirect2DManager::CreateInstance();
-        ComPtr<ID3D11Device1> d3d;
-        ComPtr<IDXGIDevice> dxgi;
-        wrapper =
-            CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+    explicit Scene(const Picture& picture) : wrapper(rfbench::CreateFrameContext()) {
         layer = Make(picture.bytes.data());
         const std::vector<BYTE> black(kFrameBytes, 0);
         background = Make(black.data());
@@ -92,12 +76,7 @@ struct Scene {
     Scene& operator=(const Scene&) = delete;
 
     ComPtr<ID2D1Bitmap1> Make(const void* data) {
-        ComPtr<ID2D1Bitmap1> b;
-        const auto props = D2D1::BitmapProperties1(
-            D2D1_BITMAP_OPTIONS_TARGET,
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-        wrapper->GetDeviceContext()->CreateBitmap({kW, kH}, data, kW * 4, &props, &b);
-        return b;
+        return rfbench::MakeFrameBitmap(*wrapper, data, kW * 4);
     }
 
     // One frame as the renderer draws it: the chains are made anew, then applied and composed.

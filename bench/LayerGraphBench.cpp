@@ -3,6 +3,7 @@
 // upload of an image buffer into a cached bitmap. Every time is reported as a ratio to copying
 // the same bytes in the same run ("over_copy"), beside the same ratio for ffmpeg's overlay
 // filter and vips' composite on the same frames, when those tools are installed.
+#include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "effects/Direct2DManager.h"
 #include "effects/LayerEffectGraph.h"
@@ -22,12 +23,7 @@
 
 namespace {
 
-using rfbench::Clock;
-using rfbench::CopyMs;
-using rfbench::kFrameBytes;
-using rfbench::kH;
-using rfbench::kW;
-using rfbench::MsSince;
+using namespace rfbench;
 
 // The two frames of every comparison: an opaque background and a partly transparent layer,
 // premultiplied BGRA, written once as raw files for the outside tools.
@@ -114,13 +110,7 @@ struct Scene {
     std::shared_ptr<CDirect2DContextWrapper> wrapper;
     ComPtr<ID2D1Bitmap1> background, layer, mask;
 
-    Scene() {
-        CreateDIBFactory();
-        CDirect2DManager::CreateInstance();
-        D2DManagerRef manager = CDirect2DManager::GetInstance();
-        ComPtr<ID3D11Device1> d3d;
-        ComPtr<IDXGIDevice> dxgi;
-        wrapper = manager->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+    Scene() : wrapper(rfbench::CreateFrameContext()) {
         const Frames& f = TheFrames();
         background = Make(DXGI_FORMAT_B8G8R8A8_UNORM, f.background.data(), kW * 4);
         layer = Make(DXGI_FORMAT_B8G8R8A8_UNORM, f.layer.data(), kW * 4);
@@ -130,11 +120,7 @@ struct Scene {
         mask = Make(DXGI_FORMAT_A8_UNORM, alpha.data(), kW);
     }
     ComPtr<ID2D1Bitmap1> Make(DXGI_FORMAT format, const void* data, UINT32 pitch) {
-        ComPtr<ID2D1Bitmap1> b;
-        const auto props = D2D1::BitmapProperties1(
-            D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(format, D2D1_ALPHA_MODE_PREMULTIPLIED));
-        wrapper->GetDeviceContext()->CreateBitmap({kW, kH}, data, pitch, &props, &b);
-        return b;
+        return rfbench::MakeFrameBitmap(*wrapper, data, pitch, format);
     }
     LayerCompositeParams Request() const {
         LayerCompositeParams r;

@@ -7,6 +7,7 @@
 // colortemperature, unsharp, and the bilateral smooth for the tone map's edge-preserving base;
 // vips sharpen beside the unsharp mask too. The peers run as whole processes (no shell) on the
 // same cores as we do, alternated, medians of a few runs, start-up taken out.
+#include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
 #include "develop/D2DEffectLocalToneMap.h"
@@ -33,12 +34,7 @@
 
 namespace {
 
-using rfbench::Clock;
-using rfbench::CopyMs;
-using rfbench::kFrameBytes;
-using rfbench::kH;
-using rfbench::kW;
-using rfbench::MsSince;
+using namespace rfbench;
 
 constexpr int kCores = 4;  // ours and the peers', the same ones
 constexpr int kRounds = 3; // runs of each peer command, alternated
@@ -57,14 +53,7 @@ void Look(double r, double g, double b, double out[3]) {
 struct Files {
     std::vector<BYTE> frame;
     std::filesystem::path folder;
-    Files() : frame(kFrameBytes) {
-        for (std::size_t p = 0; p < kFrameBytes; p += 4) {
-            const std::size_t i = p / 4, x = i % kW, y = i / kW;
-            frame[p] = BYTE(x * 255 / (kW - 1));
-            frame[p + 1] = BYTE(y * 255 / (kH - 1));
-            frame[p + 2] = BYTE((x ^ y) * 7);
-            frame[p + 3] = 255;
-        }
+    Files() : frame(rfbench::RampFrame()) {
         folder = std::filesystem::temp_directory_path() /
                  ("rf_bench_lookup_effects_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
@@ -173,42 +162,10 @@ public:
 
 CD2DEffectPhotoEffect* g_photo = nullptr;
 
-struct Scene {
-    std::shared_ptr<CDirect2DContextWrapper> wrapper;
-    ComPtr<ID2D1Bitmap1> source, target;
-    Scene() {
-        CreateDIBFactory();
-        CDirect2DManager::CreateInstance();
-        ComPtr<ID3D11Device1> d3d;
-        ComPtr<IDXGIDevice> dxgi;
-        wrapper =
-            CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
-        source = Make(TheFiles().frame.data());
-        target = Make(nullptr);
-    }
-    ComPtr<ID2D1Bitmap1> Make(const void* data) {
-        ComPtr<ID2D1Bitmap1> b;
-        const auto props = D2D1::BitmapProperties1(
-            D2D1_BITMAP_OPTIONS_TARGET,
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-        wrapper->GetDeviceContext()->CreateBitmap({kW, kH}, data, data ? kW * 4 : 0, &props, &b);
-        return b;
-    }
-    void Draw(ID2D1Effect* effect) {
-        ComPtr<ID2D1DeviceContext> context = wrapper->GetDeviceContext();
-        ComPtr<ID2D1Image> output;
-        effect->GetOutput(&output);
-        context->SetTarget(target.Get());
-        wrapper->BeginDraw();
-        context->DrawImage(output.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
-                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
-        wrapper->EndDraw();
-        context->SetTarget(nullptr);
-    }
-};
+using Scene = rfbench::EffectScene;
 
 Scene& TheScene() {
-    static Scene scene;
+    static Scene scene(TheFiles().frame.data());
     return scene;
 }
 
@@ -306,15 +263,7 @@ void Report(benchmark::State& state, ComPtr<ID2D1Effect> (*make)(Scene&), const 
         state.SkipWithError("the effect could not be created (shader files missing?)");
         return;
     }
-    effect->SetInput(0, scene.source.Get());
-    scene.Draw(effect.Get());
-    std::int64_t n = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        scene.Draw(effect.Get());
-        ++n;
-    }
-    const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
+    const double ours = scene.TimeDraws(state, effect.Get());
     const double copy = CopyMs(1);
     state.counters["cores"] = cores;
     state.counters["ms"] = ours;

@@ -3,6 +3,7 @@
 // Every time is reported as a ratio to copying the same bytes in the same run ("over_copy"),
 // beside the same ratio for ffmpeg's xfade with its nearest transition on the same two frames,
 // when ffmpeg is installed.
+#include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "effects/D2DTransition.h"
 #include "effects/Direct2DManager.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-using rfbench::Clock;
-using rfbench::CopyMs;
-using rfbench::kFrameBytes;
-using rfbench::kH;
-using rfbench::kW;
-using rfbench::MsSince;
+using namespace rfbench;
 
 // The outgoing and the incoming frame, premultiplied BGRA, also written as raw files.
 struct Frames {
@@ -80,23 +76,12 @@ struct Scene {
     std::shared_ptr<CDirect2DContextWrapper> wrapper;
     ComPtr<ID2D1Bitmap1> outgoing, target;
 
-    Scene() {
-        CreateDIBFactory();
-        CDirect2DManager::CreateInstance();
-        D2DManagerRef manager = CDirect2DManager::GetInstance();
-        ComPtr<ID3D11Device1> d3d;
-        ComPtr<IDXGIDevice> dxgi;
-        wrapper = manager->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+    Scene() : wrapper(rfbench::CreateFrameContext()) {
         outgoing = Make(TheFrames().outgoing.data());
         target = Make(nullptr);
     }
     ComPtr<ID2D1Bitmap1> Make(const void* data) {
-        ComPtr<ID2D1Bitmap1> b;
-        const auto props = D2D1::BitmapProperties1(
-            D2D1_BITMAP_OPTIONS_TARGET,
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-        wrapper->GetDeviceContext()->CreateBitmap({kW, kH}, data, kW * 4, &props, &b);
-        return b;
+        return rfbench::MakeFrameBitmap(*wrapper, data, kW * 4);
     }
     // One frame of the transition at a progress; false when the type has no chain.
     bool Draw(int type, float progress) {

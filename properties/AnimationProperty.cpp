@@ -11,6 +11,7 @@
 #include "document/TimeCode.h"
 #include "properties/Easing.h"
 #include "properties/ImageProperty.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
 #include "timeline_view/Timeline.h"
@@ -20,22 +21,7 @@
 
 namespace {
 
-int X(int pixels) {
-    return CDpiScale::ScaleXByStep(pixels);
-}
-int Y(int pixels) {
-    return CDpiScale::ScaleYByStep(pixels);
-}
-
-const CTimelineUnit& Zoom() {
-    return CTimeline::GetInstance().GetCurrentUnit();
-}
-
-CTimeStamp TimeAtPixel(int x) {
-    CTimeStamp t;
-    Zoom().PixelToTime(t, x, 1);
-    return t;
-}
+using namespace rfpanel;
 
 // Frame counts in the file are read back at 30 per second, so they are written at that rate.
 Json::Value FrameCount(const CTimeStamp& t) {
@@ -357,7 +343,7 @@ CString CAnimationProperty::FormatTooltip() const {
 }
 
 void CAnimationProperty::BeginMove(int x) {
-    m_grabTime = TimeAtPixel(x);
+    m_grabTime = TimeOfPixels(x);
     m_grabToBegin = m_grabTime.Minus(m_begin);
     m_endToGrab = m_end.Minus(m_grabTime);
 }
@@ -365,7 +351,7 @@ void CAnimationProperty::BeginMove(int x) {
 void CAnimationProperty::OnBodyDrag(POINT point) {
     if (point.x < 0)
         return;
-    const CTimeStamp t = TimeAtPixel(point.x);
+    const CTimeStamp t = TimeOfPixels(point.x);
     if (t == m_grabTime)
         return;
     const CTimeStamp delta = t.Minus(m_grabTime);

@@ -9,6 +9,7 @@
 #include "library/TransitionLibraryStore.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"
 #include "settings/MultiLanguage.h"
@@ -19,23 +20,7 @@
 
 namespace {
 
-int X(int pixels) {
-    return CDpiScale::ScaleXByStep(pixels);
-}
-int Y(int pixels) {
-    return CDpiScale::ScaleYByStep(pixels);
-}
-
-const CTimelineUnit& Zoom() {
-    return CTimeline::GetInstance().GetCurrentUnit();
-}
-
-// The time of a pixel distance, to the nearest whole frame.
-CTimeStamp TimeOfPixels(int pixels) {
-    CTimeStamp t;
-    Zoom().PixelToTime(t, pixels, 1);
-    return t;
-}
+using namespace rfpanel;
 
 const CTimeStamp& Earlier(const CTimeStamp& a, const CTimeStamp& b) {
     return b.IsBefore(a) ? b : a;

@@ -2,6 +2,7 @@
 // images follow in file order; alpha is kept straight; deeper than 8 bits decodes to 16-bit
 // samples. libheif applies the file's rotation and mirroring, so pages come out upright.
 #include "plugins/modules/DecoderModule.h"
+#include "plugins/modules/ModuleInfo.h"
 
 #include <algorithm>
 #include <array>
@@ -257,24 +258,8 @@ std::unique_ptr<Codec> MakeHeifCodec(const std::uint8_t* data, std::size_t size)
     }
 }
 
-ImageFormatEntry HeicFormat() {
-    ImageFormatEntry entry{};
-    entry.formatCode = kHeicCode;
-    std::strncpy(entry.name, "HEIF image", sizeof entry.name - 1);
-    std::strncpy(entry.shortName, "HEIC", sizeof entry.shortName - 1);
-    entry.extensions = "heic\0heif\0hif\0";
-    return entry;
-}
-
-const std::array<ImageFormatEntry, 1> kFormats = {HeicFormat()};
-
-PlugInInfo MakeInfo() {
-    PlugInInfo info{};
-    std::strncpy(info.name, "Qor HEIF images", sizeof info.name - 1);
-    info.entryCount = static_cast<std::int32_t>(kFormats.size());
-    info.entries = kFormats.data();
-    return info;
-}
+const std::array<ImageFormatEntry, 1> kFormats = {
+    FormatEntry(kHeicCode, "HEIF image", "HEIC", "heic\0heif\0hif\0")};
 
 } // namespace
 
@@ -284,7 +269,7 @@ DecoderModule& ModuleDecoder() {
 }
 
 const PlugInInfo& ModuleDecoderInfo() {
-    static const PlugInInfo info = MakeInfo();
+    static const PlugInInfo info = ModuleInfo("Qor HEIF images", kFormats);
     return info;
 }
 

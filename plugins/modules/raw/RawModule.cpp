@@ -2,6 +2,7 @@
 // sensor image (the host offers it every ".tif" first), and its page decode hands over the
 // sensor image undemosaiced with the shot's description in a PlugInRawInfo.
 #include "plugins/modules/DecoderModule.h"
+#include "plugins/modules/ModuleInfo.h"
 
 #include <algorithm>
 #include <array>
@@ -198,30 +199,12 @@ std::unique_ptr<Codec> MakeRawCodec(const std::uint8_t* data, std::size_t size) 
     return std::make_unique<RawCodec>(data, size);
 }
 
-ImageFormatEntry Format(std::uint32_t code, const char* name, const char* shortName,
-                        const char* extensions) {
-    ImageFormatEntry entry{};
-    entry.formatCode = code;
-    std::strncpy(entry.name, name, sizeof entry.name - 1);
-    std::strncpy(entry.shortName, shortName, sizeof entry.shortName - 1);
-    entry.extensions = extensions;
-    return entry;
-}
-
 const std::array<ImageFormatEntry, 2> kFormats = {
-    Format(kCameraRawCode, "Camera RAW image", "CR2",
-           "cr2\0cr3\0crw\0nef\0nrw\0arw\0srf\0sr2\0orf\0rw2\0raf\0pef\0srw\0erf\0mrw\0"
-           "dcr\0kdc\0003fr\0iiq\0mos\0mef\0rwl\0x3f\0"),
-    Format(kDngCode, "Digital negative", "DNG", "dng\0"),
+    FormatEntry(kCameraRawCode, "Camera RAW image", "CR2",
+                "cr2\0cr3\0crw\0nef\0nrw\0arw\0srf\0sr2\0orf\0rw2\0raf\0pef\0srw\0erf\0mrw\0"
+                "dcr\0kdc\0003fr\0iiq\0mos\0mef\0rwl\0x3f\0"),
+    FormatEntry(kDngCode, "Digital negative", "DNG", "dng\0"),
 };
-
-PlugInInfo MakeInfo() {
-    PlugInInfo info{};
-    std::strncpy(info.name, "Qor RAW Plug-in", sizeof info.name - 1);
-    info.entryCount = static_cast<std::int32_t>(kFormats.size());
-    info.entries = kFormats.data();
-    return info;
-}
 
 } // namespace
 
@@ -231,7 +214,7 @@ DecoderModule& ModuleDecoder() {
 }
 
 const PlugInInfo& ModuleDecoderInfo() {
-    static const PlugInInfo info = MakeInfo();
+    static const PlugInInfo info = ModuleInfo("Qor RAW Plug-in", kFormats);
     return info;
 }
 

@@ -3,6 +3,7 @@
 // and removed again when writing fails.
 #include "plugins/ModuleInterface.h"
 #include "plugins/modules/ImageBytes.h"
+#include "plugins/modules/ModuleInfo.h"
 #include "plugins/modules/Raster.h"
 #include "plugins/modules/std/Codecs.h"
 
@@ -411,14 +412,6 @@ std::int32_t Encode(std::uint32_t formatCode, int quality, const void* dib, std:
     }
 }
 
-PlugInInfo MakeEncoderInfo() {
-    PlugInInfo info{};
-    std::strncpy(info.name, "Qor standard image formats", sizeof info.name - 1);
-    info.entryCount = static_cast<std::int32_t>(kEncoderFormats.size());
-    info.entries = kEncoderFormats.data();
-    return info;
-}
-
 } // namespace
 
 RF_MODULE_EXPORT std::int32_t IEP_Init(PlugInHostInfo* host) {
@@ -430,7 +423,7 @@ RF_MODULE_EXPORT std::int32_t IEP_Free() {
 }
 
 RF_MODULE_EXPORT std::int32_t IEP_GetPlugInInfo(const void** info) {
-    static const PlugInInfo record = MakeEncoderInfo();
+    static const PlugInInfo record = ModuleInfo("Qor standard image formats", kEncoderFormats);
     if (info == nullptr)
         return kModuleBadArguments;
     *info = &record;

@@ -1,5 +1,6 @@
 // "IDE_QorStd.apl", the standard decoder: JPEG, PNG, BMP, GIF, TIFF and WebP.
 #include "plugins/modules/DecoderModule.h"
+#include "plugins/modules/ModuleInfo.h"
 #include "plugins/modules/std/Codecs.h"
 
 #include <array>
@@ -8,32 +9,14 @@
 namespace rfmod {
 namespace {
 
-ImageFormatEntry Format(std::uint32_t code, const char* name, const char* shortName,
-                        const char* extensions) {
-    ImageFormatEntry entry{};
-    entry.formatCode = code;
-    std::strncpy(entry.name, name, sizeof entry.name - 1);
-    std::strncpy(entry.shortName, shortName, sizeof entry.shortName - 1);
-    entry.extensions = extensions;
-    return entry;
-}
-
 const std::array<ImageFormatEntry, 6> kFormats = {
-    Format(kJpegCode, "JPEG image", "JPG", "jpg\0jpeg\0jpe\0jfif\0"),
-    Format(kPngCode, "PNG image", "PNG", "png\0"),
-    Format(kBmpCode, "Windows bitmap", "BMP", "bmp\0dib\0"),
-    Format(kGifCode, "GIF image", "GIF", "gif\0"),
-    Format(kTiffCode, "TIFF image", "TIFF", "tif\0tiff\0"),
-    Format(kWebpCode, "WebP image", "WEBP", "webp\0"),
+    FormatEntry(kJpegCode, "JPEG image", "JPG", "jpg\0jpeg\0jpe\0jfif\0"),
+    FormatEntry(kPngCode, "PNG image", "PNG", "png\0"),
+    FormatEntry(kBmpCode, "Windows bitmap", "BMP", "bmp\0dib\0"),
+    FormatEntry(kGifCode, "GIF image", "GIF", "gif\0"),
+    FormatEntry(kTiffCode, "TIFF image", "TIFF", "tif\0tiff\0"),
+    FormatEntry(kWebpCode, "WebP image", "WEBP", "webp\0"),
 };
-
-PlugInInfo MakeInfo() {
-    PlugInInfo info{};
-    std::strncpy(info.name, "Qor standard image formats", sizeof info.name - 1);
-    info.entryCount = static_cast<std::int32_t>(kFormats.size());
-    info.entries = kFormats.data();
-    return info;
-}
 
 } // namespace
 
@@ -44,7 +27,7 @@ DecoderModule& ModuleDecoder() {
 }
 
 const PlugInInfo& ModuleDecoderInfo() {
-    static const PlugInInfo info = MakeInfo();
+    static const PlugInInfo info = ModuleInfo("Qor standard image formats", kFormats);
     return info;
 }
 
