@@ -33,7 +33,8 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (owner->SupportsFreezeFrame())
         m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>(this);
     if (owner->HasAudio())
-        m_audioProperty = std::make_shared<CAudioProperty>();
+        m_audioProperty = std::dynamic_pointer_cast<CAudioProperty>(
+            CreateProperty(this, kAudioPropertyType, -1));
 }
 
 CPropertyController::~CPropertyController() {
@@ -60,6 +61,8 @@ std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyCont
         return std::make_shared<CBehaviorProperty>(controller, argument);
     case kFreezeFrameType:
         return std::make_shared<CFreezeFrameProperty>(controller);
+    case kAudioPropertyType:
+        return std::make_shared<CAudioProperty>(controller);
     default:
         return {};
     }
