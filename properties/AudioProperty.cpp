@@ -188,6 +188,16 @@ void CAudioProperty::TakeControlPointsInRange(const CTimeStamp& from, const CTim
     SortAndLayout();
 }
 
+void CAudioProperty::ReplaceControlPoints(const AudioControlPointList& points) {
+    m_points.clear();
+    AddControlPoints(points);
+    // A list of other envelopes' points alone leaves none of this one's.
+    if (m_points.empty()) {
+        EnsureDefaultPoint();
+        SortAndLayout();
+    }
+}
+
 void CAudioProperty::ShiftControlPointsAfter(const CTimeStamp& time, const CTimeStamp& delta) {
     for (auto& point : m_points)
         if (point->time.IsAfter(time))
@@ -358,6 +368,11 @@ void CAudioProperty::Publish() {
 
 void CAudioProperty::SortAndLayout() {
     Sort();
+    Publish();
+    LayoutControlPoints();
+}
+
+void CAudioProperty::PointsChanged() {
     Publish();
     LayoutControlPoints();
 }

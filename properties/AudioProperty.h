@@ -90,6 +90,8 @@ public:
     void GetControlPoints(AudioControlPointList& out, int selectedOnly, int leaveOutDefault) const;
     void TakeControlPointsInRange(const CTimeStamp& from, const CTimeStamp& to,
                                   AudioControlPointList& out);
+    // Empties the envelope, then AddControlPoints: how undo puts back a recorded envelope.
+    void ReplaceControlPoints(const AudioControlPointList& points);
     void ShiftControlPointsAfter(const CTimeStamp& time, const CTimeStamp& delta);
     void ClearPointSelection();
 
@@ -104,6 +106,8 @@ public:
     // Sorts, publishes the copy the other threads read, and lays the points out. Whoever changes
     // a point's time or percent in place calls this afterwards.
     void SortAndLayout();
+    // The same without the sort, for a point changed within its neighbours' bounds.
+    void PointsChanged();
     // Positions of the points on the track view; the display code fills this in.
     virtual void LayoutControlPoints() {}
 
