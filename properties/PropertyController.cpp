@@ -618,6 +618,12 @@ void CPropertyController::CopyFrom(const CPropertyController& source) {
         m_transitionController->CopyFrom(*source.m_transitionController);
     if (m_freezeFrameController && source.m_freezeFrameController)
         m_freezeFrameController->CopyFrom(*source.m_freezeFrameController);
+    if (m_audioProperty && source.m_audioProperty && source.m_audioProperty->IsSoundOn())
+        m_audioProperty->CopyFrom(source.m_audioProperty.get());
+}
+
+void CPropertyController::RemoveAudioProperty() {
+    m_audioProperty.reset();
 }
 
 void CPropertyController::Save(Json::Value& object) const {

@@ -411,3 +411,33 @@ TEST_F(AudioPropertyTest, GainReadsAConsistentCopyWhileTheEnvelopeChanges) {
 }
 
 } // namespace
+
+namespace {
+
+class SoundElement : public TestElement {
+public:
+    SoundElement() : TestElement(3, Sec(0), Sec(10), 0) {
+        SetPropertyController(std::make_unique<CPropertyController>(this));
+    }
+    int HasAudio() const override { return 1; }
+};
+
+TEST_F(AudioPropertyTest, ControllerMakesCopiesAndDropsTheEnvelope) {
+    SoundElement source, target;
+    ASSERT_TRUE(source.Controller().m_audioProperty);
+    EXPECT_EQ(source.Controller().m_audioProperty->GetOwner(), &source.Controller());
+    CAudioProperty& audio = *source.Controller().m_audioProperty;
+    audio.AddControlPoint(audio.MakeControlPoint(Sec(2), 40, 0, 0));
+    audio.SetSoundOn(0);
+    target.Controller().CopyFrom(source.Controller());
+    EXPECT_EQ(target.Controller().m_audioProperty->GetPoints().size(), 1u) << "sound off";
+    audio.SetSoundOn(1);
+    target.Controller().CopyFrom(source.Controller());
+    ExpectEnvelope(*target.Controller().m_audioProperty, {{Sec(0), 100, 1}, {Sec(2), 40, 0}});
+    target.Controller().RemoveAudioProperty();
+    EXPECT_FALSE(target.Controller().m_audioProperty);
+    source.Controller().CopyFrom(target.Controller());
+    EXPECT_EQ(source.Controller().m_audioProperty->GetPoints().size(), 2u);
+}
+
+} // namespace
