@@ -163,8 +163,8 @@ void IssueAudioUpdateControlPointCommand(const std::shared_ptr<CTElement>& clip,
                                          const std::shared_ptr<CAudioControlPoint>& point,
                                          const CTimeStamp& initialTime, const CTimeStamp& newTime,
                                          int initialPercent, int newPercent) {
-    IssueCommand<CCommandAudioUpdateControlPoint>(clip, point, initialTime, newTime,
-                                                  initialPercent, newPercent);
+    IssueCommand<CCommandAudioUpdateControlPoint>(clip, point, initialTime, newTime, initialPercent,
+                                                  newPercent);
 }
 
 void IssueAudioUpdateControlLineCommand(const std::shared_ptr<CTElement>& clip,

@@ -83,9 +83,8 @@ std::shared_ptr<CAudioControlPoint> CAudioProperty::MakeControlPoint(const CTime
     CTimeStamp at = time;
     const CTimelineUnit& unit = CTimeline::GetInstance().GetCurrentUnit();
     if (unit.GetMinorPixels() > 0) {
-        const int n = static_cast<int>(static_cast<double>(unit.GetMinorFrames()) /
-                                           unit.GetMinorPixels() +
-                                       0.5);
+        const int n = static_cast<int>(
+            static_cast<double>(unit.GetMinorFrames()) / unit.GetMinorPixels() + 0.5);
         // A pixel spanning several frames: the point goes to the middle of the pixel.
         if (n > 2)
             at = at.Plus(CTimeStamp(0, n / 2, 0, at.rate));
@@ -211,9 +210,8 @@ void CAudioProperty::ClearPointSelection() {
 }
 
 void CAudioProperty::RemovePointsBetween(const CTimeStamp& from, const CTimeStamp& to) {
-    std::erase_if(m_points, [&](const auto& p) {
-        return !p->time.IsBefore(from) && !p->time.IsAfter(to);
-    });
+    std::erase_if(m_points,
+                  [&](const auto& p) { return !p->time.IsBefore(from) && !p->time.IsAfter(to); });
 }
 
 void CAudioProperty::MarkFirstDefault() {

@@ -115,8 +115,11 @@ TEST_F(AudioPropertyTest, ValuesBetweenAndAroundPoints) {
         CTimeStamp t;
         int percent;
     } const cases[] = {
-        {Sec(0), 100},  {Sec(1), 50}, {Sec(0, 15), 75}, {Sec(2), 0},
-        {Sec(3), 0},    // the last value holds
+        {Sec(0), 100},
+        {Sec(1), 50},
+        {Sec(0, 15), 75},
+        {Sec(2), 0},
+        {Sec(3), 0},                   // the last value holds
         {CTimeStamp(1, 0, 0, 25), 50}, // another rate, same instant
         {CTimeStamp(-1, 0), -1},       // before the first point
     };
@@ -267,10 +270,8 @@ TEST_F(AudioPropertyTest, FadeOutInsideAndAtTheEndOfTheFile) {
         TestMediaClip clip(media.Get(), Sec(0), Sec(20), Sec(0), Sec(20));
         CAudioProperty property(&clip.Controller());
         property.ApplyFadeOut();
-        ExpectEnvelope(property, {{Sec(0), 100, 1},
-                                  {Sec(17), 100, 0},
-                                  {Sec(20), 0, 0},
-                                  {Sec(20, 1), 100, 0}});
+        ExpectEnvelope(
+            property, {{Sec(0), 100, 1}, {Sec(17), 100, 0}, {Sec(20), 0, 0}, {Sec(20, 1), 100, 0}});
     }
     {
         TestMediaClip clip(media.Get(), Sec(0), Sec(60), Sec(0), Sec(60));
@@ -352,7 +353,8 @@ TEST_F(AudioPropertyTest, EmptyOrMissingEnvelopeReadsAsTheDefault) {
 
 TEST_F(AudioPropertyTest, LoadSortsThePoints) {
     Json::Value array(Json::arrayValue);
-    for (const auto& [frames, percent] : {std::pair{90, 10}, std::pair{0, 100}, std::pair{30, 40}}) {
+    for (const auto& [frames, percent] :
+         {std::pair{90, 10}, std::pair{0, 100}, std::pair{30, 40}}) {
         Json::Value item(Json::objectValue);
         item["timestamp"] = frames;
         item["percent"] = percent;
