@@ -34,10 +34,6 @@ float AudioGainCallback(QorVE::VETimeStamp time, void* context) {
     const CPropertyController* controller = element->GetPropertyController();
     if (!controller || !controller->m_audioProperty)
         return 1.0f;
-    const int percent = controller->m_audioProperty->GetVolumeAt(FromEngineTime(time));
-    // Before the first point the envelope has no value; the sound then plays unchanged rather
-    // than with a negative gain.
-    if (percent < 0)
-        return 1.0f;
-    return static_cast<float>(percent) / 100.0f;
+    // The engine calls from its own threads: the property answers from its published copy.
+    return controller->m_audioProperty->GetGainAt(FromEngineTime(time));
 }

@@ -1,27 +1,153 @@
 // CAudioProperty and CAudioControlPoint: the volume envelope of a clip with sound.
 #pragma once
 
+#include "app/SemaphoreLock.h"
 #include "document/TimeStamp.h"
+#include "platform/win/Rect.h"
+#include "properties/PropertyBase.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-// One point of a volume envelope.
+class CAudioProperty;
+class CFreezeFrameProperty;
+
+// One point of a volume envelope. Shared: the envelope, the commands and the freeze frames hold
+// the same objects, so that undo puts back the very points it took.
 struct CAudioControlPoint {
-    CTimeStamp time;
-    int percent = 100;
+    virtual ~CAudioControlPoint() = default;
+
+    CAudioProperty* owner = nullptr; // not owned
+    CTimeStamp time;                 // media time
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t percent = 100;
     int selected = 0;
+    int isDefault = 0;
+    int addedByFreezeFrame = 0;
 };
 
-// The volume envelope of a clip with sound.
-class CAudioProperty {
+using AudioControlPointList = std::vector<std::shared_ptr<CAudioControlPoint>>;
+
+// A sample of the waveform: its index and amplitude.
+struct CWaveformSample {
+    std::int32_t index = 0;
+    std::int32_t amplitude = 0;
+};
+
+// Drag records of the track view's envelope editing.
+struct PointDragState {
+    std::shared_ptr<CAudioControlPoint> point;
+    CTimeStamp oldTime;
+    CTimeStamp newTime;
+    int oldPercent = 0;
+    int newPercent = 0;
+};
+
+struct LineDragState {
+    std::shared_ptr<CAudioControlPoint> first;
+    std::shared_ptr<CAudioControlPoint> second;
+    int firstOldPercent = 0;
+    int secondOldPercent = 0;
+    int firstNewPercent = 0;
+    int secondNewPercent = 0;
+};
+
+// The volume envelope of a clip with sound: points in ascending media time, never empty. All
+// operations run on the UI thread except GetGainAt, which any thread may call.
+class CAudioProperty : public CPropertyBase {
 public:
-    // The percent in effect at a time: the last point's from the last point on, linear between
-    // the two points around it, -1 before the first point (or without points).
-    int GetVolumeAt(const CTimeStamp& time) const;
+    static constexpr int kType = 35;
+
+    explicit CAudioProperty(CPropertyController* owner = nullptr);
+    ~CAudioProperty() override;
+
+    int GetType() const override { return kType; }
+    CString GetName() const override { return CString(); }
+    // Writes the points as an array into value.
+    void Save(Json::Value& value) const override;
+    // Reads the array; an empty or absent array gives the default point.
+    void Load(const Json::Value& value) override;
+    void LoadV3(const Json::Value& value) override { Load(value); }
+    void CopyFrom(const CPropertyBase* other) override;
+
+    std::shared_ptr<CAudioControlPoint> MakeControlPoint(const CTimeStamp& time, int percent,
+                                                         int isDefault, int interactive);
+    // The percent at a media time: -1 before the first point.
+    int GetValueAt(const CTimeStamp& time) const;
+    // The gain (percent / 100) from the last published copy of the envelope; 1.0 before the
+    // first point. Safe from any thread.
+    float GetGainAt(const CTimeStamp& time) const;
+    CTimeStamp ToMediaTime(const CTimeStamp& timelineTime) const;
+    bool IsTimeFree(const CTimeStamp& time) const;
+
+    void AddControlPoints(const AudioControlPointList& points);
+    void AddControlPoint(const std::shared_ptr<CAudioControlPoint>& point);
+    void RemoveControlPoints(const AudioControlPointList& points);
+    void RemoveControlPoint(const std::shared_ptr<CAudioControlPoint>& point);
+    void GetControlPoints(AudioControlPointList& out, int selectedOnly, int leaveOutDefault) const;
+    void TakeControlPointsInRange(const CTimeStamp& from, const CTimeStamp& to,
+                                  AudioControlPointList& out);
+    // Empties the envelope, then AddControlPoints: how undo puts back a recorded envelope.
+    void ReplaceControlPoints(const AudioControlPointList& points);
+    void ShiftControlPointsAfter(const CTimeStamp& time, const CTimeStamp& delta);
     void ClearPointSelection();
 
-    int m_enabled = 1;
-    int m_editing = 0;
-    std::vector<std::shared_ptr<CAudioControlPoint>> m_controlPoints;
+    void ApplyFadeIn();
+    void ApplyFadeOut();
+
+    void OnFreezeFrameAdded(CFreezeFrameProperty& freeze);
+    void OnFreezeFrameRemoved(CFreezeFrameProperty& freeze);
+    void OnFreezeFrameResized(CFreezeFrameProperty& freeze, const CTimeStamp& previousEnd);
+    void CloseFreezeFrameGap(const CTimeStamp& begin, const CTimeStamp& length);
+
+    // Sorts, publishes the copy the other threads read, and lays the points out. Whoever changes
+    // a point's time or percent in place calls this afterwards.
+    void SortAndLayout();
+    // The same without the sort, for a point changed within its neighbours' bounds.
+    void PointsChanged();
+    // Positions of the points on the track view; the display code fills this in.
+    virtual void LayoutControlPoints() {}
+
+    const AudioControlPointList& GetPoints() const { return m_points; }
+    int IsSoundOn() const { return m_soundOn; }
+    void SetSoundOn(int on) { m_soundOn = on; }
+    int IsEnvelopeEditing() const { return m_envelopeEditing; }
+    void SetEnvelopeEditing(int editing) { m_envelopeEditing = editing; }
+
+private:
+    struct Node {
+        CTimeStamp time;
+        int percent;
+    };
+    using Snapshot = std::vector<Node>;
+
+    void Sort();
+    void Publish();
+    void EnsureDefaultPoint();
+    void RemovePointsBetween(const CTimeStamp& from, const CTimeStamp& to);
+    void MarkFirstDefault();
+    const class CTElement* GetClip() const;
+    CTimeStamp ScaleToMedia(const CTimeStamp& length) const;
+
+    int m_soundOn = 1;
+    int m_envelopeEditing = 0;
+    AudioControlPointList m_points;
+
+    std::vector<CWaveformSample> m_waveformSamples;
+    std::vector<POINT> m_peakPoints;
+    std::vector<POINT> m_polygonPoints;
+    std::unique_ptr<PointDragState> m_pointDrag;
+    std::unique_ptr<LineDragState> m_lineDrag;
+    int m_pointDragInProgress = 0;
+    int m_pointMoved = 0;
+    int m_lineMoved = 0;
+    std::mutex m_screenPointsMutex;
+    CSemaphoreLock m_waveformLock;
+
+    // The copy of the envelope the engine's threads read, swapped under its own mutex.
+    mutable std::mutex m_snapshotMutex;
+    std::shared_ptr<const Snapshot> m_snapshot;
 };

@@ -38,7 +38,8 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (owner->SupportsFreezeFrame())
         m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>(this);
     if (owner->HasAudio())
-        m_audioProperty = std::make_shared<CAudioProperty>();
+        m_audioProperty = std::dynamic_pointer_cast<CAudioProperty>(
+            CreateProperty(this, kAudioPropertyType, -1));
 }
 
 CPropertyController::~CPropertyController() {
@@ -67,6 +68,8 @@ std::shared_ptr<CPropertyBase> CPropertyController::CreateProperty(CPropertyCont
         return std::make_shared<CFreezeFrameProperty>(controller);
     case kAnnotationPropertyType:
         return std::make_shared<CAnnotationProperty>(controller);
+    case kAudioPropertyType:
+        return std::make_shared<CAudioProperty>(controller);
     default:
         return {};
     }
@@ -651,6 +654,12 @@ void CPropertyController::CopyFrom(const CPropertyController& source) {
         m_transitionController->CopyFrom(*source.m_transitionController);
     if (m_freezeFrameController && source.m_freezeFrameController)
         m_freezeFrameController->CopyFrom(*source.m_freezeFrameController);
+    if (m_audioProperty && source.m_audioProperty && source.m_audioProperty->IsSoundOn())
+        m_audioProperty->CopyFrom(source.m_audioProperty.get());
+}
+
+void CPropertyController::RemoveAudioProperty() {
+    m_audioProperty.reset();
 }
 
 void CPropertyController::Save(Json::Value& object) const {

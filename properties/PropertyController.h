@@ -189,7 +189,10 @@ public:
     }
 
     // --- copy and project file ------------------------------------------------------------------
+    // The source's envelope comes along only while its sound is on.
     void CopyFrom(const CPropertyController& source);
+    // Drops the volume envelope: the element has no sound from then on.
+    void RemoveAudioProperty();
     void Save(Json::Value& object) const;
     void Load(const Json::Value& object);
     void LoadV3(const Json::Value& object);

@@ -14,6 +14,7 @@ constexpr int kLastFilterLayerType = 31;
 constexpr int kClipSpeedType = 32;
 constexpr int kAnimationPropertyType = 33;
 constexpr int kBehaviorPropertyType = 34;
+constexpr int kAudioPropertyType = 35;
 constexpr int kFreezeFrameType = 36;
 constexpr int kAnnotationPropertyType = 37;
 // Version 3 files store each layer type this much higher.

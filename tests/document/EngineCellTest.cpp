@@ -3,7 +3,9 @@
 #include "TestElements.h"
 #include "properties/PropertyController.h"
 
+#include <json/value.h>
 #include <string>
+#include <utility>
 
 using namespace QorVE::layer;
 
@@ -257,9 +259,14 @@ TEST_F(EngineCellTest, GainFollowsTheVolumeEnvelope) {
     EXPECT_FLOAT_EQ(AudioGainCallback({}, clip.get()), 1.0f) << "no envelope";
     auto controller = std::make_unique<CPropertyController>(clip.get());
     controller->m_audioProperty = std::make_shared<CAudioProperty>();
-    auto& points = controller->m_audioProperty->m_controlPoints;
-    points.push_back(std::make_shared<CAudioControlPoint>(CAudioControlPoint{{1, 0}, 100}));
-    points.push_back(std::make_shared<CAudioControlPoint>(CAudioControlPoint{{3, 0}, 50}));
+    Json::Value points(Json::arrayValue);
+    for (const auto& [frames, percent] : {std::pair{30, 100}, std::pair{90, 50}}) {
+        Json::Value point(Json::objectValue);
+        point["timestamp"] = frames;
+        point["percent"] = percent;
+        points.append(point);
+    }
+    controller->m_audioProperty->Load(points);
     clip->Give(std::move(controller));
     struct Case {
         QorVE::VETimeStamp t;

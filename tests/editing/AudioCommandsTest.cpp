@@ -1,0 +1,225 @@
+#include "editing/AudioCommands.h"
+
+#include "app/CurrentDocument.h"
+#include "document/TDocument.h"
+#include "document/TElement.h"
+#include "editing/CommandHistory.h"
+#include "platform/mfc/WinApp.h"
+#include "properties/AudioProperty.h"
+#include "properties/PropertyController.h"
+#include "settings/Observable.h"
+#include "tests/platform/mfc/Harness.h"
+#include "tests/platform/mfc/RecordingWnd.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A clip with sound from begin to end, its media running from in to internal end.
+class SoundClip : public CTElement {
+public:
+    SoundClip(CTDocument* document, CTimeStamp in, CTimeStamp internalEnd)
+        : CTElement(nullptr, document) {
+        m_begin = CTimeStamp();
+        m_end = internalEnd.Minus(in);
+        m_inPoint = in;
+        m_internalEnd = internalEnd;
+        SetPropertyController(std::make_unique<CPropertyController>(this));
+    }
+    int HasAudio() const override { return 1; }
+    CAudioProperty& Audio() const { return *GetPropertyController()->m_audioProperty; }
+};
+
+class RecordingObserver : public CObserver {
+public:
+    int Notify(CObservable*, CObserverNotificationData* data) override {
+        kinds.push_back(data->kind);
+        objects.push_back(data->objects.size());
+        return 0;
+    }
+    std::vector<int> kinds;
+    std::vector<size_t> objects;
+};
+
+struct Snapshot {
+    std::vector<const CAudioControlPoint*> objects;
+    std::vector<std::string> values;
+};
+
+Snapshot Take(const CAudioProperty& audio) {
+    Snapshot s;
+    for (const auto& p : audio.GetPoints()) {
+        s.objects.push_back(p.get());
+        s.values.push_back(std::to_string(p->time.seconds) + ":" + std::to_string(p->time.frames) +
+                           "=" + std::to_string(p->percent) + (p->selected ? "s" : "") +
+                           (p->isDefault ? "d" : ""));
+    }
+    return s;
+}
+
+class AudioCommandsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(main.CreatePopup({0, 0, 200, 100}));
+        app.m_pMainWnd = &main;
+        SetCurrentDocument(&document);
+        document.Register(&observer);
+        CCommandHistory::Destroy();
+    }
+    void TearDown() override {
+        CCommandHistory::Destroy();
+        SetCurrentDocument(nullptr);
+        app.m_pMainWnd = nullptr;
+        main.DestroyWindow();
+        WindowTest::TearDown();
+    }
+    // Each Execute, Undo and Redo marks the document and tells the main window once.
+    void ExpectEpilogue(int expectedPosts) {
+        EXPECT_EQ(document.IsModified(), 1);
+        rf::mfc::test::PumpMessages();
+        EXPECT_EQ(main.Count(kMsgDocumentChanged), expectedPosts);
+    }
+    size_t UndoCount() { return CCommandHistory::Instance().GetUndoList().size(); }
+
+    CWinApp app{L"test_editing"};
+    RecordingWnd main;
+    CTDocument document;
+    RecordingObserver observer;
+};
+
+TEST_F(AudioCommandsTest, AddedPointIsUndoneAndRedoneAsTheSameObject) {
+    auto clip = std::make_shared<SoundClip>(&document, CTimeStamp(), CTimeStamp(10, 0));
+    CAudioProperty& audio = clip->Audio();
+    const Snapshot before = Take(audio);
+    auto point = audio.MakeControlPoint(CTimeStamp(2, 0), 0, 0, 1);
+    ASSERT_TRUE(point);
+    IssueAudioAddControlPointCommand(clip, point);
+    ASSERT_EQ(audio.GetPoints().size(), 2u);
+    EXPECT_EQ(audio.GetPoints()[1], point);
+    EXPECT_EQ(UndoCount(), 1u);
+    ExpectEpilogue(1);
+    CCommandHistory::Instance().Undo();
+    EXPECT_EQ(Take(audio).objects, before.objects);
+    CCommandHistory::Instance().Redo();
+    EXPECT_EQ(audio.GetPoints()[1], point);
+    ExpectEpilogue(3);
+    EXPECT_EQ(observer.kinds, (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(observer.objects, (std::vector<size_t>{1, 1, 1}));
+}
+
+TEST_F(AudioCommandsTest, RemovedPointsComeBackWithTheirSelection) {
+    auto clip = std::make_shared<SoundClip>(&document, CTimeStamp(), CTimeStamp(10, 0));
+    CAudioProperty& audio = clip->Audio();
+    for (int s : {2, 4}) {
+        auto p = audio.MakeControlPoint(CTimeStamp(s, 0), 50, 0, 0);
+        p->selected = s == 4;
+        audio.AddControlPoint(p);
+    }
+    const Snapshot before = Take(audio);
+    AudioPointList all;
+    audio.GetControlPoints(all, 0, 1);
+    ASSERT_EQ(all.size(), 2u);
+    IssueAudioRemoveControlPointsCommand(clip, all);
+    EXPECT_EQ(Take(audio).values, (std::vector<std::string>{"0:0=100d"}));
+    CCommandHistory::Instance().Undo();
+    EXPECT_EQ(Take(audio).objects, before.objects);
+    EXPECT_EQ(Take(audio).values, before.values);
+    CCommandHistory::Instance().Redo();
+    EXPECT_EQ(audio.GetPoints().size(), 1u);
+    ExpectEpilogue(3);
+}
+
+TEST_F(AudioCommandsTest, FadeOnTwoClipsIsUndoneAndRedoneWithoutRecomputing) {
+    auto first = std::make_shared<SoundClip>(&document, CTimeStamp(), CTimeStamp(10, 0));
+    auto second = std::make_shared<SoundClip>(&document, CTimeStamp(10, 0), CTimeStamp(20, 0));
+    const Snapshot firstBefore = Take(first->Audio());
+    const Snapshot secondBefore = Take(second->Audio());
+    IssueAudioEffectAddCommand({first, second}, 0);
+    const Snapshot firstAfter = Take(first->Audio());
+    const Snapshot secondAfter = Take(second->Audio());
+    EXPECT_EQ(firstAfter.values, (std::vector<std::string>{"0:0=0d", "3:0=100"}));
+    EXPECT_EQ(secondAfter.values,
+              (std::vector<std::string>{"0:0=100d", "9:29=100", "10:0=0", "13:0=100"}));
+    EXPECT_EQ(first->IsSelected(), 1);
+    EXPECT_EQ(second->Audio().IsEnvelopeEditing(), 1);
+
+    CCommandHistory::Instance().Undo();
+    EXPECT_EQ(Take(first->Audio()).objects, firstBefore.objects);
+    EXPECT_EQ(Take(second->Audio()).objects, secondBefore.objects);
+    EXPECT_EQ(Take(second->Audio()).values, secondBefore.values);
+    CCommandHistory::Instance().Redo();
+    EXPECT_EQ(Take(first->Audio()).objects, firstAfter.objects);
+    EXPECT_EQ(Take(second->Audio()).objects, secondAfter.objects);
+    ExpectEpilogue(3);
+    EXPECT_EQ(observer.objects, (std::vector<size_t>{0, 0, 0})) << "told with no clip";
+}
+
+TEST_F(AudioCommandsTest, EffectOfAnUnknownIdChangesNothing) {
+    auto clip = std::make_shared<SoundClip>(&document, CTimeStamp(), CTimeStamp(10, 0));
+    const Snapshot before = Take(clip->Audio());
+    IssueAudioEffectAddCommand({clip}, 7);
+    EXPECT_EQ(Take(clip->Audio()).objects, before.objects);
+    CCommandHistory::Instance().Undo();
+    EXPECT_EQ(Take(clip->Audio()).objects, before.objects);
+}
+
+TEST_F(AudioCommandsTest, PointDragIsRecordedOnceAndUndone) {
+    auto clip = std::make_shared<SoundClip>(&document, CTimeStamp(), CTimeStamp(10, 0));
+    CAudioProperty& audio = clip->Audio();
+    auto point = audio.MakeControlPoint(CTimeStamp(2, 0), 100, 0, 0);
+    audio.AddControlPoint(point);
+    // The drag moved it live.
+    point->time = CTimeStamp(3, 0);
+    point->percent = 40;
+    IssueAudioUpdateControlPointCommand(clip, point, CTimeStamp(2, 0), CTimeStamp(3, 0), 100, 40);
+    EXPECT_EQ(UndoCount(), 1u);
+    EXPECT_EQ(Take(audio).values[1], "3:0=40");
+    CCommandHistory::Instance().Undo();
+    EXPECT_EQ(Take(audio).values[1], "2:0=100");
+    EXPECT_EQ(audio.GetGainAt(CTimeStamp(5, 0)), 1.0f) << "the engine sees the undo";
+    CCommandHistory::Instance().Redo();
+    EXPECT_EQ(Take(audio).values[1], "3:0=40");
+    EXPECT_FLOAT_EQ(audio.GetGainAt(CTimeStamp(5, 0)), 0.4f);
+    ExpectEpilogue(3);
+}
+
+TEST_F(AudioCommandsTest, LineDragPastTheLastPointChangesOnlyThatPoint) {
+    auto clip = std::make_shared<SoundClip>(&document, CTimeStamp(), CTimeStamp(10, 0));
+    CAudioProperty& audio = clip->Audio();
+    auto last = audio.MakeControlPoint(CTimeStamp(2, 0), 80, 0, 0);
+    audio.AddControlPoint(last);
+    last->percent = 30;
+    IssueAudioUpdateControlLineCommand(clip, last, nullptr, 80, 0, 30, 0);
+    EXPECT_EQ(UndoCount(), 1u);
+    CCommandHistory::Instance().Undo();
+    EXPECT_EQ(Take(audio).values, (std::vector<std::string>{"0:0=100d", "2:0=80"}));
+    CCommandHistory::Instance().Redo();
+    EXPECT_EQ(Take(audio).values, (std::vector<std::string>{"0:0=100d", "2:0=30"}));
+    ExpectEpilogue(3);
+}
+
+TEST_F(AudioCommandsTest, LogNames) {
+    auto clip = std::make_shared<SoundClip>(&document, CTimeStamp(), CTimeStamp(10, 0));
+    struct Case {
+        std::shared_ptr<CCommand> command;
+        const wchar_t* name;
+    } const cases[] = {
+        {std::make_shared<CCommandAudioAddControlPoint>(clip, nullptr),
+         L"COMMAND: ADD_AUDIO_CONTROL_POINT"},
+        {std::make_shared<CCommandAudioEffectAdd>(AudioClipList{clip}, 0),
+         L"COMMAND: ADD_AUDIO_EFFECT"},
+        {std::make_shared<CCommandAudioRemoveControlPoints>(clip, AudioPointList{}),
+         L"COMMAND: REMOVE_AUDIO_CONTROL_POINTS"},
+        {std::make_shared<CCommandAudioUpdateControlPoint>(clip, nullptr, CTimeStamp(),
+                                                           CTimeStamp(), 0, 0),
+         L"COMMAND: UPDATE_AUDIO_CONTROL_POINT"},
+        {std::make_shared<CCommandAudioUpdateControlLine>(clip, nullptr, nullptr, 0, 0, 0, 0),
+         L"COMMAND: UPDATE_AUDIO_CONTROL_LINE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.command->GetName(), CString(c.name));
+}
+
+} // namespace
