@@ -16,6 +16,7 @@
 #include "properties/ClipSpeedProperty.h"
 #include "properties/Easing.h"
 #include "properties/ImageProperty.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
 
@@ -23,15 +24,11 @@
 
 namespace {
 
+using rfpanel::X;
+using rfpanel::Y;
+
 constexpr const char* kPhaseKeys[3] = {"attributesInBehavior", "attributesDuringBehavior",
                                        "attributesOutBehavior"};
-
-int X(int pixels) {
-    return CDpiScale::ScaleXByStep(pixels);
-}
-int Y(int pixels) {
-    return CDpiScale::ScaleYByStep(pixels);
-}
 
 // A length in seconds as whole seconds and whole frames at 30 per second.
 CTimeStamp SecondsToTime(float seconds) {

@@ -12,6 +12,7 @@
 #include "platform/mfc/GdiObject.h"
 #include "platform/win/Log.h"
 #include "properties/MemoryCanvas.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "properties/TransitionPropertyController.h"
@@ -23,24 +24,15 @@
 
 namespace {
 
+using rfpanel::TimeOfPixels;
+using rfpanel::X;
+using rfpanel::Y;
+
 constexpr double kSmallestFactor = 0.01;
 // The farthest a clip's end may be dragged when nothing follows it on the track.
 constexpr int kLatestEndSeconds = 360000;
 constexpr COLORREF kSelectedInk = RGB(57, 67, 76);
 constexpr COLORREF kInk = RGB(210, 210, 210);
-
-int X(int pixels) {
-    return CDpiScale::ScaleXByStep(pixels);
-}
-int Y(int pixels) {
-    return CDpiScale::ScaleYByStep(pixels);
-}
-
-CTimeStamp PixelsToTime(int pixels) {
-    CTimeStamp t;
-    CTimeline::GetInstance().GetCurrentUnit().PixelToTime(t, pixels, 1);
-    return t;
-}
 
 CString Text(const wchar_t* id, const wchar_t* english, const wchar_t* section) {
     return GetMultiLanguage()->GetString(section, id, english);
@@ -159,12 +151,12 @@ void CClipSpeedProperty::OnEdgeDrag(POINT point) {
             int w = width - (g - f);
             if (w < 1)
                 w = 0;
-            begin = m_end.Minus(PixelsToTime(w));
+            begin = m_end.Minus(TimeOfPixels(w));
             const CTimeStamp latest = m_end.Minus(oneFrame);
             if (begin.IsAfter(latest))
                 begin = latest;
         } else {
-            begin = m_end.Minus(PixelsToTime(width + f - g));
+            begin = m_end.Minus(TimeOfPixels(width + f - g));
             if (const std::shared_ptr<CTElement> previous = clip->GetPreviousSibling())
                 if (previous->GetEnd().IsAfter(begin))
                     begin = previous->GetEnd();
@@ -174,7 +166,7 @@ void CClipSpeedProperty::OnEdgeDrag(POINT point) {
         const int f = m_barRect.right - m_grabOffset;
         CTimeStamp end;
         if (g >= f) {
-            end = m_begin.Plus(PixelsToTime(width + g - f));
+            end = m_begin.Plus(TimeOfPixels(width + g - f));
             const std::shared_ptr<CTElement> next = clip->GetNextSibling();
             const CTimeStamp limit = next ? next->GetBegin() : CTimeStamp(kLatestEndSeconds, 0);
             if (end.IsAfter(limit))
@@ -183,7 +175,7 @@ void CClipSpeedProperty::OnEdgeDrag(POINT point) {
             int w = width - (f - g);
             if (w < 1)
                 w = 0;
-            end = m_begin.Plus(PixelsToTime(w));
+            end = m_begin.Plus(TimeOfPixels(w));
             const CTimeStamp earliest = m_begin.Plus(oneFrame);
             if (end.IsBefore(earliest))
                 end = earliest;

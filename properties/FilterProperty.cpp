@@ -7,18 +7,15 @@
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/mfc/DC.h"
 #include "properties/MemoryCanvas.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 
 #include <cwchar>
 
 namespace {
 
-int X(int pixels) {
-    return CDpiScale::ScaleXByStep(pixels);
-}
-int Y(int pixels) {
-    return CDpiScale::ScaleYByStep(pixels);
-}
+using rfpanel::X;
+using rfpanel::Y;
 
 // A length scaled from the old speed factor to the new one, in thousandths truncated toward
 // zero, split back at its own rate.

@@ -6,6 +6,7 @@
 #include "document/TElement.h"
 #include "document/ThemePainting.h"
 #include "properties/MemoryCanvas.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
 #include "timeline_view/Timeline.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-const CTimelineUnit& Zoom() {
-    return CTimeline::GetInstance().GetCurrentUnit();
-}
+using rfpanel::Zoom;
 
 // Thousandths of a frame at 30 per second, the rate the file is read back at.
 std::int64_t ThousandthsAt30(const CTimeStamp& t) {

@@ -4,21 +4,15 @@
 #include "controls/UITheme.h"
 #include "document/JsonRead.h"
 #include "document/TElement.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "timeline_view/Timeline.h"
 
 namespace {
 
-const CTimelineUnit& Zoom() {
-    return CTimeline::GetInstance().GetCurrentUnit();
-}
-
-CTimeStamp PixelsToTime(int pixels) {
-    CTimeStamp t;
-    Zoom().PixelToTime(t, pixels, 1);
-    return t;
-}
+using rfpanel::TimeOfPixels;
+using rfpanel::Zoom;
 
 // The width of one frame at the most detailed zoom level: the narrowest a bar is drawn.
 int MinimumBarWidth() {
@@ -138,7 +132,7 @@ void CLayerProperty::OnEdgeDrag(POINT point) {
         const int target = point.x - m_grabOffset;
         CTimeStamp begin;
         if (target >= m_barRect.left) {
-            begin = m_begin.Plus(PixelsToTime(target - m_barRect.left));
+            begin = m_begin.Plus(TimeOfPixels(target - m_barRect.left));
             const CTimeStamp latest = m_end.Minus(oneFrame);
             if (!begin.IsBefore(latest))
                 begin = latest;
@@ -146,7 +140,7 @@ void CLayerProperty::OnEdgeDrag(POINT point) {
             CTimeStamp limit = ElementBegin();
             if (previous && previous->m_end.IsAfter(limit))
                 limit = previous->m_end;
-            begin = m_begin.Minus(PixelsToTime(m_barRect.left - target));
+            begin = m_begin.Minus(TimeOfPixels(m_barRect.left - target));
             if (begin.IsBefore(limit))
                 begin = limit;
         }
@@ -158,13 +152,13 @@ void CLayerProperty::OnEdgeDrag(POINT point) {
             CTimeStamp limit = ElementEnd();
             if (next && limit.IsAfter(next->m_begin))
                 limit = next->m_begin;
-            end = m_end.Plus(PixelsToTime(target - m_barRect.right));
+            end = m_end.Plus(TimeOfPixels(target - m_barRect.right));
             if (end.IsAfter(limit))
                 end = limit;
             if (m_begin.IsAfter(end))
                 return;
         } else {
-            end = m_end.Minus(PixelsToTime(m_barRect.right - target));
+            end = m_end.Minus(TimeOfPixels(m_barRect.right - target));
             const CTimeStamp earliest = m_begin.Plus(oneFrame);
             if (end.IsBefore(earliest))
                 end = earliest;
@@ -185,12 +179,12 @@ void CLayerProperty::OnBodyDrag(POINT point) {
     CTimeStamp begin;
     CTimeStamp end;
     if (point.x >= m_lastMousePoint.x) {
-        end = m_end.Plus(PixelsToTime(point.x - m_lastMousePoint.x));
+        end = m_end.Plus(TimeOfPixels(point.x - m_lastMousePoint.x));
         if (end.IsAfter(upper))
             end = upper;
         begin = end.Minus(duration);
     } else {
-        begin = m_begin.Minus(PixelsToTime(m_lastMousePoint.x - point.x));
+        begin = m_begin.Minus(TimeOfPixels(m_lastMousePoint.x - point.x));
         if (begin.IsBefore(lower))
             begin = lower;
         end = begin.Plus(duration);
