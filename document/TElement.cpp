@@ -9,6 +9,7 @@
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
+#include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"
 #include "settings/MultiLanguage.h"
@@ -24,15 +25,8 @@ namespace {
 // The latest end a clip may reach: 100 hours.
 constexpr CTimeStamp kTimelineLimit(360000, 0);
 
-const CTimelineUnit& CurrentZoom() {
-    return CTimeline::GetInstance().GetCurrentUnit();
-}
-
-CTimeStamp PixelsToTime(int pixels) {
-    CTimeStamp t;
-    CurrentZoom().PixelToTime(t, pixels, 1);
-    return t;
-}
+using rfpanel::TimeOfPixels;
+using rfpanel::Zoom;
 
 std::string Utf8(const CString& text) {
     std::string out;
@@ -126,7 +120,7 @@ CTElement* CTElement::GetNeighbourElement(int before) const {
 }
 
 int CTElement::GetInternalBeginX() const {
-    return CurrentZoom().TimeToPixel(ScaleBySpeed(m_inPoint, 0));
+    return Zoom().TimeToPixel(ScaleBySpeed(m_inPoint, 0));
 }
 
 int CTElement::GetRequiredHeight() const {
@@ -259,7 +253,7 @@ std::shared_ptr<CFreezeFrameProperty> CTElement::FindFreezeFrameAtX(int x) const
     if (!m_propertyController || !m_propertyController->m_freezeFrameController)
         return {};
     CTimeStamp t;
-    CurrentZoom().PixelToTime(t, x, 1);
+    Zoom().PixelToTime(t, x, 1);
     return m_propertyController->m_freezeFrameController->FindAt(t);
 }
 
@@ -283,7 +277,7 @@ void CTElement::LayoutOnTrack(const RECT& trackRow) {
     m_y = row.top;
     m_height = row.Height();
 
-    const CTimelineUnit& zoom = CurrentZoom();
+    const CTimelineUnit& zoom = Zoom();
     m_x = zoom.TimeToPixel(m_begin);
     m_width = SaturatedInt32(static_cast<std::int64_t>(zoom.TimeToPixel(m_end)) - m_x);
 
@@ -460,7 +454,7 @@ int CTElement::DragTrimHandle(POINT point) {
     if (m_leftHandleGrabbed) {
         const int anchor = m_x + m_grabOffset;
         if (point.x < anchor) {
-            const CTimeStamp delta = PixelsToTime(anchor - point.x);
+            const CTimeStamp delta = TimeOfPixels(anchor - point.x);
             if (delta.ToFrameCount() == 0)
                 return 0;
             const std::shared_ptr<CTElement> previous = GetPreviousSibling();
@@ -470,7 +464,7 @@ int CTElement::DragTrimHandle(POINT point) {
                 begin = limit;
             SetBegin(begin);
         } else {
-            const CTimeStamp delta = PixelsToTime(point.x - anchor);
+            const CTimeStamp delta = TimeOfPixels(point.x - anchor);
             if (delta.ToFrameCount() == 0)
                 return 0;
             CTimeStamp begin = m_begin.Plus(delta);
@@ -483,7 +477,7 @@ int CTElement::DragTrimHandle(POINT point) {
     if (m_rightHandleGrabbed) {
         const int anchor = m_x + m_width - m_grabOffset;
         if (point.x < anchor) {
-            const CTimeStamp delta = PixelsToTime(anchor - point.x);
+            const CTimeStamp delta = TimeOfPixels(anchor - point.x);
             if (delta.ToFrameCount() == 0)
                 return 0;
             CTimeStamp end = m_end.Minus(delta);
@@ -491,7 +485,7 @@ int CTElement::DragTrimHandle(POINT point) {
                 end = m_begin.Plus(CTimeStamp::OneFrame());
             SetEnd(end);
         } else {
-            const CTimeStamp delta = PixelsToTime(point.x - anchor);
+            const CTimeStamp delta = TimeOfPixels(point.x - anchor);
             if (delta.ToFrameCount() == 0)
                 return 0;
             const std::shared_ptr<CTElement> next = GetNextSibling();
