@@ -1,7 +1,9 @@
 #include "document/MediaInfo.h"
 
+#include "develop/SharedImage.h"
 #include "document/JsonRead.h"
 #include "document/TextHelpers.h"
+#include "imaging/DIB.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
 
@@ -64,6 +66,42 @@ bool CMediaInfo::ProbeWith(IMediaProber& prober) {
 CMediaProbeResult CMediaInfo::GetProbeResult() const {
     std::lock_guard<std::mutex> hold(m_resultLock);
     return m_result;
+}
+
+double CMediaInfo::GetDuration() const {
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    return m_result.duration;
+}
+
+int CMediaInfo::GetWidth() const {
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    return m_result.width;
+}
+
+int CMediaInfo::GetHeight() const {
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    return m_result.height;
+}
+
+CImageInfo::CImageInfo(const CString& path)
+    : CMediaInfo(path, kMediaKindImage), m_imageSource(MakeSharedImageFromFile(path.GetString())) {}
+
+CDIBPtr CImageInfo::GetThumbnail() const {
+    return GetProbeResult().thumbnail;
+}
+
+int CImageInfo::GetBitDepth() const {
+    return GetProbeResult().bitDepth;
+}
+
+int CImageInfo::GetThumbnailWidth() const {
+    const CDIBPtr thumbnail = GetThumbnail();
+    return thumbnail ? thumbnail->GetWidth() : 0;
+}
+
+int CImageInfo::GetThumbnailHeight() const {
+    const CDIBPtr thumbnail = GetThumbnail();
+    return thumbnail ? thumbnail->GetHeight() : 0;
 }
 
 void CMediaInfo::WriteJson(Json::Value& object, int fileNamesOnly) const {

@@ -2,16 +2,11 @@
 // source, fitting rules, and engine pictures copied into image buffers.
 #include "document/ImageFileHelpers.h"
 
-#include "app/FallbackRegKey.h"
+#include "PlugInHostFixture.h"
 #include "engine_api/Sample.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "platform/win/Registry.h"
-#include "platform/win/TextConversion.h"
 #include "plugins/PlugInInfoCopy.h"
-#include "plugins/PlugInManager.h"
-#include "tests/platform/win/TempFolder.h"
-#include "tests/plugins/modules/Fixtures.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -19,56 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void StartPlugInHost() {
-    PlugInHostParams params;
-    params.companyName = L"Qor Systems";
-    params.productName = L"Kestra Reelforge 4";
-    params.quiet = 1;
-    static int resources = 0;
-    params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
-    GetPlugInManager().Init(params, 0);
-}
-
-void SetIgnoreFileExtension(BYTE on) {
-    {
-        CFallbackRegKey key(HKEY_CURRENT_USER, kPlugInBaseKey);
-        key.SetBinary(L"IgnoreFileExtension", &on, 1);
-    }
-    StartPlugInHost();
-    ASSERT_EQ(GetPlugInManager().GetIgnoreFileExtension(), on);
-}
-
-class ImageFilesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_folder = new TempFolder;
-        RegistryCloseStore();
-        s_registry = new ScopedEnv("QOR_REGISTRY_PATH", s_folder->File("registry.sqlite3"));
-        CreateDIBFactory();
-        StartPlugInHost();
-        GetPlugInManager().AddFolder(Utf8ToWide(RF_PROGRAM_PLUGINS_DIR).c_str());
-        GetPlugInManager().Scan(kDecoderKind);
-    }
-    static void TearDownTestSuite() {
-        delete s_registry;
-        delete s_folder;
-    }
-    void TearDown() override { SetIgnoreFileExtension(0); }
-
-    std::wstring Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = m_folder.File(name);
-        WriteFile(path, bytes);
-        return Utf8ToWide(path);
-    }
-
-    TempFolder m_folder;
-    static TempFolder* s_folder;
-    static ScopedEnv* s_registry;
-};
-
-TempFolder* ImageFilesTest::s_folder = nullptr;
-ScopedEnv* ImageFilesTest::s_registry = nullptr;
 
 TEST_F(ImageFilesTest, StillImageRulesByExtension) {
     const Bytes png = WritePng(9, 7, 2, 8, false);
