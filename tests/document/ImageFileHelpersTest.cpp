@@ -261,6 +261,43 @@ TEST(CopyImageToDib, FramesCopyRowForRowWithEitherPitch) {
     }
 }
 
+// Engine pictures are bottom-up like a buffer: their first row in memory is the bottom row.
+TEST(CopyImageToDib, EnginePicturesKeepTheirOrientation) {
+    CreateDIBFactory();
+    const auto Paint = [](FakeSample& sample) {
+        const int rowBytes = sample.Width() * 4;
+        BYTE* const first = sample.Pixels();
+        BYTE* const last = first + std::size_t(sample.Height() - 1) * sample.Pitch();
+        for (int i = 0; i < rowBytes; i += 4) {
+            std::memcpy(first + i, "\x00\x00\xF0\xFF", 4); // red, as B, G, R, A
+            std::memcpy(last + i, "\xF0\x00\x00\xFF", 4);  // blue
+        }
+    };
+    const struct {
+        const char* what;
+        int pitchPadding;
+        bool fitted;
+    } cases[] = {{"frame, tight rows", 0, false},
+                 {"frame, padded rows", 8, false},
+                 {"thumbnail", 0, true},
+                 {"thumbnail, padded rows", 8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSample sample(12, 9, 12 * 4 + c.pitchPadding);
+        Paint(sample);
+        CDIBPtr out;
+        ASSERT_TRUE(c.fitted ? CopyPictureToDibFitted(&sample, out, 120 | (std::uint64_t(70) << 32))
+                             : CopyImageToDib(&sample, out));
+        for (const int x : {0, 5, 11}) {
+            EXPECT_EQ(out->GetPixel(x, 8).rgbRed, 0xF0) << "bottom row, x " << x;
+            EXPECT_EQ(out->GetPixel(x, 8).rgbBlue, 0x00);
+            EXPECT_EQ(out->GetPixel(x, 0).rgbBlue, 0xF0) << "top row, x " << x;
+            EXPECT_EQ(out->GetPixel(x, 0).rgbRed, 0x00);
+        }
+        EXPECT_EQ(out->GetRow(0)[2], 0xF0) << "storage row 0 is the bottom";
+    }
+}
+
 TEST(CopyImageToDib, RefusedFramesLeaveTheOutputAlone) {
     CreateDIBFactory();
     FakeSample sound(8, 8, 32, QorVE::kSampleKindSound);

@@ -6,6 +6,7 @@
 #include "MediaTestSupport.h"
 #include "PlugInHostFixture.h"
 #include "develop/Image.h"
+#include "develop/SharedImage.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfoManager.h"
 #include "imaging/DIB.h"
@@ -101,6 +102,15 @@ TEST_F(StillProbeTest, RefusesWhatIsNoReadablePictureWithoutWaiting) {
     CVideoInfo video(CString(Write("still.png", WritePng(8, 8, 2, 8, false)).c_str()));
     CMediaProbeResult out;
     EXPECT_FALSE(prober.Probe(video, out)) << "only still items";
+}
+
+TEST_F(StillProbeTest, TheStillImageSourceNeverWaitsOnAFifo) {
+    const std::string fifo = m_folder.File("named.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // With no writer, a blocking open for reading would never return.
+    const std::shared_ptr<Image> source = MakeSharedImageFromFile(Utf8ToWide(fifo).c_str());
+    EXPECT_FALSE(source->Open());
+    EXPECT_EQ(source->GetWidth(-1), 0);
 }
 
 // The probe worker polls on a manual clock; the test moves it until the items are loaded.
