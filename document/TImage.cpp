@@ -8,6 +8,7 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
+#include "engine_api/ComPtr.h"
 #include "imaging/DrawDIB.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/mfc/DC.h"
@@ -205,10 +206,17 @@ void CTImage::SetEnd(const CTimeStamp& time) {
 }
 
 void CTImage::FillEngineCell(QorVE::layer::QorVECell& cell) {
-    CMediaCellRequest media;
-    media.kind = QorVE::layer::kMediaKindStillImage;
-    media.path = m_name;
-    FillMediaEngineCell(*this, cell, media);
+    // Adopted: the clip's reference goes when this returns, the cell keeps its own.
+    const QorVE::ComPtr<QorVE::layer::QorVECellMedia> media(QorVE::CreateCellMedia(),
+                                                            QorVE::kAdopt);
+    if (media) {
+        cell.SetCellMedia(media.Get());
+        media->SetKind(QorVE::layer::kMediaKindStillImage);
+    } else {
+        LogWarning("document", "image clip %d: no cell media for \"%s\"", m_id,
+                   m_name.ToUtf8().c_str());
+    }
+    CTMedia::FillEngineCell(cell);
 }
 
 // --- clone and split --------------------------------------------------------------------------
