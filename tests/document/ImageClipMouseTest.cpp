@@ -60,8 +60,9 @@ TEST_F(ImageMouseTest, PressesAndReleasesSelectWithAndWithoutShiftOrCtrl) {
         EXPECT_EQ(clip->OnLButtonDown(body, c.flags), 1);
         EXPECT_EQ(clip->IsSelected(), c.clipAfterPress);
         EXPECT_EQ(other->IsSelected(), c.otherAfterPress);
-        if (c.flags)
+        if (c.flags) {
             EXPECT_EQ(clip->WasSelectedAtMouseDown(), c.clipBefore);
+        }
         EXPECT_EQ(view.dragMode, CTrackViewerLink::kDragNone) << "the body is no trim handle";
         EXPECT_EQ(clip->OnLButtonUp(body, c.flags), c.releaseResult);
         EXPECT_EQ(clip->IsSelected(), c.clipAfterRelease);
