@@ -88,6 +88,7 @@ public:
     int IsLeftHandleGrabbed() const { return m_leftHandleGrabbed; }
     int IsRightHandleGrabbed() const { return m_rightHandleGrabbed; }
     int GetGrabOffset() const { return m_grabOffset; }
+    int WasSelectedAtMouseDown() const { return m_selectedAtMouseDown; }
     CPropertyController* GetPropertyController() const { return m_propertyController.get(); }
 
     // --- virtual operations, in interface order ---------------------------------------------
@@ -263,5 +264,8 @@ protected:
     int m_rightHandleGrabbed = 0;
     int m_grabOffset = 0;
     int m_mark = 0;
+    // Whether the clip was selected when a left press with Shift or Ctrl began; its release
+    // reads it.
+    int m_selectedAtMouseDown = 0;
     std::unique_ptr<CPropertyController> m_propertyController;
 };
