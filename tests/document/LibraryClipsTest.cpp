@@ -2,6 +2,7 @@
 // tooltips, mouse handling through the recording view, clones and splits.
 #include "CaptionTestSupport.h"
 #include "FakeEngineCells.h"
+#include "MediaTestSupport.h"
 #include "PaintTestSupport.h"
 #include "app/CurrentDocument.h"
 #include "document/CanvasDimensionSettings.h"
@@ -754,6 +755,57 @@ TEST_F(LibraryClipTest, AnAnnotationLaysOutItsPictureWithoutAFileTest) {
     pictureless.LayoutOnTrack(Row());
     EXPECT_TRUE(pictureless.GetThumbnailRect().IsRectEmpty());
     EXPECT_EQ(pictureless.GetNameRect().left, 10);
+}
+
+// --- both: through the track's part of the project file ------------------------------------
+
+// Makes overlays and annotations from the library stores, as the program's factory does.
+class LibraryFactory : public FakeTrackFactory {
+public:
+    explicit LibraryFactory(COverlayItem* overlay) : m_overlay(overlay) {}
+    std::shared_ptr<CTElement> CreateOverlayElement(CTDocument* document, CTTrack* track,
+                                                    int id) override {
+        if (id != m_overlay->GetId())
+            return {};
+        return std::make_shared<CTOverlay>(track, document, m_overlay);
+    }
+    std::shared_ptr<CTElement> CreateAnnotationElement(CTDocument* document, CTTrack* track,
+                                                       int type) override {
+        const CAnnotationItem* item = CAdvanceLibraryStore::Instance()->FindAnnotationItem(type);
+        if (!item)
+            return {};
+        return std::make_shared<CTAnnotationBasic>(track, document, item);
+    }
+
+private:
+    COverlayItem* m_overlay;
+};
+
+TEST_F(LibraryClipTest, ATrackOfBothKindsIsWrittenAndReadBackEqual) {
+    const auto item = MakeItem(true, "mask.mp4", true, 1);
+    AddOverlay(item.get(), CTimeStamp(1, 0), CTimeStamp(4, 10));
+    auto annotation = AddAnnotation(CTimeStamp(5, 0), CTimeStamp(9, 0));
+    annotation->GetPropertyController()->SetBlendMode(7);
+    annotation->GetPropertyController()->GetAnnotationProperty()->SetDegree(22);
+    Json::Value written(Json::objectValue);
+    track->WriteJson(written, 0);
+
+    LibraryFactory factory(item.get());
+    SetTrackElementFactory(&factory);
+    CTDocument other;
+    other.NewDocument();
+    auto reread = std::static_pointer_cast<CTTrack>(other.GetChildAt(1));
+    reread->ReadJson(written, nullptr, nullptr, L"/tmp/p.rfpjx");
+    SetTrackElementFactory(nullptr);
+
+    ASSERT_EQ(reread->GetChildCount(), 2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CTOverlay>(reread->GetChildAt(0)));
+    const auto read = std::dynamic_pointer_cast<CTAnnotationBasic>(reread->GetChildAt(1));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetPropertyController()->GetAnnotationProperty()->GetDegree(), 22);
+    Json::Value again(Json::objectValue);
+    reread->WriteJson(again, 0);
+    EXPECT_EQ(again["telements"], written["telements"]);
 }
 
 } // namespace
