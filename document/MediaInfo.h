@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/ElementTypes.h"
+#include "imaging/DIBPtr.h"
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
 
@@ -131,6 +132,21 @@ public:
 class CImageInfo : public CMediaInfo {
 public:
     explicit CImageInfo(const CString& path) : CMediaInfo(path, kMediaKindImage) {}
+
+    // The decoded picture, shared with the caller; empty until the probe stored one. The probe
+    // worker stores it while the track view draws it, so both go through the lock.
+    CDIBPtr GetPicture() const {
+        const std::lock_guard<std::mutex> lock(m_pictureLock);
+        return m_picture;
+    }
+    void SetPicture(const CDIBPtr& picture) {
+        const std::lock_guard<std::mutex> lock(m_pictureLock);
+        m_picture = picture;
+    }
+
+private:
+    mutable std::mutex m_pictureLock;
+    CDIBPtr m_picture;
 };
 
 // The local time "%Y-%m-%d %H:%M:%S" of seconds since 1970.

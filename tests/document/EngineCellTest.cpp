@@ -1,6 +1,6 @@
 #include "document/EngineCell.h"
 
-#include "FakeEngineCells.h"
+#include "FakeEngineCell.h"
 #include "TestElements.h"
 #include "properties/PropertyController.h"
 
@@ -9,6 +9,14 @@
 #include <utility>
 
 using namespace QorVE::layer;
+
+namespace {
+
+std::vector<std::string>& g_calls = FakeEngineCalls();
+std::vector<std::unique_ptr<FakeCellMedia>>& g_media = FakeEngineMedia();
+bool& g_failMediaCreation = FakeEngineMediaFails();
+
+} // namespace
 
 namespace {
 
@@ -36,7 +44,9 @@ class EngineCellTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        ResetFakeEngine();
+        g_calls.clear();
+        g_media.clear();
+        g_failMediaCreation = false;
     }
 
     std::shared_ptr<MediaClip> Make(int type, CMediaCellRequest request, bool media = true) {
@@ -105,8 +115,8 @@ TEST_F(EngineCellTest, VideoClipFillsRotationSpeedAndFreezeFrames) {
     EXPECT_EQ(cell.rotation, 90u);
     EXPECT_DOUBLE_EQ(cell.speed, 1.5);
     ASSERT_EQ(cell.freezeFrames.size(), 1u);
-    EXPECT_EQ(Show(cell.freezeFrames[0].position), "3:0:0@30");
-    EXPECT_EQ(Show(cell.freezeFrames[0].length), "1:10:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.freezeFrames[0].position), "3:0:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.freezeFrames[0].length), "1:10:0@30");
     EXPECT_NE(cell.gain, nullptr);
 }
 
@@ -121,7 +131,7 @@ TEST_F(EngineCellTest, StillImageFillsKindSixWithoutGain) {
     EXPECT_EQ(cell.gain, nullptr);
     EXPECT_EQ(cell.context, nullptr);
     EXPECT_EQ(cell.media, g_media[0].get());
-    EXPECT_EQ(Show(g_media[0]->duration), "3:15:0@30");
+    EXPECT_EQ(ShowEngineTime(g_media[0]->duration), "3:15:0@30");
 }
 
 TEST_F(EngineCellTest, AnnotationPassesOnlyItsIdentifierAndTimes) {
@@ -149,7 +159,7 @@ TEST_F(EngineCellTest, MissingCellMediaStillGivesTheTimes) {
     FakeCell cell;
     EXPECT_FALSE(FillMediaEngineCell(*clip, cell, request));
     EXPECT_EQ(cell.media, nullptr);
-    EXPECT_EQ(Show(cell.begin), "2:0:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.begin), "2:0:0@30");
 }
 
 TEST_F(EngineCellTest, GainFollowsTheVolumeEnvelope) {
@@ -178,7 +188,7 @@ TEST_F(EngineCellTest, GainFollowsTheVolumeEnvelope) {
         {{9, 0, 0, 30}, 0.5f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Show(c.t));
+        SCOPED_TRACE(ShowEngineTime(c.t));
         EXPECT_FLOAT_EQ(AudioGainCallback(c.t, clip.get()), c.gain);
     }
 }

@@ -1,7 +1,7 @@
 // The overlay clip and the annotation element: placement, engine cells, project keys,
 // tooltips, mouse handling through the recording view, clones and splits.
 #include "CaptionTestSupport.h"
-#include "FakeEngineCells.h"
+#include "FakeEngineCell.h"
 #include "MediaTestSupport.h"
 #include "PaintTestSupport.h"
 #include "app/CurrentDocument.h"
@@ -21,6 +21,16 @@
 using namespace QorVE::layer;
 
 namespace {
+
+std::vector<std::string>& g_calls = FakeEngineCalls();
+std::vector<std::unique_ptr<FakeCellMedia>>& g_media = FakeEngineMedia();
+std::vector<std::unique_ptr<FakeCell>>& g_cells = FakeEngineCells();
+bool& g_failMediaCreation = FakeEngineMediaFails();
+bool& g_failCellCreation = FakeEngineCellFails();
+
+std::string Show(const QorVE::VETimeStamp& t) {
+    return ShowEngineTime(t);
+}
 
 constexpr unsigned kShift = 0x4;
 constexpr unsigned kCtrl = 0x8;

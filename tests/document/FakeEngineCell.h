@@ -1,5 +1,7 @@
-// Recording stand-ins for the engine's cell objects: the document tests link these factory
-// functions in place of the engine's, and every call on the objects is kept in order.
+// Recording fakes of the engine's cell and cell media: every call lands in one list, in order.
+// The test program links QorVE::CreateCell and QorVE::CreateCellMedia from FakeEngineCell.cpp
+// in place of the engine's; they hand out objects kept in FakeEngineCells() and
+// FakeEngineMedia().
 #pragma once
 
 #include "engine_api/Cell.h"
@@ -8,13 +10,20 @@
 #include <string>
 #include <vector>
 
-// Every call on the fake objects, in order.
-extern std::vector<std::string> g_calls;
-// When set, QorVE::CreateCellMedia and QorVE::CreateCell answer null.
-extern bool g_failMediaCreation;
-extern bool g_failCellCreation;
+class FakeCell;
+class FakeCellMedia;
 
-std::string Show(const QorVE::VETimeStamp& t);
+std::vector<std::string>& FakeEngineCalls();
+// Set to make CreateCellMedia (CreateCell) answer null.
+bool& FakeEngineMediaFails();
+bool& FakeEngineCellFails();
+// What the factories made, oldest first.
+std::vector<std::unique_ptr<FakeCellMedia>>& FakeEngineMedia();
+std::vector<std::unique_ptr<FakeCell>>& FakeEngineCells();
+// Forgets every call and object and clears the failure switches.
+void ResetFakeEngine();
+
+std::string ShowEngineTime(const QorVE::VETimeStamp& t);
 
 class FakeCellMedia : public QorVE::layer::QorVECellMedia {
 public:
@@ -77,10 +86,3 @@ public:
     QorVE::layer::QorVECell* attachedCell = nullptr;
     bool attached = false;
 };
-
-// What the factories made since the last reset, in order.
-extern std::vector<std::unique_ptr<FakeCellMedia>> g_media;
-extern std::vector<std::unique_ptr<FakeCell>> g_cells;
-
-// Forgets every call and object and clears the failure switches.
-void ResetFakeEngine();
