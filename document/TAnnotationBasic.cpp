@@ -26,10 +26,6 @@ CTimeStamp DefaultAnnotationLength() {
     return CTimeStamp(whole, static_cast<int>((seconds - whole) * 30), 0, 30);
 }
 
-std::string Utf8(const CString& text) {
-    return text.ToUtf8();
-}
-
 } // namespace
 
 CTAnnotationBasic::CTAnnotationBasic(CTContainer* parent, CTDocument* document,
@@ -86,7 +82,7 @@ void CTAnnotationBasic::FillEngineCell(QorVE::layer::QorVECell& cell) {
 }
 
 void CTAnnotationBasic::WriteJson(Json::Value& object, int) const {
-    object["_type"] = Utf8(GetTypeName());
+    object["_type"] = GetTypeName().ToUtf8();
     object["begintimestamp"] = m_begin.ToFrameCount();
     object["duration"] = m_end.Minus(m_begin).ToFrameCount();
     object["internalbegintimestamp"] = m_inPoint.ToFrameCount();

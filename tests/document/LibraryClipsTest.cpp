@@ -11,6 +11,7 @@
 #include "document/TOverlay.h"
 #include "library/AdvanceLibraryStore.h"
 #include "library/OverlayLibraryStore.h"
+#include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
 #include "properties/ImageProperty.h"
 #include "timeline_view/ElementHitRecord.h"
@@ -579,6 +580,34 @@ TEST_F(LibraryClipTest, AnAnnotationCarriesItsAnnotationPropertyAndNoImageProper
     EXPECT_NE(controller->GetBehaviorController(), nullptr);
     EXPECT_NE(controller->GetTransitionController(), nullptr);
     EXPECT_EQ(controller->GetLayerCount(), 0);
+}
+
+TEST_F(LibraryClipTest, AnAnnotationsImageIsItsOwnAndNeverAnimated) {
+    auto element = AddAnnotation(CTimeStamp(0, 0), CTimeStamp(10, 0));
+    CPropertyController& controller = *element->GetPropertyController();
+    const auto own = controller.GetAnnotationProperty()->GetImageProperty();
+    own->m_opacity = 80;
+    auto range = std::dynamic_pointer_cast<CAnimationProperty>(
+        CPropertyController::CreateProperty(&controller, kAnimationPropertyType, 0));
+    ASSERT_TRUE(range);
+    range->SetRange(CTimeStamp(2, 0), CTimeStamp(4, 0));
+    auto faded = std::make_shared<CImageProperty>(*own);
+    faded->m_opacity = 10;
+    range->SetEndImageProperty(faded);
+    controller.AddAnimation(range);
+    ASSERT_EQ(controller.GetAnimationController()->GetRanges().size(), 1u);
+    EXPECT_NE(controller.GetAnimationImagePropertyAt(CTimeStamp(4, 0))->m_opacity, 80)
+        << "the ranges do hold another value";
+    for (const CTimeStamp t : {CTimeStamp(1, 0), CTimeStamp(3, 0), CTimeStamp(5, 0)}) {
+        const auto at = controller.GetImagePropertyAt(t);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->m_opacity, 80);
+        EXPECT_NE(at, own) << "a copy for the reading thread";
+    }
+    std::vector<std::shared_ptr<CPropertyLayer>> filters;
+    controller.CollectLayers(filters, kFilterLayersKey);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0], controller.GetAnnotationProperty()->GetMosaicLayer());
 }
 
 TEST_F(LibraryClipTest, AnAnnotationWithoutLengthTakesTheAnnotationDurationSetting) {
