@@ -18,14 +18,6 @@ bool& g_failMediaCreation = FakeEngineMediaFails();
 
 } // namespace
 
-// The engine's factory, replaced here by the recording fake.
-QorVECellMedia* QorVE::CreateCellMedia() {
-    if (g_failMediaCreation)
-        return nullptr;
-    g_media.push_back(std::make_unique<FakeCellMedia>());
-    return g_media.back().get();
-}
-
 namespace {
 
 // A clip of one media kind that fills its cell the way that kind does.
