@@ -7,6 +7,7 @@
 #include "settings/MultiLanguage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 const std::array<CCustomMsgBox::ButtonEntry, 7> CCustomMsgBox::kButtons{{
@@ -156,11 +157,18 @@ void CCustomMsgBox::OnPaint() {
     PaintFrame(&dc);
     if (!m_hIconBitmap)
         return;
+    // Copied unstretched from its top-left corner; a picture smaller than the icon place is
+    // drawn whole instead of asking for pixels it does not have.
+    BITMAP info{};
+    ::GetObject(m_hIconBitmap, sizeof info, &info);
+    const int width = std::min<int>(m_rcIcon.Width(), info.bmWidth);
+    const int height = std::min<int>(m_rcIcon.Height(), std::abs(info.bmHeight));
+    if (width <= 0 || height <= 0)
+        return;
     CDC memory;
     memory.CreateCompatibleDC(&dc);
     const HGDIOBJ previous = memory.SelectObject(m_hIconBitmap);
-    dc.AlphaBlend(m_rcIcon.left, m_rcIcon.top, m_rcIcon.Width(), m_rcIcon.Height(), &memory, 0, 0,
-                  m_rcIcon.Width(), m_rcIcon.Height(),
+    dc.AlphaBlend(m_rcIcon.left, m_rcIcon.top, width, height, &memory, 0, 0, width, height,
                   BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
     memory.SelectObject(previous);
 }
