@@ -41,6 +41,9 @@ BOOL CCustomBaseDlg::OnInitDialog() {
                             image->IsHorizontal(), CUITheme::GetColor085(), CUITheme::GetColor007(),
                             CUITheme::GetColor009(), CUITheme::GetColor085(),
                             CUITheme::GetColor085(), closeText);
+        // The dialog had its size before the button existed; a dialog that keeps its
+        // template size (the rename dialog) gets no later WM_SIZE to place it.
+        PlaceCloseButton();
     }
     return TRUE;
 }
@@ -55,6 +58,10 @@ LRESULT CCustomBaseDlg::OnNcHitTest(CPoint screenPoint) {
 
 void CCustomBaseDlg::OnSize(UINT type, int cx, int cy) {
     CDialogEx::OnSize(type, cx, cy);
+    PlaceCloseButton();
+}
+
+void CCustomBaseDlg::PlaceCloseButton() {
     if (!m_btnClose.GetSafeHwnd())
         return;
     CRect client;

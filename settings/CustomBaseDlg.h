@@ -39,6 +39,9 @@ protected:
     // Buttons (check boxes) on the body colour; other controls the default answer.
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
+    // At the top right corner of the client area.
+    void PlaceCloseButton();
+
     CFont* m_pTitleFont = nullptr; // shared, not owned
     CRFButton m_btnClose;
     int m_bHasCloseButton = 1;
