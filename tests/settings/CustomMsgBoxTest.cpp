@@ -85,6 +85,23 @@ TEST_F(CustomMsgBoxTest, EachButtonOfEachSetClosesTheBoxWithItsCodeAtBothScales)
     }
 }
 
+TEST_F(CustomMsgBoxTest, AnUnknownButtonSetShowsOkWhereTheTemplatePutsIt) {
+    CCustomMsgBox box;
+    box.m_nButtonSet = 9;
+    std::vector<int> shown;
+    CRect ok;
+    Answer(box, [&] {
+        shown = ShownButtons(box);
+        box.ButtonOf(IDOK)->GetWindowRect(&ok);
+        box.ScreenToClient(&ok);
+        Click(*box.ButtonOf(IDOK));
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_EQ(shown, std::vector<int>{IDOK});
+    // The template's place: (240, 90) in dialog units of 6 x 13 base units.
+    EXPECT_EQ(ok.TopLeft(), CPoint(360, 146));
+}
+
 TEST_F(CustomMsgBoxTest, EscapeAndTheCloseButtonGiveCancelEvenForYesNo) {
     for (const bool byEscape : {true, false}) {
         SCOPED_TRACE(byEscape ? "Escape" : "close button");

@@ -213,6 +213,30 @@ TEST_F(OptionDlgTest, SpinArrowsStepByOneWithinTheRowsRange) {
     }
 }
 
+TEST_F(OptionDlgTest, TheSpinsOwnLimitsNeverStopTheFieldsSteps) {
+    Open();
+    int lower = -1, upper = -1;
+    Page().Spin(kTransition).GetRange32(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 5);
+    Page().Edit(kTransition).SetWindowText(L"1");
+    // Up past the spin's own upper end: the field stops at its maximum.
+    for (int i = 0; i < 8; ++i)
+        ClickSpin(kTransition, true);
+    EXPECT_EQ(TextOf(Page().Edit(kTransition)), CString(L"5"));
+    // With the spin at its end, a smaller typed value still steps up.
+    Page().Edit(kTransition).SetWindowText(L"1");
+    ClickSpin(kTransition, true);
+    EXPECT_EQ(TextOf(Page().Edit(kTransition)), CString(L"2"));
+    // And down past its lower end the field stops at the minimum.
+    for (int i = 0; i < 8; ++i)
+        ClickSpin(kTransition, false);
+    EXPECT_EQ(TextOf(Page().Edit(kTransition)), CString(L"0.10"));
+    Page().Edit(kTransition).SetWindowText(L"4");
+    ClickSpin(kTransition, false);
+    EXPECT_EQ(TextOf(Page().Edit(kTransition)), CString(L"3"));
+}
+
 TEST_F(OptionDlgTest, OkStoresThePagesAndCancelStoresNothing) {
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
