@@ -15,16 +15,13 @@ void COptionDlg::SetTipWindow(CTipWindow* tip) {
     m_pageDuration.SetTipWindow(tip);
 }
 
-CWnd* COptionDlg::PageWindow(int identifier) const {
-    CWnd* page = nullptr;
+CWnd* COptionDlg::PageWindow(int identifier) {
     switch (identifier) {
     case kPageDuration:
-        page = const_cast<CTimingOptionDlg*>(&m_pageDuration);
-        break;
+        return &m_pageDuration;
     default:
-        break;
+        return nullptr;
     }
-    return page;
 }
 
 void COptionDlg::DoDataExchange(CDataExchange* dx) {

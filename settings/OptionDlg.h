@@ -35,7 +35,7 @@ public:
     // changes nothing. The tree's marks stay as they are.
     void ShowPage(int identifier);
     // The window of the page with the identifier, or null when the dialog has no such page.
-    CWnd* PageWindow(int identifier) const;
+    CWnd* PageWindow(int identifier);
 
     CThemedButton& OkButton() { return m_btnOK; }
     CThemedButton& CancelButton() { return m_btnCancel; }

@@ -63,26 +63,26 @@ void CTimingOptionDlg::InitControls() {
                           CUITheme::GetColor089());
     const CString unit = Text(L"IDS_TIMING_SECOND", L"second(s)");
     for (int i = 0; i < kRowCount; ++i) {
-        const Row& spec = kRows[i];
+        const Row& layout = kRows[i];
         RowControls& row = m_rows[i];
         for (CRFStatic* label : {&row.label, &row.unit}) {
             label->SetBkColor(CUITheme::GetColor086());
             label->SetTextColors(CUITheme::GetColor089(), CUITheme::GetColor089());
             label->SetFont(CUITheme::FontArial14);
         }
-        row.label.SetText(Text(spec.labelKey, spec.labelEnglish));
+        row.label.SetText(Text(layout.labelKey, layout.labelEnglish));
         row.unit.SetText(unit);
 
         // The toolkit's spin button has no template class: it is made here, in the row's
         // place in the Tab order.
         if (!row.spin.GetSafeHwnd())
-            row.spin.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, spec.spinId);
-        row.spin.SendMessage(UDM_SETRANGE, 0, MAKELPARAM(static_cast<int>(spec.maximum), 0));
+            row.spin.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, layout.spinId);
+        row.spin.SendMessage(UDM_SETRANGE, 0, MAKELPARAM(static_cast<int>(layout.maximum), 0));
         row.spin.SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(row.edit.GetSafeHwnd()), 0);
 
         row.edit.SetMode(CRFNumberEdit::kDecimal);
         row.edit.SetDecimalPlaces(1);
-        row.edit.SetDoubleRange(kMinimum, spec.maximum, 1, 1);
+        row.edit.SetDoubleRange(kMinimum, layout.maximum, 1, 1);
         row.edit.SetFont(CUITheme::FontArial14);
     }
 }

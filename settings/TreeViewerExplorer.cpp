@@ -38,7 +38,7 @@ const std::vector<Group>& Groups() {
 
 } // namespace
 
-BOOL CTreeViewerExplorer::BuildTree(CTreeViewerExplorerPane* pane, const COptionDlg& dialog) {
+BOOL CTreeViewerExplorer::BuildTree(CTreeViewerExplorerPane* pane, COptionDlg& dialog) {
     if (!Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), pane, 0)) {
         LogError("settings", "options page tree: the list window was refused");
         return FALSE;

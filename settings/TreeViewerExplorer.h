@@ -14,7 +14,7 @@ public:
     // Creates the list in the pane and fills the groups with links to the dialog's pages; a page
     // the dialog does not have gets no link, and a group left without links is not shown.
     // "Duration" starts selected.
-    BOOL BuildTree(CTreeViewerExplorerPane* pane, const COptionDlg& dialog);
+    BOOL BuildTree(CTreeViewerExplorerPane* pane, COptionDlg& dialog);
 };
 
 class CTreeViewerExplorerPane : public CControlBar {
