@@ -53,12 +53,22 @@ bool CMediaInfo::ProbeWith(IMediaProber& prober) {
         SetLoadState(kMediaStateFailed);
         return false;
     }
+    OnProbed(result);
     {
         std::lock_guard<std::mutex> hold(m_resultLock);
         m_result = result;
     }
     SetLoadState(kMediaStateLoaded);
     return true;
+}
+
+void CMediaInfo::TakeProbeResult(const CMediaProbeResult& result) {
+    {
+        std::lock_guard<std::mutex> hold(m_resultLock);
+        m_result = result;
+    }
+    SetProbed(1);
+    SetLoadState(kMediaStateLoaded);
 }
 
 CMediaProbeResult CMediaInfo::GetProbeResult() const {

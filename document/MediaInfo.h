@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/ElementTypes.h"
+#include "imaging/DIBPtr.h"
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
 
@@ -35,9 +36,25 @@ struct CMediaProbeResult {
     int height = 0;
     int rotation = 0;
     bool hasAudio = false;
+    double soundDuration = 0.0; // seconds of the sound stream, when there is one
+    // Video: the first picture fitted within the thumbnail box and turned by the rotation; the
+    // item takes it out before the result is stored.
+    CDIBPtr thumbnail;
 };
 
 class CMediaInfo;
+class CAudioInfo;
+class CMediaFrameCacheManager;
+
+// What the items of one media bin share with their list: the id sequence (a video's sound part
+// takes its id from it on the probe worker) and the thumbnail cache.
+struct CMediaBinShared {
+    // The last id handed out; the next is one more.
+    std::atomic<int> idCounter{-1};
+    std::shared_ptr<CMediaFrameCacheManager> thumbnailCache;
+
+    int TakeNextId() { return idCounter.fetch_add(1) + 1; }
+};
 
 // Decodes enough of a file to describe it. Called from the project loader and the probe worker,
 // so implementations must be safe on any thread.
@@ -76,6 +93,11 @@ public:
     bool ProbeWith(IMediaProber& prober);
 
     CMediaProbeResult GetProbeResult() const;
+    // Facts probed elsewhere (a video's sound part): stored, and the item counts as loaded.
+    void TakeProbeResult(const CMediaProbeResult& result);
+    // The list the item joined (set with its id); null for an item of no list.
+    void JoinBin(std::shared_ptr<CMediaBinShared> bin) { m_bin = std::move(bin); }
+    const std::shared_ptr<CMediaBinShared>& GetBin() const { return m_bin; }
     double GetDuration() const { return GetProbeResult().duration; }
     int GetWidth() const { return GetProbeResult().width; }
     int GetHeight() const { return GetProbeResult().height; }
@@ -102,7 +124,12 @@ public:
     CRect m_listIconRect;
     CRect m_listLabelRect;
 
+protected:
+    // Called on the probing thread after a successful probe, before the result is stored.
+    virtual void OnProbed(CMediaProbeResult& /*result*/) {}
+
 private:
+    std::shared_ptr<CMediaBinShared> m_bin;
     int m_id = -1;
     CString m_path;
     CString m_fileName;
@@ -116,9 +143,30 @@ private:
     CMediaProbeResult m_result;
 };
 
+// A video file. Its sound, when it has any, is an audio item of its own (the sound part), made
+// by the probe with the next id of the list; its thumbnail is the first picture, kept as an
+// image and as a bitmap and filed in the list's thumbnail cache at time 0.
 class CVideoInfo : public CMediaInfo {
 public:
     explicit CVideoInfo(const CString& path) : CMediaInfo(path, kMediaKindVideo) {}
+    ~CVideoInfo() override;
+
+    // Null for a file without sound or before the probe. A later probe keeps the same item.
+    std::shared_ptr<CAudioInfo> GetAudioInfo() const;
+    CDIBPtr GetThumbnail() const;
+    // Owned by the item; null without a thumbnail.
+    HBITMAP GetThumbnailBitmap() const;
+    // Degrees from the file's rotation metadata; 0 by default.
+    int GetRotation() const { return GetProbeResult().rotation; }
+
+protected:
+    void OnProbed(CMediaProbeResult& result) override;
+
+private:
+    mutable std::mutex m_partsLock; // guards the three below: the worker sets, others read
+    std::shared_ptr<CAudioInfo> m_soundPart;
+    CDIBPtr m_thumbnail;
+    HBITMAP m_thumbnailBitmap = nullptr;
 };
 
 class CAudioInfo : public CMediaInfo {
