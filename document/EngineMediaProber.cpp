@@ -58,7 +58,8 @@ bool CEngineMediaProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
         out.height = video->GetHeight();
         out.rotation = video->GetRotation();
         out.duration = video->GetDuration();
-        out.thumbnail = MakeThumbnail(video->GetFirstFrame(), out.rotation);
+        if (CDIBPtr thumbnail = MakeThumbnail(video->GetFirstFrame(), out.rotation))
+            out.thumbnail = std::move(thumbnail);
         return true;
     }
     if (!audio)

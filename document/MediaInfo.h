@@ -12,6 +12,7 @@
 #include <json/value.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 enum MediaKind : int {
     kMediaKindNone = 0,
@@ -38,8 +39,9 @@ struct CMediaProbeResult {
     bool hasAudio = false;
     double soundDuration = 0.0; // seconds of the sound stream, when there is one
     // Video: the first picture fitted within the thumbnail box and turned by the rotation; the
-    // item takes it out before the result is stored.
-    CDIBPtr thumbnail;
+    // item takes it out before the result is stored. Optional, so that copying a stored result
+    // (every size query) never touches the image factory's lock.
+    std::optional<CDIBPtr> thumbnail;
 };
 
 class CMediaInfo;

@@ -129,6 +129,8 @@ CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServic
 
 CMediaInfoManager::~CMediaInfoManager() {
     StopWorkers();
+    // Items kept by the undo history still share the cache object; its frames go with the list.
+    m_thumbnailCache->RemoveAll();
 }
 
 // --- kinds and items ----------------------------------------------------------------------------

@@ -28,8 +28,8 @@ HBITMAP CVideoInfo::GetThumbnailBitmap() const {
 
 void CVideoInfo::OnProbed(CMediaProbeResult& result) {
     const std::shared_ptr<CMediaBinShared>& bin = GetBin();
-    CDIBPtr thumbnail = std::move(result.thumbnail);
-    result.thumbnail.DropRef();
+    CDIBPtr thumbnail = result.thumbnail ? std::move(*result.thumbnail) : CDIBPtr();
+    result.thumbnail.reset();
     HBITMAP bitmap = thumbnail ? thumbnail->CreateHBITMAP() : nullptr;
     std::shared_ptr<CAudioInfo> sound;
     if (result.hasAudio) {

@@ -7,8 +7,7 @@
 
 namespace QorVE::impl {
 
-bool VideoDecoder::Open(const std::string& path, int width, int height, int timeRate,
-                        int threads) {
+bool VideoDecoder::Open(const std::string& path, int width, int height, int timeRate, int threads) {
     *this = VideoDecoder();
     if (!stream_.Open(path, AVMEDIA_TYPE_VIDEO, threads))
         return false;
