@@ -158,10 +158,11 @@ bool CMediaFrameCacheManager::Insert(const CFrameKey& key, const CDIBPtr& frame)
             m_order.splice(m_order.end(), m_order, found->second);
             return true;
         }
-        if (m_capacity <= 0)
-            return false;
-        if (m_order.size() >= std::size_t(m_capacity))
-            EvictOldestLocked(m_order.size() - std::size_t(m_capacity) + 1);
+        // With no room at all the newest frame still replaces the others: the caller that
+        // decoded it is about to read it.
+        const std::size_t room = std::size_t(std::max(m_capacity, 0));
+        if (m_order.size() >= room)
+            EvictOldestLocked(m_order.size() + 1 - std::max<std::size_t>(room, 1));
         m_order.push_back(CMediaFrameCacheItem{key, frame});
         try {
             m_map.emplace(key.packed, std::prev(m_order.end()));

@@ -161,10 +161,13 @@ TEST_F(FrameCacheOrderTest, KeysThatPackAlikeNeverAnswerWithAnotherItemsFrame) {
     }
 }
 
-TEST_F(FrameCacheOrderTest, ANonPositiveCapacityStoresNothing) {
+TEST_F(FrameCacheOrderTest, ACapacityOfZeroKeepsOnlyTheNewestFrame) {
+    Fill(2);
     cache.SetCapacity(0);
-    EXPECT_FALSE(cache.Insert(Key(1), SmallFrame()));
     EXPECT_EQ(cache.GetCount(), 0);
+    ASSERT_TRUE(cache.Insert(Key(3), SmallFrame()));
+    ASSERT_TRUE(cache.Insert(Key(4), SmallFrame()));
+    EXPECT_EQ(Cached(4), (std::vector<int>{4}));
 }
 
 // --- decoding through the current document --------------------------------------------------
