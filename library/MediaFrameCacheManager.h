@@ -57,9 +57,9 @@ public:
     // otherwise out is emptied and the answer is false.
     bool GetFrame(const CFrameKey& key, CDIBPtr& out, int noDecode);
     // Stores the frame: an item under the key is replaced and becomes the most recently used;
-    // else, with the cache full, the least recently used item goes first. An item filed under
-    // the same packed key for another id or time is replaced too. False when memory for the
-    // item could not be had.
+    // else, with the cache full, the least recently used item goes first (a cache without room
+    // keeps just the newest). An item filed under the same packed key for another id or time
+    // is replaced too. False when memory for the item could not be had.
     bool Insert(const CFrameKey& key, const CDIBPtr& frame);
     // Lowering below the number cached evicts the oldest at once; raising evicts nothing.
     void SetCapacity(int frames);
