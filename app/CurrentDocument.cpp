@@ -2,9 +2,12 @@
 
 #include "document/TDocument.h"
 
+#include <atomic>
+
 namespace {
 
-CTDocument* g_currentDocument = nullptr;
+// Set on the main thread, read by the frame caches' decoding threads too.
+std::atomic<CTDocument*> g_currentDocument{nullptr};
 
 } // namespace
 
@@ -17,5 +20,6 @@ void SetCurrentDocument(CTDocument* document) {
 }
 
 std::shared_ptr<CCanvasDimensionSettings> GetCanvasScaleSetting() {
-    return g_currentDocument ? g_currentDocument->GetSharedCanvasSettings() : nullptr;
+    CTDocument* const document = g_currentDocument;
+    return document ? document->GetSharedCanvasSettings() : nullptr;
 }

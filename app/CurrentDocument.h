@@ -6,7 +6,7 @@
 class CTDocument;
 struct CCanvasDimensionSettings;
 
-// Null before the first project exists. Main thread only.
+// Null before the first project exists. Set on the main thread only; any thread may read it.
 CTDocument* GetCurrentDocument();
 // Replaces the current document (not owned here; the application owns it).
 void SetCurrentDocument(CTDocument* document);

@@ -11,3 +11,9 @@ std::int64_t MakeFrameCacheKey(int index, const CTimeStamp& time) {
         (((hours * 64 + minutes) * 64 + seconds) * 32 + time.frames) * 65536;
     return packed | index;
 }
+
+CFrameKey MakeFrameKey(int mediaId, const CTimeStamp& time) {
+    CTimeStamp at30 = CTimeStamp().ConvertedToRateOf(time);
+    at30.thousandths = 0;
+    return CFrameKey{MakeFrameCacheKey(mediaId, at30), mediaId, at30};
+}

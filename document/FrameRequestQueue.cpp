@@ -1,6 +1,7 @@
 #include "document/FrameRequestQueue.h"
 
 #include "document/FrameCacheKey.h"
+#include "library/MediaFrameCacheManager.h"
 #include "platform/win/DebugOutput.h"
 
 CFrameRequestQueue::CFrameRequestQueue(std::shared_ptr<CMediaFrameCacheManager> cache,
@@ -50,9 +51,11 @@ bool CFrameRequestQueue::ServeOne() {
         request = m_requests.front();
         m_requests.pop_front();
     }
-    const std::int64_t key = MakeFrameCacheKey(request.mediaId, request.time);
+    const CFrameKey key = MakeFrameKey(request.mediaId, request.time);
+    SIZE box{int(std::uint32_t(request.size)), int(std::uint32_t(request.size >> 32))};
     const std::shared_ptr<CMediaFrameCacheManager> cache = m_cache;
-    if (!cache || !cache->DecodeAndCache(key, request.size)) {
+    if (!cache || CMediaFrameCacheManager::DecodeAndCache(*cache, key, box) ==
+                      CMediaFrameCacheManager::kNotDecoded) {
         OutputDebugStringW(L"Frame cache: a thumbnail could not be decoded.\n");
         return true;
     }

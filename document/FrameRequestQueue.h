@@ -1,5 +1,7 @@
 // CFrameRequestQueue: thumbnail requests of video clips, served one at a time by a worker that
-// has the thumbnail cache decode them and tells the main window (kMsgFrameCached, element id, 0).
+// has the thumbnail cache decode them (at the request's size: width in the low, height in the
+// high 32 bits) and tells the main window (kMsgFrameCached, element id, 0) of every frame
+// decoded or already cached.
 #pragma once
 
 #include "document/MediaBinLinks.h"
@@ -10,6 +12,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+
+class CMediaFrameCacheManager;
 
 struct CFrameRequest {
     int mediaId = 0;

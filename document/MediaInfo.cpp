@@ -55,12 +55,22 @@ bool CMediaInfo::ProbeWith(IMediaProber& prober) {
         SetLoadState(kMediaStateFailed);
         return false;
     }
+    OnProbed(result);
     {
         std::lock_guard<std::mutex> hold(m_resultLock);
         m_result = result;
     }
     SetLoadState(kMediaStateLoaded);
     return true;
+}
+
+void CMediaInfo::TakeProbeResult(const CMediaProbeResult& result) {
+    {
+        std::lock_guard<std::mutex> hold(m_resultLock);
+        m_result = result;
+    }
+    SetProbed(1);
+    SetLoadState(kMediaStateLoaded);
 }
 
 CMediaProbeResult CMediaInfo::GetProbeResult() const {
@@ -86,8 +96,16 @@ int CMediaInfo::GetHeight() const {
 CImageInfo::CImageInfo(const CString& path)
     : CMediaInfo(path, kMediaKindImage), m_imageSource(MakeSharedImageFromFile(path.GetString())) {}
 
+void CImageInfo::OnProbed(CMediaProbeResult& result) {
+    CDIBPtr thumbnail = result.thumbnail ? std::move(*result.thumbnail) : CDIBPtr();
+    result.thumbnail.reset();
+    const std::lock_guard<std::mutex> hold(m_thumbnailLock);
+    m_thumbnail = std::move(thumbnail);
+}
+
 CDIBPtr CImageInfo::GetThumbnail() const {
-    return GetProbeResult().thumbnail;
+    const std::lock_guard<std::mutex> hold(m_thumbnailLock);
+    return m_thumbnail;
 }
 
 int CImageInfo::GetBitDepth() const {

@@ -12,6 +12,7 @@
 #include <json/value.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 enum MediaKind : int {
     kMediaKindNone = 0,
@@ -36,13 +37,30 @@ struct CMediaProbeResult {
     int height = 0;
     int rotation = 0;
     bool hasAudio = false;
-    // Stills: bits per pixel of the page, and the picture fitted within the thumbnail box.
+    double soundDuration = 0.0; // seconds of the sound stream, when there is one
+    // Stills: bits per pixel of the page.
     int bitDepth = 0;
-    CDIBPtr thumbnail;
+    // Video: the first picture fitted within the thumbnail box and turned by the rotation;
+    // stills: the picture fitted within the thumbnail box. The item takes it out before the
+    // result is stored. Optional, so that copying a stored result never touches the image
+    // factory's lock.
+    std::optional<CDIBPtr> thumbnail;
 };
 
 class CMediaInfo;
+class CAudioInfo;
+class CMediaFrameCacheManager;
 class Image;
+
+// What the items of one media bin share with their list: the id sequence (a video's sound part
+// takes its id from it on the probe worker) and the thumbnail cache.
+struct CMediaBinShared {
+    // The last id handed out; the next is one more.
+    std::atomic<int> idCounter{-1};
+    std::shared_ptr<CMediaFrameCacheManager> thumbnailCache;
+
+    int TakeNextId() { return idCounter.fetch_add(1) + 1; }
+};
 
 // Decodes enough of a file to describe it. Called from the project loader and the probe worker,
 // so implementations must be safe on any thread.
@@ -84,6 +102,11 @@ public:
     double GetDuration() const;
     int GetWidth() const;
     int GetHeight() const;
+    // Facts probed elsewhere (a video's sound part): stored, and the item counts as loaded.
+    void TakeProbeResult(const CMediaProbeResult& result);
+    // The list the item joined (set with its id); null for an item of no list.
+    void JoinBin(std::shared_ptr<CMediaBinShared> bin) { m_bin = std::move(bin); }
+    const std::shared_ptr<CMediaBinShared>& GetBin() const { return m_bin; }
     // The picture size of the item's thumbnail: the media size, 0 for sound.
     virtual int GetThumbnailWidth() const { return GetWidth(); }
     virtual int GetThumbnailHeight() const { return GetHeight(); }
@@ -107,7 +130,12 @@ public:
     CRect m_listIconRect;
     CRect m_listLabelRect;
 
+protected:
+    // Called on the probing thread after a successful probe, before the result is stored.
+    virtual void OnProbed(CMediaProbeResult& /*result*/) {}
+
 private:
+    std::shared_ptr<CMediaBinShared> m_bin;
     int m_id = -1;
     CString m_path;
     CString m_fileName;
@@ -121,9 +149,30 @@ private:
     CMediaProbeResult m_result;
 };
 
+// A video file. Its sound, when it has any, is an audio item of its own (the sound part), made
+// by the probe with the next id of the list; its thumbnail is the first picture, kept as an
+// image and as a bitmap and filed in the list's thumbnail cache at time 0.
 class CVideoInfo : public CMediaInfo {
 public:
     explicit CVideoInfo(const CString& path) : CMediaInfo(path, kMediaKindVideo) {}
+    ~CVideoInfo() override;
+
+    // Null for a file without sound or before the probe. A later probe keeps the same item.
+    std::shared_ptr<CAudioInfo> GetAudioInfo() const;
+    CDIBPtr GetThumbnail() const;
+    // Owned by the item; null without a thumbnail.
+    HBITMAP GetThumbnailBitmap() const;
+    // Degrees from the file's rotation metadata; 0 by default.
+    int GetRotation() const { return GetProbeResult().rotation; }
+
+protected:
+    void OnProbed(CMediaProbeResult& result) override;
+
+private:
+    mutable std::mutex m_partsLock; // guards the three below: the worker sets, others read
+    std::shared_ptr<CAudioInfo> m_soundPart;
+    CDIBPtr m_thumbnail;
+    HBITMAP m_thumbnailBitmap = nullptr;
 };
 
 class CAudioInfo : public CMediaInfo {
@@ -151,8 +200,13 @@ public:
     int GetThumbnailHeight() const override;
     const std::shared_ptr<Image>& GetImageSource() const { return m_imageSource; }
 
+protected:
+    void OnProbed(CMediaProbeResult& result) override;
+
 private:
     std::shared_ptr<Image> m_imageSource;
+    mutable std::mutex m_thumbnailLock; // the probe worker sets it while the track view draws it
+    CDIBPtr m_thumbnail;
 };
 
 // The local time "%Y-%m-%d %H:%M:%S" of seconds since 1970.

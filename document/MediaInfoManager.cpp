@@ -8,6 +8,7 @@
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "editing/MediaInfoCommands.h"
+#include "library/MediaFrameCacheManager.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/win/StringCompare.h"
 #include "settings/Options.h"
@@ -77,6 +78,11 @@ bool WithGenericOptions(Use use) {
     return true;
 }
 
+// A 32-bit row of the width, rounded up to 4 bytes.
+std::int64_t ThumbnailRowBytes(int width) {
+    return ((std::int64_t(width) * 32 + 31) / 8) & ~std::int64_t(3);
+}
+
 std::int32_t MediaDragKind(int fromListView) {
     return fromListView ? kDragKindMediaList : kDragKindMediaThumbnails;
 }
@@ -98,7 +104,9 @@ void SetDefaultMediaBinServices(const CMediaBinServices& services) {
 
 CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServices& services)
     : m_document(document), m_prober(services.prober), m_poster(services.poster),
-      m_thumbnailCache(services.thumbnailCache) {
+      m_bin(std::make_shared<CMediaBinShared>()),
+      m_thumbnailCache(std::make_shared<CMediaFrameCacheManager>(services.decodeEngine)) {
+    m_bin->thumbnailCache = m_thumbnailCache;
     std::lock_guard<std::mutex> hold(m_lock);
     WithGenericOptions([](const CGenericOptions& generic) {
         ResetSortOrder(generic.mediaSortType, generic.mediaSortDirection ? 0 : 1);
@@ -112,17 +120,17 @@ CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServic
     m_audioDecode = std::make_unique<CAudioInfoDecodeService>();
     m_frameRequests =
         std::make_unique<CFrameRequestQueue>(m_thumbnailCache, m_poster, services.mainWindow);
-    if (m_thumbnailCache) {
-        const int w = CDpiScale::ScaleXByStep(120);
-        const int h = CDpiScale::ScaleYByStep(70);
-        m_thumbnailCache->SetFrameSize(w, h);
-        m_thumbnailCache->SetCapacity(m_thumbnailCache->GetMemoryBudget() /
-                                      (std::int64_t(w) * h * 4));
-    }
+    const int w = CDpiScale::ScaleXByStep(120);
+    const int h = CDpiScale::ScaleYByStep(70);
+    m_thumbnailCache->SetFrameBox(SIZE{w, h});
+    m_thumbnailCache->SetCapacity(
+        int(m_thumbnailCache->GetMemoryBudget() / (double(ThumbnailRowBytes(w)) * h)));
 }
 
 CMediaInfoManager::~CMediaInfoManager() {
     StopWorkers();
+    // Items kept by the undo history still share the cache object; its frames go with the list.
+    m_thumbnailCache->RemoveAll();
 }
 
 // --- kinds and items ----------------------------------------------------------------------------
@@ -171,7 +179,8 @@ void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, i
             rejected.push_back(path);
             continue;
         }
-        item->SetId(++m_idCounter);
+        item->SetId(m_bin->TakeNextId());
+        item->JoinBin(m_bin);
         item->SetProbePriority(probePriority);
         out.push_back(std::move(item));
     }
@@ -291,6 +300,19 @@ std::shared_ptr<CMediaInfo> CMediaInfoManager::FindById(int id) const {
     return {};
 }
 
+std::shared_ptr<CMediaInfo> CMediaInfoManager::FindMediaById(int id) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& item : m_items) {
+        if (item->GetId() == id)
+            return item;
+        if (const auto* video = dynamic_cast<const CVideoInfo*>(item.get()))
+            if (std::shared_ptr<CAudioInfo> sound = video->GetAudioInfo();
+                sound && sound->GetId() == id)
+                return sound;
+    }
+    return {};
+}
+
 CMediaInfo* CMediaInfoManager::FindByPath(const CString& path) const {
     for (const auto& item : m_items)
         if (item->GetPath() == path)
@@ -385,7 +407,8 @@ void CMediaInfoManager::ReadJson(const Json::Value& mediabin, ProgressReporterFn
         std::shared_ptr<CMediaInfo> item = MakeMediaInfoForFile(path);
         if (!item)
             continue;
-        item->SetId(++m_idCounter);
+        item->SetId(m_bin->TakeNextId());
+        item->JoinBin(m_bin);
         made.emplace_back(item, &entry);
     }
     {

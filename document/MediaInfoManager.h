@@ -73,6 +73,8 @@ public:
     int GetCount() const { return static_cast<int>(m_items.size()); }
     CMediaInfo* GetAt(int index) const;
     std::shared_ptr<CMediaInfo> FindById(int id) const;
+    // As FindById under the list lock, and also the sound parts of the videos: any thread.
+    std::shared_ptr<CMediaInfo> FindMediaById(int id) const;
     // Paths compare exactly: file names are case-sensitive here.
     CMediaInfo* FindByPath(const CString& path) const;
     bool ContainsFile(const CString& path) const { return FindByPath(path) != nullptr; }
@@ -113,7 +115,9 @@ public:
     CFrameRequestQueue& GetFrameRequests() { return *m_frameRequests; }
     CMediaInfoRequestQueue& GetProbeQueue() { return *m_probeQueue; }
     CAudioInfoDecodeService& GetAudioDecodeService() { return *m_audioDecode; }
-    CMediaFrameCacheManager* GetThumbnailCache() const { return m_thumbnailCache.get(); }
+    const std::shared_ptr<CMediaFrameCacheManager>& GetThumbnailCache() const {
+        return m_thumbnailCache;
+    }
     // Stops the three workers; idempotent.
     void StopWorkers();
 
@@ -169,7 +173,6 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     int m_anchor = -1;
-    int m_idCounter = -1;
     int m_capacity = 1000;
     int m_exportIncludeMediaBin = 1;
     CSize m_iconSize{16, 16};
@@ -177,6 +180,7 @@ private:
     int m_tooltipShows = 0;
     std::shared_ptr<IMediaProber> m_prober;
     std::shared_ptr<IWindowPoster> m_poster;
+    std::shared_ptr<CMediaBinShared> m_bin; // the id sequence and the cache, shared with items
     std::shared_ptr<CMediaFrameCacheManager> m_thumbnailCache;
     std::shared_ptr<IMediaDragFeedback> m_dragFeedback;
     mutable std::mutex m_lock;

@@ -32,7 +32,8 @@ bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
     CDIBPtr picture;
     const bool decoded = LoadImageFileToDib(still->GetImageSource(), picture);
     SIZE box{CDpiScale::ScaleXByStep(120), CDpiScale::ScaleYByStep(70)};
-    const bool fitted = decoded && FitImageWithin(std::move(picture), result.thumbnail, box);
+    CDIBPtr thumbnail;
+    const bool fitted = decoded && FitImageWithin(std::move(picture), thumbnail, box);
     // Only the thumbnail stays in memory.
     source.ReleasePageImages(-1);
     if (!fitted) {
@@ -40,6 +41,7 @@ bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
                  path.ToUtf8().c_str(), result.width, result.height);
         return false;
     }
+    result.thumbnail = std::move(thumbnail);
     out = std::move(result);
     return true;
 }

@@ -105,6 +105,12 @@ public:
     // --- fields -------------------------------------------------------------------------------
     // Null in the clipboard document.
     CMediaInfoManager* GetMediaInfoManager() const { return m_mediaBin.get(); }
+    // The media-bin item with that id (a video's sound part included): its path (empty when
+    // there is none), its kind (kMediaKindNone then) and a video's rotation in degrees (0 for
+    // any other). Any thread: the frame caches ask from their decoding threads.
+    CString GetMediaPathById(int id) const;
+    int GetMediaTypeById(int id) const;
+    int GetMediaRotationById(int id) const;
     CCanvasDimensionSettings& GetCanvasSettings() { return *m_canvas; }
     const CCanvasDimensionSettings& GetCanvasSettings() const { return *m_canvas; }
     std::shared_ptr<CCanvasDimensionSettings> GetSharedCanvasSettings() const { return m_canvas; }

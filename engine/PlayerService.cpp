@@ -44,7 +44,9 @@ bool PlayerService::DecodeSingleFrame(LPCWSTR path, VETimeStamp time, int pixelF
         return false;
     *sample = nullptr;
     VideoDecoder decoder;
-    if (!decoder.Open(WidePathToUtf8(path), 0, 0, time.rate))
+    // One thread: frame threads would first fill their pipeline with pictures nobody asked
+    // for, which for one picture costs about half the time.
+    if (!decoder.Open(WidePathToUtf8(path), 0, 0, time.rate, 1))
         return false;
     PictureSize fitted{decoder.SourceWidth(), decoder.SourceHeight()};
     if (size)

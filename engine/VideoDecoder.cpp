@@ -7,9 +7,9 @@
 
 namespace QorVE::impl {
 
-bool VideoDecoder::Open(const std::string& path, int width, int height, int timeRate) {
+bool VideoDecoder::Open(const std::string& path, int width, int height, int timeRate, int threads) {
     *this = VideoDecoder();
-    if (!stream_.Open(path, AVMEDIA_TYPE_VIDEO, 0))
+    if (!stream_.Open(path, AVMEDIA_TYPE_VIDEO, threads))
         return false;
     const AVStream* st = stream_.Stream();
     if (st->codecpar->width < 1 || st->codecpar->height < 1) {

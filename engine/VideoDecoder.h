@@ -15,8 +15,8 @@ class VideoDecoder {
 public:
     // Opens the file's best video stream. Pictures come at width x height (0 for either keeps
     // the stream's size) and their times are stamped at timeRate frames per second (0: the
-    // stream's own rate, rounded).
-    bool Open(const std::string& path, int width, int height, int timeRate);
+    // stream's own rate, rounded). threads: the decoder's thread count, 0 for FFmpeg's choice.
+    bool Open(const std::string& path, int width, int height, int timeRate, int threads = 0);
     bool IsOpen() const { return stream_.IsOpen(); }
 
     // Changes the size of the pictures delivered from now on (0 keeps the stream's size).

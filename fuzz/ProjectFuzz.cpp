@@ -15,7 +15,6 @@ struct Environment {
         CMediaBinServices services;
         services.prober = std::make_shared<FakeProber>();
         services.poster = std::make_shared<RecordingPoster>();
-        services.thumbnailCache = std::make_shared<FakeFrameCache>();
         services.mainWindow = reinterpret_cast<HWND>(0x10);
         SetDefaultMediaBinServices(services);
         SetTrackElementFactory(&factory);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -59,4 +60,14 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 
 SIZE_T GlobalSize(HGLOBAL block) {
     return block ? HeaderOf(block)->size : 0;
+}
+
+void GlobalMemoryStatus(MEMORYSTATUS* status) {
+    if (status == nullptr)
+        return;
+    *status = MEMORYSTATUS();
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        status->dwTotalPhys = SIZE_T(pages) * SIZE_T(pageSize);
 }

@@ -22,3 +22,20 @@ BOOL GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 // The size asked for at allocation; 0 for a null handle.
 SIZE_T GlobalSize(HGLOBAL block);
+
+// What GlobalMemoryStatus reports; only the total of physical memory is filled in here, the
+// other fields are 0 (nothing in the programs reads them).
+struct MEMORYSTATUS {
+    DWORD dwLength = sizeof(MEMORYSTATUS);
+    DWORD dwMemoryLoad = 0;
+    SIZE_T dwTotalPhys = 0;
+    SIZE_T dwAvailPhys = 0;
+    SIZE_T dwTotalPageFile = 0;
+    SIZE_T dwAvailPageFile = 0;
+    SIZE_T dwTotalVirtual = 0;
+    SIZE_T dwAvailVirtual = 0;
+};
+
+// The machine's installed physical memory in dwTotalPhys (the kernel's page count times the
+// page size). A null status does nothing.
+void GlobalMemoryStatus(MEMORYSTATUS* status);

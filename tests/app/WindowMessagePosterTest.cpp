@@ -4,6 +4,8 @@
 #include "document/GeometryHelpers.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
+#include "imaging/DIBFactory.h"
+#include "library/MediaFrameCacheManager.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
@@ -13,15 +15,14 @@
 
 namespace {
 
-// Decodes every frame at once.
-class InstantCache : public CMediaFrameCacheManager {
-public:
-    bool DecodeAndCache(std::int64_t, std::uint64_t) override { return true; }
-    void SetFrameSize(int, int) override {}
-    void SetCapacity(std::int64_t) override {}
-    std::int64_t GetMemoryBudget() const override { return 1 << 20; }
-    void RemoveAll() override {}
-};
+// A cache that already holds the frame of media 3 at 1 s.
+std::shared_ptr<CMediaFrameCacheManager> CacheHoldingOneFrame() {
+    CreateDIBFactory();
+    auto cache = std::make_shared<CMediaFrameCacheManager>(nullptr, CFrameCacheBudget{1e6, 4});
+    cache->Insert(MakeFrameKey(3, CTimeStamp(1, 0)),
+                  GetDIBFactory()->GetDIB(4, 4, 32, 0, nullptr, nullptr, FALSE, 0));
+    return cache;
+}
 
 class WindowMessagePosterTest : public WindowTest {
 protected:
@@ -74,8 +75,8 @@ TEST_F(WindowMessagePosterTest, AWindowThatIsGoneTakesNothing) {
 }
 
 TEST_F(WindowMessagePosterTest, TheThumbnailWorkerTellsTheMainWindowTheClipsId) {
-    CFrameRequestQueue queue(std::make_shared<InstantCache>(),
-                             std::make_shared<CWindowMessagePoster>(), main.m_hWnd);
+    CFrameRequestQueue queue(CacheHoldingOneFrame(), std::make_shared<CWindowMessagePoster>(),
+                             main.m_hWnd);
     ASSERT_TRUE(queue.QueueFrameRequest(3, CTimeStamp(1, 0), PackSize(120, 70), 17));
     ASSERT_TRUE(WaitFor(kMsgFrameCached));
     EXPECT_EQ(main.Last(kMsgFrameCached)->wParam, 17u);

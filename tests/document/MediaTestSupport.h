@@ -1,6 +1,6 @@
 // Fakes for the media bin and the project file tests: clips of each media kind, the factory
-// that makes them, a prober, a recording window poster, a thumbnail cache, a clock that never
-// blocks and a scratch folder.
+// that makes them, a prober, a recording window poster, a clock that never blocks and a
+// scratch folder.
 #pragma once
 
 #include "TestElements.h"
@@ -166,31 +166,6 @@ public:
     std::vector<PostedMessage> posted;
 };
 
-// Decodes every key except those of failing media ids, recording the keys it saw.
-class FakeFrameCache : public CMediaFrameCacheManager {
-public:
-    bool DecodeAndCache(std::int64_t key, std::uint64_t size) override {
-        std::lock_guard<std::mutex> hold(lock);
-        keys.push_back(key);
-        sizes.push_back(size);
-        return (key & 0xFFFF) != failingMediaId;
-    }
-    void SetFrameSize(int width, int height) override { frameW = width, frameH = height; }
-    void SetCapacity(std::int64_t frames) override { capacity = frames; }
-    std::int64_t GetMemoryBudget() const override { return 120 * 70 * 4 * 50; }
-    void RemoveAll() override {}
-    std::vector<std::int64_t> Keys() const {
-        std::lock_guard<std::mutex> hold(lock);
-        return keys;
-    }
-    mutable std::mutex lock;
-    std::vector<std::int64_t> keys;
-    std::vector<std::uint64_t> sizes;
-    std::int64_t failingMediaId = -1;
-    int frameW = 0, frameH = 0;
-    std::int64_t capacity = 0;
-};
-
 // Sleeps end at once, so the loader's pauses cost nothing, while timed waits (the workers'
 // polling) last until they are woken: the workers stay parked until they are stopped.
 class SkippingClock final : public IClock {
@@ -242,7 +217,6 @@ protected:
         CMediaBinServices services;
         services.prober = prober;
         services.poster = poster;
-        services.thumbnailCache = cache;
         services.mainWindow = reinterpret_cast<HWND>(0x10);
         SetDefaultMediaBinServices(services);
         SetTrackElementFactory(&factory);
@@ -257,7 +231,6 @@ protected:
     }
     std::shared_ptr<FakeProber> prober = std::make_shared<FakeProber>();
     std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>();
-    std::shared_ptr<FakeFrameCache> cache = std::make_shared<FakeFrameCache>();
     FakeTrackFactory factory;
     ScratchFolder folder;
     SkippingClock clock;

@@ -4,6 +4,8 @@
 #include "document/FrameRequestQueue.h"
 #include "document/MediaInfoManager.h"
 #include "document/MediaInfoRequestQueue.h"
+#include "imaging/DIBFactory.h"
+#include "library/MediaFrameCacheManager.h"
 #include "platform/win/ManualClock.h"
 
 #include <thread>
@@ -13,6 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 
 const HWND kMainWindow = reinterpret_cast<HWND>(0x10);
+
+// Files a small picture in the cache, so that asking for the key finds it already cached.
+void FileFrame(CMediaFrameCacheManager& cache, int mediaId, const CTimeStamp& time) {
+    CreateDIBFactory();
+    ASSERT_TRUE(cache.Insert(MakeFrameKey(mediaId, time),
+                             GetDIBFactory()->GetDIB(4, 4, 32, 0, nullptr, nullptr, FALSE, 0)));
+}
 
 // The workers poll on a manual clock; each test moves it until what it waits for happened.
 class MediaWorkerTest : public ::testing::Test {
@@ -41,11 +50,15 @@ protected:
     }
     CManualClock clock;
     CClockOverride clockOverride{clock};
-    std::shared_ptr<FakeFrameCache> cache = std::make_shared<FakeFrameCache>();
+    // Without a current document nothing decodes: only frames filed beforehand are served.
+    std::shared_ptr<CMediaFrameCacheManager> cache =
+        std::make_shared<CMediaFrameCacheManager>(nullptr, CFrameCacheBudget{1e6, 16});
     std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>();
 };
 
 TEST_F(MediaWorkerTest, ServesFrameRequestsInQueueOrderAndPostsTheElementIds) {
+    FileFrame(*cache, 3, CTimeStamp(1, 2));
+    FileFrame(*cache, 4, CTimeStamp(0, 5));
     CFrameRequestQueue queue(cache, poster, kMainWindow);
     ASSERT_TRUE(queue.QueueFrameRequest(3, CTimeStamp(1, 2), 0x46000078, 30));
     ASSERT_TRUE(queue.QueueFrameRequest(4, CTimeStamp(0, 5), 0x46000078, 40));
@@ -60,18 +73,18 @@ TEST_F(MediaWorkerTest, ServesFrameRequestsInQueueOrderAndPostsTheElementIds) {
         EXPECT_EQ(posted[i].wParam, expected[i]);
         EXPECT_EQ(posted[i].lParam, 0);
     }
-    EXPECT_EQ(cache->Keys()[1], MakeFrameCacheKey(4, CTimeStamp(0, 5)));
+    EXPECT_EQ(cache->GetCount(), 2) << "served from the cache, nothing added";
     queue.Stop();
 }
 
 TEST_F(MediaWorkerTest, AFailedDecodePostsNothingAndTheWorkerGoesOn) {
-    cache->failingMediaId = 7;
+    FileFrame(*cache, 8, CTimeStamp());
     CFrameRequestQueue queue(cache, poster, kMainWindow);
     queue.QueueFrameRequest(7, CTimeStamp(), 0, 70);
     queue.QueueFrameRequest(8, CTimeStamp(), 0, 80);
     ASSERT_TRUE(AdvanceUntil([&] { return poster->Posted().size() == 1; }));
     EXPECT_EQ(poster->Posted()[0].wParam, 80u);
-    EXPECT_EQ(cache->Keys().size(), 2u);
+    EXPECT_FALSE(cache->Lookup(MakeFrameKey(7, CTimeStamp())));
     queue.Stop();
 }
 
@@ -85,9 +98,10 @@ TEST_F(MediaWorkerTest, DiscardsRequestsAfterTheWorkerWasStopped) {
 }
 
 TEST_F(MediaWorkerTest, PostsNothingWhenTheMainWindowIsGone) {
+    FileFrame(*cache, 1, CTimeStamp());
     CFrameRequestQueue queue(cache, poster, nullptr);
     queue.QueueFrameRequest(1, CTimeStamp(), 0, 10);
-    ASSERT_TRUE(AdvanceUntil([&] { return cache->Keys().size() == 1; }));
+    ASSERT_TRUE(AdvanceUntil([&] { return queue.GetPendingCount() == 0; }));
     Idle(2);
     EXPECT_TRUE(poster->Posted().empty());
     queue.Stop();
@@ -155,13 +169,15 @@ TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) 
     ScratchFolder folder;
     CMediaBinServices services;
     services.prober = std::make_shared<FakeProber>();
-    services.thumbnailCache = cache;
     services.poster = poster;
     services.mainWindow = kMainWindow;
     CMediaInfoManager bin(nullptr, services);
-    EXPECT_EQ(cache->frameW, 120);
-    EXPECT_EQ(cache->frameH, 70);
-    EXPECT_EQ(cache->capacity, 50);
+    const std::shared_ptr<CMediaFrameCacheManager> thumbnails = bin.GetThumbnailCache();
+    ASSERT_TRUE(thumbnails);
+    EXPECT_EQ(thumbnails->GetFrameBox().cx, 120);
+    EXPECT_EQ(thumbnails->GetFrameBox().cy, 70);
+    // One frame of the box: rows of 480 bytes, 70 of them.
+    EXPECT_EQ(thumbnails->GetCapacity(), int(thumbnails->GetMemoryBudget() / 33600.0));
     CMediaInfoManager::ItemList items;
     std::vector<CString> rejected;
     bin.CreateItemsForFiles({folder.File("a.mp4"), folder.File("b.png")}, 0, items, rejected);
@@ -174,6 +190,7 @@ TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) 
         3));
     TestMedia clip(nullptr, nullptr, items[0].get(), kElementVideo);
     clip.SetInPoint(CTimeStamp(2, 0));
+    FileFrame(*thumbnails, items[0]->GetId(), CTimeStamp(2, 0));
     ASSERT_TRUE(bin.QueueThumbnailFrames(clip));
     ASSERT_TRUE(AdvanceUntil(
         [&] {
@@ -183,7 +200,6 @@ TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) 
             return false;
         },
         3));
-    EXPECT_EQ(cache->Keys().back(), MakeFrameCacheKey(items[0]->GetId(), CTimeStamp(2, 0)));
     bin.StopWorkers();
     bin.StopWorkers();
     EXPECT_FALSE(bin.QueueThumbnailFrames(clip));

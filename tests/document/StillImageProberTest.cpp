@@ -65,9 +65,9 @@ TEST_F(StillProbeTest, TakesSizeDepthAndAThumbnailWithinTheBox) {
         EXPECT_EQ(out.height, c.height);
         EXPECT_EQ(out.bitDepth, c.depth);
         EXPECT_DOUBLE_EQ(out.duration, 4.0);
-        ASSERT_TRUE(out.thumbnail);
-        EXPECT_EQ(out.thumbnail->GetWidth(), c.thumbWidth);
-        EXPECT_EQ(out.thumbnail->GetHeight(), c.thumbHeight);
+        ASSERT_TRUE(out.thumbnail && *out.thumbnail);
+        EXPECT_EQ((*out.thumbnail)->GetWidth(), c.thumbWidth);
+        EXPECT_EQ((*out.thumbnail)->GetHeight(), c.thumbHeight);
         // The item's own source keeps no decoded page: only the thumbnail stays.
         EXPECT_FALSE(item.GetImageSource()->GetPageBitmap(-1));
     }

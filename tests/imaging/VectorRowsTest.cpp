@@ -105,8 +105,9 @@ TEST(VectorRowsTest, PremultiplyOfOpaqueRunsMatchesWithATranslucentPixelAnywhere
                 rfrows::PremultiplyBgra32(source.data(), fast.data(), width);
                 rfrows::PremultiplyBgra32Plain(source.data(), plain.data(), width);
                 ASSERT_EQ(fast, plain);
-                if (odd < 0)
+                if (odd < 0) {
                     ASSERT_EQ(fast, source);
+                }
             }
         }
     }
