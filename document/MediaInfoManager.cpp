@@ -5,11 +5,14 @@
 #include "document/DragKinds.h"
 #include "document/GeometryHelpers.h"
 #include "document/JsonRead.h"
+#include "document/MediaDragFeedback.h"
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "editing/MediaInfoCommands.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/win/StringCompare.h"
+#include "settings/OleDataSourceEx.h"
+#include "settings/OleDropSourceEx.h"
 #include "settings/Options.h"
 
 #include <algorithm>
@@ -98,7 +101,8 @@ void SetDefaultMediaBinServices(const CMediaBinServices& services) {
 
 CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServices& services)
     : m_document(document), m_prober(services.prober), m_poster(services.poster),
-      m_thumbnailCache(services.thumbnailCache) {
+      m_thumbnailCache(services.thumbnailCache),
+      m_dragFeedback(std::make_shared<CMediaDragFeedback>()) {
     std::lock_guard<std::mutex> hold(m_lock);
     WithGenericOptions([](const CGenericOptions& generic) {
         ResetSortOrder(generic.mediaSortType, generic.mediaSortDirection ? 0 : 1);
@@ -474,11 +478,12 @@ bool CMediaInfoManager::StartDrag(int fromListView) {
         return false;
     std::memcpy(GlobalLock(block), payload.data(), payload.size());
     GlobalUnlock(block);
-    COleDataSource source;
+    COleDataSourceEx source;
     source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP")), block);
     if (m_dragFeedback)
         m_dragFeedback->BeginDrag(MediaDragKind(fromListView), -1);
-    source.DoDragDrop(DROPEFFECT_COPY);
+    COleDropSourceEx dropSource;
+    source.DoDragDrop(DROPEFFECT_COPY, nullptr, &dropSource);
     if (m_dragFeedback)
         m_dragFeedback->EndDrag();
     if (CTDocument* current = GetCurrentDocument())
