@@ -402,6 +402,14 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Any thread. Only the main thread has a queue; the message reaches the application's
 // PreTranslateMessage and OnThreadMessage.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// Main thread. The next input message of the program's windows (mouse and keys, addressed after
+// hit testing, capture and focus, as Windows queues them); other messages are served meanwhile.
+// FALSE with WM_QUIT when no input can come (no application, or a test script that ended).
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// Characters arrive with their keys already: TRUE for key-down messages, nothing added.
+BOOL TranslateMessage(const MSG* msg);
+// Runs the window procedure of the message's window; 0 for none.
+LRESULT DispatchMessage(const MSG* msg);
 // Ends the innermost running message loop with the code.
 void PostQuitMessage(int exitCode);
 // Main thread. A timer of the window and id (WM_TIMER); setting an existing id restarts it.

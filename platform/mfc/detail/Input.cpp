@@ -124,6 +124,8 @@ QPoint LastCursorPos() {
 
 void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{wnd->m_hWnd, message, wParam, lParam, 0, {g_cursor.x(), g_cursor.y()}};
+    if (HoldInput(msg))
+        return;
     DispatchQueued(msg);
 }
 
