@@ -177,8 +177,9 @@ TEST_F(ColorPickerTest, TheHexadecimalEntryTakesSixDigitsAndExplainsOtherwise) {
         }
         EXPECT_EQ(Current(), expected);
         EXPECT_EQ(tip.IsWindowVisible() != FALSE, !c.valid);
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(tip.GetText(), CString(L"Enter a color in the format 'RRGGBB'"));
+        }
         EXPECT_EQ(Count(WM_COLORPICKER_COLOR_CHANGED), changes);
     }
     // Leaving an invalid code puts the current colour back.
@@ -315,6 +316,34 @@ TEST_F(ColorPickerTest, AClickOutsideTheButtonAndThePickerClosesIt) {
     rf::mfc::test::PressMouse(Button::Left, POINT{150, 550});
     rf::mfc::test::ReleaseMouse(Button::Left, POINT{150, 550});
     EXPECT_FALSE(Picker().IsWindowVisible());
+}
+
+TEST_F(ColorPickerTest, InsideAnotherPopUpTheHookGoesBackToItWhenThePickerCloses) {
+    RecordingWnd outer;
+    ASSERT_TRUE(outer.CreatePopup(RECT{600, 100, 680, 160}));
+    GetPopupHookConfig().target = outer.GetSafeHwnd();
+    ASSERT_TRUE(InstallPopupMouseHook());
+    ClickButton();
+    EXPECT_EQ(GetPopupHookConfig().target, button.GetSafeHwnd());
+    ClickButton();
+    EXPECT_EQ(GetPopupHookConfig().target, outer.GetSafeHwnd());
+    EXPECT_TRUE(GetPopupHookConfig().installed);
+    // The outer pop-up hears of the next click again.
+    outer.log.clear();
+    rf::mfc::test::PressMouse(Button::Left, POINT{150, 550});
+    rf::mfc::test::ReleaseMouse(Button::Left, POINT{150, 550});
+    EXPECT_EQ(outer.Count(WM_POPUP_HOOK_CLICK), 1);
+}
+
+TEST_F(ColorPickerTest, TheEyedropperButtonShowsItsHintWhileTheMouseRestsOnIt) {
+    ClickButton();
+    Picker().SendMessage(WM_ROUNDBUTTON_HOVER,
+                         reinterpret_cast<WPARAM>(&Picker().GetEyedropperButton()), 0);
+    rf::mfc::test::AdvanceClock(600);
+    EXPECT_TRUE(tip.IsWindowVisible());
+    EXPECT_EQ(tip.GetText(), CString(L"Select color from image"));
+    Picker().SendMessage(WM_ROUNDBUTTON_LEAVE, 0, 0);
+    EXPECT_FALSE(tip.IsWindowVisible());
 }
 
 TEST_F(ColorPickerTest, TheFieldAndTheSliderSetTheColourFromPointsAndKeys) {
