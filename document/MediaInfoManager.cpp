@@ -5,12 +5,15 @@
 #include "document/DragKinds.h"
 #include "document/GeometryHelpers.h"
 #include "document/JsonRead.h"
+#include "document/MediaDragFeedback.h"
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "editing/MediaInfoCommands.h"
 #include "library/MediaFrameCacheManager.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/win/StringCompare.h"
+#include "settings/OleDataSourceEx.h"
+#include "settings/OleDropSourceEx.h"
 #include "settings/Options.h"
 
 #include <algorithm>
@@ -105,7 +108,8 @@ void SetDefaultMediaBinServices(const CMediaBinServices& services) {
 CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServices& services)
     : m_document(document), m_prober(services.prober), m_poster(services.poster),
       m_bin(std::make_shared<CMediaBinShared>()),
-      m_thumbnailCache(std::make_shared<CMediaFrameCacheManager>(services.decodeEngine)) {
+      m_thumbnailCache(std::make_shared<CMediaFrameCacheManager>(services.decodeEngine)),
+      m_dragFeedback(std::make_shared<CMediaDragFeedback>()) {
     m_bin->thumbnailCache = m_thumbnailCache;
     std::lock_guard<std::mutex> hold(m_lock);
     WithGenericOptions([](const CGenericOptions& generic) {
@@ -497,11 +501,12 @@ bool CMediaInfoManager::StartDrag(int fromListView) {
         return false;
     std::memcpy(GlobalLock(block), payload.data(), payload.size());
     GlobalUnlock(block);
-    COleDataSource source;
+    COleDataSourceEx source;
     source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP")), block);
     if (m_dragFeedback)
         m_dragFeedback->BeginDrag(MediaDragKind(fromListView), -1);
-    source.DoDragDrop(DROPEFFECT_COPY);
+    COleDropSourceEx dropSource;
+    source.DoDragDrop(DROPEFFECT_COPY, nullptr, &dropSource);
     if (m_dragFeedback)
         m_dragFeedback->EndDrag();
     if (CTDocument* current = GetCurrentDocument())

@@ -102,8 +102,10 @@ public:
     // The "RF_DRAGDROP" bytes: kind (kDragKindMediaThumbnails, kDragKindMediaList), count, ids, as
     // 32-bit integers in host order. Empty without a selection.
     std::vector<std::uint8_t> BuildDragPayload(int fromListView) const;
-    // Runs the drag of the selected items with copy as the only effect; false without a
-    // selection. Afterwards the current document clears its drop preview. Main thread only.
+    // Runs the drag of the selected items with copy as the only effect, through the editor's
+    // drag data object and drop source; false without a selection. The drag feedback (the
+    // shared feedback manager unless replaced) is told around it. Afterwards the current
+    // document clears its drop preview. Main thread only.
     bool StartDrag(int fromListView);
     void SetDragFeedback(std::shared_ptr<IMediaDragFeedback> feedback) {
         m_dragFeedback = std::move(feedback);

@@ -7,6 +7,7 @@
 #include "platform/mfc/detail/DibSection.h"
 #include "platform/mfc/detail/Gdi.h"
 #include "platform/mfc/detail/TextLayout.h"
+#include "platform/mfc/detail/WndWidget.h"
 #include "platform/win/NoDestructor.h"
 
 #include <QFontMetrics>
@@ -954,8 +955,38 @@ BOOL CDC::LineTo(int x, int y) {
     return TRUE;
 }
 
+namespace {
+
+// The screen as the program can see it: its own windows, each as it last painted itself.
+// Elsewhere there is nothing to read.
+COLORREF ScreenPixel(QPoint global) {
+    CWnd* wnd = rf::mfc::detail::WindowAt(global);
+    if (!wnd)
+        return CLR_INVALID;
+    rf::mfc::detail::PaintPending(wnd);
+    QImage* surface = SurfaceOf(wnd->GetSafeHwnd());
+    const QPoint local = global - rf::mfc::detail::WindowOriginOnScreen(wnd);
+    if (!surface || !surface->rect().contains(local))
+        return CLR_INVALID;
+    const std::uint32_t v =
+        reinterpret_cast<const std::uint32_t*>(surface->constScanLine(local.y()))[local.x()];
+    return RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
+}
+
+} // namespace
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    CDC wrapper;
+    wrapper.Attach(dc);
+    const COLORREF color = wrapper.GetPixel(x, y);
+    wrapper.Detach();
+    return color;
+}
+
 COLORREF CDC::GetPixel(int x, int y) const {
     DcData* d = FindDc(m_hDC);
+    if (d && d->kind == DcKind::Screen)
+        return ScreenPixel(QPoint(x, y));
     QImage* img = d ? TargetOf(*d) : nullptr;
     if (!img)
         return CLR_INVALID;

@@ -2,17 +2,23 @@
 
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/ClipboardFormats.h"
+#include "platform/mfc/detail/WindowTable.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
+#include "platform/win/Log.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 using namespace rf::mfc::detail;
 
@@ -226,6 +232,7 @@ protected:
         }
         effect &= allowed;
         if (effect == DROPEFFECT_NONE) {
+            ev->setDropAction(Qt::IgnoreAction);
             ev->ignore();
             if (e->type() == QEvent::DragEnter)
                 static_cast<QDragEnterEvent*>(e)->setAccepted(true); // keep receiving drag-over
@@ -287,18 +294,244 @@ DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, CPoint) {
     return DROPEFFECT_NONE;
 }
 
-// --- data sources -------------------------------------------------------------------------------
+// --- drop sources -------------------------------------------------------------------------------
+
+COleDropSource::COleDropSource() = default;
+COleDropSource::~COleDropSource() = default;
+
+SCODE COleDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
+    if (escapePressed || (keyState & m_dwButtonCancel) != 0) {
+        m_bDragStarted = FALSE;
+        return DRAGDROP_S_CANCEL;
+    }
+    if ((keyState & m_dwButtonDrop) == 0)
+        return m_bDragStarted ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+    return S_OK;
+}
+
+SCODE COleDropSource::GiveFeedback(DROPEFFECT) {
+    return m_bDragStarted ? DRAGDROP_S_USEDEFAULTCURSORS : S_OK;
+}
+
+BOOL COleDropSource::OnBeginDrag(CWnd*) {
+    m_bDragStarted = TRUE;
+    return TRUE;
+}
+
+void ReleaseStgMedium(STGMEDIUM* medium) {
+    if (!medium)
+        return;
+    if (medium->tymed == TYMED_HGLOBAL && medium->hGlobal)
+        GlobalFree(medium->hGlobal);
+    medium->hGlobal = nullptr;
+    medium->tymed = 0;
+}
+
+// --- the drag loop ------------------------------------------------------------------------------
 
 namespace {
 
-struct ScriptedDrag {
-    HWND target;
-    POINT screen;
+DWORD KeysNow() {
+    DWORD k = 0;
+    if (GetKeyState(VK_LBUTTON) < 0)
+        k |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0)
+        k |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0)
+        k |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0)
+        k |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        k |= MK_CONTROL;
+    return k;
+}
+
+DWORD KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    DWORD k = KeyStateOf(buttons, mods);
+    if (buttons & Qt::MiddleButton)
+        k |= MK_MBUTTON;
+    return k;
+}
+
+// The drop-target window at the point: the last-made visible window whose widget takes drops.
+QWidget* DropWidgetAt(QPoint global) {
+    QWidget* best = nullptr;
+    for (HWND h : LiveWindows()) {
+        CWnd* wnd = LookupWindow(h);
+        QWidget* widget = wnd ? static_cast<QWidget*>(WndAccess::State(wnd).widget) : nullptr;
+        if (!widget || !widget->isVisible() || !widget->acceptDrops())
+            continue;
+        if (QRect(WindowOriginOnScreen(wnd), widget->size()).contains(global))
+            best = widget;
+    }
+    return best;
+}
+
+QPoint LocalOf(QWidget* widget, QPoint global) {
+    auto* ww = dynamic_cast<WndWidget*>(widget);
+    CWnd* wnd = ww ? ww->Window() : nullptr;
+    return wnd ? global - WindowOriginOnScreen(wnd) : widget->mapFromGlobal(global);
+}
+
+DROPEFFECT EffectOfEvent(const QDropEvent& e) {
+    return e.isAccepted() && e.dropAction() != Qt::IgnoreAction ? EffectsOf(e.dropAction())
+                                                                : DROPEFFECT_NONE;
+}
+
+class DragLoop;
+DragLoop* g_loop = nullptr;
+
+std::function<void()>& NextScript() {
+    static std::function<void()> next;
+    return next;
+}
+
+// OLE's modal drag loop: every mouse and key event goes to the drop source first and never to
+// the windows; the target under the cursor gets enter, over, leave and drop.
+class DragLoop : public QObject {
+public:
+    DragLoop(const QMimeData& mime, Qt::DropActions allowed, COleDropSource& source)
+        : m_mime(mime), m_allowed(allowed), m_source(source) {}
+
+    DROPEFFECT Run() {
+        DragLoop* outer = std::exchange(g_loop, this);
+        qApp->installEventFilter(this);
+        m_keys = KeysNow();
+        if (std::function<void()> script = std::exchange(NextScript(), nullptr)) {
+            script();
+            if (!m_done) {
+                LogWarning("mfc", "drag loop: the test script left the drag running; cancelled");
+                Cancel();
+            }
+        } else {
+            m_loop.exec();
+        }
+        qApp->removeEventFilter(this);
+        g_loop = outer;
+        return m_result;
+    }
+
+    // One poll of the loop at the cursor point; forced names the target instead of the point.
+    void Step(QPoint global, DWORD keys, bool escape, QWidget* forced = nullptr) {
+        if (m_done)
+            return;
+        m_keys = keys;
+        const SCODE verdict = m_source.QueryContinueDrag(escape ? TRUE : FALSE, keys);
+        if (verdict == DRAGDROP_S_DROP) {
+            Drop();
+            return;
+        }
+        if (verdict != S_OK) {
+            Cancel();
+            return;
+        }
+        Track(global, keys, forced ? forced : DropWidgetAt(global));
+        if (m_source.GiveFeedback(m_effect) == DRAGDROP_S_USEDEFAULTCURSORS)
+            ::SetCursor(LoadCursor(nullptr, m_effect == DROPEFFECT_NONE ? IDC_NO : IDC_ARROW));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            Step(mouse->globalPosition().toPoint(), KeysOf(mouse->buttons(), mouse->modifiers()),
+                 false);
+            return true;
+        }
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            Step(m_position, m_keys, key->key() == Qt::Key_Escape);
+            return true;
+        }
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Track(QPoint global, DWORD keys, QWidget* widget) {
+        m_position = global;
+        const Qt::MouseButtons buttons = (keys & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
+        if (widget != m_target) {
+            Leave();
+            m_target = widget;
+            if (!widget)
+                return;
+            QDragEnterEvent enter(LocalOf(widget, global), m_allowed, &m_mime, buttons,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &enter);
+            m_effect = EffectOfEvent(enter);
+        }
+        if (!m_target)
+            return;
+        QDragMoveEvent move(LocalOf(m_target, global), m_allowed, &m_mime, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_target, &move);
+        m_effect = EffectOfEvent(move);
+    }
+
+    void Leave() {
+        if (m_target) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(m_target, &leave);
+        }
+        m_target = nullptr;
+        m_effect = DROPEFFECT_NONE;
+    }
+
+    void Drop() {
+        DROPEFFECT result = DROPEFFECT_NONE;
+        if (m_target && m_effect != DROPEFFECT_NONE) {
+            QDropEvent drop(QPointF(LocalOf(m_target, m_position)), m_allowed, &m_mime,
+                            Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_target, &drop);
+            result = EffectOfEvent(drop);
+            m_target = nullptr;
+        } else {
+            Leave();
+        }
+        Finish(result);
+    }
+
+    void Cancel() {
+        Leave();
+        Finish(DROPEFFECT_NONE);
+    }
+
+    void Finish(DROPEFFECT result) {
+        m_done = true;
+        m_result = result;
+        ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        m_loop.exit(0);
+    }
+
+    const QMimeData& m_mime;
+    Qt::DropActions m_allowed;
+    COleDropSource& m_source;
+    QEventLoop m_loop;
+    QPointer<QWidget> m_target;
+    QPoint m_position;
+    DWORD m_keys = 0;
+    DROPEFFECT m_effect = DROPEFFECT_NONE;
+    DROPEFFECT m_result = DROPEFFECT_NONE;
+    bool m_done = false;
 };
 
-std::optional<ScriptedDrag>& NextDrag() {
-    static std::optional<ScriptedDrag> next;
-    return next;
+Qt::DropActions ActionsOf(DWORD effects) {
+    Qt::DropActions a;
+    if (effects & DROPEFFECT_COPY)
+        a |= Qt::CopyAction;
+    if (effects & DROPEFFECT_MOVE)
+        a |= Qt::MoveAction;
+    if (effects & DROPEFFECT_LINK)
+        a |= Qt::LinkAction;
+    return a;
 }
 
 // Carries the data to the window at the point as the window system would: enter, over, drop.
@@ -313,28 +546,19 @@ DROPEFFECT Deliver(HWND target, POINT screen, const QMimeData& mime, Qt::DropAct
     QCoreApplication::sendEvent(widget, &enter);
     QDragMoveEvent move(local, allowed, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
-    if (!move.isAccepted()) {
+    if (EffectOfEvent(move) == DROPEFFECT_NONE) {
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(widget, &leave);
         return DROPEFFECT_NONE;
     }
     QDropEvent drop(QPointF(local), allowed, &mime, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &drop);
-    return drop.isAccepted() ? EffectsOf(drop.dropAction()) : DROPEFFECT_NONE;
-}
-
-Qt::DropActions ActionsOf(DWORD effects) {
-    Qt::DropActions a;
-    if (effects & DROPEFFECT_COPY)
-        a |= Qt::CopyAction;
-    if (effects & DROPEFFECT_MOVE)
-        a |= Qt::MoveAction;
-    if (effects & DROPEFFECT_LINK)
-        a |= Qt::LinkAction;
-    return a;
+    return EffectOfEvent(drop);
 }
 
 } // namespace
+
+// --- data sources -------------------------------------------------------------------------------
 
 COleDataSource::COleDataSource() = default;
 COleDataSource::~COleDataSource() = default;
@@ -351,30 +575,38 @@ void COleDataSource::Empty() {
     m_cache.clear();
 }
 
-DROPEFFECT COleDataSource::DoDragDrop(DWORD allowed, LPCRECT, void*) {
-    auto mime = std::make_unique<QMimeData>();
+HRESULT COleDataSource::SetData(const FORMATETC*, STGMEDIUM*, BOOL) {
+    return DV_E_FORMATETC;
+}
+
+DROPEFFECT COleDataSource::DoDragDrop(DWORD allowed, LPCRECT, COleDropSource* dropSource) {
+    COleDropSource fallback;
+    COleDropSource& source = dropSource ? *dropSource : fallback;
+    if (!source.OnBeginDrag(CWnd::GetCapture()))
+        return DROPEFFECT_NONE;
+    QMimeData mime;
     for (const auto& [format, bytes] : m_cache)
-        SetMimeBytes(*mime, format, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    const Qt::DropActions actions = ActionsOf(allowed);
-    if (std::optional<ScriptedDrag> scripted = NextDrag()) {
-        NextDrag().reset();
-        return Deliver(scripted->target, scripted->screen, *mime, actions) & allowed;
-    }
-    QObject* source = QApplication::activeWindow();
-    if (!source)
-        source = QCoreApplication::instance();
-    // The window system may still touch the drag right after exec returns: it goes later.
-    const auto later = [](QDrag* d) { d->deleteLater(); };
-    std::unique_ptr<QDrag, decltype(later)> drag(new QDrag(source), later);
-    drag->setMimeData(mime.release());
-    const Qt::DropAction result = drag->exec(actions, Qt::CopyAction);
-    return EffectsOf(result) & allowed;
+        SetMimeBytes(mime, format, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    DragLoop loop(mime, ActionsOf(allowed), source);
+    return loop.Run() & allowed;
 }
 
 namespace rf::mfc::test {
 
 void AnswerNextDrag(HWND target, POINT screen) {
-    NextDrag() = ScriptedDrag{target, screen};
+    NextScript() = [target, screen] {
+        CWnd* wnd = CWnd::FromHandle(target);
+        QWidget* widget = wnd ? static_cast<QWidget*>(WndAccess::State(wnd).widget) : nullptr;
+        if (!g_loop || !widget)
+            return;
+        const QPoint at(screen.x, screen.y);
+        g_loop->Step(at, MK_LBUTTON, false, widget);
+        g_loop->Step(at, 0, false, widget);
+    };
+}
+
+void DuringNextDrag(std::function<void()> script) {
+    NextScript() = std::move(script);
 }
 
 DROPEFFECT DropFilesOn(HWND target, POINT screen, const std::vector<std::wstring>& paths) {

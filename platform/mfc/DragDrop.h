@@ -1,11 +1,17 @@
-// Drag and drop between windows: a data source that a drag carries (COleDataSource), drop
-// targets registered on windows (COleDropTarget) that see the data (COleDataObject) and the
-// point, and lists of files dropped from the desktop (CF_HDROP, DragQueryFile). Main thread only.
+// Drag and drop between windows: a data source that a drag carries (COleDataSource), the drop
+// source that steers the drag loop (COleDropSource), drop targets registered on windows
+// (COleDropTarget) that see the data (COleDataObject) and the point, and lists of files dropped
+// from the desktop (CF_HDROP, DragQueryFile). Main thread only.
+//
+// The program's own drags run a loop of this layer rather than the window system's: they only
+// ever land on the program's own windows, and the loop asks the drop source on every mouse and
+// key event, as OLE does. Windows without a registered drop target are transparent to it.
 #pragma once
 
 #include "platform/mfc/Clipboard.h"
 #include "platform/win/Rect.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +39,36 @@ struct DROPFILES {
     BOOL fNC;
     BOOL fWide;
 };
+
+// Results of the drop source's questions.
+using SCODE = HRESULT;
+constexpr SCODE DRAGDROP_S_DROP = 0x00040100;
+constexpr SCODE DRAGDROP_S_CANCEL = 0x00040101;
+constexpr SCODE DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
+constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064);
+constexpr HRESULT DV_E_TYMED = static_cast<HRESULT>(0x80040069);
+
+constexpr DWORD TYMED_HGLOBAL = 1;
+constexpr DWORD TYMED_FILE = 2;
+constexpr DWORD TYMED_ISTREAM = 4;
+constexpr DWORD DVASPECT_CONTENT = 1;
+
+struct FORMATETC {
+    CLIPFORMAT cfFormat;
+    void* ptd;
+    DWORD dwAspect;
+    LONG lindex;
+    DWORD tymed;
+};
+
+// Only global blocks exist here; hGlobal is the medium of TYMED_HGLOBAL.
+struct STGMEDIUM {
+    DWORD tymed;
+    HGLOBAL hGlobal;
+    void* pUnkForRelease;
+};
+// Frees the medium's block and clears it.
+void ReleaseStgMedium(STGMEDIUM* medium);
 
 // index 0xFFFFFFFF: the number of files. A null buffer: the name's length. Otherwise the name,
 // cut to size - 1 characters, and its copied length.
@@ -63,6 +99,8 @@ private:
     const Data* m_data = nullptr;
 };
 
+class COleDropSource;
+
 // The data a drag carries; the source caches blocks per format.
 class COleDataSource {
 public:
@@ -74,13 +112,39 @@ public:
     // The source takes the block and frees it.
     void CacheGlobalData(CLIPFORMAT format, HGLOBAL data, void* formatEtc = nullptr);
     void Empty();
+    // IDataObject::SetData: data handed to the source from outside. The base takes none.
+    virtual HRESULT SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release);
     // Modal until the drop or cancel: the effect the target chose, DROPEFFECT_NONE when
-    // cancelled or refused.
+    // cancelled or refused. Without a drop source the base one steers the loop. OnBeginDrag
+    // answering FALSE ends it before it starts.
     DROPEFFECT DoDragDrop(DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK,
-                          LPCRECT startRect = nullptr, void* dropSource = nullptr);
+                          LPCRECT startRect = nullptr, COleDropSource* dropSource = nullptr);
 
 private:
     std::map<CLIPFORMAT, std::vector<char>> m_cache;
+};
+
+// Steers a drag loop: asked on every mouse and key event whether to go on, and told the effect
+// the target under the cursor reports so that it can set the cursor.
+class COleDropSource {
+public:
+    COleDropSource();
+    virtual ~COleDropSource();
+    COleDropSource(const COleDropSource&) = delete;
+    COleDropSource& operator=(const COleDropSource&) = delete;
+
+    // Escape or a cancel button (right) cancels; releasing the drop button (left) drops when
+    // the drag has started, else cancels; otherwise S_OK, go on.
+    virtual SCODE QueryContinueDrag(BOOL escapePressed, DWORD keyState);
+    // DRAGDROP_S_USEDEFAULTCURSORS once the drag has started: the loop sets its cursor.
+    virtual SCODE GiveFeedback(DROPEFFECT effect);
+    // The drag starts at once here: the callers start it only when the mouse has already left
+    // the item with the button down. Sets m_bDragStarted and answers TRUE.
+    virtual BOOL OnBeginDrag(CWnd* wnd);
+
+    BOOL m_bDragStarted = FALSE;
+    DWORD m_dwButtonCancel = MK_RBUTTON;
+    DWORD m_dwButtonDrop = MK_LBUTTON;
 };
 
 // A window's drop target. Points are in the window's client coordinates.
@@ -114,6 +178,9 @@ namespace rf::mfc::test {
 // The next DoDragDrop carries its data to the window at the screen point (through enter, over
 // and drop) instead of following the mouse.
 void AnswerNextDrag(HWND target, POINT screen);
+// Runs inside the next drag loop once it has started; the script drives it with the synthetic
+// mouse and keys of TestSupport.h. A loop the script leaves running is cancelled.
+void DuringNextDrag(std::function<void()> script);
 // Files dragged from the desktop and dropped on the window at the screen point; the effect the
 // window's drop target chose.
 DROPEFFECT DropFilesOn(HWND target, POINT screen, const std::vector<std::wstring>& paths);

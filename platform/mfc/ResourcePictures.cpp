@@ -5,6 +5,7 @@
 #include "platform/mfc/WinGdiDib.h"
 #include "platform/mfc/detail/Gdi.h"
 #include "platform/mfc/detail/PictureDecoder.h"
+#include "platform/mfc/detail/WndWidget.h"
 
 #include <QImage>
 #include <QPainter>
@@ -136,6 +137,10 @@ HANDLE LoadImage(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags)
         return LoadBitmapPicture(name, cx, cy, flags);
     case IMAGE_ICON:
         return LoadIconPicture(name, cx, cy, flags);
+    case IMAGE_CURSOR:
+        if (!name || !IsIntResource(name) || (flags & LR_LOADFROMFILE))
+            return nullptr;
+        return LoadResourceCursor(static_cast<UINT>(reinterpret_cast<UINT_PTR>(name)), cx, cy);
     default:
         return nullptr;
     }

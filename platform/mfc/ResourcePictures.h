@@ -8,6 +8,9 @@
 
 constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT IMAGE_ICON = 1;
+// Cursors of CURSOR resources, scaled to cx x cy with their hot spot; shared handles that are
+// never destroyed.
+constexpr UINT IMAGE_CURSOR = 2;
 
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 constexpr UINT LR_LOADFROMFILE = 0x0010;

@@ -23,6 +23,7 @@
 //   END
 //   BITMAP 10001 "splash-100.bmp"       a picture file (PNG, BMP, JPEG) beside this file
 //   ICON 128 "reelforge.png"            one picture, scaled to the size asked for
+//   CURSOR 2080 "DragCopy.png" 0 0      a cursor picture and its hot spot in its pixels
 //
 // Numbers are decimal or 0x hexadecimal; styles and keys may also be the Windows names, joined
 // with "|". Strings take \" \\ \n and \t escapes. Controls keep the template's order, which is
@@ -402,6 +403,7 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
     std::vector<std::pair<UINT, std::vector<AcceleratorTemplate>>> accelerators;
     std::vector<std::pair<UINT, std::wstring>> strings;
     std::vector<std::pair<UINT, std::wstring>> bitmaps, icons, pngs;
+    std::vector<std::pair<UINT, CursorTemplate>> cursors;
     try {
         Parser p(Tokenize(utf8));
         while (!p.AtEnd()) {
@@ -424,6 +426,17 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
                 const std::filesystem::path file =
                     folder.empty() ? NativePath(name) : NativePath(folder) / NativePath(name);
                 pngs.emplace_back(id, WidePath(file));
+            } else if (w == "CURSOR") {
+                const UINT id = static_cast<UINT>(p.Value());
+                const std::wstring name = p.String();
+                if (name.empty())
+                    throw ParseError(p.Line(), "a cursor needs a file name");
+                CursorTemplate cursor;
+                cursor.file = WidePath(folder.empty() ? NativePath(name)
+                                                      : NativePath(folder) / NativePath(name));
+                cursor.hotX = static_cast<int>(p.Value());
+                cursor.hotY = static_cast<int>(p.Value());
+                cursors.emplace_back(id, std::move(cursor));
             } else if (w == "BITMAP" || w == "ICON") {
                 const UINT id = static_cast<UINT>(p.Value());
                 const std::wstring name = p.String();
@@ -465,6 +478,8 @@ bool ResourceSet::AddText(const std::string& utf8, std::string* error, const std
         Replace(m_icons, id, std::move(file));
     for (auto& [id, file] : pngs)
         Replace(m_pngs, id, std::move(file));
+    for (auto& [id, cursor] : cursors)
+        Replace(m_cursors, id, std::move(cursor));
     return true;
 }
 
@@ -517,6 +532,13 @@ const std::wstring* ResourceSet::FindPicture(PictureKind kind, UINT id) const {
     for (const auto& [key, file] : kind == PictureKind::Bitmap ? m_bitmaps : m_icons)
         if (key == id)
             return &file;
+    return nullptr;
+}
+
+const CursorTemplate* ResourceSet::FindCursor(UINT id) const {
+    for (const auto& [key, cursor] : m_cursors)
+        if (key == id)
+            return &cursor;
     return nullptr;
 }
 

@@ -52,6 +52,13 @@ struct AcceleratorTemplate {
 
 enum class PictureKind { Bitmap, Icon };
 
+// A cursor picture with its hot spot in the picture's own pixels.
+struct CursorTemplate {
+    std::wstring file;
+    int hotX = 0;
+    int hotY = 0;
+};
+
 class ResourceSet {
 public:
     // Adds what the text defines; a later definition of an id replaces the earlier one. False,
@@ -68,6 +75,7 @@ public:
     const std::wstring* FindString(UINT id) const;
     // The picture file of the id; nullptr when there is none. The file itself is read on use.
     const std::wstring* FindPicture(PictureKind kind, UINT id) const;
+    const CursorTemplate* FindCursor(UINT id) const;
     // The file of a raw resource ("PNG <id> file" entries); nullptr when there is none.
     const std::wstring* FindRaw(const std::wstring& type, UINT id) const;
 
@@ -84,6 +92,7 @@ private:
     std::vector<std::pair<UINT, std::wstring>> m_bitmaps;
     std::vector<std::pair<UINT, std::wstring>> m_icons;
     std::vector<std::pair<UINT, std::wstring>> m_pngs;
+    std::vector<std::pair<UINT, CursorTemplate>> m_cursors;
 };
 
 // The program's resources: every "*.rfres" file of the resources folder, loaded at first use.

@@ -5,6 +5,8 @@
 
 #include "platform/mfc/WinUser.h"
 
+#include <functional>
+
 namespace rf::mfc::test {
 
 // AfxWinInit under the offscreen platform (unless QT_QPA_PLATFORM names another), once.
@@ -35,6 +37,10 @@ void ReleaseKey(UINT virtualKey);
 DWORD WindowPixel(HWND hwnd, int x, int y);
 // The same in window coordinates (non-client area included).
 DWORD WindowPixelNonClient(HWND hwnd, int x, int y);
+
+// Runs at the next GetMessage that finds no input waiting; the input the script makes is what
+// that loop receives, and once it is used up GetMessage answers WM_QUIT.
+void DuringNextMessageLoop(std::function<void()> script);
 
 // How many times MessageBeep sounded since the program started.
 int BeepCount();

@@ -210,6 +210,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
+// On the screen DC (GetDC(nullptr)), the pixel of the program's own window at the screen point,
+// as it last painted; CLR_INVALID where no window of the program is.
+COLORREF GetPixel(HDC dc, int x, int y);
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);

@@ -402,6 +402,14 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Any thread. Only the main thread has a queue; the message reaches the application's
 // PreTranslateMessage and OnThreadMessage.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// Main thread. The next input message of the program's windows (mouse and keys, addressed after
+// hit testing, capture and focus, as Windows queues them); other messages are served meanwhile.
+// FALSE with WM_QUIT when no input can come (no application, or a test script that ended).
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// Characters arrive with their keys already: TRUE for key-down messages, nothing added.
+BOOL TranslateMessage(const MSG* msg);
+// Runs the window procedure of the message's window; 0 for none.
+LRESULT DispatchMessage(const MSG* msg);
 // Ends the innermost running message loop with the code.
 void PostQuitMessage(int exitCode);
 // Main thread. A timer of the window and id (WM_TIMER); setting an existing id restarts it.
@@ -459,6 +467,8 @@ BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN region, UINT flags);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
+// The whole-window alpha of a WS_EX_LAYERED window (255 until set); FALSE for other windows.
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL DestroyWindow(HWND hwnd);

@@ -369,6 +369,19 @@ BOOL ShowWindow(HWND hwnd, int command) {
     return wnd ? wnd->ShowWindow(command) : FALSE;
 }
 
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+    CWnd* wnd = LookupWindow(hwnd);
+    if (!wnd || !(wnd->GetExStyle() & WS_EX_LAYERED))
+        return FALSE;
+    if (key)
+        *key = 0;
+    if (alpha)
+        *alpha = WndAccess::State(wnd).opacity;
+    if (flags)
+        *flags = LWA_ALPHA;
+    return TRUE;
+}
+
 BOOL IsWindowVisible(HWND hwnd) {
     // Visible means this window and every parent carry WS_VISIBLE.
     for (CWnd* w = LookupWindow(hwnd); w;) {

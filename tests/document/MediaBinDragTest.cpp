@@ -1,7 +1,9 @@
 #include "MediaTestSupport.h"
 #include "app/CurrentDocument.h"
+#include "document/MediaDragFeedback.h"
 #include "document/MediaInfoManager.h"
 #include "platform/mfc/DragDrop.h"
+#include "settings/DragDropWnd.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
@@ -118,6 +120,37 @@ TEST_F(MediaBinDragTest, WithoutASelectionNoDragStarts) {
     EXPECT_TRUE(feedback->calls.empty());
     EXPECT_TRUE(observer.kinds.empty());
     EXPECT_TRUE(target.dropped.empty());
+}
+
+TEST_F(MediaBinDragTest, TheSharedFeedbackKnowsTheRunningDragAndEscapeCancelsIt) {
+    bin->GetAt(0)->m_selected = 1;
+    bin->SetDragFeedback(std::make_shared<CMediaDragFeedback>());
+    CDragDropWndManager* manager = CDragDropWndManager::GetInstance();
+    struct State {
+        int dragging, kind, item;
+    };
+    std::vector<State> seen;
+    const POINT over{kTrackViewRect.left + 20, 250};
+    rf::mfc::test::PressMouse(rf::mfc::test::Button::Left, over);
+    trackView.SetFocus();
+    rf::mfc::test::DuringNextDrag([&] {
+        rf::mfc::test::MoveMouse(over);
+        seen.push_back({manager->m_bDragging, manager->m_nKind, manager->m_nItemId});
+        rf::mfc::test::PressKey(VK_ESCAPE);
+    });
+    EXPECT_TRUE(bin->StartDrag(1));
+    rf::mfc::test::ReleaseMouse(rf::mfc::test::Button::Left, over);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].dragging, 1);
+    EXPECT_EQ(seen[0].kind, 2);
+    EXPECT_EQ(seen[0].item, -1);
+    EXPECT_EQ(manager->m_bDragging, 0);
+    EXPECT_EQ(manager->m_nKind, 0);
+    EXPECT_EQ(manager->m_nItemId, -1);
+    EXPECT_TRUE(target.dropped.empty());
+    // The drop preview is cleared after a cancelled drag too.
+    EXPECT_EQ(observer.kinds, std::vector<int>{49});
+    CDragDropWndManager::DestroyInstance();
 }
 
 } // namespace

@@ -633,6 +633,51 @@ bool WritePatterns(const QString& folder) {
     return true;
 }
 
+// The program's own cursors (32 x 32, straight alpha): the drag-copy arrow with a dashed box
+// and a plus sign, hot spot at the arrow's tip (0, 0); the eyedropper, tip at (1, 30).
+bool WriteCursors(const QString& folder) {
+    QImage copy(32, 32, QImage::Format_ARGB32);
+    copy.fill(Qt::transparent);
+    {
+        QPainter p(&copy);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPolygonF arrow{{0.5, 0.5}, {0.5, 17}, {4.5, 13}, {7.5, 19.5},
+                              {10, 18.5}, {7, 12},   {12.5, 12}};
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawRect(12, 16, 16, 12);
+        p.fillRect(QRect(17, 19, 7, 7), Qt::white);
+        p.fillRect(QRect(20, 20, 1, 5), Qt::black);
+        p.fillRect(QRect(18, 22, 5, 1), Qt::black);
+    }
+    QImage dropper(32, 32, QImage::Format_ARGB32);
+    dropper.fill(Qt::transparent);
+    {
+        QPainter p(&dropper);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(2, 29), QPointF(19, 12));
+        p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(2.5, 28.5), QPointF(18, 13));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(0x30, 0x30, 0x30));
+        p.drawRoundedRect(QRectF(18, 4, 10, 10).translated(-1, 1), 3, 3);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(1.5, 30), 1.2, 1.2);
+    }
+    QDir().mkpath(folder);
+    if (!copy.save(folder + QStringLiteral("/DragCopyCursor.png"), "PNG") ||
+        !dropper.save(folder + QStringLiteral("/EyedropperCursor.png"), "PNG")) {
+        std::fprintf(stderr, "theme_art: cannot write the cursors into %s\n", qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -647,7 +692,8 @@ int main(int argc, char** argv) {
     for (int scale : {100, 125, 150, 200})
         if (!WriteScale(folder, scale))
             return 1;
-    if (argc == 3 && !WritePatterns(QString::fromLocal8Bit(argv[2])))
+    if (argc == 3 && (!WritePatterns(QString::fromLocal8Bit(argv[2])) ||
+                      !WriteCursors(QString::fromLocal8Bit(argv[2]))))
         return 1;
     return 0;
 }

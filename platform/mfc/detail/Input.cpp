@@ -1,4 +1,5 @@
 // Mouse and keyboard: Qt's events become the window messages in Windows' order.
+#include "platform/mfc/Resources.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/MessagePump.h"
 #include "platform/mfc/detail/TimerService.h"
@@ -6,11 +7,16 @@
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
+#include "platform/win/Log.h"
+#include "platform/win/TextConversion.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
+#include <QPixmap>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace rf::mfc::detail {
 namespace {
@@ -118,6 +124,8 @@ QPoint LastCursorPos() {
 
 void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{wnd->m_hWnd, message, wParam, lParam, 0, {g_cursor.x(), g_cursor.y()}};
+    if (HoldInput(msg))
+        return;
     DispatchQueued(msg);
 }
 
@@ -471,9 +479,70 @@ UINT GetDoubleClickTime() {
     return 500;
 }
 
+namespace {
+
+struct ResourceCursor {
+    UINT id;
+    int width;
+    int height;
+    QCursor cursor;
+};
+
+// Handles of resource cursors, by (id, size); each is made once and kept, as shared cursors
+// are on Windows. Their handles lie above the system cursor ids.
+std::vector<ResourceCursor>& ResourceCursors() {
+    static auto* cursors = new std::vector<ResourceCursor>;
+    return *cursors;
+}
+
+HCURSOR ResourceCursorHandle(std::size_t index) {
+    return reinterpret_cast<HCURSOR>(std::uintptr_t{0x10000} + index);
+}
+
+const QCursor* FindResourceCursor(HCURSOR cursor) {
+    const auto value = reinterpret_cast<std::uintptr_t>(cursor);
+    if (value < 0x10000 || value - 0x10000 >= ResourceCursors().size())
+        return nullptr;
+    return &ResourceCursors()[value - 0x10000].cursor;
+}
+
+} // namespace
+
+namespace rf::mfc::detail {
+
+HCURSOR LoadResourceCursor(UINT id, int cx, int cy) {
+    auto& cursors = ResourceCursors();
+    for (std::size_t i = 0; i < cursors.size(); ++i)
+        if (cursors[i].id == id && cursors[i].width == cx && cursors[i].height == cy)
+            return ResourceCursorHandle(i);
+    const CursorTemplate* entry = ProgramResources().FindCursor(id);
+    if (!entry)
+        return nullptr;
+    QImage picture(QString::fromStdWString(entry->file));
+    if (picture.isNull()) {
+        LogError("mfc", "load cursor %u: cannot read %s", id, WideToUtf8(entry->file).c_str());
+        return nullptr;
+    }
+    int hotX = entry->hotX;
+    int hotY = entry->hotY;
+    if (cx > 0 && cy > 0 && (cx != picture.width() || cy != picture.height())) {
+        hotX = hotX * cx / picture.width();
+        hotY = hotY * cy / picture.height();
+        picture = picture.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    cursors.push_back(ResourceCursor{id, cx, cy, QCursor(QPixmap::fromImage(picture), hotX, hotY)});
+    return ResourceCursorHandle(cursors.size() - 1);
+}
+
+} // namespace rf::mfc::detail
+
 HCURSOR LoadCursor(HINSTANCE, LPCWSTR id) {
     const auto value = reinterpret_cast<std::uintptr_t>(id);
-    return value >= 32512 && value <= 32651 ? reinterpret_cast<HCURSOR>(value) : nullptr;
+    if (value >= 32512 && value <= 32651)
+        return reinterpret_cast<HCURSOR>(value);
+    // Other numbers name the program's own cursor resources, at their own size.
+    return value > 0 && value < 0x10000 ? LoadResourceCursor(static_cast<UINT>(value), 0, 0)
+                                        : nullptr;
 }
 
 namespace {
@@ -512,7 +581,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
     // The cursor shows over the window the mouse is on.
     if (CWnd* wnd = WindowAt(LastCursorPos()))
         if (WndState& s = WndAccess::State(wnd); s.widget)
-            s.widget->setCursor(cursor ? QCursor(ShapeOf(cursor)) : QCursor(Qt::BlankCursor));
+            s.widget->setCursor(!cursor                      ? QCursor(Qt::BlankCursor)
+                                : FindResourceCursor(cursor) ? *FindResourceCursor(cursor)
+                                                             : QCursor(ShapeOf(cursor)));
     return old;
 }
 

@@ -27,6 +27,9 @@ void DispatchQueued(MSG& msg);
 // Main thread. Runs the window procedure with the message as the current one (for Default()).
 LRESULT Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Main thread. True when a GetMessage caller waits for input: the message is kept for it.
+bool HoldInput(const MSG& msg);
+
 // Main thread. Handles every queued event, timers due now included, until none is left.
 void PumpUntilIdle();
 

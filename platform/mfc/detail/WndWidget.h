@@ -63,5 +63,8 @@ void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // What the layer knows of the cursor, updated by every mouse event.
 QPoint LastCursorPos();
 void ForgetWindowInput(HWND hwnd);
+// The cursor resource of the id at cx x cy (0 x 0: its own size), made on first use and shared;
+// null for an unknown id or an unreadable picture.
+HCURSOR LoadResourceCursor(UINT id, int cx, int cy);
 
 } // namespace rf::mfc::detail

@@ -153,3 +153,120 @@ TEST_F(DragDropTest, AWindowWithoutARegisteredTargetTakesNoDrop) {
               DROPEFFECT_NONE);
     EXPECT_TRUE(target.seen.empty());
 }
+
+namespace {
+
+// Writes down what the loop asks and tells; answers as the base does.
+class RecordingSource : public COleDropSource {
+public:
+    SCODE QueryContinueDrag(BOOL escape, DWORD keys) override {
+        const SCODE verdict = COleDropSource::QueryContinueDrag(escape, keys);
+        verdicts.push_back(verdict);
+        return verdict;
+    }
+    SCODE GiveFeedback(DROPEFFECT effect) override {
+        effects.push_back(effect);
+        return COleDropSource::GiveFeedback(effect);
+    }
+    std::vector<SCODE> verdicts;
+    std::vector<DROPEFFECT> effects;
+};
+
+class DragLoopTest : public DragDropTest {
+protected:
+    void SetUp() override {
+        DragDropTest::SetUp();
+        // The pane the drag starts from: no drop target of its own.
+        ASSERT_TRUE(pane.CreatePopup(RECT{0, 0, 200, 200}));
+    }
+    RecordingWnd pane;
+    DROPEFFECT Drag(COleDropSource* dropSource, std::function<void()> script) {
+        COleDataSource source;
+        const std::vector<int32_t> payload{3, 1, 9};
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, payload.size() * sizeof(int32_t));
+        std::memcpy(GlobalLock(block), payload.data(), payload.size() * sizeof(int32_t));
+        GlobalUnlock(block);
+        source.CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+        // The drag starts from a press outside the target, as a pane's drag does.
+        rf::mfc::test::PressMouse(rf::mfc::test::Button::Left, kOutside);
+        rf::mfc::test::DuringNextDrag(std::move(script));
+        return source.DoDragDrop(DROPEFFECT_COPY, nullptr, dropSource);
+    }
+    static constexpr POINT kOutside{100, 100};
+    static constexpr POINT kInside{kTargetRect.left + 30, kTargetRect.top + 30};
+};
+
+using rf::mfc::test::Button;
+
+TEST_F(DragLoopTest, ReleasingTheButtonOverAnAcceptingTargetDrops) {
+    RecordingSource dropSource;
+    std::vector<HCURSOR> cursors;
+    const DROPEFFECT effect = Drag(&dropSource, [&] {
+        rf::mfc::test::MoveMouse(kOutside);
+        cursors.push_back(GetCursor());
+        rf::mfc::test::MoveMouse(kInside);
+        cursors.push_back(GetCursor());
+        rf::mfc::test::ReleaseMouse(Button::Left, kInside);
+    });
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(Events(target), (std::vector<std::string>{"enter", "over", "drop"}));
+    EXPECT_EQ(target.seen.back().point, CPoint(30, 30));
+    EXPECT_EQ(dropSource.verdicts, (std::vector<SCODE>{S_OK, S_OK, DRAGDROP_S_DROP}));
+    EXPECT_EQ(dropSource.effects, (std::vector<DROPEFFECT>{DROPEFFECT_NONE, DROPEFFECT_COPY}));
+    // The default cursors: "no" outside any target, the arrow over one that takes the copy.
+    EXPECT_EQ(cursors,
+              (std::vector<HCURSOR>{LoadCursor(nullptr, IDC_NO), LoadCursor(nullptr, IDC_ARROW)}));
+}
+
+TEST_F(DragLoopTest, EscapeOrTheRightButtonCancelsWithALeaveAndNoDrop) {
+    struct Case {
+        const char* label;
+        std::function<void()> cancel;
+    };
+    const Case cases[] = {
+        {"escape", [] { rf::mfc::test::PressKey(VK_ESCAPE); }},
+        {"right button", [] { rf::mfc::test::PressMouse(Button::Right, kInside); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        target.seen.clear();
+        window.SetFocus();
+        RecordingSource dropSource;
+        const DROPEFFECT effect = Drag(&dropSource, [&] {
+            rf::mfc::test::MoveMouse(kInside);
+            c.cancel();
+            // Input after the end reaches the windows again, not the drag.
+            rf::mfc::test::ReleaseMouse(Button::Left, kInside);
+        });
+        rf::mfc::test::ReleaseMouse(Button::Right, kInside);
+        EXPECT_EQ(effect, DROPEFFECT_NONE);
+        EXPECT_EQ(Events(target), (std::vector<std::string>{"enter", "over", "leave"}));
+        EXPECT_EQ(dropSource.verdicts.back(), DRAGDROP_S_CANCEL);
+        EXPECT_FALSE(dropSource.m_bDragStarted);
+    }
+}
+
+TEST_F(DragLoopTest, ADropSourceThatDoesNotBeginEndsTheDragBeforeItStarts) {
+    class Refusing : public COleDropSource {
+        BOOL OnBeginDrag(CWnd*) override { return FALSE; }
+    } dropSource;
+    bool ran = false;
+    EXPECT_EQ(Drag(&dropSource, [&] { ran = true; }), DROPEFFECT_NONE);
+    EXPECT_FALSE(ran);
+    rf::mfc::test::DuringNextDrag(nullptr);
+    EXPECT_TRUE(target.seen.empty());
+}
+
+TEST_F(DragLoopTest, TheBaseSourceCancelsAReleaseBeforeTheDragStarted) {
+    COleDropSource dropSource;
+    EXPECT_EQ(dropSource.QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+    EXPECT_EQ(dropSource.QueryContinueDrag(FALSE, 0), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(dropSource.GiveFeedback(DROPEFFECT_COPY), S_OK);
+    dropSource.m_bDragStarted = TRUE;
+    EXPECT_EQ(dropSource.GiveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);
+    EXPECT_EQ(dropSource.QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+    EXPECT_EQ(dropSource.QueryContinueDrag(TRUE, MK_LBUTTON), DRAGDROP_S_CANCEL);
+    EXPECT_FALSE(dropSource.m_bDragStarted);
+}
+
+} // namespace

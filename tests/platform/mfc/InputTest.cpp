@@ -394,3 +394,37 @@ TEST_F(WindowTest, CursorFollowsTheHitCode) {
     test::MoveMouse(POINT{101, 175});
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
 }
+
+TEST_F(WindowTest, GetMessageHoldsInputForTheLoopAndScreenPixelsAreTheWindowsOwn) {
+    RecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreatePopup(RECT{40, 50, 140, 150}));
+    wnd.SetCapture();
+    wnd.SetFocus();
+    rf::mfc::test::DuringNextMessageLoop([] {
+        rf::mfc::test::MoveMouse(POINT{60, 70});
+        rf::mfc::test::PressKey(VK_RETURN);
+    });
+    std::vector<UINT> taken;
+    MSG msg{};
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        taken.push_back(msg.message);
+        if (msg.message == WM_MOUSEMOVE) {
+            // Client coordinates of the window that holds the capture.
+            EXPECT_EQ(msg.hwnd, wnd.GetSafeHwnd());
+            EXPECT_EQ(LOWORD(msg.lParam), 20);
+            EXPECT_EQ(HIWORD(msg.lParam), 20);
+        }
+    }
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(taken, (std::vector<UINT>{WM_MOUSEMOVE, WM_KEYDOWN}));
+    // Held input never reached the window itself.
+    EXPECT_EQ(wnd.Count(WM_MOUSEMOVE), 0);
+    ReleaseCapture();
+
+    CClientDC paint(&wnd);
+    paint.FillSolidRect(0, 0, 100, 100, RGB(10, 200, 30));
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, 90, 100), RGB(10, 200, 30));
+    EXPECT_EQ(GetPixel(screen, 5, 5), CLR_INVALID);
+    ReleaseDC(nullptr, screen);
+}

@@ -221,3 +221,20 @@ TEST(ResourcesTest, APictureEntryNeedsAFileName) {
     EXPECT_EQ(*set.FindPicture(PictureKind::Icon, 5), L"/pictures/a.png");
     EXPECT_EQ(set.FindPicture(PictureKind::Bitmap, 5), nullptr);
 }
+
+TEST(ResourceCursorTest, CursorResourcesLoadOncePerSizeAndUnknownIdsGiveNone) {
+    rf::mfc::test::EnsureApplication();
+    const HCURSOR copy = LoadCursor(nullptr, MAKEINTRESOURCE(2080));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(2080)), copy);
+    EXPECT_NE(copy, LoadCursor(nullptr, IDC_ARROW));
+    const auto big = static_cast<HCURSOR>(
+        LoadImage(nullptr, MAKEINTRESOURCE(34126), IMAGE_CURSOR, 48, 48, LR_DEFAULTCOLOR));
+    ASSERT_NE(big, nullptr);
+    EXPECT_NE(big, LoadCursor(nullptr, MAKEINTRESOURCE(34126)));
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(64090)), nullptr);
+    // Set on the window under the mouse, the handle is what GetCursor gives back.
+    SetCursor(copy);
+    EXPECT_EQ(GetCursor(), copy);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}

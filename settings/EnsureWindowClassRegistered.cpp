@@ -1,0 +1,7 @@
+#include "settings/EnsureWindowClassRegistered.h"
+
+#include "controls/SimpleWindowClass.h"
+
+BOOL EnsureWindowClassRegistered(LPCWSTR className) {
+    return RegisterSimpleWindowClass(className) ? TRUE : FALSE;
+}
