@@ -245,8 +245,9 @@ LRESULT CKestraFancySliderRenderer::WindowProc(UINT message, WPARAM wParam, LPAR
     case WM_GETDLGCODE:
         return (GetKeyState(VK_TAB) & 0x8000) ? 0 : DLGC_WANTARROWS;
     default:
-        return CStatic::WindowProc(message, wParam, lParam);
+        break;
     }
+    return CStatic::WindowProc(message, wParam, lParam);
 }
 
 // --- colours and stops

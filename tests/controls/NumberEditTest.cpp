@@ -111,8 +111,9 @@ TEST_F(NumberEditTest, KeysSwallowedInNumericModes) {
         edit.SetSel(0, 0);
         Key(c.key);
         const std::wstring after = Text(edit);
-        if (c.key == VK_DELETE)
+        if (c.key == VK_DELETE) {
             EXPECT_EQ(after == L"23", c.passes) << "mode " << c.mode;
+        }
         if (c.key == VK_END) {
             int start = 0, end = 0;
             edit.GetSel(start, end);
