@@ -135,7 +135,7 @@ public:
     void DrawWaveform(CDC& dc, POINT origin);
     std::vector<POINT> GetPeakPoints() const;
     std::vector<POINT> GetPolygonPoints() const;
-    size_t GetWaveformSampleCount();
+    std::vector<CWaveformSample> GetWaveformSamples();
     // The percent at a media time from the published copy of the envelope (-1 before the first
     // point). Any thread.
     int GetPublishedValueAt(const CTimeStamp& time) const;

@@ -217,7 +217,7 @@ std::vector<POINT> CAudioProperty::GetPolygonPoints() const {
     return m_polygonPoints;
 }
 
-size_t CAudioProperty::GetWaveformSampleCount() {
+std::vector<CWaveformSample> CAudioProperty::GetWaveformSamples() {
     SemaphoreHold hold(m_waveformLock);
-    return m_waveformSamples.size();
+    return m_waveformSamples;
 }

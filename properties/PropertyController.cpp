@@ -38,8 +38,8 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (owner->SupportsFreezeFrame())
         m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>(this);
     if (owner->HasAudio())
-        m_audioProperty = std::dynamic_pointer_cast<CAudioProperty>(
-            CreateProperty(this, kAudioPropertyType, -1));
+        m_audioProperty =
+            std::dynamic_pointer_cast<CAudioProperty>(CreateProperty(this, kAudioPropertyType, -1));
 }
 
 CPropertyController::~CPropertyController() {
