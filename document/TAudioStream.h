@@ -44,7 +44,8 @@ public:
     virtual CAudioInfo* GetAudioMediaInfo() const;
     // Editable and no clip speed.
     int CanEditAudioEnvelope() const;
-    // A point of the envelope at the time under the last context-menu point's x, at 100 %, not
+    // A point of the envelope at the time under the last context-menu point's x, at the
+    // envelope's value there (asked for at 100 %, the interactive form takes the value), not
     // yet inserted; empty without an audio property or when a point is already there.
     std::shared_ptr<CAudioControlPoint> NewControlPointAtMouse();
     // This clip's envelope becomes a copy of the other's when both are active.
