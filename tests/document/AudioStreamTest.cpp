@@ -69,46 +69,6 @@ private:
     int m_sleepers = 0;
 };
 
-// An engine whose peak decode appends the peaks it is given, then, when gated, holds until the
-// test opens the gate.
-class PeakEngine final : public QorVE::IQorVideoEngine {
-public:
-    bool GetHardwareEncoders(std::vector<QorVE::HardwareEncoderEntry>&) override { return false; }
-    QorVE::QorVEPlayerService* GetPlayerService() override { return nullptr; }
-    QorVE::QorVEMediaInfo* OpenMediaInfo(LPCWSTR, int) override { return nullptr; }
-    bool GetFileMetadata(LPCWSTR, LPCWSTR, WCHAR*, UINT) override { return false; }
-    bool DecodeAudioPeaks(LPCWSTR, INT32 count, QorVE::QorVETranscoderCallback* callback,
-                          std::mutex* peakMutex, std::vector<INT32>* out) override {
-        ++calls;
-        askedCount = count;
-        {
-            std::lock_guard<std::mutex> hold(*peakMutex);
-            out->insert(out->end(), peaks.begin(), peaks.end());
-        }
-        std::unique_lock<std::mutex> hold(gateMutex);
-        gateChanged.wait(hold, [&] { return !gated; });
-        return callback ? callback->Continue() : result;
-    }
-    QorVE::QorVEWebcamDevice* GetWebcamDevice() override { return nullptr; }
-    QorVE::QorVETranscoder* GetTranscoder() override { return nullptr; }
-    int GetModel() const override { return QorVE::kEngineModelMain; }
-    void* GetEngineValue() override { return this; }
-
-    void Open() {
-        std::lock_guard<std::mutex> hold(gateMutex);
-        gated = false;
-        gateChanged.notify_all();
-    }
-
-    std::vector<INT32> peaks;
-    bool result = true;
-    std::atomic<int> calls{0};
-    std::atomic<int> askedCount{0};
-    std::mutex gateMutex;
-    std::condition_variable gateChanged;
-    bool gated = false;
-};
-
 // A 10 s sound clip playing its first 5 s at the start of the timeline, 500 x 60 on the track
 // view (100 pixels a second).
 class AudioStreamTest : public ModelTest {
