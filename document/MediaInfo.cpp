@@ -1,9 +1,14 @@
 #include "document/MediaInfo.h"
 
+#include "document/AudioInfoDecodeService.h"
 #include "document/JsonRead.h"
+#include "document/TMedia.h"
 #include "document/TextHelpers.h"
+#include "engine_api/Engine.h"
+#include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
+#include "timeline_view/Timeline.h"
 
 #include <ctime>
 #include <string>
@@ -57,6 +62,7 @@ bool CMediaInfo::ProbeWith(IMediaProber& prober) {
         std::lock_guard<std::mutex> hold(m_resultLock);
         m_result = result;
     }
+    OnProbed(result);
     SetLoadState(kMediaStateLoaded);
     return true;
 }
@@ -98,4 +104,52 @@ CString FormatMediaTimestamp(std::int64_t seconds) {
     char text[64] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return CString(Utf8ToWide(text));
+}
+
+CAudioInfo::CAudioInfo(const CString& path) : CMediaInfo(path, kMediaKindAudio) {
+    m_lock.InitLocked();
+    m_lock.Unlock();
+}
+
+void CAudioInfo::OnProbed(const CMediaProbeResult& result) {
+    SetPeakCountFromDuration(result.duration);
+}
+
+void CAudioInfo::SetPeakCountFromDuration(double seconds) {
+    const CTimeline& timeline = CTimeline::GetInstance();
+    const CTimelineUnit& finest = timeline.GetUnit(timeline.GetUnitCount() - 1);
+    m_peakCount.store(finest.TimeToPixel(CTMedia::MediaDurationToTime(seconds)));
+}
+
+void CAudioInfo::SetDecodeState(int state) {
+    m_lock.Lock();
+    m_decodeState.store(state);
+    m_lock.Unlock();
+}
+
+void CAudioInfo::DecodeWaveform(QorVE::IQorVideoEngine& engine,
+                                QorVE::QorVETranscoderCallback* callback) {
+    if (GetDecodeState() == kAudioDecoded)
+        return;
+    SetDecodeState(kAudioDecoding);
+    // A decode the engine abandons keeps what it delivered: the waveform simply ends there.
+    if (!engine.DecodeAudioPeaks(GetPath().GetString(), GetPeakCount(), callback, &m_peakMutex,
+                                 &m_peaks))
+        LogWarning("document", "waveform decode of %s (item %d, %d peaks) ended early",
+                   GetPath().ToUtf8().c_str(), GetId(), GetPeakCount());
+    SetDecodeState(kAudioDecoded);
+}
+
+bool CAudioInfo::QueueWaveformDecode(CAudioInfoDecodeService& service) {
+    return service.Queue([this, &service] {
+        if (QorVE::IQorVideoEngine* engine = QorVE::GetQorVedioEngine(QorVE::kEngineModelMain))
+            DecodeWaveform(*engine, &service);
+    });
+}
+
+void CAudioInfo::CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) const {
+    std::lock_guard<std::mutex> hold(m_peakMutex);
+    if (start < 0 || static_cast<size_t>(start) >= m_peaks.size())
+        return;
+    out.insert(out.end(), m_peaks.begin() + start, m_peaks.end());
 }

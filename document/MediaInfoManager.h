@@ -114,6 +114,8 @@ public:
     CMediaInfoRequestQueue& GetProbeQueue() { return *m_probeQueue; }
     CAudioInfoDecodeService& GetAudioDecodeService() { return *m_audioDecode; }
     CMediaFrameCacheManager* GetThumbnailCache() const { return m_thumbnailCache.get(); }
+    // The window poster the document's workers use; null posts nothing.
+    const std::shared_ptr<IWindowPoster>& GetWindowPoster() const { return m_poster; }
     // Stops the three workers; idempotent.
     void StopWorkers();
 

@@ -201,7 +201,7 @@ public:
     virtual int OnRButtonUp(POINT point, unsigned keyFlags);
     virtual int CanDrag() const { return 1; }
     virtual void HitTest(POINT point, CElementHitRecord& record);
-    virtual int IsInCurrentDocument() const;
+    virtual int IsInCurrentDocument();
     // Drops the preview a library drag of that kind put on the clip (kDragKindTransition,
     // kDragKindFilter, kDragKindClipSpeed, kDragKindAnimation).
     virtual void ClearDropPreview(int dragKind);

@@ -105,17 +105,21 @@ int CAudioProperty::GetValueAt(const CTimeStamp& time) const {
         [](const auto& p) { return static_cast<int>(p->percent); });
 }
 
-float CAudioProperty::GetGainAt(const CTimeStamp& time) const {
+int CAudioProperty::GetPublishedValueAt(const CTimeStamp& time) const {
     std::shared_ptr<const Snapshot> snapshot;
     {
         std::lock_guard<std::mutex> lock(m_snapshotMutex);
         snapshot = m_snapshot;
     }
     if (!snapshot)
-        return 1.0f;
-    const int percent = ValueAt(
+        return -1;
+    return ValueAt(
         *snapshot, time, [](const Node& n) -> const CTimeStamp& { return n.time; },
         [](const Node& n) { return n.percent; });
+}
+
+float CAudioProperty::GetGainAt(const CTimeStamp& time) const {
+    const int percent = GetPublishedValueAt(time);
     // Before the first point the sound plays unchanged rather than with a negative gain.
     if (percent < 0)
         return 1.0f;

@@ -14,6 +14,7 @@
 class CAudioProperty;
 class CDC;
 class CFreezeFrameProperty;
+class CDC;
 
 // One point of a volume envelope. Shared: the envelope, the commands and the freeze frames hold
 // the same objects, so that undo puts back the very points it took.
@@ -147,6 +148,34 @@ public:
     const LineDragState& GetLineDragState() const { return *m_lineDrag; }
     int IsPointDragInProgress() const { return m_pointDragInProgress; }
 
+    // --- waveform display ------------------------------------------------------------------
+    // Appends decoded peaks: each sample s becomes (counter, int(s x scale) kept within 0 to
+    // cap), and counter advances by one per sample. Any thread (under the waveform lock).
+    void AppendWaveformSamples(const std::vector<std::int32_t>& samples, double scale, int cap,
+                               std::int32_t& counter);
+    // Rebuilds the peak and polygon points of the clip's visible part: samplesPerPixel samples
+    // of the list per media pixel, pixelsPerUnit pixels of height per amplitude unit. Leaves
+    // the points alone while no sample arrived or the clip is out of view. Any thread: the
+    // envelope is read from its published copy.
+    void BuildScreenPoints(double samplesPerPixel, double pixelsPerUnit);
+    // Recomputes the polygon's heights from the stored peaks and the current envelope, keeping
+    // the columns. Main thread only.
+    void UpdateLinePoints(double pixelsPerUnit);
+    // Body height / ScaleY(100): the pixels per amplitude unit every caller passes.
+    double GetPixelsPerPercent() const;
+    // Replaces both point lists; a non-empty list is closed along the bottom edge by (0, height)
+    // in front and (lastX, height) behind.
+    void SetScreenPoints(std::vector<POINT> peaks, std::vector<POINT> polygon, int lastX,
+                         int height);
+    // Fills the polygon inside the clip body, cut to the track view. Main thread only.
+    void DrawWaveform(CDC& dc, POINT origin);
+    std::vector<POINT> GetPeakPoints() const;
+    std::vector<POINT> GetPolygonPoints() const;
+    size_t GetWaveformSampleCount();
+    // The percent at a media time from the published copy of the envelope (-1 before the first
+    // point). Any thread.
+    int GetPublishedValueAt(const CTimeStamp& time) const;
+
     const AudioControlPointList& GetPoints() const { return m_points; }
     int IsSoundOn() const { return m_soundOn; }
     void SetSoundOn(int on) { m_soundOn = on; }
@@ -188,7 +217,7 @@ private:
     int m_pointDragInProgress = 0;
     int m_pointMoved = 0;
     int m_lineMoved = 0;
-    std::mutex m_screenPointsMutex;
+    mutable std::mutex m_screenPointsMutex;
     CSemaphoreLock m_waveformLock;
 
     // The copy of the envelope the engine's threads read, swapped under its own mutex.
