@@ -296,6 +296,7 @@ bool CAudioProperty::DragPoint(unsigned keys, POINT point) {
     m_pointMoved = 1;
     // The position was set from the pointer; only the other threads' copy needs the change.
     Publish();
+    UpdateLinePoints(GetPixelsPerPercent());
     return true;
 }
 
@@ -329,6 +330,7 @@ bool CAudioProperty::DragLine(unsigned keys, POINT point) {
     if (right)
         right->percent = m + change;
     PointsChanged();
+    UpdateLinePoints(GetPixelsPerPercent());
     m_lineMoved = 1;
     return true;
 }

@@ -507,7 +507,7 @@ void CPropertyController::LayoutAudioEnvelope() {
     m_audioProperty->LayoutControlPoints();
     if (m_waveformRescalePending) {
         m_waveformRescalePending = 0;
-        // WAVEFORM_RESCALE
+        m_audioProperty->UpdateLinePoints(m_audioProperty->GetPixelsPerPercent());
     }
 }
 
