@@ -12,6 +12,7 @@
 #include <vector>
 
 class CAudioProperty;
+class CDC;
 class CFreezeFrameProperty;
 class CDC;
 
@@ -38,23 +39,33 @@ struct CWaveformSample {
     std::int32_t amplitude = 0;
 };
 
-// Drag records of the track view's envelope editing.
+// Drag records of the track view's envelope editing. Points are held by shared pointer so a
+// drag never outlives the point it moves.
 struct PointDragState {
-    std::shared_ptr<CAudioControlPoint> point;
-    CTimeStamp oldTime;
-    CTimeStamp newTime;
-    int oldPercent = 0;
-    int newPercent = 0;
+    std::shared_ptr<CAudioControlPoint> point; // none while idle
+    CTimeStamp initialTime;
+    int initialPercent = 0;
+    int initialSelected = 0;
 };
 
 struct LineDragState {
-    std::shared_ptr<CAudioControlPoint> first;
-    std::shared_ptr<CAudioControlPoint> second;
-    int firstOldPercent = 0;
-    int secondOldPercent = 0;
-    int firstNewPercent = 0;
-    int secondNewPercent = 0;
+    CTimeStamp grabTime; // media time under the pointer at mouse down
+    std::shared_ptr<CAudioControlPoint> left;
+    std::shared_ptr<CAudioControlPoint> right; // none for the part after the last point
+    int initialLeftPercent = 0;
+    int initialRightPercent = 0;
 };
+
+// Mouse key flags of the button messages that envelope editing tests.
+enum : unsigned { kEnvelopeKeyShift = 4, kEnvelopeKeyControl = 8, kEnvelopeKeyModifiers = 12 };
+
+// The time moved to the middle of its pixel when one pixel spans more than two frames at the
+// current zoom; unchanged otherwise.
+CTimeStamp SnapToPixelMiddle(const CTimeStamp& time);
+
+// The y of a percent below the rectangle's top: 0..100 % over the lower 60 % of the height,
+// 100..500 % over the upper 40 %; percents outside 0..500 are clamped.
+int EnvelopeYFromPercent(const RECT& rect, int percent);
 
 // The volume envelope of a clip with sound: points in ascending media time, never empty. All
 // operations run on the UI thread except GetGainAt, which any thread may call.
@@ -109,8 +120,33 @@ public:
     void SortAndLayout();
     // The same without the sort, for a point changed within its neighbours' bounds.
     void PointsChanged();
-    // Positions of the points on the track view; the display code fills this in.
-    virtual void LayoutControlPoints() {}
+
+    // --- envelope display and mouse editing on the track view --------------------------------
+    // Positions use the clip's body rectangle R in document coordinates: x in media pixels
+    // (from the media's start at the current zoom), y in pixels below R.top.
+    void LayoutControlPoints();
+    int PercentFromY(int y) const;
+    int EnvelopeYAtX(const RECT& rect, int x) const;
+    // The three passes, each clipped to the clip's body on the paint surface (origin is the
+    // painted area's top-left corner in view client coordinates); nothing while the sound is
+    // off.
+    void DrawEnvelopeArea(CDC& dc, POINT origin) const;
+    void DrawEnvelopeLine(CDC& dc, POINT origin) const;
+    void DrawControlPoints(CDC& dc, POINT origin) const;
+    // Points are in document coordinates.
+    std::shared_ptr<CAudioControlPoint> HitTestControlPoint(POINT point) const;
+    bool HitTestEnvelopeLine(POINT point, bool record);
+    bool BeginPointDrag(unsigned keys, POINT point);
+    bool BeginLineDrag(POINT point);
+    bool DragPoint(unsigned keys, POINT point);
+    bool DragLine(unsigned keys, POINT point);
+    // Issues the command of a drag that moved something; true when the mouse-up ended an
+    // envelope drag.
+    bool EndDrag(unsigned keys);
+    void ResetLineDrag();
+    const PointDragState& GetPointDragState() const { return *m_pointDrag; }
+    const LineDragState& GetLineDragState() const { return *m_lineDrag; }
+    int IsPointDragInProgress() const { return m_pointDragInProgress; }
 
     // --- waveform display ------------------------------------------------------------------
     // Appends decoded peaks: each sample s becomes (counter, int(s x scale) kept within 0 to
@@ -160,6 +196,14 @@ private:
     void MarkFirstDefault();
     const class CTElement* GetClip() const;
     CTimeStamp ScaleToMedia(const CTimeStamp& length) const;
+
+    // Envelope display helpers.
+    CRect GetBodyRect() const;
+    int GetInternalBeginX() const;
+    CRect GetPaintRect(POINT origin) const;
+    CTimeStamp ToDisplayTime(const CTimeStamp& mediaTime) const;
+    // The media duration, or the clip's internal end while the duration is unknown.
+    CTimeStamp GetMediaEnd() const;
 
     int m_soundOn = 1;
     int m_envelopeEditing = 0;

@@ -501,6 +501,24 @@ void CPropertyController::LayoutLayers(const RECT& area) {
     }
 }
 
+void CPropertyController::LayoutAudioEnvelope() {
+    if (!m_audioProperty)
+        return;
+    m_audioProperty->LayoutControlPoints();
+    if (m_waveformRescalePending) {
+        m_waveformRescalePending = 0;
+        m_audioProperty->UpdateLinePoints(m_audioProperty->GetPixelsPerPercent());
+    }
+}
+
+void CPropertyController::DrawAudioEnvelope(CDC& dc, POINT origin) {
+    if (!m_audioProperty || !m_audioProperty->IsSoundOn())
+        return;
+    m_audioProperty->DrawEnvelopeArea(dc, origin);
+    m_audioProperty->DrawEnvelopeLine(dc, origin);
+    m_audioProperty->DrawControlPoints(dc, origin);
+}
+
 void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {
     for (const auto& layer : m_layers)
         layer->OnElementMoved(newBegin, newEnd);
