@@ -42,6 +42,16 @@ public:
     // --- operations of its own --------------------------------------------------------------
     // The sound item: for an audio clip its media item when that is a sound item.
     virtual CAudioInfo* GetAudioMediaInfo() const;
+    // The envelope's mouse editing on a selected clip with envelope editing on; points are in
+    // track-area coordinates. Each is false when the clip does not take the event.
+    bool BeginEnvelopeDrag(UINT flags, POINT point);
+    bool ClickEnvelopeLine(POINT point);
+    // Ends a drag (issuing its command) while envelope editing is on.
+    bool EndEnvelopeDrag(UINT flags);
+    // With an audio property: forgets a pending point drag; true over a point, otherwise the
+    // point selection is cleared.
+    bool HitTestEnvelopePoint(POINT point);
+    bool IsOverSelectedPoint(POINT point) const;
     // Editable and no clip speed.
     int CanEditAudioEnvelope() const;
     // A point of the envelope at the time under the last context-menu point's x, at the

@@ -106,6 +106,8 @@ public:
     void ReplaceControlPoints(const AudioControlPointList& points);
     void ShiftControlPointsAfter(const CTimeStamp& time, const CTimeStamp& delta);
     void ClearPointSelection();
+    // Forgets the point-drag record (the clip's right button over the envelope).
+    void ResetPointDrag();
 
     void ApplyFadeIn();
     void ApplyFadeOut();

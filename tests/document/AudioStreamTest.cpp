@@ -188,6 +188,47 @@ TEST_F(AudioStreamTest, ANewPointAtTheMenuPositionIsInMediaTimeAtTheEnvelopesVal
     EXPECT_FALSE(clip->NewControlPointAtMouse());
 }
 
+TEST_F(AudioStreamTest, EnvelopeMouseEditingNeedsASelectedClipWhileEditing) {
+    // A point at 2 s, 50 %: laid out at media pixel 200 below the body's top.
+    CAudioProperty& audio = clip->Audio();
+    const auto point = audio.MakeControlPoint(CTimeStamp(2, 0), 50, 0, 0);
+    audio.AddControlPoint(point);
+    audio.LayoutControlPoints();
+    const POINT onPoint{point->x, point->y};
+    const POINT offPoint{350, 2};
+    struct Case {
+        int selected;
+        int editing;
+        bool drags;
+    };
+    const Case cases[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected * 10 + c.editing);
+        clip->SetSelected(c.selected);
+        audio.SetEnvelopeEditing(c.editing);
+        EXPECT_EQ(clip->BeginEnvelopeDrag(0, onPoint), c.drags);
+        EXPECT_EQ(clip->EndEnvelopeDrag(0), c.drags);
+        EXPECT_FALSE(clip->BeginEnvelopeDrag(0, offPoint));
+    }
+    clip->SetSelected(1);
+    audio.SetEnvelopeEditing(1);
+    point->selected = 1;
+    EXPECT_TRUE(clip->IsOverSelectedPoint(onPoint));
+    EXPECT_TRUE(clip->HitTestEnvelopePoint(onPoint));
+    EXPECT_EQ(point->selected, 1);
+    // A miss clears the selection.
+    EXPECT_FALSE(clip->HitTestEnvelopePoint(offPoint));
+    EXPECT_EQ(point->selected, 0);
+    EXPECT_FALSE(clip->IsOverSelectedPoint(onPoint));
+    // A click on the line below the first segment grabs it.
+    EXPECT_TRUE(clip->ClickEnvelopeLine(POINT{100, audio.EnvelopeYAtX(clip->GetBodyRect(), 100)}));
+    EXPECT_TRUE(audio.GetLineDragState().left != nullptr);
+    // Without an audio property nothing is hit.
+    clip->Controller().RemoveAudioProperty();
+    EXPECT_FALSE(clip->HitTestEnvelopePoint(onPoint));
+    EXPECT_FALSE(clip->IsOverSelectedPoint(onPoint));
+}
+
 TEST_F(AudioStreamTest, EnvelopesAreCopiedOnlyBetweenActiveEnvelopes) {
     auto source = MakeSoundClip();
     source->Audio().ReplaceControlPoints(
