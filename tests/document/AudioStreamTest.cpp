@@ -229,6 +229,29 @@ TEST_F(AudioStreamTest, EnvelopeMouseEditingNeedsASelectedClipWhileEditing) {
     EXPECT_FALSE(clip->IsOverSelectedPoint(onPoint));
 }
 
+TEST_F(AudioStreamTest, LayingTheEnvelopeOutRebuildsOrRescalesTheWaveform) {
+    // 6000 peaks for 10 s of media, 1000 pixels at this zoom: 6 peaks a pixel, so 3000 peaks
+    // cover the clip's 500 columns.
+    std::int32_t counter = 0;
+    clip->Audio().AppendWaveformSamples(std::vector<std::int32_t>(3000, 100), 1.0, 100, counter);
+    clip->LayoutAudioEnvelope(0);
+    EXPECT_TRUE(clip->Audio().GetPolygonPoints().empty()); // nothing to rescale yet
+    clip->LayoutAudioEnvelope(1);
+    std::vector<POINT> polygon = clip->Audio().GetPolygonPoints();
+    ASSERT_EQ(polygon.size(), 502u); // columns 0 ... 499 (j = 6 x 499 = 2994 < 3000)
+    EXPECT_EQ(polygon[10].y, 0);
+    clip->Audio().GetPoints().front()->percent = 50;
+    clip->Audio().PointsChanged();
+    clip->LayoutAudioEnvelope(0);
+    polygon = clip->Audio().GetPolygonPoints();
+    EXPECT_EQ(polygon[10].y, 30);
+    // Without sound nothing is laid out.
+    clip->Audio().SetSoundOn(0);
+    clip->Audio().GetPoints().front()->percent = 100;
+    clip->LayoutAudioEnvelope(0);
+    EXPECT_EQ(clip->Audio().GetPolygonPoints()[10].y, 30);
+}
+
 TEST_F(AudioStreamTest, EnvelopesAreCopiedOnlyBetweenActiveEnvelopes) {
     auto source = MakeSoundClip();
     source->Audio().ReplaceControlPoints(
