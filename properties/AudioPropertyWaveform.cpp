@@ -186,6 +186,11 @@ void CAudioProperty::DrawWaveform(CDC& dc, POINT origin) {
     }
     if (visible.IsRectEmpty())
         return;
+    {
+        std::lock_guard<std::mutex> hold(m_screenPointsMutex);
+        if (m_polygonPoints.empty())
+            return; // nothing decoded yet
+    }
 
     CDC canvas;
     CBitmap bitmap;
