@@ -52,8 +52,6 @@ public:
     // point selection is cleared.
     bool HitTestEnvelopePoint(POINT point);
     bool IsOverSelectedPoint(POINT point) const;
-    // Editable and no clip speed.
-    int CanEditAudioEnvelope() const;
     // A point of the envelope at the time under the last context-menu point's x, at the
     // envelope's value there (asked for at 100 %, the interactive form takes the value), not
     // yet inserted; empty without an audio property or when a point is already there.
@@ -65,6 +63,8 @@ public:
     bool StartWaveformWatcher();
     // Asks the watcher to end and waits until it has left its loop (within one pause).
     void StopWaveformWatcher();
+    // Editable and no clip speed.
+    int CanEditAudioEnvelope() const;
 
     // --- fields ---------------------------------------------------------------------------------
     CAudioProperty* GetAudioProperty() const;
