@@ -365,11 +365,45 @@ TEST_F(WatcherTest, AStopBeforeDecodingEndsWithinOneShortPause) {
     EXPECT_EQ(clock.Sleepers(), 0);
 }
 
+TEST_F(WatcherTest, AStoppedWatcherStartsAgainAndOutlivesADroppedEnvelope) {
+    ASSERT_TRUE(clip->StartWaveformWatcher());
+    ASSERT_TRUE(clock.WaitForSleeper());
+    std::future<void> stopped = StopInBackground();
+    clock.Advance(10ms);
+    ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
+    // A project switch stops it; the clip may be shown again and watches on.
+    ASSERT_TRUE(clip->StartWaveformWatcher());
+    ASSERT_TRUE(clock.WaitForSleeper());
+    EXPECT_TRUE(clip->IsWatcherRunning());
+    // The sound turned off drops the property while the watcher still holds it.
+    const std::shared_ptr<CAudioProperty> dropped = clip->Controller().m_audioProperty;
+    clip->Controller().RemoveAudioProperty();
+    engine.peaks = std::vector<INT32>(600, 50);
+    decoder = Decode(*sound.item);
+    decoder.join();
+    clock.Advance(10ms);
+    while (dropped->GetWaveformSamples().size() < 600)
+        std::this_thread::yield();
+    ASSERT_TRUE(clock.WaitForSleeper()); // the pause after its update
+    clock.Advance(100ms);
+    clip->StopWaveformWatcher();
+    EXPECT_EQ(clip->IsWaveformComplete(), 1);
+    EXPECT_FALSE(clip->IsWatcherRunning());
+}
+
 TEST_F(WatcherTest, AStopWhileDecodingEndsWithinOneUpdatePause) {
     engine.peaks = std::vector<INT32>(600, 50);
     engine.gated = true;
     decoder = Decode(*sound.item);
-    WaitForDecodeState(*sound.item, kAudioDecoding);
+    // Decoding, with the first peaks delivered.
+    const auto delivered = [&] {
+        std::vector<std::int32_t> peaks;
+        sound.item->CopyPeaks(0, peaks);
+        return peaks.size();
+    };
+    while (delivered() < 600)
+        std::this_thread::yield();
+    ASSERT_EQ(sound.item->GetDecodeState(), kAudioDecoding);
     ASSERT_TRUE(clip->StartWaveformWatcher());
     ASSERT_TRUE(clock.WaitForSleeper()); // the 100 ms pause after the first update
     std::future<void> stopped = StopInBackground();
