@@ -8,6 +8,7 @@
 #include "document/TElement.h"
 #include "document/TMedia.h"
 #include "editing/AudioCommands.h"
+#include "platform/mfc/WinUser.h"
 #include "platform/win/DebugOutput.h"
 #include "properties/AudioProperty.h"
 #include "properties/PanelScale.h"
@@ -21,8 +22,9 @@ namespace {
 // Half the height of the band around the line that grabs it, in pixels whatever the screen.
 constexpr int kLineGrabMargin = 5;
 
+// Only Shift and Ctrl of the button message's key flags count.
 bool ModifierHeld(unsigned keys) {
-    return (keys & kEnvelopeKeyModifiers) != 0;
+    return (keys & (MK_SHIFT | MK_CONTROL)) != 0;
 }
 
 // Between 80 and 200 % a drag without modifiers locks onto 100 %.

@@ -11,9 +11,11 @@
 #include "properties/AudioProperty.h"
 #include "properties/ClipSpeedProperty.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -401,6 +403,37 @@ TEST_F(AudioEnvelopeTest, ClicksSelectAndModifierClicksToggle) {
     EXPECT_FALSE(audio.EndDrag(0));
     EXPECT_FALSE(audio.DragPoint(0, At(clip, 700, 90)));
     EXPECT_FALSE(audio.DragLine(0, At(clip, 700, 90)));
+}
+
+// The engine reads the gain on its own thread while the pointer drags a point and the line.
+TEST_F(AudioEnvelopeTest, GainStaysConsistentDuringDrags) {
+    EnvelopeClip& clip = AddClip(Sec(0), Sec(10));
+    CAudioProperty& audio = clip.Audio();
+    auto point = Add(audio, Sec(4), 100);
+    Add(audio, Sec(8), 100);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread engine([&] {
+        while (!stop.load()) {
+            // Every envelope of the drags stays within 0..500 % everywhere.
+            const float gain = audio.GetGainAt(Sec(3));
+            if (gain < 0.0f || gain > 5.0f)
+                bad.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(audio.BeginPointDrag(0, At(clip, point->x, point->y > 99 ? 98 : point->y)));
+        ASSERT_TRUE(audio.DragPoint(MK_SHIFT, At(clip, 300 + i % 200, i % 100)));
+        audio.EndDrag(MK_SHIFT);
+        ASSERT_TRUE(
+            audio.BeginLineDrag(At(clip, 900, audio.EnvelopeYAtX(clip.GetBodyRect(), 900))));
+        ASSERT_TRUE(audio.DragLine(MK_SHIFT, At(clip, 900, (i * 7) % 100)));
+        audio.EndDrag(MK_SHIFT);
+    }
+    stop.store(true);
+    engine.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(CCommandHistory::Instance().GetUndoList().size(), 200u) << "the history's limit";
 }
 
 // Offscreen renders: a 1100 x 200 white surface; the body at 0..1000 x 48..148 below the ruler.
