@@ -10,6 +10,7 @@
 #include "platform/mfc/WinUser.h"
 #include "properties/AudioProperty.h"
 #include "properties/ClipSpeedProperty.h"
+#include "timeline_view/TrackViewerLink.h"
 
 #include <atomic>
 #include <cstdio>
@@ -77,6 +78,15 @@ public:
     CAudioProperty& Audio() const { return *Controller().m_audioProperty; }
 };
 
+// A track view 2000 by 400 pixels showing the document from its start.
+class FixedView : public CTrackViewerLink {
+public:
+    void PopupTimeSelectionMenu(POINT) override {}
+    void InvalidateRect(const RECT&) override {}
+    CRect GetClientRect() const override { return CRect(0, 0, 2000, 400); }
+    CRect GetViewRect() const override { return CRect(0, 0, 2000, 400); }
+};
+
 // Zoom level 3 (100 pixels a second); every clip lies on a track row whose body is 100 pixels
 // high, from y 2 to 102 in document coordinates.
 class AudioEnvelopeTest : public PropertyTest {
@@ -116,6 +126,7 @@ protected:
         return POINT{body.left + x, body.top + y};
     }
 
+    FixedView view; // outlives the document that may show in it
     CTDocument document;
     std::shared_ptr<CTTrack> track;
 };
@@ -168,6 +179,25 @@ TEST_F(AudioEnvelopeTest, LayoutFollowsZoomInPointAndSpeed) {
         EXPECT_EQ(point->y, c.y);
         EXPECT_EQ(clip.Controller().m_waveformRescalePending, 0);
     }
+}
+
+TEST_F(AudioEnvelopeTest, RelayoutRescalesTheWaveformOnlyWhenAsked) {
+    document.SetView(&view);
+    EnvelopeClip& clip = AddClip(Sec(0), Sec(10));
+    CAudioProperty& audio = clip.Audio();
+    const std::vector<POINT> column{{300, 80}};
+    audio.SetScreenPoints(column, column, 400, 100);
+    audio.UpdateLinePoints(audio.GetPixelsPerPercent());
+    ASSERT_EQ(audio.GetPolygonPoints().at(1).y, 20) << "a peak of 80 at 100 %";
+    audio.GetPoints().front()->percent = 50;
+    clip.Controller().m_waveformRescalePending = 0;
+    clip.Controller().LayoutAudioEnvelope();
+    EXPECT_EQ(audio.GetPoints().front()->y, 70) << "the points are laid out in any case";
+    EXPECT_EQ(audio.GetPolygonPoints().at(1).y, 20) << "the heights wait for a rescale";
+    clip.Controller().m_waveformRescalePending = 1;
+    clip.Controller().LayoutAudioEnvelope();
+    EXPECT_EQ(audio.GetPolygonPoints().at(1).y, 60);
+    EXPECT_EQ(clip.Controller().m_waveformRescalePending, 0);
 }
 
 TEST_F(AudioEnvelopeTest, LineHeightAlongTheEnvelope) {
