@@ -116,9 +116,19 @@ void CAudioInfo::OnProbed(const CMediaProbeResult& result) {
 }
 
 void CAudioInfo::SetPeakCountFromDuration(double seconds) {
+    // The zoom table runs from the most detailed level to the coarsest here, so the finest
+    // unit is the one with the most pixels per frame rather than the table's last.
     const CTimeline& timeline = CTimeline::GetInstance();
-    const CTimelineUnit& finest = timeline.GetUnit(timeline.GetUnitCount() - 1);
-    m_peakCount.store(finest.TimeToPixel(CTMedia::MediaDurationToTime(seconds)));
+    int finest = 0;
+    for (int i = 1; i < timeline.GetUnitCount(); ++i) {
+        const CTimelineUnit& unit = timeline.GetUnit(i);
+        const CTimelineUnit& best = timeline.GetUnit(finest);
+        if (static_cast<long long>(unit.GetMinorPixels()) * best.GetMinorFrames() >
+            static_cast<long long>(best.GetMinorPixels()) * unit.GetMinorFrames())
+            finest = i;
+    }
+    m_peakCount.store(
+        timeline.GetUnit(finest).TimeToPixel(CTMedia::MediaDurationToTime(seconds)));
 }
 
 void CAudioInfo::SetDecodeState(int state) {

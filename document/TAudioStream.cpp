@@ -89,6 +89,35 @@ CAudioInfo* CTAudioStream::GetAudioMediaInfo() const {
     return dynamic_cast<CAudioInfo*>(m_mediaInfo);
 }
 
+bool CTAudioStream::BeginEnvelopeDrag(UINT flags, POINT point) {
+    return IsSelected() && IsEnvelopeEditing() && GetAudioProperty()->BeginPointDrag(flags, point);
+}
+
+bool CTAudioStream::ClickEnvelopeLine(POINT point) {
+    return IsSelected() && IsEnvelopeEditing() && GetAudioProperty()->BeginLineDrag(point);
+}
+
+bool CTAudioStream::EndEnvelopeDrag(UINT flags) {
+    return IsEnvelopeEditing() && GetAudioProperty()->EndDrag(flags);
+}
+
+bool CTAudioStream::HitTestEnvelopePoint(POINT point) {
+    CAudioProperty* property = GetAudioProperty();
+    if (!property)
+        return false;
+    property->ResetPointDrag();
+    if (property->HitTestControlPoint(point))
+        return true;
+    property->ClearPointSelection();
+    return false;
+}
+
+bool CTAudioStream::IsOverSelectedPoint(POINT point) const {
+    const CAudioProperty* property = GetAudioProperty();
+    const auto hit = property ? property->HitTestControlPoint(point) : nullptr;
+    return hit && hit->selected;
+}
+
 int CTAudioStream::CanEditAudioEnvelope() const {
     const CPropertyController* controller = GetPropertyController();
     return IsEditable() && !(controller && controller->FindClipSpeedProperty()) ? 1 : 0;

@@ -42,9 +42,18 @@ public:
     // --- operations of its own --------------------------------------------------------------
     // The sound item: for an audio clip its media item when that is a sound item.
     virtual CAudioInfo* GetAudioMediaInfo() const;
-    // Editable and no clip speed.
-    int CanEditAudioEnvelope() const;
-    // A point of the envelope at the time under the last context-menu point's x, at 100 %, not
+    // The envelope's mouse editing on a selected clip with envelope editing on; points are in
+    // track-area coordinates. Each is false when the clip does not take the event.
+    bool BeginEnvelopeDrag(UINT flags, POINT point);
+    bool ClickEnvelopeLine(POINT point);
+    // Ends a drag (issuing its command) while envelope editing is on.
+    bool EndEnvelopeDrag(UINT flags);
+    // With an audio property: forgets a pending point drag; true over a point, otherwise the
+    // point selection is cleared.
+    bool HitTestEnvelopePoint(POINT point);
+    bool IsOverSelectedPoint(POINT point) const;
+    // A point of the envelope at the time under the last context-menu point's x, at the
+    // envelope's value there (asked for at 100 %, the interactive form takes the value), not
     // yet inserted; empty without an audio property or when a point is already there.
     std::shared_ptr<CAudioControlPoint> NewControlPointAtMouse();
     // This clip's envelope becomes a copy of the other's when both are active.
@@ -54,6 +63,8 @@ public:
     bool StartWaveformWatcher();
     // Asks the watcher to end and waits until it has left its loop (within one pause).
     void StopWaveformWatcher();
+    // Editable and no clip speed.
+    int CanEditAudioEnvelope() const;
 
     // --- fields ---------------------------------------------------------------------------------
     CAudioProperty* GetAudioProperty() const;

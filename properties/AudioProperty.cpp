@@ -214,6 +214,10 @@ void CAudioProperty::ClearPointSelection() {
         point->selected = 0;
 }
 
+void CAudioProperty::ResetPointDrag() {
+    *m_pointDrag = PointDragState();
+}
+
 void CAudioProperty::RemovePointsBetween(const CTimeStamp& from, const CTimeStamp& to) {
     std::erase_if(m_points,
                   [&](const auto& p) { return !p->time.IsBefore(from) && !p->time.IsAfter(to); });

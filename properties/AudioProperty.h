@@ -103,6 +103,8 @@ public:
     void ReplaceControlPoints(const AudioControlPointList& points);
     void ShiftControlPointsAfter(const CTimeStamp& time, const CTimeStamp& delta);
     void ClearPointSelection();
+    // Forgets the point-drag record (the clip's right button over the envelope).
+    void ResetPointDrag();
 
     void ApplyFadeIn();
     void ApplyFadeOut();
@@ -169,7 +171,7 @@ public:
     void DrawWaveform(CDC& dc, POINT origin);
     std::vector<POINT> GetPeakPoints() const;
     std::vector<POINT> GetPolygonPoints() const;
-    size_t GetWaveformSampleCount();
+    std::vector<CWaveformSample> GetWaveformSamples();
     // The percent at a media time from the published copy of the envelope (-1 before the first
     // point). Any thread.
     int GetPublishedValueAt(const CTimeStamp& time) const;

@@ -186,6 +186,11 @@ void CAudioProperty::DrawWaveform(CDC& dc, POINT origin) {
     }
     if (visible.IsRectEmpty())
         return;
+    {
+        std::lock_guard<std::mutex> hold(m_screenPointsMutex);
+        if (m_polygonPoints.empty())
+            return; // nothing decoded yet
+    }
 
     CDC canvas;
     CBitmap bitmap;
@@ -217,7 +222,7 @@ std::vector<POINT> CAudioProperty::GetPolygonPoints() const {
     return m_polygonPoints;
 }
 
-size_t CAudioProperty::GetWaveformSampleCount() {
+std::vector<CWaveformSample> CAudioProperty::GetWaveformSamples() {
     SemaphoreHold hold(m_waveformLock);
-    return m_waveformSamples.size();
+    return m_waveformSamples;
 }
