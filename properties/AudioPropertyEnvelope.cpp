@@ -235,7 +235,7 @@ bool CAudioProperty::HitTestEnvelopeLine(POINT point, bool record) {
 }
 
 bool CAudioProperty::BeginPointDrag(unsigned keys, POINT point) {
-    *m_pointDrag = PointDragState();
+    ResetPointDrag();
     const std::shared_ptr<CAudioControlPoint> hit = HitTestControlPoint(point);
     if (!hit)
         return false;
@@ -371,7 +371,7 @@ bool CAudioProperty::EndDrag(unsigned keys) {
             m_pointDrag->point->selected = m_pointDrag->initialSelected ? 0 : 1;
     }
     m_pointDragInProgress = 0;
-    *m_pointDrag = PointDragState();
+    ResetPointDrag();
     ResetLineDrag();
     return ended;
 }
