@@ -56,9 +56,6 @@ struct LineDragState {
     int initialRightPercent = 0;
 };
 
-// Mouse key flags of the button messages that envelope editing tests.
-enum : unsigned { kEnvelopeKeyShift = 4, kEnvelopeKeyControl = 8, kEnvelopeKeyModifiers = 12 };
-
 // The time moved to the middle of its pixel when one pixel spans more than two frames at the
 // current zoom; unchanged otherwise.
 CTimeStamp SnapToPixelMiddle(const CTimeStamp& time);
@@ -135,7 +132,8 @@ public:
     void DrawEnvelopeArea(CDC& dc, POINT origin) const;
     void DrawEnvelopeLine(CDC& dc, POINT origin) const;
     void DrawControlPoints(CDC& dc, POINT origin) const;
-    // Points are in document coordinates.
+    // Points are in document coordinates; keys are the button message's key flags, of which
+    // Shift and Ctrl count.
     std::shared_ptr<CAudioControlPoint> HitTestControlPoint(POINT point) const;
     bool HitTestEnvelopeLine(POINT point, bool record);
     bool BeginPointDrag(unsigned keys, POINT point);

@@ -8,6 +8,7 @@
 #include "document/TElement.h"
 #include "document/TMedia.h"
 #include "editing/AudioCommands.h"
+#include "platform/mfc/WinUser.h"
 #include "platform/win/DebugOutput.h"
 #include "properties/AudioProperty.h"
 #include "properties/PanelScale.h"
@@ -21,8 +22,9 @@ namespace {
 // Half the height of the band around the line that grabs it, in pixels whatever the screen.
 constexpr int kLineGrabMargin = 5;
 
+// Only Shift and Ctrl of the button message's key flags count.
 bool ModifierHeld(unsigned keys) {
-    return (keys & kEnvelopeKeyModifiers) != 0;
+    return (keys & (MK_SHIFT | MK_CONTROL)) != 0;
 }
 
 // Between 80 and 200 % a drag without modifiers locks onto 100 %.
@@ -233,7 +235,7 @@ bool CAudioProperty::HitTestEnvelopeLine(POINT point, bool record) {
 }
 
 bool CAudioProperty::BeginPointDrag(unsigned keys, POINT point) {
-    *m_pointDrag = PointDragState();
+    ResetPointDrag();
     const std::shared_ptr<CAudioControlPoint> hit = HitTestControlPoint(point);
     if (!hit)
         return false;
@@ -369,7 +371,7 @@ bool CAudioProperty::EndDrag(unsigned keys) {
             m_pointDrag->point->selected = m_pointDrag->initialSelected ? 0 : 1;
     }
     m_pointDragInProgress = 0;
-    *m_pointDrag = PointDragState();
+    ResetPointDrag();
     ResetLineDrag();
     return ended;
 }

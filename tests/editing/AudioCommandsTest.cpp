@@ -129,6 +129,7 @@ protected:
 
     CWinApp app{L"test_editing"};
     RecordingWnd main;
+    FixedView view; // outlives the document that may show in it
     CTDocument document;
     RecordingObserver observer;
 };
@@ -306,7 +307,6 @@ TEST_F(AudioCommandsTest, MouseDragOfTheLinePastTheLastPointIsOneUndoStep) {
 
 // Every step of the commands leaves the waveform's heights on the envelope of that moment.
 TEST_F(AudioCommandsTest, CommandsRescaleTheWaveform) {
-    FixedView view;
     document.SetView(&view);
     auto clip = PlaceClip();
     CAudioProperty& audio = clip->Audio();
@@ -359,7 +359,6 @@ TEST_F(AudioCommandsTest, CommandsRescaleTheWaveform) {
     expectOnEnvelope("fade undone");
     CCommandHistory::Instance().Redo();
     expectOnEnvelope("fade redone");
-    document.SetView(nullptr);
 }
 
 TEST_F(AudioCommandsTest, LogNames) {

@@ -10,10 +10,13 @@
 #include "platform/mfc/WinUser.h"
 #include "properties/AudioProperty.h"
 #include "properties/ClipSpeedProperty.h"
+#include "timeline_view/TrackViewerLink.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +78,15 @@ public:
     CAudioProperty& Audio() const { return *Controller().m_audioProperty; }
 };
 
+// A track view 2000 by 400 pixels showing the document from its start.
+class FixedView : public CTrackViewerLink {
+public:
+    void PopupTimeSelectionMenu(POINT) override {}
+    void InvalidateRect(const RECT&) override {}
+    CRect GetClientRect() const override { return CRect(0, 0, 2000, 400); }
+    CRect GetViewRect() const override { return CRect(0, 0, 2000, 400); }
+};
+
 // Zoom level 3 (100 pixels a second); every clip lies on a track row whose body is 100 pixels
 // high, from y 2 to 102 in document coordinates.
 class AudioEnvelopeTest : public PropertyTest {
@@ -114,6 +126,7 @@ protected:
         return POINT{body.left + x, body.top + y};
     }
 
+    FixedView view; // outlives the document that may show in it
     CTDocument document;
     std::shared_ptr<CTTrack> track;
 };
@@ -166,6 +179,25 @@ TEST_F(AudioEnvelopeTest, LayoutFollowsZoomInPointAndSpeed) {
         EXPECT_EQ(point->y, c.y);
         EXPECT_EQ(clip.Controller().m_waveformRescalePending, 0);
     }
+}
+
+TEST_F(AudioEnvelopeTest, RelayoutRescalesTheWaveformOnlyWhenAsked) {
+    document.SetView(&view);
+    EnvelopeClip& clip = AddClip(Sec(0), Sec(10));
+    CAudioProperty& audio = clip.Audio();
+    const std::vector<POINT> column{{300, 80}};
+    audio.SetScreenPoints(column, column, 400, 100);
+    audio.UpdateLinePoints(audio.GetPixelsPerPercent());
+    ASSERT_EQ(audio.GetPolygonPoints().at(1).y, 20) << "a peak of 80 at 100 %";
+    audio.GetPoints().front()->percent = 50;
+    clip.Controller().m_waveformRescalePending = 0;
+    clip.Controller().LayoutAudioEnvelope();
+    EXPECT_EQ(audio.GetPoints().front()->y, 70) << "the points are laid out in any case";
+    EXPECT_EQ(audio.GetPolygonPoints().at(1).y, 20) << "the heights wait for a rescale";
+    clip.Controller().m_waveformRescalePending = 1;
+    clip.Controller().LayoutAudioEnvelope();
+    EXPECT_EQ(audio.GetPolygonPoints().at(1).y, 60);
+    EXPECT_EQ(clip.Controller().m_waveformRescalePending, 0);
 }
 
 TEST_F(AudioEnvelopeTest, LineHeightAlongTheEnvelope) {
@@ -401,6 +433,37 @@ TEST_F(AudioEnvelopeTest, ClicksSelectAndModifierClicksToggle) {
     EXPECT_FALSE(audio.EndDrag(0));
     EXPECT_FALSE(audio.DragPoint(0, At(clip, 700, 90)));
     EXPECT_FALSE(audio.DragLine(0, At(clip, 700, 90)));
+}
+
+// The engine reads the gain on its own thread while the pointer drags a point and the line.
+TEST_F(AudioEnvelopeTest, GainStaysConsistentDuringDrags) {
+    EnvelopeClip& clip = AddClip(Sec(0), Sec(10));
+    CAudioProperty& audio = clip.Audio();
+    auto point = Add(audio, Sec(4), 100);
+    Add(audio, Sec(8), 100);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread engine([&] {
+        while (!stop.load()) {
+            // Every envelope of the drags stays within 0..500 % everywhere.
+            const float gain = audio.GetGainAt(Sec(3));
+            if (gain < 0.0f || gain > 5.0f)
+                bad.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(audio.BeginPointDrag(0, At(clip, point->x, point->y > 99 ? 98 : point->y)));
+        ASSERT_TRUE(audio.DragPoint(MK_SHIFT, At(clip, 300 + i % 200, i % 100)));
+        audio.EndDrag(MK_SHIFT);
+        ASSERT_TRUE(
+            audio.BeginLineDrag(At(clip, 900, audio.EnvelopeYAtX(clip.GetBodyRect(), 900))));
+        ASSERT_TRUE(audio.DragLine(MK_SHIFT, At(clip, 900, (i * 7) % 100)));
+        audio.EndDrag(MK_SHIFT);
+    }
+    stop.store(true);
+    engine.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(CCommandHistory::Instance().GetUndoList().size(), 200u) << "the history's limit";
 }
 
 // Offscreen renders: a 1100 x 200 white surface; the body at 0..1000 x 48..148 below the ruler.
