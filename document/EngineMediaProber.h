@@ -9,8 +9,8 @@ namespace QorVE {
 class IQorVideoEngine;
 }
 
-// Stills are not the engine's: they go to the still prober (the image plug-in host), and fail
-// without one.
+// Stills are not the engine's: they go to the still prober (CStillImageProber, through the image
+// plug-in host), and fail without one.
 class CEngineMediaProber : public IMediaProber {
 public:
     CEngineMediaProber(QorVE::IQorVideoEngine* engine, std::shared_ptr<IMediaProber> stillProber);

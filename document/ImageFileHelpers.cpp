@@ -1,5 +1,6 @@
 #include "document/ImageFileHelpers.h"
 
+#include "canvas/RFTextPosWnd.h"
 #include "develop/SharedImage.h"
 #include "engine_api/Sample.h"
 #include "imaging/DIB.h"
@@ -15,7 +16,9 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,12 +37,6 @@ bool EqualsNoCase(const std::wstring& text, const wchar_t* other) {
         if (std::towlower(text[i]) != std::towlower(other[i]))
             return false;
     return true;
-}
-
-// Only regular files are opened: a FIFO or device would block or be consumed by the read.
-bool IsRegularFile(const wchar_t* path) {
-    struct stat info {};
-    return ::stat(WideToUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Row i of the source (pitch bytes apart) into storage row i of the buffer, in parallel.
@@ -61,6 +58,23 @@ CDIBPtr NewBuffer(int width, int height, int bitsPerPixel) {
 
 } // namespace
 
+bool OpensAsRegularFile(const wchar_t* path) {
+    if (path == nullptr || *path == 0)
+        return false;
+    const std::string native = WideToUtf8(path);
+    struct stat info {};
+    // Checked before the open too, so that no device is ever opened.
+    if (::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int file = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    // The name may have been replaced between the two looks.
+    const bool regular = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(file);
+    return regular;
+}
+
 bool IsNotStillFormatEntry(const CPlugInInfoCopy& info, std::uint32_t formatCode) {
     for (const ImageFormatCopy& format : info.formats)
         if (format.formatCode == formatCode)
@@ -81,8 +95,11 @@ bool IsSupportedStillImage(const wchar_t* path) {
             return false;
     }
     if (manager.GetIgnoreFileExtension() != 0) {
-        if (!IsRegularFile(path))
+        if (!OpensAsRegularFile(path)) {
+            LogWarning("document", "still-image test: \"%s\" is no readable regular file",
+                       WideToUtf8(path).c_str());
             return false;
+        }
         return MakeSharedImageFromFile(path)->Open();
     }
     return code != kNoFormat;
@@ -183,4 +200,8 @@ bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
     }
     out = std::move(buffer);
     return true;
+}
+
+void LoadWatermarkPreviewBitmap(rf::canvas::CRFTextPosWnd& picker, const CString& path) {
+    picker.SetImageFile(path);
 }

@@ -6,6 +6,7 @@
 #include "imaging/DIBPtr.h"
 #include "platform/win/Log.h"
 #include "platform/win/Rect.h"
+#include "platform/win/String.h"
 
 #include <cstdint>
 #include <exception>
@@ -15,6 +16,9 @@ class CPlugInInfoCopy;
 namespace QorVE {
 class QorVEMediaSample;
 }
+namespace rf::canvas {
+class CRFTextPosWnd;
+}
 
 // Four-character code of the format whose pages arrive band by band.
 inline constexpr std::uint32_t kTiffFormatCode = 'T' | ('I' << 8) | ('F' << 16) | ('F' << 24);
@@ -23,6 +27,10 @@ inline constexpr std::uint32_t kNotStillFormatFlags = 0x04 | 0x08;
 
 // True when the decoder's entry for the code carries one of kNotStillFormatFlags.
 bool IsNotStillFormatEntry(const CPlugInInfoCopy& info, std::uint32_t formatCode);
+
+// True when the path names a regular file that opens for reading. Nothing else is opened, and
+// the open never waits: a FIFO or a device named by a project or a setting is refused unread.
+bool OpensAsRegularFile(const wchar_t* path);
 
 bool IsSupportedStillImage(const wchar_t* path);
 // out is assigned only on success.
@@ -60,3 +68,7 @@ bool FitImageWithin(CDIBPtr source, CDIBPtr& out, SIZE& box);
 bool CopyPictureToDibFitted(QorVE::QorVEMediaSample* picture, CDIBPtr& out, std::uint64_t box);
 // A decoded engine frame (kind 1) copied into a new buffer of its size and depth.
 bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out);
+
+// The watermark page's position picker takes the picture at path (its SetImageFile): the
+// picture loaded before is dropped, a 32-bit one is premultiplied, the picker repaints.
+void LoadWatermarkPreviewBitmap(rf::canvas::CRFTextPosWnd& picker, const CString& path);

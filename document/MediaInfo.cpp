@@ -1,10 +1,12 @@
 #include "document/MediaInfo.h"
 
+#include "develop/SharedImage.h"
 #include "document/AudioInfoDecodeService.h"
 #include "document/JsonRead.h"
 #include "document/TMedia.h"
 #include "document/TextHelpers.h"
 #include "engine_api/Engine.h"
+#include "imaging/DIB.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
@@ -72,6 +74,42 @@ CMediaProbeResult CMediaInfo::GetProbeResult() const {
     return m_result;
 }
 
+double CMediaInfo::GetDuration() const {
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    return m_result.duration;
+}
+
+int CMediaInfo::GetWidth() const {
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    return m_result.width;
+}
+
+int CMediaInfo::GetHeight() const {
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    return m_result.height;
+}
+
+CImageInfo::CImageInfo(const CString& path)
+    : CMediaInfo(path, kMediaKindImage), m_imageSource(MakeSharedImageFromFile(path.GetString())) {}
+
+CDIBPtr CImageInfo::GetThumbnail() const {
+    return GetProbeResult().thumbnail;
+}
+
+int CImageInfo::GetBitDepth() const {
+    return GetProbeResult().bitDepth;
+}
+
+int CImageInfo::GetThumbnailWidth() const {
+    const CDIBPtr thumbnail = GetThumbnail();
+    return thumbnail ? thumbnail->GetWidth() : 0;
+}
+
+int CImageInfo::GetThumbnailHeight() const {
+    const CDIBPtr thumbnail = GetThumbnail();
+    return thumbnail ? thumbnail->GetHeight() : 0;
+}
+
 void CMediaInfo::WriteJson(Json::Value& object, int fileNamesOnly) const {
     const CMediaProbeResult result = GetProbeResult();
     object["type"] = m_kind;
@@ -127,8 +165,7 @@ void CAudioInfo::SetPeakCountFromDuration(double seconds) {
             static_cast<long long>(best.GetMinorPixels()) * unit.GetMinorFrames())
             finest = i;
     }
-    m_peakCount.store(
-        timeline.GetUnit(finest).TimeToPixel(CTMedia::MediaDurationToTime(seconds)));
+    m_peakCount.store(timeline.GetUnit(finest).TimeToPixel(CTMedia::MediaDurationToTime(seconds)));
 }
 
 void CAudioInfo::SetDecodeState(int state) {

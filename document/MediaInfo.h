@@ -4,6 +4,7 @@
 
 #include "app/SemaphoreLock.h"
 #include "document/ElementTypes.h"
+#include "imaging/DIBPtr.h"
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
 
@@ -43,9 +44,13 @@ struct CMediaProbeResult {
     int height = 0;
     int rotation = 0;
     bool hasAudio = false;
+    // Stills: bits per pixel of the page, and the picture fitted within the thumbnail box.
+    int bitDepth = 0;
+    CDIBPtr thumbnail;
 };
 
 class CMediaInfo;
+class Image;
 
 // Decodes enough of a file to describe it. Called from the project loader and the probe worker,
 // so implementations must be safe on any thread.
@@ -84,9 +89,9 @@ public:
     bool ProbeWith(IMediaProber& prober);
 
     CMediaProbeResult GetProbeResult() const;
-    double GetDuration() const { return GetProbeResult().duration; }
-    int GetWidth() const { return GetProbeResult().width; }
-    int GetHeight() const { return GetProbeResult().height; }
+    double GetDuration() const;
+    int GetWidth() const;
+    int GetHeight() const;
     // The picture size of the item's thumbnail: the media size, 0 for sound.
     virtual int GetThumbnailWidth() const { return GetWidth(); }
     virtual int GetThumbnailHeight() const { return GetHeight(); }
@@ -180,9 +185,26 @@ private:
     mutable std::mutex m_peakMutex;
 };
 
+// A still picture. Its still-image source is opened from the path when the item is made and
+// lives as long as the item; a probe decodes through it and keeps only the thumbnail.
 class CImageInfo : public CMediaInfo {
 public:
-    explicit CImageInfo(const CString& path) : CMediaInfo(path, kMediaKindImage) {}
+    // Every still lasts this long in the media bin.
+    static constexpr double kStillDuration = 4.0;
+
+    explicit CImageInfo(const CString& path);
+
+    // The picture fitted within the thumbnail box (120 x 70, stepped DPI), shared with the
+    // caller; empty until probed.
+    CDIBPtr GetThumbnail() const;
+    int GetBitDepth() const;
+    // The thumbnail's size.
+    int GetThumbnailWidth() const override;
+    int GetThumbnailHeight() const override;
+    const std::shared_ptr<Image>& GetImageSource() const { return m_imageSource; }
+
+private:
+    std::shared_ptr<Image> m_imageSource;
 };
 
 // The local time "%Y-%m-%d %H:%M:%S" of seconds since 1970.

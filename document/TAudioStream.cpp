@@ -59,11 +59,13 @@ int CTAudioStream::HasAudioControlPoints() const {
                                                                                              : 0;
 }
 
-int CTAudioStream::IsInCurrentDocument() {
+int CTAudioStream::IsInCurrentDocument() const {
     if (!CTElement::IsInCurrentDocument())
         return 0;
+    // The question doubles as the track's "you were added" call, which tracks make on their
+    // own (non-const) children.
     if (IsEnvelopeActive())
-        StartWaveformWatcher();
+        const_cast<CTAudioStream*>(this)->StartWaveformWatcher();
     return 1;
 }
 

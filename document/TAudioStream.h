@@ -34,7 +34,7 @@ public:
     int HasAudioControlPoints() const override;
     // Called when a track takes the clip: in the current document with an active envelope the
     // waveform watcher starts. False outside the current document.
-    int IsInCurrentDocument() override;
+    int IsInCurrentDocument() const override;
     // full: rebuilds the waveform points of the visible part; otherwise only their heights.
     void LayoutAudioEnvelope(int full) override;
     void StopWatchers() override;

@@ -14,6 +14,7 @@
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "settings/TimingOptions.h"
+#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 
@@ -319,11 +320,20 @@ int CTCaption::OnLButtonDown(POINT point, unsigned keyFlags) {
             SetSelected(1);
         }
         if (HitTestTrimHandles(point)) {
+            CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+            if (view)
+                view->SetDragMode(CTrackViewerLink::kDragResize);
             if (!IsLeftHandleGrabbed() && !IsRightHandleGrabbed())
                 return 1;
-            // The track view's trim mode, the snap match and the trim tooltip follow here
-            // once the track view offers them.
             SetDragging(1);
+            // The alignment manager's snap match for the grabbed edge comes first here.
+            if (view) {
+                const CRect client = GetClientRect();
+                const int inset = CDpiScale::ScaleXByStep(8);
+                const POINT at{IsLeftHandleGrabbed() ? client.left + inset : client.right - inset,
+                               client.bottom + inset};
+                view->ShowToolTip(GetTooltipTimes(), at, client, 0);
+            }
             return 1;
         }
     }
@@ -334,6 +344,9 @@ int CTCaption::OnLButtonDown(POINT point, unsigned keyFlags) {
 int CTCaption::OnLButtonUp(POINT, unsigned keyFlags) {
     if (!IsEditable())
         return 0;
+    if (const CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr)
+        if (view->HasDragMoved())
+            return 0;
     if (keyFlags & kShiftOrCtrl) {
         if (m_selectedAtMouseDown)
             SetSelected(0);
@@ -358,8 +371,10 @@ int CTCaption::OnRButtonDown(POINT, unsigned keyFlags) {
 }
 
 int CTCaption::OnRButtonUp(POINT point, unsigned keyFlags) {
-    // The time-selection menu first; the element menu follows once the track view has it.
-    CTElement::OnRButtonUp(point, keyFlags);
+    // The time-selection menu first, else the element menu.
+    if (!CTElement::OnRButtonUp(point, keyFlags))
+        if (CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr)
+            view->PopupElementMenu(*this);
     return 1;
 }
 

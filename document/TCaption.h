@@ -115,5 +115,4 @@ private:
     CRect m_listTextRect;
     int m_listScrollY = 0;
     CFont* m_blankFont; // shared theme font, not owned
-    int m_selectedAtMouseDown = 0;
 };

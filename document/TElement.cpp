@@ -564,7 +564,7 @@ void CTElement::HitTest(POINT point, CElementHitRecord& record) {
         record.mode = CElementHitRecord::kTrim;
 }
 
-int CTElement::IsInCurrentDocument() {
+int CTElement::IsInCurrentDocument() const {
     return m_document != nullptr && m_document == GetCurrentDocument();
 }
 

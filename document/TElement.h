@@ -88,6 +88,7 @@ public:
     int IsLeftHandleGrabbed() const { return m_leftHandleGrabbed; }
     int IsRightHandleGrabbed() const { return m_rightHandleGrabbed; }
     int GetGrabOffset() const { return m_grabOffset; }
+    int WasSelectedAtMouseDown() const { return m_selectedAtMouseDown; }
     CPropertyController* GetPropertyController() const { return m_propertyController.get(); }
 
     // --- virtual operations, in interface order ---------------------------------------------
@@ -201,7 +202,7 @@ public:
     virtual int OnRButtonUp(POINT point, unsigned keyFlags);
     virtual int CanDrag() const { return 1; }
     virtual void HitTest(POINT point, CElementHitRecord& record);
-    virtual int IsInCurrentDocument();
+    virtual int IsInCurrentDocument() const;
     // Drops the preview a library drag of that kind put on the clip (kDragKindTransition,
     // kDragKindFilter, kDragKindClipSpeed, kDragKindAnimation).
     virtual void ClearDropPreview(int dragKind);
@@ -263,5 +264,8 @@ protected:
     int m_rightHandleGrabbed = 0;
     int m_grabOffset = 0;
     int m_mark = 0;
+    // Whether the clip was selected when a left press with Shift or Ctrl began; its release
+    // reads it.
+    int m_selectedAtMouseDown = 0;
     std::unique_ptr<CPropertyController> m_propertyController;
 };

@@ -47,7 +47,8 @@ public:
     virtual int GetRotation() const { return 0; }
     virtual std::uint64_t GetWorkingSize() const { return 0; }
     virtual std::uint64_t GetDisplayWorkingSize() const { return 0; }
-    virtual std::uint64_t GetFitSize() const { return 0; }
+    // {width, height}.
+    virtual CSize GetFitSize() const { return CSize(); }
     // The thumbnail box (71 x 40 at 96 dpi) left in the clip, centred in the height left
     // above the property bar and rows; empty while the item is not loaded.
     virtual void LayoutThumbnailRect();

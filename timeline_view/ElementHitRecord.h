@@ -4,18 +4,20 @@
 #include <memory>
 
 class CTElement;
-class CLayerProperty;
+class CAnimationProperty;
 class CTransitionProperty;
 class CBehaviorProperty;
+struct CBehaviorData;
 
 struct CElementHitRecord {
     enum Mode { kNone = 0, kTrim = 2, kAddEnvelopePoint = 3, kClipSpeedEdge = 4 };
 
     CTElement* element = nullptr;
-    std::shared_ptr<CLayerProperty> animation;
+    std::shared_ptr<CAnimationProperty> animation;
     CTransitionProperty* transition = nullptr;
     std::shared_ptr<CBehaviorProperty> behavior;
-    std::shared_ptr<CBehaviorProperty> behaviorPart;
+    // The phase under the point.
+    std::shared_ptr<CBehaviorData> behaviorPart;
     int mode = kNone;
     int overStrip = 0;
     int overRows = 0;

@@ -2,9 +2,20 @@
 #pragma once
 
 #include "platform/win/Rect.h"
+#include "platform/win/String.h"
+
+#include <memory>
+
+class CTElement;
+class CLayerProperty;
+class CTransitionProperty;
+class CAnimationProperty;
 
 class CTrackViewerLink {
 public:
+    // The view's drag mode, from which it chooses the drag operation and the cursor.
+    enum DragMode : int { kDragNone = 0, kDragResize = 2 };
+
     virtual ~CTrackViewerLink() = default;
     // Opens the time-selection pop-up menu (submenu 0 of the view's menu) at the point.
     virtual void PopupTimeSelectionMenu(POINT point) = 0;
@@ -15,4 +26,32 @@ public:
     virtual CRect GetViewRect() const = 0;
     // The view's window, which the document's workers post to; null before it exists.
     virtual HWND GetWindowHandle() const { return nullptr; }
+
+    // --- the press state the clips' mouse handlers set or read ---------------------------------
+    virtual void SetDragMode(int mode) = 0;
+    virtual int GetDragMode() const = 0;
+    // The filter-layer or clip-speed bar the press grabbed (not owned), or null.
+    virtual void SetPressedProperty(CLayerProperty* property) = 0;
+    // edgeGrabbed: the press hit the transition's draggable edge.
+    virtual void SetPressedTransition(CTransitionProperty* transition, int edgeGrabbed) = 0;
+    // edgeHit: 1 when the element's animation hit test accepted the press, 0 for a bar move.
+    virtual void SetGrabbedAnimation(std::shared_ptr<CAnimationProperty> animation,
+                                     int edgeHit) = 0;
+    // Where the left button went down, in timeline coordinates (view point plus the scroll
+    // position, less the ruler band).
+    virtual POINT GetButtonDownPoint() const = 0;
+    // True once a drag-move took place during the current press.
+    virtual int HasDragMoved() const = 0;
+
+    // --- menus, opened at the cursor for the clicked element ------------------------------------
+    virtual void PopupElementMenu(CTElement& element) = 0;
+    virtual void PopupEffectMenu(CTElement& element, CLayerProperty* property) = 0;
+    virtual void PopupTransitionMenu(CTElement& element, CTransitionProperty* transition) = 0;
+    virtual void PopupAnimationMenu(CTElement& element,
+                                    std::shared_ptr<CAnimationProperty> animation) = 0;
+
+    // Shows the shared tooltip window with the text near the point (client coordinates); the
+    // anchor rectangle is where it goes above when the point is too near the monitor's bottom;
+    // with follow set a visible tip only moves. Nothing when the tooltip window does not exist.
+    virtual void ShowToolTip(const CString& text, POINT point, const RECT& anchor, int follow) = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/mfc/Edit.h"
 #include "platform/mfc/ListBox.h"
 #include "platform/mfc/ModalAnswers.h"
+#include "platform/mfc/Monitor.h"
 #include "platform/mfc/RangeControls.h"
 #include "platform/mfc/Resources.h"
 #include "platform/mfc/ScrollBar.h"
@@ -141,10 +142,12 @@ CDialog::~CDialog() {
 }
 
 void CDialog::MapDialogRect(LPRECT rect) const {
-    rect->left = MulDiv(rect->left, kBaseUnitX, 4);
-    rect->right = MulDiv(rect->right, kBaseUnitX, 4);
-    rect->top = MulDiv(rect->top, kBaseUnitY, 8);
-    rect->bottom = MulDiv(rect->bottom, kBaseUnitY, 8);
+    // The template's font grows with the screen's DPI, and its base units with it.
+    const int dpi = GetScreenDpi() > 0 ? GetScreenDpi() : 96;
+    rect->left = MulDiv(rect->left, kBaseUnitX * dpi, 4 * 96);
+    rect->right = MulDiv(rect->right, kBaseUnitX * dpi, 4 * 96);
+    rect->top = MulDiv(rect->top, kBaseUnitY * dpi, 8 * 96);
+    rect->bottom = MulDiv(rect->bottom, kBaseUnitY * dpi, 8 * 96);
 }
 
 BOOL CDialog::CreateFromTemplate(CWnd* parent) {

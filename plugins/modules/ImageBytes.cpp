@@ -53,7 +53,9 @@ std::int32_t ImageBytes::Load(const PlugInOpenParams& params) {
 std::int32_t ImageBytes::LoadPath(const char* path) {
     if (path == nullptr || *path == 0)
         return kModuleBadArguments;
-    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Never waits in the open: a FIFO without a writer would hang the caller, and the type
+    // check below refuses it anyway.
+    const int file = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0)
         return kModuleCannotRead;
     struct stat info {};

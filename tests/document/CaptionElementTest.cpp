@@ -318,4 +318,25 @@ TEST_F(CaptionElementTest, PressesSelectLikeTheOtherClips) {
     EXPECT_EQ(caption->OnLButtonUp(inside, 0), 0);
 }
 
+TEST_F(CaptionElementTest, TheTrackViewTrimsShowsTheTimesAndOpensTheElementMenu) {
+    RecordingTrackView view;
+    document.SetView(&view);
+    auto caption = Add(1, 4);
+    caption->LayoutOnTrack(CRect(0, 0, 5000, 55));
+    const CRect client = caption->GetClientRect();
+    EXPECT_EQ(caption->OnLButtonDown({client.right - 2, 20}, 0), 1);
+    EXPECT_EQ(view.dragMode, CTrackViewerLink::kDragResize);
+    ASSERT_EQ(view.toolTips.size(), 1u);
+    EXPECT_EQ(view.toolTips[0].text, caption->GetTooltipTimes());
+    EXPECT_EQ(view.toolTips[0].point.x, client.right - 8);
+    EXPECT_EQ(view.toolTips[0].point.y, client.bottom + 8);
+
+    view.dragMoved = 1;
+    EXPECT_EQ(caption->OnLButtonUp({200, 20}, 0), 0) << "a drag-move took place";
+    EXPECT_EQ(caption->OnRButtonUp({200, 20}, 0), 1);
+    EXPECT_EQ(view.calls.back(), "PopupElementMenu");
+    EXPECT_EQ(view.menuElement, caption.get());
+    document.SetView(nullptr);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "document/EngineCell.h"
 
+#include "FakeEngineCell.h"
 #include "TestElements.h"
 #include "properties/PropertyController.h"
 
@@ -11,103 +12,11 @@ using namespace QorVE::layer;
 
 namespace {
 
-// Every call on the fake objects, in order.
-std::vector<std::string> g_calls;
-bool g_failMediaCreation = false;
-
-std::string Show(const QorVE::VETimeStamp& t) {
-    return std::to_string(t.seconds) + ":" + std::to_string(t.frames) + ":" +
-           std::to_string(t.thousandths) + "@" + std::to_string(t.rate);
-}
-
-class FakeCellMedia : public QorVECellMedia {
-public:
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    void SetKind(int k) override { kind = k, g_calls.push_back("media.kind " + std::to_string(k)); }
-    void SetPath(LPCWSTR p) override { path = p ? p : L"", g_calls.push_back("media.path"); }
-    void SetInPoint(QorVE::VETimeStamp t) override {
-        inPoint = t, g_calls.push_back("media.in " + Show(t));
-    }
-    void SetDuration(QorVE::VETimeStamp t) override {
-        duration = t, g_calls.push_back("media.duration " + Show(t));
-    }
-    int GetKind() const override { return kind; }
-    LPCWSTR GetPath() const override { return path.c_str(); }
-    QorVE::VETimeStamp GetInPoint() const override { return inPoint; }
-    QorVE::VETimeStamp GetDuration() const override { return duration; }
-
-    ULONG refs = 1;
-    int kind = 0;
-    std::wstring path;
-    QorVE::VETimeStamp inPoint, duration;
-};
-
-std::vector<std::unique_ptr<FakeCellMedia>> g_media;
-
-class FakeCell : public QorVECell {
-public:
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    UINT GetId() const override { return id; }
-    void SetId(UINT v) override { id = v, g_calls.push_back("cell.id " + std::to_string(v)); }
-    QorVE::VETimeStamp GetBegin() const override { return begin; }
-    void SetBegin(QorVE::VETimeStamp t) override {
-        begin = t, g_calls.push_back("cell.begin " + Show(t));
-    }
-    QorVE::VETimeStamp GetDuration() const override { return duration; }
-    void SetDuration(QorVE::VETimeStamp t) override {
-        duration = t, g_calls.push_back("cell.duration " + Show(t));
-    }
-    QorVECellMedia* GetCellMedia() const override { return media; }
-    void SetCellMedia(QorVECellMedia* m) override {
-        if (m)
-            m->AddRef();
-        media = m;
-        g_calls.push_back("cell.media");
-    }
-    void SetRotation(UINT d) override {
-        rotation = d, g_calls.push_back("cell.rotation " + std::to_string(d));
-    }
-    void SetGainCallback(QorVEGainCallback c) override { gain = c, g_calls.push_back("cell.gain"); }
-    void SetCallbackContext(void* c) override { context = c, g_calls.push_back("cell.context"); }
-    void SetSpeed(double s) override {
-        speed = s, g_calls.push_back("cell.speed " + std::to_string(s));
-    }
-    void SetFreezeFrames(const std::vector<QorVEFreezeFrame>& f) override {
-        freezeFrames = f, g_calls.push_back("cell.freeze " + std::to_string(f.size()));
-    }
-    void AttachCell(QorVECell*) override {}
-    void SetAttached(bool) override {}
-    UINT GetRotation() const override { return rotation; }
-    QorVEGainCallback GetGainCallback() const override { return gain; }
-    void* GetCallbackContext() const override { return context; }
-    double GetSpeed() const override { return speed; }
-    std::vector<QorVEFreezeFrame> GetFreezeFrames() const override { return freezeFrames; }
-    QorVECell* GetAttachedCell() const override { return nullptr; }
-    bool IsAttached() const override { return false; }
-    float GainAt(QorVE::VETimeStamp t) const override { return gain ? gain(t, context) : 1.0f; }
-
-    ULONG refs = 1;
-    UINT id = 0;
-    QorVE::VETimeStamp begin, duration;
-    QorVECellMedia* media = nullptr;
-    UINT rotation = 0;
-    QorVEGainCallback gain = nullptr;
-    void* context = nullptr;
-    double speed = 0;
-    std::vector<QorVEFreezeFrame> freezeFrames;
-};
+std::vector<std::string>& g_calls = FakeEngineCalls();
+std::vector<std::unique_ptr<FakeCellMedia>>& g_media = FakeEngineMedia();
+bool& g_failMediaCreation = FakeEngineMediaFails();
 
 } // namespace
-
-// The engine's factory, replaced here by the recording fake.
-QorVECellMedia* QorVE::CreateCellMedia() {
-    if (g_failMediaCreation)
-        return nullptr;
-    g_media.push_back(std::make_unique<FakeCellMedia>());
-    return g_media.back().get();
-}
 
 namespace {
 
@@ -206,8 +115,8 @@ TEST_F(EngineCellTest, VideoClipFillsRotationSpeedAndFreezeFrames) {
     EXPECT_EQ(cell.rotation, 90u);
     EXPECT_DOUBLE_EQ(cell.speed, 1.5);
     ASSERT_EQ(cell.freezeFrames.size(), 1u);
-    EXPECT_EQ(Show(cell.freezeFrames[0].position), "3:0:0@30");
-    EXPECT_EQ(Show(cell.freezeFrames[0].length), "1:10:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.freezeFrames[0].position), "3:0:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.freezeFrames[0].length), "1:10:0@30");
     EXPECT_NE(cell.gain, nullptr);
 }
 
@@ -222,7 +131,7 @@ TEST_F(EngineCellTest, StillImageFillsKindSixWithoutGain) {
     EXPECT_EQ(cell.gain, nullptr);
     EXPECT_EQ(cell.context, nullptr);
     EXPECT_EQ(cell.media, g_media[0].get());
-    EXPECT_EQ(Show(g_media[0]->duration), "3:15:0@30");
+    EXPECT_EQ(ShowEngineTime(g_media[0]->duration), "3:15:0@30");
 }
 
 TEST_F(EngineCellTest, AnnotationPassesOnlyItsIdentifierAndTimes) {
@@ -250,7 +159,7 @@ TEST_F(EngineCellTest, MissingCellMediaStillGivesTheTimes) {
     FakeCell cell;
     EXPECT_FALSE(FillMediaEngineCell(*clip, cell, request));
     EXPECT_EQ(cell.media, nullptr);
-    EXPECT_EQ(Show(cell.begin), "2:0:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.begin), "2:0:0@30");
 }
 
 TEST_F(EngineCellTest, GainFollowsTheVolumeEnvelope) {
@@ -279,7 +188,7 @@ TEST_F(EngineCellTest, GainFollowsTheVolumeEnvelope) {
         {{9, 0, 0, 30}, 0.5f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Show(c.t));
+        SCOPED_TRACE(ShowEngineTime(c.t));
         EXPECT_FLOAT_EQ(AudioGainCallback(c.t, clip.get()), c.gain);
     }
 }

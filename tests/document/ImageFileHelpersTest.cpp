@@ -2,16 +2,11 @@
 // source, fitting rules, and engine pictures copied into image buffers.
 #include "document/ImageFileHelpers.h"
 
-#include "app/FallbackRegKey.h"
+#include "PlugInHostFixture.h"
 #include "engine_api/Sample.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "platform/win/Registry.h"
-#include "platform/win/TextConversion.h"
 #include "plugins/PlugInInfoCopy.h"
-#include "plugins/PlugInManager.h"
-#include "tests/platform/win/TempFolder.h"
-#include "tests/plugins/modules/Fixtures.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -19,56 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void StartPlugInHost() {
-    PlugInHostParams params;
-    params.companyName = L"Qor Systems";
-    params.productName = L"Kestra Reelforge 4";
-    params.quiet = 1;
-    static int resources = 0;
-    params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
-    GetPlugInManager().Init(params, 0);
-}
-
-void SetIgnoreFileExtension(BYTE on) {
-    {
-        CFallbackRegKey key(HKEY_CURRENT_USER, kPlugInBaseKey);
-        key.SetBinary(L"IgnoreFileExtension", &on, 1);
-    }
-    StartPlugInHost();
-    ASSERT_EQ(GetPlugInManager().GetIgnoreFileExtension(), on);
-}
-
-class ImageFilesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_folder = new TempFolder;
-        RegistryCloseStore();
-        s_registry = new ScopedEnv("QOR_REGISTRY_PATH", s_folder->File("registry.sqlite3"));
-        CreateDIBFactory();
-        StartPlugInHost();
-        GetPlugInManager().AddFolder(Utf8ToWide(RF_PROGRAM_PLUGINS_DIR).c_str());
-        GetPlugInManager().Scan(kDecoderKind);
-    }
-    static void TearDownTestSuite() {
-        delete s_registry;
-        delete s_folder;
-    }
-    void TearDown() override { SetIgnoreFileExtension(0); }
-
-    std::wstring Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = m_folder.File(name);
-        WriteFile(path, bytes);
-        return Utf8ToWide(path);
-    }
-
-    TempFolder m_folder;
-    static TempFolder* s_folder;
-    static ScopedEnv* s_registry;
-};
-
-TempFolder* ImageFilesTest::s_folder = nullptr;
-ScopedEnv* ImageFilesTest::s_registry = nullptr;
 
 TEST_F(ImageFilesTest, StillImageRulesByExtension) {
     const Bytes png = WritePng(9, 7, 2, 8, false);
@@ -313,6 +258,43 @@ TEST(CopyImageToDib, FramesCopyRowForRowWithEitherPitch) {
         ASSERT_TRUE(out);
         EXPECT_EQ(out->GetBitCount(), 32);
         frame.ExpectRowsIn(out.Deref());
+    }
+}
+
+// Engine pictures are bottom-up like a buffer: their first row in memory is the bottom row.
+TEST(CopyImageToDib, EnginePicturesKeepTheirOrientation) {
+    CreateDIBFactory();
+    const auto Paint = [](FakeSample& sample) {
+        const int rowBytes = sample.Width() * 4;
+        BYTE* const first = sample.Pixels();
+        BYTE* const last = first + std::size_t(sample.Height() - 1) * sample.Pitch();
+        for (int i = 0; i < rowBytes; i += 4) {
+            std::memcpy(first + i, "\x00\x00\xF0\xFF", 4); // red, as B, G, R, A
+            std::memcpy(last + i, "\xF0\x00\x00\xFF", 4);  // blue
+        }
+    };
+    const struct {
+        const char* what;
+        int pitchPadding;
+        bool fitted;
+    } cases[] = {{"frame, tight rows", 0, false},
+                 {"frame, padded rows", 8, false},
+                 {"thumbnail", 0, true},
+                 {"thumbnail, padded rows", 8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSample sample(12, 9, 12 * 4 + c.pitchPadding);
+        Paint(sample);
+        CDIBPtr out;
+        ASSERT_TRUE(c.fitted ? CopyPictureToDibFitted(&sample, out, 120 | (std::uint64_t(70) << 32))
+                             : CopyImageToDib(&sample, out));
+        for (const int x : {0, 5, 11}) {
+            EXPECT_EQ(out->GetPixel(x, 8).rgbRed, 0xF0) << "bottom row, x " << x;
+            EXPECT_EQ(out->GetPixel(x, 8).rgbBlue, 0x00);
+            EXPECT_EQ(out->GetPixel(x, 0).rgbBlue, 0xF0) << "top row, x " << x;
+            EXPECT_EQ(out->GetPixel(x, 0).rgbRed, 0x00);
+        }
+        EXPECT_EQ(out->GetRow(0)[2], 0xF0) << "storage row 0 is the bottom";
     }
 }
 

@@ -1,28 +1,19 @@
-// Support for the layout and painting tests: a track view that only answers its rectangles, a
-// memory DC to paint into and the generated dark theme.
+// Support for the layout and painting tests: a track view, a memory DC to
+// paint into and the generated dark theme.
 #pragma once
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TestSupport.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "tests/timeline_view/RecordingTrackView.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
-class FakeTrackView : public CTrackViewerLink {
-public:
-    void PopupTimeSelectionMenu(POINT) override {}
-    void InvalidateRect(const RECT& rect) override { invalidated.push_back(rect); }
-    CRect GetClientRect() const override { return client; }
-    CRect GetViewRect() const override { return view; }
-
-    CRect client{0, 0, 1000, 300};
-    CRect view{0, 0, 1000, 300};
-    std::vector<CRect> invalidated;
-};
+// The painting tests only need the rectangles the recording view answers.
+using FakeTrackView = RecordingTrackView;
 
 // A memory DC over a bitmap of the given size, filled with the paper colour.
 class PaintCanvas {

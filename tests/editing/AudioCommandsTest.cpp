@@ -14,8 +14,8 @@
 #include "settings/Observable.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
+#include "tests/timeline_view/RecordingTrackView.h"
 #include "timeline_view/Timeline.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <string>
 #include <vector>
@@ -38,12 +38,12 @@ public:
 };
 
 // A track view 2000 by 400 pixels showing the document from its start.
-class FixedView : public CTrackViewerLink {
+class FixedView : public RecordingTrackView {
 public:
-    void PopupTimeSelectionMenu(POINT) override {}
-    void InvalidateRect(const RECT&) override {}
-    CRect GetClientRect() const override { return CRect(0, 0, 2000, 400); }
-    CRect GetViewRect() const override { return CRect(0, 0, 2000, 400); }
+    FixedView() {
+        client = CRect(0, 0, 2000, 400);
+        view = CRect(0, 0, 2000, 400);
+    }
 };
 
 class RecordingObserver : public CObserver {

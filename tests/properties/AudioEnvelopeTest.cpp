@@ -10,7 +10,7 @@
 #include "platform/mfc/WinUser.h"
 #include "properties/AudioProperty.h"
 #include "properties/ClipSpeedProperty.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "tests/timeline_view/RecordingTrackView.h"
 
 #include <atomic>
 #include <cstdio>
@@ -79,12 +79,12 @@ public:
 };
 
 // A track view 2000 by 400 pixels showing the document from its start.
-class FixedView : public CTrackViewerLink {
+class FixedView : public RecordingTrackView {
 public:
-    void PopupTimeSelectionMenu(POINT) override {}
-    void InvalidateRect(const RECT&) override {}
-    CRect GetClientRect() const override { return CRect(0, 0, 2000, 400); }
-    CRect GetViewRect() const override { return CRect(0, 0, 2000, 400); }
+    FixedView() {
+        client = CRect(0, 0, 2000, 400);
+        view = CRect(0, 0, 2000, 400);
+    }
 };
 
 // Zoom level 3 (100 pixels a second); every clip lies on a track row whose body is 100 pixels

@@ -1,0 +1,117 @@
+#include "settings/TreeViewerExplorer.h"
+
+#include "platform/mfc/WindowClass.h"
+#include "platform/win/Log.h"
+#include "settings/MultiLanguage.h"
+#include "settings/OptionDlg.h"
+
+namespace {
+
+constexpr wchar_t kSection[] = L"OptionTreeViewer";
+
+struct Link {
+    LPCWSTR key;
+    LPCWSTR english;
+    int identifier;
+};
+struct Group {
+    LPCWSTR key;
+    LPCWSTR english;
+    std::vector<Link> links;
+};
+
+const std::vector<Group>& Groups() {
+    static const std::vector<Group> groups{
+        {L"IDS_TREE_GROUP_GENERAL",
+         L"General",
+         {{L"IDS_TREE_ITEM_DURATION", L"Duration", COptionDlg::kPageDuration},
+          {L"IDS_TREE_ITEM_ADVANCED", L"Advanced", COptionDlg::kPageAdvanced},
+          {L"IDS_TREE_ITEM_WATERMARK", L"Watermark", COptionDlg::kPageWatermark},
+          {L"IDS_TREE_ITEM_SNAPSHOT", L"Snapshots", COptionDlg::kPageSnapshots}}},
+        {L"IDS_TREE_GROUP_DISPLAY",
+         L"Display",
+         {{L"IDS_TREE_ITEM_DISPLAY_AREA", L"Default Display Area Settings",
+           COptionDlg::kPageDisplayArea}}},
+    };
+    return groups;
+}
+
+} // namespace
+
+BOOL CTreeViewerExplorer::BuildTree(CTreeViewerExplorerPane* pane, COptionDlg& dialog) {
+    if (!Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), pane, 0)) {
+        LogError("settings", "options page tree: the list window was refused");
+        return FALSE;
+    }
+    const auto language = GetMultiLanguage();
+    for (const Group& group : Groups()) {
+        std::vector<const Link*> shown;
+        for (const Link& link : group.links)
+            if (dialog.PageWindow(link.identifier))
+                shown.push_back(&link);
+        if (shown.empty())
+            continue;
+        CLinkGroup* added = AddGroup(language->GetString(kSection, group.key, group.english));
+        for (const Link* link : shown)
+            added->AddLinkItem(link->identifier,
+                               language->GetString(kSection, link->key, link->english));
+    }
+    Reposition();
+    if (GetGroupCount() > 0) {
+        CLinkGroup* first = GetAt(0);
+        for (int i = 0; i < first->GetItemCount(); ++i)
+            first->GetAt(i)->SetItemSelected(i == 0);
+    }
+    Invalidate();
+    return TRUE;
+}
+
+BOOL CTreeViewerExplorerPane::CreatePane(COptionDlg* dialog) {
+    SetBarStyle(kBarStyle);
+    const LPCWSTR windowClass =
+        AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
+    if (!Create(windowClass, L"", WS_CHILD | WS_VISIBLE | kBarStyle, CRect(0, 0, 0, 0), dialog,
+                kPaneId)) {
+        LogError("settings", "options page tree: the pane window was refused");
+        return FALSE;
+    }
+    if (!m_wndTaskPanel.BuildTree(this, *dialog))
+        return FALSE;
+    m_wndTaskPanel.SetParent(this);
+    return TRUE;
+}
+
+CSize CTreeViewerExplorerPane::CalcFixedLayout(BOOL, BOOL) {
+    return CSize(304, 125);
+}
+
+void CTreeViewerExplorerPane::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
+    UpdateDialogControls(reinterpret_cast<CWnd*>(target), disableIfNoHandler);
+}
+
+LRESULT CTreeViewerExplorerPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LINKGROUP_NOTIFY)
+        return OnTaskPanelNotify(wParam, lParam);
+    return CControlBar::WindowProc(message, wParam, lParam);
+}
+
+void CTreeViewerExplorerPane::OnSize(UINT type, int cx, int cy) {
+    CControlBar::OnSize(type, cx, cy);
+    if (m_wndTaskPanel.GetSafeHwnd())
+        m_wndTaskPanel.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+LRESULT CTreeViewerExplorerPane::OnTaskPanelNotify(WPARAM code, LPARAM item) {
+    if (code != LINKGROUP_NOTIFY_CLICK || !item)
+        return 0;
+    const int identifier = reinterpret_cast<const CLinkGroupItem*>(item)->GetID();
+    CWnd* pane = m_wndTaskPanel.GetParent();
+    if (!pane)
+        return 0;
+    CWnd* target = pane->GetOwner();
+    if (!target)
+        target = pane->GetParent();
+    if (auto* dialog = dynamic_cast<COptionDlg*>(target))
+        dialog->ShowPage(identifier);
+    return 0;
+}

@@ -1,0 +1,113 @@
+// Still-image clips on a track of a fresh document shown by a recording view, with the timing
+// settings at hand and a factory that makes still-image clips for the clone family.
+#pragma once
+
+#include "CaptionTestSupport.h"
+#include "MediaTestSupport.h"
+#include "document/TImage.h"
+#include "properties/AnimationProperty.h"
+#include "properties/TransitionProperty.h"
+#include "tests/timeline_view/RecordingTrackView.h"
+
+#include <memory>
+#include <ostream>
+
+// Readable failures: "2s 15f 0t @30".
+inline void PrintTo(const CTimeStamp& t, std::ostream* os) {
+    *os << t.seconds << "s " << t.frames << "f " << t.thousandths << "t @" << t.rate;
+}
+
+// Every file probes as a picture of the size set on the prober.
+class PictureProber : public IMediaProber {
+public:
+    bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
+        out.width = width;
+        out.height = height;
+        out.thumbnail = thumbnail;
+        return true;
+    }
+    int width = 640;
+    int height = 360;
+    CDIBPtr thumbnail;
+};
+
+// Makes still-image clips of picture items and nothing else.
+class ImageClipFactory : public FakeTrackFactory {
+public:
+    std::shared_ptr<CTElement> CreateMediaElement(CTDocument* document, CTTrack* track,
+                                                  CMediaInfo* item) override {
+        if (!item || item->GetKind() != kMediaKindImage)
+            return {};
+        return std::make_shared<CTImage>(track, document, item);
+    }
+};
+
+class ImageClipTest : public CaptionSettingsTest {
+protected:
+    void SetUp() override {
+        CaptionSettingsTest::SetUp();
+        SetTrackElementFactory(&factory);
+        document.NewDocument();
+        document.SetView(&view);
+        track = std::static_pointer_cast<CTTrack>(document.GetChildAt(1));
+        item = std::make_unique<CImageInfo>(folder.File("still.png"));
+        item->ProbeWith(prober);
+    }
+    void TearDown() override {
+        document.SetView(nullptr);
+        SetTrackElementFactory(nullptr);
+        CaptionSettingsTest::TearDown();
+    }
+
+    void SetTiming(double imageSeconds, double animationSeconds) {
+        LockedHolderGuard<CTimingOptions> guard(timing);
+        guard.LockOptionsGroup()->imageDuration = imageSeconds;
+        guard.LockOptionsGroup()->animationDuration = animationSeconds;
+    }
+    // A clip of the item over [from, to] on the track, laid out on a 55-pixel row at the top.
+    std::shared_ptr<CTImage> Add(CTimeStamp from, CTimeStamp to, CMediaInfo* of = nullptr) {
+        auto clip = std::make_shared<CTImage>(track.get(), &document, of ? of : item.get());
+        clip->SetBegin(from);
+        clip->SetEnd(to);
+        track->AddChild(clip);
+        clip->LayoutOnTrack(CRect(0, 0, 100000, 55));
+        return clip;
+    }
+    // A committed transition of that duration on the clip's side.
+    static std::shared_ptr<CTransitionProperty> AddTransition(CTImage& clip, int direction,
+                                                              CTimeStamp duration) {
+        CPropertyController& controller = *clip.GetPropertyController();
+        auto half = std::dynamic_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(&controller, kTransitionPropertyType, 10));
+        half->SetDirection(direction);
+        half->SetPending(0);
+        half->ApplyDuration(duration);
+        if (direction == CTransitionProperty::kBegin)
+            controller.GetTransitionController()->SetBegin(half);
+        else
+            controller.GetTransitionController()->SetEnd(half);
+        return half;
+    }
+    // An animation range of the clip over [from, to].
+    static std::shared_ptr<CAnimationProperty> AddAnimation(CTImage& clip, CTimeStamp from,
+                                                            CTimeStamp to) {
+        CPropertyController& controller = *clip.GetPropertyController();
+        auto range = std::make_shared<CAnimationProperty>(&controller, 0);
+        range->SetRange(from, to);
+        range->UpdateRelativeTimes();
+        controller.AddAnimation(range);
+        return range;
+    }
+    static CTransitionProperty* TransitionAt(const CTElement& clip, int direction) {
+        return clip.GetPropertyController()->GetTransitionAt(direction).get();
+    }
+
+    ImageClipFactory factory;
+    ScratchFolder folder;
+    PictureProber prober;
+    RecordingTrackView view;
+    // The items outlive the document, whose clips point at them.
+    std::unique_ptr<CImageInfo> item;
+    CTDocument document;
+    std::shared_ptr<CTTrack> track;
+};

@@ -1,0 +1,111 @@
+// dialog_gallery [dpi]: the Options dialog on its Duration page with a range hint showing, a
+// message box with an icon and the do-not-show-again box, and the rename dialog, each as the
+// user meets it, at the DPI given (96 unless given: 120, 144, 192, ...). The settings live in a
+// registry of their own under the temporary folder, so the user's are never touched.
+#include "controls/DpiScale.h"
+#include "controls/ThemeImage.h"
+#include "controls/UITheme.h"
+#include "platform/mfc/Monitor.h"
+#include "platform/mfc/TipWindow.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowClass.h"
+#include "platform/win/Paths.h"
+#include "settings/CustomMsgBox.h"
+#include "settings/OptionDlg.h"
+#include "settings/Options.h"
+#include "settings/RenameTrackDlg.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr wchar_t kProductKey[] = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+
+class CGalleryApp : public CWinApp {
+public:
+    explicit CGalleryApp(int dpi) : CWinApp(L"dialog_gallery"), m_dpi(dpi) {}
+
+    BOOL InitInstance() override {
+        SetScreenDpiOverride(m_dpi);
+        CDpiScale::SetScreenDpi(m_dpi, m_dpi);
+        CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
+        CUITheme::Initialize(0);
+        m_options = std::make_unique<COptions>(kProductKey);
+        SetOptions(m_options.get());
+
+        m_owner = std::make_unique<CWnd>();
+        m_owner->CreateEx(0, AfxRegisterWndClass(0), L"owner", WS_POPUP, CRect(0, 0, 1, 1), nullptr,
+                          0);
+        m_tip = std::make_unique<CTipWindow>();
+        m_tip->Create(m_owner.get());
+
+        const int gap = CDpiScale::ScaleX(20);
+        m_optionDlg = std::make_unique<COptionDlg>();
+        m_optionDlg->SetTipWindow(m_tip.get());
+        if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
+            return FALSE;
+        m_pMainWnd = m_optionDlg.get();
+        m_optionDlg->SetWindowPos(nullptr, gap, gap, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_optionDlg->ShowWindow(SW_SHOW);
+        CRect options;
+        m_optionDlg->GetWindowRect(&options);
+        m_message = std::make_unique<CCustomMsgBox>();
+        m_message->m_strCaption = L"Kestra Reelforge 4";
+        m_message->m_strText = L"The project has changed.\nDo you want to save the changes "
+                               L"before closing it?";
+        m_message->m_nButtonSet = CCustomMsgBox::kYesNoCancel;
+        m_message->m_hIconBitmap = CUITheme::GetMsgWarningImage()->GetBitmap();
+        m_message->m_bShowAgainOption = 1;
+        if (m_message->Create(CCustomMsgBox::IDD, nullptr)) {
+            m_message->SetWindowPos(nullptr, options.right + gap, gap, 0, 0,
+                                    SWP_NOSIZE | SWP_NOZORDER);
+            m_message->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+        CRect message;
+        m_message->GetWindowRect(&message);
+
+        m_rename = std::make_unique<CRenameTrackDlg>(L"Voice over");
+        if (m_rename->Create(CRenameTrackDlg::IDD, nullptr)) {
+            m_rename->SetWindowPos(nullptr, options.right + gap, message.bottom + gap, 0, 0,
+                                   SWP_NOSIZE | SWP_NOZORDER);
+            m_rename->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+        // Last, so that no other dialog takes the focus from it: a value out of range, as
+        // typed, with its hint at the field's corner.
+        CRFNumberEdit& images = m_optionDlg->DurationPage().Edit(1);
+        images.SetFocus();
+        images.SetWindowText(L"75");
+
+        return TRUE;
+    }
+
+    int ExitInstance() override {
+        SetOptions(nullptr);
+        return CWinApp::ExitInstance();
+    }
+
+private:
+    int m_dpi;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<CWnd> m_owner;
+    std::unique_ptr<CTipWindow> m_tip;
+    std::unique_ptr<COptionDlg> m_optionDlg;
+    std::unique_ptr<CCustomMsgBox> m_message;
+    std::unique_ptr<CRenameTrackDlg> m_rename;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The settings of this run only.
+    const std::string registry = "/tmp/dialog_gallery-" + std::to_string(::getpid()) + ".sqlite3";
+    ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
+    const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
+    CGalleryApp app(dpi > 0 ? dpi : 96);
+    const int result = AfxWinMain(argc, argv);
+    ::unlink(registry.c_str());
+    return result;
+}
