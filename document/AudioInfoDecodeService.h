@@ -2,12 +2,15 @@
 #pragma once
 
 #include "document/PollingWorker.h"
+#include "engine_api/Transcoder.h"
 
 #include <deque>
 #include <functional>
 #include <mutex>
 
-class CAudioInfoDecodeService {
+// It is the engine's callback for the decodes it runs: stopping the service ends a decode in
+// progress at the engine's next question.
+class CAudioInfoDecodeService : public QorVE::QorVETranscoderCallback {
 public:
     using Job = std::function<void()>;
 
@@ -21,6 +24,11 @@ public:
     // Stop flag, jobs cleared under the lock, then waits for the worker.
     void Stop();
     size_t GetPendingCount() const;
+
+    void Progress(double /*done*/, double /*total*/) override {}
+    void Finished(int /*status*/) override {}
+    // True until the service is stopped. The decoding thread.
+    bool Continue() override { return !m_worker.IsStopRequested(); }
 
 private:
     bool RunOne();

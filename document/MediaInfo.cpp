@@ -1,11 +1,16 @@
 #include "document/MediaInfo.h"
 
 #include "develop/SharedImage.h"
+#include "document/AudioInfoDecodeService.h"
 #include "document/JsonRead.h"
+#include "document/TMedia.h"
 #include "document/TextHelpers.h"
+#include "engine_api/Engine.h"
 #include "imaging/DIB.h"
+#include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
+#include "timeline_view/Timeline.h"
 
 #include <ctime>
 #include <string>
@@ -64,7 +69,8 @@ bool CMediaInfo::ProbeWith(IMediaProber& prober) {
     return true;
 }
 
-void CMediaInfo::TakeProbeResult(const CMediaProbeResult& result) {
+void CMediaInfo::TakeProbeResult(CMediaProbeResult result) {
+    OnProbed(result);
     {
         std::lock_guard<std::mutex> hold(m_resultLock);
         m_result = result;
@@ -154,4 +160,61 @@ CString FormatMediaTimestamp(std::int64_t seconds) {
     char text[64] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return CString(Utf8ToWide(text));
+}
+
+CAudioInfo::CAudioInfo(const CString& path) : CMediaInfo(path, kMediaKindAudio) {
+    m_lock.InitLocked();
+    m_lock.Unlock();
+}
+
+void CAudioInfo::OnProbed(CMediaProbeResult& result) {
+    SetPeakCountFromDuration(result.duration);
+}
+
+void CAudioInfo::SetPeakCountFromDuration(double seconds) {
+    // The zoom table runs from the most detailed level to the coarsest here, so the finest
+    // unit is the one with the most pixels per frame rather than the table's last.
+    const CTimeline& timeline = CTimeline::GetInstance();
+    int finest = 0;
+    for (int i = 1; i < timeline.GetUnitCount(); ++i) {
+        const CTimelineUnit& unit = timeline.GetUnit(i);
+        const CTimelineUnit& best = timeline.GetUnit(finest);
+        if (static_cast<long long>(unit.GetMinorPixels()) * best.GetMinorFrames() >
+            static_cast<long long>(best.GetMinorPixels()) * unit.GetMinorFrames())
+            finest = i;
+    }
+    m_peakCount.store(timeline.GetUnit(finest).TimeToPixel(CTMedia::MediaDurationToTime(seconds)));
+}
+
+void CAudioInfo::SetDecodeState(int state) {
+    m_lock.Lock();
+    m_decodeState.store(state);
+    m_lock.Unlock();
+}
+
+void CAudioInfo::DecodeWaveform(QorVE::IQorVideoEngine& engine,
+                                QorVE::QorVETranscoderCallback* callback) {
+    if (GetDecodeState() == kAudioDecoded)
+        return;
+    SetDecodeState(kAudioDecoding);
+    // A decode the engine abandons keeps what it delivered: the waveform simply ends there.
+    if (!engine.DecodeAudioPeaks(GetPath().GetString(), GetPeakCount(), callback, &m_peakMutex,
+                                 &m_peaks))
+        LogWarning("document", "waveform decode of %s (item %d, %d peaks) ended early",
+                   GetPath().ToUtf8().c_str(), GetId(), GetPeakCount());
+    SetDecodeState(kAudioDecoded);
+}
+
+bool CAudioInfo::QueueWaveformDecode(CAudioInfoDecodeService& service) {
+    return service.Queue([this, &service] {
+        if (QorVE::IQorVideoEngine* engine = QorVE::GetQorVedioEngine(QorVE::kEngineModelMain))
+            DecodeWaveform(*engine, &service);
+    });
+}
+
+void CAudioInfo::CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) const {
+    std::lock_guard<std::mutex> hold(m_peakMutex);
+    if (start < 0 || static_cast<size_t>(start) >= m_peaks.size())
+        return;
+    out.insert(out.end(), m_peaks.begin() + start, m_peaks.end());
 }

@@ -2,6 +2,7 @@
 // places in the two media-bin views.
 #pragma once
 
+#include "app/SemaphoreLock.h"
 #include "document/ElementTypes.h"
 #include "imaging/DIBPtr.h"
 #include "platform/win/Rect.h"
@@ -13,6 +14,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
+
+namespace QorVE {
+class IQorVideoEngine;
+class QorVETranscoderCallback;
+} // namespace QorVE
+class CAudioInfoDecodeService;
 
 enum MediaKind : int {
     kMediaKindNone = 0,
@@ -102,8 +110,9 @@ public:
     double GetDuration() const;
     int GetWidth() const;
     int GetHeight() const;
-    // Facts probed elsewhere (a video's sound part): stored, and the item counts as loaded.
-    void TakeProbeResult(const CMediaProbeResult& result);
+    // Facts probed elsewhere (a video's sound part): taken as a probe's, and the item counts as
+    // loaded.
+    void TakeProbeResult(CMediaProbeResult result);
     // The list the item joined (set with its id); null for an item of no list.
     void JoinBin(std::shared_ptr<CMediaBinShared> bin) { m_bin = std::move(bin); }
     const std::shared_ptr<CMediaBinShared>& GetBin() const { return m_bin; }
@@ -175,11 +184,51 @@ private:
     HBITMAP m_thumbnailBitmap = nullptr;
 };
 
+enum AudioDecodeState : int {
+    kAudioDecodeNotStarted = 0,
+    kAudioDecoding = 1,
+    kAudioDecoded = 2,
+};
+
+// A sound file of the media bin, or the sound of a video item, with the waveform peaks the engine
+// delivers while it decodes the file.
 class CAudioInfo : public CMediaInfo {
 public:
-    explicit CAudioInfo(const CString& path) : CMediaInfo(path, kMediaKindAudio) {}
+    // The largest peak value the engine delivers.
+    static constexpr std::int32_t kSampleMaximum = 100;
+
+    explicit CAudioInfo(const CString& path);
     int GetThumbnailWidth() const override { return 0; }
     int GetThumbnailHeight() const override { return 0; }
+
+    // The peak count: the width in pixels of `seconds` (whole seconds, the truncated fraction in
+    // frames at 30 per second) at the timeline's finest zoom.
+    void SetPeakCountFromDuration(double seconds);
+    std::int32_t GetPeakCount() const { return m_peakCount.load(); }
+    std::int32_t GetSampleMaximum() const { return m_sampleMaximum; }
+    // Read without the lock by the waveform watchers, which only compare it.
+    int GetDecodeState() const { return m_decodeState.load(); }
+
+    // Lets the engine append the peaks (under the peak mutex), asking callback whether to go on.
+    // Does nothing once decoded; the state is 2 afterwards even when the engine gave up. Runs on
+    // the decode service's worker.
+    void DecodeWaveform(QorVE::IQorVideoEngine& engine, QorVE::QorVETranscoderCallback* callback);
+    // Queues DecodeWaveform with the main engine and the service as the callback. The job does
+    // not keep the item alive: the list that owns it stops the service first.
+    bool QueueWaveformDecode(CAudioInfoDecodeService& service);
+    // Appends the peaks from start to the end to out, under the peak mutex. Any thread.
+    void CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) const;
+
+private:
+    void OnProbed(CMediaProbeResult& result) override;
+    void SetDecodeState(int state);
+
+    std::vector<std::int32_t> m_peaks;
+    std::atomic<std::int32_t> m_peakCount{0};
+    const std::int32_t m_sampleMaximum = kSampleMaximum;
+    CSemaphoreLock m_lock;
+    std::atomic<int> m_decodeState{kAudioDecodeNotStarted};
+    mutable std::mutex m_peakMutex;
 };
 
 // A still picture. Its still-image source is opened from the path when the item is made and

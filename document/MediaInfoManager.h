@@ -120,6 +120,8 @@ public:
     const std::shared_ptr<CMediaFrameCacheManager>& GetThumbnailCache() const {
         return m_thumbnailCache;
     }
+    // The window poster the document's workers use; null posts nothing.
+    const std::shared_ptr<IWindowPoster>& GetWindowPoster() const { return m_poster; }
     // Stops the three workers; idempotent.
     void StopWorkers();
 

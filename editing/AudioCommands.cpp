@@ -1,10 +1,13 @@
 #include "editing/AudioCommands.h"
 
 #include "app/CurrentDocument.h"
+#include "controls/DpiScale.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "properties/AudioProperty.h"
 #include "properties/PropertyController.h"
+
+#include <utility>
 
 namespace {
 
@@ -16,6 +19,17 @@ CAudioProperty* AudioOf(const CTElement* clip) {
 CTDocument* DocumentOf(const CTElement* clip) {
     CTDocument* document = clip ? clip->GetDocument() : nullptr;
     return document ? document : GetCurrentDocument();
+}
+
+// The waveform's heights follow the envelope again.
+void Rescale(CAudioProperty& audio) {
+    audio.UpdateLinePoints(audio.GetPixelsPerPercent());
+}
+
+// The fade command's rescale: the clip's body height over the full-scale amplitude.
+void RescaleToBody(CAudioProperty& audio, const CTElement& clip) {
+    audio.UpdateLinePoints(static_cast<double>(clip.GetBodyRect().Height()) /
+                           CDpiScale::ScaleY(100));
 }
 
 // Tells the views the envelope changed (every clip's when clip is null), then the epilogue.
@@ -60,6 +74,7 @@ void CCommandAudioEffectAdd::Execute() {
         else if (m_effectId == 1)
             audio->ApplyFadeOut();
         audio->GetControlPoints(m_pointsAfter, 0, 0);
+        RescaleToBody(*audio, *clip);
         clip->SetSelected(1);
         audio->SetEnvelopeEditing(1);
     }
@@ -75,6 +90,7 @@ void CCommandAudioEffectAdd::Restore(const AudioPointList& points) {
         if (!audio)
             continue;
         audio->ReplaceControlPoints(points);
+        RescaleToBody(*audio, *clip);
         audio->SetEnvelopeEditing(1);
         clip->SetSelected(1);
     }
@@ -86,14 +102,18 @@ CCommandAudioRemoveControlPoints::CCommandAudioRemoveControlPoints(std::shared_p
     : m_clip(std::move(clip)), m_points(std::move(points)) {}
 
 void CCommandAudioRemoveControlPoints::Execute() {
-    if (CAudioProperty* audio = AudioOf(m_clip.get()))
+    if (CAudioProperty* audio = AudioOf(m_clip.get())) {
         audio->RemoveControlPoints(m_points);
+        Rescale(*audio);
+    }
     Finish(m_clip, DocumentOf(m_clip.get()));
 }
 
 void CCommandAudioRemoveControlPoints::Undo() {
-    if (CAudioProperty* audio = AudioOf(m_clip.get()))
+    if (CAudioProperty* audio = AudioOf(m_clip.get())) {
         audio->AddControlPoints(m_points);
+        Rescale(*audio);
+    }
     Finish(m_clip, DocumentOf(m_clip.get()));
 }
 
@@ -112,8 +132,10 @@ void CCommandAudioUpdateControlPoint::Apply(const CTimeStamp& time, int percent)
         m_point->time = time;
         m_point->percent = percent;
         // The drag's bounds kept the point between its neighbours: the order holds.
-        if (CAudioProperty* audio = AudioOf(m_clip.get()))
+        if (CAudioProperty* audio = AudioOf(m_clip.get())) {
             audio->PointsChanged();
+            Rescale(*audio);
+        }
     }
     Finish(m_clip, DocumentOf(m_clip.get()));
 }
@@ -132,15 +154,15 @@ void CCommandAudioUpdateControlLine::Execute() {
 
 void CCommandAudioUpdateControlLine::Apply(int leftPercent, int rightPercent) {
     CAudioProperty* audio = AudioOf(m_clip.get());
-    if (m_left) {
-        m_left->percent = leftPercent;
-        if (audio)
+    for (const auto& [point, percent] :
+         {std::pair{m_left.get(), leftPercent}, std::pair{m_right.get(), rightPercent}}) {
+        if (!point)
+            continue;
+        point->percent = percent;
+        if (audio) {
             audio->PointsChanged();
-    }
-    if (m_right) {
-        m_right->percent = rightPercent;
-        if (audio)
-            audio->PointsChanged();
+            Rescale(*audio);
+        }
     }
     Finish(m_clip, DocumentOf(m_clip.get()));
 }

@@ -109,7 +109,9 @@ bool VideoEngine::DecodeAudioPeaks(LPCWSTR path, INT32 count, QorVETranscoderCal
     double nextBoundary = perPeak;
     INT32 current = 0;
     INT32 made = 0;
-    auto emit = [&](INT32 value) {
+    auto emit = [&](INT32 loudest) {
+        // Percent of full scale: the waveform reads values from 0 to 100.
+        const INT32 value = std::min<INT32>(100, loudest * 100 / 32767);
         if (peakMutex) {
             std::lock_guard lock(*peakMutex);
             peaks->push_back(value);

@@ -40,9 +40,9 @@ public:
     // A container or stream tag of the file ("rotate" ...), zero-terminated into buffer of
     // capacity characters; false when the file has no such tag.
     virtual bool GetFileMetadata(LPCWSTR path, LPCWSTR name, WCHAR* buffer, UINT capacity) = 0;
-    // Appends count peak values (the largest absolute 16-bit sample of each equal stretch of
-    // the file) to peaks, holding peakMutex while appending, and asks callback whether to go
-    // on. True when the whole file was read.
+    // Appends count peak values (the largest absolute sample of each equal stretch of the
+    // file, in percent of full scale: 0 to 100) to peaks, holding peakMutex while appending, and
+    // asks callback whether to go on. True when the whole file was read.
     virtual bool DecodeAudioPeaks(LPCWSTR path, INT32 count, QorVETranscoderCallback* callback,
                                   std::mutex* peakMutex, std::vector<INT32>* peaks) = 0;
     // Owned by the instance.

@@ -49,6 +49,16 @@ int ValueAt(const Range& items, const CTimeStamp& t, TimeOf timeOf, PercentOf pe
 
 } // namespace
 
+CTimeStamp SnapToPixelMiddle(const CTimeStamp& time) {
+    const CTimelineUnit& unit = CTimeline::GetInstance().GetCurrentUnit();
+    if (unit.GetMinorPixels() <= 0)
+        return time;
+    const int n =
+        static_cast<int>(static_cast<double>(unit.GetMinorFrames()) / unit.GetMinorPixels() + 0.5);
+    // A pixel spanning several frames: the time goes to the middle of the pixel.
+    return n > 2 ? time.Plus(CTimeStamp(0, n / 2, 0, time.rate)) : time;
+}
+
 CAudioProperty::CAudioProperty(CPropertyController* owner)
     : CPropertyBase(owner), m_pointDrag(std::make_unique<PointDragState>()),
       m_lineDrag(std::make_unique<LineDragState>()) {
@@ -80,16 +90,7 @@ std::shared_ptr<CAudioControlPoint> CAudioProperty::MakeControlPoint(const CTime
         point->isDefault = isDefault;
         return point;
     }
-    CTimeStamp at = time;
-    const CTimelineUnit& unit = CTimeline::GetInstance().GetCurrentUnit();
-    if (unit.GetMinorPixels() > 0) {
-        const int n = static_cast<int>(
-            static_cast<double>(unit.GetMinorFrames()) / unit.GetMinorPixels() + 0.5);
-        // A pixel spanning several frames: the point goes to the middle of the pixel.
-        if (n > 2)
-            at = at.Plus(CTimeStamp(0, n / 2, 0, at.rate));
-    }
-    const CTimeStamp media = ToMediaTime(at);
+    const CTimeStamp media = ToMediaTime(SnapToPixelMiddle(time));
     if (!IsTimeFree(media))
         return {};
     point->time = media;
@@ -104,17 +105,21 @@ int CAudioProperty::GetValueAt(const CTimeStamp& time) const {
         [](const auto& p) { return static_cast<int>(p->percent); });
 }
 
-float CAudioProperty::GetGainAt(const CTimeStamp& time) const {
+int CAudioProperty::GetPublishedValueAt(const CTimeStamp& time) const {
     std::shared_ptr<const Snapshot> snapshot;
     {
         std::lock_guard<std::mutex> lock(m_snapshotMutex);
         snapshot = m_snapshot;
     }
     if (!snapshot)
-        return 1.0f;
-    const int percent = ValueAt(
+        return -1;
+    return ValueAt(
         *snapshot, time, [](const Node& n) -> const CTimeStamp& { return n.time; },
         [](const Node& n) { return n.percent; });
+}
+
+float CAudioProperty::GetGainAt(const CTimeStamp& time) const {
+    const int percent = GetPublishedValueAt(time);
     // Before the first point the sound plays unchanged rather than with a negative gain.
     if (percent < 0)
         return 1.0f;
@@ -207,6 +212,10 @@ void CAudioProperty::ShiftControlPointsAfter(const CTimeStamp& time, const CTime
 void CAudioProperty::ClearPointSelection() {
     for (const auto& point : m_points)
         point->selected = 0;
+}
+
+void CAudioProperty::ResetPointDrag() {
+    *m_pointDrag = PointDragState();
 }
 
 void CAudioProperty::RemovePointsBetween(const CTimeStamp& from, const CTimeStamp& to) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 class CAudioProperty;
+class CDC;
 class CFreezeFrameProperty;
+class CDC;
 
 // One point of a volume envelope. Shared: the envelope, the commands and the freeze frames hold
 // the same objects, so that undo puts back the very points it took.
@@ -37,23 +39,30 @@ struct CWaveformSample {
     std::int32_t amplitude = 0;
 };
 
-// Drag records of the track view's envelope editing.
+// Drag records of the track view's envelope editing. Points are held by shared pointer so a
+// drag never outlives the point it moves.
 struct PointDragState {
-    std::shared_ptr<CAudioControlPoint> point;
-    CTimeStamp oldTime;
-    CTimeStamp newTime;
-    int oldPercent = 0;
-    int newPercent = 0;
+    std::shared_ptr<CAudioControlPoint> point; // none while idle
+    CTimeStamp initialTime;
+    int initialPercent = 0;
+    int initialSelected = 0;
 };
 
 struct LineDragState {
-    std::shared_ptr<CAudioControlPoint> first;
-    std::shared_ptr<CAudioControlPoint> second;
-    int firstOldPercent = 0;
-    int secondOldPercent = 0;
-    int firstNewPercent = 0;
-    int secondNewPercent = 0;
+    CTimeStamp grabTime; // media time under the pointer at mouse down
+    std::shared_ptr<CAudioControlPoint> left;
+    std::shared_ptr<CAudioControlPoint> right; // none for the part after the last point
+    int initialLeftPercent = 0;
+    int initialRightPercent = 0;
 };
+
+// The time moved to the middle of its pixel when one pixel spans more than two frames at the
+// current zoom; unchanged otherwise.
+CTimeStamp SnapToPixelMiddle(const CTimeStamp& time);
+
+// The y of a percent below the rectangle's top: 0..100 % over the lower 60 % of the height,
+// 100..500 % over the upper 40 %; percents outside 0..500 are clamped.
+int EnvelopeYFromPercent(const RECT& rect, int percent);
 
 // The volume envelope of a clip with sound: points in ascending media time, never empty. All
 // operations run on the UI thread except GetGainAt, which any thread may call.
@@ -94,6 +103,8 @@ public:
     void ReplaceControlPoints(const AudioControlPointList& points);
     void ShiftControlPointsAfter(const CTimeStamp& time, const CTimeStamp& delta);
     void ClearPointSelection();
+    // Forgets the point-drag record (the clip's right button over the envelope).
+    void ResetPointDrag();
 
     void ApplyFadeIn();
     void ApplyFadeOut();
@@ -108,8 +119,62 @@ public:
     void SortAndLayout();
     // The same without the sort, for a point changed within its neighbours' bounds.
     void PointsChanged();
-    // Positions of the points on the track view; the display code fills this in.
-    virtual void LayoutControlPoints() {}
+
+    // --- envelope display and mouse editing on the track view --------------------------------
+    // Positions use the clip's body rectangle R in document coordinates: x in media pixels
+    // (from the media's start at the current zoom), y in pixels below R.top.
+    void LayoutControlPoints();
+    int PercentFromY(int y) const;
+    int EnvelopeYAtX(const RECT& rect, int x) const;
+    // The three passes, each clipped to the clip's body on the paint surface (origin is the
+    // painted area's top-left corner in view client coordinates); nothing while the sound is
+    // off.
+    void DrawEnvelopeArea(CDC& dc, POINT origin) const;
+    void DrawEnvelopeLine(CDC& dc, POINT origin) const;
+    void DrawControlPoints(CDC& dc, POINT origin) const;
+    // Points are in document coordinates; keys are the button message's key flags, of which
+    // Shift and Ctrl count.
+    std::shared_ptr<CAudioControlPoint> HitTestControlPoint(POINT point) const;
+    bool HitTestEnvelopeLine(POINT point, bool record);
+    bool BeginPointDrag(unsigned keys, POINT point);
+    bool BeginLineDrag(POINT point);
+    bool DragPoint(unsigned keys, POINT point);
+    bool DragLine(unsigned keys, POINT point);
+    // Issues the command of a drag that moved something; true when the mouse-up ended an
+    // envelope drag.
+    bool EndDrag(unsigned keys);
+    void ResetLineDrag();
+    const PointDragState& GetPointDragState() const { return *m_pointDrag; }
+    const LineDragState& GetLineDragState() const { return *m_lineDrag; }
+    int IsPointDragInProgress() const { return m_pointDragInProgress; }
+
+    // --- waveform display ------------------------------------------------------------------
+    // Appends decoded peaks: each sample s becomes (counter, int(s x scale) kept within 0 to
+    // cap), and counter advances by one per sample. Any thread (under the waveform lock).
+    void AppendWaveformSamples(const std::vector<std::int32_t>& samples, double scale, int cap,
+                               std::int32_t& counter);
+    // Rebuilds the peak and polygon points of the clip's visible part: samplesPerPixel samples
+    // of the list per media pixel, pixelsPerUnit pixels of height per amplitude unit. Leaves
+    // the points alone while no sample arrived or the clip is out of view. Any thread: the
+    // envelope is read from its published copy.
+    void BuildScreenPoints(double samplesPerPixel, double pixelsPerUnit);
+    // Recomputes the polygon's heights from the stored peaks and the current envelope, keeping
+    // the columns. Main thread only.
+    void UpdateLinePoints(double pixelsPerUnit);
+    // Body height / ScaleY(100): the pixels per amplitude unit every caller passes.
+    double GetPixelsPerPercent() const;
+    // Replaces both point lists; a non-empty list is closed along the bottom edge by (0, height)
+    // in front and (lastX, height) behind.
+    void SetScreenPoints(std::vector<POINT> peaks, std::vector<POINT> polygon, int lastX,
+                         int height);
+    // Fills the polygon inside the clip body, cut to the track view. Main thread only.
+    void DrawWaveform(CDC& dc, POINT origin);
+    std::vector<POINT> GetPeakPoints() const;
+    std::vector<POINT> GetPolygonPoints() const;
+    std::vector<CWaveformSample> GetWaveformSamples();
+    // The percent at a media time from the published copy of the envelope (-1 before the first
+    // point). Any thread.
+    int GetPublishedValueAt(const CTimeStamp& time) const;
 
     const AudioControlPointList& GetPoints() const { return m_points; }
     int IsSoundOn() const { return m_soundOn; }
@@ -132,6 +197,14 @@ private:
     const class CTElement* GetClip() const;
     CTimeStamp ScaleToMedia(const CTimeStamp& length) const;
 
+    // Envelope display helpers.
+    CRect GetBodyRect() const;
+    int GetInternalBeginX() const;
+    CRect GetPaintRect(POINT origin) const;
+    CTimeStamp ToDisplayTime(const CTimeStamp& mediaTime) const;
+    // The media duration, or the clip's internal end while the duration is unknown.
+    CTimeStamp GetMediaEnd() const;
+
     int m_soundOn = 1;
     int m_envelopeEditing = 0;
     AudioControlPointList m_points;
@@ -144,7 +217,7 @@ private:
     int m_pointDragInProgress = 0;
     int m_pointMoved = 0;
     int m_lineMoved = 0;
-    std::mutex m_screenPointsMutex;
+    mutable std::mutex m_screenPointsMutex;
     CSemaphoreLock m_waveformLock;
 
     // The copy of the envelope the engine's threads read, swapped under its own mutex.

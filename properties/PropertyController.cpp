@@ -38,8 +38,8 @@ CPropertyController::CPropertyController(CTElement* owner) : m_owner(owner) {
     if (owner->SupportsFreezeFrame())
         m_freezeFrameController = std::make_unique<CFreezeFramePropertyController>(this);
     if (owner->HasAudio())
-        m_audioProperty = std::dynamic_pointer_cast<CAudioProperty>(
-            CreateProperty(this, kAudioPropertyType, -1));
+        m_audioProperty =
+            std::dynamic_pointer_cast<CAudioProperty>(CreateProperty(this, kAudioPropertyType, -1));
 }
 
 CPropertyController::~CPropertyController() {
@@ -499,6 +499,24 @@ void CPropertyController::LayoutLayers(const RECT& area) {
         for (const auto& property : m_layers[i]->GetProperties())
             property->CalcLayout(m_layers[i]->m_rowRect);
     }
+}
+
+void CPropertyController::LayoutAudioEnvelope() {
+    if (!m_audioProperty)
+        return;
+    m_audioProperty->LayoutControlPoints();
+    if (m_waveformRescalePending) {
+        m_waveformRescalePending = 0;
+        m_audioProperty->UpdateLinePoints(m_audioProperty->GetPixelsPerPercent());
+    }
+}
+
+void CPropertyController::DrawAudioEnvelope(CDC& dc, POINT origin) {
+    if (!m_audioProperty || !m_audioProperty->IsSoundOn())
+        return;
+    m_audioProperty->DrawEnvelopeArea(dc, origin);
+    m_audioProperty->DrawEnvelopeLine(dc, origin);
+    m_audioProperty->DrawControlPoints(dc, origin);
 }
 
 void CPropertyController::OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd) {

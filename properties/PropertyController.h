@@ -26,6 +26,7 @@ class CBehaviorProperty;
 class CTransitionProperty;
 class CAnnotationProperty;
 class CRFEditablePreviewController;
+class CDC;
 
 // Creates property objects from type ids, keeps the layer stack (the clip-speed layer last),
 // the image property, the animation ranges and the drop previews, and keeps all of them in step
@@ -167,6 +168,11 @@ public:
     CLayerProperty* HitTestLayerProperty(POINT point) const;
     int GetLayerRowsHeight() const;
     void LayoutLayers(const RECT& area);
+    // Lays the envelope's points out on the body; rescales the waveform once after the layer
+    // stack appeared or emptied (the body's height changed).
+    void LayoutAudioEnvelope();
+    // The envelope's area, line and points while the sound is on; origin as for the clip.
+    void DrawAudioEnvelope(CDC& dc, POINT origin);
 
     // --- range propagation ----------------------------------------------------------------------
     void OnElementMoved(const CTimeStamp& newBegin, const CTimeStamp& newEnd);

@@ -24,6 +24,8 @@ public:
     virtual CRect GetClientRect() const = 0;
     // The visible area of the tracks, in client coordinates.
     virtual CRect GetViewRect() const = 0;
+    // The view's window, which the document's workers post to; null before it exists.
+    virtual HWND GetWindowHandle() const { return nullptr; }
 
     // --- the press state the clips' mouse handlers set or read ---------------------------------
     virtual void SetDragMode(int mode) = 0;

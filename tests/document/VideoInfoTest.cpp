@@ -64,6 +64,11 @@ TEST_F(VideoItemTest, AFileWithSoundGetsASoundPartWithTheNextIdOfTheList) {
     EXPECT_EQ(sound->GetPath(), video->GetPath());
     EXPECT_EQ(sound->GetLoadState(), kMediaStateLoaded);
     EXPECT_NEAR(sound->GetDuration(), 1.0, 0.1);
+    // Its waveform has room for a second of peaks, as a sound file probed on its own would.
+    CAudioInfo alone(sound->GetPath());
+    alone.SetPeakCountFromDuration(sound->GetDuration());
+    EXPECT_GT(sound->GetPeakCount(), 0);
+    EXPECT_EQ(sound->GetPeakCount(), alone.GetPeakCount());
     // The document finds the sound part by its id.
     EXPECT_EQ(document.GetMediaTypeById(sound->GetId()), kMediaKindNone) << "not yet in the bin";
     document.GetMediaInfoManager()->AddItems({video});

@@ -1,0 +1,275 @@
+#include "document/TAudioStream.h"
+
+#include "controls/DpiScale.h"
+#include "document/MediaBinLinks.h"
+#include "document/MediaInfo.h"
+#include "document/MediaInfoManager.h"
+#include "document/TDocument.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Event.h"
+#include "platform/win/Log.h"
+#include "platform/win/Thread.h"
+#include "platform/win/Wait.h"
+#include "properties/AudioProperty.h"
+#include "properties/PropertyController.h"
+#include "timeline_view/Timeline.h"
+#include "timeline_view/TrackViewerLink.h"
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWaitForDecodeMs = 10;
+constexpr DWORD kUpdatePauseMs = 100;
+
+} // namespace
+
+CTAudioStream::CTAudioStream(CTContainer* parent, CTDocument* document, CMediaInfo* item)
+    : CTMedia(parent, document, item) {
+    m_watcherDone = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (!m_watcherDone)
+        LogError("document", "clip %d: no event for its waveform watcher (error %lu)", GetID(),
+                 static_cast<unsigned long>(GetLastError()));
+    else
+        ResetEvent(m_watcherDone);
+}
+
+CTAudioStream::~CTAudioStream() {
+    StopWaveformWatcher();
+    if (m_watcherDone)
+        CloseHandle(m_watcherDone);
+}
+
+// --- element operations ---------------------------------------------------------------------
+
+int CTAudioStream::CanAddAudioEffect() const {
+    if (!IsEditable() || !IsEnvelopeActive())
+        return 0;
+    const CTimeStamp length = GetDuration();
+    return length.Key() >= 3LL * length.rate * 1000 ? 1 : 0;
+}
+
+int CTAudioStream::CanAddClipSpeed() const {
+    const CPropertyController* controller = GetPropertyController();
+    return IsEditable() && controller && !controller->FindClipSpeedProperty() ? 1 : 0;
+}
+
+int CTAudioStream::HasAudioControlPoints() const {
+    return IsSelected() && IsEnvelopeEditing() && GetAudioProperty()->GetPoints().size() > 1 ? 1
+                                                                                             : 0;
+}
+
+int CTAudioStream::IsInCurrentDocument() const {
+    if (!CTElement::IsInCurrentDocument())
+        return 0;
+    // The question doubles as the track's "you were added" call, which tracks make on their
+    // own (non-const) children.
+    if (IsEnvelopeActive())
+        const_cast<CTAudioStream*>(this)->StartWaveformWatcher();
+    return 1;
+}
+
+void CTAudioStream::LayoutAudioEnvelope(int full) {
+    CAudioProperty* property = GetAudioProperty();
+    if (!GetAudioMediaInfo() || !IsEnvelopeActive())
+        return;
+    if (!full) {
+        property->UpdateLinePoints(property->GetPixelsPerPercent());
+        return;
+    }
+    if (const double ratio = GetSamplesPerPixel(); ratio > 0.0)
+        property->BuildScreenPoints(ratio, property->GetPixelsPerPercent());
+}
+
+void CTAudioStream::StopWatchers() {
+    StopWaveformWatcher();
+}
+
+// --- operations of its own --------------------------------------------------------------------
+
+CAudioInfo* CTAudioStream::GetAudioMediaInfo() const {
+    return dynamic_cast<CAudioInfo*>(m_mediaInfo);
+}
+
+bool CTAudioStream::BeginEnvelopeDrag(UINT flags, POINT point) {
+    return IsSelected() && IsEnvelopeEditing() && GetAudioProperty()->BeginPointDrag(flags, point);
+}
+
+bool CTAudioStream::ClickEnvelopeLine(POINT point) {
+    return IsSelected() && IsEnvelopeEditing() && GetAudioProperty()->BeginLineDrag(point);
+}
+
+bool CTAudioStream::EndEnvelopeDrag(UINT flags) {
+    return IsEnvelopeEditing() && GetAudioProperty()->EndDrag(flags);
+}
+
+bool CTAudioStream::HitTestEnvelopePoint(POINT point) {
+    CAudioProperty* property = GetAudioProperty();
+    if (!property)
+        return false;
+    property->ResetPointDrag();
+    if (property->HitTestControlPoint(point))
+        return true;
+    property->ClearPointSelection();
+    return false;
+}
+
+bool CTAudioStream::IsOverSelectedPoint(POINT point) const {
+    const CAudioProperty* property = GetAudioProperty();
+    const auto hit = property ? property->HitTestControlPoint(point) : nullptr;
+    return hit && hit->selected;
+}
+
+int CTAudioStream::CanEditAudioEnvelope() const {
+    const CPropertyController* controller = GetPropertyController();
+    return IsEditable() && !(controller && controller->FindClipSpeedProperty()) ? 1 : 0;
+}
+
+std::shared_ptr<CAudioControlPoint> CTAudioStream::NewControlPointAtMouse() {
+    CAudioProperty* property = GetAudioProperty();
+    if (!property)
+        return {};
+    CTimeStamp time;
+    CTimeline::GetInstance().GetCurrentUnit().PixelToTime(time, m_lastMenuPoint.x, 1);
+    return property->MakeControlPoint(time, 100, 0, 1);
+}
+
+void CTAudioStream::CopyEnvelopeFrom(const CTAudioStream& other) {
+    if (IsEnvelopeActive() && other.IsEnvelopeActive())
+        GetAudioProperty()->CopyFrom(other.GetAudioProperty());
+}
+
+bool CTAudioStream::StartWaveformWatcher() {
+    CAudioInfo* media = GetAudioMediaInfo();
+    if (!media || !IsEnvelopeActive())
+        return false;
+    if (m_watcherThread || m_waveformComplete.load())
+        return true;
+    if (!m_watcherDone)
+        return false;
+    const CTDocument* document = GetDocument();
+    const CMediaInfoManager* list = document ? document->GetMediaInfoManager() : nullptr;
+    const CTrackViewerLink* view = document ? document->GetView() : nullptr;
+    m_target.property = GetPropertyController()->m_audioProperty;
+    m_target.media = media;
+    m_target.poster = list ? list->GetWindowPoster() : nullptr;
+    m_target.view = view ? view->GetWindowHandle() : nullptr;
+    m_target.clipId = GetID();
+    m_target.documentStamp = document ? document->GetInstanceStamp() : 0;
+    // A watcher stopped before (a project switch) may run again from where it was.
+    m_stopRequested.store(0);
+    HANDLE thread =
+        CreateThread(nullptr, 0, &CTAudioStream::WatcherProc, this, CREATE_SUSPENDED, nullptr);
+    if (!thread) {
+        LogError("document", "clip %d: no waveform watcher thread (error %lu)", GetID(),
+                 static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+    m_watcherThread = thread;
+    ResumeThread(thread);
+    return true;
+}
+
+void CTAudioStream::StopWaveformWatcher() {
+    if (!m_watcherThread) {
+        if (m_waveformComplete.load() && m_watcherDone)
+            ResetEvent(m_watcherDone);
+        return;
+    }
+    // A complete watcher has left its loop; the wait only covers its last step, after which
+    // it touches nothing of the clip.
+    if (!m_waveformComplete.load())
+        m_stopRequested.store(1);
+    if (WaitForSingleObject(m_watcherDone, INFINITE) != WAIT_OBJECT_0) {
+        LogError("document", "clip %d: waiting for its waveform watcher failed (error %lu)",
+                 GetID(), static_cast<unsigned long>(GetLastError()));
+        return;
+    }
+    ResetEvent(m_watcherDone);
+    CloseHandle(m_watcherThread);
+    m_watcherThread = nullptr;
+    m_target = WatcherTarget();
+}
+
+// --- fields
+// ---------------------------------------------------------------------------------------
+
+CAudioProperty* CTAudioStream::GetAudioProperty() const {
+    const CPropertyController* controller = GetPropertyController();
+    return controller ? controller->m_audioProperty.get() : nullptr;
+}
+
+int CTAudioStream::IsEnvelopeActive() const {
+    const CAudioProperty* property = GetAudioProperty();
+    return property && property->IsSoundOn() ? 1 : 0;
+}
+
+int CTAudioStream::IsEnvelopeEditing() const {
+    return IsEnvelopeActive() && GetAudioProperty()->IsEnvelopeEditing() ? 1 : 0;
+}
+
+// --- the watcher
+// ----------------------------------------------------------------------------------
+
+DWORD CTAudioStream::WatcherProc(LPVOID self) {
+    auto* clip = static_cast<CTAudioStream*>(self);
+    const HANDLE done = clip->m_watcherDone;
+    clip->RunWatcher();
+    // The clip may be gone as soon as this is set.
+    SetEvent(done);
+    return 0;
+}
+
+void CTAudioStream::RunWatcher() {
+    CAudioProperty& property = *m_target.property;
+    const CAudioInfo& media = *m_target.media;
+    while (!m_stopRequested.load()) {
+        if (media.GetDecodeState() == kAudioDecodeNotStarted) {
+            Sleep(kWaitForDecodeMs);
+            continue;
+        }
+        AppendNewSamples();
+        const double ratio = GetSamplesPerPixel();
+        if (ratio > 0.0)
+            property.BuildScreenPoints(ratio, static_cast<double>(GetBodyRect().Height()) /
+                                                  CDpiScale::ScaleY(100));
+        PostWaveformUpdated();
+        Sleep(kUpdatePauseMs);
+        if (media.GetDecodeState() != kAudioDecoded)
+            continue;
+        AppendNewSamples();
+        if (ratio > 0.0)
+            property.BuildScreenPoints(ratio, property.GetPixelsPerPercent());
+        PostWaveformUpdated();
+        m_waveformComplete.store(1);
+        break;
+    }
+}
+
+void CTAudioStream::AppendNewSamples() {
+    std::vector<std::int32_t> fresh;
+    m_target.media->CopyPeaks(m_samplesConsumed, fresh);
+    if (fresh.empty())
+        return;
+    const int cap = CDpiScale::ScaleY(100);
+    const double scale = static_cast<double>(cap) / m_target.media->GetSampleMaximum();
+    m_target.property->AppendWaveformSamples(fresh, scale, cap, m_samplesConsumed);
+}
+
+void CTAudioStream::PostWaveformUpdated() const {
+    // The id and the stamp, not the clip: a message still queued when the clip or its
+    // document goes must not reach either.
+    if (m_target.poster && m_target.view)
+        m_target.poster->Post(m_target.view, kMsgWaveformUpdated,
+                              static_cast<WPARAM>(m_target.clipId),
+                              static_cast<LPARAM>(m_target.documentStamp));
+}
+
+double CTAudioStream::GetSamplesPerPixel() const {
+    const CAudioInfo* media = m_target.media ? m_target.media : GetAudioMediaInfo();
+    if (!media)
+        return 0.0;
+    const int x = CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(
+        MediaDurationToTime(media->GetDuration()));
+    return x > 0 ? static_cast<double>(media->GetPeakCount()) / x : 0.0;
+}
