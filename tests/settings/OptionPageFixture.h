@@ -18,6 +18,8 @@ protected:
     void Open(int page) {
         dialog.SetTipWindow(&tip);
         ASSERT_TRUE(dialog.Create(COptionDlg::IDD, nullptr));
+        // At the screen's top left, so that a hint at a field's corner fits on the screen.
+        dialog.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         dialog.ShowWindow(SW_SHOW);
         dialog.ShowPage(page);
         rf::mfc::test::PumpMessages();
