@@ -9,6 +9,8 @@
 #include "settings/OptionPageText.h"
 #include "tests/settings/OptionPageFixture.h"
 
+#include <clocale>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -320,6 +322,37 @@ TEST_F(AdvancedPageTest, ATypedFolderIsMadeWithNormalPermissionsWhenTheGroupNext
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(status.st_mode & 0777, 0777 & ~mask);
+}
+
+TEST_F(AdvancedPageTest, IntegersAreReadWholeOrLeadingWhateverTheLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const struct {
+        const wchar_t* text;
+        bool whole;       // ParseOptionInteger accepts it
+        int wholeValue;   // what it reads then
+        int leadingValue; // LeadingOptionInteger
+    } cases[] = {
+        {L"42", true, 42, 42},
+        {L" -7 ", true, -7, -7},
+        {L"+3", true, 3, 3},
+        {L"", false, 0, 0},
+        {L"12ab", false, 0, 12},
+        {L"1.000", false, 0, 1},
+        {L"abc", false, 0, 0},
+        {L"99999999999", true, INT32_MAX, INT32_MAX},
+        {L"-99999999999", true, INT32_MIN, INT32_MIN},
+        {L"\x0663", false, 0, 0}, // an Arabic-Indic digit is no digit here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.text));
+        int value = -123;
+        EXPECT_EQ(ParseOptionInteger(c.text, value), c.whole);
+        EXPECT_EQ(value, c.whole ? c.wholeValue : -123) << "unchanged when refused";
+        EXPECT_EQ(LeadingOptionInteger(c.text), c.leadingValue);
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST_F(AdvancedPageTest, TheRangeHintFromTheLanguageFileIsNeverAFormat) {
