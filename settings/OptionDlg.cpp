@@ -12,13 +12,23 @@ COptionDlg::COptionDlg() : CCustomBaseDlg(IDD, nullptr) {}
 COptionDlg::~COptionDlg() = default;
 
 void COptionDlg::SetTipWindow(CTipWindow* tip) {
+    m_pageDisplayArea.SetTipWindow(tip);
     m_pageDuration.SetTipWindow(tip);
+    m_pageAdvanced.SetTipWindow(tip);
 }
 
 CWnd* COptionDlg::PageWindow(int identifier) {
     switch (identifier) {
     case kPageDuration:
         return &m_pageDuration;
+    case kPageAdvanced:
+        return &m_pageAdvanced;
+    case kPageDisplayArea:
+        return &m_pageDisplayArea;
+    case kPageWatermark:
+        return &m_pageWatermark;
+    case kPageSnapshots:
+        return &m_pageSnapshots;
     default:
         return nullptr;
     }
@@ -65,10 +75,21 @@ void COptionDlg::InitControls() {
         m_wndTreePane.TaskPanel().SetFont(CUITheme::FontArial14);
     }
 
-    // In the order the pages are made: display area, duration, advanced, watermark, snapshots.
-    if (!m_pageDuration.Create(CTimingOptionDlg::IDD, this))
-        LogError("settings", "options dialog: the duration page %u could not be made",
-                 CTimingOptionDlg::IDD);
+    const struct {
+        CDialog& page;
+        UINT templateId;
+        const char* name;
+    } pages[] = {
+        {m_pageDisplayArea, CCanvasSettingOptionDlg::IDD, "display area"},
+        {m_pageDuration, CTimingOptionDlg::IDD, "duration"},
+        {m_pageAdvanced, CAdvancedOptionDlg::IDD, "advanced"},
+        {m_pageWatermark, CWatermarkOptionDlg::IDD, "watermark"},
+        {m_pageSnapshots, CSnapshotOptionDlg::IDD, "snapshots"},
+    };
+    for (const auto& entry : pages)
+        if (!entry.page.Create(entry.templateId, this))
+            LogError("settings", "options dialog: the %s page %u could not be made", entry.name,
+                     entry.templateId);
 }
 
 void COptionDlg::OnSize(UINT type, int cx, int cy) {
@@ -157,16 +178,22 @@ BOOL COptionDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void COptionDlg::OnOk() {
-    // In the order the pages store: duration, display area, advanced, watermark, snapshots.
     m_pageDuration.StoreValues();
+    m_pageDisplayArea.StoreValues();
+    m_pageAdvanced.StoreValues();
+    m_pageWatermark.StoreValues();
+    m_pageSnapshots.StoreValues();
     CCustomBaseDlg::OnOK();
 }
 
 void COptionDlg::OnResetToDefault() {
     if (COptions* options = GetOptions())
         options->ResetAllToDefaults();
-    // In the order the pages reload: advanced, display area, duration, watermark, snapshots.
+    m_pageAdvanced.ResetValues();
+    m_pageDisplayArea.ResetValues();
     m_pageDuration.LoadValues();
+    m_pageWatermark.ReloadValues();
+    m_pageSnapshots.LoadValues();
 }
 
 BOOL COptionDlg::PreTranslateMessage(MSG* msg) {

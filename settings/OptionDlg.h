@@ -5,9 +5,13 @@
 #pragma once
 
 #include "controls/ThemedButton.h"
+#include "settings/AdvancedOptionDlg.h"
+#include "settings/CanvasSettingOptionDlg.h"
 #include "settings/CustomBaseDlg.h"
+#include "settings/SnapshotOptionDlg.h"
 #include "settings/TimingOptionDlg.h"
 #include "settings/TreeViewerExplorer.h"
+#include "settings/WatermarkOptionDlg.h"
 
 class CTipWindow;
 
@@ -41,7 +45,11 @@ public:
     CThemedButton& CancelButton() { return m_btnCancel; }
     CThemedButton& ResetButton() { return m_btnReset; }
     CTreeViewerExplorerPane& TreePane() { return m_wndTreePane; }
+    CCanvasSettingOptionDlg& DisplayAreaPage() { return m_pageDisplayArea; }
     CTimingOptionDlg& DurationPage() { return m_pageDuration; }
+    CAdvancedOptionDlg& AdvancedPage() { return m_pageAdvanced; }
+    CWatermarkOptionDlg& WatermarkPage() { return m_pageWatermark; }
+    CSnapshotOptionDlg& SnapshotsPage() { return m_pageSnapshots; }
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -63,7 +71,10 @@ private:
     CThemedButton m_btnCancel;
     CThemedButton m_btnReset;
     CTreeViewerExplorerPane m_wndTreePane;
-    // The pages, each a child dialog made in OnInitDialog. The Display Area (32781), Advanced
-    // (32811), Watermark (32894) and Snapshots (33908) pages join here as they are built.
+    // The pages, each a child dialog made in OnInitDialog.
+    CCanvasSettingOptionDlg m_pageDisplayArea;
     CTimingOptionDlg m_pageDuration;
+    CAdvancedOptionDlg m_pageAdvanced;
+    CWatermarkOptionDlg m_pageWatermark;
+    CSnapshotOptionDlg m_pageSnapshots;
 };

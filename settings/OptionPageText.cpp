@@ -5,8 +5,10 @@
 #include "platform/mfc/Wnd.h"
 #include "settings/MultiLanguage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cwctype>
 #include <string>
@@ -92,6 +94,48 @@ double ParseOptionNumber(const CString& text) {
     if (result.ec != std::errc() || result.ptr == begin)
         return 0;
     return value;
+}
+
+namespace {
+
+// Reads blanks, a sign and digits from `i`; false when no digit follows. Saturates.
+bool ReadInteger(const std::wstring& text, size_t& i, int& value) {
+    while (i < text.size() && std::iswspace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+        negative = text[i++] == L'-';
+    const size_t first = i;
+    long long magnitude = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        magnitude = std::min<long long>(magnitude * 10 + (text[i] - L'0'), 1LL << 32);
+    if (i == first)
+        return false;
+    const long long signedValue = negative ? -magnitude : magnitude;
+    value = static_cast<int>(std::clamp<long long>(signedValue, INT32_MIN, INT32_MAX));
+    return true;
+}
+
+} // namespace
+
+bool ParseOptionInteger(const CString& text, int& value) {
+    const std::wstring& wide = text.str();
+    size_t i = 0;
+    int read = 0;
+    if (!ReadInteger(wide, i, read))
+        return false;
+    while (i < wide.size() && std::iswspace(wide[i]))
+        ++i;
+    if (i != wide.size())
+        return false;
+    value = read;
+    return true;
+}
+
+int LeadingOptionInteger(const CString& text) {
+    size_t i = 0;
+    int value = 0;
+    return ReadInteger(text.str(), i, value) ? value : 0;
 }
 
 CString FillRangeHint(const CString& hint, double minimum, double maximum) {

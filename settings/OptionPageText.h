@@ -17,6 +17,13 @@ CString FormatOptionDecimal(double value);
 double ParseOptionNumber(const CString& text);
 // True when the number has no fraction (within 1e-8).
 bool IsWholeOptionNumber(double value);
+// The whole text as one decimal integer (blanks around it and a sign allowed), whatever the
+// locale; false for an empty text or one with anything else, and `value` is then unchanged.
+// Numbers beyond the 32-bit range give its ends.
+bool ParseOptionInteger(const CString& text, int& value);
+// The leading decimal integer of the text, as the C runtime's _wtoi reads it; 0 when the text
+// starts with none. Numbers beyond the 32-bit range give its ends.
+int LeadingOptionInteger(const CString& text);
 
 // The hint text with its two placeholders filled with the range's ends, each written the way
 // its placeholder asks ("%d": the integer part, "%.2f": two decimals). The text is never used

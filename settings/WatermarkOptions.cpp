@@ -43,7 +43,7 @@ void CWatermarkOptions::ResetToDefaults() {
     ReleaseCachedBitmap();
 }
 
-void CWatermarkOptions::SetPath(const CString& path) {
+void CWatermarkOptions::SetWatermarkPath(const CString& path) {
     if (m_path.CompareNoCase(path) != 0)
         ReleaseCachedBitmap();
     m_path = path;

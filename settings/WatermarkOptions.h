@@ -18,7 +18,7 @@ public:
     CString GetPath() const { return m_path; }
     // A path that differs other than in letter case drops the cached picture; the new text is
     // stored either way.
-    void SetPath(const CString& path);
+    void SetWatermarkPath(const CString& path);
 
     // The theme's demo picture for the screen's stepped DPI.
     static CString GetDemoPicturePath();

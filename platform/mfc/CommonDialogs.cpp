@@ -161,9 +161,14 @@ INT_PTR CFolderPickerDialog::DoModal() {
         if (!answer->empty())
             m_path = answer->front();
     } else {
-        const QString chosen = QFileDialog::getExistingDirectory(WidgetOf(m_parent), QString(),
-                                                                 QString::fromStdWString(m_folder));
-        m_path = chosen.toStdWString();
+        QFileDialog dialog(WidgetOf(m_parent), QString::fromStdWString(m_caption),
+                           QString::fromStdWString(m_folder));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!m_acceptText.empty())
+            dialog.setLabelText(QFileDialog::Accept, QString::fromStdWString(m_acceptText));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            m_path = dialog.selectedFiles().front().toStdWString();
     }
     return m_path.empty() ? IDCANCEL : IDOK;
 }

@@ -70,8 +70,14 @@ public:
     virtual INT_PTR DoModal();
     CString GetPathName() const { return CString(m_path); }
     CString GetFolderPath() const { return CString(m_path); }
+    // The browser window's caption and the text of its accept button; the system's own when
+    // none is set.
+    void SetCaption(LPCWSTR caption) { m_caption = caption ? caption : L""; }
+    void SetAcceptText(LPCWSTR text) { m_acceptText = text ? text : L""; }
 
 private:
+    std::wstring m_caption;
+    std::wstring m_acceptText;
     std::wstring m_folder;
     std::wstring m_path;
     CWnd* m_parent;

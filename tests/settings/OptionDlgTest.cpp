@@ -93,10 +93,28 @@ TEST_F(OptionDlgTest, OpensOnTheDurationPageWithDurationSelectedAndTheStoredValu
     Open();
     EXPECT_TRUE(Page().IsWindowVisible());
     CLinkGroupList& tree = dialog.TreePane().TaskPanel();
-    ASSERT_EQ(tree.GetGroupCount(), 1); // "Display" has no page yet
-    ASSERT_EQ(tree.GetAt(0)->GetItemCount(), 1);
-    EXPECT_EQ(tree.GetAt(0)->GetAt(0)->GetCaption(), CString(L"Duration"));
-    EXPECT_TRUE(tree.GetAt(0)->GetAt(0)->IsItemSelected());
+    ASSERT_EQ(tree.GetGroupCount(), 2);
+    ASSERT_EQ(tree.GetAt(0)->GetItemCount(), 4);
+    ASSERT_EQ(tree.GetAt(1)->GetItemCount(), 1);
+    const struct {
+        int group, item;
+        const wchar_t* caption;
+        int identifier;
+    } links[] = {{0, 0, L"Duration", COptionDlg::kPageDuration},
+                 {0, 1, L"Advanced", COptionDlg::kPageAdvanced},
+                 {0, 2, L"Watermark", COptionDlg::kPageWatermark},
+                 {0, 3, L"Snapshots", COptionDlg::kPageSnapshots},
+                 {1, 0, L"Default Display Area Settings", COptionDlg::kPageDisplayArea}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(WideToUtf8(link.caption));
+        const CLinkGroupItem* item = tree.GetAt(link.group)->GetAt(link.item);
+        EXPECT_EQ(item->GetCaption(), CString(link.caption));
+        EXPECT_EQ(item->GetID(), link.identifier);
+        EXPECT_EQ(item->IsItemSelected(), link.group == 0 && link.item == 0);
+    }
+    for (int id = COptionDlg::kPageDuration; id <= COptionDlg::kPageSnapshots; ++id)
+        EXPECT_EQ(dialog.PageWindow(id)->IsWindowVisible(), id == COptionDlg::kPageDuration);
+    EXPECT_EQ(tree.GetAt(1)->GetCaption(), CString(L"Display"));
     EXPECT_EQ(TextOf(Page().Edit(kTransition)), CString(L"2"));
     EXPECT_EQ(TextOf(Page().Edit(kCaption)), CString(L"2.50"));
     EXPECT_EQ(TextOf(Page().Edit(kImage)), CString(L"5"));

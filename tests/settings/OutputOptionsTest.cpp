@@ -62,8 +62,8 @@ TEST_F(WatermarkOptionsTest, LoadsSavesAndResetsTheFourValues) {
     EXPECT_EQ(options.enabled, 1);
     EXPECT_EQ(options.position, 8);
     EXPECT_EQ(options.opacity, 250);
-    options.SetPath(L"/p/Mark.PNG");
-    options.SetPath(L"/p/mark.png"); // only the case differs: the new text is kept
+    options.SetWatermarkPath(L"/p/Mark.PNG");
+    options.SetWatermarkPath(L"/p/mark.png"); // only the case differs: the new text is kept
     EXPECT_EQ(options.GetPath(), L"/p/mark.png");
     options.Save();
     EXPECT_EQ(ReadText(L"WatermarkPath"), L"/p/mark.png");

@@ -1,7 +1,10 @@
-// dialog_gallery [dpi]: the Options dialog on its Duration page with a range hint showing, a
-// message box with an icon and the do-not-show-again box, and the rename dialog, each as the
-// user meets it, at the DPI given (96 unless given: 120, 144, 192, ...). The settings live in a
-// registry of their own under the temporary folder, so the user's are never touched.
+// dialog_gallery [dpi] [page]: the Options dialog on one of its pages (duration, advanced,
+// display, watermark or snapshots; duration unless given), a message box with an icon and the
+// do-not-show-again box, and the rename dialog, each as the user meets it, at the DPI given (96
+// unless given: 120, 144, 192, ...). Each page shows something worth looking at: a range hint
+// as typed, the locked custom size with its bracket, a watermark placed and half transparent.
+// The settings live in a registry of their own under the temporary folder, so the user's are
+// never touched.
 #include "controls/DpiScale.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
@@ -10,10 +13,12 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Paths.h"
+#include "settings/CanvasOptions.h"
 #include "settings/CustomMsgBox.h"
 #include "settings/OptionDlg.h"
 #include "settings/Options.h"
 #include "settings/RenameTrackDlg.h"
+#include "settings/WatermarkOptions.h"
 
 #include <cstdlib>
 #include <memory>
@@ -26,7 +31,8 @@ constexpr wchar_t kProductKey[] = L"Software\\Qor Systems\\Kestra Reelforge\\40"
 
 class CGalleryApp : public CWinApp {
 public:
-    explicit CGalleryApp(int dpi) : CWinApp(L"dialog_gallery"), m_dpi(dpi) {}
+    CGalleryApp(int dpi, std::string page)
+        : CWinApp(L"dialog_gallery"), m_dpi(dpi), m_page(std::move(page)) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -35,6 +41,7 @@ public:
         CUITheme::Initialize(0);
         m_options = std::make_unique<COptions>(kProductKey);
         SetOptions(m_options.get());
+        PrepareSettings();
 
         m_owner = std::make_unique<CWnd>();
         m_owner->CreateEx(0, AfxRegisterWndClass(0), L"owner", WS_POPUP, CRect(0, 0, 1, 1), nullptr,
@@ -73,12 +80,8 @@ public:
                                    SWP_NOSIZE | SWP_NOZORDER);
             m_rename->ShowWindow(SW_SHOWNOACTIVATE);
         }
-        // Last, so that no other dialog takes the focus from it: a value out of range, as
-        // typed, with its hint at the field's corner.
-        CRFNumberEdit& images = m_optionDlg->DurationPage().Edit(1);
-        images.SetFocus();
-        images.SetWindowText(L"75");
-
+        // Last, so that no other dialog takes the focus from it.
+        ShowChosenPage();
         return TRUE;
     }
 
@@ -88,7 +91,74 @@ public:
     }
 
 private:
+    // Stored values that make each page show its interesting state.
+    void PrepareSettings() {
+        if (m_page == "display") {
+            LockedHolderGuard<CCanvasOptions> guard(m_options->GetCanvasOptions());
+            if (CCanvasOptions* canvas = guard.LockOptionsGroup()) {
+                canvas->width = 1000;
+                canvas->height = 500;
+                canvas->lockRatio = 1;
+                canvas->showMatchDimMsgBox = 1;
+                canvas->matchMediaDim = 0;
+            }
+        } else if (m_page == "watermark") {
+            LockedHolderGuard<CWatermarkOptions> guard(m_options->GetWatermarkOptions());
+            if (CWatermarkOptions* watermark = guard.LockOptionsGroup()) {
+                watermark->enabled = 1;
+                watermark->position = 8;
+                watermark->opacity = 50;
+            }
+        }
+    }
+
+    // The page chosen on the command line, marked in the tree, with its own touch.
+    void ShowChosenPage() {
+        const struct {
+            const char* name;
+            int identifier;
+        } pages[] = {{"duration", COptionDlg::kPageDuration},
+                     {"advanced", COptionDlg::kPageAdvanced},
+                     {"display", COptionDlg::kPageDisplayArea},
+                     {"watermark", COptionDlg::kPageWatermark},
+                     {"snapshots", COptionDlg::kPageSnapshots}};
+        int identifier = COptionDlg::kPageDuration;
+        for (const auto& page : pages)
+            if (m_page == page.name)
+                identifier = page.identifier;
+        m_optionDlg->ShowPage(identifier);
+        CLinkGroupList& tree = m_optionDlg->TreePane().TaskPanel();
+        for (int g = 0; g < tree.GetGroupCount(); ++g)
+            for (int i = 0; i < tree.GetAt(g)->GetItemCount(); ++i)
+                tree.GetAt(g)->GetAt(i)->SetItemSelected(tree.GetAt(g)->GetAt(i)->GetID() ==
+                                                         identifier);
+        tree.Invalidate();
+
+        switch (identifier) {
+        case COptionDlg::kPageDuration: {
+            // A value out of range, as typed, with its hint at the field's corner.
+            CRFNumberEdit& images = m_optionDlg->DurationPage().Edit(1);
+            images.SetFocus();
+            images.SetWindowText(L"75");
+            break;
+        }
+        case COptionDlg::kPageAdvanced: {
+            CRFNumberEdit& interval = m_optionDlg->AdvancedPage().IntervalEdit();
+            interval.SetFocus();
+            interval.SetWindowText(L"75");
+            break;
+        }
+        case COptionDlg::kPageDisplayArea:
+            m_optionDlg->DisplayAreaPage().WidthEdit().SetFocus();
+            break;
+        default:
+            m_optionDlg->OkButton().SetFocus();
+            break;
+        }
+    }
+
     int m_dpi;
+    std::string m_page;
     std::unique_ptr<COptions> m_options;
     std::unique_ptr<CWnd> m_owner;
     std::unique_ptr<CTipWindow> m_tip;
@@ -104,7 +174,7 @@ int main(int argc, char** argv) {
     const std::string registry = "/tmp/dialog_gallery-" + std::to_string(::getpid()) + ".sqlite3";
     ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    CGalleryApp app(dpi > 0 ? dpi : 96);
+    CGalleryApp app(dpi > 0 ? dpi : 96, argc > 2 ? argv[2] : "duration");
     const int result = AfxWinMain(argc, argv);
     ::unlink(registry.c_str());
     return result;

@@ -1,8 +1,8 @@
 // theme_art: draws the pictures of the dark theme into <folder>/Dark/<100|125|150|200>/, one file
-// per image slot with the slot's frame count and layout. Glyph icons are picked from the file
-// name; frames show the states normal, hover, pressed or checked, and disabled in that order.
-// With a resources folder it also draws the pattern bitmaps of the drawing layer there.
-// Usage: theme_art <theme folder> [<resources folder>]
+// per image slot with the slot's frame count and layout, and the watermark demonstration picture.
+// Glyph icons are picked from the file name; frames show the states normal, hover, pressed or
+// checked, and disabled in that order. With a resources folder it also draws the pattern bitmaps of
+// the drawing layer there. Usage: theme_art <theme folder> [<resources folder>]
 
 #include "controls/ThemeSlots.h"
 
@@ -572,9 +572,41 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
     return image;
 }
 
+// The demonstration picture of the watermark options, the default watermark: a white play mark
+// in a ring on a half-transparent badge, so that its opacity can be seen against the preview.
+QImage WatermarkDemo(double factor) {
+    const int w = static_cast<int>(std::lround(160 * factor));
+    const int h = static_cast<int>(std::lround(90 * factor));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x14, 0x73, 0xE6, 170));
+    p.drawRoundedRect(QRectF(0, 0, w, h), 10 * factor, 10 * factor);
+    const QPointF centre(w / 2.0, h / 2.0);
+    const double radius = h * 0.32;
+    p.setPen(QPen(QColor(255, 255, 255, 230), 4 * factor));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, radius, radius);
+    QPainterPath play;
+    play.moveTo(centre + QPointF(-radius * 0.35, -radius * 0.5));
+    play.lineTo(centre + QPointF(radius * 0.55, 0));
+    play.lineTo(centre + QPointF(-radius * 0.35, radius * 0.5));
+    play.closeSubpath();
+    p.fillPath(play, QColor(255, 255, 255, 230));
+    return image;
+}
+
 bool WriteScale(const QString& folder, int scale) {
     const double factor = scale / 100.0;
     const QString dir = QStringLiteral("%1/Dark/%2/").arg(folder).arg(scale);
+    QDir().mkpath(dir);
+    if (!WatermarkDemo(factor).save(dir + QStringLiteral("Watermark_Opacity_Demo.png"), "PNG")) {
+        std::fprintf(stderr, "theme_art: cannot write the watermark demo into %s\n",
+                     qPrintable(dir));
+        return false;
+    }
     for (const Slot& slot : kSlots) {
         const QString file = QString::fromUtf8(slot.file);
         const QString path = dir + file;
