@@ -181,6 +181,52 @@ public:
                                const CTimeStamp& newBegin, const CTimeStamp& newEnd,
                                double oldFactor, double newFactor, int keepBegin);
 
+    // --- freeze-frame retiming ---------------------------------------------------------------
+    // A freeze frame added, removed or resized (the caller has already changed the clip's
+    // list) makes the clip longer or shorter by the change in whole frames. Each Apply then
+    // recomputes the clip speed from the new source and timeline spans, shifts the later freeze
+    // frames, brings the layers, animations, transitions and, while the sound is on, the volume
+    // envelope along, and appends what it replaced to the caller's lists; the record receives
+    // the transitions' durations from before. A Revert replays only the clip, its speed, the
+    // later freeze frames, the layer ranges and the transitions (exchanging their durations
+    // with the record): undo 1 takes the change back, 0 makes it again; the caller swaps the
+    // replaced properties and the freeze frames' envelope points.
+    using LayerProperties = CPropertyLayer::LayerProperties;
+    using AnimationRanges = CAnimationPropertyController::Ranges;
+    using FreezeFrames = std::vector<std::shared_ptr<CFreezeFrameProperty>>;
+    using TransitionDurations = CTransitionPropertyController::DurationPair;
+    void ApplyAddFreezeFrame(const std::shared_ptr<CFreezeFrameProperty>& freezeFrame,
+                             LayerProperties& removedLayers, LayerProperties& addedLayers,
+                             AnimationRanges& removedAnimations, AnimationRanges& addedAnimations,
+                             TransitionDurations& transitions);
+    void RevertAddFreezeFrame(const std::shared_ptr<CFreezeFrameProperty>& freezeFrame,
+                              TransitionDurations& transitions, int undo);
+    void ApplyRemoveFreezeFrame(const std::shared_ptr<CFreezeFrameProperty>& freezeFrame,
+                                LayerProperties& removedLayers, LayerProperties& addedLayers,
+                                AnimationRanges& removedAnimations,
+                                AnimationRanges& addedAnimations, TransitionDurations& transitions);
+    void RevertRemoveFreezeFrame(const std::shared_ptr<CFreezeFrameProperty>& freezeFrame,
+                                 TransitionDurations& transitions, int undo);
+    // The freeze frames in time order; the later ones are not shifted (the caller empties or
+    // refills the list).
+    void ApplyRemoveAllFreezeFrames(const FreezeFrames& freezeFrames,
+                                    LayerProperties& removedLayers, LayerProperties& addedLayers,
+                                    AnimationRanges& removedAnimations,
+                                    AnimationRanges& addedAnimations,
+                                    TransitionDurations& transitions);
+    void RevertRemoveAllFreezeFrames(const FreezeFrames& freezeFrames,
+                                     TransitionDurations& transitions, int undo);
+    // The freeze frame already holds its new end; previousEnd is the one it had before.
+    void ApplyFreezeFrameDuration(const std::shared_ptr<CFreezeFrameProperty>& freezeFrame,
+                                  const CTimeStamp& previousEnd, LayerProperties& removedLayers,
+                                  LayerProperties& addedLayers, AnimationRanges& removedAnimations,
+                                  AnimationRanges& addedAnimations,
+                                  TransitionDurations& transitions);
+    // The freeze frame holds its restored (or re-applied) end; previousEnd is the end it had
+    // just before. The envelope points follow here too.
+    void RevertFreezeFrameDuration(const std::shared_ptr<CFreezeFrameProperty>& freezeFrame,
+                                   const CTimeStamp& previousEnd, TransitionDurations& transitions);
+
     // --- drop previews --------------------------------------------------------------------------
     // True when the placeholder changed.
     bool PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
@@ -216,6 +262,21 @@ public:
     std::shared_ptr<CLayerProperty> m_pendingLayerProperty;
 
 private:
+    // The clip's range and speed factors after a freeze-frame change.
+    struct FreezeRetiming {
+        CTimeStamp begin;
+        CTimeStamp end;
+        double oldFactor = 1.0;
+        double newFactor = 1.0;
+    };
+    // The clip longer by the change (negative: shorter) and its speed recomputed; the freeze
+    // frames after shiftFrom (when given) move by the same change.
+    FreezeRetiming RetimeForFreezeFrame(const CTimeStamp& change,
+                                        const CFreezeFrameProperty* shiftFrom);
+    // Every layer takes the clip's range.
+    void SetLayerRanges(const FreezeRetiming& retiming);
+    // The audio property while its sound is on, else null.
+    CAudioProperty* SoundOnAudio() const;
     void ResetSpeed();
     void LoadLayers(const Json::Value& list, int typeOffset, bool version3);
 
