@@ -188,9 +188,10 @@ public:
     // frames, brings the layers, animations, transitions and, while the sound is on, the volume
     // envelope along, and appends what it replaced to the caller's lists; the record receives
     // the transitions' durations from before. A Revert replays only the clip, its speed, the
-    // later freeze frames, the layer ranges and the transitions (exchanging their durations
-    // with the record): undo 1 takes the change back, 0 makes it again; the caller swaps the
-    // replaced properties and the freeze frames' envelope points.
+    // later freeze frames, the layer ranges, the transitions (exchanging their durations with
+    // the record) and, while the sound is on, the envelope points after each freeze frame:
+    // undo 1 takes the change back, 0 makes it again; the caller swaps the replaced properties
+    // and puts in or takes out the freeze frames' own envelope points.
     using LayerProperties = CPropertyLayer::LayerProperties;
     using AnimationRanges = CAnimationPropertyController::Ranges;
     using FreezeFrames = std::vector<std::shared_ptr<CFreezeFrameProperty>>;

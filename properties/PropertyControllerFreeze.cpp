@@ -10,6 +10,8 @@
 #include "properties/TransitionLock.h"
 #include "properties/TransitionPropertyController.h"
 
+#include <algorithm>
+
 namespace {
 
 CTimeStamp FreezeLength(const CFreezeFrameProperty& freezeFrame) {
@@ -46,6 +48,46 @@ bool CanRetime(const CTElement* clip, const void* freezeFrame, const char* opera
     LogError("properties", "freeze-frame %s not retimed: %s", operation,
              clip ? "no freeze frame given" : "the properties belong to no clip");
     return false;
+}
+
+// The media length of a freeze frame, negative when the envelope closes up.
+CTimeStamp MediaShift(const CTElement& clip, const CFreezeFrameProperty& freezeFrame, bool grow) {
+    return Signed(clip.ScaleBySpeed(FreezeLength(freezeFrame), 1), grow);
+}
+
+// Moves the envelope points after each freeze frame's begin by its media length (forward, in
+// time order) or back (from the last). The freeze frames' own points stay where they are: the
+// commands put those in and take them out, and a redo puts them back at their own times.
+void ShiftEnvelopeAround(CAudioProperty& audio, const CTElement& clip,
+                         const CPropertyController::FreezeFrames& freezeFrames, bool grow) {
+    AudioControlPointList ownPoints;
+    for (const auto& freezeFrame : freezeFrames) {
+        if (!freezeFrame)
+            continue;
+        for (const auto& point :
+             {freezeFrame->GetBeginControlPoint(), freezeFrame->GetEndControlPoint()}) {
+            const AudioControlPointList& points = audio.GetPoints();
+            if (point && std::find(points.begin(), points.end(), point) != points.end()) {
+                audio.RemoveControlPoint(point);
+                ownPoints.push_back(point);
+            }
+        }
+    }
+    const auto shift = [&](const CFreezeFrameProperty& freezeFrame) {
+        audio.ShiftControlPointsAfter(audio.ToMediaTime(freezeFrame.m_begin),
+                                      MediaShift(clip, freezeFrame, grow));
+    };
+    if (grow) {
+        for (const auto& freezeFrame : freezeFrames)
+            if (freezeFrame)
+                shift(*freezeFrame);
+    } else {
+        for (auto it = freezeFrames.rbegin(); it != freezeFrames.rend(); ++it)
+            if (*it)
+                shift(**it);
+    }
+    for (const auto& point : ownPoints)
+        audio.AddControlPoint(point);
 }
 
 } // namespace
@@ -117,6 +159,8 @@ void CPropertyController::RevertAddFreezeFrame(
         RetimeForFreezeFrame(Signed(FreezeLength(*freezeFrame), !undo), freezeFrame.get()));
     if (m_transitionController)
         m_transitionController->SwapDurations(transitions);
+    if (CAudioProperty* audio = SoundOnAudio())
+        ShiftEnvelopeAround(*audio, *m_owner, {freezeFrame}, !undo);
 }
 
 void CPropertyController::ApplyRemoveFreezeFrame(
@@ -151,6 +195,8 @@ void CPropertyController::RevertRemoveFreezeFrame(
         RetimeForFreezeFrame(Signed(FreezeLength(*freezeFrame), undo != 0), freezeFrame.get()));
     if (m_transitionController)
         m_transitionController->SwapDurations(transitions);
+    if (CAudioProperty* audio = SoundOnAudio())
+        ShiftEnvelopeAround(*audio, *m_owner, {freezeFrame}, undo != 0);
 }
 
 void CPropertyController::ApplyRemoveAllFreezeFrames(const FreezeFrames& freezeFrames,
@@ -173,19 +219,19 @@ void CPropertyController::ApplyRemoveAllFreezeFrames(const FreezeFrames& freezeF
     if (m_transitionController)
         m_transitionController->ApplyAllFreezeFramesRemoved(freezeFrames, transitions);
     if (CAudioProperty* audio = SoundOnAudio()) {
-        const CFreezeFrameProperty* first = nullptr;
         for (const auto& freezeFrame : freezeFrames) {
             if (!freezeFrame)
                 continue;
-            if (!first)
-                first = freezeFrame.get();
             if (const auto point = freezeFrame->GetBeginControlPoint())
                 audio->RemoveControlPoint(point);
             if (const auto point = freezeFrame->GetEndControlPoint())
                 audio->RemoveControlPoint(point);
         }
-        if (first)
-            audio->CloseFreezeFrameGap(first->m_begin, total);
+        // Each gap closes on its own, the last first: a point between two freeze frames moves
+        // back only by the ones before it.
+        for (auto it = freezeFrames.rbegin(); it != freezeFrames.rend(); ++it)
+            if (*it)
+                audio->CloseFreezeFrameGap((*it)->m_begin, FreezeLength(**it));
         m_owner->LayoutAudioEnvelope(1);
     }
 }
@@ -198,6 +244,8 @@ void CPropertyController::RevertRemoveAllFreezeFrames(const FreezeFrames& freeze
     SetLayerRanges(RetimeForFreezeFrame(Signed(TotalLength(freezeFrames), undo != 0), nullptr));
     if (m_transitionController)
         m_transitionController->SwapDurations(transitions);
+    if (CAudioProperty* audio = SoundOnAudio())
+        ShiftEnvelopeAround(*audio, *m_owner, freezeFrames, undo != 0);
 }
 
 void CPropertyController::ApplyFreezeFrameDuration(
@@ -233,8 +281,7 @@ void CPropertyController::RevertFreezeFrameDuration(
     SetLayerRanges(RetimeForFreezeFrame(freezeFrame->m_end.Minus(previousEnd), freezeFrame.get()));
     if (m_transitionController)
         m_transitionController->SwapDurations(transitions);
-    // The command leaves these points to the retiming in both directions; the waveform is
-    // refreshed by the command.
+    // The freeze frame's end point moves with it here; the command refreshes the waveform.
     if (CAudioProperty* audio = SoundOnAudio())
         audio->OnFreezeFrameResized(*freezeFrame, previousEnd);
 }
