@@ -107,8 +107,8 @@ CPropertyController::RetimeForFreezeFrame(const CTimeStamp& change,
         } else {
             // No span to divide by: the factor stays, the property still ends with the clip.
             LogError("properties",
-                     "clip %d: no length left after a freeze-frame change; speed "
-                     "%g kept",
+                     "clip %d: no length left after a freeze-frame change; "
+                     "speed %g kept",
                      m_owner->GetID(), retiming.oldFactor);
             speed->SetSpeedValue(retiming.oldFactor);
         }

@@ -338,6 +338,16 @@ TEST_F(FreezeRetimingTest, TheSpeedFactorIsRecomputedFromTheNewSpans) {
     }
 }
 
+TEST_F(FreezeRetimingTest, AClipLeftWithoutLengthKeepsItsSpeed) {
+    clip->Span(Sec(0), Sec(2), Sec(0), Sec(3));
+    CClipSpeedProperty& speed = AddSpeed(1.5);
+    Durations record;
+    Remove(HeldFreeze(Sec(0), Sec(2)), record);
+    EXPECT_EQ(clip->GetEnd(), Sec(0));
+    EXPECT_DOUBLE_EQ(speed.m_speedFactor, 1.5);
+    EXPECT_EQ(speed.m_end, Sec(0));
+}
+
 TEST_F(FreezeRetimingTest, LayersTakeTheNewRangeAndReportWhatTheyReplaced) {
     const auto before = AddFilter(Sec(1), Sec(2));
     const auto after = AddFilter(Sec(6), Sec(8));
