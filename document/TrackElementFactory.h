@@ -8,8 +8,9 @@ class CTElement;
 class CTTrack;
 class CMediaInfo;
 
-// The clip classes register the factory that knows them; a kind it cannot make gives an empty
-// pointer and the entry is skipped.
+// The program installs the element factories (InstallElementFactories, editing/ElementFactories.h)
+// at start-up; tests may install their own. A kind it cannot make gives an empty pointer and the
+// entry is skipped.
 class ITrackElementFactory {
 public:
     virtual ~ITrackElementFactory() = default;
