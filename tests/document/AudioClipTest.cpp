@@ -245,8 +245,8 @@ TEST_F(AudioClipTest, CutsKeepThePartsOfTheSourceOutsideTheSpan) {
 
 TEST_F(AudioClipTest, WithoutAFactoryForSoundThereAreNoCopies) {
     auto clip = AddAudio({10, 0}, {15, 0}, {4, 0});
-    ImageClipFactory stills;
-    SetTrackElementFactory(&stills);
+    FakeTrackFactory other;
+    SetTrackElementFactory(&other);
     EXPECT_EQ(clip->Clone(), nullptr);
     EXPECT_EQ(clip->ClonePart(0, {12, 0}, {13, 0}), nullptr);
     std::vector<std::shared_ptr<CTElement>> pieces;

@@ -1,5 +1,6 @@
-// Audio and video clips on a track of a fresh document shown by a recording view, with a factory
-// that makes them for the clone family and probers that describe the files as a test wants.
+// Audio and video clips on a track of a fresh document shown by a recording view, with the
+// program's element factories for the clone family and probers that describe the files as a
+// test wants.
 #pragma once
 
 #include "ImageClipTestSupport.h"
@@ -32,26 +33,10 @@ public:
     CDIBPtr thumbnail;
 };
 
-// Video items give video clips, sound items audio clips.
-class SoundClipFactory : public FakeTrackFactory {
-public:
-    std::shared_ptr<CTElement> CreateMediaElement(CTDocument* document, CTTrack* track,
-                                                  CMediaInfo* item) override {
-        if (!item)
-            return {};
-        if (item->GetKind() == kMediaKindVideo)
-            return std::make_shared<CTVideo>(track, document, item);
-        if (item->GetKind() == kMediaKindAudio)
-            return std::make_shared<CTAudio>(track, document, item);
-        return {};
-    }
-};
-
 class SoundClipTest : public ImageClipTest {
 protected:
     void SetUp() override {
         ImageClipTest::SetUp();
-        SetTrackElementFactory(&soundFactory);
         sound = std::make_unique<CAudioInfo>(folder.File("voice.wav"));
         CMediaProbeResult facts;
         facts.duration = 20.0;
@@ -62,7 +47,6 @@ protected:
     }
     void TearDown() override {
         ClearTrack();
-        SetTrackElementFactory(nullptr);
         ImageClipTest::TearDown();
     }
     void ClearTrack() {
@@ -119,7 +103,6 @@ protected:
         return freeze;
     }
 
-    SoundClipFactory soundFactory;
     VideoProber videoProber;
     std::unique_ptr<CAudioInfo> sound;
     std::unique_ptr<CVideoInfo> video;
