@@ -133,6 +133,7 @@ CAudioInfo* CTVideo::GetAudioMediaInfo() const {
 int CTVideo::IsInCurrentDocument() const {
     if (!m_document || m_document != GetCurrentDocument())
         return 0;
+    // The question doubles as the track's "you were added" call, made on its own children.
     auto* self = const_cast<CTVideo*>(this);
     if (IsEnvelopeActive())
         self->StartWaveformWatcher();

@@ -328,10 +328,17 @@ TEST_F(VideoPaintTest, FreezeMarksAndTheEnvelopeAreDrawnOverTheBody) {
     clip->LayoutOnTrack(CRect(0, 0, 100000, 55));
     PaintCanvas editing(1000, 300, kPaper);
     clip->Draw(editing.dc, POINT{0, 0});
-    int changed = 0;
-    for (int y = 50; y < 97; ++y)
-        changed += editing.At(320, y) != plain.At(320, y);
-    EXPECT_GT(changed, 0) << "the envelope marks at an interior column";
+    // The 100 % line lies 40 % down the body; the area below it is shaded at alpha 50.
+    const CRect body = clip->ContentToClient(clip->GetBodyRect());
+    const int lineY = body.top + EnvelopeYFromPercent(body, 100);
+    bool line = false;
+    for (int y = lineY - 1; y <= lineY + 1; ++y)
+        line = line || ColorNear(editing.At(320, y), CUITheme::GetColor108(), 40);
+    EXPECT_TRUE(line) << "the envelope line at an interior column";
+    EXPECT_TRUE(ColorNear(editing.At(320, lineY + 10),
+                          Over(CUITheme::GetColor107(), plain.At(320, lineY + 10), 50 / 255.0), 3))
+        << "the shaded area below it";
+    EXPECT_EQ(editing.At(320, lineY - 10), plain.At(320, lineY - 10)) << "nothing above it";
 }
 
 // A clip of a file the engine's test-media writer makes gets its thumbnail through the
