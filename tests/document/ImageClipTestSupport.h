@@ -1,10 +1,11 @@
 // Still-image clips on a track of a fresh document shown by a recording view, with the timing
-// settings at hand and a factory that makes still-image clips for the clone family.
+// settings at hand and the program's element factories installed for the clone family.
 #pragma once
 
 #include "CaptionTestSupport.h"
 #include "MediaTestSupport.h"
 #include "document/TImage.h"
+#include "editing/ElementFactories.h"
 #include "properties/AnimationProperty.h"
 #include "properties/TransitionProperty.h"
 #include "tests/timeline_view/RecordingTrackView.h"
@@ -31,22 +32,11 @@ public:
     CDIBPtr thumbnail;
 };
 
-// Makes still-image clips of picture items and nothing else.
-class ImageClipFactory : public FakeTrackFactory {
-public:
-    std::shared_ptr<CTElement> CreateMediaElement(CTDocument* document, CTTrack* track,
-                                                  CMediaInfo* item) override {
-        if (!item || item->GetKind() != kMediaKindImage)
-            return {};
-        return std::make_shared<CTImage>(track, document, item);
-    }
-};
-
 class ImageClipTest : public CaptionSettingsTest {
 protected:
     void SetUp() override {
         CaptionSettingsTest::SetUp();
-        SetTrackElementFactory(&factory);
+        InstallElementFactories();
         document.NewDocument();
         document.SetView(&view);
         track = std::static_pointer_cast<CTTrack>(document.GetChildAt(1));
@@ -102,7 +92,6 @@ protected:
         return clip.GetPropertyController()->GetTransitionAt(direction).get();
     }
 
-    ImageClipFactory factory;
     ScratchFolder folder;
     PictureProber prober;
     RecordingTrackView view;
