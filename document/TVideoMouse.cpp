@@ -1,0 +1,329 @@
+// The video clip's answers to the track view's mouse.
+#include "controls/DpiScale.h"
+#include "document/SoundClipParts.h"
+#include "document/TDocument.h"
+#include "document/TVideo.h"
+#include "properties/AnimationProperty.h"
+#include "properties/BehaviorProperty.h"
+#include "properties/LayerProperty.h"
+#include "properties/PropertyController.h"
+#include "properties/PropertyTypes.h"
+#include "properties/TransitionProperty.h"
+#include "timeline_view/ElementHitRecord.h"
+#include "timeline_view/TrackViewerLink.h"
+
+using namespace soundclip;
+
+// --- mouse ------------------------------------------------------------------------------------
+
+CTransitionProperty* CTVideo::TransitionBarAt(POINT point) const {
+    const CTransitionPropertyController* transitions =
+        m_propertyController ? m_propertyController->GetTransitionController() : nullptr;
+    return transitions ? transitions->HitTest(point) : nullptr;
+}
+
+void CTVideo::SelectTransitionPair(CTransitionProperty& transition) {
+    DeselectDocument(*this);
+    transition.SetSelected(1);
+    if (CTransitionProperty* partner = transition.FindPartnerTransition())
+        partner->SetSelected(1);
+}
+
+bool CTVideo::AnyAnimationSelected() const {
+    const CAnimationPropertyController* animations =
+        m_propertyController ? m_propertyController->GetAnimationController() : nullptr;
+    if (!animations)
+        return false;
+    for (const auto& range : animations->GetRanges())
+        if (range->IsSelected())
+            return true;
+    return false;
+}
+
+int CTVideo::PressAnimation(const std::shared_ptr<CAnimationProperty>& animation, POINT point,
+                            unsigned keyFlags) {
+    const int wasSelected = animation->IsSelected();
+    m_animationSelectedAtMouseDown = wasSelected;
+    if (HasModifier(keyFlags)) {
+        if (!wasSelected) {
+            animation->SetSelected(1);
+            SetSelected(1);
+        }
+    } else if (!wasSelected) {
+        DeselectDocument(*this);
+        SetSelected(1);
+        animation->SetSelected(1);
+    }
+    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    const int onEdge = m_propertyController->GetAnimationController()->HitTest(point) != nullptr;
+    if (onEdge) {
+        animation->HitTestEdges(point);
+        if (view) {
+            view->SetDragMode(CTrackViewerLink::kDragResize);
+            CRect tip;
+            animation->GetTooltipRect(tip);
+            const POINT at{animation->IsLeftEdgeGrabbed() ? tip.left : tip.right,
+                           tip.bottom + CDpiScale::ScaleX(8)};
+            view->ShowToolTip(animation->FormatTooltip(), at, tip, 0);
+        }
+    } else {
+        animation->BeginMove(point.x);
+    }
+    if (view)
+        view->SetGrabbedAnimation(animation, onEdge);
+    m_propertyController->SelectAnimation(animation);
+    return 1;
+}
+
+void CTVideo::PressTransition(CTransitionProperty& bar, POINT point) {
+    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTransitionProperty* handle = m_propertyController->HitTestTransition(point);
+    if (!handle) {
+        if (view)
+            view->SetPressedTransition(&bar, 0);
+        return;
+    }
+    SelectTransitionPair(*handle);
+    if (!view)
+        return;
+    view->SetDragMode(CTrackViewerLink::kDragResize);
+    view->SetPressedTransition(handle, 1);
+    const CRect barRect = ContentToClient(handle->GetBarRect());
+    const POINT at{handle->GetDirection() == CTransitionProperty::kBegin ? barRect.right
+                                                                         : barRect.left,
+                   barRect.bottom + CDpiScale::ScaleX(8)};
+    view->ShowToolTip(handle->GetDurationText(), at, barRect, 0);
+}
+
+// The audio clip's press on the body.
+int CTVideo::PressClip(POINT point, unsigned keyFlags) {
+    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    m_propertyController->SetAllSelected(0);
+    if (HasModifier(keyFlags)) {
+        m_selectedAtMouseDown = IsSelected();
+        if (!m_selectedAtMouseDown) {
+            ClearUnselectedPropertySelections(*this);
+            SetSelected(1);
+        }
+        // A selected clip pressed off its handles starts the document's drag-move here.
+        return 1;
+    }
+    if (!IsSelected()) {
+        DeselectDocument(*this);
+        SetSelected(1);
+    }
+    if (HitTestTrimHandles(point)) {
+        if (view)
+            view->SetDragMode(CTrackViewerLink::kDragResize);
+        if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
+            SetDragging(1);
+            // The alignment manager's snap match for the grabbed edge comes first here.
+            ShowTrimToolTip(*this);
+        }
+    }
+    // Off the handles the document's drag-move starts here.
+    return 1;
+}
+
+int CTVideo::PressRows(POINT point) {
+    CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
+    if (!property)
+        return 0;
+    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    if (view)
+        view->SetPressedProperty(property);
+    DeselectDocument(*this);
+    property->SetSelected(1);
+    if (!property->HitTest(point)) {
+        property->SetLastMousePoint(point);
+        return 1;
+    }
+    if (!view)
+        return 1;
+    view->SetDragMode(CTrackViewerLink::kDragResize);
+    if (property->GetType() == kClipSpeedType) {
+        const CRect bar = ContentToClient(property->GetBarRect());
+        const auto* speed = static_cast<const CClipSpeedProperty*>(property);
+        const POINT at{property->GetDragMode() == 1 ? bar.left : bar.right,
+                       bar.bottom + CDpiScale::ScaleX(8)};
+        view->ShowToolTip(speed->FormatTooltip(), at, bar, 0);
+    }
+    return 1;
+}
+
+int CTVideo::OnLButtonDown(POINT point, unsigned keyFlags) {
+    if (!IsEditable() || !m_propertyController)
+        return 0;
+    if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point))
+        return PressAnimation(animation, point, keyFlags);
+    if (BeginEnvelopeDrag(keyFlags, point) || ClickEnvelopeLine(point)) {
+        NotifyEnvelopeChanged(*this);
+        return 1;
+    }
+    if (CAudioProperty* audio = GetAudioProperty())
+        audio->ClearPointSelection();
+    if (InRowsOffToggle(*this, point))
+        return PressRows(point);
+    CTransitionProperty* bar = TransitionBarAt(point);
+    if (!bar || HitTestTrimHandles(point))
+        return PressClip(point, keyFlags);
+    PressTransition(*bar, point);
+    return 1;
+}
+
+int CTVideo::OnLButtonUp(POINT point, unsigned keyFlags) {
+    if (!IsEditable() || !m_propertyController)
+        return 0;
+    if (EndEnvelopeDrag(keyFlags))
+        return 1;
+    if (InRowsOffToggle(*this, point))
+        return 0;
+    if (OnStripOrToggle(*this, point))
+        return ToggleRowsOnRelease(*this, point) ? 1 : 0;
+    const CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    if (view && view->HasDragMoved())
+        return 0;
+    const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point);
+    if (!animation) {
+        CTransitionProperty* bar = TransitionBarAt(point);
+        if (bar && !HitTestTrimHandles(point)) {
+            const POINT down = view ? view->GetButtonDownPoint() : POINT{};
+            if (!bar->HitTest(point) && view && down.x == point.x && down.y == point.y)
+                SelectTransitionPair(*bar);
+        } else if (HasModifier(keyFlags)) {
+            if (!m_selectedAtMouseDown)
+                return 0;
+            SetSelected(0);
+        } else {
+            if (!IsSelected())
+                return 0;
+            // Deselecting closes envelope editing: the clip's own flag is put back after.
+            const int editing = IsEnvelopeEditing();
+            DeselectDocument(*this);
+            SetSelected(1);
+            if (CAudioProperty* audio = GetAudioProperty())
+                audio->SetEnvelopeEditing(editing);
+        }
+        return 1;
+    }
+    if (HasModifier(keyFlags)) {
+        if (m_animationSelectedAtMouseDown) {
+            animation->SetSelected(0);
+            if (!AnyAnimationSelected())
+                SetSelected(0);
+        }
+        m_propertyController->SelectAnimation(animation);
+    } else if (animation->IsSelected()) {
+        DeselectDocument(*this);
+        SetSelected(1);
+        animation->SetSelected(1);
+        m_propertyController->SelectAnimation(animation);
+    }
+    return 1;
+}
+
+int CTVideo::OnRButtonDown(POINT point, unsigned keyFlags) {
+    if (!IsEditable() || !m_propertyController)
+        return 0;
+    if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
+        if (!animation->IsSelected()) {
+            DeselectDocument(*this);
+            SetSelected(1);
+            animation->SetSelected(1);
+            m_propertyController->SelectAnimation(animation);
+        }
+        return 1;
+    }
+    if (HitTestEnvelopePoint(point)) {
+        NotifyEnvelopeChanged(*this);
+        return 1;
+    }
+    if (InRowsOffToggle(*this, point)) {
+        CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
+        if (!property)
+            return 0;
+        DeselectDocument(*this);
+        property->SetSelected(1);
+        return 1;
+    }
+    if (CTransitionProperty* bar = TransitionBarAt(point)) {
+        DeselectDocument(*this);
+        bar->SetSelected(1);
+        return 1;
+    }
+    if (IsSelected())
+        return 0;
+    if (HasModifier(keyFlags)) {
+        if (m_document)
+            m_document->DeselectAllProperties();
+    } else {
+        DeselectDocument(*this);
+    }
+    SetSelected(1);
+    return 1;
+}
+
+int CTVideo::OnRButtonUp(POINT point, unsigned keyFlags) {
+    if (CTAudioStream::OnRButtonUp(point, keyFlags))
+        return 1;
+    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    if (!view)
+        return 1;
+    if (CanAddAnimation())
+        if (std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
+            view->PopupAnimationMenu(*this, std::move(animation));
+            return 1;
+        }
+    if (IsOverSelectedPoint(point)) {
+        view->PopupAudioPointMenu(*this);
+        return 1;
+    }
+    if (CanAddTransition())
+        if (CTransitionProperty* bar = TransitionBarAt(point)) {
+            view->PopupTransitionMenu(*this, bar);
+            return 1;
+        }
+    if (IsEditable() && m_propertyController && InRowsOffToggle(*this, point))
+        if (CLayerProperty* property = m_propertyController->HitTestLayerProperty(point)) {
+            view->PopupEffectMenu(*this, property);
+            return 1;
+        }
+    SetLastMenuPoint(point);
+    view->PopupElementMenu(*this);
+    return 1;
+}
+
+void CTVideo::HitTest(POINT point, CElementHitRecord& record) {
+    record.element = this;
+    if (!IsEditable() || !m_propertyController)
+        return;
+    CAudioProperty* audio = GetAudioProperty();
+    if (OnStripOrToggle(*this, point)) {
+        record.overStrip = 1;
+    } else if (IsEnvelopeEditing() && audio->HitTestControlPoint(point)) {
+        record.overPoint = 1;
+    } else if (IsEnvelopeEditing() && audio->HitTestEnvelopeLine(point, false)) {
+        record.mode = CElementHitRecord::kAddEnvelopePoint;
+    } else if (HitTestTrimHandles(point)) {
+        record.mode = CElementHitRecord::kTrim;
+    } else if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
+        record.animation = animation;
+        if (m_propertyController->GetAnimationController()->HitTest(point))
+            record.mode = CElementHitRecord::kTrim;
+    } else if (const std::shared_ptr<CBehaviorProperty> behavior =
+                   m_propertyController->HitTestBehavior(point)) {
+        record.behavior = behavior;
+        record.behaviorPart = behavior->FormatTooltip(point);
+    } else if (CTransitionProperty* bar = TransitionBarAt(point)) {
+        record.transition = bar;
+        if (m_propertyController->HitTestTransition(point))
+            record.mode = CElementHitRecord::kTrim;
+    } else if (HitTestPropertyRows(point)) {
+        record.overRows = 1;
+        if (CLayerProperty* property = m_propertyController->HitTestLayerProperty(point))
+            if (property->HitTest(point))
+                record.mode = property->GetType() == kClipSpeedType
+                                  ? CElementHitRecord::kClipSpeedEdge
+                                  : CElementHitRecord::kTrim;
+    }
+}
