@@ -289,6 +289,40 @@ TEST_F(FusedDrawTest, DrawBitmapGivesTheSameBytesOnTheFusedAndTheGeneralPath) {
             }
 }
 
+// A turned bitmap over a wide target of odd size, so that the rows leave vector tails and the
+// source's edges cross the rows at every slant.
+TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
+    constexpr UINT32 kW = 301, kH = 53, kSourceW = 277, kSourceH = 41;
+    const auto below = Premultiplied(std::size_t(kW) * kH, 13);
+    const auto picture = Premultiplied(std::size_t(kSourceW) * kSourceH, 14);
+    const auto props = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap1> source;
+    ASSERT_EQ(
+        context->CreateBitmap({kSourceW, kSourceH}, picture.data(), kSourceW * 4, &props, &source),
+        S_OK);
+    const D2D1_POINT_2F c{150.f, 26.f};
+    for (const float degrees : {12.f, -33.f, 90.f}) {
+        SCOPED_TRACE(testing::Message() << degrees << " degrees");
+        const D2D1_MATRIX_3X2_F world =
+            D2D1::Multiply(D2D1::ScaleMatrix(1.1f, 0.9f, c), D2D1::RotationMatrix(degrees, c));
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target =
+                MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
+            Draw(target.Get(), [&] {
+                context->SetTransform(&world);
+                context->DrawBitmap(source.Get(), nullptr, 0.8f);
+            });
+            results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], below);
+    }
+}
+
 // The layer renderer's combinations: two full bitmaps through a composite or blend effect drawn
 // with source-copy, and a blurred bitmap drawn over a target, at whole-pixel offsets and clipped.
 TEST_F(FusedDrawTest, CombinationsGiveTheGeneralBytesAndBlursStayWithinAStepOfThem) {
