@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace QorVE::impl {
 
@@ -41,6 +42,8 @@ private:
 
     StreamDecoder stream_;
     SwsPtr sws_;
+    SwsPtr swsBottom_;             // the bottom half's, when halves convert at once
+    std::vector<uint8_t> scratch_; // padded rows for widths the converters overrun
     int outWidth_ = 0;
     int outHeight_ = 0;
     int timeRate_ = 30;
