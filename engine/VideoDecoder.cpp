@@ -2,14 +2,12 @@
 
 #include "engine/MediaFile.h"
 #include "platform/win/Log.h"
-#include "platform/win/ParallelRows.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -64,33 +62,19 @@ constexpr int kConverterStore = 64;
 
 ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
     const auto format = static_cast<AVPixelFormat>(frame->format);
-    const size_t rowBytes = static_cast<size_t>(outWidth_) * 4;
-    const bool direct = rowBytes % kConverterStore == 0;
-    // A same-size 4:2:0 conversion goes row pair by row pair, so the top and bottom halves of
-    // the picture convert at once, each as a picture of its own (a context takes a slice from
-    // the middle only after those above it). Both halves have an even height, as the whole
-    // picture has, so that the same converter serves them.
-    const bool halves = direct && frame->width == outWidth_ && frame->height == outHeight_ &&
-                        (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) &&
-                        frame->height >= 32 && frame->height % 4 == 0 && rfpar::ThreadCount() > 1;
-    const int split = halves ? frame->height / 2 : frame->height;
-    const int parts = halves ? 2 : 1;
-    for (int i = 0; i < parts; ++i) {
-        SwsPtr& sws = i == 0 ? sws_ : swsBottom_;
-        const int h = i == 0 ? split : frame->height - split;
-        sws.reset(sws_getCachedContext(sws.release(), frame->width, h, format, outWidth_,
-                                       halves ? h : outHeight_, AV_PIX_FMT_BGRA, SWS_BILINEAR,
-                                       nullptr, nullptr, nullptr));
-        if (!sws) {
-            LogError("engine", "convert a %dx%d %s picture to BGRA: no conversion context",
-                     frame->width, frame->height, av_get_pix_fmt_name(format));
-            return {};
-        }
+    sws_.reset(sws_getCachedContext(sws_.release(), frame->width, frame->height, format, outWidth_,
+                                    outHeight_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                    nullptr));
+    if (!sws_) {
+        LogError("engine", "convert a %dx%d %s picture to BGRA: no conversion context",
+                 frame->width, frame->height, av_get_pix_fmt_name(format));
+        return {};
     }
     ComPtr<PictureSample> sample = PictureSample::CreateUncleared(outWidth_, outHeight_);
     if (!sample)
         return {};
-    if (!direct) {
+    const size_t rowBytes = static_cast<size_t>(outWidth_) * 4;
+    if (rowBytes % kConverterStore != 0) {
         // Padded rows, top-down, copied into the picture's bottom-up rows.
         const size_t pitch = (rowBytes + kConverterStore - 1) / kConverterStore * kConverterStore;
         scratch_.resize(pitch * static_cast<size_t>(outHeight_) + kConverterStore);
@@ -103,24 +87,13 @@ ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
             std::memcpy(sample->Pixels() + static_cast<size_t>(outHeight_ - 1 - y) * rowBytes,
                         scratch_.data() + static_cast<size_t>(y) * pitch, rowBytes);
     } else {
-        std::atomic<bool> failed{false};
-        rfpar::ForEachPart(parts, [&](int i) {
-            const int y = i == 0 ? 0 : split, h = i == 0 ? split : frame->height - split;
-            const uint8_t* src[4] = {};
-            for (int p = 0; p < 4 && frame->data[p]; ++p)
-                src[p] = frame->data[p] +
-                         static_cast<ptrdiff_t>(p == 0 ? y : y / 2) * frame->linesize[p];
-            // Writing from the last row upwards with a negative stride gives the bottom-up
-            // order of a DIB in the same pass as the colour conversion.
-            uint8_t* dst[4] = {sample->Pixels() +
-                                   static_cast<size_t>(outHeight_ - 1 - y) * sample->Pitch(),
-                               nullptr, nullptr, nullptr};
-            const int dstStride[4] = {-sample->Pitch(), 0, 0, 0};
-            if (sws_scale(i == 0 ? sws_.get() : swsBottom_.get(), src, frame->linesize, 0,
-                          halves ? h : frame->height, dst, dstStride) <= 0)
-                failed = true;
-        });
-        if (failed)
+        // Writing from the last row upwards with a negative stride gives the bottom-up order
+        // of a DIB in the same pass as the colour conversion.
+        uint8_t* dst[4] = {sample->Pixels() + static_cast<size_t>(outHeight_ - 1) * rowBytes,
+                           nullptr, nullptr, nullptr};
+        const int dstStride[4] = {-sample->Pitch(), 0, 0, 0};
+        if (sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride) <=
+            0)
             return {};
     }
     const double seconds = FrameSeconds(frame);

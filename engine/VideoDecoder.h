@@ -42,7 +42,6 @@ private:
 
     StreamDecoder stream_;
     SwsPtr sws_;
-    SwsPtr swsBottom_;             // the bottom half's, when halves convert at once
     std::vector<uint8_t> scratch_; // padded rows for widths the converters overrun
     int outWidth_ = 0;
     int outHeight_ = 0;

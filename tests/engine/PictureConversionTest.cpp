@@ -1,11 +1,10 @@
-// Pictures converted to BGRA in two halves at once against the same pictures converted whole:
-// the same bytes, with colour in both chroma planes so that a half reading the wrong chroma rows
-// shows; and widths whose rows the converters' stores do not divide.
+// Decoded pictures against the same pictures converted into padded rows, at widths whose rows
+// the converters' vector stores divide and at widths they do not.
 #include "engine/VideoDecoder.h"
 #include "engine_api/ComPtr.h"
-#include "platform/win/ParallelRows.h"
 #include "tests/engine/MediaFixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,6 +15,8 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -91,9 +92,8 @@ std::string RampPictures(int width, int height) {
     return path;
 }
 
-// Every picture's rows, bottom-up BGRA as delivered, with threads the loops may use.
-std::vector<std::vector<std::uint8_t>> Decode(const std::string& path, int threads) {
-    rfpar::SetThreadLimit(threads);
+// Every picture's rows, bottom-up BGRA as the decoder delivers them.
+std::vector<std::vector<std::uint8_t>> Decode(const std::string& path) {
     impl::VideoDecoder decoder;
     std::vector<std::vector<std::uint8_t>> pictures;
     if (decoder.Open(path, 0, 0, 25))
@@ -105,37 +105,83 @@ std::vector<std::vector<std::uint8_t>> Decode(const std::string& path, int threa
                                 4 * std::size_t(p->Width()));
             pictures.push_back(std::move(rows));
         }
-    rfpar::SetThreadLimit(0);
     return pictures;
 }
 
-TEST(PictureConversionTest, HalvesConvertedAtOnceGiveTheBytesOfTheWholePicture) {
-    if (rfpar::UsableCores() < 2)
-        GTEST_SKIP() << "one core: pictures convert whole";
-    // 248 and 36 rows split at 124 and 18, on an even and an odd chroma row; 322 and 90 columns
-    // are off the converters' stores and go through padded rows (whose overrun once wrote into
-    // the row above and past the picture).
-    const int sizes[][2] = {{320, 248}, {336, 36}, {322, 246}, {90, 34}};
+// The same pictures decoded here and converted into rows padded as FFmpeg's own buffers are,
+// turned bottom-up.
+std::vector<std::vector<std::uint8_t>> Reference(const std::string& path) {
+    std::vector<std::vector<std::uint8_t>> pictures;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return pictures;
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> closer(
+        input, [](AVFormatContext* c) { avformat_close_input(&c); });
+    if (avformat_find_stream_info(input, nullptr) < 0 || input->nb_streams < 1)
+        return pictures;
+    const AVCodecParameters* par = input->streams[0]->codecpar;
+    std::unique_ptr<AVCodecContext, CodecFree> codec(
+        avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
+    if (avcodec_parameters_to_context(codec.get(), par) < 0 ||
+        avcodec_open2(codec.get(), nullptr, nullptr) < 0)
+        return pictures;
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc()), bgra(av_frame_alloc());
+    auto drain = [&] {
+        while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
+            bgra->width = frame->width;
+            bgra->height = frame->height;
+            bgra->format = AV_PIX_FMT_BGRA;
+            if (av_frame_get_buffer(bgra.get(), 64) < 0)
+                return;
+            SwsContext* sws = sws_getContext(
+                frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, bgra->data,
+                      bgra->linesize);
+            sws_freeContext(sws);
+            std::vector<std::uint8_t> rows;
+            for (int y = frame->height - 1; y >= 0; --y)
+                rows.insert(rows.end(), bgra->data[0] + std::size_t(y) * bgra->linesize[0],
+                            bgra->data[0] + std::size_t(y) * bgra->linesize[0] +
+                                4 * std::size_t(frame->width));
+            pictures.push_back(std::move(rows));
+            av_frame_unref(bgra.get());
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input, packet.get()) >= 0) {
+        avcodec_send_packet(codec.get(), packet.get());
+        av_packet_unref(packet.get());
+        drain();
+    }
+    avcodec_send_packet(codec.get(), nullptr);
+    drain();
+    return pictures;
+}
+
+TEST(PictureConversionTest, PicturesOfEveryWidthGiveTheBytesOfAPaddedConversion) {
+    // 322 and 90 columns are off the converters' stores, whose overrun would land in the row
+    // above and past the picture; 320 and 336 are on them.
+    const int sizes[][2] = {{322, 246}, {90, 34}, {320, 248}, {336, 36}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
         const std::string path = RampPictures(size[0], size[1]);
         if (path.empty())
             GTEST_SKIP() << "no MPEG-1 video encoder";
-        const auto whole = Decode(path, 1), halves = Decode(path, 2);
-        ASSERT_EQ(whole.size(), 4u);
-        ASSERT_EQ(halves.size(), whole.size());
-        for (std::size_t n = 0; n < whole.size(); ++n) {
-            ASSERT_EQ(halves[n].size(), whole[n].size());
-            for (std::size_t i = 0; i < whole[n].size(); ++i)
-                if (halves[n][i] != whole[n][i]) {
-                    ADD_FAILURE() << "picture " << n << " byte " << i << " row "
-                                  << i / (4 * size[0]);
-                    break;
-                }
+        const auto got = Decode(path), want = Reference(path);
+        ASSERT_EQ(got.size(), 4u);
+        ASSERT_EQ(want.size(), got.size());
+        for (std::size_t n = 0; n < got.size(); ++n) {
+            ASSERT_EQ(got[n].size(), want[n].size());
+            const auto at = std::mismatch(got[n].begin(), got[n].end(), want[n].begin());
+            EXPECT_TRUE(at.first == got[n].end())
+                << "picture " << n << " differs from row "
+                << (at.first - got[n].begin()) / (4 * size[0]) << " (bottom-up)";
         }
-        // The ramps' colours reach the pictures: the bottom rows differ from the top ones.
-        EXPECT_NE(std::vector<std::uint8_t>(whole[0].begin(), whole[0].begin() + 4 * size[0]),
-                  std::vector<std::uint8_t>(whole[0].end() - 4 * size[0], whole[0].end()));
+        // The ramps reach the pictures: the bottom rows differ from the top ones.
+        EXPECT_NE(std::vector<std::uint8_t>(got[0].begin(), got[0].begin() + 4 * size[0]),
+                  std::vector<std::uint8_t>(got[0].end() - 4 * size[0], got[0].end()));
     }
 }
 
