@@ -124,28 +124,49 @@ double MillisecondsPerFrame(Scene& scene, ID2D1Bitmap1* spare, int frames) {
            frames;
 }
 
-// The byte bound: four frames read, one written, over the same threads the frame uses.
-double MillisecondsToMoveTheFrameBytes(int rounds) {
+// The byte bound: four frames read, one written, over the same threads the frame uses, at the
+// speed the memory allows. The loop works sixteen bytes at a time (SSE2, which every x86-64 has,
+// at the benchmark's own flags): a byte at a time it would measure the loop, not the bytes, and
+// flatter every frame set beside it by several times. The median of a few runs.
+double MillisecondsToMoveTheFrameBytes(int runs, int rounds) {
+    typedef BYTE Bytes16 __attribute__((vector_size(16)));
     const std::size_t n = kFrameBytes;
     static std::vector<BYTE> in[4] = {std::vector<BYTE>(n, 1), std::vector<BYTE>(n, 2),
                                       std::vector<BYTE>(n, 3), std::vector<BYTE>(n, 4)};
     static std::vector<BYTE> out(n);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; ++r) {
-        rfpar::ForRanges(std::size_t(0), n, std::size_t(1) << 16,
-                         [&](std::size_t a, std::size_t b) {
-                             const BYTE *p = in[0].data(), *q = in[1].data(), *u = in[2].data(),
-                                        *v = in[3].data();
-                             BYTE* o = out.data();
-                             for (std::size_t i = a; i < b; ++i)
-                                 o[i] = std::max(std::max(p[i], q[i]), std::max(u[i], v[i]));
-                         });
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            rfpar::ForRanges(std::size_t(0), n, std::size_t(1) << 16,
+                             [&](std::size_t a, std::size_t b) {
+                                 const BYTE *p = in[0].data(), *q = in[1].data(), *u = in[2].data(),
+                                            *v = in[3].data();
+                                 BYTE* o = out.data();
+                                 std::size_t i = a;
+                                 for (; i + 16 <= b; i += 16) {
+                                     Bytes16 x[4];
+                                     std::memcpy(&x[0], p + i, 16);
+                                     std::memcpy(&x[1], q + i, 16);
+                                     std::memcpy(&x[2], u + i, 16);
+                                     std::memcpy(&x[3], v + i, 16);
+                                     const Bytes16 m0 = x[0] > x[1] ? x[0] : x[1];
+                                     const Bytes16 m1 = x[2] > x[3] ? x[2] : x[3];
+                                     const Bytes16 m = m0 > m1 ? m0 : m1;
+                                     std::memcpy(o + i, &m, 16);
+                                 }
+                                 for (; i < b; ++i)
+                                     o[i] = std::max(std::max(p[i], q[i]), std::max(u[i], v[i]));
+                             });
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count() /
+            rounds);
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-               .count() /
-           rounds;
+    return rfbench::Median(times);
 }
 
 // Another process spinning on the given cores while it lives.
@@ -174,7 +195,10 @@ private:
 };
 
 // Rows: threads (0: every usable core). Each row reports the frame, the byte bound moved by the
-// same threads, their ratio, and the frame again beside a spinning process on the same cores.
+// same threads, their ratio, and the frame again beside a spinning process on the same cores; all
+// medians of several runs, as the machine the benchmark runs on may be busy with other work.
+// With the spinner's one thread among the frame's, a fair scheduler leaves the frame
+// threads / (threads + 1) of the cores: busy_floor is the ratio that share allows at best.
 void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     const int usable = rfpar::UsableCores();
     const int threads = state.range(0) > 0 ? std::min<int>(int(state.range(0)), usable) : usable;
@@ -187,15 +211,18 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     scene.Make(spare, nullptr);
     // The first frames fill the engine's buffer pool; steady-state frames are what count.
     MillisecondsPerFrame(scene, spare.Get(), 3);
-    double frameMs = 0;
+    std::vector<double> quiet, busy;
     for (auto _ : state)
-        frameMs = MillisecondsPerFrame(scene, spare.Get(), 10);
-    const double boundMs = MillisecondsToMoveTheFrameBytes(20);
-    double busyMs;
+        for (int run = 0; run < 3; ++run)
+            quiet.push_back(MillisecondsPerFrame(scene, spare.Get(), 5));
+    const double frameMs = rfbench::Median(quiet);
+    const double boundMs = MillisecondsToMoveTheFrameBytes(9, 4);
     {
         SpinningLoad load(cores);
-        busyMs = MillisecondsPerFrame(scene, spare.Get(), 10);
+        for (int run = 0; run < 7; ++run)
+            busy.push_back(MillisecondsPerFrame(scene, spare.Get(), 5));
     }
+    const double busyMs = rfbench::Median(busy);
     rfpar::SetThreadLimit(0);
     sched_setaffinity(0, sizeof(saved), &saved);
     state.counters["threads"] = threads;
@@ -204,6 +231,7 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     state.counters["frame_over_bound"] = frameMs / boundMs;
     state.counters["busy_frame_ms"] = busyMs;
     state.counters["busy_over_quiet"] = busyMs / frameMs;
+    state.counters["busy_floor"] = double(threads + 1) / threads;
 }
 BENCHMARK(BM_ComposeThreeLayerFrame)
     ->Arg(1)

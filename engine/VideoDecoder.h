@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace QorVE::impl {
 
@@ -41,6 +42,7 @@ private:
 
     StreamDecoder stream_;
     SwsPtr sws_;
+    std::vector<uint8_t> scratch_; // padded rows for widths the converters overrun
     int outWidth_ = 0;
     int outHeight_ = 0;
     int timeRate_ = 30;

@@ -663,6 +663,124 @@ RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::
     }
 }
 
+// The fixed-point blur sixteen values a vector: the arithmetic of the AVX-512 loops and of the
+// scalar ones, lane for lane; the tails that fill no vector are left to the scalar loops.
+RF_AVX2 std::size_t FixedTapsAvx2(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o,
+                                  std::size_t m) {
+    const __m256i bias = _mm256_set1_epi16(short(taps / 2));
+    std::size_t q = 0;
+    constexpr std::size_t kBlock = 4 * 16;
+    for (; q + kBlock <= m; q += kBlock) {
+        __m256i acc[4] = {bias, bias, bias, bias};
+        const UINT16* p = first + q;
+        for (std::size_t k = 0; k < taps; ++k, p += 4) {
+            const __m256i wk = _mm256_set1_epi16(short(w[k]));
+            for (int j = 0; j < 4; ++j)
+                acc[j] = _mm256_add_epi16(
+                    acc[j],
+                    _mm256_mulhi_epu16(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * j)), wk));
+        }
+        for (int j = 0; j < 4; ++j)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + q + 16 * j), acc[j]);
+    }
+    for (; q + 16 <= m; q += 16) {
+        __m256i acc = bias;
+        const UINT16* p = first + q;
+        for (std::size_t k = 0; k < taps; ++k, p += 4)
+            acc = _mm256_add_epi16(
+                acc, _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                        _mm256_set1_epi16(short(w[k]))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + q), acc);
+    }
+    return q;
+}
+
+RF_AVX2 LONG WidenAvx2(const BYTE* src, LONG n, UINT16* out) {
+    LONG i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_slli_epi16(_mm256_cvtepu8_epi16(b), 8));
+    }
+    return i;
+}
+
+RF_AVX2 inline void StoreFixedAsBytes(__m256i v, BYTE* o) {
+    const __m256i rounded = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), 8);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(o),
+        _mm_packus_epi16(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1)));
+}
+RF_AVX2 inline void StoreFixedAsFloat(__m256i v, float* o) {
+    const __m256 scale = _mm256_set1_ps(1.f / 65280.f);
+    const __m256 lo =
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(v))), scale);
+    const __m256 hi = _mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1))), scale);
+    // BGRA to RGBA, one pixel per 128-bit lane.
+    _mm256_storeu_ps(o, _mm256_permute_ps(lo, _MM_SHUFFLE(3, 0, 1, 2)));
+    _mm256_storeu_ps(o + 8, _mm256_permute_ps(hi, _MM_SHUFFLE(3, 0, 1, 2)));
+}
+
+// kCount output rows, two vectors of each at a time so that four rows keep eight sums in flight;
+// answers the values done (a multiple of 16).
+template <int kCount, class Out>
+RF_AVX2 std::size_t FixedRowsAvx2(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                                  Out* const* o, std::size_t m) {
+    const __m256i bias = _mm256_set1_epi16(short(taps / 2));
+    auto store = [](__m256i v, Out* at) {
+        if constexpr (std::is_same_v<Out, BYTE>)
+            StoreFixedAsBytes(v, at);
+        else
+            StoreFixedAsFloat(v, at);
+    };
+    std::size_t q = 0;
+    for (; q + 32 <= m; q += 32) {
+        __m256i acc[kCount][2];
+        for (int j = 0; j < kCount; ++j)
+            acc[j][0] = acc[j][1] = bias;
+        for (std::size_t i = 0; i < taps + kCount - 1; ++i) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[i] + q));
+            const __m256i v1 =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[i] + q + 16));
+#pragma GCC unroll 4
+            for (int j = 0; j < kCount; ++j) {
+                if (i < std::size_t(j) || i - std::size_t(j) >= taps)
+                    continue;
+                const __m256i wk = _mm256_set1_epi16(short(w[i - std::size_t(j)]));
+                acc[j][0] = _mm256_add_epi16(acc[j][0], _mm256_mulhi_epu16(v0, wk));
+                acc[j][1] = _mm256_add_epi16(acc[j][1], _mm256_mulhi_epu16(v1, wk));
+            }
+        }
+        for (int j = 0; j < kCount; ++j) {
+            store(acc[j][0], o[j] + q);
+            store(acc[j][1], o[j] + q + 16);
+        }
+    }
+    for (; q + 16 <= m; q += 16)
+        for (int j = 0; j < kCount; ++j) {
+            __m256i acc = bias;
+            for (std::size_t k = 0; k < taps; ++k)
+                acc = _mm256_add_epi16(
+                    acc, _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                                rows[std::size_t(j) + k] + q)),
+                                            _mm256_set1_epi16(short(w[k]))));
+            store(acc, o[j] + q);
+        }
+    return q;
+}
+template <class Out>
+RF_AVX2 std::size_t FixedRowsAvx2Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                                     Out* const* o, std::size_t m, int count) {
+    if (count == 4)
+        return FixedRowsAvx2<4>(rows, w, taps, o, m);
+    std::size_t done = 0;
+    for (int j = 0; j < count; ++j)
+        done = FixedRowsAvx2<1>(rows + j, w, taps, o + j, m);
+    return done;
+}
+
 // Blocks of many sums at once, so that the chains of additions overlap.
 template <class V, int kAcc>
 __attribute__((always_inline)) inline std::size_t
@@ -829,11 +947,7 @@ void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, f
 }
 
 bool FixedBlurActive() {
-#if defined(RF_HAVE_X86)
-    return FastRowsActive() && HasAvx512Full();
-#else
-    return false;
-#endif
+    return FastRowsActive();
 }
 
 std::vector<UINT16> FixedWeights(const std::vector<float>& w) {
@@ -853,20 +967,24 @@ void WidenBgra8(const BYTE* src, LONG count, UINT16* out) {
     LONG i = 0;
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive())
-        i = WidenAvx512(src, count * 4, out);
+        i = HasAvx512Full() ? WidenAvx512(src, count * 4, out) : WidenAvx2(src, count * 4, out);
 #endif
     for (; i < count * 4; ++i)
         out[i] = UINT16(src[i] << 8);
 }
 
 void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m) {
+    std::size_t q = 0;
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive()) {
-        FixedTapsAvx512(first, w, taps, o, m);
-        return;
+        if (HasAvx512Full()) {
+            FixedTapsAvx512(first, w, taps, o, m);
+            return;
+        }
+        q = FixedTapsAvx2(first, w, taps, o, m);
     }
 #endif
-    for (std::size_t q = 0; q < m; ++q) {
+    for (; q < m; ++q) {
         UINT16 acc = UINT16(taps / 2);
         for (std::size_t k = 0; k < taps; ++k)
             acc = UINT16(acc + ((std::uint32_t(first[q + 4 * k]) * w[k]) >> 16));
@@ -876,14 +994,18 @@ void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o
 
 void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,
                       std::size_t m, int count) {
+    std::size_t done = 0;
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive()) {
-        FixedRowsAvx512Any(rows, w, taps, o, m, count);
-        return;
+        if (HasAvx512Full()) {
+            FixedRowsAvx512Any(rows, w, taps, o, m, count);
+            return;
+        }
+        done = FixedRowsAvx2Any(rows, w, taps, o, m, count);
     }
 #endif
     for (int j = 0; j < count; ++j)
-        for (std::size_t q = 0; q < m; ++q) {
+        for (std::size_t q = done; q < m; ++q) {
             UINT16 acc = UINT16(taps / 2);
             for (std::size_t k = 0; k < taps; ++k)
                 acc = UINT16(acc + ((std::uint32_t(rows[std::size_t(j) + k][q]) * w[k]) >> 16));
@@ -895,14 +1017,18 @@ void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t ta
 
 void FixedRowsToBgra8(const UINT16* const* rows, const UINT16* w, std::size_t taps, BYTE* const* o,
                       std::size_t m, int count) {
+    std::size_t done = 0;
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive()) {
-        FixedRowsAvx512Any(rows, w, taps, o, m, count);
-        return;
+        if (HasAvx512Full()) {
+            FixedRowsAvx512Any(rows, w, taps, o, m, count);
+            return;
+        }
+        done = FixedRowsAvx2Any(rows, w, taps, o, m, count);
     }
 #endif
     for (int j = 0; j < count; ++j)
-        for (std::size_t q = 0; q < m; ++q) {
+        for (std::size_t q = done; q < m; ++q) {
             UINT16 acc = UINT16(taps / 2);
             for (std::size_t k = 0; k < taps; ++k)
                 acc = UINT16(acc + ((std::uint32_t(rows[std::size_t(j) + k][q]) * w[k]) >> 16));

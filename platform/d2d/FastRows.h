@@ -75,8 +75,9 @@ void WeightedRows(const float* const* rows, const float* w, std::size_t taps, fl
 void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, float* const* o,
                    std::size_t m);
 
-// The Gaussian blur of 8-bit rows in 16-bit fixed point (AVX-512 only): each pass keeps 8 bits
-// of fraction, so the results stay within a fifth of an 8-bit step of the float sums.
+// The Gaussian blur of 8-bit rows in 16-bit fixed point, where the vector bodies run: each pass
+// keeps 8 bits of fraction, so the results stay within a fifth of an 8-bit step of the float
+// sums. The AVX2, AVX-512 and scalar loops give the same values, so every machine blurs alike.
 bool FixedBlurActive();
 // The taps as 16-bit fractions of 65536, their sum at most 65536.
 std::vector<UINT16> FixedWeights(const std::vector<float>& w);

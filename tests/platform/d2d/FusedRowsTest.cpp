@@ -1,6 +1,7 @@
 // The fused 8-bit row paths against the general float paths they stand in for: the same bytes,
 // pixel for pixel, on random and edge pixels, odd widths and row pieces that leave vector tails.
 #include "D2DTestSupport.h"
+#include "platform/d2d/BuiltinEffects.h"
 #include "platform/d2d/ContextOptions.h"
 #include "platform/d2d/FastRows.h"
 
@@ -148,6 +149,75 @@ TEST(FusedRowsTest, WeightedTapsSumInTapOrderWhateverTheWidth) {
     }
 }
 
+// The fixed-point blur's vector loops against its scalar ones: the same values, for every width
+// that leaves vector tails, for one to four output rows, with the extreme inputs (0 and 255)
+// mixed in so that the sums reach the top of their 16 bits.
+TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
+    std::mt19937 rng(29);
+    for (const float sigma : {1.f, 3.f}) {
+        const std::vector<float> wf = GaussianWeights(sigma);
+        const std::vector<UINT16> w = FixedWeights(wf);
+        const std::size_t taps = w.size();
+        for (const LONG count : kCounts) {
+            SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", " << count << " pixels");
+            const std::size_t m = std::size_t(count) * 4;
+            // Rows of bytes: random, all opaque white, all transparent.
+            std::vector<std::vector<BYTE>> bytes(taps + 3);
+            for (std::size_t k = 0; k < bytes.size(); ++k) {
+                bytes[k] = Premultiplied(std::size_t(count) + taps, unsigned(rng()));
+                if (k % 5 == 1)
+                    std::fill(bytes[k].begin(), bytes[k].end(), BYTE(255));
+                if (k % 5 == 3)
+                    std::fill(bytes[k].begin(), bytes[k].end(), BYTE(0));
+            }
+            struct Result {
+                std::vector<std::vector<UINT16>> wide, along;
+                std::vector<std::vector<BYTE>> asBytes[4];
+                std::vector<std::vector<float>> asFloat[4];
+            };
+            auto run = [&] {
+                Result r;
+                for (const auto& b : bytes) {
+                    // The horizontal pass reads taps - 1 pixels beyond the row.
+                    std::vector<UINT16> wide(m + 4 * (taps - 1));
+                    WidenBgra8(b.data(), LONG(wide.size() / 4), wide.data());
+                    std::vector<UINT16> along(m);
+                    FixedTaps(wide.data(), w.data(), taps, along.data(), m);
+                    r.wide.push_back(std::move(wide));
+                    r.along.push_back(std::move(along));
+                }
+                std::vector<const UINT16*> rows;
+                for (const auto& a : r.along)
+                    rows.push_back(a.data());
+                for (int n = 1; n <= 4; ++n) {
+                    r.asBytes[n - 1].assign(std::size_t(n), std::vector<BYTE>(m));
+                    r.asFloat[n - 1].assign(std::size_t(n), std::vector<float>(m));
+                    BYTE* ob[4] = {};
+                    float* of[4] = {};
+                    for (int j = 0; j < n; ++j) {
+                        ob[j] = r.asBytes[n - 1][std::size_t(j)].data();
+                        of[j] = r.asFloat[n - 1][std::size_t(j)].data();
+                    }
+                    FixedRowsToBgra8(rows.data(), w.data(), taps, ob, m, n);
+                    FixedRowsToFloat(rows.data(), w.data(), taps, of, m, n);
+                }
+                return r;
+            };
+            SetFastPathsEnabled(true);
+            const Result fast = run();
+            SetFastPathsEnabled(false);
+            const Result general = run();
+            SetFastPathsEnabled(true);
+            EXPECT_EQ(fast.wide, general.wide);
+            EXPECT_EQ(fast.along, general.along);
+            for (int n = 0; n < 4; ++n) {
+                EXPECT_EQ(fast.asBytes[n], general.asBytes[n]) << n + 1 << " rows";
+                EXPECT_EQ(fast.asFloat[n], general.asFloat[n]) << n + 1 << " rows";
+            }
+        }
+    }
+}
+
 class FusedDrawTest : public D2DTest {
 protected:
     void TearDown() override { SetD2DFastPaths(TRUE); }
@@ -217,6 +287,40 @@ TEST_F(FusedDrawTest, DrawBitmapGivesTheSameBytesOnTheFusedAndTheGeneralPath) {
                 // The draw changed the target.
                 EXPECT_NE(results[0], below);
             }
+}
+
+// A turned bitmap over a wide target of odd size, so that the rows leave vector tails and the
+// source's edges cross the rows at every slant.
+TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
+    constexpr UINT32 kW = 301, kH = 53, kSourceW = 277, kSourceH = 41;
+    const auto below = Premultiplied(std::size_t(kW) * kH, 13);
+    const auto picture = Premultiplied(std::size_t(kSourceW) * kSourceH, 14);
+    const auto props = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap1> source;
+    ASSERT_EQ(
+        context->CreateBitmap({kSourceW, kSourceH}, picture.data(), kSourceW * 4, &props, &source),
+        S_OK);
+    const D2D1_POINT_2F c{150.f, 26.f};
+    for (const float degrees : {12.f, -33.f, 90.f}) {
+        SCOPED_TRACE(testing::Message() << degrees << " degrees");
+        const D2D1_MATRIX_3X2_F world =
+            D2D1::Multiply(D2D1::ScaleMatrix(1.1f, 0.9f, c), D2D1::RotationMatrix(degrees, c));
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target =
+                MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
+            Draw(target.Get(), [&] {
+                context->SetTransform(&world);
+                context->DrawBitmap(source.Get(), nullptr, 0.8f);
+            });
+            results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], below);
+    }
 }
 
 // The layer renderer's combinations: two full bitmaps through a composite or blend effect drawn

@@ -1,0 +1,188 @@
+// Decoded pictures against the same pictures converted into padded rows, at widths whose rows
+// the converters' vector stores divide and at widths they do not.
+#include "engine/VideoDecoder.h"
+#include "engine_api/ComPtr.h"
+#include "tests/engine/MediaFixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+using namespace QorVE;
+
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+bool Encode(AVCodecContext* codec, const AVFrame* frame, std::string& out) {
+    if (avcodec_send_frame(codec, frame) < 0)
+        return false;
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    for (;;) {
+        const int r = avcodec_receive_packet(codec, packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0)
+            return false;
+        out.append(reinterpret_cast<const char*>(packet->data), packet->size);
+        av_packet_unref(packet.get());
+    }
+}
+
+// A few MPEG-1 pictures of ramps that differ in every plane, row and column, written to a file.
+std::string RampPictures(int width, int height) {
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
+    if (!encoder)
+        return {};
+    std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(encoder));
+    codec->width = width;
+    codec->height = height;
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->time_base = AVRational{1, 25};
+    codec->framerate = AVRational{25, 1};
+    codec->bit_rate = 4000000;
+    if (avcodec_open2(codec.get(), encoder, nullptr) < 0)
+        return {};
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    frame->width = width;
+    frame->height = height;
+    frame->format = AV_PIX_FMT_YUV420P;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return {};
+    std::string bytes;
+    for (int n = 0; n < 4; ++n) {
+        av_frame_make_writable(frame.get());
+        for (int plane = 0; plane < 3; ++plane) {
+            const int w = plane == 0 ? width : (width + 1) / 2;
+            const int h = plane == 0 ? height : (height + 1) / 2;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    frame->data[plane][y * frame->linesize[plane] + x] =
+                        std::uint8_t(plane == 0 ? 16 + (x + 2 * y + 5 * n) % 220
+                                                : 40 + (3 * y + plane * x + 7 * n) % 180);
+        }
+        frame->pts = n;
+        if (!Encode(codec.get(), frame.get(), bytes))
+            return {};
+    }
+    if (!Encode(codec.get(), nullptr, bytes))
+        return {};
+    const std::string path = rf::testmedia::ScratchFolder() + "/ramps-" + std::to_string(width) +
+                             "x" + std::to_string(height) + ".m1v";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Every picture's rows, bottom-up BGRA as the decoder delivers them.
+std::vector<std::vector<std::uint8_t>> Decode(const std::string& path) {
+    impl::VideoDecoder decoder;
+    std::vector<std::vector<std::uint8_t>> pictures;
+    if (decoder.Open(path, 0, 0, 25))
+        while (ComPtr<impl::PictureSample> p = decoder.Next()) {
+            std::vector<std::uint8_t> rows;
+            for (int y = 0; y < p->Height(); ++y)
+                rows.insert(rows.end(), p->Pixels() + std::size_t(y) * p->Pitch(),
+                            p->Pixels() + std::size_t(y) * p->Pitch() +
+                                4 * std::size_t(p->Width()));
+            pictures.push_back(std::move(rows));
+        }
+    return pictures;
+}
+
+// The same pictures decoded here and converted into rows padded as FFmpeg's own buffers are,
+// turned bottom-up.
+std::vector<std::vector<std::uint8_t>> Reference(const std::string& path) {
+    std::vector<std::vector<std::uint8_t>> pictures;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return pictures;
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> closer(
+        input, [](AVFormatContext* c) { avformat_close_input(&c); });
+    if (avformat_find_stream_info(input, nullptr) < 0 || input->nb_streams < 1)
+        return pictures;
+    const AVCodecParameters* par = input->streams[0]->codecpar;
+    std::unique_ptr<AVCodecContext, CodecFree> codec(
+        avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
+    if (avcodec_parameters_to_context(codec.get(), par) < 0 ||
+        avcodec_open2(codec.get(), nullptr, nullptr) < 0)
+        return pictures;
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc()), bgra(av_frame_alloc());
+    auto drain = [&] {
+        while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
+            bgra->width = frame->width;
+            bgra->height = frame->height;
+            bgra->format = AV_PIX_FMT_BGRA;
+            if (av_frame_get_buffer(bgra.get(), 64) < 0)
+                return;
+            SwsContext* sws = sws_getContext(
+                frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, bgra->data,
+                      bgra->linesize);
+            sws_freeContext(sws);
+            std::vector<std::uint8_t> rows;
+            for (int y = frame->height - 1; y >= 0; --y)
+                rows.insert(rows.end(), bgra->data[0] + std::size_t(y) * bgra->linesize[0],
+                            bgra->data[0] + std::size_t(y) * bgra->linesize[0] +
+                                4 * std::size_t(frame->width));
+            pictures.push_back(std::move(rows));
+            av_frame_unref(bgra.get());
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input, packet.get()) >= 0) {
+        avcodec_send_packet(codec.get(), packet.get());
+        av_packet_unref(packet.get());
+        drain();
+    }
+    avcodec_send_packet(codec.get(), nullptr);
+    drain();
+    return pictures;
+}
+
+TEST(PictureConversionTest, PicturesOfEveryWidthGiveTheBytesOfAPaddedConversion) {
+    // 322 and 90 columns are off the converters' stores, whose overrun would land in the row
+    // above and past the picture; 320 and 336 are on them.
+    const int sizes[][2] = {{322, 246}, {90, 34}, {320, 248}, {336, 36}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        const std::string path = RampPictures(size[0], size[1]);
+        if (path.empty())
+            GTEST_SKIP() << "no MPEG-1 video encoder";
+        const auto got = Decode(path), want = Reference(path);
+        ASSERT_EQ(got.size(), 4u);
+        ASSERT_EQ(want.size(), got.size());
+        for (std::size_t n = 0; n < got.size(); ++n) {
+            ASSERT_EQ(got[n].size(), want[n].size());
+            const auto at = std::mismatch(got[n].begin(), got[n].end(), want[n].begin());
+            EXPECT_TRUE(at.first == got[n].end())
+                << "picture " << n << " differs from row "
+                << (at.first - got[n].begin()) / (4 * size[0]) << " (bottom-up)";
+        }
+        // The ramps reach the pictures: the bottom rows differ from the top ones.
+        EXPECT_NE(std::vector<std::uint8_t>(got[0].begin(), got[0].begin() + 4 * size[0]),
+                  std::vector<std::uint8_t>(got[0].end() - 4 * size[0], got[0].end()));
+    }
+}
+
+} // namespace
