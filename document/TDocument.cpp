@@ -21,15 +21,6 @@
 
 namespace {
 
-constexpr int kNotifyAudioEnvelopeChanged = 3;
-constexpr int kNotifyClipSpeedResizedFirst = 9;
-constexpr int kNotifyClipSpeedResizedSecond = 11;
-constexpr int kNotifyClipSpeedResizedLast = 58;
-constexpr int kNotifyPropertiesChanged = 17;
-constexpr int kNotifyDropPreviewCleared = 49;
-constexpr int kNotifyFilterLayerChanged = 50;
-constexpr int kNotifyBehaviorsChanged = 72;
-
 constexpr int kRowKindLayer = 4;
 
 // Playhead and both handles stand together: no time selection.
@@ -179,13 +170,6 @@ CTElement* CTDocument::GetExpandedElement() const {
     return nullptr;
 }
 
-int CTDocument::GetTotalTrackHeight() const {
-    int total = 0;
-    for (const auto& track : m_children)
-        total += track->GetHeight();
-    return total;
-}
-
 CTTrack* CTDocument::TrackAt(int index) const {
     return dynamic_cast<CTTrack*>(GetChildAt(index).get());
 }
@@ -229,20 +213,6 @@ void CTDocument::RenumberLoadedTrackNames(int firstLoaded) {
     }
 }
 
-void CTDocument::RebuildSnapPoints() {
-    if (!m_snapManager)
-        return;
-    m_snapManager->RemoveAll();
-    AddSnapPoints(*m_snapManager);
-    if (m_playhead) {
-        auto marker = std::make_unique<CAlignment>();
-        marker->time = m_playhead->GetTime();
-        marker->x = m_playhead->GetX();
-        marker->mark = CAlignment::kMarker;
-        m_snapManager->AddAlignment(std::move(marker));
-    }
-}
-
 void CTDocument::DeselectAllProperties() {
     ElementList all;
     CollectAllElements(all);
@@ -259,57 +229,6 @@ void CTDocument::SetPlayheadTime(const CTimeStamp& time) {
         m_leftHandle->SetTime(time);
         m_rightHandle->SetTime(time);
     }
-}
-
-// --- notifications ----------------------------------------------------------------------------
-
-void CTDocument::NotifyAudioEnvelopeChanged(const std::shared_ptr<CTElement>& element) {
-    CObserverNotificationData data;
-    data.kind = kNotifyAudioEnvelopeChanged;
-    if (element) {
-        data.objects.push_back(element);
-        data.rect = element->GetTrackRect();
-    }
-    Notify(&data);
-}
-
-void CTDocument::NotifyPropertiesChanged() {
-    NotifyKind(kNotifyPropertiesChanged);
-}
-
-void CTDocument::NotifyClipSpeedResized(const std::shared_ptr<CTElement>& element, int flag) {
-    for (const int kind : {kNotifyClipSpeedResizedFirst, kNotifyClipSpeedResizedSecond,
-                           kNotifyClipSpeedResizedLast}) {
-        CObserverNotificationData data;
-        data.kind = kind;
-        data.value = flag;
-        if (element)
-            data.objects.push_back(element);
-        Notify(&data);
-    }
-}
-
-void CTDocument::NotifyDropPreviewCleared() {
-    NotifyKind(kNotifyDropPreviewCleared);
-}
-
-void CTDocument::NotifyFilterLayerChanged(int anySelected, int scrollMode, int pixels) {
-    CObserverNotificationData data;
-    data.kind = kNotifyFilterLayerChanged;
-    data.scrollMode = scrollMode;
-    data.value = pixels;
-    data.flag = anySelected;
-    Notify(&data);
-}
-
-void CTDocument::NotifyBehaviorsChanged() {
-    NotifyKind(kNotifyBehaviorsChanged);
-}
-
-void CTDocument::NotifyKind(int kind) {
-    CObserverNotificationData data;
-    data.kind = kind;
-    Notify(&data);
 }
 
 // --- element and container operations ---------------------------------------------------------

@@ -9,6 +9,10 @@
 
 class CTTrack;
 class CMediaInfoManager;
+class CAnimationProperty;
+class CBehaviorProperty;
+class CClipSpeedProperty;
+class CTransitionProperty;
 class CTrackViewerLink;
 class CTimelinePlayheadItem;
 class CTimelineSelectionLeftItem;
@@ -63,7 +67,6 @@ public:
     // document without tracks answers its whole height.
     int GetHeightBelowVirtualTrack() const;
     CTElement* GetExpandedElement() const;
-    int GetTotalTrackHeight() const;
 
     // --- tracks: lookups and names -------------------------------------------------------------
     // The first virtual track (the drop row), or none.
@@ -87,19 +90,121 @@ public:
     // After tracks from firstLoaded on were appended without renumbering: the names as if each
     // had been added with AddChild.
     void RenumberLoadedTrackNames(int firstLoaded);
-    // The snap candidates: every element's begin and end, then the playhead.
-    void RebuildSnapPoints();
     void DeselectAllProperties();
     // Sets the playhead; with the coupling at 7 both handles follow it.
     void SetPlayheadTime(const CTimeStamp& time);
 
-    // --- notifications ------------------------------------------------------------------------
-    void NotifyAudioEnvelopeChanged(const std::shared_ptr<CTElement>& element);
+    // --- snap points and counts (editing/TDocumentSnapPoints.cpp) ------------------------------
+    // Replaces the snap points: each element's begin and end, track by track, then markers for
+    // the playhead, the left and the right selection handle (always all three). Nothing without
+    // a snap manager (the clipboard document).
+    void RebuildSnapPoints();
+    // Selected elements over all tracks, whatever the tracks' flags.
+    int GetSelectedElementCount() const;
+    // The clips of all tracks together.
+    int GetTotalElementCount() const;
+    // The sum of the tracks' heights in pixels.
+    int GetTotalTrackHeight() const;
+    // Appends the selected elements (as counted above) that hold at least one property layer.
+    void CollectElementsWithLayers(ElementList& out) const;
+
+    // --- change primitives -------------------------------------------------------------------
+    // Each sends the kinds named (editing/NotificationKinds.h), each in a fresh record, one after
+    // the other, then runs the primitives named after "then". They tell the observers only: none
+    // marks the document modified or posts a message (the commands do), and none changes the
+    // model but the two behaviour previews. UI thread, unless said otherwise. Defined with the
+    // editing operations (editing/TDocumentNotify.cpp).
+    void NotifyTrackAdded();                         // 32; then 25
+    void NotifyTrackRemoved(int height);             // 33 (value); then 25
+    void NotifyTrackInserted(int above, int height); // 34 when above, else 35 (value); 25
+    void NotifyTrackHeightChanged(CTElement* track, int change); // 36 (subject, value)
+    void NotifyAllTrackHeightsChanged();                         // 37
+    void NotifyTrackEnableChanged(const RECT& rect);             // 38 (rect)
+    void NotifyTrackLockChanged(const RECT& rect);               // 39 (rect)
+    void NotifyTrackTitleChanged(const RECT& rect);              // 40 (rect)
+    void NotifyExpandedElementChanged(int mode);                 // 31 (scrollMode)
+    void NotifyPlayheadSteppedForward();                         // 18, 41; then 8
+    void NotifyPlayheadSteppedBack();                            // 19, 42; then 8
+    void NotifyPlayheadAtNextSnapPoint();                        // 20, 43; then 8
+    void NotifyPlayheadAtPreviousSnapPoint();                    // 21, 44; then 8
+    void NotifyPlayheadAtStart();                                // 26, 45; then 8
+    void NotifyPlayheadAtEnd();                                  // 27, 46; then 8
+    // 24 (time, flag); then 8. Any thread: the preview's playback threads report through it,
+    // so it reads nothing of the document.
+    void NotifyPlaybackPosition(const CTimeStamp& position, int synchronous);
+    void NotifyAnimationStateChanged(); // 23, 48 (time: the playhead's); then 8
+    // 50 (scrollMode, value); then 17, and NotifySelectionProperties(0) when rebuild is not 0.
+    void NotifyFilterLayerChanged(int rebuild, int scrollMode, int pixels);
+    void NotifyFilterLayerRetimed();                               // 51; then 17
+    void NotifyFilterSettingChanged(int filterKind, void* origin); // 13 (value, origin); 17
+    // 56 (scrollMode 4, value); then NotifySelectionProperties(0) when rebuild is not 0.
+    void NotifyClipSpeedAdded(int rebuild, int pixels);
+    // 57 (objects, scrollMode 4, value); then 17, NotifySelectionProperties(0), 25.
+    void NotifyClipSpeedRemoved(const ElementList& elements, int pixels);
+    void NotifyFreezeFrameAdded();                        // 59
+    void NotifyFreezeFrameRemoved();                      // 60; then 17
+    void NotifyFreezeFrameDurations();                    // 61; then 17
+    void NotifyTransitionAdded(const ElementList& clips); // 52 (objects); then 17
+    void NotifyTransitionRemoved(); // 53; then 17, NotifySelectionProperties(0)
+    void NotifyTransitionRetimed(const ElementList& clips);          // 54 (objects); then 17
+    void NotifyTransitionTypeChanged(CTransitionProperty* property); // 55, 12 (subject); 17
+    void NotifyAnimationsChanged(); // 69; then NotifyElementsChanged(0), 17
+    void NotifyAnimationRetimed();  // 70; then 17
+    void NotifyAnimationSplit();    // 71; then 17, NotifySelectionProperties(0)
+    // NotifyImagePropertyChanged with no origin, then 10 (objects); then 17.
+    void NotifyEasingChanged(const std::vector<std::shared_ptr<CAnimationProperty>>& animations);
+    // 11 (objects).
+    void
+    NotifyBehaviorDataChanged(const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors);
+    void NotifyBehaviorsChanged();                 // 72; then 17, NotifySelectionProperties(0)
+    void NotifyImagePropertyChanged(void* origin); // 4 (origin)
+    void NotifyImageBlendChanged(void* origin);    // 5 (origin)
+    void NotifyCanvasToolChanged();                // 14
+    void NotifyRefreshAtPlayhead();                // 8; any thread, reads nothing
+    // 17. Also from the project loader thread while it reads annotation properties.
     void NotifyPropertiesChanged();
-    void NotifyClipSpeedResized(const std::shared_ptr<CTElement>& element, int flag);
-    void NotifyDropPreviewCleared();
-    void NotifyFilterLayerChanged(int anySelected, int scrollMode, int pixels);
-    void NotifyBehaviorsChanged();
+    void NotifyDocumentReplaced(); // 6 (subject null)
+    // 3 (rect: the clip's hit rectangle, empty without a clip).
+    void NotifyAudioEnvelopeChanged(const std::shared_ptr<CTElement>& clip);
+    void NotifyDropPreviewCleared();    // 49
+    void NotifyElementAdded();          // 62; then 25
+    void NotifyElementResized();        // 63 (flag 0); then 25
+    void NotifyElementMoved(int live);  // 64 (flag: 1 while a drag is live); 25
+    void NotifyElementSplit();          // 65
+    void NotifyTimeInserted();          // 66; then 25
+    void NotifyElementsCut();           // 67; then 25, NotifySelectionProperties(1)
+    void NotifyTimelineLayoutChanged(); // 25
+    // 68 (objects, flag, scrollMode, value); then 17, NotifySelectionProperties(0), 25.
+    void NotifyLayerPropertiesRemoved(const ElementList& elements, int clipSpeedRemoved,
+                                      int scrollMode, int pixels);
+    // 22; 47 (origin); 15 (origin, objects: every selected element, in collection order).
+    void BeginCaptionTextEdit(void* origin);
+    // 58 (subject: the element); 11 with its behaviour when it has one; 17, 25; 9 (subject: its
+    // clip-speed property, null without one).
+    void NotifyClipSpeedUpdated(CTElement* element);
+    // With final not 0: 58 (subject: the property's clip), 25. Then 17; 11 with the clip's
+    // behaviour when it has one; 9 (subject: the property). The property's range drag sends
+    // final 0 at every step, the resize command 1.
+    void NotifyClipSpeedResized(CClipSpeedProperty* property, int final);
+    // 1 (objects: the document's element with the caption's id, an empty entry when there is
+    // none; rect: the caption's hit rectangle).
+    void NotifyCaptionTextChanged(const CTElement* caption);
+    void RefreshCaptionElements(); // 2 (objects: every caption element)
+    // 15 (objects: the selected element when exactly one is); 30; NotifySelectionProperties.
+    void NotifyElementsChanged(int force);
+    // 7 (flag: force). One selected element: subject it, objects its image property at the
+    // playhead (not for annotations), its selected animation ranges, its behaviour preview or
+    // else its behaviour, its annotation property, then its layer properties. None selected:
+    // the first selected property of the document (image, layers, transitions of each element
+    // in turn) alone, or nothing. Two or more: neither subject nor objects. Removes nothing.
+    void NotifySelectionProperties(int force);
+    // Live values of the properties pane, without a command. Each changes the behaviour of every
+    // selected element that has one, lays its phases out again, then sends 17.
+    // The phase's speed (0 In, 1 During, any other Out), clamped to 0..1; a missing phase is
+    // left alone.
+    void PreviewBehaviorParameter(int phase, float value);
+    // The During loop settings, stored as given (the behaviour page clamps them).
+    void PreviewBehaviorLoop(float loopTime, int loop, int loopForever);
 
     // --- element and container operations ---------------------------------------------------
     void SetWidth(int width) override;
@@ -181,6 +286,8 @@ public:
 private:
     // Sends a record that carries only its kind.
     void NotifyKind(int kind);
+    // The playhead primitives: the player toolbar's kind, the track area's, then 8.
+    void NotifyPlayheadKinds(int playerKind, int timelineKind);
     void ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
                      const CString& projectPath, bool version3);
     void ReadCanvasJson(const Json::Value& canvas);

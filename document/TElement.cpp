@@ -520,14 +520,14 @@ void CTElement::AddSnapPoints(CAlignmentManager& manager) {
     begin->element = this;
     begin->time = m_begin;
     begin->x = m_x;
-    begin->mark = CAlignment::kBegin;
+    begin->beginEdge = 1;
     manager.AddAlignment(std::move(begin));
 
     auto end = std::make_unique<CAlignment>();
     end->element = this;
     end->time = m_end;
     end->x = m_x + m_width;
-    end->mark = CAlignment::kEnd;
+    end->beginEdge = 0;
     manager.AddAlignment(std::move(end));
 }
 

@@ -199,15 +199,10 @@ void CClipSpeedProperty::ApplyDock() {
     NotifyResized();
 }
 
-void CClipSpeedProperty::NotifyResized() const {
+void CClipSpeedProperty::NotifyResized() {
     const CTElement* clip = Clip();
-    CTDocument* document = clip ? clip->GetDocument() : nullptr;
-    if (!document)
-        return;
-    std::shared_ptr<CTElement> shared;
-    if (const CTContainer* parent = clip->GetParent())
-        shared = parent->FindChildById(clip->GetID());
-    document->NotifyClipSpeedResized(shared, 0);
+    if (CTDocument* document = clip ? clip->GetDocument() : nullptr)
+        document->NotifyClipSpeedResized(this, 0);
 }
 
 COLORREF CClipSpeedProperty::GetBarColor() const {

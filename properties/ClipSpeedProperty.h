@@ -45,7 +45,8 @@ public:
 
 private:
     CTElement* Clip() const;
-    void NotifyResized() const;
+    // One step of a range drag: the document's resize notification, not final.
+    void NotifyResized();
     // The label of the bar: the name, a blank and the factor with two decimals and an "x".
     CString FormatBarText() const;
 

@@ -199,19 +199,6 @@ TEST_F(DocumentTest, LoadingStartsThePlayheadAtZero) {
     EXPECT_EQ(loaded.IsNew(), 0);
 }
 
-TEST_F(DocumentTest, SnapPointsHoldEveryEdgeAndThePlayhead) {
-    auto clip = MakeClip(&document, {1, 0}, {2, 0});
-    Track(1)->AddChild(clip);
-    document.SetPlayheadTime({3, 0});
-    document.RebuildSnapPoints();
-    const auto& points = document.GetSnapManager()->GetAlignments();
-    ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(points[0]->element, clip.get());
-    EXPECT_EQ(points[2]->time, CTimeStamp(3, 0));
-    EXPECT_EQ(points[2]->x, 300);
-    EXPECT_EQ(points[2]->mark, CAlignment::kMarker);
-}
-
 TEST_F(DocumentTest, ClearingAFilterPreviewReportsTheRowThatGoes) {
     auto clip = MakeClip(&document, {0, 0}, {1, 0});
     auto controller = std::make_unique<CPropertyController>(clip.get());
@@ -227,45 +214,35 @@ TEST_F(DocumentTest, ClearingAFilterPreviewReportsTheRowThatGoes) {
 
     RecordingObserver observer;
     document.Register(&observer);
+    const auto kinds = [&observer] {
+        std::vector<int> out;
+        for (const auto& data : observer.received)
+            out.push_back(data.kind);
+        observer.received.clear();
+        return out;
+    };
     document.ClearDropPreview(4);
-    ASSERT_EQ(observer.received.size(), 1u);
-    EXPECT_EQ(observer.received[0].kind, 50);
-    EXPECT_EQ(observer.received[0].flag, 1) << "an element is selected";
+    ASSERT_EQ(observer.received.size(), 3u);
     EXPECT_EQ(observer.received[0].scrollMode, 4);
     EXPECT_EQ(observer.received[0].value, -17);
+    EXPECT_EQ(observer.received[2].subject, clip.get()) << "the selection's properties follow";
+    EXPECT_EQ(kinds(), (std::vector<int>{50, 17, 7}));
     EXPECT_TRUE(layer->m_properties.empty());
     EXPECT_EQ(clip->GetPropertyController()->GetPreviewLayerProperty(), nullptr);
 
     document.ClearDropPreview(4);
-    ASSERT_EQ(observer.received.size(), 2u);
-    EXPECT_EQ(observer.received[1].scrollMode, 0);
-    EXPECT_EQ(observer.received[1].value, 0);
+    ASSERT_EQ(observer.received.size(), 3u);
+    EXPECT_EQ(observer.received[0].scrollMode, 0);
+    EXPECT_EQ(observer.received[0].value, 0);
+    kinds();
+
+    clip->SetSelected(0);
+    document.ClearDropPreview(4);
+    EXPECT_EQ(kinds(), (std::vector<int>{50, 17})) << "nothing selected: no properties to show";
 
     document.ClearDropPreview(9);
     document.ClearDropPreview(3);
-    ASSERT_EQ(observer.received.size(), 3u);
-    EXPECT_EQ(observer.received[2].kind, 72);
-}
-
-TEST_F(DocumentTest, NotificationsCarryTheirKinds) {
-    RecordingObserver observer;
-    document.Register(&observer);
-    document.Register(&observer);
-    auto clip = MakeClip(&document, {0, 0}, {1, 0});
-    clip->LayoutOnTrack(CRect(0, 0, 800, 60));
-    document.NotifyAudioEnvelopeChanged(clip);
-    document.NotifyPropertiesChanged();
-    document.NotifyClipSpeedResized(clip, 0);
-    document.NotifyDropPreviewCleared();
-    document.NotifyBehaviorsChanged();
-    std::vector<int> kinds;
-    for (const auto& data : observer.received)
-        kinds.push_back(data.kind);
-    // Registered twice, so told twice.
-    EXPECT_EQ(kinds, (std::vector<int>{3, 3, 17, 17, 9, 9, 11, 11, 58, 58, 49, 49, 72, 72}));
-    EXPECT_EQ(observer.received[0].rect, clip->GetTrackRect());
-    ASSERT_EQ(observer.received[0].objects.size(), 1u);
-    EXPECT_EQ(observer.received[0].objects[0], clip);
+    EXPECT_EQ(kinds(), (std::vector<int>{72, 17, 7}));
 }
 
 TEST_F(DocumentTest, HitTestOnTheDocumentHitsNothing) {

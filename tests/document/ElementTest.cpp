@@ -281,10 +281,13 @@ TEST_F(ElementTest, SnapPointsMarkBothEdges) {
     ASSERT_EQ(manager.GetAlignments().size(), 2u);
     EXPECT_EQ(manager.GetAlignments()[0]->time, CTimeStamp(1, 0));
     EXPECT_EQ(manager.GetAlignments()[0]->x, 100);
-    EXPECT_EQ(manager.GetAlignments()[0]->mark, CAlignment::kBegin);
+    EXPECT_EQ(manager.GetAlignments()[0]->beginEdge, 1);
+    EXPECT_EQ(manager.GetAlignments()[0]->marker, 0);
     EXPECT_EQ(manager.GetAlignments()[1]->time, CTimeStamp(2, 0));
     EXPECT_EQ(manager.GetAlignments()[1]->x, 200);
-    EXPECT_EQ(manager.GetAlignments()[1]->mark, CAlignment::kEnd);
+    EXPECT_EQ(manager.GetAlignments()[1]->beginEdge, 0);
+    EXPECT_EQ(manager.GetAlignments()[1]->marker, 0);
+    EXPECT_EQ(manager.GetAlignments()[1]->highlight, 0);
     EXPECT_EQ(manager.GetAlignments()[1]->element, clip.get());
 }
 

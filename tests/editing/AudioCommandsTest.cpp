@@ -50,11 +50,11 @@ class RecordingObserver : public CObserver {
 public:
     int Notify(CObservable*, CObserverNotificationData* data) override {
         kinds.push_back(data->kind);
-        objects.push_back(data->objects.size());
+        rects.push_back(data->rect);
         return 0;
     }
     std::vector<int> kinds;
-    std::vector<size_t> objects;
+    std::vector<CRect> rects;
 };
 
 struct Snapshot {
@@ -117,7 +117,7 @@ protected:
         // What setting up told the observer and the main window is not the commands' doing.
         rf::mfc::test::PumpMessages();
         observer.kinds.clear();
-        observer.objects.clear();
+        observer.rects.clear();
         main.log.clear();
         return clip;
     }
@@ -151,7 +151,8 @@ TEST_F(AudioCommandsTest, AddedPointIsUndoneAndRedoneAsTheSameObject) {
     EXPECT_EQ(audio.GetPoints()[1], point);
     ExpectEpilogue(3);
     EXPECT_EQ(observer.kinds, (std::vector<int>{3, 3, 3}));
-    EXPECT_EQ(observer.objects, (std::vector<size_t>{1, 1, 1}));
+    const CRect hit = clip->GetHitRect();
+    EXPECT_EQ(observer.rects, (std::vector<CRect>{hit, hit, hit})) << "the clip's to repaint";
 }
 
 TEST_F(AudioCommandsTest, RemovedPointsComeBackWithTheirSelection) {
@@ -198,7 +199,7 @@ TEST_F(AudioCommandsTest, FadeOnTwoClipsIsUndoneAndRedoneWithoutRecomputing) {
     EXPECT_EQ(Take(first->Audio()).objects, firstAfter.objects);
     EXPECT_EQ(Take(second->Audio()).objects, secondAfter.objects);
     ExpectEpilogue(3);
-    EXPECT_EQ(observer.objects, (std::vector<size_t>{0, 0, 0})) << "told with no clip";
+    EXPECT_EQ(observer.rects, (std::vector<CRect>{{}, {}, {}})) << "told with no clip";
 }
 
 TEST_F(AudioCommandsTest, EffectOfAnUnknownIdChangesNothing) {
