@@ -496,4 +496,29 @@ TEST_F(SceneTest, ActiveFiltersAreTheFirstCoveringOfEachLayer) {
     }
 }
 
+TEST_F(SceneTest, TheTopmostTextLayerIsAskedOfTheDocument) {
+    document.AddChild(std::make_shared<CTTrack>(&document));
+    const auto track = [&](int position) {
+        return std::static_pointer_cast<CTContainer>(document.GetChildAt(position));
+    };
+    const auto caption = [&](int position, CTimeStamp begin, CTimeStamp end) {
+        auto clip = std::make_shared<TestClip>(&document, kElementCaption, begin, end,
+                                               track(position).get());
+        track(position)->AddChild(clip);
+        return clip;
+    };
+    const auto upper = caption(1, CTimeStamp(0, 0), CTimeStamp(1, 0));
+    const auto lower = caption(2, CTimeStamp(0, 0), CTimeStamp(3, 0));
+    Add(kLayerKindText, upper, 0);
+    Add(kLayerKindText, lower, 1);
+    Add(kLayerKindImage, Clip(kElementImage), 2, MakeImage(4, 4));
+
+    const LayerAddress lowerText = LayerAddress::Make(1, 0);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(lowerText, CTimeStamp(0, 15)), 0);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(lowerText, CTimeStamp(2, 0)), 1);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(LayerAddress::Make(0, 0), CTimeStamp(0, 15)), 1);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(LayerAddress::Make(2, 0), CTimeStamp(0, 15)), 0);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(LayerAddress::None(), CTimeStamp(0, 15)), 0);
+}
+
 } // namespace
