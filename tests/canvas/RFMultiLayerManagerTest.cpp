@@ -5,6 +5,8 @@
 #include "canvas/RFTextLayer.h"
 #include "properties/FilterProperty.h"
 #include "properties/PropertyTypes.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
 
 namespace {
 
@@ -493,6 +495,42 @@ TEST_F(SceneTest, ActiveFiltersAreTheFirstCoveringOfEachLayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.t));
         EXPECT_EQ(scene->GetActiveFiltersAt(a, c.t), c.expected);
+    }
+}
+
+TEST_F(SceneTest, TheActiveTransitionIsTheOneCoveringTheTime) {
+    const auto clip = Clip(kElementImage, CTimeStamp(0, 0), CTimeStamp(10, 0));
+    CPropertyController& controller = clip->Controller();
+    const auto half = [&](int direction) {
+        auto transition = std::dynamic_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(&controller, kTransitionPropertyType, 10));
+        transition->SetDirection(direction);
+        transition->SetPending(0);
+        transition->ApplyDuration(CTimeStamp(1, 0));
+        return transition;
+    };
+    const auto in = half(CTransitionProperty::kBegin);
+    const auto out = half(CTransitionProperty::kEnd);
+    controller.GetTransitionController()->SetBegin(in);
+    controller.GetTransitionController()->SetEnd(out);
+    Add(kLayerKindImage, clip, 0, MakeImage(8, 8));
+    const LayerAddress a = LayerAddress::Make(0, 0);
+    ASSERT_EQ(Layer(0, 0)->GetInTransition(), in);
+    ASSERT_EQ(Layer(0, 0)->GetOutTransition(), out);
+
+    struct Case {
+        CTimeStamp t;
+        CTransitionProperty* expected;
+    } const cases[] = {
+        {in->GetBegin(), in.get()},  {CTimeStamp(0, 15), in.get()}, {in->GetEnd(), nullptr},
+        {CTimeStamp(5, 0), nullptr}, {out->GetBegin(), out.get()},  {CTimeStamp(9, 29), out.get()},
+        {out->GetEnd(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.t));
+        CTransitionProperty* found = nullptr;
+        EXPECT_EQ(scene->GetActiveTransition(a, found, c.t), c.expected ? 1 : 0);
+        EXPECT_EQ(found, c.expected);
     }
 }
 
