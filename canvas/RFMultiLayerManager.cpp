@@ -19,9 +19,9 @@
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <limits>
 
 namespace {
 

@@ -294,6 +294,9 @@ TEST_F(SceneTest, SetLayerImagesReachesTheCoveringLayerOnly) {
     scene->SetLayerImages(MakeImage(2, 2), {}, 3, CTimeStamp(1, 0)); // no such group
     scene->SetLayerImages(MakeImage(2, 2), {}, 0, CTimeStamp(9, 0)); // no covering layer
     EXPECT_EQ(scene->HasLayerFrame(LayerAddress::Make(0, 0)), 0);
+    scene->SetLayerImages(MakeImage(2, 2), {}, 0, CTimeStamp(1, 0));
+    EXPECT_EQ(scene->HasLayerFrame(LayerAddress::Make(0, 0)), 1);
+    EXPECT_FALSE(Layer(0, 0)->GetSecondImage());
 }
 
 TEST_F(SceneTest, SelectionFollowsTheElement) {
