@@ -613,6 +613,16 @@ void CRFMultiLayerManager::CommitLayerCrop(LayerAddress address, const RECT& cro
 
 // --- factories ----------------------------------------------------------------------------------
 
+int CRFMultiLayerManager::IsTopmostTextLayerAt(LayerAddress address, const CTimeStamp& time) {
+    CCriticalSectionLock lock(m_lock);
+    const std::shared_ptr<CRFLayer> layer = LayerAtLocked(address);
+    if (!layer || !layer->IsTextLayer())
+        return 0;
+    const std::shared_ptr<CTElement> element = layer->GetElement();
+    const CTDocument* document = element ? element->GetDocument() : nullptr;
+    return document ? document->IsTopmostCaptionAt(element.get(), time) : 0;
+}
+
 std::shared_ptr<CRFMultiLayerManager> MakeSharedMultiLayerManager() {
     return std::make_shared<CRFMultiLayerManager>();
 }
