@@ -38,6 +38,15 @@ std::uint64_t PlaceInGrid(int position, std::uint64_t itemSize, std::uint64_t ar
     return PackSize(x, y);
 }
 
+WatermarkMarginPair WatermarkMargins(int position, int width, int height, int areaWidth,
+                                     int areaHeight) {
+    if (position < 0 || position > 8)
+        return {};
+    const std::uint64_t p =
+        PlaceInGrid(position, PackSize(width, height), PackSize(areaWidth, areaHeight));
+    return {PackedLow(p), PackedHigh(p)};
+}
+
 bool IsPointInQuad(POINTF point, const POINTF* corners) {
     if (!corners)
         return false;

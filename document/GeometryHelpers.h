@@ -21,6 +21,15 @@ constexpr std::int32_t PackedHigh(std::uint64_t packed) noexcept {
 // 4-pixel margin; (0, 0) when a size is not positive, 0 on an axis for a position outside 0-8.
 std::uint64_t PlaceInGrid(int position, std::uint64_t itemSize, std::uint64_t areaSize);
 
+// The watermark's left and top margins in the area, by the same grid; (0, 0) for a position
+// outside 0-8 or a size that is not positive.
+struct WatermarkMarginPair {
+    int x = 0;
+    int m = 0;
+};
+WatermarkMarginPair WatermarkMargins(int position, int width, int height, int areaWidth,
+                                     int areaHeight);
+
 // True when the point lies strictly inside the quadrilateral A, B, C, D in either winding; a
 // point closer to an edge than one unit of cross product is outside. False for null corners.
 bool IsPointInQuad(POINTF point, const POINTF* corners);

@@ -93,6 +93,9 @@ public:
     void DeselectAllProperties();
     // Sets the playhead; with the coupling at 7 both handles follow it.
     void SetPlayheadTime(const CTimeStamp& time);
+    // 1 for an enabled caption when no enabled track between the first real track and the
+    // caption's own holds a caption over the frame [time, time + 1 frame); else 0.
+    int IsTopmostCaptionAt(const CTElement* caption, const CTimeStamp& time) const;
 
     // --- snap points and counts (editing/TDocumentSnapPoints.cpp) ------------------------------
     // Replaces the snap points: each element's begin and end, track by track, then markers for

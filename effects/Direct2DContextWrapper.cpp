@@ -113,6 +113,7 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetBlankD2DBitmap(D2D1_SIZE_U size
     if (reuse) {
         if (Entry entry = FindFree(size, format, options)) {
             entry->m_inUse = 1;
+            ++m_uploads;
             return entry->m_bitmap;
         }
     }
@@ -125,6 +126,7 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetBlankD2DBitmap(D2D1_SIZE_U size
     }
     if (reuse)
         m_cache.emplace(size, std::make_shared<CDirect2DReusableBitmap>(bitmap.Get()));
+    ++m_uploads;
     return bitmap;
 }
 
@@ -166,6 +168,7 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBPtr&
             if (FAILED(entry->m_bitmap->CopyFromMemory(&all, rows, INT32(pitch))))
                 return {};
             entry->m_inUse = 1;
+            ++m_uploads;
             return entry->m_bitmap;
         }
     }
@@ -191,6 +194,7 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBPtr&
     }
     if (reuse)
         m_cache.emplace(size, std::make_shared<CDirect2DReusableBitmap>(bitmap.Get()));
+    ++m_uploads;
     return bitmap;
 }
 
@@ -258,4 +262,9 @@ void CDirect2DContextWrapper::ReleaseD2DBitmap(ComPtr<ID2D1Bitmap1>& holder) {
 std::size_t CDirect2DContextWrapper::GetCachedBitmapCount() const {
     std::lock_guard lock(m_lock);
     return m_cache.size();
+}
+
+std::size_t CDirect2DContextWrapper::GetUploadCount() const {
+    std::lock_guard lock(m_lock);
+    return m_uploads;
 }

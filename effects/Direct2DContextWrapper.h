@@ -63,8 +63,10 @@ public:
     // holder is emptied in every case.
     void ReleaseD2DBitmap(ComPtr<ID2D1Bitmap1>& holder);
 
-    // For tests and diagnostics: the entries in the cache.
+    // For tests and diagnostics: the entries in the cache, and how many images have been put
+    // on the GPU by GetD2DBitmapFromDIB.
     std::size_t GetCachedBitmapCount() const;
+    std::size_t GetUploadCount() const;
 
 private:
     using Entry = std::shared_ptr<CDirect2DReusableBitmap>;
@@ -78,6 +80,7 @@ private:
     ComPtr<ID3D11Device> m_d3dDevice;
     std::unordered_multimap<D2D1_SIZE_U, Entry, D2DSizeHash, D2DSizeEqual> m_cache;
     std::set<Entry> m_handedBack;
+    std::size_t m_uploads = 0; // guarded by m_lock
 };
 
 std::shared_ptr<CDirect2DContextWrapper> MakeDirect2DContextWrapper(ID2D1Factory1* factory,

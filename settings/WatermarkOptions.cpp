@@ -48,3 +48,21 @@ void CWatermarkOptions::SetWatermarkPath(const CString& path) {
         ReleaseCachedBitmap();
     m_path = path;
 }
+
+ComPtr<ID2D1Bitmap1>
+CWatermarkOptions::GetCachedBitmap(const CDirect2DContextWrapper* context) const {
+    if (!context || m_cacheContext.get() != context)
+        return {};
+    return m_cachedBitmap;
+}
+
+void CWatermarkOptions::SetCachedBitmap(std::shared_ptr<CDirect2DContextWrapper> context,
+                                        ComPtr<ID2D1Bitmap1> bitmap) {
+    m_cacheContext = std::move(context);
+    m_cachedBitmap = std::move(bitmap);
+}
+
+void CWatermarkOptions::ReleaseCachedBitmap() {
+    m_cachedBitmap.Reset();
+    m_cacheContext.reset();
+}

@@ -340,3 +340,75 @@ TEST_F(CaptionElementTest, TheTrackViewTrimsShowsTheTimesAndOpensTheElementMenu)
 }
 
 } // namespace
+
+namespace {
+
+// Tracks 1 to 3 below the virtual track; captions on each by seconds.
+class TopmostCaptionTest : public CaptionSettingsTest {
+protected:
+    void SetUp() override {
+        CaptionSettingsTest::SetUp();
+        document.NewDocument();
+        document.AddChild(std::make_shared<CTTrack>(&document));
+        document.AddChild(std::make_shared<CTTrack>(&document));
+    }
+    std::shared_ptr<CTTrack> Track(int position) {
+        return std::static_pointer_cast<CTTrack>(document.GetChildAt(position));
+    }
+    std::shared_ptr<CTCaption> Add(int position, CTimeStamp from, CTimeStamp to) {
+        auto caption = std::make_shared<CTCaption>(Track(position).get(), &document);
+        caption->SetBegin(from);
+        caption->SetEnd(to);
+        Track(position)->AddChild(caption);
+        return caption;
+    }
+    CTDocument document;
+};
+
+TEST_F(TopmostCaptionTest, ACaptionAboveOverTheFrameHidesTheOneBelow) {
+    ASSERT_EQ(document.GetChildCount(), 4);
+    auto top = Add(1, CTimeStamp(0, 0), CTimeStamp(2, 0));
+    auto middle = Add(2, CTimeStamp(1, 0), CTimeStamp(3, 0));
+    auto bottom = Add(3, CTimeStamp(0, 0), CTimeStamp(5, 0));
+    const struct {
+        const CTCaption* caption;
+        CTimeStamp time;
+        int expected;
+    } cases[] = {
+        {top.get(), CTimeStamp(1, 0), 1},
+        {middle.get(), CTimeStamp(1, 0), 0},
+        {middle.get(), CTimeStamp(2, 0), 1},  // the top caption ended at 2 s
+        {middle.get(), CTimeStamp(1, 29), 0}, // its last frame still covers
+        {bottom.get(), CTimeStamp(2, 15), 0}, // the middle one covers
+        {bottom.get(), CTimeStamp(3, 0), 1},
+        {bottom.get(), CTimeStamp(0, 29, 500), 0},   // a frame that reaches into [1 s, ...)
+        {bottom.get(), CTimeStamp(0, 15, 0, 60), 0}, // another rate: 0.25 s, under the top one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time.seconds * 1000 + c.time.frames);
+        EXPECT_EQ(document.IsTopmostCaptionAt(c.caption, c.time), c.expected);
+    }
+}
+
+TEST_F(TopmostCaptionTest, DisabledTracksAndCaptionsAndOtherElementsDoNotCount) {
+    auto top = Add(1, CTimeStamp(0, 0), CTimeStamp(2, 0));
+    auto bottom = Add(3, CTimeStamp(0, 0), CTimeStamp(2, 0));
+    EXPECT_EQ(document.IsTopmostCaptionAt(bottom.get(), CTimeStamp(1, 0)), 0);
+    Track(1)->SetEnabled(0);
+    EXPECT_EQ(document.IsTopmostCaptionAt(bottom.get(), CTimeStamp(1, 0)), 1);
+    bottom->SetEnabled(0);
+    EXPECT_EQ(document.IsTopmostCaptionAt(bottom.get(), CTimeStamp(1, 0)), 0);
+    EXPECT_EQ(document.IsTopmostCaptionAt(Track(2).get(), CTimeStamp(1, 0)), 0);
+    EXPECT_EQ(document.IsTopmostCaptionAt(nullptr, CTimeStamp(1, 0)), 0);
+}
+
+TEST_F(TopmostCaptionTest, TheVirtualTrackIsNeverExamined) {
+    auto onVirtual = std::make_shared<CTCaption>(Track(0).get(), &document);
+    onVirtual->SetBegin(CTimeStamp(0, 0));
+    onVirtual->SetEnd(CTimeStamp(9, 0));
+    Track(0)->AddChild(onVirtual);
+    auto below = Add(2, CTimeStamp(0, 0), CTimeStamp(2, 0));
+    EXPECT_EQ(document.IsTopmostCaptionAt(below.get(), CTimeStamp(1, 0)), 1);
+}
+
+} // namespace

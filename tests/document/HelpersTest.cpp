@@ -159,6 +159,25 @@ TEST(PlaceInGrid, GivesTheOriginForSizesThatAreNotPositive) {
     EXPECT_EQ(PlaceInGrid(4, PackSize(10, 10), PackSize(100, -1)), PackSize(0, 0));
 }
 
+TEST(WatermarkMargins, ColumnByModuloRowByDivisionWithFourPixelMargins) {
+    struct Case {
+        int position, w, h, x, m;
+    } const cases[] = {
+        {0, 100, 50, 4, 4},    {1, 100, 50, 910, 4},     {2, 100, 50, 1816, 4},
+        {3, 100, 50, 4, 515},  {4, 101, 51, 909, 514},   {5, 100, 50, 1816, 515},
+        {6, 100, 50, 4, 1026}, {8, 100, 50, 1816, 1026}, {9, 100, 50, 0, 0},
+        {-3, 100, 50, 0, 0},   {4, 0, 50, 0, 0},         {4, 100, -1, 0, 0},
+        {8, 4000, 3000, 4, 4}, // larger than the canvas: the margins stay at 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        const WatermarkMarginPair p = WatermarkMargins(c.position, c.w, c.h, 1920, 1080);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.m, c.m);
+    }
+    EXPECT_EQ(WatermarkMargins(4, 10, 10, 0, 1080).x, 0);
+}
+
 TEST(FrameCacheKey, PacksEachFieldIntoItsBits) {
     // 1 h 2 min 3 s = 3723 s, frame 4, index 3.
     const std::int64_t key = MakeFrameCacheKey(3, CTimeStamp(3723, 4));

@@ -1,0 +1,5 @@
+#include "canvas/LayerDescription.h"
+
+void ResetFrameHolder(LayerDescription& description) {
+    description = LayerDescription{};
+}

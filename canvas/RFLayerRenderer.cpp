@@ -1,0 +1,416 @@
+#include "canvas/RFLayerRenderer.h"
+
+#include "app/CurrentDocument.h"
+#include "canvas/CaptionTextRenderer.h"
+#include "canvas/RFLayer.h"
+#include "canvas/RFMultiLayerManager.h"
+#include "develop/SharedImage.h"
+#include "document/CanvasDimensionSettings.h"
+#include "document/GeometryHelpers.h"
+#include "document/ImageFileHelpers.h"
+#include "effects/Direct2DUtils.h"
+#include "platform/win/Log.h"
+#include "properties/FilterProperties.h"
+#include "properties/Matrix4x4.h"
+#include "settings/Options.h"
+
+#include <algorithm>
+#include <cmath>
+
+struct CRFLayerRenderer::FrameRequest {
+    std::shared_ptr<CDirect2DContextWrapper> context;
+    std::shared_ptr<CRFMultiLayerManager> scene;
+    RECT output;
+    POINT offset;
+    float scale;
+    SIZE canvas;
+    CTimeStamp time;
+};
+
+namespace {
+
+D2D1_SIZE_U WholeSize(ID2D1Bitmap1* bitmap) {
+    return bitmap ? bitmap->GetPixelSize() : D2D1_SIZE_U{0, 0};
+}
+
+D2D1_MATRIX_4X4_F Times(const D2D1_MATRIX_4X4_F& a, const D2D1_MATRIX_4X4_F& b) {
+    D2D1_MATRIX_4X4_F out;
+    Matrix4x4Multiply(&out, &a, &b);
+    return out;
+}
+
+// Canvas pixels to frame pixels: the view scale, then the canvas offset.
+D2D1_MATRIX_4X4_F ViewPlacement(float scale, POINT offset) {
+    return Times(Scale4x4(scale, scale, 1.f), Translation4x4(float(offset.x), float(offset.y), 0));
+}
+
+LayerComposeRequest ComposeRequestFor(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                      ID2D1Bitmap1* frame, ID2D1Bitmap1* layer,
+                                      const RECT& output) {
+    LayerComposeRequest request;
+    request.context = context;
+    request.background = frame;
+    request.layerImage = layer;
+    request.spare1 = 0;
+    request.outputRect = output;
+    request.useOutputRect = 1;
+    const D2D1_SIZE_U size = WholeSize(layer);
+    request.maskTargetSize = size;
+    request.destinationRect = {0, 0, LONG(size.width), LONG(size.height)};
+    return request;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+bool IsEmptyRect(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+ComPtr<ID2D1Bitmap1> Transparent(const std::shared_ptr<CDirect2DContextWrapper>& context, LONG w,
+                                 LONG h) {
+    return CreateClearedTargetBitmap(context, int(w), int(h), D2D1::ColorF(0, 0, 0, 0));
+}
+
+// Hands a bitmap the layer put on the GPU for this call back to the wrapper.
+void HandBackUpload(const std::shared_ptr<CDirect2DContextWrapper>& context, int uploaded,
+                    ComPtr<ID2D1Bitmap1>& bitmap) {
+    if (!uploaded || !context)
+        return;
+    context->ReleaseD2DBitmap(bitmap);
+    context->ReleaseFrameBitmaps();
+}
+
+int ReadCaptionPosition() {
+    COptions* options = GetOptions();
+    if (!options)
+        return 0;
+    LockedHolderGuard<CCaptionOptions> guard(options->GetCaptionOptions());
+    const CCaptionOptions* captions = guard.LockOptionsGroup();
+    return captions ? captions->position : 0;
+}
+
+} // namespace
+
+// --- compose helpers --------------------------------------------------------------------------
+
+void ComposeLayer(const LayerComposeRequest& request, ComPtr<ID2D1Bitmap1>& frame) {
+    ComPtr<ID2D1Bitmap1> result = BuildLayerEffectGraph(request);
+    if (!result)
+        LogWarning("canvas", "a compose step gave no frame");
+    frame = std::move(result);
+}
+
+void ComposeBitmapOntoFrame(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                            ComPtr<ID2D1Bitmap1>& frame, ID2D1Bitmap1* bitmap, POINT offset,
+                            int blendMode) {
+    if (!frame || !bitmap)
+        return;
+    const D2D1_SIZE_U size = WholeSize(frame.Get());
+    LayerComposeRequest request = ComposeRequestFor(context, frame.Get(), bitmap,
+                                                    {0, 0, LONG(size.width), LONG(size.height)});
+    request.opacity = 1.f;
+    request.blendMode = blendMode;
+    request.transform = Translation4x4(float(offset.x), float(offset.y), 0);
+    ComposeLayer(request, frame);
+}
+
+ComPtr<ID2D1Bitmap1> CopyBitmapRegion(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                      ID2D1Bitmap1* bitmap, const RECT& rect) {
+    ComPtr<ID2D1Bitmap1> copy =
+        Transparent(context, rect.right - rect.left, rect.bottom - rect.top);
+    if (!copy || !bitmap)
+        return copy;
+    const D2D1_SIZE_U size = WholeSize(bitmap);
+    const RECT source = Intersect(rect, {0, 0, LONG(size.width), LONG(size.height)});
+    if (IsEmptyRect(source))
+        return copy;
+    const D2D1_POINT_2U at{UINT32(source.left - rect.left), UINT32(source.top - rect.top)};
+    const D2D1_RECT_U from{UINT32(source.left), UINT32(source.top), UINT32(source.right),
+                           UINT32(source.bottom)};
+    const HRESULT hr = copy->CopyFromBitmap(&at, bitmap, &from);
+    if (FAILED(hr))
+        LogError("canvas", "bitmap region copy: 0x%08x", unsigned(hr));
+    return copy;
+}
+
+double TimedFilterProgress(const CTimeStamp& t, int frequency) {
+    if (frequency <= 0)
+        return 0.0;
+    const double p = 1000.0 / frequency;
+    double whole = 0;
+    const double fraction = std::modf(p, &whole);
+    // A frequency above 30000 would give a period of no frames.
+    const std::int64_t period =
+        std::max<std::int64_t>(1, 30 * std::int64_t(whole) + std::int64_t(fraction * 30));
+    const std::int64_t frames = std::int64_t(t.seconds) * t.rate + t.frames;
+    if (t.Key() > period * 1000)
+        return double(frames % period) / double(period);
+    return double(frames) / double(period);
+}
+
+// --- the renderer -----------------------------------------------------------------------------
+
+CRFLayerRenderer::~CRFLayerRenderer() = default;
+
+std::shared_ptr<CRFMultiLayerManager> CRFLayerRenderer::GetScene() const {
+    return m_scene;
+}
+
+void CRFLayerRenderer::SetScene(std::shared_ptr<CRFMultiLayerManager> scene) {
+    m_scene = std::move(scene);
+}
+
+IDWriteFactory* CRFLayerRenderer::WriteFactory() {
+    std::lock_guard<std::mutex> lock(m_writeFactoryLock);
+    if (!m_writeFactory) {
+        IUnknown* unknown = nullptr;
+        const HRESULT hr =
+            DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, rf_uuidof<IDWriteFactory>(), &unknown);
+        if (FAILED(hr) || !unknown) {
+            LogError("canvas", "text factory for captions: 0x%08x", unsigned(hr));
+            return nullptr;
+        }
+        m_writeFactory = ComPtr<IDWriteFactory>::Adopt(static_cast<IDWriteFactory*>(unknown));
+    }
+    return m_writeFactory.Get();
+}
+
+void CRFLayerRenderer::RenderFrame(ComPtr<ID2D1Bitmap1>& result,
+                                   const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                   const RECT& output, POINT canvasOffset, float viewScale,
+                                   SIZE canvasSize, const CTimeStamp& time, int watermark) {
+    result.Reset();
+    const std::shared_ptr<CRFMultiLayerManager> scene = m_scene;
+    if (!scene || !context)
+        return;
+    COLORREF background = 0;
+    if (const std::shared_ptr<CCanvasDimensionSettings> canvas = GetCanvasScaleSetting())
+        background = canvas->backgroundColor;
+    ComPtr<ID2D1Bitmap1> frame =
+        CreateClearedTargetBitmap(context, output.right - output.left, output.bottom - output.top,
+                                  ColorRefToD2DColor(background, 100));
+    if (!frame)
+        return;
+    const FrameRequest request{context, scene, output, canvasOffset, viewScale, canvasSize, time};
+    // Every group is walked and its own visible flag tested, so a hidden group never shifts
+    // which groups are drawn.
+    for (int captionPass = 0; captionPass < 2; ++captionPass) {
+        const int groups = scene->GetGroupCount();
+        for (int group = 0; group < groups; ++group)
+            if (scene->IsGroupVisible(group))
+                DrawGroupLayer(request, group, frame, captionPass);
+    }
+    if (watermark)
+        DrawWatermark(request, frame);
+    result = std::move(frame);
+}
+
+void CRFLayerRenderer::DrawGroupLayer(const FrameRequest& request, int group,
+                                      ComPtr<ID2D1Bitmap1>& frame, int captionPass) {
+    if (!frame)
+        return;
+    CRFMultiLayerManager& scene = *request.scene;
+    const int index = scene.IndexOfGroupLayerAt(group, request.time);
+    if (index < 0)
+        return;
+    const LayerAddress address = LayerAddress::Make(group, index);
+    if (!scene.IsLayerActiveAt(address, request.time))
+        return;
+    const int isText = scene.IsTextLayer(address);
+    if (!scene.HasLayerFrame(address) && !isText)
+        return;
+    if ((isText != 0) != (captionPass != 0))
+        return;
+    if (isText)
+        DrawCaptionLayer(request, address, frame);
+    else
+        DrawMediaLayer(request, address, frame);
+}
+
+void CRFLayerRenderer::DrawMediaLayer(const FrameRequest& request, LayerAddress address,
+                                      ComPtr<ID2D1Bitmap1>& frame) {
+    CRFMultiLayerManager& scene = *request.scene;
+    const std::int64_t imageSize = scene.GetLayerImageSize(address);
+    AdjustmentRenderParams input;
+    input.Scale = 1.f;
+    input.Width = PackedLow(std::uint64_t(imageSize));
+    input.Height = PackedHigh(std::uint64_t(imageSize));
+    const LayerFilterChains chains =
+        BuildLayerFilterChains(request.context, address, input, request.scale, request.time);
+    const LayerRenderState state = scene.GetLayerRenderState(address, request.canvas, request.time);
+    const int blendMode = scene.GetLayerBlendMode(address);
+
+    int uploaded = 0;
+    LayerRenderContext layerContext;
+    layerContext.wrapper = request.context;
+    layerContext.outputSize = request.canvas;
+    layerContext.composed = frame.Get();
+    layerContext.viewScale = request.scale;
+    layerContext.viewOffset = request.offset;
+    layerContext.uploadFlag = &uploaded;
+    ComPtr<ID2D1Bitmap1> bitmap = scene.GetLayerBitmap(address, layerContext);
+    if (!bitmap)
+        return;
+    ComPtr<ID2D1Bitmap1> mask = scene.GetLayerSecondBitmap(address, layerContext);
+
+    LayerComposeRequest compose =
+        ComposeRequestFor(request.context, frame.Get(), bitmap.Get(), request.output);
+    const D2D1_MATRIX_4X4_F placement = ViewPlacement(request.scale, request.offset);
+    if (!scene.IsAnnotationLayer(address)) {
+        compose.transform = Times(state.matrix, placement);
+        compose.destinationRect = state.crop;
+    }
+    if (!chains.fill->empty())
+        compose.secondTransform =
+            Times(scene.GetLayerCoverMatrix(address, request.canvas, request.time), placement);
+
+    CTransitionProperty* transition = nullptr;
+    if (scene.GetActiveTransition(address, transition, request.time) && transition) {
+        // The transition draws the layer itself; this call's upload still goes back.
+        HandBackUpload(request.context, uploaded, bitmap);
+        DrawTransitionLayer(request.context, address, *transition, frame, request.output,
+                            request.offset, request.scale, request.canvas, request.time);
+        return;
+    }
+    compose.opacity = float(state.opacity) / 100.f;
+    compose.blendMode = blendMode;
+    compose.mask = mask;
+    compose.chains = chains.ordinary;
+    compose.layerPremultiplied = 1;
+    compose.secondChains = chains.fill;
+    ComposeLayer(compose, frame);
+    HandBackUpload(request.context, uploaded, bitmap);
+}
+
+void CRFLayerRenderer::DrawCaptionLayer(const FrameRequest& request, LayerAddress address,
+                                        ComPtr<ID2D1Bitmap1>& frame) {
+    CRFMultiLayerManager& scene = *request.scene;
+    if (!scene.IsTopmostTextLayerAt(address, request.time))
+        return;
+    IDWriteFactory* factory = WriteFactory();
+    if (!factory)
+        return;
+    int uploaded = 0;
+    LayerRenderContext layerContext;
+    layerContext.wrapper = request.context;
+    layerContext.writeFactory = factory;
+    layerContext.outputSize = request.canvas;
+    layerContext.uploadFlag = &uploaded;
+    ComPtr<ID2D1Bitmap1> bitmap = scene.GetLayerBitmap(address, layerContext);
+    if (!bitmap)
+        return;
+    const float s = request.scale;
+    const float h = float(WholeSize(bitmap.Get()).height);
+    const float canvasHeight = float(request.canvas.cy);
+    const int position = ReadCaptionPosition();
+    const float v = position == 0   ? 0.f
+                    : position == 1 ? (canvasHeight - h) * 0.5f * s
+                                    : (canvasHeight - h) * s;
+    // Captions are drawn upright; the frame's rows run from the picture's bottom.
+    const D2D1_MATRIX_3X2_F placement{
+        s, 0, 0, -s, float(request.offset.x), float(request.offset.y) + h * s + v};
+    LayerComposeRequest compose =
+        ComposeRequestFor(request.context, frame.Get(), bitmap.Get(), request.output);
+    compose.opacity = 1.f;
+    compose.blendMode = 0;
+    compose.layerPremultiplied = 0;
+    compose.transform = Matrix3x2To4x4(placement);
+    ComposeLayer(compose, frame);
+    HandBackUpload(request.context, uploaded, bitmap);
+}
+
+void CRFLayerRenderer::DrawWatermark(const FrameRequest& request, ComPtr<ID2D1Bitmap1>& frame) {
+    if (!frame)
+        return;
+    COptions* options = GetOptions();
+    if (!options)
+        return;
+    LockedHolderGuard<CWatermarkOptions> guard(options->GetWatermarkOptions());
+    CWatermarkOptions* watermark = guard.LockOptionsGroup();
+    if (!watermark)
+        return;
+    ComPtr<ID2D1Bitmap1> bitmap = watermark->GetCachedBitmap(request.context.get());
+    if (!bitmap) {
+        const CString path = watermark->GetPath();
+        if (!IsSupportedStillImage(path.GetString())) {
+            LogWarning("canvas", "watermark %ls is no still image", path.GetString());
+            return;
+        }
+        CDIBPtr image;
+        const std::shared_ptr<Image> source = MakeSharedImageFromFile(path.GetString());
+        if (!source || !LoadImageFileToDib(source, image) || !image) {
+            LogWarning("canvas", "watermark %ls could not be read", path.GetString());
+            return;
+        }
+        bitmap = request.context->GetD2DBitmapFromDIB(image, false, false, true);
+        if (!bitmap) {
+            LogWarning("canvas", "watermark %ls could not be uploaded", path.GetString());
+            return;
+        }
+        watermark->SetCachedBitmap(request.context, bitmap);
+    }
+    const D2D1_SIZE_U size = WholeSize(bitmap.Get());
+    const int w = int(size.width), h = int(size.height);
+    const WatermarkMarginPair margins =
+        WatermarkMargins(watermark->position, w, h, request.canvas.cx, request.canvas.cy);
+    const float s = request.scale;
+    const D2D1_MATRIX_3X2_F placement{s,
+                                      0,
+                                      0,
+                                      s,
+                                      float(request.offset.x + int(float(margins.x) * s)),
+                                      float(request.offset.y) +
+                                          float(request.canvas.cy - margins.m - h) * s};
+    LayerComposeRequest compose =
+        ComposeRequestFor(request.context, frame.Get(), bitmap.Get(), request.output);
+    compose.opacity = float(watermark->opacity) / 100.f;
+    compose.blendMode = 0;
+    compose.transform = Matrix3x2To4x4(placement);
+    ComposeLayer(compose, frame);
+}
+
+LayerFilterChains
+CRFLayerRenderer::BuildLayerFilterChains(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                         LayerAddress address, const AdjustmentRenderParams& input,
+                                         float viewScale, const CTimeStamp& time) {
+    LayerFilterChains lists{std::make_shared<CAdjustmentLayerEffectChainList>(),
+                            std::make_shared<CAdjustmentLayerEffectChainList>()};
+    const std::shared_ptr<CRFMultiLayerManager> scene = m_scene;
+    if (!scene || !context)
+        return lists;
+    const std::vector<std::shared_ptr<CFilterProperty>> filters =
+        scene->GetActiveFiltersAt(address, time);
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+        const CFilterProperty* filter = it->get();
+        if (!filter)
+            continue;
+        const std::shared_ptr<CAdjustmentLayerSettings> shared = filter->GetSettings();
+        if (!shared)
+            continue;
+        // The record is shared with the pane and other renderers: the frame's values go into a
+        // copy of it.
+        std::shared_ptr<CAdjustmentLayerSettings> settings = shared;
+        if (filter->IsTimeDriven()) {
+            settings = shared->Clone();
+            CTimeStamp local;
+            time.Minus(local, filter->GetBegin());
+            if (auto* shake = dynamic_cast<CAdjustmentLayerShakeSettings*>(settings.get()))
+                shake->Progress = TimedFilterProgress(local, shake->Frequency);
+            else if (auto* pane = dynamic_cast<CAdjustmentLayerPaneSettings*>(settings.get()))
+                pane->Progress = TimedFilterProgress(local, pane->Frequency);
+        }
+        if (filter->UsesRenderScale() && filter->GetType() == 28) {
+            settings = settings == shared ? shared->Clone() : settings;
+            if (auto* mosaic = dynamic_cast<CAdjustmentLayerPortionMosaicSettings*>(settings.get()))
+                mosaic->Scale = viewScale;
+        }
+        std::shared_ptr<CAdjustmentLayerEffectChain> chain =
+            settings->GetAdjustmentEffect(context, &input);
+        if (!chain)
+            continue;
+        (filter->UsesSecondChain() ? lists.fill : lists.ordinary)->push_back(std::move(chain));
+    }
+    return lists;
+}
