@@ -19,9 +19,9 @@
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <limits>
 
 namespace {
 
@@ -483,6 +483,18 @@ int CRFMultiLayerManager::GetActiveTransition(LayerAddress address,
     return 0;
 }
 
+int CRFMultiLayerManager::IsTopmostTextLayerAt(LayerAddress address, const CTimeStamp& time) {
+    CCriticalSectionLock lock(m_lock);
+    const std::shared_ptr<CRFLayer> layer = LayerAtLocked(address);
+    if (!layer || !layer->IsTextLayer())
+        return 0;
+    const std::shared_ptr<CTElement> element = layer->GetElement();
+    const CTDocument* document = element ? element->GetDocument() : nullptr;
+    if (!document)
+        document = GetCurrentDocument();
+    return document ? document->IsTopmostCaptionAt(element.get(), time) : 0;
+}
+
 // --- selection ----------------------------------------------------------------------------------
 
 void CRFMultiLayerManager::DeselectAllLayers() {
@@ -612,16 +624,6 @@ void CRFMultiLayerManager::CommitLayerCrop(LayerAddress address, const RECT& cro
 }
 
 // --- factories ----------------------------------------------------------------------------------
-
-int CRFMultiLayerManager::IsTopmostTextLayerAt(LayerAddress address, const CTimeStamp& time) {
-    CCriticalSectionLock lock(m_lock);
-    const std::shared_ptr<CRFLayer> layer = LayerAtLocked(address);
-    if (!layer || !layer->IsTextLayer())
-        return 0;
-    const std::shared_ptr<CTElement> element = layer->GetElement();
-    const CTDocument* document = element ? element->GetDocument() : nullptr;
-    return document ? document->IsTopmostCaptionAt(element.get(), time) : 0;
-}
 
 std::shared_ptr<CRFMultiLayerManager> MakeSharedMultiLayerManager() {
     return std::make_shared<CRFMultiLayerManager>();

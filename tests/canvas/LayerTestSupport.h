@@ -9,6 +9,7 @@
 #include "document/ElementTypes.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
+#include "document/TTrack.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIB.h"
@@ -74,8 +75,9 @@ public:
 // get a property controller with an image property, others one without.
 class TestClip : public CTElement {
 public:
-    TestClip(CTDocument* document, int type, CTimeStamp begin, CTimeStamp end)
-        : CTElement(nullptr, document) {
+    TestClip(CTDocument* document, int type, CTimeStamp begin, CTimeStamp end,
+             CTContainer* parent = nullptr)
+        : CTElement(parent, document) {
         m_type = type;
         m_begin = begin;
         m_end = end;

@@ -120,6 +120,17 @@ TEST_F(AnnotationLayerTest, TheCropNarrowsTheMask) {
     EXPECT_EQ(MaskAt(25, 5), 0);
 }
 
+TEST_F(AnnotationLayerTest, ARotatedAnnotationMasksARotatedQuadrilateral) {
+    // Half a turn about the output's centre (100, 50) takes the rectangle (0, 0)-(40, 30) to
+    // (160, 70)-(200, 100).
+    clip->Image()->m_transform.zrotatevalue = 180.0f;
+    LayerRenderContext context = FrameContext();
+    layer->GetBitmap(context);
+    EXPECT_EQ(MaskAt(5, 5), 0);
+    EXPECT_EQ(MaskAt(180, 85), 255);
+    EXPECT_EQ(MaskAt(150, 85), 0);
+}
+
 TEST_F(AnnotationLayerTest, AFailedMaskKeepsThePreviousOneAndTheFlag) {
     LayerRenderContext context = FrameContext();
     layer->GetBitmap(context);

@@ -3,6 +3,8 @@
 #include "canvas/RFImageLayer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "canvas/RFTextLayer.h"
+#include "document/TOverlay.h"
+#include "library/OverlayLibraryStore.h"
 #include "properties/Matrix4x4.h"
 
 #include <cmath>
@@ -272,6 +274,23 @@ TEST_F(LayerTest, OverlayScalesByItsZoomCorrectedForTheFrameSize) {
         EXPECT_EQ(num, c.num);
         EXPECT_EQ(den, c.den);
     }
+}
+
+TEST_F(LayerTest, OverlayBlendModeIsTheLibraryItems) {
+    OverlayDescriptor descriptor;
+    descriptor.id = 4;
+    descriptor.blendMode = 27;
+    COverlayItem item(descriptor, CString(L"/nonexistent"), 0);
+    const auto layer = MakeSharedOverlayLayer();
+    EXPECT_EQ(layer->GetBlendMode(), 0);
+    layer->SetElement(std::make_shared<CTOverlay>(nullptr, &document, &item));
+    EXPECT_EQ(layer->GetBlendMode(), 27);
+    layer->SetElement(std::make_shared<CTOverlay>(nullptr, &document, nullptr));
+    EXPECT_EQ(layer->GetBlendMode(), 0);
+    layer->SetElement(Clip(kElementImage));
+    EXPECT_EQ(layer->GetBlendMode(), 0);
+    EXPECT_EQ(layer->GetOpacityAt(CTimeStamp()), 100);
+    EXPECT_FALSE(layer->GetInTransition());
 }
 
 TEST_F(LayerTest, InitialLayoutGoesIntoTheBaseImageProperty) {

@@ -5,6 +5,8 @@
 #include "canvas/RFTextLayer.h"
 #include "properties/FilterProperty.h"
 #include "properties/PropertyTypes.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
 
 namespace {
 
@@ -292,6 +294,9 @@ TEST_F(SceneTest, SetLayerImagesReachesTheCoveringLayerOnly) {
     scene->SetLayerImages(MakeImage(2, 2), {}, 3, CTimeStamp(1, 0)); // no such group
     scene->SetLayerImages(MakeImage(2, 2), {}, 0, CTimeStamp(9, 0)); // no covering layer
     EXPECT_EQ(scene->HasLayerFrame(LayerAddress::Make(0, 0)), 0);
+    scene->SetLayerImages(MakeImage(2, 2), {}, 0, CTimeStamp(1, 0));
+    EXPECT_EQ(scene->HasLayerFrame(LayerAddress::Make(0, 0)), 1);
+    EXPECT_FALSE(Layer(0, 0)->GetSecondImage());
 }
 
 TEST_F(SceneTest, SelectionFollowsTheElement) {
@@ -494,6 +499,67 @@ TEST_F(SceneTest, ActiveFiltersAreTheFirstCoveringOfEachLayer) {
         SCOPED_TRACE(::testing::PrintToString(c.t));
         EXPECT_EQ(scene->GetActiveFiltersAt(a, c.t), c.expected);
     }
+}
+
+TEST_F(SceneTest, TheActiveTransitionIsTheOneCoveringTheTime) {
+    const auto clip = Clip(kElementImage, CTimeStamp(0, 0), CTimeStamp(10, 0));
+    CPropertyController& controller = clip->Controller();
+    const auto half = [&](int direction) {
+        auto transition = std::dynamic_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(&controller, kTransitionPropertyType, 10));
+        transition->SetDirection(direction);
+        transition->SetPending(0);
+        transition->ApplyDuration(CTimeStamp(1, 0));
+        return transition;
+    };
+    const auto in = half(CTransitionProperty::kBegin);
+    const auto out = half(CTransitionProperty::kEnd);
+    controller.GetTransitionController()->SetBegin(in);
+    controller.GetTransitionController()->SetEnd(out);
+    Add(kLayerKindImage, clip, 0, MakeImage(8, 8));
+    const LayerAddress a = LayerAddress::Make(0, 0);
+    ASSERT_EQ(Layer(0, 0)->GetInTransition(), in);
+    ASSERT_EQ(Layer(0, 0)->GetOutTransition(), out);
+
+    struct Case {
+        CTimeStamp t;
+        CTransitionProperty* expected;
+    } const cases[] = {
+        {in->GetBegin(), in.get()},  {CTimeStamp(0, 15), in.get()}, {in->GetEnd(), nullptr},
+        {CTimeStamp(5, 0), nullptr}, {out->GetBegin(), out.get()},  {CTimeStamp(9, 29), out.get()},
+        {out->GetEnd(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.t));
+        CTransitionProperty* found = nullptr;
+        EXPECT_EQ(scene->GetActiveTransition(a, found, c.t), c.expected ? 1 : 0);
+        EXPECT_EQ(found, c.expected);
+    }
+}
+
+TEST_F(SceneTest, TheTopmostTextLayerIsAskedOfTheDocument) {
+    document.AddChild(std::make_shared<CTTrack>(&document));
+    const auto track = [&](int position) {
+        return std::static_pointer_cast<CTContainer>(document.GetChildAt(position));
+    };
+    const auto caption = [&](int position, CTimeStamp begin, CTimeStamp end) {
+        auto clip = std::make_shared<TestClip>(&document, kElementCaption, begin, end,
+                                               track(position).get());
+        track(position)->AddChild(clip);
+        return clip;
+    };
+    const auto upper = caption(1, CTimeStamp(0, 0), CTimeStamp(1, 0));
+    const auto lower = caption(2, CTimeStamp(0, 0), CTimeStamp(3, 0));
+    Add(kLayerKindText, upper, 0);
+    Add(kLayerKindText, lower, 1);
+    Add(kLayerKindImage, Clip(kElementImage), 2, MakeImage(4, 4));
+
+    const LayerAddress lowerText = LayerAddress::Make(1, 0);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(lowerText, CTimeStamp(0, 15)), 0);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(lowerText, CTimeStamp(2, 0)), 1);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(LayerAddress::Make(0, 0), CTimeStamp(0, 15)), 1);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(LayerAddress::Make(2, 0), CTimeStamp(0, 15)), 0);
+    EXPECT_EQ(scene->IsTopmostTextLayerAt(LayerAddress::None(), CTimeStamp(0, 15)), 0);
 }
 
 } // namespace
