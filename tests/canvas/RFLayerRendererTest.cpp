@@ -99,9 +99,9 @@ TEST_F(RendererTest, RangesAreHalfOpenAndAGroupDrawsOnlyItsFirstCoveringLayer) {
         CTimeStamp t;
         UINT32 expected;
     } cases[] = {
-        {CTimeStamp(0, 0), kRed},           {CTimeStamp(1, 15), kRed},  // both cover: the first one
-        {CTimeStamp(1, 29), kRed},          {CTimeStamp(2, 0), kGreen}, // the first ended
-        {CTimeStamp(3, 29), kGreen},        {CTimeStamp(4, 0), kBlue},
+        {CTimeStamp(0, 0), kRed},          {CTimeStamp(1, 15), kRed},  // both cover: the first one
+        {CTimeStamp(1, 29), kRed},         {CTimeStamp(2, 0), kGreen}, // the first ended
+        {CTimeStamp(3, 29), kGreen},       {CTimeStamp(4, 0), kBlue},
         {CTimeStamp(1, 59, 0, 60), kRed}, // another rate: just before 2 s
         {CTimeStamp(2, 0, 0, 60), kGreen},
     };
@@ -306,6 +306,100 @@ TEST(TimedFilterProgress, CountsFramesInThePeriodAndNeverDividesByZero) {
         SCOPED_TRACE(c.frequency * 100 + c.t.frames);
         EXPECT_NEAR(TimedFilterProgress(c.t, c.frequency), c.expected, 1e-9);
     }
+}
+
+} // namespace
+
+namespace {
+
+// What tells chains apart: per entry its input index and its effect's property count.
+std::vector<int> Signature(const CAdjustmentLayerEffectChain& chain) {
+    std::vector<int> out;
+    for (const auto& entry : chain.GetEntries()) {
+        out.push_back(entry->GetInputIndex());
+        ID2D1Effect* effect = entry->GetEffect();
+        out.push_back(effect ? int(effect->GetPropertyCount()) : -1);
+        out.push_back(effect ? int(effect->GetValue<float>(0) * 1000) : -1);
+    }
+    return out;
+}
+
+template <class Filter>
+std::shared_ptr<CFilterProperty> MakeFilter(CPropertyController* controller) {
+    auto filter = std::make_shared<Filter>(controller);
+    filter->SetSettings(std::make_shared<typename Filter::SettingsType>(), 1);
+    return filter;
+}
+using FilterMaker = std::shared_ptr<CFilterProperty> (*)(CPropertyController*);
+// A blur of one kind: 0 Gaussian, 1 directional.
+template <int Kind>
+std::shared_ptr<CFilterProperty> MakeBlur(CPropertyController* controller) {
+    auto filter = std::make_shared<CFilterPropertyBlur>(controller);
+    auto settings = std::make_shared<CAdjustmentLayerBlurSettings>();
+    settings->BlurType = Kind;
+    settings->Radius = 6 + 3 * Kind;
+    filter->SetSettings(settings, 1);
+    return filter;
+}
+
+class FilterChainTest : public RendererTest {
+protected:
+    std::shared_ptr<TestClip> ClipWithFilters(const std::vector<FilterMaker>& makers) {
+        auto clip = Clip(kElementImage);
+        for (FilterMaker make : makers) {
+            auto filter = make(&clip->Controller());
+            filter->SetRange(CTimeStamp(0, 0), CTimeStamp(10, 0));
+            clip->Controller().AddLayerProperty(filter, -1);
+        }
+        return clip;
+    }
+    LayerFilterChains Chains(int group) {
+        AdjustmentRenderParams input;
+        input.Width = 64;
+        input.Height = 48;
+        return renderer.BuildLayerFilterChains(wrapper, LayerAddress::Make(group, 0), input, 1.f,
+                                               CTimeStamp(1, 0));
+    }
+};
+
+TEST_F(FilterChainTest, TheLastFilterComesFirstAndBlurrGoesToTheFillList) {
+    const FilterMaker blurr = MakeFilter<CFilterPropertyBlurr>;
+    // Filters of one kind share a filter layer, where only the first covering one counts.
+    const std::vector<FilterMaker> ids = {MakeBlur<1>, MakeFilter<CFilterPropertyMorphology>};
+    // Each filter alone, for its chain's signature.
+    std::vector<std::vector<int>> alone;
+    int group = 0;
+    for (FilterMaker id : ids) {
+        Add(kLayerKindImage, ClipWithFilters({id}), group, MakeImage(64, 48));
+        const LayerFilterChains c = Chains(group++);
+        ASSERT_EQ(c.ordinary->size(), 1u) << group;
+        EXPECT_TRUE(c.fill->empty());
+        alone.push_back(Signature(*c.ordinary->front()));
+    }
+    ASSERT_NE(alone[0], alone[1]);
+
+    Add(kLayerKindImage, ClipWithFilters({ids[0], blurr, ids[1]}), group, MakeImage(64, 48));
+    const LayerFilterChains all = Chains(group);
+    ASSERT_EQ(all.ordinary->size(), 2u);
+    EXPECT_EQ(Signature(*(*all.ordinary)[0]), alone[1]);
+    EXPECT_EQ(Signature(*(*all.ordinary)[1]), alone[0]);
+    ASSERT_EQ(all.fill->size(), 1u);
+    EXPECT_NE(Signature(*all.fill->front()), alone[0]); // the Blurr, a Gaussian blur
+
+    const LayerFilterChains none = renderer.BuildLayerFilterChains(
+        nullptr, LayerAddress::Make(group, 0), AdjustmentRenderParams(), 1.f, CTimeStamp(1, 0));
+    EXPECT_TRUE(none.ordinary->empty());
+    EXPECT_TRUE(none.fill->empty());
+}
+
+TEST_F(FilterChainTest, AFilteredLayerIsDrawnThroughItsChains) {
+    auto clip = ClipWithFilters({MakeBlur<0>});
+    Add(kLayerKindImage, clip, 0, MakeImage(kW / 2, kH / 2, kRed));
+    ComPtr<ID2D1Bitmap1> frame = Render(CTimeStamp(1, 0));
+    ASSERT_TRUE(frame);
+    // The blur softens the picture's edge, inside the picture's own rectangle.
+    EXPECT_LT(Red(At(frame.Get(), kW / 2 - 1, kH / 4)), 250);
+    EXPECT_EQ(At(frame.Get(), kW / 4, kH / 4), kRed);
 }
 
 } // namespace
