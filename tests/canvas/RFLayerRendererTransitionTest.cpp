@@ -199,3 +199,65 @@ TEST_F(TransitionRenderTest, StateValuesForEveryTypeSideAndPartner) {
 }
 
 } // namespace
+
+namespace {
+
+// Shares of the middle row that are mostly red and mostly green.
+std::pair<double, double> RedGreenShares(ID2D1Bitmap1* frame) {
+    int red = 0, green = 0;
+    const int w = int(frame->GetPixelSize().width), h = int(frame->GetPixelSize().height);
+    const std::vector<UINT32> pixels = CanvasDrawingTest::Pixels(frame);
+    for (int x = 0; x < w; ++x) {
+        const UINT32 p = pixels[std::size_t(h / 2) * w + x];
+        red += RendererTest::Red(p) > 200 && RendererTest::Green(p) < 55;
+        green += RendererTest::Green(p) > 200 && RendererTest::Red(p) < 55;
+    }
+    return {double(red) / w, double(green) / w};
+}
+
+TEST_F(TransitionRenderTest, AFadeMixesBothClipsAcrossTheCut) {
+    Build(10, true);
+    struct Probe {
+        CTimeStamp t;
+        // The incoming clip fades in beneath the outgoing one fading out, so green comes up as
+        // p squared and red goes down as 1 - p.
+        int red, green; // expected, within 12
+    } const probes[] = {
+        {CTimeStamp(0, 15), 255, 0},  // before the transition
+        {CTimeStamp(1, 0), 255, 0},   // p 0
+        {CTimeStamp(1, 15), 191, 16}, // p 0.25
+        {CTimeStamp(2, 0), 128, 64},  // p 0.5, the incoming half
+        {CTimeStamp(2, 15), 64, 143}, // p 0.75
+        {CTimeStamp(3, 0), 0, 255},   // after it
+    };
+    int lastRed = 256;
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(probe.t.seconds * 100 + probe.t.frames);
+        ComPtr<ID2D1Bitmap1> frame = Render(probe.t);
+        ASSERT_TRUE(frame);
+        const UINT32 p = At(frame.Get(), kW / 2, kH / 2);
+        EXPECT_NEAR(Red(p), probe.red, 12);
+        EXPECT_NEAR(Green(p), probe.green, 12);
+        EXPECT_LE(Red(p), lastRed);
+        lastRed = Red(p);
+    }
+}
+
+TEST_F(TransitionRenderTest, ASlideMovesTheCutAcrossThePicture) {
+    Build(0, true);
+    double lastRed = 2;
+    for (const CTimeStamp t :
+         {CTimeStamp(1, 6), CTimeStamp(1, 20), CTimeStamp(2, 6), CTimeStamp(2, 20)}) {
+        SCOPED_TRACE(t.seconds * 100 + t.frames);
+        ComPtr<ID2D1Bitmap1> frame = Render(t);
+        ASSERT_TRUE(frame);
+        const auto [red, green] = RedGreenShares(frame.Get());
+        EXPECT_GT(red, 0.02);
+        EXPECT_GT(green, 0.02);
+        EXPECT_GT(red + green, 0.9); // the two clips side by side
+        EXPECT_LT(red, lastRed);
+        lastRed = red;
+    }
+}
+
+} // namespace

@@ -56,6 +56,7 @@ protected:
         wrapper->EndDraw();
         return frame;
     }
+public:
     // Frame pixel (x, y) with y from the picture's bottom, as 0xAARRGGBB.
     static UINT32 At(ID2D1Bitmap1* frame, int x, int y) {
         return CanvasDrawingTest::PixelAt(frame, x, y);
@@ -64,6 +65,7 @@ protected:
     static int Green(UINT32 p) { return int((p >> 8) & 0xFF); }
     static int Blue(UINT32 p) { return int(p & 0xFF); }
 
+protected:
     static constexpr int kW = 400;
     static constexpr int kH = 300;
     TempFolder registry;
