@@ -125,6 +125,18 @@ TEST_F(RendererTest, HigherGroupsLieAboveLowerOnes) {
     EXPECT_EQ(At(frame.Get(), kW / 2 + 2, kH / 2 + 2), kRed);
 }
 
+TEST_F(RendererTest, AHiddenGroupIsSkippedAndTheGroupsAboveItStillDrawn) {
+    Picture(0, kRed);
+    auto top = Clip(kElementImage);
+    Add(kLayerKindImage, top, 1, MakeImage(kW / 2, kH / 2, kGreen));
+    scene->GetTrackGroup(0)->visible = 0;
+    ASSERT_EQ(scene->CountVisibleGroups(), 1);
+    ComPtr<ID2D1Bitmap1> frame = Render(CTimeStamp(1, 0));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(At(frame.Get(), 2, 2), kGreen);          // group 1, past the visible count
+    EXPECT_EQ(At(frame.Get(), kW - 2, kH - 2), kBlue); // group 0 hidden
+}
+
 // Tracks 1 and 2 below the virtual track, a caption on each from 0 to 10 s.
 class CaptionRenderTest : public RendererTest {
 protected:
@@ -247,10 +259,12 @@ TEST_F(WatermarkRenderTest, MarginsPlaceThePictureFromTheTopOfThePicture) {
         const int topRow = kH - 1 - c.topMargin; // frame rows count from the bottom
         EXPECT_EQ(At(frame.Get(), c.left, topRow), kGreen);
         EXPECT_EQ(At(frame.Get(), c.left + 9, topRow - 5), kGreen);
-        if (c.left > 0)
+        if (c.left > 0) {
             EXPECT_EQ(At(frame.Get(), c.left - 1, topRow), kBlue);
-        if (c.topMargin > 0)
+        }
+        if (c.topMargin > 0) {
             EXPECT_EQ(At(frame.Get(), c.left, topRow + 1), kBlue);
+        }
         EXPECT_EQ(At(frame.Get(), c.left + 10, topRow - 6), kBlue);
     }
     // Without the flag, and for another context, nothing is drawn.
