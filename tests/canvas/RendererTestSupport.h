@@ -56,6 +56,7 @@ protected:
         wrapper->EndDraw();
         return frame;
     }
+
 public:
     // Frame pixel (x, y) with y from the picture's bottom, as 0xAARRGGBB.
     static UINT32 At(ID2D1Bitmap1* frame, int x, int y) {
