@@ -1,9 +1,14 @@
 #include "RendererTestSupport.h"
+#include "app/FallbackRegKey.h"
 #include "canvas/CaptionTextRenderer.h"
+#include "platform/win/TextConversion.h"
+#include "plugins/PlugInManager.h"
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
+#include "tests/effects/PngWriter.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -414,6 +419,66 @@ TEST_F(FilterChainTest, AFilteredLayerIsDrawnThroughItsChains) {
     // The blur softens the picture's edge, inside the picture's own rectangle.
     EXPECT_LT(Red(At(frame.Get(), kW / 2 - 1, kH / 4)), 250);
     EXPECT_EQ(At(frame.Get(), kW / 4, kH / 4), kRed);
+}
+
+} // namespace
+
+namespace {
+
+// The watermark read from its picture file through the program's own image plug-ins.
+class WatermarkFileTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        PlugInHostParams params;
+        params.companyName = L"Qor Systems";
+        params.productName = L"Kestra Reelforge 4";
+        params.quiet = 1;
+        static int resources = 0;
+        params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
+        GetPlugInManager().Init(params, 0);
+        GetPlugInManager().AddFolder(Utf8ToWide(RF_PROGRAM_PLUGINS_DIR).c_str());
+        GetPlugInManager().Scan(kDecoderKind);
+    }
+    template <typename Change>
+    void Edit(Change change) {
+        LockedHolderGuard<CWatermarkOptions> guard(settings->GetWatermarkOptions());
+        if (CWatermarkOptions* options = guard.LockOptionsGroup())
+            change(*options);
+    }
+    TempFolder pictures;
+};
+
+TEST_F(WatermarkFileTest, ThePictureIsLoadedOnceAndKeptForTheContext) {
+    std::vector<uint8_t> rgba(12 * 8 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 255; // red, opaque
+        rgba[i + 3] = 255;
+    }
+    const std::string file = pictures.File("mark.png");
+    ASSERT_TRUE(WriteRgbaPng(file, 12, 8, rgba));
+    Edit([&](CWatermarkOptions& o) {
+        o.SetWatermarkPath(CString(Utf8ToWide(file).c_str()));
+        o.position = 0;
+        o.opacity = 100;
+    });
+    ComPtr<ID2D1Bitmap1> frame = Render(CTimeStamp(1, 0), 1.f, {0, 0}, 1);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(At(frame.Get(), 4, kH - 5), 0xFFFF0000u);
+    EXPECT_EQ(At(frame.Get(), 15, kH - 12), 0xFFFF0000u);
+    EXPECT_EQ(At(frame.Get(), 16, kH - 5), 0xFF0000FFu);
+    ComPtr<ID2D1Bitmap1> cached;
+    Edit([&](CWatermarkOptions& o) { cached = o.GetCachedBitmap(wrapper.get()); });
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->GetPixelSize().width, 12u);
+
+    // A file that is no picture draws no watermark.
+    const std::string text = pictures.File("mark.txt");
+    std::ofstream(text) << "not a picture";
+    Edit([&](CWatermarkOptions& o) { o.SetWatermarkPath(CString(Utf8ToWide(text).c_str())); });
+    ComPtr<ID2D1Bitmap1> plain = Render(CTimeStamp(1, 0), 1.f, {0, 0}, 1);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(At(plain.Get(), 4, kH - 5), 0xFF0000FFu);
 }
 
 } // namespace
