@@ -121,8 +121,7 @@ ComPtr<ID2D1Bitmap1> CutKeepArea(const std::shared_ptr<CDirect2DContextWrapper>&
     const LONG w = canvas.right - canvas.left, h = canvas.bottom - canvas.top;
     const D2D1_POINT_2F a = Apply(p.transform, 0, 0);
     const D2D1_POINT_2F b = Apply(p.transform, float(w), float(h));
-    RECT area{LONG(std::min(a.x, b.x)), LONG(std::min(a.y, b.y)), LONG(std::max(a.x, b.x)),
-              LONG(std::max(a.y, b.y))};
+    RECT area{LONG(a.x), LONG(a.y), LONG(b.x), LONG(b.y)};
     area = Moved(area, p.canvasOffset);
     area = Intersect(area, IsEmptyRect(keep) ? canvas : Moved(keep, p.canvasOffset));
     area.left = std::max<LONG>(area.left, 0);

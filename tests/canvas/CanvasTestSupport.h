@@ -67,6 +67,7 @@ protected:
             change(*options);
     }
 
+public:
     // Every BGRA pixel as 0xAARRGGBB, storage row 0 first.
     static std::vector<UINT32> Pixels(ID2D1Bitmap* bitmap) {
         const D2D1_SIZE_U size = bitmap->GetPixelSize();
@@ -116,6 +117,7 @@ protected:
         return text;
     }
 
+protected:
     std::shared_ptr<CDirect2DContextWrapper> wrapper;
     ComPtr<IDWriteFactory> dwrite;
     TempFolder registry;

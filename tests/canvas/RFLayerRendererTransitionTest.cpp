@@ -1,0 +1,263 @@
+#include "RendererTestSupport.h"
+#include "properties/PropertyTypes.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+constexpr UINT32 kRed = 0xFFFF0000;
+constexpr UINT32 kGreen = 0xFF00FF00;
+
+class TransitionClipElement : public TestClip {
+public:
+    using TestClip::TestClip;
+    int CanAddTransition() const override { return 1; }
+};
+
+// Clip a [0, 2 s] red and clip b [2 s, 6 s] green, end to end on track 1 and in group 0; each
+// with a one-second half of the transition at the cut.
+class TransitionRenderTest : public RendererTest {
+protected:
+    void Build(int type, bool paired) {
+        auto track = std::static_pointer_cast<CTTrack>(document.GetChildAt(1));
+        a = std::make_shared<TransitionClipElement>(&document, kElementImage, CTimeStamp(0, 0),
+                                                    CTimeStamp(2, 0));
+        b = std::make_shared<TransitionClipElement>(&document, kElementImage, CTimeStamp(2, 0),
+                                                    CTimeStamp(6, 0));
+        track->AddChild(a);
+        track->AddChild(b);
+        out = Half(*a, 1, type, L"cut");
+        in = Half(*b, 0, type, paired ? L"cut" : L"other");
+        Add(kLayerKindImage, a, 0, MakeImage(kW, kH, kRed));
+        Add(kLayerKindImage, b, 0, MakeImage(kW, kH, kGreen));
+    }
+    static std::shared_ptr<CTransitionProperty> Half(TestClip& clip, int direction, int type,
+                                                     const wchar_t* key) {
+        auto half = std::dynamic_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(&clip.Controller(), kTransitionPropertyType, type));
+        half->SetDirection(direction);
+        half->SetPending(0);
+        half->ApplyDuration(CTimeStamp(1, 0));
+        half->SetConnectionKey(CString(key));
+        if (direction == 0)
+            clip.Controller().GetTransitionController()->SetBegin(half);
+        else
+            clip.Controller().GetTransitionController()->SetEnd(half);
+        return half;
+    }
+    void Reset() {
+        scene->Clear();
+        auto track = std::static_pointer_cast<CTTrack>(document.GetChildAt(1));
+        if (a)
+            track->RemoveChild(a);
+        if (b)
+            track->RemoveChild(b);
+    }
+    TransitionDrawState State(bool outgoing, const CTimeStamp& time) {
+        TransitionDrawState state;
+        renderer.BuildTransitionState(wrapper, LayerAddress::Make(0, outgoing ? 0 : 1),
+                                      outgoing ? *out : *in, 1.f, SIZE{kW, kH}, time, state);
+        return state;
+    }
+
+    std::shared_ptr<TransitionClipElement> a, b;
+    std::shared_ptr<CTransitionProperty> out, in;
+};
+
+// One object's expected values: progress < 0 means the object is not made.
+struct Side {
+    float progress = -1;
+    int extent = 0;
+    int direction = 0;
+};
+constexpr Side kNone{};
+
+struct StateRow {
+    std::initializer_list<int> types;
+    // OP out with partner (p 0.125), IP in with partner (0.625), OA out alone (0.25), IA in
+    // alone (0.25): the clocks stand a quarter into each half.
+    char kase[3];
+    Side a, b;
+    int currentOpacity, partnerOpacity, incomingBelow, background;
+    RECT incomingRect, outgoingRect;
+};
+
+const std::initializer_list<int> kOneSide = {2, 3, 4, 5, 6, 7, 9, 11, 14, 15, 16, 17, 21, 23};
+
+const StateRow kStateRows[] = {
+    {kOneSide, "OP", {0.125f}, kNone, 100, 100, 1, 1, {}, {}},
+    {kOneSide, "IP", kNone, {0.625f}, 100, 100, 1, 1, {}, {}},
+    {kOneSide, "OA", {0.25f}, kNone, 100, 100, 1, 1, {}, {}},
+    {kOneSide, "IA", kNone, {0.25f}, 100, 100, 1, 1, {}, {}},
+    {{0, 1}, "OP", {0.125f, 400}, kNone, 100, 100, 1, 0, {}, {}},
+    {{0, 1}, "IP", kNone, {0.625f, 400}, 100, 100, 1, 0, {}, {}},
+    {{0, 1}, "OA", {0.25f, 400}, kNone, 100, 100, 1, 0, {}, {}},
+    {{0, 1}, "IA", kNone, {0.25f, 400}, 100, 100, 1, 0, {}, {}},
+    {{18, 19}, "OP", {0.125f, 300}, kNone, 100, 100, 1, 0, {}, {}},
+    {{18, 19}, "IA", kNone, {0.25f, 300}, 100, 100, 1, 0, {}, {}},
+    // Fold: cos(0.125 pi) x 200 = 184.8; cos(0.375 pi) x 200 = 76.5; cos(0.75 pi) x 200 = -141.4
+    {{8}, "OP", {0.125f, 0, 1}, kNone, 100, 100, 1, 0, {384, 0, 400, 300}, {}},
+    {{8}, "OA", {0.25f, 0, 1}, kNone, 100, 100, 1, 0, {341, 0, 400, 300}, {}},
+    {{8}, "IP", {0.625f, 123, 0}, kNone, 100, 100, 0, 0, {}, {0, 0, 123, 300}},
+    {{8}, "IA", {0.25f, 341, 0}, kNone, 100, 100, 0, 0, {}, {0, 0, 341, 300}},
+    {{10}, "OP", {0.125f}, {0.875f}, 100, 100, 1, 1, {}, {}},
+    {{10}, "IP", {0.375f}, {0.625f}, 100, 100, 1, 1, {}, {}},
+    {{26}, "OA", {0.25f}, {0.75f}, 100, 100, 0, 0, {}, {}},
+    {{26}, "IA", {0.75f}, {0.25f}, 100, 100, 0, 0, {}, {}},
+    {{12}, "OP", {0.125f}, {0.125f}, 87, 13, 0, 0, {}, {}},
+    {{12}, "IP", {0.625f}, {0.625f}, 62, 38, 0, 0, {}, {}},
+    {{12}, "OA", {0.25f}, {0.25f}, 75, 25, 0, 0, {}, {}},
+    {{12}, "IA", {0.25f}, {0.25f}, 25, 75, 0, 0, {}, {}},
+    {{13}, "OP", {0.25f}, {0.875f}, 100, 0, 0, 1, {}, {}},
+    {{13}, "IP", {0.75f}, {0.75f}, 100, 0, 0, 1, {}, {}},
+    {{13}, "OA", {0.5f}, {0.75f}, 100, 0, 0, 1, {}, {}},
+    {{13}, "IA", {1.5f}, {0.5f}, 0, 0, 0, 1, {}, {}}, // through black: the clip is gone
+    {{25}, "OP", {0.25f}, kNone, 100, 0, 0, 0, {}, {}},
+    {{25}, "IA", {0.5f}, kNone, 0, 0, 0, 0, {}, {}},
+    {{20}, "OP", kNone, {0.875f}, 100, 100, 0, 0, {}, {}},
+    {{20}, "IP", {0.375f, 0, 0}, kNone, 100, 100, 0, 0, {}, {}},
+    {{20}, "OA", {0.25f, 0, 1}, kNone, 100, 100, 0, 0, {}, {}},
+    {{20}, "IA", {0.75f, 0, 0}, kNone, 100, 100, 0, 0, {}, {}},
+    {{22}, "OP", {0.125f, 0, 1}, {0.125f, 0, 0}, 100, 100, 0, 0, {}, {}},
+    {{22}, "IP", {0.625f, 0, 0}, {0.625f, 0, 1}, 100, 100, 0, 0, {}, {}},
+    {{22}, "OA", {0.25f, 0, 1}, kNone, 100, 100, 0, 0, {}, {}},
+    {{22}, "IA", {0.25f, 0, 0}, kNone, 100, 100, 0, 0, {}, {}},
+    {{24}, "OP", {0.125f}, {0.5f}, 100, 100, 0, 0, {}, {}},
+    {{24}, "IP", {0.625f}, {0.5f}, 100, 100, 0, 0, {}, {}},
+    {{24}, "OA", {0.25f}, kNone, 100, 100, 0, 0, {}, {}},
+    {{24}, "IA", {0.5f}, kNone, 100, 100, 0, 0, {}, {}}, // held at the middle
+    {{27}, "OP", {0.125f, 0, 0}, {0.125f, 0, 1}, 100, 100, 0, 0, {}, {}},
+    {{27}, "IA", {0.25f, 0, 1}, {0.25f, 0, 0}, 100, 100, 0, 0, {}, {}},
+    {{28}, "OP", {0.125f, 0, 1}, {0.125f, 0, 0}, 100, 100, 0, 0, {}, {}},
+    {{28}, "IP", {0.625f, 0, 0}, {0.625f, 0, 1}, 100, 100, 0, 0, {}, {}},
+    {{28}, "OA", {0.25f, 0, 1}, kNone, 100, 100, 0, 0, {}, {}},
+    {{28}, "IA", {0.25f, 0, 0}, kNone, 100, 100, 0, 0, {}, {}},
+    {{29}, "OP", {0.125f, 0, 1}, {0.875f, 0, 0}, 100, 100, 0, 0, {}, {}},
+    {{29}, "IP", {0.375f, 0, 0}, {0.625f, 0, 1}, 100, 100, 0, 0, {}, {}},
+    {{29}, "OA", {0.25f, 0, 1}, {0.75f, 0, 0}, 100, 100, 0, 0, {}, {}},
+    {{29}, "IA", {0.75f, 0, 0}, {0.75f, 0, 1}, 100, 100, 0, 0, {}, {}},
+    {{30}, "OP", kNone, kNone, 100, 100, 1, 0, {}, {}}, // no such type: no objects
+};
+
+void ExpectSide(const std::shared_ptr<CD2DTransition>& object, const Side& side, const char* name) {
+    SCOPED_TRACE(name);
+    if (side.progress < 0) {
+        EXPECT_FALSE(object);
+        return;
+    }
+    ASSERT_TRUE(object);
+    EXPECT_NEAR(object->GetProgress(), side.progress, 1e-5);
+    EXPECT_EQ(object->GetExtent(), side.extent);
+    EXPECT_EQ(object->GetDirection(), side.direction);
+}
+
+void ExpectRect(const RECT& got, const RECT& expected) {
+    EXPECT_EQ(got.left, expected.left);
+    EXPECT_EQ(got.top, expected.top);
+    EXPECT_EQ(got.right, expected.right);
+    EXPECT_EQ(got.bottom, expected.bottom);
+}
+
+TEST_F(TransitionRenderTest, StateValuesForEveryTypeSideAndPartner) {
+    int checked[31] = {};
+    for (const StateRow& row : kStateRows) {
+        const bool outgoing = row.kase[0] == 'O';
+        const bool paired = row.kase[1] == 'P';
+        for (int type : row.types) {
+            SCOPED_TRACE(std::to_string(type) + " " + row.kase);
+            scene->Clear();
+            Reset();
+            Build(type, paired);
+            ASSERT_TRUE(out && in);
+            ASSERT_EQ(in->FindPartnerTransition() != nullptr, paired);
+            const TransitionDrawState s =
+                State(outgoing, outgoing ? CTimeStamp(1, 7, 500) : CTimeStamp(2, 7, 500));
+            EXPECT_EQ(s.out, outgoing ? 1 : 0);
+            ExpectSide(s.objectA, row.a, "A");
+            ExpectSide(s.objectB, row.b, "B");
+            EXPECT_EQ(bool(s.currentChain), bool(s.objectA));
+            EXPECT_EQ(bool(s.partnerChain), bool(s.objectB));
+            EXPECT_EQ(s.currentOpacity, row.currentOpacity);
+            EXPECT_EQ(s.partnerOpacity, row.partnerOpacity);
+            EXPECT_EQ(s.incomingBelow, row.incomingBelow);
+            EXPECT_EQ(s.background, row.background);
+            ExpectRect(s.incomingRect, row.incomingRect);
+            ExpectRect(s.outgoingRect, row.outgoingRect);
+            // The partner's picture comes from its still-image layer.
+            EXPECT_EQ(bool(s.partnerFrame), paired);
+            EXPECT_EQ(s.partnerGroup, paired ? 0 : -1);
+            EXPECT_EQ(s.partnerLayer, paired ? (outgoing ? 1 : 0) : -1);
+            if (type >= 0 && type < 31)
+                ++checked[type];
+        }
+    }
+    for (int type = 0; type < 30; ++type)
+        EXPECT_GE(checked[type], 2) << type;
+}
+
+} // namespace
+
+namespace {
+
+// Shares of the middle row that are mostly red and mostly green.
+std::pair<double, double> RedGreenShares(ID2D1Bitmap1* frame) {
+    int red = 0, green = 0;
+    const int w = int(frame->GetPixelSize().width), h = int(frame->GetPixelSize().height);
+    const std::vector<UINT32> pixels = CanvasDrawingTest::Pixels(frame);
+    for (int x = 0; x < w; ++x) {
+        const UINT32 p = pixels[std::size_t(h / 2) * w + x];
+        red += RendererTest::Red(p) > 200 && RendererTest::Green(p) < 55;
+        green += RendererTest::Green(p) > 200 && RendererTest::Red(p) < 55;
+    }
+    return {double(red) / w, double(green) / w};
+}
+
+TEST_F(TransitionRenderTest, AFadeMixesBothClipsAcrossTheCut) {
+    Build(10, true);
+    struct Probe {
+        CTimeStamp t;
+        // The incoming clip fades in beneath the outgoing one fading out, so green comes up as
+        // p squared and red goes down as 1 - p.
+        int red, green; // expected, within 12
+    } const probes[] = {
+        {CTimeStamp(0, 15), 255, 0},  // before the transition
+        {CTimeStamp(1, 0), 255, 0},   // p 0
+        {CTimeStamp(1, 15), 191, 16}, // p 0.25
+        {CTimeStamp(2, 0), 128, 64},  // p 0.5, the incoming half
+        {CTimeStamp(2, 15), 64, 143}, // p 0.75
+        {CTimeStamp(3, 0), 0, 255},   // after it
+    };
+    int lastRed = 256;
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(probe.t.seconds * 100 + probe.t.frames);
+        ComPtr<ID2D1Bitmap1> frame = Render(probe.t);
+        ASSERT_TRUE(frame);
+        const UINT32 p = At(frame.Get(), kW / 2, kH / 2);
+        EXPECT_NEAR(Red(p), probe.red, 12);
+        EXPECT_NEAR(Green(p), probe.green, 12);
+        EXPECT_LE(Red(p), lastRed);
+        lastRed = Red(p);
+    }
+}
+
+TEST_F(TransitionRenderTest, ASlideMovesTheCutAcrossThePicture) {
+    Build(0, true);
+    double lastRed = 2;
+    for (const CTimeStamp t :
+         {CTimeStamp(1, 6), CTimeStamp(1, 20), CTimeStamp(2, 6), CTimeStamp(2, 20)}) {
+        SCOPED_TRACE(t.seconds * 100 + t.frames);
+        ComPtr<ID2D1Bitmap1> frame = Render(t);
+        ASSERT_TRUE(frame);
+        const auto [red, green] = RedGreenShares(frame.Get());
+        EXPECT_GT(red, 0.02);
+        EXPECT_GT(green, 0.02);
+        EXPECT_GT(red + green, 0.9); // the two clips side by side
+        EXPECT_LT(red, lastRed);
+        lastRed = red;
+    }
+}
+
+} // namespace
