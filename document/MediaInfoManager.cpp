@@ -70,15 +70,7 @@ int Compare3(T a, T b) {
 // Runs `use` on the generic option group under its lock; false without a settings object.
 template <typename Use>
 bool WithGenericOptions(Use use) {
-    COptions* options = GetOptions();
-    if (!options)
-        return false;
-    LockedHolderGuard<CGenericOptions> guard(options->GetGenericOptions());
-    CGenericOptions* generic = guard.LockOptionsGroup();
-    if (!generic)
-        return false;
-    use(*generic);
-    return true;
+    return WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, use);
 }
 
 // A 32-bit row of the width, rounded up to 4 bytes.

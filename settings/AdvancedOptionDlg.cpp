@@ -22,15 +22,9 @@ CString Text(LPCWSTR key, LPCWSTR english) {
     return GetMultiLanguage()->GetString(kSection, key, english);
 }
 
-// Runs the use on the advanced group under its lock; nothing when there is no settings object.
 template <typename Use>
 void WithAdvanced(Use&& use) {
-    COptions* options = GetOptions();
-    if (!options)
-        return;
-    LockedHolderGuard<CAdvancedOptions> guard(options->GetAdvancedOptions());
-    if (CAdvancedOptions* advanced = guard.LockOptionsGroup())
-        use(*advanced);
+    WithOptionsGroup<CAdvancedOptions>(&COptions::GetAdvancedOptions, use);
 }
 
 } // namespace

@@ -28,12 +28,7 @@ CString Text(LPCWSTR key, LPCWSTR english) {
 
 template <typename Use>
 void WithCanvas(Use&& use) {
-    COptions* options = GetOptions();
-    if (!options)
-        return;
-    LockedHolderGuard<CCanvasOptions> guard(options->GetCanvasOptions());
-    if (CCanvasOptions* canvas = guard.LockOptionsGroup())
-        use(*canvas);
+    WithOptionsGroup<CCanvasOptions>(&COptions::GetCanvasOptions, use);
 }
 
 bool InRange(int value) {

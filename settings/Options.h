@@ -118,3 +118,17 @@ private:
 // The application's settings object; null until the application makes it (not owned here).
 COptions* GetOptions();
 void SetOptions(COptions* options);
+
+// Runs `use` on one option group under its lock; false without a settings object or group.
+template <typename Group, typename Use>
+bool WithOptionsGroup(LockedHolderHandle (COptions::*holder)(), Use&& use) {
+    COptions* options = GetOptions();
+    if (!options)
+        return false;
+    LockedHolderGuard<Group> guard((options->*holder)());
+    Group* group = guard.LockOptionsGroup();
+    if (!group)
+        return false;
+    use(*group);
+    return true;
+}

@@ -22,12 +22,7 @@ CString Text(LPCWSTR key, LPCWSTR english) {
 
 template <typename Use>
 void WithSnapshot(Use&& use) {
-    COptions* options = GetOptions();
-    if (!options)
-        return;
-    LockedHolderGuard<CSnapshotOptions> guard(options->GetSnapshotOptions());
-    if (CSnapshotOptions* snapshot = guard.LockOptionsGroup())
-        use(*snapshot);
+    WithOptionsGroup<CSnapshotOptions>(&COptions::GetSnapshotOptions, use);
 }
 
 } // namespace

@@ -29,12 +29,7 @@ CString Text(LPCWSTR key, LPCWSTR english) {
 
 template <typename Use>
 void WithWatermark(Use&& use) {
-    COptions* options = GetOptions();
-    if (!options)
-        return;
-    LockedHolderGuard<CWatermarkOptions> guard(options->GetWatermarkOptions());
-    if (CWatermarkOptions* watermark = guard.LockOptionsGroup())
-        use(*watermark);
+    WithOptionsGroup<CWatermarkOptions>(&COptions::GetWatermarkOptions, use);
 }
 
 struct Shown {
