@@ -3,10 +3,10 @@
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "library/AdvanceLibraryStore.h"
-#include "platform/mfc/Resources.h"
-#include "properties/LUTFileReader.h"
 #include "platform/mfc/DC.h"
+#include "platform/mfc/Resources.h"
 #include "platform/win/TextConversion.h"
+#include "properties/LUTFileReader.h"
 
 namespace {
 

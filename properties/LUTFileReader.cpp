@@ -278,12 +278,12 @@ bool ReadStreamFloat(std::string_view text, std::size_t& at, float& value) {
     std::size_t start = at;
     if (start < text.size() && text[start] == '+')
         ++start;
-    if (start >= text.size() || !(IsDigit(text[start]) || text[start] == '.' ||
-                                  (text[start] == '-' && start == at)))
+    if (start >= text.size() ||
+        !(IsDigit(text[start]) || text[start] == '.' || (text[start] == '-' && start == at)))
         return false;
     const char* begin = text.data() + start;
-    const auto parsed = std::from_chars(begin, text.data() + text.size(), value,
-                                        std::chars_format::general);
+    const auto parsed =
+        std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
     if (parsed.ec != std::errc())
         return false;
     at = static_cast<std::size_t>(parsed.ptr - text.data());
@@ -370,8 +370,8 @@ void Parse3dlLut(const std::wstring& path, std::vector<float>& table, LutDimensi
     result = kLutLoaded;
 }
 
-void ParseCubeLutText(const std::string& text, std::vector<float>& table,
-                      LutDimensions& dimensions, CString& title, LutLoadResult& result) {
+void ParseCubeLutText(const std::string& text, std::vector<float>& table, LutDimensions& dimensions,
+                      CString& title, LutLoadResult& result) {
     Clear(table, dimensions, title);
     if (text.empty()) {
         result = kLutFileMissing;
@@ -473,9 +473,9 @@ CMissingLUTCollector* CMissingLUTCollector::Current() {
 
 std::int32_t ShowMissingLUTDialog(const std::wstring& path) {
     const auto language = GetMultiLanguage();
-    const CString text = language->GetString(
-        L"LibraryFilter", L"IDS_LUT_MISSING",
-        L"This LUT file is unavailable. It was originally located at %s.");
+    const CString text =
+        language->GetString(L"LibraryFilter", L"IDS_LUT_MISSING",
+                            L"This LUT file is unavailable. It was originally located at %s.");
     CTaskDialog dialog;
     dialog.SetWindowTitle(kProductName);
     dialog.SetContent(FillTextPlaceholders(text, {CString(path)}));

@@ -42,8 +42,8 @@ void Parse3dlLut(const std::wstring& path, std::vector<float>& table, LutDimensi
 void ParseCubeLut(const std::wstring& path, std::vector<float>& table, LutDimensions& dimensions,
                   CString& title, LutLoadResult& result);
 // The same on text already read (CR LF as LF); what ParseCubeLut runs after reading.
-void ParseCubeLutText(const std::string& text, std::vector<float>& table,
-                      LutDimensions& dimensions, CString& title, LutLoadResult& result);
+void ParseCubeLutText(const std::string& text, std::vector<float>& table, LutDimensions& dimensions,
+                      CString& title, LutLoadResult& result);
 
 // The file's bytes with each CR LF pair as LF; empty when it cannot be opened or is no
 // regular file. Never blocks on a device or a pipe.
