@@ -6,9 +6,9 @@
 #include "platform/win/TextConversion.h"
 #include "settings/Options.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
