@@ -30,7 +30,7 @@ public:
                                                   CMediaInfo* i) override {
         return std::make_shared<BenchClip>(t, d, i);
     }
-    std::shared_ptr<CTElement> CreateSeparatedAudioElement(CTDocument*, CTTrack*,
+    std::shared_ptr<CTElement> CreateAudioElementFromMedia(CTDocument*, CTTrack*,
                                                            CMediaInfo*) override {
         return {};
     }

@@ -4,6 +4,8 @@
 #include "document/CanvasDimensionSettings.h"
 #include "document/JsonRead.h"
 #include "document/LibraryClipParts.h"
+#include "document/TTrack.h"
+#include "editing/ElementFactories.h"
 #include "library/AdvanceLibraryStore.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/AnnotationProperty.h"
@@ -112,7 +114,10 @@ void CTAnnotationBasic::ReadJson(const Json::Value& object, ProgressReporterFn, 
 
 // Made directly: the element only needs its document, track and item.
 std::shared_ptr<CTElement> CTAnnotationBasic::Clone() {
-    auto copy = std::make_shared<CTAnnotationBasic>(m_parent, m_document, m_annotationItem);
+    auto copy =
+        CreateAnnotationElement(m_document, dynamic_cast<CTTrack*>(m_parent), m_annotationItem);
+    if (!copy)
+        return {};
     copy->SetName(m_name);
     copy->SetBegin(m_begin);
     copy->SetEnd(m_end);

@@ -6,9 +6,11 @@
 #include "controls/UITheme.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
+#include "document/TTrack.h"
 #include "document/TextHelpers.h"
 #include "document/TextInfo.h"
 #include "document/TimeCode.h"
+#include "editing/ElementFactories.h"
 #include "platform/mfc/DC.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
@@ -165,7 +167,7 @@ void CTCaption::ReadCaptionJson(const Json::Value& object, int version) {
 // --- clones and pieces ------------------------------------------------------------------------
 
 std::shared_ptr<CTElement> CTCaption::Clone() {
-    auto clone = std::make_shared<CTCaption>(m_parent, m_document);
+    auto clone = CreateCaptionElement(m_document, dynamic_cast<CTTrack*>(m_parent));
     clone->SetBegin(m_begin);
     clone->SetEnd(m_end);
     if (CPropertyController* controller = GetPropertyController())

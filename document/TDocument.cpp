@@ -192,30 +192,6 @@ CTTrack* CTDocument::TrackAt(int index) const {
 
 // --- editing services -------------------------------------------------------------------------
 
-void CTDocument::RenumberDefaultTrackNames() {
-    const CString label =
-        GetMultiLanguage()->GetString(L"TrackViewer", L"IDS_TRACK_NAME", L"Track");
-    const int count = GetChildCount();
-    for (int i = count - 1; i >= 0; --i) {
-        CTTrack* track = TrackAt(i);
-        if (!track)
-            continue;
-        if (track->IsVirtual()) {
-            track->SetName(CString());
-            track->SetDefaultName(CString());
-            continue;
-        }
-        // The label comes from the language file, so it is joined with the number rather
-        // than used as a format.
-        CString number;
-        number.Format(L" %d", count - i);
-        const CString newDefault = label + number;
-        if (track->GetName() == track->GetDefaultName())
-            track->SetName(newDefault);
-        track->SetDefaultName(newDefault);
-    }
-}
-
 void CTDocument::RenumberLoadedTrackNames(int firstLoaded) {
     // One pass with the names renumbering after every added track would have given: a track
     // whose name followed its default at any of those steps ends with the final default.

@@ -65,9 +65,25 @@ public:
     CTElement* GetExpandedElement() const;
     int GetTotalTrackHeight() const;
 
-    // --- editing services ---------------------------------------------------------------------
-    // Default names "Track N" counted from the end of the list; a name the user changed stays.
+    // --- tracks: lookups and names -------------------------------------------------------------
+    // The first virtual track (the drop row), or none.
+    std::shared_ptr<CTTrack> FindVirtualTrack() const;
+    // The first real track below the drop row, where a new caption goes, when it is enabled and
+    // unlocked; none with fewer than two tracks or when that track is disabled or locked.
+    std::shared_ptr<CTTrack> GetCaptionTargetTrack() const;
+    // The drop-target flag (the track's drop-preview host flag) marks the one track that a
+    // library drag is over.
+    void ClearTrackDropTargets();
+    std::shared_ptr<CTTrack> FindDropTargetTrack() const;
+    // "Track N" with N the number of tracks, the drop row included: the name that renumbering
+    // gives a track inserted right below the drop row.
+    CString MakeNewTrackName() const;
+    // Default names "Track N" from the bottom track (1) to the top one, the drop row counted;
+    // a name the user changed stays until it equals the default again. Every change of the
+    // track list calls it.
     void RenumberDefaultTrackNames();
+
+    // --- editing services ---------------------------------------------------------------------
     // After tracks from firstLoaded on were appended without renumbering: the names as if each
     // had been added with AddChild.
     void RenumberLoadedTrackNames(int firstLoaded);

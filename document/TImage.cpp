@@ -118,12 +118,16 @@ int CTImage::CanAddFilter(int filterId) const {
 }
 
 int CTImage::CanAddAnimation() const {
+    return VisualClipTakesAnimation(*this);
+}
+
+int CTImage::VisualClipTakesAnimation(const CTElement& clip) {
     const double a = ReadTiming().animationDuration;
     const int wholeSeconds = static_cast<int>(a);
     const int frames = static_cast<int>((a - wholeSeconds) * 30);
-    if (!IsEditable())
+    if (!clip.IsEditable())
         return 0;
-    const CTimeStamp length = m_end.Minus(m_begin);
+    const CTimeStamp length = clip.GetEnd().Minus(clip.GetBegin());
     const std::int64_t rate = length.rate;
     std::int64_t limitSeconds = wholeSeconds;
     std::int64_t limitFrames = frames;
@@ -139,9 +143,14 @@ int CTImage::CanAddAnimation() const {
 }
 
 int CTImage::CanAddBehavior(int presetId) const {
-    if (!IsEditable() || !m_propertyController)
+    return VisualClipTakesBehavior(*this, presetId);
+}
+
+int CTImage::VisualClipTakesBehavior(const CTElement& clip, int presetId) {
+    const CPropertyController* controller = clip.GetPropertyController();
+    if (!clip.IsEditable() || !controller)
         return 0;
-    const CBehaviorPropertyController* behaviors = m_propertyController->GetBehaviorController();
+    const CBehaviorPropertyController* behaviors = controller->GetBehaviorController();
     if (!behaviors)
         return 0;
     const std::shared_ptr<CBehaviorProperty> behavior = behaviors->GetBehaviorProperty();

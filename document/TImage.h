@@ -21,6 +21,11 @@ public:
     }
     // The size at which a picture of that size is processed: at most 1920 on its longer side.
     static CSize WorkingSizeOf(int width, int height);
+    // What every visual clip answers: an editable clip at least as long as the timing settings'
+    // animation duration takes an animation; one takes a behaviour preset unless a phase of its
+    // behaviour already holds it.
+    static int VisualClipTakesAnimation(const CTElement& clip);
+    static int VisualClipTakesBehavior(const CTElement& clip, int presetId);
 
     // --- virtual operations, in interface order ---------------------------------------------
     void SetSelected(int selected) override;

@@ -4,6 +4,8 @@
 #include "controls/UITheme.h"
 #include "document/EngineCell.h"
 #include "document/LibraryClipParts.h"
+#include "document/TTrack.h"
+#include "editing/ElementFactories.h"
 #include "engine_api/Cell.h"
 #include "engine_api/ComPtr.h"
 #include "library/OverlayLibraryStore.h"
@@ -115,9 +117,10 @@ void CTOverlay::WriteJson(Json::Value& object, int isZip) const {
     object["id"] = m_overlayItem ? m_overlayItem->GetId() : 0;
 }
 
-// Made directly: the clip only needs its document, track and item.
 std::shared_ptr<CTElement> CTOverlay::Clone() {
-    auto copy = std::make_shared<CTOverlay>(m_parent, m_document, m_overlayItem);
+    auto copy = CreateOverlayElement(m_document, dynamic_cast<CTTrack*>(m_parent), m_overlayItem);
+    if (!copy)
+        return {};
     copy->SetName(m_name);
     copy->SetBegin(m_begin);
     copy->SetEnd(m_end);

@@ -2,6 +2,7 @@
 #include "document/JsonRead.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
+#include "document/TAudio.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TextHelpers.h"
@@ -99,7 +100,13 @@ std::shared_ptr<CTElement> CTTrack::MakeClip(const Json::Value& entry, const CSt
     CMediaInfo* item = m_document->GetMediaInfoManager()->FindByPath(path);
     if (!item || item->GetLoadState() != kMediaStateLoaded)
         return {};
-    if (audio && JsonBool(entry, "seperatedFlag"))
-        return factory->CreateSeparatedAudioElement(m_document, this, item);
+    if (audio && JsonBool(entry, "seperatedFlag")) {
+        // The stored path is the video file's: the clip plays that file's sound part.
+        std::shared_ptr<CTAudio> sound =
+            CTAudio::Narrow(factory->CreateAudioElementFromMedia(m_document, this, item));
+        if (sound)
+            sound->SetSeparated(1);
+        return sound;
+    }
     return factory->CreateMediaElement(m_document, this, item);
 }

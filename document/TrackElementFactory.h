@@ -8,17 +8,19 @@ class CTElement;
 class CTTrack;
 class CMediaInfo;
 
-// The clip classes register the factory that knows them; a kind it cannot make gives an empty
-// pointer and the entry is skipped.
+// The program installs the element factories (InstallElementFactories, editing/ElementFactories.h)
+// at start-up; tests may install their own. A kind it cannot make gives an empty pointer and the
+// entry is skipped.
 class ITrackElementFactory {
 public:
     virtual ~ITrackElementFactory() = default;
     // By the item's kind: video, audio or still image.
     virtual std::shared_ptr<CTElement> CreateMediaElement(CTDocument* document, CTTrack* track,
                                                           CMediaInfo* item) = 0;
-    // The audio clip of a video item's sound, marked as separated from its video.
+    // The audio clip of a video item's sound (made by CreateMediaElement from the video item's
+    // sound part); empty when that gives no audio clip.
     virtual std::shared_ptr<CTElement>
-    CreateSeparatedAudioElement(CTDocument* document, CTTrack* track, CMediaInfo* videoItem) = 0;
+    CreateAudioElementFromMedia(CTDocument* document, CTTrack* track, CMediaInfo* videoItem) = 0;
     virtual std::shared_ptr<CTElement> CreateCaptionElement(CTDocument* document,
                                                             CTTrack* track) = 0;
     // The overlay of the library's 1-based item number; empty when there is no such item.

@@ -49,6 +49,8 @@ public:
     virtual void PopupTransitionMenu(CTElement& element, CTransitionProperty* transition) = 0;
     virtual void PopupAnimationMenu(CTElement& element,
                                     std::shared_ptr<CAnimationProperty> animation) = 0;
+    // The menu of the selected points of a clip's volume envelope.
+    virtual void PopupAudioPointMenu(CTElement& element) = 0;
 
     // Shows the shared tooltip window with the text near the point (client coordinates); the
     // anchor rectangle is where it goes above when the point is too near the monitor's bottom;

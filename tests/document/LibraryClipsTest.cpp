@@ -9,6 +9,7 @@
 #include "document/EngineCell.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TOverlay.h"
+#include "editing/ElementFactories.h"
 #include "library/AdvanceLibraryStore.h"
 #include "library/OverlayLibraryStore.h"
 #include "properties/AnimationProperty.h"
@@ -65,6 +66,8 @@ protected:
     }
     void TearDown() override {
         SetCurrentDocument(nullptr);
+        // The clips that point into it are not read again.
+        COverlayLibraryStore::DestroyInstance();
         CaptionSettingsTest::TearDown();
     }
 
@@ -798,39 +801,27 @@ TEST_F(LibraryClipTest, AnAnnotationLaysOutItsPictureWithoutAFileTest) {
 
 // --- both: through the track's part of the project file ------------------------------------
 
-// Makes overlays and annotations from the library stores, as the program's factory does.
-class LibraryFactory : public FakeTrackFactory {
-public:
-    explicit LibraryFactory(COverlayItem* overlay) : m_overlay(overlay) {}
-    std::shared_ptr<CTElement> CreateOverlayElement(CTDocument* document, CTTrack* track,
-                                                    int id) override {
-        if (id != m_overlay->GetId())
-            return {};
-        return std::make_shared<CTOverlay>(track, document, m_overlay);
-    }
-    std::shared_ptr<CTElement> CreateAnnotationElement(CTDocument* document, CTTrack* track,
-                                                       int type) override {
-        const CAnnotationItem* item = CAdvanceLibraryStore::Instance()->FindAnnotationItem(type);
-        if (!item)
-            return {};
-        return std::make_shared<CTAnnotationBasic>(track, document, item);
-    }
-
-private:
-    COverlayItem* m_overlay;
-};
-
 TEST_F(LibraryClipTest, ATrackOfBothKindsIsWrittenAndReadBackEqual) {
-    const auto item = MakeItem(true, "mask.mp4", true, 1);
-    AddOverlay(item.get(), CTimeStamp(1, 0), CTimeStamp(4, 10));
+    // The overlay library of the run holds one item, number 1, with a mask.
+    std::ofstream(folder.Path() + "/stars.json")
+        << "{\"id\": 1, \"blend_mode\": 3, \"category\": 1, \"caption_key\": "
+           "\"IDS_NO_SUCH_KEY\", \"default_caption\": \"Stars\", \"preview_video\": "
+           "\"p.mp4\", \"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 75, "
+           "\"element_video\": \"stars.mp4\", \"element_video_duration\": 153, "
+           "\"mask_video\": \"mask.mp4\"}";
+    Touch("stars.mp4");
+    Touch("mask.mp4");
+    COverlayLibraryStore::Instance()->LoadDescriptors(CString(folder.Path().c_str()));
+    COverlayItem* item = COverlayLibraryStore::Instance()->GetItemById(1);
+    ASSERT_NE(item, nullptr);
+    AddOverlay(item, CTimeStamp(1, 0), CTimeStamp(4, 10));
     auto annotation = AddAnnotation(CTimeStamp(5, 0), CTimeStamp(9, 0));
     annotation->GetPropertyController()->SetBlendMode(7);
     annotation->GetPropertyController()->GetAnnotationProperty()->SetDegree(22);
     Json::Value written(Json::objectValue);
     track->WriteJson(written, 0);
 
-    LibraryFactory factory(item.get());
-    SetTrackElementFactory(&factory);
+    InstallElementFactories();
     CTDocument other;
     other.NewDocument();
     auto reread = std::static_pointer_cast<CTTrack>(other.GetChildAt(1));

@@ -7,6 +7,7 @@
 #include "document/JsonRead.h"
 #include "document/MediaBinLinks.h"
 #include "document/MediaInfo.h"
+#include "document/TAudio.h"
 #include "document/TMedia.h"
 #include "document/TrackElementFactory.h"
 #include "platform/win/Clock.h"
@@ -92,11 +93,13 @@ public:
                                                               : kElementImage;
         return std::make_shared<TestMedia>(track, document, item, type);
     }
-    std::shared_ptr<CTElement> CreateSeparatedAudioElement(CTDocument* document, CTTrack* track,
+    // The video item's sound part when it has one; the fake probers give none, so the clip
+    // then plays the video item itself, whose path the sound part shares.
+    std::shared_ptr<CTElement> CreateAudioElementFromMedia(CTDocument* document, CTTrack* track,
                                                            CMediaInfo* item) override {
-        auto clip = std::make_shared<TestMedia>(track, document, item, kElementAudio);
-        clip->m_separated = 1;
-        return clip;
+        const auto* video = dynamic_cast<CVideoInfo*>(item);
+        const std::shared_ptr<CAudioInfo> sound = video ? video->GetAudioInfo() : nullptr;
+        return std::make_shared<CTAudio>(track, document, sound ? sound.get() : item);
     }
     std::shared_ptr<CTElement> CreateCaptionElement(CTDocument* document, CTTrack* track) override {
         return std::make_shared<TestKeyedClip>(track, document, kElementCaption, nullptr, 0);

@@ -105,10 +105,9 @@ protected:
               {9, 0}, {10, 0});
         Place(second, std::make_shared<TestMedia>(&second, &document, audio.get(), kElementAudio),
               {0, 10}, {3, 0});
-        auto separated = Place(
-            second, std::make_shared<TestMedia>(&second, &document, video.get(), kElementAudio),
-            {4, 0}, {9, 0});
-        separated->m_separated = 1;
+        auto separated = Place(second, std::make_shared<CTAudio>(&second, &document, video.get()),
+                               {4, 0}, {9, 0});
+        separated->SetSeparated(1);
         Place(second,
               std::make_shared<TestKeyedClip>(&second, &document, kElementCaption, nullptr, 0),
               {3, 0}, {4, 0});
@@ -155,9 +154,10 @@ TEST_F(ProjectFileTest, WritesAndReadsBackTheWholeTree) {
         EXPECT_EQ(clip->IsLocked(), 1);
         EXPECT_EQ(clip->IsEnabled(), 0);
     }
-    const auto* separated = dynamic_cast<const TestMedia*>(locked.GetChildAt(2).get());
+    const std::shared_ptr<CTAudio> separated = CTAudio::Narrow(locked.GetChildAt(2));
     ASSERT_NE(separated, nullptr);
-    EXPECT_EQ(separated->m_separated, 1);
+    EXPECT_EQ(separated->IsSeparated(), 1);
+    EXPECT_EQ(separated->GetSourceVideo(), nullptr) << "only the separate-audio operation sets it";
     EXPECT_EQ(loaded.GetCanvasSettings().width, 1280);
     EXPECT_EQ(loaded.GetCanvasSettings().backgroundColor, RGB(10, 20, 30));
     EXPECT_EQ(loaded.GetMediaInfoManager()->GetCount(), 3);

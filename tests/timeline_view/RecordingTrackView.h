@@ -67,6 +67,10 @@ public:
         menuElement = &element;
         menuAnimation = std::move(animation);
     }
+    void PopupAudioPointMenu(CTElement& element) override {
+        calls.push_back("PopupAudioPointMenu");
+        menuElement = &element;
+    }
     void ShowToolTip(const CString& text, POINT point, const RECT& anchor, int follow) override {
         calls.push_back("ShowToolTip");
         toolTips.push_back({text, point, CRect(anchor), follow});

@@ -1,0 +1,50 @@
+// What the audio and the video clip share beyond their base: the cut of a piece against the
+// source, the trim of a handle against the source, and the small steps of their mouse handlers.
+#pragma once
+
+#include "document/TimeStamp.h"
+#include "platform/win/Rect.h"
+
+#include <memory>
+
+class CTAudioStream;
+class CTElement;
+
+namespace soundclip {
+
+// Shift or Ctrl among the key flags of a button message.
+constexpr unsigned kModifierKeys = 0x4 | 0x8;
+inline bool HasModifier(unsigned keyFlags) {
+    return (keyFlags & kModifierKeys) != 0;
+}
+
+// The copy keeps the part of the source from cut on: its begin and in-point move to cut.
+void KeepTailFrom(const CTElement& source, CTElement& copy, const CTimeStamp& cut);
+// The copy keeps the part up to cut: its end and internal end move to cut.
+void KeepHeadTo(const CTElement& source, CTElement& copy, const CTimeStamp& cut);
+
+// The trim of the grabbed handle of a clip that plays a span of its source. shortest: the clip
+// never gets shorter than one frame plus this; sourceExtra: what the source offers beyond the
+// media's length (freeze frames). 1 when a time changed.
+int DragSoundTrimHandle(CTAudioStream& clip, POINT point, const CTimeStamp& shortest,
+                        const CTimeStamp& sourceExtra);
+
+// The clip's shared pointer, from its parent's children; empty outside a container.
+std::shared_ptr<CTElement> SharedSelf(const CTElement& clip);
+// The clip has layer bars, their rows are shown and the point lies in them, off the rows toggle.
+bool InRowsOffToggle(const CTElement& clip, POINT point);
+// On the layer strip or the rows toggle of a clip with layer bars.
+bool OnStripOrToggle(const CTElement& clip, POINT point);
+// Every element of the clip's document deselected.
+void DeselectDocument(const CTElement& clip);
+// The properties of every unselected element of the clip's document deselected.
+void ClearUnselectedPropertySelections(const CTElement& clip);
+// The grabbed edge's times, ScaleX(8) inside that edge and below the client rectangle.
+void ShowTrimToolTip(const CTElement& clip);
+// The document tells its observers that the clip's envelope changed.
+void NotifyEnvelopeChanged(const CTElement& clip);
+// The release on the strip or the toggle where the press was: every element's rows collapse
+// and the clip's own turn over. False for a release elsewhere.
+bool ToggleRowsOnRelease(CTElement& clip, POINT point);
+
+} // namespace soundclip

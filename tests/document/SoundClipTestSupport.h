@@ -1,0 +1,126 @@
+// Audio and video clips on a track of a fresh document shown by a recording view, with a factory
+// that makes them for the clone family and probers that describe the files as a test wants.
+#pragma once
+
+#include "ImageClipTestSupport.h"
+#include "document/TAudio.h"
+#include "document/TVideo.h"
+#include "properties/FreezeFrameProperty.h"
+#include "properties/ImageProperty.h"
+#include "properties/PropertyTypes.h"
+#include "timeline_view/ElementHitRecord.h"
+
+// Every file probes as a video of the set size, rotation and length, with or without sound.
+class VideoProber : public IMediaProber {
+public:
+    bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
+        out.duration = seconds;
+        out.width = width;
+        out.height = height;
+        out.rotation = rotation;
+        out.hasAudio = sound;
+        out.soundDuration = seconds;
+        if (thumbnail)
+            out.thumbnail = thumbnail;
+        return true;
+    }
+    double seconds = 20.0;
+    int width = 1920;
+    int height = 1080;
+    int rotation = 0;
+    bool sound = true;
+    CDIBPtr thumbnail;
+};
+
+// Video items give video clips, sound items audio clips.
+class SoundClipFactory : public FakeTrackFactory {
+public:
+    std::shared_ptr<CTElement> CreateMediaElement(CTDocument* document, CTTrack* track,
+                                                  CMediaInfo* item) override {
+        if (!item)
+            return {};
+        if (item->GetKind() == kMediaKindVideo)
+            return std::make_shared<CTVideo>(track, document, item);
+        if (item->GetKind() == kMediaKindAudio)
+            return std::make_shared<CTAudio>(track, document, item);
+        return {};
+    }
+};
+
+class SoundClipTest : public ImageClipTest {
+protected:
+    void SetUp() override {
+        ImageClipTest::SetUp();
+        SetTrackElementFactory(&soundFactory);
+        sound = std::make_unique<CAudioInfo>(folder.File("voice.wav"));
+        CMediaProbeResult facts;
+        facts.duration = 20.0;
+        facts.hasAudio = true;
+        sound->CheckFileState();
+        sound->TakeProbeResult(facts);
+        video = MakeVideo("clip.mp4");
+    }
+    void TearDown() override {
+        ClearTrack();
+        SetTrackElementFactory(nullptr);
+        ImageClipTest::TearDown();
+    }
+    void ClearTrack() {
+        while (track->GetChildCount() > 0)
+            track->RemoveChildAt(0);
+    }
+    std::unique_ptr<CVideoInfo> MakeVideo(const std::string& name) {
+        auto item = std::make_unique<CVideoInfo>(folder.File(name));
+        item->ProbeWith(videoProber);
+        return item;
+    }
+    // A clip of the item over [from, to] playing the source from `in`, laid out on a 55-pixel
+    // row at the top.
+    template <class Clip>
+    std::shared_ptr<Clip> Place(CMediaInfo* of, CTimeStamp from, CTimeStamp to,
+                                CTimeStamp in = {}) {
+        auto clip = std::make_shared<Clip>(track.get(), &document, of);
+        clip->SetBegin(from);
+        clip->SetEnd(to);
+        clip->SetInPoint(in);
+        clip->SetInternalEnd(in.Plus(to.Minus(from)));
+        track->AddChild(clip);
+        clip->LayoutOnTrack(CRect(0, 0, 100000, 55));
+        return clip;
+    }
+    std::shared_ptr<CTAudio> AddAudio(CTimeStamp from, CTimeStamp to, CTimeStamp in = {}) {
+        return Place<CTAudio>(sound.get(), from, to, in);
+    }
+    std::shared_ptr<CTVideo> AddVideo(CTimeStamp from, CTimeStamp to, CTimeStamp in = {},
+                                      CMediaInfo* of = nullptr) {
+        return Place<CTVideo>(of ? of : video.get(), from, to, in);
+    }
+    static std::shared_ptr<CTransitionProperty> AddHalf(CTElement& clip, int direction,
+                                                        CTimeStamp duration) {
+        CPropertyController& controller = *clip.GetPropertyController();
+        auto half = std::dynamic_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(&controller, kTransitionPropertyType, 10));
+        half->SetDirection(direction);
+        half->SetPending(0);
+        half->ApplyDuration(duration);
+        if (direction == CTransitionProperty::kBegin)
+            controller.GetTransitionController()->SetBegin(half);
+        else
+            controller.GetTransitionController()->SetEnd(half);
+        return half;
+    }
+    static std::shared_ptr<CFreezeFrameProperty> AddFreeze(CTElement& clip, CTimeStamp from,
+                                                           CTimeStamp to) {
+        CPropertyController& controller = *clip.GetPropertyController();
+        auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+            CPropertyController::CreateProperty(&controller, kFreezeFrameType, -1));
+        freeze->SetRange(from, to);
+        controller.m_freezeFrameController->AddFreezeFrame(freeze);
+        return freeze;
+    }
+
+    SoundClipFactory soundFactory;
+    VideoProber videoProber;
+    std::unique_ptr<CAudioInfo> sound;
+    std::unique_ptr<CVideoInfo> video;
+};
