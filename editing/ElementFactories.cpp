@@ -2,29 +2,23 @@
 
 #include "document/MediaInfo.h"
 #include "document/TAnnotationBasic.h"
+#include "document/TAudio.h"
 #include "document/TCaption.h"
 #include "document/TImage.h"
 #include "document/TOverlay.h"
 #include "document/TTrack.h"
+#include "document/TVideo.h"
 #include "document/TrackElementFactory.h"
 #include "library/AdvanceLibraryStore.h"
 #include "library/OverlayLibraryStore.h"
 #include "platform/win/Log.h"
 
-#if __has_include("document/TAudio.h")
-#define RF_SOUND_CLIPS 1
-#include "document/TAudio.h"
-#include "document/TVideo.h"
-#endif
-
 namespace {
 
-#ifdef RF_SOUND_CLIPS
 // A sound clip of a sound item; empty when the item makes anything else.
 std::shared_ptr<CTAudio> MakeAudioClip(CTDocument* document, CTTrack* track, CMediaInfo* item) {
-    return std::dynamic_pointer_cast<CTAudio>(CreateMediaElement(document, track, item));
+    return CTAudio::Narrow(CreateMediaElement(document, track, item));
 }
-#endif
 
 // What the project reader makes its clips with: the factories above, with the library items
 // that the file names by number.
@@ -35,23 +29,16 @@ public:
         return ::CreateMediaElement(document, track, item);
     }
 
-    std::shared_ptr<CTElement> CreateSeparatedAudioElement(CTDocument* document, CTTrack* track,
+    // The file names the video; the clip plays the video item's sound part.
+    std::shared_ptr<CTElement> CreateAudioElementFromMedia(CTDocument* document, CTTrack* track,
                                                            CMediaInfo* videoItem) override {
-#ifndef RF_SOUND_CLIPS
-        (void)document, (void)track, (void)videoItem;
-        return {};
-#else
         const auto* video = dynamic_cast<const CVideoInfo*>(videoItem);
         const std::shared_ptr<CAudioInfo> sound = video ? video->GetAudioInfo() : nullptr;
         std::shared_ptr<CTAudio> clip = MakeAudioClip(document, track, sound.get());
-        if (!clip) {
-            LogWarning("editing", "separated sound of \"%s\": the item has no sound part",
+        if (!clip)
+            LogWarning("editing", "sound clip of \"%s\": the item has no sound part",
                        videoItem ? videoItem->GetPath().ToUtf8().c_str() : "");
-            return {};
-        }
-        clip->SetSeparated(1);
         return clip;
-#endif
     }
 
     std::shared_ptr<CTElement> CreateCaptionElement(CTDocument* document, CTTrack* track) override {
@@ -101,12 +88,10 @@ std::shared_ptr<CTElement> CreateMediaElement(CTDocument* document, CTTrack* tra
     if (!item)
         return {};
     switch (item->GetKind()) {
-#ifdef RF_SOUND_CLIPS
     case kMediaKindVideo:
         return std::make_shared<CTVideo>(track, document, item);
     case kMediaKindAudio:
         return std::make_shared<CTAudio>(track, document, item);
-#endif
     case kMediaKindImage:
         return std::make_shared<CTImage>(track, document, item);
     default:
@@ -130,7 +115,6 @@ std::shared_ptr<CTAnnotationBasic> CreateAnnotationElement(CTDocument* document,
     return std::make_shared<CTAnnotationBasic>(track, document, item);
 }
 
-#ifdef RF_SOUND_CLIPS
 std::shared_ptr<CTAudio> CreateAudioElementFromMedia(CTDocument* document, CTTrack* track,
                                                      const CTMedia* element) {
     if (!element)
@@ -141,7 +125,6 @@ std::shared_ptr<CTAudio> CreateAudioElementFromMedia(CTDocument* document, CTTra
     CMediaInfo* item = stream ? stream->GetAudioMediaInfo() : element->GetMediaInfo();
     return MakeAudioClip(document, track, item);
 }
-#endif
 
 void InstallElementFactories() {
     static CElementFactory factory;

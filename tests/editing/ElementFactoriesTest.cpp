@@ -6,10 +6,12 @@
 #include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
 #include "document/TAnnotationBasic.h"
+#include "document/TAudio.h"
 #include "document/TCaption.h"
 #include "document/TImage.h"
 #include "document/TOverlay.h"
 #include "document/TTrack.h"
+#include "document/TVideo.h"
 #include "library/AdvanceLibraryStore.h"
 #include "library/OverlayLibraryStore.h"
 #include "tests/document/MediaTestSupport.h"
@@ -29,9 +31,23 @@ std::string OverlayDescriptorText(int id) {
            "\"element_video_duration\": 90}";
 }
 
+// Videos whose name holds "sound" have a sound track; everything else probes as the fake does.
+class SoundProber : public FakeProber {
+public:
+    bool Probe(const CMediaInfo& item, CMediaProbeResult& out) override {
+        if (!FakeProber::Probe(item, out))
+            return false;
+        out.hasAudio = item.GetFileName().Find(L"sound") >= 0;
+        out.soundDuration = out.hasAudio ? out.duration : 0.0;
+        return true;
+    }
+};
+
 class ElementFactoriesTest : public MediaTest {
 protected:
     void SetUp() override {
+        // The loader probes the project's media with the same prober.
+        prober = std::make_shared<SoundProber>();
         MediaTest::SetUp();
         CMediaInfoManager::ResetSortOrder(kMediaSortByName, 0);
         InstallElementFactories();
@@ -87,20 +103,87 @@ protected:
 };
 
 TEST_F(ElementFactoriesTest, EachMediaKindMakesItsClip) {
-    CMediaInfo* still = Import("still.png");
-    ASSERT_NE(still, nullptr);
-    const std::shared_ptr<CTElement> clip = CreateMediaElement(document.get(), track.get(), still);
-    ASSERT_TRUE(std::dynamic_pointer_cast<CTImage>(clip));
-    EXPECT_EQ(clip->GetType(), kElementImage);
-    EXPECT_EQ(clip->GetParent(), track.get());
-    EXPECT_EQ(clip->GetDocument(), document.get());
-    EXPECT_EQ(track->GetChildCount(), 0) << "the caller adds it";
-    EXPECT_EQ(static_cast<CTMedia&>(*clip).GetMediaInfo(), still);
+    const struct Case {
+        const char* file;
+        int kind;
+        int type;
+    } cases[] = {
+        {"with sound.mp4", kMediaKindVideo, kElementVideo},
+        {"voice.wav", kMediaKindAudio, kElementAudio},
+        {"still.png", kMediaKindImage, kElementImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CMediaInfo* item = Import(c.file);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(item->GetKind(), c.kind);
+        const std::shared_ptr<CTElement> clip =
+            CreateMediaElement(document.get(), track.get(), item);
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->GetType(), c.type);
+        EXPECT_EQ(clip->GetParent(), track.get());
+        EXPECT_EQ(clip->GetDocument(), document.get());
+        EXPECT_EQ(static_cast<CTMedia&>(*clip).GetMediaInfo(), item);
+        switch (c.type) {
+        case kElementVideo:
+            EXPECT_TRUE(CTVideo::Narrow(clip));
+            break;
+        case kElementAudio:
+            EXPECT_TRUE(CTAudio::Narrow(clip));
+            break;
+        default:
+            EXPECT_TRUE(std::dynamic_pointer_cast<CTImage>(clip));
+        }
+        // A ghost clip of a drag has no track yet.
+        const std::shared_ptr<CTElement> ghost = CreateMediaElement(document.get(), nullptr, item);
+        ASSERT_TRUE(ghost);
+        EXPECT_EQ(ghost->GetParent(), nullptr);
+    }
+    EXPECT_EQ(track->GetChildCount(), 0) << "the caller adds them";
+}
 
-    // A ghost clip of a drag has no track yet.
-    const std::shared_ptr<CTElement> ghost = CreateMediaElement(document.get(), nullptr, still);
-    ASSERT_TRUE(ghost);
-    EXPECT_EQ(ghost->GetParent(), nullptr);
+TEST_F(ElementFactoriesTest, ASoundClipIsMadeFromTheSoundOfAMediaClip) {
+    CMediaInfo* withSound = Import("with sound.mp4");
+    CMediaInfo* silent = Import("silent.mp4");
+    CMediaInfo* voice = Import("voice.wav");
+    CMediaInfo* still = Import("still.png");
+    const auto soundPart = static_cast<CVideoInfo&>(*withSound).GetAudioInfo();
+    ASSERT_TRUE(soundPart);
+    ASSERT_FALSE(static_cast<CVideoInfo&>(*silent).GetAudioInfo());
+    const struct Case {
+        const char* what;
+        CMediaInfo* item;
+        CMediaInfo* expected; // null: no clip
+    } cases[] = {
+        {"a video with sound", withSound, soundPart.get()},
+        {"a silent video", silent, nullptr},
+        {"a sound clip", voice, voice},
+        {"a still", still, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto source = std::static_pointer_cast<CTMedia>(
+            CreateMediaElement(document.get(), track.get(), c.item));
+        ASSERT_TRUE(source);
+        const std::shared_ptr<CTAudio> sound =
+            CreateAudioElementFromMedia(document.get(), track.get(), source.get());
+        EXPECT_EQ(sound != nullptr, c.expected != nullptr);
+        if (sound) {
+            EXPECT_EQ(sound->GetMediaInfo(), c.expected);
+            EXPECT_EQ(sound->GetParent(), track.get());
+            EXPECT_EQ(sound->IsSeparated(), 0) << "the caller marks it";
+        }
+    }
+    EXPECT_EQ(CreateAudioElementFromMedia(document.get(), track.get(), nullptr), nullptr);
+
+    // The reader's form names the video item.
+    ITrackElementFactory* factory = GetTrackElementFactory();
+    const auto fromItem = CTAudio::Narrow(
+        factory->CreateAudioElementFromMedia(document.get(), track.get(), withSound));
+    ASSERT_TRUE(fromItem);
+    EXPECT_EQ(fromItem->GetMediaInfo(), soundPart.get());
+    EXPECT_EQ(factory->CreateAudioElementFromMedia(document.get(), track.get(), silent), nullptr);
+    EXPECT_EQ(factory->CreateAudioElementFromMedia(document.get(), track.get(), voice), nullptr);
 }
 
 TEST_F(ElementFactoriesTest, AnItemOfNoKnownKindMakesNothing) {
@@ -206,7 +289,9 @@ TEST_F(ElementFactoriesTest, ClonesOfLibraryClipsAndCaptionsKeepTheirItemAndTrac
 TEST_F(ElementFactoriesTest, AProjectWithEveryClipKindReadsBackThroughTheInstalledFactory) {
     LoadOverlayLibrary();
     CMediaInfo* still = Import("still.png");
-    ASSERT_NE(still, nullptr);
+    CMediaInfo* video = Import("with sound.mp4");
+    CMediaInfo* voice = Import("voice.wav");
+    ASSERT_TRUE(still && video && voice);
     Place(CreateMediaElement(document.get(), track.get(), still), {0, 0}, {4, 0});
     Place(CreateCaptionElement(document.get(), track.get()), {4, 0}, {5, 0});
     Place(CreateOverlayElement(document.get(), track.get(),
@@ -215,6 +300,17 @@ TEST_F(ElementFactoriesTest, AProjectWithEveryClipKindReadsBackThroughTheInstall
     Place(CreateAnnotationElement(document.get(), track.get(),
                                   CAdvanceLibraryStore::Instance()->FindAnnotationItem(6)),
           {6, 0}, {8, 0});
+    // The sound clips on a track of their own, the separated one beside its video.
+    const std::shared_ptr<CTTrack> lower = CreateTrackElement(document.get(), 0);
+    document->AddChild(lower);
+    track = lower;
+    const auto picture =
+        Place(CreateMediaElement(document.get(), track.get(), video), {0, 0}, {5, 0});
+    Place(CreateMediaElement(document.get(), track.get(), voice), {5, 0}, {7, 0});
+    const auto separated = Place(CreateAudioElementFromMedia(document.get(), track.get(),
+                                                             static_cast<CTMedia*>(picture.get())),
+                                 {7, 0}, {9, 0});
+    separated->SetSeparated(1);
     document->MoveTo(CTimeStamp());
     const std::string text = WriteProjectText(*document, 0, 0);
 
@@ -223,7 +319,7 @@ TEST_F(ElementFactoriesTest, AProjectWithEveryClipKindReadsBackThroughTheInstall
                               CString((folder.path + "/project.rfpjx").c_str())),
               ProjectLoadResult::kLoaded);
     EXPECT_EQ(Comparable(*loaded), Comparable(*document));
-    ASSERT_EQ(loaded->GetChildCount(), 2);
+    ASSERT_EQ(loaded->GetChildCount(), 3);
     const auto& clips = static_cast<CTTrack&>(*loaded->GetChildAt(1)).GetChildren();
     const int expected[] = {kElementImage, kElementCaption, kElementOverlay, kElementAnnotation};
     ASSERT_EQ(clips.size(), std::size(expected));
@@ -237,6 +333,19 @@ TEST_F(ElementFactoriesTest, AProjectWithEveryClipKindReadsBackThroughTheInstall
     EXPECT_TRUE(std::dynamic_pointer_cast<CTCaption>(clips[1]));
     EXPECT_TRUE(std::dynamic_pointer_cast<CTOverlay>(clips[2]));
     EXPECT_TRUE(std::dynamic_pointer_cast<CTAnnotationBasic>(clips[3]));
+
+    const auto& sounds = static_cast<CTTrack&>(*loaded->GetChildAt(2)).GetChildren();
+    ASSERT_EQ(sounds.size(), 3u);
+    const auto readVideo = CTVideo::Narrow(sounds[0]);
+    const auto readVoice = CTAudio::Narrow(sounds[1]);
+    const auto readSeparated = CTAudio::Narrow(sounds[2]);
+    ASSERT_TRUE(readVideo && readVoice && readSeparated);
+    EXPECT_EQ(readVoice->IsSeparated(), 0);
+    EXPECT_EQ(readVoice->GetMediaInfo()->GetKind(), kMediaKindAudio);
+    EXPECT_EQ(readSeparated->IsSeparated(), 1);
+    // It plays the loaded video item's sound part, not the video item.
+    EXPECT_EQ(readSeparated->GetMediaInfo(), readVideo->GetAudioMediaInfo());
+    EXPECT_NE(readSeparated->GetMediaInfo(), nullptr);
 }
 
 } // namespace
