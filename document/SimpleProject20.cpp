@@ -316,7 +316,9 @@ void CSimpleCaptionElement20::WriteJson(Json::Value& object) const {
     AppendStyleRuns(runs, italicFlags, 2, 1, 0);
     AppendStyleRuns(runs, underlineFlags, 3, 1, 0);
     Json::Value attributes(Json::objectValue);
-    attributes["text"] = text.ToUtf8();
+    // The current form ends every paragraph with a break, the last one included; without it
+    // the text would read back empty.
+    attributes["text"] = (text + L"\r\n").ToUtf8();
     attributes["textAttribute"] = runs;
     object["attributes"] = attributes;
 }

@@ -1,9 +1,22 @@
 #include "LegacyArchiveWriter.h"
 #include "controls/DpiScale.h"
 #include "document/LegacyProjectConverter.h"
+#include "document/MediaBinLinks.h"
 #include "document/MediaInfo.h"
+#include "document/ProjectFile.h"
+#include "document/TAudio.h"
+#include "document/TCaption.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TVideo.h"
+#include "document/TextInfo.h"
+#include "document/TrackElementFactory.h"
+#include "editing/ElementFactories.h"
+#include "platform/mfc/TestSupport.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
+#include "properties/PropertyController.h"
+#include "properties/TransitionProperty.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "tests/platform/win/TempFolder.h"
@@ -385,7 +398,7 @@ TEST_F(LegacyProjectTest, ConvertedCaptionRuns) {
     spec.clips = {caption};
     const Json::Value root = Convert(spec);
     const Json::Value& attributes = Track(root, 4)["telements"][0]["attributes"];
-    EXPECT_EQ(attributes["text"].asString(), "Hello");
+    EXPECT_EQ(attributes["text"].asString(), "Hello\r\n");
     const Json::Value& runs = attributes["textAttribute"];
     // Bold 2-3 and 5-5, italic 1-3; the underline run is still open at the end: not written.
     ASSERT_EQ(runs.size(), 3u);
@@ -458,6 +471,117 @@ TEST_F(LegacyProjectTest, AFolderThatCannotBeMadeFailsTheWrite) {
     CString out = L"previous";
     EXPECT_FALSE(converter.WriteCurrentProject(out));
     EXPECT_TRUE(out.IsEmpty());
+}
+
+// Every file probes as 20 seconds with sound, videos at 640 x 360.
+class LegacyMediaProber : public IMediaProber {
+public:
+    bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
+        out.duration = 20.0;
+        out.width = 640;
+        out.height = 360;
+        out.hasAudio = true;
+        out.soundDuration = 20.0;
+        return true;
+    }
+};
+
+TEST_F(LegacyProjectTest, AConvertedProjectOfEveryClipKindLoadsThroughTheDocument) {
+    rf::mfc::test::EnsureApplication(); // captions look their font up
+    LegacyProjectSpec spec;
+    spec.media = {{1, 5, 20.0, folder.File("a.mp4"), 640, 360},
+                  {1, 5, 20.0, folder.File("b.mp4"), 640, 360},
+                  {2, 5, 20.0, folder.File("song.wav"), 0, 0}};
+    LegacyClipSpec first = Video(0, 4);
+    first.transition = LegacyTransitionSpec{5, 1.0};
+    LegacyClipSpec second = Video(4, 10, "b.mp4");
+    LegacyClipSpec wav;
+    wav.kind = 2;
+    wav.begin = 1;
+    wav.end = 3;
+    wav.path = folder.File("song.wav");
+    wav.points = {{0.0, 0}, {1.0, -50}};
+    LegacyClipSpec sound;
+    sound.kind = 2;
+    sound.separated = 1;
+    sound.begin = 4;
+    sound.end = 10;
+    sound.path = folder.File("b.mp4");
+    LegacyClipSpec caption;
+    caption.kind = 4;
+    caption.text = "Hi there";
+    caption.begin = 2;
+    caption.end = 5;
+    caption.weights = std::vector<std::int32_t>(8, 700);
+    caption.italics = caption.underlines = std::vector<std::int32_t>(8, 0);
+    spec.clips = {first, second, wav, sound, caption};
+    ASSERT_EQ(Read(spec), kLegacyProjectRead);
+    CString out;
+    ASSERT_TRUE(converter.WriteCurrentProject(out));
+    std::ifstream file(out.ToUtf8());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+
+    const CMediaBinServices original = GetDefaultMediaBinServices();
+    CMediaBinServices services = original;
+    services.prober = std::make_shared<LegacyMediaProber>();
+    SetDefaultMediaBinServices(services);
+    InstallElementFactories();
+    {
+        CTDocument document;
+        ASSERT_EQ(LoadProjectText(text, document, nullptr, nullptr, out),
+                  ProjectLoadResult::kLoaded);
+        ASSERT_EQ(document.GetChildCount(), 5);
+        const auto clipsOf = [&](int index) {
+            auto* track = dynamic_cast<CTTrack*>(document.GetChildAt(index).get());
+            return track ? track->GetChildCount() : -1;
+        };
+        EXPECT_EQ(clipsOf(0), 0);
+        ASSERT_EQ(clipsOf(1), 2);
+        ASSERT_EQ(clipsOf(2), 1);
+        ASSERT_EQ(clipsOf(3), 1);
+        ASSERT_EQ(clipsOf(4), 1);
+        const auto clip = [&](int track, int index) {
+            return dynamic_cast<CTTrack*>(document.GetChildAt(track).get())->GetChildAt(index);
+        };
+        auto a = std::dynamic_pointer_cast<CTVideo>(clip(1, 0));
+        auto b = std::dynamic_pointer_cast<CTVideo>(clip(1, 1));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->GetBegin(), CTimeStamp(0, 0));
+        EXPECT_EQ(a->GetEnd(), CTimeStamp(4, 0));
+        EXPECT_EQ(b->GetBegin(), CTimeStamp(4, 0));
+        // a keeps its own sound; b's sound is the separated clip at its begin.
+        EXPECT_NE(a->GetAudioProperty(), nullptr);
+        EXPECT_EQ(b->GetAudioProperty(), nullptr);
+        const auto endHalf = a->GetPropertyController()->GetTransitionAt(1);
+        const auto beginHalf = b->GetPropertyController()->GetTransitionAt(0);
+        ASSERT_TRUE(endHalf && beginHalf);
+        ASSERT_TRUE(endHalf->GetConnectionKey() && beginHalf->GetConnectionKey());
+        EXPECT_EQ(endHalf->GetConnectionKey()->m_text, CString(L"120"));
+        EXPECT_EQ(beginHalf->GetConnectionKey()->m_text, CString(L"120"));
+        // Half a second each side of the cut at 4 s.
+        EXPECT_EQ(endHalf->m_begin, CTimeStamp(3, 15));
+        EXPECT_EQ(beginHalf->m_end, CTimeStamp(4, 15));
+        auto wavClip = std::dynamic_pointer_cast<CTAudio>(clip(2, 0));
+        ASSERT_TRUE(wavClip);
+        EXPECT_EQ(wavClip->IsSeparated(), 0);
+        EXPECT_EQ(wavClip->GetBegin(), CTimeStamp(1, 0));
+        ASSERT_NE(wavClip->GetAudioProperty(), nullptr);
+        auto separated = std::dynamic_pointer_cast<CTAudio>(clip(3, 0));
+        ASSERT_TRUE(separated);
+        EXPECT_EQ(separated->IsSeparated(), 1);
+        auto title = std::dynamic_pointer_cast<CTCaption>(clip(4, 0));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->GetTextInfo().GetTextWithBreaks(), CString(L"Hi there\r\n"));
+        EXPECT_EQ(title->GetTextInfo().ParagraphAt(1)->GetCount(), 8);
+        std::vector<int> bold;
+        title->GetTextInfo().CollectBoldPositions(bold);
+        EXPECT_EQ(bold.size(), 8u);
+        EXPECT_EQ(title->GetEnd(), CTimeStamp(5, 0));
+        document.StopWatchers();
+    }
+    SetTrackElementFactory(nullptr);
+    SetDefaultMediaBinServices(original);
 }
 
 } // namespace
