@@ -1,12 +1,16 @@
 #include "PropertyTestSupport.h"
 #include "library/AdvanceLibraryStore.h"
+#include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/Resources.h"
+#include "platform/mfc/TaskDialog.h"
+#include "platform/mfc/TestSupport.h"
 #include "platform/win/TextConversion.h"
 #include "properties/FilterProperties.h"
 #include "properties/LUTFileReader.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -107,6 +111,61 @@ TEST_F(ColorLUTPropertyTest, ResourceStringsLoadByNumber) {
         "STRINGTABLE\n  64123 \"AdjustmentLayerColorLUT\"\nEND\n"));
     EXPECT_TRUE(LoadResourceStringToWString(64123, text));
     EXPECT_EQ(text, L"AdjustmentLayerColorLUT");
+}
+
+TEST_F(ColorLUTPropertyTest, AProjectWithAMovedLutLoadsEmptyAndReportsOnceAfterLoading) {
+    rf::mfc::test::EnsureApplication();
+    rf::mfc::test::ClearAnswers();
+    const std::wstring kept = WriteCube("kept.cube");
+    const std::wstring moved = Utf8ToWide(folder.File("moved.cube"));
+    int from = 0;
+    for (const std::wstring& path : {kept, moved}) {
+        auto lut = Make();
+        lut->SetRange(Sec(from), Sec(from + 2));
+        from += 4;
+        lut->Record()->FilePath = path;
+        element.Controller().AddLayerProperty(lut, -1);
+    }
+    Json::Value saved(Json::objectValue);
+    element.Controller().Save(saved);
+
+    // The loader thread reads the clip's properties and only collects what is missing.
+    TestElement loaded{4, Sec(0), Sec(10)};
+    std::vector<std::wstring> missing;
+    std::thread loader([&] {
+        CMissingLUTCollector collector;
+        loaded.Controller().Load(saved);
+        missing = collector.GetPaths();
+    });
+    loader.join();
+    std::vector<CAdjustmentLayerColorLUTSettings*> luts;
+    for (const auto& layer : loaded.Controller().m_layers)
+        for (const auto& property : layer->GetProperties())
+            if (auto lut = std::dynamic_pointer_cast<CColorLUTProperty>(property))
+                luts.push_back(lut->Record());
+    ASSERT_EQ(luts.size(), 2u);
+    const auto settingsAt = [&](std::size_t index) { return luts[index]; };
+    EXPECT_EQ(settingsAt(0)->FilePath, CString(kept));
+    EXPECT_EQ(settingsAt(0)->Data.size(), 24u);
+    EXPECT_TRUE(settingsAt(1)->FilePath.IsEmpty());
+    EXPECT_TRUE(settingsAt(1)->Data.empty());
+    ASSERT_EQ(missing, std::vector<std::wstring>{moved});
+
+    // Back on the main thread: one dialog for the one missing file.
+    int shown = 0;
+    std::wstring content;
+    for (int i = 0; i < 2; ++i)
+        rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
+            ++shown;
+            CString text;
+            CWnd::FromHandle(dialog)->GetDlgItem(CTaskDialog::kContentId)->GetWindowText(text);
+            content = text.str();
+            CWnd::FromHandle(dialog)->SendMessage(WM_COMMAND, IDOK, 0);
+        });
+    ReportMissingLUTFiles(missing);
+    rf::mfc::test::ClearAnswers();
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(content.find(moved), std::wstring::npos);
 }
 
 } // namespace
