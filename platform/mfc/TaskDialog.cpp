@@ -42,15 +42,15 @@ INT_PTR CTaskDialog::DoModal() {
     m_layout.fontName = L"DejaVu Sans";
     m_layout.pointSize = 9;
     m_layout.cx = kWidth;
-    m_layout.cy = 92;
+    m_layout.cy = 106;
     DialogItemTemplate content =
-        Item(kContentId, L"STATIC", SS_LEFT, kTextLeft, kIconTop, kTextWidth, 40);
+        Item(kContentId, L"STATIC", SS_LEFT | SS_NOPREFIX, kTextLeft, kIconTop, kTextWidth, 40);
     content.text = m_content.str();
     DialogItemTemplate box = Item(kVerificationId, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP,
-                                  kTextLeft, 52, kTextWidth, 12);
+                                  kTextLeft, 54, kTextWidth, 12);
     box.text = m_verification.str();
     DialogItemTemplate ok =
-        Item(IDOK, L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - 57, 70, 50, 14);
+        Item(IDOK, L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - 57, 74, 50, 14);
     ok.text = L"OK";
     m_layout.items = {content, box, ok};
     return CDialog::DoModal();
