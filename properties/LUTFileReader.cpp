@@ -346,7 +346,11 @@ void Parse3dlLut(const std::wstring& path, std::vector<float>& table, LutDimensi
     const std::int64_t entries = size * size * size;
     dimensions = {static_cast<std::int32_t>(size), static_cast<std::int32_t>(size),
                   static_cast<std::int32_t>(size)};
-    table.reserve(static_cast<std::size_t>(entries * 3));
+    // Every entry takes at least a line of six bytes, so a short file reserves little.
+    struct stat info {};
+    const std::int64_t fileBytes =
+        ::fstat(::fileno(file.get()), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+    table.reserve(static_cast<std::size_t>(std::min(entries, fileBytes / 6) * 3));
     std::int64_t taken = 0;
     while (taken < entries) {
         if (!ReadTextLine(file.get(), raw)) {
@@ -389,7 +393,9 @@ void ParseCubeLutText(const std::string& text, std::vector<float>& table, LutDim
                   static_cast<std::int32_t>(size)};
     const std::int64_t entries = size * size * size;
     std::vector<float> values;
-    values.reserve(static_cast<std::size_t>(entries * 3));
+    // Every value takes at least two bytes of text, so a short file reserves little.
+    values.reserve(static_cast<std::size_t>(
+        std::min<std::int64_t>(entries * 3, static_cast<std::int64_t>(text.size() / 2))));
     const std::size_t data = FindCubeDataLine(text);
     if (data != std::string_view::npos) {
         std::size_t at = data;
