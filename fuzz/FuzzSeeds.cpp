@@ -8,6 +8,7 @@
 #include "platform/win/RegistryStore.h"
 #include "properties/FilterProperties.h"
 #include "properties/PropertyController.h"
+#include "tests/document/LegacyArchiveWriter.h"
 #include "tests/document/MediaTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 
@@ -205,6 +206,37 @@ void ProjectSeeds() {
     SetTrackElementFactory(nullptr);
 }
 
+void LegacyProjectSeeds() {
+    LegacyProjectSpec spec;
+    spec.media = {{1, 1000, 10.0, "/tmp/a.mp4", 640, 360}, {2, 10, 2.0, "/tmp/b.wav", 0, 0}};
+    LegacyClipSpec video;
+    video.path = "/tmp/a.mp4";
+    video.transition = LegacyTransitionSpec{};
+    LegacyClipSpec sound;
+    sound.kind = 2;
+    sound.path = "/tmp/b.wav";
+    sound.points = {{0.0, 0}, {1.0, 10}};
+    LegacyClipSpec caption;
+    caption.kind = 4;
+    caption.text = "Hi";
+    caption.weights = {700, 400};
+    caption.italics = caption.underlines = {0, 1};
+    spec.clips = {video, sound, caption};
+    Write("fuzz_legacy_project", "project.rfpj", WriteLegacyProject(spec));
+    Write("fuzz_legacy_project", "empty.rfpj", WriteLegacyProject(LegacyProjectSpec{}));
+}
+
+void LutSeeds() {
+    std::string cube = "TITLE \"Seed\"\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\nLUT_3D_SIZE 2\n";
+    std::string threeDl = "#Description: seed\n3DMESH\nMesh 1 12\n0 4095\n";
+    for (int i = 0; i < 8; ++i) {
+        cube += std::to_string(i & 1) + " " + std::to_string((i >> 1) & 1) + " 0.5\n";
+        threeDl += std::to_string(i * 500) + " 0 4095\n";
+    }
+    Write("fuzz_lut_cube", "look.cube", cube);
+    Write("fuzz_lut_3dl", "look.3dl", threeDl);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -221,5 +253,7 @@ int main(int argc, char** argv) {
     MediaSeeds();
     PictureSeeds();
     ProjectSeeds();
+    LegacyProjectSeeds();
+    LutSeeds();
     return 0;
 }

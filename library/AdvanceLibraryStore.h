@@ -54,6 +54,9 @@ private:
 // The process-wide store, made on first use from the advance item table; read-only after.
 class CAdvanceLibraryStore {
 public:
+    // The type id of the colour-LUT item.
+    static constexpr int kColorLUTType = 3;
+
     static CAdvanceLibraryStore* Instance();
     // Deletes the store at shutdown; the next Instance makes a new one.
     static void DestroyInstance();

@@ -2,8 +2,11 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "library/AdvanceLibraryStore.h"
 #include "platform/mfc/DC.h"
+#include "platform/mfc/Resources.h"
 #include "platform/win/TextConversion.h"
+#include "properties/LUTFileReader.h"
 
 namespace {
 
@@ -118,16 +121,75 @@ const std::array<FilterParam<CAdjustmentLayerBlurrSettings>, 3> CFilterPropertyB
      IntParam("angle", &CAdjustmentLayerBlurrSettings::Angle),
      IntParam("blurtype", &CAdjustmentLayerBlurrSettings::BlurType)}};
 
+std::shared_ptr<CAdjustmentLayerColorLUTSettings> MakeSharedColorLUTSettings() {
+    return std::make_shared<CAdjustmentLayerColorLUTSettings>();
+}
+
+std::shared_ptr<CAdjustmentLayerColorLUTSettings>
+DynamicCastToColorLUTSettings(const std::shared_ptr<CAdjustmentLayerSettings>& settings) {
+    return std::dynamic_pointer_cast<CAdjustmentLayerColorLUTSettings>(settings);
+}
+
+CColorLUTProperty::CColorLUTProperty(CPropertyController* owner) : CFilterPropertyOf(owner) {
+    m_settings = MakeSharedColorLUTSettings();
+    m_committed = MakeSharedColorLUTSettings();
+}
+
+CString CColorLUTProperty::GetName() const {
+    return CAdvanceLibraryStore::Instance()->GetItemText(CAdvanceLibraryStore::kColorLUTType);
+}
+
+COLORREF CColorLUTProperty::GetBarColor() const {
+    return IsSelected() ? CUITheme::GetColor132() : CUITheme::GetColor138();
+}
+
 void CColorLUTProperty::Save(Json::Value& object) const {
-    CFilterPropertyOf::Save(object);
-    if (const SettingsType* settings = Record())
+    SaveLayerKeys(object);
+    if (const auto settings = DynamicCastToColorLUTSettings(m_settings))
         object["lutfile"] = WideToUtf8(settings->FilePath.GetString());
 }
 
 void CColorLUTProperty::Load(const Json::Value& object) {
-    CFilterPropertyOf::Load(object);
-    if (SettingsType* settings = Record())
-        settings->FilePath = JsonString(object, "lutfile");
+    LoadLayerKeys(object);
+    const auto settings = DynamicCastToColorLUTSettings(m_settings);
+    if (!settings)
+        return;
+    const CString path = JsonString(object, "lutfile");
+    std::vector<float> table;
+    LutDimensions dimensions;
+    CString title;
+    std::int32_t removeFromList = 0; // a project keeps its entries whatever the answer
+    if (!LoadLUTFile(path.str(), table, dimensions, title, removeFromList))
+        return;
+    settings->Data = std::move(table);
+    settings->Extents00 = dimensions.red;
+    settings->Extents01 = dimensions.green;
+    settings->Extents02 = dimensions.blue;
+    settings->Title = title;
+    settings->FilePath = path;
+}
+
+void CColorLUTProperty::CopyFrom(const CPropertyBase* other) {
+    CLayerProperty::CopyFrom(other);
+    const auto* source = dynamic_cast<const CFilterProperty*>(other);
+    const auto from = source ? DynamicCastToColorLUTSettings(source->GetSettings()) : nullptr;
+    const auto to = DynamicCastToColorLUTSettings(m_settings);
+    if (!from || !to)
+        return;
+    to->Extents00 = from->Extents00;
+    to->Extents01 = from->Extents01;
+    to->Extents02 = from->Extents02;
+    to->Title = from->Title;
+    to->FilePath = from->FilePath;
+    to->Data = from->Data;
+}
+
+bool LoadResourceStringToWString(UINT id, std::wstring& text) {
+    const std::wstring* found = rf::mfc::ProgramResources().FindString(id);
+    if (!found)
+        return false;
+    text = *found;
+    return true;
 }
 
 COLORREF CRemoveColorProperty::GetBarColor() const {

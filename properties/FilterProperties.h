@@ -287,17 +287,26 @@ public:
     static const std::array<FilterParam<SettingsType>, 1> kParams;
 };
 
-// The path of the LUT file is its one key ("lutfile"); the table is read from that file.
+// A new colour-LUT record with its defaults: no title, no path, no table.
+std::shared_ptr<CAdjustmentLayerColorLUTSettings> MakeSharedColorLUTSettings();
+// The record as colour-LUT settings; empty for another class or an empty pointer.
+std::shared_ptr<CAdjustmentLayerColorLUTSettings>
+DynamicCastToColorLUTSettings(const std::shared_ptr<CAdjustmentLayerSettings>& settings);
+
+// The path of the LUT file is its one key ("lutfile"); the table is read from that file when the
+// property is read, and a file that cannot be read leaves the record empty.
 class CColorLUTProperty final
     : public CFilterPropertyOf<CColorLUTProperty, CAdjustmentLayerColorLUTSettings, 23> {
 public:
-    using CFilterPropertyOf::CFilterPropertyOf;
+    explicit CColorLUTProperty(CPropertyController* owner);
     static const std::array<FilterParam<SettingsType>, 0> kParams;
-    // No advance-library store is consulted in this build: the name is empty.
-    CString GetName() const override { return CString(); }
+    // The advance library's colour-LUT item.
+    CString GetName() const override;
+    COLORREF GetBarColor() const override;
     void Save(Json::Value& object) const override;
     void Load(const Json::Value& object) override;
-    static void CopyUnsaved(SettingsType& to, const SettingsType& from) { to = from; }
+    // The three sizes, title, path and table; the derived copy is left alone.
+    void CopyFrom(const CPropertyBase* other) override;
 };
 
 class CRemoveColorProperty final
@@ -360,6 +369,9 @@ public:
         m_secondChain = 1;
     }
 };
+
+// The string resource of the id; false, with text untouched, when there is none.
+bool LoadResourceStringToWString(UINT id, std::wstring& text);
 
 // The member for a filter sub-id (1 to 28), or empty for an unassigned one.
 std::shared_ptr<CFilterProperty> MakeFilterProperty(CPropertyController* owner, int subId);

@@ -14,3 +14,8 @@ bool CallOnMainThread(std::function<void()> work) {
     }
     return QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
+
+bool IsMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}

@@ -38,7 +38,8 @@ void CStatic::Paint() {
         dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
     const ControlFont font(this, dc);
     const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
-    dc.DrawText(text, &rc, align | DT_WORDBREAK);
+    const UINT prefix = (GetStyle() & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    dc.DrawText(text, &rc, align | DT_WORDBREAK | prefix);
 }
 
 LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

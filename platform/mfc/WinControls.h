@@ -193,6 +193,8 @@ constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_OWNERDRAW = 0x000D;
+// "&" is shown as it is, not as the mark of a mnemonic.
+constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_TYPEMASK = 0x001F;
 constexpr DWORD SS_NOTIFY = 0x0100;
 

@@ -108,7 +108,7 @@ namespace {
 
 // Each theme slot a bar reads gets a colour of its own, so the answer names its slot.
 TEST_F(FilterBarTest, BarColoursAreTheThemesSlots) {
-    for (const int slot : {131, 132, 136})
+    for (const int slot : {131, 132, 136, 138})
         CUITheme::ColorTable[slot] = RGB(slot, 7, 9);
     const struct {
         const char* what;
@@ -117,7 +117,7 @@ TEST_F(FilterBarTest, BarColoursAreTheThemesSlots) {
         int unselectedSlot;
     } cases[] = {
         {"a filter", 1, 132, 131},
-        {"colour lookup", 23, 132, 131},
+        {"colour lookup", 23, 132, 138},
         {"remove colour", 24, 132, 136},
         {"portion mosaic", 25, 132, 136},
     };

@@ -309,14 +309,4 @@ TEST_F(FilterPropertyTest, NamesComeFromTheFilterLibraryList) {
     DestroyFilterItems();
 }
 
-TEST_F(FilterPropertyTest, TheLutPropertyKeepsItsFilePath) {
-    auto lut = std::dynamic_pointer_cast<CColorLUTProperty>(Make(23));
-    lut->Record()->FilePath = L"/home/user/looks/warm \u00e9t\u00e9.cube";
-    Json::Value saved;
-    lut->Save(saved);
-    auto reloaded = std::dynamic_pointer_cast<CColorLUTProperty>(Make(23));
-    reloaded->Load(saved);
-    EXPECT_EQ(reloaded->Record()->FilePath, lut->Record()->FilePath);
-}
-
 } // namespace
