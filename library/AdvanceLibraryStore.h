@@ -54,7 +54,8 @@ private:
 // The process-wide store, made on first use from the advance item table; read-only after.
 class CAdvanceLibraryStore {
 public:
-    // The type id of the colour-LUT item.
+    // The type ids of the remove-colour and colour-LUT items.
+    static constexpr int kRemoveColorType = 1;
     static constexpr int kColorLUTType = 3;
 
     static CAdvanceLibraryStore* Instance();

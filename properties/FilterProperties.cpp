@@ -139,6 +139,10 @@ CString CColorLUTProperty::GetName() const {
     return CAdvanceLibraryStore::Instance()->GetItemText(CAdvanceLibraryStore::kColorLUTType);
 }
 
+CString CRemoveColorProperty::GetName() const {
+    return CAdvanceLibraryStore::Instance()->GetItemText(CAdvanceLibraryStore::kRemoveColorType);
+}
+
 COLORREF CColorLUTProperty::GetBarColor() const {
     return IsSelected() ? CUITheme::GetColor132() : CUITheme::GetColor138();
 }

@@ -314,8 +314,8 @@ class CRemoveColorProperty final
 public:
     using CFilterPropertyOf::CFilterPropertyOf;
     static const std::array<FilterParam<SettingsType>, 6> kParams;
-    // No advance-library store is consulted in this build: the name is empty.
-    CString GetName() const override { return CString(); }
+    // The advance library's remove-colour item.
+    CString GetName() const override;
     COLORREF GetBarColor() const override;
 };
 

@@ -307,6 +307,8 @@ TEST_F(FilterPropertyTest, NamesComeFromTheFilterLibraryList) {
     EXPECT_EQ(Make(2)->GetName(), CString());
     EXPECT_EQ(Make(25)->GetName(), CString());
     DestroyFilterItems();
+    // Remove Color is named by the advance library's item, not the filter list.
+    EXPECT_EQ(Make(24)->GetName(), CString(L"Remove Color"));
 }
 
 } // namespace
