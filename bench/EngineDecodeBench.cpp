@@ -5,8 +5,8 @@
 // 8 Mbit/s with a key frame every second); ffmpeg converts to BGRA too (-pix_fmt bgra -f null);
 // both sides run as whole processes (ours is engine_decode_file), alternated, five runs each,
 // pinned to the same two cores, each decoder choosing its threads for those cores; medians.
+#include "bench/DetailedClip.h"
 #include "bench/PeerRun.h"
-#include "tests/engine/TestMediaWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -15,59 +15,18 @@
 
 namespace {
 
-constexpr int kFrames = 600; // 20 s: long enough that start-up counts for little
+// 20 s: long enough that start-up counts for little.
+constexpr int kFrames = rfbench::DetailedClip::kFrames;
 constexpr int kCores = 2;
 constexpr int kRounds = 5;
 
-// The file is made once per run in a folder of its own, removed at the end. Without ffmpeg the
-// test-media writer's block pictures stand in, and the label says so.
-struct BenchFile {
-    std::string folder;
-    std::string path;
-    std::string reason;
-    bool detailed = false;
-    BenchFile() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "rf-engine-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            return;
-        folder = pattern;
-        const std::string file = folder + "/decode-1080p.mp4";
-        if (rfbench::TimeProcess(
-                {"ffmpeg",   "-nostdin", "-y",
-                 "-v",       "error",    "-f",
-                 "lavfi",    "-i",       "testsrc2=size=1920x1080:rate=30:duration=20",
-                 "-c:v",     "libx264",  "-preset",
-                 "veryfast", "-b:v",     "8M",
-                 "-g",       "30",       "-pix_fmt",
-                 "yuv420p",  file}) > 0) {
-            path = file;
-            detailed = true;
-            return;
-        }
-        rf::testmedia::MediaSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.frameCount = kFrames;
-        spec.keyFrameInterval = 30;
-        spec.withSound = false;
-        if (rf::testmedia::WriteMedia(file, spec, &reason))
-            path = file;
-    }
-    ~BenchFile() {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-const BenchFile& File() {
-    static const BenchFile file;
+const rfbench::DetailedClip& File() {
+    static const rfbench::DetailedClip file("rf-engine-bench", "decode-1080p.mp4");
     return file;
 }
 
 void DecodeAndConvert1080p(benchmark::State& state) {
-    const BenchFile& file = File();
+    const rfbench::DetailedClip& file = File();
     if (file.path.empty()) {
         state.SkipWithError(("no test file: " + file.reason).c_str());
         return;
