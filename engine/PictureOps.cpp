@@ -79,7 +79,9 @@ ComPtr<PictureSample> Scaled(QorVEMediaSample* picture, int width, int height) {
     const int srcStride[4] = {picture->Pitch(), 0, 0, 0};
     uint8_t* dst[4] = {out->Pixels(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {out->Pitch(), 0, 0, 0};
-    // Both bottom-up, so rows map one to one without flipping.
+    // Both bottom-up, so rows map one to one without flipping. Unpadded rows are safe here:
+    // top-down in memory, a row's overrun lands in the next one before it is written, and the
+    // scaler writes its last rows without vector stores.
     if (sws_scale(sws.get(), src, srcStride, 0, picture->Height(), dst, dstStride) <= 0)
         return {};
     return out;

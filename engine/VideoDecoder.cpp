@@ -3,13 +3,8 @@
 #include "engine/MediaFile.h"
 #include "platform/win/Log.h"
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace QorVE::impl {
 
@@ -51,51 +46,15 @@ double VideoDecoder::FrameSeconds(const AVFrame* frame) const {
     return std::max(0.0, stream_.FrameSeconds(frame).value_or(0.0));
 }
 
-namespace {
-
-// The converters store whole vectors, so a row whose bytes are not a multiple of theirs is
-// written past its end: into the row converted before it, with the bottom-up order, and past
-// the buffer after the last one.
-constexpr int kConverterStore = 64;
-
-} // namespace
-
 ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
-    const auto format = static_cast<AVPixelFormat>(frame->format);
-    sws_.reset(sws_getCachedContext(sws_.release(), frame->width, frame->height, format, outWidth_,
-                                    outHeight_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                    nullptr));
-    if (!sws_) {
-        LogError("engine", "convert a %dx%d %s picture to BGRA: no conversion context",
-                 frame->width, frame->height, av_get_pix_fmt_name(format));
-        return {};
-    }
     ComPtr<PictureSample> sample = PictureSample::CreateUncleared(outWidth_, outHeight_);
     if (!sample)
         return {};
-    const size_t rowBytes = static_cast<size_t>(outWidth_) * 4;
-    if (rowBytes % kConverterStore != 0) {
-        // Padded rows, top-down, copied into the picture's bottom-up rows.
-        const size_t pitch = (rowBytes + kConverterStore - 1) / kConverterStore * kConverterStore;
-        scratch_.resize(pitch * static_cast<size_t>(outHeight_) + kConverterStore);
-        uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {static_cast<int>(pitch), 0, 0, 0};
-        if (sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride) <=
-            0)
-            return {};
-        for (int y = 0; y < outHeight_; ++y)
-            std::memcpy(sample->Pixels() + static_cast<size_t>(outHeight_ - 1 - y) * rowBytes,
-                        scratch_.data() + static_cast<size_t>(y) * pitch, rowBytes);
-    } else {
-        // Writing from the last row upwards with a negative stride gives the bottom-up order
-        // of a DIB in the same pass as the colour conversion.
-        uint8_t* dst[4] = {sample->Pixels() + static_cast<size_t>(outHeight_ - 1) * rowBytes,
-                           nullptr, nullptr, nullptr};
-        const int dstStride[4] = {-sample->Pitch(), 0, 0, 0};
-        if (sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride) <=
-            0)
-            return {};
-    }
+    // From the last row upwards: the bottom-up order of a DIB.
+    const BgraRows rows{sample->Pixels() + static_cast<size_t>(outHeight_ - 1) * sample->Pitch(),
+                        -sample->Pitch(), outWidth_, outHeight_};
+    if (!converter_.Convert(*frame, rows))
+        return {};
     const double seconds = FrameSeconds(frame);
     sample->SetTime(seconds, TimeStampFromSeconds(seconds, timeRate_));
     return sample;

@@ -1,6 +1,7 @@
 // Decoding the pictures of one file into bottom-up BGRA samples, with frame-accurate seeking.
 #pragma once
 
+#include "engine/BgraConverter.h"
 #include "engine/FfmpegHolders.h"
 #include "engine/MediaSample.h"
 #include "engine/StreamDecoder.h"
@@ -8,7 +9,6 @@
 
 #include <deque>
 #include <string>
-#include <vector>
 
 namespace QorVE::impl {
 
@@ -41,8 +41,7 @@ private:
     ComPtr<PictureSample> Convert(const AVFrame* frame);
 
     StreamDecoder stream_;
-    SwsPtr sws_;
-    std::vector<uint8_t> scratch_; // padded rows for widths the converters overrun
+    BgraConverter converter_;
     int outWidth_ = 0;
     int outHeight_ = 0;
     int timeRate_ = 30;

@@ -118,7 +118,7 @@ void WebcamDevice::Close() {
     codec_.reset();
     input_.reset();
     latest_.reset();
-    sws_.reset();
+    converter_ = BgraConverter();
     openPath_.clear();
     stream_ = -1;
 }
@@ -166,16 +166,8 @@ bool WebcamDevice::FillSample(QorVEMediaSample* sample) {
         return false;
     const int w = sample->Width();
     const int h = sample->Height();
-    sws_.reset(sws_getCachedContext(sws_.release(), latest_->width, latest_->height,
-                                    static_cast<AVPixelFormat>(latest_->format), w, h,
-                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!sws_)
-        return false;
     // Top row first, as the recorder draws it.
-    uint8_t* dst[4] = {sample->Pixels(), nullptr, nullptr, nullptr};
-    const int stride[4] = {w * 4, 0, 0, 0};
-    return sws_scale(sws_.get(), latest_->data, latest_->linesize, 0, latest_->height, dst,
-                     stride) > 0;
+    return converter_.Convert(*latest_, BgraRows{sample->Pixels(), w * 4, w, h});
 }
 
 bool WebcamDevice::FillOverlaySample(QorVEMediaSample* sample) {

@@ -2,6 +2,7 @@
 // thread of its own that keeps the newest picture.
 #pragma once
 
+#include "engine/BgraConverter.h"
 #include "engine/FfmpegHolders.h"
 #include "engine_api/Webcam.h"
 
@@ -41,7 +42,7 @@ private:
     int stream_ = -1;
     std::wstring openPath_;
     FramePtr latest_;
-    SwsPtr sws_;
+    BgraConverter converter_;
     bool lost_ = false;
     std::atomic<bool> quit_{false};
     std::thread thread_;

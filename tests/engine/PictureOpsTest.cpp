@@ -2,7 +2,14 @@
 
 #include "engine/GraphSpec.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -43,6 +50,44 @@ TEST(PictureOpsTest, TurningClockwiseMovesTheCornersWhereTheyBelong) {
         EXPECT_EQ(turned->Height(), c.height);
         EXPECT_EQ(At(turned.Get(), 0, 0), c.topLeft);
         EXPECT_EQ(At(turned.Get(), c.width - 1, 0), c.topRight);
+    }
+}
+
+// The picture scaled by FFmpeg into its own padded rows, packed bottom-up like ours.
+std::vector<uint8_t> PaddedScale(PictureSample* picture, int width, int height) {
+    std::vector<uint8_t> rows;
+    AVFrame* out = av_frame_alloc();
+    out->format = AV_PIX_FMT_BGRA;
+    out->width = width;
+    out->height = height;
+    SwsContext* sws =
+        sws_getContext(picture->Width(), picture->Height(), AV_PIX_FMT_BGRA, width, height,
+                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const uint8_t* src[4] = {picture->Pixels(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {picture->Pitch(), 0, 0, 0};
+    if (sws && av_frame_get_buffer(out, 64) >= 0 &&
+        sws_scale(sws, src, srcStride, 0, picture->Height(), out->data, out->linesize) == height)
+        for (int y = 0; y < height; ++y)
+            rows.insert(rows.end(), out->data[0] + y * out->linesize[0],
+                        out->data[0] + y * out->linesize[0] + 4 * width);
+    sws_freeContext(sws);
+    av_frame_free(&out);
+    return rows;
+}
+
+TEST(PictureOpsTest, ScaledPicturesOfEveryWidthGiveThePaddedConversion) {
+    ComPtr<PictureSample> source = PictureSample::Create(322, 246);
+    for (int i = 0; i < 322 * 246 * 4; ++i)
+        source->Pixels()[i] = static_cast<uint8_t>(20 + (i * 7 + i / 1288 * 3) % 200);
+    // 322, 854, 90 and 1 pixel rows end off the converters' 64-byte stores, 320 on them.
+    const PictureSize sizes[] = {{854, 480}, {161, 123}, {90, 34}, {320, 240}, {1, 3}, {322, 2}};
+    for (const PictureSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        ComPtr<PictureSample> scaled = Scaled(source.Get(), size.width, size.height);
+        ASSERT_TRUE(scaled);
+        const std::vector<uint8_t> want = PaddedScale(source.Get(), size.width, size.height);
+        ASSERT_EQ(want.size(), scaled->ByteLength());
+        EXPECT_EQ(std::memcmp(scaled->Pixels(), want.data(), want.size()), 0);
     }
 }
 
