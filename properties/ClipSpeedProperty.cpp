@@ -11,7 +11,7 @@
 #include "document/TimeCode.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/win/Log.h"
-#include "properties/MemoryCanvas.h"
+#include "platform/mfc/MemoryCanvas.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"

@@ -6,7 +6,7 @@
 #include "document/TElement.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/mfc/DC.h"
-#include "properties/MemoryCanvas.h"
+#include "platform/mfc/MemoryCanvas.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 

@@ -5,7 +5,7 @@
 #include "document/JsonRead.h"
 #include "document/TElement.h"
 #include "document/ThemePainting.h"
-#include "properties/MemoryCanvas.h"
+#include "platform/mfc/MemoryCanvas.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"

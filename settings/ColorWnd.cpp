@@ -6,6 +6,7 @@
 #include "platform/gdiplus/Pen.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/MemoryCanvas.h"
 #include "platform/mfc/WinGdiDib.h"
 #include "platform/win/ParallelRows.h"
 #include "settings/EnsureWindowClassRegistered.h"
@@ -121,11 +122,8 @@ void CColorWnd::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
+    CMemoryCanvas canvas(dc, client.Width(), client.Height());
+    CDC& memory = canvas.DC();
     memory.FillSolidRect(&client, CUITheme::GetColor155());
     const int m = Margin();
     const int edge = m - CDpiScale::ScaleXByStep(1);
@@ -148,7 +146,6 @@ void CColorWnd::OnPaint() {
         g.DrawEllipse(&pen, m_marker.x - r, m_marker.y - r, 2 * r, 2 * r);
     }
     dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
 }
 
 void CColorWnd::OnLButtonDown(UINT, CPoint point) {

@@ -5,6 +5,7 @@
 #include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/MemoryCanvas.h"
 #include "settings/EnsureWindowClassRegistered.h"
 
 #include <algorithm>
@@ -63,11 +64,8 @@ void CHueSliderWnd::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
+    CMemoryCanvas canvas(dc, client.Width(), client.Height());
+    CDC& memory = canvas.DC();
     memory.FillSolidRect(&client, CUITheme::GetColor155());
     const CRect bar = GetBarRect();
     CRect frame = bar;
@@ -92,7 +90,6 @@ void CHueSliderWnd::OnPaint() {
         SelectObject(image.GetSafeHdc(), previous);
     }
     dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
 }
 
 void CHueSliderWnd::OnLButtonDown(UINT, CPoint point) {

@@ -6,6 +6,7 @@
 #include "document/TipWindowText.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/MemoryCanvas.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ResourcePictures.h"
 #include "platform/mfc/TipWindow.h"
@@ -224,11 +225,8 @@ void CRFColorPicker::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
+    CMemoryCanvas canvas(dc, client.Width(), client.Height());
+    CDC& memory = canvas.DC();
     memory.FillSolidRect(&client, CUITheme::GetColor155());
     const COLORREF border = CUITheme::GetColor156();
     memory.FillSolidRect(0, 0, client.Width(), SY(1), border);
@@ -238,7 +236,6 @@ void CRFColorPicker::OnPaint() {
     for (int i = 0; i < kColorPickerSwatchCount; ++i)
         memory.FillSolidRect(&SwatchRect(i), SwatchColor(i));
     dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
 }
 
 int CRFColorPicker::SwatchAt(CPoint point) const {

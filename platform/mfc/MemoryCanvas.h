@@ -1,4 +1,5 @@
-// CMemoryCanvas: an off-screen device context with a bitmap of its own for a bar's drawing.
+// CMemoryCanvas: an off-screen device context with a bitmap of its own, for drawing without
+// flicker before one copy to the screen.
 #pragma once
 
 #include "platform/mfc/DC.h"
