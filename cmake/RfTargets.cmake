@@ -16,6 +16,19 @@ endfunction()
 
 # rf_add_test(<name> SOURCES <files...> LIBS <libraries...>): one GoogleTest program,
 # its cases registered with CTest one by one.
+# One precompiled header of the test framework and the standard library, shared by every test
+# program: parsing them was about a fifth of each test source's compile time.
+function(rf_ensure_test_pch)
+  if(TARGET rf_test_pch)
+    return()
+  endif()
+  add_library(rf_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/TestPch.cpp)
+  target_link_libraries(rf_test_pch PRIVATE GTest::gmock GTest::gtest)
+  target_compile_options(rf_test_pch PRIVATE -Og)
+  rf_apply_sanitizer(rf_test_pch)
+  target_precompile_headers(rf_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h)
+endfunction()
+
 function(rf_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -24,6 +37,8 @@ function(rf_add_test name)
   # themselves, mostly expanded assertion macros, more than doubled the build's time.
   target_compile_options(${name} PRIVATE -Og)
   rf_apply_sanitizer(${name})
+  rf_ensure_test_pch()
+  target_precompile_headers(${name} REUSE_FROM rf_test_pch)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
