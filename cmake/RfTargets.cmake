@@ -22,23 +22,31 @@ function(rf_ensure_test_pch)
   if(TARGET rf_test_pch)
     return()
   endif()
-  add_library(rf_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/TestPch.cpp)
+  # A program, so that its header is compiled position-independent the way the test programs are.
+  add_executable(rf_test_pch ${CMAKE_SOURCE_DIR}/tests/TestPch.cpp)
   target_link_libraries(rf_test_pch PRIVATE GTest::gmock GTest::gtest)
+  set_target_properties(rf_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/pch)
   target_compile_options(rf_test_pch PRIVATE -Og)
   rf_apply_sanitizer(rf_test_pch)
   target_precompile_headers(rf_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h)
 endfunction()
 
 function(rf_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  # OWN_PCH: a program whose libraries make it position-independent the library way (Qt's -fPIC)
+  # cannot use the shared precompiled header and compiles one of its own.
+  cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # The code under test is the libraries', built optimised; optimising the test sources
   # themselves, mostly expanded assertion macros, more than doubled the build's time.
   target_compile_options(${name} PRIVATE -Og)
   rf_apply_sanitizer(${name})
-  rf_ensure_test_pch()
-  target_precompile_headers(${name} REUSE_FROM rf_test_pch)
+  if(ARG_OWN_PCH)
+    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h)
+  else()
+    rf_ensure_test_pch()
+    target_precompile_headers(${name} REUSE_FROM rf_test_pch)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -1,1 +1,4 @@
-// The translation unit that builds the test programs' precompiled header.
+// The program that builds the test programs' precompiled header; it runs no test.
+int main() {
+    return 0;
+}
