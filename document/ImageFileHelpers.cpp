@@ -8,6 +8,7 @@
 #include "imaging/ImageGeometry.h"
 #include "imaging/ScaleToSize.h"
 #include "platform/win/ParallelRows.h"
+#include "platform/win/RegularFile.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
@@ -66,13 +67,11 @@ bool OpensAsRegularFile(const wchar_t* path) {
     // Checked before the open too, so that no device is ever opened.
     if (::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    const int file = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int file = OpenRegularFileForReading(native);
     if (file < 0)
         return false;
-    // The name may have been replaced between the two looks.
-    const bool regular = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
     ::close(file);
-    return regular;
+    return true;
 }
 
 bool IsNotStillFormatEntry(const CPlugInInfoCopy& info, std::uint32_t formatCode) {

@@ -4,6 +4,7 @@
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/TaskDialog.h"
 #include "platform/win/Log.h"
+#include "platform/win/RegularFile.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
 
@@ -41,15 +42,12 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // A regular file opened for reading without waiting on devices or pipes; null otherwise.
 FilePtr OpenRegularFile(const std::wstring& path) {
     const std::string native = WideToUtf8(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    bool notRegular = false;
+    const int fd = OpenRegularFileForReading(native, &notRegular);
+    if (notRegular)
+        LogWarning(kLog, "not a regular file, not read: %s", native.c_str());
     if (fd < 0)
         return nullptr;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        LogWarning(kLog, "not a regular file, not read: %s", native.c_str());
-        ::close(fd);
-        return nullptr;
-    }
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file)
         ::close(fd);

@@ -1,6 +1,7 @@
 #include "platform/mfc/File.h"
 
 #include "platform/win/Log.h"
+#include "platform/win/RegularFile.h"
 #include "platform/win/TextConversion.h"
 
 #include <cerrno>
@@ -28,18 +29,17 @@ BOOL CFile::Open(LPCWSTR path, UINT openFlags, CFileException* error) {
     if (openFlags & (modeWrite | modeReadWrite | modeCreate))
         return fail(CFileException::accessDenied, 0);
     const std::string native = WideToUtf8(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    bool notRegular = false;
+    const int fd = OpenRegularFileForReading(native, &notRegular);
+    if (notRegular) {
+        LogWarning(kLog, "not a regular file, not opened: %s", native.c_str());
+        return fail(CFileException::accessDenied, 0);
+    }
     if (fd < 0) {
         const int cause = errno == ENOENT || errno == ENOTDIR ? CFileException::fileNotFound
                           : errno == EACCES                   ? CFileException::accessDenied
                                                               : CFileException::genericException;
         return fail(cause, errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        LogWarning(kLog, "not a regular file, not opened: %s", native.c_str());
-        ::close(fd);
-        return fail(CFileException::accessDenied, 0);
     }
     m_fd = fd;
     m_path = path;
