@@ -10,8 +10,10 @@
 #include "document/TextHelpers.h"
 #include "document/TextInfo.h"
 #include "document/TimeCode.h"
+#include "editing/CaptionCommands.h"
 #include "editing/ElementFactories.h"
 #include "platform/mfc/DC.h"
+#include "platform/win/Log.h"
 #include "properties/PropertyController.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
@@ -260,6 +262,14 @@ CCaptionTextChange CTCaption::ClearText() {
     change.after = std::make_shared<CTextInfo>();
     change.after->Assign(*m_textInfo);
     change.before = std::move(before);
+    // The history holds the caption through the document's own pointer to it.
+    const auto self =
+        std::dynamic_pointer_cast<CTCaption>(m_document ? m_document->FindChildById(m_id) : nullptr);
+    if (self)
+        IssueEditCaptionInfoCommand(self, *change.before, *change.after, kCaptionEditBackspace);
+    else
+        LogWarning("document", "caption %d is not in its document: clearing it is no undo step",
+                   m_id);
     return change;
 }
 

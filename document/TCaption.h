@@ -71,8 +71,8 @@ public:
     // --- own operations -----------------------------------------------------------------------
     // The text with a "\r\n" after every paragraph.
     CString GetCaptionText() const;
-    // Deletes the whole text; returns the copies before and after for the caption-edit command
-    // (edit kind 1), or empty ones when there was nothing to delete.
+    // Deletes the whole text as one undo step (a caption-edit command of kind 1); returns the
+    // copies before and after, or empty ones when there was nothing to delete.
     CCaptionTextChange ClearText();
     // The caption's entry in the caption list: the time label and the text preview, moved up by
     // the list's scroll.

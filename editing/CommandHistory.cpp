@@ -12,8 +12,9 @@ std::unique_ptr<CCommandHistory>& Slot() {
     return history;
 }
 
-// The last undo entry and the new command as Edit, when both are one and carry the name; both
-// null otherwise. The two merge rules share this step and differ only in what they compare.
+// The last undo entry and the new command as Edit, when both are one, carry the name and edit
+// the same target; both null otherwise. The two merge rules share this step and differ only in
+// what they compare.
 template <typename Edit>
 std::pair<Edit*, const Edit*> MergeCandidates(const CCommandHistory::CommandList& undo,
                                               const std::shared_ptr<CCommand>& command,
@@ -25,7 +26,7 @@ std::pair<Edit*, const Edit*> MergeCandidates(const CCommandHistory::CommandList
         return {};
     const auto* newer = dynamic_cast<const Edit*>(command.get());
     auto* held = dynamic_cast<Edit*>(&last);
-    if (!newer || !held)
+    if (!newer || !held || newer->GetEditTarget() != held->GetEditTarget())
         return {};
     return {held, newer};
 }

@@ -1,5 +1,7 @@
 // The two kinds of edit that the undo history folds into the previous one. The caption-text and
-// image-property commands derive from these; the history sees only what the rules compare.
+// image-property commands derive from these; the history sees only what the rules compare. An
+// edit folds only into an edit of the same target (caption or element): otherwise a Redo would
+// write one caption's text into another, and the other's edit could no longer be undone.
 #pragma once
 
 #include "editing/Command.h"
@@ -18,6 +20,8 @@ enum CaptionEditKind : int {
 
 class CCaptionTextEdit : public CCommand {
 public:
+    // The caption the edit changed; only its identity is compared.
+    virtual const void* GetEditTarget() const = 0;
     virtual int GetEditKind() const = 0;
     // The caption text after the edit, without formatting.
     virtual CString GetNewPlainText() const = 0;
@@ -27,6 +31,8 @@ public:
 
 class CImagePropertyStepEdit : public CCommand {
 public:
+    // The element the edit changed; only its identity is compared.
+    virtual const void* GetEditTarget() const = 0;
     // Whether the edit was one step of the stepped number box 0, 1 or 2 of the image page.
     virtual int GetStepFlag(int box) const = 0;
     // Takes a copy of the newer edit's image property after the edit; keeps the rest.

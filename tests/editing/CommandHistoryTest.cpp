@@ -55,6 +55,7 @@ public:
     void Undo() override { m_caption = m_old; }
     void Redo() override { m_caption = m_new; }
     CString GetName() const override { return m_name; }
+    const void* GetEditTarget() const override { return &m_caption; }
     int GetEditKind() const override { return m_kind; }
     CString GetNewPlainText() const override { return m_new; }
     void TakeNewTextOf(const CCaptionTextEdit& newer) override { m_new = newer.GetNewPlainText(); }
@@ -76,6 +77,7 @@ public:
     void Undo() override { m_angle = m_old; }
     void Redo() override { m_angle = m_new; }
     CString GetName() const override { return kImagePropertyEditName; }
+    const void* GetEditTarget() const override { return &m_angle; }
     int GetStepFlag(int box) const override { return box == m_box ? 1 : 0; }
     void TakeNewImageOf(const CImagePropertyStepEdit& newer) override {
         m_new = static_cast<const ImageStep&>(newer).m_new;
@@ -259,6 +261,27 @@ TEST_F(CommandHistoryTest, MergesImageEditsOnlyWhenTheSameSteppedBoxMadeBoth) {
         // Merged: one Undo goes back to 0; otherwise to the first edit's 5.
         EXPECT_EQ(angle, c.merges ? 0 : 5);
     }
+}
+
+TEST_F(CommandHistoryTest, EditsOfTwoTargetsNeverMerge) {
+    CString first = L"a";
+    CString second = L"a";
+    IssueCommand<CaptionEdit>(first, L"ab", kCaptionEditTyped);
+    IssueCommand<CaptionEdit>(second, L"ab", kCaptionEditTyped);
+    int left = 0;
+    int right = 0;
+    IssueCommand<ImageStep>(left, 5, 0);
+    IssueCommand<ImageStep>(right, 5, 0);
+    EXPECT_EQ(History().GetUndoCount(), 4u);
+    for (int i = 0; i < 4; ++i)
+        History().Undo();
+    EXPECT_EQ(first, L"a");
+    EXPECT_EQ(second, L"a");
+    // Redone in order, each edit lands where it folded first: into nothing.
+    for (int i = 0; i < 4; ++i)
+        History().Redo();
+    EXPECT_EQ(History().GetUndoCount(), 4u);
+    EXPECT_EQ(right, 5);
 }
 
 } // namespace
