@@ -263,8 +263,8 @@ CCaptionTextChange CTCaption::ClearText() {
     change.after->Assign(*m_textInfo);
     change.before = std::move(before);
     // The history holds the caption through the document's own pointer to it.
-    const auto self =
-        std::dynamic_pointer_cast<CTCaption>(m_document ? m_document->FindChildById(m_id) : nullptr);
+    const auto self = std::dynamic_pointer_cast<CTCaption>(
+        m_document ? m_document->FindChildById(m_id) : nullptr);
     if (self)
         IssueEditCaptionInfoCommand(self, *change.before, *change.after, kCaptionEditBackspace);
     else

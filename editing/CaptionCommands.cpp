@@ -5,6 +5,7 @@
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TextInfo.h"
+#include "editing/CommandTargets.h"
 #include "platform/win/Log.h"
 #include "settings/Options.h"
 
@@ -14,11 +15,6 @@ std::unique_ptr<CTextInfo> CopyOf(const CTextInfo& text) {
     auto copy = std::make_unique<CTextInfo>();
     copy->Assign(text);
     return copy;
-}
-
-CTDocument* DocumentOf(const CTCaption* caption) {
-    CTDocument* document = caption ? caption->GetDocument() : nullptr;
-    return document ? document : GetCurrentDocument();
 }
 
 // Text commands end like this: the caption is redrawn, then the epilogue.
@@ -69,12 +65,14 @@ bool CCommandModifyCaptionInfoProperty::WriteCaptionOption(Value CCaptionAttribu
     return true;
 }
 
-template bool CCommandModifyCaptionInfoProperty::WriteCaptionOption<int>(
-    int CCaptionAttributes::*, const int&);
-template bool CCommandModifyCaptionInfoProperty::WriteCaptionOption<COLORREF>(
-    COLORREF CCaptionAttributes::*, const COLORREF&);
-template bool CCommandModifyCaptionInfoProperty::WriteCaptionOption<CString>(
-    CString CCaptionAttributes::*, const CString&);
+template bool CCommandModifyCaptionInfoProperty::WriteCaptionOption<int>(int CCaptionAttributes::*,
+                                                                         const int&);
+template bool
+CCommandModifyCaptionInfoProperty::WriteCaptionOption<COLORREF>(COLORREF CCaptionAttributes::*,
+                                                                const COLORREF&);
+template bool
+CCommandModifyCaptionInfoProperty::WriteCaptionOption<CString>(CString CCaptionAttributes::*,
+                                                               const CString&);
 
 bool CCommandModifyCaptionInfoProperty::IsCaptionFontInstalled(const CString& family) {
     COptions* options = GetOptions();
@@ -105,8 +103,8 @@ void CCommandEditCaptionPosition::Announce() const {
 }
 
 CCommandEditCaptionInfo::CCommandEditCaptionInfo(std::shared_ptr<CTCaption> caption,
-                                                 const CTextInfo& oldText,
-                                                 const CTextInfo& newText, int editKind)
+                                                 const CTextInfo& oldText, const CTextInfo& newText,
+                                                 int editKind)
     : m_caption(std::move(caption)), m_oldText(CopyOf(oldText)), m_newText(CopyOf(newText)),
       m_editKind(editKind) {}
 
@@ -131,8 +129,8 @@ void CCommandEditCaptionInfo::TakeNewTextOf(const CCaptionTextEdit& newer) {
         m_newText->Assign(*edit->m_newText);
 }
 
-CCommandEditCharacterInfo::CCommandEditCharacterInfo(std::shared_ptr<CTCaption> caption,
-                                                     int state, int style)
+CCommandEditCharacterInfo::CCommandEditCharacterInfo(std::shared_ptr<CTCaption> caption, int state,
+                                                     int style)
     : m_caption(std::move(caption)), m_state(state), m_style(style) {
     if (m_caption)
         m_styled = SelectedCharacters(m_caption->GetTextInfo());
@@ -189,8 +187,7 @@ void IssueEditCaptionPositionCommand(int oldValue, int newValue) {
 }
 
 void IssueEditCaptionInfoCommand(const std::shared_ptr<CTCaption>& caption,
-                                 const CTextInfo& oldText, const CTextInfo& newText,
-                                 int editKind) {
+                                 const CTextInfo& oldText, const CTextInfo& newText, int editKind) {
     IssueCommand<CCommandEditCaptionInfo>(caption, oldText, newText, editKind);
 }
 

@@ -170,7 +170,5 @@ void IssueEditCaptionTextColorCommand(COLORREF oldValue, COLORREF newValue);
 void IssueEditCaptionOpacityCommand(int oldValue, int newValue);
 void IssueEditCaptionPositionCommand(int oldValue, int newValue);
 void IssueEditCaptionInfoCommand(const std::shared_ptr<CTCaption>& caption,
-                                 const CTextInfo& oldText, const CTextInfo& newText,
-                                 int editKind);
-void IssueEditCharacterInfoCommand(const std::shared_ptr<CTCaption>& caption, int state,
-                                   int style);
+                                 const CTextInfo& oldText, const CTextInfo& newText, int editKind);
+void IssueEditCharacterInfoCommand(const std::shared_ptr<CTCaption>& caption, int state, int style);

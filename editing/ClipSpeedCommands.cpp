@@ -3,6 +3,7 @@
 #include "app/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "editing/CommandTargets.h"
 #include "editing/ElementFactories.h"
 #include "editing/FilterLayerCommands.h"
 #include "platform/win/Log.h"
@@ -15,15 +16,6 @@
 #include <utility>
 
 namespace {
-
-CPropertyController* ControllerOf(const CTElement* element) {
-    return element ? element->GetPropertyController() : nullptr;
-}
-
-CTDocument* DocumentOf(const CTElement* element) {
-    CTDocument* document = element ? element->GetDocument() : nullptr;
-    return document ? document : GetCurrentDocument();
-}
 
 CTElement* ClipOf(const CClipSpeedProperty* property) {
     const CPropertyController* controller = property ? property->GetOwner() : nullptr;
@@ -74,9 +66,8 @@ void RestoreClipSpeedLength(const std::shared_ptr<CTElement>& element) {
     if (!speed)
         return;
     // The property kept the range it had at that speed: its scaled length is the source's.
-    ChangeLengthPushingFollowing(*element, [&element, speed] {
-        element->ApplySpeedChange(1.0, speed->m_speedFactor, 1);
-    });
+    ChangeLengthPushingFollowing(
+        *element, [&element, speed] { element->ApplySpeedChange(1.0, speed->m_speedFactor, 1); });
     speed->SetRange(element->GetBegin(), element->GetEnd());
 }
 
@@ -101,7 +92,8 @@ void CClipSpeedTrackMove::Revert(const std::shared_ptr<CTElement>& element) {
     if (!document || !m_track)
         return;
     m_track->RemoveChild(element);
-    const auto above = std::dynamic_pointer_cast<CTTrack>(document->GetPreviousChild(m_track.get()));
+    const auto above =
+        std::dynamic_pointer_cast<CTTrack>(document->GetPreviousChild(m_track.get()));
     document->RemoveChild(m_track);
     if (above)
         above->AddChild(element);
@@ -118,7 +110,8 @@ void CCommandAddClipSpeedLayerProperty::Execute() {
     for (const auto& property : m_properties)
         if (CPropertyController* controller = property ? property->GetOwner() : nullptr)
             controller->AddLayerProperty(property, -1);
-    if (CTDocument* document = DocumentOf(m_properties.empty() ? nullptr : ClipOf(m_properties.front().get())))
+    if (CTDocument* document =
+            DocumentOf(m_properties.empty() ? nullptr : ClipOf(m_properties.front().get())))
         document->NotifyClipSpeedAdded(1, PropertyRowHeight());
     RunCommandEpilogue();
 }
@@ -127,7 +120,8 @@ void CCommandAddClipSpeedLayerProperty::Undo() {
     for (const auto& property : m_properties)
         if (CPropertyController* controller = property ? property->GetOwner() : nullptr)
             controller->RemoveLayerProperty(property);
-    if (CTDocument* document = DocumentOf(m_properties.empty() ? nullptr : ClipOf(m_properties.front().get())))
+    if (CTDocument* document =
+            DocumentOf(m_properties.empty() ? nullptr : ClipOf(m_properties.front().get())))
         document->NotifyClipSpeedAdded(1, -PropertyRowHeight());
     RunCommandEpilogue();
 }
@@ -227,8 +221,7 @@ void CCommandRemoveClipSpeedProperties::Undo() {
 }
 
 void CCommandRemoveClipSpeedProperties::Finish(int pixels) const {
-    if (CTDocument* document =
-            DocumentOf(m_elements.empty() ? nullptr : m_elements.front().get()))
+    if (CTDocument* document = DocumentOf(m_elements.empty() ? nullptr : m_elements.front().get()))
         document->NotifyClipSpeedRemoved(m_elements, pixels);
     RunCommandEpilogue();
 }

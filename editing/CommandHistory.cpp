@@ -31,13 +31,15 @@ std::pair<Edit*, const Edit*> MergeCandidates(const CCommandHistory::CommandList
     return {held, newer};
 }
 
-bool CaptionEditsMerge(const CCaptionTextEdit& last, const CCaptionTextEdit& newer) {
-    const int l = last.GetEditKind();
+} // namespace
+
+bool CCaptionTextEdit::CanMergeWith(const CCaptionTextEdit& newer) const {
+    const int l = GetEditKind();
     const int n = newer.GetEditKind();
     if (l == kCaptionEditBackspace && n == kCaptionEditBackspace)
         return true;
     if ((l == kCaptionEditTyped || l == kCaptionEditTypedOverSelection) && n == kCaptionEditTyped) {
-        const CString lastText = last.GetNewPlainText();
+        const CString lastText = GetNewPlainText();
         const CString newText = newer.GetNewPlainText();
         if (lastText.CompareNoCase(newText) == 0)
             return true;
@@ -47,7 +49,15 @@ bool CaptionEditsMerge(const CCaptionTextEdit& last, const CCaptionTextEdit& new
     return false;
 }
 
-} // namespace
+bool CImagePropertyStepEdit::TryMerge(const CImagePropertyStepEdit& newer) {
+    for (int box = 0; box < 3; ++box) {
+        if (GetStepFlag(box) && newer.GetStepFlag(box)) {
+            TakeNewImageOf(newer);
+            return true;
+        }
+    }
+    return false;
+}
 
 CCommandHistory& CCommandHistory::Instance() {
     std::unique_ptr<CCommandHistory>& slot = Slot();
@@ -84,7 +94,7 @@ void CCommandHistory::AppendWithinCapacity(std::shared_ptr<CCommand> command) {
 bool CCommandHistory::TryMergeCaptionEdit(const std::shared_ptr<CCommand>& command) {
     const auto [held, newer] =
         MergeCandidates<CCaptionTextEdit>(m_undoList, command, kCaptionEditName);
-    if (!held || !CaptionEditsMerge(*held, *newer))
+    if (!held || !held->CanMergeWith(*newer))
         return false;
     held->TakeNewTextOf(*newer);
     return true;
@@ -93,15 +103,7 @@ bool CCommandHistory::TryMergeCaptionEdit(const std::shared_ptr<CCommand>& comma
 bool CCommandHistory::TryMergeImagePropertyEdit(const std::shared_ptr<CCommand>& command) {
     const auto [held, newer] =
         MergeCandidates<CImagePropertyStepEdit>(m_undoList, command, kImagePropertyEditName);
-    if (!held)
-        return false;
-    for (int box = 0; box < 3; ++box) {
-        if (held->GetStepFlag(box) && newer->GetStepFlag(box)) {
-            held->TakeNewImageOf(*newer);
-            return true;
-        }
-    }
-    return false;
+    return held && held->TryMerge(*newer);
 }
 
 void CCommandHistory::Undo() {

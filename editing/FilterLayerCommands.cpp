@@ -5,6 +5,7 @@
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "editing/ClipSpeedCommands.h"
+#include "editing/CommandTargets.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/win/Log.h"
 #include "properties/FilterProperty.h"
@@ -17,20 +18,6 @@
 #include <utility>
 
 namespace {
-
-CPropertyController* ControllerOf(const CTElement* element) {
-    return element ? element->GetPropertyController() : nullptr;
-}
-
-CTDocument* DocumentOf(const CTElement* element) {
-    CTDocument* document = element ? element->GetDocument() : nullptr;
-    return document ? document : GetCurrentDocument();
-}
-
-CTDocument* DocumentOf(const CLayerProperty* property) {
-    const CPropertyController* controller = property ? property->GetOwner() : nullptr;
-    return DocumentOf(controller ? controller->GetOwner() : nullptr);
-}
 
 // The stack's own pointer to the layer that holds the property, with its index; empty and -1
 // when the property is in none of the stack's layers.
@@ -60,6 +47,19 @@ int ExpandedRowsHeight(const FilterElementList& elements, Count count) {
 void NotifyLayerChange(CTDocument* document, int rebuild, int pixels) {
     if (document)
         document->NotifyFilterLayerChanged(rebuild, pixels ? 4 : 0, pixels);
+    RunCommandEpilogue();
+}
+
+// The end of the resize and move steps: the layer's free spans follow the property.
+void FinishRetime(CLayerProperty* property, bool updateDock) {
+    if (property) {
+        if (updateDock)
+            property->UpdateDockState();
+        if (CPropertyLayer* layer = property->GetLayer())
+            layer->RebuildSegments();
+    }
+    if (CTDocument* document = DocumentOf(property))
+        document->NotifyFilterLayerRetimed();
     RunCommandEpilogue();
 }
 
@@ -116,8 +116,8 @@ void CCommandAddFilterLayerProperty::Redo() {
                       reinserted ? PropertyRowHeight() : 0);
 }
 
-CCommandRemoveFilterProperty::CCommandRemoveFilterProperty(
-    std::shared_ptr<CTElement> element, std::shared_ptr<CLayerProperty> property)
+CCommandRemoveFilterProperty::CCommandRemoveFilterProperty(std::shared_ptr<CTElement> element,
+                                                           std::shared_ptr<CLayerProperty> property)
     : m_element(std::move(element)), m_property(std::move(property)) {}
 
 void CCommandRemoveFilterProperty::Execute() {
@@ -222,8 +222,7 @@ void CCommandRemoveAllLayerProperties::Undo() {
 }
 
 void CCommandRemoveAllLayerProperties::Finish(int pixels) const {
-    if (CTDocument* document =
-            DocumentOf(m_elements.empty() ? nullptr : m_elements.front().get()))
+    if (CTDocument* document = DocumentOf(m_elements.empty() ? nullptr : m_elements.front().get()))
         document->NotifyLayerPropertiesRemoved(m_elements, m_hadClipSpeed, pixels ? 4 : 0, pixels);
     RunCommandEpilogue();
 }
@@ -231,7 +230,8 @@ void CCommandRemoveAllLayerProperties::Finish(int pixels) const {
 CCommandRemovePropertyLayer::CCommandRemovePropertyLayer(std::shared_ptr<CTElement> element,
                                                          std::shared_ptr<CPropertyLayer> layer)
     : m_element(std::move(element)), m_layer(std::move(layer)) {
-    if (const CPropertyController* controller = ControllerOf(m_element.get()); m_layer && controller)
+    if (const CPropertyController* controller = ControllerOf(m_element.get());
+        m_layer && controller)
         controller->FindLayer(m_layer->GetType(), &m_index);
 }
 
@@ -266,23 +266,14 @@ CCommandResizeFilterLayerProperty::CCommandResizeFilterLayerProperty(
       m_otherTime(m_property ? m_property->GetAnchor() : CTimeStamp()) {}
 
 void CCommandResizeFilterLayerProperty::Execute() {
-    if (CPropertyLayer* layer = m_property ? m_property->GetLayer() : nullptr)
-        layer->RebuildSegments();
-    if (CTDocument* document = DocumentOf(m_property.get()))
-        document->NotifyFilterLayerRetimed();
-    RunCommandEpilogue();
+    // The drag has already changed the property.
+    FinishRetime(m_property.get(), false);
 }
 
 void CCommandResizeFilterLayerProperty::Swap() {
-    if (m_property) {
+    if (m_property)
         std::swap(m_beginEdge ? m_property->m_begin : m_property->m_end, m_otherTime);
-        m_property->UpdateDockState();
-        if (CPropertyLayer* layer = m_property->GetLayer())
-            layer->RebuildSegments();
-    }
-    if (CTDocument* document = DocumentOf(m_property.get()))
-        document->NotifyFilterLayerRetimed();
-    RunCommandEpilogue();
+    FinishRetime(m_property.get(), true);
 }
 
 CCommandMoveFilterLayerProperty::CCommandMoveFilterLayerProperty(
@@ -291,14 +282,7 @@ CCommandMoveFilterLayerProperty::CCommandMoveFilterLayerProperty(
       m_otherBegin(m_property ? m_property->GetAnchor() : CTimeStamp()) {}
 
 void CCommandMoveFilterLayerProperty::Execute() {
-    if (m_property) {
-        if (CPropertyLayer* layer = m_property->GetLayer())
-            layer->RebuildSegments();
-        m_property->UpdateDockState();
-    }
-    if (CTDocument* document = DocumentOf(m_property.get()))
-        document->NotifyFilterLayerRetimed();
-    RunCommandEpilogue();
+    FinishRetime(m_property.get(), true);
 }
 
 void CCommandMoveFilterLayerProperty::Swap() {
@@ -308,18 +292,12 @@ void CCommandMoveFilterLayerProperty::Swap() {
         m_property->m_begin = m_otherBegin;
         m_property->m_end = m_otherBegin.Plus(duration);
         m_otherBegin = begin;
-        m_property->UpdateDockState();
-        if (CPropertyLayer* layer = m_property->GetLayer())
-            layer->RebuildSegments();
     }
-    if (CTDocument* document = DocumentOf(m_property.get()))
-        document->NotifyFilterLayerRetimed();
-    RunCommandEpilogue();
+    FinishRetime(m_property.get(), true);
 }
 
 CCommandUpdateFilterLayerPropertySetting::CCommandUpdateFilterLayerPropertySetting(
-    LayerPropertyList properties, std::shared_ptr<CAdjustmentLayerSettings> settings,
-    void* sender)
+    LayerPropertyList properties, std::shared_ptr<CAdjustmentLayerSettings> settings, void* sender)
     : m_properties(std::move(properties)), m_newSettings(std::move(settings)), m_sender(sender) {}
 
 void CCommandUpdateFilterLayerPropertySetting::Execute() {
@@ -390,7 +368,7 @@ void IssueMoveFilterLayerPropertyCommand(const std::shared_ptr<CLayerProperty>& 
 }
 
 void IssueUpdateFilterLayerPropertySettingCommand(
-    const LayerPropertyList& properties,
-    const std::shared_ptr<CAdjustmentLayerSettings>& settings, void* sender) {
+    const LayerPropertyList& properties, const std::shared_ptr<CAdjustmentLayerSettings>& settings,
+    void* sender) {
     IssueCommand<CCommandUpdateFilterLayerPropertySetting>(properties, settings, sender);
 }

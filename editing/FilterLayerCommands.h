@@ -163,8 +163,8 @@ private:
     std::shared_ptr<CAdjustmentLayerSettings> m_newSettings;
     // Each filter property with a clone of its committed settings before the edit (empty when
     // it had none).
-    std::vector<std::pair<std::shared_ptr<CFilterProperty>,
-                          std::shared_ptr<CAdjustmentLayerSettings>>>
+    std::vector<
+        std::pair<std::shared_ptr<CFilterProperty>, std::shared_ptr<CAdjustmentLayerSettings>>>
         m_oldSettings;
     void* m_sender; // the settings window, only passed on
 };
@@ -180,5 +180,5 @@ void IssueRemovePropertyLayerCommand(const std::shared_ptr<CTElement>& element,
 void IssueResizeFilterLayerPropertyCommand(const std::shared_ptr<CLayerProperty>& property);
 void IssueMoveFilterLayerPropertyCommand(const std::shared_ptr<CLayerProperty>& property);
 void IssueUpdateFilterLayerPropertySettingCommand(
-    const LayerPropertyList& properties,
-    const std::shared_ptr<CAdjustmentLayerSettings>& settings, void* sender);
+    const LayerPropertyList& properties, const std::shared_ptr<CAdjustmentLayerSettings>& settings,
+    void* sender);

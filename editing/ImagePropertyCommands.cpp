@@ -3,6 +3,7 @@
 #include "app/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
+#include "editing/CommandTargets.h"
 #include "properties/AnnotationProperty.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
@@ -18,15 +19,6 @@ std::shared_ptr<CImageProperty> OwnCopyOf(const CImageProperty& image) {
         CPropertyController::CreateProperty(image.GetOwner(), kImagePropertyType, -1));
     copy->CopyFrom(&image);
     return copy;
-}
-
-CPropertyController* ControllerOf(const CTElement* element) {
-    return element ? element->GetPropertyController() : nullptr;
-}
-
-CTDocument* DocumentOf(const CTElement* element) {
-    CTDocument* document = element ? element->GetDocument() : nullptr;
-    return document ? document : GetCurrentDocument();
 }
 
 // Annotations are told of as a blend change (5), every other element as a transform change (4).
@@ -117,8 +109,8 @@ CCommandResetAnnotationPropertyValue::CCommandResetAnnotationPropertyValue(
     int beforeMode, int beforeDegree, const CImageProperty& afterImage, int afterMode,
     int afterDegree)
     : m_element(std::move(element)), m_time(time), m_beforeImage(OwnCopyOf(beforeImage)),
-      m_beforeMode(beforeMode), m_beforeDegree(beforeDegree),
-      m_afterImage(OwnCopyOf(afterImage)), m_afterMode(afterMode), m_afterDegree(afterDegree) {}
+      m_beforeMode(beforeMode), m_beforeDegree(beforeDegree), m_afterImage(OwnCopyOf(afterImage)),
+      m_afterMode(afterMode), m_afterDegree(afterDegree) {}
 
 void CCommandResetAnnotationPropertyValue::Apply(const std::shared_ptr<CImageProperty>& image,
                                                  int mode, int degree) {
@@ -142,12 +134,11 @@ CCommandUpdateAnnotationMosaicDegree::CCommandUpdateAnnotationMosaicDegree(
     : m_annotation(std::move(annotation)), m_oldDegree(oldDegree), m_newDegree(newDegree) {}
 
 void CCommandUpdateAnnotationMosaicDegree::Apply(int degree) {
-    const CPropertyController* controller = m_annotation ? m_annotation->GetOwner() : nullptr;
     if (m_annotation) {
         m_annotation->SetDegree(degree);
         m_annotation->SyncMosaicSettings();
     }
-    if (CTDocument* document = DocumentOf(controller ? controller->GetOwner() : nullptr))
+    if (CTDocument* document = DocumentOf(m_annotation.get()))
         document->NotifyImageBlendChanged(nullptr);
     RunCommandEpilogue();
 }
@@ -159,8 +150,7 @@ void IssueUpdateImageBlendModeCommand(const std::shared_ptr<CTElement>& element,
 
 void IssueUpdateImagePropertyCommand(const std::shared_ptr<CTElement>& element,
                                      const CTimeStamp& time, const CImageProperty& before,
-                                     const CImageProperty& after, int zStep, int yStep,
-                                     int xStep) {
+                                     const CImageProperty& after, int zStep, int yStep, int xStep) {
     IssueCommand<CCommandUpdateImageProperty>(element, time, before, after, zStep, yStep, xStep);
 }
 

@@ -87,11 +87,10 @@ private:
 
 class CCommandResetAnnotationPropertyValue : public CCommand {
 public:
-    CCommandResetAnnotationPropertyValue(std::shared_ptr<CTElement> element,
-                                         const CTimeStamp& time, const CImageProperty& beforeImage,
-                                         int beforeMode, int beforeDegree,
-                                         const CImageProperty& afterImage, int afterMode,
-                                         int afterDegree);
+    CCommandResetAnnotationPropertyValue(std::shared_ptr<CTElement> element, const CTimeStamp& time,
+                                         const CImageProperty& beforeImage, int beforeMode,
+                                         int beforeDegree, const CImageProperty& afterImage,
+                                         int afterMode, int afterDegree);
     void Execute() override { Apply(m_afterImage, m_afterMode, m_afterDegree); }
     void Undo() override { Apply(m_beforeImage, m_beforeMode, m_beforeDegree); }
     void Redo() override { Execute(); }
@@ -133,8 +132,7 @@ void IssueUpdateImageBlendModeCommand(const std::shared_ptr<CTElement>& element,
                                       int newMode, void* sender);
 void IssueUpdateImagePropertyCommand(const std::shared_ptr<CTElement>& element,
                                      const CTimeStamp& time, const CImageProperty& before,
-                                     const CImageProperty& after, int zStep, int yStep,
-                                     int xStep);
+                                     const CImageProperty& after, int zStep, int yStep, int xStep);
 // The after mode is always the reset mode.
 void IssueResetImagePropertyValueCommand(const std::shared_ptr<CTElement>& element,
                                          const CTimeStamp& time, const CImageProperty& beforeImage,

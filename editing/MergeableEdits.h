@@ -27,6 +27,11 @@ public:
     virtual CString GetNewPlainText() const = 0;
     // Takes a copy of the newer edit's text after the edit as its own; keeps the rest.
     virtual void TakeNewTextOf(const CCaptionTextEdit& newer) = 0;
+
+    // The caption rule, this edit being the older one: a typed character after typing (the
+    // texts alike but for the newer's last character, letter case aside), or a Backspace after
+    // a Backspace. The target is compared by the history.
+    bool CanMergeWith(const CCaptionTextEdit& newer) const;
 };
 
 class CImagePropertyStepEdit : public CCommand {
@@ -37,4 +42,8 @@ public:
     virtual int GetStepFlag(int box) const = 0;
     // Takes a copy of the newer edit's image property after the edit; keeps the rest.
     virtual void TakeNewImageOf(const CImagePropertyStepEdit& newer) = 0;
+
+    // The image rule: when both edits were steps of the same box, this edit takes the newer's
+    // image after the edit and the result is true. The target is compared by the history.
+    bool TryMerge(const CImagePropertyStepEdit& newer);
 };

@@ -1,6 +1,7 @@
 #include "CaptionTestSupport.h"
 #include "PaintTestSupport.h"
 #include "document/TCaption.h"
+#include "editing/CommandHistory.h"
 #include "platform/mfc/GdiObject.h"
 
 #include <json/reader.h>
@@ -261,7 +262,9 @@ TEST_F(CaptionElementTest, TheTooltipLinesUpPaddedLabelsAndTheirValues) {
 
 TEST_F(CaptionElementTest, ClearTextEmptiesTheCaptionAndKeepsBothCopies) {
     auto caption = Add(0, 4, {L"ab", L"cd"});
+    CCommandHistory::Destroy();
     const CCaptionTextChange change = caption->ClearText();
+    EXPECT_EQ(CCommandHistory::Instance().GetUndoCount(), 1u) << "one undo step";
     ASSERT_TRUE(change.before);
     ASSERT_TRUE(change.after);
     EXPECT_EQ(change.before->GetTextWithBreaks(), CString(L"ab\r\ncd\r\n"));
@@ -273,6 +276,9 @@ TEST_F(CaptionElementTest, ClearTextEmptiesTheCaptionAndKeepsBothCopies) {
     const CCaptionTextChange none = caption->ClearText();
     EXPECT_FALSE(none.before);
     EXPECT_FALSE(none.after);
+    EXPECT_EQ(CCommandHistory::Instance().GetUndoCount(), 1u);
+    // The history holds the caption; it must not outlive the document.
+    CCommandHistory::Destroy();
 }
 
 TEST_F(CaptionElementTest, PressesSelectLikeTheOtherClips) {

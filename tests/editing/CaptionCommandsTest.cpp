@@ -1,8 +1,9 @@
+#include "editing/CaptionCommands.h"
+
 #include "CommandTestSupport.h"
 #include "document/ParagraphInfo.h"
 #include "document/TCaption.h"
 #include "document/TextInfo.h"
-#include "editing/CaptionCommands.h"
 #include "editing/ElementFactories.h"
 #include "settings/CaptionOptions.h"
 
@@ -112,7 +113,8 @@ TEST_F(CaptionCommandsTest, AFontNoLongerInstalledIsLeftAloneButTheCaptionsRefre
     EXPECT_EQ(Attributes().fontType, CString(L"Liberation Serif"));
     WithOptions([](CCaptionOptions& o) { o.fontType = L"Other"; });
     History().Redo();
-    EXPECT_EQ(Attributes().fontType, CString(L"Liberation Serif")) << "installed, letter case aside";
+    EXPECT_EQ(Attributes().fontType, CString(L"Liberation Serif"))
+        << "installed, letter case aside";
     EXPECT_EQ(Kinds(), (std::vector<int>{2, 2, 2}));
     ExpectEpilogue(3);
 }

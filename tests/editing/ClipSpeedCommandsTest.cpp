@@ -1,6 +1,7 @@
+#include "editing/ClipSpeedCommands.h"
+
 #include "CommandTestSupport.h"
 #include "document/TVideo.h"
-#include "editing/ClipSpeedCommands.h"
 #include "editing/FilterLayerCommands.h"
 #include "properties/AnimationProperty.h"
 #include "properties/ClipSpeedProperty.h"
@@ -37,8 +38,7 @@ protected:
         return Show(clip.GetBegin()) + "-" + Show(clip.GetEnd());
     }
     // Each clip's range, in the order given.
-    static std::vector<std::string>
-    Ranges(std::initializer_list<std::shared_ptr<CTVideo>> clips) {
+    static std::vector<std::string> Ranges(std::initializer_list<std::shared_ptr<CTVideo>> clips) {
         std::vector<std::string> out;
         for (const auto& clip : clips)
             out.push_back(Range(*clip));
@@ -69,10 +69,10 @@ TEST_F(ClipSpeedCommandsTest, RemovingADoubleSpeedPushesTheLaterClips) {
     for (const std::string& line : observer.Take())
         if (line.rfind("57", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{removed + std::to_string(-Row()) + " objects=[clip]",
-                                               removed + std::to_string(Row()) + " objects=[clip]",
-                                               removed + std::to_string(-Row()) +
-                                                   " objects=[clip]"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{removed + std::to_string(-Row()) + " objects=[clip]",
+                                        removed + std::to_string(Row()) + " objects=[clip]",
+                                        removed + std::to_string(-Row()) + " objects=[clip]"}));
     ExpectEpilogue(3);
 }
 
@@ -175,8 +175,7 @@ TEST_F(ClipSpeedCommandsTest, AddingClipSpeedKeepsTheLength) {
         if (line.rfind("56", 0) == 0)
             lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"56 scrollMode=4 value=" + std::to_string(Row()),
-                                               "56 scrollMode=4 value=" +
-                                                   std::to_string(-Row())}));
+                                               "56 scrollMode=4 value=" + std::to_string(-Row())}));
     ExpectEpilogue(2);
 }
 

@@ -35,13 +35,10 @@ TEST(CommandLogNamesTest, EveryCommandGivesItsLogNameWordForWord) {
          L"COMMAND:EDIT_CAPTION_TEXT_COLOR"},
         {Make<CCommandEditCaptionOpacity>(0, 1), L"COMMAND:EDIT_CAPTION_OPACITY"},
         {Make<CCommandEditCaptionPosition>(0, 1), L"COMMAND:EDIT_CAPTION_POSITION"},
-        {[&] {
-             return std::make_unique<CCommandEditCaptionInfo>(nullptr, text, text, 0);
-         },
+        {[&] { return std::make_unique<CCommandEditCaptionInfo>(nullptr, text, text, 0); },
          L"EditCaptionInfo"},
         {Make<CCommandEditCharacterInfo>(nullptr, 1, 0), L""},
-        {Make<CCommandUpdateImageBlendMode>(nullptr, 0, 1, nullptr),
-         L"COMMAND: BLEND_MODE_UPDATE"},
+        {Make<CCommandUpdateImageBlendMode>(nullptr, 0, 1, nullptr), L"COMMAND: BLEND_MODE_UPDATE"},
         {[&] {
              return std::make_unique<CCommandUpdateImageProperty>(nullptr, CTimeStamp(), image,
                                                                   image, 0, 0, 0);

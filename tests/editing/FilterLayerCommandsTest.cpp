@@ -1,6 +1,7 @@
+#include "editing/FilterLayerCommands.h"
+
 #include "CommandTestSupport.h"
 #include "document/TImage.h"
-#include "editing/FilterLayerCommands.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperty.h"
@@ -114,9 +115,9 @@ TEST_F(FilterLayerCommandsTest, TheLastPropertyTakesItsLayerAlong) {
         EXPECT_NE(Controller(*clip).FindLayerOf(removed.get()), nullptr);
         History().Redo();
         EXPECT_EQ(Controller(*clip).FindLayerOf(removed.get()), nullptr);
-        EXPECT_EQ(LayerChanges(), (std::vector<std::string>{Rows(-Row() * c.rows),
-                                                            Rows(Row() * c.rows),
-                                                            Rows(-Row() * c.rows)}));
+        EXPECT_EQ(LayerChanges(),
+                  (std::vector<std::string>{Rows(-Row() * c.rows), Rows(Row() * c.rows),
+                                            Rows(-Row() * c.rows)}));
     }
 }
 
@@ -214,9 +215,8 @@ TEST_F(FilterLayerCommandsTest, ASettingsCommitPairsEachFilterWithItsOwnOldSetti
     EXPECT_EQ(second->GetCommittedSettings()->GetVersionMajor(), 2u);
     History().Redo();
     EXPECT_EQ(second->GetSettings(), fresh);
-    EXPECT_EQ(observer.Take(),
-              (std::vector<std::string>{"13 value=4 origin=window", "17", "13 value=4", "17",
-                                        "13 value=4", "17"}));
+    EXPECT_EQ(observer.Take(), (std::vector<std::string>{"13 value=4 origin=window", "17",
+                                                         "13 value=4", "17", "13 value=4", "17"}));
     // The same values again are a step of their own.
     IssueUpdateFilterLayerPropertySettingCommand({first}, fresh, &window);
     EXPECT_EQ(UndoCount(), 2u);

@@ -1,7 +1,8 @@
+#include "editing/ImagePropertyCommands.h"
+
 #include "CommandTestSupport.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TImage.h"
-#include "editing/ImagePropertyCommands.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
 
@@ -15,9 +16,8 @@ protected:
         CommandTest::SetUp();
         image = Place(std::make_shared<CTImage>(track.get(), &document, nullptr), CTimeStamp(0, 0),
                       CTimeStamp(10, 0));
-        annotation =
-            Place(std::make_shared<CTAnnotationBasic>(track.get(), &document, nullptr),
-                  CTimeStamp(10, 0), CTimeStamp(20, 0));
+        annotation = Place(std::make_shared<CTAnnotationBasic>(track.get(), &document, nullptr),
+                           CTimeStamp(10, 0), CTimeStamp(20, 0));
         observer.NameOrigin(&pane, "pane");
     }
     static CPropertyController& Controller(const CTElement& element) {
@@ -190,7 +190,8 @@ TEST_F(ImagePropertyCommandsTest, AnAnnotationResetKeepsOffsetsAndPutsTheDegreeB
 }
 
 TEST_F(ImagePropertyCommandsTest, TheDegreeSliderCommitIsUndoneAndRedone) {
-    const std::shared_ptr<CAnnotationProperty> own = Controller(*annotation).GetAnnotationProperty();
+    const std::shared_ptr<CAnnotationProperty> own =
+        Controller(*annotation).GetAnnotationProperty();
     own->SetDegree(60); // the slider moved
     Settle();
     IssueUpdateAnnotationMosaicDegreeCommand(own, 15, 60);

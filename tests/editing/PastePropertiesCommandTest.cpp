@@ -1,7 +1,8 @@
+#include "editing/PastePropertiesCommand.h"
+
 #include "CommandTestSupport.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TImage.h"
-#include "editing/PastePropertiesCommand.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
 
@@ -19,11 +20,23 @@ protected:
     // Every value of the image, the sizes and the internal zoom and offset included.
     static std::vector<float> Values(const CImageProperty& i) {
         const ImageTransform& t = i.m_transform;
-        return {static_cast<float>(i.m_opacity), t.xrotatevalue, t.yrotatevalue, t.zrotatevalue,
-                t.xoffset, t.yoffset, t.xscale, t.yscale, t.cropleft, t.croptop, t.cropright,
-                t.cropbottom, static_cast<float>(i.m_szMatrixWidth),
-                static_cast<float>(i.m_szMatrixHeight), static_cast<float>(i.m_internalZoomNum),
-                static_cast<float>(i.m_internalZoomDen), static_cast<float>(i.m_internalOffsetX),
+        return {static_cast<float>(i.m_opacity),
+                t.xrotatevalue,
+                t.yrotatevalue,
+                t.zrotatevalue,
+                t.xoffset,
+                t.yoffset,
+                t.xscale,
+                t.yscale,
+                t.cropleft,
+                t.croptop,
+                t.cropright,
+                t.cropbottom,
+                static_cast<float>(i.m_szMatrixWidth),
+                static_cast<float>(i.m_szMatrixHeight),
+                static_cast<float>(i.m_internalZoomNum),
+                static_cast<float>(i.m_internalZoomDen),
+                static_cast<float>(i.m_internalOffsetX),
                 static_cast<float>(i.m_internalOffsetY)};
     }
     static CImageProperty Copied() {
