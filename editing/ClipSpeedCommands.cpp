@@ -60,6 +60,19 @@ void EraseLayersWithoutSpeedReset(CPropertyController& controller, int type) {
     }
 }
 
+void RemoveLayersAtNormalSpeed(const std::shared_ptr<CTElement>& element, int type) {
+    CPropertyController* controller = ControllerOf(element.get());
+    if (!controller)
+        return;
+    if (const CClipSpeedProperty* speed = controller->FindClipSpeedProperty()) {
+        const double factor = speed->m_speedFactor;
+        ChangeLengthPushingFollowing(
+            *element, [&element, factor] { element->ApplySpeedChange(factor, 1.0, 1); });
+    }
+    // The element has its length already: RemoveLayers would reset the speed a second time.
+    EraseLayersWithoutSpeedReset(*controller, type);
+}
+
 void RestoreClipSpeedLength(const std::shared_ptr<CTElement>& element) {
     const CPropertyController* controller = ControllerOf(element.get());
     CClipSpeedProperty* speed = controller ? controller->FindClipSpeedProperty() : nullptr;
@@ -197,17 +210,8 @@ CCommandRemoveClipSpeedProperties::CCommandRemoveClipSpeedProperties(SpeedClipLi
 }
 
 void CCommandRemoveClipSpeedProperties::Execute() {
-    for (const auto& element : m_elements) {
-        CPropertyController* controller = ControllerOf(element.get());
-        if (!controller)
-            continue;
-        if (const CClipSpeedProperty* speed = controller->FindClipSpeedProperty()) {
-            const double factor = speed->m_speedFactor;
-            ChangeLengthPushingFollowing(
-                *element, [&element, factor] { element->ApplySpeedChange(factor, 1.0, 1); });
-        }
-        EraseLayersWithoutSpeedReset(*controller, kClipSpeedType);
-    }
+    for (const auto& element : m_elements)
+        RemoveLayersAtNormalSpeed(element, kClipSpeedType);
     Finish(-PropertyRowHeight());
 }
 

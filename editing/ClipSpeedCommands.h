@@ -36,6 +36,10 @@ void ChangeLengthPushingFollowing(const CTElement& element, Change change) {
 // collapses the element's rows.
 void EraseLayersWithoutSpeedReset(CPropertyController& controller, int type);
 
+// The element at normal speed (the later elements on its track moved by the change), then the
+// layers of the type (kAllLayersKey: every layer) off its stack.
+void RemoveLayersAtNormalSpeed(const std::shared_ptr<CTElement>& element, int type);
+
 // After its clip-speed layer came back: the element's sped-up length again, the later elements
 // moved by the change, the property spanning the element. Nothing without a clip-speed property.
 void RestoreClipSpeedLength(const std::shared_ptr<CTElement>& element);

@@ -197,18 +197,8 @@ CCommandRemoveAllLayerProperties::CCommandRemoveAllLayerProperties(FilterElement
 
 void CCommandRemoveAllLayerProperties::Execute() {
     const int h = ExpandedRowsHeight(m_elements, [](const auto& c) { return c.GetLayerCount(); });
-    for (const auto& element : m_elements) {
-        CPropertyController* controller = ControllerOf(element.get());
-        if (!controller)
-            continue;
-        if (const CClipSpeedProperty* speed = controller->FindClipSpeedProperty()) {
-            const double factor = speed->m_speedFactor;
-            ChangeLengthPushingFollowing(
-                *element, [&element, factor] { element->ApplySpeedChange(factor, 1.0, 1); });
-        }
-        // The element has its length already: RemoveLayers would reset the speed a second time.
-        EraseLayersWithoutSpeedReset(*controller, kAllLayersKey);
-    }
+    for (const auto& element : m_elements)
+        RemoveLayersAtNormalSpeed(element, kAllLayersKey);
     Finish(h < 1 ? 0 : -h);
 }
 
