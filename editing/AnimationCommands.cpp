@@ -157,9 +157,7 @@ CCommandAnimationRemove::CCommandAnimationRemove(AnimationList animations)
     : m_animations(std::move(animations)) {}
 
 void CCommandAnimationRemove::Execute() {
-    for (const auto& animation : m_animations)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->RemoveAnimation(animation);
+    RemoveAnimationsFromClips(m_animations);
     if (CTDocument* document = DocumentOfRanges(m_animations))
         document->NotifyAnimationsChanged();
     RunCommandEpilogue();
@@ -169,9 +167,7 @@ void CCommandAnimationRemove::Undo() {
     CTDocument* document = DocumentOfRanges(m_animations);
     if (document)
         document->SetSelected(0);
-    for (const auto& animation : m_animations)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->AddAnimation(animation);
+    AddAnimationsToClips(m_animations);
     if (document)
         document->NotifyAnimationsChanged();
     RunCommandEpilogue();
@@ -190,12 +186,8 @@ void CCommandAnimationSplit::Exchange(const AnimationList& leaving, const Animat
     CTDocument* document = DocumentOfRanges(m_splitRanges);
     if (document)
         document->SetSelected(0);
-    for (const auto& animation : leaving)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->RemoveAnimation(animation);
-    for (const auto& animation : coming)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->AddAnimation(animation);
+    RemoveAnimationsFromClips(leaving);
+    AddAnimationsToClips(coming);
     if (document)
         document->NotifyAnimationSplit();
     RunCommandEpilogue();

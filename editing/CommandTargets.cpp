@@ -2,6 +2,7 @@
 
 #include "app/CurrentDocument.h"
 #include "document/TDocument.h"
+#include "properties/AnimationProperty.h"
 #include "properties/PropertyBase.h"
 #include "properties/PropertyController.h"
 
@@ -24,4 +25,16 @@ std::shared_ptr<CTElement> FindInDocument(const CTDocument* document, const CTEl
 std::unique_lock<std::recursive_mutex> LockImagesOf(const CPropertyBase* property) {
     const CPropertyController* controller = property ? property->GetOwner() : nullptr;
     return controller ? controller->LockImages() : std::unique_lock<std::recursive_mutex>();
+}
+
+void RemoveAnimationsFromClips(const std::vector<std::shared_ptr<CAnimationProperty>>& ranges) {
+    for (const auto& range : ranges)
+        if (CPropertyController* controller = range ? range->GetOwner() : nullptr)
+            controller->RemoveAnimation(range);
+}
+
+void AddAnimationsToClips(const std::vector<std::shared_ptr<CAnimationProperty>>& ranges) {
+    for (const auto& range : ranges)
+        if (CPropertyController* controller = range ? range->GetOwner() : nullptr)
+            controller->AddAnimation(range);
 }

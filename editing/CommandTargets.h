@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
+class CAnimationProperty;
 class CTDocument;
 class CTElement;
 class CPropertyBase;
@@ -19,3 +21,7 @@ std::shared_ptr<CTElement> FindInDocument(const CTDocument* document, const CTEl
 // The image lock of the property's controller, which the canvas and preview threads take to
 // read animation ranges and behaviours; not locked for a property without a controller.
 std::unique_lock<std::recursive_mutex> LockImagesOf(const CPropertyBase* property);
+// Each range out of (into) its own clip through its property controller; a range without one
+// is skipped. A range going in with its selected flag set selects its clip again.
+void RemoveAnimationsFromClips(const std::vector<std::shared_ptr<CAnimationProperty>>& ranges);
+void AddAnimationsToClips(const std::vector<std::shared_ptr<CAnimationProperty>>& ranges);

@@ -57,33 +57,25 @@ void NotifyKindAndFinish(CTDocument* document, void (CTDocument::*notify)()) {
 // --- shared steps -----------------------------------------------------------------------------
 
 void CFreezeFrameCommand::TakeBackReplacements() const {
-    for (const auto& property : m_addedLayers)
-        if (CPropertyLayer* layer = property ? property->GetLayer() : nullptr)
-            layer->RemoveProperty(property);
-    for (const auto& property : m_removedLayers)
-        if (CPropertyLayer* layer = property ? property->GetLayer() : nullptr)
-            layer->AddProperty(property);
-    for (const auto& animation : m_addedAnimations)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->RemoveAnimation(animation);
-    for (const auto& animation : m_removedAnimations)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->AddAnimation(animation);
+    Exchange(m_addedLayers, m_removedLayers, m_addedAnimations, m_removedAnimations);
 }
 
 void CFreezeFrameCommand::PutBackReplacements() const {
-    for (const auto& property : m_removedLayers)
+    Exchange(m_removedLayers, m_addedLayers, m_removedAnimations, m_addedAnimations);
+}
+
+void CFreezeFrameCommand::Exchange(const CPropertyController::LayerProperties& leavingLayers,
+                                   const CPropertyController::LayerProperties& comingLayers,
+                                   const CPropertyController::AnimationRanges& leavingAnimations,
+                                   const CPropertyController::AnimationRanges& comingAnimations) {
+    for (const auto& property : leavingLayers)
         if (CPropertyLayer* layer = property ? property->GetLayer() : nullptr)
             layer->RemoveProperty(property);
-    for (const auto& property : m_addedLayers)
+    for (const auto& property : comingLayers)
         if (CPropertyLayer* layer = property ? property->GetLayer() : nullptr)
             layer->AddProperty(property);
-    for (const auto& animation : m_removedAnimations)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->RemoveAnimation(animation);
-    for (const auto& animation : m_addedAnimations)
-        if (CPropertyController* controller = animation ? animation->GetOwner() : nullptr)
-            controller->AddAnimation(animation);
+    RemoveAnimationsFromClips(leavingAnimations);
+    AddAnimationsToClips(comingAnimations);
 }
 
 void CFreezeFrameCommand::AddOwnPoints(const CFreezeFrameProperty& freezeFrame) {

@@ -48,6 +48,13 @@ protected:
     CPropertyController::AnimationRanges m_addedAnimations;
 
 private:
+    // Each list walked from first to last: the leaving layer properties out of their own layers,
+    // the coming ones back in, then the same for the animations on their own clips.
+    static void Exchange(const CPropertyController::LayerProperties& leavingLayers,
+                         const CPropertyController::LayerProperties& comingLayers,
+                         const CPropertyController::AnimationRanges& leavingAnimations,
+                         const CPropertyController::AnimationRanges& comingAnimations);
+
     struct ClipTiming {
         std::shared_ptr<CTElement> clip;
         CTimeStamp internalEnd;

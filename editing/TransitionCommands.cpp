@@ -43,6 +43,20 @@ CTDocument* DocumentOfList(const TransitionList& transitions) {
     return DocumentOf(nullptr);
 }
 
+// Kind 52 with the clips, then the epilogue.
+void FinishAdded(const TransitionList& transitions, const TransitionClipList& clips) {
+    if (CTDocument* document = DocumentOfList(transitions))
+        document->NotifyTransitionAdded(clips);
+    RunCommandEpilogue();
+}
+
+// Kind 53, then the epilogue.
+void FinishRemoved(const TransitionList& transitions) {
+    if (CTDocument* document = DocumentOfList(transitions))
+        document->NotifyTransitionRemoved();
+    RunCommandEpilogue();
+}
+
 void AppendOnce(TransitionClipList& clips, std::shared_ptr<CTElement> clip) {
     if (clip && std::find(clips.begin(), clips.end(), clip) == clips.end())
         clips.push_back(std::move(clip));
@@ -58,9 +72,7 @@ CCommandTransitionAdd::CCommandTransitionAdd(TransitionList replaced, Transition
 void CCommandTransitionAdd::Execute() {
     for (const auto& transition : m_added)
         PutBack(transition);
-    if (CTDocument* document = DocumentOfList(m_added))
-        document->NotifyTransitionAdded(m_affectedClips);
-    RunCommandEpilogue();
+    FinishAdded(m_added, m_affectedClips);
 }
 
 void CCommandTransitionAdd::Undo() {
@@ -70,16 +82,14 @@ void CCommandTransitionAdd::Undo() {
         else if (i < m_added.size())
             TakeOut(m_added[i].get());
     }
-    if (CTDocument* document = DocumentOfList(m_added))
-        document->NotifyTransitionRemoved();
-    RunCommandEpilogue();
+    FinishRemoved(m_added);
 }
 
 CCommandTransitionRemove::CCommandTransitionRemove(TransitionList transitions)
     : m_transitions(std::move(transitions)) {}
 
 void CCommandTransitionRemove::Execute() {
-    CTDocument* document = DocumentOfList(m_transitions);
+    const CTDocument* document = DocumentOfList(m_transitions);
     for (const auto& transition : m_transitions) {
         if (!SlotsOf(transition.get()))
             continue;
@@ -88,25 +98,19 @@ void CCommandTransitionRemove::Execute() {
     }
     for (const auto& transition : m_transitions)
         AppendOnce(m_affectedClips, FindInDocument(document, ClipOf(transition.get())));
-    if (document)
-        document->NotifyTransitionRemoved();
-    RunCommandEpilogue();
+    FinishRemoved(m_transitions);
 }
 
 void CCommandTransitionRemove::Undo() {
     for (const auto& transition : m_transitions)
         PutBack(transition);
-    if (CTDocument* document = DocumentOfList(m_transitions))
-        document->NotifyTransitionAdded(m_affectedClips);
-    RunCommandEpilogue();
+    FinishAdded(m_transitions, m_affectedClips);
 }
 
 void CCommandTransitionRemove::Redo() {
     for (const auto& transition : m_transitions)
         TakeOut(transition.get());
-    if (CTDocument* document = DocumentOfList(m_transitions))
-        document->NotifyTransitionRemoved();
-    RunCommandEpilogue();
+    FinishRemoved(m_transitions);
 }
 
 CCommandTransitionUpdateTimestamp::CCommandTransitionUpdateTimestamp(

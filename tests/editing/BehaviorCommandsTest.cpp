@@ -92,10 +92,14 @@ TEST_F(BehaviorCommandsTest, ADropOfFewerPhasesIsUndoneRedoneAndUndoneAgain) {
 TEST_F(BehaviorCommandsTest, RemovingTwoBehaviorsWhereOneClipHasNone) {
     first->GetPropertyController()->RestoreBehavior(Make(*first, {kInPreset}));
     const Behavior record = Copy(*first, Of(*first));
-    Step([&] { IssueRemoveBehaviorPropertyCommand({first, second}, {record, nullptr}); });
+    auto lines = Step([&] {
+        IssueRemoveBehaviorPropertyCommand({first, second}, {record, nullptr});
+    });
+    EXPECT_EQ(Kinds(lines), (std::vector<int>{72, 17, 7}));
     EXPECT_EQ(Of(*first), nullptr);
     EXPECT_EQ(Of(*second), nullptr);
-    Undo();
+    lines = Undo();
+    EXPECT_EQ(Kinds(lines), (std::vector<int>{72, 17, 7}));
     ASSERT_NE(Of(*first), nullptr);
     EXPECT_EQ(Phases(Of(*first)), (std::vector<int>{kInPreset, 0, 0}));
     EXPECT_EQ(Of(*second), nullptr);

@@ -3,13 +3,16 @@
 #include "TimedCommandTestSupport.h"
 #include "properties/AudioProperty.h"
 #include "properties/ClipSpeedProperty.h"
+#include "properties/FilterProperty.h"
 #include "properties/FreezeFramePropertyController.h"
+#include "properties/LayerProperty.h"
 
 #include <algorithm>
 
 namespace {
 
 using FreezeFrame = std::shared_ptr<CFreezeFrameProperty>;
+using AnimationList = std::vector<std::shared_ptr<CAnimationProperty>>;
 
 // Videos with sound: one over [0 s, 10 s] and one over [20 s, 28 s], both playing from 1 s.
 class FreezeFrameCommandsTest : public TimedCommandTest {
@@ -48,6 +51,16 @@ protected:
         EXPECT_EQ(begin, in(freeze->GetEndControlPoint())) << "the two points go together";
         return begin;
     }
+    // The envelope as "seconds:frames.thousandths=percent" per point.
+    static std::vector<std::string> Envelope(const CTAudioStream& clip) {
+        std::vector<std::string> points;
+        for (const auto& point : clip.GetAudioProperty()->GetPoints())
+            points.push_back(std::to_string(point->time.seconds) + ":" +
+                             std::to_string(point->time.frames) + "." +
+                             std::to_string(point->time.thousandths) + "=" +
+                             std::to_string(point->percent));
+        return points;
+    }
     static int Editing(const CTAudioStream& clip) {
         return clip.GetAudioProperty()->IsEnvelopeEditing();
     }
@@ -59,7 +72,12 @@ protected:
 TEST_F(FreezeFrameCommandsTest, FreezeFramesAddedToTwoClipsAreUndoneAndRedone) {
     const FreezeFrame first = NewFreeze(*one, Sec(4), Sec(5));
     const FreezeFrame second = NewFreeze(*two, Sec(22), Sec(24));
+    // A point after the freeze frame moves with the media behind it.
+    one->GetAudioProperty()->AddControlPoint(
+        one->GetAudioProperty()->MakeControlPoint(Sec(8), 60, 0, 0));
+    const auto envelope = Envelope(*one);
     auto lines = Step([&] { IssueAddFreezeFramePropertyCommand({first, second}); });
+    const auto frozen = Envelope(*one);
     EXPECT_EQ(lines, (std::vector<std::string>{"59"}));
     EXPECT_EQ(one->GetEnd(), Sec(11));
     EXPECT_EQ(two->GetEnd(), Sec(30));
@@ -74,6 +92,7 @@ TEST_F(FreezeFrameCommandsTest, FreezeFramesAddedToTwoClipsAreUndoneAndRedone) {
         EXPECT_EQ(one->GetEnd(), Sec(10));
         EXPECT_EQ(two->GetEnd(), Sec(28));
         EXPECT_EQ(one->GetInternalEnd(), Sec(11));
+        EXPECT_EQ(Envelope(*one), envelope);
         EXPECT_TRUE(Held(*one).empty());
         EXPECT_TRUE(Held(*two).empty());
         EXPECT_FALSE(PointsIn(*one, first));
@@ -86,9 +105,68 @@ TEST_F(FreezeFrameCommandsTest, FreezeFramesAddedToTwoClipsAreUndoneAndRedone) {
         EXPECT_EQ(one->GetEnd(), Sec(11));
         EXPECT_EQ(two->GetEnd(), Sec(30));
         EXPECT_EQ(Held(*two), (FreezeFrameList{second}));
+        EXPECT_EQ(Envelope(*one), frozen);
         EXPECT_TRUE(PointsIn(*one, first));
         EXPECT_TRUE(PointsIn(*two, second));
         EXPECT_EQ(Editing(*one), 0);
+    }
+}
+
+TEST_F(FreezeFrameCommandsTest, EachClipsTransitionsAlternateWithItsRecord) {
+    // A freeze frame inside a begin transition cuts it at the freeze point.
+    const auto oneBegin = AddHalf(*one, CTransitionProperty::kBegin, Sec(2));
+    const auto twoBegin = AddHalf(*two, CTransitionProperty::kBegin, Sec(2));
+    Step([&] {
+        IssueAddFreezeFramePropertyCommand(
+            {NewFreeze(*one, Sec(1), Sec(3)), NewFreeze(*two, Sec(21), Sec(23))});
+    });
+    EXPECT_EQ(oneBegin->GetDuration(), Sec(1));
+    EXPECT_EQ(twoBegin->GetDuration(), Sec(1));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Undo();
+        EXPECT_EQ(oneBegin->GetDuration(), Sec(2));
+        EXPECT_EQ(twoBegin->GetDuration(), Sec(2));
+        Redo();
+        EXPECT_EQ(oneBegin->GetDuration(), Sec(1));
+        EXPECT_EQ(twoBegin->GetDuration(), Sec(1));
+    }
+}
+
+TEST_F(FreezeFrameCommandsTest, ReplacedFiltersAndAnimationsAreSwappedBackAndForth) {
+    CPropertyController& controller = *one->GetPropertyController();
+    auto filter = CPropertyController::CreateFilterProperty(&controller, 1);
+    filter->SetRange(Sec(6), Sec(8));
+    controller.AddLayerProperty(filter, -1);
+    auto range = std::make_shared<CAnimationProperty>(&controller, 0);
+    range->SetRange(Sec(6), Sec(7));
+    range->UpdateRelativeTimes();
+    controller.AddAnimation(range);
+    const auto layers = [&] {
+        std::vector<std::shared_ptr<CLayerProperty>> out;
+        controller.CollectNonSpeedLayerProperties(out);
+        return out;
+    };
+    const auto ranges = [&] { return controller.GetAnimationController()->GetRanges(); };
+
+    Step([&] { IssueAddFreezeFramePropertyCommand({NewFreeze(*one, Sec(4), Sec(6))}); });
+    const auto movedLayers = layers();
+    const auto movedRanges = ranges();
+    ASSERT_EQ(movedLayers.size(), 1u);
+    ASSERT_EQ(movedRanges.size(), 1u);
+    EXPECT_NE(movedLayers[0], filter) << "the retiming replaced the filter after the freeze";
+    EXPECT_EQ(movedLayers[0]->m_begin, Sec(8));
+    EXPECT_NE(movedRanges[0], range);
+    EXPECT_EQ(movedRanges[0]->m_begin, Sec(8));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Undo();
+        EXPECT_EQ(layers(), (std::vector<std::shared_ptr<CLayerProperty>>{filter}));
+        EXPECT_EQ(ranges(), (AnimationList{range}));
+        EXPECT_EQ(filter->m_begin, Sec(6));
+        Redo();
+        EXPECT_EQ(layers(), movedLayers);
+        EXPECT_EQ(ranges(), movedRanges);
     }
 }
 
@@ -119,6 +197,7 @@ TEST_F(FreezeFrameCommandsTest, UndoingARemovalPutsANeighbourThatBeganAtItsEndBa
     const auto spans = Spans(*one);
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_EQ(one->GetEnd(), Sec(12));
+    const auto envelope = Envelope(*one);
 
     auto lines = Step([&] { IssueRemoveFreezeFramePropertyCommand(removed); });
     EXPECT_EQ(lines, (std::vector<std::string>{"60", "17"}));
@@ -134,6 +213,7 @@ TEST_F(FreezeFrameCommandsTest, UndoingARemovalPutsANeighbourThatBeganAtItsEndBa
         EXPECT_EQ(Held(*one), (FreezeFrameList{removed, neighbour}));
         EXPECT_EQ(neighbour->GetPositionInClip(), Sec(5));
         EXPECT_EQ(one->GetEnd(), Sec(12));
+        EXPECT_EQ(Envelope(*one), envelope);
         EXPECT_TRUE(PointsIn(*one, removed));
         lines = Redo();
         EXPECT_EQ(lines, (std::vector<std::string>{"60", "17"}));
@@ -154,6 +234,7 @@ TEST_F(FreezeFrameCommandsTest, RemoveAllTakesEveryFreezeFrameAndSparesAClipWith
     const auto spans = Spans(*one);
     ASSERT_EQ(spans.size(), 3u);
     EXPECT_EQ(one->GetEnd(), Sec(13));
+    const auto envelope = Envelope(*one);
 
     auto lines = Step([&] { IssueRemoveAllFreezeFramePropertiesCommand({one, two}); });
     EXPECT_EQ(lines, (std::vector<std::string>{"60", "17"}));
@@ -169,6 +250,7 @@ TEST_F(FreezeFrameCommandsTest, RemoveAllTakesEveryFreezeFrameAndSparesAClipWith
         EXPECT_EQ(Held(*one), three) << "in begin order";
         EXPECT_EQ(Spans(*one), spans);
         EXPECT_EQ(one->GetEnd(), Sec(13));
+        EXPECT_EQ(Envelope(*one), envelope);
         for (const auto& freeze : three)
             EXPECT_TRUE(PointsIn(*one, freeze));
         EXPECT_EQ(two->GetEnd(), Sec(28));
@@ -196,6 +278,7 @@ TEST_F(FreezeFrameCommandsTest, NewDurationsAreUndoneToEachFreezeFramesOwn) {
     CCommandHistory::Destroy();
     const auto spans = Spans(*one);
     EXPECT_EQ(one->GetEnd(), Sec(11, 15));
+    const auto envelope = Envelope(*one);
 
     auto lines = Step([&] {
         IssueAdjustFreezeFramePropertiesDurationCommand({first, second}, Sec(2));
@@ -209,6 +292,7 @@ TEST_F(FreezeFrameCommandsTest, NewDurationsAreUndoneToEachFreezeFramesOwn) {
         EXPECT_EQ(Undo(), (std::vector<std::string>{"61", "17"}));
         EXPECT_EQ(Spans(*one), spans);
         EXPECT_EQ(one->GetEnd(), Sec(11, 15));
+        EXPECT_EQ(Envelope(*one), envelope);
         EXPECT_EQ(Editing(*one), 0);
         EXPECT_EQ(Redo(), (std::vector<std::string>{"61", "17"}));
         EXPECT_EQ(one->GetEnd(), Sec(14));

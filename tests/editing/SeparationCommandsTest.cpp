@@ -1,8 +1,11 @@
 #include "editing/SeparationCommands.h"
 
 #include "TimedCommandTestSupport.h"
+#include "properties/FreezeFramePropertyController.h"
 
 namespace {
+
+using FreezeFrameList = std::vector<std::shared_ptr<CFreezeFrameProperty>>;
 
 class SeparationCommandsTest : public TimedCommandTest {
 protected:
@@ -15,7 +18,9 @@ protected:
     }
     // An audio clip of the video's part [from, to], prepared for the given track.
     std::shared_ptr<CTAudio> Piece(CTTrack& destination, CTimeStamp from, CTimeStamp to) {
-        auto audio = std::make_shared<CTAudio>(&destination, &document, video.get());
+        // The video item's sound part, as the separation makes it.
+        const std::shared_ptr<CAudioInfo> sound = video->GetAudioInfo();
+        auto audio = std::make_shared<CTAudio>(&destination, &document, sound.get());
         audio->SetBegin(from);
         audio->SetEnd(to);
         audio->SetInPoint(clip->GetInPoint().Plus(from.Minus(clip->GetBegin())));
@@ -26,6 +31,9 @@ protected:
     }
     int SoundOn(const CTAudioStream& stream) const {
         return stream.GetAudioProperty()->IsSoundOn();
+    }
+    static const FreezeFrameList& Held(const CTElement& video) {
+        return video.GetPropertyController()->m_freezeFrameController->GetFreezeFrames();
     }
     static std::vector<std::shared_ptr<CTElement>> Children(const CTElement& track) {
         return dynamic_cast<const CTContainer&>(track).GetChildren();
@@ -62,6 +70,9 @@ TEST_F(SeparationCommandsTest, SeparatedPiecesComeAndGoWithTheVideosSound) {
         SoundClipList pieces;
         for (const auto& [from, to] : c.pieces)
             pieces.push_back(Piece(destination, from, to));
+        FreezeFrameList freezes;
+        if (c.pieces.size() == 3)
+            freezes = {AddFreeze(*clip, Sec(3), Sec(4)), AddFreeze(*clip, Sec(5), Sec(6))};
 
         auto lines = Step([&] { IssueSeparateAudioFromVideoCommand(newTracks, pieces); });
         EXPECT_EQ(Kinds(lines), (std::vector<int>{62, 25, 15, 30, 7}));
@@ -70,8 +81,12 @@ TEST_F(SeparationCommandsTest, SeparatedPiecesComeAndGoWithTheVideosSound) {
             EXPECT_EQ(document.GetChildAt(2), fresh);
         }
         EXPECT_EQ(Children(destination), pieces);
-        for (const auto& piece : pieces)
+        for (const auto& piece : pieces) {
             EXPECT_EQ(piece->IsSelected(), 1);
+            const auto audio = CTAudio::Narrow(piece);
+            EXPECT_TRUE(audio->IsWatcherRunning() || audio->IsWaveformComplete())
+                << "the track started its waveform watcher";
+        }
         EXPECT_EQ(clip->IsSelected(), 1);
         EXPECT_EQ(SoundOn(*clip), 0);
         EXPECT_EQ(document.GetEnd(), Sec(8));
@@ -92,7 +107,9 @@ TEST_F(SeparationCommandsTest, SeparatedPiecesComeAndGoWithTheVideosSound) {
                 EXPECT_EQ(document.GetChildAt(2), fresh);
             }
         }
+        EXPECT_EQ(Held(*clip), freezes) << "the video keeps its freeze frames";
         CCommandHistory::Destroy();
+        clip->GetPropertyController()->m_freezeFrameController->m_freezeFrames.clear();
         while (above->GetChildCount() > 0)
             above->RemoveChildAt(0);
         document.RemoveChild(fresh);
