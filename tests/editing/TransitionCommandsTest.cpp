@@ -62,6 +62,26 @@ TEST_F(TransitionCommandsTest, UndoOfAnAddPutsTheReplacedHalfBackAndEmptiesAnEmp
     EXPECT_EQ(Slot(*second, 1), newEnd);
 }
 
+TEST_F(TransitionCommandsTest, ADropThatPairedTwoHalvesIsUndoneAsOne) {
+    const Half left = LooseHalf(*first, 1, 12);
+    const Half right = LooseHalf(*second, 0, 12);
+    left->SetConnectionKey(CString(L"pair"));
+    right->SetConnectionKey(CString(L"pair"));
+    auto lines = Step([&] {
+        IssueCommand<CCommandTransitionAdd>(TransitionList{nullptr, nullptr},
+                                            TransitionList{left, right},
+                                            TransitionClipList{first, second});
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"52 objects=[first,second]", "17"}));
+    EXPECT_EQ(left->FindPartnerTransition(), right.get());
+    Undo();
+    EXPECT_EQ(Slot(*first, 1), nullptr);
+    EXPECT_EQ(Slot(*second, 0), nullptr);
+    Redo();
+    EXPECT_EQ(Slot(*first, 1), left);
+    EXPECT_EQ(right->FindPartnerTransition(), left.get());
+}
+
 TEST_F(TransitionCommandsTest, AnEmptyDropStillCountsAsAnEdit) {
     const auto lines = Step([] {
         IssueCommand<CCommandTransitionAdd>(TransitionList{}, TransitionList{},
