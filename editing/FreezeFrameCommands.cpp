@@ -218,10 +218,10 @@ void CCommandRemoveFreezeFrameProperty::Undo() {
         for (const auto& held : closedUp)
             list->RemoveFreezeFrame(held);
         const CTElement* clip = ClipOf(m_freezeFrame.get());
-        const CTimeStamp endBefore = clip->GetEnd();
+        const CTimeStamp endBefore = clip ? clip->GetEnd() : CTimeStamp();
         list->AddFreezeFrame(m_freezeFrame);
         m_freezeFrame->GetOwner()->RevertRemoveFreezeFrame(m_freezeFrame, m_record, 1);
-        const CTimeStamp growth = clip->GetEnd().Minus(endBefore);
+        const CTimeStamp growth = clip ? clip->GetEnd().Minus(endBefore) : CTimeStamp();
         for (const auto& held : closedUp) {
             held->Offset(growth);
             list->AddFreezeFrame(held);
