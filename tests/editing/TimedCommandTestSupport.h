@@ -1,0 +1,77 @@
+// The clips of the media kinds on the current document, a main window that counts the
+// document-changed posts and an observer that writes every notification down, for the tests of
+// the commands on clips' timed properties.
+#pragma once
+
+#include "NotificationTestSupport.h"
+#include "app/CurrentDocument.h"
+#include "editing/Command.h"
+#include "editing/CommandHistory.h"
+#include "platform/mfc/WinApp.h"
+#include "tests/document/SoundClipTestSupport.h"
+#include "tests/platform/mfc/RecordingWnd.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TimedCommandTest : public SoundClipTest {
+protected:
+    void SetUp() override {
+        SoundClipTest::SetUp();
+        ASSERT_TRUE(main.CreatePopup({0, 0, 200, 100}));
+        app.m_pMainWnd = &main;
+        SetCurrentDocument(&document);
+        document.Register(&observer);
+        CCommandHistory::Destroy();
+    }
+    void TearDown() override {
+        CCommandHistory::Destroy();
+        SetCurrentDocument(nullptr);
+        app.m_pMainWnd = nullptr;
+        main.DestroyWindow();
+        rf::mfc::test::PumpMessages();
+        SoundClipTest::TearDown();
+    }
+
+    static CTimeStamp Sec(int seconds, int frames = 0) { return CTimeStamp(seconds, frames); }
+
+    // Runs one Execute, Undo or Redo on a document marked unmodified, checks the epilogue (the
+    // document marked modified, one document-changed post) and returns the notifications.
+    std::vector<std::string> Step(const std::function<void()>& step) {
+        document.SetModified(0);
+        rf::mfc::test::PumpMessages();
+        main.log.clear();
+        observer.Take();
+        step();
+        EXPECT_EQ(document.IsModified(), 1) << "the epilogue marks the document";
+        rf::mfc::test::PumpMessages();
+        EXPECT_EQ(main.Count(kMsgDocumentChanged), 1) << "the epilogue posts once";
+        return observer.Take();
+    }
+    std::vector<std::string> Undo() {
+        return Step([] { CCommandHistory::Instance().Undo(); });
+    }
+    std::vector<std::string> Redo() {
+        return Step([] { CCommandHistory::Instance().Redo(); });
+    }
+    // The kinds of the lines, in order.
+    static std::vector<int> Kinds(const std::vector<std::string>& lines) {
+        std::vector<int> kinds;
+        for (const std::string& line : lines)
+            kinds.push_back(std::stoi(line));
+        return kinds;
+    }
+    // The lines of one kind.
+    static std::vector<std::string> Only(const std::vector<std::string>& lines, int kind) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (std::stoi(line) == kind)
+                out.push_back(line);
+        return out;
+    }
+
+    CWinApp app{L"test_editing"};
+    RecordingWnd main;
+    RecordingObserver observer;
+};
