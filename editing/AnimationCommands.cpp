@@ -15,7 +15,7 @@ CTDocument* DocumentOfRanges(const AnimationList& animations) {
     for (const auto& animation : animations)
         if (CTElement* clip = ClipOf(animation.get()))
             return DocumentOf(clip);
-    return DocumentOf(nullptr);
+    return GetCurrentDocument();
 }
 
 // The ranges of the list that the clip's property controller owns, in the list's order.

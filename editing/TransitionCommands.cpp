@@ -40,7 +40,7 @@ CTDocument* DocumentOfList(const TransitionList& transitions) {
     for (const auto& transition : transitions)
         if (CTElement* clip = ClipOf(transition.get()))
             return DocumentOf(clip);
-    return DocumentOf(nullptr);
+    return GetCurrentDocument();
 }
 
 // Kind 52 with the clips, then the epilogue.
