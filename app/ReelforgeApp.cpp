@@ -260,6 +260,8 @@ int CReelforgeApp::ExitInstance() {
         m_previewController.reset();
         Step("preview controller released");
     }
+    if (m_firstInstance)
+        NotYetWired("preview engine ended", "the preview playback issue");
     if (m_engine) {
         m_services.stopEngine();
         m_engine = nullptr;
@@ -282,6 +284,8 @@ int CReelforgeApp::ExitInstance() {
         m_legacyConverter = nullptr;
         Step("legacy converter deleted");
     }
+    if (m_firstInstance)
+        NotYetWired("drive list deleted", "the auto-save issue");
     ShutdownSettings();
     if (m_language) {
         SetMultiLanguage(nullptr);

@@ -137,7 +137,8 @@ CRect CSplashWnd::PlaceLoadingText(const CSize& measured) const {
     return CRect(margin, bottom - measured.cy, measured.cx + margin, bottom);
 }
 
-CRect CSplashWnd::MeasureLoadingText(CDC& dc) const {
+CRect CSplashWnd::MeasureLoadingText(CDC& dc, CFont& font) const {
+    SelectLoadingFont(dc, font);
     const CString text =
         GetMultiLanguage()->GetString(L"Common", L"IDS_APP_LOADING", L"Loading...");
     CRect measured(0, 0, 0, 0);
@@ -154,10 +155,9 @@ void CSplashWnd::OnPaint() {
     memory.SelectObject(previous);
 
     CFont font;
-    SelectLoadingFont(dc, font);
+    CRect place = MeasureLoadingText(dc, font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
-    CRect place = MeasureLoadingText(dc);
     const CString text =
         GetMultiLanguage()->GetString(L"Common", L"IDS_APP_LOADING", L"Loading...");
     dc.DrawText(text, &place, DT_SINGLELINE | DT_END_ELLIPSIS);

@@ -35,8 +35,8 @@ public:
 
     // Where the loading text goes for a text of that measured size, in client coordinates.
     CRect PlaceLoadingText(const CSize& measured) const;
-    // The loading text, its font and its place as painting uses them.
-    CRect MeasureLoadingText(CDC& dc) const;
+    // Selects the loading text's font (made in `font`) into dc and gives the text's place.
+    CRect MeasureLoadingText(CDC& dc, CFont& font) const;
     CWnd& Owner() { return m_owner; }
 
     int m_closeAllowed = 0;
