@@ -2,8 +2,6 @@
 
 #include "controls/UITheme.h"
 #include "document/TElement.h"
-#include "settings/CustomMsgBox.h"
-
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
@@ -11,6 +9,7 @@
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
+#include "settings/CustomMsgBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +24,8 @@ CString BelowProgramFolder(const wchar_t* part) {
 class CRegistryKey {
 public:
     CRegistryKey(const wchar_t* path, REGSAM access) {
-        m_status = RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, access, nullptr,
-                                   &m_key, nullptr);
+        m_status = RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, access, nullptr, &m_key,
+                                   nullptr);
         if (m_status != ERROR_SUCCESS)
             m_key = nullptr;
     }
@@ -150,12 +149,11 @@ bool IsElementBeginEarlier(const std::shared_ptr<CTElement>& a,
     const CTimeStamp& first = a->GetBegin();
     CTimeStamp second = b->GetBegin();
     if (first.rate != second.rate && second.rate > 0) {
-        const double total = second.seconds + (second.frames * 1000.0 + second.thousandths) /
-                                                  (second.rate * 1000.0);
+        const double total =
+            second.seconds + (second.frames * 1000.0 + second.thousandths) / (second.rate * 1000.0);
         const double whole = std::floor(total);
         second = CTimeStamp(static_cast<std::int32_t>(whole),
-                            static_cast<std::int32_t>((total - whole) * first.rate), 0,
-                            first.rate);
+                            static_cast<std::int32_t>((total - whole) * first.rate), 0, first.rate);
     }
     return first.Key() < second.Key();
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "app/ProductName.h"
-
 #include "platform/win/String.h"
 #include "platform/win/WinTypes.h"
 
@@ -15,7 +14,8 @@ class CTElement;
 class CTipWindow;
 class CWnd;
 
-inline constexpr const wchar_t* kProductRegistryKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+inline constexpr const wchar_t* kProductRegistryKey =
+    L"Software\\Qor Systems\\Kestra Reelforge\\40";
 inline constexpr const wchar_t* kCompanyRegistryKey = L"Software\\Qor Systems";
 inline constexpr UINT_PTR kMessagesTimerId = 1396;
 inline constexpr UINT kMessagesIntervalMs = 900000;
@@ -51,7 +51,9 @@ UINT GetMessagesTimerInterval();
 void ShowProductMessageBox(CWnd* parent, const CString& text);
 // What the fancy sliders of the property panels call to report a failed check.
 struct ProductMessageHandler {
-    void operator()(CWnd* window, const CString& text) const { ShowProductMessageBox(window, text); }
+    void operator()(CWnd* window, const CString& text) const {
+        ShowProductMessageBox(window, text);
+    }
 };
 
 // Whether a begins before b; b's begin is taken to a's rate first when the rates differ.

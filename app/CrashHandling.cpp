@@ -1,7 +1,6 @@
 #include "app/CrashHandling.h"
 
 #include "app/ProductName.h"
-
 #include "platform/win/CrashReport.h"
 #include "platform/win/FileVersion.h"
 #include "platform/win/Log.h"
@@ -91,7 +90,8 @@ void InstallCrashHandling(const CrashHandlingSetup& setup) {
     prepared.report.afterReport = &AfterReport;
     prepared.arguments = setup.messageCommand;
     if (prepared.arguments.empty())
-        prepared.arguments.push_back((NativePath(GetProgramFolder()) / kCrashMessageProgram).string());
+        prepared.arguments.push_back(
+            (NativePath(GetProgramFolder()) / kCrashMessageProgram).string());
     prepared.arguments.insert(prepared.arguments.end(),
                               {"--caption", WideToUtf8(kProductName), "--text",
                                WideToUtf8(CrashMessageText().view()), "--report", ""});

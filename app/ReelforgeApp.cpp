@@ -20,18 +20,17 @@
 #include "library/BehaviorPresetManager.h"
 #include "library/OverlayLibraryStore.h"
 #include "library/TransitionLibraryStore.h"
-#include "plugins/PlugInManager.h"
-#include "settings/MultiLanguage.h"
-#include "settings/Options.h"
-#include "settings/UsageReport.h"
-#include "settings/WheelForwardHook.h"
-
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
+#include "plugins/PlugInManager.h"
+#include "settings/MultiLanguage.h"
+#include "settings/Options.h"
+#include "settings/UsageReport.h"
+#include "settings/WheelForwardHook.h"
 
 namespace {
 
@@ -63,8 +62,7 @@ CReelforgeApp* GetReelforgeApp() {
 CReelforgeApp::CReelforgeApp() : CReelforgeApp(DefaultServices()) {}
 
 CReelforgeApp::CReelforgeApp(Services services)
-    : CWinApp(kProductName), m_registryRoot(kProductRegistryKey),
-      m_services(std::move(services)) {
+    : CWinApp(kProductName), m_registryRoot(kProductRegistryKey), m_services(std::move(services)) {
     // Restart support only, and the application user model id: Windows shell registrations
     // that have nothing to stand for here.
     if (!m_services.startEngine)
@@ -142,8 +140,9 @@ BOOL CReelforgeApp::InitInstance() {
     Step("program folder");
 
     CUITheme::SetThemeFolder(m_themeFolder);
-    WithGroup<CGenericOptions>(*m_options, &COptions::GetGenericOptions,
-                               [](CGenericOptions& generic) { CUITheme::Initialize(generic.themeID); });
+    WithGroup<CGenericOptions>(
+        *m_options, &COptions::GetGenericOptions,
+        [](CGenericOptions& generic) { CUITheme::Initialize(generic.themeID); });
     Step("theme");
 
     if (!m_legacyConverter)

@@ -8,7 +8,6 @@
 #include "app/CommandLine.h"
 #include "app/CrashHandling.h"
 #include "app/Splash.h"
-
 #include "platform/gdiplus/GdiplusStartup.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/String.h"

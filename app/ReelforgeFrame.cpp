@@ -4,7 +4,6 @@
 #include "app/SingleInstance.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
-
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
@@ -26,8 +25,7 @@ BOOL CReelforgeFrame::PreCreateWindow(CREATESTRUCT& cs) {
         if (GetClassInfo(cs.hInstance, cs.lpszClass, &wc)) {
             WNDCLASS existing{};
             wc.lpszClassName = kMainWindowClassName;
-            if (!GetClassInfo(cs.hInstance, kMainWindowClassName, &existing) &&
-                !RegisterClass(&wc))
+            if (!GetClassInfo(cs.hInstance, kMainWindowClassName, &existing) && !RegisterClass(&wc))
                 LogError("app", "the main window class cannot be registered");
             cs.lpszClass = kMainWindowClassName;
         }

@@ -16,8 +16,8 @@ bool FillRecord(InstanceFileRecord& record, std::int32_t kind, const CString& pa
     record.kind = kind;
     const std::u16string units = WideToUtf16(path.view());
     if (units.size() >= kInstanceFilePathUnits) {
-        LogWarning("app", "a path of %zu UTF-16 units is too long to hand over: %s",
-                   units.size(), WideToUtf8(path.view()).c_str());
+        LogWarning("app", "a path of %zu UTF-16 units is too long to hand over: %s", units.size(),
+                   WideToUtf8(path.view()).c_str());
         return false;
     }
     for (size_t i = 0; i < units.size(); ++i)
@@ -85,9 +85,9 @@ std::vector<InstanceFile> ReadInstanceFileRecords(const void* data, size_t size)
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (size_t offset = 0; offset < size; offset += kRecordSize) {
         const unsigned char* record = bytes + offset;
-        const std::int32_t kind = static_cast<std::int32_t>(
-            record[0] | (record[1] << 8) | (record[2] << 16) |
-            (static_cast<std::uint32_t>(record[3]) << 24));
+        const std::int32_t kind =
+            static_cast<std::int32_t>(record[0] | (record[1] << 8) | (record[2] << 16) |
+                                      (static_cast<std::uint32_t>(record[3]) << 24));
         std::u16string path;
         bool terminated = false;
         for (int i = 0; i < kInstanceFilePathUnits && !terminated; ++i) {
@@ -128,7 +128,6 @@ void ForwardToRunningInstance(const CommandLineFiles& files) {
     const std::string payload = InstanceFileRecordBytes(BuildInstanceFileRecords(files));
     if (payload.empty())
         return;
-    COPYDATASTRUCT copy{0, static_cast<DWORD>(payload.size()),
-                        const_cast<char*>(payload.data())};
+    COPYDATASTRUCT copy{0, static_cast<DWORD>(payload.size()), const_cast<char*>(payload.data())};
     SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "app/CommandLine.h"
-
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>

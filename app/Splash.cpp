@@ -1,14 +1,13 @@
 #include "app/Splash.h"
 
 #include "controls/DpiScale.h"
-#include "settings/MultiLanguage.h"
-
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ResourcePictures.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Log.h"
+#include "settings/MultiLanguage.h"
 
 #include <cwchar>
 #include <utility>
@@ -42,9 +41,9 @@ CSplashWnd::~CSplashWnd() {
 }
 
 BOOL CSplashWnd::LoadSplashBitmap() {
-    auto bitmap = static_cast<HBITMAP>(LoadImage(AfxGetResourceHandle(),
-                                                 MAKEINTRESOURCE(m_bitmapResource), IMAGE_BITMAP,
-                                                 0, 0, LR_CREATEDIBSECTION));
+    auto bitmap =
+        static_cast<HBITMAP>(LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(m_bitmapResource),
+                                       IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     if (!bitmap) {
         LogError("app", "splash picture %u cannot be loaded", m_bitmapResource);
         return FALSE;
@@ -76,8 +75,8 @@ BOOL CSplashWnd::MakePalette() {
     palette->palVersion = 0x300;
     palette->palNumEntries = static_cast<WORD>(count);
     for (UINT i = 0; i < count; ++i)
-        palette->palPalEntry[i] = PALETTEENTRY{colors[i].rgbRed, colors[i].rgbGreen,
-                                               colors[i].rgbBlue, 0};
+        palette->palPalEntry[i] =
+            PALETTEENTRY{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue, 0};
     m_palette = CreatePalette(palette);
     return m_palette != nullptr;
 }
@@ -86,21 +85,20 @@ BOOL CSplashWnd::Create() {
     if (!LoadSplashBitmap())
         return FALSE;
     LPCWSTR ownerClass = AfxRegisterWndClass(0, nullptr, nullptr, m_icon);
-    if (!m_owner.CreateEx(0, ownerClass, L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr)) {
+    if (!m_owner.CreateEx(0, ownerClass, L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, nullptr, nullptr)) {
         LogError("app", "the splash's owner window cannot be made");
         return FALSE;
     }
     LPCWSTR splashClass = nullptr;
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     try {
-        splashClass =
-            AfxRegisterWndClass(m_dropShadow ? CS_DROPSHADOW : 0, arrow, nullptr, m_icon);
+        splashClass = AfxRegisterWndClass(m_dropShadow ? CS_DROPSHADOW : 0, arrow, nullptr, m_icon);
     } catch (const CResourceException&) {
         splashClass = AfxRegisterWndClass(0, arrow, nullptr, m_icon);
     }
-    if (!CreateEx(WS_EX_TOPMOST, splashClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, m_width,
-                  m_height, m_owner.GetSafeHwnd(), nullptr)) {
+    if (!CreateEx(WS_EX_TOPMOST, splashClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, m_width, m_height,
+                  m_owner.GetSafeHwnd(), nullptr)) {
         LogError("app", "the splash window cannot be made");
         return FALSE;
     }
@@ -191,8 +189,8 @@ void CSplashWnd::PostNcDestroy() {
 // --- CLoomSplashWnd ----------------------------------------------------------------------------
 
 CLoomSplashWnd::CLoomSplashWnd() {
-    m_bitmapResource = static_cast<UINT>(CDpiScale::PickByDpi(
-        kSplashBitmap100, kSplashBitmap125, kSplashBitmap150, kSplashBitmap200));
+    m_bitmapResource = static_cast<UINT>(CDpiScale::PickByDpi(kSplashBitmap100, kSplashBitmap125,
+                                                              kSplashBitmap150, kSplashBitmap200));
     m_dropShadow = 1;
 }
 

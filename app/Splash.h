@@ -6,8 +6,8 @@
 
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/RuntimeClass.h"
-#include "platform/mfc/WinGdiDib.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WinGdiDib.h"
 #include "platform/mfc/Wnd.h"
 
 #include <atomic>

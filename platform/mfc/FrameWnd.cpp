@@ -1,8 +1,8 @@
 #include "platform/mfc/FrameWnd.h"
 
+#include "platform/mfc/Resources.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinGdi.h"
-#include "platform/mfc/Resources.h"
 #include "platform/mfc/WindowClass.h"
 
 #include <algorithm>

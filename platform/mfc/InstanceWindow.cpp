@@ -1,9 +1,9 @@
 #include "platform/mfc/InstanceWindow.h"
 
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/WindowTable.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
-#include "platform/mfc/detail/WindowTable.h"
 #include "platform/win/InstanceChannel.h"
 #include "platform/win/Log.h"
 #include "platform/win/NoDestructor.h"
@@ -149,8 +149,7 @@ bool CInstanceWindowListener::Start(HWND hwnd) {
         LogWarning("window", "cannot listen for other instances of %ls", className.c_str());
         return false;
     }
-    impl->notifier =
-        std::make_unique<QSocketNotifier>(impl->listener.Fd(), QSocketNotifier::Read);
+    impl->notifier = std::make_unique<QSocketNotifier>(impl->listener.Fd(), QSocketNotifier::Read);
     Impl* raw = impl.get();
     QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->ServeOne(); });
     m_impl = std::move(impl);

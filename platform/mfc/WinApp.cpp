@@ -8,8 +8,8 @@
 #include "platform/win/Thread.h"
 
 #include <QAbstractEventDispatcher>
-#include <QEventLoop>
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>

@@ -98,8 +98,8 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) 
     bool released = false;
     {
         auto lock = CWaitableObject::LockState();
-        released = plain ? plain->Release(releaseCount, previous)
-                         : named->Release(releaseCount, previous);
+        released =
+            plain ? plain->Release(releaseCount, previous) : named->Release(releaseCount, previous);
     }
     if (!released) {
         SetLastError(ERROR_TOO_MANY_POSTS);

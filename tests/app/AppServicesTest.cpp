@@ -19,8 +19,8 @@ namespace {
 
 HKEY OpenKey(const wchar_t* path) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
               ERROR_SUCCESS);
     return key;
 }
@@ -98,10 +98,8 @@ TEST(MessagesTimer, TicksEveryMinuteOnlyWhileTestingIsOn) {
         UINT interval;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, {}, 900000},
-        {"1", REG_DWORD, {1, 0, 0, 0}, 60000},
-        {"7", REG_DWORD, {7, 0, 0, 0}, 60000},
-        {"0", REG_DWORD, {0, 0, 0, 0}, 900000},
+        {"missing", std::nullopt, {}, 900000},    {"1", REG_DWORD, {1, 0, 0, 0}, 60000},
+        {"7", REG_DWORD, {7, 0, 0, 0}, 60000},    {"0", REG_DWORD, {0, 0, 0, 0}, 900000},
         {"a string", REG_SZ, kStringOne, 900000},
     };
     for (const Case& c : cases) {

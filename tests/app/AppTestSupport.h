@@ -2,9 +2,8 @@
 // folders for one test, and a child program run while the test's event loop keeps serving.
 #pragma once
 
-#include "tests/platform/win/TempFolder.h"
-
 #include "platform/win/Registry.h"
+#include "tests/platform/win/TempFolder.h"
 
 #include <memory>
 #include <string>
@@ -15,8 +14,8 @@ class AppFolders {
 public:
     AppFolders()
         : m_registry("QOR_REGISTRY_PATH", m_folder.File("registry.sqlite3")),
-          m_data("XDG_DATA_HOME", MakeFolder("data")), m_runtime("XDG_RUNTIME_DIR", MakeFolder("run")),
-          m_temp("TMPDIR", MakeFolder("tmp")) {
+          m_data("XDG_DATA_HOME", MakeFolder("data")),
+          m_runtime("XDG_RUNTIME_DIR", MakeFolder("run")), m_temp("TMPDIR", MakeFolder("tmp")) {
         RegistryCloseStore();
     }
     ~AppFolders() { RegistryCloseStore(); }

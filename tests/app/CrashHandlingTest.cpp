@@ -72,9 +72,9 @@ TEST(CrashHandling, ACrashLeavesOnePrivateReportAndStartsTheMessageProgram) {
     for (int i = 0; i < 500 && ReadLines(record).size() < 6; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::vector<std::string> expected = {
-        "--caption", "Kestra Reelforge 4", "--text",
-        "Kestra Reelforge 4 has encountered a system error and will close now.", "--report",
-        reports[0].string()};
+        "--caption", "Kestra Reelforge 4",
+        "--text",    "Kestra Reelforge 4 has encountered a system error and will close now.",
+        "--report",  reports[0].string()};
     EXPECT_EQ(ReadLines(record), expected);
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/WinApp.h"
-#include "platform/mfc/Wnd.h"
 #include "platform/mfc/WindowClass.h"
+#include "platform/mfc/Wnd.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/TextConversion.h"
 #include "tests/app/AppTestSupport.h"
@@ -52,7 +52,8 @@ TEST(InstanceFileRecords, AreBuiltInTheirOrderByteForByte) {
         {"a project", Files(1, L"/p/a.rfpjx", {}), ExpectedRecord(0, u"/p/a.rfpjx")},
         {"media only", Files(2, L"", {L"/m/a.mp4", L"/m/b.png"}),
          ExpectedRecord(1, u"/m/a.mp4") + ExpectedRecord(1, u"/m/b.png")},
-        {"project and three media", Files(3, L"/p/a.rfpjx", {L"/m/1.mp3", L"/m/2.mp4", L"/m/3.png"}),
+        {"project and three media",
+         Files(3, L"/p/a.rfpjx", {L"/m/1.mp3", L"/m/2.mp4", L"/m/3.png"}),
          ExpectedRecord(0, u"/p/a.rfpjx") + ExpectedRecord(1, u"/m/1.mp3") +
              ExpectedRecord(1, u"/m/2.mp4") + ExpectedRecord(1, u"/m/3.png")},
         {"a name beyond the basic plane takes two units", Files(1, L"/p/\U0001F3AC.rfpjx", {}),

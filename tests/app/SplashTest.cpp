@@ -105,8 +105,8 @@ TEST_F(Splash, HideWithoutShowChangesNothing) {
 
 TEST_F(Splash, HideClosesItAndFocusesTheGivenWindow) {
     CWnd focus;
-    ASSERT_TRUE(focus.CreateEx(0, nullptr, L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
-                               nullptr, nullptr));
+    ASSERT_TRUE(focus.CreateEx(0, nullptr, L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                               nullptr));
     ASSERT_TRUE(m_app.splash.ShowSplash(RUNTIME_CLASS(CLoomSplashWnd), 0));
     const HWND window = Window()->GetSafeHwnd();
     const HWND owner = Window()->Owner().GetSafeHwnd();

@@ -718,8 +718,8 @@ bool WriteSplash(const QString& folder) {
     struct Size {
         int id, width, height;
     };
-    constexpr Size kSizes[] = {{10001, 659, 394}, {10002, 824, 493}, {10003, 988, 591},
-                               {10004, 1318, 788}};
+    constexpr Size kSizes[] = {
+        {10001, 659, 394}, {10002, 824, 493}, {10003, 988, 591}, {10004, 1318, 788}};
     for (const Size& size : kSizes) {
         QImage picture(size.width, size.height, QImage::Format_RGB888);
         QPainter p(&picture);
@@ -756,13 +756,13 @@ bool WriteSplash(const QString& folder) {
         p.drawPath(film);
         // The name.
         QFont name(QStringLiteral("DejaVu Sans"));
-        name.setPixelSize(40);
+        name.setPixelSize(32);
         name.setBold(true);
         p.setFont(name);
         p.setPen(QColor(0xF2, 0xF4, 0xF6));
-        p.drawText(QRectF(300, 110, 340, 50), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(300, 110, 350, 50), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Kestra Reelforge"));
-        name.setPixelSize(22);
+        name.setPixelSize(20);
         name.setBold(false);
         p.setFont(name);
         p.setPen(QColor(0x9F, 0xB3, 0xC2));
