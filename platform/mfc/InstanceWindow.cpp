@@ -19,10 +19,12 @@ using namespace rf::mfc::detail;
 namespace {
 
 // Handles of other processes' windows: far above the window table's own, never reused.
+constexpr std::uintptr_t kFirstOtherWindow = 0x7F00000000000000ull;
+
 struct OtherWindows {
     std::mutex mutex;
     std::map<std::uintptr_t, std::wstring> classOf;
-    std::uintptr_t next = std::uintptr_t{0x7F00000000000000ull};
+    std::uintptr_t next = kFirstOtherWindow;
 };
 
 OtherWindows& TheOtherWindows() {
@@ -36,6 +38,9 @@ std::wstring ClassNameOf(HWND hwnd) {
 }
 
 bool OtherClassOf(HWND hwnd, std::wstring* className) {
+    // Every SendMessage asks: the window table's own handles are answered without the lock.
+    if (reinterpret_cast<std::uintptr_t>(hwnd) <= kFirstOtherWindow)
+        return false;
     OtherWindows& windows = TheOtherWindows();
     std::lock_guard lock(windows.mutex);
     const auto it = windows.classOf.find(reinterpret_cast<std::uintptr_t>(hwnd));

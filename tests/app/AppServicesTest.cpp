@@ -1,12 +1,15 @@
 #include "app/AppServices.h"
 
+#include "controls/UITheme.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
+#include "settings/CustomMsgBox.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/mfc/Harness.h"
 
@@ -191,6 +194,30 @@ TEST(ProgramFolders, LieBelowTheProgramFolder) {
     EXPECT_EQ(GetThemeAnimationFolder(), program + L"/Theme/Animation");
     EXPECT_EQ(GetThemeSoundFolder(), program + L"/Theme/Sound");
     EXPECT_EQ(GetRegistryRoot(), L"Software\\Qor Systems\\Kestra Reelforge\\40");
+}
+
+} // namespace
+
+namespace {
+
+class ProductMessageBox : public WindowTest {};
+
+TEST_F(ProductMessageBox, ShowsTheTextUnderTheProductNameWithOneButton) {
+    AppFolders folders;
+    bool shown = false;
+    rf::mfc::test::AnswerNextDialog([&shown](HWND dialog) {
+        auto* box = dynamic_cast<CCustomMsgBox*>(CWnd::FromHandle(dialog));
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_EQ(box->m_strCaption, L"Kestra Reelforge 4");
+        EXPECT_EQ(box->m_strText, L"The value must lie between 1 and 10.");
+        EXPECT_EQ(box->m_nButtonSet, CCustomMsgBox::kOK);
+        EXPECT_EQ(box->m_hIconBitmap, CUITheme::GetMsgWarningImage()->GetBitmap());
+        box->EndDialog(IDOK);
+    });
+    const ProductMessageHandler handler;
+    handler(nullptr, L"The value must lie between 1 and 10.");
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

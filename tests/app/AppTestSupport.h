@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 class AppFolders {
@@ -41,6 +42,8 @@ private:
     ScopedEnv m_temp;
 };
 
-// Starts the program with the arguments (the program path first) and serves the event loop
-// until it ends; its exit status, or -1 when it could not start or ended by a signal.
+// Starts the program with the arguments (the program path first); its process id, or -1.
+pid_t SpawnChild(const std::vector<std::string>& arguments);
+// Starts the program and serves the event loop until it ends; its exit status, or -1 when it
+// could not start or ended by a signal.
 int RunChildServing(const std::vector<std::string>& arguments);

@@ -755,19 +755,19 @@ bool WriteSplash(const QString& folder) {
         p.setPen(QPen(QColor(0x1B, 0x20, 0x26), 3, Qt::DotLine, Qt::FlatCap));
         p.drawPath(film);
         // The name.
-        QFont name(QStringLiteral("DejaVu Sans"));
-        name.setPixelSize(32);
-        name.setBold(true);
-        p.setFont(name);
-        p.setPen(QColor(0xF2, 0xF4, 0xF6));
-        p.drawText(QRectF(300, 110, 350, 50), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Kestra Reelforge"));
-        name.setPixelSize(20);
-        name.setBold(false);
-        p.setFont(name);
-        p.setPen(QColor(0x9F, 0xB3, 0xC2));
-        p.drawText(QRectF(302, 160, 340, 30), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Video editor  \u00B7  4"));
+        const auto line = [&p](int pixels, bool bold, QColor colour, QRectF place,
+                               const QString& text) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(pixels);
+            font.setBold(bold);
+            p.setFont(font);
+            p.setPen(colour);
+            p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter, text);
+        };
+        line(32, true, QColor(0xF2, 0xF4, 0xF6), QRectF(300, 110, 350, 50),
+             QStringLiteral("Kestra Reelforge"));
+        line(20, false, QColor(0x9F, 0xB3, 0xC2), QRectF(302, 160, 340, 30),
+             QStringLiteral("Video editor  \u00B7  4"));
         p.end();
         const QString path = folder + QStringLiteral("/Splash%1.bmp").arg(size.id);
         if (!picture.save(path, "BMP")) {
