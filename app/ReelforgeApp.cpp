@@ -238,8 +238,10 @@ int CReelforgeApp::ExitInstance() {
         StopWheelForwarding();
         Step("wheel hook removed");
     }
-    FreeUsageReportLibrary();
-    Step("usage report unloaded");
+    if (m_firstInstance) {
+        FreeUsageReportLibrary();
+        Step("usage report unloaded");
+    }
     if (m_instanceSemaphore) {
         CloseHandle(m_instanceSemaphore);
         m_instanceSemaphore = nullptr;

@@ -225,8 +225,10 @@ TEST_F(ReelforgeApp, ASecondStartInTheSameSessionHandsOverAndMakesNothing) {
     EXPECT_EQ(app.GetStepTrace().back(), "hand-over to the running instance");
     EXPECT_EQ(app.m_options, nullptr);
     EXPECT_EQ(app.m_language, nullptr);
+    const size_t handedOver = app.GetStepTrace().size();
     app.ExitInstance();
-    EXPECT_EQ(app.GetStepTrace().back(), "instance semaphore closed");
+    const std::vector<std::string> shutdown = {"OLE ended", "instance semaphore closed"};
+    EXPECT_EQ(Since(app.GetStepTrace(), handedOver), shutdown);
     EXPECT_FALSE(std::filesystem::exists(m_folders->Registry()));
     CloseHandle(first);
 }
