@@ -1,8 +1,13 @@
 #include "platform/mfc/FrameWnd.h"
 
+#include "platform/mfc/Resources.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WindowClass.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -29,6 +34,17 @@ BOOL CFrameWnd::Create(LPCWSTR className, LPCWSTR title, DWORD style, const RECT
         m_menu = menu;
     }
     return CreateEx(exStyle, className, title, style, rect, parent, 0);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, void* context) {
+    wchar_t text[512] = {};
+    const int length = ::LoadString(nullptr, resourceId, text, static_cast<int>(std::size(text)));
+    std::wstring title(text, static_cast<size_t>(std::max(0, length)));
+    title = title.substr(0, title.find(L'\n'));
+    if (!m_hAccelTable)
+        LoadAccelTable(MAKEINTRESOURCE(resourceId));
+    return CreateEx(0, nullptr, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, parent ? parent->GetSafeHwnd() : nullptr, nullptr, context);
 }
 
 BOOL CFrameWnd::LoadAccelTable(LPCWSTR name) {

@@ -20,6 +20,11 @@ public:
     BOOL Create(LPCWSTR className, LPCWSTR title, DWORD style, const RECT& rect,
                 CWnd* parent = nullptr, LPCWSTR menuName = nullptr, DWORD exStyle = 0);
     BOOL LoadAccelTable(LPCWSTR name);
+    // Creates the frame from the resources of the id: its title (the string's text before the
+    // first '\n') and its accelerator table, when they exist; default position and size. The
+    // frame class has no icon picture on this platform.
+    virtual BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent = nullptr,
+                           void* context = nullptr);
     // The menu the frame keeps (no bar is drawn); the previous one is the caller's.
     BOOL SetMenu(CMenu* menu);
     CMenu* GetMenu() const;

@@ -4,11 +4,15 @@
 #include "platform/mfc/detail/FontRules.h"
 #include "platform/mfc/detail/MessagePump.h"
 #include "platform/mfc/detail/WindowTable.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Thread.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -127,6 +131,22 @@ void AfxWinTerm() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DestroyMessagePump();
     app.qt.reset();
+}
+
+void AfxServePendingMessages() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void AfxServeMessagesFor(DWORD ms) {
+    IClock& clock = CurrentClock();
+    const auto deadline = clock.Now() + std::chrono::milliseconds(ms);
+    // Short steps: a clock that tests move by hand is read again after each one.
+    constexpr auto kStep = std::chrono::milliseconds(10);
+    for (auto now = clock.Now(); now < deadline; now = clock.Now()) {
+        AfxServePendingMessages();
+        clock.SleepUntil(std::min<std::chrono::nanoseconds>(deadline, now + kStep));
+    }
 }
 
 int AfxWinMain(int argc, char** argv) {

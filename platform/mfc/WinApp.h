@@ -52,5 +52,11 @@ HINSTANCE AfxGetResourceHandle();
 BOOL AfxWinInit(int argc, char** argv);
 // Ends what AfxWinInit started; windows still alive are destroyed first.
 void AfxWinTerm();
+// Main thread. Serves what is waiting now (posted and sent messages, painting, timers that are
+// due) without waiting for more: a long step of the main thread lets its windows paint.
+void AfxServePendingMessages();
+// Main thread. Serves messages as they come until `ms` milliseconds of the current clock have
+// passed (a Sleep that keeps the windows alive).
+void AfxServeMessagesFor(DWORD ms);
 // InitInstance, Run, ExitInstance of the application object.
 int AfxWinMain(int argc, char** argv);

@@ -399,6 +399,9 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Any thread. On the window's thread the handler runs at once; from another thread the caller
 // blocks until the window's thread has handled it. 0 for a destroyed window.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+inline LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(hwnd, message, wParam, lParam);
+}
 // Any thread. Only the main thread has a queue; the message reaches the application's
 // PreTranslateMessage and OnThreadMessage.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);

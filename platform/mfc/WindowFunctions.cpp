@@ -1,5 +1,6 @@
 // The Win32 window functions over the window table.
 #include "platform/mfc/DC.h"
+#include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/Gdi.h"
@@ -145,6 +146,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT answer = 0; SendToOtherProcessWindow(hwnd, message, wParam, lParam, &answer))
+        return answer;
     if (!IsMainThread())
         return SendFromOtherThread(hwnd, message, wParam, lParam);
     CWnd* wnd = LookupWindow(hwnd);

@@ -1,5 +1,7 @@
 #include "platform/win/Semaphore.h"
 
+#include "platform/win/LockFile.h"
+#include "platform/win/Log.h"
 #include "platform/win/WaitableObject.h"
 
 #include <memory>
@@ -28,6 +30,47 @@ private:
     const LONG m_maximum;
 };
 
+// A named semaphore: its existence between processes of the user is the lock file of its name,
+// held while the first creator's handle is open. The count itself is this process's.
+class CNamedSemaphoreObject final : public CWaitableObject {
+public:
+    CNamedSemaphoreObject(LONG count, LONG maximum, std::unique_ptr<CLockFile> lock)
+        : m_semaphore(count, maximum), m_lock(std::move(lock)) {}
+
+    bool IsSignalled() const override { return m_semaphore.IsSignalled(); }
+    void OnWaitSatisfied() override { m_semaphore.OnWaitSatisfied(); }
+    bool Release(LONG releaseCount, LONG& previous) {
+        return m_semaphore.Release(releaseCount, previous);
+    }
+
+private:
+    CSemaphoreObject m_semaphore;
+    std::unique_ptr<CLockFile> m_lock;
+};
+
+HANDLE CreateNamedSemaphore(LONG initialCount, LONG maximumCount, LPCWSTR name) {
+    auto lock = std::make_unique<CLockFile>(name);
+    if (!lock->IsOpen()) {
+        LogError("semaphore", "cannot open the lock file of %ls", name);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const CLockFile::Result taken = lock->TryLock();
+    if (taken == CLockFile::Result::Failed) {
+        LogError("semaphore", "cannot lock %s", lock->Path().c_str());
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // Only the creator keeps the lock; a handle to a semaphore that exists already holds none.
+    const bool existed = taken == CLockFile::Result::HeldElsewhere;
+    if (existed)
+        lock.reset();
+    HANDLE handle = CreateKernelHandle(
+        std::make_shared<CNamedSemaphoreObject>(initialCount, maximumCount, std::move(lock)));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
 } // namespace
 
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCWSTR name) {
@@ -35,16 +78,15 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCo
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (name && *name) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return nullptr;
-    }
+    if (name && *name)
+        return CreateNamedSemaphore(initialCount, maximumCount, name);
     return CreateKernelHandle(std::make_shared<CSemaphoreObject>(initialCount, maximumCount));
 }
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) {
-    auto object = FindKernelObjectAs<CSemaphoreObject>(semaphore);
-    if (!object) {
+    auto plain = FindKernelObjectAs<CSemaphoreObject>(semaphore);
+    auto named = plain ? nullptr : FindKernelObjectAs<CNamedSemaphoreObject>(semaphore);
+    if (!plain && !named) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -56,7 +98,8 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) 
     bool released = false;
     {
         auto lock = CWaitableObject::LockState();
-        released = object->Release(releaseCount, previous);
+        released =
+            plain ? plain->Release(releaseCount, previous) : named->Release(releaseCount, previous);
     }
     if (!released) {
         SetLastError(ERROR_TOO_MANY_POSTS);

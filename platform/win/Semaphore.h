@@ -7,7 +7,10 @@
 constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
 
 // Null with ERROR_INVALID_PARAMETER unless 0 <= initialCount <= maximumCount and
-// maximumCount > 0. Unnamed semaphores only: a name fails with ERROR_NOT_SUPPORTED.
+// maximumCount > 0. A named semaphore exists between the user's processes while its first
+// creator's handle is open (a lock file of that name, which the kernel lets go when the process
+// dies): a later creation, in this or another process, gets a handle with ERROR_ALREADY_EXISTS.
+// Its count is kept per process.
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initialCount, LONG maximumCount,
                         LPCWSTR name);
 inline HANDLE CreateSemaphore(LPSECURITY_ATTRIBUTES attributes, LONG initialCount,

@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -710,6 +711,73 @@ bool WriteCursors(const QString& folder) {
     return true;
 }
 
+// The start-up splash at its four sizes (24 bits, one design drawn at 659 x 394 and scaled by
+// drawing, not by resampling): a dark field with a soft light, a film reel and the product name.
+// The lower left corner stays calm, since the program writes "Loading..." there.
+bool WriteSplash(const QString& folder) {
+    struct Size {
+        int id, width, height;
+    };
+    constexpr Size kSizes[] = {
+        {10001, 659, 394}, {10002, 824, 493}, {10003, 988, 591}, {10004, 1318, 788}};
+    for (const Size& size : kSizes) {
+        QImage picture(size.width, size.height, QImage::Format_RGB888);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size.width / 659.0, size.height / 394.0);
+        QLinearGradient field(0, 0, 659, 394);
+        field.setColorAt(0, QColor(0x1B, 0x20, 0x26));
+        field.setColorAt(1, QColor(0x0E, 0x11, 0x15));
+        p.fillRect(QRectF(0, 0, 659, 394), field);
+        QRadialGradient light(QPointF(470, 150), 330);
+        light.setColorAt(0, QColor(0x2E, 0x6B, 0x8F, 150));
+        light.setColorAt(1, QColor(0x2E, 0x6B, 0x8F, 0));
+        p.fillRect(QRectF(0, 0, 659, 394), light);
+        // The reel: a ring with five windows and a hub, and the film leaving it.
+        const QPointF centre(175, 170);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE8, 0xA3, 0x3D));
+        QPainterPath reel;
+        reel.addEllipse(centre, 88, 88);
+        for (int i = 0; i < 5; ++i) {
+            const double angle = i * 2 * M_PI / 5 - M_PI / 2;
+            reel.addEllipse(centre + QPointF(52 * std::cos(angle), 52 * std::sin(angle)), 22, 22);
+        }
+        reel.addEllipse(centre, 13, 13);
+        reel.setFillRule(Qt::OddEvenFill);
+        p.drawPath(reel);
+        QPainterPath film;
+        film.moveTo(centre + QPointF(0, 88));
+        film.cubicTo(QPointF(300, 300), QPointF(420, 210), QPointF(620, 250));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0xE8, 0xA3, 0x3D, 200), 16, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(film);
+        p.setPen(QPen(QColor(0x1B, 0x20, 0x26), 3, Qt::DotLine, Qt::FlatCap));
+        p.drawPath(film);
+        // The name.
+        const auto line = [&p](int pixels, bool bold, QColor colour, QRectF place,
+                               const QString& text) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(pixels);
+            font.setBold(bold);
+            p.setFont(font);
+            p.setPen(colour);
+            p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter, text);
+        };
+        line(32, true, QColor(0xF2, 0xF4, 0xF6), QRectF(300, 110, 350, 50),
+             QStringLiteral("Kestra Reelforge"));
+        line(20, false, QColor(0x9F, 0xB3, 0xC2), QRectF(302, 160, 340, 30),
+             QStringLiteral("Video editor  \u00B7  4"));
+        p.end();
+        const QString path = folder + QStringLiteral("/Splash%1.bmp").arg(size.id);
+        if (!picture.save(path, "BMP")) {
+            std::fprintf(stderr, "theme_art: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -725,7 +793,8 @@ int main(int argc, char** argv) {
         if (!WriteScale(folder, scale))
             return 1;
     if (argc == 3 && (!WritePatterns(QString::fromLocal8Bit(argv[2])) ||
-                      !WriteCursors(QString::fromLocal8Bit(argv[2]))))
+                      !WriteCursors(QString::fromLocal8Bit(argv[2])) ||
+                      !WriteSplash(QString::fromLocal8Bit(argv[2]))))
         return 1;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/win/Clock.h"
 #include "platform/win/ManualClock.h"
+#include "tests/platform/win/TempFolder.h"
 
 #include <atomic>
 #include <chrono>
@@ -293,6 +294,30 @@ TEST(Semaphore, ReleaseNearTheLargestCountDoesNotWrap) {
     auto semaphore = NewSemaphore(kLongMax - 1, kLongMax);
     EXPECT_FALSE(ReleaseSemaphore(semaphore.get(), 2, nullptr));
     EXPECT_TRUE(ReleaseSemaphore(semaphore.get(), 1, nullptr));
+}
+
+TEST(Semaphore, ANamedOneExistsWhileItsFirstCreatorHoldsIt) {
+    TempFolder runtime;
+    ScopedEnv privateRuntime("XDG_RUNTIME_DIR", runtime.Path());
+    HANDLE first = CreateSemaphoreW(nullptr, 0, 1, L"RfTestInstance");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE second = CreateSemaphoreW(nullptr, 1, 1, L"RfTestInstance");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    // A handle to an existing semaphore is a semaphore all the same.
+    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseSemaphore(second, 1, nullptr));
+    EXPECT_FALSE(ReleaseSemaphore(second, 1, nullptr));
+    CloseHandle(second);
+    HANDLE still = CreateSemaphoreW(nullptr, 0, 1, L"RfTestInstance");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS) << "the first creator still holds it";
+    CloseHandle(still);
+    CloseHandle(first);
+    HANDLE again = CreateSemaphoreW(nullptr, 0, 1, L"RfTestInstance");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "gone with its creator's handle";
+    CloseHandle(again);
 }
 
 // --- threads ----------------------------------------------------------------------------------

@@ -1,0 +1,347 @@
+#include "app/ReelforgeApp.h"
+
+#include "app/AppServices.h"
+#include "app/CurrentDocument.h"
+#include "app/OsVersion.h"
+#include "app/ProductName.h"
+#include "app/ReelforgeFrame.h"
+#include "app/SingleInstance.h"
+#include "controls/PopupMouseHook.h"
+#include "controls/UITheme.h"
+#include "document/LegacyProjectConverter.h"
+#include "document/MediaInfoManager.h"
+#include "document/TDocument.h"
+#include "editing/CommandHistory.h"
+#include "effects/Direct2DManager.h"
+#include "engine_api/Engine.h"
+#include "imaging/DIBFactory.h"
+#include "library/AdvanceLibraryStore.h"
+#include "library/AnimationLibraryStore.h"
+#include "library/BehaviorPresetManager.h"
+#include "library/OverlayLibraryStore.h"
+#include "library/TransitionLibraryStore.h"
+#include "platform/mfc/MessageBox.h"
+#include "platform/mfc/WinUser.h"
+#include "platform/win/KernelObject.h"
+#include "platform/win/Log.h"
+#include "platform/win/Paths.h"
+#include "platform/win/Process.h"
+#include "plugins/PlugInManager.h"
+#include "settings/MultiLanguage.h"
+#include "settings/Options.h"
+#include "settings/UsageReport.h"
+#include "settings/WheelForwardHook.h"
+
+namespace {
+
+CReelforgeApp* g_reelforgeApp = nullptr;
+
+constexpr int kMainEngineModel = 2;
+constexpr DWORD kFramePause = 1000;
+
+CReelforgeApp::Services DefaultServices() {
+    CReelforgeApp::Services services;
+    services.startEngine = [](int model) { return QorVE::GetQorVedioEngine(model); };
+    services.stopEngine = [] { QorVE::ShutdownQorVedioEngine(); };
+    return services;
+}
+
+template <typename Group, typename Use>
+void WithGroup(COptions& options, LockedHolderHandle (COptions::*holder)(), Use&& use) {
+    LockedHolderGuard<Group> guard((options.*holder)());
+    if (Group* group = guard.LockOptionsGroup())
+        use(*group);
+}
+
+} // namespace
+
+CReelforgeApp* GetReelforgeApp() {
+    return g_reelforgeApp;
+}
+
+CReelforgeApp::CReelforgeApp() : CReelforgeApp(DefaultServices()) {}
+
+CReelforgeApp::CReelforgeApp(Services services)
+    : CWinApp(kProductName), m_registryRoot(kProductRegistryKey), m_services(std::move(services)) {
+    // Restart support only, and the application user model id: Windows shell registrations
+    // that have nothing to stand for here.
+    if (!m_services.startEngine)
+        m_services.startEngine = DefaultServices().startEngine;
+    if (!m_services.stopEngine)
+        m_services.stopEngine = DefaultServices().stopEngine;
+    g_reelforgeApp = this;
+}
+
+CReelforgeApp::~CReelforgeApp() {
+    if (g_reelforgeApp == this)
+        g_reelforgeApp = nullptr;
+}
+
+void CReelforgeApp::Step(const char* name) {
+    m_stepTrace.emplace_back(name);
+    // The splash is painted by the event loop between the long steps.
+    if (m_splash.GetThread())
+        AfxServePendingMessages();
+}
+
+void CReelforgeApp::NotYetWired(const char* name, const char* owner) {
+    m_stepTrace.push_back(std::string(name) + ": not yet wired");
+    LogInfo("app", "start-up: %s comes with %s", name, owner);
+}
+
+BOOL CReelforgeApp::InitInstance() {
+    InstallCrashHandling(m_services.crashHandling);
+    Step("crash handling");
+
+    bool otherRunning = false;
+    m_instanceSemaphore = CreateInstanceSemaphore(&otherRunning);
+    Step("instance semaphore");
+
+    SetTopLevelExceptionFilter();
+    Step("exception filter");
+
+    if (m_services.arguments.empty())
+        ParseAppCommandLine(m_startupFiles);
+    else
+        ParseAppCommandLine(m_startupFiles, m_services.arguments);
+    Step("command line");
+
+    if (otherRunning) {
+        ForwardToRunningInstance(m_startupFiles);
+        Step("hand-over to the running instance");
+        return FALSE;
+    }
+
+    m_firstInstance = true;
+    m_language = std::make_shared<CMultiLanguage>();
+    m_language->ResolveLanguagesFolder();
+    m_language->UseProgramTextFile();
+    SetMultiLanguage(m_language);
+    Step("language module");
+
+    m_engine = m_services.startEngine(kMainEngineModel);
+    Step("main engine");
+    if (!m_engine) {
+        // Everything after this point needs the engine: tell the user and end.
+        const CString text = m_language->GetString(
+            L"ReelforgeDlg", L"IDS_ENGINE_START_FAILED",
+            L"The video engine cannot be started. Kestra Reelforge 4 will close now.");
+        LogError("app", "the main engine (model %d) did not start", kMainEngineModel);
+        MessageBox(nullptr, text, kProductName, MB_ICONERROR | MB_OK);
+        return FALSE;
+    }
+
+    m_options = new COptions(m_registryRoot);
+    SetOptions(m_options);
+    Step("settings");
+
+    m_programFolder = ::GetProgramFolder();
+    m_themeFolder = m_programFolder + L"/theme";
+    Step("program folder");
+
+    CUITheme::SetThemeFolder(m_themeFolder);
+    WithGroup<CGenericOptions>(
+        *m_options, &COptions::GetGenericOptions,
+        [](CGenericOptions& generic) { CUITheme::Initialize(generic.themeID); });
+    Step("theme");
+
+    if (!m_legacyConverter)
+        m_legacyConverter = new CLegacyProjectConverter();
+    Step("legacy converter");
+
+    NotYetWired("recovery prompt", "the auto-save issue");
+    if (m_startupFiles.hasFiles == 0) {
+        m_splash.ShowSplash(RUNTIME_CLASS(CLoomSplashWnd), 0);
+        Step("splash");
+    }
+
+    // Common controls, the framework's own start-up, OLE, the control container, taskbar tabs
+    // and the framework's registry key are Windows shell services with nothing to do here.
+    Step("common controls");
+    CWinApp::InitInstance();
+    Step("framework");
+
+    Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
+    m_gdiplusStarted = true;
+    Step("GDI+");
+    Step("OLE");
+    Step("registry key");
+
+    InitPopupHookConfig();
+    Step("pop-up mouse hook");
+
+    NotYetWired("timeline zoom units", "the timeline view issue");
+
+    CreateDataFolders();
+    Step("data folders");
+
+    if (!m_document) {
+        m_document = new CTDocument();
+        SetCurrentDocument(m_document);
+    }
+    Step("document");
+
+    NotYetWired("preview engine", "the preview playback issue");
+
+    StartImagePlugIns();
+    Step("image plug-ins");
+
+    CreateDIBFactory();
+    CDirect2DManager::CreateInstance();
+    m_imagingStarted = true;
+    Step("imaging");
+
+    COverlayLibraryStore::Instance()->LoadDescriptors();
+    Step("overlay library");
+
+    NotYetWired("drive list", "the auto-save issue");
+    Step("resource module");
+
+    WithGroup<CAdvancedOptions>(*m_options, &COptions::GetAdvancedOptions,
+                                [](CAdvancedOptions& advanced) { advanced.SetExitUnexpected(1); });
+    Step("exit marker set");
+
+    AfxServeMessagesFor(kFramePause);
+    Step("pause");
+
+    auto* frame = new CReelforgeFrame();
+    m_pMainWnd = frame;
+    frame->LoadFrame(kMainFrameResource, kMainFrameStyle);
+    Step("main frame");
+
+    m_splash.HideSplash(frame);
+    Step("splash hidden");
+
+    NotYetWired("window layout", "the pane layout issue");
+    // Until the layout manager restores the placement, the frame shows as a missing placement
+    // does: maximised.
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->UpdateWindow();
+    Step("frame shown");
+
+    if (StartWheelForwarding(frame->GetSafeHwnd()))
+        m_wheelHookMade = 1;
+    Step("wheel hook");
+
+    SendStartupUsageReport();
+    Step("usage report");
+    return TRUE;
+}
+
+int CReelforgeApp::StartImagePlugIns() {
+    return ::StartImagePlugIns(GetPlugInManager(), AfxGetResourceHandle());
+}
+
+int CReelforgeApp::ExitInstance() {
+    Step("OLE ended");
+    if (m_wheelHookMade) {
+        StopWheelForwarding();
+        Step("wheel hook removed");
+    }
+    if (m_firstInstance) {
+        FreeUsageReportLibrary();
+        Step("usage report unloaded");
+    }
+    if (m_instanceSemaphore) {
+        CloseHandle(m_instanceSemaphore);
+        m_instanceSemaphore = nullptr;
+        Step("instance semaphore closed");
+    }
+    if (m_firstInstance) {
+        CCommandHistory::Destroy();
+        Step("undo history");
+    }
+    if (m_gdiplusStarted) {
+        Gdiplus::GdiplusShutdown(m_gdiplusToken);
+        m_gdiplusStarted = false;
+        Step("GDI+ ended");
+    }
+    ShutdownDocument();
+    if (m_previewController) {
+        m_previewController.reset();
+        Step("preview controller released");
+    }
+    if (m_firstInstance)
+        NotYetWired("preview engine ended", "the preview playback issue");
+    if (m_engine) {
+        m_services.stopEngine();
+        m_engine = nullptr;
+        Step("main engine ended");
+    }
+    if (m_options) {
+        CUITheme::Release();
+        Step("theme released");
+        NotYetWired("window layout deleted", "the pane layout issue");
+        ShutdownLibraryStores();
+    }
+    if (m_imagingStarted) {
+        DestroyDIBFactory();
+        CDirect2DManager::ReleaseInstance();
+        m_imagingStarted = false;
+        Step("imaging ended");
+    }
+    if (m_legacyConverter) {
+        delete m_legacyConverter;
+        m_legacyConverter = nullptr;
+        Step("legacy converter deleted");
+    }
+    if (m_firstInstance)
+        NotYetWired("drive list deleted", "the auto-save issue");
+    ShutdownSettings();
+    if (m_language) {
+        SetMultiLanguage(nullptr);
+        m_language.reset();
+    }
+    return CWinApp::ExitInstance();
+}
+
+void CReelforgeApp::ShutdownDocument() {
+    if (!m_document)
+        return;
+    if (CMediaInfoManager* mediaBin = m_document->GetMediaInfoManager())
+        mediaBin->StopWorkers();
+    NotYetWired("auto-save file deleted", "the auto-save issue");
+    if (GetCurrentDocument() == m_document)
+        SetCurrentDocument(nullptr);
+    delete m_document;
+    m_document = nullptr;
+    Step("document deleted");
+}
+
+void CReelforgeApp::ShutdownLibraryStores() {
+    CTransitionLibraryStore::DestroyInstance();
+    COverlayLibraryStore::DestroyInstance();
+    CAdvanceLibraryStore::DestroyInstance();
+    CAnimationLibraryStore::DestroyInstance();
+    CBehaviorPresetManager::Instance().RemoveAll();
+    Step("library stores");
+}
+
+void CReelforgeApp::ShutdownSettings() {
+    if (!m_options)
+        return;
+    m_options->SaveAll();
+    WithGroup<CAdvancedOptions>(*m_options, &COptions::GetAdvancedOptions,
+                                [](CAdvancedOptions& advanced) { advanced.SetExitUnexpected(0); });
+    WithGroup<CAdvancedOptions>(*m_options, &COptions::GetAdvancedOptions,
+                                [](CAdvancedOptions& advanced) { advanced.SetAutoSaveFile(L""); });
+    if (GetOptions() == m_options)
+        SetOptions(nullptr);
+    delete m_options;
+    m_options = nullptr;
+    Step("settings saved");
+}
+
+void CReelforgeApp::OnThreadMessage(MSG* msg) {
+    if (msg && m_splash.OnThreadMessage(*msg))
+        return;
+    CWinApp::OnThreadMessage(msg);
+}
+
+std::wstring CReelforgeApp::GetAppName() const {
+    return kProductName;
+}
+
+bool CReelforgeApp::IsFirstRun() {
+    return ::IsFirstRun(m_firstRunState);
+}

@@ -1,0 +1,97 @@
+// CReelforgeApp: the editor's application object. It starts the editor's services in a fixed
+// order (crash handling, the single instance, texts, engine, settings, theme, document, image
+// plug-ins and imaging, the main frame) and ends them in a fixed order, each shutdown step
+// skipped when start-up never made its object.
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/CommandLine.h"
+#include "app/CrashHandling.h"
+#include "app/Splash.h"
+#include "platform/gdiplus/GdiplusStartup.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win/String.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CLegacyProjectConverter;
+class CMultiLanguage;
+class COptions;
+class CRFEditablePreviewController;
+class CReelforgeFrame;
+class CTDocument;
+namespace QorVE {
+class IQorVideoEngine;
+}
+
+inline constexpr const wchar_t* kAppUserModelId = L"QorSystems.KestraReelforge.4";
+
+class CReelforgeApp : public CWinApp, public QorID::AppContext {
+public:
+    // What start-up reaches outside the process; tests replace them.
+    struct Services {
+        std::function<QorVE::IQorVideoEngine*(int engineModel)> startEngine;
+        std::function<void()> stopEngine;
+        CrashHandlingSetup crashHandling;
+        // The program's arguments, the program name first; empty: the process's own.
+        std::vector<std::wstring> arguments;
+    };
+
+    CReelforgeApp();
+    explicit CReelforgeApp(Services services);
+    ~CReelforgeApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    void OnThreadMessage(MSG* msg) override;
+
+    // The image plug-in host: our decoders and encoders; the result of the last load.
+    int StartImagePlugIns();
+
+    std::wstring GetAppName() const override;
+    const CString& GetThemeFolder() const { return m_themeFolder; }
+    const CString& GetProgramFolder() const { return m_programFolder; }
+    bool IsFirstRun();
+
+    // The steps start-up and shutdown ran, in order, with those whose owner comes later marked
+    // "not yet wired".
+    const std::vector<std::string>& GetStepTrace() const { return m_stepTrace; }
+
+    CString m_registryRoot;
+    CString m_programFolder;
+    CString m_themeFolder;
+    HANDLE m_instanceSemaphore = nullptr;
+    HANDLE m_loaderThread = nullptr;
+    CSplashFactory m_splash;
+    CTDocument* m_document = nullptr;
+    COptions* m_options = nullptr;
+    QorVE::IQorVideoEngine* m_engine = nullptr;
+    Gdiplus::GdiplusStartupInput m_gdiplusInput;
+    ULONG_PTR m_gdiplusToken = 0;
+    std::shared_ptr<CRFEditablePreviewController> m_previewController;
+    std::shared_ptr<CMultiLanguage> m_language;
+    int m_producing = 0;
+    int m_wheelHookMade = 0;
+    CommandLineFiles m_startupFiles;
+    CLegacyProjectConverter* m_legacyConverter = nullptr;
+    int m_firstRunState = 2;
+
+private:
+    void Step(const char* name);
+    void NotYetWired(const char* name, const char* owner);
+    void ShutdownDocument();
+    void ShutdownLibraryStores();
+    void ShutdownSettings();
+
+    Services m_services;
+    std::vector<std::string> m_stepTrace;
+    bool m_firstInstance = false;
+    bool m_gdiplusStarted = false;
+    bool m_imagingStarted = false;
+};
+
+// The one application object, or null (before it is made, and in other programs).
+CReelforgeApp* GetReelforgeApp();

@@ -1,0 +1,37 @@
+#include "tests/app/AppTestSupport.h"
+
+#include "platform/mfc/WinApp.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+pid_t SpawnChild(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return child;
+}
+
+int RunChildServing(const std::vector<std::string>& arguments) {
+    const pid_t child = SpawnChild(arguments);
+    if (child < 0)
+        return -1;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0)
+            return -1;
+        AfxServePendingMessages();
+        usleep(2000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,49 @@
+// What the tests of the editor program share: private registry, data, runtime and temporary
+// folders for one test, and a child program run while the test's event loop keeps serving.
+#pragma once
+
+#include "platform/win/Registry.h"
+#include "tests/platform/win/TempFolder.h"
+
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
+
+class AppFolders {
+public:
+    AppFolders()
+        : m_registry("QOR_REGISTRY_PATH", m_folder.File("registry.sqlite3")),
+          m_data("XDG_DATA_HOME", MakeFolder("data")),
+          m_runtime("XDG_RUNTIME_DIR", MakeFolder("run")), m_temp("TMPDIR", MakeFolder("tmp")) {
+        RegistryCloseStore();
+    }
+    ~AppFolders() { RegistryCloseStore(); }
+    AppFolders(const AppFolders&) = delete;
+    AppFolders& operator=(const AppFolders&) = delete;
+
+    std::string File(const std::string& name) const { return m_folder.File(name); }
+    std::string Data() const { return m_folder.File("data"); }
+    std::string Temp() const { return m_folder.File("tmp"); }
+    std::string Registry() const { return m_folder.File("registry.sqlite3"); }
+
+private:
+    std::string MakeFolder(const char* name) {
+        const std::string path = m_folder.File(name);
+        mkdir(path.c_str(), 0700);
+        return path;
+    }
+
+    TempFolder m_folder;
+    ScopedEnv m_registry;
+    ScopedEnv m_data;
+    ScopedEnv m_runtime;
+    ScopedEnv m_temp;
+};
+
+// Starts the program with the arguments (the program path first); its process id, or -1.
+pid_t SpawnChild(const std::vector<std::string>& arguments);
+// Starts the program and serves the event loop until it ends; its exit status, or -1 when it
+// could not start or ended by a signal.
+int RunChildServing(const std::vector<std::string>& arguments);

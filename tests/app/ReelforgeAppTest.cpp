@@ -1,0 +1,254 @@
+#include "app/ReelforgeApp.h"
+
+#include "app/AppServices.h"
+#include "app/CurrentDocument.h"
+#include "app/ReelforgeFrame.h"
+#include "app/SingleInstance.h"
+#include "library/AnimationLibraryStore.h"
+#include "platform/mfc/InstanceWindow.h"
+#include "platform/mfc/MessageBox.h"
+#include "platform/mfc/ModalAnswers.h"
+#include "platform/win/Clock.h"
+#include "platform/win/KernelObject.h"
+#include "platform/win/TextConversion.h"
+#include "settings/Options.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/platform/mfc/Harness.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A clock whose waits end at once, having moved the time to their deadline, so that the
+// one-second pause before the frame takes no time.
+class CSkippingClock final : public IClock {
+public:
+    std::chrono::nanoseconds Now() const override { return std::chrono::nanoseconds(m_now.load()); }
+    void WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&,
+                   std::chrono::nanoseconds deadline) override {
+        SleepUntil(deadline);
+    }
+    void SleepUntil(std::chrono::nanoseconds deadline) override {
+        m_slept += std::max<long long>(0, deadline.count() - m_now.load());
+        m_now = std::max<long long>(m_now.load(), deadline.count());
+    }
+    std::chrono::milliseconds Slept() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::nanoseconds(m_slept.load()));
+    }
+
+private:
+    std::atomic<long long> m_now{1'000'000'000};
+    std::atomic<long long> m_slept{0};
+};
+
+struct Marker {
+    int exitUnexpected = -1;
+    CString autoSaveFile;
+};
+
+Marker ReadMarker() {
+    COptions options(kProductRegistryKey);
+    Marker marker;
+    LockedHolderGuard<CAdvancedOptions> guard(options.GetAdvancedOptions());
+    if (CAdvancedOptions* advanced = guard.LockOptionsGroup()) {
+        marker.exitUnexpected = advanced->GetExitUnexpected();
+        marker.autoSaveFile = advanced->GetAutoSaveFile();
+    }
+    return marker;
+}
+
+const std::vector<std::string> kStartUp = {
+    "crash handling",
+    "instance semaphore",
+    "exception filter",
+    "command line",
+    "language module",
+    "main engine",
+    "settings",
+    "program folder",
+    "theme",
+    "legacy converter",
+    "recovery prompt: not yet wired",
+    "splash",
+    "common controls",
+    "framework",
+    "GDI+",
+    "OLE",
+    "registry key",
+    "pop-up mouse hook",
+    "timeline zoom units: not yet wired",
+    "data folders",
+    "document",
+    "preview engine: not yet wired",
+    "image plug-ins",
+    "imaging",
+    "overlay library",
+    "drive list: not yet wired",
+    "resource module",
+    "exit marker set",
+    "pause",
+    "main frame",
+    "splash hidden",
+    "window layout: not yet wired",
+    "frame shown",
+    "wheel hook",
+    "usage report",
+};
+
+const std::vector<std::string> kShutdown = {
+    "OLE ended",
+    "usage report unloaded",
+    "instance semaphore closed",
+    "undo history",
+    "GDI+ ended",
+    "auto-save file deleted: not yet wired",
+    "document deleted",
+    "preview engine ended: not yet wired",
+    "main engine ended",
+    "theme released",
+    "window layout deleted: not yet wired",
+    "library stores",
+    "imaging ended",
+    "legacy converter deleted",
+    "drive list deleted: not yet wired",
+    "settings saved",
+};
+
+class ReelforgeApp : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        m_folders = std::make_unique<AppFolders>();
+    }
+    void TearDown() override {
+        m_folders.reset();
+        WindowTest::TearDown();
+    }
+    static CReelforgeApp::Services Services(std::vector<std::wstring> arguments) {
+        CReelforgeApp::Services services;
+        services.arguments = std::move(arguments);
+        return services;
+    }
+    static std::vector<std::string> Since(const std::vector<std::string>& trace, size_t from) {
+        return {trace.begin() + static_cast<std::ptrdiff_t>(from), trace.end()};
+    }
+
+    std::unique_ptr<AppFolders> m_folders;
+};
+
+TEST_F(ReelforgeApp, StartsAndEndsItsServicesInOrder) {
+    CReelforgeApp app(Services({L"reelforge"}));
+    CSkippingClock clock;
+    {
+        CClockOverride useClock(clock);
+        ASSERT_TRUE(app.InitInstance());
+    }
+    EXPECT_EQ(app.GetStepTrace(), kStartUp);
+    EXPECT_GE(clock.Slept(), std::chrono::milliseconds(1000)) << "the pause before the frame";
+
+    // What start-up left: the crash marker, the document, the frame under its class, no splash.
+    EXPECT_EQ(ReadMarker().exitUnexpected, 1);
+    EXPECT_NE(GetCurrentDocument(), nullptr);
+    EXPECT_EQ(GetOptions(), app.m_options);
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), app.m_pMainWnd->GetSafeHwnd());
+    CString title;
+    app.m_pMainWnd->GetWindowText(title);
+    EXPECT_EQ(title, L"Kestra Reelforge 4");
+    EXPECT_TRUE(app.m_pMainWnd->IsZoomed());
+    EXPECT_EQ(app.m_splash.GetThread(), nullptr);
+    EXPECT_EQ(app.m_wheelHookMade, 0) << "this system reports 10.0";
+    for (const CString& folder : GetDataFolders())
+        EXPECT_TRUE(std::filesystem::is_directory(WideToUtf8(folder.view())));
+    CAnimationLibraryStore::Instance(); // made on first use by a library page
+
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    const size_t started = app.GetStepTrace().size();
+    app.ExitInstance();
+    EXPECT_EQ(Since(app.GetStepTrace(), started), kShutdown);
+    const Marker marker = ReadMarker();
+    EXPECT_EQ(marker.exitUnexpected, 0);
+    EXPECT_EQ(marker.autoSaveFile, L"");
+    EXPECT_EQ(GetCurrentDocument(), nullptr);
+    EXPECT_EQ(GetOptions(), nullptr);
+    EXPECT_FALSE(CAnimationLibraryStore::Exists());
+}
+
+TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {
+    const std::string project = m_folders->File("a.rfpjx");
+    std::ofstream(project) << "{}";
+    CReelforgeApp app(Services({L"reelforge", Utf8ToWide(project)}));
+    CSkippingClock clock;
+    {
+        CClockOverride useClock(clock);
+        ASSERT_TRUE(app.InitInstance());
+    }
+    const auto& trace = app.GetStepTrace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "splash"), 0);
+    EXPECT_EQ(app.m_startupFiles.projectPath, CString(Utf8ToWide(project)));
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.ExitInstance();
+}
+
+TEST_F(ReelforgeApp, WithoutItsEngineSaysSoAndStopsBeforeAnySetting) {
+    CReelforgeApp::Services services = Services({L"reelforge"});
+    services.startEngine = [](int) -> QorVE::IQorVideoEngine* { return nullptr; };
+    bool stopped = false;
+    services.stopEngine = [&stopped] { stopped = true; };
+    CReelforgeApp app(std::move(services));
+    rf::mfc::test::AnswerNextMessageBox(IDOK);
+    EXPECT_FALSE(app.InitInstance());
+    const rf::mfc::test::ShownMessageBox* box = rf::mfc::test::LastMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->caption, L"Kestra Reelforge 4");
+    EXPECT_EQ(box->text, L"The video engine cannot be started. Kestra Reelforge 4 will close now.");
+    EXPECT_EQ(app.m_options, nullptr);
+    app.ExitInstance();
+    EXPECT_FALSE(stopped) << "no engine to end";
+    EXPECT_FALSE(std::filesystem::exists(m_folders->Registry())) << "the registry is untouched";
+}
+
+TEST_F(ReelforgeApp, ASecondStartInTheSameSessionHandsOverAndMakesNothing) {
+    bool other = false;
+    HANDLE first = CreateInstanceSemaphore(&other);
+    CReelforgeApp app(Services({L"reelforge"}));
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetStepTrace().back(), "hand-over to the running instance");
+    EXPECT_EQ(app.m_options, nullptr);
+    EXPECT_EQ(app.m_language, nullptr);
+    const size_t handedOver = app.GetStepTrace().size();
+    app.ExitInstance();
+    const std::vector<std::string> shutdown = {"OLE ended", "instance semaphore closed"};
+    EXPECT_EQ(Since(app.GetStepTrace(), handedOver), shutdown);
+    EXPECT_FALSE(std::filesystem::exists(m_folders->Registry()));
+    CloseHandle(first);
+}
+
+class Frame : public WindowTest {};
+
+TEST_F(Frame, ComesToTheFrontUnlessProducing) {
+    AppFolders folders;
+    auto* frame = new CReelforgeFrame();
+    ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, kMainFrameStyle));
+    const HWND hwnd = frame->GetSafeHwnd();
+    frame->m_producing = 1;
+    EXPECT_EQ(SendMessage(hwnd, WM_RF_BRING_TO_FRONT, 0, 0), 1);
+    EXPECT_FALSE(frame->IsWindowVisible()) << "hidden while a production runs";
+    frame->m_producing = 0;
+    EXPECT_EQ(SendMessage(hwnd, WM_RF_BRING_TO_FRONT, 0, 0), 1);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_EQ(GetForegroundWindow(), hwnd);
+    frame->DestroyWindow();
+}
+
+} // namespace
