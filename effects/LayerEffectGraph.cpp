@@ -59,6 +59,14 @@ D2D1_SIZE_U WholeSize(ID2D1Bitmap* bitmap) {
     return bitmap->GetPixelSize();
 }
 
+// Without chains or a premultiplication, the chain list would only copy an 8-bit premultiplied
+// layer into a bitmap of its own, pixel for pixel: the layer itself is drawn instead.
+bool IsPlainCopy(const LayerCompositeParams& request, const ID2D1Effect* preEffect) {
+    const D2D1_PIXEL_FORMAT f = request.layerImage->GetPixelFormat();
+    return !preEffect && (!request.chains || request.chains->empty()) &&
+           f.format == DXGI_FORMAT_B8G8R8A8_UNORM && f.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
+}
+
 } // namespace
 
 ComPtr<ID2D1Bitmap1> ApplyEffectChainList(ID2D1Bitmap1* image, const LayerCompositeParams& request,
@@ -293,8 +301,10 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
             preEffect = PremultiplyEffect(context.Get(), request.layerImage.Get());
 
         ComPtr<ID2D1Bitmap1> layered =
-            ApplyEffectChainList(request.layerImage.Get(), request, request.chains.get(),
-                                 preEffect.Get(), DXGI_FORMAT_B8G8R8A8_UNORM);
+            IsPlainCopy(request, preEffect.Get())
+                ? request.layerImage
+                : ApplyEffectChainList(request.layerImage.Get(), request, request.chains.get(),
+                                       preEffect.Get(), DXGI_FORMAT_B8G8R8A8_UNORM);
         if (layered && request.mask)
             layered = DrawThroughOpacityMask(layered.Get(), request, request.mask.Get(),
                                              request.maskTargetSize, 1.f, D2D1::IdentityMatrix(),

@@ -11,7 +11,7 @@ CBitmap::CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size,
                  const D2D1_BITMAP_PROPERTIES1& properties)
     : factory_(factory), size_(size), properties_(properties),
       pitch_(size.width * BytesPerPixel(properties.pixelFormat.format)),
-      pixels_(std::size_t(pitch_) * size.height, 0) {
+      pixels_(std::size_t(pitch_) * size.height) {
     properties_.colorContext = nullptr;
 }
 
@@ -26,12 +26,47 @@ HRESULT CBitmap::Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* da
     if (data && pitch < rowBytes)
         return E_INVALIDARG;
     auto made = ComPtr<CBitmap>::Adopt(new CBitmap(factory, size, properties));
-    if (data)
+    if (data) {
+        BYTE* pixels = made->PixelsToOverwrite();
         for (UINT32 y = 0; y < size.height; ++y)
-            std::memcpy(made->pixels_.data() + std::size_t(y) * made->pitch_,
+            std::memcpy(pixels + std::size_t(y) * made->pitch_,
                         static_cast<const BYTE*>(data) + std::size_t(y) * pitch, rowBytes);
+    }
     *bitmap = made.Detach();
     return S_OK;
+}
+
+void CBitmap::WriteZeros() {
+    std::lock_guard lock(zeroing_);
+    if (!zerosOwed_.load(std::memory_order_relaxed))
+        return;
+    rfpar::ForRanges(UINT32(0), size_.height, UINT32(64), [&](UINT32 first, UINT32 last) {
+        std::memset(pixels_.data() + std::size_t(first) * pitch_, 0,
+                    std::size_t(last - first) * pitch_);
+    });
+    zerosOwed_.store(false, std::memory_order_release);
+}
+
+BYTE* CBitmap::PixelsToOverwrite() {
+    {
+        std::lock_guard lock(zeroing_);
+        zerosOwed_.store(false, std::memory_order_release);
+    }
+    Touch();
+    return pixels_.data();
+}
+
+void CBitmap::Covering(const D2D1_RECT_U& r) {
+    if (r.left == 0 && r.top == 0 && r.right == size_.width && r.bottom == size_.height)
+        PixelsToOverwrite();
+    else
+        Pixels();
+}
+
+void CBitmap::ClearLater() {
+    std::lock_guard lock(zeroing_);
+    zerosOwed_.store(true, std::memory_order_release);
+    transparent_.store(true, std::memory_order_relaxed);
 }
 
 void CBitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
@@ -56,10 +91,11 @@ HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bit
         p.x + (r.right - r.left) > size_.width || p.y + (r.bottom - r.top) > size_.height)
         return E_INVALIDARG;
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
-    Touch();
+    const BYTE* from = src->Pixels();
+    Covering(D2D1_RECT_U{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)});
     for (UINT32 y = r.top; y < r.bottom; ++y)
         std::memmove(pixels_.data() + std::size_t(p.y + y - r.top) * pitch_ + p.x * bpp,
-                     src->Pixels() + std::size_t(y) * src->Pitch() + r.left * bpp,
+                     from + std::size_t(y) * src->Pitch() + r.left * bpp,
                      std::size_t(r.right - r.left) * bpp);
     return S_OK;
 }
@@ -75,7 +111,7 @@ HRESULT CBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* data, IN
     if (std::size_t(pitch < 0 ? -std::int64_t(pitch) : pitch) < rowBytes)
         return E_INVALIDARG;
     const BYTE* src = static_cast<const BYTE*>(data);
-    Touch();
+    Covering(r);
     for (UINT32 y = r.top; y < r.bottom; ++y) {
         std::memcpy(pixels_.data() + std::size_t(y) * pitch_ + r.left * bpp, src, rowBytes);
         src += pitch;
@@ -92,6 +128,7 @@ HRESULT CBitmap::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) {
     if (mapped_)
         return D2DERR_WRONG_STATE;
     mapped_ = true;
+    WriteZerosOwed();
     Touch();
     mapped->pitch = pitch_;
     mapped->bits = pixels_.data();
@@ -112,6 +149,10 @@ void CBitmap::Render(FloatImage& out) {
         out.ClearOutside(in);
     if (in.Empty())
         return;
+    if (zerosOwed_.load(std::memory_order_acquire)) {
+        out.Clear();
+        return;
+    }
     const DXGI_FORMAT format = properties_.pixelFormat.format;
     const D2D1_ALPHA_MODE alpha = properties_.pixelFormat.alphaMode;
     const UINT32 bpp = BytesPerPixel(format);
