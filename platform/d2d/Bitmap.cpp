@@ -199,3 +199,8 @@ HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowO
     }
     return S_OK;
 }
+
+bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    return SUCCEEDED(RowAccess(bitmap, &rows)) && rows->KnownTransparent();
+}
