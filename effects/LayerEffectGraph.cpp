@@ -327,13 +327,8 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
 
     {
         TargetScope scope(context.Get(), drawTarget);
-        if (overCopy) {
-            const HRESULT hr = result->CopyFromBitmap(nullptr, request.background.Get(), nullptr);
-            if (FAILED(hr))
-                return {};
-        } else {
+        if (!overCopy)
             context->Clear(kTransparent);
-        }
 
         ComPtr<ID2D1Image> background(request.background.Get());
         ComPtr<ID2D1Effect> scaledBackground;
@@ -363,6 +358,14 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
             IsWholeBitmap(request.destinationRect, layered.Get()) &&
             SameLayout(layered.Get(), result.Get()))
             return layered;
+        // Whole and unmoved, the layer would be copied into the layer target as it is: it is
+        // combined with the background itself, in one pass.
+        const bool ownTarget = overCopy && layered && IsUnmoved(request.transform) &&
+                               IsWholeBitmap(request.destinationRect, layered.Get()) &&
+                               SameLayout(layered.Get(), result.Get());
+        if (overCopy && !ownTarget &&
+            FAILED(result->CopyFromBitmap(nullptr, request.background.Get(), nullptr)))
+            return {};
         const D2D1_RECT_F destination = ToD2DRectF(request.destinationRect);
         context->SetTarget(drawTarget);
         if (layered && request.secondChains && !request.secondChains->empty()) {
@@ -374,10 +377,10 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
                                     D2D1_INTERPOLATION_MODE_LINEAR, &destination,
                                     &request.secondTransform);
         }
-        if (layered)
+        if (layered && !ownTarget)
             context->DrawBitmap(layered.Get(), &destination, request.opacity,
                                 D2D1_INTERPOLATION_MODE_LINEAR, &destination, &request.transform);
-        if (direct)
+        if (direct && !ownTarget)
             return result;
 
         context->SetTarget(result.Get());
@@ -402,7 +405,7 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
         }
         if (combine) {
             combine->SetInput(0, background.Get());
-            combine->SetInput(1, layerTarget.Get());
+            combine->SetInput(1, ownTarget ? layered.Get() : layerTarget.Get());
             // The result rectangle in both cases: limiting a resized composite to the unscaled
             // background would leave the rest of the result transparent.
             const D2D1_RECT_F limit{0, 0, FLOAT(resultSize.width), FLOAT(resultSize.height)};

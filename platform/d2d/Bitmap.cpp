@@ -7,6 +7,18 @@
 
 namespace rfd2d {
 
+namespace {
+// Copies count rows between distinct stores, bands of them at once.
+void CopyRows(BYTE* to, std::ptrdiff_t toPitch, const BYTE* from, std::ptrdiff_t fromPitch,
+              std::size_t rowBytes, UINT32 count) {
+    rfpar::ForRanges(UINT32(0), count, UINT32(64), [&](UINT32 first, UINT32 last) {
+        for (UINT32 y = first; y < last; ++y)
+            std::memcpy(to + std::ptrdiff_t(y) * toPitch, from + std::ptrdiff_t(y) * fromPitch,
+                        rowBytes);
+    });
+}
+} // namespace
+
 CBitmap::CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size,
                  const D2D1_BITMAP_PROPERTIES1& properties)
     : factory_(factory), size_(size), properties_(properties),
@@ -27,10 +39,8 @@ HRESULT CBitmap::Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* da
         return E_INVALIDARG;
     auto made = ComPtr<CBitmap>::Adopt(new CBitmap(factory, size, properties));
     if (data) {
-        BYTE* pixels = made->PixelsToOverwrite();
-        for (UINT32 y = 0; y < size.height; ++y)
-            std::memcpy(pixels + std::size_t(y) * made->pitch_,
-                        static_cast<const BYTE*>(data) + std::size_t(y) * pitch, rowBytes);
+        CopyRows(made->PixelsToOverwrite(), made->pitch_, static_cast<const BYTE*>(data), pitch,
+                 rowBytes, size.height);
     }
     *bitmap = made.Detach();
     return S_OK;
@@ -93,10 +103,16 @@ HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bit
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
     const BYTE* from = src->Pixels();
     Covering(D2D1_RECT_U{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)});
-    for (UINT32 y = r.top; y < r.bottom; ++y)
-        std::memmove(pixels_.data() + std::size_t(p.y + y - r.top) * pitch_ + p.x * bpp,
-                     from + std::size_t(y) * src->Pitch() + r.left * bpp,
-                     std::size_t(r.right - r.left) * bpp);
+    BYTE* const to = pixels_.data() + std::size_t(p.y) * pitch_ + p.x * bpp;
+    const BYTE* const first = from + std::size_t(r.top) * src->Pitch() + r.left * bpp;
+    const std::size_t rowBytes = std::size_t(r.right - r.left) * bpp;
+    if (src.Get() != static_cast<IRfBitmap*>(this)) {
+        CopyRows(to, pitch_, first, src->Pitch(), rowBytes, r.bottom - r.top);
+        return S_OK;
+    }
+    // Within one bitmap the rows may overlap: in order, each moved as a whole.
+    for (UINT32 y = 0; y < r.bottom - r.top; ++y)
+        std::memmove(to + std::size_t(y) * pitch_, first + std::size_t(y) * pitch_, rowBytes);
     return S_OK;
 }
 
@@ -110,12 +126,9 @@ HRESULT CBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* data, IN
     const std::size_t rowBytes = std::size_t(r.right - r.left) * bpp;
     if (std::size_t(pitch < 0 ? -std::int64_t(pitch) : pitch) < rowBytes)
         return E_INVALIDARG;
-    const BYTE* src = static_cast<const BYTE*>(data);
     Covering(r);
-    for (UINT32 y = r.top; y < r.bottom; ++y) {
-        std::memcpy(pixels_.data() + std::size_t(y) * pitch_ + r.left * bpp, src, rowBytes);
-        src += pitch;
-    }
+    CopyRows(pixels_.data() + std::size_t(r.top) * pitch_ + r.left * bpp, pitch_,
+             static_cast<const BYTE*>(data), pitch, rowBytes, r.bottom - r.top);
     return S_OK;
 }
 
