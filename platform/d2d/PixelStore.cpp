@@ -1,10 +1,10 @@
 #include "platform/d2d/PixelStore.h"
 
+#include <deque>
+#include <iterator>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace rfd2d {
 
@@ -12,8 +12,9 @@ namespace {
 
 // Smaller stores come from the allocator's own free lists cheaply.
 constexpr std::size_t kPooledFrom = std::size_t(256) << 10;
-// Enough for the frames of a few views and a render at 4K, not more.
-constexpr std::size_t kKeptLimit = std::size_t(512) << 20;
+// Enough for the frames of a few views and a render at 4K; the stores given back longest ago go
+// first beyond it, so that sizes no longer drawn do not stay.
+constexpr std::size_t kKeptLimit = std::size_t(256) << 20;
 constexpr std::align_val_t kAlign{64};
 
 class StorePool {
@@ -21,41 +22,43 @@ public:
     unsigned char* Take(std::size_t bytes) {
         if (bytes >= kPooledFrom) {
             std::lock_guard lock(m_lock);
-            auto it = m_free.find(bytes);
-            if (it != m_free.end() && !it->second.empty()) {
-                unsigned char* p = it->second.back();
-                it->second.pop_back();
-                m_kept -= bytes;
-                return p;
-            }
+            for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it)
+                if (it->bytes == bytes) {
+                    unsigned char* p = it->data;
+                    m_kept.erase(std::next(it).base());
+                    m_keptBytes -= bytes;
+                    return p;
+                }
         }
         return static_cast<unsigned char*>(::operator new(bytes, kAlign));
     }
     void Give(unsigned char* p, std::size_t bytes) {
-        if (bytes >= kPooledFrom) {
-            std::lock_guard lock(m_lock);
-            if (m_kept + bytes <= kKeptLimit) {
-                m_free[bytes].push_back(p);
-                m_kept += bytes;
-                return;
-            }
+        if (bytes < kPooledFrom || bytes > kKeptLimit) {
+            ::operator delete(p, kAlign);
+            return;
         }
-        ::operator delete(p, kAlign);
+        std::lock_guard lock(m_lock);
+        m_kept.push_back({p, bytes});
+        m_keptBytes += bytes;
+        while (m_keptBytes > kKeptLimit) {
+            ::operator delete(m_kept.front().data, kAlign);
+            m_keptBytes -= m_kept.front().bytes;
+            m_kept.pop_front();
+        }
     }
     std::size_t Kept() {
         std::lock_guard lock(m_lock);
-        return m_kept;
-    }
-    ~StorePool() {
-        for (auto& [bytes, stores] : m_free)
-            for (unsigned char* p : stores)
-                ::operator delete(p, kAlign);
+        return m_keptBytes;
     }
 
 private:
+    struct Store {
+        unsigned char* data;
+        std::size_t bytes;
+    };
     std::mutex m_lock;
-    std::unordered_map<std::size_t, std::vector<unsigned char*>> m_free;
-    std::size_t m_kept = 0;
+    std::deque<Store> m_kept; // the last given back last
+    std::size_t m_keptBytes = 0;
 };
 
 StorePool& Pool() {
