@@ -303,14 +303,18 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
     // Source-over a transparent background leaves the layer's drawing as it is: it is drawn
     // straight into the result. Over any other background, a layer shifted by whole pixels at
     // full opacity is drawn straight over a copy of it.
-    const bool overNothing =
-        request.blendMode == 0 && IsD2DBitmapKnownTransparent(request.background.Get());
-    const bool overCopy = !overNothing && request.blendMode == 0 && !scalesBackground &&
-                          request.backgroundPremultiplied && request.opacity == 1.f && plainWorld &&
-                          IsWholePixelShift(request.transform) &&
-                          (!request.secondChains || request.secondChains->empty()) &&
-                          backgroundSize.width == resultSize.width &&
-                          backgroundSize.height == resultSize.height;
+    // (A background whose alpha is ignored reads as opaque, and one of 16 bits would round the
+    // layer's 8-bit values on the way.)
+    const D2D1_PIXEL_FORMAT backgroundFormat = request.background->GetPixelFormat();
+    const bool backgroundHasAlpha = backgroundFormat.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
+    const bool overNothing = request.blendMode == 0 && backgroundHasAlpha &&
+                             IsD2DBitmapKnownTransparent(request.background.Get());
+    const bool overCopy =
+        !overNothing && request.blendMode == 0 && !scalesBackground && backgroundHasAlpha &&
+        format == DXGI_FORMAT_B8G8R8A8_UNORM && request.backgroundPremultiplied &&
+        request.opacity == 1.f && plainWorld && IsWholePixelShift(request.transform) &&
+        (!request.secondChains || request.secondChains->empty()) &&
+        backgroundSize.width == resultSize.width && backgroundSize.height == resultSize.height;
     const bool direct = overNothing || overCopy;
 
     ComPtr<ID2D1Bitmap1> layerTarget =

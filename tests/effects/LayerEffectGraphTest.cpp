@@ -409,6 +409,17 @@ TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
     constexpr UINT32 kW = 37, kH = 23, kLayerW = 19, kLayerH = 11;
     const auto background = MakeBgra(kW, kH, RandomPremultiplied(std::size_t(kW) * kH, 1));
     const auto transparent = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+    // Backgrounds whose alpha is ignored read as opaque, also where their bytes are all 0.
+    const auto ignoringAlpha = [&](const std::vector<UINT32>& argb) {
+        const auto props = D2D1::BitmapProperties1(
+            D2D1_BITMAP_OPTIONS_TARGET,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+        ComPtr<ID2D1Bitmap1> b;
+        EXPECT_EQ(context->CreateBitmap({kW, kH}, argb.data(), kW * 4, &props, &b), S_OK);
+        return b;
+    };
+    const auto opaquePicture = ignoringAlpha(RandomPremultiplied(std::size_t(kW) * kH, 4));
+    const auto opaqueBlack = ignoringAlpha(std::vector<UINT32>(std::size_t(kW) * kH, 0));
     const auto small = MakeBgra(kLayerW, kLayerH, RandomPremultiplied(kLayerW * kLayerH, 2));
     const auto full = MakeBgra(kW, kH, RandomPremultiplied(std::size_t(kW) * kH, 3));
     const D2D1_MATRIX_4X4_F turned = Matrix3x2To4x4(D2D1::RotationMatrix(20.f, {9, 5}));
@@ -434,6 +445,18 @@ TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
          true},
         {"with its own bitmap, shifted over nothing", true, true, 1.f, Shift(-1, 0), true},
     };
+    const std::pair<const char*, ComPtr<ID2D1Bitmap1>> alphaIgnored[] = {
+        {"shifted over a picture without alpha", opaquePicture},
+        {"shifted over zeros without alpha", opaqueBlack}};
+    for (const auto& [name, ground] : alphaIgnored) {
+        SCOPED_TRACE(name);
+        LayerCompositeParams r = Request(ground, small);
+        r.transform = Shift(4, 2);
+        const std::vector<BYTE> expected = StepByStep(r);
+        const ComPtr<ID2D1Bitmap1> result = Build(r);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(Read(result.Get()), expected);
+    }
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         LayerCompositeParams r =
