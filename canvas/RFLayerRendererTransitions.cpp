@@ -113,6 +113,18 @@ RECT CanvasRect(const TransitionClipParams& p) {
     return Moved({0, 0, w, h}, p.canvasOffset);
 }
 
+// The bitmap's pixels in the rectangle, as CopyBitmapRegion gives them. The whole bitmap is
+// the bitmap itself: the renderer never draws into a bitmap it has composed, so no copy is
+// needed to keep it.
+ComPtr<ID2D1Bitmap1> RegionOf(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                              ID2D1Bitmap1* bitmap, const RECT& rect) {
+    const D2D1_SIZE_U size = bitmap ? bitmap->GetPixelSize() : D2D1_SIZE_U{0, 0};
+    if (bitmap && rect.left == 0 && rect.top == 0 && rect.right == LONG(size.width) &&
+        rect.bottom == LONG(size.height))
+        return ComPtr<ID2D1Bitmap1>(bitmap);
+    return CopyBitmapRegion(context, bitmap, rect);
+}
+
 // The part of the drawn result that the side keeps, cut out; none when it is under a pixel.
 ComPtr<ID2D1Bitmap1> CutKeepArea(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                  ID2D1Bitmap1* drawn, const TransitionClipParams& p,
@@ -129,7 +141,7 @@ ComPtr<ID2D1Bitmap1> CutKeepArea(const std::shared_ptr<CDirect2DContextWrapper>&
     if (area.right - area.left < 1 || area.bottom - area.top < 1 || !drawn)
         return {};
     offset = {area.left, area.top};
-    return CopyBitmapRegion(context, drawn, area);
+    return RegionOf(context, drawn, area);
 }
 
 } // namespace
@@ -383,9 +395,8 @@ ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionClip(ComPtr<ID2D1Bitmap1>& 
     if (!bitmap)
         return {};
 
-    ComPtr<ID2D1Bitmap1> base = outgoing && p.background
-                                    ? CopyBitmapRegion(p.context, frame.Get(), canvas)
-                                    : Transparent(p.context, w, h);
+    ComPtr<ID2D1Bitmap1> base = outgoing && p.background ? RegionOf(p.context, frame.Get(), canvas)
+                                                         : Transparent(p.context, w, h);
     if (base) {
         LayerComposeRequest clip;
         clip.context = p.context;
@@ -452,8 +463,8 @@ ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionOverBackground(ComPtr<ID2D1
         return {};
     const RECT canvas = CanvasRect(p);
     const LONG w = canvas.right - canvas.left, h = canvas.bottom - canvas.top;
-    ComPtr<ID2D1Bitmap1> base = p.background ? CopyBitmapRegion(p.context, frame.Get(), canvas)
-                                             : Transparent(p.context, w, h);
+    ComPtr<ID2D1Bitmap1> base =
+        p.background ? RegionOf(p.context, frame.Get(), canvas) : Transparent(p.context, w, h);
     if (!base)
         return {};
     if (p.background && incoming)

@@ -1,12 +1,15 @@
 #include "effects/LayerEffectGraph.h"
 
 #include "effects/Direct2DUtils.h"
+#include "platform/d2d/BitmapRows.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr D2D1_COLOR_F kTransparent{0, 0, 0, 0};
+constexpr D2D1_MATRIX_3X2_F kIdentity3x2{1, 0, 0, 1, 0, 0};
 
 // Switches the context's target for the life of the object and puts the caller's back.
 class TargetScope {
@@ -57,6 +60,34 @@ ComPtr<ID2D1Effect> PremultiplyEffect(ID2D1DeviceContext* context, ID2D1Image* i
 
 D2D1_SIZE_U WholeSize(ID2D1Bitmap* bitmap) {
     return bitmap->GetPixelSize();
+}
+
+// A transform of the plane z = 0 that moves by whole pixels and does nothing else.
+bool IsWholePixelShift(const D2D1_MATRIX_4X4_F& m) {
+    return m._11 == 1 && m._12 == 0 && m._14 == 0 && m._21 == 0 && m._22 == 1 && m._24 == 0 &&
+           m._44 == 1 && m._41 == std::floor(m._41) && m._42 == std::floor(m._42);
+}
+bool IsUnmoved(const D2D1_MATRIX_4X4_F& m) {
+    return IsWholePixelShift(m) && m._41 == 0 && m._42 == 0;
+}
+bool IsWholeBitmap(const RECT& r, ID2D1Bitmap* bitmap) {
+    const D2D1_SIZE_U s = bitmap->GetPixelSize();
+    return r.left == 0 && r.top == 0 && r.right == LONG(s.width) && r.bottom == LONG(s.height);
+}
+// The same size, pixel format and options: one can stand for the other.
+bool SameLayout(ID2D1Bitmap1* a, ID2D1Bitmap1* b) {
+    const D2D1_SIZE_U sa = a->GetPixelSize(), sb = b->GetPixelSize();
+    const D2D1_PIXEL_FORMAT fa = a->GetPixelFormat(), fb = b->GetPixelFormat();
+    return sa.width == sb.width && sa.height == sb.height && fa.format == fb.format &&
+           fa.alphaMode == fb.alphaMode && a->GetOptions() == b->GetOptions();
+}
+
+// Without chains or a premultiplication, the chain list would only copy an 8-bit premultiplied
+// layer into a bitmap of its own, pixel for pixel: the layer itself is drawn instead.
+bool IsPlainCopy(const LayerCompositeParams& request, const ID2D1Effect* preEffect) {
+    const D2D1_PIXEL_FORMAT f = request.layerImage->GetPixelFormat();
+    return !preEffect && (!request.chains || request.chains->empty()) &&
+           f.format == DXGI_FORMAT_B8G8R8A8_UNORM && f.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
 }
 
 } // namespace
@@ -264,43 +295,83 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
                                        : backgroundSize;
     const bool resized = LONG(backgroundSize.width) != outputWidth;
     const DXGI_FORMAT format = request.background->GetPixelFormat().format;
+    const bool scalesBackground = resized && request.useOutputRect && backgroundSize.width > 0 &&
+                                  float(resultSize.width) / float(backgroundSize.width) != 1.f;
+    D2D1_MATRIX_3X2_F world{};
+    context->GetTransform(&world);
+    const bool plainWorld = std::memcmp(&world, &kIdentity3x2, sizeof world) == 0;
+    // Source-over a transparent background leaves the layer's drawing as it is: it is drawn
+    // straight into the result. Over any other background, a layer shifted by whole pixels at
+    // full opacity is drawn straight over a copy of it.
+    // (A background whose alpha is ignored reads as opaque, and one of 16 bits would round the
+    // layer's 8-bit values on the way.)
+    const D2D1_PIXEL_FORMAT backgroundFormat = request.background->GetPixelFormat();
+    const bool backgroundHasAlpha = backgroundFormat.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
+    const bool overNothing = request.blendMode == 0 && backgroundHasAlpha &&
+                             IsD2DBitmapKnownTransparent(request.background.Get());
+    const bool overCopy =
+        !overNothing && request.blendMode == 0 && !scalesBackground && backgroundHasAlpha &&
+        format == DXGI_FORMAT_B8G8R8A8_UNORM && request.backgroundPremultiplied &&
+        request.opacity == 1.f && plainWorld && IsWholePixelShift(request.transform) &&
+        (!request.secondChains || request.secondChains->empty()) &&
+        backgroundSize.width == resultSize.width && backgroundSize.height == resultSize.height;
+    const bool direct = overNothing || overCopy;
 
-    ComPtr<ID2D1Bitmap1> layerTarget = wrapper.GetBlankD2DBitmap(
-        resultSize, format, D2D1_BITMAP_OPTIONS_TARGET, request.reuseLayerTarget != 0);
+    ComPtr<ID2D1Bitmap1> layerTarget =
+        direct ? ComPtr<ID2D1Bitmap1>()
+               : wrapper.GetBlankD2DBitmap(resultSize, format, D2D1_BITMAP_OPTIONS_TARGET,
+                                           request.reuseLayerTarget != 0);
     ComPtr<ID2D1Bitmap1> result =
         wrapper.GetBlankD2DBitmap(resultSize, format, D2D1_BITMAP_OPTIONS_TARGET, false);
-    if (!layerTarget || !result) {
+    if ((!direct && !layerTarget) || !result) {
         wrapper.ReleaseD2DBitmap(layerTarget);
         return {};
     }
+    ID2D1Bitmap1* const drawTarget = direct ? result.Get() : layerTarget.Get();
 
     {
-        TargetScope scope(context.Get(), layerTarget.Get());
-        context->Clear(kTransparent);
+        TargetScope scope(context.Get(), drawTarget);
+        if (!overCopy)
+            context->Clear(kTransparent);
 
         ComPtr<ID2D1Image> background(request.background.Get());
         ComPtr<ID2D1Effect> scaledBackground;
-        if (resized && request.useOutputRect && backgroundSize.width > 0) {
+        if (scalesBackground && !direct) {
             const float ratio = float(resultSize.width) / float(backgroundSize.width);
-            if (ratio != 1.f) {
-                scaledBackground = ScaleEffect(context.Get(), background.Get(), ratio);
-                if (scaledBackground)
-                    background = OutputOf(scaledBackground.Get());
-            }
+            scaledBackground = ScaleEffect(context.Get(), background.Get(), ratio);
+            if (scaledBackground)
+                background = OutputOf(scaledBackground.Get());
         }
         ComPtr<ID2D1Effect> preEffect;
         if (!request.layerPremultiplied)
             preEffect = PremultiplyEffect(context.Get(), request.layerImage.Get());
 
+        const bool ownLayer = !IsPlainCopy(request, preEffect.Get());
         ComPtr<ID2D1Bitmap1> layered =
-            ApplyEffectChainList(request.layerImage.Get(), request, request.chains.get(),
-                                 preEffect.Get(), DXGI_FORMAT_B8G8R8A8_UNORM);
+            ownLayer ? ApplyEffectChainList(request.layerImage.Get(), request, request.chains.get(),
+                                            preEffect.Get(), DXGI_FORMAT_B8G8R8A8_UNORM)
+                     : request.layerImage;
         if (layered && request.mask)
             layered = DrawThroughOpacityMask(layered.Get(), request, request.mask.Get(),
                                              request.maskTargetSize, 1.f, D2D1::IdentityMatrix(),
                                              true, 0.f);
+        // Drawn whole and unmoved over nothing, a layer of its own is the result.
+        if (overNothing && layered && (ownLayer || request.mask) &&
+            (!request.secondChains || request.secondChains->empty()) && request.opacity == 1.f &&
+            plainWorld && IsUnmoved(request.transform) &&
+            IsWholeBitmap(request.destinationRect, layered.Get()) &&
+            SameLayout(layered.Get(), result.Get()))
+            return layered;
+        // Whole and unmoved, the layer would be copied into the layer target as it is: it is
+        // combined with the background itself, in one pass.
+        const bool ownTarget = overCopy && layered && IsUnmoved(request.transform) &&
+                               IsWholeBitmap(request.destinationRect, layered.Get()) &&
+                               SameLayout(layered.Get(), result.Get());
+        if (overCopy && !ownTarget &&
+            FAILED(result->CopyFromBitmap(nullptr, request.background.Get(), nullptr)))
+            return {};
         const D2D1_RECT_F destination = ToD2DRectF(request.destinationRect);
-        context->SetTarget(layerTarget.Get());
+        context->SetTarget(drawTarget);
         if (layered && request.secondChains && !request.secondChains->empty()) {
             ComPtr<ID2D1Bitmap1> second =
                 ApplyEffectChainList(layered.Get(), request, request.secondChains.get(),
@@ -310,9 +381,11 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
                                     D2D1_INTERPOLATION_MODE_LINEAR, &destination,
                                     &request.secondTransform);
         }
-        if (layered)
+        if (layered && !ownTarget)
             context->DrawBitmap(layered.Get(), &destination, request.opacity,
                                 D2D1_INTERPOLATION_MODE_LINEAR, &destination, &request.transform);
+        if (direct && !ownTarget)
+            return result;
 
         context->SetTarget(result.Get());
         context->Clear(kTransparent);
@@ -336,7 +409,7 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
         }
         if (combine) {
             combine->SetInput(0, background.Get());
-            combine->SetInput(1, layerTarget.Get());
+            combine->SetInput(1, ownTarget ? layered.Get() : layerTarget.Get());
             // The result rectangle in both cases: limiting a resized composite to the unscaled
             // background would leave the rest of the result transparent.
             const D2D1_RECT_F limit{0, 0, FLOAT(resultSize.width), FLOAT(resultSize.height)};

@@ -7,11 +7,23 @@
 
 namespace rfd2d {
 
+namespace {
+// Copies count rows between distinct stores, bands of them at once.
+void CopyRows(BYTE* to, std::ptrdiff_t toPitch, const BYTE* from, std::ptrdiff_t fromPitch,
+              std::size_t rowBytes, UINT32 count) {
+    rfpar::ForRanges(UINT32(0), count, UINT32(64), [&](UINT32 first, UINT32 last) {
+        for (UINT32 y = first; y < last; ++y)
+            std::memcpy(to + std::ptrdiff_t(y) * toPitch, from + std::ptrdiff_t(y) * fromPitch,
+                        rowBytes);
+    });
+}
+} // namespace
+
 CBitmap::CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size,
                  const D2D1_BITMAP_PROPERTIES1& properties)
     : factory_(factory), size_(size), properties_(properties),
       pitch_(size.width * BytesPerPixel(properties.pixelFormat.format)),
-      pixels_(std::size_t(pitch_) * size.height, 0) {
+      pixels_(std::size_t(pitch_) * size.height) {
     properties_.colorContext = nullptr;
 }
 
@@ -26,12 +38,45 @@ HRESULT CBitmap::Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* da
     if (data && pitch < rowBytes)
         return E_INVALIDARG;
     auto made = ComPtr<CBitmap>::Adopt(new CBitmap(factory, size, properties));
-    if (data)
-        for (UINT32 y = 0; y < size.height; ++y)
-            std::memcpy(made->pixels_.data() + std::size_t(y) * made->pitch_,
-                        static_cast<const BYTE*>(data) + std::size_t(y) * pitch, rowBytes);
+    if (data) {
+        CopyRows(made->PixelsToOverwrite(), made->pitch_, static_cast<const BYTE*>(data), pitch,
+                 rowBytes, size.height);
+    }
     *bitmap = made.Detach();
     return S_OK;
+}
+
+void CBitmap::WriteZeros() {
+    std::lock_guard lock(zeroing_);
+    if (!zerosOwed_.load(std::memory_order_relaxed))
+        return;
+    rfpar::ForRanges(UINT32(0), size_.height, UINT32(64), [&](UINT32 first, UINT32 last) {
+        std::memset(pixels_.data() + std::size_t(first) * pitch_, 0,
+                    std::size_t(last - first) * pitch_);
+    });
+    zerosOwed_.store(false, std::memory_order_release);
+}
+
+BYTE* CBitmap::PixelsToOverwrite() {
+    {
+        std::lock_guard lock(zeroing_);
+        zerosOwed_.store(false, std::memory_order_release);
+    }
+    Touch();
+    return pixels_.data();
+}
+
+void CBitmap::Covering(const D2D1_RECT_U& r) {
+    if (r.left == 0 && r.top == 0 && r.right == size_.width && r.bottom == size_.height)
+        PixelsToOverwrite();
+    else
+        Pixels();
+}
+
+void CBitmap::ClearLater() {
+    std::lock_guard lock(zeroing_);
+    zerosOwed_.store(true, std::memory_order_release);
+    transparent_.store(true, std::memory_order_relaxed);
 }
 
 void CBitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
@@ -56,11 +101,18 @@ HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bit
         p.x + (r.right - r.left) > size_.width || p.y + (r.bottom - r.top) > size_.height)
         return E_INVALIDARG;
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
-    Touch();
-    for (UINT32 y = r.top; y < r.bottom; ++y)
-        std::memmove(pixels_.data() + std::size_t(p.y + y - r.top) * pitch_ + p.x * bpp,
-                     src->Pixels() + std::size_t(y) * src->Pitch() + r.left * bpp,
-                     std::size_t(r.right - r.left) * bpp);
+    const BYTE* from = src->Pixels();
+    Covering(D2D1_RECT_U{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)});
+    BYTE* const to = pixels_.data() + std::size_t(p.y) * pitch_ + p.x * bpp;
+    const BYTE* const first = from + std::size_t(r.top) * src->Pitch() + r.left * bpp;
+    const std::size_t rowBytes = std::size_t(r.right - r.left) * bpp;
+    if (src.Get() != static_cast<IRfBitmap*>(this)) {
+        CopyRows(to, pitch_, first, src->Pitch(), rowBytes, r.bottom - r.top);
+        return S_OK;
+    }
+    // Within one bitmap the rows may overlap: in order, each moved as a whole.
+    for (UINT32 y = 0; y < r.bottom - r.top; ++y)
+        std::memmove(to + std::size_t(y) * pitch_, first + std::size_t(y) * pitch_, rowBytes);
     return S_OK;
 }
 
@@ -74,12 +126,9 @@ HRESULT CBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* data, IN
     const std::size_t rowBytes = std::size_t(r.right - r.left) * bpp;
     if (std::size_t(pitch < 0 ? -std::int64_t(pitch) : pitch) < rowBytes)
         return E_INVALIDARG;
-    const BYTE* src = static_cast<const BYTE*>(data);
-    Touch();
-    for (UINT32 y = r.top; y < r.bottom; ++y) {
-        std::memcpy(pixels_.data() + std::size_t(y) * pitch_ + r.left * bpp, src, rowBytes);
-        src += pitch;
-    }
+    Covering(r);
+    CopyRows(pixels_.data() + std::size_t(r.top) * pitch_ + r.left * bpp, pitch_,
+             static_cast<const BYTE*>(data), pitch, rowBytes, r.bottom - r.top);
     return S_OK;
 }
 
@@ -92,6 +141,7 @@ HRESULT CBitmap::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) {
     if (mapped_)
         return D2DERR_WRONG_STATE;
     mapped_ = true;
+    WriteZerosOwed();
     Touch();
     mapped->pitch = pitch_;
     mapped->bits = pixels_.data();
@@ -112,6 +162,10 @@ void CBitmap::Render(FloatImage& out) {
         out.ClearOutside(in);
     if (in.Empty())
         return;
+    if (zerosOwed_.load(std::memory_order_acquire)) {
+        out.Clear();
+        return;
+    }
     const DXGI_FORMAT format = properties_.pixelFormat.format;
     const D2D1_ALPHA_MODE alpha = properties_.pixelFormat.alphaMode;
     const UINT32 bpp = BytesPerPixel(format);
@@ -157,4 +211,9 @@ HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowO
                     rows->Pixels() + std::size_t(y) * rows->Pitch(), rowBytes);
     }
     return S_OK;
+}
+
+bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    return SUCCEEDED(RowAccess(bitmap, &rows)) && rows->KnownTransparent();
 }

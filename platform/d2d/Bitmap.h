@@ -2,9 +2,10 @@
 #pragma once
 
 #include "platform/d2d/Object.h"
+#include "platform/d2d/PixelStore.h"
 
 #include <atomic>
-#include <vector>
+#include <mutex>
 
 namespace rfd2d {
 
@@ -35,11 +36,17 @@ public:
 
     // Any access may change the pixels, so it forgets that they are all transparent.
     BYTE* Pixels() override {
+        WriteZerosOwed();
         Touch();
         return pixels_.data();
     }
-    bool KnownTransparent() const override { return transparent_.load(std::memory_order_relaxed); }
+    BYTE* PixelsToOverwrite() override;
+    bool KnownTransparent() const override {
+        return zerosOwed_.load(std::memory_order_acquire) ||
+               transparent_.load(std::memory_order_relaxed);
+    }
     void MarkTransparent() override { transparent_.store(true, std::memory_order_relaxed); }
+    void ClearLater() override;
     UINT32 Pitch() const override { return pitch_; }
 
 private:
@@ -49,10 +56,21 @@ private:
     D2D1_SIZE_U size_;
     D2D1_BITMAP_PROPERTIES1 properties_;
     UINT32 pitch_;
-    std::vector<BYTE> pixels_;
+    PixelStore pixels_;
     bool mapped_ = false;
     // Every pixel is 0 (set by a full transparent clear); lets drawing skip reading them.
     std::atomic<bool> transparent_{false};
+    // Every pixel is 0 but the store does not hold the zeros yet: they are written when the
+    // pixels are first wanted, and not at all when a drawing overwrites every pixel first.
+    std::atomic<bool> zerosOwed_{true};
+    std::mutex zeroing_;
+    void WriteZerosOwed() {
+        if (zerosOwed_.load(std::memory_order_acquire))
+            WriteZeros();
+    }
+    void WriteZeros();
+    // Before a write of the rectangle.
+    void Covering(const D2D1_RECT_U& r);
     void Touch() {
         if (transparent_.load(std::memory_order_relaxed))
             transparent_.store(false, std::memory_order_relaxed);

@@ -12,3 +12,6 @@ enum class D2DRowOrder {
 HRESULT UploadD2DBitmapRows(ID2D1Bitmap* bitmap, const void* data, UINT32 pitch, D2DRowOrder order);
 // Reads every row of any bitmap (CPU-readable or not) into data.
 HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowOrder order);
+// Whether every pixel of the bitmap is known to be transparent black: a new bitmap, or one
+// cleared transparent as a whole since. Drawing over such a bitmap with source-over is copying.
+bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap);

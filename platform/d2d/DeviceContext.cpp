@@ -64,6 +64,11 @@ public:
     BYTE* Bgra8Row(LONG y) override { return IsBgra8() ? Row(y, 0) : nullptr; }
     bool KnownTransparent() const override { return bitmap_->KnownTransparent(); }
     void MarkTransparent() override { bitmap_->MarkTransparent(); }
+    void ClearLater() override { bitmap_->ClearLater(); }
+    void WillOverwrite() override { bitmap_->PixelsToOverwrite(); }
+    bool Holds(const IRfBitmap* bitmap) const override {
+        return bitmap == static_cast<const IRfBitmap*>(bitmap_);
+    }
 
 private:
     BYTE* Row(LONG y, LONG x0) {
@@ -100,14 +105,20 @@ private:
     ComPtr<ID2D1Factory1> factory_;
 };
 
-constexpr D2D1_MATRIX_4X4_F kIdentity4x4 = D2D1::IdentityMatrix4x4();
-
 bool IsAxisAligned(const D2D1_MATRIX_3X2_F& m) {
     return m._12 == 0.f && m._21 == 0.f;
 }
 
 bool IsTranslation(const D2D1_MATRIX_3X2_F& m) {
     return IsAxisAligned(m) && m._11 == 1.f && m._22 == 1.f;
+}
+
+// A translation by whole pixels.
+bool IsWholePixelShift(const Projective& p) {
+    const auto& m = p.m;
+    return m[0][0] == 1 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 && m[1][1] == 1 &&
+           m[1][2] == 0 && m[2][2] == 1 && m[2][0] == std::floor(m[2][0]) &&
+           m[2][1] == std::floor(m[2][1]);
 }
 
 D2D1_RECT_F MapRect(const D2D1_MATRIX_3X2_F& m, const D2D1_RECT_F& r) {
@@ -434,11 +445,16 @@ void CDeviceContext::Clear(const D2D1_COLOR_F* color) {
     if (Surface* fast = FastTarget()) {
         const UINT32 pixel = PackBgra8(px);
         const RectL area = ClipArea();
+        const bool whole = area == fast->Bounds();
+        if (whole && pixel == 0) {
+            fast->ClearLater();
+            return;
+        }
+        if (whole)
+            fast->WillOverwrite();
         ForRows(area.t, area.b, [&](LONG y) {
             FillBgra8(fast->Bgra8Row(y) + 4 * std::size_t(area.l), area.Width(), pixel);
         });
-        if (pixel == 0 && area == fast->Bounds())
-            fast->MarkTransparent();
         return;
     }
     Paint(
@@ -715,15 +731,15 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
     toDest.m[1][1] = ky;
     toDest.m[2][0] = d.left - s.left * kx;
     toDest.m[2][1] = d.top - s.top * ky;
-    // A plain copy at whole-pixel offsets reads the bitmap's rows directly.
-    const D2D1_MATRIX_3X2_F& w = world_;
-    const bool noPerspective =
-        !perspectiveTransform ||
-        std::memcmp(perspectiveTransform, &kIdentity4x4, sizeof kIdentity4x4) == 0;
-    const double ox = toDest.m[2][0] + w._31, oy = toDest.m[2][1] + w._32;
+    Projective m = toDest;
+    if (perspectiveTransform)
+        m = m.Then(Projective::From4x4(*perspectiveTransform));
+    m = m.Then(Projective::From3x2(world_));
+    // A plain copy at whole-pixel offsets reads the bitmap's rows directly, however the
+    // transforms compose to it: bilinear taps at pixel centres read one pixel each.
+    const double ox = m.m[2][0], oy = m.m[2][1];
     ComPtr<IRfBitmap> rows;
-    if (noPerspective && kx == 1.0 && ky == 1.0 && IsTranslation(w) && ox == std::floor(ox) &&
-        oy == std::floor(oy) && s.left == std::floor(s.left) && s.top == std::floor(s.top) &&
+    if (IsWholePixelShift(m) && s.left == std::floor(s.left) && s.top == std::floor(s.top) &&
         s.right == std::floor(s.right) && s.bottom == std::floor(s.bottom) &&
         SUCCEEDED(
             bitmap->QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&rows)))) {
@@ -762,10 +778,6 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             nullptr);
         return;
     }
-    Projective m = toDest;
-    if (perspectiveTransform)
-        m = m.Then(Projective::From4x4(*perspectiveTransform));
-    m = m.Then(Projective::From3x2(world_));
     PaintProjected(*src.Get(), s, m, opacity, mode, D2D1_COMPOSITE_MODE_SOURCE_OVER);
 }
 
@@ -904,15 +916,21 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
                                    D2D1_COMPOSITE_MODE mode) {
     Surface* fast = FastTarget();
     Combined8 c;
-    if (!fast || mode != D2D1_COMPOSITE_MODE_SOURCE_COPY || !src.CombinedBitmaps8(&c))
+    // Over transparent black, source-over stores the source as it is.
+    if (!fast ||
+        (mode != D2D1_COMPOSITE_MODE_SOURCE_COPY &&
+         !(mode == D2D1_COMPOSITE_MODE_SOURCE_OVER && fast->KnownTransparent())) ||
+        !src.CombinedBitmaps8(&c))
         return false;
     // Both inputs must cover what is drawn; a target that is also an input is read and written
     // pixel by pixel in place, which only holds when nothing moves.
     const RectL need = area.Offset(-ix, -iy);
-    BYTE* const target = fast->Bgra8Row(0);
+    const bool inPlace = fast->Holds(c.below) || fast->Holds(c.above);
     if (!(need.Intersect(c.belowBounds) == need) || !(need.Intersect(c.aboveBounds) == need) ||
-        ((c.below->Pixels() == target || c.above->Pixels() == target) && (ix != 0 || iy != 0)))
+        (inPlace && (ix != 0 || iy != 0)))
         return false;
+    if (!inPlace && area == fast->Bounds())
+        fast->WillOverwrite();
     ForRows(area.t, area.b, [&](LONG y) {
         const std::size_t x = 4 * std::size_t(need.l);
         CombineBgra8(c.op, c.below->Pixels() + std::size_t(y - iy) * c.below->Pitch() + x,

@@ -40,6 +40,12 @@ public:
     // Whether every pixel is known to be transparent black (see IRfBitmap::KnownTransparent).
     virtual bool KnownTransparent() const { return false; }
     virtual void MarkTransparent() {}
+    // A transparent clear of the whole surface, written when the pixels are next wanted.
+    virtual void ClearLater() {}
+    // Before a drawing that stores every pixel of the surface without reading any.
+    virtual void WillOverwrite() {}
+    // Whether the surface's pixels are those of the bitmap.
+    virtual bool Holds(const IRfBitmap*) const { return false; }
 };
 
 // Threads: a context is used by one thread at a time (the thread drawing between BeginDraw and

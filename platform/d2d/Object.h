@@ -115,6 +115,10 @@ struct IRfBitmap : IUnknown {
     // read it before Pixels(), which forgets it.
     virtual bool KnownTransparent() const { return false; }
     virtual void MarkTransparent() {}
+    // Every pixel becomes 0; the zeros are written only when the pixels are next wanted.
+    virtual void ClearLater() {}
+    // The pixels for a caller that writes every one of them before anything reads them.
+    virtual BYTE* PixelsToOverwrite() { return Pixels(); }
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.

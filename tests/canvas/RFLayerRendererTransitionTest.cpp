@@ -260,4 +260,37 @@ TEST_F(TransitionRenderTest, ASlideMovesTheCutAcrossThePicture) {
     }
 }
 
+// Transition frames keep whole bitmaps they composed instead of copying them: each frame is a
+// bitmap of its own that later frames leave as it is, and a frame drawn again is the same.
+TEST_F(TransitionRenderTest, TransitionFramesStayAsTheyWereDrawnAndRepeatExactly) {
+    const auto bytes = [](ID2D1Bitmap1* frame) {
+        const D2D1_SIZE_U s = frame->GetPixelSize();
+        std::vector<BYTE> out(std::size_t(s.width) * s.height * 4);
+        EXPECT_EQ(ReadD2DBitmapRows(frame, out.data(), s.width * 4, D2DRowOrder::Storage), S_OK);
+        return out;
+    };
+    const CTimeStamp times[] = {CTimeStamp(1, 15), CTimeStamp(2, 15), CTimeStamp(0, 15)};
+    for (const int type : {10, 0}) {
+        SCOPED_TRACE(type == 10 ? "fade" : "slide");
+        Reset();
+        Build(type, true);
+        std::vector<ComPtr<ID2D1Bitmap1>> frames;
+        std::vector<std::vector<BYTE>> drawn;
+        for (const CTimeStamp& t : times) {
+            frames.push_back(Render(t));
+            ASSERT_TRUE(frames.back());
+            drawn.push_back(bytes(frames.back().Get()));
+        }
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(bytes(frames[i].Get()), drawn[i]) << "changed by a later frame";
+            const ComPtr<ID2D1Bitmap1> again = Render(times[i]);
+            ASSERT_TRUE(again);
+            EXPECT_NE(again.Get(), frames[i].Get());
+            EXPECT_EQ(bytes(again.Get()), drawn[i]);
+        }
+        EXPECT_NE(drawn[0], drawn[1]);
+    }
+}
+
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "EffectsTestSupport.h"
 #include "effects/Direct2DUtils.h"
+#include "platform/d2d/ContextOptions.h"
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -315,6 +317,9 @@ TEST_F(LayerEffectGraphTest, ResizedCompositeCoversTheWholeResult) {
 TEST_F(LayerEffectGraphTest, MissingInputsGiveNothingAndTheTargetIsRestored) {
     LayerCompositeParams r = Request(MakeBgra(2, 2, std::vector<UINT32>(4, 0xFF000000)),
                                      MakeBgra(2, 2, std::vector<UINT32>(4, 0xFFFFFFFF)));
+    // At part opacity the layer goes through the layer target (at full opacity it would be
+    // drawn straight over a copy of the background).
+    r.opacity = 0.5f;
     LayerCompositeParams noLayer = r;
     noLayer.layerImage.Reset();
     LayerCompositeParams noContext = r;
@@ -334,3 +339,143 @@ TEST_F(LayerEffectGraphTest, MissingInputsGiveNothingAndTheTargetIsRestored) {
     Frame([&] { EXPECT_TRUE(BuildLayerEffectGraph(r)); });
     EXPECT_EQ(wrapper->GetCachedBitmapCount(), 1u) << "and reused in the next frame";
 }
+
+namespace {
+
+// Premultiplied pixels, transparent and opaque ones among them.
+std::vector<UINT32> RandomPremultiplied(std::size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<UINT32> px(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const UINT32 a = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : rng() % 256;
+        UINT32 p = a << 24;
+        for (int c = 0; c < 3; ++c)
+            p |= (rng() % (a + 1)) << (8 * c);
+        px[i] = p;
+    }
+    return px;
+}
+
+D2D1_MATRIX_4X4_F Shift(float x, float y) {
+    D2D1_MATRIX_4X4_F m = D2D1::IdentityMatrix4x4();
+    m._41 = x, m._42 = y;
+    return m;
+}
+
+class LayerGraphShortcutTest : public LayerEffectGraphTest {
+protected:
+    void TearDown() override {
+        SetD2DFastPaths(TRUE);
+        LayerEffectGraphTest::TearDown();
+    }
+    // The graph's steps one by one on the general drawing path: the layer through its chain list
+    // into a bitmap, drawn into a cleared layer target, and the composite of the background and
+    // the target drawn into a cleared result.
+    std::vector<BYTE> StepByStep(const LayerCompositeParams& r) {
+        SetD2DFastPaths(FALSE);
+        const D2D1_SIZE_U size = r.background->GetPixelSize();
+        const auto target = MakeBitmap(size.width, size.height, DXGI_FORMAT_B8G8R8A8_UNORM);
+        const auto result = MakeBitmap(size.width, size.height, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Frame([&] {
+            const CAdjustmentLayerEffectChainList none;
+            const ComPtr<ID2D1Bitmap1> layered =
+                ApplyEffectChainList(r.layerImage.Get(), r, r.chains ? r.chains.get() : &none,
+                                     nullptr, DXGI_FORMAT_B8G8R8A8_UNORM);
+            ASSERT_TRUE(layered);
+            const D2D1_RECT_F d = ToD2DRectF(r.destinationRect);
+            context->SetTarget(target.Get());
+            context->Clear(nullptr);
+            context->DrawBitmap(layered.Get(), &d, r.opacity, D2D1_INTERPOLATION_MODE_LINEAR, &d,
+                                &r.transform);
+            ComPtr<ID2D1Effect> composite;
+            ASSERT_EQ(context->CreateEffect(CLSID_D2D1Composite, &composite), S_OK);
+            composite->SetInput(0, r.background.Get());
+            composite->SetInput(1, target.Get());
+            ComPtr<ID2D1Image> combined;
+            composite->GetOutput(&combined);
+            context->SetTarget(result.Get());
+            context->Clear(nullptr);
+            context->DrawImage(combined.Get());
+            context->SetTarget(nullptr);
+        });
+        SetD2DFastPaths(TRUE);
+        return Read(result.Get());
+    }
+};
+
+// The layer drawn straight over a copy of the background or into the result (over a
+// transparent one), and a layer of its own handed out as the result, against the graph's steps.
+TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
+    constexpr UINT32 kW = 37, kH = 23, kLayerW = 19, kLayerH = 11;
+    const auto background = MakeBgra(kW, kH, RandomPremultiplied(std::size_t(kW) * kH, 1));
+    const auto transparent = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+    // Backgrounds whose alpha is ignored read as opaque, also where their bytes are all 0.
+    const auto ignoringAlpha = [&](const std::vector<UINT32>& argb) {
+        const auto props = D2D1::BitmapProperties1(
+            D2D1_BITMAP_OPTIONS_TARGET,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+        ComPtr<ID2D1Bitmap1> b;
+        EXPECT_EQ(context->CreateBitmap({kW, kH}, argb.data(), kW * 4, &props, &b), S_OK);
+        return b;
+    };
+    const auto opaquePicture = ignoringAlpha(RandomPremultiplied(std::size_t(kW) * kH, 4));
+    const auto opaqueBlack = ignoringAlpha(std::vector<UINT32>(std::size_t(kW) * kH, 0));
+    const auto small = MakeBgra(kLayerW, kLayerH, RandomPremultiplied(kLayerW * kLayerH, 2));
+    const auto full = MakeBgra(kW, kH, RandomPremultiplied(std::size_t(kW) * kH, 3));
+    const D2D1_MATRIX_4X4_F turned = Matrix3x2To4x4(D2D1::RotationMatrix(20.f, {9, 5}));
+    struct Case {
+        const char* name;
+        bool overNothing;
+        bool fullLayer;
+        float opacity;
+        D2D1_MATRIX_4X4_F transform;
+        bool ownChain; // a chain list of one empty chain: the layer gets a bitmap of its own
+    };
+    const Case cases[] = {
+        {"shifted over a picture", false, false, 1.f, Shift(5, -3), false},
+        {"shifted partly off a picture", false, false, 1.f, Shift(-10, 15), false},
+        {"whole and unmoved over a picture", false, true, 1.f, D2D1::IdentityMatrix4x4(), false},
+        {"with its own bitmap over a picture", false, true, 1.f, Shift(2, 1), true},
+        {"half opacity over a picture", false, false, 0.5f, Shift(5, -3), false},
+        {"turned over a picture", false, false, 1.f, turned, false},
+        {"shifted over nothing", true, false, 1.f, Shift(5, -3), false},
+        {"turned at part opacity over nothing", true, false, 0.7f, turned, false},
+        {"whole and unmoved over nothing", true, true, 1.f, D2D1::IdentityMatrix4x4(), false},
+        {"with its own bitmap, unmoved over nothing", true, true, 1.f, D2D1::IdentityMatrix4x4(),
+         true},
+        {"with its own bitmap, shifted over nothing", true, true, 1.f, Shift(-1, 0), true},
+    };
+    const std::pair<const char*, ComPtr<ID2D1Bitmap1>> alphaIgnored[] = {
+        {"shifted over a picture without alpha", opaquePicture},
+        {"shifted over zeros without alpha", opaqueBlack}};
+    for (const auto& [name, ground] : alphaIgnored) {
+        SCOPED_TRACE(name);
+        LayerCompositeParams r = Request(ground, small);
+        r.transform = Shift(4, 2);
+        const std::vector<BYTE> expected = StepByStep(r);
+        const ComPtr<ID2D1Bitmap1> result = Build(r);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(Read(result.Get()), expected);
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LayerCompositeParams r =
+            Request(k.overNothing ? transparent : background, k.fullLayer ? full : small);
+        r.opacity = k.opacity;
+        r.transform = k.transform;
+        if (k.ownChain)
+            r.chains = std::make_shared<CAdjustmentLayerEffectChainList>(
+                1, std::make_shared<CAdjustmentLayerEffectChain>());
+        const std::vector<BYTE> expected = StepByStep(r);
+        for (const bool general : {false, true}) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const ComPtr<ID2D1Bitmap1> result = Build(r);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(Read(result.Get()), expected) << (general ? "general path" : "fast path");
+            EXPECT_NE(result.Get(), r.layerImage.Get());
+            EXPECT_NE(result.Get(), r.background.Get());
+        }
+    }
+}
+
+} // namespace

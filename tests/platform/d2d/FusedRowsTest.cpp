@@ -4,8 +4,10 @@
 #include "platform/d2d/BuiltinEffects.h"
 #include "platform/d2d/ContextOptions.h"
 #include "platform/d2d/FastRows.h"
+#include "platform/d2d/PixelStore.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -482,6 +484,213 @@ TEST_F(FusedDrawTest, ClearingAnEightBitTargetFillsTheClipWithTheStoredColour) {
                 results[general] = Read(target.Get());
             }
             EXPECT_EQ(results[0], results[1]);
+        }
+}
+
+// Odd, and large enough that the store of its pixels is kept for the next bitmap of the size.
+constexpr UINT32 kStoreW = 257, kStoreH = 263;
+
+// Zeros a bitmap owes (a new one on a reused store, or one cleared transparent as a whole) are
+// seen by every reader, and draws that skip writing them give the bytes of a bitmap that holds
+// them.
+class OwedZerosTest : public FusedDrawTest {
+protected:
+    // A bitmap with written zeros, or a new one on a store left full of other bytes.
+    ComPtr<ID2D1Bitmap1> Blank(bool owed,
+                               D2D1_BITMAP_OPTIONS options = D2D1_BITMAP_OPTIONS_TARGET) {
+        if (!owed) {
+            const std::vector<BYTE> zeros(std::size_t(kStoreW) * kStoreH * 4, 0);
+            return MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, zeros.data(),
+                              kStoreW * 4, options);
+        }
+        const std::vector<BYTE> dirt(std::size_t(kStoreW) * kStoreH * 4, 0xAB);
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, dirt.data(), kStoreW * 4);
+        EXPECT_GE(rfd2d::PixelStore::KeptBytes(), dirt.size());
+        return MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr, 0, options);
+    }
+};
+
+TEST_F(OwedZerosTest, EveryReaderOfANewBitmapOnAReusedStoreSeesZeros) {
+    const auto picture = Premultiplied(std::size_t(kStoreW) * kStoreH, 51);
+    const BYTE patch[5 * 3 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    struct Reader {
+        const char* name;
+        std::function<std::vector<BYTE>(bool owed)> read;
+    };
+    const Reader readers[] = {
+        {"read back", [&](bool owed) { return Read(Blank(owed).Get()); }},
+        {"mapped",
+         [&](bool owed) {
+             const auto b =
+                 Blank(owed, D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
+             D2D1_MAPPED_RECT mapped{};
+             EXPECT_EQ(b->Map(D2D1_MAP_OPTIONS_READ, &mapped), S_OK);
+             std::vector<BYTE> bytes(mapped.bits,
+                                     mapped.bits + std::size_t(kStoreH) * mapped.pitch);
+             EXPECT_EQ(b->Unmap(), S_OK);
+             return bytes;
+         }},
+        {"drawn as a bitmap and as an image over a picture",
+         [&](bool owed) {
+             const auto blank = Blank(owed);
+             const auto target = MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                            picture.data(), kStoreW * 4);
+             Draw(target.Get(), [&] {
+                 context->DrawBitmap(blank.Get(), nullptr, 0.5f);
+                 context->DrawImage(blank.Get());
+             });
+             return Read(target.Get());
+         }},
+        {"written in part from memory",
+         [&](bool owed) {
+             const auto b = Blank(owed);
+             const D2D1_RECT_U corner{kStoreW - 5, kStoreH - 3, kStoreW, kStoreH};
+             EXPECT_EQ(b->CopyFromMemory(&corner, patch, 5 * 4), S_OK);
+             return Read(b.Get());
+         }},
+        {"copied into in part",
+         [&](bool owed) {
+             const auto b = Blank(owed);
+             const auto from = MakeBitmap(5, 3, DXGI_FORMAT_B8G8R8A8_UNORM, patch, 5 * 4);
+             const D2D1_POINT_2U at{3, 100};
+             EXPECT_EQ(b->CopyFromBitmap(&at, from.Get(), nullptr), S_OK);
+             return Read(b.Get());
+         }},
+        {"filled in part",
+         [&](bool owed) {
+             const auto b = Blank(owed);
+             ComPtr<ID2D1SolidColorBrush> brush;
+             EXPECT_EQ(context->CreateSolidColorBrush({0.2f, 0.4f, 0.6f, 0.8f}, &brush), S_OK);
+             Draw(b.Get(), [&] {
+                 context->FillRectangle({10.5f, 7.f, 99.f, 200.5f}, brush.Get());
+             });
+             return Read(b.Get());
+         }},
+    };
+    for (const Reader& reader : readers)
+        for (const bool general : {false, true}) {
+            SCOPED_TRACE(testing::Message() << reader.name << (general ? ", general path" : ""));
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            EXPECT_EQ(reader.read(true), reader.read(false));
+        }
+}
+
+// Clears, and composites drawn over transparent targets, which store the composite without
+// reading or first zeroing the target when they cover all of it.
+TEST_F(OwedZerosTest, ClearsAndCompositesOverTransparentTargetsGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    const auto lower = Premultiplied(n, 61), upper = Premultiplied(n, 62),
+               old = Premultiplied(n, 63);
+    const auto below =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kStoreW * 4);
+    const auto above =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, upper.data(), kStoreW * 4);
+    enum class Start { Picture, ClearedPicture, New };
+    struct Case {
+        const char* name;
+        Start start;
+        D2D1_POINT_2F offset;
+        bool clip;
+        bool inPlace; // the target is the composite's lower input
+        D2D1_COLOR_F clear;
+        bool composite;
+    };
+    const D2D1_COLOR_F none{0, 0, 0, 0}, halfRed{1, 0, 0, 0.5f};
+    const Case cases[] = {
+        {"transparent clear", Start::Picture, {0, 0}, false, false, none, false},
+        {"coloured clear", Start::New, {0, 0}, false, false, halfRed, false},
+        {"clipped transparent clear", Start::Picture, {0, 0}, true, false, none, false},
+        {"composite over a clear", Start::ClearedPicture, {0, 0}, false, false, none, true},
+        {"composite over a new bitmap", Start::New, {0, 0}, false, false, none, true},
+        {"composite moved over a new bitmap", Start::New, {-3, 2}, false, false, none, true},
+        {"composite clipped over a clear", Start::ClearedPicture, {0, 0}, true, false, none, true},
+        {"composite in place over a clear", Start::ClearedPicture, {0, 0}, false, true, none, true},
+        {"composite over a picture", Start::Picture, {0, 0}, false, false, none, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target = k.start == Start::New
+                                    ? Blank(true)
+                                    : MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                 old.data(), kStoreW * 4);
+            if (k.start == Start::ClearedPicture)
+                Draw(target.Get(), [&] { context->Clear(nullptr); });
+            ComPtr<ID2D1Effect> composite = Effect(CLSID_D2D1Composite);
+            composite->SetInput(0, k.inPlace ? target.Get() : below.Get());
+            composite->SetInput(1, above.Get());
+            ComPtr<ID2D1Image> image;
+            composite->GetOutput(&image);
+            Draw(target.Get(), [&] {
+                if (k.clip)
+                    context->PushAxisAlignedClip({3.f, 7.f, 200.f, 120.f},
+                                                 D2D1_ANTIALIAS_MODE_ALIASED);
+                if (k.composite)
+                    context->DrawImage(image.Get(), &k.offset);
+                else
+                    context->Clear(&k.clear);
+                if (k.clip)
+                    context->PopAxisAlignedClip();
+            });
+            results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], old);
+    }
+}
+
+// A perspective transform that only moves by whole pixels takes the copy of the rows; the
+// sampler gives the same bytes, as a projectively equal matrix that it must take shows.
+TEST_F(FusedDrawTest, BitmapsShiftedByWholePixelsThroughAPerspectiveGiveTheSampledBytes) {
+    constexpr UINT32 kW = 45, kH = 29;
+    const auto below = Premultiplied(std::size_t(kW) * kH, 71);
+    const auto picture = Premultiplied(std::size_t(kW) * kH, 72);
+    const auto source = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kW * 4);
+    struct Shift {
+        float x, y, opacity;
+    };
+    const Shift shifts[] = {
+        {0, 0, 1.f}, {3, -2, 1.f}, {-40, 20, 0.6f}, {43, 27, 1.f}, {7, 0, 0.25f}};
+    for (const Shift& shift : shifts)
+        for (const bool cleared : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "by " << shift.x << ", " << shift.y << " at "
+                                            << shift.opacity << (cleared ? ", over a clear" : ""));
+            D2D1_MATRIX_4X4_F moved = D2D1::IdentityMatrix4x4();
+            moved._41 = shift.x, moved._42 = shift.y;
+            // The same map with w = 2 throughout.
+            D2D1_MATRIX_4X4_F doubled = moved;
+            doubled._11 = doubled._22 = doubled._44 = 2.f;
+            doubled._41 *= 2.f, doubled._42 *= 2.f;
+            std::vector<BYTE> results[3];
+            for (int way = 0; way < 3; ++way)
+                for (int general = 0; general < 2; ++general) {
+                    SetD2DFastPaths(general ? FALSE : TRUE);
+                    const auto target =
+                        MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
+                    Draw(target.Get(), [&] {
+                        if (cleared)
+                            context->Clear(nullptr);
+                        const D2D1_MATRIX_3X2_F world =
+                            way == 2 ? D2D1::TranslationMatrix(shift.x, shift.y)
+                                     : D2D1::IdentityMatrix();
+                        context->SetTransform(&world);
+                        context->DrawBitmap(source.Get(), nullptr, shift.opacity,
+                                            D2D1_INTERPOLATION_MODE_LINEAR, nullptr,
+                                            way == 0   ? &moved
+                                            : way == 1 ? &doubled
+                                                       : nullptr);
+                    });
+                    const auto bytes = Read(target.Get());
+                    if (general == 0)
+                        results[way] = bytes;
+                    else
+                        EXPECT_EQ(bytes, results[way]) << "way " << way << ", general path";
+                }
+            EXPECT_EQ(results[0], results[1]);
+            EXPECT_EQ(results[0], results[2]);
+            EXPECT_NE(results[0], below);
         }
 }
 

@@ -1,0 +1,34 @@
+// The memory behind a bitmap's pixels. Stores of the sizes a frame's drawing makes and drops
+// many times over are kept and handed out again: a fresh store from the system costs a page
+// fault and a zeroing per 4 KB, which came to more than the drawing itself.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace rfd2d {
+
+class PixelStore {
+public:
+    PixelStore() = default;
+    // bytes of undefined content.
+    explicit PixelStore(std::size_t bytes);
+    ~PixelStore();
+    PixelStore(PixelStore&& other) noexcept;
+    PixelStore& operator=(PixelStore&& other) noexcept;
+    PixelStore(const PixelStore&) = delete;
+    PixelStore& operator=(const PixelStore&) = delete;
+
+    unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+    // For tests: the bytes kept for reuse now.
+    static std::size_t KeptBytes();
+
+private:
+    void Release();
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace rfd2d
