@@ -48,6 +48,11 @@ void CTDocument::UpdateStackedHandles() {
     PublishPlayRange();
 }
 
+void CTDocument::GetPlayheadRect(RECT& out, int) const {
+    // The handle and line rectangles are laid out by the ruler's handle items.
+    out = CRect();
+}
+
 void CTDocument::CollapseTimeSelection(RECT& repaint, int movePlayhead, const CTimeStamp& time) {
     CRect before;
     GetPlayheadRect(before, 1);
@@ -100,9 +105,9 @@ CTCaption* CTDocument::FindCaptionAt(const CTimeStamp& time, int selectedOnly) c
             continue;
         for (int i = 0; i < container->GetChildCount(); ++i) {
             const auto child = container->GetChildAt(i);
-            if (!child || child->GetType() != kElementCaption)
+            auto* caption = dynamic_cast<CTCaption*>(child.get());
+            if (!caption)
                 continue;
-            auto* caption = static_cast<CTCaption*>(child.get());
             if (time.IsBefore(caption->GetBegin()) || !time.IsBefore(caption->GetEnd()))
                 continue;
             if (!caption->IsEnabled())
@@ -119,11 +124,8 @@ CTCaption* CTDocument::GetEditedCaption() const {
     ElementList all;
     CollectAllElements(all);
     for (const auto& element : all)
-        if (element->GetType() == kElementCaption) {
-            auto* caption = static_cast<CTCaption*>(element.get());
-            if (caption->GetNewMark())
-                return caption;
-        }
+        if (auto* caption = dynamic_cast<CTCaption*>(element.get()); caption && caption->GetNewMark())
+            return caption;
     return nullptr;
 }
 

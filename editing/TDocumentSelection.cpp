@@ -112,8 +112,8 @@ void CTDocument::ClearCaptionActiveFlags() {
     ElementList all;
     CollectAllElements(all);
     for (const auto& element : all)
-        if (element->GetType() == kElementCaption)
-            static_cast<CTCaption*>(element.get())->SetNewMark(0);
+        if (auto* caption = dynamic_cast<CTCaption*>(element.get()))
+            caption->SetNewMark(0);
 }
 
 void CTDocument::DeselectAllCaptions() {

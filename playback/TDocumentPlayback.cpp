@@ -152,11 +152,6 @@ int CTDocument::HasFrameAtPlayhead() const {
     return !p.IsBefore(m_begin) && !p.IsAfter(m_end) ? 1 : 0;
 }
 
-void CTDocument::GetPlayheadRect(RECT& out, int) const {
-    // The handle and line rectangles are laid out by the ruler's handle items.
-    out = CRect();
-}
-
 // --- snapshot ---------------------------------------------------------------------------------
 
 bool CTDocument::TakeSnapshot(CString& path) {
