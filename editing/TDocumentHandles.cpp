@@ -124,7 +124,8 @@ CTCaption* CTDocument::GetEditedCaption() const {
     ElementList all;
     CollectAllElements(all);
     for (const auto& element : all)
-        if (auto* caption = dynamic_cast<CTCaption*>(element.get()); caption && caption->GetNewMark())
+        if (auto* caption = dynamic_cast<CTCaption*>(element.get());
+            caption && caption->GetNewMark())
             return caption;
     return nullptr;
 }

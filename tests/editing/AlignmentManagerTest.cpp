@@ -1,5 +1,6 @@
-#include "NotificationTestSupport.h"
 #include "app/AlignmentManager.h"
+
+#include "NotificationTestSupport.h"
 #include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "editing/ElementFactories.h"
@@ -145,8 +146,8 @@ TEST_F(AlignmentManagerTest, OwnEdgesAndDragMarkedElementsNeverAttractMarkersAlw
         CTimeStamp proposed;
         CTimeStamp expected;
     } cases[] = {
-        {CTimeStamp(5, 1), CTimeStamp(5, 1)},   // its own begin
-        {CTimeStamp(20, 1), CTimeStamp(20, 1)}, // a drag-marked element's begin
+        {CTimeStamp(5, 1), CTimeStamp(5, 1)},    // its own begin
+        {CTimeStamp(20, 1), CTimeStamp(20, 1)},  // a drag-marked element's begin
         {CTimeStamp(29, 29), CTimeStamp(30, 0)}, // the playhead
     };
     for (const Case& c : cases) {

@@ -161,7 +161,9 @@ TEST_F(DocumentHandlesTest, HeaderHitTestsUseTheScrolledTitleRectangles) {
     const CTTrackTitle& first = Track(1).GetTitle();
     const CTTrackTitle& last = Track(2).GetTitle();
     document.SetScroll(0, 10);
-    const auto centre = [](const CRect& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2 - 10}; };
+    const auto centre = [](const CRect& r) {
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2 - 10};
+    };
 
     CTTrack* hit = nullptr;
     EXPECT_EQ(document.HitTestTrackEnableButton(hit, centre(first.GetEnableToggleRect())), 1);
@@ -178,8 +180,8 @@ TEST_F(DocumentHandlesTest, HeaderHitTestsUseTheScrolledTitleRectangles) {
         CTTrack* pressed;
     } cases[] = {
         {centre(first.GetTopGripRect()), 1, &Track(1)},
-        {centre(first.GetBottomGripRect()), 1, &Track(2)}, // the next track's height
-        {centre(last.GetBottomGripRect()), 0, nullptr},    // the last track has none below
+        {centre(first.GetBottomGripRect()), 1, &Track(2)},          // the next track's height
+        {centre(last.GetBottomGripRect()), 0, nullptr},             // the last track has none below
         {centre(Track(0).GetTitle().GetTopGripRect()), 0, nullptr}, // nor the drop row above
     };
     for (const Case& c : cases) {
@@ -245,9 +247,9 @@ TEST_F(DocumentHandlesTest, NeighbourSelectionExtendsEachSelectedTrack) {
     const auto other = Place(2, CTimeStamp(20, 0), CTimeStamp(21, 0));
     b->SetSelected(1);
     document.SelectNeighbourMedia(0);
-    EXPECT_EQ(std::vector<int>({a->IsSelected(), b->IsSelected(), c->IsSelected(),
-                                other->IsSelected()}),
-              std::vector<int>({0, 1, 1, 0}));
+    EXPECT_EQ(
+        std::vector<int>({a->IsSelected(), b->IsSelected(), c->IsSelected(), other->IsSelected()}),
+        std::vector<int>({0, 1, 1, 0}));
     document.SelectNeighbourMedia(1);
     EXPECT_EQ(a->IsSelected(), 1);
     EXPECT_EQ(other->IsSelected(), 0) << "a track without a selection is left alone";

@@ -1,15 +1,15 @@
 #include "RecordingEngine.h"
 #include "app/CurrentDocument.h"
 #include "document/TDocument.h"
-#include "effects/Direct2DManager.h"
-#include "imaging/DIBFactory.h"
 #include "document/TMedia.h"
 #include "document/TTrack.h"
 #include "editing/ElementFactories.h"
+#include "effects/Direct2DManager.h"
+#include "imaging/DIBFactory.h"
+#include "platform/win/Registry.h"
 #include "playback/EngineGraphs.h"
 #include "produce/ProduceSettings.h"
 #include "settings/AdvancedOptions.h"
-#include "platform/win/Registry.h"
 #include "settings/Options.h"
 #include "tests/platform/win/TempFolder.h"
 #include "timeline_view/TimelineItems.h"
@@ -33,9 +33,7 @@ public:
     int IsMediaElement() const override {
         return m_type == kElementVideo || m_type == kElementAudio || m_type == kElementImage;
     }
-    void FillEngineCell(QorVE::layer::QorVECell& cell) override {
-        CTElement::FillEngineCell(cell);
-    }
+    void FillEngineCell(QorVE::layer::QorVECell& cell) override { CTElement::FillEngineCell(cell); }
     std::shared_ptr<CTElement> Clone() override {
         auto copy = std::make_shared<GraphClip>(m_document, m_type, m_begin, m_end);
         return copy;
@@ -65,8 +63,8 @@ protected:
         return track;
     }
     std::shared_ptr<GraphClip> Place(CTTrack& track, int type, int begin, int end) {
-        auto clip = std::make_shared<GraphClip>(&document, type, CTimeStamp(begin, 0),
-                                                CTimeStamp(end, 0));
+        auto clip =
+            std::make_shared<GraphClip>(&document, type, CTimeStamp(begin, 0), CTimeStamp(end, 0));
         track.AddChild(clip);
         document.MoveTo(CTimeStamp());
         return clip;
@@ -91,9 +89,8 @@ protected:
 TEST_F(GraphTest, TheOptionsFixedValuesComeFirstTheLayerListLast) {
     EXPECT_EQ(PlayGraph(), (Lines{"width 1920", "height 1920", "rate 30", "format 21",
                                   "aspect.h 16", "aspect.v 9", "bits 16", "channels 2",
-                                  "samples 44100", "duration 0:0@30",
-                                  "layer.id " + Id(Track(1)), "layer.length 0:0@30",
-                                  "layer.cells", "layers " + Id(Track(1))}));
+                                  "samples 44100", "duration 0:0@30", "layer.id " + Id(Track(1)),
+                                  "layer.length 0:0@30", "layer.cells", "layers " + Id(Track(1))}));
 }
 
 TEST_F(GraphTest, LayersRunBottomUpAndCellsSkipCaptionsMissingMediaAndDisabledTracks) {
@@ -110,13 +107,17 @@ TEST_F(GraphTest, LayersRunBottomUpAndCellsSkipCaptionsMissingMediaAndDisabledTr
     Place(*bottom, kElementVideo, 0, 9)->SetSelected(1);
     bottom->SetEnabled(0);
     const Lines lines = PlayGraph();
-    const Lines expected = {
-        "duration 9:0@30",
-        "layer.id " + Id(*bottom), "layer.length 9:0@30", // disabled: no cell list at all
-        "layer.id " + Id(*middle), "layer.length 9:0@30", "layer.cells " + Id(*neighbour),
-        "layer.id " + Id(*top), "layer.length 9:0@30",
-        "layer.cells " + Id(*video) + " " + Id(*overlay) + " " + Id(*annotation),
-        "layers " + Id(*bottom) + " " + Id(*middle) + " " + Id(*top)};
+    const Lines expected = {"duration 9:0@30",
+                            "layer.id " + Id(*bottom),
+                            "layer.length 9:0@30", // disabled: no cell list at all
+                            "layer.id " + Id(*middle),
+                            "layer.length 9:0@30",
+                            "layer.cells " + Id(*neighbour),
+                            "layer.id " + Id(*top),
+                            "layer.length 9:0@30",
+                            "layer.cells " + Id(*video) + " " + Id(*overlay) + " " +
+                                Id(*annotation),
+                            "layers " + Id(*bottom) + " " + Id(*middle) + " " + Id(*top)};
     EXPECT_EQ(Lines(lines.begin() + 9, lines.end()), expected);
     EXPECT_FALSE(engine.layers[0]->HasCellList());
 }
@@ -209,13 +210,30 @@ TEST_F(ProduceGraphTest, TheMergeOptionCarriesTheDerivedValuesInOrder) {
     const Lines lines = Produce();
     ASSERT_EQ(lines.size(), 30u);
     const Lines head(lines.begin(), lines.begin() + 25);
-    EXPECT_EQ(head, (Lines{"job 5", "path", "video.info", "audio.info", "gpu 1", "gpu.type 2",
-                           "job.value 0", "video.bitrate 5000000", "video.rate 29.97",
-                           "video.loop 3", "video.codec 8199", "video.width 1280",
-                           "video.height 720", "video.width2 1280", "video.height2 720",
-                           "video.format 21", "audio.codec 4105", "audio.samples 48000",
-                           "audio.bitrate 128000", "audio.channels 6", "container 12290",
-                           "range 10:0@30 20:0@30", "duration 10:0@30", "out.width 1922",
+    EXPECT_EQ(head, (Lines{"job 5",
+                           "path",
+                           "video.info",
+                           "audio.info",
+                           "gpu 1",
+                           "gpu.type 2",
+                           "job.value 0",
+                           "video.bitrate 5000000",
+                           "video.rate 29.97",
+                           "video.loop 3",
+                           "video.codec 8199",
+                           "video.width 1280",
+                           "video.height 720",
+                           "video.width2 1280",
+                           "video.height2 720",
+                           "video.format 21",
+                           "audio.codec 4105",
+                           "audio.samples 48000",
+                           "audio.bitrate 128000",
+                           "audio.channels 6",
+                           "container 12290",
+                           "range 10:0@30 20:0@30",
+                           "duration 10:0@30",
+                           "out.width 1922",
                            "out.height 1082"}));
     // The layers of the copied timeline, each as long as the range's end.
     EXPECT_EQ(lines[25].rfind("layer.id ", 0), 0u);
@@ -266,7 +284,8 @@ TEST_F(ProduceGraphTest, TheProducedTimelineIsACopy) {
     ASSERT_TRUE(job);
     const auto& copy = job->GetTimeline();
     ASSERT_EQ(copy->GetChildCount(), document.GetChildCount());
-    const auto copiedClip = std::dynamic_pointer_cast<CTContainer>(copy->GetChildAt(1))->GetChildAt(0);
+    const auto copiedClip =
+        std::dynamic_pointer_cast<CTContainer>(copy->GetChildAt(1))->GetChildAt(0);
     EXPECT_NE(copiedClip.get(), clip.get());
     EXPECT_EQ(copiedClip->GetBegin(), clip->GetBegin());
     EXPECT_EQ(copiedClip->GetEnd(), clip->GetEnd());

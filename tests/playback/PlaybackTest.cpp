@@ -19,10 +19,9 @@
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -76,12 +75,12 @@ TEST_F(PlaybackTest, ThePlayRangeComparesInstants) {
         CTimeStamp left, right, playhead;
         CTimeStamp restart, stop;
     } cases[] = {
-        {{2, 0}, {4, 0}, {4, 0}, {2, 0}, {4, 0}},           // replays the selection
-        {{2, 0}, {4, 0}, {1, 0}, {0, 0}, {4, 0}},           // plays up to the right handle
-        {{2, 0}, {4, 0}, {5, 0}, {0, 0}, end},              // after it: to the end
-        {{3, 0}, {3, 0}, {3, 0}, {0, 0}, end},              // no selection
-        {{3, 0}, {3, 0, 0, 25}, {1, 0}, {0, 0}, end},       // one instant at two rates
-        {{2, 0}, {4, 0}, {4, 0, 0, 25}, {2, 0}, {4, 0}},    // the playhead at 25 per second
+        {{2, 0}, {4, 0}, {4, 0}, {2, 0}, {4, 0}},        // replays the selection
+        {{2, 0}, {4, 0}, {1, 0}, {0, 0}, {4, 0}},        // plays up to the right handle
+        {{2, 0}, {4, 0}, {5, 0}, {0, 0}, end},           // after it: to the end
+        {{3, 0}, {3, 0}, {3, 0}, {0, 0}, end},           // no selection
+        {{3, 0}, {3, 0, 0, 25}, {1, 0}, {0, 0}, end},    // one instant at two rates
+        {{2, 0}, {4, 0}, {4, 0, 0, 25}, {2, 0}, {4, 0}}, // the playhead at 25 per second
     };
     for (const Case& c : cases) {
         CTimeStamp restart(9, 9), stop(9, 9);
@@ -204,7 +203,9 @@ protected:
         LockedHolderGuard<CSnapshotOptions> guard(settings->GetSnapshotOptions());
         guard.LockOptionsGroup()->snapshotFolder = CString(Utf8ToWide(path).c_str());
     }
-    std::string Shot(int n) const { return folder.File("shots") + "/Snapshot_" + std::to_string(n) + ".png"; }
+    std::string Shot(int n) const {
+        return folder.File("shots") + "/Snapshot_" + std::to_string(n) + ".png";
+    }
 
     TempFolder registry;
     TempFolder folder;
@@ -282,11 +283,11 @@ TEST_F(SnapshotTest, TheFileWordLosesSeparatorsAndLeadingDots) {
 }
 
 TEST(MountTableTest, EntriesMountsAndKinds) {
-    const std::vector<MountEntry> mounts = ParseMountTable(
-        "/dev/sda1 / ext4 rw 0 0\n"
-        "server:/export /mnt/net nfs4 rw 0 0\n"
-        "/dev/sdb1 /media/u/My\\040Stick vfat rw 0 0\n"
-        "//host/share /mnt/share cifs rw 0 0\n");
+    const std::vector<MountEntry> mounts =
+        ParseMountTable("/dev/sda1 / ext4 rw 0 0\n"
+                        "server:/export /mnt/net nfs4 rw 0 0\n"
+                        "/dev/sdb1 /media/u/My\\040Stick vfat rw 0 0\n"
+                        "//host/share /mnt/share cifs rw 0 0\n");
     ASSERT_EQ(mounts.size(), 4u);
     EXPECT_EQ(mounts[2].mountPoint, "/media/u/My Stick");
     const struct Case {

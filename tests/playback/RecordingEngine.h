@@ -24,9 +24,13 @@ struct Counted {
     int refs = 1;
 };
 
-#define REC_UNKNOWN                                                                               \
-    ULONG AddRef() override { return ULONG(++refs); }                                             \
-    ULONG Release() override { return ULONG(--refs); }
+#define REC_UNKNOWN                                                                                \
+    ULONG AddRef() override {                                                                      \
+        return ULONG(++refs);                                                                      \
+    }                                                                                              \
+    ULONG Release() override {                                                                     \
+        return ULONG(--refs);                                                                      \
+    }
 
 class Log {
 public:
