@@ -257,6 +257,8 @@ public:
     void GetCaptionDirtyRect(RECT& out);
     // Each selected image or video clip with animations selects its range at the playhead.
     void SyncAnimationsToPlayhead();
+    // The union of what the selected image and video clips' animation selections changed.
+    void GetAnimationSelectionRect(RECT& out) const;
     // Points in the header window's client coordinates; the headers are shifted up by the
     // vertical scroll. 1 and the track when a toggle of a real track holds the point.
     int HitTestTrackEnableButton(CTTrack*& track, POINT point) const;

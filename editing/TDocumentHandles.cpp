@@ -154,6 +154,23 @@ void CTDocument::SyncAnimationsToPlayhead() {
     }
 }
 
+void CTDocument::GetAnimationSelectionRect(RECT& out) const {
+    CRect area;
+    ElementList selected;
+    CollectSelected(selected);
+    for (const auto& element : selected) {
+        if (element->GetType() != kElementImage && element->GetType() != kElementVideo)
+            continue;
+        const CPropertyController* controller = element->GetPropertyController();
+        if (const CAnimationPropertyController* animations =
+                controller ? controller->GetAnimationController() : nullptr) {
+            const CRect changed = animations->GetRepaintRect();
+            area.UnionRect(&area, &changed);
+        }
+    }
+    out = area;
+}
+
 // --- track headers ----------------------------------------------------------------------------
 
 int CTDocument::HitTestTrackEnableButton(CTTrack*& track, POINT point) const {

@@ -296,3 +296,102 @@ TEST_F(ProduceGraphTest, TheProducedTimelineIsACopy) {
 }
 
 } // namespace
+
+// --- the still scene --------------------------------------------------------------------------
+
+#include "canvas/RFImageLayer.h"
+#include "canvas/RFLayer.h"
+#include "canvas/RFLayerRenderer.h"
+#include "canvas/RFMultiLayerManager.h"
+#include "document/FrameCacheKey.h"
+#include "document/MediaInfo.h"
+#include "imaging/DIB.h"
+#include "library/MainFrameCache.h"
+
+namespace {
+
+// A clip over a media item: its still is looked up under the item's id.
+class ItemClip : public GraphClip {
+public:
+    ItemClip(CTDocument* document, int type, CMediaInfo* item)
+        : GraphClip(document, type, CTimeStamp(), CTimeStamp(5, 0)) {
+        m_mediaInfo = item;
+    }
+    std::uint64_t GetWorkingSize() const override { return 200 | (std::uint64_t(100) << 32); }
+};
+
+class StillFramesTest : public GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        CreateDIBFactory();
+        SetCurrentDocument(&document);
+    }
+    void TearDown() override {
+        SetCurrentDocument(nullptr);
+        ReleaseMainFrameCache();
+        GraphTest::TearDown();
+    }
+    std::shared_ptr<CRFLayer> LayerOf(const std::shared_ptr<CRFMultiLayerManager>& scene, int group,
+                                      int index = 0) {
+        return scene->GetLayerAt(LayerAddress::Make(group, index));
+    }
+};
+
+TEST_F(StillFramesTest, GroupsRunBottomUpAndAudioAndMissingMediaGetNoLayer) {
+    auto middle = AddTrack();
+    auto bottom = AddTrack();
+    Place(Track(1), kElementCaption, 0, 2);
+    Place(*middle, kElementAudio, 0, 2);
+    Place(*middle, kElementImage, 2, 3)->SetMissing(1);
+    Place(*bottom, kElementVideo, 0, 2);
+    const auto scene = document.ComposeStillFrames()->GetScene();
+    ASSERT_EQ(scene->GetGroupCount(), 3);
+    EXPECT_TRUE(scene->GetTrackGroup(1)->layers.empty()) << "audio and a missing still";
+    EXPECT_TRUE(std::dynamic_pointer_cast<CRFMovingImageLayer>(LayerOf(scene, 0)))
+        << "the bottom track";
+    EXPECT_TRUE(scene->IsTextLayer(LayerAddress::Make(2, 0))) << "the first real track";
+}
+
+TEST_F(StillFramesTest, OverlaysCoverTheCanvasCentred) {
+    const struct Case {
+        int width, height;
+        int numerator;
+    } cases[] = {{1280, 720, 6666}, {1080, 1920, 17777}, {1920, 1080, 10000}};
+    for (const Case& c : cases) {
+        document.GetCanvasSettings().width = c.width;
+        document.GetCanvasSettings().height = c.height;
+        while (Track(1).GetChildCount() > 0)
+            Track(1).RemoveChildAt(0);
+        Place(Track(1), kElementOverlay, 0, 2);
+        const auto layer = LayerOf(document.ComposeStillFrames()->GetScene(), 0);
+        ASSERT_TRUE(layer);
+        int numerator = 0, denominator = 0;
+        layer->GetZoom(numerator, denominator);
+        EXPECT_EQ(numerator, c.numerator) << c.width;
+        EXPECT_EQ(denominator, 10000);
+        ASSERT_TRUE(layer->GetImage(0));
+        EXPECT_EQ(layer->GetImage(0)->GetWidth(), 1920) << "a blank 1920 x 1080 picture";
+    }
+}
+
+TEST_F(StillFramesTest, AStillComesFromTheFrameCacheOrBecomesATransparentBlank) {
+    CMediaInfo item(L"/nonexistent/still.png", kMediaKindImage);
+    item.SetId(7);
+    auto cache = CreateMainFrameCache(nullptr);
+    CDIBPtr cached = GetDIBFactory()->GetDIB(64, 48, 32, 0, nullptr, nullptr, FALSE, 0);
+    ASSERT_TRUE(cache->Insert(MakeFrameKey(7, CTimeStamp()), cached));
+    ASSERT_TRUE(cache->Insert(MakeFrameKey(8, CTimeStamp()), cached));
+    Track(1).AddChild(std::make_shared<ItemClip>(&document, kElementImage, &item));
+    const auto layer = LayerOf(document.ComposeStillFrames()->GetScene(), 0);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetImage(0).Get(), cached.Get()) << "no file is read";
+
+    ReleaseMainFrameCache();
+    const auto blank = LayerOf(document.ComposeStillFrames()->GetScene(), 0);
+    ASSERT_TRUE(blank && blank->GetImage(0));
+    EXPECT_EQ(blank->GetImage(0)->GetWidth(), 200) << "the clip's working size";
+    EXPECT_EQ(blank->GetImage(0)->GetHeight(), 100);
+}
+
+} // namespace
