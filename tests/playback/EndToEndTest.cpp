@@ -6,6 +6,7 @@
 #include "document/TTrack.h"
 #include "document/TVideo.h"
 #include "editing/ElementFactories.h"
+#include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
@@ -15,9 +16,11 @@
 #include "platform/win/TextConversion.h"
 #include "playback/EngineGraphFactory.h"
 #include "playback/EngineGraphs.h"
+#include "playback/ProduceFrame.h"
 #include "playback/SnapshotFrame.h"
 #include "produce/ProduceSettings.h"
 #include "settings/Options.h"
+#include "settings/WatermarkOptions.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/win/TempFolder.h"
 #include "timeline_view/TimelineItems.h"
@@ -276,6 +279,45 @@ TEST_F(EndToEndTest, ASnapshotIsAPngOfTheDisplayArea) {
     const CString unwritable(L"/proc/no-such-folder/shot.png");
     EXPECT_FALSE(RenderSnapshotFrame(*document, nullptr, unwritable));
     EXPECT_FALSE(std::filesystem::exists("/proc/no-such-folder/shot.png"));
+}
+
+TEST_F(EndToEndTest, AProducedFrameCarriesTheWatermarkWhenEnabled) {
+    document->GetCanvasSettings().backgroundColor = RGB(0, 0, 255);
+    auto frames = MakeProduceFrameContext(CopyTimeline(*document));
+    ASSERT_TRUE(frames);
+    // The picture stands for the file on the production's own context: 10 x 6 of green.
+    std::vector<UINT32> pixels(60, 0xFF00FF00u);
+    const auto props = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap1> picture;
+    ASSERT_EQ(frames->context->GetDeviceContext()->CreateBitmap({10, 6}, pixels.data(), 40, &props,
+                                                                &picture),
+              S_OK);
+    const auto edit = [&](auto change) {
+        LockedHolderGuard<CWatermarkOptions> guard(settings->GetWatermarkOptions());
+        if (CWatermarkOptions* options = guard.LockOptionsGroup())
+            change(*options);
+    };
+    edit([&](CWatermarkOptions& o) { o.SetCachedBitmap(frames->context, picture); });
+    const auto greenPixels = [&](bool enabled) {
+        edit([&](CWatermarkOptions& o) { o.enabled = enabled ? 1 : 0; });
+        QorVE::QorVEMediaSample* raw = nullptr;
+        if (!RenderProduceFrame(QorVE::kEngineModelMain, *frames, SIZE{320, 240}, PreviewFrameSet{},
+                                &raw))
+            return -1;
+        EngineRef<QorVE::QorVEMediaSample> frame(raw, kAdopt);
+        int count = 0;
+        for (int y = 0; y < frame->Height(); ++y) {
+            const auto* row = reinterpret_cast<const UINT32*>(frame->Pixels() + y * frame->Pitch());
+            for (int x = 0; x < frame->Width(); ++x)
+                count += (row[x] & 0x00FFFFFFu) == 0x0000FF00u;
+        }
+        return count;
+    };
+    EXPECT_EQ(greenPixels(false), 0);
+    EXPECT_EQ(greenPixels(true), 60) << "the picture at its size";
+    edit([&](CWatermarkOptions& o) { o.enabled = 0; });
 }
 
 } // namespace
