@@ -19,6 +19,10 @@
 #include "playback/ProduceFrame.h"
 #include "playback/SnapshotFrame.h"
 #include "produce/ProduceSettings.h"
+#include "properties/ClipSpeedProperty.h"
+#include "properties/FreezeFrameProperty.h"
+#include "properties/PropertyController.h"
+#include "properties/PropertyLayer.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
 #include "tests/engine/TestMediaWriter.h"
@@ -318,6 +322,47 @@ TEST_F(EndToEndTest, AProducedFrameCarriesTheWatermarkWhenEnabled) {
     EXPECT_EQ(greenPixels(false), 0);
     EXPECT_EQ(greenPixels(true), 60) << "the picture at its size";
     edit([&](CWatermarkOptions& o) { o.enabled = 0; });
+}
+
+TEST_F(EndToEndTest, ThePlayOptionFollowsTheClipsSpeedAndFreezeFrames) {
+    const auto firstNumbers = [&]() {
+        std::shared_ptr<CTElement> selected;
+        const auto option = MakePlayGraph(*document, GetEngineGraphFactory(), selected);
+        std::vector<int> numbers;
+        QorVE::QorVEPlayerService* player =
+            QorVE::GetQorVedioEngine(QorVE::kEngineModelPreview)->GetPlayerService();
+        if (!option || !player->Open(option.Get()))
+            return numbers;
+        for (int n = 0; n < 3; ++n) {
+            QorVE::EngineFrameSetRecord set;
+            if (!player->ReadVideoFrameSet(&set) || set.images.empty() || !set.images[0])
+                break;
+            numbers.push_back(
+                rf::testmedia::ReadFrameNumber(set.images[0]->Pixels(), set.images[0]->Width(),
+                                               set.images[0]->Height(), set.images[0]->Pitch()));
+        }
+        player->Close();
+        return numbers;
+    };
+    auto clip = AddVideo(1, CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp());
+    CPropertyController* controller = clip->GetPropertyController();
+    ASSERT_NE(controller, nullptr);
+    auto layer = std::make_shared<CPropertyLayer>(kClipSpeedType);
+    auto speed = std::make_shared<CClipSpeedProperty>();
+    speed->m_speedFactor = 2.0;
+    layer->m_properties.push_back(speed);
+    controller->m_layers.push_back(layer);
+    clip->SetInternalEnd(CTimeStamp(2, 0));
+    EXPECT_EQ(firstNumbers(), (std::vector<int>{0, 2, 4})) << "twice the speed";
+
+    controller->m_layers.clear();
+    clip->SetInternalEnd(CTimeStamp(1, 0));
+    ASSERT_TRUE(controller->m_freezeFrameController);
+    auto freeze = std::make_shared<CFreezeFrameProperty>();
+    freeze->m_begin = CTimeStamp(0, 0);
+    freeze->m_end = CTimeStamp(0, 10);
+    controller->m_freezeFrameController->m_freezeFrames.push_back(freeze);
+    EXPECT_EQ(firstNumbers(), (std::vector<int>{0, 0, 0})) << "held at the first frame";
 }
 
 } // namespace
