@@ -7,6 +7,7 @@
 #include "document/TElement.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
+#include "document/TrimSnapping.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/win/Log.h"
@@ -178,8 +179,7 @@ int OnLButtonDown(CTElement& clip, int& wasSelected, POINT point, unsigned keyFl
                 view->SetDragMode(CTrackViewerLink::kDragResize);
             if (clip.IsLeftHandleGrabbed() || clip.IsRightHandleGrabbed()) {
                 clip.SetDragging(1);
-                // The snap match of the grabbed edge is made here once the alignment manager
-                // offers it.
+                BeginTrimSnapping(clip);
                 if (view) {
                     const CRect client = clip.GetClientRect();
                     const int inset = CDpiScale::ScaleX(8);

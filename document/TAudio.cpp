@@ -8,6 +8,7 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
+#include "document/TrimSnapping.h"
 #include "platform/win/Log.h"
 #include "properties/AudioProperty.h"
 #include "properties/LayerProperty.h"
@@ -302,7 +303,7 @@ int CTAudio::OnLButtonDown(POINT point, unsigned keyFlags) {
             view->SetDragMode(CTrackViewerLink::kDragResize);
         if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
             SetDragging(1);
-            // The alignment manager's snap match for the grabbed edge comes first here.
+            BeginTrimSnapping(*this);
             ShowTrimToolTip(*this);
         }
     }

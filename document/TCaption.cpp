@@ -10,6 +10,7 @@
 #include "document/TextHelpers.h"
 #include "document/TextInfo.h"
 #include "document/TimeCode.h"
+#include "document/TrimSnapping.h"
 #include "editing/CaptionCommands.h"
 #include "editing/ElementFactories.h"
 #include "platform/mfc/DC.h"
@@ -338,7 +339,7 @@ int CTCaption::OnLButtonDown(POINT point, unsigned keyFlags) {
             if (!IsLeftHandleGrabbed() && !IsRightHandleGrabbed())
                 return 1;
             SetDragging(1);
-            // The alignment manager's snap match for the grabbed edge comes first here.
+            BeginTrimSnapping(*this);
             if (view) {
                 const CRect client = GetClientRect();
                 const int inset = CDpiScale::ScaleXByStep(8);

@@ -37,6 +37,7 @@ CTDocument::CTDocument(int trackHeightFactor)
       m_snapManager(std::make_unique<CAlignmentManager>()),
       m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;
+    ApplyCanvasOptions();
 }
 
 int CTDocument::DefaultTrackHeightFactor() {
@@ -221,14 +222,30 @@ void CTDocument::DeselectAllProperties() {
             controller->SetAllSelected(0);
 }
 
-void CTDocument::SetPlayheadTime(const CTimeStamp& time) {
+int CTDocument::SetPlayheadTime(const CTimeStamp& time) {
     if (!m_playhead)
-        return;
+        return 0;
     m_playhead->SetTime(time);
+    int moved = 0;
     if (m_playheadCoupling == kCouplingAll) {
         m_leftHandle->SetTime(time);
         m_rightHandle->SetTime(time);
+        moved = 1;
     }
+    PublishPlayRange();
+    return moved;
+}
+
+void CTDocument::PublishPlayRange() {
+    PlayRange range;
+    range.end = m_end;
+    if (m_playhead) {
+        range.left = m_leftHandle->GetTime();
+        range.right = m_rightHandle->GetTime();
+        range.playhead = m_playhead->GetTime();
+    }
+    const std::lock_guard<std::mutex> guard(m_playRangeLock);
+    m_playRange = range;
 }
 
 // --- element and container operations ---------------------------------------------------------
@@ -263,6 +280,7 @@ void CTDocument::MoveTo(const CTimeStamp& time) {
         if (m_end.IsBefore(ghostEnd))
             m_end = ghostEnd;
     }
+    PublishPlayRange();
 }
 
 CTElement* CTDocument::ElementFromPoint(POINT point) {

@@ -6,8 +6,17 @@
 #include "settings/Observable.h"
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class CTTrack;
+class CTCaption;
+class CFreezeFrameProperty;
+class CRFLayerRenderer;
+struct CProduceSettings;
+namespace QorVE {
+class QorVETranscoderCallback;
+}
 class CMediaInfoManager;
 class CAnimationProperty;
 class CBehaviorProperty;
@@ -91,8 +100,8 @@ public:
     // had been added with AddChild.
     void RenumberLoadedTrackNames(int firstLoaded);
     void DeselectAllProperties();
-    // Sets the playhead; with the coupling at 7 both handles follow it.
-    void SetPlayheadTime(const CTimeStamp& time);
+    // Sets the playhead; with the coupling at 7 both handles follow it, and the answer is 1.
+    int SetPlayheadTime(const CTimeStamp& time);
     // 1 for an enabled caption when no enabled track between the first real track and the
     // caption's own holds a caption over the frame [time, time + 1 frame); else 0.
     int IsTopmostCaptionAt(const CTElement* caption, const CTimeStamp& time) const;
@@ -226,6 +235,106 @@ public:
     int RemoveChildAt(int index) override;
     int RemoveChild(const std::shared_ptr<CTElement>& track) override;
 
+    // --- handles, time selection and track headers (editing/TDocumentHandles.cpp) -------------
+    // True when the two selection handles stand at different instants.
+    bool HasTimeSelection() const;
+    // The coupling from the three handles' x positions: 7 all three together, 5 only the left
+    // handle on the playhead, 6 only the right one, 0 otherwise.
+    void UpdateStackedHandles();
+    // Both selection handles go to the playhead (moved to time first when movePlayhead is set);
+    // repaint receives the handles' areas before and after.
+    void CollapseTimeSelection(RECT& repaint, int movePlayhead, const CTimeStamp& time);
+    // The end of a handle drag: a right handle left of the left one swaps the two times.
+    void EndHandleDrag();
+    // Places the three handles again from their times at the current zoom.
+    void RelayoutHandles();
+    // The first enabled caption, track by track, with begin <= time < end; with selectedOnly
+    // it must also be selected and the current one.
+    CTCaption* FindCaptionAt(const CTimeStamp& time, int selectedOnly) const;
+    // The caption the canvas edits (its current flag set), or null.
+    CTCaption* GetEditedCaption() const;
+    // Makes the caption under the playhead the current one; out: what the canvas repaints.
+    void GetCaptionDirtyRect(RECT& out);
+    // Each selected image or video clip with animations selects its range at the playhead.
+    void SyncAnimationsToPlayhead();
+    // The union of what the selected image and video clips' animation selections changed.
+    void GetAnimationSelectionRect(RECT& out) const;
+    // Points in the header window's client coordinates; the headers are shifted up by the
+    // vertical scroll. 1 and the track when a toggle of a real track holds the point.
+    int HitTestTrackEnableButton(CTTrack*& track, POINT point) const;
+    int HitTestTrackLockButton(CTTrack*& track, POINT point) const;
+    void ClearTrackButtonHover();
+    int IsOverTrackResizeStrip(POINT point) const;
+    // The track whose height a press at the point changes; unchanged when no strip is hit.
+    void OnTrackTitleLButtonDown(CTTrack*& track, POINT point) const;
+    // The first track (the drop row included) whose rectangle holds the timeline point.
+    std::shared_ptr<CTTrack> FindTrackAtPoint(POINT point) const;
+    int CountTemporaryTracks() const;
+    // Not undoable: every real track takes the height.
+    void SetAllTrackHeights(int height);
+
+    // --- freeze frames and neighbour selection (editing/TDocumentSelection.cpp) ---------------
+    // The limits the freeze-frame duration dialog offers for the frames (at least one).
+    void EditFreezeFrameDuration(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                                 int& mixed, CTimeStamp& duration, CTimeStamp& minimum,
+                                 CTimeStamp& maximum) const;
+    // Extends the selection of every track with a selection to the clips before its earliest
+    // (preceding 1) or after its latest (preceding 0) selected clip.
+    void SelectNeighbourMedia(int preceding);
+    // 0 for a locked element; otherwise the element (or nothing) alone becomes selected.
+    int SelectOnly(const std::shared_ptr<CTElement>& element);
+    void ClearSelection();
+    void GetSelectionDuration(CTimeStamp& out) const;
+    void ClearCaptionActiveFlags();
+    void DeselectAllCaptions();
+
+    // --- project file path and produce range (editing/TDocumentFile.cpp) ----------------------
+    // Folder, name and autosave name from a full path.
+    void SetFilePath(const CString& path);
+    CString GetFilePath() const;
+    CString GetProjectFolder() const { return m_folder; }
+    CString GetAutoSaveName() const { return m_autosaveName; }
+    int IsOpenedFromAutoSave() const { return m_openedFromAutoSave; }
+    void SetOpenedFromAutoSave(int opened) { m_openedFromAutoSave = opened; }
+    // 1: the time selection; 0: the whole document.
+    void SetProduceRange(int selection);
+    const CTimeStamp& GetProduceRangeBegin() const { return m_savedRangeBegin; }
+    const CTimeStamp& GetProduceRangeEnd() const { return m_savedRangeEnd; }
+    // The canvas option group's size and lock flag into the canvas settings.
+    void ApplyCanvasOptions();
+
+    // --- playback, playhead steps and snapshot (playback/TDocumentPlayback.cpp) ---------------
+    // The document's duration is exactly zero.
+    int IsEmpty() const;
+    void StartPlayback();
+    // Where the player restarts and stops. Any thread: reads the handle times the UI thread
+    // published.
+    void GetPlaybackEnd(CTimeStamp& restart, CTimeStamp& end) const;
+    // Any thread: message 1264 (the frame number) to the track view, sent when synchronous and
+    // posted otherwise, then kinds 24 and 8.
+    void OnPlayerPosition(const CTimeStamp& time, int synchronous);
+    void StepPlayheadForward();
+    void StepPlayheadBack();
+    void PlayheadToNextSnapPoint();
+    void PlayheadToPreviousSnapPoint();
+    void PlayheadToStart();
+    void PlayheadToEnd();
+    int IsPlayheadBeforeEnd() const;
+    int IsPlayheadWithinTimeline() const;
+    int HasFrameAtPlayhead() const;
+    void GetPlayheadRect(RECT& out, int withLine) const;
+    // Writes the frame under the playhead as a PNG into the snapshot folder; the path written.
+    bool TakeSnapshot(CString& path);
+
+    // --- engine graphs (playback/TDocumentEngineGraphs.cpp) -----------------------------------
+    // Builds the preview's layer-play option and hands it to the preview player.
+    void BuildPlayGraph();
+    // Builds the merge option and runs the main engine's transcoder on it; true on success.
+    bool BuildProduceGraph(const CProduceSettings& settings,
+                           QorVE::QorVETranscoderCallback* callback);
+    // A scene of every real track's clips with their stills decoded, in a new renderer.
+    std::shared_ptr<CRFLayerRenderer> ComposeStillFrames() const;
+
     // --- fields -------------------------------------------------------------------------------
     // Null in the clipboard document.
     CMediaInfoManager* GetMediaInfoManager() const { return m_mediaBin.get(); }
@@ -325,6 +434,15 @@ private:
     CTimeStamp m_savedRangeBegin;
     CTimeStamp m_savedRangeEnd;
     int m_minimumWidth = 0;
+    int m_openedFromAutoSave = 0;
+    // The handle times and the end as the UI thread last published them, for the player's
+    // threads (GetPlaybackEnd).
+    struct PlayRange {
+        CTimeStamp left, right, playhead, end;
+    };
+    void PublishPlayRange();
+    mutable std::mutex m_playRangeLock;
+    PlayRange m_playRange;
     std::shared_ptr<CCanvasDimensionSettings> m_canvas =
         std::make_shared<CCanvasDimensionSettings>();
     // Last: its workers stop before anything else of the document goes.

@@ -8,6 +8,7 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
+#include "document/TrimSnapping.h"
 #include "engine_api/ComPtr.h"
 #include "imaging/DrawDIB.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -677,7 +678,7 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
                 view->SetDragMode(CTrackViewerLink::kDragResize);
             if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
                 SetDragging(1);
-                // The alignment manager's snap match for the grabbed edge comes first here.
+                BeginTrimSnapping(*this);
                 ShowTrimToolTip();
             }
         }

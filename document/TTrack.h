@@ -16,6 +16,9 @@ public:
     void SetVirtual(int isVirtual) { m_virtual = isVirtual; }
     const CString& GetDefaultName() const { return m_defaultName; }
     void SetDefaultName(const CString& name) { m_defaultName = name; }
+    // Set on tracks a drag-move made for the clips moved above every track.
+    int IsTemporary() const { return m_temporary; }
+    void SetTemporary(int temporary) { m_temporary = temporary; }
     int IsDropPreviewHost() const { return m_dropPreviewHost; }
     void SetDropPreviewHost(int host) { m_dropPreviewHost = host; }
     // Set by the track header window while the pointer is over a toggle of the title.
@@ -94,6 +97,7 @@ private:
     int m_enableToggleHover = 0;
     int m_lockToggleHover = 0;
     int m_dropPreviewHost = 0;
+    int m_temporary = 0;
     CString m_defaultName;
     std::unique_ptr<CTTrackTitle> m_title;
 };

@@ -3,6 +3,7 @@
 #include "document/SoundClipParts.h"
 #include "document/TDocument.h"
 #include "document/TVideo.h"
+#include "document/TrimSnapping.h"
 #include "properties/AnimationProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/LayerProperty.h"
@@ -117,7 +118,7 @@ int CTVideo::PressClip(POINT point, unsigned keyFlags) {
             view->SetDragMode(CTrackViewerLink::kDragResize);
         if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
             SetDragging(1);
-            // The alignment manager's snap match for the grabbed edge comes first here.
+            BeginTrimSnapping(*this);
             ShowTrimToolTip(*this);
         }
     }

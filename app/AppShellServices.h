@@ -1,0 +1,20 @@
+// What the document asks of the application shell: importing files into the media bin and the
+// theme's sound folder. The shell installs its implementation at start-up.
+#pragma once
+
+#include "platform/win/String.h"
+
+#include <vector>
+
+class IAppShellServices {
+public:
+    virtual ~IAppShellServices() = default;
+    // Adds the files to the current project's media bin.
+    virtual void ImportMediaFiles(const std::vector<CString>& paths) = 0;
+    // The current theme's sound folder, without a trailing separator.
+    virtual CString GetThemeSoundFolder() const = 0;
+};
+
+// Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.
+IAppShellServices* GetAppShellServices();
+void SetAppShellServices(IAppShellServices* services);

@@ -1,0 +1,60 @@
+// Where the project file lives, its autosave name, the produce range and the canvas defaults.
+#include "document/TDocument.h"
+#include "settings/CanvasOptions.h"
+#include "settings/MultiLanguage.h"
+#include "settings/Options.h"
+#include "timeline_view/TimelineItems.h"
+
+#include <algorithm>
+
+namespace {
+
+// The last separator of either kind: project paths come from this system and from files made
+// on Windows.
+int LastSeparator(const CString& path) {
+    return std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
+}
+
+} // namespace
+
+void CTDocument::SetFilePath(const CString& path) {
+    const int separator = LastSeparator(path);
+    m_folder = separator < 0 ? path : path.Left(separator);
+    m_name = path.Mid(separator + 1);
+    if (m_openedFromAutoSave) {
+        m_autosaveName = m_name;
+        return;
+    }
+    // A name without a dot keeps all of itself, so no two such projects share one hidden
+    // autosave file.
+    const int dot = m_name.ReverseFind(L'.');
+    const CString stem = dot < 0 ? m_name : m_name.Left(dot);
+    m_autosaveName = stem + L"." +
+                     GetMultiLanguage()->GetString(L"Common", L"IDS_DOCUMENT_AUTOSAVE_DEFAULT_NAME",
+                                                   L"autosave") +
+                     L".rfpjx";
+}
+
+CString CTDocument::GetFilePath() const {
+    return m_folder + L"/" + m_name;
+}
+
+void CTDocument::SetProduceRange(int selection) {
+    if (selection && m_leftHandle && m_rightHandle)
+        SetSavedRange(m_leftHandle->GetTime(), m_rightHandle->GetTime());
+    else
+        SetSavedRange(m_begin, m_end);
+}
+
+void CTDocument::ApplyCanvasOptions() {
+    COptions* options = GetOptions();
+    if (!m_canvas || !options)
+        return;
+    LockedHolderGuard<CCanvasOptions> guard(options->GetCanvasOptions());
+    if (const CCanvasOptions* canvas = guard.LockOptionsGroup()) {
+        m_canvas->width = canvas->width;
+        m_canvas->height = canvas->height;
+        m_canvas->lockRatio = canvas->lockRatio;
+        m_canvas->backgroundColor = 0;
+    }
+}

@@ -1,0 +1,58 @@
+// The per-frame composition of a production: each output frame the engine asks for is the
+// timeline's scene, with the frame set's decoded pictures, drawn by the canvas renderer off
+// screen and read back into a new engine picture.
+#pragma once
+
+#include "document/TimeStamp.h"
+#include "engine_api/Sample.h"
+#include "imaging/DIBPtr.h"
+#include "platform/win/Rect.h"
+#include "platform/win/WinTypes.h"
+
+#include <memory>
+#include <vector>
+
+class CTDocument;
+class CRFLayerRenderer;
+class CRFMultiLayerManager;
+class CDirect2DContextWrapper;
+
+// Made for one production, freed by ReleaseProduceFrameContext.
+struct ProduceFrameContext {
+    std::shared_ptr<CRFLayerRenderer> renderer;
+    std::shared_ptr<CDirect2DContextWrapper> context;
+    // The copy of the timeline the scene's layers belong to.
+    std::shared_ptr<CTDocument> timeline;
+};
+
+// The pictures of one output frame, one entry per engine layer (the scene's track group at the
+// same position).
+struct PreviewFrameEntry {
+    int group = 0;
+    CDIBPtr image;
+    CDIBPtr mask;
+};
+struct PreviewFrameSet {
+    CTimeStamp time;
+    std::vector<PreviewFrameEntry> entries;
+};
+
+// The scene of the timeline's stills and a Direct2D context of its own; null (logged) when
+// either cannot be made.
+std::unique_ptr<ProduceFrameContext> MakeProduceFrameContext(std::shared_ptr<CTDocument> timeline);
+
+// The engine's compose hook: 0 and a new picture in *out, or -1.
+int ComposeProduceFrameCallback(int engineModel, QorVE::QorVEMediaSample** out,
+                                const QorVE::EngineFrameSetRecord* frameSet, INT32* width,
+                                INT32* height, void* context);
+// The engine's release hook: frees the context (null is ignored).
+void ReleaseProduceFrameContext(void* context, void* unused1, void* unused2, void* unused3);
+
+// The frame set's pictures as 32-bit images with alpha and 8-bit masks.
+PreviewFrameSet MakePreviewFrameSet(const QorVE::EngineFrameSetRecord& frameSet);
+// Each entry's image (and mask) goes to the layer of its group that covers the frame's time;
+// entries without an image leave their layer's previous picture.
+void SetProduceFrameImages(CRFMultiLayerManager& scene, const PreviewFrameSet& frameSet);
+// Renders the scene at the output size and hands out the picture; false on any failure.
+bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE output,
+                        const PreviewFrameSet& frameSet, QorVE::QorVEMediaSample** out);

@@ -1,0 +1,368 @@
+// The graphs through the real engine, on media the test writes.
+#include "app/CurrentDocument.h"
+#include "document/EngineMediaProber.h"
+#include "document/MediaInfo.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TVideo.h"
+#include "editing/ElementFactories.h"
+#include "effects/Direct2DContextWrapper.h"
+#include "effects/Direct2DManager.h"
+#include "engine_api/ComPtr.h"
+#include "engine_api/Engine.h"
+#include "imaging/DIBFactory.h"
+#include "platform/mfc/TestSupport.h"
+#include "platform/win/Registry.h"
+#include "platform/win/TextConversion.h"
+#include "playback/EngineGraphFactory.h"
+#include "playback/EngineGraphs.h"
+#include "playback/ProduceFrame.h"
+#include "playback/SnapshotFrame.h"
+#include "produce/ProduceSettings.h"
+#include "properties/ClipSpeedProperty.h"
+#include "properties/FreezeFrameProperty.h"
+#include "properties/PropertyController.h"
+#include "properties/PropertyLayer.h"
+#include "settings/Options.h"
+#include "settings/WatermarkOptions.h"
+#include "tests/engine/TestMediaWriter.h"
+#include "tests/platform/win/TempFolder.h"
+#include "timeline_view/TimelineItems.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using QorVE::kAdopt;
+template <typename T>
+using EngineRef = QorVE::ComPtr<T>;
+
+struct PngHeader {
+    bool valid = false;
+    unsigned width = 0, height = 0;
+    int bitDepth = 0, colourType = 0;
+};
+
+// The signature and the IHDR chunk that every PNG starts with.
+PngHeader ReadPngHeader(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char bytes[26] = {};
+    PngHeader header;
+    if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes))
+        return header;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto big = [&](int at) {
+        return (unsigned(bytes[at]) << 24) | (unsigned(bytes[at + 1]) << 16) |
+               (unsigned(bytes[at + 2]) << 8) | bytes[at + 3];
+    };
+    header.valid = std::equal(kSignature, kSignature + 8, bytes) && bytes[12] == 'I' &&
+                   bytes[13] == 'H' && bytes[14] == 'D' && bytes[15] == 'R';
+    header.width = big(16);
+    header.height = big(20);
+    header.bitDepth = bytes[24];
+    header.colourType = bytes[25];
+    return header;
+}
+
+class Callback : public QorVE::QorVETranscoderCallback {
+public:
+    void Progress(double done, double) override { last = done; }
+    void Finished(int s) override { status = s; }
+    bool Continue() override { return !cancel; }
+    double last = 0;
+    int status = -1;
+    bool cancel = false;
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        rf::testmedia::MediaSpec spec;
+        // The display area's size: the scene draws a moving picture as it comes.
+        spec.width = 320;
+        spec.height = 240;
+        spec.frameCount = 90;
+        std::string reason;
+        available = rf::testmedia::WriteMedia(Media().File("count.mp4"), spec, &reason);
+        if (!available)
+            why = reason;
+    }
+    static TempFolder& Media() {
+        static TempFolder folder;
+        return folder;
+    }
+    void SetUp() override {
+        if (!available)
+            GTEST_SKIP() << why;
+        rf::mfc::test::EnsureApplication();
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        InstallElementFactories();
+        RegistryCloseStore();
+        env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));
+        settings = std::make_unique<COptions>(L"Software\\Qor Systems\\Kestra Reelforge\\40");
+        SetOptions(settings.get());
+        document = std::make_unique<CTDocument>();
+        SetCurrentDocument(document.get());
+        document->NewDocument();
+        document->GetCanvasSettings().width = 320;
+        document->GetCanvasSettings().height = 240;
+        item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(Media().File("count.mp4")).c_str()));
+        CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+        item->CheckFileState();
+        ASSERT_TRUE(item->ProbeWith(prober));
+    }
+    void TearDown() override {
+        SetCurrentDocument(nullptr);
+        document.reset();
+        SetOptions(nullptr);
+        settings.reset();
+        RegistryCloseStore();
+    }
+    CTTrack& Track(int index) {
+        return *std::dynamic_pointer_cast<CTTrack>(document->GetChildAt(index));
+    }
+    std::shared_ptr<CTVideo> AddVideo(int track, CTimeStamp begin, CTimeStamp end, CTimeStamp in) {
+        auto clip = std::make_shared<CTVideo>(&Track(track), document.get(), item.get());
+        clip->SetBegin(begin);
+        clip->SetEnd(end);
+        clip->SetInPoint(in);
+        clip->SetInternalEnd(in.Plus(end.Minus(begin)));
+        Track(track).AddChild(clip);
+        document->MoveTo(CTimeStamp());
+        return clip;
+    }
+    CProduceSettings Output(const std::string& name, const wchar_t* format, const wchar_t* video,
+                            const wchar_t* audio) {
+        CProduceSettings out;
+        out.formatName = format;
+        out.videoCodecName = video;
+        out.audioCodecName = audio;
+        out.outputPath = CString(Utf8ToWide(folder.File(name)).c_str());
+        out.frameRate = L"30";
+        out.width = 320;
+        out.height = 240;
+        out.videoBitRate = 2000;
+        return out;
+    }
+    // The frame number drawn in the produced file's picture at the time, or -1.
+    static int NumberAt(const CString& path, double seconds) {
+        QorVE::QorVEPlayerService* player =
+            QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)->GetPlayerService();
+        SIZE size{0, 0};
+        QorVE::QorVEMediaSample* raw = nullptr;
+        if (!player->DecodeSingleFrame(path.GetString(), QorVE::TimeStampFromSeconds(seconds, 30),
+                                       21, &size, &raw))
+            return -1;
+        EngineRef<QorVE::QorVEMediaSample> picture(raw, kAdopt);
+        return rf::testmedia::ReadFrameNumber(picture->Pixels(), picture->Width(),
+                                              picture->Height(), picture->Pitch());
+    }
+
+    static inline bool available = false;
+    static inline std::string why;
+    TempFolder folder;
+    TempFolder registry;
+    std::unique_ptr<ScopedEnv> env;
+    std::unique_ptr<COptions> settings;
+    std::unique_ptr<CVideoInfo> item;
+    std::unique_ptr<CTDocument> document;
+};
+
+TEST_F(EndToEndTest, ProducedFilesProbeBackWithTheAskedSizeRateAndLength) {
+    AddVideo(1, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp(0, 15));
+    document->SetSavedRange(CTimeStamp(), CTimeStamp(2, 0));
+    const struct Case {
+        const char* name;
+        const wchar_t* format;
+        const wchar_t* video;
+        const wchar_t* audio;
+    } cases[] = {{"out.mp4", L"MP4", L"H264", L"AAC"}, {"out.webm", L"WEBM", L"VP8", L"Vorbis"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CProduceSettings out = Output(c.name, c.format, c.video, c.audio);
+        Callback callback;
+        ASSERT_TRUE(document->BuildProduceGraph(out, &callback));
+        EXPECT_EQ(callback.status, QorVE::kJobDone);
+        EngineRef<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
+                                                  ->OpenMediaInfo(out.outputPath.GetString(), 0),
+                                              kAdopt);
+        ASSERT_TRUE(info);
+        const auto* video = info->GetVideoStreamInfo();
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->GetWidth(), 320);
+        EXPECT_EQ(video->GetHeight(), 240);
+        EXPECT_NEAR(video->GetFrameRate(), 30.0, 0.01);
+        EXPECT_NEAR(video->GetDuration(), 2.0, 0.1);
+        EXPECT_NE(info->GetAudioStreamInfo(), nullptr) << "a video clip keeps the sound";
+        // Upright and from the in-point: the source's frame 15 + n at n / 30 s.
+        EXPECT_EQ(NumberAt(out.outputPath, 1.0 / 30 * 10 + 0.001), 25);
+    }
+}
+
+TEST_F(EndToEndTest, ASoundOutputAndACancel) {
+    AddVideo(1, CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp());
+    document->SetSavedRange(CTimeStamp(), CTimeStamp(1, 0));
+    const CProduceSettings sound = Output("out.mp3", L"MP3", L"H264", L"MP3");
+    Callback callback;
+    ASSERT_TRUE(document->BuildProduceGraph(sound, &callback));
+    EngineRef<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
+                                              ->OpenMediaInfo(sound.outputPath.GetString(), 0),
+                                          kAdopt);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetVideoStreamInfo(), nullptr);
+    ASSERT_NE(info->GetAudioStreamInfo(), nullptr);
+
+    const CProduceSettings video = Output("cancelled.mp4", L"MP4", L"H264", L"AAC");
+    Callback cancelling;
+    cancelling.cancel = true;
+    EXPECT_FALSE(document->BuildProduceGraph(video, &cancelling));
+    EXPECT_EQ(cancelling.status, QorVE::kJobCancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("cancelled.mp4")));
+}
+
+TEST_F(EndToEndTest, TheUIThreadEditsWhileTheJobRunsOnACopy) {
+    auto clip = AddVideo(1, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp());
+    document->SetSavedRange(CTimeStamp(), CTimeStamp(2, 0));
+    const CProduceSettings out = Output("edited.mp4", L"MP4", L"H264", L"AAC");
+    auto job = PrepareProduceJob(*document, out, GetEngineGraphFactory());
+    ASSERT_TRUE(job);
+    std::atomic<bool> result{false};
+    std::thread task([&] {
+        Callback callback;
+        result = RunProduceJob(*job, &callback, GetEngineGraphFactory());
+    });
+    for (int i = 0; i < 200; ++i) {
+        clip->SetEnd(CTimeStamp(2, i % 30));
+        document->SetPlayheadTime(CTimeStamp(0, i % 30));
+        document->MoveTo(CTimeStamp());
+    }
+    task.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(NumberAt(out.outputPath, 1.0 / 30 * 20 + 0.001), 20);
+}
+
+TEST_F(EndToEndTest, ThePlayOptionGivesTheClipsFramesOnItsLayer) {
+    document->AddChild(CreateTrackElement(document.get(), 0));
+    AddVideo(2, CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp(1, 0)); // bottom: layer 0
+    std::shared_ptr<CTElement> selected;
+    const auto option = MakePlayGraph(*document, GetEngineGraphFactory(), selected);
+    ASSERT_TRUE(option);
+    QorVE::QorVEPlayerService* player =
+        QorVE::GetQorVedioEngine(QorVE::kEngineModelPreview)->GetPlayerService();
+    ASSERT_TRUE(player->Open(option.Get()));
+    std::vector<int> numbers;
+    for (int n = 0; n < 3; ++n) {
+        QorVE::EngineFrameSetRecord set;
+        ASSERT_TRUE(player->ReadVideoFrameSet(&set));
+        ASSERT_EQ(set.images.size(), 2u) << "one entry per track";
+        numbers.push_back(set.images[0] ? rf::testmedia::ReadFrameNumber(
+                                              set.images[0]->Pixels(), set.images[0]->Width(),
+                                              set.images[0]->Height(), set.images[0]->Pitch())
+                                        : -1);
+    }
+    player->Close();
+    EXPECT_EQ(numbers, (std::vector<int>{30, 31, 32})) << "from the in-point at 1 s";
+}
+
+TEST_F(EndToEndTest, ASnapshotIsAPngOfTheDisplayArea) {
+    document->GetCanvasSettings().backgroundColor = RGB(0, 0, 255);
+    const CString path(Utf8ToWide(folder.File("shot.png")).c_str());
+    ASSERT_TRUE(RenderSnapshotFrame(*document, nullptr, path));
+    const PngHeader header = ReadPngHeader(folder.File("shot.png"));
+    ASSERT_TRUE(header.valid);
+    EXPECT_EQ(header.width, 320u);
+    EXPECT_EQ(header.height, 240u);
+    EXPECT_EQ(header.bitDepth, 8);
+    EXPECT_EQ(header.colourType, 6) << "RGBA";
+
+    const CString unwritable(L"/proc/no-such-folder/shot.png");
+    EXPECT_FALSE(RenderSnapshotFrame(*document, nullptr, unwritable));
+    EXPECT_FALSE(std::filesystem::exists("/proc/no-such-folder/shot.png"));
+}
+
+TEST_F(EndToEndTest, AProducedFrameCarriesTheWatermarkWhenEnabled) {
+    document->GetCanvasSettings().backgroundColor = RGB(0, 0, 255);
+    auto frames = MakeProduceFrameContext(CopyTimeline(*document));
+    ASSERT_TRUE(frames);
+    // The picture stands for the file on the production's own context: 10 x 6 of green.
+    std::vector<UINT32> pixels(60, 0xFF00FF00u);
+    const auto props = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap1> picture;
+    ASSERT_EQ(frames->context->GetDeviceContext()->CreateBitmap({10, 6}, pixels.data(), 40, &props,
+                                                                &picture),
+              S_OK);
+    const auto edit = [&](auto change) {
+        LockedHolderGuard<CWatermarkOptions> guard(settings->GetWatermarkOptions());
+        if (CWatermarkOptions* options = guard.LockOptionsGroup())
+            change(*options);
+    };
+    edit([&](CWatermarkOptions& o) { o.SetCachedBitmap(frames->context, picture); });
+    const auto greenPixels = [&](bool enabled) {
+        edit([&](CWatermarkOptions& o) { o.enabled = enabled ? 1 : 0; });
+        QorVE::QorVEMediaSample* raw = nullptr;
+        if (!RenderProduceFrame(QorVE::kEngineModelMain, *frames, SIZE{320, 240}, PreviewFrameSet{},
+                                &raw))
+            return -1;
+        EngineRef<QorVE::QorVEMediaSample> frame(raw, kAdopt);
+        int count = 0;
+        for (int y = 0; y < frame->Height(); ++y) {
+            const auto* row = reinterpret_cast<const UINT32*>(frame->Pixels() + y * frame->Pitch());
+            for (int x = 0; x < frame->Width(); ++x)
+                count += (row[x] & 0x00FFFFFFu) == 0x0000FF00u;
+        }
+        return count;
+    };
+    EXPECT_EQ(greenPixels(false), 0);
+    EXPECT_EQ(greenPixels(true), 60) << "the picture at its size";
+    edit([&](CWatermarkOptions& o) { o.enabled = 0; });
+}
+
+TEST_F(EndToEndTest, ThePlayOptionFollowsTheClipsSpeedAndFreezeFrames) {
+    const auto firstNumbers = [&]() {
+        std::shared_ptr<CTElement> selected;
+        const auto option = MakePlayGraph(*document, GetEngineGraphFactory(), selected);
+        std::vector<int> numbers;
+        QorVE::QorVEPlayerService* player =
+            QorVE::GetQorVedioEngine(QorVE::kEngineModelPreview)->GetPlayerService();
+        if (!option || !player->Open(option.Get()))
+            return numbers;
+        for (int n = 0; n < 3; ++n) {
+            QorVE::EngineFrameSetRecord set;
+            if (!player->ReadVideoFrameSet(&set) || set.images.empty() || !set.images[0])
+                break;
+            numbers.push_back(
+                rf::testmedia::ReadFrameNumber(set.images[0]->Pixels(), set.images[0]->Width(),
+                                               set.images[0]->Height(), set.images[0]->Pitch()));
+        }
+        player->Close();
+        return numbers;
+    };
+    auto clip = AddVideo(1, CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp());
+    CPropertyController* controller = clip->GetPropertyController();
+    ASSERT_NE(controller, nullptr);
+    auto layer = std::make_shared<CPropertyLayer>(kClipSpeedType);
+    auto speed = std::make_shared<CClipSpeedProperty>();
+    speed->m_speedFactor = 2.0;
+    layer->m_properties.push_back(speed);
+    controller->m_layers.push_back(layer);
+    clip->SetInternalEnd(CTimeStamp(2, 0));
+    EXPECT_EQ(firstNumbers(), (std::vector<int>{0, 2, 4})) << "twice the speed";
+
+    controller->m_layers.clear();
+    clip->SetInternalEnd(CTimeStamp(1, 0));
+    ASSERT_TRUE(controller->m_freezeFrameController);
+    auto freeze = std::make_shared<CFreezeFrameProperty>();
+    freeze->m_begin = CTimeStamp(0, 0);
+    freeze->m_end = CTimeStamp(0, 10);
+    controller->m_freezeFrameController->m_freezeFrames.push_back(freeze);
+    EXPECT_EQ(firstNumbers(), (std::vector<int>{0, 0, 0})) << "held at the first frame";
+}
+
+} // namespace
