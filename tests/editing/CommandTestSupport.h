@@ -3,6 +3,7 @@
 // scratch registry, and an empty history.
 #pragma once
 
+#include "CommandWindow.h"
 #include "NotificationTestSupport.h"
 #include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
@@ -24,7 +25,7 @@
 #include <string>
 #include <vector>
 
-class CommandTest : public WindowTest {
+class CommandTest : public WindowTest, protected CommandWindow {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -35,20 +36,13 @@ protected:
         env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));
         settings = std::make_unique<COptions>(L"Software\\Qor Systems\\Kestra Reelforge\\40");
         SetOptions(settings.get());
-        ASSERT_TRUE(main.CreatePopup({0, 0, 200, 100}));
-        app.m_pMainWnd = &main;
         document.NewDocument();
         track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
         ASSERT_TRUE(track);
-        SetCurrentDocument(&document);
-        document.Register(&observer);
-        CCommandHistory::Destroy();
+        ASSERT_TRUE(AttachCommandWindow(document));
     }
     void TearDown() override {
-        CCommandHistory::Destroy();
-        SetCurrentDocument(nullptr);
-        app.m_pMainWnd = nullptr;
-        main.DestroyWindow();
+        DetachCommandWindow();
         SetOptions(nullptr);
         settings.reset();
         RegistryCloseStore();
@@ -91,14 +85,11 @@ protected:
         return clip;
     }
 
-    CWinApp app{L"test_editing"};
     TempFolder registry;
     std::unique_ptr<ScopedEnv> env;
     std::unique_ptr<COptions> settings;
-    RecordingWnd main;
     CTDocument document;
     std::shared_ptr<CTTrack> track;
-    RecordingObserver observer;
 };
 
 inline std::string Show(const CTimeStamp& t) {

@@ -3,6 +3,7 @@
 // the commands on clips' timed properties.
 #pragma once
 
+#include "CommandWindow.h"
 #include "NotificationTestSupport.h"
 #include "app/CurrentDocument.h"
 #include "editing/Command.h"
@@ -15,21 +16,14 @@
 #include <string>
 #include <vector>
 
-class TimedCommandTest : public SoundClipTest {
+class TimedCommandTest : public SoundClipTest, protected CommandWindow {
 protected:
     void SetUp() override {
         SoundClipTest::SetUp();
-        ASSERT_TRUE(main.CreatePopup({0, 0, 200, 100}));
-        app.m_pMainWnd = &main;
-        SetCurrentDocument(&document);
-        document.Register(&observer);
-        CCommandHistory::Destroy();
+        ASSERT_TRUE(AttachCommandWindow(document));
     }
     void TearDown() override {
-        CCommandHistory::Destroy();
-        SetCurrentDocument(nullptr);
-        app.m_pMainWnd = nullptr;
-        main.DestroyWindow();
+        DetachCommandWindow();
         rf::mfc::test::PumpMessages();
         SoundClipTest::TearDown();
     }
@@ -70,8 +64,4 @@ protected:
                 out.push_back(line);
         return out;
     }
-
-    CWinApp app{L"test_editing"};
-    RecordingWnd main;
-    RecordingObserver observer;
 };
