@@ -2,14 +2,14 @@
 // reached through the objects the command holds.
 #pragma once
 
-#include <memory>
-#include <mutex>
-#include <vector>
-
 #include "app/CurrentDocument.h"
 #include "document/TElement.h"
 #include "properties/PropertyBase.h"
 #include "properties/PropertyController.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class CAnimationProperty;
 class CTDocument;
