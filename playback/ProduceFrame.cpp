@@ -39,16 +39,15 @@ CDIBPtr CopyMask(QorVE::QorVEMediaSample* sample) {
     return copy;
 }
 
-int ReadWatermarkEnabled() {
-    COptions* options = GetOptions();
-    if (!options)
-        return 0;
-    LockedHolderGuard<CWatermarkOptions> guard(options->GetWatermarkOptions());
-    const CWatermarkOptions* watermark = guard.LockOptionsGroup();
-    return watermark ? watermark->enabled : 0;
-}
-
 } // namespace
+
+int ReadWatermarkEnabled() {
+    int enabled = 0;
+    WithOptionsGroup<CWatermarkOptions>(
+        &COptions::GetWatermarkOptions,
+        [&](const CWatermarkOptions& watermark) { enabled = watermark.enabled; });
+    return enabled;
+}
 
 std::unique_ptr<ProduceFrameContext> MakeProduceFrameContext(std::shared_ptr<CTDocument> timeline) {
     if (!timeline)

@@ -37,6 +37,9 @@ struct PreviewFrameSet {
     std::vector<PreviewFrameEntry> entries;
 };
 
+// Whether the watermark option is on; 0 without settings.
+int ReadWatermarkEnabled();
+
 // The scene of the timeline's stills and a Direct2D context of its own; null (logged) when
 // either cannot be made.
 std::unique_ptr<ProduceFrameContext> MakeProduceFrameContext(std::shared_ptr<CTDocument> timeline);

@@ -7,6 +7,7 @@
 #include "effects/Direct2DManager.h"
 #include "platform/d2d/PngWriter.h"
 #include "platform/win/Log.h"
+#include "playback/ProduceFrame.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
 #include "timeline_view/TimelineItems.h"
@@ -21,15 +22,6 @@ void CopyShownPictures(CRFMultiLayerManager& shown, CRFMultiLayerManager& target
     for (int group = 0; group < groups; ++group)
         if (const std::shared_ptr<CRFLayer> layer = shown.GetGroupLayerAtPlayhead(group))
             target.SetLayerImages(layer->GetImage(0), layer->GetSecondImage(), group, time);
-}
-
-int ReadWatermarkEnabled() {
-    COptions* options = GetOptions();
-    if (!options)
-        return 0;
-    LockedHolderGuard<CWatermarkOptions> guard(options->GetWatermarkOptions());
-    const CWatermarkOptions* watermark = guard.LockOptionsGroup();
-    return watermark ? watermark->enabled : 0;
 }
 
 } // namespace
