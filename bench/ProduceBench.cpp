@@ -1,0 +1,134 @@
+// Producing a 60-second 1920 x 1080 two-track timeline to MP4, ours (produce_timeline, the
+// editor's produce job) beside melt compositing the same two clips, as a ratio.
+//
+// Matched work: the same two clips with sound (the test-media writer's 1080p pictures at 30 fps,
+// tones of 440 and 660 Hz at 44100 Hz); clip a full frame below, clip b above at half size,
+// centred, at half opacity (melt: composite at 480/270:960x540:0.5), the sound of both mixed
+// (melt: mix). Both encode libx264 veryfast at 8 Mbit/s with a key frame every 60 frames and
+// AAC at 192 kbit/s, 44100 Hz stereo, 30 fps (-profile atsc_1080p_30); x264 takes as many
+// threads as there are cores on both sides (ours by the cores it may run on, melt by threads=)
+// and melt's consumer renders on as many. Whole processes, alternated, three runs each, pinned
+// to the same two cores; medians. RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
+#include "bench/PeerRun.h"
+#include "tests/engine/TestMediaWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCores = 2;
+constexpr int kRounds = 3;
+constexpr int kFps = 30;
+
+int ClipSeconds() {
+    const char* text = std::getenv("RF_BENCH_PRODUCE_SECONDS");
+    const int seconds = text ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 60;
+}
+
+// The two clips, written once per run in a folder of their own, removed at the end.
+struct Clips {
+    std::string folder, a, b, why;
+    explicit Clips(int seconds) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "rf-produce-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            why = "no temporary folder";
+            return;
+        }
+        folder = pattern;
+        rf::testmedia::MediaSpec spec;
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.framesPerSecond = kFps;
+        spec.frameCount = seconds * kFps;
+        spec.keyFrameInterval = 2 * kFps;
+        spec.sampleRate = 44100;
+        if (!rf::testmedia::WriteMedia(folder + "/a.mp4", spec, &why))
+            return;
+        spec.toneHz = 660;
+        if (!rf::testmedia::WriteMedia(folder + "/b.mp4", spec, &why))
+            return;
+        a = folder + "/a.mp4";
+        b = folder + "/b.mp4";
+    }
+    ~Clips() {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+void ProduceTwoTrackTimeline(benchmark::State& state) {
+    const int seconds = ClipSeconds();
+    static const Clips clips(seconds);
+    if (clips.a.empty()) {
+        state.SkipWithError(("no source clips: " + clips.why).c_str());
+        return;
+    }
+    const int cores = rfbench::PinToFirstCores(kCores);
+    const std::string last = "out=" + std::to_string(seconds * kFps - 1);
+    const std::string out = clips.folder + "/out-";
+    const std::vector<std::vector<std::string>> commands = {
+        {rfbench::ProgramFolder() + "/produce_timeline", clips.a, clips.b, out + "ours.mp4",
+         std::to_string(seconds)},
+        {"melt",
+         "-quiet",
+         "-profile",
+         "atsc_1080p_30",
+         clips.a,
+         "in=0",
+         last,
+         "-track",
+         clips.b,
+         "in=0",
+         last,
+         "-transition",
+         "composite",
+         "a_track=0",
+         "b_track=1",
+         "always_active=1",
+         "geometry=480/270:960x540:0.5",
+         "-transition",
+         "mix",
+         "a_track=0",
+         "b_track=1",
+         "always_active=1",
+         "sum=1",
+         "-consumer",
+         "avformat:" + out + "melt.mp4",
+         "vcodec=libx264",
+         "preset=veryfast",
+         "vb=8M",
+         "g=60",
+         "acodec=aac",
+         "ab=192k",
+         "ar=44100",
+         "channels=2",
+         "real_time=-" + std::to_string(cores),
+         "threads=" + std::to_string(cores)},
+    };
+    std::vector<double> medians;
+    for (auto _ : state)
+        medians = rfbench::AlternatedMedians(commands, kRounds);
+    if (medians[0] <= 0) {
+        state.SkipWithError("our produce failed");
+        return;
+    }
+    state.counters["cores"] = cores;
+    state.counters["seconds"] = seconds;
+    state.counters["ours_ms"] = medians[0] * 1000;
+    if (medians[1] <= 0) {
+        state.SetLabel("not compared: melt is missing or failed");
+        return;
+    }
+    state.counters["melt_ms"] = medians[1] * 1000;
+    state.counters["ours_over_melt"] = medians[0] / medians[1];
+}
+BENCHMARK(ProduceTwoTrackTimeline)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace

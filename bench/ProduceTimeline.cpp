@@ -1,0 +1,105 @@
+// Produces the benchmark's two-track timeline to MP4 through the editor's own produce path
+// (the job prepared from the document, then run) and exits: our side of the whole-process
+// produce comparison. Clip a fills the 1920 x 1080 frame on the lower track; clip b lies over
+// it on the upper track at half size, centred, at half opacity. The output is the produce
+// settings' defaults: H.264 at 8000 kbit/s and AAC at 192 kbit/s, 44100 Hz stereo, 30 fps.
+#include "app/CurrentDocument.h"
+#include "document/EngineMediaProber.h"
+#include "document/MediaInfo.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TVideo.h"
+#include "editing/ElementFactories.h"
+#include "effects/Direct2DManager.h"
+#include "engine_api/Engine.h"
+#include "imaging/DIBFactory.h"
+#include "platform/mfc/TestSupport.h"
+#include "platform/win/TextConversion.h"
+#include "playback/EngineGraphFactory.h"
+#include "playback/EngineGraphs.h"
+#include "produce/ProduceSettings.h"
+#include "properties/ImageProperty.h"
+#include "properties/PropertyController.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<CVideoInfo> ProbedItem(const std::string& path) {
+    auto item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
+    CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+    item->CheckFileState();
+    if (!item->ProbeWith(prober)) {
+        std::fprintf(stderr, "produce_timeline: %s does not probe\n", path.c_str());
+        return nullptr;
+    }
+    return item;
+}
+
+std::shared_ptr<CTVideo> AddClip(CTDocument& document, int trackIndex, CVideoInfo& item,
+                                 const CTimeStamp& length) {
+    auto& track = *std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(trackIndex));
+    auto clip = std::make_shared<CTVideo>(&track, &document, &item);
+    clip->SetBegin(CTimeStamp());
+    clip->SetEnd(length);
+    clip->SetInPoint(CTimeStamp());
+    clip->SetInternalEnd(length);
+    track.AddChild(clip);
+    return clip;
+}
+
+bool Produce(const std::string& a, const std::string& b, const std::string& output, int seconds) {
+    rf::mfc::test::EnsureApplication();
+    CreateDIBFactory();
+    CDirect2DManager::CreateInstance();
+    InstallElementFactories();
+    // The media outlive the document whose clips refer to them.
+    const auto lowerItem = ProbedItem(a);
+    const auto upperItem = ProbedItem(b);
+    if (!lowerItem || !upperItem)
+        return false;
+    CTDocument document;
+    SetCurrentDocument(&document);
+    document.NewDocument();
+    document.GetCanvasSettings().width = 1920;
+    document.GetCanvasSettings().height = 1080;
+    document.AddChild(CreateTrackElement(&document, 0));
+    const CTimeStamp length(seconds, 0);
+    AddClip(document, 2, *lowerItem, length); // the bottom track
+    const auto upper = AddClip(document, 1, *upperItem, length);
+    CImageProperty& image = *upper->GetPropertyController()->GetImageProperty();
+    image.m_transform.xscale = 0.5f;
+    image.m_transform.yscale = 0.5f;
+    image.m_opacity = 50;
+    document.SetSavedRange(CTimeStamp(), length);
+    document.MoveTo(CTimeStamp());
+
+    CProduceSettings settings;
+    settings.formatName = L"MP4";
+    settings.videoCodecName = L"H264";
+    settings.audioCodecName = L"AAC";
+    settings.outputPath = CString(Utf8ToWide(output).c_str());
+    settings.frameRate = L"30";
+    const auto job = PrepareProduceJob(document, settings, GetEngineGraphFactory());
+    const bool produced = job && RunProduceJob(*job, nullptr, GetEngineGraphFactory());
+    SetCurrentDocument(nullptr);
+    return produced;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: produce_timeline <clip a> <clip b> <output.mp4> <seconds>\n");
+        return 2;
+    }
+    const int seconds = std::atoi(argv[4]);
+    if (seconds <= 0 || !Produce(argv[1], argv[2], argv[3], seconds)) {
+        std::fprintf(stderr, "produce_timeline: the produce job failed for %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
