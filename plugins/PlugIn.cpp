@@ -208,8 +208,10 @@ int PlugIn::LoadLocked() {
     };
     if (!HasRequiredEntries()) {
         if (!BindEntries()) {
-            LogError("plugins", "load %s: a required %s entry is missing",
-                     WideToUtf8(m_path).c_str(), m_kind.prefix);
+            // Every module is tried as each kind its name allows, so this is how a module
+            // that is not of this kind answers.
+            LogInfo("plugins", "load %s: a required %s entry is missing, not of this kind",
+                    WideToUtf8(m_path).c_str(), m_kind.prefix);
             return cleanUp(kEntryMissing);
         }
         PlugInHostInfo* const hostInfo = const_cast<PlugInHostInfo*>(&m_manager.HostInfo());
