@@ -270,6 +270,8 @@ public:
     // The first track (the drop row included) whose rectangle holds the timeline point.
     std::shared_ptr<CTTrack> FindTrackAtPoint(POINT point) const;
     int CountTemporaryTracks() const;
+    // Every track's clips by begin again, ties in their order.
+    void SortTrackChildrenByBegin();
     // Not undoable: every real track takes the height.
     void SetAllTrackHeights(int height);
 

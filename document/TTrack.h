@@ -79,8 +79,10 @@ public:
     // Whether the point is on either grip, the top one tested first; side 1 top, 0 bottom.
     bool GetResizeGripAt(int& side, POINT point) const;
 
-private:
+    // Re-sorts the clips by begin after their times changed in place (ties keep their order).
     void SortChildren();
+
+private:
     // The top (1) or bottom (0) grip of the title, shifted up by the vertical scroll.
     CRect ScrolledGrip(int top) const;
     CRect ViewRect() const;

@@ -255,6 +255,12 @@ int CTDocument::CountTemporaryTracks() const {
     return count;
 }
 
+void CTDocument::SortTrackChildrenByBegin() {
+    for (int i = 0; i < GetChildCount(); ++i)
+        if (CTTrack* track = TrackAt(i))
+            track->SortChildren();
+}
+
 void CTDocument::SetAllTrackHeights(int height) {
     for (int i = 0; i < GetChildCount(); ++i)
         if (CTTrack* track = TrackAt(i); track && !track->IsVirtual())
