@@ -1,9 +1,13 @@
 #include "document/TextInfo.h"
 #include "editing/CaptionCommands.h"
 #include "editing/ClipSpeedCommands.h"
+#include "editing/DurationCommands.h"
+#include "editing/ElementCommands.h"
+#include "editing/ElementEditCommands.h"
 #include "editing/FilterLayerCommands.h"
 #include "editing/ImagePropertyCommands.h"
 #include "editing/PastePropertiesCommand.h"
+#include "editing/TrackCommands.h"
 #include "properties/ImageProperty.h"
 
 #include <functional>
@@ -80,8 +84,39 @@ TEST(CommandLogNamesTest, EveryCommandGivesItsLogNameWordForWord) {
         {Make<CCommandResizeClipSpeedProperty>(nullptr, 1), L"COMMAND: RESIZE_FILTER_PROPERTY"},
         {Make<CCommandPasteProperties>(std::vector<std::shared_ptr<CTElement>>(), nullptr, 0),
          L"COMMAND: PASTE PROPERTIES."},
+        {Make<CCommandTrackAdd>(nullptr), L"COMMAND:TRACK_ADD"},
+        {Make<CCommandTrackInsert>(nullptr, 1, 1), L"COMMAND:TRACK_INSERT"},
+        {Make<CCommandTrackRemove>(nullptr, 1), L"COMMAND:TRACK_REMOVE"},
+        {Make<CCommandTracksRemove>(TrackList(), std::vector<int>()), L"COMMAND:TRACKS_REMOVE"},
+        {Make<CCommandAdjustTrackHeight>(nullptr, 60), L"COMMAND:ADJUST_TRACK_HEIGHT"},
+        {Make<CCommandAdjustAllTrackHeights>(60), L"COMMAND:ADJUST_ALL_TRACK_HEIGHTS"},
+        {Make<CCommandSetTrackEnable>(nullptr, 1), L"COMMAND:TRACK_SET_ENABLE_DISABLE"},
+        {Make<CCommandSetTrackLock>(nullptr, 1), L"COMMAND:TRACK_SET_LOCK_UNLOCK"},
+        {Make<CCommandAddMediaElement>(nullptr, ElementList()), L"COMMAND:MEDIA_ELEMENT_ADD"},
+        {Make<CCommandAddMediaElementWithAddTrack>(nullptr, ElementList()),
+         L"COMMAND:MEDIA_ELEMENT_ADD_WITH_ADD_TRACK"},
+        {Make<CCommandRemoveMediaElement>(ElementList(), ElementList()),
+         L"COMMAND: REMOVE_MEDIA_ELEMENT"},
+        {Make<CCommandRippleRemoveMediaElementWithSelection>(ElementList(), ElementList(),
+                                                             ElementList()),
+         L"COMMAND: RIPPLE_REMOVE_MEDIA_ELEMENTS_WITH_SELECTION"},
+        {Make<CCommandRippleRemoveMediaElementWithoutSelection>(ElementList(), ElementList(),
+                                                                std::vector<CTimeStamp>()),
+         L"COMMAND: RIPPLE_REMOVE_MEDIA_ELEMENTS_WITHOUT_SELECTION"},
+        {Make<CCommandMoveElement>(ElementList(), 0, std::vector<CTimeStamp>(), std::vector<int>()),
+         L"COMMAND: MOVE_ELEMENT"},
+        {Make<CCommandSplitElement>(ElementList(), ElementList()), L""},
+        {Make<CCommandResizeElement>(nullptr), L"COMMAND: RESIZE_ELEMENT"},
+        {Make<CCommandPasteElement>(0, 1, ElementList(), std::vector<int>()),
+         L"COMMAND: PASTE_ELEMENT"},
+        {Make<CCommandCutElement>(ElementList(), ElementList(), ElementList(), CTimeStamp(),
+                                  CTimeStamp()),
+         L"COMMAND: CUT_ELEMENTS"},
+        {Make<CCommandAdjustDuration>(ElementList(), CTimeStamp()), L"COMMAND: ADJUST_DURATION"},
+        {Make<CCommandInsertTime>(ElementList(), ElementList(), ElementList(), CTimeStamp()),
+         L"COMMAND: INSERT_TIME"},
     };
-    EXPECT_EQ(std::size(cases), 28u);
+    EXPECT_EQ(std::size(cases), 48u);
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.name).ToUtf8());
         EXPECT_EQ(c.make()->GetName(), CString(c.name));
