@@ -1,5 +1,6 @@
 #include "editing/ElementCommands.h"
 
+#include "document/CanvasDimensionSettings.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "editing/CommandTargets.h"
@@ -27,9 +28,28 @@ void RemoveAll(CTTrack& track, const ElementList& elements) {
 
 } // namespace
 
+CanvasSizeChange::CanvasSizeChange(std::optional<SIZE> before) : m_before(before) {
+    if (!m_before)
+        return;
+    if (const CTDocument* document = GetCurrentDocument()) {
+        const CCanvasDimensionSettings& canvas = document->GetCanvasSettings();
+        m_after = SIZE{canvas.width, canvas.height};
+    }
+}
+
+void CanvasSizeChange::Apply(const std::optional<SIZE>& size) const {
+    CTDocument* document = GetCurrentDocument();
+    if (!size || !m_after || !document)
+        return;
+    CCanvasDimensionSettings& canvas = document->GetCanvasSettings();
+    canvas.width = size->cx;
+    canvas.height = size->cy;
+}
+
 CCommandAddMediaElement::CCommandAddMediaElement(std::shared_ptr<CTTrack> track,
-                                                 ElementList elements)
-    : m_track(std::move(track)), m_elements(std::move(elements)) {}
+                                                 ElementList elements,
+                                                 std::optional<SIZE> canvasBefore)
+    : m_track(std::move(track)), m_elements(std::move(elements)), m_canvas(canvasBefore) {}
 
 void CCommandAddMediaElement::Execute() {
     DeselectAll(DocumentOf(m_track.get()));
@@ -37,6 +57,7 @@ void CCommandAddMediaElement::Execute() {
 }
 
 void CCommandAddMediaElement::Redo() {
+    m_canvas.Reapply();
     Add();
 }
 
@@ -49,6 +70,7 @@ void CCommandAddMediaElement::Add() {
 }
 
 void CCommandAddMediaElement::Undo() {
+    m_canvas.Revert();
     if (m_track)
         RemoveAll(*m_track, m_elements);
     CTDocument* document = DocumentOf(m_track.get());
@@ -57,8 +79,8 @@ void CCommandAddMediaElement::Undo() {
 }
 
 CCommandAddMediaElementWithAddTrack::CCommandAddMediaElementWithAddTrack(
-    std::shared_ptr<CTTrack> track, ElementList elements)
-    : m_track(std::move(track)), m_elements(std::move(elements)) {}
+    std::shared_ptr<CTTrack> track, ElementList elements, std::optional<SIZE> canvasBefore)
+    : m_track(std::move(track)), m_elements(std::move(elements)), m_canvas(canvasBefore) {}
 
 void CCommandAddMediaElementWithAddTrack::Execute() {
     DeselectAll(DocumentOf(m_track.get()));
@@ -66,6 +88,7 @@ void CCommandAddMediaElementWithAddTrack::Execute() {
 }
 
 void CCommandAddMediaElementWithAddTrack::Redo() {
+    m_canvas.Reapply();
     Add();
 }
 
@@ -79,6 +102,7 @@ void CCommandAddMediaElementWithAddTrack::Add() {
 }
 
 void CCommandAddMediaElementWithAddTrack::Undo() {
+    m_canvas.Revert();
     CTDocument* document = DocumentOf(m_track.get());
     if (m_track)
         RemoveAll(*m_track, m_elements);
@@ -160,14 +184,15 @@ void CCommandRippleRemoveMediaElementWithoutSelection::Undo() {
     Announce(document);
 }
 
-void IssueAddMediaElementCommand(const std::shared_ptr<CTTrack>& track,
-                                 const ElementList& elements) {
-    IssueCommand<CCommandAddMediaElement>(track, elements);
+void IssueAddMediaElementCommand(const std::shared_ptr<CTTrack>& track, const ElementList& elements,
+                                 std::optional<SIZE> canvasBefore) {
+    IssueCommand<CCommandAddMediaElement>(track, elements, canvasBefore);
 }
 
 void IssueAddMediaElementWithAddTrackCommand(const std::shared_ptr<CTTrack>& track,
-                                             const ElementList& elements) {
-    IssueCommand<CCommandAddMediaElementWithAddTrack>(track, elements);
+                                             const ElementList& elements,
+                                             std::optional<SIZE> canvasBefore) {
+    IssueCommand<CCommandAddMediaElementWithAddTrack>(track, elements, canvasBefore);
 }
 
 void IssueRemoveMediaElementCommand(const ElementList& removed, const ElementList& added) {

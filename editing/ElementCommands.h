@@ -3,8 +3,10 @@
 
 #include "editing/Command.h"
 #include "editing/ElementCommandSteps.h"
+#include "platform/win/Rect.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CTElement;
@@ -12,11 +14,28 @@ class CTTrack;
 
 using ElementList = std::vector<std::shared_ptr<CTElement>>;
 
+// The canvas size a drop's resolution prompt replaced: Undo of the add puts it back and Redo
+// applies the new one again, so the prompt's change is part of the same undo step.
+class CanvasSizeChange {
+public:
+    // Nothing to undo without a size from before the drop; the new size is read now.
+    explicit CanvasSizeChange(std::optional<SIZE> before);
+    void Revert() const { Apply(m_before); }
+    void Reapply() const { Apply(m_after); }
+
+private:
+    void Apply(const std::optional<SIZE>& size) const;
+
+    std::optional<SIZE> m_before;
+    std::optional<SIZE> m_after;
+};
+
 // Onto an existing track. The track is held so that an undo or redo never reaches one that was
 // removed while the entry waited in the history.
 class CCommandAddMediaElement : public CCommand {
 public:
-    CCommandAddMediaElement(std::shared_ptr<CTTrack> track, ElementList elements);
+    CCommandAddMediaElement(std::shared_ptr<CTTrack> track, ElementList elements,
+                            std::optional<SIZE> canvasBefore = std::nullopt);
     void Execute() override;
     void Undo() override;
     void Redo() override;
@@ -27,12 +46,14 @@ private:
 
     std::shared_ptr<CTTrack> m_track;
     ElementList m_elements;
+    CanvasSizeChange m_canvas;
 };
 
 // Onto a new track directly below the drop row.
 class CCommandAddMediaElementWithAddTrack : public CCommand {
 public:
-    CCommandAddMediaElementWithAddTrack(std::shared_ptr<CTTrack> track, ElementList elements);
+    CCommandAddMediaElementWithAddTrack(std::shared_ptr<CTTrack> track, ElementList elements,
+                                        std::optional<SIZE> canvasBefore = std::nullopt);
     void Execute() override;
     void Undo() override;
     void Redo() override;
@@ -43,6 +64,7 @@ private:
 
     std::shared_ptr<CTTrack> m_track;
     ElementList m_elements;
+    CanvasSizeChange m_canvas;
 };
 
 // Leaves gaps; the pieces replace the parts of removed clips outside a time selection.
@@ -103,10 +125,12 @@ private:
 
 // Each issues its command as one undo step. The ripple removal with a time selection has no
 // issuer: forward delete makes it with the same steps. Main thread only.
-void IssueAddMediaElementCommand(const std::shared_ptr<CTTrack>& track,
-                                 const ElementList& elements);
+// canvasBefore: the canvas size before the drop, when the resolution prompt changed it.
+void IssueAddMediaElementCommand(const std::shared_ptr<CTTrack>& track, const ElementList& elements,
+                                 std::optional<SIZE> canvasBefore = std::nullopt);
 void IssueAddMediaElementWithAddTrackCommand(const std::shared_ptr<CTTrack>& track,
-                                             const ElementList& elements);
+                                             const ElementList& elements,
+                                             std::optional<SIZE> canvasBefore = std::nullopt);
 void IssueRemoveMediaElementCommand(const ElementList& removed, const ElementList& added);
 void IssueRippleRemoveMediaElementWithoutSelectionCommand(const ElementList& removed,
                                                           const ElementList& shifted,

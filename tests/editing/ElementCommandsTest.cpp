@@ -1,6 +1,7 @@
 #include "editing/ElementCommands.h"
 
 #include "TimedCommandTestSupport.h"
+#include "document/CanvasDimensionSettings.h"
 #include "editing/ElementFactories.h"
 #include "timeline_view/TimelineItems.h"
 
@@ -154,6 +155,28 @@ TEST_F(ElementCommandsTest, RippleRemovalsCloseTheGaps) {
     Undo();
     EXPECT_EQ(Children(*track), clips);
     EXPECT_EQ(clips[4]->GetBegin(), Sec(8));
+}
+
+TEST_F(ElementCommandsTest, TheResolutionPromptsCanvasChangeIsUndoneWithTheDrop) {
+    CCanvasDimensionSettings& canvas = document.GetCanvasSettings();
+    canvas.width = 1280;
+    canvas.height = 720;
+    const SIZE before{640, 480};
+    const auto dropped = Unplaced(Sec(0), Sec(2), *At(1));
+    IssueAddMediaElementCommand(At(1), {dropped}, before);
+    EXPECT_EQ(canvas.width, 1280) << "the prompt's new size stays on Execute";
+    Undo();
+    EXPECT_EQ(canvas.width, 640);
+    EXPECT_EQ(canvas.height, 480);
+    Redo();
+    EXPECT_EQ(canvas.width, 1280);
+    EXPECT_EQ(canvas.height, 720);
+
+    // Without a size from before, the canvas is not the command's business.
+    IssueAddMediaElementCommand(At(2), {Unplaced(Sec(0), Sec(2), *At(2))});
+    canvas.width = 800;
+    Undo();
+    EXPECT_EQ(canvas.width, 800);
 }
 
 } // namespace
