@@ -132,10 +132,10 @@ void CCommandAdjustAllTrackHeights::Execute() {
 void CCommandSetTrackEnable::Execute() {
     if (!m_track)
         return;
-    CTDocument* document = DocumentOf(m_track);
+    CTDocument* document = DocumentOf(m_track.get());
     CRect rect = m_track->GetClientRect();
     const CTElement* expanded = document ? document->GetExpandedElement() : nullptr;
-    if (expanded && expanded->GetParent() == m_track)
+    if (expanded && expanded->GetParent() == m_track.get())
         rect = CRect();
     m_track->SetEnabled(m_enable);
     if (!m_track->IsEnabled())
@@ -155,7 +155,7 @@ void CCommandSetTrackEnable::Apply(int enable) {
     m_track->SetEnabled(enable);
     if (!m_track->IsEnabled())
         m_track->SetSelected(0);
-    if (CTDocument* document = DocumentOf(m_track)) {
+    if (CTDocument* document = DocumentOf(m_track.get())) {
         document->NotifyTrackEnableChanged(CRect());
         document->NotifyElementsChanged(0);
     }
@@ -165,10 +165,10 @@ void CCommandSetTrackEnable::Apply(int enable) {
 void CCommandSetTrackLock::Execute() {
     if (!m_track)
         return;
-    const CTDocument* document = DocumentOf(m_track);
+    const CTDocument* document = DocumentOf(m_track.get());
     CRect rect = m_track->GetClientRect();
     const CTElement* expanded = document ? document->GetExpandedElement() : nullptr;
-    if (expanded && expanded->GetParent() == m_track)
+    if (expanded && expanded->GetParent() == m_track.get())
         rect = CRect();
     Apply(m_lock, rect);
 }
@@ -179,7 +179,7 @@ void CCommandSetTrackLock::Apply(int lock, const RECT& rect) {
     m_track->SetLocked(lock);
     if (m_track->IsLocked())
         m_track->SetSelected(0);
-    if (CTDocument* document = DocumentOf(m_track)) {
+    if (CTDocument* document = DocumentOf(m_track.get())) {
         document->NotifyTrackLockChanged(rect);
         document->NotifyElementsChanged(0);
     }
@@ -210,10 +210,10 @@ void IssueAdjustAllTrackHeightsCommand(int height) {
     CCommandAdjustAllTrackHeights(height).Execute();
 }
 
-void IssueSetTrackEnableCommand(CTTrack* track, int enable) {
+void IssueSetTrackEnableCommand(const std::shared_ptr<CTTrack>& track, int enable) {
     IssueCommand<CCommandSetTrackEnable>(track, enable);
 }
 
-void IssueSetTrackLockCommand(CTTrack* track, int lock) {
+void IssueSetTrackLockCommand(const std::shared_ptr<CTTrack>& track, int lock) {
     IssueCommand<CCommandSetTrackLock>(track, lock);
 }

@@ -6,6 +6,7 @@
 #include "platform/win/Rect.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CTDocument;
@@ -100,7 +101,8 @@ private:
 
 class CCommandSetTrackEnable : public CCommand {
 public:
-    CCommandSetTrackEnable(CTTrack* track, int enable) : m_track(track), m_enable(enable) {}
+    CCommandSetTrackEnable(std::shared_ptr<CTTrack> track, int enable)
+        : m_track(std::move(track)), m_enable(enable) {}
     void Execute() override;
     void Undo() override { Apply(!m_enable); }
     void Redo() override { Apply(m_enable); }
@@ -109,13 +111,14 @@ public:
 private:
     void Apply(int enable);
 
-    CTTrack* m_track;
+    std::shared_ptr<CTTrack> m_track;
     int m_enable = 0;
 };
 
 class CCommandSetTrackLock : public CCommand {
 public:
-    CCommandSetTrackLock(CTTrack* track, int lock) : m_track(track), m_lock(lock) {}
+    CCommandSetTrackLock(std::shared_ptr<CTTrack> track, int lock)
+        : m_track(std::move(track)), m_lock(lock) {}
     void Execute() override;
     void Undo() override { Apply(!m_lock, CRect()); }
     void Redo() override { Apply(m_lock, CRect()); }
@@ -124,7 +127,7 @@ public:
 private:
     void Apply(int lock, const RECT& rect);
 
-    CTTrack* m_track;
+    std::shared_ptr<CTTrack> m_track;
     int m_lock = 0;
 };
 
@@ -136,5 +139,5 @@ void IssueTrackRemoveCommand(const std::shared_ptr<CTTrack>& track, int position
 void IssueTracksRemoveCommand(const TrackList& tracks, const std::vector<int>& positions);
 void IssueAdjustTrackHeightCommand(CTTrack* track, int height);
 void IssueAdjustAllTrackHeightsCommand(int height);
-void IssueSetTrackEnableCommand(CTTrack* track, int enable);
-void IssueSetTrackLockCommand(CTTrack* track, int lock);
+void IssueSetTrackEnableCommand(const std::shared_ptr<CTTrack>& track, int enable);
+void IssueSetTrackLockCommand(const std::shared_ptr<CTTrack>& track, int lock);

@@ -6,6 +6,7 @@
 #include "CommandWindow.h"
 #include "NotificationTestSupport.h"
 #include "app/CurrentDocument.h"
+#include "document/TTrack.h"
 #include "editing/Command.h"
 #include "editing/CommandHistory.h"
 #include "platform/mfc/WinApp.h"
@@ -25,6 +26,13 @@ protected:
     void TearDown() override {
         DetachCommandWindow();
         rf::mfc::test::PumpMessages();
+        // Clips a test left on other tracks stop their waveform watchers before the media
+        // items go.
+        for (const auto& child : document.GetChildren())
+            if (const auto other = std::dynamic_pointer_cast<CTTrack>(child);
+                other && other != track)
+                while (other->GetChildCount() > 0)
+                    other->RemoveChildAt(0);
         SoundClipTest::TearDown();
     }
 

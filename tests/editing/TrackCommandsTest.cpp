@@ -125,7 +125,7 @@ TEST_F(TrackCommandsTest, HeightChangesNeverEnterTheHistory) {
 TEST_F(TrackCommandsTest, DisablingDeselectsAndEnablingDoesNotReselect) {
     const auto clip = AddVideo(Sec(0), Sec(2));
     clip->SetSelected(1);
-    auto lines = Step([&] { IssueSetTrackEnableCommand(track.get(), 0); });
+    auto lines = Step([&] { IssueSetTrackEnableCommand(track, 0); });
     EXPECT_EQ(Kinds(lines), (std::vector<int>{38, 15, 30, 7}));
     EXPECT_EQ(track->IsEnabled(), 0);
     EXPECT_EQ(clip->IsEnabled(), 0);
@@ -138,13 +138,13 @@ TEST_F(TrackCommandsTest, DisablingDeselectsAndEnablingDoesNotReselect) {
     Undo();
 
     clip->SetSelected(1);
-    lines = Step([&] { IssueSetTrackLockCommand(At(1).get(), 1); });
+    lines = Step([&] { IssueSetTrackLockCommand(At(1), 1); });
     EXPECT_EQ(Kinds(lines), (std::vector<int>{39, 15, 30, 7}));
     EXPECT_EQ(At(1)->IsLocked(), 1);
     EXPECT_EQ(clip->IsSelected(), 1) << "another track's clip keeps its selection";
     Undo();
     EXPECT_EQ(At(1)->IsLocked(), 0);
-    lines = Step([&] { IssueSetTrackLockCommand(track.get(), 1); });
+    lines = Step([&] { IssueSetTrackLockCommand(track, 1); });
     EXPECT_EQ(clip->IsLocked(), 1);
     EXPECT_EQ(clip->IsSelected(), 0) << "locking deselects";
 }
