@@ -9,21 +9,8 @@ namespace {
 
 const std::vector<int> kAnnounced{62, 25, 15, 30, 7};
 
-std::string Show(const CTimeStamp& t) {
-    return std::to_string(t.seconds) + ":" + std::to_string(t.frames);
-}
-
-class ElementCommandsTest : public TimedCommandTest {
+class ElementCommandsTest : public ThreeTrackCommandTest {
 protected:
-    void SetUp() override {
-        TimedCommandTest::SetUp();
-        // Three real tracks: two empty ones above the fixture's own, now at position 3.
-        for (int i = 0; i < 2; ++i)
-            document.InsertChildAt(CreateTrackElement(&document, 0), 1);
-    }
-    std::shared_ptr<CTTrack> At(int position) const {
-        return std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(position));
-    }
     ElementList Children(const CTTrack& on) const { return on.GetChildren(); }
     void SetHandles(CTimeStamp left, CTimeStamp right, CTimeStamp playhead) {
         document.GetLeftHandle()->SetTime(left);

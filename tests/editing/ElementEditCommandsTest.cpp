@@ -7,21 +7,8 @@
 
 namespace {
 
-std::string Show(const CTimeStamp& t) {
-    return std::to_string(t.seconds) + ":" + std::to_string(t.frames);
-}
-
-class ElementEditCommandsTest : public TimedCommandTest {
+class ElementEditCommandsTest : public ThreeTrackCommandTest {
 protected:
-    void SetUp() override {
-        TimedCommandTest::SetUp();
-        // Three real tracks: two empty ones above the fixture's own, now at position 3.
-        for (int i = 0; i < 2; ++i)
-            document.InsertChildAt(CreateTrackElement(&document, 0), 1);
-    }
-    std::shared_ptr<CTTrack> At(int position) const {
-        return std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(position));
-    }
     // What the drag engine leaves: a temporary track at position 1 holding the clip at begin.
     std::shared_ptr<CTTrack> DragOntoNewTrack(const std::shared_ptr<CTElement>& clip,
                                               CTimeStamp begin) {

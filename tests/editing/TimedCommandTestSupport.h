@@ -9,6 +9,7 @@
 #include "document/TTrack.h"
 #include "editing/Command.h"
 #include "editing/CommandHistory.h"
+#include "editing/ElementFactories.h"
 #include "platform/mfc/WinApp.h"
 #include "tests/document/SoundClipTestSupport.h"
 #include "tests/platform/mfc/RecordingWnd.h"
@@ -71,5 +72,22 @@ protected:
             if (std::stoi(line) == kind)
                 out.push_back(line);
         return out;
+    }
+};
+
+// Three real tracks: two empty ones inserted above the fixture's own, which is then at position
+// 3.
+class ThreeTrackCommandTest : public TimedCommandTest {
+protected:
+    void SetUp() override {
+        TimedCommandTest::SetUp();
+        for (int i = 0; i < 2; ++i)
+            document.InsertChildAt(CreateTrackElement(&document, 0), 1);
+    }
+    std::shared_ptr<CTTrack> At(int position) const {
+        return std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(position));
+    }
+    static std::string Show(const CTimeStamp& t) {
+        return std::to_string(t.seconds) + ":" + std::to_string(t.frames);
     }
 };

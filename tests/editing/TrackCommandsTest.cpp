@@ -6,17 +6,8 @@
 
 namespace {
 
-class TrackCommandsTest : public TimedCommandTest {
+class TrackCommandsTest : public ThreeTrackCommandTest {
 protected:
-    void SetUp() override {
-        TimedCommandTest::SetUp();
-        // Three real tracks below the drop row: 1, 2 (the fixture's own, now at 3) and 3.
-        for (int i = 0; i < 2; ++i)
-            document.InsertChildAt(CreateTrackElement(&document, 0), 1);
-    }
-    std::shared_ptr<CTTrack> At(int position) const {
-        return std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(position));
-    }
     std::shared_ptr<CTTrack> Fresh() { return CreateTrackElement(&document, 0); }
     static CCommandHistory& History() { return CCommandHistory::Instance(); }
 };
