@@ -17,15 +17,9 @@
 
 namespace {
 
-CTElement* ClipOf(const CClipSpeedProperty* property) {
-    const CPropertyController* controller = property ? property->GetOwner() : nullptr;
-    return controller ? controller->GetOwner() : nullptr;
-}
-
 // The document's own pointer to the element, found by its id; empty when it is not there.
 std::shared_ptr<CTElement> SharedElement(const CTElement* element) {
-    const CTDocument* document = DocumentOf(element);
-    return document && element ? document->FindChildById(element->GetID()) : nullptr;
+    return FindInDocument(DocumentOf(element), element);
 }
 
 } // namespace
