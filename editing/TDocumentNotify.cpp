@@ -1,5 +1,6 @@
 // The document's change primitives: what the editing operations tell the windows after a change.
 #include "document/TDocument.h"
+#include "editing/CommandTargets.h"
 #include "editing/NotificationKinds.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
@@ -20,11 +21,6 @@ using ObjectList = std::vector<std::shared_ptr<CTObject>>;
 template <typename T>
 ObjectList CopyObjects(const std::vector<std::shared_ptr<T>>& items) {
     return ObjectList(items.begin(), items.end());
-}
-
-CTElement* OwningElement(const CPropertyBase* property) {
-    const CPropertyController* controller = property ? property->GetOwner() : nullptr;
-    return controller ? controller->GetOwner() : nullptr;
 }
 
 std::shared_ptr<CBehaviorProperty> BehaviorOf(const CTElement* element) {
@@ -257,7 +253,7 @@ void CTDocument::NotifyClipSpeedUpdated(CTElement* element) {
 }
 
 void CTDocument::NotifyClipSpeedResized(CClipSpeedProperty* property, int final) {
-    CTElement* element = OwningElement(property);
+    CTElement* element = ClipOf(property);
     if (final) {
         CObserverNotificationData data;
         data.kind = kNotifyClipSpeedUpdated;
