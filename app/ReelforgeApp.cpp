@@ -1,6 +1,7 @@
 #include "app/ReelforgeApp.h"
 
 #include "app/AppServices.h"
+#include "app/AutoSave.h"
 #include "app/CurrentDocument.h"
 #include "app/OsVersion.h"
 #include "app/ProductName.h"
@@ -149,10 +150,22 @@ BOOL CReelforgeApp::InitInstance() {
         m_legacyConverter = new CLegacyProjectConverter();
     Step("legacy converter");
 
-    NotYetWired("recovery prompt", "the auto-save issue");
-    if (m_startupFiles.hasFiles == 0) {
+    if (CString recovered; PromptRecoverAutoSave(recovered)) {
+        // The recovered project replaces whatever the command line named.
+        m_startupFiles = CommandLineFiles();
+        m_startupFiles.hasFiles = 1;
+        m_startupFiles.projectPath = recovered;
+        m_startupFiles.kinds = kCommandLineKindProject;
+        m_startupFiles.fromRecovery = 1;
+        Step("recovery prompt");
         m_splash.ShowSplash(RUNTIME_CLASS(CLoomSplashWnd), 0);
         Step("splash");
+    } else {
+        Step("recovery prompt");
+        if (m_startupFiles.hasFiles == 0) {
+            m_splash.ShowSplash(RUNTIME_CLASS(CLoomSplashWnd), 0);
+            Step("splash");
+        }
     }
 
     // Common controls, the framework's own start-up, OLE, the control container, taskbar tabs
@@ -300,7 +313,8 @@ void CReelforgeApp::ShutdownDocument() {
         return;
     if (CMediaInfoManager* mediaBin = m_document->GetMediaInfoManager())
         mediaBin->StopWorkers();
-    NotYetWired("auto-save file deleted", "the auto-save issue");
+    DeleteAutoSaveFile();
+    Step("auto-save file deleted");
     if (GetCurrentDocument() == m_document)
         SetCurrentDocument(nullptr);
     delete m_document;

@@ -1,5 +1,6 @@
 #include "app/ReelforgeFrame.h"
 
+#include "app/AutoSave.h"
 #include "app/ProductName.h"
 #include "app/SingleInstance.h"
 #include "controls/DpiScale.h"
@@ -9,9 +10,11 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Log.h"
 #include "platform/win/Thread.h"
+#include "plugins/PlugInManager.h"
 
 BEGIN_MESSAGE_MAP(CReelforgeFrame, CFrameWnd)
 ON_MESSAGE(WM_RF_BRING_TO_FRONT, OnBringToFront)
+ON_MESSAGE(kMsgPlugInFault, OnPlugInFault)
 END_MESSAGE_MAP()
 
 CReelforgeFrame::~CReelforgeFrame() = default;
@@ -42,10 +45,12 @@ int CReelforgeFrame::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     if (!m_otherInstances.Start(GetSafeHwnd()))
         LogWarning("app", "second starts cannot reach this editor");
+    GetPlugInManager().SetFaultNotice(GetSafeHwnd(), kMsgPlugInFault);
     return 0;
 }
 
 void CReelforgeFrame::OnDestroy() {
+    GetPlugInManager().SetFaultNotice(nullptr, 0);
     m_otherInstances.Stop();
     CFrameWnd::OnDestroy();
 }
@@ -58,6 +63,19 @@ BOOL CReelforgeFrame::OnEraseBkgnd(CDC* dc) {
     band.bottom = band.top + CDpiScale::ScaleY(1);
     dc->FillSolidRect(&band, CUITheme::GetColor027());
     return TRUE;
+}
+
+void CReelforgeFrame::OnTimer(UINT_PTR id) {
+    if (id == kAutoSaveTimerId) {
+        OnAutoSaveTimer();
+        return;
+    }
+    CFrameWnd::OnTimer(id);
+}
+
+LRESULT CReelforgeFrame::OnPlugInFault(WPARAM, LPARAM) {
+    AutoSaveProject(1);
+    return 0;
 }
 
 LRESULT CReelforgeFrame::OnBringToFront(WPARAM, LPARAM) {

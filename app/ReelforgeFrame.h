@@ -23,6 +23,8 @@ public:
     // while a production runs with the frame hidden. The window manager may still keep the
     // focus where it was.
     LRESULT OnBringToFront(WPARAM wParam, LPARAM lParam);
+    // The image plug-in host caught a plug-in fault: the project is auto-saved at once.
+    LRESULT OnPlugInFault(WPARAM wParam, LPARAM lParam);
 
     // 1 while a production runs with the frame hidden.
     int m_producing = 0;
@@ -31,6 +33,7 @@ protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnTimer(UINT_PTR id) override;
 
     DECLARE_MESSAGE_MAP()
 

@@ -1,6 +1,8 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/WinApp.h"
+#include "settings/CustomMsgBox.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,4 +36,23 @@ int RunChildServing(const std::vector<std::string>& arguments) {
         usleep(2000);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void AnswerNextProgramBox(int result, ShownBox* shown) {
+    rf::mfc::test::AnswerNextDialog([result, shown](HWND dialog) {
+        auto* box = dynamic_cast<CCustomMsgBox*>(CWnd::FromHandle(dialog));
+        if (!box) {
+            ::SendMessage(dialog, WM_CLOSE, 0, 0);
+            return;
+        }
+        if (shown) {
+            shown->shown = true;
+            shown->caption = box->m_strCaption.GetString();
+            shown->text = box->m_strText.GetString();
+            shown->buttonSet = box->m_nButtonSet;
+            shown->sizeClass = box->m_nSizeClass;
+            shown->icon = box->m_hIconBitmap;
+        }
+        box->EndDialog(result);
+    });
 }

@@ -47,3 +47,15 @@ pid_t SpawnChild(const std::vector<std::string>& arguments);
 // Starts the program and serves the event loop until it ends; its exit status, or -1 when it
 // could not start or ended by a signal.
 int RunChildServing(const std::vector<std::string>& arguments);
+
+// What the program's own message box showed.
+struct ShownBox {
+    bool shown = false;
+    std::wstring caption;
+    std::wstring text;
+    int buttonSet = -1;
+    int sizeClass = -1;
+    HBITMAP icon = nullptr;
+};
+// Ends the next program message box (CCustomMsgBox) with the result, keeping what it showed.
+void AnswerNextProgramBox(int result, ShownBox* shown);

@@ -1,18 +1,24 @@
-// Test helper of the project writer, in three roles:
+// Test helper of the project writer, in four roles:
 //   save_child save <path> <tracks>: saves a project over and over until it is killed, with
 //     <tracks> and <tracks> + 1 tracks in turn, so that each file left tells which save wrote it;
+//   save_child autosave <folder> <tracks>: the same as forced auto-saves into the folder, with
+//     the settings of the registry QOR_REGISTRY_PATH names;
 //   save_child file-limit <path> <bytes>: saves once with files limited to <bytes>;
 //   save_child unprivileged <path>: saves once as a user without rights (when run as root).
 // The single saves end with 0 when the save failed and left the document's flags alone.
+#include "app/AutoSave.h"
 #include "app/CurrentDocument.h"
 #include "app/ProjectWriter.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "editing/ElementFactories.h"
+#include "platform/mfc/TestSupport.h"
+#include "settings/Options.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,7 +48,16 @@ int main(int argc, char** argv) {
     SetCurrentDocument(&document);
     const std::string role = argv[1];
     const CString path(argv[2]);
-    if (role == "save" && argc == 4) {
+    if ((role == "save" || role == "autosave") && argc == 4) {
+        std::unique_ptr<COptions> options;
+        if (role == "autosave") {
+            // The settings read the installed fonts, which takes an application.
+            rf::mfc::test::EnsureApplication();
+            options = std::make_unique<COptions>(L"Software\\Qor Systems\\Kestra Reelforge\\40");
+            SetOptions(options.get());
+            LockedHolderGuard<CAdvancedOptions> guard(options->GetAdvancedOptions());
+            guard.LockOptionsGroup()->autoSaveFolder = path;
+        }
         const int tracks = std::atoi(argv[3]);
         AddTracks(document, tracks);
         for (bool larger = false;; larger = !larger) {
@@ -50,7 +65,7 @@ int main(int argc, char** argv) {
                 AddTracks(document, 1);
             else if (document.GetChildCount() > tracks + 2)
                 document.RemoveChildAt(document.GetChildCount() - 1);
-            if (!WriteProjectFile(path, 0, 0))
+            if (!(options ? AutoSaveProject(1) : WriteProjectFile(path, 0, 0)))
                 return 3;
         }
     }

@@ -75,7 +75,7 @@ const std::vector<std::string> kStartUp = {
     "program folder",
     "theme",
     "legacy converter",
-    "recovery prompt: not yet wired",
+    "recovery prompt",
     "splash",
     "common controls",
     "framework",
@@ -108,7 +108,7 @@ const std::vector<std::string> kShutdown = {
     "instance semaphore closed",
     "undo history",
     "GDI+ ended",
-    "auto-save file deleted: not yet wired",
+    "auto-save file deleted",
     "document deleted",
     "preview engine ended: not yet wired",
     "main engine ended",
@@ -197,6 +197,49 @@ TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {
     app.m_pMainWnd->DestroyWindow();
     app.m_pMainWnd = nullptr;
     app.ExitInstance();
+}
+
+// After a run that did not end cleanly, Yes at the recovery question makes the auto-save the
+// one start-up file, shown behind the splash; a clean exit then keeps it as the only copy.
+TEST_F(ReelforgeApp, RecoveringTheLastAutoSaveMakesItTheStartUpProject) {
+    const std::string folder = m_folders->File("autosave");
+    std::filesystem::create_directories(folder);
+    const std::string recovered = folder + "/Trip.autosave.rfpjx";
+    std::ofstream(recovered) << "{}";
+    const std::string media = m_folders->File("clip.mp4");
+    std::ofstream(media) << "not played";
+    {
+        COptions options(kProductRegistryKey);
+        LockedHolderGuard<CAdvancedOptions> guard(options.GetAdvancedOptions());
+        CAdvancedOptions* advanced = guard.LockOptionsGroup();
+        advanced->autoSaveFolder = CString(folder.c_str());
+        advanced->SetAutoSaveFile(L"Trip.autosave.rfpjx");
+        advanced->SetExitUnexpected(1);
+        advanced->Save();
+    }
+    RegistryCloseStore();
+    CReelforgeApp app(Services({L"reelforge", Utf8ToWide(media)}));
+    ShownBox box;
+    AnswerNextProgramBox(IDYES, &box);
+    CSkippingClock clock;
+    {
+        CClockOverride useClock(clock);
+        ASSERT_TRUE(app.InitInstance());
+    }
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(app.m_startupFiles.hasFiles, 1);
+    EXPECT_EQ(app.m_startupFiles.projectPath, CString(recovered.c_str()));
+    EXPECT_EQ(app.m_startupFiles.kinds, kCommandLineKindProject);
+    EXPECT_TRUE(app.m_startupFiles.mediaPaths.empty()) << "the command line's media are dropped";
+    EXPECT_EQ(app.m_startupFiles.fromRecovery, 1);
+    const auto& trace = app.GetStepTrace();
+    const auto prompt = std::find(trace.begin(), trace.end(), "recovery prompt");
+    ASSERT_NE(prompt, trace.end());
+    EXPECT_EQ(*(prompt + 1), "splash");
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.ExitInstance();
+    EXPECT_TRUE(std::filesystem::exists(recovered));
 }
 
 TEST_F(ReelforgeApp, WithoutItsEngineSaysSoAndStopsBeforeAnySetting) {

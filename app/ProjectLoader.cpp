@@ -1,0 +1,168 @@
+#include "app/ProjectLoader.h"
+
+#include "app/AppServices.h"
+#include "app/CurrentDocument.h"
+#include "app/LoadProgressDlg.h"
+#include "app/ReelforgeApp.h"
+#include "document/JsonRead.h"
+#include "document/LegacyProjectConverter.h"
+#include "document/MediaInfoManager.h"
+#include "document/TDocument.h"
+#include "editing/CommandHistory.h"
+#include "platform/win/Log.h"
+#include "settings/MultiLanguage.h"
+
+#include <memory>
+
+namespace {
+
+IDocumentSwitchTarget* g_switchTarget = nullptr;
+
+CString DeserializationText(const wchar_t* key, const wchar_t* english) {
+    return GetMultiLanguage()->GetString(L"Deserialization", key, english);
+}
+
+void Report(const CThreadDeserializationObject& parameter, const CString& text, int step) {
+    if (parameter.progress)
+        parameter.progress(parameter.userData, text, step);
+}
+
+void ShowInvalidProject(CWnd* parent, bool legacy) {
+    const CString text = GetMultiLanguage()->GetString(
+        L"ReelforgeDlg", L"IDS_PROJECT_FILE_INVALID",
+        legacy ? L"The project file cannot be opened. Make sure the selected file is a valid "
+                 L"rfpj file."
+               : L"The project file cannot be opened. Make sure the selected file is a valid "
+                 L"rfpjx file.");
+    ShowProductMessageBox(parent, text);
+}
+
+void ReportToDialog(void* dialog, const CString& text, int step) {
+    static_cast<CLoadProgressDlg*>(dialog)->ReportStep(text, step);
+}
+
+void CloseDialog(void* dialog) {
+    static_cast<CLoadProgressDlg*>(dialog)->NotifyLoaderFinished();
+}
+
+} // namespace
+
+int ProjectLoaderThread(CThreadDeserializationObject* parameter) {
+    // The thread's own copies: nothing of the opening flow's is shared while it runs.
+    const Json::Value root = parameter->root;
+    const CString path = parameter->path;
+    Report(*parameter, DeserializationText(L"IDS_LOAD_PROJECT_START", L"Loading project file..."),
+           0);
+    Report(*parameter,
+           DeserializationText(L"IDS_LOAD_PROJECT_GLOBAL",
+                               L"Loading global application information..."),
+           1);
+    const CString version = JsonString(JsonMember(root, "appclient"), "version");
+    if (!ApplyProjectVersion(version, *parameter->document)) {
+        LogError("app", "load \"%s\": unknown project version \"%s\"", path.ToUtf8().c_str(),
+                 version.ToUtf8().c_str());
+        parameter->result = ProjectLoadResult::kUnknownVersion;
+    } else {
+        parameter->result =
+            parameter->document->LoadDocument(root, parameter->progress, parameter->userData, path)
+                ? ProjectLoadResult::kLoaded
+                : ProjectLoadResult::kReadFailed;
+    }
+    if (parameter->completion)
+        parameter->completion(parameter->userData);
+    return 1;
+}
+
+IDocumentSwitchTarget* GetDocumentSwitchTarget() {
+    return g_switchTarget;
+}
+
+void SetDocumentSwitchTarget(IDocumentSwitchTarget* target) {
+    g_switchTarget = target;
+}
+
+void ReplaceCurrentDocument(CTDocument* newDocument) {
+    CTDocument* const current = GetCurrentDocument();
+    HWND binWindow = nullptr;
+    CTrackViewerLink* view = nullptr;
+    if (current) {
+        current->StopWatchers();
+        if (CMediaInfoManager* mediaBin = current->GetMediaInfoManager()) {
+            mediaBin->StopWorkers();
+            binWindow = mediaBin->GetBinWindow();
+        }
+        view = current->GetView();
+    }
+    CCommandHistory::Destroy();
+    if (current && g_switchTarget)
+        g_switchTarget->DetachDocument(*current);
+
+    CReelforgeApp* const app = GetReelforgeApp();
+    if (app && app->m_document == current) {
+        delete current;
+        app->m_document = newDocument;
+    }
+    SetCurrentDocument(newDocument);
+    if (!newDocument)
+        return;
+    newDocument->SetView(view);
+    if (g_switchTarget)
+        g_switchTarget->RegisterDocumentObservers(*newDocument);
+    if (CMediaInfoManager* mediaBin = newDocument->GetMediaInfoManager())
+        mediaBin->SetBinWindow(binWindow);
+    if (g_switchTarget)
+        g_switchTarget->RefreshAfterDocumentSwitch();
+}
+
+bool ConvertLegacyProjectFile(const CString& source, CString& convertedPath) {
+    CReelforgeApp* const app = GetReelforgeApp();
+    CLegacyProjectConverter* const converter = app ? app->m_legacyConverter : nullptr;
+    if (!converter) {
+        LogError("app", "convert \"%s\": there is no legacy converter", source.ToUtf8().c_str());
+        return false;
+    }
+    converter->Reset();
+    if (const int result = converter->ReadLegacyProject(source); result != kLegacyProjectRead) {
+        LogError("app", "convert \"%s\": the reader answered %d", source.ToUtf8().c_str(), result);
+        return false;
+    }
+    return converter->WriteCurrentProject(convertedPath);
+}
+
+ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& request) {
+    const bool legacy = !request.legacySource.IsEmpty();
+    Json::Value root;
+    if (!ReadProjectJson(request.path, root)) {
+        ShowInvalidProject(parent, legacy);
+        return ProjectLoadResult::kNotJson;
+    }
+    CLoadProgressDlg dialog(parent);
+    auto document = std::make_unique<CTDocument>();
+    if (legacy) {
+        document->SetFilePath(request.legacySource);
+        document->SetFromConvertedProject(1);
+    } else {
+        if (request.fromRecovery)
+            document->SetOpenedFromAutoSave(1);
+        document->SetFilePath(request.path);
+    }
+    auto parameter = std::make_unique<CThreadDeserializationObject>();
+    parameter->document = document.get();
+    parameter->root = root;
+    parameter->path = request.path;
+    parameter->completion = &CloseDialog;
+    parameter->progress = &ReportToDialog;
+    parameter->userData = &dialog;
+    CThreadDeserializationObject* const loading = parameter.get();
+    dialog.SetLoader([loading] { ProjectLoaderThread(loading); });
+    dialog.DoModal();
+    const ProjectLoadResult result = parameter->result;
+    parameter.reset();
+    if (result != ProjectLoadResult::kLoaded) {
+        // A half-read project would overwrite its file at the next save: keep the current one.
+        ShowInvalidProject(parent, legacy);
+        return result;
+    }
+    ReplaceCurrentDocument(document.release());
+    return result;
+}
