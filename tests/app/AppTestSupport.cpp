@@ -1,9 +1,13 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "controls/DpiScale.h"
+#include "controls/UITheme.h"
+#include "document/ProjectFile.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/WinApp.h"
 #include "settings/CustomMsgBox.h"
 
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,4 +59,34 @@ void AnswerNextProgramBox(int result, ShownBox* shown) {
         }
         box->EndDialog(result);
     });
+}
+
+void UseBuiltTheme() {
+    CDpiScale::SetScreenDpi(96, 96);
+    CUITheme::SetThemeFolder(CString(RF_TEST_THEME_DIR));
+    CUITheme::Release();
+    CUITheme::Initialize(0);
+}
+
+void KillSavesAtRandomMoments(const std::string& role, const std::string& target,
+                              const std::string& file, int tracks, const KillPlan& plan) {
+    // The last good file every kill must leave whole, or the new one.
+    if (RunChildServing({RF_TEST_SAVE_CHILD, role, target, std::to_string(tracks), "once"}) != 0) {
+        ADD_FAILURE() << "the first save failed";
+        return;
+    }
+    KillAtRandomMoments(
+        RF_TEST_SAVE_CHILD,
+        [&](int) {
+            return std::vector<std::string>{role, target, std::to_string(tracks)};
+        },
+        plan,
+        [&](int) {
+            Json::Value root;
+            ASSERT_TRUE(ReadProjectJson(CString(file.c_str()), root)) << "a broken file stayed";
+            EXPECT_EQ(root["projectsetting"]["isautosave"], role == "autosave" ? 1 : 0);
+            const int count = root["timeline"]["trackcount"].asInt();
+            EXPECT_TRUE(count == tracks + 2 || count == tracks + 3) << count;
+            EXPECT_EQ(root["timeline"]["tracks"].size(), static_cast<unsigned>(count));
+        });
 }

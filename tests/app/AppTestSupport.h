@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/win/Registry.h"
+#include "tests/platform/win/KillHarness.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <memory>
@@ -59,3 +60,13 @@ struct ShownBox {
 };
 // Ends the next program message box (CCustomMsgBox) with the result, keeping what it showed.
 void AnswerNextProgramBox(int result, ShownBox* shown);
+
+// The theme the build draws, at 96 dpi.
+void UseBuiltTheme();
+
+// Has the save helper in its role ("save" or "autosave", writing to target: the file or the
+// auto-save folder) save once, then kills it at the plan's moments while it saves again and
+// again, and checks after each kill that file is whole: one of the two projects the helper
+// writes in turn.
+void KillSavesAtRandomMoments(const std::string& role, const std::string& target,
+                              const std::string& file, int tracks, const KillPlan& plan);

@@ -15,7 +15,6 @@
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/mfc/Harness.h"
-#include "tests/platform/win/KillHarness.h"
 
 #include <climits>
 #include <filesystem>
@@ -40,9 +39,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         rf::mfc::test::ClearAnswers();
-        CUITheme::SetThemeFolder(CString(RF_TEST_THEME_DIR));
-        CUITheme::Release();
-        CUITheme::Initialize(0);
+        UseBuiltTheme();
         InstallElementFactories();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
@@ -296,24 +293,7 @@ TEST(AutoSaveKill, AKillDuringAnAutoSaveLeavesTheLastGoodFile) {
     plan.minMs = 200;
     plan.maxMs = 1500;
     plan.seed = 7;
-    int found = 0;
-    KillAtRandomMoments(
-        RF_TEST_SAVE_CHILD,
-        [&](int) {
-            return std::vector<std::string>{"autosave", folder, std::to_string(tracks)};
-        },
-        plan,
-        [&](int) {
-            if (!std::filesystem::exists(path))
-                return;
-            ++found;
-            Json::Value root;
-            ASSERT_TRUE(ReadProjectJson(CString(path.c_str()), root)) << "a broken file stayed";
-            EXPECT_EQ(root["projectsetting"]["isautosave"], 1);
-            const int count = root["timeline"]["trackcount"].asInt();
-            EXPECT_TRUE(count == tracks + 2 || count == tracks + 3) << count;
-        });
-    EXPECT_GT(found, plan.rounds / 2) << "too few kills came after a first auto-save";
+    KillSavesAtRandomMoments("autosave", folder, path, tracks, plan);
 }
 
 } // namespace

@@ -64,10 +64,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         rf::mfc::test::ClearAnswers();
-        CDpiScale::SetScreenDpi(96, 96);
-        CUITheme::SetThemeFolder(CString(RF_TEST_THEME_DIR));
-        CUITheme::Release();
-        CUITheme::Initialize(0);
+        UseBuiltTheme();
         InstallElementFactories();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));

@@ -2,7 +2,8 @@
 //   save_child save <path> <tracks>: saves a project over and over until it is killed, with
 //     <tracks> and <tracks> + 1 tracks in turn, so that each file left tells which save wrote it;
 //   save_child autosave <folder> <tracks>: the same as forced auto-saves into the folder, with
-//     the settings of the registry QOR_REGISTRY_PATH names;
+//     the settings of the registry QOR_REGISTRY_PATH names; either with "once" after the tracks
+//     saves a single time and ends;
 //   save_child file-limit <path> <bytes>: saves once with files limited to <bytes>;
 //   save_child unprivileged <path>: saves once as a user without rights (when run as root).
 // The single saves end with 0 when the save failed and left the document's flags alone.
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     SetCurrentDocument(&document);
     const std::string role = argv[1];
     const CString path(argv[2]);
-    if ((role == "save" || role == "autosave") && argc == 4) {
+    const bool once = argc == 5 && std::strcmp(argv[4], "once") == 0;
+    if ((role == "save" || role == "autosave") && (argc == 4 || once)) {
         std::unique_ptr<COptions> options;
         if (role == "autosave") {
             // The settings read the installed fonts, which takes an application.
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
                 document.RemoveChildAt(document.GetChildCount() - 1);
             if (!(options ? AutoSaveProject(1) : WriteProjectFile(path, 0, 0)))
                 return 3;
+            if (once)
+                return 0;
         }
     }
     if (role == "file-limit" && argc == 4) {

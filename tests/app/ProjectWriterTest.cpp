@@ -10,7 +10,6 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
-#include "tests/platform/win/KillHarness.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -170,29 +169,7 @@ TEST(ProjectWriterKill, AKillDuringASaveLeavesTheLastGoodFile) {
     plan.rounds = 20;
     plan.minMs = 150;
     plan.maxMs = 1500;
-    int found = 0;
-    KillAtRandomMoments(
-        RF_TEST_SAVE_CHILD,
-        [&](int) {
-            return std::vector<std::string>{"save", path, std::to_string(tracks)};
-        },
-        plan,
-        [&](int) {
-            if (!std::filesystem::exists(path))
-                return; // killed before the first save was done
-            ++found;
-            Json::Value root;
-            ASSERT_TRUE(ReadProjectJson(CString(path.c_str()), root)) << "a broken file stayed";
-            const int count = root["timeline"]["trackcount"].asInt();
-            EXPECT_TRUE(count == tracks + 2 || count == tracks + 3) << count;
-            EXPECT_EQ(root["timeline"]["tracks"].size(), static_cast<unsigned>(count));
-        });
-    EXPECT_GT(found, plan.rounds / 2) << "too few kills came after a first save";
-    // A kill inside a write leaves its unfinished file under a hidden name, never the target's.
-    const std::vector<std::string> names = Names(folders.File(""));
-    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
-        return name.rfind(".project", 0) == 0;
-    })) << "no kill fell inside a write";
+    KillSavesAtRandomMoments("save", path, path, tracks, plan);
 }
 
 } // namespace

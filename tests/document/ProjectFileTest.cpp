@@ -7,6 +7,7 @@
 #include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
 #include "settings/MultiLanguage.h"
+#include "tests/document/JsonTestSupport.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
@@ -19,15 +20,6 @@
 #include <utime.h>
 
 namespace {
-
-Json::Value Parse(const std::string& text) {
-    Json::Value root;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors;
-    return root;
-}
 
 struct ProgressLog {
     std::vector<std::pair<std::wstring, int>> steps;
@@ -279,7 +271,7 @@ TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
     document.MoveTo(CTimeStamp());
     document.SetPlayheadCoupling(0);
     document.GetPlayhead()->SetTime(CTimeStamp(2, 15));
-    const Json::Value golden = Parse(R"({
+    const Json::Value golden = ParseJsonText(R"({
       "appclient": {"name": "Kestra Reelforge", "platform": "Windows", "version": "4.0.0.933"},
       "projectsetting": {"iszip": 1, "isautosave": 0},
       "canvassetting": {"width": 1920, "height": 1080, "editrate": 30, "lockratio": 0,
@@ -307,7 +299,8 @@ TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
         ]
       }
     })");
-    EXPECT_EQ(Parse(WriteProjectText(document, 1, 0)), golden) << WriteProjectText(document, 1, 0);
+    EXPECT_EQ(ParseJsonText(WriteProjectText(document, 1, 0)), golden)
+        << WriteProjectText(document, 1, 0);
     // The file's own bytes: the styled layout, CR LF after every line, no byte-order mark.
     std::string bytes;
     for (const char c : std::string_view(kGoldenText))
@@ -706,7 +699,7 @@ TEST_F(ProjectFileTest, ReadsAProjectFileOnlyWhenItIsAValidProject) {
         Json::Value root;
         EXPECT_EQ(ReadProjectJson(c.path, root), c.read);
         if (c.read) {
-            EXPECT_EQ(root, Parse(good));
+            EXPECT_EQ(root, ParseJsonText(good));
         }
     }
 }

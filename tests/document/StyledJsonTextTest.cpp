@@ -1,20 +1,11 @@
 #include "document/StyledJsonText.h"
 
+#include "tests/document/JsonTestSupport.h"
+
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <json/writer.h>
-#include <memory>
 
 namespace {
-
-Json::Value Parse(const std::string& text) {
-    Json::Value root;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors;
-    return root;
-}
 
 // jsoncpp's own styled writer, which escapes every non-ASCII character; for ASCII input its
 // text is the one ours must match.
@@ -61,7 +52,7 @@ const LayoutCase kLayouts[] = {
 TEST(StyledJsonTextTest, LaysValuesOutAsTheStyledWriter) {
     for (const LayoutCase& c : kLayouts) {
         SCOPED_TRACE(c.name);
-        const Json::Value value = Parse(c.json);
+        const Json::Value value = ParseJsonText(c.json);
         EXPECT_EQ(StyledJsonText(value), c.text);
         EXPECT_EQ(StyledJsonText(value), JsoncppStyled(value)) << "jsoncpp lays it out otherwise";
     }
@@ -73,5 +64,5 @@ TEST(StyledJsonTextTest, EndsEveryLineWithTheLineEndAndKeepsTextUtf8) {
     root["list"].append("line\nbreak");
     EXPECT_EQ(StyledJsonText(root, "\r\n"), "{\r\n   \"list\" : [ \"line\\nbreak\" ],\r\n   "
                                             "\"name\" : \"Caf\xc3\xa9 \xe2\x9c\x93\"\r\n}\r\n");
-    EXPECT_EQ(Parse(StyledJsonText(root, "\r\n")), root);
+    EXPECT_EQ(ParseJsonText(StyledJsonText(root, "\r\n")), root);
 }
