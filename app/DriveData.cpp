@@ -11,9 +11,9 @@ namespace {
 
 bool IsKernelFileSystem(const std::string& type) {
     static const std::array<const char*, 20> kKernel = {
-        "proc",     "sysfs",     "devpts",     "cgroup",      "cgroup2",  "securityfs", "debugfs",
-        "tracefs",  "mqueue",    "pstore",     "bpf",         "configfs", "fusectl",    "hugetlbfs",
-        "autofs",   "binfmt_misc", "efivarfs", "rpc_pipefs",  "nsfs",     "selinuxfs"};
+        "proc",    "sysfs",       "devpts",   "cgroup",     "cgroup2",  "securityfs", "debugfs",
+        "tracefs", "mqueue",      "pstore",   "bpf",        "configfs", "fusectl",    "hugetlbfs",
+        "autofs",  "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",     "selinuxfs"};
     for (const char* name : kKernel)
         if (type == name)
             return true;
@@ -24,8 +24,7 @@ bool IsKernelFileSystem(const std::string& type) {
 // where the link points.
 std::string ResolvedPath(const CString& path) {
     std::error_code error;
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(WideToUtf8(path.str()), error);
+    const std::filesystem::path absolute = std::filesystem::absolute(WideToUtf8(path.str()), error);
     if (error)
         return {};
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);

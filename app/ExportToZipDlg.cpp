@@ -13,10 +13,9 @@ constexpr wchar_t kInvalidPath[] = L"Invalid file path or zip file name.";
 
 CString ExportFolder() {
     CString folder;
-    WithOptionsGroup<CAdvancedOptions>(&COptions::GetAdvancedOptions,
-                                       [&](CAdvancedOptions& advanced) {
-                                           folder = advanced.exportFolder;
-                                       });
+    WithOptionsGroup<CAdvancedOptions>(
+        &COptions::GetAdvancedOptions,
+        [&](CAdvancedOptions& advanced) { folder = advanced.exportFolder; });
     return folder;
 }
 
@@ -55,11 +54,10 @@ BOOL CExportToZipDlg::OnInitDialog() {
     WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& generic) {
         include = generic.exportIncludeMediaBin;
     });
-    rf::options::page::SetUpCheckBox(
-        m_chkIncludeAll,
-        Text(L"IDS_COMMON_DLG_EXPORT_INCLUDE_ALL_IN_ZIP",
-             L"Include all files from the Media Bin in zip."),
-        CUITheme::FontArial14);
+    rf::options::page::SetUpCheckBox(m_chkIncludeAll,
+                                     Text(L"IDS_COMMON_DLG_EXPORT_INCLUDE_ALL_IN_ZIP",
+                                          L"Include all files from the Media Bin in zip."),
+                                     CUITheme::FontArial14);
     m_chkIncludeAll.SetChecked(include != 0);
     rf::options::page::SetUpBrowseButton(m_btnBrowse);
 

@@ -93,8 +93,8 @@ void CImportFromZippedDlg::OnBrowseZip() {
     const CString filter = ZipFilter();
     const CString folder = OpenFolder();
     CFileDialog dialog(TRUE, L"zip", nullptr,
-                       OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
-                       filter.GetString(), this, 0, TRUE);
+                       OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, filter.GetString(),
+                       this, 0, TRUE);
     dialog.m_ofn.lpstrInitialDir = folder.GetString();
     if (dialog.DoModal() == IDOK)
         m_editZip.SetWindowText(dialog.GetPathName());

@@ -140,8 +140,10 @@ bool ImportDroppedFiles(const std::vector<CString>& files, int onTimeline, CPoin
         if (!bin->ContainsFile(file))
             fresh.push_back(file);
     if (onTimeline) {
-        LogInfo("import", "a drop of %zu file(s) on the timeline at (%d, %d) comes with the "
-                          "timeline drops", files.size(), dropPoint.x, dropPoint.y);
+        LogInfo("import",
+                "a drop of %zu file(s) on the timeline at (%d, %d) comes with the "
+                "timeline drops",
+                files.size(), dropPoint.x, dropPoint.y);
         return false;
     }
     return !fresh.empty() && ImportMediaFiles(fresh, 0, 0, 1);

@@ -42,12 +42,11 @@ bool ConfirmOverwrite(CWnd* frame, const CString& zipPath) {
     const auto language = GetMultiLanguage();
     CCustomMsgBox box(frame);
     box.m_strCaption = kProductName;
-    box.m_strText =
-        language->GetString(L"ReelforgeDlg", L"IDS_FILE_EXIST_WARNNING",
-                            L"This file already exists:") +
-        L"\n" + zipPath + L"\n\n" +
-        language->GetString(L"ReelforgeDlg", L"IDS_FILE_EXIST_OVERWRITE_PROMPT",
-                            L"Do you want to overwrite it?");
+    box.m_strText = language->GetString(L"ReelforgeDlg", L"IDS_FILE_EXIST_WARNNING",
+                                        L"This file already exists:") +
+                    L"\n" + zipPath + L"\n\n" +
+                    language->GetString(L"ReelforgeDlg", L"IDS_FILE_EXIST_OVERWRITE_PROMPT",
+                                        L"Do you want to overwrite it?");
     box.m_nButtonSet = CCustomMsgBox::kYesNo;
     box.m_nSizeClass = kMiddleBox;
     if (CThemeImage* icon = CUITheme::GetMsgWarningImage())
@@ -93,16 +92,23 @@ void RemoveFile(const CString& path) {
 }
 
 void RememberExportFolder(const CString& zipPath) {
-    const int separator = std::max(zipPath.ReverseFind(L'/'), zipPath.ReverseFind(L'\\'));
-    if (separator <= 0)
+    CString folder;
+    if (!ExportFolderOfZipPath(zipPath, folder))
         return;
-    const CString folder = zipPath.Left(separator);
     WithOptionsGroup<CAdvancedOptions>(
         &COptions::GetAdvancedOptions,
         [&](CAdvancedOptions& advanced) { advanced.exportFolder = folder; });
 }
 
 } // namespace
+
+bool ExportFolderOfZipPath(const CString& zipPath, CString& folder) {
+    const CString before = FolderOfTypedPath(zipPath);
+    if (before.IsEmpty())
+        return false;
+    folder = before;
+    return true;
+}
 
 bool CollectPackageContents(const CTDocument& document, int includeMediaBin,
                             ZipPackageContents& contents, CString& repeatedName) {
@@ -144,8 +150,7 @@ ZipExportResult ExportProjectAsZip(CWnd* frame) {
 
     ZipPackageContents contents;
     CString repeated;
-    const bool collected =
-        CollectPackageContents(*document, includeMediaBin, contents, repeated);
+    const bool collected = CollectPackageContents(*document, includeMediaBin, contents, repeated);
     const CString copy = ProjectCopyPath(FolderOfTypedPath(zipPath), contents.projectEntry);
     ZipExportResult result = ZipExportResult::kExported;
     if (!WriteProjectCopy(*document, copy)) {
@@ -186,13 +191,12 @@ ZipImportResult UnpackZippedProject(const CString& zipPath, const CString& targe
         rf::zip::UnpackArchive(WideToUtf8(zipPath.str()), WideToUtf8(targetFolder.str()), written);
     if (status != rf::zip::ZipStatus::kOk) {
         ShowProductMessageBox(
-            nullptr,
-            status == rf::zip::ZipStatus::kUnsafeEntry
-                ? DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_UNSAFE",
-                             L"This zip file was not imported: some of its files would be "
-                             L"written outside the chosen folder.")
-                : DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_FAILED",
-                             L"The zipped project could not be imported."));
+            nullptr, status == rf::zip::ZipStatus::kUnsafeEntry
+                         ? DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_UNSAFE",
+                                      L"This zip file was not imported: some of its files would be "
+                                      L"written outside the chosen folder.")
+                         : DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_FAILED",
+                                      L"The zipped project could not be imported."));
         return result;
     }
     result.unpacked = true;

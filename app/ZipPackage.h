@@ -26,6 +26,10 @@ enum class ZipExportResult {
 // "ExportFolder". The document, its file and its flags stay as they were.
 ZipExportResult ExportProjectAsZip(CWnd* frame);
 
+// The folder an export remembers for its package: the text before the last "/" or "" when that
+// is not the first character; false (nothing to remember) otherwise.
+bool ExportFolderOfZipPath(const CString& zipPath, CString& folder);
+
 // The package's entries for the document: its project file name (the document's name with the
 // ".rfpjx" extension) and the media files in media-bin order. False, with the first repeated
 // name, when two media files share a file name.

@@ -117,8 +117,8 @@ bool PassesThroughLink(int folder, const EntryPath& path) {
             return true;
         if (i + 1 == path.segments.size() || !S_ISDIR(info.st_mode))
             return false;
-        FileDescriptor next(openat(at, path.segments[i].c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor next(
+            openat(at, path.segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.IsOpen())
             return false;
         owned = std::move(next);
@@ -164,8 +164,8 @@ ZipStatus ExtractEntry(zip_t* archive, zip_uint64_t index, int parent, const std
         SetCause(cause, zip_strerror(archive));
         return ZipStatus::kExtractFailed;
     }
-    FileDescriptor out(openat(parent, leaf.c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor out(
+        openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.IsOpen()) {
         SetCause(cause, std::strerror(errno));
         return errno == ELOOP ? ZipStatus::kUnsafeEntry : ZipStatus::kExtractFailed;
@@ -228,8 +228,8 @@ ZipStatus PackFiles(const std::string& zipPath, const std::vector<ZipSource>& fi
         zip_source_t* source = zip_source_file(archive.get(), file.path.c_str(), 0, -1);
         if (!source) {
             SetCause(cause, zip_strerror(archive.get()));
-            LogError("zip", "cannot read \"%s\" for \"%s\": %s", file.path.c_str(),
-                     zipPath.c_str(), zip_strerror(archive.get()));
+            LogError("zip", "cannot read \"%s\" for \"%s\": %s", file.path.c_str(), zipPath.c_str(),
+                     zip_strerror(archive.get()));
             return ZipStatus::kCannotCreate;
         }
         const zip_int64_t index = zip_file_add(archive.get(), file.entryName.c_str(), source,

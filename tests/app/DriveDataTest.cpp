@@ -68,7 +68,7 @@ TEST(DriveData, APathIsExternalWhenTheMountHoldingItIsRemovableOrNetworked) {
         {mounts.UsbDisk() + "/a.wav", true},
         {mounts.Net() + "/share/b.png", true},
         {mounts.Disk() + "/to-stick/clip.mp4", true}, // a link leads onto the stick
-        {mounts.Stick() + "x/clip.mp4", false},        // a longer name is another folder
+        {mounts.Stick() + "x/clip.mp4", false},       // a longer name is another folder
         {"/nowhere/listed.mp4", false},
         {"", false},
     };

@@ -5,8 +5,8 @@
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "platform/mfc/DragDrop.h"
-#include "platform/mfc/Wnd.h"
 #include "platform/mfc/WindowClass.h"
+#include "platform/mfc/Wnd.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
@@ -89,27 +89,28 @@ TEST_F(MediaImport, MoreFilesThanTheBinHoldsAreRefusedWholeWithTheCapacityInTheM
     // 2 in the bin + 2 new = 4 > 3.
     EXPECT_FALSE(ImportMediaFiles({OnDisk("c.mp4"), OnDisk("d.mp4")}, 0, 0, 1));
     EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(boxes.shown,
-              std::vector<std::string>{
-                  "Dragging more than 3 files into the Media Bin is not supported."});
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{
+                               "Dragging more than 3 files into the Media Bin is not supported."});
     EXPECT_TRUE(ImportMediaFiles({OnDisk("c.mp4")}, 0, 0, 1)) << "exactly full is allowed";
     EXPECT_EQ(Count(), 3);
 }
 
 TEST_F(MediaImport, OneQuestionForFilesOnAStickWhoseYesCancelsAndWhoseNoImportsAll) {
     const std::vector<CString> files = {OnStick("s.mp4"), OnDisk("d.mp4"), OnStick("t.mp4")};
+    const CString folderBefore = ImportFolder();
     boxes.Answer(IDYES);
     EXPECT_FALSE(ImportMediaFiles(files, 0, 1, 1));
     EXPECT_EQ(Count(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].find("network or USB drive.\r\n\r\nFirst, download"),
               std::string::npos);
-    EXPECT_TRUE(ImportFolder().IsEmpty()) << "nothing imported, nothing remembered";
+    EXPECT_EQ(ImportFolder(), folderBefore) << "nothing imported, nothing remembered";
 
     boxes.Answer(IDNO);
     EXPECT_TRUE(ImportMediaFiles(files, 0, 1, 1));
     EXPECT_EQ(Count(), 3);
     EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(ImportFolder(), Wide(mounts.Stick()));
 }
 
 TEST_F(MediaImport, NoQuestionForLocalFilesOrWhenTheCallerSkipsTheCheck) {

@@ -24,10 +24,18 @@ public:
         AddBlockDevice("sdx", "sdx1",
                        "devices/pci0000:00/0000:00:14.0/usb3/3-2/3-2:1.0/host7/target7:0:0", false);
         table = ParseMountTable("proc /proc proc rw 0 0\n"
-                                "/dev/sdy1 " + Disk() + " ext4 rw 0 0\n"
-                                "/dev/sdz1 " + Stick() + " vfat rw 0 0\n"
-                                "/dev/sdx1 " + UsbDisk() + " ext4 rw 0 0\n"
-                                "server:/export " + Net() + " nfs4 rw 0 0\n"
+                                "/dev/sdy1 " +
+                                Disk() +
+                                " ext4 rw 0 0\n"
+                                "/dev/sdz1 " +
+                                Stick() +
+                                " vfat rw 0 0\n"
+                                "/dev/sdx1 " +
+                                UsbDisk() +
+                                " ext4 rw 0 0\n"
+                                "server:/export " +
+                                Net() +
+                                " nfs4 rw 0 0\n"
                                 "sysfs /sys sysfs rw 0 0\n");
     }
 

@@ -2,10 +2,9 @@
 
 #include "tests/platform/win/TempFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <zip.h>
@@ -102,9 +101,8 @@ TEST_F(ZipArchiveTest, PacksAndUnpacksStoredAndDeflatedFilesByteForByte) {
     WriteFile(temp.File("p.rfpjx"), big);
     WriteFile(temp.File("clip.mp4"), noise);
     const std::string zip = temp.File("out.zip");
-    ASSERT_EQ(PackFiles(zip,
-                        {{temp.File("p.rfpjx"), "p.rfpjx", true},
-                         {temp.File("clip.mp4"), "clip.mp4", false}}),
+    ASSERT_EQ(PackFiles(zip, {{temp.File("p.rfpjx"), "p.rfpjx", true},
+                              {temp.File("clip.mp4"), "clip.mp4", false}}),
               ZipStatus::kOk);
     EXPECT_LT(std::filesystem::file_size(zip), big.size()) << "the project was deflated";
     std::vector<std::string> written;
@@ -159,9 +157,7 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedWholeAndWriteNothingAnywhere) {
 TEST_F(ZipArchiveTest, ALinkAlreadyInTheFolderIsNeverWrittenThrough) {
     std::filesystem::create_directory_symlink(Outside(), Folder() + "/media");
     std::filesystem::create_symlink(Outside() + "/victim.txt", Folder() + "/note.txt");
-    const struct Case {
-        const char* name;
-    } cases[] = {{"media/evil.txt"}, {"note.txt"}};
+    const struct Case { const char* name; } cases[] = {{"media/evil.txt"}, {"note.txt"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string zip = temp.File("hostile.zip");
@@ -202,9 +198,8 @@ TEST_F(ZipArchiveTest, AnEntryThatFailsItsChecksumTakesBackWhatTheUnpackWrote) {
     WriteFile(temp.File("first.txt"), "first entry");
     WriteFile(temp.File("second.txt"), "SECOND-ENTRY-BYTES");
     const std::string zip = temp.File("a.zip");
-    ASSERT_EQ(PackFiles(zip,
-                        {{temp.File("first.txt"), "first.txt", false},
-                         {temp.File("second.txt"), "second.txt", false}}),
+    ASSERT_EQ(PackFiles(zip, {{temp.File("first.txt"), "first.txt", false},
+                              {temp.File("second.txt"), "second.txt", false}}),
               ZipStatus::kOk);
     std::string bytes = ReadFile(zip);
     const size_t at = bytes.find("SECOND-ENTRY-BYTES");
