@@ -4,11 +4,11 @@
 #include "app/CurrentDocument.h"
 #include "app/ExportToZipDlg.h"
 #include "app/ImportFromZippedDlg.h"
+#include "app/ProjectWriter.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
-#include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "platform/mfc/WinControls.h"
@@ -21,7 +21,6 @@
 #include "settings/Options.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -70,20 +69,6 @@ CString ProjectCopyPath(const CString& folder, const CString& entry) {
         if (!FileExists(candidate))
             return candidate;
     }
-}
-
-// The document written for the package (bare media names) into a new file at path; the
-// document's own file and flags are not touched.
-bool WriteProjectCopy(const CTDocument& document, const CString& path) {
-    const std::string text = WriteProjectText(document, 1, 0);
-    std::ofstream out(WideToUtf8(path.str()), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        LogError("zip", "cannot write the project copy \"%s\"", WideToUtf8(path.str()).c_str());
-        return false;
-    }
-    return true;
 }
 
 void RemoveFile(const CString& path) {
@@ -153,7 +138,8 @@ ZipExportResult ExportProjectAsZip(CWnd* frame) {
     const bool collected = CollectPackageContents(*document, includeMediaBin, contents, repeated);
     const CString copy = ProjectCopyPath(FolderOfTypedPath(zipPath), contents.projectEntry);
     ZipExportResult result = ZipExportResult::kExported;
-    if (!WriteProjectCopy(*document, copy)) {
+    // A zip copy leaves the document's flags and its own file alone.
+    if (!WriteProjectFile(copy, 1, 0)) {
         result = ZipExportResult::kFailed;
     } else if (!collected) {
         CString text;

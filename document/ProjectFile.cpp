@@ -1,14 +1,20 @@
 #include "document/ProjectFile.h"
 
 #include "document/JsonRead.h"
+#include "document/StyledJsonText.h"
 #include "document/TDocument.h"
 #include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
+#include "platform/win/RegularFile.h"
 #include "settings/Options.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <json/reader.h>
-#include <json/writer.h>
 #include <memory>
+#include <string_view>
+#include <unistd.h>
 
 int GetProjectVersion(const Json::Value& root) {
     const CString version = JsonString(JsonMember(root, "appclient"), "version");
@@ -117,21 +123,29 @@ Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosa
     return root;
 }
 
-std::string WriteProjectText(const CTDocument& document, int isZip, int isAutosave) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "  ";
-    return Json::writeString(builder, BuildProjectJson(document, isZip, isAutosave));
+std::string FormatProjectText(const Json::Value& root) {
+    return StyledJsonText(root, "\r\n");
 }
 
-ProjectLoadResult LoadProjectText(const std::string& text, CTDocument& document,
-                                  ProgressReporterFn reporter, void* context,
-                                  const CString& projectPath) {
+std::string WriteProjectText(const CTDocument& document, int isZip, int isAutosave) {
+    return FormatProjectText(BuildProjectJson(document, isZip, isAutosave));
+}
+
+bool ApplyProjectVersion(const CString& version, CTDocument& document) {
+    const wchar_t first = version.IsEmpty() ? L'\0' : version[0];
+    document.SetVersion3(first == L'3' ? 1 : 0);
+    document.SetVersion4(first == L'4' ? 1 : 0);
+    return first == L'3' || first == L'4';
+}
+
+namespace {
+
+ProjectLoadResult ParseProject(const std::string& text, Json::Value& root, const CString& path) {
     Json::CharReaderBuilder builder;
     // Deep nesting is the one way a small file could exhaust the parser's stack.
     builder["stackLimit"] = 256;
     builder["failIfExtra"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
     std::string errors;
     bool parsed = false;
     try {
@@ -144,19 +158,70 @@ ProjectLoadResult LoadProjectText(const std::string& text, CTDocument& document,
         errors = "the parser threw an unknown exception";
     }
     if (!parsed || !root.isObject()) {
-        LogError("document", "load \"%s\": %s", projectPath.ToUtf8().c_str(),
+        LogError("document", "load \"%s\": %s", path.ToUtf8().c_str(),
                  parsed ? "the text is no JSON object" : OneLine(errors).c_str());
         return ProjectLoadResult::kNotJson;
     }
-    const int version = GetProjectVersion(root);
-    if (version == kProjectVersionUnknown) {
-        LogError("document", "load \"%s\": unknown project version \"%s\"",
-                 projectPath.ToUtf8().c_str(),
+    for (const std::string& name : root.getMemberNames()) {
+        if (root[name].isNull()) {
+            LogError("document", "load \"%s\": the member \"%s\" is null", path.ToUtf8().c_str(),
+                     name.c_str());
+            return ProjectLoadResult::kNotJson;
+        }
+    }
+    if (GetProjectVersion(root) == kProjectVersionUnknown) {
+        // Such a file would load as an empty timeline, and saving that would destroy it.
+        LogError("document", "load \"%s\": unknown project version \"%s\"", path.ToUtf8().c_str(),
                  JsonString(JsonMember(root, "appclient"), "version").ToUtf8().c_str());
         return ProjectLoadResult::kUnknownVersion;
     }
-    document.SetVersion3(version == kProjectVersion3 ? 1 : 0);
-    document.SetVersion4(version == kProjectVersion4 ? 1 : 0);
+    return ProjectLoadResult::kLoaded;
+}
+
+} // namespace
+
+bool ParseProjectJson(const std::string& text, Json::Value& root, const CString& path) {
+    return ParseProject(text, root, path) == ProjectLoadResult::kLoaded;
+}
+
+bool ReadProjectJson(const CString& path, Json::Value& root) {
+    bool notRegular = false;
+    const int fd = OpenRegularFileForReading(NativePath(path.GetString()).string(), &notRegular);
+    if (fd < 0) {
+        LogError("document", "load \"%s\": %s", path.ToUtf8().c_str(),
+                 notRegular ? "not a regular file" : std::strerror(errno));
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            LogError("document", "load \"%s\": %s", path.ToUtf8().c_str(), std::strerror(errno));
+            failed = true;
+            break;
+        }
+        const std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        const std::size_t stop = chunk.find('\xFF');
+        text.append(chunk.substr(0, stop));
+        if (got == 0 || stop != std::string_view::npos)
+            break;
+    }
+    ::close(fd);
+    return !failed && ParseProjectJson(text, root, path);
+}
+
+ProjectLoadResult LoadProjectText(const std::string& text, CTDocument& document,
+                                  ProgressReporterFn reporter, void* context,
+                                  const CString& projectPath) {
+    Json::Value root;
+    if (const ProjectLoadResult parsed = ParseProject(text, root, projectPath);
+        parsed != ProjectLoadResult::kLoaded)
+        return parsed;
+    ApplyProjectVersion(JsonString(JsonMember(root, "appclient"), "version"), document);
     return document.LoadDocument(root, reporter, context, projectPath)
                ? ProjectLoadResult::kLoaded
                : ProjectLoadResult::kReadFailed;

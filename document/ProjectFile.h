@@ -39,11 +39,25 @@ void ReadCaptionAttributesJson(const Json::Value& attributes, CCaptionOptions& o
 // option group of the application's settings, or the reset values without one), then the
 // document's keys.
 Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosave);
+// The bytes of a project file: the styled text of the object, UTF-8 without a byte-order mark,
+// every line ending in CR LF.
+std::string FormatProjectText(const Json::Value& root);
 std::string WriteProjectText(const CTDocument& document, int isZip, int isAutosave);
+
+// The version test on "appclient"."version": "3..." and "4..." set the document's version-3 or
+// version-4 mark (and clear the other); any other text sets neither and answers false, since
+// no element reader knows such a file.
+bool ApplyProjectVersion(const CString& version, CTDocument& document);
+
+// Parses project text into the root: true only for a JSON object without null members whose
+// version is 3 or 4. The cause of a refusal is logged with the path.
+bool ParseProjectJson(const std::string& text, Json::Value& root, const CString& path);
+// Reads the file (up to its first 0xFF byte, which no UTF-8 text holds) and parses it as above.
+bool ReadProjectJson(const CString& path, Json::Value& root);
 
 enum class ProjectLoadResult {
     kLoaded,
-    kNotJson,        // truncated or corrupt text; the document was not touched
+    kNotJson,        // truncated or corrupt text, or a null member; the document was not touched
     kUnknownVersion, // neither version 3 nor 4; the document was not touched
     kReadFailed,     // the reader gave up part-way; the document must be thrown away
 };

@@ -149,8 +149,9 @@ TEST_F(ZipPackage, ExportPathRules) {
         SCOPED_TRACE(c.typed);
         CString accepted;
         EXPECT_EQ(CExportToZipDlg::CheckZipPath(Wide(c.typed), accepted), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(WideToUtf8(accepted.str()), c.path);
+        }
     }
 }
 

@@ -110,8 +110,8 @@ TEST_F(CaptionAttributesJsonTest, AFontThatIsNotInstalledIsIgnoredWhileTheRestIs
 TEST_F(CaptionAttributesJsonTest, MissingOrMistypedAttributesKeepTheGroupsValues) {
     const struct {
         const char* attributes;
-    } cases[] = {{"null"}, {"[1, 2]"}, {"\"text\""}, {R"({"fontsize": "big", "opacity": [],
-                                                           "backgroundcolor": 7})"}};
+    } cases[] = {{"[1, 2]"}, {"\"text\""}, {R"({"fontsize": "big", "opacity": [],
+                                                 "backgroundcolor": 7})"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attributes);
         Captions().ResetToDefaults();
@@ -122,6 +122,10 @@ TEST_F(CaptionAttributesJsonTest, MissingOrMistypedAttributesKeepTheGroupsValues
         EXPECT_EQ(Captions().bkgColor, RGB(9, 9, 9));
         EXPECT_EQ(Captions().textColor, 0xFFFFFFu);
     }
+    // A null member makes the whole file invalid, so nothing reaches the group.
+    Captions().fontSize = 50;
+    EXPECT_EQ(Load(ProjectWith("null")), ProjectLoadResult::kNotJson);
+    EXPECT_EQ(Captions().fontSize, 50);
 }
 
 TEST(CaptionAttributesWithoutSettings, AreWrittenAtTheResetValues) {

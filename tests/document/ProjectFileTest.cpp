@@ -11,6 +11,8 @@
 #include "timeline_view/TimelineItems.h"
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <json/reader.h>
 #include <json/writer.h>
@@ -163,6 +165,109 @@ TEST_F(ProjectFileTest, WritesAndReadsBackTheWholeTree) {
     EXPECT_EQ(loaded.GetMediaInfoManager()->GetCount(), 3);
 }
 
+// The golden project below as the file holds it, with "\n" for each CR LF.
+constexpr const char* kGoldenText = R"({
+   "appclient" : {
+      "name" : "Kestra Reelforge",
+      "platform" : "Windows",
+      "version" : "4.0.0.933"
+   },
+   "canvassetting" : {
+      "backgroundcolor" : {
+         "b" : 0,
+         "g" : 0,
+         "r" : 0
+      },
+      "editrate" : 30,
+      "height" : 1080,
+      "lockratio" : 0,
+      "scale" : {
+         "scalefitchecked" : 1,
+         "scaletext" : "100%",
+         "scaletype" : 8,
+         "scalevalue" : 100
+      },
+      "width" : 1920
+   },
+   "globalcaptionattributes" : {
+      "alignment" : 2,
+      "backgroundcolor" : {
+         "b" : 0,
+         "g" : 0,
+         "r" : 0
+      },
+      "fontname" : "Tahoma",
+      "fontsize" : 64,
+      "foregroundcolor" : {
+         "b" : 255,
+         "g" : 255,
+         "r" : 255
+      },
+      "opacity" : 100,
+      "position" : 0
+   },
+   "mediabin" : [
+      {
+         "duration" : 10.5,
+         "height" : 1080,
+         "lastmodification" : "2024-03-05 06:07:08",
+         "size" : 100,
+         "src" : "clip.mp4",
+         "type" : 1,
+         "width" : 1920
+      }
+   ],
+   "projectsetting" : {
+      "isautosave" : 0,
+      "iszip" : 1
+   },
+   "timeline" : {
+      "duration" : 300,
+      "leftselection" : 0,
+      "playhead" : 75,
+      "rightselection" : 0,
+      "trackcount" : 2,
+      "tracks" : [
+         {
+            "count" : 0,
+            "defaultname" : "",
+            "height" : 55,
+            "index" : 0,
+            "isdisable" : false,
+            "islock" : 0,
+            "isvirtual" : 1,
+            "name" : "",
+            "telements" : []
+         },
+         {
+            "count" : 1,
+            "defaultname" : "Track 1",
+            "height" : 55,
+            "index" : 1,
+            "isdisable" : false,
+            "islock" : 0,
+            "isvirtual" : 0,
+            "name" : "Track 1",
+            "telements" : [
+               {
+                  "_type" : "VIDEO",
+                  "attributesMediaFile" : {
+                     "filename" : "clip.mp4",
+                     "lastmodification" : "2024-03-05 06:07:08",
+                     "size" : 100
+                  },
+                  "begintimestamp" : 0,
+                  "duration" : 300,
+                  "internalbegintimestamp" : 0,
+                  "internalduration" : 300
+               }
+            ]
+         }
+      ]
+   }
+}
+)";
+
 TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
     CTDocument& document = NewDocument();
     document.NewDocument();
@@ -203,6 +308,11 @@ TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
       }
     })");
     EXPECT_EQ(Parse(WriteProjectText(document, 1, 0)), golden) << WriteProjectText(document, 1, 0);
+    // The file's own bytes: the styled layout, CR LF after every line, no byte-order mark.
+    std::string bytes;
+    for (const char c : std::string_view(kGoldenText))
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(WriteProjectText(document, 1, 0), bytes);
 }
 
 TEST_F(ProjectFileTest, ReadsAHandWrittenVersionThreeProjectWithBareMediaNames) {
@@ -394,6 +504,9 @@ TEST_F(ProjectFileTest, RefusesTextThatIsNoProjectAndLeavesTheDocumentAlone) {
          ProjectLoadResult::kUnknownVersion},
         {"version not text", R"({"appclient": {"version": 4}})",
          ProjectLoadResult::kUnknownVersion},
+        {"an empty object", "{}", ProjectLoadResult::kUnknownVersion},
+        {"a null member", R"({"appclient": {"version": "4.0"}, "mediabin": null})",
+         ProjectLoadResult::kNotJson},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,3 +645,68 @@ TEST_F(ProjectFileTest, KeepsTheMediaBinDescendingWhateverOrderTheFileStored) {
 }
 
 } // namespace
+
+TEST_F(ProjectFileTest, TheVersionTextSetsOneMarkOrNone) {
+    const struct {
+        const wchar_t* version;
+        bool known;
+        int version3;
+        int version4;
+    } cases[] = {
+        {L"4.0.0.933", true, 0, 1}, {L"3.2", true, 1, 0}, {L"3", true, 1, 0},
+        {L"5.0", false, 0, 0},      {L"", false, 0, 0},   {L" 4.0", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.version));
+        CTDocument& document = NewDocument();
+        document.SetVersion3(1);
+        document.SetVersion4(1);
+        EXPECT_EQ(ApplyProjectVersion(c.version, document), c.known);
+        EXPECT_EQ(document.IsVersion3(), c.version3);
+        EXPECT_EQ(document.IsVersion4(), c.version4);
+    }
+}
+
+TEST_F(ProjectFileTest, AVersionThreeProjectLoadsWithTheVersionThreeMark) {
+    CTDocument& original = BuildProject();
+    Json::Value root = BuildProjectJson(original, 0, 0);
+    root["appclient"]["version"] = "3.2";
+    CTDocument& loaded = NewDocument();
+    ASSERT_EQ(Load(loaded, FormatProjectText(root)), ProjectLoadResult::kLoaded);
+    EXPECT_EQ(loaded.IsVersion3(), 1);
+    EXPECT_EQ(loaded.IsVersion4(), 0);
+}
+
+TEST_F(ProjectFileTest, ReadsAProjectFileOnlyWhenItIsAValidProject) {
+    const std::string good = WriteProjectText(BuildProject(), 0, 0);
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder.path + "/" + name, std::ios::binary) << bytes;
+        return CString((folder.path + "/" + name).c_str());
+    };
+    std::filesystem::create_directory(folder.path + "/folder.rfpjx");
+    const struct {
+        const char* what;
+        CString path;
+        bool read;
+    } cases[] = {
+        {"a saved project", write("good.rfpjx", good), true},
+        {"anything after a 0xFF byte is not read", write("tail.rfpjx", good + "\xFFgarbage"), true},
+        {"a 0xFF byte inside the text cuts it", write("cut.rfpjx", good.substr(0, 40) + "\xFF"),
+         false},
+        {"a null member", write("null.rfpjx", R"({"appclient":{"version":"4"},"timeline":null})"),
+         false},
+        {"an unknown version", write("five.rfpjx", R"({"appclient":{"version":"5"}})"), false},
+        {"an array", write("array.rfpjx", "[]"), false},
+        {"an empty file", write("empty.rfpjx", ""), false},
+        {"a missing file", CString((folder.path + "/missing.rfpjx").c_str()), false},
+        {"a folder", CString((folder.path + "/folder.rfpjx").c_str()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json::Value root;
+        EXPECT_EQ(ReadProjectJson(c.path, root), c.read);
+        if (c.read) {
+            EXPECT_EQ(root, Parse(good));
+        }
+    }
+}

@@ -1,0 +1,11 @@
+// JSON text in the styled layout project files have always used: three blanks of indentation,
+// members in ascending key order as `"key" : value`, short arrays of scalars on one line when
+// they fit in 74 columns. Strings stay UTF-8 (only quotes, backslashes and control characters
+// are escaped), and every line, the last included, ends with `lineEnd`.
+#pragma once
+
+#include <json/value.h>
+#include <string>
+#include <string_view>
+
+std::string StyledJsonText(const Json::Value& root, std::string_view lineEnd = "\n");

@@ -1,0 +1,120 @@
+#include "platform/win/FileReplace.h"
+
+#include "platform/win/NativePath.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Cause(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A fresh name beside the target, created exclusively with 0666 (the umask applies).
+int CreateBeside(const std::filesystem::path& folder, const std::string& name,
+                 std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.%08x", static_cast<int>(::getpid()),
+                      counter.fetch_add(1), random());
+        temporary = (folder / ("." + name + suffix)).string();
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Makes the rename itself durable.
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::string& error) {
+    std::filesystem::path target = NativePath(path);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    bool keepMode = false;
+    mode_t mode = 0;
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            error = "the target is not a regular file";
+            return false;
+        }
+        // Windows refuses to write a read-only file; renaming over it would not.
+        if (!(existing.st_mode & S_IWUSR)) {
+            error = "the target is read-only";
+            return false;
+        }
+        keepMode = true;
+        mode = existing.st_mode & 07777;
+    }
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string temporary;
+    const int fd = CreateBeside(folder, target.filename().string(), temporary);
+    if (fd < 0) {
+        error = Cause("cannot create a file in the folder");
+        return false;
+    }
+    const auto fail = [&](const char* what) {
+        error = Cause(what);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    if (keepMode && ::fchmod(fd, mode) != 0)
+        return fail("cannot set the file's mode");
+    if (!WriteAll(fd, bytes))
+        return fail("cannot write the file");
+    if (::fsync(fd) != 0)
+        return fail("cannot sync the file");
+    if (::close(fd) != 0) {
+        error = Cause("cannot close the file");
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = Cause("cannot put the file in place");
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}

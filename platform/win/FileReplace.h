@@ -1,0 +1,13 @@
+// Replacing a file's whole contents so that a crash, a kill or a failed write at any moment
+// leaves either the old file or the new one, complete: the bytes go to a fresh file in the same
+// folder, reach the disk, and only then take the old name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// False with the cause in `error` (the target then is as it was): the folder cannot take a new
+// file, a write or the sync failed, or the target is a read-only file (its owner may not write
+// it). A new file gets the mode 0666 less the umask; a replaced one keeps its mode. A link is
+// followed: the file it names is replaced.
+bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::string& error);
