@@ -15,6 +15,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/GenericOptions.h"
+#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "tests/app/AnsweredBoxes.h"
 #include "tests/app/AppTestSupport.h"
@@ -275,6 +276,23 @@ TEST_F(ZipPackage, TheImportDialogKeepsItsOwnRefusalTextAndStoresTheOpenSwitch) 
     With<CGenericOptions>(&COptions::GetGenericOptions,
                           [&](CGenericOptions& g) { open = g.openProjectAfterImport; });
     EXPECT_EQ(open, 0);
+}
+
+TEST_F(ZipPackage, WithTheEnglishLanguageFileBothDialogsRefuseWithItsOneText) {
+    const std::shared_ptr<CMultiLanguage> before = GetMultiLanguage();
+    auto language = std::make_shared<CMultiLanguage>();
+    language->UseTextFile(CString(RF_TEST_PROGRAM_DIR "/Languages/reelforge.ini"));
+    SetMultiLanguage(language);
+    CImportFromZippedDlg dialog(nullptr);
+    rf::mfc::test::AnswerNextDialog([&](HWND) {
+        rf::mfc::test::PumpMessages();
+        boxes.Answer(IDOK);
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+        dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    SetMultiLanguage(before);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Invalid file path or zip file name."});
 }
 
 TEST_F(ZipPackage, AnExportPacksACopyAndLeavesTheDocumentItsFileAndItsFlags) {
