@@ -186,6 +186,12 @@ ZipStatus ExtractEntry(zip_t* archive, zip_uint64_t index, int parent, const std
             return ZipStatus::kExtractFailed;
         }
     }
+    // The packed file's time, as unzip restores it: the media bin records it.
+    zip_stat_t stat;
+    if (zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_MTIME)) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {stat.mtime, 0}};
+        futimens(out.Get(), times);
+    }
     if (!out.Close()) {
         SetCause(cause, std::strerror(errno));
         return ZipStatus::kExtractFailed;

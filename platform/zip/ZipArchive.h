@@ -36,7 +36,8 @@ bool IsSafeEntryName(const std::string& name);
 
 // Unpacks every entry into the existing folder, after checking all of them: one unsafe entry
 // (name, link, or a path through a link already in the folder) refuses the whole archive before
-// anything is written. Files already there are replaced. written gets the files made, in archive
+// anything is written. Files already there are replaced; each file gets the modification time
+// stored with its entry. written gets the files made, in archive
 // order; on failure the files this call made are removed again.
 ZipStatus UnpackArchive(const std::string& zipPath, const std::string& folder,
                         std::vector<std::string>& written, std::string* cause = nullptr);

@@ -374,6 +374,12 @@ TEST_F(ZipPackage, ARoundTripIntoAnEmptyFolderOpensAnEqualProjectWhoseMediaPlay)
     tone.withVideo = false;
     std::filesystem::create_directory(Here("media/sound"));
     ASSERT_TRUE(WriteMedia(Here("media/sound/tone.wav"), tone, &reason)) << reason;
+    // Whole even seconds: the package keeps file times in two-second steps, and the media bin
+    // writes each file's time into the project.
+    const auto stamp = std::chrono::floor<std::chrono::hours>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(50));
+    for (const char* file : {"media/clip.mp4", "media/sound/tone.wav"})
+        std::filesystem::last_write_time(Here(file), stamp);
     AddToBin({Wide(Here("media/clip.mp4")), Wide(Here("media/sound/tone.wav"))});
     const std::string zip = Here("out/film.zip");
     TypeZipPathAndAccept(Wide(zip));

@@ -112,6 +112,19 @@ TEST_F(ZipArchiveTest, PacksAndUnpacksStoredAndDeflatedFilesByteForByte) {
     EXPECT_EQ(ReadFile(Folder() + "/clip.mp4"), noise);
 }
 
+TEST_F(ZipArchiveTest, UnpackedFilesKeepTheirPackedModificationTime) {
+    WriteFile(temp.File("clip.mp4"), "clip");
+    // A whole hour: the archive keeps times in two-second steps.
+    const auto stamp = std::chrono::floor<std::chrono::hours>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(50));
+    std::filesystem::last_write_time(temp.File("clip.mp4"), stamp);
+    const std::string zip = temp.File("t.zip");
+    ASSERT_EQ(PackFiles(zip, {{temp.File("clip.mp4"), "clip.mp4", false}}), ZipStatus::kOk);
+    std::vector<std::string> written;
+    ASSERT_EQ(UnpackArchive(zip, Folder(), written), ZipStatus::kOk);
+    EXPECT_EQ(std::filesystem::last_write_time(Folder() + "/clip.mp4"), stamp);
+}
+
 TEST_F(ZipArchiveTest, AFailedPackLeavesThePreviousArchiveAndNoTemporaryFile) {
     const std::string zip = temp.File("out.zip");
     WriteFile(zip, "previous");
