@@ -170,8 +170,12 @@ ZipExportResult ExportProjectAsZip(CWnd* frame) {
     return result;
 }
 
-ZipImportResult UnpackZippedProject(const CString& zipPath, const CString& targetFolder) {
+ZipImportResult UnpackZippedProject(const CString& zipPath, const CString& typedFolder) {
     ZipImportResult result;
+    // A folder typed with its separator names the same folder.
+    CString targetFolder = typedFolder;
+    while (targetFolder.GetLength() > 1 && targetFolder.Right(1) == L"/")
+        targetFolder = targetFolder.Left(targetFolder.GetLength() - 1);
     std::vector<std::string> written;
     const rf::zip::ZipStatus status =
         rf::zip::UnpackArchive(WideToUtf8(zipPath.str()), WideToUtf8(targetFolder.str()), written);

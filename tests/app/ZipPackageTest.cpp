@@ -428,6 +428,13 @@ TEST_F(ZipPackage, AHostilePackageIsRefusedWithAMessageAndAProjectBelowTheRootIs
     const ZipImportResult result = UnpackZippedProject(Wide(nested), Wide(Here("target")));
     EXPECT_TRUE(result.unpacked);
     EXPECT_TRUE(result.projectPath.IsEmpty());
+
+    const std::string atRoot = Here("root.zip");
+    ASSERT_EQ(rf::zip::PackFiles(atRoot, {{Here("media/p.rfpjx"), "p.rfpjx", true}}),
+              rf::zip::ZipStatus::kOk);
+    EXPECT_EQ(UnpackZippedProject(Wide(atRoot), Wide(Here("target") + "/")).projectPath,
+              Wide(Here("target") + "/p.rfpjx"))
+        << "a folder typed with its separator";
 }
 
 } // namespace
