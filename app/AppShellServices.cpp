@@ -1,5 +1,8 @@
 #include "app/AppShellServices.h"
 
+#include "app/AppServices.h"
+#include "app/MediaImport.h"
+
 namespace {
 
 IAppShellServices* g_services = nullptr;
@@ -12,4 +15,12 @@ IAppShellServices* GetAppShellServices() {
 
 void SetAppShellServices(IAppShellServices* services) {
     g_services = services;
+}
+
+void CAppShellServices::ImportMediaFiles(const std::vector<CString>& paths) {
+    ::ImportMediaFiles(paths, 0, 0, 0);
+}
+
+CString CAppShellServices::GetThemeSoundFolder() const {
+    return ::GetThemeSoundFolder();
 }

@@ -15,6 +15,14 @@ public:
     virtual CString GetThemeSoundFolder() const = 0;
 };
 
+// The application's own: imports go through the media import without its options (no drive
+// question, no remembered folder), the sound folder is the program folder's.
+class CAppShellServices : public IAppShellServices {
+public:
+    void ImportMediaFiles(const std::vector<CString>& paths) override;
+    CString GetThemeSoundFolder() const override;
+};
+
 // Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.
 IAppShellServices* GetAppShellServices();
 void SetAppShellServices(IAppShellServices* services);

@@ -192,6 +192,7 @@ BOOL CReelforgeApp::InitInstance() {
         m_document = new CTDocument();
         SetCurrentDocument(m_document);
     }
+    SetAppShellServices(&m_shellServices);
     Step("document");
 
     NotYetWired("preview engine", "the preview playback issue");
@@ -207,7 +208,11 @@ BOOL CReelforgeApp::InitInstance() {
     COverlayLibraryStore::Instance()->LoadDescriptors();
     Step("overlay library");
 
-    NotYetWired("drive list", "the auto-save issue");
+    if (!m_driveList) {
+        m_driveList = std::make_unique<CDriveList>();
+        RefreshDriveList(*m_driveList);
+    }
+    Step("drive list");
     Step("resource module");
 
     WithGroup<CAdvancedOptions>(*m_options, &COptions::GetAdvancedOptions,
@@ -298,8 +303,10 @@ int CReelforgeApp::ExitInstance() {
         m_legacyConverter = nullptr;
         Step("legacy converter deleted");
     }
-    if (m_firstInstance)
-        NotYetWired("drive list deleted", "the auto-save issue");
+    if (m_driveList) {
+        m_driveList.reset();
+        Step("drive list deleted");
+    }
     ShutdownSettings();
     if (m_language) {
         SetMultiLanguage(nullptr);
@@ -315,6 +322,8 @@ void CReelforgeApp::ShutdownDocument() {
         mediaBin->StopWorkers();
     DeleteAutoSaveFile();
     Step("auto-save file deleted");
+    if (GetAppShellServices() == &m_shellServices)
+        SetAppShellServices(nullptr);
     if (GetCurrentDocument() == m_document)
         SetCurrentDocument(nullptr);
     delete m_document;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/AppShellServices.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandling.h"
+#include "app/DriveData.h"
 #include "app/Splash.h"
 #include "platform/gdiplus/GdiplusStartup.h"
 #include "platform/mfc/WinApp.h"
@@ -77,6 +79,8 @@ public:
     int m_wheelHookMade = 0;
     CommandLineFiles m_startupFiles;
     CLegacyProjectConverter* m_legacyConverter = nullptr;
+    // Made and filled at start-up, refilled by the frame when the mounts change.
+    std::unique_ptr<CDriveList> m_driveList;
     int m_firstRunState = 2;
 
 private:
@@ -87,6 +91,7 @@ private:
     void ShutdownSettings();
 
     Services m_services;
+    CAppShellServices m_shellServices;
     std::vector<std::string> m_stepTrace;
     bool m_firstInstance = false;
     bool m_gdiplusStarted = false;

@@ -1,6 +1,7 @@
 #include "playback/Snapshot.h"
 
 #include "app/AppShellServices.h"
+#include "app/DriveData.h"
 #include "app/ProductName.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
@@ -8,17 +9,13 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
-#include "platform/win/MountTable.h"
 #include "platform/win/ShellPath.h"
-#include "platform/win/TextConversion.h"
 #include "settings/CustomMsgBox.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "settings/SnapshotOptions.h"
 
 #include <climits>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -64,20 +61,10 @@ bool FileExists(const CString& path) {
 } // namespace
 
 bool IsExternalDrivePath(const CString& path) {
-    if (path.IsEmpty())
-        return false;
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::absolute(WideToUtf8(path.str()), error);
-    if (error)
-        return false;
-    // A folder still to be made lives where its nearest existing ancestor does.
-    while (!std::filesystem::exists(folder, error) && folder.has_parent_path() &&
-           folder.parent_path() != folder)
-        folder = folder.parent_path();
-    const std::string resolved = std::filesystem::weakly_canonical(folder, error).string();
-    const std::vector<MountEntry> mounts = ReadMountTable();
-    const MountEntry* mount = FindMountOf(mounts, error ? folder.string() : resolved);
-    return mount && (IsNetworkFileSystem(mount->type) || IsRemovableBlockDevice(mount->device));
+    // Read afresh: the snapshot folder may sit on a device mounted after start-up.
+    CDriveList drives;
+    RefreshDriveList(drives);
+    return CDriveData::IsExternalPath(drives, path);
 }
 
 CString SnapshotBaseName() {

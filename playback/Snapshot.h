@@ -9,8 +9,9 @@
 class CTDocument;
 class CCustomMsgBox;
 
-// True when the folder lies on a removable drive or a network file system (the mount that
-// holds its nearest existing ancestor tells). False for an empty path.
+// True when the folder lies on a removable or USB drive or a network file system, by a drive list
+// read afresh (the mount that holds its nearest existing ancestor tells). False for an empty
+// path.
 bool IsExternalDrivePath(const CString& path);
 
 // The word the snapshot files are named after: "IDS_TOOLS_MENU_SNAPSHOT" of section "Menu"

@@ -1,6 +1,8 @@
 #include "platform/win/MountTable.h"
 
 #include <array>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -25,17 +27,49 @@ std::string Unescape(const std::string& field) {
     return out;
 }
 
-bool HoldsPath(const std::string& mountPoint, const std::string& path) {
-    if (mountPoint == "/")
-        return !path.empty() && path[0] == '/';
-    return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
-           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
-}
-
 bool ReadFlag(const std::string& file) {
     std::ifstream in(file);
     int value = 0;
     return in >> value && value != 0;
+}
+
+// The real path, or an empty string; realpath's buffer is ours, so nothing is left to free.
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The sysfs folder of the block device: by kernel name under class/block, else by numbers.
+std::string BlockDeviceFolder(const std::string& device, const std::string& sysRoot) {
+    const std::string resolved = RealPath(device);
+    const std::string& named = resolved.empty() ? device : resolved;
+    const std::string name = named.substr(named.find_last_of('/') + 1);
+    if (!name.empty()) {
+        const std::string folder = RealPath(sysRoot + "/class/block/" + name);
+        if (!folder.empty())
+            return folder;
+    }
+    struct stat info {};
+    if (stat(device.c_str(), &info) != 0 || !S_ISBLK(info.st_mode))
+        return {};
+    return RealPath(sysRoot + "/dev/block/" + std::to_string(major(info.st_rdev)) + ":" +
+                    std::to_string(minor(info.st_rdev)));
+}
+
+// A folder of the device's path named "usb<bus>" (the host's root hub) or "<bus>-<port>...".
+bool HangsOnUsb(const std::string& folder) {
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string part = folder.substr(start, end - start);
+        if (part.size() > 3 && part.compare(0, 3, "usb") == 0 &&
+            part.find_first_not_of("0123456789", 3) == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -63,6 +97,13 @@ std::vector<MountEntry> ReadMountTable() {
     std::stringstream text;
     text << in.rdbuf();
     return ParseMountTable(text.str());
+}
+
+bool HoldsPath(const std::string& mountPoint, const std::string& path) {
+    if (mountPoint == "/")
+        return !path.empty() && path[0] == '/';
+    return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
+           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
 }
 
 const MountEntry* FindMountOf(const std::vector<MountEntry>& mounts, const std::string& path) {
@@ -93,4 +134,17 @@ bool IsRemovableBlockDevice(const std::string& device, const std::string& sysRoo
                              std::to_string(minor(info.st_rdev));
     // A partition's own directory has no "removable"; its disk is the parent directory.
     return ReadFlag(base + "/removable") || ReadFlag(base + "/../removable");
+}
+
+BlockDeviceTraits ReadBlockDeviceTraits(const std::string& device, const std::string& sysRoot) {
+    BlockDeviceTraits traits;
+    if (device.empty() || device[0] != '/')
+        return traits;
+    const std::string folder = BlockDeviceFolder(device, sysRoot);
+    if (folder.empty())
+        return traits;
+    // A partition's own folder has no "removable"; its disk is the parent folder.
+    traits.removable = ReadFlag(folder + "/removable") || ReadFlag(folder + "/../removable");
+    traits.usb = HangsOnUsb(folder);
+    return traits;
 }

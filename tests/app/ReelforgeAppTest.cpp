@@ -90,7 +90,7 @@ const std::vector<std::string> kStartUp = {
     "image plug-ins",
     "imaging",
     "overlay library",
-    "drive list: not yet wired",
+    "drive list",
     "resource module",
     "exit marker set",
     "pause",
@@ -117,7 +117,7 @@ const std::vector<std::string> kShutdown = {
     "library stores",
     "imaging ended",
     "legacy converter deleted",
-    "drive list deleted: not yet wired",
+    "drive list deleted",
     "settings saved",
 };
 

@@ -1,0 +1,150 @@
+#include "app/MediaImport.h"
+
+#include "app/AppServices.h"
+#include "app/CurrentDocument.h"
+#include "app/DriveData.h"
+#include "app/ReelforgeApp.h"
+#include "controls/ThemeImage.h"
+#include "controls/UITheme.h"
+#include "document/MediaInfoManager.h"
+#include "document/TDocument.h"
+#include "document/TextHelpers.h"
+#include "platform/mfc/DragDrop.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win/Log.h"
+#include "platform/win/TextConversion.h"
+#include "settings/AdvancedOptions.h"
+#include "settings/CustomMsgBox.h"
+#include "settings/MultiLanguage.h"
+#include "settings/Options.h"
+
+namespace {
+
+constexpr wchar_t kSection[] = L"MediaBinMenu";
+constexpr int kTallestBox = 2;
+
+CString Text(LPCWSTR key, LPCWSTR english) {
+    return GetMultiLanguage()->GetString(kSection, key, english);
+}
+
+CString ExternalDriveQuestion() {
+    const CString breaks = L"\r\n\r\n";
+    return Text(L"IDS_MEDIA_BIN_EXTERNAL_DEVICE_WARNING_SECTION1",
+                L"To prevent crashes and poor performance, it is recommended that you avoid "
+                L"importing media into the Media Bin from a network or USB drive.") +
+           breaks +
+           Text(L"IDS_MEDIA_BIN_EXTERNAL_DEVICE_WARNING_SECTION2",
+                L"First, download the media onto your hard drive, then import it into Kestra "
+                L"Reelforge.") +
+           breaks +
+           Text(L"IDS_MEDIA_BIN_EXTERNAL_DEVICE_WARNING_SECTION3",
+                L"Would you like to cancel this import in order to download the media to your "
+                L"hard drive?");
+}
+
+CMediaInfoManager* CurrentMediaBin() {
+    CTDocument* document = GetCurrentDocument();
+    return document ? document->GetMediaInfoManager() : nullptr;
+}
+
+} // namespace
+
+bool ImportMediaFiles(const std::vector<CString>& files, int itemFlag, int rememberFolder,
+                      int checkDrives) {
+    if (checkDrives == 1 && !ConfirmExternalDriveImport(files))
+        return false;
+    CMediaInfoManager* bin = CurrentMediaBin();
+    if (!bin) {
+        LogError("import", "no current document to import %zu file(s) into", files.size());
+        return false;
+    }
+    if (bin->WouldExceedCapacity(static_cast<int>(files.size()))) {
+        // Not a language-file text.
+        CString text;
+        text.Format(L"Dragging more than %d files into the Media Bin is not supported.",
+                    bin->GetCapacity());
+        ShowProductMessageBox(AfxGetMainWnd(), text);
+        return false;
+    }
+    std::vector<CString> rejected;
+    bin->ImportFiles(files, rejected, itemFlag);
+    if (!rejected.empty()) {
+        LogError("import", "%zu of %zu file(s) cannot be used, the first \"%s\"", rejected.size(),
+                 files.size(), WideToUtf8(rejected.front().str()).c_str());
+        ShowProductMessageBox(AfxGetMainWnd(),
+                              Text(L"IDS_MEDIA_BIN_UNSUPPORTED",
+                                   L"Cannot load one or more media files because of unsupported "
+                                   L"file type or missing codec."));
+    }
+    // Even when the first file was the rejected one: its folder is where the user looked.
+    if (rememberFolder == 1 && rejected.size() < files.size()) {
+        const CString folder = GetFolderPart(files.front());
+        WithOptionsGroup<CAdvancedOptions>(
+            &COptions::GetAdvancedOptions,
+            [&](CAdvancedOptions& advanced) { advanced.importMediaFolder = folder; });
+    }
+    return true;
+}
+
+bool ConfirmExternalDriveImport(const std::vector<CString>& files) {
+    const CReelforgeApp* app = GetReelforgeApp();
+    if (!app || !app->m_driveList)
+        return true;
+    bool external = false;
+    for (const CString& file : files)
+        if (CDriveData::IsExternalPath(*app->m_driveList, file)) {
+            external = true;
+            break;
+        }
+    if (!external)
+        return true;
+    CCustomMsgBox box(AfxGetMainWnd());
+    box.m_strCaption = kProductName;
+    box.m_strText = ExternalDriveQuestion();
+    box.m_nButtonSet = CCustomMsgBox::kYesNo;
+    box.m_nSizeClass = kTallestBox;
+    if (CThemeImage* icon = CUITheme::GetMsgWarningImage())
+        box.m_hIconBitmap = icon->GetBitmap();
+    // Yes cancels the import; No or a closed box goes on.
+    return box.DoModal() != IDYES;
+}
+
+bool GetDroppedMediaFiles(const COleDataObject* data, std::vector<CString>& files) {
+    if (!data || !data->IsDataAvailable(CF_HDROP))
+        return false;
+    auto drop = reinterpret_cast<HDROP>(data->GetGlobalData(CF_HDROP));
+    if (!drop)
+        return false;
+    bool kept = false;
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        // Asked for its length first: a desktop path has no 260-character limit.
+        std::wstring name(DragQueryFile(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size())));
+        const CString path(name.c_str());
+        if (CMediaInfoManager::GetMediaTypeOfFile(path) != kMediaKindNone) {
+            files.push_back(path);
+            kept = true;
+        }
+    }
+    DragFinish(drop);
+    return kept;
+}
+
+bool ImportDroppedFiles(const std::vector<CString>& files, int onTimeline, CPoint dropPoint) {
+    CMediaInfoManager* bin = CurrentMediaBin();
+    if (!bin)
+        return false;
+    std::vector<CString> fresh;
+    for (const CString& file : files)
+        if (!bin->ContainsFile(file))
+            fresh.push_back(file);
+    if (onTimeline) {
+        LogInfo("import",
+                "a drop of %zu file(s) on the timeline at (%d, %d) comes with the "
+                "timeline drops",
+                files.size(), dropPoint.x, dropPoint.y);
+        return false;
+    }
+    return !fresh.empty() && ImportMediaFiles(fresh, 0, 0, 1);
+}

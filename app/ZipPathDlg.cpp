@@ -1,0 +1,105 @@
+#include "app/ZipPathDlg.h"
+
+#include "app/AppServices.h"
+#include "controls/DpiScale.h"
+#include "controls/UITheme.h"
+#include "platform/win/FileSystem.h"
+#include "settings/MultiLanguage.h"
+
+#include <algorithm>
+
+namespace {
+
+int LastSeparator(const CString& path) {
+    return std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
+}
+
+} // namespace
+
+CString FolderOfTypedPath(const CString& path) {
+    const int separator = LastSeparator(path);
+    return separator < 0 ? CString() : path.Left(separator);
+}
+
+CString NameOfTypedPath(const CString& path) {
+    return path.Mid(LastSeparator(path) + 1);
+}
+
+bool IsExistingFolder(const CString& path) {
+    if (path.IsEmpty())
+        return false;
+    const DWORD attributes = GetFileAttributesW(path.GetString());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void CZipPathDlg::DoDataExchange(CDataExchange* dx) {
+    CCustomBaseDlg::DoDataExchange(dx);
+    DDX_Control(dx, IDOK, m_btnOK);
+    DDX_Control(dx, IDCANCEL, m_btnCancel);
+}
+
+CString CZipPathDlg::Text(LPCWSTR key, LPCWSTR english) {
+    return GetMultiLanguage()->GetString(kSection, key, english);
+}
+
+void CZipPathDlg::SetUpFrame(const CString& title, int width, int height,
+                             std::vector<CWnd*> controls) {
+    SetWindowText(title);
+    const auto language = GetMultiLanguage();
+    m_btnOK.SetWindowText(language->GetString(L"Common", L"IDS_APP_OK", L"OK"));
+    m_btnCancel.SetWindowText(language->GetString(L"Common", L"IDS_APP_CANCEL", L"Cancel"));
+    for (CThemedButton* button : {&m_btnOK, &m_btnCancel}) {
+        button->SetTheme(CThemedButton::kDarkTheme);
+        button->SetChecked(FALSE);
+    }
+    controls.push_back(&m_btnOK);
+    controls.push_back(&m_btnCancel);
+    m_templatePlaces.clear();
+    for (CWnd* control : controls) {
+        CRect place;
+        control->GetWindowRect(&place);
+        ScreenToClient(&place);
+        m_templatePlaces.emplace_back(control, place);
+    }
+    MoveWindow(0, 0, CDpiScale::ScaleX(width), CDpiScale::ScaleY(height), TRUE);
+    CenterWindow(GetParent());
+    m_btnOK.SetFocus();
+}
+
+void CZipPathDlg::OnSize(UINT type, int cx, int cy) {
+    CCustomBaseDlg::OnSize(type, cx, cy);
+    const int below = CDpiScale::ScaleYByStep(kTitleHeight);
+    for (const auto& [control, place] : m_templatePlaces)
+        control->MoveWindow(place.left, place.top + below, place.Width(), place.Height(), TRUE);
+}
+
+void CZipPathDlg::SetUpLabel(CRFStatic& label, const CString& text) {
+    label.SetBkColor(CUITheme::GetColor086());
+    label.SetTextColors(RGB(0xFF, 0xFF, 0xFF), RGB(0xFF, 0xFF, 0xFF));
+    label.SetEndEllipsis(TRUE);
+    label.SetLeftAligned(TRUE);
+    label.SetText(text);
+}
+
+void CZipPathDlg::RefusePath(LPCWSTR englishDefault) {
+    ShowProductMessageBox(nullptr, Text(kInvalidPathKey, englishDefault));
+}
+
+CString CZipPathDlg::ZipFilter() {
+    return Text(kFilterKey, L"Zip Files") + L" (*.zip)|*.zip||";
+}
+
+BOOL CZipPathDlg::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        const HWND focus = ::GetFocus();
+        if (focus && focus == m_btnOK.GetSafeHwnd()) {
+            OnOK();
+            return TRUE;
+        }
+        if (focus && focus == m_btnCancel.GetSafeHwnd()) {
+            OnCancel();
+            return TRUE;
+        }
+    }
+    return CCustomBaseDlg::PreTranslateMessage(msg);
+}
