@@ -115,27 +115,14 @@ void RenderCrossFadeTimeline(benchmark::State& state) {
     std::vector<double> medians;
     for (auto _ : state)
         medians = rfbench::AlternatedMedians(commands, kRounds);
-    const double transcode = medians[0];
     if (medians[1] <= 0) {
         state.SkipWithError("our render failed");
         return;
     }
     state.counters["cores"] = cores;
-    state.counters["ours_s"] = medians[1];
-    std::string missing;
-    const char* names[] = {"transcode", "ours", "ffmpeg_xfade", "melt"};
-    for (std::size_t i = 0; i < medians.size(); ++i) {
-        if (medians[i] <= 0) {
-            missing += std::string(" ") + names[i];
-            continue;
-        }
-        state.counters[std::string(names[i]) + "_s"] = medians[i];
-        if (i > 0 && transcode > 0)
-            state.counters[std::string(names[i]) + "_over_transcode"] = medians[i] / transcode;
-    }
-    if (!missing.empty())
-        state.SetLabel("not compared (missing or failed):" + missing);
+    rfbench::ReportAgainstFirst(state, medians, {"transcode", "ours", "ffmpeg_xfade", "melt"});
 }
+
 BENCHMARK(RenderCrossFadeTimeline)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

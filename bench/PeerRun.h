@@ -95,6 +95,26 @@ inline int PinToFirstCores(int cores) {
     return CPU_COUNT(&chosen);
 }
 
+// Each side's median seconds as the counter "<name>_s" and, for every side after the first (the
+// reference all are measured against), "<name>_over_<first name>"; a label names the sides that
+// failed (a median of 0).
+template <class State>
+void ReportAgainstFirst(State& state, const std::vector<double>& medians,
+                        const std::vector<std::string>& names) {
+    std::string missing;
+    for (std::size_t i = 0; i < medians.size() && i < names.size(); ++i) {
+        if (medians[i] <= 0) {
+            missing += " " + names[i];
+            continue;
+        }
+        state.counters[names[i] + "_s"] = medians[i];
+        if (i > 0 && medians[0] > 0)
+            state.counters[names[i] + "_over_" + names[0]] = medians[i] / medians[0];
+    }
+    if (!missing.empty())
+        state.SetLabel("not compared (missing or failed):" + missing);
+}
+
 // The folder of the running benchmark program, where its helper programs are built.
 inline std::string ProgramFolder() {
     char path[PATH_MAX];

@@ -1,14 +1,18 @@
 // Producing a 60-second 1920 x 1080 two-track timeline to MP4, ours (produce_timeline, the
-// editor's produce job) beside melt compositing the same two clips, as a ratio.
+// editor's produce job) beside melt and ffmpeg compositing the same two clips, each as a ratio
+// to the pure transcode of the same frames.
 //
 // Matched work: the same two clips with sound (the test-media writer's 1080p pictures at 30 fps,
-// tones of 440 and 660 Hz at 44100 Hz); clip a full frame below, clip b above at half size,
-// centred, at half opacity (melt: composite at 480/270:960x540:0.5), the sound of both mixed
-// (melt: mix). Both encode libx264 veryfast at 8 Mbit/s with a key frame every 60 frames and
-// AAC at 192 kbit/s, 44100 Hz stereo, 30 fps (-profile atsc_1080p_30); x264 takes as many
-// threads as there are cores on both sides (ours by the cores it may run on, melt by threads=)
-// and melt's consumer renders on as many. Whole processes, alternated, three runs each, pinned
-// to the same two cores; medians. RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
+// tones of 440 and 660 Hz at 44100 Hz); clip a a full frame below, clip b above at half size,
+// centred, at half opacity (melt: composite at 480/270:960x540:0.5; ffmpeg: scale, alpha at half
+// and overlay), the sound of both mixed (melt: mix; ffmpeg: amix without normalising). Every
+// side encodes libx264 veryfast at 8 Mbit/s with a key frame every 60 frames and AAC at
+// 192 kbit/s, 44100 Hz stereo, 30 fps (melt: -profile atsc_1080p_30); x264 takes as many threads
+// as there are cores on every side (ours by the cores it may run on, melt by threads=) and melt's
+// consumer renders on as many. The pure transcode decodes both clips as the composition must
+// and encodes clip a alone with the same settings (clip b goes to the null muxer), with no
+// compositing. Whole processes, alternated, three runs each, pinned to the same two cores;
+// medians. RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
 #include "bench/PeerRun.h"
 #include "tests/engine/TestMediaWriter.h"
 
@@ -73,9 +77,27 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     const int cores = rfbench::PinToFirstCores(kCores);
     const std::string last = "out=" + std::to_string(seconds * kFps - 1);
     const std::string out = clips.folder + "/out-";
+    const std::vector<std::string> encode = {
+        "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",  "-g",    "60",  "-r",
+        "30",   "-c:a",    "aac",     "-b:a",     "192k", "-ar", "44100", "-ac", "2"};
+    const auto ffmpeg = [&](std::vector<std::string> args, const std::vector<std::string>& tail) {
+        args.insert(args.begin(),
+                    {"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", clips.a, "-i", clips.b});
+        args.insert(args.end(), encode.begin(), encode.end());
+        args.insert(args.end(), tail.begin(), tail.end());
+        return args;
+    };
     const std::vector<std::vector<std::string>> commands = {
+        ffmpeg({"-map", "0:v", "-map", "0:a"},
+               {out + "transcode.mp4", "-map", "1:v", "-map", "1:a", "-f", "null", "-"}),
         {rfbench::ProgramFolder() + "/produce_timeline", clips.a, clips.b, out + "ours.mp4",
          std::to_string(seconds)},
+        ffmpeg({"-filter_complex",
+                "[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.5[top];"
+                "[0:v][top]overlay=480:270,format=yuv420p[v];"
+                "[0:a][1:a]amix=inputs=2:normalize=0[a]",
+                "-map", "[v]", "-map", "[a]"},
+               {out + "ffmpeg.mp4"}),
         {"melt",
          "-quiet",
          "-profile",
@@ -115,19 +137,13 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     std::vector<double> medians;
     for (auto _ : state)
         medians = rfbench::AlternatedMedians(commands, kRounds);
-    if (medians[0] <= 0) {
+    if (medians[1] <= 0) {
         state.SkipWithError("our produce failed");
         return;
     }
     state.counters["cores"] = cores;
     state.counters["seconds"] = seconds;
-    state.counters["ours_ms"] = medians[0] * 1000;
-    if (medians[1] <= 0) {
-        state.SetLabel("not compared: melt is missing or failed");
-        return;
-    }
-    state.counters["melt_ms"] = medians[1] * 1000;
-    state.counters["ours_over_melt"] = medians[0] / medians[1];
+    rfbench::ReportAgainstFirst(state, medians, {"transcode", "ours", "ffmpeg_overlay", "melt"});
 }
 BENCHMARK(ProduceTwoTrackTimeline)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -1,12 +1,19 @@
 #include "engine/MediaSample.h"
 
+#include "platform/win/KeptBlocks.h"
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
 namespace QorVE::impl {
 
 PictureSample::PictureSample(INT width, INT height) : width_(width), height_(height) {}
+
+void PictureSample::BlockDeleter::operator()(BYTE* block) const {
+    rfmem::GiveBlock(block);
+}
 
 ComPtr<PictureSample> PictureSample::Create(INT width, INT height) {
     return Make(width, height, true);
@@ -24,11 +31,12 @@ ComPtr<PictureSample> PictureSample::Make(INT width, INT height, bool cleared) {
     if (!sample)
         return {};
     const size_t bytes = static_cast<size_t>(width) * height * 4;
-    // A frame-sized clear is a whole pass over memory the decoder overwrites at once.
-    sample->pixels_.reset(cleared ? new (std::nothrow) BYTE[bytes]()
-                                  : new (std::nothrow) BYTE[bytes]);
+    sample->pixels_.reset(rfmem::TakeBlock(bytes));
     if (!sample->pixels_)
         return {};
+    // A frame-sized clear is a whole pass over memory the decoder overwrites at once.
+    if (cleared)
+        std::memset(sample->pixels_.get(), 0, bytes);
     sample->bytes_ = bytes;
     return sample;
 }

@@ -51,9 +51,15 @@ private:
 
     static ComPtr<PictureSample> Make(INT width, INT height, bool cleared);
 
+    // Hands the pixels back to the shared block pool, which gives them to the next picture of
+    // the size: decoding and composing make and drop several frames a frame time.
+    struct BlockDeleter {
+        void operator()(BYTE* block) const;
+    };
+
     INT width_;
     INT height_;
-    std::unique_ptr<BYTE[]> pixels_;
+    std::unique_ptr<BYTE, BlockDeleter> pixels_;
     size_t bytes_ = 0;
     double seconds_ = 0;
     VETimeStamp time_;

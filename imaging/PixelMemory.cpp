@@ -1,37 +1,24 @@
 #include "imaging/PixelMemory.h"
 
+#include "platform/win/KeptBlocks.h"
+
 #include <atomic>
-#include <cstdlib>
-#include <sys/mman.h>
 
 namespace {
 std::atomic<std::size_t> g_allocationLimit{0};
-constexpr std::size_t kAlignment = 64;
-// Blocks of whole frames and photographs: on 2 MB pages one fault maps what takes 512 faults
-// on 4 KB pages, and a fresh block is written once through (a conversion's target).
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-constexpr std::size_t kLargeBlock = std::size_t(4) << 20;
 } // namespace
 
+// Blocks come from the shared pool, so a frame-sized buffer made and dropped per frame reuses
+// the pages of the last one instead of faulting fresh ones in.
 BYTE* AllocatePixelMemory(std::size_t bytes) {
     const std::size_t limit = g_allocationLimit.load(std::memory_order_relaxed);
     if (limit != 0 && bytes > limit)
         return nullptr;
-    if (bytes > static_cast<std::size_t>(-1) - kAlignment)
-        return nullptr;
-    if (bytes >= kLargeBlock && bytes <= static_cast<std::size_t>(-1) - kLargePage) {
-        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        void* block = std::aligned_alloc(kLargePage, rounded);
-        if (block)
-            madvise(block, rounded, MADV_HUGEPAGE); // a hint; refused, the block still serves
-        return static_cast<BYTE*>(block);
-    }
-    const std::size_t rounded = ((bytes ? bytes : 1) + kAlignment - 1) / kAlignment * kAlignment;
-    return static_cast<BYTE*>(std::aligned_alloc(kAlignment, rounded));
+    return rfmem::TakeBlock(bytes);
 }
 
 void FreePixelMemory(BYTE* block) {
-    std::free(block);
+    rfmem::GiveBlock(block);
 }
 
 void SetPixelAllocationLimitForTesting(std::size_t bytes) {

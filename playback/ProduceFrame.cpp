@@ -115,9 +115,9 @@ bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE outp
     ComPtr<ID2D1Bitmap1> readable;
     const D2D1_BITMAP_PROPERTIES1 properties = D2D1::BitmapProperties1(
         D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, result->GetPixelFormat());
+    // Made empty: the copy below fills every pixel.
     if (!device || device->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(w), static_cast<UINT32>(h)),
-                                        sample->Pixels(), static_cast<UINT32>(sample->Pitch()),
-                                        &properties, &readable) != S_OK)
+                                        nullptr, 0, &properties, &readable) != S_OK)
         return false;
     const D2D1_POINT_2U origin{0, 0};
     const D2D1_RECT_U whole{0, 0, static_cast<UINT32>(w), static_cast<UINT32>(h)};

@@ -1,6 +1,5 @@
-// The memory behind a bitmap's pixels. Stores of the sizes a frame's drawing makes and drops
-// many times over are kept and handed out again: a fresh store from the system costs a page
-// fault and a zeroing per 4 KB, which came to more than the drawing itself.
+// The memory behind a bitmap's pixels, a block of the shared pixel-block pool (KeptBlocks): stores
+// of the sizes a frame's drawing makes and drops many times over are handed out again.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,8 @@
 #include "engine/MediaSample.h"
 #include "engine_api/ComPtr.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +18,24 @@ TEST(SampleTest, CreatedPictureIsZeroedWithPitchOfFourBytesAPixel) {
     EXPECT_EQ(picture->Pitch(), 33 * 4);
     EXPECT_EQ(picture->ByteLength(), 33u * 4 * 7);
     EXPECT_EQ(picture->Pixels()[picture->ByteLength() - 1], 0);
+}
+
+// Frame-sized pixels are handed out again after a picture goes: a cleared picture on them must
+// still be all zeros, whatever the last one left.
+TEST(SampleTest, ACreatedPictureIsZeroedOnTheReusedPixelsOfOneThatWent) {
+    constexpr int kW = 641, kH = 361; // odd sides, above the size whose pixels are kept
+    const BYTE* reused = nullptr;
+    {
+        ComPtr<impl::PictureSample> dirty = impl::PictureSample::CreateUncleared(kW, kH);
+        ASSERT_TRUE(dirty);
+        std::memset(dirty->Pixels(), 0xAB, dirty->ByteLength());
+        reused = dirty->Pixels();
+    }
+    ComPtr<QorVEMediaSample> picture(CreateVideoSample(kW, kH, 32, 1), kAdopt);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Pixels(), reused);
+    const BYTE* p = picture->Pixels();
+    EXPECT_EQ(std::count(p, p + picture->ByteLength(), BYTE(0)), std::ptrdiff_t(kW) * kH * 4);
 }
 
 TEST(SampleTest, CreateVideoSampleRefusesBadRequests) {

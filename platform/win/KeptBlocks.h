@@ -1,0 +1,25 @@
+// Blocks of memory for pixels, shared by the engine's pictures, the imaging buffers and the
+// Direct2D bitmaps. Large blocks handed back are kept and handed out again for the same size:
+// a fresh block from the system costs a page fault and a zeroing per page, which for the
+// frames a render makes and drops every 30th of a second came to more than the drawing itself.
+#pragma once
+
+#include <cstddef>
+
+namespace rfmem {
+
+// A 64-byte-aligned block of `bytes` (at least 1) of undefined content, a kept one of the
+// same size when there is one; null when memory is short. Any thread.
+unsigned char* TakeBlock(std::size_t bytes);
+
+// Hands back a block from TakeBlock (null is ignored). Large blocks are kept, the ones given
+// back longest ago going first beyond a bound; small ones go back to the system. Any thread.
+void GiveBlock(unsigned char* block);
+
+// The bytes kept for reuse now (for tests).
+std::size_t KeptBytes();
+
+// Blocks from this many bytes on are kept.
+constexpr std::size_t kKeptFrom = std::size_t(256) << 10;
+
+} // namespace rfmem
