@@ -592,7 +592,9 @@ CRFEditablePreviewController::PresentLocked(int force, int update) {
     report.shown = true;
     report.update = update;
     report.time = frame.time;
-    if (AtOrAfter(frame.time, end)) {
+    // The engine's reads stop before the play end, so the frame whose span reaches the end is
+    // the one that ends the range.
+    if (AtOrAfter(frame.time.Plus(CTimeStamp::OneFrame()), end)) {
         report.time = end;
         report.end = 1;
     }

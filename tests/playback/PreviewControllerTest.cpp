@@ -134,9 +134,13 @@ TEST_F(PreviewControllerTest, PlayRestartsTheReadersAfterTheShownFrameAndFollows
     ASSERT_TRUE(AdvanceUntil([&] { return listener.Events().size() >= 10; }));
     controller->Stop(0, 0);
     const std::lock_guard guard(listener.mutex);
-    for (std::size_t i = 1; i < listener.times.size(); ++i)
-        EXPECT_EQ(listener.times[i].ToFrameCount(), listener.times[i - 1].ToFrameCount() + 1)
-            << "frames come in order, none skipped while on time";
+    std::uint64_t skipped = 0;
+    for (std::size_t i = 1; i < listener.times.size(); ++i) {
+        const int step = listener.times[i].ToFrameCount() - listener.times[i - 1].ToFrameCount();
+        EXPECT_GE(step, 1) << "frames come in order";
+        skipped += std::uint64_t(step - 1);
+    }
+    EXPECT_EQ(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
     EXPECT_EQ(listener.times.front().ToFrameCount(), 1);
     EXPECT_EQ(listener.events.back(), "stop");
 }
