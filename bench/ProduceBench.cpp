@@ -9,6 +9,7 @@
 // threads as there are cores on both sides (ours by the cores it may run on, melt by threads=)
 // and melt's consumer renders on as many. Whole processes, alternated, three runs each, pinned
 // to the same two cores; medians. RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
+#include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "tests/engine/TestMediaWriter.h"
 
@@ -30,43 +31,10 @@ int ClipSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
-// The two clips, written once per run in a folder of their own, removed at the end.
-struct Clips {
-    std::string folder, a, b, why;
-    explicit Clips(int seconds) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "rf-produce-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            why = "no temporary folder";
-            return;
-        }
-        folder = pattern;
-        rf::testmedia::MediaSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.framesPerSecond = kFps;
-        spec.frameCount = seconds * kFps;
-        spec.keyFrameInterval = 2 * kFps;
-        spec.sampleRate = 44100;
-        if (!rf::testmedia::WriteMedia(folder + "/a.mp4", spec, &why))
-            return;
-        spec.toneHz = 660;
-        if (!rf::testmedia::WriteMedia(folder + "/b.mp4", spec, &why))
-            return;
-        a = folder + "/a.mp4";
-        b = folder + "/b.mp4";
-    }
-    ~Clips() {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-};
-
 void ProduceTwoTrackTimeline(benchmark::State& state) {
     const int seconds = ClipSeconds();
-    static const Clips clips(seconds);
-    if (clips.a.empty()) {
+    static const rfbench::BenchClips clips("rf-produce", seconds, {440.0, 660.0});
+    if (clips.paths.empty()) {
         state.SkipWithError(("no source clips: " + clips.why).c_str());
         return;
     }
@@ -74,17 +42,17 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     const std::string last = "out=" + std::to_string(seconds * kFps - 1);
     const std::string out = clips.folder + "/out-";
     const std::vector<std::vector<std::string>> commands = {
-        {rfbench::ProgramFolder() + "/produce_timeline", clips.a, clips.b, out + "ours.mp4",
-         std::to_string(seconds)},
+        {rfbench::ProgramFolder() + "/produce_timeline", clips.paths[0], clips.paths[1],
+         out + "ours.mp4", std::to_string(seconds)},
         {"melt",
          "-quiet",
          "-profile",
          "atsc_1080p_30",
-         clips.a,
+         clips.paths[0],
          "in=0",
          last,
          "-track",
-         clips.b,
+         clips.paths[1],
          "in=0",
          last,
          "-transition",
