@@ -177,6 +177,8 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     controller.reset();
     ReleasePreviewEngine();
     SetCurrentDocument(nullptr);
+    // The clips before the media items they point to.
+    document.reset();
     return result;
 }
 
