@@ -27,6 +27,7 @@
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
+#include "playback/PreviewEngine.h"
 #include "plugins/PlugInManager.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
@@ -195,7 +196,13 @@ BOOL CReelforgeApp::InitInstance() {
     SetAppShellServices(&m_shellServices);
     Step("document");
 
-    NotYetWired("preview engine", "the preview playback issue");
+    CPreviewEngine::Create();
+    if (const CPreviewEngine* preview = GetPreviewEngine()) {
+        CMediaBinServices services = GetDefaultMediaBinServices();
+        services.decodeEngine = preview->GetEngine();
+        SetDefaultMediaBinServices(services);
+    }
+    Step("preview engine");
 
     StartImagePlugIns();
     Step("image plug-ins");
@@ -279,8 +286,10 @@ int CReelforgeApp::ExitInstance() {
         m_previewController.reset();
         Step("preview controller released");
     }
-    if (m_firstInstance)
-        NotYetWired("preview engine ended", "the preview playback issue");
+    if (m_firstInstance) {
+        ReleasePreviewEngine();
+        Step("preview engine ended");
+    }
     if (m_engine) {
         m_services.stopEngine();
         m_engine = nullptr;

@@ -13,6 +13,7 @@
 // and encodes clip a alone with the same settings (clip b goes to the null muxer), with no
 // compositing. Whole processes, alternated, three runs each, pinned to the same two cores;
 // medians. RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
+#include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "tests/engine/TestMediaWriter.h"
 
@@ -34,43 +35,10 @@ int ClipSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
-// The two clips, written once per run in a folder of their own, removed at the end.
-struct Clips {
-    std::string folder, a, b, why;
-    explicit Clips(int seconds) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "rf-produce-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            why = "no temporary folder";
-            return;
-        }
-        folder = pattern;
-        rf::testmedia::MediaSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.framesPerSecond = kFps;
-        spec.frameCount = seconds * kFps;
-        spec.keyFrameInterval = 2 * kFps;
-        spec.sampleRate = 44100;
-        if (!rf::testmedia::WriteMedia(folder + "/a.mp4", spec, &why))
-            return;
-        spec.toneHz = 660;
-        if (!rf::testmedia::WriteMedia(folder + "/b.mp4", spec, &why))
-            return;
-        a = folder + "/a.mp4";
-        b = folder + "/b.mp4";
-    }
-    ~Clips() {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-};
-
 void ProduceTwoTrackTimeline(benchmark::State& state) {
     const int seconds = ClipSeconds();
-    static const Clips clips(seconds);
-    if (clips.a.empty()) {
+    static const rfbench::BenchClips clips("rf-produce", seconds, {440.0, 660.0});
+    if (clips.paths.empty()) {
         state.SkipWithError(("no source clips: " + clips.why).c_str());
         return;
     }
@@ -81,8 +49,8 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
         "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",  "-g",    "60",  "-r",
         "30",   "-c:a",    "aac",     "-b:a",     "192k", "-ar", "44100", "-ac", "2"};
     const auto ffmpeg = [&](std::vector<std::string> args, const std::vector<std::string>& tail) {
-        args.insert(args.begin(),
-                    {"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", clips.a, "-i", clips.b});
+        args.insert(args.begin(), {"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", clips.paths[0],
+                                   "-i", clips.paths[1]});
         args.insert(args.end(), encode.begin(), encode.end());
         args.insert(args.end(), tail.begin(), tail.end());
         return args;
@@ -90,8 +58,8 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     const std::vector<std::vector<std::string>> commands = {
         ffmpeg({"-map", "0:v", "-map", "0:a"},
                {out + "transcode.mp4", "-map", "1:v", "-map", "1:a", "-f", "null", "-"}),
-        {rfbench::ProgramFolder() + "/produce_timeline", clips.a, clips.b, out + "ours.mp4",
-         std::to_string(seconds)},
+        {rfbench::ProgramFolder() + "/produce_timeline", clips.paths[0], clips.paths[1],
+         out + "ours.mp4", std::to_string(seconds)},
         ffmpeg({"-filter_complex",
                 "[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.5[top];"
                 "[0:v][top]overlay=480:270,format=yuv420p[v];"
@@ -102,11 +70,11 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
          "-quiet",
          "-profile",
          "atsc_1080p_30",
-         clips.a,
+         clips.paths[0],
          "in=0",
          last,
          "-track",
-         clips.b,
+         clips.paths[1],
          "in=0",
          last,
          "-transition",

@@ -106,6 +106,15 @@ void CRFMultiLayerManager::Clear() {
     m_groups.clear();
 }
 
+void CRFMultiLayerManager::AdoptGroups(CRFMultiLayerManager& other) {
+    if (&other == this)
+        return;
+    CCriticalSectionLock lock(m_lock);
+    CCriticalSectionLock otherLock(other.m_lock);
+    m_groups = std::move(other.m_groups);
+    other.m_groups.clear();
+}
+
 int CRFMultiLayerManager::AddTrackGroup(int trackPosition) {
     CCriticalSectionLock lock(m_lock);
     if (trackPosition >= 0 && trackPosition < static_cast<int>(m_groups.size()))

@@ -43,6 +43,9 @@ public:
 
     // --- building -------------------------------------------------------------------------------
     void Clear();
+    // Replaces every group with those of the other scene, which is left empty: a scene built
+    // apart, then shown. This scene's lock is taken first.
+    void AdoptGroups(CRFMultiLayerManager& other);
     // Appends a group for a track position not yet taken (t < 0 or t >= the group count) and
     // returns its index; -1 and no change otherwise.
     int AddTrackGroup(int trackPosition);

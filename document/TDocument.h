@@ -312,6 +312,8 @@ public:
     // Where the player restarts and stops. Any thread: reads the handle times the UI thread
     // published.
     void GetPlaybackEnd(CTimeStamp& restart, CTimeStamp& end) const;
+    // The playhead as the UI thread last published it; any thread.
+    CTimeStamp GetPlayerPlayhead() const;
     // Any thread: message 1264 (the frame number) to the track view, sent when synchronous and
     // posted otherwise, then kinds 24 and 8.
     void OnPlayerPosition(const CTimeStamp& time, int synchronous);

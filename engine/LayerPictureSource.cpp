@@ -12,7 +12,10 @@ CellPictureReader::CellPictureReader(const CellSpec& cell, PictureSize box) {
     still_ = cell.kind == layer::kMediaKindStillImage;
     // The decoder scales to the fitted size of the turned picture in the same pass as the
     // colour conversion, so the turn afterwards moves no more pixels than it must.
-    if (!decoder_.Open(cell.path, 0, 0, 0))
+    // One decoding thread: every layer already decodes on a worker of its own, and a
+    // frame-threaded decoder per cell would add a thread per core each and hand its pictures
+    // over through atomics of its own that thread checkers cannot follow.
+    if (!decoder_.Open(cell.path, 0, 0, 0, 1))
         return;
     PictureSize source{decoder_.SourceWidth(), decoder_.SourceHeight()};
     const bool sideways = rotation_ == 90 || rotation_ == 270;

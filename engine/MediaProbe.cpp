@@ -139,8 +139,11 @@ ComPtr<MediaInfo> ProbeMediaFile(const std::string& path, bool firstFrame) {
     if (!info->video_ && !info->audio_)
         return {};
     if (firstFrame && info->video_) {
+        // One picture needs no decoding threads: a frame-threaded decoder would start a thread
+        // per core and hold several packets back before the first picture, and it hands its
+        // pictures over through atomics of its own that thread checkers cannot follow.
         VideoDecoder decoder;
-        if (decoder.Open(path, 0, 0, 0))
+        if (decoder.Open(path, 0, 0, 0, 1))
             info->video_->firstFrame_ = ComPtr<QorVEMediaSample>(decoder.Next().Detach(), kAdopt);
     }
     return info;

@@ -11,7 +11,9 @@
 #include "platform/win/Log.h"
 #include "playback/EngineGraphFactory.h"
 #include "playback/ProduceFrame.h"
+#include "playback/RFEditablePreviewController.h"
 #include "produce/ProduceSettings.h"
+#include "properties/PropertyController.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/Options.h"
 
@@ -134,9 +136,9 @@ void CTDocument::BuildPlayGraph() {
         MakePlayGraph(*this, GetEngineGraphFactory(), selected);
     if (!option)
         return;
-    // The hand-over to the preview player (its SetPlayGraph with the option and the selected
-    // clip) comes with the preview controller; until then the option is dropped here, as the
-    // builder does when there is no player.
+    // Without a player the option is simply dropped.
+    if (const std::shared_ptr<CRFEditablePreviewController> player = GetPreviewPlayer())
+        player->SetPlayGraph(option.Get(), selected);
 }
 
 // --- produce ----------------------------------------------------------------------------------

@@ -16,31 +16,6 @@
 
 #include <cstring>
 
-namespace {
-
-// 8-bit grey: the masks the renderer composes with.
-constexpr int kMaskPixelFormat = 72;
-
-CDIBPtr CopyPicture(QorVE::QorVEMediaSample* sample) {
-    CDIBPtr copy;
-    if (!sample || !CopyImageToDib(sample, copy) || !copy)
-        return {};
-    if (copy->GetBitCount() != 32)
-        copy = ConvertToAlphaFormat(copy);
-    return copy;
-}
-
-CDIBPtr CopyMask(QorVE::QorVEMediaSample* sample) {
-    CDIBPtr copy;
-    if (!sample || !CopyImageToDib(sample, copy) || !copy)
-        return {};
-    if (copy->GetPixelFormat() != kMaskPixelFormat)
-        copy = ConvertDIB(copy, kMaskPixelFormat);
-    return copy;
-}
-
-} // namespace
-
 int ReadWatermarkEnabled() {
     int enabled = 0;
     WithOptionsGroup<CWatermarkOptions>(
@@ -70,23 +45,10 @@ std::unique_ptr<ProduceFrameContext> MakeProduceFrameContext(std::shared_ptr<CTD
     return context;
 }
 
-PreviewFrameSet MakePreviewFrameSet(const QorVE::EngineFrameSetRecord& frameSet) {
-    PreviewFrameSet set;
-    set.time = FromEngineTime(frameSet.time);
-    for (size_t i = 0; i < frameSet.images.size(); ++i) {
-        PreviewFrameEntry entry;
-        entry.group = static_cast<int>(i);
-        entry.image = CopyPicture(frameSet.images[i]);
-        entry.mask = i < frameSet.masks.size() ? CopyMask(frameSet.masks[i]) : CDIBPtr();
-        set.entries.push_back(std::move(entry));
-    }
-    return set;
-}
-
 void SetProduceFrameImages(CRFMultiLayerManager& scene, const PreviewFrameSet& frameSet) {
-    for (const PreviewFrameEntry& entry : frameSet.entries)
+    for (const PreviewFrameSet::Entry& entry : frameSet.entries)
         if (entry.image)
-            scene.SetLayerImages(entry.image, entry.mask, entry.group, frameSet.time);
+            scene.SetLayerImages(entry.image, entry.mask, entry.layer, frameSet.time);
 }
 
 bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE output,

@@ -8,6 +8,7 @@
 #include "imaging/DIBPtr.h"
 #include "platform/win/Rect.h"
 #include "platform/win/WinTypes.h"
+#include "playback/PreviewEngine.h"
 
 #include <memory>
 #include <vector>
@@ -25,18 +26,6 @@ struct ProduceFrameContext {
     std::shared_ptr<CTDocument> timeline;
 };
 
-// The pictures of one output frame, one entry per engine layer (the scene's track group at the
-// same position).
-struct PreviewFrameEntry {
-    int group = 0;
-    CDIBPtr image;
-    CDIBPtr mask;
-};
-struct PreviewFrameSet {
-    CTimeStamp time;
-    std::vector<PreviewFrameEntry> entries;
-};
-
 // Whether the watermark option is on; 0 without settings.
 int ReadWatermarkEnabled();
 
@@ -51,8 +40,6 @@ int ComposeProduceFrameCallback(int engineModel, QorVE::QorVEMediaSample** out,
 // The engine's release hook: frees the context (null is ignored).
 void ReleaseProduceFrameContext(void* context, void* unused1, void* unused2, void* unused3);
 
-// The frame set's pictures as 32-bit images with alpha and 8-bit masks.
-PreviewFrameSet MakePreviewFrameSet(const QorVE::EngineFrameSetRecord& frameSet);
 // Each entry's image (and mask) goes to the layer of its group that covers the frame's time;
 // entries without an image leave their layer's previous picture.
 void SetProduceFrameImages(CRFMultiLayerManager& scene, const PreviewFrameSet& frameSet);

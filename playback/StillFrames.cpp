@@ -15,6 +15,7 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "library/MainFrameCache.h"
+#include "playback/PreviewScene.h"
 
 #include <algorithm>
 
@@ -25,17 +26,6 @@ constexpr int kAlpha64PixelFormat = 48;
 constexpr int kOverlayWidth = 1920;
 constexpr int kOverlayHeight = 1080;
 constexpr int kScaleDenominator = 10000;
-
-// Fully transparent black, or empty when there is no memory or no size.
-CDIBPtr BlankImage(int width, int height) {
-    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!factory || width < 1 || height < 1)
-        return {};
-    CDIBPtr image = factory->GetDIB(width, height, 32, 0, nullptr, nullptr, FALSE, 0);
-    if (image)
-        FillDIB(image, 0, 0);
-    return image;
-}
 
 CDIBPtr DecodeStill(const CTMedia& clip) {
     const CMediaInfo* item = clip.GetMediaInfo();

@@ -3,6 +3,8 @@
 #include "document/TDocument.h"
 #include "platform/mfc/WinUser.h"
 #include "playback/PlaybackRange.h"
+#include "playback/PreviewEngine.h"
+#include "playback/RFEditablePreviewController.h"
 #include "playback/Snapshot.h"
 #include "playback/SnapshotFrame.h"
 #include "properties/PropertyController.h"
@@ -41,9 +43,8 @@ void PlaybackRangeOf(const CTimeStamp& left, const CTimeStamp& right, const CTim
 }
 
 void PausePreviewPlayer() {
-    if (!GetPreviewPlayer())
-        return;
-    // Its Stop with both options off comes with the preview controller.
+    if (const std::shared_ptr<CRFEditablePreviewController> player = GetPreviewPlayer())
+        player->Stop(0, 0);
 }
 
 int CTDocument::IsEmpty() const {
@@ -51,11 +52,13 @@ int CTDocument::IsEmpty() const {
 }
 
 void CTDocument::StartPlayback() {
-    if (!GetPreviewPlayer() || IsEmpty())
+    const std::shared_ptr<CRFEditablePreviewController> player = GetPreviewPlayer();
+    if (!player || IsEmpty())
         return;
     PublishPlayRange();
-    // Handing the play length to the player and its Play come with the preview controller.
-    [[maybe_unused]] const CTimeStamp length = PlayLengthOf(*this);
+    if (CPreviewEngine* engine = GetPreviewEngine(); engine && engine->GetPlayer())
+        engine->SetPlayEnd(PlayLengthOf(*this));
+    player->Play();
 }
 
 void CTDocument::GetPlaybackEnd(CTimeStamp& restart, CTimeStamp& end) const {
@@ -65,6 +68,11 @@ void CTDocument::GetPlaybackEnd(CTimeStamp& restart, CTimeStamp& end) const {
         range = m_playRange;
     }
     PlaybackRangeOf(range.left, range.right, range.playhead, range.end, restart, end);
+}
+
+CTimeStamp CTDocument::GetPlayerPlayhead() const {
+    const std::lock_guard<std::mutex> guard(m_playRangeLock);
+    return m_playRange.playhead;
 }
 
 void CTDocument::OnPlayerPosition(const CTimeStamp& time, int synchronous) {

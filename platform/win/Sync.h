@@ -8,3 +8,4 @@
 #include "platform/win/Semaphore.h"
 #include "platform/win/Thread.h"
 #include "platform/win/Wait.h"
+#include "platform/win/WaitableTimer.h"

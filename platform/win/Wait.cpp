@@ -71,12 +71,18 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         DWORD result = WAIT_FAILED;
         if (TrySatisfy(objects, waitAll != FALSE, result))
             return result;
+        auto wake = std::chrono::nanoseconds::max();
+        for (const auto& object : objects)
+            wake = std::min(wake, object->SignalTime());
         if (milliseconds == INFINITE) {
-            CWaitableObject::StateChanged().wait(lock);
+            if (wake == std::chrono::nanoseconds::max())
+                CWaitableObject::StateChanged().wait(lock);
+            else
+                clock.WaitUntil(CWaitableObject::StateChanged(), lock, wake);
             continue;
         }
         if (clock.Now() >= deadline)
             return WAIT_TIMEOUT;
-        clock.WaitUntil(CWaitableObject::StateChanged(), lock, deadline);
+        clock.WaitUntil(CWaitableObject::StateChanged(), lock, std::min(wake, deadline));
     }
 }

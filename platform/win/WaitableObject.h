@@ -4,6 +4,7 @@
 
 #include "platform/win/KernelObject.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,6 +15,9 @@ public:
     // Takes what a satisfied wait takes: one count of a semaphore, the signal of an auto-reset
     // event; nothing for objects that stay signalled.
     virtual void OnWaitSatisfied() {}
+    // The clock time at which the object signals itself (a timer's due time); the largest
+    // value for objects that only other calls signal.
+    virtual std::chrono::nanoseconds SignalTime() const { return std::chrono::nanoseconds::max(); }
 
     static std::unique_lock<std::mutex> LockState();
     // Signalled whenever some object's state changed; waiters test their objects again.

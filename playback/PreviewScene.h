@@ -1,0 +1,59 @@
+// Scene building for the preview: the fit of a picture on the display area, and the scene of a
+// document taken on the UI thread and completed on the graph thread.
+#pragma once
+
+#include "canvas/LayerDescription.h"
+#include "document/FrameCacheKey.h"
+#include "imaging/DIBPtr.h"
+#include "platform/win/Rect.h"
+#include "platform/win/String.h"
+
+#include <memory>
+#include <vector>
+
+class CRFMultiLayerManager;
+class CTDocument;
+
+// A zoom (numerator over denominator) and the top-left corner of a picture on the display area.
+struct FitScale {
+    int numerator = 10000;
+    int denominator = 10000;
+    POINT offset{0, 0};
+};
+
+enum FitMode : int { kFitCover = 0, kFitInsideOrGrow = 1 };
+
+// Fit mode 1: inside the display area when the box reaches it on a side, else grown to the box
+// when the picture is smaller than it, else 1:1. Fit mode 0: the display area covered. The
+// picture is centred in every case. display: the display area's size.
+FitScale ComputeFitScale(SIZE image, SIZE box, int fitMode, SIZE display);
+
+// A 32-bit picture with every pixel 0; empty without a size or memory.
+CDIBPtr BlankImage(int width, int height);
+
+// A still picture whose decoding the graph thread does: the layer at (group, index) of the
+// taken scene gets it.
+struct PendingStill {
+    int group = 0;
+    int index = 0;
+    CFrameKey key;
+    CString path;
+    SIZE working{0, 0};
+    SIZE media{0, 0};
+};
+
+// The scene of a document as the UI thread took it: track groups and layers made and laid out
+// (the layout writes go to the elements there), placeholder pictures for stills that are not in
+// the frame cache yet.
+struct ScenePlan {
+    std::shared_ptr<CRFMultiLayerManager> scene;
+    std::vector<PendingStill> stills;
+    // The document had no track but its first.
+    bool empty = true;
+};
+
+// UI thread. Null without a document.
+std::shared_ptr<ScenePlan> TakeScenePlan(const CTDocument& document, SIZE display);
+// Any thread; touches no document object. The cached or decoded picture of a still (reduced
+// pictures enter the frame cache), or a blank one of the working size.
+CDIBPtr LoadStillPicture(const PendingStill& still);

@@ -1,0 +1,647 @@
+#include "playback/RFEditablePreviewController.h"
+
+#include "app/CurrentDocument.h"
+#include "canvas/RFLayer.h"
+#include "canvas/RFLayerRenderer.h"
+#include "canvas/RFMultiLayerManager.h"
+#include "document/CanvasDimensionSettings.h"
+#include "document/TDocument.h"
+#include "engine_api/PlayOptions.h"
+#include "engine_api/Sample.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WinUser.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Semaphore.h"
+#include "platform/win/Wait.h"
+#include "platform/win/WaitableTimer.h"
+#include "playback/PreviewPresenter.h"
+
+#include <chrono>
+
+namespace {
+
+// Posted to the main frame once for every graph the graph thread applied.
+constexpr UINT kMsgGraphApplied = 1402;
+constexpr DWORD kThreadPassMilliseconds = 10;
+constexpr int kSoundRate = 44100;
+constexpr int kSoundChannels = 2;
+constexpr int kPreRollFrames = 30;
+constexpr int kPreRollAttempts = 30;
+constexpr std::size_t kVideoQueueMost = 51;
+constexpr double kVideoQueueSeconds = 3.0;
+constexpr double kLateSeconds = 0.1;
+constexpr std::size_t kKeptWhenLate = 3;
+
+CPreviewEngine* Engine() {
+    return GetPreviewEngine();
+}
+
+// The end is converted to the time's rate for the comparison.
+bool AtOrAfter(const CTimeStamp& time, const CTimeStamp& end) {
+    return !time.IsBefore(end);
+}
+
+} // namespace
+
+CRFEditablePreviewController::CRFEditablePreviewController()
+    : CRFEditablePreviewController(MakeSdlPreviewAudioBackend()) {}
+
+CRFEditablePreviewController::CRFEditablePreviewController(
+    std::shared_ptr<IPreviewAudioBackend> audio)
+    : m_soundDevice(std::move(audio)), m_uiThread(std::this_thread::get_id()) {}
+
+CRFEditablePreviewController::~CRFEditablePreviewController() {
+    Shutdown();
+    m_soundDevice.Close();
+    m_view.reset();
+    m_renderer.reset();
+    m_scene.reset();
+    m_commands.Clear();
+    m_graphs.Clear();
+}
+
+std::shared_ptr<CRFEditablePreviewController> MakeSharedPreviewController() {
+    return std::make_shared<CRFEditablePreviewController>();
+}
+
+// --- threads ------------------------------------------------------------------------------------
+
+void CRFEditablePreviewController::Start(WorkerThread& worker,
+                                         void (CRFEditablePreviewController::*body)()) {
+    worker.endSignal = CreateSemaphore(nullptr, 0, 1, nullptr);
+    worker.thread = std::thread([this, &worker, body] {
+        (this->*body)();
+        SignalEnd(worker);
+    });
+}
+
+void CRFEditablePreviewController::SignalEnd(WorkerThread& worker) {
+    ReleaseSemaphore(worker.endSignal, 1, nullptr);
+}
+
+void CRFEditablePreviewController::Join(WorkerThread& worker) {
+    if (!worker.Running())
+        return;
+    if (std::this_thread::get_id() == m_uiThread) {
+        // A worker may be blocked sending to this thread: serve it while waiting.
+        while (WaitForSingleObject(worker.endSignal, 0) != WAIT_OBJECT_0) {
+            AfxServePendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } else {
+        WaitForSingleObject(worker.endSignal, INFINITE);
+    }
+    worker.thread.join();
+    CloseHandle(worker.endSignal);
+    worker.endSignal = nullptr;
+}
+
+std::unique_lock<std::recursive_mutex>
+CRFEditablePreviewController::LockServing(std::recursive_mutex& lock) const {
+    std::unique_lock<std::recursive_mutex> held(lock, std::defer_lock);
+    if (std::this_thread::get_id() != m_uiThread) {
+        held.lock();
+        return held;
+    }
+    // The command thread holds its locks while it sends a paint to this thread.
+    while (!held.try_lock()) {
+        AfxServePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return held;
+}
+
+void CRFEditablePreviewController::Attach(std::shared_ptr<IPreviewPresenter> view) {
+    m_view = std::move(view);
+    m_renderer = std::make_shared<CRFLayerRenderer>();
+    m_scene = MakeSharedMultiLayerManager();
+    m_renderer->SetScene(m_scene);
+    if (m_view)
+        m_view->SetLayerRenderer(m_renderer);
+    if (!m_mainWindow)
+        if (CWnd* main = AfxGetMainWnd())
+            m_mainWindow = main->GetSafeHwnd();
+    Start(m_frameClock, &CRFEditablePreviewController::FrameClockThread);
+    Start(m_commandThread, &CRFEditablePreviewController::CommandThread);
+    Start(m_graphThread, &CRFEditablePreviewController::GraphThread);
+}
+
+void CRFEditablePreviewController::PausePass(bool reader) {
+    IClock& clock = CurrentClock();
+    const auto deadline = clock.Now() + std::chrono::milliseconds(kThreadPassMilliseconds);
+    std::unique_lock lock(m_pauseMutex);
+    while (!m_quit && !(reader && m_readersStop) && clock.Now() < deadline)
+        clock.WaitUntil(m_pauseWake, lock, deadline);
+}
+
+void CRFEditablePreviewController::WakePaused() {
+    { const std::lock_guard lock(m_pauseMutex); }
+    m_pauseWake.notify_all();
+}
+
+void CRFEditablePreviewController::Shutdown() {
+    m_quit = 1;
+    WakePaused();
+    Join(m_graphThread);
+    Join(m_commandThread);
+    Join(m_frameClock);
+    Join(m_videoReader);
+    Join(m_audioReader);
+    if (m_soundEnabled)
+        m_soundDevice.Close();
+    ClearVideoQueue();
+    ClearAudioQueue();
+    if (m_scene)
+        m_scene->Clear();
+}
+
+void CRFEditablePreviewController::FrameClockThread() {
+    const auto period = static_cast<LONGLONG>(1000000 / static_cast<int>(m_frameRate));
+    while (!m_quit) {
+        LARGE_INTEGER frequency{};
+        LARGE_INTEGER start{};
+        LARGE_INTEGER end{};
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        PresentReport report;
+        {
+            const std::lock_guard clock(m_clockLock);
+            if (!IsStopped())
+                report = PresentLocked(0, 1);
+        }
+        // Told outside the clock lock: a listener that sends to the main thread cannot meet
+        // the main thread waiting for the lock in Stop.
+        Report(report);
+        QueryPerformanceCounter(&end);
+        const LONGLONG wait =
+            period - (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+        if (wait > 0)
+            SleepMicroseconds(wait);
+    }
+}
+
+void CRFEditablePreviewController::CommandThread() {
+    while (!m_quit) {
+        {
+            const std::lock_guard graph(m_graphLock);
+            const std::lock_guard command(m_commandLock);
+            if (const std::unique_ptr<PreviewCommand> next = m_commands.Pop()) {
+                ApplyPendingGraph();
+                CPreviewEngine* engine = Engine();
+                switch (next->kind) {
+                case PreviewCommand::kShowAt:
+                    ExecuteShowCommand(*next);
+                    break;
+                case PreviewCommand::kShowNext:
+                    if (next->seek && engine)
+                        engine->Seek(next->time);
+                    if (!PresentFrame(1, 1) && ReadOneFrame())
+                        PresentFrame(1, 1);
+                    m_seekShown = 1;
+                    break;
+                case PreviewCommand::kReseekAndShow:
+                    if (next->seek && engine)
+                        engine->Seek(next->time);
+                    if (ReadOneFrame())
+                        PresentFrame(1, 1);
+                    m_seekShown = 1;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        PausePass(false);
+    }
+}
+
+void CRFEditablePreviewController::GraphThread() {
+    while (!m_quit) {
+        {
+            const std::lock_guard graph(m_graphLock);
+            if (std::unique_ptr<PlayGraphRecord> record = m_graphs.Pop())
+                ApplyGraph(*record);
+        }
+        PausePass(false);
+    }
+}
+
+void CRFEditablePreviewController::ApplyGraph(PlayGraphRecord& record) {
+    DiscardCommands();
+    if (!IsStopped())
+        Stop(1, 1);
+    if (CPreviewEngine* engine = Engine(); engine && engine->GetPlayer()) {
+        engine->Close();
+        engine->Open(record.option.Get());
+    }
+    if (m_view)
+        m_view->SetReady(0);
+    BuildScene(record.scene.get());
+    if (record.seek) {
+        if (CPreviewEngine* engine = Engine())
+            engine->Seek(record.playhead);
+        if (ReadOneFrame())
+            PresentFrame(1, 1);
+        m_seekShown = 1;
+    }
+    if (record.element && m_scene) {
+        m_scene->SelectLayerOfElement(record.element);
+        if (m_view)
+            m_view->PostToolSync();
+    }
+    if (m_view) {
+        m_view->SetReady(1);
+        m_view->Invalidate(true);
+    }
+    ++m_appliedGraphs;
+    if (m_mainWindow)
+        PostMessage(m_mainWindow, kMsgGraphApplied, 0, 0);
+}
+
+void CRFEditablePreviewController::ApplyPendingGraph() {
+    const std::unique_lock graph = LockServing(m_graphLock);
+    while (m_graphs.Size() >= CCoalescingQueue<PlayGraphRecord>::kCapacity)
+        m_graphs.Pop();
+    const std::unique_ptr<PlayGraphRecord> record = m_graphs.Pop();
+    if (!record)
+        return;
+    if (CPreviewEngine* engine = Engine(); engine && engine->GetPlayer()) {
+        engine->Close();
+        engine->Open(record->option.Get());
+    }
+    if (record->seek) {
+        if (CPreviewEngine* engine = Engine())
+            engine->Seek(record->playhead);
+        if (ReadOneFrame())
+            PresentFrame(1, 1);
+    }
+}
+
+void CRFEditablePreviewController::DiscardCommands() {
+    const std::unique_lock command = LockServing(m_commandLock);
+    m_commands.Clear();
+}
+
+void CRFEditablePreviewController::DrainCommands(bool keepNewest) {
+    const std::unique_lock command = LockServing(m_commandLock);
+    const std::size_t kept = keepNewest ? 1 : 0;
+    while (m_commands.Size() > kept)
+        m_commands.Pop();
+    if (!keepNewest)
+        return;
+    if (const std::unique_ptr<PreviewCommand> newest = m_commands.Pop())
+        ExecuteShowCommand(*newest);
+}
+
+void CRFEditablePreviewController::ExecuteShowCommand(const PreviewCommand& command) {
+    if (command.seek)
+        if (CPreviewEngine* engine = Engine())
+            engine->Seek(command.time);
+    if (ReadOneFrame()) {
+        if (m_view)
+            m_view->SetDisplayTimeOverride(1, command.time);
+        PresentFrame(1, 0);
+        if (m_view && !m_playStarting)
+            m_view->PaintNow();
+        if (m_view)
+            m_view->SetDisplayTimeOverride(0, CTimeStamp(0, 0, 0, 30));
+    } else if (m_view) {
+        m_view->Invalidate(false);
+    }
+    m_seekShown = 1;
+}
+
+// --- the play graph and the commands -----------------------------------------------------------
+
+void CRFEditablePreviewController::SetPlayGraph(QorVE::options::QorVELayerPlayOption* option,
+                                                std::shared_ptr<CTElement> element) {
+    auto record = std::make_unique<PlayGraphRecord>();
+    record->option = QorVE::ComPtr<QorVE::options::QorVELayerPlayOption>(option);
+    record->element = std::move(element);
+    if (const CTDocument* document = GetCurrentDocument()) {
+        const CCanvasDimensionSettings& canvas = document->GetCanvasSettings();
+        record->scene = TakeScenePlan(*document, SIZE{canvas.width, canvas.height});
+    }
+    record->playhead = ReadPlayhead();
+    m_graphs.Push(std::move(record));
+}
+
+void CRFEditablePreviewController::PushCommand(int kind, const CTimeStamp& time, int seek) {
+    auto command = std::make_unique<PreviewCommand>();
+    command->kind = kind;
+    command->time = time;
+    command->seek = seek;
+    m_commands.Push(std::move(command));
+}
+
+void CRFEditablePreviewController::SeekTo(const CTimeStamp& time) {
+    Stop(1, 1);
+    PushCommand(PreviewCommand::kShowAt, time, 1);
+}
+
+void CRFEditablePreviewController::SeekToPlayhead() {
+    const CTimeStamp playhead = ReadPlayhead();
+    Stop(1, 1);
+    PushCommand(PreviewCommand::kShowAt, playhead, 1);
+}
+
+void CRFEditablePreviewController::StepBack() {
+    Stop(1, 1);
+    PushCommand(PreviewCommand::kReseekAndShow, ReadPlayhead(), 1);
+}
+
+void CRFEditablePreviewController::StepForward() {
+    Stop(1, 0);
+    PushCommand(PreviewCommand::kShowNext, ReadPlayhead(), 0);
+}
+
+void CRFEditablePreviewController::ClearScene() {
+    if (!IsStopped())
+        Stop(1, 1);
+    if (m_scene)
+        m_scene->Clear();
+}
+
+void CRFEditablePreviewController::SetCallbacks(PlayCallback onPlay, PlayCallback onStop,
+                                                PositionCallback position, void* user) {
+    m_user = user;
+    m_onPlay = onPlay;
+    m_onStop = onStop;
+    m_onPosition = position;
+}
+
+CTimeStamp CRFEditablePreviewController::ReadPlayhead() const {
+    if (m_rangeSource.playhead)
+        return m_rangeSource.playhead();
+    const CTDocument* document = GetCurrentDocument();
+    return document ? document->GetPlayerPlayhead() : CTimeStamp(0, 0, 0, 30);
+}
+
+void CRFEditablePreviewController::GetPlaybackEnd(CTimeStamp& restart, CTimeStamp& end) const {
+    restart = CTimeStamp(0, 0, 0, 30);
+    end = CTimeStamp(0, 0, 0, 30);
+    if (m_rangeSource.range)
+        m_rangeSource.range(restart, end);
+    else if (const CTDocument* document = GetCurrentDocument())
+        document->GetPlaybackEnd(restart, end);
+}
+
+// --- play and stop ------------------------------------------------------------------------------
+
+int CRFEditablePreviewController::IsStopped() const {
+    const std::lock_guard state(m_stateMutex);
+    return m_stopped;
+}
+
+void CRFEditablePreviewController::SetStopped(int stopped) {
+    const std::lock_guard state(m_stateMutex);
+    m_stopped = stopped;
+}
+
+void CRFEditablePreviewController::Play() {
+    m_playStarting = 1;
+    const CTimeStamp playhead = ReadPlayhead();
+    CTimeStamp restart;
+    CTimeStamp end;
+    GetPlaybackEnd(restart, end);
+    if (AtOrAfter(playhead, end)) {
+        RestartReaders();
+        if (CPreviewEngine* engine = Engine())
+            engine->Seek(restart);
+        if (ReadOneFrame())
+            PresentFrame(1, 1);
+        if (const PositionCallback position = m_onPosition.load()) {
+            const CTimeStamp zero(0, 0, 0, 30);
+            position(m_user.load(), &zero, 1, 1);
+        }
+        m_seekShown = 0;
+    }
+    ApplyPendingGraph();
+    DrainCommands(true);
+    if (m_seekShown) {
+        RestartReaders();
+        if (CPreviewEngine* engine = Engine())
+            engine->Seek(playhead.Plus(CTimeStamp(0, 1, 0, 30)));
+        m_seekShown = 0;
+    }
+    PreRoll();
+    ResetClock();
+    m_playStarting = 0;
+    if (!IsStopped())
+        return;
+    SetStopped(0);
+    if (m_soundEnabled && m_soundDevice.IsOpen())
+        m_soundDevice.Pause(0);
+    if (const PlayCallback onPlay = m_onPlay.load())
+        onPlay(m_user.load());
+}
+
+void CRFEditablePreviewController::Stop(int stopReaders, int clearQueues) {
+    if (IsStopped()) {
+        if (stopReaders)
+            StopReaders(clearQueues);
+        return;
+    }
+    {
+        const std::unique_lock clock = LockServing(m_clockLock);
+        SetStopped(1);
+    }
+    if (stopReaders)
+        StopReaders(clearQueues);
+    if (m_soundEnabled && m_soundDevice.IsOpen())
+        m_soundDevice.Pause(1);
+    if (const PlayCallback onStop = m_onStop.load())
+        onStop(m_user.load());
+}
+
+void CRFEditablePreviewController::StopReaders(int clearQueues) {
+    const std::lock_guard readers(m_readersMutex);
+    m_readersStop = 1;
+    WakePaused();
+    Join(m_videoReader);
+    Join(m_audioReader);
+    m_soundDevice.Close();
+    if (clearQueues) {
+        ClearVideoQueue();
+        ClearAudioQueue();
+    }
+    m_readersStop = 0;
+}
+
+void CRFEditablePreviewController::RestartReaders() {
+    const std::lock_guard readers(m_readersMutex);
+    StopReaders(1);
+    m_soundEnabled = 1;
+    Start(m_videoReader, &CRFEditablePreviewController::VideoReaderThread);
+    if (m_soundDevice.Open(kSoundRate, kSoundChannels, &PreviewAudioCallback, this))
+        Start(m_audioReader, &CRFEditablePreviewController::AudioReaderThread);
+}
+
+void CRFEditablePreviewController::PreRoll() {
+    CPreviewEngine* engine = Engine();
+    if (!engine)
+        return;
+    {
+        const std::lock_guard queue(m_videoQueueMutex);
+        for (int attempt = 0; attempt < kPreRollAttempts && m_videoQueue.size() < kPreRollFrames;
+             ++attempt) {
+            PreviewFrameSet frame;
+            if (engine->ReadVideoFrame(frame))
+                m_videoQueue.push_back(std::move(frame));
+        }
+    }
+    const std::lock_guard queue(m_audioQueueMutex);
+    for (int attempt = 0; attempt < kPreRollAttempts && m_audioQueue.empty(); ++attempt) {
+        QorVE::QorVEMediaSample* sample = nullptr;
+        if (engine->ReadAudioFrame(sample))
+            m_audioQueue.push_back(sample->Keep());
+    }
+}
+
+void CRFEditablePreviewController::AppendAudioSample(QorVE::QorVEMediaSample* kept) {
+    if (!kept)
+        return;
+    const std::lock_guard queue(m_audioQueueMutex);
+    m_audioQueue.push_back(kept);
+}
+
+// --- the readers --------------------------------------------------------------------------------
+
+void CRFEditablePreviewController::VideoReaderThread() {
+    while (!m_readersStop && !m_quit) {
+        if (IsStopped() || IsVideoQueueFull()) {
+            PausePass(true);
+            continue;
+        }
+        PreviewFrameSet frame;
+        CPreviewEngine* engine = Engine();
+        if (engine && engine->ReadVideoFrame(frame)) {
+            const std::lock_guard queue(m_videoQueueMutex);
+            m_videoQueue.push_back(std::move(frame));
+        } else {
+            // Retried at once, as the engine may only have been busy; let the others run.
+            std::this_thread::yield();
+        }
+    }
+}
+
+bool CRFEditablePreviewController::IsVideoQueueFull() {
+    const std::lock_guard queue(m_videoQueueMutex);
+    if (m_videoQueue.size() >= kVideoQueueMost)
+        return true;
+    if (m_videoQueue.size() < 2)
+        return false;
+    return m_videoQueue.back().Seconds() - m_videoQueue.front().Seconds() > kVideoQueueSeconds;
+}
+
+void CRFEditablePreviewController::ClearVideoQueue() {
+    const std::lock_guard queue(m_videoQueueMutex);
+    m_videoQueue.clear();
+}
+
+std::size_t CRFEditablePreviewController::GetVideoQueueCount() {
+    const std::lock_guard queue(m_videoQueueMutex);
+    return m_videoQueue.size();
+}
+
+bool CRFEditablePreviewController::ReadOneFrame() {
+    CPreviewEngine* engine = Engine();
+    PreviewFrameSet frame;
+    if (!engine || !engine->ReadVideoFrame(frame))
+        return false;
+    const std::lock_guard queue(m_videoQueueMutex);
+    m_videoQueue.clear();
+    m_videoQueue.push_back(std::move(frame));
+    return true;
+}
+
+// --- presenting ---------------------------------------------------------------------------------
+
+bool CRFEditablePreviewController::PresentFrame(int force, int update) {
+    const PresentReport report = PresentLocked(force, update);
+    Report(report);
+    return report.found;
+}
+
+CRFEditablePreviewController::PresentReport
+CRFEditablePreviewController::PresentLocked(int force, int update) {
+    PresentReport report;
+    const std::lock_guard queue(m_videoQueueMutex);
+    if (m_videoQueue.empty())
+        return report;
+    report.found = true;
+    if (!force) {
+        double now = GetClockSeconds();
+        while (now - m_videoQueue.front().Seconds() > kLateSeconds &&
+               m_videoQueue.size() > kKeptWhenLate) {
+            m_videoQueue.pop_front();
+            ++m_dropped;
+            now = GetClockSeconds();
+        }
+        if (m_videoQueue.front().Seconds() > now)
+            return report;
+    }
+    const PreviewFrameSet frame = std::move(m_videoQueue.front());
+    m_videoQueue.pop_front();
+    SetFrameImages(frame);
+    ++m_presented;
+    CTimeStamp restart;
+    CTimeStamp end;
+    GetPlaybackEnd(restart, end);
+    report.shown = true;
+    report.update = update;
+    report.time = frame.time;
+    // The engine's reads stop before the play end, so the frame whose span reaches the end is
+    // the one that ends the range.
+    if (AtOrAfter(frame.time.Plus(CTimeStamp::OneFrame()), end)) {
+        report.time = end;
+        report.end = 1;
+    }
+    return report;
+}
+
+void CRFEditablePreviewController::Report(const PresentReport& report) {
+    if (!report.shown)
+        return;
+    if (const PositionCallback position = m_onPosition.load(); position && !IsStopped())
+        position(m_user.load(), &report.time, report.update, report.end);
+    if (report.end) {
+        Stop(0, 1);
+        if (m_view)
+            m_view->Invalidate(false);
+    }
+}
+
+void CRFEditablePreviewController::SetFrameImages(const PreviewFrameSet& frame) {
+    if (!m_scene)
+        return;
+    for (std::size_t i = 0; i < frame.entries.size(); ++i) {
+        const PreviewFrameSet::Entry& entry = frame.entries[i];
+        if (entry.image)
+            m_scene->SetLayerImages(entry.image, entry.mask, static_cast<int>(i), frame.time);
+    }
+    if (m_view)
+        m_view->Invalidate(false);
+}
+
+void CRFEditablePreviewController::BuildScene(ScenePlan* plan) {
+    if (!m_scene)
+        return;
+    m_scene->Clear();
+    if (!plan || plan->empty) {
+        if (m_view)
+            m_view->SetReady(1);
+        return;
+    }
+    for (const PendingStill& still : plan->stills) {
+        const std::shared_ptr<CRFLayerContainer> group = plan->scene->GetTrackGroup(still.group);
+        if (!group || still.index >= static_cast<int>(group->layers.size()))
+            continue;
+        group->layers[static_cast<std::size_t>(still.index)]->SetImage(LoadStillPicture(still), 0,
+                                                                       0);
+    }
+    m_scene->AdoptGroups(*plan->scene);
+    if (m_view)
+        m_view->PostLayoutView();
+}

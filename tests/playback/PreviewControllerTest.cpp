@@ -1,0 +1,278 @@
+// The playback controller over a scripted player service on a clock the test moves by hand.
+#include "imaging/DIBFactory.h"
+#include "platform/win/ManualClock.h"
+#include "platform/win/WaitableTimer.h"
+#include "playback/PreviewEngine.h"
+#include "playback/RFEditablePreviewController.h"
+#include "tests/playback/PreviewFakes.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Listener {
+    std::mutex mutex;
+    std::vector<std::string> events;
+    std::vector<CTimeStamp> times;
+    void Add(std::string event) {
+        const std::lock_guard guard(mutex);
+        events.push_back(std::move(event));
+    }
+    std::vector<std::string> Events() {
+        const std::lock_guard guard(mutex);
+        return events;
+    }
+    static void OnPlay(void* user) { static_cast<Listener*>(user)->Add("play"); }
+    static void OnStop(void* user) { static_cast<Listener*>(user)->Add("stop"); }
+    static void OnPosition(void* user, const CTimeStamp* time, int update, int end) {
+        auto* self = static_cast<Listener*>(user);
+        const std::lock_guard guard(self->mutex);
+        self->times.push_back(*time);
+        self->events.push_back("at " + std::to_string(time->ToFrameCount()) + " " +
+                               std::to_string(update) + std::to_string(end));
+    }
+};
+
+class PreviewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDIBFactory();
+        ReleasePreviewEngine();
+        CPreviewEngine::CreateForPlayer(&player);
+        controller = std::make_shared<CRFEditablePreviewController>(audio);
+        controller->SetPlayRangeSource({[this] { return playhead; },
+                                        [this](CTimeStamp& restart, CTimeStamp& end) {
+                                            restart = this->restart;
+                                            end = this->end;
+                                        }});
+        controller->SetCallbacks(&Listener::OnPlay, &Listener::OnStop, &Listener::OnPosition,
+                                 &listener);
+    }
+    void TearDown() override {
+        // The frame clock finishes its wait on the clock that the test moves.
+        std::atomic<bool> done{false};
+        std::thread pump([&] {
+            while (!done) {
+                clock.Advance(1ms);
+                std::this_thread::sleep_for(100us);
+            }
+        });
+        controller->Shutdown();
+        done = true;
+        pump.join();
+        controller.reset();
+        ReleasePreviewEngine();
+        player.Drop();
+        EXPECT_EQ(fake::Sample::Alive().load(), 0) << "every kept sample is released";
+    }
+    void Attach() {
+        controller->Attach(view);
+        // The frame clock, the command thread and the graph thread are parked.
+        clock.WaitForWaiters(3);
+    }
+    // Moves the clock in steps of one millisecond until the condition holds (at most ten
+    // simulated seconds), letting the controller's threads run between steps.
+    bool AdvanceUntil(const std::function<bool()>& done) {
+        for (int step = 0; step < 10000; ++step) {
+            if (done())
+                return true;
+            clock.Advance(1ms);
+            std::this_thread::sleep_for(50us);
+        }
+        return done();
+    }
+    bool HasEvent(const std::string& event) {
+        const std::vector<std::string> events = listener.Events();
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    void ApplyGraph() {
+        const auto before = controller->GetAppliedGraphCount();
+        controller->SetPlayGraph(nullptr, nullptr);
+        ASSERT_TRUE(AdvanceUntil([&] { return controller->GetAppliedGraphCount() > before; }));
+    }
+
+    CManualClock clock{std::chrono::seconds(100)};
+    CClockOverride clockOverride{clock};
+    fake::Player player;
+    std::shared_ptr<fake::AudioBackend> audio = std::make_shared<fake::AudioBackend>();
+    std::shared_ptr<fake::Presenter> view = std::make_shared<fake::Presenter>();
+    Listener listener;
+    std::shared_ptr<CRFEditablePreviewController> controller;
+    CTimeStamp playhead{0, 0, 0, 30};
+    CTimeStamp restart{0, 0, 0, 30};
+    CTimeStamp end{10, 0, 0, 30};
+};
+
+TEST_F(PreviewControllerTest, AGraphIsOpenedShownAtThePlayheadAndReportedOnce) {
+    playhead = CTimeStamp(1, 0, 0, 30);
+    Attach();
+    ApplyGraph();
+    EXPECT_EQ(player.Log(), (std::vector<std::string>{"close", "open", "seek 30"}));
+    EXPECT_EQ(view->ReadyChanges(), (std::vector<int>{0, 1, 1}))
+        << "cleared for the build, set by the empty scene and again when applied";
+    EXPECT_EQ(player.NextVideoFrame(), 31) << "the frame at the playhead was read and shown";
+    EXPECT_EQ(controller->GetVideoQueueCount(), 0u);
+    // Nothing further is applied without a new graph.
+    clock.Advance(100ms);
+    EXPECT_EQ(controller->GetAppliedGraphCount(), 1u);
+    EXPECT_TRUE(listener.Events().empty()) << "shown while stopped: no position report";
+}
+
+TEST_F(PreviewControllerTest, PlayRestartsTheReadersAfterTheShownFrameAndFollowsTheClock) {
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    EXPECT_EQ(player.Log().back(), "seek 1") << "one frame after the playhead";
+    EXPECT_EQ(listener.Events().front(), "play");
+    EXPECT_EQ(audio->Log(), (std::vector<std::string>{"open 44100 2 1024", "resume"}));
+    EXPECT_EQ(controller->GetVideoQueueCount(), 30u) << "pre-rolled";
+    ASSERT_TRUE(AdvanceUntil([&] { return listener.Events().size() >= 10; }));
+    controller->Stop(0, 0);
+    const std::lock_guard guard(listener.mutex);
+    std::uint64_t skipped = 0;
+    for (std::size_t i = 1; i < listener.times.size(); ++i) {
+        const int step = listener.times[i].ToFrameCount() - listener.times[i - 1].ToFrameCount();
+        EXPECT_GE(step, 1) << "frames come in order";
+        skipped += std::uint64_t(step - 1);
+    }
+    EXPECT_EQ(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
+    EXPECT_EQ(listener.times.front().ToFrameCount(), 1);
+    EXPECT_EQ(listener.events.back(), "stop");
+}
+
+TEST_F(PreviewControllerTest, TheEndOfTheRangeStopsAtTheEndTimeAndKeepsTheReaders) {
+    end = CTimeStamp(0, 10, 0, 30);
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    ASSERT_TRUE(AdvanceUntil([&] { return HasEvent("stop"); }));
+    const std::vector<std::string> events = listener.Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 2], "at 10 11") << "reported as the end, with the end flag";
+    EXPECT_TRUE(controller->IsStopped());
+    EXPECT_TRUE(controller->IsSoundDeviceOpen()) << "the readers and the device stay";
+    EXPECT_EQ(audio->Log().back(), "pause");
+    EXPECT_GT(controller->GetVideoQueueCount() + controller->GetAudioQueueCount(), 0u)
+        << "the queues stay";
+}
+
+TEST_F(PreviewControllerTest, PlayAtTheEndRewindsToTheRangeStartAndReportsIt) {
+    playhead = CTimeStamp(10, 0, 0, 30);
+    restart = CTimeStamp(2, 0, 0, 30);
+    Attach();
+    controller->Play();
+    const std::vector<std::string> events = listener.Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "at 0 11") << "time 0 with update and end flags";
+    EXPECT_EQ(events[1], "play");
+    const std::vector<std::string> log = player.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "seek 60"), log.end()) << "to the range start";
+    EXPECT_EQ(log.back(), "seek 60") << "no second seek after the rewind";
+}
+
+TEST_F(PreviewControllerTest, SeeksCoalesceAndPlayCarriesOutOnlyTheNewest) {
+    Attach();
+    // The command thread sleeps while the clock stands still: all three wait together.
+    controller->SeekTo(CTimeStamp(1, 0, 0, 30));
+    controller->SeekTo(CTimeStamp(2, 0, 0, 30));
+    controller->SeekTo(CTimeStamp(3, 0, 0, 30));
+    controller->Play();
+    const std::vector<std::string> log = player.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "seek 30"), 0) << "dropped at the third push";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "seek 60"), 0) << "dropped by Play";
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "seek 90") << "the newest is shown";
+    EXPECT_EQ(log.back(), "seek 1") << "then the readers restart after the playhead";
+    EXPECT_EQ(view->paints.load(), 0) << "no synchronous paint while Play starts";
+    EXPECT_EQ(view->overrides.load(), 1);
+}
+
+TEST_F(PreviewControllerTest, StepsShowQueuedFramesOrReadFromThePlayer) {
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    controller->Stop(0, 0);
+    const std::size_t queued = controller->GetVideoQueueCount();
+    ASSERT_GT(queued, 1u);
+    const int readBefore = player.NextVideoFrame();
+    controller->StepForward();
+    ASSERT_TRUE(AdvanceUntil([&] { return controller->GetVideoQueueCount() == queued - 1; }));
+    EXPECT_EQ(player.NextVideoFrame(), readBefore) << "a queued frame set, the player unmoved";
+    EXPECT_FALSE(controller->IsSoundDeviceOpen()) << "the readers stopped";
+
+    playhead = CTimeStamp(0, 20, 0, 30);
+    controller->StepBack();
+    ASSERT_TRUE(AdvanceUntil([&] { return player.Log().back() == "seek 20"; }));
+    ASSERT_TRUE(AdvanceUntil([&] { return player.NextVideoFrame() == 21; }));
+    EXPECT_EQ(controller->GetVideoQueueCount(), 0u) << "re-read, shown and taken";
+    const std::size_t before = player.Log().size();
+    controller->StepForward();
+    ASSERT_TRUE(AdvanceUntil([&] { return player.NextVideoFrame() == 22; }))
+        << "an empty queue reads the next frame from where the player stands";
+    EXPECT_EQ(player.Log().size(), before) << "without a seek";
+}
+
+TEST_F(PreviewControllerTest, AGraphArrivingWhilePlayingStopsAndIsShown) {
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    ASSERT_TRUE(AdvanceUntil([&] { return listener.Events().size() >= 3; }));
+    ApplyGraph();
+    EXPECT_TRUE(HasEvent("stop"));
+    EXPECT_TRUE(controller->IsStopped());
+    EXPECT_FALSE(controller->IsSoundDeviceOpen()) << "readers stopped for the new graph";
+    EXPECT_EQ(controller->GetAppliedGraphCount(), 2u) << "one report per graph";
+    const std::vector<std::string> log = player.Log();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{"close", "open", "seek 0"}));
+}
+
+TEST_F(PreviewControllerTest, QueuedGraphsCoalesceToTheNewestTwo) {
+    // Without the threads nothing takes the graphs off the queue but Play.
+    controller->SetPlayGraph(nullptr, nullptr);
+    controller->SetPlayGraph(nullptr, nullptr);
+    controller->SetPlayGraph(nullptr, nullptr);
+    controller->Play();
+    const std::vector<std::string> log = player.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "open"), 1) << "only the newest is opened";
+    EXPECT_EQ(controller->GetAppliedGraphCount(), 0u) << "Play's own apply reports nothing";
+}
+
+TEST_F(PreviewControllerTest, LateFramesAreDroppedWhileMoreThanThreeWait) {
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    // The sound clock jumps two seconds ahead at once.
+    std::vector<std::uint8_t> buffer(176400 * 2);
+    CRFEditablePreviewController::PreviewAudioCallback(controller.get(), buffer.data(),
+                                                       int(buffer.size()));
+    ASSERT_TRUE(AdvanceUntil([&] { return controller->GetDroppedCount() > 0; }));
+    controller->Stop(0, 0);
+    EXPECT_GE(controller->GetVideoQueueCount(), 3u) << "three are always kept";
+}
+
+// --- the waits --------------------------------------------------------------------------------
+
+TEST(SleepMicroseconds, WaitsOnTheClockForTheWholeTime) {
+    CManualClock clock;
+    CClockOverride clockOverride(clock);
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        SleepMicroseconds(33333);
+        woke = true;
+    });
+    clock.WaitForWaiters(1);
+    clock.Advance(33ms);
+    std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(woke.load()) << "333 us remain";
+    clock.Advance(1ms);
+    sleeper.join();
+    EXPECT_TRUE(woke.load());
+}
+
+} // namespace
