@@ -22,6 +22,9 @@ class CAnimationProperty;
 class CBehaviorProperty;
 class CClipSpeedProperty;
 class CTransitionProperty;
+class CLayerProperty;
+class CPropertyLayer;
+struct CAudioControlPoint;
 class CTrackViewerLink;
 class CTimelinePlayheadItem;
 class CTimelineSelectionLeftItem;
@@ -289,6 +292,75 @@ public:
     void GetSelectionDuration(CTimeStamp& out) const;
     void ClearCaptionActiveFlags();
     void DeselectAllCaptions();
+
+    // --- effect drags, drops and property edits on clips -------------------------------------
+    // Each ends in at most one command; a refusal or an edit that would change nothing records
+    // nothing. Main thread only.
+    // (editing/TDocumentDropPreview.cpp) After this document became the current one: thumbnail
+    // frames for the loaded videos, sound decoding and waveform watchers for the clips whose
+    // sound is on.
+    void OnDocumentSwitched();
+    // The clips an effect drag of the kind goes to: with no element or a selected one, every
+    // selected clip able to take the kind (filters and behaviours tested for sub-id 0);
+    // otherwise the document's own element with that one's id.
+    void FindDropTargetElements(ElementList& out, const CTElement* element, int dragKind) const;
+    // The previews under the cursor (x in timeline pixels) on every target; non-zero when a
+    // filter, clip-speed or behaviour preview changed.
+    int UpdateEffectDropPreview(int dragKind, CTElement* element, int x, int id);
+    // (editing/TDocumentEffectDrops.cpp) The drops turn the targets' previews into properties.
+    void DropTransition();
+    void DropAnimation(CTElement* element);
+    void DropBehavior(CTElement* element);
+    void DropAudioEffect(CTElement* element, int effectId);
+    void DropFilter(CTElement* element);
+    // fromMenu 1: a clip speed over the whole of each selected clip that can take one; 0: the
+    // previews of a drop on the element.
+    void AddClipSpeed(CTElement* element, int fromMenu);
+    void RemoveClipSpeeds();
+    // The envelope edits of the clip's context menu, while its envelope is open for editing.
+    void AddAudioControlPoint(const std::shared_ptr<CTElement>& element);
+    void RemoveSelectedAudioControlPoints(const std::shared_ptr<CTElement>& element);
+    void RemoveAllAudioControlPoints(const std::shared_ptr<CTElement>& element);
+    // The end of a point drag; its arguments go to the command unchanged.
+    void UpdateAudioControlPoint(const std::shared_ptr<CTElement>& element,
+                                 const std::shared_ptr<CAudioControlPoint>& point,
+                                 const CTimeStamp& oldTime, const CTimeStamp& newTime,
+                                 int oldPercent, int newPercent);
+    void RemoveFilterProperty(const std::shared_ptr<CTElement>& element,
+                              const std::shared_ptr<CLayerProperty>& property);
+    void RemovePropertyLayer(const std::shared_ptr<CTElement>& element,
+                             const std::shared_ptr<CPropertyLayer>& layer);
+    // The caller settled the conflict: needsRoom 0 and choice 1 when the slower clip still fits.
+    void RemoveClipSpeedProperty(const std::shared_ptr<CTElement>& element,
+                                 const std::shared_ptr<CClipSpeedProperty>& property, int needsRoom,
+                                 int choice);
+    void RemoveBehaviorsOf(const ElementList& elements);
+    // (editing/TDocumentAnimationEdits.cpp) One step of an edge drag of the range (x in
+    // timeline pixels): every selected range's edge on the dragged side moves by one amount
+    // within all their limits, and the playhead follows the dragged edge.
+    void DragAnimation(const std::shared_ptr<CAnimationProperty>& range, int x);
+    // One step of a bar drag: the selected ranges of the selected clips move together by the
+    // largest part of shift that suits every clip; shift returns what was applied.
+    void MoveSelectedAnimations(CTimeStamp& shift, int movingRight);
+    // The ends of the two drags, each measured from the dragged range's anchor.
+    void EndAnimationResize(const std::shared_ptr<CAnimationProperty>& range);
+    void EndAnimationMove(const std::shared_ptr<CAnimationProperty>& range);
+    void RemoveSelectedAnimations(const std::vector<std::shared_ptr<CAnimationProperty>>& ranges);
+    // The easing of the selected ranges of the selected image and video clips.
+    void SetAnimationEasing(int easingId);
+    // (editing/TDocumentBehaviorEdits.cpp) The behaviour pages' final choices, for every
+    // selected clip that has a behaviour.
+    void ApplyBehaviorData(int phase, int oldPresetId, int newPresetId, int oldEasing,
+                           int newEasing);
+    void CommitBehaviorSpeed(int phase, float oldSpeed, float newSpeed);
+    void CommitBehaviorParameters(int oldLoopForever, float oldLoopTime, int oldLoop,
+                                  int newLoopForever, float newLoopTime, int newLoop);
+    // Freeze frames at the playhead on the selected clips that can take one; the new ones are
+    // appended to added.
+    void AddFreezeFrame(std::vector<std::shared_ptr<CFreezeFrameProperty>>& added);
+    // The clip's freeze frame under x; false when there is none.
+    bool RemoveFreezeFrame(const std::shared_ptr<CTElement>& element, int x);
+    void RemoveAllFreezeFrames();
 
     // --- project file path and produce range (editing/TDocumentFile.cpp) ----------------------
     // Folder, name and autosave name from a full path.
