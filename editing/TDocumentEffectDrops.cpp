@@ -109,6 +109,12 @@ void CTDocument::DropBehavior(CTElement* element) {
         return;
     const auto dropped =
         CopyThrough<CBehaviorProperty>(controller, kBehaviorPropertyType, -1, *preview);
+    // The preview shows the element's own phases where the preset has none; those are not
+    // dropped on the other targets.
+    if (const auto own = controller->GetBehaviorProperty(); own && dropped)
+        for (int phase = kBehaviorIn; phase <= kBehaviorOut; ++phase)
+            if (const auto shown = preview->GetPhase(phase); shown && shown == own->GetPhase(phase))
+                dropped->SetPhaseData(phase, nullptr);
     ElementList targets;
     FindDropTargetElements(targets, element, kDragKindBehavior);
     BehaviorList former;

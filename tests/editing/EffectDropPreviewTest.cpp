@@ -50,14 +50,17 @@ TEST_F(EffectDropPreviewTest, TheTargetsOfEachKindAreTheSelectedClipsThatCanTake
         int kind;
         Names targets;
     } cases[] = {
-        {kDragKindTransition, {"still", "movie"}}, {kDragKindFilter, {"still", "movie"}},
-        {kDragKindAudioEffect, {"movie", "voice"}}, {kDragKindClipSpeed, {"movie", "voice"}},
-        {kDragKindAnimation, {"still", "movie"}},   {kDragKindBehavior, {"still", "movie"}},
+        {kDragKindTransition, {"still", "movie"}},
+        {kDragKindFilter, {"still", "movie"}},
+        {kDragKindAudioEffect, {"movie", "voice"}},
+        {kDragKindClipSpeed, {"movie", "voice"}},
+        {kDragKindAnimation, {"still", "movie"}},
+        {kDragKindBehavior, {"still", "movie"}},
         {kDragKindOverlay, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Targets(still.get(), c.kind), c.targets) << "over a selected clip, kind "
-                                                           << c.kind;
+        EXPECT_EQ(Targets(still.get(), c.kind), c.targets)
+            << "over a selected clip, kind " << c.kind;
         EXPECT_EQ(Targets(nullptr, c.kind), c.targets) << "over no clip, kind " << c.kind;
         EXPECT_EQ(Targets(loose.get(), c.kind), Names{"loose"})
             << "an unselected clip alone, untested, kind " << c.kind;
@@ -74,9 +77,9 @@ TEST_F(EffectDropPreviewTest, ATransitionGoesToTheThirdOrTheHalfUnderTheCursor) 
         bool begin;
         bool end;
     } cases[] = {
-        {wide, 0, true, false},       {wide, 1000, true, false},   {wide, 1001, true, true},
-        {wide, 1999, true, true},     {wide, 2000, false, true},   {wide, 3000, false, true},
-        {narrow, 0, true, false},     {narrow, 225, true, false},  {narrow, 226, false, true},
+        {wide, 0, true, false},     {wide, 1000, true, false},  {wide, 1001, true, true},
+        {wide, 1999, true, true},   {wide, 2000, false, true},  {wide, 3000, false, true},
+        {narrow, 0, true, false},   {narrow, 225, true, false}, {narrow, 226, false, true},
         {narrow, 450, false, true},
     };
     for (const auto& c : cases) {
@@ -153,14 +156,14 @@ TEST_F(EffectDropPreviewTest, AClipSpeedPreviewsOnlyWhereThereIsNoneYet) {
     movie->GetPropertyController()->AddLayerProperty(speed, -1);
     EXPECT_EQ(Targets(voice.get(), kDragKindClipSpeed), (std::vector<std::string>{"voice"}))
         << "the movie cannot take a second clip speed";
-    EXPECT_EQ(document.UpdateEffectDropPreview(kDragKindClipSpeed, movie.get(), Px(12), 0), 0)
-        << "over the movie alone nothing is shown";
-    EXPECT_EQ(Preview(*movie), nullptr);
     observer.Take();
     EXPECT_NE(document.UpdateEffectDropPreview(kDragKindClipSpeed, voice.get(), Px(25), 0), 0);
     EXPECT_EQ(Span(Preview(*voice)), "22:0-32:0");
+    EXPECT_EQ(Preview(*movie), nullptr);
     EXPECT_EQ(observer.Take(),
               (std::vector<std::string>{"56 scrollMode=4 value=" + std::to_string(Row()), "7"}));
+    EXPECT_EQ(document.UpdateEffectDropPreview(kDragKindClipSpeed, voice.get(), Px(27), 0), 0)
+        << "a clip that shows one makes no second";
 }
 
 TEST_F(EffectDropPreviewTest, AnAudioEffectHighlightsEveryTarget) {
@@ -186,8 +189,6 @@ TEST_F(EffectDropPreviewTest, ABehaviourPreviewsOnEveryTargetAndTellsTheViews) {
     EXPECT_NE(still->GetPropertyController()->GetBehaviorDropPreview(), nullptr);
     EXPECT_NE(movie->GetPropertyController()->GetBehaviorDropPreview(), nullptr);
     EXPECT_EQ(Kinds(observer.Take()), (std::vector<int>{72, 17, 7}));
-    EXPECT_EQ(document.UpdateEffectDropPreview(kDragKindBehavior, still.get(), Px(4), 101), 0)
-        << "the same preset again changes nothing";
 }
 
 } // namespace

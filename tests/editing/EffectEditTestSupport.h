@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TimedCommandTestSupport.h"
+#include "controls/DpiScale.h"
 #include "library/BehaviorPresetManager.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
@@ -24,6 +25,9 @@ protected:
         ThreeTrackCommandTest::TearDown();
     }
 
+    static size_t UndoCount() { return CCommandHistory::Instance().GetUndoCount(); }
+    // One property row of the timeline, in pixels.
+    static int Row() { return CDpiScale::ScaleYByStep(17); }
     static int Px(int seconds, int frames = 0) {
         return seconds * kPixelsPerSecond + frames * kPixelsPerSecond / 30;
     }
