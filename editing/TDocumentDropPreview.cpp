@@ -60,6 +60,85 @@ int PropertyRowPixels() {
     return CDpiScale::ScaleYByStep(17);
 }
 
+using ElementList = CTContainer::ElementList;
+
+struct PreviewOutcome {
+    bool changed = false;
+    // The clip under the cursor came at or after the first target whose preview changed.
+    bool hoveredSinceChange = false;
+};
+
+// Runs preview (a target's controller -> whether its preview changed) on every target.
+template <typename Preview>
+PreviewOutcome PreviewEach(const ElementList& targets, const CTElement& hovered, Preview preview) {
+    PreviewOutcome outcome;
+    for (const auto& target : targets) {
+        CPropertyController* controller = target->GetPropertyController();
+        if (controller && preview(*target, *controller))
+            outcome.changed = true;
+        if (outcome.changed && target->GetID() == hovered.GetID())
+            outcome.hoveredSinceChange = true;
+    }
+    return outcome;
+}
+
+void PreviewTransition(const ElementList& targets, const CTElement& hovered, int x, int id) {
+    const CTransitionLibraryItem* item = CTransitionLibraryStore::Instance()->GetItem(id);
+    if (!item)
+        return;
+    const CTimeStamp length = TimingLength(&CTimingDefaults::transitionDuration);
+    const int lengthPixels = CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(length);
+    const int placement = TransitionPlacement(x, hovered.GetX(), hovered.GetWidth(), lengthPixels);
+    for (const auto& target : targets)
+        if (CPropertyController* controller = target->GetPropertyController())
+            controller->PreviewTransitionDrop(item->type, placement, length);
+    for (const auto& target : targets) {
+        const CPropertyController* controller = target->GetPropertyController();
+        if (CTransitionPropertyController* transitions =
+                controller ? controller->GetTransitionController() : nullptr)
+            transitions->PreviewPartners(item->type, placement);
+    }
+}
+
+// Each target's placeholder at the cursor's offset from the hovered clip's begin.
+int PreviewFilter(CTDocument& document, const ElementList& targets, const CTElement& hovered,
+                  const CTimeStamp& offset, int subId) {
+    const CTElement* expanded = document.GetExpandedElement();
+    bool hoveredGotPreview = false;
+    bool expandedGotLayer = false;
+    const PreviewOutcome outcome = PreviewEach(
+        targets, hovered, [&](const CTElement& target, CPropertyController& controller) {
+            bool propertyCreated = false;
+            bool layerCreated = false;
+            const bool changed = controller.PreviewFilterDrop(subId, offset.Plus(target.GetBegin()),
+                                                              propertyCreated, layerCreated);
+            hoveredGotPreview |= propertyCreated && target.GetID() == hovered.GetID();
+            expandedGotLayer |= layerCreated && &target == expanded;
+            return changed;
+        });
+    if (!outcome.changed)
+        return 0;
+    document.NotifyFilterLayerChanged(hoveredGotPreview, expandedGotLayer ? kScrollNewLayerRow : 0,
+                                      PropertyRowPixels());
+    return 1;
+}
+
+int PreviewClipSpeed(CTDocument& document, const ElementList& targets, const CTElement& hovered) {
+    const PreviewOutcome outcome =
+        PreviewEach(targets, hovered, [](const CTElement&, CPropertyController& controller) {
+            bool propertyCreated = false;
+            return controller.PreviewClipSpeedDrop(propertyCreated);
+        });
+    if (!outcome.changed)
+        return 0;
+    const CPropertyController* hoveredController = hovered.GetPropertyController();
+    if (hoveredController && hoveredController->GetPreviewLayerProperty())
+        document.NotifyClipSpeedAdded(0, PropertyRowPixels());
+    if (outcome.hoveredSinceChange)
+        document.NotifySelectionProperties(0);
+    return 1;
+}
+
 } // namespace
 
 void CTDocument::OnDocumentSwitched() {
@@ -100,102 +179,38 @@ int CTDocument::UpdateEffectDropPreview(int dragKind, CTElement* element, int x,
     if (!element)
         return 0;
     const CTimeStamp t = TimeAtPixel(x);
-    const CTimeStamp offset = t.Minus(element->GetBegin());
     ElementList targets;
     FindDropTargetElements(targets, element, dragKind);
-    const auto isHovered = [element](const std::shared_ptr<CTElement>& target) {
-        return target->GetID() == element->GetID();
-    };
-
     switch (dragKind) {
-    case kDragKindTransition: {
-        const CTransitionLibraryItem* item = CTransitionLibraryStore::Instance()->GetItem(id);
-        if (!item)
-            return 0;
-        const CTimeStamp length = TimingLength(&CTimingDefaults::transitionDuration);
-        const int lengthPixels = CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(length);
-        const int placement =
-            TransitionPlacement(x, element->GetX(), element->GetWidth(), lengthPixels);
-        for (const auto& target : targets)
-            if (CPropertyController* controller = target->GetPropertyController())
-                controller->PreviewTransitionDrop(item->type, placement, length);
-        for (const auto& target : targets) {
-            const CPropertyController* controller = target->GetPropertyController();
-            if (CTransitionPropertyController* transitions =
-                    controller ? controller->GetTransitionController() : nullptr)
-                transitions->PreviewPartners(item->type, placement);
-        }
+    case kDragKindTransition:
+        PreviewTransition(targets, *element, x, id);
         return 0;
-    }
-    case kDragKindFilter: {
-        const CTElement* expanded = GetExpandedElement();
-        bool changed = false;
-        bool hoveredGotPreview = false;
-        bool expandedGotLayer = false;
-        for (const auto& target : targets) {
-            CPropertyController* controller = target->GetPropertyController();
-            if (!controller)
-                continue;
-            bool propertyCreated = false;
-            bool layerCreated = false;
-            if (controller->PreviewFilterDrop(id, offset.Plus(target->GetBegin()), propertyCreated,
-                                              layerCreated))
-                changed = true;
-            hoveredGotPreview = hoveredGotPreview || (propertyCreated && isHovered(target));
-            expandedGotLayer = expandedGotLayer || (layerCreated && target.get() == expanded);
-        }
-        if (changed)
-            NotifyFilterLayerChanged(hoveredGotPreview, expandedGotLayer ? kScrollNewLayerRow : 0,
-                                     PropertyRowPixels());
-        return changed ? 1 : 0;
-    }
+    case kDragKindFilter:
+        return PreviewFilter(*this, targets, *element, t.Minus(element->GetBegin()), id);
     case kDragKindAudioEffect:
         for (const auto& target : targets)
             target->SetHighlighted(1);
         return 0;
-    case kDragKindClipSpeed: {
-        bool made = false;
-        bool hoveredSinceFirst = false;
-        for (const auto& target : targets) {
-            CPropertyController* controller = target->GetPropertyController();
-            bool propertyCreated = false;
-            if (controller && controller->PreviewClipSpeedDrop(propertyCreated))
-                made = true;
-            hoveredSinceFirst = hoveredSinceFirst || (made && isHovered(target));
-        }
-        if (!made)
-            return 0;
-        const CPropertyController* hovered = element->GetPropertyController();
-        if (hovered && hovered->GetPreviewLayerProperty())
-            NotifyClipSpeedAdded(0, PropertyRowPixels());
-        if (hoveredSinceFirst)
-            NotifySelectionProperties(0);
-        return 1;
-    }
+    case kDragKindClipSpeed:
+        return PreviewClipSpeed(*this, targets, *element);
     case kDragKindAnimation: {
-        bool changed = false;
-        for (const auto& target : targets) {
-            CPropertyController* controller = target->GetPropertyController();
-            if (controller && target->GetBegin().IsBefore(t) &&
-                controller->PreviewAnimationDrop(id, t))
-                changed = true;
-        }
-        if (changed)
+        // Only clips that begin before the cursor's time have room for a range ending there.
+        const PreviewOutcome outcome = PreviewEach(
+            targets, *element, [&](const CTElement& target, CPropertyController& controller) {
+                return target.GetBegin().IsBefore(t) && controller.PreviewAnimationDrop(id, t);
+            });
+        if (outcome.changed)
             NotifyAnimationsChanged();
         return 0;
     }
     case kDragKindBehavior: {
-        bool changed = false;
-        bool hoveredSinceFirst = false;
-        for (const auto& target : targets) {
-            CPropertyController* controller = target->GetPropertyController();
-            if (controller && controller->PreviewBehaviorDrop(id))
-                changed = true;
-            hoveredSinceFirst = hoveredSinceFirst || (changed && isHovered(target));
-        }
-        if (changed && hoveredSinceFirst)
+        const PreviewOutcome outcome =
+            PreviewEach(targets, *element, [id](const CTElement&, CPropertyController& controller) {
+                return controller.PreviewBehaviorDrop(id);
+            });
+        if (outcome.changed && outcome.hoveredSinceChange)
             NotifyBehaviorsChanged();
-        return changed ? 1 : 0;
+        return outcome.changed ? 1 : 0;
     }
     default:
         return 0;

@@ -51,6 +51,18 @@ const CAudioProperty* EditedEnvelopeOf(CTElement* element) {
     return stream ? stream->GetAudioProperty() : nullptr;
 }
 
+// The points of the open envelope (only the selected ones with selectedOnly) as one command.
+// The default point stays: the envelope is never empty.
+void RemoveEnvelopePoints(const std::shared_ptr<CTElement>& element, int selectedOnly) {
+    const CAudioProperty* envelope = EditedEnvelopeOf(element.get());
+    if (!envelope)
+        return;
+    AudioPointList points;
+    envelope->GetControlPoints(points, selectedOnly, 1);
+    if (!points.empty())
+        IssueAudioRemoveControlPointsCommand(element, points);
+}
+
 // The element's placeholder of a filter or clip-speed drag when it is of that type, else null.
 std::shared_ptr<CLayerProperty> PreviewOf(const CTElement& element, bool clipSpeed) {
     const CPropertyController* controller = element.GetPropertyController();
@@ -248,24 +260,11 @@ void CTDocument::AddAudioControlPoint(const std::shared_ptr<CTElement>& element)
 }
 
 void CTDocument::RemoveSelectedAudioControlPoints(const std::shared_ptr<CTElement>& element) {
-    const CAudioProperty* envelope = EditedEnvelopeOf(element.get());
-    if (!envelope)
-        return;
-    // The default point stays: the envelope is never empty.
-    AudioPointList points;
-    envelope->GetControlPoints(points, 1, 1);
-    if (!points.empty())
-        IssueAudioRemoveControlPointsCommand(element, points);
+    RemoveEnvelopePoints(element, 1);
 }
 
 void CTDocument::RemoveAllAudioControlPoints(const std::shared_ptr<CTElement>& element) {
-    const CAudioProperty* envelope = EditedEnvelopeOf(element.get());
-    if (!envelope)
-        return;
-    AudioPointList points;
-    envelope->GetControlPoints(points, 0, 1);
-    if (!points.empty())
-        IssueAudioRemoveControlPointsCommand(element, points);
+    RemoveEnvelopePoints(element, 0);
 }
 
 void CTDocument::UpdateAudioControlPoint(const std::shared_ptr<CTElement>& element,
