@@ -5,8 +5,10 @@
 #include "document/TContainer.h"
 #include "settings/Observable.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CTTrack;
@@ -278,6 +280,77 @@ public:
     // Not undoable: every real track takes the height.
     void SetAllTrackHeights(int height);
 
+    // --- track commands and clip additions (editing/TDocumentTrackEdits.cpp) ------------------
+    // Each issues at most one command; a refused or empty request issues none.
+    // A new track directly below the drop row (at the end with at most one track).
+    void AddTrack();
+    // A new track at the position; above tells the track area where the new row appears.
+    void InsertTrack(int position, int above);
+    // The track with its clips; a track that is not a child of the document is ignored.
+    void RemoveTrack(const std::shared_ptr<CTTrack>& track);
+    // Every empty real track in one command; when that would leave one child or none (the
+    // drop row counted), the last empty track stays.
+    void RemoveEmptyTracks();
+    // Every real track takes the row height of trackHeightFactor; never in the history.
+    void ApplyTrackHeightLevel();
+    // Clips the caller made, added in one step, then their sound decoded for the waveform.
+    // canvasBefore: the canvas size before the resolution prompt changed it, so that the
+    // add's undo puts it back.
+    void AddElementsToTrack(const std::shared_ptr<CTTrack>& track, const ElementList& elements,
+                            std::optional<SIZE> canvasBefore = std::nullopt);
+    // The same on a new track directly below the drop row.
+    void AddElementsOnNewTrack(const ElementList& elements,
+                               std::optional<SIZE> canvasBefore = std::nullopt);
+    // The sound item of every clip with sound goes to the media bin's decode service, which
+    // skips an item already queued.
+    void QueueAudioDecoding(const ElementList& elements);
+    // Records the edge trim the track view finished; nothing when the edge is back where the
+    // drag started.
+    void EndElementResize(const std::shared_ptr<CTElement>& element);
+    // Records a caption font the caption panel has already applied.
+    void EditCaptionFontType(const CString& oldFont, const CString& newFont);
+
+    // --- library drags, dropped files and the media bin (editing/TDocumentDrops.cpp) ---------
+    // The drag protocol of the track area, one call per event. Enter: the payload is the
+    // "RF_DRAGDROP" record (kind, count, entries); media items, an overlay or an annotation
+    // become ghost clips. Over: the target track and the ghosts follow the point (timeline
+    // coordinates), snapping unless Ctrl is in keyFlags. Drop: the ghosts are added in one
+    // step. Leave: they are dropped.
+    void BeginLibraryDrag(const std::vector<std::int32_t>& payload);
+    void DragLibraryOver(unsigned keyFlags, POINT point);
+    void DropLibraryDrag();
+    void LeaveLibraryDrag();
+    // Ghost clips, only while there are none yet: the media-bin items with the ids, the
+    // overlay shown at the first index, the first annotation item of the first type.
+    void CreateDropPreviewMedia(const std::vector<int>& ids);
+    void CreateDropPreviewOverlay(const std::vector<int>& indices);
+    void CreateDropPreviewAnnotation(const std::vector<int>& types);
+    // The track a drag over the point aims at: the drop row at first, then the track under
+    // the point when it is editable and free over the ghosts' span; otherwise the target
+    // stays.
+    std::shared_ptr<CTTrack> UpdateTrackDropTarget(POINT point);
+    // Chains the ghosts from the point's time on the target, back where they were when they
+    // would overlap its clips, then snaps the span; sends 49.
+    void UpdateDropPreview(unsigned keyFlags, const std::shared_ptr<CTTrack>& target, POINT point);
+    // The drop row shows the name a new track would get (clear 0) or none (clear 1); a change
+    // repaints its title (40).
+    void SetTrackPlaceholderName(int clear);
+    // The ghosts onto the target track (a new track for the drop row), from their media's
+    // start, as one add; the first video on an empty timeline asks about the resolution.
+    void CommitDropPreview();
+    // Forgets the ghosts and every drop target.
+    void ClearDropPreview();
+    // Files from the desktop: those not in the media bin are imported first; the clips go
+    // from the point's time onto the track under it, or the first editable free one above.
+    void DropMediaOnTimeline(const std::vector<CString>& paths, POINT point);
+    // The selected, loaded media-bin items from the playhead onto the lowest editable track
+    // that is free there, else a new track.
+    void AddMediaAtPlayhead();
+    // Offers the project the picture size of a video that differs from the canvas (asked
+    // through the message box unless the answer is remembered); Yes resizes the canvas and
+    // has the shell refresh it. Not undoable by itself: the adds record the size from before.
+    void PromptMatchResolution(const std::shared_ptr<CTElement>& element);
+
     // --- freeze frames and neighbour selection (editing/TDocumentSelection.cpp) ---------------
     // The limits the freeze-frame duration dialog offers for the frames (at least one).
     void EditFreezeFrameDuration(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
@@ -477,6 +550,8 @@ private:
     void ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
                      const CString& projectPath, bool version3);
     void ReadCanvasJson(const Json::Value& canvas);
+    // Selects the ghost clip and appends it; nothing for none.
+    void AddGhost(const std::shared_ptr<CTElement>& ghost);
 
     // The time the content must reach: the latest of the end, the playhead and the handles.
     CTimeStamp LatestShownTime(bool& endIsLatest) const;
