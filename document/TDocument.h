@@ -369,6 +369,11 @@ public:
     // --- effect drags, drops and property edits on clips -------------------------------------
     // Each ends in at most one command; a refusal or an edit that would change nothing records
     // nothing. Main thread only.
+    // (editing/TDocumentCaptionAtPlayhead.cpp) A new blank caption, the only selected and
+    // active one, from the time on: on the track when that is editable and free over the
+    // caption's span, else on a new track. With follow the playhead goes to the time.
+    void AddCaptionAtPlayhead(const std::shared_ptr<CTTrack>& track, const CTimeStamp& time,
+                              int follow);
     // (editing/TDocumentDropPreview.cpp) After this document became the current one: thumbnail
     // frames for the loaded videos, sound decoding and waveform watchers for the clips whose
     // sound is on.

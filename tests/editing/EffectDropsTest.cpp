@@ -1,5 +1,7 @@
 #include "EffectEditTestSupport.h"
 #include "document/DragKinds.h"
+#include "document/TCaption.h"
+#include "editing/ElementFactories.h"
 #include "properties/AudioProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/ClipSpeedProperty.h"
@@ -289,6 +291,99 @@ TEST_F(EffectDropsTest, RemovingBehavioursKeepsCopiesThatUndoGivesBack) {
     EXPECT_TRUE(Phases(*bare).empty());
     behavior->SetPhaseData(1, nullptr);
     EXPECT_EQ(Phases(*had), (std::vector<int>{0, 102, 0})) << "the command kept a copy";
+}
+
+} // namespace
+
+namespace {
+
+// Add Caption of the caption library, on the three tracks of the fixture.
+class CaptionAtPlayheadTest : public EffectEditTest {
+protected:
+    std::shared_ptr<CTCaption> CaptionOn(const CTTrack& on) const {
+        for (const auto& child : on.GetChildren())
+            if (auto caption = std::dynamic_pointer_cast<CTCaption>(child))
+                return caption;
+        return nullptr;
+    }
+    // The track that holds the caption: its position in the document.
+    int PositionOf(const CTCaption& caption) const {
+        return document.IndexOfChild(caption.GetParent());
+    }
+};
+
+TEST_F(CaptionAtPlayheadTest, ACaptionGoesOnTheFreeTrackFromTheTimeWithTheDefaultLength) {
+    const auto old = CreateCaptionElement(&document, At(2).get());
+    old->MoveTo(Sec(20));
+    old->SetSelected(1);
+    old->SetNewMark(1);
+    At(2)->AddChild(old);
+    Step([&] { document.AddCaptionAtPlayhead(At(1), Sec(5), 0); });
+    const auto caption = CaptionOn(*At(1));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(Show(caption->GetBegin()) + "-" + Show(caption->GetEnd()), "5:0-9:0");
+    EXPECT_EQ(caption->IsSelected(), 1);
+    EXPECT_EQ(caption->GetNewMark(), 1);
+    EXPECT_EQ(old->IsSelected(), 0);
+    EXPECT_EQ(old->GetNewMark(), 0);
+    EXPECT_EQ(Show(document.GetPlayhead()->GetTime()), "0:0") << "no follow: the playhead stays";
+    EXPECT_EQ(UndoCount(), 1u);
+    Undo();
+    EXPECT_EQ(CaptionOn(*At(1)), nullptr);
+    Redo();
+    EXPECT_EQ(CaptionOn(*At(1)), caption);
+}
+
+TEST_F(CaptionAtPlayheadTest, ACaptionThatFindsNoFreeEditableTrackGetsANewOne) {
+    const struct {
+        const char* what;
+        bool locked;
+        bool disabled;
+        bool given;
+        int clipFrom; // seconds; -1 for no clip
+    } cases[] = {
+        {"locked", true, false, true, -1},     {"disabled", false, true, true, -1},
+        {"no track", false, false, false, -1}, {"taken", false, false, true, 8},
+        {"touching", false, false, true, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCommandHistory::Destroy();
+        const std::shared_ptr<CTTrack> target = At(1);
+        const int tracks = document.GetChildCount();
+        target->SetLocked(c.locked);
+        target->SetEnabled(!c.disabled);
+        std::shared_ptr<CTImage> clip;
+        if (c.clipFrom >= 0)
+            clip = AddOn(*target, Sec(c.clipFrom), Sec(c.clipFrom + 2));
+        document.AddCaptionAtPlayhead(c.given ? target : nullptr, Sec(5), 0);
+        const bool onTarget = CaptionOn(*target) != nullptr;
+        EXPECT_EQ(onTarget, c.clipFrom == 9) << "a clip that only touches the span leaves room";
+        EXPECT_EQ(document.GetChildCount(), tracks + (onTarget ? 0 : 1));
+        if (!onTarget) {
+            const auto made = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
+            ASSERT_NE(CaptionOn(*made), nullptr);
+        }
+        CCommandHistory::Instance().Undo();
+        EXPECT_EQ(document.GetChildCount(), tracks);
+        EXPECT_EQ(CaptionOn(*target), nullptr);
+        target->SetLocked(0);
+        target->SetEnabled(1);
+        if (clip)
+            target->RemoveChild(clip);
+    }
+}
+
+TEST_F(CaptionAtPlayheadTest, ACaptionBehindTheEditedOneMovesThePlayheadToIt) {
+    const auto edited = CreateCaptionElement(&document, At(2).get());
+    edited->MoveTo(Sec(2));
+    At(2)->AddChild(edited);
+    document.AddCaptionAtPlayhead(At(2), edited->GetEnd(), 1);
+    ASSERT_EQ(At(2)->GetChildCount(), 2);
+    const auto behind = std::dynamic_pointer_cast<CTCaption>(At(2)->GetChildAt(1));
+    ASSERT_NE(behind, nullptr);
+    EXPECT_EQ(Show(behind->GetBegin()) + "-" + Show(behind->GetEnd()), "6:0-10:0");
+    EXPECT_EQ(Show(document.GetPlayhead()->GetTime()), "6:0");
 }
 
 } // namespace
