@@ -1,9 +1,13 @@
 #include "EffectEditTestSupport.h"
+#include "document/AudioInfoDecodeService.h"
 #include "document/DragKinds.h"
+#include "document/MediaInfoManager.h"
 #include "library/TransitionLibraryStore.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperty.h"
 #include "properties/TransitionPropertyController.h"
+
+#include <future>
 
 namespace {
 
@@ -189,6 +193,38 @@ TEST_F(EffectDropPreviewTest, ABehaviourPreviewsOnEveryTargetAndTellsTheViews) {
     EXPECT_NE(still->GetPropertyController()->GetBehaviorDropPreview(), nullptr);
     EXPECT_NE(movie->GetPropertyController()->GetBehaviorDropPreview(), nullptr);
     EXPECT_EQ(Kinds(observer.Take()), (std::vector<int>{72, 17, 7}));
+}
+
+} // namespace
+
+namespace {
+
+class DocumentSwitchTest : public EffectEditTest {};
+
+TEST_F(DocumentSwitchTest, TheSwitchDecodesTheSoundOfTheClipsWhoseSoundIsOnAndWatchesIt) {
+    // Clips added while the document is not current start nothing themselves.
+    SetCurrentDocument(nullptr);
+    const auto movie = AddVideo(Sec(0), Sec(10));
+    const auto muted = AddAudio(Sec(12), Sec(20));
+    muted->GetAudioProperty()->SetSoundOn(0);
+    SetCurrentDocument(&document);
+    ASSERT_FALSE(movie->IsWatcherRunning());
+
+    // Hold the decode worker on a job of its own so that the ones queued here stay waiting.
+    CAudioInfoDecodeService& service = document.GetMediaInfoManager()->GetAudioDecodeService();
+    std::promise<void> started, release;
+    auto held = release.get_future().share();
+    ASSERT_TRUE(service.Queue([&started, held] {
+        started.set_value();
+        held.wait();
+    }));
+    started.get_future().wait();
+    document.OnDocumentSwitched();
+    EXPECT_EQ(service.GetPendingCount(), 1u) << "the movie's sound alone";
+    EXPECT_TRUE(movie->IsWatcherRunning());
+    EXPECT_FALSE(muted->IsWatcherRunning()) << "a clip whose sound is off is not watched";
+    release.set_value();
+    service.Stop();
 }
 
 } // namespace
