@@ -176,9 +176,16 @@ TEST_F(MediaWorkerTest, AMediaItemWaitsInTheAudioQueueOnlyOnce) {
         started.set_value();
         held.wait();
     }));
+    // Once the worker runs the held job it waits on no clock, so the clock moves without
+    // waiting for waiters.
+    const auto advanceUntilReady = [this](std::future<void>& signal) {
+        while (signal.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            clock.Advance(10ms);
+            std::this_thread::yield();
+        }
+    };
     std::future<void> running = started.get_future();
-    ASSERT_TRUE(AdvanceUntil(
-        [&] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    advanceUntilReady(running);
     std::atomic<int> ran{0};
     const auto job = [&ran] { ++ran; };
     EXPECT_TRUE(service.QueueDecode(7, job));
@@ -187,8 +194,13 @@ TEST_F(MediaWorkerTest, AMediaItemWaitsInTheAudioQueueOnlyOnce) {
     EXPECT_TRUE(service.Queue(job)) << "jobs of no item are never merged";
     EXPECT_TRUE(service.Queue(job));
     EXPECT_EQ(service.GetPendingCount(), 4u);
+    // Jobs run in order: the last one tells that the four before it ran.
+    std::promise<void> drained;
+    ASSERT_TRUE(service.Queue([&drained] { drained.set_value(); }));
     release.set_value();
-    ASSERT_TRUE(AdvanceUntil([&] { return ran.load() == 4; }));
+    std::future<void> done = drained.get_future();
+    advanceUntilReady(done);
+    EXPECT_EQ(ran.load(), 4);
     EXPECT_TRUE(service.QueueDecode(7, job)) << "once run, the item may be queued again";
     service.Stop();
 }

@@ -1,4 +1,5 @@
 #include "EffectEditTestSupport.h"
+#include "HeldDecodeWorker.h"
 #include "document/AudioInfoDecodeService.h"
 #include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
@@ -6,8 +7,6 @@
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperty.h"
 #include "properties/TransitionPropertyController.h"
-
-#include <future>
 
 namespace {
 
@@ -210,21 +209,13 @@ TEST_F(DocumentSwitchTest, TheSwitchDecodesTheSoundOfTheClipsWhoseSoundIsOnAndWa
     SetCurrentDocument(&document);
     ASSERT_FALSE(movie->IsWatcherRunning());
 
-    // Hold the decode worker on a job of its own so that the ones queued here stay waiting.
     CAudioInfoDecodeService& service = document.GetMediaInfoManager()->GetAudioDecodeService();
-    std::promise<void> started, release;
-    auto held = release.get_future().share();
-    ASSERT_TRUE(service.Queue([&started, held] {
-        started.set_value();
-        held.wait();
-    }));
-    started.get_future().wait();
+    const HeldDecodeWorker worker(service);
+    ASSERT_TRUE(worker.IsHolding());
     document.OnDocumentSwitched();
     EXPECT_EQ(service.GetPendingCount(), 1u) << "the movie's sound alone";
     EXPECT_TRUE(movie->IsWatcherRunning());
     EXPECT_FALSE(muted->IsWatcherRunning()) << "a clip whose sound is off is not watched";
-    release.set_value();
-    service.Stop();
 }
 
 } // namespace
