@@ -1,5 +1,6 @@
-// What the document asks of the application shell: importing files into the media bin and the
-// theme's sound folder. The shell installs its implementation at start-up.
+// What the document asks of the application shell: importing files into the media bin, the
+// theme's sound folder and the canvas refresh after a change of the project's canvas size. The
+// shell installs its implementation at start-up.
 #pragma once
 
 #include "platform/win/String.h"
@@ -13,6 +14,9 @@ public:
     virtual void ImportMediaFiles(const std::vector<CString>& paths) = 0;
     // The current theme's sound folder, without a trailing separator.
     virtual CString GetThemeSoundFolder() const = 0;
+    // The canvas window takes the current document's canvas size as its display area, and the
+    // caption editor, when shown, lays itself out again.
+    virtual void RefreshCanvasDisplayArea() = 0;
 };
 
 // The application's own: imports go through the media import without its options (no drive

@@ -9,10 +9,22 @@ CAudioInfoDecodeService::~CAudioInfoDecodeService() {
 }
 
 bool CAudioInfoDecodeService::Queue(Job job) {
+    return Enqueue(-1, std::move(job));
+}
+
+bool CAudioInfoDecodeService::QueueDecode(int mediaId, Job job) {
+    return Enqueue(mediaId, std::move(job));
+}
+
+bool CAudioInfoDecodeService::Enqueue(int mediaId, Job job) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_stopped || !job)
         return false;
-    m_jobs.push_back(std::move(job));
+    if (mediaId >= 0)
+        for (const Entry& waiting : m_jobs)
+            if (waiting.mediaId == mediaId)
+                return false;
+    m_jobs.push_back(Entry{mediaId, std::move(job)});
     return true;
 }
 
@@ -37,7 +49,7 @@ bool CAudioInfoDecodeService::RunOne() {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_jobs.empty())
             return true;
-        job = std::move(m_jobs.front());
+        job = std::move(m_jobs.front().job);
         m_jobs.pop_front();
     }
     job();

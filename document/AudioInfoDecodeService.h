@@ -21,6 +21,8 @@ public:
 
     // False once the service has been stopped.
     bool Queue(Job job);
+    // The same, unless a job for the same media id is waiting already (false then too).
+    bool QueueDecode(int mediaId, Job job);
     // Stop flag, jobs cleared under the lock, then waits for the worker.
     void Stop();
     size_t GetPendingCount() const;
@@ -33,8 +35,15 @@ public:
 private:
     bool RunOne();
 
+    struct Entry {
+        int mediaId = -1; // -1: not tied to a media item
+        Job job;
+    };
+
+    bool Enqueue(int mediaId, Job job);
+
     mutable std::mutex m_lock;
-    std::deque<Job> m_jobs;
+    std::deque<Entry> m_jobs;
     bool m_stopped = false;
     CPollingWorker m_worker;
 };

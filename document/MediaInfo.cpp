@@ -206,7 +206,7 @@ void CAudioInfo::DecodeWaveform(QorVE::IQorVideoEngine& engine,
 }
 
 bool CAudioInfo::QueueWaveformDecode(CAudioInfoDecodeService& service) {
-    return service.Queue([this, &service] {
+    return service.QueueDecode(GetId(), [this, &service] {
         if (QorVE::IQorVideoEngine* engine = QorVE::GetQorVedioEngine(QorVE::kEngineModelMain))
             DecodeWaveform(*engine, &service);
     });

@@ -213,8 +213,9 @@ public:
     // Does nothing once decoded; the state is 2 afterwards even when the engine gave up. Runs on
     // the decode service's worker.
     void DecodeWaveform(QorVE::IQorVideoEngine& engine, QorVE::QorVETranscoderCallback* callback);
-    // Queues DecodeWaveform with the main engine and the service as the callback. The job does
-    // not keep the item alive: the list that owns it stops the service first.
+    // Queues DecodeWaveform with the main engine and the service as the callback, unless a job
+    // for this item is waiting already. The job does not keep the item alive: the list that
+    // owns it stops the service first.
     bool QueueWaveformDecode(CAudioInfoDecodeService& service);
     // Appends the peaks from start to the end to out, under the peak mutex. Any thread.
     void CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) const;

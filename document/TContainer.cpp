@@ -307,3 +307,9 @@ CPropertyController* CTContainer::SetPropertyRowsExpanded(int expanded) {
 void CTContainer::ClearDropPreview(int dragKind) {
     ForEachHeld(m_children, [&](CTElement& c) { c.ClearDropPreview(dragKind); });
 }
+
+void CTContainer::CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
+                                    int selectedOnly) const {
+    for (const auto& child : m_children)
+        child->CollectAnimations(out, selectedOnly);
+}

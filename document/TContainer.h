@@ -71,6 +71,9 @@ public:
     CPropertyController* SetPropertyRowsExpanded(int expanded) override;
 
     void ClearDropPreview(int dragKind) override;
+    // Every child's, in child order.
+    void CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
+                           int selectedOnly) const override;
 
     const ElementList& GetChildren() const { return m_children; }
 

@@ -5,8 +5,10 @@
 #include "document/TContainer.h"
 #include "settings/Observable.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CTTrack;
@@ -22,6 +24,9 @@ class CAnimationProperty;
 class CBehaviorProperty;
 class CClipSpeedProperty;
 class CTransitionProperty;
+class CLayerProperty;
+class CPropertyLayer;
+struct CAudioControlPoint;
 class CTrackViewerLink;
 class CTimelinePlayheadItem;
 class CTimelineSelectionLeftItem;
@@ -275,6 +280,77 @@ public:
     // Not undoable: every real track takes the height.
     void SetAllTrackHeights(int height);
 
+    // --- track commands and clip additions (editing/TDocumentTrackEdits.cpp) ------------------
+    // Each issues at most one command; a refused or empty request issues none.
+    // A new track directly below the drop row (at the end with at most one track).
+    void AddTrack();
+    // A new track at the position; above tells the track area where the new row appears.
+    void InsertTrack(int position, int above);
+    // The track with its clips; a track that is not a child of the document is ignored.
+    void RemoveTrack(const std::shared_ptr<CTTrack>& track);
+    // Every empty real track in one command; when that would leave one child or none (the
+    // drop row counted), the last empty track stays.
+    void RemoveEmptyTracks();
+    // Every real track takes the row height of trackHeightFactor; never in the history.
+    void ApplyTrackHeightLevel();
+    // Clips the caller made, added in one step, then their sound decoded for the waveform.
+    // canvasBefore: the canvas size before the resolution prompt changed it, so that the
+    // add's undo puts it back.
+    void AddElementsToTrack(const std::shared_ptr<CTTrack>& track, const ElementList& elements,
+                            std::optional<SIZE> canvasBefore = std::nullopt);
+    // The same on a new track directly below the drop row.
+    void AddElementsOnNewTrack(const ElementList& elements,
+                               std::optional<SIZE> canvasBefore = std::nullopt);
+    // The sound item of every clip with sound goes to the media bin's decode service, which
+    // skips an item already queued.
+    void QueueAudioDecoding(const ElementList& elements);
+    // Records the edge trim the track view finished; nothing when the edge is back where the
+    // drag started.
+    void EndElementResize(const std::shared_ptr<CTElement>& element);
+    // Records a caption font the caption panel has already applied.
+    void EditCaptionFontType(const CString& oldFont, const CString& newFont);
+
+    // --- library drags, dropped files and the media bin (editing/TDocumentDrops.cpp) ---------
+    // The drag protocol of the track area, one call per event. Enter: the payload is the
+    // "RF_DRAGDROP" record (kind, count, entries); media items, an overlay or an annotation
+    // become ghost clips. Over: the target track and the ghosts follow the point (timeline
+    // coordinates), snapping unless Ctrl is in keyFlags. Drop: the ghosts are added in one
+    // step. Leave: they are dropped.
+    void BeginLibraryDrag(const std::vector<std::int32_t>& payload);
+    void DragLibraryOver(unsigned keyFlags, POINT point);
+    void DropLibraryDrag();
+    void LeaveLibraryDrag();
+    // Ghost clips, only while there are none yet: the media-bin items with the ids, the
+    // overlay shown at the first index, the first annotation item of the first type.
+    void CreateDropPreviewMedia(const std::vector<int>& ids);
+    void CreateDropPreviewOverlay(const std::vector<int>& indices);
+    void CreateDropPreviewAnnotation(const std::vector<int>& types);
+    // The track a drag over the point aims at: the drop row at first, then the track under
+    // the point when it is editable and free over the ghosts' span; otherwise the target
+    // stays.
+    std::shared_ptr<CTTrack> UpdateTrackDropTarget(POINT point);
+    // Chains the ghosts from the point's time on the target, back where they were when they
+    // would overlap its clips, then snaps the span; sends 49.
+    void UpdateDropPreview(unsigned keyFlags, const std::shared_ptr<CTTrack>& target, POINT point);
+    // The drop row shows the name a new track would get (clear 0) or none (clear 1); a change
+    // repaints its title (40).
+    void SetTrackPlaceholderName(int clear);
+    // The ghosts onto the target track (a new track for the drop row), from their media's
+    // start, as one add; the first video on an empty timeline asks about the resolution.
+    void CommitDropPreview();
+    // Forgets the ghosts and every drop target.
+    void ClearDropPreview();
+    // Files from the desktop: those not in the media bin are imported first; the clips go
+    // from the point's time onto the track under it, or the first editable free one above.
+    void DropMediaOnTimeline(const std::vector<CString>& paths, POINT point);
+    // The selected, loaded media-bin items from the playhead onto the lowest editable track
+    // that is free there, else a new track.
+    void AddMediaAtPlayhead();
+    // Offers the project the picture size of a video that differs from the canvas (asked
+    // through the message box unless the answer is remembered); Yes resizes the canvas and
+    // has the shell refresh it. Not undoable by itself: the adds record the size from before.
+    void PromptMatchResolution(const std::shared_ptr<CTElement>& element);
+
     // --- freeze frames and neighbour selection (editing/TDocumentSelection.cpp) ---------------
     // The limits the freeze-frame duration dialog offers for the frames (at least one).
     void EditFreezeFrameDuration(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
@@ -289,6 +365,80 @@ public:
     void GetSelectionDuration(CTimeStamp& out) const;
     void ClearCaptionActiveFlags();
     void DeselectAllCaptions();
+
+    // --- effect drags, drops and property edits on clips -------------------------------------
+    // Each ends in at most one command; a refusal or an edit that would change nothing records
+    // nothing. Main thread only.
+    // (editing/TDocumentCaptionAtPlayhead.cpp) A new blank caption, the only selected and
+    // active one, from the time on: on the track when that is editable and free over the
+    // caption's span, else on a new track. With follow the playhead goes to the time.
+    void AddCaptionAtPlayhead(const std::shared_ptr<CTTrack>& track, const CTimeStamp& time,
+                              int follow);
+    // (editing/TDocumentDropPreview.cpp) After this document became the current one: thumbnail
+    // frames for the loaded videos, sound decoding and waveform watchers for the clips whose
+    // sound is on.
+    void OnDocumentSwitched();
+    // The clips an effect drag of the kind goes to: with no element or a selected one, every
+    // selected clip able to take the kind (filters and behaviours tested for sub-id 0);
+    // otherwise the document's own element with that one's id.
+    void FindDropTargetElements(ElementList& out, const CTElement* element, int dragKind) const;
+    // The previews under the cursor (x in timeline pixels) on every target; non-zero when a
+    // filter, clip-speed or behaviour preview changed.
+    int UpdateEffectDropPreview(int dragKind, CTElement* element, int x, int id);
+    // (editing/TDocumentEffectDrops.cpp) The drops turn the targets' previews into properties.
+    void DropTransition();
+    void DropAnimation(CTElement* element);
+    void DropBehavior(CTElement* element);
+    void DropAudioEffect(CTElement* element, int effectId);
+    void DropFilter(CTElement* element);
+    // fromMenu 1: a clip speed over the whole of each selected clip that can take one; 0: the
+    // previews of a drop on the element.
+    void AddClipSpeed(CTElement* element, int fromMenu);
+    void RemoveClipSpeeds();
+    // The envelope edits of the clip's context menu, while its envelope is open for editing.
+    void AddAudioControlPoint(const std::shared_ptr<CTElement>& element);
+    void RemoveSelectedAudioControlPoints(const std::shared_ptr<CTElement>& element);
+    void RemoveAllAudioControlPoints(const std::shared_ptr<CTElement>& element);
+    // The end of a point drag; its arguments go to the command unchanged.
+    void UpdateAudioControlPoint(const std::shared_ptr<CTElement>& element,
+                                 const std::shared_ptr<CAudioControlPoint>& point,
+                                 const CTimeStamp& oldTime, const CTimeStamp& newTime,
+                                 int oldPercent, int newPercent);
+    void RemoveFilterProperty(const std::shared_ptr<CTElement>& element,
+                              const std::shared_ptr<CLayerProperty>& property);
+    void RemovePropertyLayer(const std::shared_ptr<CTElement>& element,
+                             const std::shared_ptr<CPropertyLayer>& layer);
+    // The caller settled the conflict: needsRoom 0 and choice 1 when the slower clip still fits.
+    void RemoveClipSpeedProperty(const std::shared_ptr<CTElement>& element,
+                                 const std::shared_ptr<CClipSpeedProperty>& property, int needsRoom,
+                                 int choice);
+    void RemoveBehaviorsOf(const ElementList& elements);
+    // (editing/TDocumentAnimationEdits.cpp) One step of an edge drag of the range (x in
+    // timeline pixels): every selected range's edge on the dragged side moves by one amount
+    // within all their limits, and the playhead follows the dragged edge.
+    void DragAnimation(const std::shared_ptr<CAnimationProperty>& range, int x);
+    // One step of a bar drag: the selected ranges of the selected clips move together by the
+    // largest part of shift that suits every clip; shift returns what was applied.
+    void MoveSelectedAnimations(CTimeStamp& shift, int movingRight);
+    // The ends of the two drags, each measured from the dragged range's anchor.
+    void EndAnimationResize(const std::shared_ptr<CAnimationProperty>& range);
+    void EndAnimationMove(const std::shared_ptr<CAnimationProperty>& range);
+    void RemoveSelectedAnimations(const std::vector<std::shared_ptr<CAnimationProperty>>& ranges);
+    // The easing of the selected ranges of the selected image and video clips.
+    void SetAnimationEasing(int easingId);
+    // (editing/TDocumentBehaviorEdits.cpp) The behaviour pages' final choices, for every
+    // selected clip that has a behaviour.
+    void ApplyBehaviorData(int phase, int oldPresetId, int newPresetId, int oldEasing,
+                           int newEasing);
+    void CommitBehaviorSpeed(int phase, float oldSpeed, float newSpeed);
+    void CommitBehaviorParameters(int oldLoopForever, float oldLoopTime, int oldLoop,
+                                  int newLoopForever, float newLoopTime, int newLoop);
+    // Freeze frames at the playhead on the selected clips that can take one; the new ones are
+    // appended to added.
+    void AddFreezeFrame(std::vector<std::shared_ptr<CFreezeFrameProperty>>& added);
+    // The clip's freeze frame under x; false when there is none.
+    bool RemoveFreezeFrame(const std::shared_ptr<CTElement>& element, int x);
+    void RemoveAllFreezeFrames();
 
     // --- project file path and produce range (editing/TDocumentFile.cpp) ----------------------
     // Folder, name and autosave name from a full path.
@@ -407,6 +557,8 @@ private:
     void ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
                      const CString& projectPath, bool version3);
     void ReadCanvasJson(const Json::Value& canvas);
+    // Selects the ghost clip and appends it; nothing for none.
+    void AddGhost(const std::shared_ptr<CTElement>& ghost);
 
     // The time the content must reach: the latest of the end, the playhead and the handles.
     CTimeStamp LatestShownTime(bool& endIsLatest) const;

@@ -8,6 +8,7 @@
 #include "document/ThemePainting.h"
 #include "editing/ElementFactories.h"
 #include "platform/mfc/DC.h"
+#include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"
 #include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/TrackViewerLink.h"
@@ -69,6 +70,17 @@ std::shared_ptr<CTElement> CTTrack::FindChildById(int id) const {
 
 void CTTrack::CollectAllElements(ElementList& out) const {
     out.insert(out.end(), m_children.begin(), m_children.end());
+}
+
+void CTTrack::CollectPendingTransitionElements(ElementList& out) const {
+    for (const auto& child : m_children) {
+        const CPropertyController* controller = child->GetPropertyController();
+        const CTransitionPropertyController* transitions =
+            controller ? controller->GetTransitionController() : nullptr;
+        if (child->CanAddTransition() && transitions &&
+            (transitions->GetPendingBegin() || transitions->GetPendingEnd()))
+            out.push_back(child);
+    }
 }
 
 void CTTrack::CollectSelectedContaining(ElementList& out, const CTimeStamp& t,

@@ -56,6 +56,8 @@ public:
     void HitTest(POINT point, CElementHitRecord& record) override;
     std::shared_ptr<CTElement> FindChildById(int id) const override;
     void CollectAllElements(ElementList& out) const override;
+    // The clips that can take a transition and hold a pending half, in track order.
+    void CollectPendingTransitionElements(ElementList& out) const override;
     void CollectSelectedContaining(ElementList& out, const CTimeStamp& t,
                                    const CTimeStamp& margin) const override;
     // The container's operations, keeping the clips sorted by begin (ties keep their order).

@@ -1,5 +1,6 @@
 #include "editing/ElementCommands.h"
 
+#include "app/AppShellServices.h"
 #include "document/CanvasDimensionSettings.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
@@ -44,6 +45,8 @@ void CanvasSizeChange::Apply(const std::optional<SIZE>& size) const {
     CCanvasDimensionSettings& canvas = document->GetCanvasSettings();
     canvas.width = size->cx;
     canvas.height = size->cy;
+    if (IAppShellServices* shell = GetAppShellServices())
+        shell->RefreshCanvasDisplayArea();
 }
 
 CCommandAddMediaElement::CCommandAddMediaElement(std::shared_ptr<CTTrack> track,

@@ -16,7 +16,7 @@ using TransitionClipList = std::vector<std::shared_ptr<CTElement>>;
 
 // Each transition goes into the slot of its direction in its own clip. Entry i of the added
 // transitions replaced entry i of the replaced ones, which is empty where the slot was. The drop
-// issues it through IssueCommand; one that committed nothing still counts as an edit.
+// issues it through IssueCommand, and only when it committed a pending half.
 class CCommandTransitionAdd : public CCommand {
 public:
     CCommandTransitionAdd(TransitionList replaced, TransitionList added,

@@ -354,10 +354,12 @@ void CAnimationProperty::OnBodyDrag(POINT point) {
     const CTimeStamp t = TimeOfPixels(point.x);
     if (t == m_grabTime)
         return;
-    const CTimeStamp delta = t.Minus(m_grabTime);
-    const bool rightward = t.IsAfter(m_grabTime);
-    // The document moves every selected range of the selected clips under the placement rules
-    // and advances the grab time by the delta it applied; that operation is not built yet.
-    (void)delta;
-    (void)rightward;
+    const CTElement* element = Element();
+    CTDocument* document = element ? element->GetDocument() : nullptr;
+    if (!document)
+        return;
+    // The document moves every selected range of the selected clips by what suits them all.
+    CTimeStamp applied = t.Minus(m_grabTime);
+    document->MoveSelectedAnimations(applied, t.IsAfter(m_grabTime) ? 1 : 0);
+    m_grabTime = m_grabTime.Plus(applied);
 }

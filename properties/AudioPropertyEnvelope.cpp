@@ -5,6 +5,7 @@
 #include "controls/UITheme.h"
 #include "document/MediaInfo.h"
 #include "document/TContainer.h"
+#include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/TMedia.h"
 #include "editing/AudioCommands.h"
@@ -344,10 +345,10 @@ bool CAudioProperty::EndDrag(unsigned keys) {
         m_pointMoved = 0;
         ended = true;
         const PointDragState& drag = *m_pointDrag;
-        if (const auto held = HeldClip(clip); held && drag.point)
-            IssueAudioUpdateControlPointCommand(held, drag.point, drag.initialTime,
-                                                drag.point->time, drag.initialPercent,
-                                                drag.point->percent);
+        const auto held = HeldClip(clip);
+        if (CTDocument* document = held ? held->GetDocument() : nullptr; document && drag.point)
+            document->UpdateAudioControlPoint(held, drag.point, drag.initialTime, drag.point->time,
+                                              drag.initialPercent, drag.point->percent);
         else
             OutputDebugStringW(L"Envelope: the dragged point's clip is on no track; the move "
                                L"stays without an undo step.\n");

@@ -8,6 +8,9 @@
 #include "library/MediaFrameCacheManager.h"
 #include "platform/win/ManualClock.h"
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -163,6 +166,43 @@ TEST_F(MediaWorkerTest, RunsAudioJobsInOrderAndDropsThemOnStop) {
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
     service.Stop();
     EXPECT_FALSE(service.Queue([] {}));
+}
+
+TEST_F(MediaWorkerTest, AMediaItemWaitsInTheAudioQueueOnlyOnce) {
+    CAudioInfoDecodeService service;
+    std::promise<void> started, release;
+    std::shared_future<void> held = release.get_future().share();
+    ASSERT_TRUE(service.Queue([&started, held] {
+        started.set_value();
+        held.wait();
+    }));
+    // Once the worker runs the held job it waits on no clock, so the clock moves without
+    // waiting for waiters.
+    const auto advanceUntilReady = [this](std::future<void>& signal) {
+        while (signal.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            clock.Advance(10ms);
+            std::this_thread::yield();
+        }
+    };
+    std::future<void> running = started.get_future();
+    advanceUntilReady(running);
+    std::atomic<int> ran{0};
+    const auto job = [&ran] { ++ran; };
+    EXPECT_TRUE(service.QueueDecode(7, job));
+    EXPECT_FALSE(service.QueueDecode(7, job)) << "item 7 is waiting already";
+    EXPECT_TRUE(service.QueueDecode(8, job));
+    EXPECT_TRUE(service.Queue(job)) << "jobs of no item are never merged";
+    EXPECT_TRUE(service.Queue(job));
+    EXPECT_EQ(service.GetPendingCount(), 4u);
+    // Jobs run in order: the last one tells that the four before it ran.
+    std::promise<void> drained;
+    ASSERT_TRUE(service.Queue([&drained] { drained.set_value(); }));
+    release.set_value();
+    std::future<void> done = drained.get_future();
+    advanceUntilReady(done);
+    EXPECT_EQ(ran.load(), 4);
+    EXPECT_TRUE(service.QueueDecode(7, job)) << "once run, the item may be queued again";
+    service.Stop();
 }
 
 TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) {

@@ -167,6 +167,7 @@ class RecordingShell : public IAppShellServices {
 public:
     void ImportMediaFiles(const std::vector<CString>& paths) override { imported = paths; }
     CString GetThemeSoundFolder() const override { return L"/nonexistent-theme/sounds"; }
+    void RefreshCanvasDisplayArea() override {}
     std::vector<CString> imported;
 };
 
