@@ -112,6 +112,7 @@ void ReplaceCurrentDocument(CTDocument* newDocument) {
         mediaBin->SetBinWindow(binWindow);
     if (g_switchTarget)
         g_switchTarget->RefreshAfterDocumentSwitch();
+    newDocument->OnDocumentSwitched();
 }
 
 bool ConvertLegacyProjectFile(const CString& source, CString& convertedPath) {
