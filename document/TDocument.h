@@ -348,6 +348,17 @@ public:
     // has the shell refresh it. Not undoable by itself: the adds record the size from before.
     void PromptMatchResolution(const std::shared_ptr<CTElement>& element);
 
+    // --- sound of the selected video clips (editing/TDocumentAudioEdits.cpp) ------------------
+    // Opens the envelope of every selected clip whose sound plays for editing and repaints
+    // them; not undoable.
+    void EditAudio();
+    // Silences the selected videos whose sound plays, in one step.
+    void RemoveAudioFromVideo();
+    // The sound of the selected videos becomes audio clips, one per stretch between freeze
+    // frames, on the track above each video's track (a new one where that is the drop row or
+    // busy there); the videos fall silent. One step.
+    void SeparateAudioFromVideo();
+
     // --- freeze frames and neighbour selection (editing/TDocumentSelection.cpp) ---------------
     // The limits the freeze-frame duration dialog offers for the frames (at least one).
     void EditFreezeFrameDuration(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
