@@ -176,9 +176,17 @@ TEST_F(MediaWorkerTest, AMediaItemWaitsInTheAudioQueueOnlyOnce) {
         started.set_value();
         held.wait();
     }));
+    // Not AdvanceUntil: it waits for the worker to wait on the clock, which a held worker
+    // never does again.
     std::future<void> running = started.get_future();
-    ASSERT_TRUE(AdvanceUntil(
-        [&] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < giveUp)
+        clock.Advance(std::chrono::milliseconds(10));
+    if (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        release.set_value();
+        FAIL() << "the worker never took the first job";
+    }
     std::atomic<int> ran{0};
     const auto job = [&ran] { ++ran; };
     EXPECT_TRUE(service.QueueDecode(7, job));
