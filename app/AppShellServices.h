@@ -10,8 +10,11 @@
 class IAppShellServices {
 public:
     virtual ~IAppShellServices() = default;
-    // Adds the files to the current project's media bin.
-    virtual void ImportMediaFiles(const std::vector<CString>& paths) = 0;
+    // Adds the files to the current project's media bin: itemFlag goes to the media list,
+    // rememberFolder 1 stores the first file's folder, checkDrives 1 asks first about files on
+    // removable or network drives.
+    virtual void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag,
+                                  int rememberFolder, int checkDrives) = 0;
     // The current theme's sound folder, without a trailing separator.
     virtual CString GetThemeSoundFolder() const = 0;
     // The canvas window takes the current document's canvas size as its display area, and the
@@ -19,12 +22,15 @@ public:
     virtual void RefreshCanvasDisplayArea() = 0;
 };
 
-// The application's own: imports go through the media import without its options (no drive
-// question, no remembered folder), the sound folder is the program folder's.
+// The application's own: imports go through the media import, the sound folder is the
+// program folder's.
 class CAppShellServices : public IAppShellServices {
 public:
-    void ImportMediaFiles(const std::vector<CString>& paths) override;
+    void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
+                          int checkDrives) override;
     CString GetThemeSoundFolder() const override;
+    // The frame has no canvas pane yet, so its whole area is painted again.
+    void RefreshCanvasDisplayArea() override;
 };
 
 // Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.

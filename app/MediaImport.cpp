@@ -140,10 +140,8 @@ bool ImportDroppedFiles(const std::vector<CString>& files, int onTimeline, CPoin
         if (!bin->ContainsFile(file))
             fresh.push_back(file);
     if (onTimeline) {
-        LogInfo("import",
-                "a drop of %zu file(s) on the timeline at (%d, %d) comes with the "
-                "timeline drops",
-                files.size(), dropPoint.x, dropPoint.y);
+        if (CTDocument* document = GetCurrentDocument())
+            document->DropMediaOnTimeline(files, dropPoint);
         return false;
     }
     return !fresh.empty() && ImportMediaFiles(fresh, 0, 0, 1);

@@ -1,6 +1,7 @@
 // CTDocument: the timeline of one project, the root of the element tree and its observable.
 #pragma once
 
+#include "canvas/ImagePropertyEditor.h"
 #include "document/CanvasDimensionSettings.h"
 #include "document/TContainer.h"
 #include "settings/Observable.h"
@@ -37,7 +38,7 @@ class CTimelineSelectionRightItem;
 // two time-selection handles and the snap candidates, and tells its observers of changes. Main
 // thread only, except LoadDocument, which runs on the project loader thread before the document
 // becomes current.
-class CTDocument : public CTContainer, public CObservable {
+class CTDocument : public CTContainer, public CObservable, public IImagePropertyEditor {
 public:
     struct ForClipboard {};
 
@@ -351,6 +352,31 @@ public:
     // has the shell refresh it. Not undoable by itself: the adds record the size from before.
     void PromptMatchResolution(const std::shared_ptr<CTElement>& element);
 
+    // --- sound of the selected video clips (editing/TDocumentAudioEdits.cpp) ------------------
+    // Opens the envelope of every selected clip whose sound plays for editing and repaints
+    // them; not undoable.
+    void EditAudio();
+    // Silences the selected videos whose sound plays, in one step.
+    void RemoveAudioFromVideo();
+    // The sound of the selected videos becomes audio clips, one per stretch between freeze
+    // frames, on the track above each video's track (a new one where that is the drop row or
+    // busy there); the videos fall silent. One step.
+    void SeparateAudioFromVideo();
+
+    // --- live image-property edits (editing/TDocumentImageEdit.cpp) --------------------------
+    // One change of a gesture, shown at once: the first change inside an animation range
+    // splits the range there, and that split is the gesture's one undo step. The sender comes
+    // back as the notification's origin (4, or 5 for an annotation).
+    void PreviewImagePropertyEdit(CTElement* element, const CTimeStamp& time,
+                                  const std::shared_ptr<CImageProperty>& values,
+                                  const void* sender) override;
+    // The end of the gesture: one image-property step, unless this element's split already
+    // stands for it. The step flags let consecutive spin steps of one rotation merge.
+    void CommitImagePropertyEdit(CTElement* element, const CTimeStamp& time,
+                                 const std::shared_ptr<CImageProperty>& oldValues,
+                                 const std::shared_ptr<CImageProperty>& newValues,
+                                 int zRotationStep, int yRotationStep, int xRotationStep) override;
+
     // --- freeze frames and neighbour selection (editing/TDocumentSelection.cpp) ---------------
     // The limits the freeze-frame duration dialog offers for the frames (at least one).
     void EditFreezeFrameDuration(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
@@ -579,6 +605,9 @@ private:
     std::unique_ptr<CTimelinePlayheadItem> m_playhead;
     ElementList m_dropPreviewElements;
     int m_dropPreviewShown = 0;
+    // The element whose live edit split an animation range and whose commit the split then
+    // stands for; compared, never followed.
+    const CTElement* m_liveEditSplit = nullptr;
     std::unique_ptr<CAlignmentManager> m_snapManager;
     int m_isNew = 0;
     int m_modified = 0;

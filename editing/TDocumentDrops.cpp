@@ -273,7 +273,7 @@ void CTDocument::DropMediaOnTimeline(const std::vector<CString>& paths, POINT po
             unknown.push_back(path);
     if (!unknown.empty()) {
         if (IAppShellServices* shell = GetAppShellServices())
-            shell->ImportMediaFiles(unknown);
+            shell->ImportMediaFiles(unknown, 1, 0, 1);
         else
             LogWarning("editing", "%zu dropped files cannot be imported: no application shell",
                        unknown.size());

@@ -111,7 +111,7 @@ bool TakeSnapshotWith(const SnapshotServices& services, CString& path) {
         return false;
     if (settings.addToMediaBin)
         if (IAppShellServices* shell = GetAppShellServices())
-            shell->ImportMediaFiles({file});
+            shell->ImportMediaFiles({file}, 0, 0, 0);
     path = file;
     if (IAppShellServices* shell = GetAppShellServices()) {
         const CString sound = shell->GetThemeSoundFolder() + L"/snapshot.wav";

@@ -29,8 +29,8 @@ inline void PrintTo(const CTimeStamp& t, std::ostream* os) {
     *os << t.seconds << "s " << t.frames << "f " << t.thousandths << "t @" << t.rate;
 }
 
-// A document that keeps every image edit the canvas sends it.
-class EditRecordingDocument : public CTDocument, public IImagePropertyEditor {
+// A document that keeps every image edit the canvas sends it instead of applying it.
+class EditRecordingDocument : public CTDocument {
 public:
     struct Edit {
         bool commit = false;

@@ -176,16 +176,17 @@ TEST_F(MediaWorkerTest, AMediaItemWaitsInTheAudioQueueOnlyOnce) {
         started.set_value();
         held.wait();
     }));
-    // Once the worker runs the held job it waits on no clock, so the clock moves without
-    // waiting for waiters.
-    const auto advanceUntilReady = [this](std::future<void>& signal) {
-        while (signal.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            clock.Advance(10ms);
-            std::this_thread::yield();
-        }
-    };
+    // Not AdvanceUntil: it waits for the worker to wait on the clock, which a held worker
+    // never does again.
     std::future<void> running = started.get_future();
-    advanceUntilReady(running);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < giveUp)
+        clock.Advance(std::chrono::milliseconds(10));
+    if (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        release.set_value();
+        FAIL() << "the worker never took the first job";
+    }
     std::atomic<int> ran{0};
     const auto job = [&ran] { ++ran; };
     EXPECT_TRUE(service.QueueDecode(7, job));
@@ -194,13 +195,8 @@ TEST_F(MediaWorkerTest, AMediaItemWaitsInTheAudioQueueOnlyOnce) {
     EXPECT_TRUE(service.Queue(job)) << "jobs of no item are never merged";
     EXPECT_TRUE(service.Queue(job));
     EXPECT_EQ(service.GetPendingCount(), 4u);
-    // Jobs run in order: the last one tells that the four before it ran.
-    std::promise<void> drained;
-    ASSERT_TRUE(service.Queue([&drained] { drained.set_value(); }));
     release.set_value();
-    std::future<void> done = drained.get_future();
-    advanceUntilReady(done);
-    EXPECT_EQ(ran.load(), 4);
+    ASSERT_TRUE(AdvanceUntil([&] { return ran.load() == 4; }));
     EXPECT_TRUE(service.QueueDecode(7, job)) << "once run, the item may be queued again";
     service.Stop();
 }

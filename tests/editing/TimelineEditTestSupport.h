@@ -16,13 +16,17 @@ class TimelineEditTest : public ThreeTrackCommandTest {
 protected:
     // The project text without the playhead and handle times, which no command restores. The
     // document's extent is brought up to date first: clips placed by a test leave it behind.
+    // Without the media bin when an operation also imports files, which is a step of its own.
     std::string Model() {
         document.MoveTo(CTimeStamp());
         Json::Value root = BuildProjectJson(document, 0, 0);
         for (const char* key : {"leftselection", "rightselection", "playhead"})
             root["timeline"].removeMember(key);
+        if (!m_withMediaBin)
+            root.removeMember("mediabin");
         return root.toStyledString();
     }
+    void CompareMediaBin(bool compare) { m_withMediaBin = compare; }
     static size_t UndoCount() { return CCommandHistory::Instance().GetUndoCount(); }
 
     // Runs the operation, which must record exactly one undo step; undoing it gives back the
@@ -31,6 +35,11 @@ protected:
         const std::string before = Model();
         const size_t entries = UndoCount();
         operation();
+        ExpectOneStepSince(before, entries);
+    }
+    // The same for a gesture whose live state (a drag's ghosts) stood between: one step since
+    // the model was `before` with `entries` in the history.
+    void ExpectOneStepSince(const std::string& before, size_t entries) {
         ASSERT_EQ(UndoCount(), entries + 1) << "one undo step";
         const std::string after = Model();
         EXPECT_NE(after, before) << "the step changes the model";
@@ -79,4 +88,7 @@ protected:
         clip->LayoutOnTrack(CRect(0, 0, 100000, 55));
         return clip;
     }
+
+private:
+    bool m_withMediaBin = true;
 };

@@ -165,10 +165,15 @@ TEST_F(PlaybackTest, TransportTestsAndThePlayerPosition) {
 
 class RecordingShell : public IAppShellServices {
 public:
-    void ImportMediaFiles(const std::vector<CString>& paths) override { imported = paths; }
+    void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
+                          int checkDrives) override {
+        imported = paths;
+        flags = itemFlag | rememberFolder | checkDrives;
+    }
     CString GetThemeSoundFolder() const override { return L"/nonexistent-theme/sounds"; }
     void RefreshCanvasDisplayArea() override {}
     std::vector<CString> imported;
+    int flags = -1;
 };
 
 class SnapshotTest : public ::testing::Test {
@@ -228,6 +233,7 @@ TEST_F(SnapshotTest, TheFirstFreeNumberIsTakenAndTheFileGoesToTheMediaBin) {
     EXPECT_EQ(path.ToUtf8(), Shot(0));
     ASSERT_EQ(shell.imported.size(), 1u);
     EXPECT_EQ(shell.imported[0], path);
+    EXPECT_EQ(shell.flags, 0) << "no drive question, no remembered folder";
     std::filesystem::remove(Shot(1)); // 0 exists; add 2
     std::ofstream(Shot(2)) << "x";
     ASSERT_TRUE(TakeSnapshotWith(services, path));
