@@ -11,6 +11,9 @@
 #include <vector>
 
 class CCaptionButton;
+class CDC;
+class CString;
+class CWnd;
 class CCaptionCheckImageButton;
 class CCaptionMenuButton;
 class CMenu;
@@ -47,6 +50,18 @@ public:
     ~CTitleBarManager();
     CTitleBarManager(const CTitleBarManager&) = delete;
     CTitleBarManager& operator=(const CTitleBarManager&) = delete;
+
+    // The whole button set in creation order, its texts from the language file.
+    void CreateButtons(CWnd* frame);
+    // Places every button inside the title rectangle (window coordinates).
+    void Layout(CDC* dc, const RECT& titleRect);
+    // The window title between the menu bar and the window buttons, and the display-area size
+    // beside its button.
+    void DrawTitleTexts(CDC* dc, const RECT& clip, const CString& title);
+    // Where DrawTitleTexts puts the title, with the DC's font selected.
+    CRect TitleTextRect(CDC* dc, const RECT& clip, const CString& title) const;
+    // "<width>x<height>" of the current document's display area; empty without a document.
+    static CString GetDisplayAreaSizeText();
 
     // Takes ownership; appends to the painting and hit-testing order.
     void AddButton(std::unique_ptr<CCaptionButton> button);

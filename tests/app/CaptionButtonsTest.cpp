@@ -48,7 +48,9 @@ protected:
     }
     void TearDown() override {
         DeleteTitleBarManager();
-        for (const SlotSize& s : m_saved) {
+        // Backwards, so that a slot sized twice gets its first size back.
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            const SlotSize& s = *it;
             s.image->SetSize(s.width, s.height);
             s.image->SetStateCount(s.states);
         }
@@ -354,6 +356,122 @@ TEST_F(CaptionButtonsTest, PressHidesTheTipAndEndsTheMenuState) {
     EXPECT_FALSE(close->IsPressed());
     EXPECT_EQ(m->m_hotId, CTitleBarManager::kNone);
     UseManualClock(false);
+}
+
+TEST_F(CaptionButtonsTest, CreateButtonsMakesTheSetInOrder) {
+    CTitleBarManager* m = GetTitleBarManager();
+    m->CreateButtons(&owner);
+    const struct {
+        int id;
+        const wchar_t* kind;
+    } expected[] = {
+        {0, L"CAPTION_ICON"},          {1, L"CAPTION_SIMPLE_IMAGE"}, {2, L"CAPTION_SIMPLE_IMAGE"},
+        {3, L"CAPTION_SIMPLE_IMAGE"},  {4, L"CAPTION_SIMPLE_IMAGE"}, {5, L"CAPTION_MENU"},
+        {6, L"CAPTION_MENU"},          {7, L"CAPTION_MENU"},         {8, L"CAPTION_MENU"},
+        {9, L"CAPTION_MENU"},          {10, L"CAPTION_TEXT_IMAGE"},  {11, L"CAPTION_COMBOBOX"},
+        {12, L"CAPTION_CHECK_IMAGE"},  {13, L"CAPTION_CHECK_IMAGE"}, {14, L"CAPTION_CHECK_IMAGE"},
+        {15, L"CAPTION_TEXT_IMAGE"},   {16, L"CAPTION_TEXT_IMAGE"},  {18, L"CAPTION_SIMPLE_IMAGE"},
+        {19, L"CAPTION_SIMPLE_IMAGE"},
+    };
+    ASSERT_EQ(m->Buttons().size(), std::size(expected));
+    for (size_t k = 0; k < std::size(expected); ++k) {
+        EXPECT_EQ(m->Buttons()[k]->GetId(), expected[k].id);
+        EXPECT_EQ(m->Buttons()[k]->GetKindName(), CString(expected[k].kind)) << expected[k].id;
+        EXPECT_TRUE(m->Buttons()[k]->IsVisible());
+    }
+    ASSERT_EQ(m->ToolGroup().size(), 3u);
+    EXPECT_EQ(m->ToolGroup()[0]->GetId(), 12);
+    EXPECT_TRUE(m->ToolGroup()[0]->IsChecked());
+    EXPECT_FALSE(m->ToolGroup()[1]->IsChecked());
+    EXPECT_EQ(m->FindButton(5)->GetText(), CString(L"File"));
+    EXPECT_EQ(m->FindButton(9)->GetMenuId(), 134);
+    EXPECT_EQ(m->FindButton(8)->GetMenuId(), 34145);
+    EXPECT_EQ(m->FindButton(11)->GetText(), CString(L"100%"));
+    EXPECT_EQ(m->FindButton(11)->GetMenuId(), 379);
+    EXPECT_EQ(m->FindButton(10)->GetTipTitle(), CString(L"Record the Screen"));
+    m->DestroyButtons();
+    EXPECT_TRUE(m->Buttons().empty());
+    EXPECT_TRUE(m->ToolGroup().empty());
+}
+
+TEST_F(CaptionButtonsTest, LayoutPlacesEveryButtonAtTwoScales) {
+    Size(CUITheme::GetCaptionMaxImage(), 22, 16, 1);
+    Size(CUITheme::GetCaptionRestoreImage(), 18, 16, 1);
+    Size(CUITheme::GetCaptionKestraImage(), 30, 16, 1);
+    Size(CUITheme::GetCaptionShareImage(), 24, 20, 1);
+    Size(CUITheme::GetPropertySwitchImage(), 24, 20, 1);
+    for (int dpi : {96, 144}) {
+        CDpiScale::SetScreenDpi(dpi, dpi);
+        auto sx = [](int n) { return CDpiScale::ScaleXByStep(n); };
+        auto sy = [](int n) { return CDpiScale::ScaleYByStep(n); };
+        CTitleBarManager* m = GetTitleBarManager();
+        m->CreateButtons(&owner);
+        CWindowDC dc(&owner);
+        const CRect title(0, 0, 1000, 2 * sy(28) + 2 * sy(2));
+        m->Layout(&dc, title);
+        CRect r = title;
+        r.DeflateRect(sy(2), sy(2));
+        auto rect = [&](int id) { return m->FindButton(id)->GetRect(); };
+
+        EXPECT_EQ(rect(0).TopLeft(), CPoint(r.left + sy(4), r.top + sy(2))) << dpi;
+        EXPECT_EQ(rect(1).right, r.right);
+        EXPECT_EQ(rect(1).top, r.top);
+        // Maximise and restore share a place, by the maximise button's width.
+        EXPECT_EQ(rect(2).TopLeft(), rect(3).TopLeft());
+        EXPECT_EQ(rect(2).right, rect(1).left);
+        EXPECT_EQ(rect(4).right, rect(2).left);
+        EXPECT_EQ(rect(18).right, rect(4).left - sx(4));
+        ASSERT_EQ(m->MenuRects().size(), 5u);
+        int x = rect(0).right + sx(1);
+        for (int id = 5; id <= 9; ++id) {
+            EXPECT_EQ(rect(id).TopLeft(), CPoint(x, r.top + sy(1))) << id;
+            EXPECT_EQ(m->MenuRects()[id - 5], rect(id));
+            x = rect(id).right + sx(1);
+        }
+        const int row2 = r.top + sy(28);
+        EXPECT_EQ(rect(10).TopLeft(), CPoint(r.left + sy(4), row2));
+        // Without a document the size text is empty: the group is five buttons and three gaps.
+        const int group = rect(11).Width() + rect(12).Width() + rect(13).Width() +
+                          rect(14).Width() + rect(19).Width() + 3 * sx(6);
+        EXPECT_EQ(rect(12).TopLeft(), CPoint(500 - group / 2, row2));
+        EXPECT_EQ(rect(13).left, rect(12).right);
+        EXPECT_EQ(rect(14).left, rect(13).right);
+        EXPECT_EQ(rect(11).TopLeft(), CPoint(rect(14).right + sx(6), row2 + sy(1)));
+        EXPECT_EQ(rect(19).TopLeft(), CPoint(rect(11).right + sx(6), row2 + sy(1)));
+        EXPECT_EQ(rect(16).TopLeft(), CPoint(r.right - rect(16).Width() - sy(4), row2));
+        EXPECT_EQ(rect(15).right, rect(16).left - sx(6));
+
+        // A hit on each window button and on free title bar.
+        EXPECT_EQ(m->HitTest(rect(1).TopLeft()), 1);
+        EXPECT_EQ(m->HitTest(rect(3).TopLeft()), 2); // the maximise button comes first
+        EXPECT_EQ(m->HitTest(CPoint(rect(9).right + 3, rect(9).top + 2)), -1);
+        DeleteTitleBarManager();
+    }
+}
+
+TEST_F(CaptionButtonsTest, TitleIsCentredOrCutBetweenHelpAndMinimise) {
+    CTitleBarManager* m = GetTitleBarManager();
+    m->CreateButtons(&owner);
+    CWindowDC dc(&owner);
+    const CRect window(0, 0, 1000, 60);
+    m->Layout(&dc, window);
+    CFont* old = dc.SelectObject(CUITheme::FontTahoma16);
+    const int sx6 = CDpiScale::ScaleXByStep(6);
+    const CRect help = m->FindButton(9)->GetRect();
+    const CRect minimise = m->FindButton(4)->GetRect();
+
+    const CRect shortTitle = m->TitleTextRect(&dc, window, L"Untitled - Reelforge");
+    EXPECT_GT(shortTitle.left, help.right + sx6);
+    EXPECT_EQ(shortTitle.left, 500 - shortTitle.Width() / 2);
+    EXPECT_EQ(shortTitle.top, minimise.top + CDpiScale::ScaleYByStep(2));
+
+    CString longTitle;
+    for (int k = 0; k < 40; ++k)
+        longTitle += L"A very long project name ";
+    const CRect cut = m->TitleTextRect(&dc, window, longTitle);
+    EXPECT_EQ(cut.left, help.right + sx6);
+    EXPECT_EQ(cut.right, minimise.left - sx6);
+    dc.SelectObject(old);
 }
 
 } // namespace
