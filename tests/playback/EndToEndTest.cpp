@@ -27,6 +27,7 @@
 #include "settings/WatermarkOptions.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/playback/CountingClip.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <atomic>
@@ -80,24 +81,9 @@ public:
 
 class EndToEndTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        rf::testmedia::MediaSpec spec;
-        // The display area's size: the scene draws a moving picture as it comes.
-        spec.width = 320;
-        spec.height = 240;
-        spec.frameCount = 90;
-        std::string reason;
-        available = rf::testmedia::WriteMedia(Media().File("count.mp4"), spec, &reason);
-        if (!available)
-            why = reason;
-    }
-    static TempFolder& Media() {
-        static TempFolder folder;
-        return folder;
-    }
     void SetUp() override {
-        if (!available)
-            GTEST_SKIP() << why;
+        if (!SharedCountingClip().available)
+            GTEST_SKIP() << SharedCountingClip().why;
         rf::mfc::test::EnsureApplication();
         CreateDIBFactory();
         CDirect2DManager::CreateInstance();
@@ -111,10 +97,8 @@ protected:
         document->NewDocument();
         document->GetCanvasSettings().width = 320;
         document->GetCanvasSettings().height = 240;
-        item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(Media().File("count.mp4")).c_str()));
-        CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-        item->CheckFileState();
-        ASSERT_TRUE(item->ProbeWith(prober));
+        item = ProbeCountingClip();
+        ASSERT_TRUE(item);
     }
     void TearDown() override {
         SetCurrentDocument(nullptr);
@@ -163,8 +147,6 @@ protected:
                                               picture->Height(), picture->Pitch());
     }
 
-    static inline bool available = false;
-    static inline std::string why;
     TempFolder folder;
     TempFolder registry;
     std::unique_ptr<ScopedEnv> env;

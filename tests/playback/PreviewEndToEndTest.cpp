@@ -25,6 +25,7 @@
 #include "properties/PropertyController.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/playback/CountingClip.h"
 
 #include <atomic>
 #include <chrono>
@@ -122,23 +123,9 @@ struct Seen {
 
 class PreviewEndToEndTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        rf::testmedia::MediaSpec spec;
-        spec.width = 320;
-        spec.height = 240;
-        spec.frameCount = 90;
-        std::string reason;
-        available = rf::testmedia::WriteMedia(Media().File("count.mp4"), spec, &reason);
-        if (!available)
-            why = reason;
-    }
-    static TempFolder& Media() {
-        static TempFolder folder;
-        return folder;
-    }
     void SetUp() override {
-        if (!available)
-            GTEST_SKIP() << why;
+        if (!SharedCountingClip().available)
+            GTEST_SKIP() << SharedCountingClip().why;
         rf::mfc::test::EnsureApplication();
         CreateDIBFactory();
         CDirect2DManager::CreateInstance();
@@ -148,10 +135,8 @@ protected:
         document->NewDocument();
         document->GetCanvasSettings().width = 320;
         document->GetCanvasSettings().height = 240;
-        item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(Media().File("count.mp4")).c_str()));
-        CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-        item->CheckFileState();
-        ASSERT_TRUE(item->ProbeWith(prober));
+        item = ProbeCountingClip();
+        ASSERT_TRUE(item);
         ReleasePreviewEngine();
         CPreviewEngine::Create();
         ASSERT_TRUE(GetPreviewEngine()->GetPlayer());
@@ -191,8 +176,6 @@ protected:
         return true;
     }
 
-    static inline bool available = false;
-    static inline std::string why;
     std::unique_ptr<CVideoInfo> item;
     std::unique_ptr<CTDocument> document;
     std::shared_ptr<RecordingPresenter> view = std::make_shared<RecordingPresenter>();
