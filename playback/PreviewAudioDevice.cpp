@@ -25,7 +25,7 @@ public:
         desired.samples = static_cast<Uint16>(samples);
         desired.callback = callback;
         desired.userdata = user;
-        // No obtained specification: SDL converts to the desired format.
+        // No obtained format asked for: SDL converts to the desired one.
         if (SDL_OpenAudio(&desired, nullptr) < 0) {
             LogError("preview", "the sound device cannot be opened at %d Hz, %d channels: %s", rate,
                      channels, SDL_GetError());
