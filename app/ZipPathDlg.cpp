@@ -1,28 +1,21 @@
 #include "app/ZipPathDlg.h"
 
 #include "app/AppServices.h"
+#include "app/PathHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/TextHelpers.h"
 #include "platform/win/FileSystem.h"
 #include "settings/MultiLanguage.h"
 
-#include <algorithm>
-
-namespace {
-
-int LastSeparator(const CString& path) {
-    return std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
-}
-
-} // namespace
-
 CString FolderOfTypedPath(const CString& path) {
-    const int separator = LastSeparator(path);
-    return separator < 0 ? CString() : path.Left(separator);
+    CString folder, name;
+    SplitPathAtSeparator(path, folder, name);
+    return folder;
 }
 
 CString NameOfTypedPath(const CString& path) {
-    return path.Mid(LastSeparator(path) + 1);
+    return GetFileNamePart(path);
 }
 
 bool IsExistingFolder(const CString& path) {

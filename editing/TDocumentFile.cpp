@@ -1,26 +1,15 @@
 // Where the project file lives, its autosave name, the produce range and the canvas defaults.
 #include "document/TDocument.h"
+#include "document/TextHelpers.h"
 #include "settings/CanvasOptions.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "timeline_view/TimelineItems.h"
 
-#include <algorithm>
-
-namespace {
-
-// The last separator of either kind: project paths come from this system and from files made
-// on Windows.
-int LastSeparator(const CString& path) {
-    return std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
-}
-
-} // namespace
-
 void CTDocument::SetFilePath(const CString& path) {
-    const int separator = LastSeparator(path);
-    m_folder = separator < 0 ? path : path.Left(separator);
-    m_name = path.Mid(separator + 1);
+    // Either separator: project paths come from this system and from files made on Windows.
+    m_folder = GetFolderPart(path);
+    m_name = GetFileNamePart(path);
     if (m_openedFromAutoSave) {
         m_autosaveName = m_name;
         return;
