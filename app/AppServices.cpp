@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "controls/ToolTipDlg.h"
 #include "controls/UITheme.h"
 #include "document/TElement.h"
 #include "platform/mfc/TipWindow.h"
@@ -45,6 +46,7 @@ private:
 };
 
 CTipWindow* g_mainFrameTipWindow = nullptr;
+CToolTipDlg* g_mainFrameToolTip = nullptr;
 
 // The one-character string "1" as Windows stores it: UTF-16LE with its terminator.
 constexpr BYTE kUserRunValue[4] = {'1', 0, 0, 0};
@@ -168,4 +170,16 @@ CTipWindow* GetMainFrameTipWindow() {
 
 void SetMainFrameTipWindow(CTipWindow* tipWindow) {
     g_mainFrameTipWindow = tipWindow;
+}
+
+CToolTipDlg* GetMainFrameToolTip() {
+    CWnd* frame = AfxGetMainWnd();
+    if (!frame || !frame->GetSafeHwnd() || !g_mainFrameToolTip ||
+        !g_mainFrameToolTip->GetSafeHwnd())
+        return nullptr;
+    return g_mainFrameToolTip;
+}
+
+void SetMainFrameToolTip(CToolTipDlg* toolTip) {
+    g_mainFrameToolTip = toolTip;
 }

@@ -12,6 +12,7 @@
 
 class CTElement;
 class CTipWindow;
+class CToolTipDlg;
 class CWnd;
 
 inline constexpr const wchar_t* kProductRegistryKey =
@@ -64,3 +65,8 @@ bool IsElementBeginEarlier(const std::shared_ptr<CTElement>& a,
 CTipWindow* GetMainFrameTipWindow();
 // The frame registers its tip window here (null when it goes).
 void SetMainFrameTipWindow(CTipWindow* tipWindow);
+// The main frame's shared tooltip window (the handles', the drags' and the warnings' text tip)
+// when the frame and that window exist, else null.
+CToolTipDlg* GetMainFrameToolTip();
+// The frame registers its shared tooltip window here (null when it goes).
+void SetMainFrameToolTip(CToolTipDlg* toolTip);
