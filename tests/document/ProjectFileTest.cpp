@@ -593,7 +593,7 @@ TEST_F(ProjectFileTest, LoadsWrongTypesAndHugeCountsWithDefaults) {
          R"({"appclient":{"version":"4"},"mediabin":[{"src":"a.mp4"}],"timeline":{"tracks":[{"count":4,"height":{},"name":7,"telements":[null,5,{"_type":[]},{"_type":"VIDEO","attributesMediaFile":"a.mp4"}]}]}})",
          1, 0},
         {"canvas of wrong kinds",
-         R"({"appclient":{"version":"4"},"canvassetting":{"width":"wide","height":0,"scale":[1]}})",
+         R"({"appclient":{"version":"4"},"canvassetting":{"width":"wide","height":"tall","scale":[1]}})",
          2, 0},
     };
     for (const auto& c : cases) {
@@ -605,6 +605,24 @@ TEST_F(ProjectFileTest, LoadsWrongTypesAndHugeCountsWithDefaults) {
         EXPECT_GT(Track(document, c.tracks - 1).GetHeight(), 0);
         EXPECT_EQ(document.GetCanvasSettings().width, 1920);
         EXPECT_EQ(document.GetCanvasSettings().height, 1080);
+    }
+}
+
+TEST_F(ProjectFileTest, ADisplayAreaSizeIsKeptWithinTheDialogsRange) {
+    const struct {
+        int stored;
+        int read;
+    } cases[] = {{0, 52},      {-3, 52},     {51, 52},     {52, 52},
+                 {1280, 1280}, {4096, 4096}, {4097, 4096}, {2000000000, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CTDocument& document = NewDocument();
+        const std::string text = R"({"appclient":{"version":"4"},"canvassetting":{"width":)" +
+                                 std::to_string(c.stored) + R"(,"height":)" +
+                                 std::to_string(c.stored) + "}}";
+        ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
+        EXPECT_EQ(document.GetCanvasSettings().width, c.read);
+        EXPECT_EQ(document.GetCanvasSettings().height, c.read);
     }
 }
 
