@@ -1,5 +1,8 @@
 // The graphs through the real engine, on media the test writes.
 #include "app/CurrentDocument.h"
+#include "canvas/RFLayer.h"
+#include "canvas/RFLayerRenderer.h"
+#include "canvas/RFMultiLayerManager.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
@@ -10,6 +13,7 @@
 #include "effects/Direct2DManager.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
+#include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/Registry.h"
@@ -34,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <thread>
 
 namespace {
@@ -265,6 +270,36 @@ TEST_F(EndToEndTest, ASnapshotIsAPngOfTheDisplayArea) {
     const CString unwritable(L"/proc/no-such-folder/shot.png");
     EXPECT_FALSE(RenderSnapshotFrame(*document, nullptr, unwritable));
     EXPECT_FALSE(std::filesystem::exists("/proc/no-such-folder/shot.png"));
+}
+
+TEST_F(EndToEndTest, ASnapshotHoldsThePictureTheCanvasShows) {
+    auto clip = AddVideo(1, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp());
+    // The canvas's scene: the video's group shows a green frame of the display area's size.
+    const auto shown = std::make_shared<CRFLayerRenderer>();
+    shown->SetScene(MakeSharedMultiLayerManager());
+    LayerDescription d;
+    d.kind = kLayerKindMovingImage;
+    d.image = GetDIBFactory()->GetDIB(320, 240, 32, 0, nullptr, nullptr, FALSE, 0);
+    d.element = clip;
+    ASSERT_GE(shown->GetScene()->AddLayer(d, 0, 1), 0);
+    CDIBPtr green = GetDIBFactory()->GetDIB(320, 240, 32, 0, nullptr, nullptr, FALSE, 0);
+    for (int y = 0; y < 240; ++y) {
+        auto* row = reinterpret_cast<UINT32*>(green->GetRow(y));
+        std::fill(row, row + 320, 0xFF00C000u);
+    }
+    shown->GetScene()->SetLayerImages(green, {}, 0, CTimeStamp());
+    const std::string file = folder.File("shown.png");
+    ASSERT_TRUE(RenderSnapshotFrame(*document, shown, CString(Utf8ToWide(file).c_str())));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const unsigned char* middle = &pixels[(120 * 320 + 160) * 4];
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_EQ(middle[1], 0xC0);
+    EXPECT_EQ(middle[2], 0);
 }
 
 TEST_F(EndToEndTest, AProducedFrameCarriesTheWatermarkWhenEnabled) {
