@@ -1,7 +1,8 @@
 // The frame sets of a graph: one worker per layer, frame n at origin + n / frame rate.
 //
-// Threads: the constructor starts one decoding thread per layer (LayerWorker) and the destructor
-// joins them, waiting for each one's current picture. Take and Restart belong to one consumer
+// Threads: the constructor starts one decoding thread per layer (LayerWorker; a produce's cell
+// decoders add threads of their own, see CellDecoderThreads) and the destructor joins them,
+// waiting for each one's current picture. Take and Restart belong to one consumer
 // thread at a time (a job's own thread, or whoever holds LayerPlayer's videoMutex_: its video
 // reader and its Seek); they must not run concurrently with each other or with the destructor.
 #pragma once
