@@ -6,6 +6,14 @@
 // background and the three layers, write the target once), moved by the same number of threads
 // in the same run. The "busy" rows repeat the frame while another process spins on the same
 // cores, which is where waiting threads that spin instead of sleeping lose most.
+//
+// The bound counts bytes only, and this frame computes: a bilinear resampling of a turned layer
+// and a Gaussian blur of 19 taps each way, whose arithmetic no memory speed covers. Each row
+// therefore also times the three steps apart (turned_ms, screen_ms, blurred_ms) and composes a
+// frame of the same three layers with nothing to compute, drawn whole and unmoved at full, half
+// and full opacity (moved_ms, moved_over_bound): there the ratio measures the bytes moved by
+// composing layer by layer (each layer drawn into a target of its own and then combined, about
+// three times the bound's bytes) rather than the arithmetic of the effects.
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
 #include "platform/d2d/D2DInterfaces.h"
@@ -95,14 +103,24 @@ struct Scene {
                            D2D1_COMPOSITE_MODE_SOURCE_COPY);
     }
 
-    void Frame(ID2D1Bitmap1* spare) {
+    // The three layers of a frame, each step timed on its own when `steps` is given.
+    void Frame(ID2D1Bitmap1* spare, double* steps = nullptr) {
         context->BeginDraw();
+        auto t = std::chrono::steady_clock::now();
+        const auto lap = [&](int step) {
+            const auto now = std::chrono::steady_clock::now();
+            if (steps)
+                steps[step] += std::chrono::duration<double, std::milli>(now - t).count();
+            t = now;
+        };
         const D2D1_MATRIX_3X2_F turned =
             D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, {kW / 2.f, kH / 2.f}),
                            D2D1::RotationMatrix(12.f, {kW / 2.f, kH / 2.f}));
         ComposeLayer(background.Get(), layers[0].Get(), turned, 1.f, -1, result.Get());
+        lap(0);
         ComposeLayer(result.Get(), layers[1].Get(), D2D1::IdentityMatrix(), 0.5f,
                      D2D1_BLEND_MODE_SCREEN, spare);
+        lap(1);
         ComPtr<ID2D1Effect> blur;
         context->CreateEffect(CLSID_D2D1GaussianBlur, &blur);
         blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f);
@@ -111,14 +129,36 @@ struct Scene {
         ComPtr<ID2D1Image> blurred;
         blur->GetOutput(&blurred);
         ComposeLayer(spare, blurred.Get(), D2D1::IdentityMatrix(), 1.f, -1, result.Get());
+        lap(2);
+        context->EndDraw();
+    }
+
+    // The same three layers with nothing to compute but the combination: each drawn whole and
+    // unmoved, source-over at full, half and full opacity. What this frame costs beyond the
+    // byte bound is the layer-by-layer way of composing (each layer drawn into a target of its
+    // own, then combined), not arithmetic.
+    void MovedFrame(ID2D1Bitmap1* spare) {
+        context->BeginDraw();
+        ComposeLayer(background.Get(), layers[0].Get(), D2D1::IdentityMatrix(), 1.f, -1,
+                     result.Get());
+        ComposeLayer(result.Get(), layers[1].Get(), D2D1::IdentityMatrix(), 0.5f, -1, spare);
+        ComposeLayer(spare, layers[2].Get(), D2D1::IdentityMatrix(), 1.f, -1, result.Get());
         context->EndDraw();
     }
 };
 
-double MillisecondsPerFrame(Scene& scene, ID2D1Bitmap1* spare, int frames) {
+double MillisecondsPerFrame(Scene& scene, ID2D1Bitmap1* spare, int frames, bool moved = false,
+                            double* steps = nullptr) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i)
-        scene.Frame(spare);
+    for (int i = 0; i < frames; ++i) {
+        if (moved)
+            scene.MovedFrame(spare);
+        else
+            scene.Frame(spare, steps);
+    }
+    if (steps)
+        for (int k = 0; k < 3; ++k)
+            steps[k] /= frames;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                .count() /
            frames;
@@ -211,11 +251,18 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     scene.Make(spare, nullptr);
     // The first frames fill the engine's buffer pool; steady-state frames are what count.
     MillisecondsPerFrame(scene, spare.Get(), 3);
-    std::vector<double> quiet, busy;
+    MillisecondsPerFrame(scene, spare.Get(), 2, true);
+    std::vector<double> quiet, busy, moved, stepTimes[3];
     for (auto _ : state)
-        for (int run = 0; run < 3; ++run)
-            quiet.push_back(MillisecondsPerFrame(scene, spare.Get(), 5));
+        for (int run = 0; run < 3; ++run) {
+            double steps[3] = {0, 0, 0};
+            quiet.push_back(MillisecondsPerFrame(scene, spare.Get(), 5, false, steps));
+            for (int k = 0; k < 3; ++k)
+                stepTimes[k].push_back(steps[k]);
+            moved.push_back(MillisecondsPerFrame(scene, spare.Get(), 5, true));
+        }
     const double frameMs = rfbench::Median(quiet);
+    const double movedMs = rfbench::Median(moved);
     const double boundMs = MillisecondsToMoveTheFrameBytes(9, 4);
     {
         SpinningLoad load(cores);
@@ -229,6 +276,11 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs;
     state.counters["bound_ms"] = boundMs;
     state.counters["frame_over_bound"] = frameMs / boundMs;
+    state.counters["turned_ms"] = rfbench::Median(stepTimes[0]);
+    state.counters["screen_ms"] = rfbench::Median(stepTimes[1]);
+    state.counters["blurred_ms"] = rfbench::Median(stepTimes[2]);
+    state.counters["moved_ms"] = movedMs;
+    state.counters["moved_over_bound"] = movedMs / boundMs;
     state.counters["busy_frame_ms"] = busyMs;
     state.counters["busy_over_quiet"] = busyMs / frameMs;
     state.counters["busy_floor"] = double(threads + 1) / threads;

@@ -1,15 +1,28 @@
 #include "engine/GraphFrames.h"
 
+#include "platform/win/ParallelRows.h"
+
+#include <algorithm>
+
 namespace QorVE::impl {
 
+int CellDecoderThreads(GraphKind kind, size_t layers, int cores) {
+    if (kind == GraphKind::Preview || layers == 0 || cores <= static_cast<int>(layers))
+        return 1;
+    const int count = static_cast<int>(layers);
+    return 1 + (cores - count) / count;
+}
+
 GraphFrames::GraphFrames(const std::vector<LayerSpec>& layers, PictureSize box, double frameRate,
-                         double origin, size_t ahead)
+                         double origin, size_t ahead, GraphKind kind)
     : frameRate_(frameRate > 0 ? frameRate : 30), origin_(origin) {
     const double rate = frameRate_;
+    const int threads = CellDecoderThreads(kind, layers.size(), rfpar::UsableCores());
     for (const LayerSpec& layer : layers) {
         workers_.push_back(std::make_unique<LayerWorker>(
             layer, box,
-            [rate, origin](int64_t n) { return origin + static_cast<double>(n) / rate; }, ahead));
+            [rate, origin](int64_t n) { return origin + static_cast<double>(n) / rate; }, ahead,
+            threads));
     }
 }
 

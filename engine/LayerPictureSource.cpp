@@ -7,15 +7,14 @@
 
 namespace QorVE::impl {
 
-CellPictureReader::CellPictureReader(const CellSpec& cell, PictureSize box) {
+CellPictureReader::CellPictureReader(const CellSpec& cell, PictureSize box, int threads) {
     rotation_ = cell.rotation;
     still_ = cell.kind == layer::kMediaKindStillImage;
     // The decoder scales to the fitted size of the turned picture in the same pass as the
     // colour conversion, so the turn afterwards moves no more pixels than it must.
-    // One decoding thread: every layer already decodes on a worker of its own, and a
-    // frame-threaded decoder per cell would add a thread per core each and hand its pictures
-    // over through atomics of its own that thread checkers cannot follow.
-    if (!decoder_.Open(cell.path, 0, 0, 0, 1))
+    // The graph sizes the threads (GraphFrames): one where every layer's own worker is enough,
+    // more where a produce would leave cores idle while it waits for pictures.
+    if (!decoder_.Open(cell.path, 0, 0, 0, std::max(1, threads)))
         return;
     PictureSize source{decoder_.SourceWidth(), decoder_.SourceHeight()};
     const bool sideways = rotation_ == 90 || rotation_ == 270;
@@ -87,14 +86,14 @@ ComPtr<PictureSample> CellPictureReader::Turned() {
     return rotated_;
 }
 
-LayerPictureSource::LayerPictureSource(LayerSpec layer, PictureSize box)
-    : layer_(std::move(layer)), box_(box) {}
+LayerPictureSource::LayerPictureSource(LayerSpec layer, PictureSize box, int decoderThreads)
+    : layer_(std::move(layer)), box_(box), decoderThreads_(std::max(1, decoderThreads)) {}
 
 ComPtr<PictureSample> LayerPictureSource::PictureOf(const std::shared_ptr<const CellSpec>& cell,
                                                     double t) {
     auto& reader = readers_[cell.get()];
     if (!reader)
-        reader = std::make_unique<CellPictureReader>(*cell, box_);
+        reader = std::make_unique<CellPictureReader>(*cell, box_, decoderThreads_);
     return reader->At(cell->kind == layer::kMediaKindStillImage ? cell->inPoint
                                                                 : cell->PictureTime(t));
 }

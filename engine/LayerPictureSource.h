@@ -16,7 +16,8 @@ namespace QorVE::impl {
 // Pictures of one cell's file, read forwards and seeking only when the wanted time jumps.
 class CellPictureReader {
 public:
-    CellPictureReader(const CellSpec& cell, PictureSize box);
+    // threads: the decoder's thread count (at least 1).
+    CellPictureReader(const CellSpec& cell, PictureSize box, int threads = 1);
     bool IsOpen() const { return open_; }
     // The picture whose time span holds the source second, the last picture past the end;
     // null when the file has none.
@@ -44,7 +45,8 @@ struct LayerPictures {
 
 class LayerPictureSource {
 public:
-    LayerPictureSource(LayerSpec layer, PictureSize box);
+    // decoderThreads: the thread count of each cell's decoder.
+    LayerPictureSource(LayerSpec layer, PictureSize box, int decoderThreads = 1);
     // What the layer shows at timeline second t; both null where no cell with a picture
     // covers it.
     LayerPictures At(double t);
@@ -54,6 +56,7 @@ private:
 
     LayerSpec layer_;
     PictureSize box_;
+    int decoderThreads_;
     // Readers of the cells met so far; a cell left behind drops its reader.
     std::map<const CellSpec*, std::unique_ptr<CellPictureReader>> readers_;
 };

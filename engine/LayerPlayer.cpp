@@ -37,7 +37,8 @@ bool LayerPlayer::Open(const options::QorVELayerPlayOption& option) {
                           std::max(0, option.GetFrameHeight())};
 
     std::scoped_lock locks(videoMutex_, mutex_);
-    frames_ = std::make_unique<GraphFrames>(layers, box, fps, 0.0, kFramesAhead);
+    frames_ =
+        std::make_unique<GraphFrames>(layers, box, fps, 0.0, kFramesAhead, GraphKind::Preview);
     nextFrame_ = 0;
     mixer_ = std::make_unique<SoundMixer>(std::move(layers), rate, channels);
     sound_.clear();

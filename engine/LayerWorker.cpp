@@ -3,8 +3,9 @@
 namespace QorVE::impl {
 
 LayerWorker::LayerWorker(LayerSpec layer, PictureSize box, std::function<double(int64_t)> timeOf,
-                         size_t ahead)
-    : source_(std::move(layer), box), timeOf_(std::move(timeOf)), ahead_(ahead < 1 ? 1 : ahead) {
+                         size_t ahead, int decoderThreads)
+    : source_(std::move(layer), box, decoderThreads), timeOf_(std::move(timeOf)),
+      ahead_(ahead < 1 ? 1 : ahead) {
     thread_ = std::thread([this] { Run(); });
 }
 

@@ -119,7 +119,8 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
 
     if (withVideo) {
         const auto frames = static_cast<int64_t>(std::ceil((end - begin) * fps - kEdge));
-        GraphFrames graph(layers, {video.width, video.height}, fps, begin, kFramesAhead);
+        GraphFrames graph(layers, {video.width, video.height}, fps, begin, kFramesAhead,
+                          GraphKind::Produce);
         const int timeRate = std::max(1, static_cast<int>(std::lround(fps)));
         // The sound up to the end of each frame follows that frame, on the encoder's thread,
         // so that the file interleaves as it did when one thread wrote both.

@@ -9,12 +9,10 @@
 #include "engine_api/ComPtr.h"
 #include "imaging/DIB.h"
 #include "imaging/PixelConversion.h"
+#include "platform/d2d/BitmapRows.h"
 #include "platform/win/Log.h"
-#include "platform/win/ParallelRows.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
-
-#include <cstring>
 
 int ReadWatermarkEnabled() {
     int enabled = 0;
@@ -66,37 +64,23 @@ bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE outp
                  frameSet.time.frames);
         return false;
     }
-    const D2D1_SIZE_F size = result->GetSize();
+    // In pixels: the read-back below fills the picture row for row.
+    const D2D1_SIZE_U size = result->GetPixelSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
     QorVE::ComPtr<QorVE::QorVEMediaSample> sample(QorVE::CreateVideoSample(w, h, 32, engineModel),
                                                   QorVE::kAdopt);
     if (!sample)
         return false;
-    const ComPtr<ID2D1DeviceContext> device = context.context->GetDeviceContext();
-    ComPtr<ID2D1Bitmap1> readable;
-    const D2D1_BITMAP_PROPERTIES1 properties = D2D1::BitmapProperties1(
-        D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, result->GetPixelFormat());
-    // Made empty: the copy below fills every pixel.
-    if (!device || device->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(w), static_cast<UINT32>(h)),
-                                        nullptr, 0, &properties, &readable) != S_OK)
+    // Straight into the engine's picture, rows in the bitmap's order (its first row is the
+    // picture's bottom, as the engine's): one pass, where a readable copy mapped and copied on
+    // would make two and clear a third.
+    const UINT32 pitch = static_cast<UINT32>(sample->Pitch());
+    if (ReadD2DBitmapRows(result.Get(), sample->Pixels(), pitch, D2DRowOrder::Storage) != S_OK) {
+        LogError("produce", "the frame at %d s %d could not be read back", frameSet.time.seconds,
+                 frameSet.time.frames);
         return false;
-    const D2D1_POINT_2U origin{0, 0};
-    const D2D1_RECT_U whole{0, 0, static_cast<UINT32>(w), static_cast<UINT32>(h)};
-    if (readable->CopyFromBitmap(&origin, result.Get(), &whole) != S_OK)
-        return false;
-    D2D1_MAPPED_RECT mapped{};
-    if (readable->Map(D2D1_MAP_OPTIONS_READ, &mapped) != S_OK)
-        return false;
-    BYTE* const target = sample->Pixels();
-    const size_t pitch = static_cast<size_t>(sample->Pitch());
-    const size_t rowBytes = static_cast<size_t>(w) * 4;
-    // Rows in the bitmap's order (its first row is the picture's bottom, as the engine's).
-    rfpar::ForEach(0, h, 16, [&](int y) {
-        std::memcpy(target + static_cast<size_t>(y) * pitch,
-                    mapped.bits + static_cast<size_t>(y) * mapped.pitch, rowBytes);
-    });
-    readable->Unmap();
+    }
     *out = sample.Detach();
     return true;
 }

@@ -205,11 +205,14 @@ HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowO
         std::size_t(size.width) * rfd2d::BytesPerPixel(bitmap->GetPixelFormat().format);
     if (pitch < rowBytes)
         return E_INVALIDARG;
-    for (UINT32 y = 0; y < size.height; ++y) {
-        const UINT32 dy = order == D2DRowOrder::Storage ? y : size.height - 1 - y;
-        std::memcpy(static_cast<BYTE*>(data) + std::size_t(dy) * pitch,
-                    rows->Pixels() + std::size_t(y) * rows->Pitch(), rowBytes);
-    }
+    // A frame read back each 30th of a second: in bands, as the uploads are.
+    BYTE* const first = static_cast<BYTE*>(data);
+    const BYTE* const from = rows->Pixels();
+    if (order == D2DRowOrder::Storage)
+        rfd2d::CopyRows(first, pitch, from, rows->Pitch(), rowBytes, size.height);
+    else
+        rfd2d::CopyRows(first + std::size_t(size.height - 1) * pitch, -std::ptrdiff_t(pitch), from,
+                        rows->Pitch(), rowBytes, size.height);
     return S_OK;
 }
 

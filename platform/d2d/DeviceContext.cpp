@@ -752,9 +752,13 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
         Surface* fast = FastTarget();
         // Read before any access to the rows, which forgets it.
         const bool overNothing = fast && fast->KnownTransparent();
-        if (fast && f.format == DXGI_FORMAT_B8G8R8A8_UNORM && rows->Pixels() != fast->Bgra8Row(0)) {
+        if (fast && f.format == DXGI_FORMAT_B8G8R8A8_UNORM && !fast->Holds(rows.Get())) {
             if (area.Empty())
                 return;
+            // Over nothing, a drawing of the whole target stores every pixel without reading
+            // any: the zeros a transparent clear left owed are not written first.
+            if (overNothing && area == fast->Bounds())
+                fast->WillOverwrite();
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
             ForRows(area.t, area.b, [&](LONG y) {
                 OverBgra8(rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +

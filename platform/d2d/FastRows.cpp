@@ -74,7 +74,9 @@ void OverStoreGeneral(const float* src, BYTE* dst, LONG count) {
     }
 }
 
-void OverGeneral(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count) {
+// dstTransparent: dst reads as all 0 whatever it holds (its zeros may not be written yet).
+void OverGeneral(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
+                 bool dstTransparent) {
     float s[kChunk * 4], d[kChunk * 4];
     const D2D1_ALPHA_MODE alpha = opaque ? D2D1_ALPHA_MODE_IGNORE : D2D1_ALPHA_MODE_PREMULTIPLIED;
     for (LONG i = 0; i < count; i += kChunk) {
@@ -83,7 +85,10 @@ void OverGeneral(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count) {
         if (k < 1.f)
             for (LONG j = 0; j < n * 4; ++j)
                 s[j] *= k;
-        LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, dst + 4 * i, n, d);
+        if (dstTransparent)
+            std::fill(d, d + n * 4, 0.f);
+        else
+            LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, dst + 4 * i, n, d);
         CompositeRow(D2D1_COMPOSITE_MODE_SOURCE_OVER, s, d, n);
         StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, d, n, dst + 4 * i);
     }
@@ -1059,7 +1064,7 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
             OverAvx2(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);
     }
 #endif
-    OverGeneral(src + 4 * done, opaque, opacity, dst + 4 * done, count - done);
+    OverGeneral(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);
 }
 
 void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {

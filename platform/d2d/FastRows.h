@@ -24,7 +24,8 @@ void FillBgra8(BYTE* row, LONG count, UINT32 pixel);
 // dst := src (float RGBA) over dst, stored back in 8 bits.
 void OverStoreBgra8(const float* src, BYTE* dst, LONG count);
 // dst := (src * opacity) over dst, both 8-bit rows; an opaque source reads its alpha as 1.
-// dstTransparent: dst is known to be all 0 and is not read.
+// dstTransparent: dst reads as all 0 and is not read (it may hold anything, such as the zeros a
+// transparent clear has not written yet).
 void OverBgra8(const BYTE* src, bool opaqueSource, float opacity, BYTE* dst, LONG count,
                bool dstTransparent = false);
 

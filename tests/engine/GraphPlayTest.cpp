@@ -1,3 +1,4 @@
+#include "engine/GraphFrames.h"
 #include "engine/PlayerService.h"
 #include "engine_api/PlayOptions.h"
 #include "tests/engine/GraphTestSupport.h"
@@ -302,6 +303,28 @@ TEST(GraphBadInputTest, AGraphWithoutLayersDeliversEmptyFrameSets) {
     ASSERT_TRUE(player.ReadVideoFrameSet(&record));
     EXPECT_TRUE(record.images.empty());
     EXPECT_TRUE(record.masks.empty());
+}
+
+// A preview decodes each cell on one thread whatever the cores; a produce shares the cores left
+// beside one worker per layer out among its layers, never below one thread.
+TEST(GraphDecoderThreadsTest, APreviewKeepsOneThreadPerCellAndAProduceSharesTheFreeCores) {
+    struct Case {
+        impl::GraphKind kind;
+        size_t layers;
+        int cores;
+        int threads;
+    };
+    const Case cases[] = {
+        {impl::GraphKind::Preview, 1, 8, 1}, {impl::GraphKind::Preview, 2, 2, 1},
+        {impl::GraphKind::Preview, 0, 8, 1}, {impl::GraphKind::Produce, 1, 8, 8},
+        {impl::GraphKind::Produce, 2, 8, 4}, {impl::GraphKind::Produce, 3, 8, 2},
+        {impl::GraphKind::Produce, 2, 2, 1}, {impl::GraphKind::Produce, 4, 2, 1},
+        {impl::GraphKind::Produce, 1, 1, 1}, {impl::GraphKind::Produce, 0, 8, 1},
+        {impl::GraphKind::Produce, 1, 2, 2}, {impl::GraphKind::Produce, 3, 7, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(impl::CellDecoderThreads(c.kind, c.layers, c.cores), c.threads)
+            << "kind " << int(c.kind) << ", " << c.layers << " layers, " << c.cores << " cores";
 }
 
 } // namespace

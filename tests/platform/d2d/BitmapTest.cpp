@@ -44,6 +44,30 @@ TEST_F(D2DTest, UploadAndReadBackKeepTheRowOrderInEveryFormat) {
     }
 }
 
+// Tall enough to be read in bands on several threads; into rows wider than the picture, whose
+// last bytes stay as they were, in either order.
+TEST_F(D2DTest, ReadingBackInBandsFillsEveryRowOfAWiderPitchInEitherOrder) {
+    const UINT32 w = 7, h = 301, pitch = w * 4 + 12;
+    const auto data = Rows(w, h, 4);
+    auto b = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    ASSERT_TRUE(b);
+    for (const D2DRowOrder order : {D2DRowOrder::Storage, D2DRowOrder::Flipped}) {
+        std::vector<BYTE> back(std::size_t(pitch) * h, 0xA5);
+        ASSERT_EQ(ReadD2DBitmapRows(b.Get(), back.data(), pitch, order), S_OK);
+        for (UINT32 y = 0; y < h; ++y) {
+            const UINT32 from = order == D2DRowOrder::Storage ? y : h - 1 - y;
+            const BYTE* row = back.data() + std::size_t(y) * pitch;
+            ASSERT_EQ(0, std::memcmp(row, data.data() + std::size_t(from) * w * 4, w * 4))
+                << "row " << y;
+            for (UINT32 x = w * 4; x < pitch; ++x)
+                ASSERT_EQ(row[x], 0xA5) << "row " << y << " byte " << x;
+        }
+    }
+    std::vector<BYTE> narrow(std::size_t(w) * 4 * h);
+    EXPECT_EQ(ReadD2DBitmapRows(b.Get(), narrow.data(), w * 4 - 1, D2DRowOrder::Storage),
+              E_INVALIDARG);
+}
+
 TEST_F(D2DTest, MappingReadsTheSameRowsAndNeedsTheCpuReadOption) {
     const auto data = Rows(5, 2, 4);
     auto readable = MakeBitmap(5, 2, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr, 0,

@@ -87,6 +87,32 @@ TEST(FusedRowsTest, DrawingARowWithOpacityGivesTheGeneralSourceOver) {
             }
 }
 
+// Told the row is transparent, the drawing neither reads nor needs the zeros: a row holding
+// other bytes gives what the same drawing over a row of zeros gives, on either path.
+TEST(FusedRowsTest, DrawingOverARowKnownTransparentIgnoresWhatItHolds) {
+    for (const float opacity : {1.f, 0.5f})
+        for (const bool opaque : {false, true})
+            for (const LONG count : kCounts) {
+                SCOPED_TRACE(testing::Message() << "opacity " << opacity << " opaque " << opaque
+                                                << " count " << count);
+                const auto src = Premultiplied(std::size_t(count), 9u + unsigned(count));
+                const auto dirt = Premultiplied(std::size_t(count), 99u + unsigned(count));
+                const auto [zeros, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out(dirt.size(), 0);
+                    OverBgra8(src.data(), opaque, opacity, out.data(), count);
+                    return out;
+                });
+                const auto [fast, generalKnown] = FastAndGeneral([&] {
+                    std::vector<BYTE> out = dirt;
+                    OverBgra8(src.data(), opaque, opacity, out.data(), count, true);
+                    return out;
+                });
+                EXPECT_EQ(fast, general);
+                EXPECT_EQ(generalKnown, general);
+                EXPECT_EQ(zeros, general);
+            }
+}
+
 TEST(FusedRowsTest, StoringFloatRowsOverEightBitsClampsAsTheGeneralPathDoes) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
@@ -633,6 +659,60 @@ TEST_F(OwedZerosTest, ClearsAndCompositesOverTransparentTargetsGiveTheGeneralByt
                     context->Clear(&k.clear);
                 if (k.clip)
                     context->PopAxisAlignedClip();
+            });
+            results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], old);
+    }
+}
+
+// Bitmaps drawn at whole pixels over targets cleared transparent (or new on a store of other
+// bytes): a drawing that covers the whole target stores it without writing the zeros first,
+// and gives the general path's bytes, as do the drawings that cover only part of it.
+TEST_F(OwedZerosTest, BitmapsDrawnOverTransparentTargetsGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    const auto picture = Premultiplied(n, 71), old = Premultiplied(n, 72);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+    ComPtr<ID2D1Bitmap1> opaqueLayer;
+    ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, picture.data(), kStoreW * 4, &ignoreAlpha,
+                                    &opaqueLayer),
+              S_OK);
+    struct Case {
+        const char* name;
+        bool cleared; // a picture cleared transparent; else a new bitmap on a dirty store
+        float opacity;
+        bool opaque;
+        D2D1_MATRIX_3X2_F place;
+    };
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    const Case cases[] = {
+        {"whole over a clear", true, 1.f, false, stay},
+        {"whole at half over a clear", true, 0.5f, false, stay},
+        {"whole opaque over a new bitmap", false, 1.f, true, stay},
+        {"whole at half over a new bitmap", false, 0.5f, false, stay},
+        {"moved over a clear", true, 1.f, false, D2D1_MATRIX_3X2_F{1, 0, 0, 1, 5.f, -2.f}},
+        {"moved at half over a new bitmap", false, 0.5f, false,
+         D2D1_MATRIX_3X2_F{1, 0, 0, 1, -7.f, 3.f}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target = k.cleared ? MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                       old.data(), kStoreW * 4)
+                                          : Blank(true);
+            Draw(target.Get(), [&] {
+                if (k.cleared)
+                    context->Clear(nullptr);
+                context->SetTransform(&k.place);
+                context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), nullptr, k.opacity);
+                context->SetTransform(&stay);
             });
             results[general] = Read(target.Get());
         }
