@@ -1,6 +1,7 @@
 #include "document/TDocument.h"
 
 #include "app/AlignmentManager.h"
+#include "app/CopyPasteController.h"
 #include "controls/DpiScale.h"
 #include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
@@ -35,6 +36,7 @@ CTDocument::CTDocument(int trackHeightFactor)
       m_rightHandle(std::make_unique<CTimelineSelectionRightItem>()),
       m_playhead(std::make_unique<CTimelinePlayheadItem>()),
       m_snapManager(std::make_unique<CAlignmentManager>()),
+      m_copyPaste(std::make_unique<CCopyPasteController>()),
       m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;
     ApplyCanvasOptions();
