@@ -7,8 +7,11 @@
 #include "controls/UITheme.h"
 #include "document/TDocument.h"
 #include "editing/ElementFactories.h"
+#include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowClass.h"
+#include "platform/mfc/Wnd.h"
 #include "platform/win/Paths.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
@@ -107,8 +110,11 @@ public:
         m_pMainWnd = m_frame.get();
         m_area = std::make_unique<CTrackAreaWnd>();
         const int top = CDpiScale::ScaleY(170);
-        if (!m_area->CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, 0, top, width,
-                              height - top, m_frame->GetSafeHwnd(), nullptr))
+        CRect client;
+        m_frame->GetClientRect(&client);
+        if (!m_area->CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, 0, top,
+                              client.Width(), client.Height() - top, m_frame->GetSafeHwnd(),
+                              nullptr))
             return FALSE;
 
         m_document = std::make_unique<CTDocument>();
