@@ -40,10 +40,6 @@ int TrackIndexOf(const CTDocument& document, const CTElement& element) {
 
 } // namespace
 
-CCopyPasteController::CCopyPasteController() = default;
-
-CCopyPasteController::~CCopyPasteController() = default;
-
 CCopyPasteController::Mode CCopyPasteController::CollectCopyElements(const CTDocument& document,
                                                                      ElementList& out) {
     if (document.HasTimeSelection()) {

@@ -3,12 +3,12 @@
 // and the time range they came from.
 #pragma once
 
+#include "document/TDocument.h"
 #include "document/TimeStamp.h"
 
 #include <memory>
 #include <vector>
 
-class CTDocument;
 class CTElement;
 
 // Copy and Cut read the current document's time selection or, without one, its selected clips;
@@ -19,8 +19,10 @@ class CCopyPasteController {
 public:
     using ElementList = std::vector<std::shared_ptr<CTElement>>;
 
-    CCopyPasteController();
-    virtual ~CCopyPasteController();
+    // Inline, so that the document that owns one needs none of the clipboard's code until it
+    // copies or pastes.
+    CCopyPasteController() = default;
+    virtual ~CCopyPasteController() = default;
     CCopyPasteController(const CCopyPasteController&) = delete;
     CCopyPasteController& operator=(const CCopyPasteController&) = delete;
 

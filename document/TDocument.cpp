@@ -216,6 +216,23 @@ void CTDocument::RenumberLoadedTrackNames(int firstLoaded) {
     }
 }
 
+int CTDocument::CanAddClipSpeed() const {
+    // One walk of the selection, stopping at the first clip that can take a speed.
+    const auto anyCanTake = [](const CTContainer& container, const auto& self) -> bool {
+        for (const auto& child : container.GetChildren()) {
+            if (child->IsContainer()) {
+                if (const auto* sub = dynamic_cast<const CTContainer*>(child.get());
+                    sub && self(*sub, self))
+                    return true;
+            } else if (child->IsSelected() && child->CanAddClipSpeed()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return anyCanTake(*this, anyCanTake) ? 1 : 0;
+}
+
 void CTDocument::DeselectAllProperties() {
     ElementList all;
     CollectAllElements(all);

@@ -526,7 +526,9 @@ public:
     int CanSelectNeighbourMedia(int preceding) const;
     // A selected, editable video whose sound plays.
     int CanEditVideoAudio() const;
-    int CanAddClipSpeed() const;
+    // Also the document's answer as an element (defined with the document, which every program
+    // with a document links): a selected clip that can take a clip speed.
+    int CanAddClipSpeed() const override;
     // Not empty, a produce range that is not empty and a clip of an enabled track inside it.
     int HasProducibleContent() const;
     int HasSelectedAnimations() const;

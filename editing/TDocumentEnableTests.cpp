@@ -164,11 +164,6 @@ int CTDocument::CanEditVideoAudio() const {
     });
 }
 
-int CTDocument::CanAddClipSpeed() const {
-    return AnySelected(*this,
-                       [](const CTElement& element) { return element.CanAddClipSpeed() != 0; });
-}
-
 int CTDocument::HasProducibleContent() const {
     if (IsEmpty() || m_savedRangeBegin == m_savedRangeEnd)
         return 0;
