@@ -49,6 +49,13 @@ CCustomTooltipWnd& RecreateCustomTooltip(std::unique_ptr<CCustomTooltipWnd>& cel
     return *cell;
 }
 
+std::unique_ptr<CCustomTooltipWnd>& SharedCustomTooltipCell() {
+    // Never destroyed at exit: the window must go while the windowing layer still exists, so the
+    // owner of the program's windows empties the cell before that.
+    static auto* cell = new std::unique_ptr<CCustomTooltipWnd>();
+    return *cell;
+}
+
 void CCustomTooltipWnd::SetWarningStyle() {
     m_title = GetMultiLanguage()->GetString(L"CustomTooltipWnd", L"IDS_CUSTOM_TOOLTIP_WARING",
                                             L"Warning");

@@ -84,3 +84,5 @@ private:
 
 // Hides and destroys the balloon the cell holds, if any, and puts a new one in it.
 CCustomTooltipWnd& RecreateCustomTooltip(std::unique_ptr<CCustomTooltipWnd>& cell);
+// The editor's one holder cell, shared by every warning it shows. Main thread only.
+std::unique_ptr<CCustomTooltipWnd>& SharedCustomTooltipCell();

@@ -1,6 +1,7 @@
 #include "document/TDocument.h"
 
 #include "app/AlignmentManager.h"
+#include "app/CopyPasteController.h"
 #include "controls/DpiScale.h"
 #include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
@@ -35,6 +36,7 @@ CTDocument::CTDocument(int trackHeightFactor)
       m_rightHandle(std::make_unique<CTimelineSelectionRightItem>()),
       m_playhead(std::make_unique<CTimelinePlayheadItem>()),
       m_snapManager(std::make_unique<CAlignmentManager>()),
+      m_copyPaste(std::make_unique<CCopyPasteController>()),
       m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;
     ApplyCanvasOptions();
@@ -212,6 +214,23 @@ void CTDocument::RenumberLoadedTrackNames(int firstLoaded) {
             track->SetName(newDefault);
         track->SetDefaultName(newDefault);
     }
+}
+
+int CTDocument::CanAddClipSpeed() const {
+    // One walk of the selection, stopping at the first clip that can take a speed.
+    const auto anyCanTake = [](const CTContainer& container, const auto& self) -> bool {
+        for (const auto& child : container.GetChildren()) {
+            if (child->IsContainer()) {
+                if (const auto* sub = dynamic_cast<const CTContainer*>(child.get());
+                    sub && self(*sub, self))
+                    return true;
+            } else if (child->IsSelected() && child->CanAddClipSpeed()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return anyCanTake(*this, anyCanTake) ? 1 : 0;
 }
 
 void CTDocument::DeselectAllProperties() {

@@ -32,6 +32,8 @@ class CTrackViewerLink;
 class CTimelinePlayheadItem;
 class CTimelineSelectionLeftItem;
 class CTimelineSelectionRightItem;
+class CCopyPasteController;
+class CImageProperty;
 
 // Its children are the tracks, laid out from the bottom of the content upward. It hands out the
 // element identifiers (the counter starts at -1, the document takes 0), holds the playhead, the
@@ -470,6 +472,86 @@ public:
     bool RemoveFreezeFrame(const std::shared_ptr<CTElement>& element, int x);
     void RemoveAllFreezeFrames();
 
+    // --- clipboards and remove-all commands (editing/TDocumentClipboard.cpp) ------------------
+    // Each issues at most one command and none when it would change nothing; refusals of an
+    // animation copy or paste are explained in the warning balloon at the playhead.
+    // The selected animation ranges, all of one clip, into the animation clipboard (the clip
+    // clipboard is emptied). False, both clipboards unchanged, when none is selected or they
+    // belong to more than one clip.
+    bool CopyAnimations();
+    // Removes the selected ranges only when the copy took them.
+    void CutAnimations();
+    // The animation clipboard onto the selected image and video clips under the playhead, the
+    // pasted block ending at the playhead (or starting in the free gap before it).
+    void PasteAnimations();
+    // The warning balloon with the text, its box width and height in screen pixels, its tail
+    // pointing down at the playhead from above the track area.
+    void ShowAnimationTooltip(const CString& text, int width, int height);
+    // Copied animations win; otherwise the clip clipboard at the playhead on the last track
+    // (atPoint 0), or at the time of x (timeline pixels) on the track.
+    void PasteElements(int atPoint, const std::shared_ptr<CTTrack>& track, int x);
+    const std::vector<std::shared_ptr<CAnimationProperty>>& GetAnimationClipboard() const {
+        return m_animationClipboard;
+    }
+    // What the frame's clip copy and cut do after they succeeded.
+    void ClearAnimationClipboard() { m_animationClipboard.clear(); }
+    // Null in the clipboard document.
+    CCopyPasteController* GetCopyPasteController() const { return m_copyPaste.get(); }
+    // The look (opacity, transform, crop) at the playhead and the blend mode of the first
+    // selected element; a default look for one without an image property.
+    void CopyProperties();
+    void PasteProperties();
+    const std::shared_ptr<CImageProperty>& GetCopiedImageProperty() const {
+        return m_copiedImageProperty;
+    }
+    int GetCopiedBlendMode() const { return m_copiedBlendMode; }
+    void RemoveAllTransitions();
+    void RemoveAllFilters();
+    void RemoveAllLayers();
+    void RemoveBehaviorsFromSelection();
+    void RemoveAllAnimations();
+
+    // --- command enable tests (editing/TDocumentEnableTests.cpp) ------------------------------
+    // Each reads the model once (one walk of the selection or of the tracks) and changes nothing.
+    int CanRemoveAllTransitions() const;
+    int CanRemoveAllFilters() const;
+    int CanRemoveAllLayers() const;
+    int CanRemoveAllBehaviors() const;
+    int CanRemoveAllAnimations() const;
+    // Exactly one element is selected and it has an image property at the playhead.
+    int CanCopyProperties() const;
+    // The number of selected elements that would take pasted properties; 0 before a copy.
+    int CanPasteProperties() const;
+    // More than two tracks, the drop row counted, and an empty real one.
+    int CanRemoveEmptyTracks() const;
+    int CanRemoveAllCaptions() const;
+    int CanAddFreezeFrame() const;
+    int CanRemoveAllFreezeFrames() const;
+    int CanSelectNeighbourMedia(int preceding) const;
+    // A selected, editable video whose sound plays.
+    int CanEditVideoAudio() const;
+    // Also the document's answer as an element (defined with the document, which every program
+    // with a document links): a selected clip that can take a clip speed.
+    int CanAddClipSpeed() const override;
+    // Not empty, a produce range that is not empty and a clip of an enabled track inside it.
+    int HasProducibleContent() const;
+    int HasSelectedAnimations() const;
+
+    // --- caption cover and thumbnails (editing/TDocumentMediaState.cpp), offline media
+    // (playback/TDocumentOfflineMedia.cpp)
+    // Every caption's listed flag and listing time: whether some part of it is not covered by
+    // captions of enabled tracks above it, and from when.
+    void UpdateCaptionVisibility();
+    void UpdateCaptionVisibilityOf(CTCaption& caption);
+    int IsCaptionUncoveredAt(const CTElement* caption, const CTimeStamp& time) const {
+        return IsTopmostCaptionAt(caption, time);
+    }
+    // The media bin finished loading the file: its videos reload their thumbnails.
+    void OnThumbnailReady(const CString& path);
+    // The missing flags of the media clips from their items; the play graph is rebuilt only
+    // when a flag changed. True when one did.
+    bool UpdateOfflineMedia();
+
     // --- project file path and produce range (editing/TDocumentFile.cpp) ----------------------
     // Folder, name and autosave name from a full path.
     void SetFilePath(const CString& path);
@@ -624,6 +706,12 @@ private:
     CTimeStamp m_savedRangeEnd;
     int m_minimumWidth = 0;
     int m_openedFromAutoSave = 0;
+    // The last animation copy's detached ranges.
+    std::vector<std::shared_ptr<CAnimationProperty>> m_animationClipboard;
+    std::unique_ptr<CCopyPasteController> m_copyPaste;
+    // The last Copy Properties; never saved.
+    std::shared_ptr<CImageProperty> m_copiedImageProperty;
+    int m_copiedBlendMode = 0;
     // The handle times and the end as the UI thread last published them, for the player's
     // threads (GetPlaybackEnd).
     struct PlayRange {

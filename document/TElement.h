@@ -61,6 +61,8 @@ public:
 
     // --- field access ---------------------------------------------------------------------------
     CTDocument* GetDocument() const { return m_document; }
+    // The clipboard moves clones between the project and its clipboard document.
+    void SetDocument(CTDocument* document) { m_document = document; }
     // A rectangle of track-view content moved to client coordinates: less the scroll position,
     // below the ruler band.
     CRect ContentToClient(CRect rect) const;
