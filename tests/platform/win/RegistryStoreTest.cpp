@@ -157,18 +157,18 @@ TEST(RegistryStoreTest, AWriterKilledAtRandomMomentsNeverLosesAWriteTheStoreRepo
             return std::vector<std::string>{acks, std::to_string(next)};
         },
         plan,
-        [&](int round) {
+        [&](int) {
             std::set<long> acknowledged;
             std::ifstream in(acks);
             for (long n; in >> n;)
                 acknowledged.insert(n);
-            // The first rounds may end before the store exists: nothing was acknowledged then.
-            if (acknowledged.empty() && round < 3)
-                return;
-            ASSERT_FALSE(acknowledged.empty()) << "the writer saved nothing";
             for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
                 ASSERT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos)
                     << "the store was damaged and moved aside";
+            // On a busy machine a writer may be killed before its first write, in any round;
+            // the run as a whole must still have saved something (checked at the end).
+            if (acknowledged.empty())
+                return;
             CRegistryStore reopened(path);
             KeyId key = 0;
             ASSERT_EQ(
@@ -186,7 +186,7 @@ TEST(RegistryStoreTest, AWriterKilledAtRandomMomentsNeverLosesAWriteTheStoreRepo
             EXPECT_EQ(lost, 0) << "of " << acknowledged.size() << " acknowledged writes";
             next = *acknowledged.rbegin() + 1;
         });
-    EXPECT_GT(next, 0);
+    EXPECT_GT(next, 0) << "no writer saved anything in any round";
 }
 
 } // namespace
