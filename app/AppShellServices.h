@@ -20,6 +20,10 @@ public:
     // The canvas window takes the current document's canvas size as its display area, and the
     // caption editor, when shown, lays itself out again.
     virtual void RefreshCanvasDisplayArea() = 0;
+    // The canvas zoom as the title bar's zoom box shows it ("100%", "47.0%").
+    virtual void SetTitleBarZoomText(const CString& text) { (void)text; }
+    // The check mark of the main menu's fit-to-window zoom item (command 10007).
+    virtual void CheckCanvasFitMenuItem(bool checked) { (void)checked; }
 };
 
 // The application's own: imports go through the media import, the sound folder is the
@@ -29,8 +33,15 @@ public:
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
                           int checkDrives) override;
     CString GetThemeSoundFolder() const override;
-    // The frame has no canvas pane yet, so its whole area is painted again.
+    // Through the canvas pane when there is one; otherwise the frame is painted again.
     void RefreshCanvasDisplayArea() override;
+    // Kept for the title bar's zoom box, which reads it when it paints.
+    void SetTitleBarZoomText(const CString& text) override;
+    void CheckCanvasFitMenuItem(bool checked) override;
+    const CString& GetTitleBarZoomText() const { return m_zoomText; }
+
+private:
+    CString m_zoomText = L"100%";
 };
 
 // Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.

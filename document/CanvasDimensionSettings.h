@@ -4,7 +4,26 @@
 #include "platform/win/String.h"
 #include "platform/win/WinTypes.h"
 
+struct CanvasZoomLevel;
+
+// The sizes the display area may take, in pixels per side.
+inline constexpr int kMinDisplayAreaSide = 52;
+inline constexpr int kMaxDisplayAreaSide = 4096;
+inline constexpr int ClampDisplayAreaSide(int side) {
+    return side < kMinDisplayAreaSide   ? kMinDisplayAreaSide
+           : side > kMaxDisplayAreaSide ? kMaxDisplayAreaSide
+                                        : side;
+}
+
 struct CCanvasDimensionSettings {
+    // The stored zoom level (index, percent, text).
+    CanvasZoomLevel GetZoomLevel() const;
+    void SetZoomLevel(const CanvasZoomLevel& level);
+    // One level in or out from the stored level, or from the fit percent in fit mode. Nothing
+    // is stored: the caller stores the result and clears fit.
+    CanvasZoomLevel ZoomInLevel() const;
+    CanvasZoomLevel ZoomOutLevel() const;
+
     int fitChecked = 1;
     int secondFlag = 1;
     int scaleType = 8;

@@ -387,6 +387,10 @@ public:
     void SelectNeighbourMedia(int preceding);
     // 0 for a locked element; otherwise the element (or nothing) alone becomes selected.
     int SelectOnly(const std::shared_ptr<CTElement>& element);
+    // The canvas's click selection: the element alone, or nothing when it is empty, becomes
+    // selected and the observers and the timeline view follow (as SelectOnly); false for a
+    // locked element, which changes nothing.
+    bool SelectCanvasElement(const std::shared_ptr<CTElement>& element);
     void ClearSelection();
     void GetSelectionDuration(CTimeStamp& out) const;
     void ClearCaptionActiveFlags();

@@ -47,13 +47,10 @@ void CTDocument::WriteCanvasJson(Json::Value& root) const {
 
 void CTDocument::ReadCanvasJson(const Json::Value& canvas) {
     CCanvasDimensionSettings& c = *m_canvas;
-    // A size below one pixel would make the canvas scale 0 and every text size divide by it.
-    const int width = JsonInt(canvas, "width", c.width);
-    const int height = JsonInt(canvas, "height", c.height);
-    if (width >= 1)
-        c.width = width;
-    if (height >= 1)
-        c.height = height;
+    // A project file may hold any size: kept to what the display-area dialog allows, so that
+    // zooming and centring never divide by zero and no absurd frame is allocated.
+    c.width = ClampDisplayAreaSide(JsonInt(canvas, "width", c.width));
+    c.height = ClampDisplayAreaSide(JsonInt(canvas, "height", c.height));
     c.lockRatio = JsonBool(canvas, "lockratio") ? 1 : 0;
     c.backgroundColor = ColourOf(JsonMember(canvas, "backgroundcolor"));
     const Json::Value& scale = JsonMember(canvas, "scale");

@@ -87,6 +87,10 @@ int CTDocument::SelectOnly(const std::shared_ptr<CTElement>& element) {
     return 1;
 }
 
+bool CTDocument::SelectCanvasElement(const std::shared_ptr<CTElement>& element) {
+    return SelectOnly(element) != 0;
+}
+
 void CTDocument::ClearSelection() {
     CRect repaint;
     CollapseTimeSelection(repaint, 0, CTimeStamp());

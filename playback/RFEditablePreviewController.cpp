@@ -3,6 +3,8 @@
 #include "app/CurrentDocument.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerRenderer.h"
+#include "canvas/RFLayerView.h"
+#include "canvas/RFLayerViewTool.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/CanvasDimensionSettings.h"
 #include "document/TDocument.h"
@@ -54,6 +56,9 @@ CRFEditablePreviewController::CRFEditablePreviewController(
 CRFEditablePreviewController::~CRFEditablePreviewController() {
     Shutdown();
     m_soundDevice.Close();
+    if (CRFLayerView* view = CanvasView())
+        view->SetTool(nullptr);
+    m_tool.reset();
     m_view.reset();
     m_renderer.reset();
     m_scene.reset();

@@ -20,6 +20,8 @@
 #include <thread>
 
 class CRFLayerRenderer;
+class CRFLayerView;
+class CRFLayerViewTool;
 class CRFMultiLayerManager;
 class CTElement;
 class IPreviewPresenter;
@@ -154,6 +156,23 @@ public:
     // Graph thread: shows the scene taken when the graph was queued (its stills decoded here).
     void BuildScene(ScenePlan* plan);
 
+    // --- canvas upkeep (main thread; nothing without a canvas view) ---------------------------
+    // Every layer's geometry for the current display-area size; the outlines follow when any
+    // layer moved.
+    void RefreshLayers();
+    // The layers' snapping points from their outlines at the playhead, in view pixels.
+    void LayoutView();
+    // Replaces the view's tool by the tool of the kind (none for an unknown kind), re-centres
+    // and rebuilds the tool's snapping targets.
+    void SetTool(int kind);
+    CRFLayerViewTool* GetTool() const { return m_tool.get(); }
+    // The move and crop tools' snapping targets: the layers at the playhead, then the view.
+    void RefreshToolAlignees();
+    // The element's layer drops its cached picture (a caption drawn anew).
+    void RefreshElementLayer(const std::shared_ptr<CTElement>& element);
+    // The element's layer becomes the only selected one.
+    void SelectElementLayer(const std::shared_ptr<CTElement>& element);
+
     // Where the playhead and the play range come from: the current document unless replaced
     // (tests and benchmarks). Both are called from the controller's threads.
     struct PlayRangeSource {
@@ -240,6 +259,10 @@ private:
     std::shared_ptr<CRFMultiLayerManager> m_scene;
     std::shared_ptr<CRFLayerRenderer> m_renderer;
     std::shared_ptr<IPreviewPresenter> m_view;
+    // The canvas view behind m_view, when the presenter is one.
+    CRFLayerView* CanvasView() const;
+    // Owned here, installed on the view.
+    std::unique_ptr<CRFLayerViewTool> m_tool;
 
     std::atomic<PlayCallback> m_onPlay{nullptr};
     std::atomic<PlayCallback> m_onStop{nullptr};

@@ -1,5 +1,7 @@
 // Playback start and its range, the playhead steps, the transport tests and the snapshot.
 #include "app/AlignmentManager.h"
+#include "canvas/CanvasWnd.h"
+#include "canvas/RFEditablePreviewWnd.h"
 #include "document/TDocument.h"
 #include "platform/mfc/WinUser.h"
 #include "playback/PlaybackRange.h"
@@ -166,9 +168,13 @@ bool CTDocument::TakeSnapshot(CString& path) {
     if (!GetPreviewPlayer())
         return false;
     SnapshotServices services;
-    // The scene the canvas shows comes with the canvas view; without it the stills are drawn.
-    services.render = [this](const CString& file) {
-        return RenderSnapshotFrame(*this, nullptr, file);
+    // The pictures the canvas view shows go into the snapshot; without a view the stills alone
+    // are drawn.
+    const CCanvasWnd* pane = GetCanvasPane();
+    const std::shared_ptr<CRFEditablePreviewWnd> view = pane ? pane->GetView() : nullptr;
+    const std::shared_ptr<CRFLayerRenderer> shown = view ? view->GetRenderer() : nullptr;
+    services.render = [this, shown](const CString& file) {
+        return RenderSnapshotFrame(*this, shown, file);
     };
     return TakeSnapshotWith(services, path);
 }

@@ -442,6 +442,11 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 BOOL MessageBeep(UINT type);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
+// Confines the pointer to the screen rectangle; null frees it. Kept as state (GetClipCursor,
+// IsCursorClipped), the pointer itself is not held.
+BOOL ClipCursor(const RECT* rect);
+BOOL GetClipCursor(RECT* rect);
+bool IsCursorClipped();
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR id);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

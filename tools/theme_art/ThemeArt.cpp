@@ -702,7 +702,51 @@ bool WriteCursors(const QString& folder) {
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(1.5, 30), 1.2, 1.2);
     }
+    // The canvas's rotation cursor: a three-quarter arc with an arrow head, hot spot (16, 16).
+    QImage rotate(32, 32, QImage::Format_ARGB32);
+    rotate.fill(Qt::transparent);
+    {
+        QPainter p(&rotate);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring(6, 6, 20, 20);
+        for (const auto& [colour, width] :
+             {std::pair{QColor(Qt::white), 4.5}, {QColor(Qt::black), 2.0}}) {
+            p.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(ring, 90 * 16, 270 * 16);
+        }
+        const QPolygonF head{{16, 1.5}, {23, 6}, {16, 10.5}};
+        p.setPen(QPen(Qt::white, 1.2));
+        p.setBrush(Qt::black);
+        p.drawPolygon(head);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(16, 16), 1.5, 1.5);
+    }
+    // The hand of the canvas's pan mode, hot spot (16, 16).
+    QImage hand(32, 32, QImage::Format_ARGB32);
+    hand.fill(Qt::transparent);
+    {
+        QPainter p(&hand);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath palm;
+        palm.addRoundedRect(QRectF(8, 14, 16, 13), 5, 5);
+        for (int i = 0; i < 4; ++i)
+            palm.addRoundedRect(QRectF(8.5 + i * 4, 5 + (i == 0 || i == 3 ? 3 : 0), 3.5, 14), 1.75,
+                                1.75);
+        palm.addRoundedRect(QRectF(3, 15, 8, 3.5), 1.75, 1.75);
+        palm.setFillRule(Qt::WindingFill);
+        p.setPen(QPen(Qt::black, 1.2));
+        p.setBrush(Qt::white);
+        p.drawPath(palm.simplified());
+    }
     QDir().mkpath(folder);
+    if (!rotate.save(folder + QStringLiteral("/CanvasRotateCursor.png"), "PNG") ||
+        !hand.save(folder + QStringLiteral("/CanvasHandCursor.png"), "PNG")) {
+        std::fprintf(stderr, "theme_art: cannot write the canvas cursors into %s\n",
+                     qPrintable(folder));
+        return false;
+    }
     if (!copy.save(folder + QStringLiteral("/DragCopyCursor.png"), "PNG") ||
         !dropper.save(folder + QStringLiteral("/EyedropperCursor.png"), "PNG")) {
         std::fprintf(stderr, "theme_art: cannot write the cursors into %s\n", qPrintable(folder));

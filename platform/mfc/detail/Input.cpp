@@ -454,6 +454,30 @@ BOOL GetCursorPos(POINT* pt) {
     return TRUE;
 }
 
+// The confinement is kept as state only: capture already gives a drag its moves, and the
+// window system gives programs no say over the pointer outside their windows.
+namespace {
+bool g_cursorClipped = false;
+RECT g_cursorClip{};
+} // namespace
+
+BOOL ClipCursor(const RECT* rect) {
+    g_cursorClipped = rect != nullptr;
+    g_cursorClip = rect ? *rect : RECT{};
+    return TRUE;
+}
+
+BOOL GetClipCursor(RECT* rect) {
+    if (!rect)
+        return FALSE;
+    *rect = g_cursorClip;
+    return TRUE;
+}
+
+bool IsCursorClipped() {
+    return g_cursorClipped;
+}
+
 BOOL SetCursorPos(int x, int y) {
     QCursor::setPos(x, y);
     g_cursor = QPoint(x, y);
