@@ -1,6 +1,7 @@
 #include "canvas/RFMoveTool.h"
 
 #include "app/CurrentDocument.h"
+#include "canvas/LayerOutline.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerView.h"
 #include "canvas/RFMultiLayerManager.h"
@@ -634,7 +635,7 @@ void CRFMoveTool::StoreAlignPoints() {
     if (!scene || m_layer == LayerAddress::None())
         return;
     const D2DQuad view = ToView(m_displayedOutline);
-    scene->SetLayerAlignPoints(m_layer, AlignPointsOfOutline(view.data()));
+    scene->SetLayerAlignPoints(m_layer, OutlineAlignPoints(view.data()));
 }
 
 void CRFMoveTool::RepaintView(bool now) {

@@ -1,5 +1,7 @@
 #include "canvas/RFImageAligner.h"
 
+#include "canvas/LayerOutline.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -196,7 +198,7 @@ TEST(RFImageAligner, OutlinePointsEndWithTheDiagonalMidpoint) {
     // A 40 x 20 outline turned by 90 degrees: the old formula, (p1.x - p0.x) / 2 + p0.x and
     // (p2.y - p1.y) / 2 + p0.y, would give (100, 100) instead of the centre (90, 120).
     const D2D1_POINT_2F corners[4] = {{100, 100}, {100, 140}, {80, 140}, {80, 100}};
-    const std::vector<D2D1_POINT_2F> points = AlignPointsOfOutline(corners);
+    const std::vector<D2D1_POINT_2F> points = OutlineAlignPoints(corners);
     ASSERT_EQ(points.size(), 5u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(points[i].x, corners[i].x);
