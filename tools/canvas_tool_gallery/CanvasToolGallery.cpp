@@ -9,6 +9,7 @@
 #include "canvas/RFLayerView.h"
 #include "canvas/RFLayerViewTool.h"
 #include "canvas/RFMultiLayerManager.h"
+#include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
 #include "document/ElementTypes.h"
 #include "document/TDocument.h"
@@ -16,9 +17,11 @@
 #include "effects/Direct2DManager.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "platform/d2d/WindowPresenter.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/WindowClass.h"
+#include "platform/win/Paths.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 
@@ -77,8 +80,11 @@ public:
         : CWinApp(L"canvas_tool_gallery"), m_kind(kind), m_drag(drag) {}
 
     BOOL InitInstance() override {
+        CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
+        CUITheme::Initialize(0);
         CreateDIBFactory();
         CDirect2DManager::CreateInstance();
+        InstallD2DWindowPresenter();
         m_document.NewDocument();
         SetCurrentDocument(&m_document);
         m_document.GetCanvasSettings().width = kCanvasWidth;
@@ -86,7 +92,7 @@ public:
         m_document.GetCanvasSettings().backgroundColor = RGB(28, 44, 74);
 
         AddPicture(kCanvasWidth, kCanvasHeight, POINT{0, 0}, 0xFF2A3F5F, 0xFF324A6E);
-        // The selected picture: centred across, its top on the other picture's top.
+        // The selected picture: centred across, its bottom on the other picture's bottom.
         m_selected = AddPicture(240, 135, POINT{200, 60}, 0xFFD9822B, 0xFFF0B070);
         m_other = AddPicture(160, 100, POINT{470, 60}, 0xFF2BA39A, 0xFF7AD6CE);
         m_scene->SelectLayerOfElement(m_selected);
@@ -111,7 +117,8 @@ public:
         m_view->SetTool(m_tool.get());
         m_tool->Attach(m_view.get());
         m_view->CenterCanvas();
-        StoreAlignPoints(m_other, RECT{470, 60, 630, 160});
+        // The layer offsets count up from the display area's bottom: 360 - 60 - 100 = 200.
+        StoreAlignPoints(m_other, RECT{470, 200, 630, 300});
         const LayerAddress other = m_scene->FindLayerOfElement(m_other);
         m_tool->SetAlignees({m_scene->GetLayerAt(other), m_view});
         m_tool->SyncWithSelection();
