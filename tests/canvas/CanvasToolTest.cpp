@@ -426,6 +426,31 @@ TEST_F(CanvasToolTest, SnappingMovesOnlyTheDraggedCornerAndIgnoresSmallResizeCor
     }
 }
 
+TEST_F(CanvasToolTest, ACornerDragOffersOnlyThatCornerToTheGuides) {
+    CRFMoveTool& move = Install<CRFMoveTool>();
+    Paint();
+    // Dragging the top-right corner leaves the bottom-left one where it is; a target 3 pixels
+    // from it (and far from the top-right corner on both axes) would pull a move, not this drag.
+    const CPoint bottomLeft = Corner(3);
+    move.SetAlignees({std::make_shared<FixedAlignee>(
+        77, std::vector<D2D1_POINT_2F>{{float(bottomLeft.x + 3), float(bottomLeft.y + 3)}})});
+    Gesture(Corner(1), {Corner(1) + CPoint(20, 10)}, {VK_SHIFT});
+    ASSERT_EQ(Commits().size(), 1u);
+    EXPECT_NEAR(Commits()[0].values.xscale, 220.0f / kImageWidth, 1e-4);
+    EXPECT_NEAR(Commits()[0].values.yscale, 90.0f / kImageHeight, 1e-4);
+
+    // The same target pulls a move of the body by its bottom-left corner.
+    document.edits.clear();
+    CRFMoveTool& again = Install<CRFMoveTool>();
+    Paint();
+    again.SetAlignees({std::make_shared<FixedAlignee>(
+        77, std::vector<D2D1_POINT_2F>{{float(bottomLeft.x + 3), float(bottomLeft.y + 3)}})});
+    const CPoint from = Centre() + CPoint(-40, 10);
+    Gesture(from, {from + CPoint(1, 1)});
+    ASSERT_EQ(Commits().size(), 1u);
+    EXPECT_FLOAT_EQ(Commits()[0].values.xoffset - StartValues().xoffset, 3.0f);
+}
+
 TEST_F(CanvasToolTest, TheLayersOwnPointsNeverSnap) {
     CRFMoveTool& move = Install<CRFMoveTool>();
     Paint();
