@@ -1,6 +1,14 @@
+#include "canvas/RFCropTool.h"
 #include "canvas/RFLayerViewTool.h"
+#include "canvas/RFMoveTool.h"
 
-// The move and crop tools are made here once they exist; until then no kind has a tool.
-std::unique_ptr<CRFLayerViewTool> MakeCanvasTool(int) {
-    return nullptr;
+std::unique_ptr<CRFLayerViewTool> MakeCanvasTool(int kind) {
+    switch (kind) {
+    case CRFLayerViewTool::kMoveTool:
+        return std::make_unique<CRFMoveTool>();
+    case CRFLayerViewTool::kCropTool:
+        return std::make_unique<CRFCropTool>();
+    default:
+        return nullptr;
+    }
 }
