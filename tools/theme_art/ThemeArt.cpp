@@ -780,6 +780,38 @@ bool WriteSplash(const QString& folder) {
 
 } // namespace
 
+// The program's icon (resource 128): the splash's film reel on a dark rounded tile, drawn at
+// 64 x 64 and scaled down by the program to the sizes it shows.
+bool WriteIcon(const QString& folder) {
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    {
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1B, 0x20, 0x26));
+        p.drawRoundedRect(QRectF(1, 1, 62, 62), 12, 12);
+        const QPointF centre(32, 32);
+        QPainterPath reel;
+        reel.addEllipse(centre, 25, 25);
+        for (int i = 0; i < 5; ++i) {
+            const double angle = i * 2 * M_PI / 5 - M_PI / 2;
+            reel.addEllipse(centre + QPointF(14.5 * std::cos(angle), 14.5 * std::sin(angle)), 6.5,
+                            6.5);
+        }
+        reel.addEllipse(centre, 3.5, 3.5);
+        reel.setFillRule(Qt::OddEvenFill);
+        p.setBrush(QColor(0xE8, 0xA3, 0x3D));
+        p.drawPath(reel);
+    }
+    QDir().mkpath(folder);
+    if (!icon.save(folder + QStringLiteral("/Reelforge128.png"), "PNG")) {
+        std::fprintf(stderr, "theme_art: cannot write the icon into %s\n", qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: theme_art <theme folder> [<resources folder>]\n");
@@ -794,7 +826,8 @@ int main(int argc, char** argv) {
             return 1;
     if (argc == 3 && (!WritePatterns(QString::fromLocal8Bit(argv[2])) ||
                       !WriteCursors(QString::fromLocal8Bit(argv[2])) ||
-                      !WriteSplash(QString::fromLocal8Bit(argv[2]))))
+                      !WriteSplash(QString::fromLocal8Bit(argv[2])) ||
+                      !WriteIcon(QString::fromLocal8Bit(argv[2]))))
         return 1;
     return 0;
 }
