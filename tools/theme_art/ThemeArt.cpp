@@ -107,6 +107,11 @@ QSize FrameSize(const QString& name) {
         {{"Msg_"}, {32, 32}},
         {{"AudioRecorder_Record", "AudioRecorder_Stop"}, {64, 24}},
         {{"CD_Left", "CD_Right", "Library_"}, {40, 40}},
+        // The canvas tools sit in the lower title row with a 5-pixel margin all round; the zoom
+        // box holds its "100%" text left of its drop-down arrow.
+        {{"Caption_Edit", "Caption_Pan", "Caption_Crop"}, {18, 18}},
+        {{"Caption_Percentage"}, {72, 22}},
+        {{"Caption_Dimension"}, {26, 26}},
         {{"Caption_"}, {32, 28}},
         {{"Player_", "Preview_Play", "Preview_Pause", "Preview_FullScreen",
           "Preview_ExitFullScreen"},
@@ -221,7 +226,28 @@ void Glyph(QPainter& p, QString name, const QRectF& box) {
                  {r.right() + w * (shift - 0.1), c.y()},
                  {r.left() + w * (0.25 + shift), r.bottom()});
     };
-    if (Has(name, {"Close"})) {
+    if (Has(name, {"Caption_Pan"})) {
+        // Four arrows from the centre: the canvas is moved.
+        Line(p, {c.x(), r.top()}, {c.x(), r.bottom()});
+        Line(p, {r.left(), c.y()}, {r.right(), c.y()});
+        const double a = w * 0.18;
+        for (const QPointF& tip : {QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom())}) {
+            const double dir = tip.y() < c.y() ? 1 : -1;
+            Line(p, tip, tip + QPointF(-a, dir * a));
+            Line(p, tip, tip + QPointF(a, dir * a));
+        }
+        for (const QPointF& tip : {QPointF(r.left(), c.y()), QPointF(r.right(), c.y())}) {
+            const double dir = tip.x() < c.x() ? 1 : -1;
+            Line(p, tip, tip + QPointF(dir * a, -a));
+            Line(p, tip, tip + QPointF(dir * a, a));
+        }
+    } else if (Has(name, {"Caption_Crop"})) {
+        // Two crossing corner marks.
+        Line(p, {r.left() + w * 0.25, r.top()}, {r.left() + w * 0.25, r.bottom() - h * 0.25});
+        Line(p, {r.left() + w * 0.25, r.bottom() - h * 0.25}, {r.right(), r.bottom() - h * 0.25});
+        Line(p, {r.left(), r.top() + h * 0.25}, {r.right() - w * 0.25, r.top() + h * 0.25});
+        Line(p, {r.right() - w * 0.25, r.top() + h * 0.25}, {r.right() - w * 0.25, r.bottom()});
+    } else if (Has(name, {"Close"})) {
         Line(p, r.topLeft(), r.bottomRight());
         Line(p, r.topRight(), r.bottomLeft());
     } else if (Has(name, {"_Min", "Min."})) {
@@ -261,7 +287,14 @@ void Glyph(QPainter& p, QString name, const QRectF& box) {
         Speaker(p, r, true);
     } else if (Has(name, {"Volume"})) {
         Speaker(p, r, false);
-    } else if (Has(name, {"Zoomin", "_Add", "Caption_Percentage"})) {
+    } else if (Has(name, {"Caption_Percentage"})) {
+        // A box whose text the program writes; only its frame and arrow are drawn.
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        const double a = box.height() * 0.18;
+        const QPointF tip(box.right() - box.height() * 0.5, box.center().y() + a * 0.5);
+        Triangle(p, tip + QPointF(-a, -a), tip + QPointF(a, -a), tip);
+    } else if (Has(name, {"Zoomin", "_Add"})) {
         Line(p, {c.x(), r.top()}, {c.x(), r.bottom()});
         Line(p, {r.left(), c.y()}, {r.right(), c.y()});
     } else if (Has(name, {"Zoomout", "Remove"})) {
