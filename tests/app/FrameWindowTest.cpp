@@ -131,11 +131,20 @@ protected:
         test::UseManualClock(true);
         UseBuiltTheme();
         CDpiScale::SetScreenDpi(96, 96);
-        for (CThemeImage* image :
-             {CUITheme::GetCaptionCloseImage(), CUITheme::GetCaptionMaxImage(),
-              CUITheme::GetCaptionRestoreImage(), CUITheme::GetCaptionMinImage()}) {
+        // The title bar's pictures at sizes of their own, whichever theme an earlier test left.
+        const std::pair<CThemeImage*, CSize> sizes[] = {
+            {CUITheme::GetCaptionCloseImage(), CSize(30, 16)},
+            {CUITheme::GetCaptionMaxImage(), CSize(30, 16)},
+            {CUITheme::GetCaptionRestoreImage(), CSize(30, 16)},
+            {CUITheme::GetCaptionMinImage(), CSize(30, 16)},
+            {CUITheme::GetCaptionEditImage(), CSize(36, 18)},
+            {CUITheme::GetCaptionPanImage(), CSize(18, 18)},
+            {CUITheme::GetCaptionCropImage(), CSize(36, 18)},
+            {CUITheme::GetCaptionPercentageImage(), CSize(144, 22)},
+            {CUITheme::GetCaptionDimensionImage(), CSize(26, 26)}};
+        for (const auto& [image, size] : sizes) {
             m_saved.push_back({image, image->GetSize()});
-            image->SetSize(30, 16);
+            image->SetSize(size.cx, size.cy);
         }
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
