@@ -516,6 +516,11 @@ TEST_F(FrameCopyData, NothingHappensDuringProductionOrAfterCancel) {
     frame->openAnswer = false;
     EXPECT_FALSE(Hand({{0, project}, {1, a}}));
     EXPECT_TRUE(shell.imports.empty());
+    // A version-2.0 project that does not convert is refused before the save question.
+    const int asked = frame->prompts;
+    EXPECT_FALSE(Hand({{0, MakeFile("old.rfpj")}, {1, a}}));
+    EXPECT_EQ(frame->prompts, asked);
+    EXPECT_TRUE(shell.imports.empty());
 }
 
 TEST_F(FrameCopyData, OnlyAbsolutePathsOfExistingFilesAreTaken) {
@@ -605,6 +610,43 @@ TEST_F(FrameWindow, FrameCacheHasTheFullFrameBoxAndIsEmptiedOnASwitch) {
     EXPECT_EQ(cache->GetCount(), 0);
     SetCurrentDocument(nullptr);
     delete second;
+}
+
+TEST_F(FrameWindow, TheProgramIconIsDrawnInTheTitleBar) {
+    auto* icon =
+        static_cast<CCaptionIconButton*>(GetTitleBarManager()->FindButton(CTitleBarManager::kIcon));
+    ASSERT_NE(icon->GetIcon(), nullptr);
+    // The reel's orange shows in the middle of the drawn icon.
+    const CRect r = icon->GetRect();
+    const DWORD pixel = test::WindowPixelNonClient(hwnd, r.CenterPoint().x + 4, r.CenterPoint().y);
+    EXPECT_GT((pixel >> 16) & 0xFF, 0x80u) << std::hex << pixel;
+}
+
+TEST(FramePreviewControl, WithoutAPlayerSpaceIsAnOrdinaryKey) {
+    CPreviewPlayerControl control;
+    EXPECT_FALSE(control.IsAvailable());
+    EXPECT_TRUE(control.IsStopped());
+}
+
+TEST(FrameDevices, TheProcessMountTableCanBeWatched) {
+    test::EnsureApplication();
+    RecordingWnd window;
+    ASSERT_TRUE(window.CreatePopup(CRect(0, 0, 10, 10)));
+    DEV_BROADCAST_DEVICEINTERFACE filter{};
+    filter.dbcc_size = 32;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    HDEVNOTIFY watch = ::RegisterDeviceNotification(window.GetSafeHwnd(), &filter,
+                                                    DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+    ASSERT_NE(watch, nullptr);
+    // Nothing changed, so nothing is reported.
+    test::ReportMountTableChanged();
+    test::PumpMessages();
+    EXPECT_EQ(window.Count(WM_DEVICECHANGE), 0);
+    EXPECT_TRUE(::UnregisterDeviceNotification(watch));
+    // Only device-interface filters are known.
+    filter.dbcc_devicetype = 2;
+    EXPECT_EQ(::RegisterDeviceNotification(window.GetSafeHwnd(), &filter, 0), nullptr);
+    window.DestroyWindow();
 }
 
 TEST(FrameDevices, MountChangesArriveAsDeviceMessages) {
