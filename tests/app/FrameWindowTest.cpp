@@ -30,6 +30,7 @@
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/win/TempFolder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -82,6 +83,14 @@ public:
     }
     void UpdateMessagesIndicator() override { ++indicatorUpdates; }
     CWnd* GetLayerView() const override { return layerView; }
+
+    std::vector<UINT> commands;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        commands.push_back(LOWORD(wParam));
+        return CReelforgeFrame::OnCommand(wParam, lParam);
+    }
 };
 
 class RecordingShell : public IAppShellServices {
@@ -386,6 +395,34 @@ TEST_F(FrameWindow, ArrowsReachTheLayerViewFromTheTimelineOnly) {
     other.DestroyWindow();
 }
 
+TEST_F(FrameWindow, AcceleratorsSendTheirCommands) {
+    const struct {
+        std::vector<UINT> held;
+        UINT key;
+        UINT command;
+    } cases[] = {{{}, 'S', 34144},
+                 {{VK_CONTROL}, 'S', 138},
+                 {{VK_CONTROL, VK_SHIFT}, 'S', 167},
+                 {{VK_CONTROL}, '1', 34146},
+                 {{VK_CONTROL, VK_SHIFT}, VK_OEM_PLUS, 34149},
+                 {{}, VK_DELETE, 168},
+                 {{VK_CONTROL}, VK_HOME, 34158},
+                 {{}, 'E', 34143}};
+    frame->SetFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        frame->commands.clear();
+        for (UINT held : c.held)
+            test::PressKey(held);
+        Key(c.key, true);
+        Key(c.key, false);
+        for (UINT held : c.held)
+            test::ReleaseKey(held);
+        test::PumpMessages();
+        EXPECT_EQ(frame->commands, std::vector<UINT>{c.command});
+    }
+}
+
 TEST_F(FrameWindow, EditFieldsKeepTheirLettersFromTheAccelerators) {
     // "S" alone is the snapshot command; in an edit field it is a letter.
     CQorEdit qor;
@@ -401,6 +438,8 @@ TEST_F(FrameWindow, EditFieldsKeepTheirLettersFromTheAccelerators) {
         edit->GetWindowText(text);
         EXPECT_EQ(text, CString(L"s"));
     }
+    // Only the edits' own notifications reached the frame, never the snapshot command.
+    EXPECT_EQ(std::count(frame->commands.begin(), frame->commands.end(), 34144u), 0);
     qor.DestroyWindow();
     plain.DestroyWindow();
 }
