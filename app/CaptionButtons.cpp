@@ -18,6 +18,7 @@
 #include "settings/Options.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -616,7 +617,15 @@ void CCaptionMenuButton::OnLButtonDown() {
         return;
     manager.m_menuTracking = 1;
     g_menuBarHook = ::SetWindowsHookEx(WH_MOUSE_LL, &MenuBarMouseHook, AfxGetInstanceHandle(), 0);
-    OpenMenu(menu);
+    // A pop-up runs modally here, so a title the pointer moves onto closes the open menu and is
+    // opened next by this loop rather than from inside the open one.
+    CCaptionMenuButton* next = this;
+    manager.m_nextMenuButton = nullptr;
+    while (next && menu) {
+        next->OpenMenu(menu);
+        next = std::exchange(Manager().m_nextMenuButton, nullptr);
+        menu = next ? next->GetPopupMenu() : nullptr;
+    }
     if (g_menuBarHook)
         ::UnhookWindowsHookEx(g_menuBarHook);
     g_menuBarHook = nullptr;
@@ -627,10 +636,20 @@ void CCaptionMenuButton::OnMouseEnter() {
     m_hover = 1;
     HideTip();
     // Moving along an open menu bar opens each title's menu in turn.
-    if (!Manager().m_activeMenuButton || !m_owner || !m_owner->GetSafeHwnd())
+    CTitleBarManager& manager = Manager();
+    if (!manager.m_activeMenuButton || !m_owner || !m_owner->GetSafeHwnd())
         return;
-    if (CMenu* menu = GetPopupMenu())
-        OpenMenu(menu);
+    CMenu* menu = GetPopupMenu();
+    if (!menu)
+        return;
+    if (manager.m_menuTracking) {
+        manager.m_nextMenuButton = this;
+        manager.SetActiveMenuButton(this);
+        RepaintTitleBar();
+        ::EndMenu();
+        return;
+    }
+    OpenMenu(menu);
 }
 
 LRESULT CCaptionMenuButton::MenuBarMouseHook(int code, WPARAM event, LPARAM data) {
@@ -639,6 +658,18 @@ LRESULT CCaptionMenuButton::MenuBarMouseHook(int code, WPARAM event, LPARAM data
         CTitleBarManager& manager = Manager();
         const POINT p = ToMainWindowPoint(info->pt);
         manager.m_menuTracking = 1;
+        // The open pop-up has the pointer, so the frame sees no moves over the title bar: a
+        // move onto another menu title is handed to it as one.
+        if (event == WM_MOUSEMOVE && manager.m_activeMenuButton &&
+            !manager.m_activeMenuButton->GetRect().PtInRect(p)) {
+            for (const CRect& r : manager.MenuRects())
+                if (r.PtInRect(p)) {
+                    PostToMainWindow(
+                        WM_NCMOUSEMOVE, HTCAPTION,
+                        MAKELPARAM(static_cast<SHORT>(info->pt.x), static_cast<SHORT>(info->pt.y)));
+                    break;
+                }
+        }
         if (event == WM_LBUTTONDOWN || event == WM_LBUTTONUP || event == WM_RBUTTONDOWN) {
             CCaptionMenuButton* active = manager.m_activeMenuButton;
             if (active && !active->GetRect().PtInRect(p)) {

@@ -1,31 +1,56 @@
 #include "app/ReelforgeFrame.h"
 
+#include "app/AppServices.h"
+#include "app/AppShellServices.h"
 #include "app/AutoSave.h"
 #include "app/CaptionButtons.h"
+#include "app/CurrentDocument.h"
+#include "app/MediaImport.h"
 #include "app/ProductName.h"
+#include "app/ReelforgeApp.h"
 #include "app/SingleInstance.h"
 #include "app/TitleBarManager.h"
 #include "controls/DpiScale.h"
+#include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
+#include "document/TDocument.h"
 #include "document/TipWindowText.h"
+#include "library/MainFrameCache.h"
 #include "platform/mfc/DC.h"
+#include "platform/mfc/Edit.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/Monitor.h"
+#include "platform/mfc/ResourcePictures.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/WindowClass.h"
+#include "platform/mfc/WindowIcon.h"
 #include "platform/win/Log.h"
 #include "platform/win/Thread.h"
+#include "playback/PlaybackRange.h"
+#include "playback/PreviewEngine.h"
+#include "playback/RFEditablePreviewController.h"
 #include "plugins/PlugInManager.h"
+#include "properties/PropertyController.h"
+#include "settings/DragDropWnd.h"
+#include "settings/GenericOptions.h"
+#include "settings/Options.h"
 
 #include <cstdlib>
+#include <cwctype>
+#include <filesystem>
+#include <system_error>
 
 BEGIN_MESSAGE_MAP(CReelforgeFrame, CFrameWnd)
 ON_MESSAGE(WM_RF_BRING_TO_FRONT, OnBringToFront)
 ON_MESSAGE(kMsgPlugInFault, OnPlugInFault)
 ON_MESSAGE(WM_CAPTION_BUTTON_CLICKED, OnCaptionButtonClicked)
 ON_MESSAGE(WM_REPAINT_TITLE_BAR, OnRepaintTitleBar)
+ON_MESSAGE(WM_COPYDATA, OnCopyDataMessage)
+ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+ON_MESSAGE(WM_RF_STARTUP_CONTINUE, OnStartupContinue)
 END_MESSAGE_MAP()
 
 namespace {
@@ -43,10 +68,119 @@ bool IsSizingHit(UINT hit) {
     return hit == HTCLIENT || hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT);
 }
 
+// The language command of the toolkit's language: the menu command that selects it.
+UINT ToolkitLanguageCommand(LANGID language) {
+    switch (language) {
+    case 2052:
+        return 35202;
+    case 1028:
+        return 35203;
+    case 1033:
+        return 35208;
+    case 1036:
+        return 35211;
+    case 1031:
+        return 35212;
+    case 1041:
+        return 35217;
+    default:
+        return 0;
+    }
+}
+
+// Every edit control keeps its keys: the program's edits and those derived from them, and any
+// window of the system's edit class.
+bool IsEditControl(HWND hwnd) {
+    if (!hwnd)
+        return false;
+    if (CWnd* wnd = CWnd::FromHandle(hwnd); wnd && wnd->IsKindOf(RUNTIME_CLASS(CEdit)))
+        return true;
+    wchar_t name[16] = {};
+    ::GetClassNameW(hwnd, name, 16);
+    return std::wstring_view(name).size() == 4 && std::towlower(name[0]) == L'e' &&
+           std::towlower(name[1]) == L'd' && std::towlower(name[2]) == L'i' &&
+           std::towlower(name[3]) == L't';
+}
+
+bool IsArrowKey(WPARAM key) {
+    return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+}
+
+// A handed-over path the editor may open: absolute and an existing regular file.
+bool IsUsableHandedOverFile(const CString& path) {
+    const std::filesystem::path p(path.GetString());
+    std::error_code error;
+    return p.is_absolute() && std::filesystem::is_regular_file(p, error);
+}
+
+CString LowerExtension(const CString& path) {
+    std::wstring ext = std::filesystem::path(path.GetString()).extension().wstring();
+    for (wchar_t& c : ext)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return CString(ext.c_str());
+}
+
+void ImportHandedOverFiles(const std::vector<CString>& paths) {
+    if (paths.empty())
+        return;
+    if (IAppShellServices* shell = GetAppShellServices())
+        shell->ImportMediaFiles(paths, 1, 0, 1);
+    else
+        ImportMediaFiles(paths, 1, 0, 1);
+}
+
 } // namespace
 
+// --- Space's preview control
+// -----------------------------------------------------------------------------------
+
+bool CPreviewPlayerControl::IsAvailable() const {
+    const CTDocument* document = GetCurrentDocument();
+    return GetPreviewPlayer() && document && !document->IsEmpty();
+}
+
+bool CPreviewPlayerControl::IsStopped() const {
+    const std::shared_ptr<CRFEditablePreviewController> player = GetPreviewPlayer();
+    return !player || player->IsStopped() != 0;
+}
+
+void CPreviewPlayerControl::Pause() {
+    PausePreviewPlayer();
+}
+
+void CPreviewPlayerControl::StartPlayback() {
+    if (CTDocument* document = GetCurrentDocument())
+        document->StartPlayback();
+}
+
+// --- creation and destruction
+// ----------------------------------------------------------------------------------
+
+CReelforgeFrame::CReelforgeFrame() : m_previewControl(std::make_unique<CPreviewPlayerControl>()) {
+    m_toolkitLanguage.ScanDefault();
+}
+
 CReelforgeFrame::~CReelforgeFrame() {
+    CGlobalMemoryDCManager::DeleteInstance();
+    CDragDropWndManager::DestroyInstance();
     DeleteTitleBarManager();
+    if (m_scrollControl.GetSafeHwnd())
+        m_scrollControl.DestroyWindow();
+    for (CMenu& menu : m_menus)
+        menu.DestroyMenu();
+    if (m_frameCache) {
+        if (GetMainFrameCache() == m_frameCache)
+            ReleaseMainFrameCache();
+        m_frameCache.reset();
+    }
+    for (CToolTipDlg& tip : m_toolTips)
+        if (tip.GetSafeHwnd())
+            tip.DestroyWindow();
+    if (m_tipWindow.GetSafeHwnd())
+        m_tipWindow.DestroyWindow();
+    m_dropTarget.Revoke();
+    // Panes a close did not take down (the window went without WM_CLOSE).
+    DestroyPanes();
 }
 
 BOOL CReelforgeFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -73,21 +207,173 @@ BOOL CReelforgeFrame::PreCreateWindow(CREATESTRUCT& cs) {
 int CReelforgeFrame::OnCreate(LPCREATESTRUCT cs) {
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
+    // The title bar's menu titles stand in for a menu bar.
+    SetMenu(nullptr);
+    if (HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kMainFrameResource))) {
+        SetWindowIcon(GetSafeHwnd(), icon);
+        ::DestroyIcon(icon);
+    }
+    // The toolkit's style modules have no counterpart here: the theme draws every control.
+    const LONG_PTR classStyle = GetClassLongPtr(GetSafeHwnd(), GCL_STYLE);
+    SetClassLongPtr(GetSafeHwnd(), GCL_STYLE,
+                    classStyle & ~static_cast<LONG_PTR>(CS_HREDRAW | CS_VREDRAW));
+    SetToolkitLanguage(ToolkitLanguageCommand(m_toolkitLanguage.GetCurrentLanguage()));
+    LoadMenus();
+    CreateRecentProjectsMenu();
+    LocalizeMenus();
+    RebuildRecentProjectsMenu();
+    {
+        CWindowDC dc(this);
+        CGlobalMemoryDCManager::GetInstance()->Initialize(&dc);
+    }
+    m_dropTargetEnabled = 1;
+    m_dropTarget.m_bForwardAsMessages = m_dropTargetEnabled;
+    if (!m_dropTarget.Register(this))
+        LogWarning("app", "the main window takes no drops: its drop target cannot be registered");
+    CreatePanes();
+
+    m_tipWindow.SetMargins(
+        CSize(std::max(0, CDpiScale::ScaleX(4)), std::max(0, CDpiScale::ScaleY(4))));
+    m_tipWindow.SetLineSpace(std::max(0, CDpiScale::ScaleY(4)));
+    if (m_tipWindow.Create(this)) {
+        m_tipWindow.ShowWindow(SW_HIDE);
+        GetTitleBarManager()->m_tipWindow = &m_tipWindow;
+        SetMainFrameTipWindow(&m_tipWindow);
+    } else {
+        LogWarning("app", "the title bar's tips cannot be shown: no tip window");
+    }
+    for (CToolTipDlg& tip : m_toolTips)
+        if (!tip.GetSafeHwnd() && !tip.Create(CToolTipDlg::IDD, nullptr))
+            LogWarning("app", "a tooltip window of the main frame cannot be made");
+    if (m_toolTips[0].GetSafeHwnd())
+        SetMainFrameToolTip(&m_toolTips[0]);
+    UpdateTitle();
+    CreateFrameCache();
+
+    DEV_BROADCAST_DEVICEINTERFACE filter{};
+    filter.dbcc_size = 32;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    m_deviceNotify = ::RegisterDeviceNotification(
+        GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+    if (!m_deviceNotify)
+        LogWarning("app", "drives that come and go will not be noticed");
+
+    SetDocumentSwitchTarget(this);
+    if (CTDocument* document = GetCurrentDocument()) {
+        RegisterDocumentObservers(*document);
+        document->NotifyDocumentReplaced();
+    }
     if (!m_otherInstances.Start(GetSafeHwnd()))
         LogWarning("app", "second starts cannot reach this editor");
     GetPlugInManager().SetFaultNotice(GetSafeHwnd(), kMsgPlugInFault);
-    if (m_tipWindow.Create(this))
-        GetTitleBarManager()->m_tipWindow = &m_tipWindow;
-    else
-        LogWarning("app", "the title bar's tips cannot be shown: no tip window");
+    PostMessage(WM_RF_STARTUP_CONTINUE, 0, 0);
     return 0;
 }
 
+void CReelforgeFrame::CreateFrameCache() {
+    CPreviewEngine* preview = GetPreviewEngine();
+    QorVE::IQorVideoEngine* engine = preview ? preview->GetEngine() : nullptr;
+    if (!engine)
+        if (CReelforgeApp* app = GetReelforgeApp())
+            engine = app->m_engine;
+    m_frameCache = CreateMainFrameCache(engine);
+    const HWND self = GetSafeHwnd();
+    // The cache asks from its workers: the repaint itself runs on the main thread.
+    SetCanvasRepaintCallback([self] {
+        CallOnMainThread([self] {
+            if (!::IsWindow(self))
+                return;
+            if (auto* frame = dynamic_cast<CReelforgeFrame*>(CWnd::FromHandlePermanent(self)))
+                frame->RepaintCanvas();
+        });
+    });
+}
+
 void CReelforgeFrame::OnDestroy() {
+    SetCanvasRepaintCallback(nullptr);
+    if (m_deviceNotify)
+        ::UnregisterDeviceNotification(m_deviceNotify);
+    m_deviceNotify = nullptr;
+    if (GetDocumentSwitchTarget() == this)
+        SetDocumentSwitchTarget(nullptr);
+    if (GetMainFrameToolTip() == &m_toolTips[0])
+        SetMainFrameToolTip(nullptr);
+    if (GetMainFrameTipWindow() == &m_tipWindow)
+        SetMainFrameTipWindow(nullptr);
     GetTitleBarManager()->m_tipWindow = nullptr;
+    GetTitleBarManager()->m_loadedMenu = nullptr;
     GetPlugInManager().SetFaultNotice(nullptr, 0);
     m_otherInstances.Stop();
     CFrameWnd::OnDestroy();
+}
+
+void CReelforgeFrame::OnClose() {
+    SetFocus();
+    if (!PromptSaveCurrentProject()) {
+        // The frame stays: a later click on Close must run in full again.
+        m_closing = 0;
+        return;
+    }
+    KillTimer(kAutoSaveTimerId);
+    if (CTDocument* document = GetCurrentDocument())
+        document->StopWatchers();
+    // The library pane's audio recorder stops and the layout manager stores the frame's
+    // placement and the pane sizes here, once those exist.
+    DestroyPanes();
+    CFrameWnd::OnClose();
+}
+
+void CReelforgeFrame::DestroyPanes() {
+    if (m_canvasPane) {
+        if (m_canvasPane->GetSafeHwnd())
+            m_canvasPane->SendMessage(WM_CLOSE, 0, 0);
+        delete std::exchange(m_canvasPane, nullptr);
+    }
+    for (CWnd** pane : {&m_libraryPane, &m_timelinePane}) {
+        if (!*pane)
+            continue;
+        if ((*pane)->GetSafeHwnd())
+            (*pane)->DestroyWindow();
+        delete std::exchange(*pane, nullptr);
+    }
+    delete std::exchange(m_captionPane, nullptr);
+    m_captionEditor = nullptr;
+    if (m_propertiesPane) {
+        if (m_propertiesPane->GetSafeHwnd())
+            m_propertiesPane->DestroyWindow();
+        delete std::exchange(m_propertiesPane, nullptr);
+    }
+}
+
+// --- size and background
+// --------------------------------------------------------------------------------------
+
+void CReelforgeFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+    if (!info)
+        return;
+    info->ptMinTrackSize.x = CDpiScale::ScaleXByStep(1024);
+    info->ptMinTrackSize.y = CDpiScale::ScaleYByStep(768);
+}
+
+void CReelforgeFrame::OnSize(UINT type, int cx, int cy) {
+    CFrameWnd::OnSize(type, cx, cy);
+    CRect w;
+    GetWindowRect(&w);
+    w.MoveToXY(0, 0);
+    if (IsZoomed()) {
+        // What hangs over the work area, as the title bar measures it; nothing here.
+        const CRect over = MaximizedOverhang();
+        w.left += over.left;
+        w.right -= over.right;
+        w.bottom -= over.bottom;
+    }
+    SetWindowRgn(GetSafeHwnd(), ::CreateRectRgn(w.left, w.top, w.right + 2, w.bottom), TRUE);
+    if (m_libraryPane) {
+        CRect client;
+        GetClientRect(&client);
+        LayoutPanes(type, client);
+    }
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 BOOL CReelforgeFrame::OnEraseBkgnd(CDC* dc) {
@@ -100,13 +386,304 @@ BOOL CReelforgeFrame::OnEraseBkgnd(CDC* dc) {
     return TRUE;
 }
 
-void CReelforgeFrame::OnTimer(UINT_PTR id) {
-    if (id == kAutoSaveTimerId) {
-        OnAutoSaveTimer();
-        return;
+// --- commands, keys and timers
+// --------------------------------------------------------------------------------
+
+BOOL CReelforgeFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // The system menu of the title bar answers with WM_COMMAND.
+    switch (static_cast<UINT>(LOWORD(wParam))) {
+    case SC_SIZE:
+    case SC_MOVE:
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_CLOSE:
+    case SC_RESTORE:
+        SendMessage(WM_SYSCOMMAND, LOWORD(wParam), 0);
+        return TRUE;
+    default:
+        return CFrameWnd::OnCommand(wParam, lParam);
     }
-    CFrameWnd::OnTimer(id);
 }
+
+BOOL CReelforgeFrame::PreTranslateMessage(MSG* msg) {
+    if (!msg)
+        return FALSE;
+    // The caption editor and every edit field take their keys as typed.
+    if (m_captionPane && m_captionPane->GetSafeHwnd() && m_captionPane->IsWindowVisible() &&
+        m_captionEditor && msg->hwnd == m_captionEditor->GetSafeHwnd())
+        return CWnd::PreTranslateMessage(msg);
+    if (msg->message == WM_KEYDOWN && IsEditControl(msg->hwnd))
+        return CWnd::PreTranslateMessage(msg);
+    if (m_hAccelTable && ::TranslateAccelerator(GetSafeHwnd(), m_hAccelTable, msg))
+        return TRUE;
+    const bool modifier =
+        (::GetKeyState(VK_CONTROL) & 0x8000) != 0 || (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (!modifier) {
+        if (msg->message == WM_KEYDOWN && RouteKeyDown(*msg))
+            return TRUE;
+        if (msg->message == WM_KEYUP && RouteKeyUp(*msg))
+            return TRUE;
+    }
+    return CFrameWnd::PreTranslateMessage(msg);
+}
+
+bool CReelforgeFrame::RouteKeyDown(const MSG& msg) {
+    if (msg.wParam == VK_SPACE) {
+        // An auto-repeated press changes nothing.
+        if (m_lastKey == VK_SPACE)
+            return false;
+        m_lastKey = VK_SPACE;
+        if (!m_previewControl || !m_previewControl->IsAvailable())
+            return false;
+        if (!m_previewControl->IsStopped()) {
+            m_previewControl->Pause();
+            m_spaceHeld = 1;
+        } else {
+            SetTimer(kSpaceHoldTimerId, kSpaceHoldMs, nullptr);
+            m_spaceHeld = 0;
+        }
+        return true;
+    }
+    if (!IsArrowKey(msg.wParam) || !FocusTakesArrows())
+        return false;
+    if (CWnd* view = GetLayerView(); view && view->GetSafeHwnd())
+        view->SendMessage(WM_KEYDOWN, msg.wParam, msg.lParam & static_cast<LPARAM>(0xFF000000));
+    return true;
+}
+
+bool CReelforgeFrame::RouteKeyUp(const MSG& msg) {
+    m_lastKey = -1;
+    if (msg.wParam == VK_SPACE) {
+        if (!m_previewControl || !m_previewControl->IsAvailable() ||
+            !m_previewControl->IsStopped() || m_spaceHeld)
+            return false;
+        m_previewControl->StartPlayback();
+        return true;
+    }
+    if (!IsArrowKey(msg.wParam) || !FocusTakesArrows())
+        return false;
+    if (CWnd* view = GetLayerView(); view && view->GetSafeHwnd())
+        view->SendMessage(WM_KEYUP, msg.wParam, msg.lParam & static_cast<LPARAM>(0xFF000000));
+    return true;
+}
+
+bool CReelforgeFrame::FocusTakesArrows() const {
+    const HWND focus = ::GetFocus();
+    if (!focus)
+        return false;
+    const auto is = [focus](const CWnd* pane) { return pane && pane->GetSafeHwnd() == focus; };
+    if (is(m_timelinePane) || is(m_canvasPane) || is(m_propertiesPane))
+        return true;
+    return m_timelinePane && m_timelinePane->GetSafeHwnd() &&
+           ::GetParent(focus) == m_timelinePane->GetSafeHwnd();
+}
+
+void CReelforgeFrame::SetPreviewControl(std::unique_ptr<IFramePreviewControl> control) {
+    m_previewControl = std::move(control);
+}
+
+void CReelforgeFrame::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kMessagesTimerId:
+        UpdateMessagesIndicator();
+        return;
+    case kMessagesRefreshSoonTimerId:
+    case kMessagesRefreshStartupTimerId:
+    case kMessagesRefreshLaterTimerId:
+        KillTimer(id);
+        UpdateMessagesIndicator();
+        return;
+    case kAutoSaveTimerId:
+        KillTimer(id);
+        // A playing preview is not interrupted by a save.
+        if (!m_previewControl || m_previewControl->IsStopped())
+            AutoSaveProject(0);
+        ArmAutoSaveTimer();
+        return;
+    case kSpaceHoldTimerId:
+        KillTimer(id);
+        m_spaceHeld = 1;
+        return;
+    default:
+        CFrameWnd::OnTimer(id);
+    }
+}
+
+// --- files from a second instance
+// -----------------------------------------------------------------------------
+
+LRESULT CReelforgeFrame::OnCopyDataMessage(WPARAM wParam, LPARAM lParam) {
+    return OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
+                      reinterpret_cast<COPYDATASTRUCT*>(lParam));
+}
+
+BOOL CReelforgeFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
+    if (m_producing) {
+        LogInfo("app", "files of a second start refused: a production is running");
+        return FALSE;
+    }
+    if (!data || !data->lpData)
+        return FALSE;
+    const std::vector<InstanceFile> files = ReadInstanceFileRecords(data->lpData, data->cbData);
+    if (files.empty())
+        return FALSE;
+    // Only existing regular files named by absolute paths are opened or imported.
+    const auto usable = [](const InstanceFile& f) {
+        if (IsUsableHandedOverFile(f.path))
+            return true;
+        LogWarning("app", "a handed-over file is left out: not an existing file: %ls",
+                   f.path.GetString());
+        return false;
+    };
+    std::vector<CString> media;
+    if (files.front().kind != kInstanceFileProject) {
+        for (const InstanceFile& f : files)
+            if (usable(f))
+                media.push_back(f.path);
+        ImportHandedOverFiles(media);
+        return TRUE;
+    }
+    const CString& project = files.front().path;
+    if (!usable(files.front()))
+        return FALSE;
+    if (LowerExtension(project) == L".rfpj") {
+        CString converted;
+        if (!ConvertLegacyProjectFile(project, converted) || !PromptSaveCurrentProject() ||
+            !OpenLegacyProject(project, converted))
+            return FALSE;
+    } else {
+        if (!PromptSaveCurrentProject() || !OpenProject(project))
+            return FALSE;
+        WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& o) {
+            o.AddHistoryOpenedFile(project);
+        });
+        RebuildRecentProjectsMenu();
+    }
+    for (size_t i = 1; i < files.size(); ++i)
+        if (usable(files[i]))
+            media.push_back(files[i].path);
+    ImportHandedOverFiles(media);
+    return TRUE;
+}
+
+// --- drives
+// -------------------------------------------------------------------------------------------
+
+LRESULT CReelforgeFrame::OnDeviceChange(WPARAM event, LPARAM) {
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
+        return TRUE;
+    if (CReelforgeApp* app = GetReelforgeApp(); app && app->m_driveList)
+        RefreshDriveList(*app->m_driveList);
+    return TRUE;
+}
+
+// --- menus, document switch and the operations the panes and flows fill
+// ------------------------------------------------
+
+void CReelforgeFrame::LoadMenus() {
+    static constexpr int kIds[] = {kFileMenuId, kEditMenuId, kToolsMenuId,
+                                   kViewMenuId, kHelpMenuId, kZoomMenuId};
+    for (size_t i = 0; i < std::size(kIds); ++i) {
+        CMenu& menu = m_menus[i + 1];
+        if (!menu.GetSafeHmenu() && !menu.LoadMenu(static_cast<UINT>(kIds[i])))
+            LogError("app", "menu %d cannot be loaded", kIds[i]);
+    }
+    GetTitleBarManager()->m_loadedMenu = [this](int menuId) { return GetLoadedMenu(menuId); };
+}
+
+CMenu* CReelforgeFrame::GetLoadedMenu(int menuId) {
+    static constexpr int kIds[] = {kFileMenuId, kEditMenuId, kToolsMenuId,
+                                   kViewMenuId, kHelpMenuId, kZoomMenuId};
+    for (size_t i = 0; i < std::size(kIds); ++i)
+        if (kIds[i] == menuId)
+            return m_menus[i + 1].GetSafeHmenu() ? &m_menus[i + 1] : nullptr;
+    return nullptr;
+}
+
+void CReelforgeFrame::DetachDocument(CTDocument&) {
+    // The frames of the project that goes are of no use to the next one.
+    if (m_frameCache)
+        m_frameCache->RemoveAll();
+}
+
+void CReelforgeFrame::RegisterDocumentObservers(CTDocument&) {
+    // The panes register with the document here once they exist.
+}
+
+void CReelforgeFrame::RefreshAfterDocumentSwitch() {
+    UpdateTitle();
+}
+
+void CReelforgeFrame::CreatePanes() {
+    // The library, canvas, timeline, caption and properties panes are made here.
+}
+
+void CReelforgeFrame::LayoutPanes(UINT, const CRect&) {
+    // The layout manager places the panes here.
+}
+
+void CReelforgeFrame::CreateRecentProjectsMenu() {
+    // The recent-projects pop-up is built here and put into the File menu.
+}
+
+void CReelforgeFrame::LocalizeMenus() {
+    // The menus take the language file's texts here.
+}
+
+void CReelforgeFrame::RebuildRecentProjectsMenu() {
+    // The recent-projects pop-up is filled from "HistoryOpenedFiles" here.
+}
+
+void CReelforgeFrame::SetToolkitLanguage(UINT) {
+    // The toolkit's language module of the command is loaded here.
+}
+
+void CReelforgeFrame::UpdateTitle() {
+    // The title names the project here; the product name stands until then.
+}
+
+void CReelforgeFrame::UpdateMessagesIndicator() {
+    // The messages button's badge is read again here.
+}
+
+CWnd* CReelforgeFrame::GetLayerView() const {
+    // The canvas pane's layer view answers here once the canvas pane exists.
+    return nullptr;
+}
+
+bool CReelforgeFrame::PromptSaveCurrentProject() {
+    // The save question is asked here; until then nothing stops a close or an open.
+    return true;
+}
+
+bool CReelforgeFrame::OpenProject(const CString& path) {
+    ProjectOpenRequest request;
+    request.path = path;
+    return LoadProjectFile(this, request) == ProjectLoadResult::kLoaded;
+}
+
+bool CReelforgeFrame::OpenLegacyProject(const CString& legacyPath, const CString& convertedPath) {
+    ProjectOpenRequest request;
+    request.path = convertedPath;
+    request.legacySource = legacyPath;
+    return LoadProjectFile(this, request) == ProjectLoadResult::kLoaded;
+}
+
+LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
+    // The start-up continuation (recorder hand-off, command-line files, update check, timers)
+    // runs here.
+    return 0;
+}
+
+void CReelforgeFrame::RepaintCanvas() {
+    CWnd* target = m_canvasPane && m_canvasPane->GetSafeHwnd() ? m_canvasPane : this;
+    target->Invalidate(FALSE);
+    if (CWnd* view = GetLayerView(); view && view->GetSafeHwnd())
+        view->Invalidate(FALSE);
+}
+
+// --- other instances and plug-ins
+// ------------------------------------------------------------------------------
 
 LRESULT CReelforgeFrame::OnPlugInFault(WPARAM, LPARAM) {
     AutoSaveProject(1);

@@ -1,24 +1,78 @@
-// CReelforgeFrame: the editor's one top-level window. Here it is made from resource 128 under
-// the window class a second instance looks for, paints the theme's background, lets second
-// instances reach it and comes to the front when one asks. Its panes, title bar, menus and
-// commands grow on it.
+// CReelforgeFrame: the editor's one top-level window. It is made from resource 128 under the
+// window class a second instance looks for, draws its own two-row title bar, owns the panes, the
+// menus the title bar opens, the shared tip and tooltip windows and the decoded-frame cache,
+// routes keys (accelerators, Space for the preview, arrows for the canvas), runs the frame's
+// timers, takes files handed over by a second instance and closes in a fixed order.
 #pragma once
 
+#include "app/CodejockLanguageManger.h"
+#include "app/ProjectLoader.h"
+#include "controls/RFScrollControl.h"
+#include "controls/ToolTipDlg.h"
+#include "platform/mfc/DeviceNotification.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageMap.h"
 #include "platform/mfc/TipWindow.h"
+#include "settings/OleDropTargetEx.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class CMediaFrameCacheManager;
 
 inline constexpr UINT kMainFrameResource = 128;
 // WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, as start-up loads the frame.
 inline constexpr DWORD kMainFrameStyle = 0xCF8000;
 
-class CReelforgeFrame : public CFrameWnd {
+// The frame's timers.
+inline constexpr UINT_PTR kMessagesRefreshSoonTimerId = 1397;    // 1 s after the messages button
+inline constexpr UINT_PTR kMessagesRefreshStartupTimerId = 1398; // 30 s after start-up
+inline constexpr UINT_PTR kMessagesRefreshLaterTimerId = 1399;   // 10 s after a check command
+inline constexpr UINT_PTR kSpaceHoldTimerId = 1401;
+inline constexpr UINT kSpaceHoldMs = 1000;
+// WM_USER + 243: the start-up continuation the frame posts itself at the end of its creation.
+inline constexpr UINT WM_RF_STARTUP_CONTINUE = 0x0400 + 243;
+
+// The menus the frame loads, in the order of its menu slots (the first slot is the
+// recent-projects pop-up, which is built in code).
+inline constexpr int kFileMenuId = 131;
+inline constexpr int kEditMenuId = 132;
+inline constexpr int kToolsMenuId = 133;
+inline constexpr int kViewMenuId = 34145;
+inline constexpr int kHelpMenuId = 134;
+inline constexpr int kZoomMenuId = 379;
+
+// What Space drives: the preview controller of the current document. The frame asks through
+// this so that a stand-in can take the controller's place.
+class IFramePreviewControl {
 public:
-    CReelforgeFrame() = default;
+    virtual ~IFramePreviewControl() = default;
+    // A controller exists and the current document is not empty.
+    virtual bool IsAvailable() const = 0;
+    // The controller's stopped flag, read under its lock.
+    virtual bool IsStopped() const = 0;
+    virtual void Pause() = 0;
+    virtual void StartPlayback() = 0;
+};
+
+// The preview player of GetPreviewPlayer over the current document.
+class CPreviewPlayerControl : public IFramePreviewControl {
+public:
+    bool IsAvailable() const override;
+    bool IsStopped() const override;
+    void Pause() override;
+    void StartPlayback() override;
+};
+
+class CReelforgeFrame : public CFrameWnd, public IDocumentSwitchTarget {
+public:
+    CReelforgeFrame();
     ~CReelforgeFrame() override;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // Message 1262 from a second instance: restore, raise and activate the frame; nothing
     // while a production runs with the frame hidden. The window manager may still keep the
@@ -26,11 +80,48 @@ public:
     LRESULT OnBringToFront(WPARAM wParam, LPARAM lParam);
     // The image plug-in host caught a plug-in fault: the project is auto-saved at once.
     LRESULT OnPlugInFault(WPARAM wParam, LPARAM lParam);
-
     // Message 1226 from a caption button: Close, Maximize, Restore and Minimize run here.
     LRESULT OnCaptionButtonClicked(WPARAM id, LPARAM);
     // Message 1225: the title bar is painted again.
     LRESULT OnRepaintTitleBar(WPARAM, LPARAM);
+    // Files handed over by a second instance (records of the instance channel). True when
+    // they were taken.
+    BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
+    // The mounts changed: the application's drive list is read again.
+    LRESULT OnDeviceChange(WPARAM event, LPARAM);
+    LRESULT OnStartupContinue(WPARAM, LPARAM);
+
+    // The loaded menu of a resource id (131, 132, 133, 34145, 134, 379), or null.
+    CMenu* GetLoadedMenu(int menuId);
+    std::shared_ptr<CMediaFrameCacheManager> GetFrameCache() const { return m_frameCache; }
+    CToolTipDlg* GetToolTip(int index) { return &m_toolTips.at(static_cast<size_t>(index)); }
+    // Space goes to this control from now on (the preview player's by default).
+    void SetPreviewControl(std::unique_ptr<IFramePreviewControl> control);
+
+    // --- the document switch
+    void DetachDocument(CTDocument& document) override;
+    void RegisterDocumentObservers(CTDocument& document) override;
+    void RefreshAfterDocumentSwitch() override;
+
+    // --- operations that the panes, the menus and the project flows fill
+    void CreatePanes();
+    void LayoutPanes(UINT type, const CRect& client);
+    void LoadMenus();
+    void CreateRecentProjectsMenu();
+    void LocalizeMenus();
+    void RebuildRecentProjectsMenu();
+    void SetToolkitLanguage(UINT command);
+    void UpdateTitle();
+    // The canvas pane (the frame while there is none) and its view are painted again without
+    // erasing.
+    void RepaintCanvas();
+    // Yes saves, No discards, Cancel answers false and the caller stops.
+    virtual bool PromptSaveCurrentProject();
+    virtual bool OpenProject(const CString& path);
+    virtual bool OpenLegacyProject(const CString& legacyPath, const CString& convertedPath);
+    virtual void UpdateMessagesIndicator();
+    // The canvas pane's layer view, which takes the arrow keys; null while there is none.
+    virtual CWnd* GetLayerView() const;
 
     // 1 while a production runs with the frame hidden.
     int m_producing = 0;
@@ -40,14 +131,41 @@ public:
     int m_closing = 0;
     int m_ncMouseTracking = 0;
     int m_ncButtonPressed = 0;
-    // The hover tip the caption buttons share.
+
+    // The panes, owned; made by CreatePanes.
+    CWnd* m_libraryPane = nullptr;
+    CWnd* m_canvasPane = nullptr;
+    CWnd* m_timelinePane = nullptr;
+    CWnd* m_captionPane = nullptr;
+    CWnd* m_propertiesPane = nullptr;
+    // The caption pane's text editor, which gets every key while the caption pane shows.
+    CWnd* m_captionEditor = nullptr;
+    std::array<CRect, 5> m_paneRects{};
+
+    COleDropTargetEx m_dropTarget;
+    int m_dropTargetEnabled = 0;
+    // The hover tip the caption buttons and other windows share.
     CTipWindow m_tipWindow;
+    // The first is the shared tooltip other windows reach through GetMainFrameToolTip.
+    std::array<CToolTipDlg, 3> m_toolTips;
+    CCodejockLanguageManger m_toolkitLanguage;
+    // 1 when a Space release must not start playback.
+    int m_spaceHeld = 0;
+    // The virtual key of the last key press seen; -1 after any key release.
+    long long m_lastKey = -1;
+    // Recent projects, File, Edit, Tools, View, Help, display-area zoom.
+    std::array<CMenu, 7> m_menus;
+    CRFScrollControl m_scrollControl;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
+    void OnClose() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnGetMinMaxInfo(MINMAXINFO* info) override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnTimer(UINT_PTR id) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNcCreate(LPCREATESTRUCT cs) override;
     void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params) override;
     void OnNcPaint() override;
@@ -66,6 +184,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
+    // Space and the arrows of PreTranslateMessage; true when the key was used.
+    bool RouteKeyDown(const MSG& msg);
+    bool RouteKeyUp(const MSG& msg);
+    // The focus is in the timeline pane (or a direct child of it), the canvas or the properties.
+    bool FocusTakesArrows() const;
     // A screen point in window coordinates: (0, 0) is the window's top-left corner.
     CPoint ToWindowPoint(CPoint screenPoint) const;
     // How far a maximised frame hangs over its monitor's work area on each side.
@@ -73,6 +197,11 @@ private:
     void HideTip();
     // The system menu with Restore, Maximize, Size and Move set for the window's state.
     void TrackSystemMenu(CPoint screenPoint);
+    void CreateFrameCache();
+    void DestroyPanes();
 
     CInstanceWindowListener m_otherInstances;
+    std::shared_ptr<CMediaFrameCacheManager> m_frameCache;
+    std::unique_ptr<IFramePreviewControl> m_previewControl;
+    HDEVNOTIFY m_deviceNotify = nullptr;
 };

@@ -49,6 +49,7 @@ void CTitleBarManager::AddButton(std::unique_ptr<CCaptionButton> button) {
 
 void CTitleBarManager::DestroyButtons() {
     m_activeMenuButton = nullptr;
+    m_nextMenuButton = nullptr;
     m_menuRects.clear();
     m_toolGroup.clear();
     m_buttons.clear();

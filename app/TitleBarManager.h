@@ -86,6 +86,8 @@ public:
     int m_hotId = kNone;
     int m_systemMenuOpen = 0;
     int m_menuTracking = 0;
+    // The title whose menu opens once the open one has closed (the pointer moved onto it).
+    CCaptionMenuButton* m_nextMenuButton = nullptr;
     int m_hoverTracking = 1;
 
     // What the frame lends the buttons: its shared tip window and its loaded menus by resource

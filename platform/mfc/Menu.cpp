@@ -7,15 +7,20 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace rf::mfc;
 
 namespace {
+
+// The menu TrackPopupMenu shows now, for EndMenu.
+QPointer<QMenu> g_trackedMenu;
 
 struct MenuItem {
     UINT id = 0;
@@ -332,8 +337,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
             at.rx() -= size.width() / 2;
         if (flags & TPM_BOTTOMALIGN)
             at.ry() -= size.height();
+        QPointer<QMenu> outer = std::exchange(g_trackedMenu, &qmenu);
         if (QAction* picked = qmenu.exec(at))
             command = picked->data().toUInt();
+        g_trackedMenu = outer;
     }
     // Only an enabled command of this menu counts as a pick.
     if (command != 0 && !IsPickable(menu, command))
@@ -343,6 +350,13 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     if (command != 0 && IsWindow(owner))
         PostMessage(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
     return command != 0;
+}
+
+BOOL EndMenu() {
+    if (!g_trackedMenu)
+        return FALSE;
+    g_trackedMenu->close();
+    return TRUE;
 }
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void*) {

@@ -51,6 +51,9 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* ignored);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void* params);
+// Closes the pop-up menu being tracked, as if dismissed; its TrackPopupMenu returns with no
+// pick. FALSE when no menu is showing.
+BOOL EndMenu();
 
 // The window's system commands (WM_SYSCOMMAND wParam).
 constexpr UINT SC_SIZE = 0xF000;

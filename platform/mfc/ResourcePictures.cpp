@@ -3,12 +3,18 @@
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Resources.h"
 #include "platform/mfc/WinGdiDib.h"
+#include "platform/mfc/WindowIcon.h"
 #include "platform/mfc/detail/Gdi.h"
 #include "platform/mfc/detail/PictureDecoder.h"
+#include "platform/mfc/detail/WindowTable.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -235,4 +241,16 @@ UINT ExtractIconExW(LPCWSTR, int, HICON* large, HICON* small, UINT icons) {
 
 BOOL CBitmap::LoadBitmap(UINT id) {
     return Attach(::LoadBitmap(nullptr, MAKEINTRESOURCE(id)));
+}
+
+BOOL SetWindowIcon(HWND hwnd, HICON icon) {
+    const IconData* data = FindIcon(icon);
+    CWnd* wnd = LookupWindow(hwnd);
+    if (!data || !wnd)
+        return FALSE;
+    QWidget* widget = WndAccess::State(wnd).widget;
+    if (!widget)
+        return FALSE;
+    widget->window()->setWindowIcon(QIcon(QPixmap::fromImage(data->image)));
+    return TRUE;
 }

@@ -391,6 +391,8 @@ constexpr int SM_CYSIZEFRAME = 33;
 
 // Any thread. FALSE for a destroyed or unknown handle.
 BOOL IsWindow(HWND hwnd);
+// Main thread. The window's class name, cut to fit and terminated; its length, 0 for no window.
+int GetClassNameW(HWND hwnd, LPWSTR name, int maxCount);
 // Any thread. Queues the message behind the ones already posted to that window (first in,
 // first out); FALSE and nothing queued for a destroyed window. Without a window it is a thread
 // message of the calling thread, which only the main thread can have. A message whose window is

@@ -134,6 +134,17 @@ BOOL IsWindow(HWND hwnd) {
     return IsLiveWindow(hwnd);
 }
 
+int GetClassNameW(HWND hwnd, LPWSTR name, int maxCount) {
+    CWnd* wnd = LookupWindow(hwnd);
+    if (!wnd || !name || maxCount <= 0)
+        return 0;
+    const std::wstring& className = WndAccess::State(wnd).className;
+    const int length = std::min(static_cast<int>(className.size()), maxCount - 1);
+    std::copy_n(className.begin(), length, name);
+    name[length] = L'\0';
+    return length;
+}
+
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd && !IsLiveWindow(hwnd))
         return FALSE;

@@ -107,6 +107,11 @@ QSize FrameSize(const QString& name) {
         {{"Msg_"}, {32, 32}},
         {{"AudioRecorder_Record", "AudioRecorder_Stop"}, {64, 24}},
         {{"CD_Left", "CD_Right", "Library_"}, {40, 40}},
+        // The canvas tools sit in the lower title row with a 5-pixel margin all round; the zoom
+        // box holds its "100%" text left of its drop-down arrow.
+        {{"Caption_Edit", "Caption_Pan", "Caption_Crop"}, {18, 18}},
+        {{"Caption_Percentage"}, {72, 22}},
+        {{"Caption_Dimension"}, {26, 26}},
         {{"Caption_"}, {32, 28}},
         {{"Player_", "Preview_Play", "Preview_Pause", "Preview_FullScreen",
           "Preview_ExitFullScreen"},
@@ -221,7 +226,28 @@ void Glyph(QPainter& p, QString name, const QRectF& box) {
                  {r.right() + w * (shift - 0.1), c.y()},
                  {r.left() + w * (0.25 + shift), r.bottom()});
     };
-    if (Has(name, {"Close"})) {
+    if (Has(name, {"Caption_Pan"})) {
+        // Four arrows from the centre: the canvas is moved.
+        Line(p, {c.x(), r.top()}, {c.x(), r.bottom()});
+        Line(p, {r.left(), c.y()}, {r.right(), c.y()});
+        const double a = w * 0.18;
+        for (const QPointF& tip : {QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom())}) {
+            const double dir = tip.y() < c.y() ? 1 : -1;
+            Line(p, tip, tip + QPointF(-a, dir * a));
+            Line(p, tip, tip + QPointF(a, dir * a));
+        }
+        for (const QPointF& tip : {QPointF(r.left(), c.y()), QPointF(r.right(), c.y())}) {
+            const double dir = tip.x() < c.x() ? 1 : -1;
+            Line(p, tip, tip + QPointF(dir * a, -a));
+            Line(p, tip, tip + QPointF(dir * a, a));
+        }
+    } else if (Has(name, {"Caption_Crop"})) {
+        // Two crossing corner marks.
+        Line(p, {r.left() + w * 0.25, r.top()}, {r.left() + w * 0.25, r.bottom() - h * 0.25});
+        Line(p, {r.left() + w * 0.25, r.bottom() - h * 0.25}, {r.right(), r.bottom() - h * 0.25});
+        Line(p, {r.left(), r.top() + h * 0.25}, {r.right() - w * 0.25, r.top() + h * 0.25});
+        Line(p, {r.right() - w * 0.25, r.top() + h * 0.25}, {r.right() - w * 0.25, r.bottom()});
+    } else if (Has(name, {"Close"})) {
         Line(p, r.topLeft(), r.bottomRight());
         Line(p, r.topRight(), r.bottomLeft());
     } else if (Has(name, {"_Min", "Min."})) {
@@ -261,7 +287,14 @@ void Glyph(QPainter& p, QString name, const QRectF& box) {
         Speaker(p, r, true);
     } else if (Has(name, {"Volume"})) {
         Speaker(p, r, false);
-    } else if (Has(name, {"Zoomin", "_Add", "Caption_Percentage"})) {
+    } else if (Has(name, {"Caption_Percentage"})) {
+        // A box whose text the program writes; only its frame and arrow are drawn.
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        const double a = box.height() * 0.18;
+        const QPointF tip(box.right() - box.height() * 0.5, box.center().y() + a * 0.5);
+        Triangle(p, tip + QPointF(-a, -a), tip + QPointF(a, -a), tip);
+    } else if (Has(name, {"Zoomin", "_Add"})) {
         Line(p, {c.x(), r.top()}, {c.x(), r.bottom()});
         Line(p, {r.left(), c.y()}, {r.right(), c.y()});
     } else if (Has(name, {"Zoomout", "Remove"})) {
@@ -824,6 +857,38 @@ bool WriteSplash(const QString& folder) {
 
 } // namespace
 
+// The program's icon (resource 128): the splash's film reel on a dark rounded tile, drawn at
+// 64 x 64 and scaled down by the program to the sizes it shows.
+bool WriteIcon(const QString& folder) {
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    {
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1B, 0x20, 0x26));
+        p.drawRoundedRect(QRectF(1, 1, 62, 62), 12, 12);
+        const QPointF centre(32, 32);
+        QPainterPath reel;
+        reel.addEllipse(centre, 25, 25);
+        for (int i = 0; i < 5; ++i) {
+            const double angle = i * 2 * M_PI / 5 - M_PI / 2;
+            reel.addEllipse(centre + QPointF(14.5 * std::cos(angle), 14.5 * std::sin(angle)), 6.5,
+                            6.5);
+        }
+        reel.addEllipse(centre, 3.5, 3.5);
+        reel.setFillRule(Qt::OddEvenFill);
+        p.setBrush(QColor(0xE8, 0xA3, 0x3D));
+        p.drawPath(reel);
+    }
+    QDir().mkpath(folder);
+    if (!icon.save(folder + QStringLiteral("/Reelforge128.png"), "PNG")) {
+        std::fprintf(stderr, "theme_art: cannot write the icon into %s\n", qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: theme_art <theme folder> [<resources folder>]\n");
@@ -838,7 +903,8 @@ int main(int argc, char** argv) {
             return 1;
     if (argc == 3 && (!WritePatterns(QString::fromLocal8Bit(argv[2])) ||
                       !WriteCursors(QString::fromLocal8Bit(argv[2])) ||
-                      !WriteSplash(QString::fromLocal8Bit(argv[2]))))
+                      !WriteSplash(QString::fromLocal8Bit(argv[2])) ||
+                      !WriteIcon(QString::fromLocal8Bit(argv[2]))))
         return 1;
     return 0;
 }
