@@ -48,16 +48,13 @@ int CTrackViewerAccessory::TrackHeightForFactor(int factor) {
 
 int CTrackViewerAccessory::OnCreate(LPCREATESTRUCT cs) {
     if (!m_slider.GetSafeHwnd()) {
-        const StripImage filled = StripImage::Of(CUITheme::GetTrackSliderChannelLeftImage());
-        const StripImage empty = StripImage::Of(CUITheme::GetTrackSliderChannelRightImage());
-        const StripImage thumb = StripImage::Of(CUITheme::GetTrackSliderButtonImage());
+        // Upright: the flag icon and the button sit beside it in the narrow strip.
+        const StripImage filled = StripImage::Of(CUITheme::GetTrackSliderChannelTopImage());
+        const StripImage empty = StripImage::Of(CUITheme::GetTrackSliderChannelBottomImage());
+        const StripImage thumb = StripImage::Of(CUITheme::GetTrackSliderButtonSmallImage());
         m_slider.SetSkin(CUITheme::GetColor056(), filled.bitmap, empty.bitmap, thumb.bitmap,
-                         thumb.size, filled.size, TRUE);
-        // As long as the channel picture with half a thumb at either end, and as high as the
-        // thumb needs.
-        const int width = filled.size.cx + thumb.size.cx;
-        const int height = std::max<int>(SX(20), thumb.size.cy);
-        if (!m_slider.Create(WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, CRect(0, 0, width, height),
+                         thumb.size, filled.size, FALSE);
+        if (!m_slider.Create(WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, CRect(0, 0, SX(20), SX(42)),
                              this, kTrackHeightSliderId))
             LogError("timeline", "the track-height slider could not be made");
         m_slider.SetRange(0, 30, FALSE);
@@ -68,8 +65,8 @@ int CTrackViewerAccessory::OnCreate(LPCREATESTRUCT cs) {
     m_icon = CUITheme::GetSliderFlagImage();
     m_button = CUITheme::GetTrackAddImage();
     if (!m_addTrack.GetSafeHwnd()) {
-        if (!m_addTrack.Create(L"Add Track", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
-                               kAddTrackButtonId))
+        if (!m_addTrack.Create(L"Add Track", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                               CRect(0, 0, 0, 0), this, kAddTrackButtonId))
             LogError("timeline", "the Add Track button could not be made");
         m_addTrackTip = GetMultiLanguage()->GetString(L"TrackViewer", L"IDS_TRACK_VIEWER_ADD_TRACK",
                                                       L"Add a track");

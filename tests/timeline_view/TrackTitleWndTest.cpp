@@ -2,7 +2,11 @@
 
 #include "TimelineWindowFixture.h"
 #include "app/AppShellServices.h"
+#include "document/MediaInfo.h"
+#include "document/MediaInfoManager.h"
 #include "document/TTrackTitle.h"
+#include "platform/mfc/DragDrop.h"
+#include "platform/mfc/ModalAnswers.h"
 #include "timeline_view/TrackViewerAccessory.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +135,114 @@ TEST_F(TrackTitleWndTest, TheColumnPaintsItsBackgroundAndRightBorder) {
                                                     (GetGValue(line) << 8) | GetBValue(line)));
 }
 
+// --- drops on the headers -------------------------------------------------------------------
+
+// Every item a four-second video without sound, of the canvas's size.
+class FixedProber : public IMediaProber {
+public:
+    bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
+        out.duration = 4.0;
+        out.width = 1920;
+        out.height = 1080;
+        out.hasAudio = false;
+        return true;
+    }
+};
+
+// The shell as the document sees it: imports go straight into the document's media bin.
+class ImportingShell : public IAppShellServices {
+public:
+    ImportingShell(CTDocument& document, FixedProber& prober)
+        : m_document(document), m_prober(prober) {}
+    void ImportMediaFiles(const std::vector<CString>& paths, int, int, int) override {
+        CMediaInfoManager::ItemList items;
+        std::vector<CString> rejected;
+        m_document.GetMediaInfoManager()->CreateItemsForFiles(paths, 0, items, rejected);
+        for (const auto& item : items)
+            item->ProbeWith(m_prober);
+        m_document.GetMediaInfoManager()->AddItems(items);
+    }
+    CString GetThemeSoundFolder() const override { return CString(); }
+    void RefreshCanvasDisplayArea() override {}
+
+private:
+    CTDocument& m_document;
+    FixedProber& m_prober;
+};
+
+class TitleDropTest : public TrackTitleWndTest {
+protected:
+    void SetUp() override {
+        TrackTitleWndTest::SetUp();
+        SetAppShellServices(&shell);
+        rf::mfc::test::ClearAnswers();
+    }
+    void TearDown() override {
+        SetAppShellServices(nullptr);
+        TrackTitleWndTest::TearDown();
+    }
+    CString MediaFile(const char* name) {
+        const std::string path = registry.File(name);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f)
+            std::fclose(f);
+        return CString(path.c_str());
+    }
+    // A point in the middle of a track's header, on the screen.
+    POINT OnHeader(int track) const {
+        return Screen(Middle(Track(track)->GetTitle().GetNameRect()));
+    }
+    FixedProber prober;
+    ImportingShell shell{document, prober};
+};
+
+TEST_F(TitleDropTest, MediaBinItemsDroppedOnAHeaderLandOnItsTrackAtTheVisibleStart) {
+    shell.ImportMediaFiles({MediaFile("first.mp4")}, 1, 0, 0);
+    CMediaInfoManager& bin = *document.GetMediaInfoManager();
+    ASSERT_EQ(bin.GetCount(), 1);
+    bin.GetAt(0)->m_selected = 1;
+    document.SetScroll(200, 0); // two seconds at 100 pixels a second
+    const auto target = Track(2);
+    const int before = target->GetChildCount();
+    AnswerNextDrag(title.GetSafeHwnd(), OnHeader(2));
+    EXPECT_TRUE(bin.StartDrag(1));
+    PumpMessages();
+    ASSERT_EQ(target->GetChildCount(), before + 1) << "the clip lands on the header's track";
+    EXPECT_EQ(target->GetChildAt(before)->GetBegin().seconds, 2)
+        << "at the left edge of the visible time";
+    EXPECT_EQ(title.IsExternalDragActive(), 0);
+    EXPECT_TRUE(document.GetDropPreviewElements().empty());
+}
+
+TEST_F(TitleDropTest, AFileDroppedOnAHeaderLandsAtTimeZeroOnItsTrack) {
+    document.SetScroll(350, 0);
+    const auto target = Track(3);
+    const int before = target->GetChildCount();
+    const CString path = MediaFile("dropped.mp4");
+    COleDataSource source;
+    HDROP list = CreateDropFiles({std::wstring(path.GetString())});
+    source.CacheGlobalData(CF_HDROP, reinterpret_cast<HGLOBAL>(list));
+    AnswerNextDrag(title.GetSafeHwnd(), OnHeader(3));
+    source.DoDragDrop(DROPEFFECT_COPY);
+    PumpMessages();
+    ASSERT_EQ(target->GetChildCount(), before + 1);
+    EXPECT_EQ(target->GetChildAt(before)->GetBegin().seconds, 0);
+    EXPECT_EQ(target->GetChildAt(before)->GetBegin().frames, 0);
+}
+
+TEST_F(TitleDropTest, ATransitionIsRefused) {
+    const auto format = static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP"));
+    const std::int32_t words[] = {3, 1, 5};
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(words));
+    std::memcpy(GlobalLock(block), words, sizeof(words));
+    GlobalUnlock(block);
+    COleDataSource source;
+    source.CacheGlobalData(format, block);
+    AnswerNextDrag(title.GetSafeHwnd(), OnHeader(2));
+    EXPECT_EQ(source.DoDragDrop(DROPEFFECT_COPY), DROPEFFECT_NONE);
+    EXPECT_TRUE(document.GetDropPreviewElements().empty());
+}
+
 // --- the accessory strip ----------------------------------------------------------------------
 
 class AccessoryTest : public TimelineWindowTest {
@@ -144,7 +256,7 @@ protected:
         TimelineWindowTest::DestroyWindows();
     }
     void MakeStrip() {
-        ASSERT_TRUE(strip.Create(&frame, RECT{0, kViewHeight, kTitleWidth, kViewHeight + 40}));
+        ASSERT_TRUE(strip.Create(&frame, RECT{0, kViewHeight, kTitleWidth, kViewHeight + 48}));
         PumpMessages();
     }
     CTrackViewerAccessory strip;
@@ -208,7 +320,7 @@ TEST_F(AccessoryTest, TheLayoutPlacesSliderIconAndButtonInARow) {
     strip.ScreenToClient(&button);
     EXPECT_EQ(button.left, strip.GetIconRect().right + 12);
     EXPECT_EQ(button.Width(), strip.GetAddTrackButton().GetFrameWidth());
-    EXPECT_EQ((40 - button.Height()) / 2, button.top);
+    EXPECT_EQ((48 - button.Height()) / 2, button.top);
 }
 
 } // namespace
