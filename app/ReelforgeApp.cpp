@@ -33,6 +33,7 @@
 #include "settings/Options.h"
 #include "settings/UsageReport.h"
 #include "settings/WheelForwardHook.h"
+#include "timeline_view/Timeline.h"
 
 namespace {
 
@@ -184,7 +185,9 @@ BOOL CReelforgeApp::InitInstance() {
     InitPopupHookConfig();
     Step("pop-up mouse hook");
 
-    NotYetWired("timeline zoom units", "the timeline view issue");
+    // The scale is made with the units of the screen at hand; the DPI is known from here on.
+    CTimeline::GetInstance().BuildZoomUnits();
+    Step("timeline zoom units");
 
     CreateDataFolders();
     Step("data folders");

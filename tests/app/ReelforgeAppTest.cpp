@@ -83,7 +83,7 @@ const std::vector<std::string> kStartUp = {
     "OLE",
     "registry key",
     "pop-up mouse hook",
-    "timeline zoom units: not yet wired",
+    "timeline zoom units",
     "data folders",
     "document",
     "preview engine",

@@ -46,7 +46,7 @@ protected:
 
     static void Reset() {
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         SetMultiLanguage(nullptr);
     }
 };

@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override {
         SetCurrentDocument(nullptr);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
     }
     CTTrack& Track(int index) {
         return *std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(index));

@@ -108,7 +108,7 @@ protected:
         if (!track)
             return clip;
         track->AddChild(clip);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         clip->LayoutOnTrack(RECT{0, 0, 100000, 104});
         clip->SetSelected(1);
         clip->Audio().SetEnvelopeEditing(1);

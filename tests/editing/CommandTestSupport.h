@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         SetMultiLanguage(nullptr);
         RegistryCloseStore();
         env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));

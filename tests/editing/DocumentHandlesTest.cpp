@@ -22,7 +22,7 @@ class DocumentHandlesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         SetCurrentDocument(&document);
         document.NewDocument();
         document.AddChild(CreateTrackElement(&document, 0));

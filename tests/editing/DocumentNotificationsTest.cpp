@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(main.CreatePopup({0, 0, 200, 100}));
         app.m_pMainWnd = &main;
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         SetCurrentDocument(&document);
         document.NewDocument();
         track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));

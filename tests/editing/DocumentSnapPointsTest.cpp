@@ -22,7 +22,7 @@ class DocumentSnapPointsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         SetCurrentDocument(&document);
         document.NewDocument();
         document.AddChild(CreateTrackElement(&document, 0));

@@ -50,7 +50,7 @@ class DropsTest : public TimelineEditTest {
 protected:
     void SetUp() override {
         TimelineEditTest::SetUp();
-        CTimeline::GetInstance().SetZoomLevel(3); // 100 pixels a second
+        CTimeline::GetInstance().SetZoomLevel(40); // 100 pixels a second
         videoProber.seconds = 4.0;
         first = Import("first.mp4");
         second = Import("second.mp4");

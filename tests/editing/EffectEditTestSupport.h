@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override {
         CBehaviorPresetManager::Instance().RemoveAll();
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         ThreeTrackCommandTest::TearDown();
     }
 

@@ -49,7 +49,7 @@ class PlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         SetCurrentDocument(&document);
         document.NewDocument();
         document.Register(&observer);

@@ -43,7 +43,7 @@ protected:
     static void Reset() {
         CUITheme::FillColorTable();
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
     }
 };
 
