@@ -42,7 +42,7 @@ struct Scene {
         CDpiScale::SetScreenDpi(96, 96);
         CUITheme::SetThemeFolder(CString(RF_THEME_DIR));
         CUITheme::Initialize(0);
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         document.NewDocument();
         while (document.GetChildCount() < kTracks + 1)
             document.AddChild(CreateTrackElement(&document, 0));

@@ -21,6 +21,7 @@
 #include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -75,7 +76,36 @@ void DrawHandle(const CTimelineToolItemBase& item, const CTDocument& document, C
     dc.FillSolidRect(x - update.left, SY(16) - update.top, SX(1), update.bottom, color);
 }
 
-void DrawRulerTiles(CDC&, const CRect&, const CRect&, int) {}
+// The viewers alive, told of the zoom scale's changes. The scale keeps its observers for the
+// whole process, while viewers come and go (a test, a gallery), so the scale holds this relay,
+// which lives as long as it does, and the relay holds only the viewers that exist.
+class ZoomRelay : public CObserver {
+public:
+    static ZoomRelay& Instance() {
+        static ZoomRelay relay;
+        return relay;
+    }
+    void Add(CTrackViewer* viewer) {
+        if (!m_registered) {
+            CTimeline::GetInstance().Register(this);
+            m_registered = true;
+        }
+        m_viewers.push_back(viewer);
+    }
+    void Remove(CTrackViewer* viewer) {
+        m_viewers.erase(std::remove(m_viewers.begin(), m_viewers.end(), viewer), m_viewers.end());
+    }
+    int Notify(CObservable* source, CObserverNotificationData* data) override {
+        const std::vector<CTrackViewer*> viewers = m_viewers;
+        for (CTrackViewer* viewer : viewers)
+            viewer->Notify(source, data);
+        return 0;
+    }
+
+private:
+    std::vector<CTrackViewer*> m_viewers;
+    bool m_registered = false;
+};
 
 } // namespace
 
@@ -88,12 +118,13 @@ END_MESSAGE_MAP()
 
 CTrackViewer::CTrackViewer() : m_hover(std::make_unique<CElementHitRecord>()) {
     m_rubberBlend = BLENDFUNCTION{AC_SRC_OVER, 0, 30, 0};
-    // MERGE: CTimeline::GetInstance().Register(this);
+    ZoomRelay::Instance().Add(this);
 }
 
 // The zoom scale stays: it outlives every window, so that late scroll or size messages during
 // teardown still find its units.
 CTrackViewer::~CTrackViewer() {
+    ZoomRelay::Instance().Remove(this);
     if (m_document && m_document->GetView() == this)
         m_document->SetView(nullptr);
     DestroyWindow();
@@ -129,7 +160,7 @@ int CTrackViewer::OnCreate(LPCREATESTRUCT cs) {
     // The pop-up menus are loaded by the viewer's menu code when it opens them.
     {
         CClientDC dc(this);
-        (void)dc;
+        CTimeline::GetInstance().BuildRulerTiles(&dc);
     }
     m_document = GetCurrentDocument();
     if (m_document)
@@ -493,12 +524,12 @@ void CTrackViewer::PaintRuler(CDC& dc, const CRect& update) {
     const int line = CDpiScale::ScaleYByStep(1);
     dc.FillSolidRect(local.left, lower.top - line, local.Width(), line, CUITheme::GetColor060());
     dc.FillSolidRect(local.left, local.bottom - line, local.Width(), line, CUITheme::GetColor060());
-    CRect rulerPart(band.left, band.top + upper, band.right, band.bottom);
+    // The ruler draws at the clip's top-left corner, which is the buffer's.
+    const CRect rulerPart(band.left, band.top + upper, band.right, band.bottom);
     CRect rulerClip;
-    if (rulerClip.IntersectRect(&rulerPart, &update)) {
-        DrawRulerTiles(dc, Shifted(rulerClip, update), Shifted(rulerPart, update),
-                       m_document ? m_document->GetScrollX() : 0);
-    }
+    if (rulerClip.IntersectRect(&rulerPart, &update))
+        CTimeline::GetInstance().DrawRuler(&dc, update, rulerPart,
+                                           m_document ? m_document->GetScrollX() : 0);
     if (!m_document || !m_document->GetLeftHandle() || !m_document->GetRightHandle())
         return;
     const int scrollX = m_document->GetScrollX();

@@ -76,7 +76,8 @@ protected:
             CUITheme::SetThemeFolder(CString(RF_TEST_THEME_DIR));
             CUITheme::Initialize(0);
         }
-        CTimeline::GetInstance().SetZoomLevel(3);
+        // 3 frames in 10 pixels: 100 pixels a second.
+        CTimeline::GetInstance().SetZoomLevel(40);
         SetMultiLanguage(nullptr);
         RegistryCloseStore();
         env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));

@@ -191,14 +191,17 @@ TEST_F(TrackViewerTest, AZoomChangeKeepsThePlayheadsViewX) {
     document.SetScroll(250, 0);
     const int before = PlayheadViewX();
     const int oldX = document.GetPlayhead()->GetX();
-    CTimeline::GetInstance().SetZoomLevel(2);
-    CTimelineToolItemBase probe;
-    probe.SetTime(document.GetPlayhead()->GetTime());
-    viewer.NotifyZoomChanged(probe.GetX() - oldX);
-    ASSERT_FALSE(frame.offsets.empty());
-    EXPECT_EQ(frame.offsets.back(), 250 + probe.GetX() - oldX);
-    EXPECT_EQ(PlayheadViewX(), before);
-    CTimeline::GetInstance().SetZoomLevel(3);
+    for (const int level : {38, 44, 40}) {
+        frame.offsets.clear();
+        CTimeline::GetInstance().SetZoomLevel(level);
+        ASSERT_EQ(frame.offsets.size(), 1u) << level;
+        EXPECT_EQ(PlayheadViewX(), before) << level;
+        EXPECT_EQ(document.GetPlayhead()->GetX(),
+                  CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(CTimeStamp(6, 0, 0, 30)))
+            << "the playhead took its x at the new level";
+    }
+    EXPECT_EQ(document.GetPlayhead()->GetX(), oldX);
+    EXPECT_EQ(document.GetScrollX(), 250);
 }
 
 TEST_F(TrackViewerTest, OtherNotificationKindsOfTheZoomScaleAreIgnored) {

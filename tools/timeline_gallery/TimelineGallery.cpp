@@ -122,6 +122,8 @@ public:
             screen.CreateCompatibleDC(nullptr);
             CGlobalMemoryDCManager::GetInstance()->Initialize(&screen);
         }
+        // A second in 100 pixels.
+        CTimeline::GetInstance().SetZoomLevel(40);
         BuildProject();
         SetCurrentDocument(&m_document);
 
