@@ -125,8 +125,8 @@ CTrackViewer::CTrackViewer() : m_hover(std::make_unique<CElementHitRecord>()) {
 // teardown still find its units.
 CTrackViewer::~CTrackViewer() {
     ZoomRelay::Instance().Remove(this);
-    if (m_document && m_document->GetView() == this)
-        m_document->SetView(nullptr);
+    if (CTDocument* document = Doc(); document && document->GetView() == this)
+        document->SetView(nullptr);
     DestroyWindow();
 }
 
@@ -162,9 +162,8 @@ int CTrackViewer::OnCreate(LPCREATESTRUCT cs) {
         CClientDC dc(this);
         CTimeline::GetInstance().BuildRulerTiles(&dc);
     }
-    m_document = GetCurrentDocument();
-    if (m_document)
-        m_document->SetView(this);
+    if (CTDocument* document = Doc())
+        document->SetView(this);
     m_dropTarget.Register(this);
     return CWnd::OnCreate(cs);
 }
@@ -190,18 +189,18 @@ int CTrackViewer::Notify(CObservable*, CObserverNotificationData* data) {
 
 void CTrackViewer::NotifyZoomChanged(int shift) {
     LayoutDocument();
-    if (!m_document)
+    if (!Doc())
         return;
-    SendScrollX(m_document->GetScrollX() + shift);
-    m_document->RelayoutHandles();
-    m_document->RebuildSnapPoints();
-    m_document->LayoutAudioEnvelope(1);
+    SendScrollX(Doc()->GetScrollX() + shift);
+    Doc()->RelayoutHandles();
+    Doc()->RebuildSnapPoints();
+    Doc()->LayoutAudioEnvelope(1);
     Invalidate(TRUE);
 }
 
 void CTrackViewer::LayoutDocument() {
-    if (m_document)
-        m_document->LayoutOnTrack(GetViewRect());
+    if (Doc())
+        Doc()->LayoutOnTrack(GetViewRect());
 }
 
 void CTrackViewer::Invalidate(const RECT& rect, int erase) {
@@ -247,9 +246,9 @@ void CTrackViewer::SetGrabbedAnimation(std::shared_ptr<CAnimationProperty> anima
 
 POINT CTrackViewer::GetButtonDownPoint() const {
     POINT p = m_pressPoint;
-    if (m_document) {
-        p.x += m_document->GetScrollX();
-        p.y += m_document->GetScrollY();
+    if (Doc()) {
+        p.x += Doc()->GetScrollX();
+        p.y += Doc()->GetScrollY();
     }
     p.y -= RulerHeight();
     return p;
@@ -300,7 +299,7 @@ int CTrackViewer::ViewHeight() const {
 }
 
 int CTrackViewer::ContentHeight() const {
-    return m_document ? m_document->GetHeight() : 0;
+    return Doc() ? Doc()->GetHeight() : 0;
 }
 
 int CTrackViewer::ScrollPosition() const {
@@ -312,13 +311,13 @@ int CTrackViewer::ScrollPosition() const {
 }
 
 void CTrackViewer::ScrollAfterTrackAdded() {
-    if (!m_document)
+    if (!Doc())
         return;
     const int content = ContentHeight();
     const int view = ViewHeight();
     int position = 0;
     if (view < content) {
-        const int h = m_document->GetHeightBelowVirtualTrack();
+        const int h = Doc()->GetHeightBelowVirtualTrack();
         position = h < view ? content - view : content - h - CDpiScale::ScaleY(15);
     }
     SetVerticalScroll(position);
@@ -344,14 +343,14 @@ void CTrackViewer::ScrollKeepBottom() {
 }
 
 void CTrackViewer::ScrollForLayoutChange(int mode, int delta) {
-    if (mode == 0 || !m_document)
+    if (mode == 0 || !Doc())
         return;
     int position = ScrollPosition();
     const int content = ContentHeight();
-    const bool grows = m_document->GetExpandedElement() &&
-                       std::max(ViewHeight(), m_document->GetTotalTrackHeight()) < content;
+    const bool grows = Doc()->GetExpandedElement() &&
+                       std::max(ViewHeight(), Doc()->GetTotalTrackHeight()) < content;
     if ((mode == 2 || mode == 3) && grows)
-        position += content - std::max(ViewHeight(), m_document->GetTotalTrackHeight());
+        position += content - std::max(ViewHeight(), Doc()->GetTotalTrackHeight());
     else if (mode == 4 && grows)
         position += delta;
     SetVerticalScroll(std::max(0, std::min(position, content - ViewHeight())));
@@ -377,8 +376,8 @@ void CTrackViewer::SetVerticalScroll(int position) {
                        position,
                        0};
         m_scrollBar.SetScrollInfo(&set, TRUE);
-        if (m_document)
-            m_document->SetScroll(m_document->GetScrollX(), position);
+        if (Doc())
+            Doc()->SetScroll(Doc()->GetScrollX(), position);
     }
     m_scrollBar.ShowWindow(view < content ? SW_SHOW : SW_HIDE);
 }
@@ -407,7 +406,8 @@ LRESULT CTrackViewer::OnVScroll(WPARAM wParam, LPARAM lParam) {
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
-        position = static_cast<short>(HIWORD(wParam));
+        // The bar's own tracking position: the message's 16 bits would wrap on tall content.
+        position = info.nTrackPos;
         break;
     case SB_TOP:
         position = 0;
@@ -421,8 +421,8 @@ LRESULT CTrackViewer::OnVScroll(WPARAM wParam, LPARAM lParam) {
     position = std::max(0, std::min(position, last));
     SCROLLINFO set{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
     m_scrollBar.SetScrollInfo(&set, TRUE);
-    if (m_document)
-        m_document->SetScroll(m_document->GetScrollX(), position);
+    if (Doc())
+        Doc()->SetScroll(Doc()->GetScrollX(), position);
     const LRESULT result = Default();
     Invalidate(TRUE);
     UpdateWindow();
@@ -449,8 +449,8 @@ void CTrackViewer::OnSize(UINT type, int cx, int cy) {
     m_scrollBar.CWnd::GetClientRect(&oldBar);
     const CRect view = GetViewRect();
     m_scrollBar.MoveWindow(view.right - SX(17), RulerHeight(), SX(17), view.Height(), TRUE);
-    if (m_document)
-        m_document->SetHeight(m_document->GetContentHeight(view));
+    if (Doc())
+        Doc()->SetHeight(Doc()->GetContentHeight(view));
     SetVerticalScroll(oldPosition + oldBar.Height() - view.Height());
     LayoutDocument();
     Invalidate(TRUE);
@@ -486,16 +486,16 @@ void CTrackViewer::PaintTrackArea(CDC& dc, const CRect& update) {
     if (!area.IntersectRect(&view, &update))
         return;
     dc.FillSolidRect(Shifted(area, update), CUITheme::GetColor055());
-    if (m_document)
-        m_document->Draw(dc, update.TopLeft());
+    if (Doc())
+        Doc()->Draw(dc, update.TopLeft());
 }
 
 void CTrackViewer::PaintRubberBand(CDC& dc, const CRect& update) {
-    if (!m_rubberBandActive || !m_document)
+    if (!m_rubberBandActive || !Doc())
         return;
     CRect band = m_rubberBand;
     band.NormalizeRect();
-    band.OffsetRect(-m_document->GetScrollX(), -m_document->GetScrollY() + RulerHeight());
+    band.OffsetRect(-Doc()->GetScrollX(), -Doc()->GetScrollY() + RulerHeight());
     CRect meet;
     if (!meet.IntersectRect(&band, &update))
         return;
@@ -528,43 +528,42 @@ void CTrackViewer::PaintRuler(CDC& dc, const CRect& update) {
     const CRect rulerPart(band.left, band.top + upper, band.right, band.bottom);
     CRect rulerClip;
     if (rulerClip.IntersectRect(&rulerPart, &update))
-        CTimeline::GetInstance().DrawRuler(&dc, update, rulerPart,
-                                           m_document ? m_document->GetScrollX() : 0);
-    if (!m_document || !m_document->GetLeftHandle() || !m_document->GetRightHandle())
+        CTimeline::GetInstance().DrawRuler(&dc, update, rulerPart, Doc() ? Doc()->GetScrollX() : 0);
+    if (!Doc() || !Doc()->GetLeftHandle() || !Doc()->GetRightHandle())
         return;
-    const int scrollX = m_document->GetScrollX();
-    const int left = m_document->GetLeftHandle()->GetX() - scrollX;
-    const int right = m_document->GetRightHandle()->GetX() - scrollX;
+    const int scrollX = Doc()->GetScrollX();
+    const int left = Doc()->GetLeftHandle()->GetX() - scrollX;
+    const int right = Doc()->GetRightHandle()->GetX() - scrollX;
     if (right > left)
         dc.FillSolidRect(left - update.left, band.bottom - SY(3) - update.top, right - left, SY(3),
                          RGB(16, 192, 32));
 }
 
 void CTrackViewer::PaintSelectionAndHandles(CDC& dc, const CRect& update) {
-    if (!m_document || !m_document->GetLeftHandle() || !m_document->GetRightHandle())
+    if (!Doc() || !Doc()->GetLeftHandle() || !Doc()->GetRightHandle())
         return;
-    const int scrollX = m_document->GetScrollX();
+    const int scrollX = Doc()->GetScrollX();
     const CRect view = GetViewRect();
-    const CRect selection(m_document->GetLeftHandle()->GetX() - scrollX + 1, view.top,
-                          m_document->GetRightHandle()->GetX() - scrollX, view.bottom);
+    const CRect selection(Doc()->GetLeftHandle()->GetX() - scrollX + 1, view.top,
+                          Doc()->GetRightHandle()->GetX() - scrollX, view.bottom);
     CRect meet;
     if (!selection.IsRectEmpty() && meet.IntersectRect(&selection, &update))
         GdiplusFillRectSolid(dc, Shifted(meet, update), RGB(35, 113, 193), 100);
-    DrawHandle(*m_document->GetLeftHandle(), *m_document, dc, update, RGB(16, 192, 32));
-    DrawHandle(*m_document->GetRightHandle(), *m_document, dc, update, RGB(16, 192, 32));
-    if (CTimelinePlayheadItem* playhead = m_document->GetPlayhead())
-        DrawHandle(*playhead, *m_document, dc, update, RGB(230, 60, 40));
+    DrawHandle(*Doc()->GetLeftHandle(), *Doc(), dc, update, RGB(16, 192, 32));
+    DrawHandle(*Doc()->GetRightHandle(), *Doc(), dc, update, RGB(16, 192, 32));
+    if (CTimelinePlayheadItem* playhead = Doc()->GetPlayhead())
+        DrawHandle(*playhead, *Doc(), dc, update, RGB(230, 60, 40));
 }
 
 void CTrackViewer::PaintSnapGuides(CDC& dc, const CRect& update) {
-    const CAlignmentManager* snaps = m_document ? m_document->GetSnapManager() : nullptr;
+    const CAlignmentManager* snaps = Doc() ? Doc()->GetSnapManager() : nullptr;
     if (!snaps)
         return;
     const COLORREF color = CUITheme::GetColor072();
     for (const auto& alignment : snaps->GetAlignments()) {
         if (!alignment || !alignment->highlight)
             continue;
-        const int x = alignment->x - m_document->GetScrollX();
+        const int x = alignment->x - Doc()->GetScrollX();
         if (x < update.left || x - 1 >= update.right)
             continue;
         dc.FillSolidRect(x - update.left, 0, 1, update.Height(), color);
@@ -618,13 +617,13 @@ LRESULT CTrackViewer::OnTimelineScrolled(WPARAM, LPARAM) {
 // The message carries values only: a clip of a document that has gone, or that is no longer
 // current, is never reached.
 LRESULT CTrackViewer::OnWaveformUpdated(WPARAM clipId, LPARAM documentStamp) {
-    if (!m_document || static_cast<DWORD>(documentStamp) != m_document->GetInstanceStamp())
+    if (!Doc() || static_cast<DWORD>(documentStamp) != Doc()->GetInstanceStamp())
         return 1;
-    const std::shared_ptr<CTElement> clip = m_document->FindChildById(static_cast<int>(clipId));
+    const std::shared_ptr<CTElement> clip = Doc()->FindChildById(static_cast<int>(clipId));
     if (!clip)
         return 1;
     CRect rect = clip->GetBodyRect();
-    rect.OffsetRect(-m_document->GetScrollX(), -m_document->GetScrollY() + RulerHeight());
+    rect.OffsetRect(-Doc()->GetScrollX(), -Doc()->GetScrollY() + RulerHeight());
     rect.InflateRect(CDpiScale::ScaleX(1), CDpiScale::ScaleY(1));
     rect.top = std::max<LONG>(rect.top, RulerHeight());
     if (rect.IsRectEmpty())
@@ -650,12 +649,12 @@ bool CTrackViewer::IsFrameScrollBarHeld() {
 
 CRect CTrackViewer::HandleArea(int withStacked) const {
     CRect area(0, 0, 0, 0);
-    if (!m_document || !m_document->GetPlayhead())
+    if (!Doc() || !Doc()->GetPlayhead())
         return area;
-    area = HandleRectOf(*m_document->GetPlayhead(), *m_document);
+    area = HandleRectOf(*Doc()->GetPlayhead(), *Doc());
     if (withStacked) {
-        const CRect left = HandleRectOf(*m_document->GetLeftHandle(), *m_document);
-        const CRect right = HandleRectOf(*m_document->GetRightHandle(), *m_document);
+        const CRect left = HandleRectOf(*Doc()->GetLeftHandle(), *Doc());
+        const CRect right = HandleRectOf(*Doc()->GetRightHandle(), *Doc());
         area.UnionRect(&area, &left);
         area.UnionRect(&area, &right);
     }
@@ -663,16 +662,16 @@ CRect CTrackViewer::HandleArea(int withStacked) const {
 }
 
 CRect CTrackViewer::PlayheadLabelArea() const {
-    if (!m_document || !m_document->GetPlayhead())
+    if (!Doc() || !Doc()->GetPlayhead())
         return CRect(0, 0, 0, 0);
-    return LabelRectOf(*m_document->GetPlayhead(), *m_document);
+    return LabelRectOf(*Doc()->GetPlayhead(), *Doc());
 }
 
 LRESULT CTrackViewer::OnPlayheadMoved(WPARAM frames, LPARAM) {
-    if (!m_document || !m_document->GetPlayhead() || IsPlaybackStopped())
+    if (!Doc() || !Doc()->GetPlayhead() || IsPlaybackStopped())
         return 0;
-    CTimelinePlayheadItem* playhead = m_document->GetPlayhead();
-    const int stacked = m_document->GetPlayheadCoupling() == 7;
+    CTimelinePlayheadItem* playhead = Doc()->GetPlayhead();
+    const int stacked = Doc()->GetPlayheadCoupling() == 7;
     const CRect oldHandles = HandleArea(stacked);
     const CRect oldLabel = PlayheadLabelArea();
     const int oldX = playhead->GetX();
@@ -682,8 +681,8 @@ LRESULT CTrackViewer::OnPlayheadMoved(WPARAM frames, LPARAM) {
                           30);
     playhead->SetTime(time);
     if (stacked) {
-        m_document->GetLeftHandle()->SetTime(time);
-        m_document->GetRightHandle()->SetTime(time);
+        Doc()->GetLeftHandle()->SetTime(time);
+        Doc()->GetRightHandle()->SetTime(time);
     }
     const CRect newHandles = HandleArea(stacked);
     const CRect newLabel = PlayheadLabelArea();
@@ -697,7 +696,7 @@ LRESULT CTrackViewer::OnPlayheadMoved(WPARAM frames, LPARAM) {
         Invalidate(TRUE);
         return 0;
     }
-    const int scrollX = m_document->GetScrollX();
+    const int scrollX = Doc()->GetScrollX();
     const bool held = IsFrameScrollBarHeld();
     if (x < scrollX + GetClientRect().Width() || held) {
         if (scrollX < x || held) {
@@ -729,4 +728,11 @@ void CTrackViewer::SendScrollX(int offset, int dragMayGrow) {
     if (CWnd* frame = Frame())
         frame->SendMessage(kMsgSetTimelineScrollX, static_cast<WPARAM>(std::max(offset, 0)),
                            dragMayGrow);
+}
+
+// The open flows replace the current document object, handing the view over to the new one, so
+// the viewer follows the current document rather than keeping the one it was created with.
+CTDocument* CTrackViewer::Doc() const {
+    m_document = GetCurrentDocument();
+    return m_document;
 }

@@ -56,7 +56,7 @@ public:
     CRect GetClientRect() const override;
     CRect GetViewRect() const override;
     HWND GetWindowHandle() const override { return GetSafeHwnd(); }
-    CTDocument* GetDocument() const { return m_document; }
+    CTDocument* GetDocument() const { return Doc(); }
 
     // --- the press state the elements set and read ---------------------------------------------
     void SetDragMode(int mode) override { m_dragMode = mode; }
@@ -150,7 +150,10 @@ private:
     void PaintSelectionAndHandles(CDC& dc, const CRect& update);
     void PaintSnapGuides(CDC& dc, const CRect& update);
 
-    CTDocument* m_document = nullptr; // not owned: the current document
+    // The current document, taken afresh at every use.
+    CTDocument* Doc() const;
+
+    mutable CTDocument* m_document = nullptr; // not owned
     // Filled by the viewer's menu commands: track, element, transition, effect strip, audio
     // control point, animation and time-selection menus.
     CMenu m_trackMenu;

@@ -293,6 +293,37 @@ TEST_F(TrackViewerTest, AWaveformMessageOfAnotherDocumentIsIgnored) {
     EXPECT_EQ(viewer.paints.front(), expected) << "the clip's band only";
 }
 
+TEST_F(TrackViewerTest, AReplacedDocumentIsTheOneTheViewerServes) {
+    // The open flows put a new document in place and hand it the view.
+    CTDocument next;
+    next.NewDocument();
+    auto track = std::dynamic_pointer_cast<CTTrack>(next.GetChildAt(1));
+    auto clip = CreateCaptionElement(&next, track.get());
+    clip->SetBegin(CTimeStamp(1, 0, 0, 30));
+    clip->SetEnd(CTimeStamp(2, 0, 0, 30));
+    track->AddChild(clip);
+    const DWORD oldStamp = document.GetInstanceStamp();
+    SetCurrentDocument(&next);
+    next.SetView(&viewer);
+    EXPECT_EQ(viewer.GetDocument(), &next);
+    viewer.LayoutDocument();
+    PumpMessages();
+
+    viewer.paints.clear();
+    if (oldStamp != next.GetInstanceStamp()) {
+        viewer.PostMessage(kMsgWaveformUpdated, static_cast<WPARAM>(clip->GetID()),
+                           static_cast<LPARAM>(oldStamp));
+        PumpMessages();
+        EXPECT_TRUE(viewer.paints.empty()) << "the old document's message";
+    }
+    viewer.PostMessage(kMsgWaveformUpdated, static_cast<WPARAM>(clip->GetID()),
+                       static_cast<LPARAM>(next.GetInstanceStamp()));
+    PumpMessages();
+    EXPECT_EQ(viewer.paints.size(), 1u);
+    SetCurrentDocument(&document);
+    document.SetView(&viewer);
+}
+
 TEST_F(TrackViewerTest, TheScrolledMessageRepaintsEverything) {
     PumpMessages();
     viewer.paints.clear();
