@@ -248,7 +248,7 @@ void CTAudio::Draw(CDC& dc, POINT origin) {
         GetAudioProperty()->DrawWaveform(dc, origin);
     DrawName(dc, origin);
     DrawHighlight(dc, origin);
-    // The layer rows are the element drawing's; they are drawn here once it offers them.
+    DrawPropertyLayers(dc, origin);
     DrawLayerStrip(dc, origin);
     if (IsSelected() && IsEnvelopeEditing())
         m_propertyController->DrawAudioEnvelope(dc, origin);

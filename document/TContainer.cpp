@@ -283,6 +283,11 @@ void CTContainer::Draw(CDC& dc, POINT origin) {
         child->Draw(dc, origin);
 }
 
+void CTContainer::DrawDropTarget(CDC& dc, POINT origin) {
+    for (const auto& child : m_children)
+        child->DrawDropTarget(dc, origin);
+}
+
 void CTContainer::LayoutAudioEnvelope(int full) {
     ForEachHeld(m_children, [&](CTElement& c) { c.LayoutAudioEnvelope(full); });
 }

@@ -64,6 +64,7 @@ public:
     void SetDragging(int dragging) override;
     void SetDropTarget(int dropTarget) override;
     void Draw(CDC& dc, POINT origin) override;
+    void DrawDropTarget(CDC& dc, POINT origin) override;
     void LayoutAudioEnvelope(int full) override;
     void StopWatchers() override;
     // Only a clear passes down.

@@ -31,9 +31,9 @@ constexpr int kCouplingAll = 7;
 CTDocument::CTDocument(int trackHeightFactor)
     : CTContainer(nullptr, nullptr), m_instanceStamp(GetTickCount()),
       m_trackHeightFactor(trackHeightFactor),
-      m_leftHandle(std::make_unique<CTimelineSelectionLeftItem>()),
-      m_rightHandle(std::make_unique<CTimelineSelectionRightItem>()),
-      m_playhead(std::make_unique<CTimelinePlayheadItem>()),
+      m_leftHandle(std::make_unique<CTimelineSelectionLeftItem>(this)),
+      m_rightHandle(std::make_unique<CTimelineSelectionRightItem>(this)),
+      m_playhead(std::make_unique<CTimelinePlayheadItem>(this)),
       m_snapManager(std::make_unique<CAlignmentManager>()),
       m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;

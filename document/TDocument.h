@@ -227,6 +227,8 @@ public:
     // --- element and container operations ---------------------------------------------------
     void SetWidth(int width) override;
     void LayoutOnTrack(const RECT& view) override;
+    // Every track, then every element's drop outline over all of them.
+    void Draw(CDC& dc, POINT origin) override;
     void MoveTo(const CTimeStamp& time) override;
     CTElement* ElementFromPoint(POINT point) override;
     int OnLButtonDown(POINT point, unsigned keyFlags) override;

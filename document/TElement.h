@@ -196,6 +196,14 @@ public:
     virtual void DrawRowsToggle(CDC& dc, POINT origin);
     // The selection outline of a selected element.
     virtual void DrawSelectionBorder(CDC& dc, POINT origin);
+    // The begin and end transitions and the pending ones a library drag shows.
+    virtual void DrawTransitions(CDC& dc, POINT origin);
+    // Each layer's row while the rows are expanded.
+    virtual void DrawPropertyLayers(CDC& dc, POINT origin);
+    // Where a dragged transition would land, at both ends of a clip that takes one.
+    virtual void DrawTransitionDropZones(CDC& dc, POINT origin);
+    // The outline of a clip that takes the dragged library item; the target's stands out.
+    virtual void DrawDropTarget(CDC& dc, POINT origin);
     virtual int OnLButtonDown(POINT point, unsigned keyFlags);
     virtual int OnLButtonUp(POINT point, unsigned keyFlags);
     virtual int OnRButtonDown(POINT point, unsigned keyFlags);

@@ -2,13 +2,28 @@
 #include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/DragKinds.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/ThemePainting.h"
 #include "platform/mfc/DC.h"
+#include "properties/PropertyController.h"
+#include "properties/PropertyLayer.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
+#include "settings/DragDropWnd.h"
 #include "timeline_view/TrackViewerLink.h"
 
 namespace {
+
+// The fixed colour of the transition drop zones.
+constexpr COLORREF kTransitionZoneColor = RGB(249, 194, 3);
+
+// The drag the library is running, or null when none is.
+const CDragDropWndManager* RunningDrag() {
+    const CDragDropWndManager* drag = CDragDropWndManager::GetInstance();
+    return drag && drag->m_bDragging ? drag : nullptr;
+}
 
 // Corners of ScaleXByStep(3), or the given smaller radius on a rectangle too narrow for them.
 SIZE CornerRadius(const CRect& rect, int smallX, int smallY) {
@@ -116,4 +131,93 @@ void CTElement::DrawRowsToggle(CDC& dc, POINT origin) {
     const CSize size = ThemeFrameSize(*arrow);
     BlendThemeFrame(dc, *arrow, 0, toggle.left + (toggle.Width() - size.cx) / 2,
                     toggle.top + (toggle.Height() - size.cy) / 2, 255);
+}
+
+void CTDocument::Draw(CDC& dc, POINT origin) {
+    CTContainer::Draw(dc, origin);
+    DrawDropTarget(dc, origin);
+}
+
+void CTElement::DrawTransitions(CDC& dc, POINT origin) {
+    const CTransitionPropertyController* transitions =
+        m_propertyController ? m_propertyController->GetTransitionController() : nullptr;
+    if (!transitions)
+        return;
+    for (const auto& transition : {transitions->GetBegin(), transitions->GetEnd(),
+                                   transitions->GetPendingBegin(), transitions->GetPendingEnd()})
+        if (transition)
+            transition->Draw(dc, origin);
+}
+
+void CTElement::DrawPropertyLayers(CDC& dc, POINT origin) {
+    if (!HasPropertyLayers() || !ArePropertyRowsExpanded())
+        return;
+    for (const auto& layer : m_propertyController->m_layers)
+        if (layer)
+            layer->Draw(dc, origin);
+}
+
+void CTElement::DrawTransitionDropZones(CDC& dc, POINT origin) {
+    const CDragDropWndManager* drag = RunningDrag();
+    if (!drag || drag->m_nKind != kDragKindTransition || !CanAddTransition())
+        return;
+    CRect area = ContentToClient(GetTrackRect());
+    if (ArePropertyRowsExpanded())
+        area.bottom = ContentToClient(m_propertyRowsRect).top;
+    area = Shifted(area, origin);
+    const int s1 = CDpiScale::ScaleXByStep(1);
+    const int s3 = CDpiScale::ScaleXByStep(3);
+    if (area.Width() <= s3)
+        return;
+    if (area.Width() <= CDpiScale::ScaleXByStep(9)) {
+        const int top = area.top + s3;
+        const int height = area.Height() - 2 * s3;
+        dc.FillSolidRect(area.left + s1, top, s1, height, kTransitionZoneColor);
+        dc.FillSolidRect(area.right - CDpiScale::ScaleXByStep(2), top, s1, height,
+                         kTransitionZoneColor);
+        return;
+    }
+    int zone = CDpiScale::ScaleXByStep(50);
+    if (area.Width() < 3 * zone)
+        zone = area.Width() / 3;
+    const CRect begin(area.left, area.top, area.left + zone, area.bottom);
+    const CRect end(area.right - zone, area.top, area.right, area.bottom);
+    GdiplusFillRoundRectSolid(dc, begin, s3, s3, kTransitionZoneColor, 100);
+    GdiplusFillRoundRectSolid(dc, end, s3, s3, kTransitionZoneColor, 100);
+    DrawSelectionBorder(dc, origin);
+}
+
+void CTElement::DrawDropTarget(CDC& dc, POINT origin) {
+    const CDragDropWndManager* drag = RunningDrag();
+    if (!drag)
+        return;
+    int takes = 0;
+    switch (drag->m_nKind) {
+    case kDragKindFilter:
+        takes = CanAddFilter(drag->m_nItemId);
+        break;
+    case kDragKindAudioEffect:
+        takes = CanAddAudioEffect();
+        break;
+    case kDragKindClipSpeed:
+        takes = CanAddClipSpeed();
+        break;
+    case kDragKindAnimation:
+        takes = CanAddAnimation();
+        break;
+    case kDragKindBehavior:
+        takes = CanAddBehavior(drag->m_nItemId);
+        break;
+    default:
+        break;
+    }
+    if (!takes)
+        return;
+    const CRect outline = Shifted(GetClientRect(), origin);
+    int radius = CDpiScale::ScaleXByStep(3);
+    if (outline.Width() <= CDpiScale::ScaleXByStep(6))
+        radius /= 2;
+    GdiplusDrawRoundRect(dc, outline, radius, radius,
+                         IsDropTarget() ? CUITheme::GetColor152() : CUITheme::GetColor151(),
+                         CDpiScale::ScaleXByStep(2));
 }

@@ -555,9 +555,10 @@ void CTVideo::Draw(CDC& dc, POINT origin) {
     }
     DrawName(dc, origin);
     DrawHighlight(dc, origin);
-    // The layer rows, the transition drop zones and the transitions are the element drawing's;
-    // they are drawn here in this order once it offers them.
+    DrawPropertyLayers(dc, origin);
     DrawLayerStrip(dc, origin);
+    DrawTransitionDropZones(dc, origin);
+    DrawTransitions(dc, origin);
     DrawRowsToggle(dc, origin);
     if (IsSelected() && IsEnvelopeEditing())
         m_propertyController->DrawAudioEnvelope(dc, origin);
