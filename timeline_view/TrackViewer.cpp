@@ -53,29 +53,6 @@ void BlendSolid(CDC& dc, const CRect& rect, COLORREF color, const BLENDFUNCTION&
                   blend);
 }
 
-// Where a handle stands in client coordinates, and its drawing.
-int HandleViewX(const CTimelineToolItemBase& item, const CTDocument& document) {
-    return item.GetX() - document.GetScrollX();
-}
-
-CRect HandleRectOf(const CTimelineToolItemBase& item, const CTDocument& document) {
-    const int x = HandleViewX(item, document);
-    return CRect(x - SX(7), 0, x + SX(7), SY(46));
-}
-
-CRect LabelRectOf(const CTimelineToolItemBase& item, const CTDocument& document) {
-    const int x = HandleViewX(item, document);
-    return CRect(x + SX(8), SY(2), x + SX(84), SY(16));
-}
-
-void DrawHandle(const CTimelineToolItemBase& item, const CTDocument& document, CDC& dc,
-                const CRect& update, COLORREF color) {
-    const int x = HandleViewX(item, document);
-    if (x < update.left || x >= update.right)
-        return;
-    dc.FillSolidRect(x - update.left, SY(16) - update.top, SX(1), update.bottom, color);
-}
-
 // The viewers alive, told of the zoom scale's changes. The scale keeps its observers for the
 // whole process, while viewers come and go (a test, a gallery), so the scale holds this relay,
 // which lives as long as it does, and the relay holds only the viewers that exist.
@@ -192,7 +169,7 @@ void CTrackViewer::NotifyZoomChanged(int shift) {
     if (!Doc())
         return;
     SendScrollX(Doc()->GetScrollX() + shift);
-    Doc()->RelayoutHandles();
+    RefreshHandles();
     Doc()->RebuildSnapPoints();
     Doc()->LayoutAudioEnvelope(1);
     Invalidate(TRUE);
@@ -549,10 +526,12 @@ void CTrackViewer::PaintSelectionAndHandles(CDC& dc, const CRect& update) {
     CRect meet;
     if (!selection.IsRectEmpty() && meet.IntersectRect(&selection, &update))
         GdiplusFillRectSolid(dc, Shifted(meet, update), RGB(35, 113, 193), 100);
-    DrawHandle(*Doc()->GetLeftHandle(), *Doc(), dc, update, RGB(16, 192, 32));
-    DrawHandle(*Doc()->GetRightHandle(), *Doc(), dc, update, RGB(16, 192, 32));
     if (CTimelinePlayheadItem* playhead = Doc()->GetPlayhead())
-        DrawHandle(*playhead, *Doc(), dc, update, RGB(230, 60, 40));
+        playhead->DrawTimeLabel(&dc, update);
+    Doc()->GetLeftHandle()->Draw(&dc, update);
+    Doc()->GetRightHandle()->Draw(&dc, update);
+    if (CTimelinePlayheadItem* playhead = Doc()->GetPlayhead())
+        playhead->Draw(&dc, update);
 }
 
 void CTrackViewer::PaintSnapGuides(CDC& dc, const CRect& update) {
@@ -610,6 +589,8 @@ BOOL CTrackViewer::OnSetCursor(CWnd*, UINT, UINT) {
 // --- messages ---------------------------------------------------------------------------------
 
 LRESULT CTrackViewer::OnTimelineScrolled(WPARAM, LPARAM) {
+    // The handles keep view positions, which the new offset moves.
+    RefreshHandles();
     Invalidate(TRUE);
     return 1;
 }
@@ -651,10 +632,10 @@ CRect CTrackViewer::HandleArea(int withStacked) const {
     CRect area(0, 0, 0, 0);
     if (!Doc() || !Doc()->GetPlayhead())
         return area;
-    area = HandleRectOf(*Doc()->GetPlayhead(), *Doc());
+    area = Doc()->GetPlayhead()->GetImageRect();
     if (withStacked) {
-        const CRect left = HandleRectOf(*Doc()->GetLeftHandle(), *Doc());
-        const CRect right = HandleRectOf(*Doc()->GetRightHandle(), *Doc());
+        const CRect left = Doc()->GetLeftHandle()->GetImageRect();
+        const CRect right = Doc()->GetRightHandle()->GetImageRect();
         area.UnionRect(&area, &left);
         area.UnionRect(&area, &right);
     }
@@ -664,7 +645,7 @@ CRect CTrackViewer::HandleArea(int withStacked) const {
 CRect CTrackViewer::PlayheadLabelArea() const {
     if (!Doc() || !Doc()->GetPlayhead())
         return CRect(0, 0, 0, 0);
-    return LabelRectOf(*Doc()->GetPlayhead(), *Doc());
+    return Doc()->GetPlayhead()->GetLabelRect();
 }
 
 LRESULT CTrackViewer::OnPlayheadMoved(WPARAM frames, LPARAM) {
@@ -716,6 +697,15 @@ LRESULT CTrackViewer::OnPlayheadMoved(WPARAM frames, LPARAM) {
     SendScrollX(x);
     Invalidate(TRUE);
     return 0;
+}
+
+void CTrackViewer::RefreshHandles() {
+    CTDocument* document = Doc();
+    if (!document || !document->GetPlayhead())
+        return;
+    document->GetPlayhead()->Refresh();
+    document->GetLeftHandle()->Refresh();
+    document->GetRightHandle()->Refresh();
 }
 
 // --- the main frame ---------------------------------------------------------------------------

@@ -143,6 +143,8 @@ private:
     int ContentHeight() const;
     int ScrollPosition() const;
     void RepaintTitleColumn();
+    // The playhead and the selection handles take their view x again from their times.
+    void RefreshHandles();
 
     void PaintTrackArea(CDC& dc, const CRect& update);
     void PaintRubberBand(CDC& dc, const CRect& update);

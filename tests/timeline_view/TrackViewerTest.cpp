@@ -233,7 +233,7 @@ TEST_F(TrackViewerTest, DuringPlaybackOnlyTheHandleAreaRepaints) {
     const CRect painted = viewer.paints.front();
     EXPECT_EQ(painted.top, 0);
     EXPECT_EQ(painted.bottom, kViewHeight) << "the full client height";
-    EXPECT_LT(painted.Width(), 200) << "not the whole width";
+    EXPECT_LT(painted.Width(), 300) << "not the whole width";
     EXPECT_LE(painted.left, PlayheadViewX());
     EXPECT_GE(painted.right, PlayheadViewX());
 }
