@@ -52,7 +52,7 @@ public:
 protected:
     int ScrollX() const;
     CSize ImageSize() const;
-    // The line from y0 to y1 (clip coordinates) and, when the image meets the clip, the image.
+    // The line down through the track area and, when the image meets the clip, the image.
     void DrawHandle(CDC* dc, const CRect& clip, COLORREF lineColor) const;
     // The tooltip of a selection handle at the screen x of the handle's inner image edge.
     void ShowSelectionToolTip(POINT origin, int imageEdge, const CTimeStamp& duration,

@@ -18,9 +18,9 @@ TEST_F(AudioInfoTest, ThePeakCountIsTheLengthAtTheFinestZoom) {
         double seconds;
         std::int32_t expected;
     };
-    // The finest unit draws a frame 20 pixels wide: 2.5 s is 2 s 15 frames, 75 x 20 pixels;
-    // 2.99 s truncates to 2 s 29 frames.
-    const Case cases[] = {{2.5, 1500}, {10.0, 6000}, {2.99, 89 * 20}, {0.0, 0}};
+    // The finest unit at 100 % draws a frame 11 pixels wide: 2.5 s is 2 s 15 frames, 75 x 11
+    // pixels; 2.99 s truncates to 2 s 29 frames.
+    const Case cases[] = {{2.5, 75 * 11}, {10.0, 300 * 11}, {2.99, 89 * 11}, {0.0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         CAudioInfo item(CString(L"/tmp/none.wav"));
@@ -28,7 +28,7 @@ TEST_F(AudioInfoTest, ThePeakCountIsTheLengthAtTheFinestZoom) {
         EXPECT_EQ(item.GetPeakCount(), c.expected);
     }
     // Probing sets it from the length found.
-    EXPECT_EQ(sound.item->GetPeakCount(), 6000);
+    EXPECT_EQ(sound.item->GetPeakCount(), 300 * 11);
     EXPECT_EQ(sound.item->GetSampleMaximum(), 100);
 }
 
@@ -55,7 +55,7 @@ TEST_F(AudioInfoTest, ADecodedItemDoesNotCallTheEngineAgain) {
     engine.peaks = {50, 60};
     sound.item->DecodeWaveform(engine, nullptr);
     EXPECT_EQ(sound.item->GetDecodeState(), kAudioDecoded);
-    EXPECT_EQ(engine.askedCount.load(), 6000);
+    EXPECT_EQ(engine.askedCount.load(), 300 * 11);
     sound.item->DecodeWaveform(engine, nullptr);
     EXPECT_EQ(engine.calls.load(), 1);
     std::vector<std::int32_t> out;

@@ -500,11 +500,11 @@ TEST_F(ToneTest, ADecodedToneReachesTheScreenPoints) {
         ASSERT_TRUE(tone.QueueWaveformDecode(service));
         WaitForDecodeState(tone, kAudioDecoded);
     }
-    // 2 s at the finest zoom (20 pixels a frame): 1200 peaks.
-    ASSERT_EQ(tone.GetPeakCount(), 1200);
+    // 2 s at the finest zoom (11 pixels a frame at 100 %): 660 peaks.
+    ASSERT_EQ(tone.GetPeakCount(), 660);
     std::vector<std::int32_t> peaks;
     tone.CopyPeaks(0, peaks);
-    ASSERT_EQ(peaks.size(), 1200u);
+    ASSERT_EQ(peaks.size(), 660u);
 
     SetCurrentDocument(&document);
     auto toneClip = MakeSoundClip(&tone);

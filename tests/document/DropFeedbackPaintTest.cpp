@@ -82,8 +82,23 @@ protected:
         return false;
     }
 
+    // Whether the row y, from x0 to x1, holds a pixel near the colour.
+    static bool RowHas(const PaintCanvas& canvas, int y, int x0, int x1, COLORREF color) {
+        for (int x = x0; x <= x1; ++x)
+            if (ColorNear(canvas.At(x, y), color, 40))
+                return true;
+        return false;
+    }
+
     CTDocument document;
     FakeTrackView view;
+};
+
+// A clip with an image property, so that its controller holds transitions.
+class PictureDropClip : public DropClip {
+public:
+    using DropClip::DropClip;
+    int HasImageProperty() const override { return 1; }
 };
 
 TEST_F(DropFeedbackPaintTest, TheOutlineFollowsTheDragKindAndTheClipsCapability) {
@@ -116,7 +131,7 @@ TEST_F(DropFeedbackPaintTest, TheOutlineFollowsTheDragKindAndTheClipsCapability)
         const COLORREF color = c.target ? CUITheme::GetColor152() : CUITheme::GetColor151();
         // Along the top and the left edge of the client rectangle 100..300 x 48..99.
         EXPECT_EQ(ColumnHas(canvas, 200, 46, 51, color), c.outline);
-        EXPECT_EQ(ColorNear(canvas.At(101, 70), color, 40), c.outline);
+        EXPECT_EQ(RowHas(canvas, 70, 98, 103, color), c.outline);
         // The inside stays untouched.
         EXPECT_EQ(canvas.At(200, 70), kPaper);
     }
@@ -217,7 +232,9 @@ TEST_F(DropFeedbackPaintTest, ExpandedRowsKeepTheZonesAboveThemAndDrawTheirRows)
 }
 
 TEST_F(DropFeedbackPaintTest, TheTransitionPassDrawsEveryTransitionTheClipHolds) {
-    auto clip = Laid({1, 0}, {5, 0}, 0);
+    auto clip = std::make_shared<PictureDropClip>(nullptr, &document);
+    clip->SetBegin({1, 0});
+    clip->SetEnd({5, 0});
     clip->Give(std::make_unique<CPropertyController>(clip.get()));
     CPropertyController& controller = *clip->GetPropertyController();
     auto make = [&](int direction, int pending) {

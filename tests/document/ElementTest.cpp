@@ -114,10 +114,10 @@ TEST_F(ElementTest, ShorteningPastTheOtherEdgeLeavesOneFrame) {
 TEST_F(ElementTest, DragsOfLessThanAFrameChangeNothing) {
     auto clip = AddClip({1, 0}, {3, 0});
     Grab(*clip, true);
-    // A frame is 10/3 pixels wide: 2 pixels make 0.6 frames, which truncates to none.
+    // A frame is 10/3 pixels wide: 1 pixel makes 0.3 frames, which rounds to none.
     const int anchor = clip->GetX() + clip->GetGrabOffset();
-    EXPECT_EQ(clip->DragTrimHandle(CPoint(anchor + 2, 120)), 0);
-    EXPECT_EQ(clip->DragTrimHandle(CPoint(anchor - 2, 120)), 0);
+    EXPECT_EQ(clip->DragTrimHandle(CPoint(anchor + 1, 120)), 0);
+    EXPECT_EQ(clip->DragTrimHandle(CPoint(anchor - 1, 120)), 0);
     EXPECT_EQ(clip->GetBegin(), CTimeStamp(1, 0));
     // 10 pixels make 3 frames.
     EXPECT_EQ(clip->DragTrimHandle(CPoint(anchor + 10, 120)), 1);
@@ -467,12 +467,12 @@ TEST_F(LayoutTest, CollapsedRowsKeepTheStripOnly) {
 }
 
 TEST_F(LayoutTest, NarrowClipsGetHalfWidthHandlesAndAMinimumWidth) {
-    // Two frames are 6 pixels (20/3 truncated): narrower than 2 x 4, so handles of 3.
+    // Two frames are 7 pixels (20/3 rounded): narrower than 2 x 4, so handles of 3.
     auto narrow = MakeClip(nullptr, {0, 0}, {0, 2});
     narrow->LayoutOnTrack(CRect(0, 0, 2000, 60));
-    EXPECT_EQ(narrow->GetWidth(), 6);
+    EXPECT_EQ(narrow->GetWidth(), 7);
     EXPECT_EQ(narrow->GetLeftHandleRect(), CRect(0, 2, 3, 58));
-    EXPECT_EQ(narrow->GetRightHandleRect(), CRect(3, 2, 6, 58));
+    EXPECT_EQ(narrow->GetRightHandleRect(), CRect(4, 2, 7, 58));
     auto empty = MakeClip(nullptr, {1, 0}, {1, 0});
     empty->LayoutOnTrack(CRect(0, 0, 2000, 60));
     EXPECT_EQ(empty->GetWidth(), 3);

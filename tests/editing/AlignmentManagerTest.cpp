@@ -24,16 +24,12 @@ public:
     }
 };
 
-CTimeStamp Ms(int thousandths) {
-    return CTimeStamp(0, 0, thousandths);
-}
-
-// Zoom level 1: a frame is 10 pixels, so the 12-pixel threshold holds one frame and not two.
+// Zoom level 48: a frame is 10 pixels, so the 12-pixel threshold holds one frame and not two.
 class AlignmentManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CDpiScale::SetScreenDpi(96, 96);
-        CTimeline::GetInstance().SetZoomLevel(1);
+        CTimeline::GetInstance().SetZoomLevel(48);
         SetCurrentDocument(&document);
         document.NewDocument();
         document.AddChild(CreateTrackElement(&document, 0));
@@ -71,19 +67,19 @@ protected:
 TEST_F(AlignmentManagerTest, TheThresholdIsTwelvePixelsAtTheScreensStep) {
     struct Case {
         int dpi;
-        int thousandths; // the edge's distance before the point, at 20 pixels a frame
+        int frames; // the edge's distance before the point, at 13 pixels per 15 frames
         bool snaps;
     } cases[] = {
-        {96, 550, true},   // 11 pixels
-        {96, 600, false},  // 12
-        {144, 850, true},  // 17 of 18
-        {144, 900, false}, // 18
-        {192, 1150, true}, // 23 of 24
-        {192, 1200, false},
+        {96, 13, true},   // 11.3 pixels
+        {96, 14, false},  // 12.1
+        {144, 20, true},  // 17.3 of 18
+        {144, 21, false}, // 18.2
+        {192, 27, true},  // 23.4 of 24
+        {192, 28, false}, // 24.3
     };
-    CTimeline::GetInstance().SetZoomLevel(0);
+    CTimeline::GetInstance().SetZoomLevel(29);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, " << c.thousandths);
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, " << c.frames << " frames");
         CDpiScale::SetScreenDpi(c.dpi, c.dpi);
         auto target = Place(2, CTimeStamp(10, 0), CTimeStamp(12, 0));
         auto trimmed = Place(1, CTimeStamp(5, 0), CTimeStamp(8, 0));
@@ -92,7 +88,7 @@ TEST_F(AlignmentManagerTest, TheThresholdIsTwelvePixelsAtTheScreensStep) {
         Snaps().MatchElementAlignment(*trimmed);
         ASSERT_EQ(Snaps().GetTrimMatch(), nullptr);
         Snaps().SaveElementTimes(*trimmed);
-        const CTimeStamp end = CTimeStamp(10, 0).Minus(Ms(c.thousandths));
+        const CTimeStamp end = CTimeStamp(10, 0).Minus(CTimeStamp::FromKey(c.frames * 1000LL, 30));
         trimmed->SetEnd(end);
         Snaps().SnapTrimEdge(*trimmed);
         EXPECT_EQ(trimmed->GetEnd(), c.snaps ? CTimeStamp(10, 0) : end);

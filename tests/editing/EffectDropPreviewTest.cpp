@@ -71,7 +71,7 @@ TEST_F(EffectDropPreviewTest, TheTargetsOfEachKindAreTheSelectedClipsThatCanTake
 }
 
 TEST_F(EffectDropPreviewTest, ATransitionGoesToTheThirdOrTheHalfUnderTheCursor) {
-    // The default transition is 2 s (300 pixels): the 20 s clip has thirds, the 3 s one halves.
+    // The default transition is 2 s (600 pixels): the 20 s clip has thirds, the 3 s one halves.
     const auto wide = Named(AddOn(*At(2), Sec(0), Sec(20)), "wide");
     const auto narrow = Named(AddOn(*At(2), Sec(30), Sec(33)), "narrow");
     const struct {
@@ -80,10 +80,10 @@ TEST_F(EffectDropPreviewTest, ATransitionGoesToTheThirdOrTheHalfUnderTheCursor) 
         bool begin;
         bool end;
     } cases[] = {
-        {wide, 0, true, false},     {wide, 1000, true, false},  {wide, 1001, true, true},
-        {wide, 1999, true, true},   {wide, 2000, false, true},  {wide, 3000, false, true},
-        {narrow, 0, true, false},   {narrow, 225, true, false}, {narrow, 226, false, true},
-        {narrow, 450, false, true},
+        {wide, 0, true, false},     {wide, 2000, true, false},  {wide, 2001, true, true},
+        {wide, 3999, true, true},   {wide, 4000, false, true},  {wide, 6000, false, true},
+        {narrow, 0, true, false},   {narrow, 450, true, false}, {narrow, 451, false, true},
+        {narrow, 900, false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(document.UpdateEffectDropPreview(kDragKindTransition, c.clip.get(),

@@ -1,4 +1,4 @@
-// Three real tracks at a zoom where a second is 150 pixels (a frame 5), for the tests of the
+// Three real tracks at a zoom where a second is 300 pixels (a frame 10), for the tests of the
 // effect drags and drops and of the animation, behaviour and freeze-frame edits.
 #pragma once
 
@@ -13,11 +13,11 @@
 
 class EffectEditTest : public ThreeTrackCommandTest {
 protected:
-    static constexpr int kPixelsPerSecond = 150;
+    static constexpr int kPixelsPerSecond = 300;
 
     void SetUp() override {
         ThreeTrackCommandTest::SetUp();
-        CTimeline::GetInstance().SetZoomLevel(2);
+        CTimeline::GetInstance().SetZoomLevel(48);
     }
     void TearDown() override {
         CBehaviorPresetManager::Instance().RemoveAll();

@@ -157,9 +157,9 @@ TEST_F(AudioEnvelopeTest, LayoutFollowsZoomInPointAndSpeed) {
         int percent;
         int x, y;
     } const cases[] = {
-        {"plain", 3, 0, 150, 200, 35},
-        {"another zoom", 1, 0, 100, 600, 40},
-        {"speed factor 2", 3, 2.0, 0, 100, 93},
+        {"plain", 40, 0, 150, 200, 35},
+        {"another zoom", 48, 0, 100, 600, 40},
+        {"speed factor 2", 40, 2.0, 0, 100, 93},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,8 +324,8 @@ TEST_F(AudioEnvelopeTest, PointDragCases) {
 }
 
 TEST_F(AudioEnvelopeTest, PointDragLandsMidPixelWhenPixelsSpanFrames) {
-    // 15 frames in 4 pixels: a pixel spans about 4 frames, so 2 are added.
-    CTimeline::GetInstance().SetZoomLevel(7);
+    // 30 frames in 8 pixels: a pixel spans about 4 frames, so 2 are added.
+    CTimeline::GetInstance().SetZoomLevel(21);
     EnvelopeClip& clip = AddClip(Sec(0), Sec(60));
     CAudioProperty& audio = clip.Audio();
     auto point = Add(audio, Sec(2), 100);
@@ -333,7 +333,7 @@ TEST_F(AudioEnvelopeTest, PointDragLandsMidPixelWhenPixelsSpanFrames) {
     ASSERT_TRUE(audio.BeginPointDrag(0, At(clip, point->x, point->y)));
     ASSERT_TRUE(audio.DragPoint(0, At(clip, 100, 40)));
     EXPECT_EQ(Show(point->time), Show(Sec(12, 17))) << "100 pixels are 12 s 15 frames";
-    EXPECT_EQ(point->x, 100);
+    EXPECT_EQ(point->x, 101) << "12 s 17 frames are 100.5 pixels, rounded";
     // Held at the end bound, the time is not moved further.
     ASSERT_TRUE(audio.DragPoint(0, At(clip, 400, 40)));
     EXPECT_EQ(Show(point->time), Show(Sec(49, 29)));

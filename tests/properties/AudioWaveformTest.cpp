@@ -171,7 +171,9 @@ TEST_F(WaveformTest, AFreezeFrameIsAFlatGapAndTheWaveformGoesOnAfterIt) {
     // Column 250 reads sample 250 - 100 (the freeze's 100 pixels are skipped): the loudest of
     // samples 149 and 150 is 150 / 4 = 37, not the 62 of sample 250.
     EXPECT_EQ(peaks[251].y, 37);
-    EXPECT_EQ(peaks[100].y, 99 / 4);
+    // Column 99 is 29.7 frames, the nearest frame the freeze's first; column 98 reads its sample.
+    EXPECT_EQ(peaks[100].y, 60);
+    EXPECT_EQ(peaks[99].y, 98 / 4);
     EXPECT_EQ(Audio().GetPolygonPoints()[151].y, 60);
 }
 

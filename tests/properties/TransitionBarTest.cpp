@@ -136,20 +136,20 @@ TEST_F(TransitionBarTest, NarrowBarsAreOpaqueSmallRoundedRectanglesWithoutGrips)
     EXPECT_EQ(dc.GetPixel(201, 86), kBar) << "three pixels wide and opaque";
     EXPECT_EQ(dc.GetPixel(203, 86), kPaper);
 
-    const Transition narrow = AddHalf(*b, 1, Sec(0, 2)); // 6 pixels: 594 to 600
+    const Transition narrow = AddHalf(*b, 1, Sec(0, 1)); // 3 pixels: 597 to 600
     narrow->CalcLayout(body);
     EXPECT_FALSE(narrow->Draw(dc, POINT{0, 0}));
-    EXPECT_EQ(dc.GetPixel(597, 86), kBar);
-    EXPECT_EQ(dc.GetPixel(593, 86), kPaper);
+    EXPECT_EQ(dc.GetPixel(598, 86), kBar);
+    EXPECT_EQ(dc.GetPixel(596, 86), kPaper);
 
     // Seven to nine pixels: rounded and translucent, but still no grips.
     const Transition short_ = AddHalf(*b, 0, Sec(0, 2));
     dc.FillSolidRect(0, 0, 1100, 120, kPaper);
-    short_->ApplyDuration(CTimeStamp(0, 2, 700)); // 9 pixels
+    short_->ApplyDuration(CTimeStamp(0, 2)); // 7 pixels
     short_->CalcLayout(body);
     EXPECT_FALSE(short_->Draw(dc, POINT{0, 0}));
     EXPECT_TRUE(Near(dc.GetPixel(204, 86), OverPaper(kBar, 190)));
-    for (int x = 200; x < 209; ++x)
+    for (int x = 200; x < 207; ++x)
         EXPECT_NE(dc.GetPixel(x, 86), kWhite) << x;
 }
 

@@ -41,13 +41,13 @@ TEST_F(TransitionDragTest, TheHandleIsTheBarsInnerTenPixels) {
 
 TEST_F(TransitionDragTest, NarrowBarsKeepThreePixelsAndAWholeBarHandle) {
     const Transition begin = AddHalf(*b, 0, Sec(0));
-    const Transition end = AddHalf(*b, 1, Sec(0, 2)); // 6 pixels
+    const Transition end = AddHalf(*b, 1, Sec(0, 2)); // 7 pixels
     begin->CalcLayout(bBody);
     end->CalcLayout(bBody);
     EXPECT_EQ(begin->GetBarRect(), CRect(200, 21, 203, 60));
     EXPECT_EQ(begin->GetHandleRect(), CRect(200, 21, 203, 60));
-    EXPECT_EQ(end->GetBarRect(), CRect(594, 21, 600, 60));
-    EXPECT_EQ(end->GetHandleRect(), CRect(594, 21, 600, 60));
+    EXPECT_EQ(end->GetBarRect(), CRect(593, 21, 600, 60));
+    EXPECT_EQ(end->GetHandleRect(), CRect(593, 21, 600, 60));
 }
 
 struct BeginDragCase {

@@ -4,7 +4,9 @@
 #include "controls/ToolTipDlg.h"
 #include "document/TDocument.h"
 #include "document/ThemePainting.h"
+#include "platform/mfc/WinApp.h"
 #include "settings/MultiLanguage.h"
+#include "tests/platform/mfc/RecordingWnd.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
@@ -168,6 +170,11 @@ TEST_F(RulerHandlesTest, ToolTipTextsComeFromTheTimelineItemSection) {
 }
 
 TEST_F(RulerHandlesTest, TheSharedToolTipFollowsAnActiveSelectionHandle) {
+    // The tooltip window is the main frame's: a frame must exist.
+    CWinApp app{L"test_timeline_view"};
+    RecordingWnd frame;
+    ASSERT_TRUE(frame.CreatePopup({0, 0, 200, 100}));
+    app.m_pMainWnd = &frame;
     CToolTipDlg tip;
     ASSERT_TRUE(tip.Create(CToolTipDlg::IDD, nullptr));
     CTimelineSelectionLeftItem left(&document, &Image(9, 14));
@@ -203,6 +210,8 @@ TEST_F(RulerHandlesTest, TheSharedToolTipFollowsAnActiveSelectionHandle) {
     document.GetPlayhead()->SetActive(1);
     document.GetPlayhead()->UpdateToolTip(origin, CTimeStamp(5, 15), 0);
     EXPECT_FALSE(tip.IsWindowVisible());
+    SetMainFrameToolTip(nullptr);
+    app.m_pMainWnd = nullptr;
 }
 
 class HandlePaintTest : public RulerHandlesTest {
