@@ -3,6 +3,7 @@
 
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
+#include "settings/Observable.h"
 
 #include <memory>
 
@@ -11,18 +12,29 @@ class CLayerProperty;
 class CTransitionProperty;
 class CAnimationProperty;
 
-class CTrackViewerLink {
+// The document's one view. Its observer part listens to the zoom scale: Notify reacts to the
+// level change (kind 28) and ignores every other kind.
+class CTrackViewerLink : public CObserver {
 public:
     // The view's drag mode, from which it chooses the drag operation and the cursor.
     enum DragMode : int { kDragNone = 0, kDragResize = 2 };
 
-    virtual ~CTrackViewerLink() = default;
+    ~CTrackViewerLink() override = default;
+
+    // --- what the document asks of its view --------------------------------------------------
+    // Hands the view rectangle to the document's layout, which places tracks and elements for
+    // the current zoom. Nothing without a document.
+    virtual void LayoutDocument() = 0;
+    // Invalidates the rectangle (the whole window when it is empty) and repaints at once.
+    virtual void Invalidate(const RECT& rect, int erase) = 0;
     // Opens the time-selection pop-up menu (submenu 0 of the view's menu) at the point.
     virtual void PopupTimeSelectionMenu(POINT point) = 0;
+    // Invalidates the rectangle; the repaint comes later.
     virtual void InvalidateRect(const RECT& rect) = 0;
     // The view's client rectangle, which clips element drawing.
     virtual CRect GetClientRect() const = 0;
-    // The visible area of the tracks, in client coordinates.
+    // The visible area of the tracks, in client coordinates: the client rectangle below the
+    // ruler band.
     virtual CRect GetViewRect() const = 0;
     // The view's window, which the document's workers post to; null before it exists.
     virtual HWND GetWindowHandle() const { return nullptr; }
@@ -57,3 +69,6 @@ public:
     // with follow set a visible tip only moves. Nothing when the tooltip window does not exist.
     virtual void ShowToolTip(const CString& text, POINT point, const RECT& anchor, int follow) = 0;
 };
+
+// The name the document's side of the view goes by.
+using IViewer = CTrackViewerLink;

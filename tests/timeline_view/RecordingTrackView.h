@@ -17,6 +17,17 @@ public:
         int follow = 0;
     };
 
+    int Notify(CObservable*, CObserverNotificationData* data) override {
+        calls.push_back("Notify");
+        if (data)
+            notified.push_back(data->kind);
+        return 0;
+    }
+    void LayoutDocument() override { calls.push_back("LayoutDocument"); }
+    void Invalidate(const RECT& rect, int) override {
+        calls.push_back("Invalidate");
+        invalidated.push_back(rect);
+    }
     void PopupTimeSelectionMenu(POINT point) override {
         calls.push_back("PopupTimeSelectionMenu");
         menuPoint = point;
@@ -86,6 +97,7 @@ public:
     // Forgets the calls and the press state, keeping the rectangles.
     void ClearRecord() {
         calls.clear();
+        notified.clear();
         invalidated.clear();
         toolTips.clear();
         dragMode = kDragNone;
@@ -108,6 +120,7 @@ public:
 
     // What the elements did.
     std::vector<std::string> calls;
+    std::vector<int> notified;
     std::vector<CRect> invalidated;
     std::vector<ToolTip> toolTips;
     int dragMode = kDragNone;

@@ -83,6 +83,8 @@ QSize FrameSize(const QString& name) {
           "Watermark_Slider_Opacity_Left", "Watermark_Slider_Opacity_Right"},
          {98, 6}},
         {{"Player_Slider_Left", "Player_Slider_Right"}, {318, 6}},
+        // The track-height slider stands upright in its 42-pixel window, thumb 10.
+        {{"Track_Slider_Channel_Top", "Track_Slider_Channel_Bottom"}, {6, 32}},
         {{"Player_Volume_Slider_Top", "Player_Volume_Slider_Bottom"}, {4, 94}},
         {{"Channel_Left", "Channel_Right", "Slider_Left", "Slider_Right", "Slider_Bottom",
           "Slider_Top", "Volume_Left", "Volume_Right", "Opacity_Left", "Opacity_Right"},
@@ -700,7 +702,8 @@ bool WritePatterns(const QString& folder) {
 }
 
 // The program's own cursors (32 x 32, straight alpha): the drag-copy arrow with a dashed box
-// and a plus sign, hot spot at the arrow's tip (0, 0); the eyedropper, tip at (1, 30).
+// and a plus sign, hot spot at the arrow's tip (0, 0); the eyedropper, tip at (1, 30); the
+// split cursor, hot spot in the middle.
 bool WriteCursors(const QString& folder) {
     QImage copy(32, 32, QImage::Format_ARGB32);
     copy.fill(Qt::transparent);
@@ -773,6 +776,24 @@ bool WriteCursors(const QString& folder) {
         p.setBrush(Qt::white);
         p.drawPath(palm.simplified());
     }
+    // The split cursor: two vertical bars with a left-right arrow across them, hot spot in the
+    // middle (16, 16).
+    QImage split(32, 32, QImage::Format_ARGB32);
+    split.fill(Qt::transparent);
+    {
+        QPainter p(&split);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPolygonF arrow{{2, 16},  {8, 10},  {8, 14},  {24, 14}, {24, 10},
+                              {30, 16}, {24, 22}, {24, 18}, {8, 18},  {8, 22}};
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (const int x : {13, 17}) {
+            p.fillRect(QRect(x - 1, 4, 4, 25), Qt::black);
+            p.fillRect(QRect(x, 5, 2, 23), Qt::white);
+        }
+    }
     QDir().mkpath(folder);
     if (!rotate.save(folder + QStringLiteral("/CanvasRotateCursor.png"), "PNG") ||
         !hand.save(folder + QStringLiteral("/CanvasHandCursor.png"), "PNG")) {
@@ -781,7 +802,8 @@ bool WriteCursors(const QString& folder) {
         return false;
     }
     if (!copy.save(folder + QStringLiteral("/DragCopyCursor.png"), "PNG") ||
-        !dropper.save(folder + QStringLiteral("/EyedropperCursor.png"), "PNG")) {
+        !dropper.save(folder + QStringLiteral("/EyedropperCursor.png"), "PNG") ||
+        !split.save(folder + QStringLiteral("/SplitCursor.png"), "PNG")) {
         std::fprintf(stderr, "theme_art: cannot write the cursors into %s\n", qPrintable(folder));
         return false;
     }

@@ -1,0 +1,146 @@
+// What the timeline window tests share: a main window standing in for the frame (it applies the
+// horizontal offsets the viewer sends, as the frame does, and posts the repaint back), a current
+// document of several tracks with caption clips, the theme, and the three timeline windows.
+#pragma once
+
+#include "app/CurrentDocument.h"
+#include "controls/DpiScale.h"
+#include "controls/GlobalMemoryDCManager.h"
+#include "controls/UITheme.h"
+#include "document/TCaption.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "editing/CommandHistory.h"
+#include "editing/ElementFactories.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/TestSupport.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win/Registry.h"
+#include "settings/MultiLanguage.h"
+#include "settings/Options.h"
+#include "tests/platform/mfc/Harness.h"
+#include "tests/platform/mfc/RecordingWnd.h"
+#include "tests/platform/win/TempFolder.h"
+#include "timeline_view/Timeline.h"
+#include "timeline_view/TimelineMessages.h"
+#include "timeline_view/TrackViewer.h"
+
+#include <memory>
+#include <vector>
+
+// The frame's part in horizontal scrolling: 1249 sets the document's offset and posts 1255.
+class FrameStandIn : public RecordingWnd {
+public:
+    std::vector<int> offsets;
+    CTDocument* document = nullptr;
+    CWnd* viewer = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kMsgSetTimelineScrollX) {
+            offsets.push_back(static_cast<int>(wParam));
+            if (document)
+                document->SetScroll(static_cast<int>(wParam), document->GetScrollY());
+            if (viewer && viewer->GetSafeHwnd())
+                viewer->PostMessage(kMsgTimelineScrolled);
+            return 0;
+        }
+        return RecordingWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The viewer with a record of each paint's update rectangle.
+class ProbeViewer : public CTrackViewer {
+public:
+    std::vector<CRect> paints;
+
+protected:
+    void OnPaint() override {
+        CRect update;
+        GetUpdateRect(&update, FALSE);
+        paints.push_back(update);
+        CTrackViewer::OnPaint();
+    }
+};
+
+class TimelineWindowTest : public WindowTest {
+protected:
+    static constexpr int kTitleWidth = 160;
+    static constexpr int kViewWidth = 800;
+    static constexpr int kViewHeight = 300;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        CDpiScale::SetScreenDpi(96, 96);
+        if (!CUITheme::Initialized) {
+            CUITheme::SetThemeFolder(CString(RF_TEST_THEME_DIR));
+            CUITheme::Initialize(0);
+        }
+        // 3 frames in 10 pixels: 100 pixels a second.
+        CTimeline::GetInstance().SetZoomLevel(40);
+        SetMultiLanguage(nullptr);
+        RegistryCloseStore();
+        env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));
+        settings = std::make_unique<COptions>(L"Software\\Qor Systems\\Kestra Reelforge\\40");
+        SetOptions(settings.get());
+        CCommandHistory::Destroy();
+
+        ASSERT_TRUE(frame.CreatePopup(RECT{0, 0, kTitleWidth + kViewWidth, kViewHeight + 60}));
+        app.m_pMainWnd = &frame;
+        {
+            CClientDC dc(&frame);
+            CGlobalMemoryDCManager::GetInstance()->Initialize(&dc);
+        }
+        document.NewDocument();
+        SetCurrentDocument(&document);
+        frame.document = &document;
+    }
+    void TearDown() override {
+        DestroyWindows();
+        SetCurrentDocument(nullptr);
+        app.m_pMainWnd = nullptr;
+        frame.DestroyWindow();
+        rf::mfc::test::PumpMessages();
+        CCommandHistory::Destroy();
+        SetOptions(nullptr);
+        settings.reset();
+        RegistryCloseStore();
+        env.reset();
+        WindowTest::TearDown();
+        CDpiScale::SetScreenDpi(96, 96);
+    }
+    virtual void DestroyWindows() { viewer.DestroyWindow(); }
+
+    // Appends real tracks until the document has count children.
+    void AddTracks(int count) {
+        while (document.GetChildCount() < count)
+            document.AddChild(CreateTrackElement(&document, 0));
+    }
+    std::shared_ptr<CTTrack> Track(int index) const {
+        return std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(index));
+    }
+    // A caption clip from begin to end seconds on the track.
+    std::shared_ptr<CTCaption> AddCaption(int track, int begin, int end) {
+        auto clip = CreateCaptionElement(&document, Track(track).get());
+        clip->SetBegin(CTimeStamp(begin, 0, 0, 30));
+        clip->SetEnd(CTimeStamp(end, 0, 0, 30));
+        Track(track)->AddChild(clip);
+        return clip;
+    }
+    void MakeViewer() {
+        ASSERT_TRUE(
+            viewer.Create(&frame, RECT{kTitleWidth, 0, kTitleWidth + kViewWidth, kViewHeight}));
+        frame.viewer = &viewer;
+        viewer.SetPlaybackStoppedQuery([this] { return stopped; });
+        rf::mfc::test::PumpMessages();
+    }
+
+    CWinApp app{L"test_timeline_view"};
+    TempFolder registry;
+    std::unique_ptr<ScopedEnv> env;
+    std::unique_ptr<COptions> settings;
+    FrameStandIn frame;
+    CTDocument document;
+    ProbeViewer viewer;
+    bool stopped = false;
+};

@@ -1,0 +1,202 @@
+// CTrackViewer: the track area of the edit pane. It draws the current document's tracks and
+// elements below a ruler band with the playhead and the selection handles, scrolls vertically
+// with its own bar, follows the zoom scale and the player, and serves the document as its view.
+// Main thread only; other threads reach it by messages that carry values (1261, 1264).
+#pragma once
+
+#include "controls/RFScrollControl.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/WinGdi.h"
+#include "platform/mfc/Wnd.h"
+#include "settings/OleDropTargetEx.h"
+#include "timeline_view/ElementHitRecord.h"
+#include "timeline_view/TimelineMessages.h"
+#include "timeline_view/TrackViewerLink.h"
+
+#include <functional>
+#include <memory>
+
+class CDC;
+class CTDocument;
+class CTTrack;
+class CTimelineToolItemBase;
+
+class CTrackViewer : public CWnd, public CTrackViewerLink {
+public:
+    // The cursor kinds of WM_SETCURSOR.
+    enum CursorKind : int {
+        kCursorArrow = 0,
+        kCursorHand = 1,
+        kCursorSizeWE = 2,
+        kCursorSizeNS = 3,
+        kCursorSplit = 4,
+        kCursorNo = 5,
+    };
+    // True when the preview player is stopped; read under the player's state lock.
+    using PlaybackStoppedQuery = std::function<bool()>;
+
+    // Registers with the zoom scale, which lives to the end of the process.
+    CTrackViewer();
+    ~CTrackViewer() override;
+
+    // Registers the window class (double clicks on) and creates the visible child window.
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id = kTrackViewerId);
+
+    using CWnd::GetClientRect;
+    using CWnd::Invalidate;
+    using CWnd::InvalidateRect;
+
+    // --- the document's view ----------------------------------------------------------------
+    int Notify(CObservable* source, CObserverNotificationData* data) override;
+    // The zoom level changed and the playhead moved by shift content pixels.
+    void NotifyZoomChanged(int shift);
+    void LayoutDocument() override;
+    void Invalidate(const RECT& rect, int erase) override;
+    void InvalidateRect(const RECT& rect) override;
+    CRect GetClientRect() const override;
+    CRect GetViewRect() const override;
+    HWND GetWindowHandle() const override { return GetSafeHwnd(); }
+    CTDocument* GetDocument() const { return Doc(); }
+
+    // --- the press state the elements set and read ---------------------------------------------
+    void SetDragMode(int mode) override { m_dragMode = mode; }
+    int GetDragMode() const override { return m_dragMode; }
+    void SetPressedProperty(CLayerProperty* property) override { m_grabbedLayer = property; }
+    void SetPressedTransition(CTransitionProperty* transition, int edgeGrabbed) override;
+    void SetGrabbedAnimation(std::shared_ptr<CAnimationProperty> animation, int edgeHit) override;
+    POINT GetButtonDownPoint() const override;
+    POINT GetPressPointInContent() const { return GetButtonDownPoint(); }
+    int HasDragMoved() const override { return m_movingElements; }
+
+    // --- menus and tips: the pop-up menus are built with the viewer's menu commands; until
+    // then these only remember what was clicked.
+    void PopupTimeSelectionMenu(POINT point) override;
+    void PopupTrackMenu(POINT point);
+    void PopupElementMenu(CTElement& element) override;
+    void PopupEffectMenu(CTElement& element, CLayerProperty* property) override;
+    void PopupTransitionMenu(CTElement& element, CTransitionProperty* transition) override;
+    void PopupAnimationMenu(CTElement& element,
+                            std::shared_ptr<CAnimationProperty> animation) override;
+    void PopupAudioPointMenu(CTElement& element) override;
+    void ShowToolTip(const CString& text, POINT point, const RECT& anchor, int follow) override;
+
+    // --- vertical scrolling, called by the main frame's document observer ------------------
+    // Each ends in SetVerticalScroll.
+    void ScrollAfterTrackAdded();
+    void ScrollAfterTrackInserted(int keep, int delta);
+    void ScrollBy(int delta);
+    void ScrollKeepBottom();
+    void ScrollForLayoutChange(int mode, int delta);
+    // Clamps the position to the content, sets the bar and the document's vertical offset, and
+    // shows the bar only while the content is higher than the view.
+    void SetVerticalScroll(int position);
+    CRFScrollControl& GetScrollBar() { return m_scrollBar; }
+
+    // --- painting ------------------------------------------------------------------------------
+    // Draws the update rectangle (client coordinates) into dc, whose (0, 0) is its top-left.
+    void PaintArea(CDC& dc, const CRect& update);
+    // The ruler band's height: 46 scaled by step.
+    static int RulerHeight();
+
+    // --- state the mouse handling sets ---------------------------------------------------------
+    // The rubber band in content coordinates while active.
+    void SetRubberBand(int active, const RECT& rect);
+    int GetCursorKind() const { return m_cursorKind; }
+    void SetCursorKind(int kind) { m_cursorKind = kind; }
+    void SetPlaybackStoppedQuery(PlaybackStoppedQuery query) {
+        m_playbackStopped = std::move(query);
+    }
+
+    // The handlers of the private messages.
+    LRESULT OnTimelineScrolled(WPARAM, LPARAM);
+    // wParam the clip's id, lParam the instance stamp of the document it belongs to.
+    LRESULT OnWaveformUpdated(WPARAM clipId, LPARAM documentStamp);
+    // wParam the playhead in frames at 30 per second.
+    LRESULT OnPlayheadMoved(WPARAM frames, LPARAM);
+    LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    void OnMouseHover(UINT, CPoint) override {}
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The main frame, which applies horizontal offsets (1249).
+    static CWnd* Frame();
+    void SendScrollX(int offset, int dragMayGrow = 0);
+    bool IsPlaybackStopped() const;
+    // The left button is held on the main frame's horizontal scroll bar.
+    static bool IsFrameScrollBarHeld();
+    // Where the playhead, and with it the handles standing on it, are drawn.
+    CRect HandleArea(int withStacked) const;
+    CRect PlayheadLabelArea() const;
+    // The view height and the content height the scroll bar works with.
+    int ViewHeight() const;
+    int ContentHeight() const;
+    int ScrollPosition() const;
+    void RepaintTitleColumn();
+    // The playhead and the selection handles take their view x again from their times.
+    void RefreshHandles();
+
+    void PaintTrackArea(CDC& dc, const CRect& update);
+    void PaintRubberBand(CDC& dc, const CRect& update);
+    void PaintRuler(CDC& dc, const CRect& update);
+    void PaintSelectionAndHandles(CDC& dc, const CRect& update);
+    void PaintSnapGuides(CDC& dc, const CRect& update);
+
+    // The current document, taken afresh at every use.
+    CTDocument* Doc() const;
+
+    mutable CTDocument* m_document = nullptr; // not owned
+    // Filled by the viewer's menu commands: track, element, transition, effect strip, audio
+    // control point, animation and time-selection menus.
+    CMenu m_trackMenu;
+    CMenu m_elementMenu;
+    CMenu m_transitionMenu;
+    CMenu m_effectMenu;
+    CMenu m_audioPointMenu;
+    CMenu m_animationMenu;
+    CMenu m_selectionMenu;
+    std::shared_ptr<CTTrack> m_menuTrack;
+    CRFScrollControl m_scrollBar;
+    POINT m_pressPoint{};      // client
+    POINT m_rightClickPoint{}; // content
+    POINT m_lastMovePoint{};   // client
+    POINT m_rubberAnchor{};    // content
+    POINT m_lastRulerPoint{};  // client
+    int m_trackingLeave = 0;
+    int m_rubberBandActive = 0;
+    int m_menuOpen = 0;
+    int m_trimming = 0;
+    int m_movingElements = 0;
+    int m_resizingLayer = 0;
+    int m_movingLayer = 0;
+    int m_draggingTransition = 0;
+    int m_resizingAnimation = 0;
+    int m_movingAnimation = 0;
+    COleDropTargetEx m_dropTarget;
+    CTElement* m_pressedElement = nullptr;
+    CTElement* m_menuElement = nullptr;
+    CLayerProperty* m_grabbedLayer = nullptr;
+    CTransitionProperty* m_grabbedTransition = nullptr;
+    int m_transitionEdgeGrabbed = 0;
+    std::shared_ptr<CAnimationProperty> m_grabbedAnimation;
+    std::shared_ptr<CAnimationProperty> m_menuProperty;
+    int m_animationFlag = 0;
+    CRect m_rubberBand;
+    BLENDFUNCTION m_rubberBlend{};
+    int m_cursorKind = kCursorArrow;
+    HACCEL m_accelerators = nullptr;
+    std::unique_ptr<CElementHitRecord> m_hover;
+    CTElement* m_lastDropHover = nullptr;
+    int m_dragMode = kDragNone;
+    PlaybackStoppedQuery m_playbackStopped;
+};

@@ -1,0 +1,201 @@
+// timeline_gallery [dpi]: the timeline of a synthetic project as the edit pane shows it: the
+// track title column, the accessory strip under it and the track viewer with its ruler, time
+// selection, playhead, tracks and clips. A window standing in for the main frame applies the
+// viewer's horizontal scroll requests. Escape closes it.
+#include "app/CurrentDocument.h"
+#include "controls/DpiScale.h"
+#include "controls/GlobalMemoryDCManager.h"
+#include "controls/UITheme.h"
+#include "document/MediaInfo.h"
+#include "document/TCaption.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TVideo.h"
+#include "editing/ElementFactories.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/Monitor.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowClass.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win/Paths.h"
+#include "timeline_view/Timeline.h"
+#include "timeline_view/TimelineItems.h"
+#include "timeline_view/TimelineMessages.h"
+#include "timeline_view/TrackTitleWnd.h"
+#include "timeline_view/TrackViewer.h"
+#include "timeline_view/TrackViewerAccessory.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+int X(int n) {
+    return CDpiScale::ScaleXByStep(n);
+}
+int Y(int n) {
+    return CDpiScale::ScaleYByStep(n);
+}
+
+CTimeStamp Sec(int seconds, int frames = 0) {
+    return CTimeStamp(seconds, frames, 0, 30);
+}
+
+// The edit pane's part: the three windows side by side, and the frame's part in horizontal
+// scrolling.
+class CTimelineFrame : public CWnd {
+public:
+    CTDocument* m_document = nullptr;
+    CTrackViewer m_viewer;
+    CTrackTitleWnd m_title;
+    CTrackViewerAccessory m_accessory;
+
+    void Build() {
+        m_title.Create(this, CRect(0, 0, 0, 0));
+        m_accessory.Create(this, CRect(0, 0, 0, 0));
+        m_viewer.Create(this, CRect(0, 0, 0, 0));
+        Place();
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kMsgSetTimelineScrollX) {
+            if (m_document)
+                m_document->SetScroll(static_cast<int>(wParam), m_document->GetScrollY());
+            if (m_viewer.GetSafeHwnd())
+                m_viewer.PostMessage(kMsgTimelineScrolled);
+            return 0;
+        }
+        if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+            DestroyWindow();
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    void OnSize(UINT type, int cx, int cy) override {
+        CWnd::OnSize(type, cx, cy);
+        Place();
+    }
+    void OnDestroy() override {
+        CWnd::OnDestroy();
+        PostQuitMessage(0);
+    }
+    BOOL OnEraseBkgnd(CDC* dc) override {
+        CRect client;
+        GetClientRect(&client);
+        dc->FillSolidRect(client, CUITheme::GetColor056());
+        return TRUE;
+    }
+
+private:
+    void Place() {
+        if (!m_viewer.GetSafeHwnd())
+            return;
+        CRect client;
+        GetClientRect(&client);
+        const int titleWidth = X(160);
+        const int strip = Y(48);
+        // The headers stand beside the track area, below the ruler band.
+        const int ruler = CTrackViewer::RulerHeight();
+        m_title.MoveWindow(0, ruler, titleWidth, client.Height() - strip - ruler);
+        m_accessory.MoveWindow(0, client.Height() - strip, titleWidth, strip);
+        // The track area ends with the headers; the strip's row below it is the frame's
+        // horizontal scroll bar's in the main window.
+        m_viewer.MoveWindow(titleWidth, 0, client.Width() - titleWidth, client.Height() - strip);
+        // The headers follow the layout the viewer just made.
+        m_title.Invalidate(TRUE);
+    }
+};
+
+class CTimelineGalleryApp : public CWinApp {
+public:
+    explicit CTimelineGalleryApp(int dpi) : CWinApp(L"timeline_gallery"), m_dpi(dpi) {}
+
+    BOOL InitInstance() override {
+        SetScreenDpiOverride(m_dpi);
+        CDpiScale::SetScreenDpi(m_dpi, m_dpi);
+        CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
+        CUITheme::Initialize(0);
+        {
+            CDC screen;
+            screen.CreateCompatibleDC(nullptr);
+            CGlobalMemoryDCManager::GetInstance()->Initialize(&screen);
+        }
+        // A second in 100 pixels.
+        CTimeline::GetInstance().SetZoomLevel(40);
+        BuildProject();
+        SetCurrentDocument(&m_document);
+
+        m_frame = std::make_unique<CTimelineFrame>();
+        m_frame->m_document = &m_document;
+        if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Timeline gallery",
+                               WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(1240), Y(430), nullptr,
+                               nullptr))
+            return FALSE;
+        m_pMainWnd = m_frame.get();
+        m_frame->Build();
+        m_frame->ShowWindow(SW_SHOW);
+        m_frame->UpdateWindow();
+        return TRUE;
+    }
+    int ExitInstance() override {
+        SetCurrentDocument(nullptr);
+        m_frame.reset();
+        return CWinApp::ExitInstance();
+    }
+
+private:
+    std::shared_ptr<CTTrack> Track(int index) {
+        return std::dynamic_pointer_cast<CTTrack>(m_document.GetChildAt(index));
+    }
+    void Caption(int track, CTimeStamp begin, CTimeStamp end, const wchar_t* text) {
+        auto clip = CreateCaptionElement(&m_document, Track(track).get());
+        if (!clip)
+            return;
+        clip->SetName(text);
+        clip->SetBegin(begin);
+        clip->SetEnd(end);
+        Track(track)->AddChild(clip);
+    }
+    void Video(int track, CTimeStamp begin, CTimeStamp end, const wchar_t* name) {
+        auto item = std::make_unique<CVideoInfo>(CString(name));
+        auto clip = std::make_shared<CTVideo>(Track(track).get(), &m_document, item.get());
+        clip->SetName(name);
+        clip->SetBegin(begin);
+        clip->SetEnd(end);
+        Track(track)->AddChild(clip);
+        m_items.push_back(std::move(item));
+    }
+    void BuildProject() {
+        m_document.NewDocument();
+        while (m_document.GetChildCount() < 5)
+            m_document.AddChild(CreateTrackElement(&m_document, 0));
+        Video(1, Sec(0), Sec(4), L"holiday.mp4");
+        Video(1, Sec(4), Sec(9, 15), L"harbour.mp4");
+        Video(2, Sec(1, 10), Sec(6), L"interview.mp4");
+        Caption(3, Sec(0, 20), Sec(3), L"Opening title");
+        Caption(3, Sec(5), Sec(8), L"Lower third");
+        Caption(4, Sec(2), Sec(11), L"Credits");
+        Track(4)->SetLocked(1);
+        m_document.SetPlayheadCoupling(0);
+        m_document.GetLeftHandle()->SetTime(Sec(2));
+        m_document.GetRightHandle()->SetTime(Sec(5, 10));
+        m_document.GetPlayhead()->SetTime(Sec(3, 15));
+        m_document.RebuildSnapPoints();
+    }
+
+    int m_dpi;
+    // The media items outlive the clips that point at them.
+    std::vector<std::unique_ptr<CVideoInfo>> m_items;
+    CTDocument m_document;
+    std::unique_ptr<CTimelineFrame> m_frame;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
+    CTimelineGalleryApp app(dpi > 0 ? dpi : 96);
+    return AfxWinMain(argc, argv);
+}
