@@ -46,6 +46,9 @@ protected:
 class CGalleryViewLink : public CTrackViewerLink {
 public:
     explicit CGalleryViewLink(CWnd& area) : m_area(area) {}
+    int Notify(CObservable*, CObserverNotificationData*) override { return 0; }
+    void LayoutDocument() override {}
+    void Invalidate(const RECT&, int) override { m_area.Invalidate(); }
     void PopupTimeSelectionMenu(POINT) override {}
     void InvalidateRect(const RECT&) override { m_area.Invalidate(); }
     CRect GetClientRect() const override {
