@@ -5,6 +5,7 @@
 #include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
 #include "document/TTrack.h"
+#include "editing/DragMoveData.h"
 #include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Log.h"
@@ -35,6 +36,7 @@ CTDocument::CTDocument(int trackHeightFactor)
       m_rightHandle(std::make_unique<CTimelineSelectionRightItem>()),
       m_playhead(std::make_unique<CTimelinePlayheadItem>()),
       m_snapManager(std::make_unique<CAlignmentManager>()),
+      m_dragMoveData(std::make_unique<CDragMoveData>(*this)),
       m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;
     ApplyCanvasOptions();
