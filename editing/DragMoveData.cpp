@@ -158,8 +158,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
 }
 
 void CDragMoveData::EndMove() {
-    if (m_active &&
-        (m_currentPoint.x != m_anchorPoint.x || m_currentPoint.y != m_anchorPoint.y)) {
+    if (m_active && (m_currentPoint.x != m_anchorPoint.x || m_currentPoint.y != m_anchorPoint.y)) {
         const int created = m_document.CountTemporaryTracks();
         std::vector<CTimeStamp> begins;
         std::vector<int> positions;
@@ -343,8 +342,8 @@ void CDragMoveData::FindFreeOffset(int a, CTimeStamp& offset, int& earlier) cons
             if (!track)
                 continue;
             const CTElement& element = *cell->element;
-            const CTimeStamp from = earlier ? element.GetBegin().Minus(offset)
-                                            : element.GetBegin().Plus(offset);
+            const CTimeStamp from =
+                earlier ? element.GetBegin().Minus(offset) : element.GetBegin().Plus(offset);
             const CTimeStamp to =
                 earlier ? element.GetEnd().Minus(offset) : element.GetEnd().Plus(offset);
             if (track->OverlapsRange(from, to, 1)) {
@@ -418,7 +417,9 @@ int CDragMoveData::PlaceOnNewTracks(int r, unsigned flags) {
         return MoveInTime(flags);
     CreateTemporaryTracks(r);
     const int top = std::abs(m_lowestOffset) + 1;
-    if (CanEnterTracks(top)) {
+    // Members below the new tracks land on tracks that hold other clips: they must fit there
+    // like on any other track change.
+    if (CanEnterTracks(top) && !CollidesOnTrack(top)) {
         m_document.NotifyTrackAdded();
         SetAnchorTrackIndex(top);
         ApplyMove(1, flags, CTimeStamp(), 1);

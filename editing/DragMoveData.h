@@ -72,8 +72,8 @@ private:
     void ApplyMove(int changeTracks, unsigned flags, const CTimeStamp& offset, int earlier);
 
     // The placement of the group with its topmost member on the first real track, on r new
-    // tracks made for it (none when r is 0); when a locked or disabled track is in the way the
-    // new tracks go again and the step moves in time only.
+    // tracks made for it (none when r is 0); when a locked or disabled track or another clip is
+    // in the way the new tracks go again and the step moves in time only.
     int PlaceOnNewTracks(int r, unsigned flags);
     void CreateTemporaryTracks(int r);
     void RemoveFirstTracks(int r);

@@ -31,8 +31,7 @@ protected:
         const CRect row = At(position)->GetTrackRect();
         return (row.top + row.bottom) / 2;
     }
-    std::shared_ptr<CTImage> Clip(int position, CTimeStamp from, CTimeStamp to,
-                                  int selected = 0) {
+    std::shared_ptr<CTImage> Clip(int position, CTimeStamp from, CTimeStamp to, int selected = 0) {
         auto clip = AddStill(*At(position), from, to);
         clip->SetSelected(selected);
         return clip;
@@ -121,9 +120,7 @@ TEST_F(DragMoveTest, ATimeOnlyMoveIsOneUndoStepForTheWholeDrag) {
 TEST_F(DragMoveTest, TheGroupStopsAtTimeZero) {
     const auto first = Clip(2, Sec(1), Sec(2), 1);
     const auto grabbed = Clip(2, Sec(3), Sec(4), 1);
-    ExpectOneDrag([&] {
-        Drag(*grabbed, POINT{X(Sec(3, 15)), Row(2)}, {{-400, Row(2)}});
-    });
+    ExpectOneDrag([&] { Drag(*grabbed, POINT{X(Sec(3, 15)), Row(2)}, {{-400, Row(2)}}); });
     EXPECT_EQ(Where(*first), "2:0:0-1:0");
     EXPECT_EQ(Where(*grabbed), "2:2:0-3:0");
 }
@@ -146,9 +143,7 @@ TEST_F(DragMoveTest, ACollisionStopsTheGroupTouchingTheClipInWholeFrames) {
         Clip(2, Sec(0), Sec(1));
         Clip(2, Sec(4), Sec(5));
         const auto clip = Clip(2, Sec(2), Sec(3), 1);
-        ExpectOneDrag([&] {
-            Drag(*clip, POINT{X(Sec(2)), Row(2)}, {{X(c.pointer), Row(2)}});
-        });
+        ExpectOneDrag([&] { Drag(*clip, POINT{X(Sec(2)), Row(2)}, {{X(c.pointer), Row(2)}}); });
         EXPECT_EQ(Where(*clip), c.where);
     }
 }
@@ -156,9 +151,7 @@ TEST_F(DragMoveTest, ACollisionStopsTheGroupTouchingTheClipInWholeFrames) {
 TEST_F(DragMoveTest, ANewTrackWhereTheNewTimeCollidesTakesTheClipAtItsOldTime) {
     const auto clip = Clip(2, Sec(1), Sec(2), 1);
     Clip(3, Sec(3), Sec(5));
-    ExpectOneDrag([&] {
-        Drag(*clip, POINT{X(Sec(1)), Row(2)}, {{X(Sec(3, 15)), Row(3)}});
-    });
+    ExpectOneDrag([&] { Drag(*clip, POINT{X(Sec(1)), Row(2)}, {{X(Sec(3, 15)), Row(3)}}); });
     EXPECT_EQ(Where(*clip), "3:1:0-2:0");
 }
 
@@ -171,9 +164,7 @@ TEST_F(DragMoveTest, LockedAndDisabledTracksAreNeverEntered) {
         while (At(2)->GetChildCount() > 0)
             At(2)->RemoveChildAt(0);
         const auto clip = Clip(2, Sec(1), Sec(2), 1);
-        ExpectOneDrag([&] {
-            Drag(*clip, POINT{X(Sec(1)), Row(2)}, {{X(Sec(2)), Row(1)}});
-        });
+        ExpectOneDrag([&] { Drag(*clip, POINT{X(Sec(1)), Row(2)}, {{X(Sec(2)), Row(1)}}); });
         EXPECT_EQ(Where(*clip), "2:2:0-3:0") << "only in time";
     }
 }
@@ -237,6 +228,20 @@ TEST_F(DragMoveTest, ARefusedEntryAboveTheTracksLeavesNoNewTrackBehind) {
         EXPECT_EQ(Where(*top), "2:2:0-3:0") << "in time only";
         EXPECT_EQ(Where(*lower), "3:2:0-3:0");
     }
+}
+
+TEST_F(DragMoveTest, MembersLandingOnOldTracksAboveTheTopNeverOverlapTheirClips) {
+    // One new track takes the grabbed clip; the lower member lands on the old first track.
+    const auto top = Clip(1, Sec(1), Sec(2), 1);
+    const auto lower = Clip(2, Sec(1), Sec(2), 1);
+    const auto busy = Clip(1, Sec(5), Sec(6));
+    ExpectOneDrag([&] {
+        Drag(*top, POINT{X(Sec(1)), Row(1)}, {{X(Sec(5)), At(0)->GetTrackRect().top - 2}});
+        EXPECT_EQ(document.GetChildCount(), 5);
+    });
+    EXPECT_EQ(Where(*top), "1:1:0-2:0") << "the track change keeps the old time";
+    EXPECT_EQ(Where(*lower), "2:1:0-2:0");
+    EXPECT_EQ(Where(*busy), "2:5:0-6:0");
 }
 
 TEST_F(DragMoveTest, BelowEveryTrackTheGroupDropsToTheLowestTrackWhereItFits) {

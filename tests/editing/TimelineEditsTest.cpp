@@ -1,7 +1,7 @@
 #include "TimelineEditTestSupport.h"
 #include "document/TCaption.h"
-#include "properties/AnimationProperty.h"
 #include "editing/DragMoveData.h"
+#include "properties/AnimationProperty.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 
@@ -33,8 +33,7 @@ protected:
         }
         return text;
     }
-    std::shared_ptr<CTImage> Clip(int position, CTimeStamp from, CTimeStamp to,
-                                  int selected = 0) {
+    std::shared_ptr<CTImage> Clip(int position, CTimeStamp from, CTimeStamp to, int selected = 0) {
         auto clip = AddStill(*At(position), from, to);
         clip->SetSelected(selected);
         return clip;
@@ -240,10 +239,10 @@ TEST_F(TimelineEditsTest, DeleteRemovesOnlyTheSelectedAnimationsOfASelectedClip)
 }
 
 TEST_F(TimelineEditsTest, InsertTimeCutsAtTheLeftHandleAndLeavesLockedTracks) {
-    Clip(1, Sec(0), Sec(2));       // ends exactly at L: stays
-    Clip(1, Sec(2), Sec(3));       // begins at L: moves by R - L
-    Clip(2, Sec(1), Sec(4));       // crosses L: cut, its tail at R
-    Clip(3, Sec(1), Sec(4));       // locked: stays whole
+    Clip(1, Sec(0), Sec(2)); // ends exactly at L: stays
+    Clip(1, Sec(2), Sec(3)); // begins at L: moves by R - L
+    Clip(2, Sec(1), Sec(4)); // crosses L: cut, its tail at R
+    Clip(3, Sec(1), Sec(4)); // locked: stays whole
     At(3)->SetLocked(1);
     Select(Sec(2), Sec(5));
     ExpectOneStep([&] { document.InsertTime(); });
