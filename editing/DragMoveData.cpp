@@ -59,6 +59,13 @@ void CDragMoveData::BeginMove(const CTElement* grabbed, POINT point) {
     for (const auto& element : m_moving)
         element->SetMark(1);
     BuildCells(grabbed);
+    if (!AnchorCell()) {
+        // Only a selected clip can be grabbed; anything else starts no drag.
+        for (const auto& element : m_moving)
+            element->SetMark(0);
+        Reset();
+        return;
+    }
     m_anchorPoint = m_currentPoint = point;
     m_grabOffset = point.x - grabbed->GetTrackRect().left;
     m_propertyRowOffset = grabbed->ArePropertyRowsExpanded()
@@ -232,7 +239,7 @@ const CDragMoveCell* CDragMoveData::AnchorCell() const {
     for (const auto& cell : m_cells)
         if (cell->isAnchor)
             return cell.get();
-    return m_cells.empty() ? nullptr : m_cells.front().get();
+    return nullptr;
 }
 
 CTimeStamp CDragMoveData::GetAnchorBegin() const {

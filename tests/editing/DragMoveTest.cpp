@@ -85,6 +85,19 @@ TEST_F(DragMoveTest, APressAndReleaseWithoutMovingChangesNothing) {
     EXPECT_EQ(HighlightedPoints(), 0);
 }
 
+TEST_F(DragMoveTest, AnUnselectedClipStartsNoDrag) {
+    const auto grabbed = Clip(2, Sec(1), Sec(3), 0);
+    const auto selected = Clip(3, Sec(1), Sec(3), 1);
+    Layout();
+    engine->BeginMove(grabbed.get(), POINT{X(Sec(2)), Row(2)});
+    EXPECT_EQ(engine->IsActive(), 0);
+    EXPECT_EQ(selected->GetMark(), 0);
+    ExpectNoStep([&] {
+        EXPECT_EQ(engine->Move(kCtrl, POINT{X(Sec(4)), Row(2)}), 0);
+        document.EndDragOperation();
+    });
+}
+
 TEST_F(DragMoveTest, APressOnASelectedStillStartsTheMoveOfTheWholeSelection) {
     const auto clip = Clip(2, Sec(1), Sec(3), 1);
     const auto other = Clip(3, Sec(5), Sec(6), 1);
