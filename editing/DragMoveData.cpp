@@ -138,7 +138,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
             int removed = 0;
             for (int i = m_document.CountTemporaryTracks(); i > 0; --i) {
                 const std::shared_ptr<CTTrack> first = TrackAt(1);
-                if (!first || first->GetChildCount() > 0)
+                if (!first || !first->IsTemporary() || first->GetChildCount() > 0)
                     break;
                 m_document.RemoveChild(first);
                 ++removed;
