@@ -8,6 +8,7 @@
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
 #include "document/TrimSnapping.h"
+#include "editing/DragMoveData.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/win/Log.h"
@@ -192,7 +193,7 @@ int OnLButtonDown(CTElement& clip, int& wasSelected, POINT point, unsigned keyFl
             return 1;
         }
     }
-    // The drag-move of the selection starts here once the document's move tracking exists.
+    BeginDocumentDragMove(clip, point);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
 #include "document/TrimSnapping.h"
+#include "editing/DragMoveData.h"
 #include "platform/win/Log.h"
 #include "properties/AudioProperty.h"
 #include "properties/LayerProperty.h"
@@ -291,7 +292,8 @@ int CTAudio::OnLButtonDown(POINT point, unsigned keyFlags) {
             ClearUnselectedPropertySelections(*this);
             SetSelected(1);
         }
-        // A selected clip pressed off its handles starts the document's drag-move here.
+        if (IsSelected() && !HitTestTrimHandles(point))
+            BeginDocumentDragMove(*this, point);
         return 1;
     }
     if (!IsSelected()) {
@@ -306,8 +308,9 @@ int CTAudio::OnLButtonDown(POINT point, unsigned keyFlags) {
             BeginTrimSnapping(*this);
             ShowTrimToolTip(*this);
         }
+        return 1;
     }
-    // Off the handles the document's drag-move starts here.
+    BeginDocumentDragMove(*this, point);
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "document/TimeCode.h"
 #include "document/TrimSnapping.h"
 #include "editing/CaptionCommands.h"
+#include "editing/DragMoveData.h"
 #include "editing/ElementFactories.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
@@ -350,7 +351,7 @@ int CTCaption::OnLButtonDown(POINT point, unsigned keyFlags) {
             return 1;
         }
     }
-    // The drag-move of the selection starts here once the document's move tracking exists.
+    BeginDocumentDragMove(*this, point);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
 #include "document/TTrack.h"
+#include "editing/DragMoveData.h"
 #include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Log.h"
@@ -37,6 +38,7 @@ CTDocument::CTDocument(int trackHeightFactor)
       m_playhead(std::make_unique<CTimelinePlayheadItem>(this)),
       m_snapManager(std::make_unique<CAlignmentManager>()),
       m_copyPaste(std::make_unique<CCopyPasteController>()),
+      m_dragMoveData(std::make_unique<CDragMoveData>(*this)),
       m_mediaBin(std::make_unique<CMediaInfoManager>(this, GetDefaultMediaBinServices())) {
     m_type = kElementDocument;
     ApplyCanvasOptions();

@@ -34,6 +34,7 @@ class CTimelineSelectionLeftItem;
 class CTimelineSelectionRightItem;
 class CCopyPasteController;
 class CImageProperty;
+class CDragMoveData;
 
 // Its children are the tracks, laid out from the bottom of the content upward. It hands out the
 // element identifiers (the counter starts at -1, the document takes 0), holds the playhead, the
@@ -314,6 +315,34 @@ public:
     void EndElementResize(const std::shared_ptr<CTElement>& element);
     // Records a caption font the caption panel has already applied.
     void EditCaptionFontType(const CString& oldFont, const CString& newFont);
+
+    // --- structural edits of the timeline (editing/TDocumentTimelineEdits.cpp) -----------------
+    // Each issues at most one command, and none when it would change nothing.
+    // The selected clips of the editable, real tracks that the playhead crosses by more than
+    // two pixels' worth of time at the current zoom, each cut in two there.
+    void SplitAtPlayhead();
+    bool CanSplitAtPlayhead() const;
+    // With a time selection: what lies inside it on the editable tracks, the parts outside it
+    // kept where they are. Without: the selected animations of the editable selected clips
+    // when there are any, else those clips.
+    void DeleteSelection();
+    bool HasDeletableSelection() const;
+    // A delete that closes the gap: with a time selection on every editable track, without one
+    // on the tracks of the removed clips.
+    void ForwardDelete();
+    // The captions (only the selected ones with selectedOnly) of every track that is unlocked.
+    void RemoveAllCaptions(int selectedOnly);
+    // Every clip of the editable tracks; the tracks stay.
+    void RemoveAllFromTimeline();
+    // The time selection's length inserted at its left handle on every unlocked track: clips
+    // crossing it are cut there, the later parts and clips move later.
+    void InsertTime();
+    // The button-up of a drag in the track view: ends a drag-move in progress.
+    void EndDragOperation();
+    // For each enabled, unlocked track in order, the clips overlapping the open time selection.
+    void CollectElementsInSelection(ElementList& out) const;
+    // The drag-move engine; null in the clipboard document.
+    CDragMoveData* GetDragMoveData() const { return m_dragMoveData.get(); }
 
     // --- library drags, dropped files and the media bin (editing/TDocumentDrops.cpp) ---------
     // The drag protocol of the track area, one call per event. Enter: the payload is the
@@ -722,6 +751,7 @@ private:
     void PublishPlayRange();
     mutable std::mutex m_playRangeLock;
     PlayRange m_playRange;
+    std::unique_ptr<CDragMoveData> m_dragMoveData;
     std::shared_ptr<CCanvasDimensionSettings> m_canvas =
         std::make_shared<CCanvasDimensionSettings>();
     // Last: its workers stop before anything else of the document goes.

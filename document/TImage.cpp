@@ -9,6 +9,7 @@
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
 #include "document/TrimSnapping.h"
+#include "editing/DragMoveData.h"
 #include "engine_api/ComPtr.h"
 #include "imaging/DrawDIB.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -662,7 +663,8 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
                 ClearUnselectedPropertySelections();
                 SetSelected(1);
             }
-            // A selected clip pressed off its handles starts the document's drag-move here.
+            if (IsSelected() && !onHandle)
+                BeginDocumentDragMove(*this, point);
             return 1;
         }
         if (!IsSelected()) {
@@ -682,8 +684,9 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
                 BeginTrimSnapping(*this);
                 ShowTrimToolTip();
             }
+            return 1;
         }
-        // Off the handles the document's drag-move starts here.
+        BeginDocumentDragMove(*this, point);
         return 1;
     }
     PressTransition(*bar, point);

@@ -4,6 +4,7 @@
 #include "document/TDocument.h"
 #include "document/TVideo.h"
 #include "document/TrimSnapping.h"
+#include "editing/DragMoveData.h"
 #include "properties/AnimationProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/LayerProperty.h"
@@ -106,7 +107,8 @@ int CTVideo::PressClip(POINT point, unsigned keyFlags) {
             ClearUnselectedPropertySelections(*this);
             SetSelected(1);
         }
-        // A selected clip pressed off its handles starts the document's drag-move here.
+        if (IsSelected() && !HitTestTrimHandles(point))
+            BeginDocumentDragMove(*this, point);
         return 1;
     }
     if (!IsSelected()) {
@@ -121,8 +123,9 @@ int CTVideo::PressClip(POINT point, unsigned keyFlags) {
             BeginTrimSnapping(*this);
             ShowTrimToolTip(*this);
         }
+        return 1;
     }
-    // Off the handles the document's drag-move starts here.
+    BeginDocumentDragMove(*this, point);
     return 1;
 }
 
