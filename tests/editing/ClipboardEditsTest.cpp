@@ -308,11 +308,12 @@ TEST_F(ClipboardEditsTest, PasteAtAPointUsesThatTimeAndTrack) {
     const auto clip = AddStill(*At(3), Sec(0), Sec(2));
     Select({clip.get()});
     ASSERT_TRUE(Clips().Copy());
-    // A frame is five pixels wide at this zoom, so the time of x is exact.
-    CTimeline::GetInstance().SetZoomLevel(2);
+    // A frame is ten pixels wide at this zoom, so the time of x is exact.
+    CTimeline::GetInstance().SetZoomLevel(48);
+    ASSERT_EQ(CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(CTimeStamp::OneFrame()), 10);
     const int x = CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(Sec(12));
     ExpectOneStep([&] { document.PasteElements(1, At(1), x); });
-    CTimeline::GetInstance().SetZoomLevel(3);
+    CTimeline::GetInstance().SetZoomLevel(40);
     ASSERT_EQ(At(1)->GetChildCount(), 1);
     EXPECT_EQ(Show(At(1)->GetChildAt(0)->GetBegin()), "12:0");
     // A track that is not the document's is no target.

@@ -17,7 +17,8 @@ class DragMoveTest : public TimelineEditTest {
 protected:
     void SetUp() override {
         TimelineEditTest::SetUp();
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
+        ASSERT_EQ(X(Sec(1)), 100) << "100 pixels a second";
         engine = document.GetDragMoveData();
         ASSERT_NE(engine, nullptr);
     }

@@ -16,10 +16,10 @@ class TimelineEditsTest : public TimelineEditTest {
 protected:
     void SetUp() override {
         TimelineEditTest::SetUp();
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
     }
     void TearDown() override {
-        CTimeline::GetInstance().SetZoomLevel(3);
+        CTimeline::GetInstance().SetZoomLevel(40);
         TimelineEditTest::TearDown();
     }
 
@@ -63,7 +63,18 @@ protected:
 };
 
 TEST_F(TimelineEditsTest, SplitNeedsThePlayheadTwoPixelsInsideASelectedClipOfAnEditableTrack) {
-    // Zoom 6: two pixels are 3 frames; zoom 9: 30 frames.
+    // Two pixels are 3 frames at the fine zoom (15 frames in 10 pixels) and 30 frames at the
+    // coarse one (300 frames in 20 pixels).
+    constexpr int kFine = 28;
+    constexpr int kCoarse = 10;
+    const auto twoPixels = [](int zoom) {
+        CTimeline::GetInstance().SetZoomLevel(zoom);
+        CTimeStamp t;
+        CTimeline::GetInstance().GetCurrentUnit().PixelToTime(t, 2, 1);
+        return Show(t);
+    };
+    ASSERT_EQ(twoPixels(kFine), "0:3");
+    ASSERT_EQ(twoPixels(kCoarse), "1:0");
     const struct {
         const char* name;
         int zoom;
@@ -73,19 +84,20 @@ TEST_F(TimelineEditsTest, SplitNeedsThePlayheadTwoPixelsInsideASelectedClipOfAnE
         int selected;
         bool splits;
     } cases[] = {
-        {"four frames in at zoom 6", 6, Sec(1, 4), 2, kPlain, 1, true},
-        {"three frames in is not enough", 6, Sec(1, 3), 2, kPlain, 1, false},
-        {"four frames in at zoom 9", 9, Sec(1, 4), 2, kPlain, 1, false},
-        {"a second and a frame in at zoom 9", 9, Sec(2, 1), 2, kPlain, 1, true},
-        {"exactly a second in at zoom 9", 9, Sec(2), 2, kPlain, 1, false},
-        {"fifteen frames before the end at zoom 9", 9, Sec(4, 15), 2, kPlain, 1, false},
-        {"fifteen frames before the end at zoom 6", 6, Sec(4, 15), 2, kPlain, 1, true},
-        {"on the begin", 6, Sec(1), 2, kPlain, 1, false},
-        {"on the end", 6, Sec(5), 2, kPlain, 1, false},
-        {"unselected", 6, Sec(3), 2, kPlain, 0, false},
-        {"locked track", 6, Sec(3), 2, kLocked, 1, false},
-        {"disabled track", 6, Sec(3), 2, kDisabled, 1, false},
-        {"the drop row", 6, Sec(3), 0, kPlain, 1, false},
+        {"four frames in at the fine zoom", kFine, Sec(1, 4), 2, kPlain, 1, true},
+        {"three frames in is not enough", kFine, Sec(1, 3), 2, kPlain, 1, false},
+        {"four frames in at the coarse zoom", kCoarse, Sec(1, 4), 2, kPlain, 1, false},
+        {"a second and a frame in at the coarse zoom", kCoarse, Sec(2, 1), 2, kPlain, 1, true},
+        {"exactly a second in at the coarse zoom", kCoarse, Sec(2), 2, kPlain, 1, false},
+        {"fifteen frames before the end at the coarse zoom", kCoarse, Sec(4, 15), 2, kPlain, 1,
+         false},
+        {"fifteen frames before the end at the fine zoom", kFine, Sec(4, 15), 2, kPlain, 1, true},
+        {"on the begin", kFine, Sec(1), 2, kPlain, 1, false},
+        {"on the end", kFine, Sec(5), 2, kPlain, 1, false},
+        {"unselected", kFine, Sec(3), 2, kPlain, 0, false},
+        {"locked track", kFine, Sec(3), 2, kLocked, 1, false},
+        {"disabled track", kFine, Sec(3), 2, kDisabled, 1, false},
+        {"the drop row", kFine, Sec(3), 0, kPlain, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
