@@ -19,21 +19,6 @@ const CTimeStamp& RightTime(const CTDocument& document) {
     return document.GetRightHandle()->GetTime();
 }
 
-// The clips of the enabled, unlocked tracks that overlap the open interval between the handles,
-// selected or not, track by track.
-void CollectElementsInRange(const CTDocument& document, CCopyPasteController::ElementList& out) {
-    const CTimeStamp& left = LeftTime(document);
-    const CTimeStamp& right = RightTime(document);
-    for (const auto& child : document.GetChildren()) {
-        const auto* track = dynamic_cast<const CTTrack*>(child.get());
-        if (!track || !track->IsEnabled() || track->IsLocked())
-            continue;
-        for (const auto& element : track->GetChildren())
-            if (element && element->GetBegin().IsBefore(right) && element->GetEnd().IsAfter(left))
-                out.push_back(element);
-    }
-}
-
 int TrackIndexOf(const CTDocument& document, const CTElement& element) {
     return document.IndexOfChild(element.GetParent());
 }
@@ -43,7 +28,7 @@ int TrackIndexOf(const CTDocument& document, const CTElement& element) {
 CCopyPasteController::Mode CCopyPasteController::CollectCopyElements(const CTDocument& document,
                                                                      ElementList& out) {
     if (document.HasTimeSelection()) {
-        CollectElementsInRange(document, out);
+        document.CollectElementsInSelection(out);
         return Mode::kRange;
     }
     document.CollectSelected(out);

@@ -21,6 +21,7 @@
 #include "library/BehaviorPresetManager.h"
 #include "library/OverlayLibraryStore.h"
 #include "library/TransitionLibraryStore.h"
+#include "platform/d2d/WindowPresenter.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/KernelObject.h"
@@ -174,6 +175,8 @@ BOOL CReelforgeApp::InitInstance() {
     // and the framework's registry key are Windows shell services with nothing to do here.
     Step("common controls");
     CWinApp::InitInstance();
+    // The canvas view presents its swap chain into its window through this.
+    InstallD2DWindowPresenter();
     Step("framework");
 
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
