@@ -31,21 +31,6 @@ bool InRange(int value) {
     return value >= kMinDisplayAreaSide && value <= kMaxDisplayAreaSide;
 }
 
-// The other side of a locked size when it is a size at all; the double is tested before it
-// becomes an integer, so no ratio can overflow the conversion.
-bool LockedSide(double exact, int& side) {
-    if (!(exact >= kMinDisplayAreaSide && exact < kMaxDisplayAreaSide + 1))
-        return false;
-    side = static_cast<int>(exact);
-    return true;
-}
-
-CString IntegerText(int value) {
-    CString text;
-    text.Format(L"%d", value);
-    return text;
-}
-
 } // namespace
 
 CDimensionSettingsDlg::CDimensionSettingsDlg(CWnd* parent,
@@ -235,8 +220,8 @@ void CDimensionSettingsDlg::EnableSizeControls(bool custom) {
 void CDimensionSettingsDlg::WriteSizes() {
     const int notify = m_bEditNotify;
     m_bEditNotify = 0;
-    m_editWidth.SetWindowText(IntegerText(m_nWidth));
-    m_editHeight.SetWindowText(IntegerText(m_nHeight));
+    m_editWidth.SetWindowText(FormatOptionInteger(m_nWidth));
+    m_editHeight.SetWindowText(FormatOptionInteger(m_nHeight));
     m_bEditNotify = notify;
 }
 
@@ -249,8 +234,8 @@ void CDimensionSettingsDlg::OnPresetChanged() {
         EnableSizeControls(true);
     } else {
         // Written as typed text: each edit's change handling runs.
-        m_editWidth.SetWindowText(IntegerText(entry.width));
-        m_editHeight.SetWindowText(IntegerText(entry.height));
+        m_editWidth.SetWindowText(FormatOptionInteger(entry.width));
+        m_editHeight.SetWindowText(FormatOptionInteger(entry.height));
         EnableSizeControls(false);
     }
     CommitSize();
@@ -297,12 +282,12 @@ void CDimensionSettingsDlg::OnSizeChange(Side side) {
     if (m_bLocked) {
         const int kept = otherValue;
         const double exact = width ? changed / m_dRatio + 0.5 : changed * m_dRatio + 0.5;
-        if (!LockedSide(exact, otherValue)) {
+        if (!LockedRatioSide(exact, kMinDisplayAreaSide, kMaxDisplayAreaSide, otherValue)) {
             otherValue = kept;
             changed = lastChanged;
         }
         m_bEditNotify = 0;
-        (width ? m_editHeight : m_editWidth).SetWindowText(IntegerText(otherValue));
+        (width ? m_editHeight : m_editWidth).SetWindowText(FormatOptionInteger(otherValue));
         m_bEditNotify = 1;
     }
     lastChanged = changed;
@@ -339,7 +324,7 @@ void CDimensionSettingsDlg::OnSizeSpin(Side side, int delta) {
         const int kept = other;
         // Truncated, unlike typing, which rounds.
         const double exact = width ? changed / m_dRatio : changed * m_dRatio;
-        if (!LockedSide(exact, other)) {
+        if (!LockedRatioSide(exact, kMinDisplayAreaSide, kMaxDisplayAreaSide, other)) {
             changed = lastChanged;
             other = kept;
             return;

@@ -39,22 +39,6 @@ int ClampSize(int value) {
     return std::clamp(value, CCanvasSettingOptionDlg::kMinSize, CCanvasSettingOptionDlg::kMaxSize);
 }
 
-// The other side of a locked size when it is a size at all. The double is tested before it
-// becomes an integer, so that no ratio can overflow the conversion.
-bool LockedSide(double exact, int& side) {
-    if (!(exact >= CCanvasSettingOptionDlg::kMinSize &&
-          exact < CCanvasSettingOptionDlg::kMaxSize + 1))
-        return false;
-    side = static_cast<int>(exact);
-    return true;
-}
-
-CString IntegerText(int value) {
-    CString text;
-    text.Format(L"%d", value);
-    return text;
-}
-
 } // namespace
 
 CCanvasSettingOptionDlg::CCanvasSettingOptionDlg() : CDialogEx(IDD, nullptr) {
@@ -246,8 +230,8 @@ void CCanvasSettingOptionDlg::ReadSizes() {
 void CCanvasSettingOptionDlg::WriteSizes() {
     const int react = m_bReactToChange;
     m_bReactToChange = 0;
-    m_editWidth.SetWindowText(IntegerText(m_nWidth));
-    m_editHeight.SetWindowText(IntegerText(m_nHeight));
+    m_editWidth.SetWindowText(FormatOptionInteger(m_nWidth));
+    m_editHeight.SetWindowText(FormatOptionInteger(m_nHeight));
     m_bReactToChange = react;
 }
 
@@ -264,8 +248,8 @@ void CCanvasSettingOptionDlg::OnPresetChanged() {
         }
     } else {
         // Written as typed text: each field's change handling, with the lock rule, runs.
-        m_editWidth.SetWindowText(IntegerText(entry.width));
-        m_editHeight.SetWindowText(IntegerText(entry.height));
+        m_editWidth.SetWindowText(FormatOptionInteger(entry.width));
+        m_editHeight.SetWindowText(FormatOptionInteger(entry.height));
         EnableSizeControls(false);
     }
     Invalidate(TRUE);
@@ -308,7 +292,7 @@ void CCanvasSettingOptionDlg::OnSizeChange(Side side) {
         const int kept = other;
         lastOther = kept;
         const double exact = width ? changed / m_dRatio + 0.5 : changed * m_dRatio + 0.5;
-        if (!LockedSide(exact, other)) {
+        if (!LockedRatioSide(exact, kMinSize, kMaxSize, other)) {
             other = kept;
             changed = lastChanged;
         }
@@ -347,7 +331,7 @@ void CCanvasSettingOptionDlg::OnSizeSpin(Side side, int delta) {
         const int kept = other;
         lastOther = kept;
         const double exact = width ? changed / m_dRatio : changed * m_dRatio;
-        if (!LockedSide(exact, other)) {
+        if (!LockedRatioSide(exact, kMinSize, kMaxSize, other)) {
             changed = lastChanged;
             other = kept;
         }

@@ -164,3 +164,16 @@ void ShowFieldRangeTip(CTipWindow* tip, const CWnd& field, const CString& hint) 
 void HideFieldRangeTip(CTipWindow* tip) {
     HideTipWindowText(tip);
 }
+
+CString FormatOptionInteger(int value) {
+    CString text;
+    text.Format(L"%d", value);
+    return text;
+}
+
+bool LockedRatioSide(double exact, int minimum, int maximum, int& side) {
+    if (!(exact >= minimum && exact < maximum + 1.0))
+        return false;
+    side = static_cast<int>(exact);
+    return true;
+}

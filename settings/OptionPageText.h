@@ -24,6 +24,12 @@ bool ParseOptionInteger(const CString& text, int& value);
 // The leading decimal integer of the text, as the C runtime's _wtoi reads it; 0 when the text
 // starts with none. Numbers beyond the 32-bit range give its ends.
 int LeadingOptionInteger(const CString& text);
+// An integer as "%d".
+CString FormatOptionInteger(int value);
+// The other side of a size whose ratio is locked, from its exact value, when that is a side
+// within [minimum, maximum]; false, and `side` unchanged, otherwise. The double is tested before
+// it becomes an integer, so no ratio can overflow the conversion.
+bool LockedRatioSide(double exact, int minimum, int maximum, int& side);
 
 // The hint text with its two placeholders filled with the range's ends, each written the way
 // its placeholder asks ("%d": the integer part, "%.2f": two decimals). The text is never used
