@@ -8,13 +8,12 @@ constexpr double kPi = 3.14159265358979323846;
 // The pointer direction of a rotation is measured with this factor.
 constexpr double kTrackingDegrees = 57.2957795;
 
-// Truncation toward zero that ignores the last bits of floating-point noise, so that a delta
-// turned there and back or split along axes keeps its whole units (7 stays 7, not 6.9999999).
+} // namespace
+
 double TruncateUnits(double value) {
     return std::trunc(value + (value >= 0.0 ? 1e-4 : -1e-4));
 }
 
-// The drawing layer's rotation about the origin in double precision.
 void TurnVector(double degrees, double& x, double& y) {
     const double r = degrees * kPi / 180.0;
     const double c = std::cos(r), s = std::sin(r);
@@ -23,7 +22,20 @@ void TurnVector(double degrees, double& x, double& y) {
     x = nx;
     y = ny;
 }
-} // namespace
+
+void KeepCornerAspect(int handle, double ratio, bool dominance, double& x, double& y) {
+    if (handle == kHandleTopLeft || handle == kHandleBottomRight) {
+        if (dominance)
+            x = ratio * y;
+        else
+            y = x / ratio;
+    } else if (handle == kHandleTopRight || handle == kHandleBottomLeft) {
+        if (dominance)
+            x = -ratio * y;
+        else
+            y = -x / ratio;
+    }
+}
 
 D2D1_POINT_2F RotatePoint(D2D1_POINT_2F p, float degrees, D2D1_POINT_2F centre) {
     const D2D1_MATRIX_3X2_F m = D2D1::RotationMatrix(degrees, centre);
@@ -143,17 +155,7 @@ float SnapAngleTo45(float angle) {
 POINT ConstrainToAspect(int handle, double ratio, POINT delta, float angle, bool dominance) {
     double x = delta.x, y = delta.y;
     TurnVector(angle, x, y);
-    if (handle == kHandleTopLeft || handle == kHandleBottomRight) {
-        if (dominance)
-            x = ratio * y;
-        else
-            y = x / ratio;
-    } else if (handle == kHandleTopRight || handle == kHandleBottomLeft) {
-        if (dominance)
-            x = -ratio * y;
-        else
-            y = -x / ratio;
-    }
+    KeepCornerAspect(handle, ratio, dominance, x, y);
     const D2D1_POINT_2F back =
         RotatePoint(D2D1_POINT_2F{static_cast<float>(x), static_cast<float>(y)}, -angle, {0, 0});
     return POINT{static_cast<LONG>(std::trunc(back.x)), static_cast<LONG>(std::trunc(back.y))};

@@ -56,6 +56,14 @@ float TrackRotation(float angle, POINT pointer, POINT centre);
 // trunc(angle / 45) x 45.
 float SnapAngleTo45(float angle);
 
+// Truncation toward zero that ignores the last bits of floating-point noise, so that a delta
+// turned there and back or split along axes keeps its whole units (7 stays 7, not 6.9999999).
+double TruncateUnits(double value);
+// The drawing layer's rotation of a vector about the origin, in double precision.
+void TurnVector(double degrees, double& x, double& y);
+// A corner handle's delta (in the layer's frame) made to keep the ratio (width / height): with
+// dominance the height leads, else the width. Other handles keep it as it is.
+void KeepCornerAspect(int handle, double ratio, bool dominance, double& x, double& y);
 // The delta that keeps a corner handle's outline at the ratio (width / height), worked out in
 // the layer's frame; with dominance the height leads, else the width. Edge handles, the body
 // and the knob keep their delta, only turned there and back and truncated.

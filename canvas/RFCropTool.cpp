@@ -13,22 +13,6 @@ constexpr D2D1_COLOR_F Rgb(int r, int g, int b) {
     return D2D1_COLOR_F{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
 }
 
-constexpr double kPi = 3.14159265358979323846;
-
-void TurnVector(double degrees, double& x, double& y) {
-    const double r = degrees * kPi / 180.0;
-    const double c = std::cos(r), s = std::sin(r);
-    const double nx = x * c - y * s;
-    const double ny = x * s + y * c;
-    x = nx;
-    y = ny;
-}
-
-// Truncation that ignores floating-point noise, as the move tool's constraint does.
-LONG TruncateUnits(double value) {
-    return static_cast<LONG>(std::trunc(value + (value >= 0.0 ? 1e-4 : -1e-4)));
-}
-
 bool IsLeftSide(int handle) {
     return handle == kHandleTopLeft || handle == kHandleBottomLeft || handle == kHandleLeft;
 }
@@ -125,19 +109,8 @@ CPoint CRFCropTool::ConstrainCropDelta(double ratio, CPoint delta, bool free, bo
     const bool dominance = fromSnap ? std::abs(delta.x) < std::abs(delta.y)
                                     : D2DRectDiagonal(m_displayedAtDragStart) <
                                           QuadCornerDistance(m_displayedAtDragStart);
-    if (!free) {
-        if (handle == kHandleTopLeft || handle == kHandleBottomRight) {
-            if (dominance)
-                x = ratio * y;
-            else
-                y = x / ratio;
-        } else if (handle == kHandleTopRight || handle == kHandleBottomLeft) {
-            if (dominance)
-                x = -ratio * y;
-            else
-                y = -x / ratio;
-        }
-    }
+    if (!free)
+        KeepCornerAspect(handle, ratio, dominance, x, y);
     if (handle != kHandleBody) {
         POINT size{}, room{};
         GetCropLimits(size, room);
@@ -155,7 +128,7 @@ CPoint CRFCropTool::ConstrainCropDelta(double ratio, CPoint delta, bool free, bo
                         : std::min(y, static_cast<double>(room.y));
     }
     TurnVector(-m_angle, x, y);
-    return CPoint(TruncateUnits(x), TruncateUnits(y));
+    return CPoint(static_cast<LONG>(TruncateUnits(x)), static_cast<LONG>(TruncateUnits(y)));
 }
 
 CPoint CRFCropTool::ConstrainStepDelta(CPoint delta, bool shift, double ratio) const {
