@@ -252,7 +252,8 @@ void Glyph(QPainter& p, QString name, const QRectF& box) {
     } else if (Has(name, {"Close"})) {
         Line(p, r.topLeft(), r.bottomRight());
         Line(p, r.topRight(), r.bottomLeft());
-    } else if (Has(name, {"_Min", "Min."})) {
+    } else if (Has(name, {"_Min", "Min."}) && !Has(name, {"Zoom"})) {
+        // "Zoomin." ends like the minimise picture's name but is the plus below.
         Line(p, {r.left(), c.y() + h * 0.3}, {r.right(), c.y() + h * 0.3});
     } else if (Has(name, {"_Max", "Max."})) {
         p.drawRect(r);
