@@ -1,6 +1,7 @@
 // The timeline pane and its edit toolbar inside a frame stand-in: the bands, the toolbar's
 // layout, zoom, seeking and enabled looks, the wheel's routing, the splitter and the drop tests.
 #include "TimelineWindowFixture.h"
+#include "app/AppServices.h"
 #include "app/CopyPasteController.h"
 #include "app/EditToolbarWnd.h"
 #include "app/EditWnd.h"
@@ -8,6 +9,7 @@
 #include "document/TVideo.h"
 #include "editing/Command.h"
 #include "platform/mfc/ScrollBar.h"
+#include "platform/mfc/TipWindow.h"
 #include "settings/GenericOptions.h"
 #include "timeline_view/TimelineItems.h"
 #include "timeline_view/TrackTitleWnd.h"
@@ -452,6 +454,31 @@ TEST_F(EditPaneTest, TipTextsComeFromTheLanguageSectionWithTheirDefaults) {
     int stranger = 0;
     EXPECT_EQ(Toolbar().SendMessage(WM_RFBUTTON_HOVER, reinterpret_cast<WPARAM>(&stranger), 0), 1);
     EXPECT_EQ(Toolbar().SendMessage(WM_RFBUTTON_LEAVE, 0, 0), 1);
+}
+
+TEST_F(EditPaneTest, AButtonsTipShowsAtItsLowerRightCornerAfterHalfASecond) {
+    MakePane();
+    CTipWindow tip;
+    ASSERT_TRUE(tip.Create(&paneFrame));
+    SetMainFrameTipWindow(&tip);
+    UseManualClock(true);
+    CRFButton& undo = Toolbar().GetButton(CEditToolbarWnd::kUndo);
+    EXPECT_EQ(Toolbar().SendMessage(WM_RFBUTTON_HOVER, reinterpret_cast<WPARAM>(&undo), 0), 1);
+    EXPECT_EQ(tip.GetText(), CString(L"Undo (Ctrl+Z)"));
+    EXPECT_EQ(tip.GetTitle(), CString());
+    AdvanceClock(499);
+    EXPECT_FALSE(tip.IsWindowVisible());
+    AdvanceClock(1);
+    EXPECT_TRUE(tip.IsWindowVisible());
+    CRect button;
+    undo.GetWindowRect(&button);
+    CRect shown;
+    tip.GetWindowRect(&shown);
+    EXPECT_EQ(shown.TopLeft(), button.BottomRight());
+    EXPECT_EQ(Toolbar().SendMessage(WM_RFBUTTON_LEAVE, 0, 0), 1);
+    EXPECT_FALSE(tip.IsWindowVisible());
+    UseManualClock(false);
+    SetMainFrameTipWindow(nullptr);
 }
 
 // --- drop tests --------------------------------------------------------------------------------
