@@ -23,6 +23,7 @@
 #include <vector>
 
 class CCanvasWnd;
+class CEditWnd;
 class CMediaFrameCacheManager;
 class CTCaption;
 
@@ -178,8 +179,9 @@ public:
     // the bar changed.
     bool SetTimelineScrollX(int position, int drag);
     const CRect& GetPaneRect(PaneRect which) const { return m_paneRects[which]; }
-    // The canvas pane as its class, or null.
+    // The canvas and edit panes as their classes, or null.
     CCanvasWnd* GetCanvasWnd() const;
+    CEditWnd* GetEditWnd() const;
     // What the panes of other subsystems answer, where the frame's steps call them; each does
     // nothing until its pane is wired in.
     // The library's Captions page is chosen and one of its captions selected.
