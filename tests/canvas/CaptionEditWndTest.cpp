@@ -528,6 +528,49 @@ TEST_F(CaptionEditWndTest, TheSelectionIsDrawnOverTheText) {
     EXPECT_NEAR(GetBValue(selected), 2, 3);
 }
 
+TEST_F(CaptionEditWndTest, ACaptionIsDrawnWithItsStylesAndSelection) {
+    Type(L"WWWW");
+    Text().SetSelected(0);
+    Text().SelectRange(1, 2, 1, 3);
+    editor.ApplyCharacterStyle(kCaptionStyleBold, 1);
+    Text().SetSelected(0);
+    Text().SelectRange(1, 3, 1, 4);
+    editor.ApplyCharacterStyle(kCaptionStyleUnderline, 1);
+    Text().SetSelected(0);
+    Text().SelectRange(1, 4, 1, 5);
+    editor.RelayoutAndRedraw();
+    const auto boxOf = [this](int index) {
+        const D2D1_RECT_F r = Character(1, index).GetLayoutBox();
+        return CRect(int(r.left + 0.5f), int(r.top), int(r.right), int(r.bottom));
+    };
+    const auto lit = [this](const CRect& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += GetRValue(Shown(x, y)) > 128;
+        return n;
+    };
+    // The widest lit run of any row: an underline crosses the whole character.
+    const auto widestRow = [this](const CRect& r) {
+        int widest = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            int n = 0;
+            for (int x = r.left; x < r.right; ++x)
+                n += GetRValue(Shown(x, y)) > 128;
+            widest = std::max(widest, n);
+        }
+        return widest;
+    };
+    const CRect normal = boxOf(0), bold = boxOf(1), underlined = boxOf(2), selected = boxOf(3);
+    EXPECT_GT(bold.Width(), normal.Width()) << "bold is laid out wider";
+    EXPECT_GT(lit(bold), lit(normal) * 5 / 4);
+    EXPECT_GE(widestRow(underlined), underlined.Width() * 9 / 10);
+    EXPECT_LT(widestRow(normal), normal.Width() * 9 / 10);
+    // The selection tints the fourth character's box; the first stays on the background.
+    EXPECT_NEAR(GetGValue(Shown(selected.left + 1, selected.bottom - 2)), 114, 3);
+    EXPECT_EQ(Shown(normal.left + 1, normal.bottom - 2), kBackground);
+}
+
 TEST_F(CaptionEditWndTest, CharactersOutsideTheCaptionBoxAreDarkGreyAndReported) {
     // Five lines of one letter; the editor tall enough to show them all.
     editor.MoveWindow(0, 0, 417, 400);
