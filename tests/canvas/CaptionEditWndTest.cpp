@@ -690,6 +690,53 @@ TEST_F(CaptionEditWndTest, ScrollCodesMoveWithinTheRange) {
     }
 }
 
+TEST_F(CaptionEditWndTest, TheCaretKeysMoveTheCaretOnlyAndLeaveTheSelection) {
+    Type(L"abc");
+    Enter();
+    Type(L"de");
+    Control('A');
+    Settle();
+    ASSERT_TRUE(Text().HasSelection());
+    const struct Step {
+        UINT key;
+        int paragraph, position;
+    } steps[] = {
+        {VK_HOME, 2, 1}, {VK_LEFT, 1, 4},  {VK_LEFT, 1, 3}, {VK_END, 1, 4}, {VK_HOME, 1, 1},
+        {VK_DOWN, 2, 1}, {VK_RIGHT, 2, 2}, {VK_UP, 1, 2},   {VK_END, 1, 4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        Key(s.key);
+        EXPECT_EQ(Text().GetCaretParagraph(), s.paragraph);
+        EXPECT_EQ(Text().GetCaretPosition(), s.position);
+        EXPECT_TRUE(Text().HasSelection());
+    }
+    EXPECT_EQ(TextNotifications(), 0);
+    // The caret point follows: the end of "abc" is right of its last character.
+    EXPECT_EQ(editor.GetCaretPoint().x, int(Character(1, 2).GetLayoutBox().right + 0.5f));
+}
+
+TEST_F(CaptionEditWndTest, LayoutNeedsATextAreaAndADisplayArea) {
+    Type(L"ab");
+    EXPECT_GT(editor.GetLineHeight(), 40) << "a 40-pixel font at about one to one";
+    WithOptions([](CCaptionOptions& o) { o.fontSize = 20; });
+    const int small = editor.GetLineHeight();
+    EXPECT_GT(small, 15);
+    EXPECT_LT(small, 40);
+    // Narrower than the scroll bar: nothing is laid out and nothing reported.
+    panel.log.clear();
+    editor.MoveWindow(0, 0, 12, 150);
+    editor.RelayoutAndRedraw();
+    EXPECT_TRUE(panel.OverHeightReports().empty());
+    EXPECT_EQ(Paragraphs(), L"ab");
+    // Without a display area there is no scale.
+    editor.MoveWindow(0, 0, 417, 150);
+    document.GetCanvasSettings().width = 0;
+    EXPECT_EQ(editor.GetLineHeight(), 0);
+    editor.RelayoutAndRedraw();
+    EXPECT_TRUE(panel.OverHeightReports().empty());
+}
+
 // --- drawing failures --------------------------------------------------------------------------
 
 TEST_F(CaptionEditWndTest, ALostTargetIsReportedAndRebuilt) {
