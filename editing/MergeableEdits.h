@@ -11,11 +11,16 @@ inline constexpr const wchar_t* kCaptionEditName = L"EditCaptionInfo";
 // Log name of image-property edits (with the blank after the colon).
 inline constexpr const wchar_t* kImagePropertyEditName = L"COMMAND: UPDATE_IMAGE_PROPERTY";
 
-// Edit kinds set by the caption text editor; other values are other edits, which never merge.
+// Edit kinds set by the caption text editor; only typing and Backspace merge (CanMergeWith).
 enum CaptionEditKind : int {
     kCaptionEditTyped = 0,
     kCaptionEditBackspace = 1,
+    kCaptionEditDeleteSelection = 2,
+    kCaptionEditCut = 3,
+    kCaptionEditPasteOverSelection = 4,
     kCaptionEditTypedOverSelection = 5,
+    // Backspace on a selection, or Delete of one character.
+    kCaptionEditDeleteOne = 6,
 };
 
 class CCaptionTextEdit : public CCommand {

@@ -8,6 +8,8 @@
 using CLIPFORMAT = WORD;
 
 constexpr UINT CF_TEXT = 1;
+// Text in the OEM code page; here the same text as CF_TEXT.
+constexpr UINT CF_OEMTEXT = 7;
 constexpr UINT CF_UNICODETEXT = 13;
 constexpr UINT CF_HDROP = 15;
 

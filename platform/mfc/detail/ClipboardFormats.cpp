@@ -32,7 +32,7 @@ QByteArray DropFilesBlock(const QList<QUrl>& urls) {
 } // namespace
 
 QString MimeTypeOf(UINT format) {
-    if (format == CF_UNICODETEXT || format == CF_TEXT)
+    if (format == CF_UNICODETEXT || format == CF_TEXT || format == CF_OEMTEXT)
         return QStringLiteral("text/plain");
     if (format == CF_HDROP)
         return QStringLiteral("text/uri-list");
@@ -41,7 +41,7 @@ QString MimeTypeOf(UINT format) {
 }
 
 bool MimeHasFormat(const QMimeData& data, UINT format) {
-    if (format == CF_UNICODETEXT || format == CF_TEXT)
+    if (format == CF_UNICODETEXT || format == CF_TEXT || format == CF_OEMTEXT)
         return data.hasText();
     if (format == CF_HDROP) {
         if (!data.hasUrls())
@@ -63,7 +63,7 @@ QByteArray MimeBytes(const QMimeData& data, UINT format) {
         return QByteArray(reinterpret_cast<const char*>(text.c_str()),
                           static_cast<qsizetype>((text.size() + 1) * sizeof(wchar_t)));
     }
-    if (format == CF_TEXT) {
+    if (format == CF_TEXT || format == CF_OEMTEXT) {
         QByteArray local = data.text().toLocal8Bit();
         local.append('\0');
         return local;
@@ -82,7 +82,7 @@ void SetMimeBytes(QMimeData& data, UINT format, const QByteArray& bytes) {
         data.setText(QString::fromWCharArray(chars, static_cast<qsizetype>(n)));
         return;
     }
-    if (format == CF_TEXT) {
+    if (format == CF_TEXT || format == CF_OEMTEXT) {
         data.setText(
             QString::fromLocal8Bit(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())));
         return;
