@@ -14,6 +14,9 @@
 #include "editing/CaptionCommands.h"
 #include "editing/CommandHistory.h"
 #include "editing/ElementFactories.h"
+#include "effects/Direct2DManager.h"
+#include "imaging/DIBFactory.h"
+#include "platform/d2d/WindowPresenter.h"
 #include "platform/mfc/WinApp.h"
 #include "settings/CaptionOptions.h"
 #include "settings/ColorConversion.h"
@@ -44,6 +47,9 @@ class CaptionPanelTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        InstallD2DWindowPresenter();
         InitPopupHookConfig();
         ASSERT_TRUE(main.CreatePopup(CRect(0, 0, 900, 700)));
         app.m_pMainWnd = &main;
@@ -397,6 +403,48 @@ TEST_F(CaptionPanelTest, TheWarningShowsWhileTheEditorFindsTheTextTooTall) {
     PumpMessages();
     EXPECT_EQ(pane->IsOverHeight(), 0);
     EXPECT_EQ(warningPixels(), 0);
+}
+
+TEST_F(CaptionPanelTest, AStyledCaptionWithASelectionAndTheWarningIsDrawn) {
+    Options([](CCaptionOptions& c) {
+        c.bkgColor = RGB(20, 36, 60);
+        c.opacity = 100;
+        c.textColor = RGB(255, 255, 255);
+        c.fontSize = 72;
+    });
+    std::wstring text = L"Bold and plain\r\n";
+    for (int k = 0; k < 30; ++k)
+        text += L"more\r\n";
+    auto caption = AddCaption(text.c_str());
+    CTextInfo& info = caption->GetTextInfo();
+    info.SelectRange(1, 1, 1, 5);
+    info.SetBold(1);
+    info.SetSelected(0);
+    CCaptionEditWnd& editor = pane->GetEditor();
+    editor.SetCaption(caption, 0);
+    info.SelectRange(1, 10, 1, 15);
+    info.SetCaret(1, 1);
+    editor.RelayoutAndRedraw();
+    pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    ASSERT_EQ(pane->IsOverHeight(), 1);
+    ASSERT_EQ(editor.GetScrollOffset(), 0);
+    // The selection ("plain") over the caption's background, the background elsewhere.
+    const std::vector<D2D1_RECT_F> rects = info.GetSelectionRects();
+    ASSERT_EQ(rects.size(), 1u);
+    const COLORREF selected = Pixel(editor, int(rects[0].left) + 2, int(rects[0].top) + 2);
+    EXPECT_GT(GetRValue(selected), 120);
+    EXPECT_GT(GetRValue(selected), GetBValue(selected) + 60) << std::hex << selected;
+    const COLORREF background = Pixel(editor, 800, 10);
+    EXPECT_EQ(background, RGB(20, 36, 60));
+    // The warning's yellow in the band above the editor.
+    int yellow = 0;
+    for (int x = 17; x < 350; ++x)
+        for (int y = 4; y < 26; ++y) {
+            const COLORREF c = Pixel(*pane, x, y);
+            yellow += GetRValue(c) > 120 && GetGValue(c) > 100 && GetBValue(c) < 60;
+        }
+    EXPECT_GT(yellow, 10);
 }
 
 TEST_F(CaptionPanelTest, CaptionNotificationsLayTheEditorOutOnlyWhileThePaneShows) {
