@@ -41,6 +41,9 @@ constexpr char kDrawFunction[] = "CCaptionEditWnd::DrawEditText";
 
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
+// Private message of the editor to itself: redraw at once.
+constexpr UINT kMsgRedrawNow = WM_USER + 301;
+
 bool IsHighSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
@@ -335,7 +338,9 @@ bool CCaptionEditWnd::DrawEditText() {
         OutputDebugString(L"DIRECT2D DRAWING FAILED!!!\n");
         if (ended == D2DERR_RECREATE_TARGET) {
             ReleaseDeviceResources();
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            // The window layer validates the window when its paint handler returns, which
+            // would drop an invalidation made here: the redraw follows this paint instead.
+            PostMessage(kMsgRedrawNow);
         }
         return false;
     }
@@ -578,6 +583,10 @@ BOOL CCaptionEditWnd::OnMouseWheel(UINT, short delta, CPoint) {
 }
 
 LRESULT CCaptionEditWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgRedrawNow) {
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return 0;
+    }
     if (message == WM_VSCROLL) {
         OnVScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         return 0;
@@ -719,7 +728,7 @@ void CCaptionEditWnd::TypeCodePoint(char32_t codePoint, const CTextInfo& before)
 
 void CCaptionEditWnd::InsertCodePoint(char32_t codePoint) {
     CCharacterInfo prototype(nullptr);
-    prototype.SetText(CString(1, static_cast<wchar_t>(codePoint)));
+    prototype.SetText(CString(static_cast<wchar_t>(codePoint), 1));
     m_text->InsertCharacter(prototype);
 }
 
