@@ -38,8 +38,7 @@ protected:
     int ChannelLength() const;
 
     int m_dragging = 0;
-
-private:
+    // The skin, which subclasses that paint themselves read.
     int m_horizontal = 1;
     BLENDFUNCTION m_blend = kControlBlend;
     COLORREF m_backgroundColor = 0;

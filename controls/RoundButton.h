@@ -21,6 +21,11 @@ public:
     // Tahoma of height ScaleX(height); replaces (and deletes) the font made before.
     void SetTextFont(int weight, int height);
     void SetCheck(BOOL checked);
+    void SetBackgroundColor(COLORREF color) {
+        m_backgroundColor = color;
+        if (GetSafeHwnd())
+            Invalidate();
+    }
     void SetEnabledLook(BOOL enabledLook);
     BOOL IsEnabledLook() const { return m_enabledLook; }
     int GetFrameWidth() const { return Strip().FrameWidth(); }

@@ -543,9 +543,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     }
     case GWL_EXSTYLE: {
         s.exStyle = static_cast<DWORD>(value);
-        if (s.widget && !(s.style & WS_CHILD)) {
-            s.widget->setWindowOpacity((s.exStyle & WS_EX_LAYERED) ? s.opacity / 255.0 : 1.0);
-        }
+        ApplyLayeredOpacity(wnd);
         break;
     }
     case GWL_ID:

@@ -13,6 +13,7 @@
 #include "platform/mfc/detail/WndWidget.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <cstring>
 
@@ -174,6 +175,27 @@ void Reposition(CWnd* wnd, const RECT& rect, bool frameChanged) {
 }
 
 } // namespace
+
+void ApplyLayeredOpacity(CWnd* wnd) {
+    WndState& s = WndAccess::State(wnd);
+    if (!s.widget)
+        return;
+    const double opacity = (s.exStyle & WS_EX_LAYERED) ? s.opacity / 255.0 : 1.0;
+    if (!(s.style & WS_CHILD)) {
+        s.widget->setWindowOpacity(opacity);
+        return;
+    }
+    if (opacity >= 1.0) {
+        s.widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(s.widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(s.widget);
+        s.widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
 
 RECT ClientAreaOf(CWnd* wnd) {
     return WndAccess::State(wnd).clientArea;
@@ -989,8 +1011,7 @@ BOOL CWnd::SetLayeredWindowAttributes(COLORREF, BYTE alpha, DWORD flags) {
         return FALSE;
     if (flags & LWA_ALPHA) {
         m_state->opacity = alpha;
-        if (m_state->widget)
-            m_state->widget->setWindowOpacity(alpha / 255.0);
+        rf::mfc::detail::ApplyLayeredOpacity(this);
     }
     return TRUE;
 }

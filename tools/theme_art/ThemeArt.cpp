@@ -83,6 +83,8 @@ QSize FrameSize(const QString& name) {
           "Watermark_Slider_Opacity_Left", "Watermark_Slider_Opacity_Right"},
          {98, 6}},
         {{"Player_Slider_Left", "Player_Slider_Right"}, {318, 6}},
+        // The preview's seek bar keeps 4-pixel caps at both ends and stretches the middle.
+        {{"Preview_Slider_Left", "Preview_Slider_Right"}, {16, 6}},
         // The track-height slider stands upright in its 42-pixel window, thumb 10.
         {{"Track_Slider_Channel_Top", "Track_Slider_Channel_Bottom"}, {6, 32}},
         {{"Player_Volume_Slider_Top", "Player_Volume_Slider_Bottom"}, {4, 94}},

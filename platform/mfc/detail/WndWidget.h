@@ -35,6 +35,9 @@ RECT ClientAreaOf(CWnd* wnd);
 // Screen position of the window's top-left corner and of its client area's top-left corner.
 QPoint WindowOriginOnScreen(CWnd* wnd);
 QPoint ClientOriginOnScreen(CWnd* wnd);
+// The opacity of a WS_EX_LAYERED window: the window system's for a top-level window, an effect
+// over the widget and its children for a child, since Qt's acts on top-level windows only.
+void ApplyLayeredOpacity(CWnd* wnd);
 // WM_NCPAINT and WM_PAINT for what is invalid, into the surface.
 void PaintPending(CWnd* wnd);
 // Adopts a geometry the window system gave a top-level window (the user moved or sized it).
