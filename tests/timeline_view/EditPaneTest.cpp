@@ -15,6 +15,8 @@
 #include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewerAccessory.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -450,6 +452,21 @@ TEST_F(EditPaneTest, TipTextsComeFromTheLanguageSectionWithTheirDefaults) {
               CString(L"Zoom out (Ctrl+Shift+Minus(-))"));
     EXPECT_EQ(Toolbar().GetTipText(CEditToolbarWnd::kPlayheadEnd),
               CString(L"Move playhead to the end of the timeline (Ctrl+End)"));
+    pane.reset();
+    // A language file's texts take the defaults' place.
+    TempFolder folder;
+    const std::string file = folder.File("texts.ini");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[EditToolbar]\nIDS_EDIT_TOOLBAR_UNDO=Annuler (Ctrl+Z)\n";
+    }
+    auto language = std::make_shared<CMultiLanguage>();
+    language->UseTextFile(CString(std::filesystem::path(file).wstring().c_str()));
+    SetMultiLanguage(language);
+    MakePane();
+    SetMultiLanguage(nullptr);
+    EXPECT_EQ(Toolbar().GetTipText(CEditToolbarWnd::kUndo), CString(L"Annuler (Ctrl+Z)"));
+    EXPECT_EQ(Toolbar().GetTipText(CEditToolbarWnd::kRedo), CString(L"Redo (Ctrl+Y)"));
     // A stranger's address is not a button: nothing is shown, the answer is 1.
     int stranger = 0;
     EXPECT_EQ(Toolbar().SendMessage(WM_RFBUTTON_HOVER, reinterpret_cast<WPARAM>(&stranger), 0), 1);
