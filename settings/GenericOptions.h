@@ -2,6 +2,7 @@
 // recent projects, the zipped-project choices, pane visibility and preview volume.
 #pragma once
 
+#include "platform/win/Rect.h"
 #include "settings/OptionsTemplate.h"
 
 #include <vector>
@@ -34,4 +35,7 @@ public:
     int showTabpageContainer = 1;            // "ShowTabpageContainer"
     int showPropertyWnd = 0;                 // "ShowPropertyWnd"
     int applicationVolume = 100;             // "ApplicationVolume", 0 to 100
+    // Where the last media preview dialog closed; kept until the program ends, never written.
+    int previewPositionSet = 0;
+    CPoint previewPosition{0, 0};
 };

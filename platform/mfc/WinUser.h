@@ -452,6 +452,8 @@ bool IsCursorClipped();
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR id);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The cursor's display counter: the cursor shows while it is 0 or more. Returns the new count.
+int ShowCursor(BOOL show);
 // Bit 15 set while the key is down.
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);

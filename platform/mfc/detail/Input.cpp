@@ -614,3 +614,14 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() {
     return g_currentCursor;
 }
+
+int ShowCursor(BOOL show) {
+    static int count = 0;
+    const int before = count;
+    count += show ? 1 : -1;
+    if (before >= 0 && count < 0)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    else if (before < 0 && count >= 0)
+        QGuiApplication::restoreOverrideCursor();
+    return count;
+}
