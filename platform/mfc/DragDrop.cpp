@@ -211,6 +211,8 @@ protected:
         COleDataObject object;
         object.Bind(&data);
         const CPoint point = ClientPoint(wnd, ev->position());
+        // A target asking where the cursor is (a leave toward a neighbour) gets the drag's point.
+        NoteDragCursorPos(WindowOriginOnScreen(wnd) + ev->position().toPoint());
         const DWORD keys = KeyStateOf(ev->buttons(), ev->modifiers());
         const DROPEFFECT allowed = EffectsOf(ev->possibleActions());
         DROPEFFECT effect = DROPEFFECT_NONE;
@@ -458,6 +460,7 @@ protected:
 private:
     void Track(QPoint global, DWORD keys, QWidget* widget) {
         m_position = global;
+        NoteDragCursorPos(global);
         const Qt::MouseButtons buttons = (keys & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
         if (widget != m_target) {
             Leave();
