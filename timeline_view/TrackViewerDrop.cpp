@@ -274,8 +274,8 @@ void CTrackViewer::DragLeave() {
         document->SetDropPreviewShown(0);
     }
     document->SetDropTarget(0);
-    for (const int kind : {kDragKindTransition, kDragKindFilter, kDragKindBehavior,
-                           kDragKindAnimation})
+    for (const int kind :
+         {kDragKindTransition, kDragKindFilter, kDragKindBehavior, kDragKindAnimation})
         document->ClearDropPreview(kind);
     // The duration no longer counts what left; the scroll range shrinks back.
     document->MoveTo(CTimeStamp());
