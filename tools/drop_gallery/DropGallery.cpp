@@ -31,6 +31,7 @@
 #include "timeline_view/TrackViewerAccessory.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -191,8 +192,8 @@ private:
     }
     // Media-bin items of files in the temporary folder.
     void ImportItems() {
-        const std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR")
-                                                                     : "/tmp");
+        const std::string folder =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
         std::vector<CString> paths;
         for (const char* name : {"harbour.mp4", "interview.mp4", "holiday.mp4"}) {
             const std::string path = folder + "/drop-gallery-" + name;
@@ -251,7 +252,13 @@ private:
         m_drag->SetFormat(static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP")), bytes);
         const HWND view = m_frame->m_viewer.GetSafeHwnd();
         m_drag->Enter(view, Screen(at - CPoint(40, 0)));
-        m_drag->Over(view, Screen(at));
+        const DROPEFFECT effect = m_drag->Over(view, Screen(at));
+        // The main frame's part: a layout change of the timeline lays the view out and repaints.
+        m_frame->m_viewer.LayoutDocument();
+        m_frame->m_viewer.Invalidate(TRUE);
+        m_frame->m_title.Invalidate(TRUE);
+        std::fprintf(stderr, "drop_gallery: %s drag, effect %u, %zu ghost clips\n", m_mode.c_str(),
+                     static_cast<unsigned>(effect), m_document.GetDropPreviewElements().size());
     }
 
     std::string m_mode;
