@@ -7,6 +7,7 @@
 #include "app/CurrentDocument.h"
 #include "app/MediaImport.h"
 #include "app/ProductName.h"
+#include "app/RecorderHandOff.h"
 #include "app/ReelforgeApp.h"
 #include "app/SingleInstance.h"
 #include "app/TitleBarManager.h"
@@ -301,6 +302,7 @@ void CReelforgeFrame::CreateFrameCache() {
 }
 
 void CReelforgeFrame::OnDestroy() {
+    StopRecorderListener();
     SetCanvasRepaintCallback(nullptr);
     if (m_deviceNotify)
         ::UnregisterDeviceNotification(m_deviceNotify);
@@ -677,7 +679,9 @@ bool CReelforgeFrame::OpenLegacyProject(const CString& legacyPath, const CString
 
 LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
     // The start-up continuation (recorder hand-off, command-line files, update check, timers)
-    // runs here.
+    // runs here. The listener comes first, so that a recording handed over while the editor
+    // starts is picked up at once.
+    StartRecorderListener();
     return 0;
 }
 

@@ -26,6 +26,7 @@ class CCanvasWnd;
 class CEditWnd;
 class CMediaFrameCacheManager;
 class CTCaption;
+class CRecorderHandOffListener;
 
 inline constexpr UINT kMainFrameResource = 128;
 // WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, as start-up loads the frame.
@@ -211,6 +212,19 @@ public:
     // The canvas pane's layer view, which takes the arrow keys; null while there is none.
     virtual CWnd* GetLayerView() const;
 
+    // --- the recorder hand-off (FrameRecorderHandOff.cpp)
+    // The block, the events and the listener thread; a failure leaves a listener that never
+    // receives a hand-off.
+    void StartRecorderListener();
+    // Ends the thread (a hand-off it is passing on finishes first) and closes the objects.
+    void StopRecorderListener();
+    // The listener thread's procedure: 0 when it ends normally, -1 at once without a frame. It
+    // posts each path it reads to the frame, in the order read.
+    static DWORD RecorderListenerThread(CReelforgeFrame* frame);
+    // A path the recorder handed over, on the main thread: imported once when it is an
+    // absolute path of at most 1023 characters to an existing regular file of a media kind.
+    virtual void ImportRecorderHandOff(const CString& path);
+
     // 1 while a production runs with the frame hidden.
     int m_producing = 0;
     // The title bar lays its buttons out again on the next non-client paint.
@@ -311,4 +325,5 @@ private:
     std::shared_ptr<CMediaFrameCacheManager> m_frameCache;
     std::unique_ptr<IFramePreviewControl> m_previewControl;
     HDEVNOTIFY m_deviceNotify = nullptr;
+    std::unique_ptr<CRecorderHandOffListener> m_recorderListener;
 };

@@ -20,6 +20,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "settings/DragDropWnd.h"
 #include "settings/MultiLanguage.h"
+#include "timeline_view/LibraryDropPayload.h"
 #include "timeline_view/TrackViewer.h"
 
 #include <algorithm>
@@ -27,30 +28,6 @@
 #include <vector>
 
 namespace {
-
-// The "RF_DRAGDROP" words of the data: kind, count, ids. Empty when there are none.
-std::vector<std::int32_t> LibraryPayload(const COleDataObject* data) {
-    std::vector<std::int32_t> words;
-    if (!data)
-        return words;
-    const auto format = static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP"));
-    if (!data->IsDataAvailable(format))
-        return words;
-    HGLOBAL block = data->GetGlobalData(format);
-    if (!block)
-        return words;
-    const SIZE_T count = GlobalSize(block) / sizeof(std::int32_t);
-    if (const auto* p = static_cast<const std::int32_t*>(GlobalLock(block))) {
-        words.assign(p, p + count);
-        GlobalUnlock(block);
-    }
-    GlobalFree(block);
-    // The count never reaches past the ids the block holds.
-    if (words.size() >= 2)
-        words[1] =
-            std::clamp<std::int32_t>(words[1], 0, static_cast<std::int32_t>(words.size() - 2));
-    return words;
-}
 
 // Media-bin items, an overlay or annotation items, with at least one id.
 bool IsAcceptedPayload(const std::vector<std::int32_t>& words) {
@@ -359,7 +336,7 @@ DROPEFFECT CTrackTitleWnd::DragEnter(COleDataObject* data, DWORD keyState, CPoin
         feedback->m_pDragWnd->ShowWindow(SW_HIDE);
     if (HasMediaFiles(data))
         return DROPEFFECT_COPY;
-    const std::vector<std::int32_t> payload = LibraryPayload(data);
+    const std::vector<std::int32_t> payload = ReadLibraryPayload(data);
     CTDocument* document = Document();
     if (!document || !IsAcceptedPayload(payload))
         return DROPEFFECT_NONE;
@@ -371,7 +348,7 @@ DROPEFFECT CTrackTitleWnd::DragOver(COleDataObject* data, DWORD keyState, CPoint
     if (HasMediaFiles(data))
         return DROPEFFECT_COPY;
     CTDocument* document = Document();
-    if (!document || !IsAcceptedPayload(LibraryPayload(data)))
+    if (!document || !IsAcceptedPayload(ReadLibraryPayload(data)))
         return DROPEFFECT_NONE;
     document->DragLibraryOver(keyState,
                               POINT{document->GetScrollX(), point.y + document->GetScrollY()});
@@ -383,7 +360,7 @@ BOOL CTrackTitleWnd::Drop(COleDataObject* data, CPoint point) {
     std::vector<CString> files;
     if (document && HasMediaFiles(data, &files)) {
         document->DropMediaOnTimeline(files, POINT{0, point.y + document->GetScrollY()});
-    } else if (document && IsAcceptedPayload(LibraryPayload(data))) {
+    } else if (document && IsAcceptedPayload(ReadLibraryPayload(data))) {
         document->DropLibraryDrag();
     }
     m_externalDrag = 0;

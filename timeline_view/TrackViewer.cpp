@@ -141,7 +141,7 @@ int CTrackViewer::OnCreate(LPCREATESTRUCT cs) {
     }
     if (CTDocument* document = Doc())
         document->SetView(this);
-    m_dropTarget.Register(this);
+    RegisterDropTarget();
     return CWnd::OnCreate(cs);
 }
 

@@ -117,6 +117,14 @@ public:
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
+    // --- drops of desktop files and library items (TrackViewerDrop.cpp) ----------------------
+    // The drop target's callbacks; points in client coordinates, answers DROPEFFECT_COPY or
+    // DROPEFFECT_NONE.
+    DROPEFFECT DragEnter(COleDataObject* data, DWORD keyState, CPoint point);
+    DROPEFFECT DragOver(COleDataObject* data, DWORD keyState, CPoint point);
+    DROPEFFECT DropEx(COleDataObject* data, CPoint point);
+    void DragLeave();
+
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
@@ -154,6 +162,11 @@ private:
 
     // The current document, taken afresh at every use.
     CTDocument* Doc() const;
+
+    // Sets the drop target's callbacks and registers it (TrackViewerDrop.cpp).
+    void RegisterDropTarget();
+    // The effect previews of a drag over the element under the content point.
+    void PreviewDropOn(CTDocument& document, int kind, int itemId, POINT content, CPoint client);
 
     mutable CTDocument* m_document = nullptr; // not owned
     // Filled by the viewer's menu commands: track, element, transition, effect strip, audio

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QUrl>
@@ -211,6 +212,8 @@ protected:
         COleDataObject object;
         object.Bind(&data);
         const CPoint point = ClientPoint(wnd, ev->position());
+        // A target asking where the cursor is (a leave toward a neighbour) gets the drag's point.
+        NoteDragCursorPos(WindowOriginOnScreen(wnd) + ev->position().toPoint());
         const DWORD keys = KeyStateOf(ev->buttons(), ev->modifiers());
         const DROPEFFECT allowed = EffectsOf(ev->possibleActions());
         DROPEFFECT effect = DROPEFFECT_NONE;
@@ -458,6 +461,7 @@ protected:
 private:
     void Track(QPoint global, DWORD keys, QWidget* widget) {
         m_position = global;
+        NoteDragCursorPos(global);
         const Qt::MouseButtons buttons = (keys & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
         if (widget != m_target) {
             Leave();
@@ -616,6 +620,87 @@ DROPEFFECT DropFilesOn(HWND target, POINT screen, const std::vector<std::wstring
         urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(path)));
     mime.setUrls(urls);
     return Deliver(target, screen, mime, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+struct ExternalDrag::Mime {
+    QMimeData data;
+};
+
+namespace {
+
+QWidget* DropWidgetOf(HWND target) {
+    CWnd* wnd = CWnd::FromHandle(target);
+    return wnd ? static_cast<QWidget*>(WndAccess::State(wnd).widget) : nullptr;
+}
+
+QPoint LocalOnWindow(HWND target, POINT screen) {
+    const QPoint origin = WindowOriginOnScreen(CWnd::FromHandle(target));
+    return QPoint(screen.x - origin.x(), screen.y - origin.y());
+}
+
+Qt::KeyboardModifiers ModifiersOf(DWORD keyState) {
+    Qt::KeyboardModifiers mods;
+    if (keyState & MK_CONTROL)
+        mods |= Qt::ControlModifier;
+    if (keyState & MK_SHIFT)
+        mods |= Qt::ShiftModifier;
+    return mods;
+}
+
+constexpr Qt::DropActions kExternalActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+} // namespace
+
+ExternalDrag::ExternalDrag() : m_mime(std::make_unique<Mime>()) {}
+ExternalDrag::~ExternalDrag() = default;
+
+void ExternalDrag::SetFormat(CLIPFORMAT format, const std::vector<char>& bytes) {
+    SetMimeBytes(m_mime->data, format,
+                 QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void ExternalDrag::SetFiles(const std::vector<std::wstring>& paths) {
+    QList<QUrl> urls;
+    for (const std::wstring& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(path)));
+    m_mime->data.setUrls(urls);
+}
+
+DROPEFFECT ExternalDrag::Enter(HWND target, POINT screen, DWORD keyState) {
+    QWidget* widget = DropWidgetOf(target);
+    if (!widget)
+        return DROPEFFECT_NONE;
+    QDragEnterEvent enter(LocalOnWindow(target, screen), kExternalActions, &m_mime->data,
+                          Qt::LeftButton, ModifiersOf(keyState));
+    QCoreApplication::sendEvent(widget, &enter);
+    return EffectOfEvent(enter);
+}
+
+DROPEFFECT ExternalDrag::Over(HWND target, POINT screen, DWORD keyState) {
+    QWidget* widget = DropWidgetOf(target);
+    if (!widget)
+        return DROPEFFECT_NONE;
+    QDragMoveEvent move(LocalOnWindow(target, screen), kExternalActions, &m_mime->data,
+                        Qt::LeftButton, ModifiersOf(keyState));
+    QCoreApplication::sendEvent(widget, &move);
+    return EffectOfEvent(move);
+}
+
+DROPEFFECT ExternalDrag::Drop(HWND target, POINT screen) {
+    QWidget* widget = DropWidgetOf(target);
+    if (!widget)
+        return DROPEFFECT_NONE;
+    QDropEvent drop(QPointF(LocalOnWindow(target, screen)), kExternalActions, &m_mime->data,
+                    Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    return EffectOfEvent(drop);
+}
+
+void ExternalDrag::Leave(HWND target) {
+    if (QWidget* widget = DropWidgetOf(target)) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(widget, &leave);
+    }
 }
 
 } // namespace rf::mfc::test

@@ -185,4 +185,27 @@ void DuringNextDrag(std::function<void()> script);
 // window's drop target chose.
 DROPEFFECT DropFilesOn(HWND target, POINT screen, const std::vector<std::wstring>& paths);
 
+// A drag from outside the program driven one window-system event at a time, so that a test can
+// look between the events: the data are the formats and files set on it. Each event answers the
+// effect the target's drop target chose.
+class ExternalDrag {
+public:
+    ExternalDrag();
+    ~ExternalDrag();
+    ExternalDrag(const ExternalDrag&) = delete;
+    ExternalDrag& operator=(const ExternalDrag&) = delete;
+
+    void SetFormat(CLIPFORMAT format, const std::vector<char>& bytes);
+    void SetFiles(const std::vector<std::wstring>& paths);
+    // The point is on the screen; keyState holds MK_CONTROL and MK_SHIFT as held keys.
+    DROPEFFECT Enter(HWND target, POINT screen, DWORD keyState = 0);
+    DROPEFFECT Over(HWND target, POINT screen, DWORD keyState = 0);
+    DROPEFFECT Drop(HWND target, POINT screen);
+    void Leave(HWND target);
+
+private:
+    struct Mime;
+    std::unique_ptr<Mime> m_mime;
+};
+
 } // namespace rf::mfc::test

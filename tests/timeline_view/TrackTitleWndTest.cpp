@@ -1,5 +1,6 @@
 #include "timeline_view/TrackTitleWnd.h"
 
+#include "DropTestSupport.h"
 #include "TimelineWindowFixture.h"
 #include "app/AppShellServices.h"
 #include "document/MediaInfo.h"
@@ -136,39 +137,6 @@ TEST_F(TrackTitleWndTest, TheColumnPaintsItsBackgroundAndRightBorder) {
 }
 
 // --- drops on the headers -------------------------------------------------------------------
-
-// Every item a four-second video without sound, of the canvas's size.
-class FixedProber : public IMediaProber {
-public:
-    bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
-        out.duration = 4.0;
-        out.width = 1920;
-        out.height = 1080;
-        out.hasAudio = false;
-        return true;
-    }
-};
-
-// The shell as the document sees it: imports go straight into the document's media bin.
-class ImportingShell : public IAppShellServices {
-public:
-    ImportingShell(CTDocument& document, FixedProber& prober)
-        : m_document(document), m_prober(prober) {}
-    void ImportMediaFiles(const std::vector<CString>& paths, int, int, int) override {
-        CMediaInfoManager::ItemList items;
-        std::vector<CString> rejected;
-        m_document.GetMediaInfoManager()->CreateItemsForFiles(paths, 0, items, rejected);
-        for (const auto& item : items)
-            item->ProbeWith(m_prober);
-        m_document.GetMediaInfoManager()->AddItems(items);
-    }
-    CString GetThemeSoundFolder() const override { return CString(); }
-    void RefreshCanvasDisplayArea() override {}
-
-private:
-    CTDocument& m_document;
-    FixedProber& m_prober;
-};
 
 class TitleDropTest : public TrackTitleWndTest {
 protected:

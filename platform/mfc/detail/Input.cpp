@@ -122,6 +122,11 @@ QPoint LastCursorPos() {
     return g_cursorKnown ? g_cursor : QCursor::pos();
 }
 
+void NoteDragCursorPos(QPoint global) {
+    g_cursor = global;
+    g_cursorKnown = true;
+}
+
 void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{wnd->m_hWnd, message, wParam, lParam, 0, {g_cursor.x(), g_cursor.y()}};
     if (HoldInput(msg))

@@ -65,6 +65,8 @@ CWnd* WindowAt(QPoint global);
 void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // What the layer knows of the cursor, updated by every mouse event.
 QPoint LastCursorPos();
+// A drag moved the cursor there: drags take the mouse events, so nothing else tells the layer.
+void NoteDragCursorPos(QPoint global);
 void ForgetWindowInput(HWND hwnd);
 // The cursor resource of the id at cx x cy (0 x 0: its own size), made on first use and shared;
 // null for an unknown id or an unreadable picture.

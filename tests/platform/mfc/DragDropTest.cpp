@@ -30,7 +30,11 @@ public:
     DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD, CPoint point) override {
         return Record("over", data, point);
     }
-    void OnDragLeave(CWnd*) override { seen.push_back({"leave", {}, {}, {}}); }
+    void OnDragLeave(CWnd*) override {
+        seen.push_back({"leave", {}, {}, {}});
+        GetCursorPos(&cursorAtLeave);
+    }
+    POINT cursorAtLeave{-1, -1};
     BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
         Record("drop", data, point);
         return effect == DROPEFFECT_COPY;
@@ -270,3 +274,26 @@ TEST_F(DragLoopTest, TheBaseSourceCancelsAReleaseBeforeTheDragStarted) {
 }
 
 } // namespace
+
+// A target that asks on leave where the cursor is (the track area, leaving toward the title
+// column) gets the point the drag went to, though the drag takes the mouse events.
+TEST_F(DragLoopTest, TheCursorFollowsTheDragSoThatALeaveKnowsWhereItWent) {
+    RecordingSource dropSource;
+    Drag(&dropSource, [&] {
+        rf::mfc::test::MoveMouse(kInside);
+        rf::mfc::test::MoveMouse(kOutside);
+        rf::mfc::test::ReleaseMouse(Button::Left, kOutside);
+    });
+    EXPECT_EQ(Events(target), (std::vector<std::string>{"enter", "over", "leave"}));
+    EXPECT_EQ(CPoint(target.cursorAtLeave), CPoint(kOutside));
+    // A drag from outside: each event's point.
+    rf::mfc::test::ExternalDrag drag;
+    drag.SetFormat(static_cast<CLIPFORMAT>(format), std::vector<char>(12, 1));
+    const POINT at{kTargetRect.left + 50, kTargetRect.top + 60};
+    EXPECT_EQ(drag.Enter(window.m_hWnd, at), DROPEFFECT_COPY);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(CPoint(cursor), CPoint(at));
+    EXPECT_EQ(target.seen.back().point, CPoint(50, 60));
+    drag.Leave(window.m_hWnd);
+}

@@ -1,0 +1,47 @@
+// The recorder's side of the hand-off, as another process:
+//   recorder_handoff_peer <map> <event> write <utf-8 path>...   writes each path in turn
+//   recorder_handoff_peer <map> <event> fill <count> <char>     fills count units without a
+//                                                               terminator and sets the event
+// Exit code 0 when every step worked.
+#include "app/RecorderHandOff.h"
+#include "platform/win/NamedEvent.h"
+#include "platform/win/SharedMemory.h"
+#include "platform/win/TextConversion.h"
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 4)
+        return 2;
+    SetRecorderHandOffNames(Utf8ToWide(argv[1]), Utf8ToWide(argv[2]));
+    const std::string command = argv[3];
+    if (command == "write") {
+        for (int i = 4; i < argc; ++i)
+            if (!WriteRecorderHandOff(Utf8ToWide(argv[i])))
+                return 1;
+        return 0;
+    }
+    if (command == "fill" && argc == 6) {
+        const long count = std::strtol(argv[4], nullptr, 10);
+        const std::wstring unit = Utf8ToWide(argv[5]);
+        DWORD error = 0;
+        auto block =
+            CSharedMemory::Open(Utf8ToWide(argv[1]), kRecorderHandOffBytes, nullptr, &error);
+        auto event = CNamedEvent::Open(Utf8ToWide(argv[2]), true, false, &error);
+        if (!block || !event || unit.size() != 1 || count < 0 ||
+            static_cast<size_t>(count) > kRecorderHandOffUnits)
+            return 1;
+        {
+            CSharedMemory::Lock hold(*block);
+            auto* p = static_cast<unsigned char*>(block->Data());
+            for (long i = 0; i < count; ++i) {
+                p[2 * i] = static_cast<unsigned char>(unit[0] & 0xFF);
+                p[2 * i + 1] = static_cast<unsigned char>((unit[0] >> 8) & 0xFF);
+            }
+        }
+        event->Set();
+        return 0;
+    }
+    return 2;
+}

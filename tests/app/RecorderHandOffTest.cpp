@@ -1,0 +1,221 @@
+// The recorder hand-off between two processes: a peer writes paths into the block and sets the
+// event, the listener's thread hands each path it reads to its sink.
+#include "app/RecorderHandOff.h"
+
+#include "platform/win/NamedEvent.h"
+#include "platform/win/Process.h"
+#include "platform/win/SharedMemory.h"
+#include "platform/win/TextConversion.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What the sink received, waited for by the test thread.
+class Received {
+public:
+    void Add(const std::wstring& path) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_paths.push_back(path);
+        m_changed.notify_all();
+    }
+    // Waits (20 s at most, so that a broken listener fails instead of hanging) until count
+    // paths arrived; the paths so far.
+    std::vector<std::wstring> WaitFor(size_t count) {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait_for(hold, std::chrono::seconds(20), [&] { return m_paths.size() >= count; });
+        return m_paths;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::wstring> m_paths;
+};
+
+// Opens and releases a gate between two threads.
+class Gate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Pass() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [&] { return m_open; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+class RecorderHandOffTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
+        map = "QorRF3Map-test-" + tag;
+        event = "QorRF3Event-test-" + tag;
+        SetRecorderHandOffNames(Utf8ToWide(map), Utf8ToWide(event));
+    }
+    void TearDown() override {
+        listener.reset();
+        SetRecorderHandOffNames({}, {});
+    }
+
+    // Runs the peer to its end; its exit code.
+    int Peer(const std::vector<std::string>& args) {
+        std::vector<std::string> all{map, event};
+        all.insert(all.end(), args.begin(), args.end());
+        auto child = CChildProcess::Start(RF_HANDOFF_PEER, all);
+        if (!child || !child->Wait(20000))
+            return -1;
+        return child->ExitCode();
+    }
+    int Write(const std::vector<std::wstring>& paths) {
+        std::vector<std::string> args{"write"};
+        for (const std::wstring& path : paths)
+            args.push_back(WideToUtf8(path));
+        return Peer(args);
+    }
+    // The listener thread with a sink that records, after before(path) ran.
+    void Listen(std::function<void(const std::wstring&)> before = nullptr) {
+        listener = std::make_unique<CRecorderHandOffListener>();
+        ASSERT_TRUE(listener->HasHandOffObjects());
+        CRecorderHandOffListener* self = listener.get();
+        listener->Start([this, self, before] {
+            return self->Listen([this, before](const std::wstring& path) {
+                if (before)
+                    before(path);
+                received.Add(path);
+            });
+        });
+    }
+
+    std::string map;
+    std::string event;
+    Received received;
+    std::unique_ptr<CRecorderHandOffListener> listener;
+};
+
+TEST_F(RecorderHandOffTest, EachPathWrittenInTurnArrivesOnceInOrder) {
+    Listen();
+    const std::vector<std::wstring> paths{L"/home/u/Videos/one.mp4", L"/home/u/Videos/twö.mp4",
+                                          L"/tmp/three 3.mkv"};
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_EQ(Write({paths[i]}), 0);
+        ASSERT_EQ(received.WaitFor(i + 1).size(), i + 1);
+    }
+    // A marker last: a path read twice would stand before it.
+    ASSERT_EQ(Write({L"/marker.mp4"}), 0);
+    std::vector<std::wstring> expected = paths;
+    expected.push_back(L"/marker.mp4");
+    EXPECT_EQ(received.WaitFor(4), expected);
+}
+
+TEST_F(RecorderHandOffTest, TwoPathsWrittenWhileTheListenerIsBusyArriveAsTheLastOne) {
+    Gate entered;
+    Gate release;
+    Listen([&](const std::wstring& path) {
+        if (path != L"/first.mp4")
+            return;
+        entered.Open();
+        release.Pass();
+    });
+    ASSERT_EQ(Write({L"/first.mp4"}), 0);
+    entered.Pass();
+    // The listener holds the first path in its sink while two more are written.
+    ASSERT_EQ(Write({L"/second.mp4", L"/third.mp4"}), 0);
+    release.Open();
+    ASSERT_EQ(Write({L"/marker.mp4"}), 0);
+    const std::vector<std::wstring> got = received.WaitFor(3);
+    EXPECT_EQ(got, (std::vector<std::wstring>{L"/first.mp4", L"/third.mp4", L"/marker.mp4"}));
+}
+
+TEST_F(RecorderHandOffTest, APathAnnouncedBeforeTheStartArrivesAtOnceAndOnlyTheLastOfTwo) {
+    // The recorder's handles keep the objects while no editor listens.
+    DWORD error = 0;
+    auto block = CSharedMemory::Open(Utf8ToWide(map), kRecorderHandOffBytes, nullptr, &error);
+    auto kept = CNamedEvent::Open(Utf8ToWide(event), true, false, &error);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(Write({L"/home/u/a much longer earlier recording name.mp4", L"/home/u/b.mp4"}), 0);
+    ASSERT_TRUE(kept->IsSet());
+    Listen();
+    ASSERT_EQ(Write({L"/marker.mp4"}), 0);
+    EXPECT_EQ(received.WaitFor(2), (std::vector<std::wstring>{L"/home/u/b.mp4", L"/marker.mp4"}))
+        << "the shorter last path, not the tail of the longer one behind it";
+}
+
+TEST_F(RecorderHandOffTest, TheLongestPathTheBlockHoldsArrivesWholeAndNoneLongerFits) {
+    // 1023 units: a character outside the basic plane counts two.
+    std::wstring longest = L"/";
+    longest += L"\U0001F3AC";
+    longest += L"é";
+    while (Utf16Length(longest) < kRecorderHandOffUnits - 1 - 4)
+        longest += L'a';
+    longest += L".mp4";
+    ASSERT_EQ(Utf16Length(longest), 1023u);
+    Listen();
+    ASSERT_EQ(Write({longest}), 0);
+    ASSERT_EQ(received.WaitFor(1).size(), 1u);
+    EXPECT_EQ(received.WaitFor(1).front(), longest);
+    EXPECT_NE(Write({longest + L"x"}), 0) << "1024 units leave no room for the terminator";
+    // A block filled to the end without a terminator yields all of it and no more.
+    ASSERT_EQ(Peer({"fill", "1024", "b"}), 0);
+    const std::vector<std::wstring> got = received.WaitFor(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], std::wstring(1024, L'b'));
+}
+
+TEST_F(RecorderHandOffTest, StoppingDuringAHandOffLetsItFinishAndTakesNoMore) {
+    Gate entered;
+    Gate release;
+    std::atomic<bool> sinkDone{false};
+    Listen([&](const std::wstring&) {
+        entered.Open();
+        release.Pass();
+        sinkDone = true;
+    });
+    ASSERT_EQ(Write({L"/during.mp4"}), 0);
+    entered.Pass();
+    std::atomic<bool> finishedFirst{false};
+    std::thread stopper([&] {
+        listener->Stop();
+        finishedFirst = sinkDone.load();
+    });
+    // Whether or not the stop has set quit yet, it may only return after the sink.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.Open();
+    stopper.join();
+    EXPECT_TRUE(finishedFirst) << "the hand-off in progress finished before the thread ended";
+    EXPECT_EQ(received.WaitFor(1), (std::vector<std::wstring>{L"/during.mp4"}));
+    ASSERT_EQ(Write({L"/after.mp4"}), 0);
+    EXPECT_EQ(received.WaitFor(1).size(), 1u) << "a stopped listener takes nothing";
+}
+
+TEST_F(RecorderHandOffTest, TheReaderStopsAtTheTerminatorAndAtTheBlocksEnd) {
+    std::vector<unsigned char> block(kRecorderHandOffBytes + 8, 'z');
+    const std::string bytes = WideToUtf16LEBytes(L"/x.mp4");
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    block[bytes.size()] = 0;
+    block[bytes.size() + 1] = 0;
+    EXPECT_EQ(ReadRecorderHandOffPath(block.data(), block.size()), L"/x.mp4");
+    std::fill(block.begin(), block.end(), 'z');
+    EXPECT_EQ(ReadRecorderHandOffPath(block.data(), block.size()).size(), kRecorderHandOffUnits)
+        << "never past the block's 1024 units";
+    EXPECT_EQ(ReadRecorderHandOffPath(block.data(), 6).size(), 3u);
+}
+
+} // namespace
