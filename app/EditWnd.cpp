@@ -69,10 +69,10 @@ int CEditWnd::ToolbarBandBottom() {
     return SY(50) + CEditToolbarWnd::Height();
 }
 int CEditWnd::TitleColumnWidth() {
-    return SX(160);
+    return SX(105);
 }
 int CEditWnd::AccessoryHeight() {
-    return SY(48);
+    return SY(46);
 }
 int CEditWnd::MinimumHeight() {
     return SX(263);
@@ -126,13 +126,12 @@ void CEditWnd::LayoutChildren(const CRect& client) {
     const int top = ToolbarBandBottom();
     const int column = TitleColumnWidth();
     const int strip = AccessoryHeight();
-    const int ruler = CTrackViewer::RulerHeight();
-    const int viewerHeight = height - top - strip;
-    PlaceChild(m_trackViewer.get(), left + column, top, width - column, viewerHeight);
-    PlaceChild(m_trackTitles.get(), left, top + ruler, column, viewerHeight - ruler);
+    // The accessory stands beside the viewer's ruler band, the titles below it beside the rows.
+    PlaceChild(m_trackViewer.get(), left + column, top, width - column, height - top);
+    PlaceChild(m_trackTitles.get(), left, top + strip, column, height - top - strip);
     PlaceChild(m_playerToolbar.get(), left, SX(4), width, PlayerBandBottom() - SX(4));
     PlaceChild(m_editToolbar.get(), left, PlayerBandBottom(), width, CEditToolbarWnd::Height());
-    PlaceChild(m_viewerAccessory.get(), left, height - strip, column, strip);
+    PlaceChild(m_viewerAccessory.get(), left, top, column, strip);
     // The headers follow the rows the viewer has just laid out.
     for (CWnd* child :
          {static_cast<CWnd*>(m_trackTitles.get()), static_cast<CWnd*>(m_viewerAccessory.get())})

@@ -151,26 +151,32 @@ TEST_F(EditPaneTest, CreationMakesTheChildrenWithTheirIds) {
 TEST_F(EditPaneTest, TheBandsAtTwoScales) {
     struct Case {
         int dpi;
-        int top, column, strip, ruler, toolbar;
+        int top, column, strip, toolbar;
     };
-    // top: the transport band's bottom (50), toolbar 38, column 160, strip 48, ruler 46.
-    const Case cases[] = {{96, 50, 160, 48, 46, 38}, {144, 75, 240, 72, 69, 57}};
+    // top: the transport band's bottom (50), toolbar 38, column 105, accessory 46 (the height of
+    // the viewer's ruler band).
+    const Case cases[] = {{96, 50, 105, 46, 38}, {144, 75, 157, 69, 57}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dpi);
         CDpiScale::SetScreenDpi(c.dpi, c.dpi);
         MakePane(CRect(0, 100, kPaneWidth, 100 + kPaneHeight));
         const int below = c.top + c.toolbar;
         EXPECT_EQ(WindowIn(Toolbar(), *pane), CRect(0, c.top, kPaneWidth, below));
-        EXPECT_EQ(WindowIn(Viewer(), *pane),
-                  CRect(c.column, below, kPaneWidth, kPaneHeight - c.strip));
+        EXPECT_EQ(WindowIn(Viewer(), *pane), CRect(c.column, below, kPaneWidth, kPaneHeight));
         EXPECT_EQ(WindowIn(*pane->GetTrackTitles(), *pane),
-                  CRect(0, below + c.ruler, c.column, kPaneHeight - c.strip));
+                  CRect(0, below + c.strip, c.column, kPaneHeight));
         EXPECT_EQ(WindowIn(*pane->GetViewerAccessory(), *pane),
-                  CRect(0, kPaneHeight - c.strip, c.column, kPaneHeight));
+                  CRect(0, below, c.column, below + c.strip));
         EXPECT_EQ(pane->GetSplitterRect(), CRect(0, 0, kPaneWidth, c.dpi == 96 ? 4 : 6));
         pane.reset();
         CDpiScale::SetScreenDpi(96, 96);
     }
+    // 1000 x 400 at 96 dpi: viewer at (105, 88) sized 895 x 312, titles at (0, 134) sized
+    // 105 x 266, accessory at (0, 88) sized 105 x 46.
+    MakePane(CRect(0, 100, 1000, 500));
+    EXPECT_EQ(WindowIn(Viewer(), *pane), CRect(105, 88, 1000, 400));
+    EXPECT_EQ(WindowIn(*pane->GetTrackTitles(), *pane), CRect(0, 134, 105, 400));
+    EXPECT_EQ(WindowIn(*pane->GetViewerAccessory(), *pane), CRect(0, 88, 105, 134));
 }
 
 TEST_F(EditPaneTest, PaintFillsThePaneWithALineAcrossTheTop) {
