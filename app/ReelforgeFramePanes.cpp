@@ -37,9 +37,9 @@ int eX(int value) {
     return CDpiScale::ScaleX(value);
 }
 
-// The scroll bar's height below the edit pane and the strip left of it, at 96 DPI.
+// The scroll bar's height below the edit pane, at 96 DPI; it starts where the track viewer
+// does, right of the pane's title column, so the bar and the viewer it scrolls line up.
 constexpr int kScrollBarHeight = 17;
-constexpr int kScrollBarIndent = 105;
 // The caption pane's height, the property pane's width and the space the library leaves.
 constexpr int kCaptionHeight = 193;
 constexpr int kPropertyWidth = 320;
@@ -195,10 +195,10 @@ void CReelforgeFrame::MovePanes(std::initializer_list<PaneMove> moves, bool oneB
 }
 
 CRect CReelforgeFrame::TimelineScrollBarRect(const CRect& client) const {
-    const int left = client.left + sX(kScrollBarIndent);
+    const int indent = CEditWnd::TitleColumnWidth();
+    const int left = client.left + indent;
     const int top = client.bottom - sY(kScrollBarHeight);
-    return CRect(left, top, left + client.Width() - sX(kScrollBarIndent),
-                 top + sY(kScrollBarHeight));
+    return CRect(left, top, left + client.Width() - indent, top + sY(kScrollBarHeight));
 }
 
 // --- layout
