@@ -23,6 +23,7 @@
 #include <vector>
 
 class CCanvasWnd;
+class CCaptionWnd;
 class CMediaFrameCacheManager;
 class CTCaption;
 
@@ -180,6 +181,8 @@ public:
     const CRect& GetPaneRect(PaneRect which) const { return m_paneRects[which]; }
     // The canvas pane as its class, or null.
     CCanvasWnd* GetCanvasWnd() const;
+    // The caption pane as its class, or null.
+    CCaptionWnd* GetCaptionWnd() const;
     // What the panes of other subsystems answer, where the frame's steps call them; each does
     // nothing until its pane is wired in.
     // The library's Captions page is chosen and one of its captions selected.
