@@ -24,6 +24,7 @@
 
 class CCanvasWnd;
 class CEditWnd;
+class CCaptionWnd;
 class CMediaFrameCacheManager;
 class CTCaption;
 class CRecorderHandOffListener;
@@ -183,6 +184,8 @@ public:
     // The canvas and edit panes as their classes, or null.
     CCanvasWnd* GetCanvasWnd() const;
     CEditWnd* GetEditWnd() const;
+    // The caption pane as its class, or null.
+    CCaptionWnd* GetCaptionWnd() const;
     // What the panes of other subsystems answer, where the frame's steps call them; each does
     // nothing until its pane is wired in.
     // The library's Captions page is chosen and one of its captions selected.

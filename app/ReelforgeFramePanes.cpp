@@ -8,6 +8,7 @@
 #include "app/ReelforgeFrame.h"
 #include "app/WndLayoutManager.h"
 #include "canvas/CanvasWnd.h"
+#include "canvas/CaptionWnd.h"
 #include "canvas/RFEditablePreviewWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
@@ -92,8 +93,8 @@ CCanvasWnd* CReelforgeFrame::GetCanvasWnd() const {
 }
 
 void CReelforgeFrame::CreatePanes() {
-    // The library, caption and property panes are empty places of their class and id until
-    // their own windows are wired in here, each in its one line.
+    // The library and property panes are empty places of their class and id until their own
+    // windows are wired in here.
     if (!m_libraryPane)
         m_libraryPane = CreatePane(new CCustomWnd(), kLibraryPaneClass, kLibraryPaneId);
     if (!m_canvasPane) {
@@ -107,9 +108,12 @@ void CReelforgeFrame::CreatePanes() {
     // The edit pane's player toolbar takes the canvas pane's preview controller here once the
     // player toolbar exists.
     if (!m_captionPane) {
-        m_captionPane = CreatePane(new CCustomWnd(), kCaptionPaneClass, kCaptionPaneId);
-        if (m_captionPane)
-            m_captionPane->ShowWindow(SW_HIDE);
+        if (CCaptionWnd* caption =
+                CreatePane(new CCaptionWnd(), kCaptionPaneClass, kCaptionPaneId)) {
+            caption->ShowWindow(SW_HIDE);
+            m_captionPane = caption;
+            m_captionEditor = &caption->GetEditor();
+        }
     }
     if (!m_propertiesPane) {
         m_propertiesPane = CreatePane(new CCustomWnd(), kPropertyPaneClass, kPropertyPaneId);
@@ -146,12 +150,27 @@ void CReelforgeFrame::RefreshLibraryPage(int) {
     // The library pane reloads the page here once it is wired in.
 }
 
-void CReelforgeFrame::SetEditorCaption(CTCaption*, int) {
-    // The caption pane's editor loads the caption here once it is wired in.
+CCaptionWnd* CReelforgeFrame::GetCaptionWnd() const {
+    return dynamic_cast<CCaptionWnd*>(m_captionPane);
+}
+
+void CReelforgeFrame::SetEditorCaption(CTCaption* caption, int force) {
+    CCaptionWnd* pane = GetCaptionWnd();
+    if (!pane)
+        return;
+    // The editor's commands hold the caption through the document's own pointer to it.
+    CTDocument* document = caption ? caption->GetDocument() : nullptr;
+    std::shared_ptr<CTCaption> held = std::dynamic_pointer_cast<CTCaption>(
+        document ? document->FindChildById(caption->GetID()) : nullptr);
+    if (caption && !held)
+        LogWarning("app", "caption %d is not in its document: the editor stays empty",
+                   caption->GetID());
+    pane->GetEditor().SetCaption(std::move(held), force);
 }
 
 void CReelforgeFrame::RelayoutCaptionEditor() {
-    // The caption pane's editor lays its text out here once it is wired in.
+    if (CCaptionWnd* pane = GetCaptionWnd(); pane && IsShown(pane))
+        pane->GetEditor().RelayoutAndRedraw();
 }
 
 CEditWnd* CReelforgeFrame::GetEditWnd() const {

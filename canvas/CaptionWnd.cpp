@@ -1,6 +1,9 @@
 #include "canvas/CaptionWnd.h"
 
+#include "app/AppServices.h"
 #include "app/CurrentDocument.h"
+#include "app/FallbackRegKey.h"
+#include "app/WndLayoutManager.h"
 #include "canvas/CaptionEditOptionDialog.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
@@ -362,6 +365,18 @@ int CCaptionWnd::Notify(CObservable*, CObserverNotificationData* data) {
     return 0;
 }
 
+int CCaptionWnd::LayoutEditPaneHeight() {
+    CWndLayoutManager* layout = CWndLayoutManager::GetInstance();
+    if (!layout)
+        return 0;
+    if (layout->m_editHeight == 0) {
+        const CFallbackRegKey key(HKEY_CURRENT_USER, kProductRegistryKey);
+        layout->m_editHeight = CDpiScale::ScaleYByStep(
+            static_cast<int>(key.GetDword(kEditHeightValue, kDefaultEditHeight)));
+    }
+    return layout->m_editHeight;
+}
+
 void CCaptionWnd::BeginSplitterDrag() {
     CCustomWnd::BeginSplitterDrag();
     CRect band = m_splitterRect;
@@ -370,7 +385,7 @@ void CCaptionWnd::BeginSplitterDrag() {
     GetClientRect(&pane);
     if (CWnd* owner = GetParent())
         owner->GetClientRect(&parent);
-    const int editPaneHeight = m_editPaneHeight ? m_editPaneHeight() : 0;
+    const int editPaneHeight = m_editPaneHeight ? m_editPaneHeight() : LayoutEditPaneHeight();
     m_trackLimits.top = band.top + pane.Height() - parent.Height() + editPaneHeight + SY(300);
     m_trackLimits.bottom = band.bottom + pane.Height() - SY(193);
 }

@@ -47,7 +47,8 @@ public:
     // Saves the caption options, hides the pop-up and removes the click hook.
     void HidePopup();
 
-    // The edit pane's height the splitter keeps clear above the canvas; the frame gives it.
+    // The edit pane's height the splitter keeps clear above the canvas: the layout manager's
+    // unless a source is given (tests).
     void SetEditPaneHeightSource(std::function<int()> source) {
         m_editPaneHeight = std::move(source);
     }
@@ -72,6 +73,8 @@ private:
     // Runs the change on the caption option group under its lock; false without one.
     static bool WithCaptionOptions(const std::function<void(CCaptionOptions&)>& change);
     static void RefreshCaptions();
+    // The layout manager's edit height, first read from the registry while it is 0.
+    static int LayoutEditPaneHeight();
 
     CRFButton m_optionsButton;
     CCaptionEditWnd m_editor;

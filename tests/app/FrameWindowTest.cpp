@@ -10,12 +10,18 @@
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
 #include "app/TitleBarManager.h"
+#include "canvas/CaptionEditWnd.h"
+#include "canvas/CaptionWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/QorEdit.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
 #include "document/FrameCacheKey.h"
+#include "document/TCaption.h"
 #include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TextInfo.h"
+#include "editing/ElementFactories.h"
 #include "imaging/DIBFactory.h"
 #include "library/MainFrameCache.h"
 #include "platform/mfc/DeviceNotification.h"
@@ -732,3 +738,34 @@ TEST(FrameDevices, MountChangesArriveAsDeviceMessages) {
 }
 
 } // namespace
+
+TEST_F(FrameWindow, TheCaptionPaneHoldsTheEditorAndLoadsTheCaptionItIsShown) {
+    CCaptionWnd* pane = frame->GetCaptionWnd();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(frame->m_captionPane, pane);
+    EXPECT_EQ(pane->GetDlgCtrlID(), 2109);
+    EXPECT_FALSE(pane->IsWindowVisible());
+    EXPECT_EQ(frame->m_captionEditor, &pane->GetEditor()) << "the key bypass reaches the editor";
+    CTDocument document;
+    document.NewDocument();
+    SetCurrentDocument(&document);
+    auto track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
+    ASSERT_TRUE(track);
+    auto caption = CreateCaptionElement(&document, track.get());
+    caption->SetBegin(CTimeStamp(0, 0));
+    caption->SetEnd(CTimeStamp(3, 0));
+    track->AddChild(caption);
+    caption->GetTextInfo().SetText(L"Hello\r\n");
+    frame->ShowCaptionEditor(caption.get(), 0);
+    EXPECT_TRUE(pane->IsWindowVisible());
+    EXPECT_EQ(pane->GetEditor().GetCaption(), caption) << "the document's own pointer";
+    // The splitter's report moves the pane and lays the editor out again.
+    const CRect before = frame->GetPaneRect(CReelforgeFrame::kCaptionRect);
+    POINT offset{0, -20};
+    frame->SendMessage(WM_RF_CAPTION_SPLITTER, 0, reinterpret_cast<LPARAM>(&offset));
+    EXPECT_EQ(frame->GetPaneRect(CReelforgeFrame::kCaptionRect).top, before.top - 20);
+    frame->ShowCaptionEditor(nullptr, 0);
+    EXPECT_FALSE(pane->IsWindowVisible());
+    pane->GetEditor().SetCaption(nullptr, 0);
+    SetCurrentDocument(nullptr);
+}

@@ -1,7 +1,7 @@
 // The caption edit pane under an empty canvas area, holding a caption too tall for its box (so
 // the warning shows) with bold, italic and underlined words and a selection; with "popup" the
 // style pop-up is open under it:
-//   tools/shot /tmp/caption.png --size 1000x760 -- build/bin/caption_gallery popup
+//   tools/shot /tmp/caption.png --size 1000x900 -- build/bin/caption_gallery popup
 #include "app/CurrentDocument.h"
 #include "canvas/CaptionEditOptionDialog.h"
 #include "canvas/CaptionWnd.h"
