@@ -339,67 +339,75 @@ TEST_F(LibraryPaneTest, SelectedTabShowsItsAccentBarAndHoverOnlyItsBackground) {
 
 TEST_F(LibraryPaneTest, OverflowLayoutsAtSeveralHeights) {
     struct Case {
+        int dpi;
         int height;
-        // The tabs with a place, by index, and each one's top; the "More" item's top or -1.
-        std::vector<std::pair<int, int>> placed;
+        // Tabs 0 to n - 1 have a place, one under the other; the "More" item's top or -1.
+        int placed;
         int moreTop;
         std::vector<std::wstring> popup;
     } cases[] = {
-        {420,
-         {{0, 0},
-          {1, 42},
-          {2, 84},
-          {3, 126},
-          {4, 168},
-          {5, 210},
-          {6, 252},
-          {7, 294},
-          {8, 336},
-          {9, 378}},
-         -1,
-         {}},
-        {419,
-         {{0, 0}, {1, 42}, {2, 84}, {3, 126}, {4, 168}, {5, 210}, {6, 252}, {7, 294}, {8, 336}},
-         393,
-         {L"Advanced Effects"}},
-        {300,
-         {{0, 0}, {1, 42}, {2, 84}, {3, 126}, {4, 168}, {5, 210}},
-         274,
-         {L"Behaviors", L"Filters", L"Overlays", L"Advanced Effects"}},
-        {200,
-         {{0, 0}, {1, 42}, {2, 84}, {3, 126}},
+        {96, 420, 10, -1, {}},
+        {96, 419, 9, 393, {L"Advanced Effects"}},
+        {96, 300, 6, 274, {L"Behaviors", L"Filters", L"Overlays", L"Advanced Effects"}},
+        {96,
+         200,
+         4,
          174,
          {L"Audio Effects", L"Animations", L"Behaviors", L"Filters", L"Overlays",
           L"Advanced Effects"}},
-        {100,
-         {{0, 0}},
+        {96,
+         100,
+         1,
          74,
          {L"Captions", L"Audio Recorder", L"Transitions", L"Audio Effects", L"Animations",
           L"Behaviors", L"Filters", L"Overlays", L"Advanced Effects"}},
+        // Twice the pixels: tabs 84 high, "More" 52.
+        {192, 840, 10, -1, {}},
+        {192, 839, 9, 787, {L"Advanced Effects"}},
+        {192, 600, 6, 548, {L"Behaviors", L"Filters", L"Overlays", L"Advanced Effects"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.height);
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, " << c.height << " high");
+        CDpiScale::SetScreenDpi(c.dpi, c.dpi);
+        const int tab = c.dpi == 96 ? 42 : 84;
         Make(c.height);
-        std::vector<std::pair<int, int>> placed;
-        for (const CTabPageItem* item : Page().GetItems())
-            if (item->m_visible) {
-                placed.emplace_back(item->m_index, item->m_rect.top);
-                EXPECT_EQ(item->m_rect.Height(), 42);
-                EXPECT_EQ(item->m_rect.left, 0);
-                EXPECT_EQ(item->m_rect.right, 160) << "over the splitter band too";
+        CRect strip;
+        Strip().GetClientRect(&strip);
+        ASSERT_EQ(strip.Height(), c.height);
+        for (const CTabPageItem* item : Page().GetItems()) {
+            SCOPED_TRACE(item->m_index);
+            if (item->m_index < c.placed) {
+                EXPECT_EQ(item->m_visible, 1);
+                EXPECT_EQ(item->m_rect,
+                          CRect(0, item->m_index * tab, strip.right, (item->m_index + 1) * tab))
+                    << "over the splitter band too";
             } else {
+                EXPECT_EQ(item->m_visible, 0);
                 EXPECT_TRUE(item->m_rect.IsRectEmpty());
             }
-        EXPECT_EQ(placed, c.placed);
+        }
         const CTabPageMoreItem* more = Strip().GetMoreItem();
         EXPECT_EQ(more->m_visible, c.moreTop >= 0 ? 1 : 0);
         if (c.moreTop >= 0) {
-            EXPECT_EQ(more->m_rect, CRect(0, c.moreTop, 160, c.height));
+            EXPECT_EQ(more->m_rect, CRect(0, c.moreTop, strip.right, c.height));
         }
         EXPECT_EQ(Hidden(), c.popup);
+        if (c.moreTop >= 0) {
+            // The pop-up lists exactly the hidden tabs, one tab high each.
+            Click(MoreCentre());
+            CTabPageTitlePopupWnd* popup = Strip().GetPopup();
+            ASSERT_TRUE(popup && popup->GetSafeHwnd());
+            EXPECT_EQ(Titles(popup->m_items), c.popup);
+            CRect w;
+            popup->GetWindowRect(&w);
+            EXPECT_EQ(w.Height(), static_cast<int>(c.popup.size()) * tab);
+            Click(MoreCentre());
+            EXPECT_EQ(Strip().GetPopup(), nullptr);
+        }
         delete pane;
         pane = nullptr;
     }
+    CDpiScale::SetScreenDpi(96, 96);
 }
 
 TEST_F(LibraryPaneTest, ChoosingInThePopupKeepsTheChosenTabAboveMore) {
