@@ -310,6 +310,8 @@ void CTabPageTitle::OnMouseMove(UINT flags, CPoint point) {
             else
                 for (CTabPageItem* item : m_items)
                     item->m_pressed = 0;
+            // A tab is never on "More": a press begun there must not stay drawn.
+            m_moreItem->m_pressed = 0;
         } else {
             for (CTabPageItem* item : m_items)
                 item->m_pressed = 0;

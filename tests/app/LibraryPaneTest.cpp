@@ -498,6 +498,21 @@ TEST_F(LibraryPaneTest, PopupRegionIsABoxWithAnArrowAtMore) {
 
 TEST_F(LibraryPaneTest, PopupOpensWithoutActivationAndClosesOnASecondClickOnMore) {
     Make(300);
+    const HWND strip = Strip().GetSafeHwnd();
+    EXPECT_EQ(Pixel(strip, 5, 274), CUITheme::GetColor027()) << "the line over More";
+    EXPECT_EQ(Pixel(strip, 5, 290), CUITheme::GetColor029());
+    Move(OnStrip(5, 290));
+    EXPECT_EQ(Strip().GetMoreItem()->m_hover, 1);
+    EXPECT_EQ(Pixel(strip, 5, 290), CUITheme::GetColor031());
+    Press(OnStrip(5, 290));
+    EXPECT_EQ(Strip().GetMoreItem()->m_pressed, 1);
+    EXPECT_EQ(Pixel(strip, 5, 290), CUITheme::GetColor032());
+    // Released off "More": nothing opens.
+    Move(OnStrip(5, 100));
+    EXPECT_EQ(Strip().GetMoreItem()->m_pressed, 0);
+    Release(OnStrip(5, 100));
+    EXPECT_EQ(Strip().GetPopup(), nullptr);
+    EXPECT_EQ(Selected(), 0);
     CWnd* focusBefore = nullptr;
     Click(MoreCentre());
     focusBefore = CWnd::GetFocus();
@@ -595,6 +610,11 @@ TEST_F(LibraryPaneTest, DoubleClickTogglesOnce) {
     test::PumpMessages();
     EXPECT_EQ(Sent(WM_SHOW_LIBRARY_PAGES), (std::vector<long long>{0, 1}));
     EXPECT_EQ(Selected(), 5);
+    // The second click of a double click never reaches the strip.
+    MSG second{Strip().GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, 0, 0, {}};
+    EXPECT_TRUE(Strip().PreTranslateMessage(&second));
+    MSG press{Strip().GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {}};
+    EXPECT_FALSE(Strip().PreTranslateMessage(&press));
 }
 
 // --- the splitter
