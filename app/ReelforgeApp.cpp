@@ -7,6 +7,7 @@
 #include "app/ProductName.h"
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
+#include "app/WndLayoutManager.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
 #include "document/LegacyProjectConverter.h"
@@ -243,10 +244,8 @@ BOOL CReelforgeApp::InitInstance() {
     m_splash.HideSplash(frame);
     Step("splash hidden");
 
-    NotYetWired("window layout", "the pane layout issue");
-    // Until the layout manager restores the placement, the frame shows as a missing placement
-    // does: maximised.
-    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    CWndLayoutManager::GetInstance()->RestoreFramePlacement(frame);
+    Step("window layout");
     frame->UpdateWindow();
     Step("frame shown");
 
@@ -304,7 +303,8 @@ int CReelforgeApp::ExitInstance() {
     if (m_options) {
         CUITheme::Release();
         Step("theme released");
-        NotYetWired("window layout deleted", "the pane layout issue");
+        CWndLayoutManager::DeleteInstance();
+        Step("window layout deleted");
         ShutdownLibraryStores();
     }
     if (m_imagingStarted) {

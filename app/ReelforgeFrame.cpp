@@ -10,6 +10,8 @@
 #include "app/ReelforgeApp.h"
 #include "app/SingleInstance.h"
 #include "app/TitleBarManager.h"
+#include "app/WndLayoutManager.h"
+#include "canvas/CanvasWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
@@ -37,6 +39,7 @@
 #include "settings/DragDropWnd.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
+#include "timeline_view/TimelineMessages.h"
 
 #include <cstdlib>
 #include <cwctype>
@@ -51,6 +54,13 @@ ON_MESSAGE(WM_REPAINT_TITLE_BAR, OnRepaintTitleBar)
 ON_MESSAGE(WM_COPYDATA, OnCopyDataMessage)
 ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 ON_MESSAGE(WM_RF_STARTUP_CONTINUE, OnStartupContinue)
+ON_MESSAGE(WM_RF_EDIT_PANE_SPLITTER, OnEditPaneSplitter)
+ON_MESSAGE(WM_RF_LIBRARY_SPLITTER, OnLibrarySplitter)
+ON_MESSAGE(WM_RF_CAPTION_SPLITTER, OnCaptionSplitter)
+ON_MESSAGE(WM_RF_SHOW_LIBRARY_PANE, OnShowLibraryPane)
+ON_MESSAGE(kMsgTogglePropertyPane, OnTogglePropertyPane)
+ON_MESSAGE(kMsgSetTimelineScrollX, OnSetTimelineScrollX)
+ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
 END_MESSAGE_MAP()
 
 namespace {
@@ -230,6 +240,7 @@ int CReelforgeFrame::OnCreate(LPCREATESTRUCT cs) {
     m_dropTarget.m_bForwardAsMessages = m_dropTargetEnabled;
     if (!m_dropTarget.Register(this))
         LogWarning("app", "the main window takes no drops: its drop target cannot be registered");
+    CWndLayoutManager::GetInstance()->LoadLayoutSizes();
     CreatePanes();
 
     m_tipWindow.SetMargins(
@@ -304,6 +315,8 @@ void CReelforgeFrame::OnDestroy() {
     GetTitleBarManager()->m_loadedMenu = nullptr;
     GetPlugInManager().SetFaultNotice(nullptr, 0);
     m_otherInstances.Stop();
+    // A frame destroyed without WM_CLOSE takes its panes down while their windows still exist.
+    DestroyPanes();
     CFrameWnd::OnDestroy();
 }
 
@@ -317,17 +330,27 @@ void CReelforgeFrame::OnClose() {
     KillTimer(kAutoSaveTimerId);
     if (CTDocument* document = GetCurrentDocument())
         document->StopWatchers();
-    // The library pane's audio recorder stops and the layout manager stores the frame's
-    // placement and the pane sizes here, once those exist.
+    // The library pane's audio recorder stops here once that pane is wired in.
+    CWndLayoutManager::GetInstance()->SaveFramePlacement(this);
+    CWndLayoutManager::GetInstance()->SaveLayoutSizes();
     DestroyPanes();
     CFrameWnd::OnClose();
 }
 
 void CReelforgeFrame::DestroyPanes() {
     if (m_canvasPane) {
+        const CCanvasWnd* canvas = GetCanvasWnd();
+        const std::shared_ptr<CRFEditablePreviewController> controller =
+            canvas ? canvas->GetPreviewController() : nullptr;
         if (m_canvasPane->GetSafeHwnd())
             m_canvasPane->SendMessage(WM_CLOSE, 0, 0);
         delete std::exchange(m_canvasPane, nullptr);
+        // The preview's threads end with the pane, not at the end of the process.
+        if (controller) {
+            controller->Shutdown();
+            if (GetPreviewPlayer() == controller)
+                SetPreviewPlayer(nullptr);
+        }
     }
     for (CWnd** pane : {&m_libraryPane, &m_timelinePane}) {
         if (!*pane)
@@ -606,20 +629,8 @@ void CReelforgeFrame::DetachDocument(CTDocument&) {
         m_frameCache->RemoveAll();
 }
 
-void CReelforgeFrame::RegisterDocumentObservers(CTDocument&) {
-    // The panes register with the document here once they exist.
-}
-
 void CReelforgeFrame::RefreshAfterDocumentSwitch() {
     UpdateTitle();
-}
-
-void CReelforgeFrame::CreatePanes() {
-    // The library, canvas, timeline, caption and properties panes are made here.
-}
-
-void CReelforgeFrame::LayoutPanes(UINT, const CRect&) {
-    // The layout manager places the panes here.
 }
 
 void CReelforgeFrame::CreateRecentProjectsMenu() {
@@ -644,11 +655,6 @@ void CReelforgeFrame::UpdateTitle() {
 
 void CReelforgeFrame::UpdateMessagesIndicator() {
     // The messages button's badge is read again here.
-}
-
-CWnd* CReelforgeFrame::GetLayerView() const {
-    // The canvas pane's layer view answers here once the canvas pane exists.
-    return nullptr;
 }
 
 bool CReelforgeFrame::PromptSaveCurrentProject() {

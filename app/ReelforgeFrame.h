@@ -14,13 +14,17 @@
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageMap.h"
 #include "platform/mfc/TipWindow.h"
+#include "settings/Observable.h"
 #include "settings/OleDropTargetEx.h"
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+class CCanvasWnd;
 class CMediaFrameCacheManager;
+class CTCaption;
 
 inline constexpr UINT kMainFrameResource = 128;
 // WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, as start-up loads the frame.
@@ -34,6 +38,32 @@ inline constexpr UINT_PTR kSpaceHoldTimerId = 1401;
 inline constexpr UINT kSpaceHoldMs = 1000;
 // WM_USER + 243: the start-up continuation the frame posts itself at the end of its creation.
 inline constexpr UINT WM_RF_STARTUP_CONTINUE = 0x0400 + 243;
+
+// The panes: window classes and control ids.
+inline constexpr const wchar_t* kLibraryPaneClass = L"KestraRFLibrary";
+inline constexpr const wchar_t* kCanvasPaneClass = L"KestraRFCanvas";
+inline constexpr const wchar_t* kEditPaneClass = L"KestraRFEdit";
+inline constexpr const wchar_t* kCaptionPaneClass = L"KestraRFCaption";
+inline constexpr const wchar_t* kPropertyPaneClass = L"KestraRFProperty";
+inline constexpr UINT kLibraryPaneId = 2000;
+inline constexpr UINT kCanvasPaneId = 1999;
+inline constexpr UINT kEditPaneId = 2002;
+inline constexpr UINT kCaptionPaneId = 2109;
+inline constexpr UINT kPropertyPaneId = 2112;
+inline constexpr UINT kTimelineScrollBarId = 2045;
+// The child styles and the bit 0x100 that every pane is created with.
+inline constexpr DWORD kPaneStyle =
+    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | 0x100;
+
+// What the panes send the frame (WM_USER + n).
+// lParam points to a POINT whose y is how far the edit pane's splitter was dragged.
+inline constexpr UINT WM_RF_EDIT_PANE_SPLITTER = 0x0400 + 203;
+// lParam is how far the library pane's splitter was dragged, a signed integer.
+inline constexpr UINT WM_RF_LIBRARY_SPLITTER = 0x0400 + 204;
+// wParam 1 shows the library pane, 0 hides it.
+inline constexpr UINT WM_RF_SHOW_LIBRARY_PANE = 0x0400 + 235;
+// lParam points to a POINT whose y is how far the caption pane's splitter was dragged.
+inline constexpr UINT WM_RF_CAPTION_SPLITTER = 0x0400 + 246;
 
 // The menus the frame loads, in the order of its menu slots (the first slot is the
 // recent-projects pop-up, which is built in code).
@@ -66,8 +96,21 @@ public:
     void StartPlayback() override;
 };
 
-class CReelforgeFrame : public CFrameWnd, public IDocumentSwitchTarget {
+// Keeps a timeline scroll position within [0, maximum - page] and, where a frame is wider than a
+// pixel, on the nearest frame's position that stays within it (a tie goes to the lower).
+void ClampTimelineScrollX(int& position, int maximum, int page);
+
+class CReelforgeFrame : public CFrameWnd, public IDocumentSwitchTarget, public CObserver {
 public:
+    // The pane rectangles, in frame client coordinates, in this order.
+    enum PaneRect : int {
+        kCanvasRect = 0,
+        kLibraryRect = 1,
+        kEditRect = 2,
+        kCaptionRect = 3,
+        kPropertyRect = 4,
+    };
+
     CReelforgeFrame();
     ~CReelforgeFrame() override;
 
@@ -100,12 +143,55 @@ public:
 
     // --- the document switch
     void DetachDocument(CTDocument& document) override;
+    // The frame, then the player toolbar, canvas, properties, caption and library panes that
+    // exist and observe; observers are never removed, so each document is given them once.
     void RegisterDocumentObservers(CTDocument& document) override;
     void RefreshAfterDocumentSwitch() override;
 
-    // --- operations that the panes, the menus and the project flows fill
+    // --- the document's notifications
+    int Notify(CObservable* source, CObserverNotificationData* data) override;
+    // Keeps the timeline view, the title column, the preview and the edit toolbar in step with
+    // the model; returns 0.
+    int OnDocumentNotify(CObservable* source, CObserverNotificationData* data);
+
+    // --- the panes and their layout
+    // Each pane not made yet, then the timeline scroll bar.
     void CreatePanes();
+    void CreateTimelineScrollBar();
+    // type 0 restored, any other maximised (the minimised frame lays nothing out).
     void LayoutPanes(UINT type, const CRect& client);
+    void TogglePropertyPane();
+    // Opens or closes the caption pane for the selected caption under the playhead; nothing
+    // while the preview plays, nor while its editor is open unless forced.
+    void RefreshCaptionPane(int force);
+    void ShowCaptionEditor(CTCaption* caption, int force);
+    LRESULT OnEditPaneSplitter(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLibrarySplitter(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCaptionSplitter(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowLibraryPane(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTogglePropertyPane(WPARAM wParam, LPARAM lParam);
+    // Message 1249: wParam the offset, lParam 1 while a drag may grow the content; a change
+    // has the track viewer repaint (1255).
+    LRESULT OnSetTimelineScrollX(WPARAM wParam, LPARAM lParam);
+    void OnHScroll(UINT code, UINT thumbPosition, CScrollBar* bar);
+    // The document's horizontal offset and the scroll bar at the clamped position; true when
+    // the bar changed.
+    bool SetTimelineScrollX(int position, int drag);
+    const CRect& GetPaneRect(PaneRect which) const { return m_paneRects[which]; }
+    // The canvas pane as its class, or null.
+    CCanvasWnd* GetCanvasWnd() const;
+    // What the panes of other subsystems answer, where the frame's steps call them; each does
+    // nothing until its pane is wired in.
+    // The library's Captions page is chosen and one of its captions selected.
+    virtual bool IsLibraryCaptionEditingOpen();
+    // The library pane reloads the page of the index.
+    virtual void RefreshLibraryPage(int index);
+    // The caption pane's editor takes the caption.
+    virtual void SetEditorCaption(CTCaption* caption, int force);
+    // The caption pane's editor lays its text out again and repaints.
+    virtual void RelayoutCaptionEditor();
+    // The edit pane's toolbar re-evaluates its buttons.
+    virtual void RefreshEditToolbar();
     void LoadMenus();
     void CreateRecentProjectsMenu();
     void LocalizeMenus();
@@ -132,7 +218,8 @@ public:
     int m_ncMouseTracking = 0;
     int m_ncButtonPressed = 0;
 
-    // The panes, owned; made by CreatePanes.
+    // The panes, owned; made by CreatePanes. A pane whose own class is not wired in yet is an
+    // empty pane of its window class and id.
     CWnd* m_libraryPane = nullptr;
     CWnd* m_canvasPane = nullptr;
     CWnd* m_timelinePane = nullptr;
@@ -181,10 +268,14 @@ protected:
     // A caption button pressed with the capture gets its release as a non-client one.
     void OnLButtonUp(UINT flags, CPoint point) override;
 
+    // The canvas pane the frame makes (tests give one with other sound).
+    virtual CCanvasWnd* MakeCanvasPane();
+
     DECLARE_MESSAGE_MAP()
 
 private:
     LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHScrollMessage(WPARAM wParam, LPARAM lParam);
     // Space and the arrows of PreTranslateMessage; true when the key was used.
     bool RouteKeyDown(const MSG& msg);
     bool RouteKeyUp(const MSG& msg);
@@ -199,6 +290,20 @@ private:
     void TrackSystemMenu(CPoint screenPoint);
     void CreateFrameCache();
     void DestroyPanes();
+    // A child of the class (registered when missing) and id with the panes' styles and an empty
+    // rectangle; null, logged, when the window is refused.
+    template <typename Pane>
+    Pane* CreatePane(Pane* pane, LPCWSTR className, UINT id);
+    // Moves the panes to their rectangles, showing or hiding each, in one batch or one by one.
+    struct PaneMove {
+        CWnd* pane;
+        CRect rect;
+        bool show;
+    };
+    void MovePanes(std::initializer_list<PaneMove> moves, bool oneByOne = false);
+    PaneMove Place(CWnd* pane, PaneRect which, bool show) const;
+    // The rectangle of the scroll bar below the edit pane for the client rectangle.
+    CRect TimelineScrollBarRect(const CRect& client) const;
 
     CInstanceWindowListener m_otherInstances;
     std::shared_ptr<CMediaFrameCacheManager> m_frameCache;

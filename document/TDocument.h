@@ -658,6 +658,10 @@ public:
     int GetScrollX() const { return m_scrollX; }
     int GetScrollY() const { return m_scrollY; }
     void SetScroll(int x, int y) { m_scrollX = x, m_scrollY = y; }
+    // The content width a drag may reach, 0 while none runs: the timeline's horizontal scroll
+    // range grows to it during the drag.
+    int GetDragExtent() const { return m_dragExtent; }
+    void SetDragExtent(int extent) { m_dragExtent = extent; }
     int GetPlayheadCoupling() const { return m_playheadCoupling; }
     void SetPlayheadCoupling(int coupling) { m_playheadCoupling = coupling; }
     CTimelinePlayheadItem* GetPlayhead() const { return m_playhead.get(); }
@@ -716,6 +720,7 @@ private:
     int m_trackHeightFactor = 0;
     int m_scrollX = 0;
     int m_scrollY = 0;
+    int m_dragExtent = 0;
     int m_playheadCoupling = 0;
     std::unique_ptr<CTimelineSelectionLeftItem> m_leftHandle;
     std::unique_ptr<CTimelineSelectionRightItem> m_rightHandle;

@@ -121,6 +121,8 @@ public:
                       void* user);
     // 1 stopped, 2 playing; the listener sets it. Canvas editing is allowed while it is 1.
     std::atomic<int> m_playState{1};
+    // Set when a volume envelope changed: the next play builds the graph again first.
+    std::atomic<int> m_refreshOnPlay{0};
 
     int IsStopped() const;
     // The state mutex other parts of the program read the stopped flag under.

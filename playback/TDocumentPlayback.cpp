@@ -57,6 +57,8 @@ void CTDocument::StartPlayback() {
     const std::shared_ptr<CRFEditablePreviewController> player = GetPreviewPlayer();
     if (!player || IsEmpty())
         return;
+    if (player->m_refreshOnPlay.exchange(0))
+        BuildPlayGraph();
     PublishPlayRange();
     if (CPreviewEngine* engine = GetPreviewEngine(); engine && engine->GetPlayer())
         engine->SetPlayEnd(PlayLengthOf(*this));

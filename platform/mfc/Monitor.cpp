@@ -66,6 +66,43 @@ HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
     return HandleOf(best);
 }
 
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
+    const QList<QScreen*> screens = Screens();
+    if (screens.isEmpty() || !rect)
+        return nullptr;
+    const QRect r(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+    int best = -1;
+    long long bestArea = 0;
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect common = screens[i]->geometry().intersected(r);
+        const long long area = common.isEmpty() ? 0 : 1LL * common.width() * common.height();
+        if (area > bestArea)
+            best = i, bestArea = area;
+    }
+    if (best >= 0)
+        return HandleOf(best);
+    if (flags == MONITOR_DEFAULTTONULL)
+        return nullptr;
+    if (flags == MONITOR_DEFAULTTOPRIMARY)
+        return HandleOf(static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen())));
+    // Nearest: the screen whose rectangle lies closest to the rectangle's nearest edge.
+    best = 0;
+    long long bestDistance = -1;
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect g = screens[i]->geometry();
+        const long long dx = r.right() < g.left()   ? g.left() - r.right()
+                             : r.left() > g.right() ? r.left() - g.right()
+                                                    : 0;
+        const long long dy = r.bottom() < g.top()   ? g.top() - r.bottom()
+                             : r.top() > g.bottom() ? r.top() - g.bottom()
+                                                    : 0;
+        const long long d = dx * dx + dy * dy;
+        if (bestDistance < 0 || d < bestDistance)
+            best = i, bestDistance = d;
+    }
+    return HandleOf(best);
+}
+
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
     RECT rc{};
     if (!GetWindowRect(hwnd, &rc))

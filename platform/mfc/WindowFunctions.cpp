@@ -1,6 +1,7 @@
 // The Win32 window functions over the window table.
 #include "platform/mfc/DC.h"
 #include "platform/mfc/InstanceWindow.h"
+#include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/Gdi.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 using namespace rf::mfc::detail;
 
@@ -39,6 +41,49 @@ void RequestPaint(CWnd* wnd) {
         s.widget->update();
 }
 
+// The normal position of a placement counts from the work area's corner of the monitor nearest
+// to it, as Windows keeps it.
+POINT WorkspaceOffset(const MONITORINFO& info) {
+    return POINT{info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+}
+
+bool NearestMonitorInfo(const RECT& rect, MONITORINFO& info) {
+    info = MONITORINFO{};
+    info.cbSize = sizeof(MONITORINFO);
+    return GetMonitorInfo(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info);
+}
+
+RECT ToWorkspace(const RECT& screen) {
+    MONITORINFO info;
+    if (!NearestMonitorInfo(screen, info))
+        return screen;
+    const POINT offset = WorkspaceOffset(info);
+    return RECT{screen.left - offset.x, screen.top - offset.y, screen.right - offset.x,
+                screen.bottom - offset.y};
+}
+
+// A rectangle that would lie on no monitor is brought onto the nearest work area, shrunk to fit
+// it when larger, so the window can always be seen.
+RECT FromWorkspace(const RECT& workspace) {
+    MONITORINFO info;
+    if (!NearestMonitorInfo(workspace, info))
+        return workspace;
+    const POINT offset = WorkspaceOffset(info);
+    RECT r{workspace.left + offset.x, workspace.top + offset.y, workspace.right + offset.x,
+           workspace.bottom + offset.y};
+    if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL))
+        return r;
+    NearestMonitorInfo(r, info);
+    const RECT& work = info.rcWork;
+    const int width = std::min(r.right - r.left, work.right - work.left);
+    const int height = std::min(r.bottom - r.top, work.bottom - work.top);
+    const int left =
+        std::clamp(r.left, static_cast<int>(work.left), static_cast<int>(work.right) - width);
+    const int top =
+        std::clamp(r.top, static_cast<int>(work.top), static_cast<int>(work.bottom) - height);
+    return RECT{left, top, left + width, top + height};
+}
+
 } // namespace
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
@@ -53,7 +98,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
                                                  : SW_SHOWNORMAL;
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
-    placement->rcNormalPosition = s.maximized ? s.restoreRect : s.windowRect;
+    placement->rcNormalPosition = ToWorkspace(s.maximized ? s.restoreRect : s.windowRect);
     return TRUE;
 }
 
@@ -61,7 +106,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
     CWnd* wnd = LookupWindow(hwnd);
     if (!wnd || !placement || placement->length != sizeof(WINDOWPLACEMENT))
         return FALSE;
-    const RECT& rc = placement->rcNormalPosition;
+    const RECT rc = FromWorkspace(placement->rcNormalPosition);
     WndState& s = WndAccess::State(wnd);
     if (s.maximized)
         wnd->ShowWindow(SW_RESTORE);

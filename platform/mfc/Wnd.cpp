@@ -461,11 +461,20 @@ BOOL CWnd::CreateWindowInternal(CREATESTRUCT& cs, CWnd*) {
         CWnd* top = parent->GetTopLevelParent();
         s.owner = top ? top->m_hWnd : parent->m_hWnd;
     }
-    // CW_USEDEFAULT and zero sizes become a plain default placement.
+    // CW_USEDEFAULT and zero sizes become a plain default placement. A top-level window of the
+    // default size takes three quarters of the primary work area, as Windows gives it, so that
+    // its first layout is not that of a small window.
     const int x = cs.x == CW_USEDEFAULT ? 0 : cs.x;
     const int y = cs.y == CW_USEDEFAULT ? 0 : cs.y;
-    const int cx = cs.cx == CW_USEDEFAULT ? 640 : std::max(0, cs.cx);
-    const int cy = cs.cy == CW_USEDEFAULT ? 480 : std::max(0, cs.cy);
+    SIZE fallback{640, 480};
+    if (!(style & WS_CHILD) && (cs.cx == CW_USEDEFAULT || cs.cy == CW_USEDEFAULT)) {
+        RECT work{};
+        if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left &&
+            work.bottom > work.top)
+            fallback = SIZE{(work.right - work.left) * 3 / 4, (work.bottom - work.top) * 3 / 4};
+    }
+    const int cx = cs.cx == CW_USEDEFAULT ? fallback.cx : std::max(0, cs.cx);
+    const int cy = cs.cy == CW_USEDEFAULT ? fallback.cy : std::max(0, cs.cy);
     s.windowRect = RECT{x, y, x + cx, y + cy};
     s.clientArea = RECT{0, 0, cx, cy};
 

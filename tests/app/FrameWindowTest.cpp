@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test = rf::mfc::test;
@@ -369,7 +370,7 @@ TEST_F(FrameWindow, ArrowsReachTheLayerViewFromTheTimelineOnly) {
     frame->layerView = &view;
     auto* timeline = new RecordingWnd();
     ASSERT_TRUE(MakeChild(*timeline, frame, CRect(0, 60, 200, 160), 9002));
-    frame->m_timelinePane = timeline;
+    delete std::exchange(frame->m_timelinePane, timeline);
     RecordingWnd inner;
     ASSERT_TRUE(MakeChild(inner, timeline, CRect(0, 0, 50, 50), 1));
     RecordingWnd other;
@@ -589,6 +590,7 @@ TEST_F(FrameWindow, CloseAsksFirstThenTakesThePanesDownInOrder) {
                  {"properties", &frame->m_propertiesPane}};
     int id = 9100;
     for (const auto& p : panes) {
+        delete std::exchange(*p.slot, nullptr);
         auto* pane = new LoggingPane(p.name, &events);
         ASSERT_TRUE(MakeChild(*pane, frame, CRect(0, 0, 10, 10), ++id));
         *p.slot = pane;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,9 +31,14 @@ namespace {
 class CSkippingClock final : public IClock {
 public:
     std::chrono::nanoseconds Now() const override { return std::chrono::nanoseconds(m_now.load()); }
-    void WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&,
+    // The waiter's lock is let go meanwhile, as a real wait does: a worker that waits in a loop
+    // (the preview's frame clock) must not keep the waitable objects' lock from the others.
+    void WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>& lock,
                    std::chrono::nanoseconds deadline) override {
+        lock.unlock();
         SleepUntil(deadline);
+        std::this_thread::yield();
+        lock.lock();
     }
     void SleepUntil(std::chrono::nanoseconds deadline) override {
         m_slept += std::max<long long>(0, deadline.count() - m_now.load());
@@ -96,7 +102,7 @@ const std::vector<std::string> kStartUp = {
     "pause",
     "main frame",
     "splash hidden",
-    "window layout: not yet wired",
+    "window layout",
     "frame shown",
     "wheel hook",
     "usage report",
@@ -113,7 +119,7 @@ const std::vector<std::string> kShutdown = {
     "preview engine ended",
     "main engine ended",
     "theme released",
-    "window layout deleted: not yet wired",
+    "window layout deleted",
     "library stores",
     "imaging ended",
     "legacy converter deleted",

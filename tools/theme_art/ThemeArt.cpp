@@ -252,7 +252,8 @@ void Glyph(QPainter& p, QString name, const QRectF& box) {
     } else if (Has(name, {"Close"})) {
         Line(p, r.topLeft(), r.bottomRight());
         Line(p, r.topRight(), r.bottomLeft());
-    } else if (Has(name, {"_Min", "Min."})) {
+    } else if (Has(name, {"_Min", "Min."}) && !Has(name, {"Zoom"})) {
+        // "Zoomin." ends like the minimise picture's name but is the plus below.
         Line(p, {r.left(), c.y() + h * 0.3}, {r.right(), c.y() + h * 0.3});
     } else if (Has(name, {"_Max", "Max."})) {
         p.drawRect(r);
@@ -275,7 +276,7 @@ void Glyph(QPainter& p, QString name, const QRectF& box) {
         Triangle(p, {r.right() - w * 0.15, r.top()}, {r.left() + w * 0.1, c.y()},
                  {r.right() - w * 0.15, r.bottom()});
         Line(p, {r.left(), r.top()}, {r.left(), r.bottom()});
-    } else if (Has(name, {"Play"})) {
+    } else if (Has(name, {"Play"}) && !Has(name, {"SeekPlayhead"})) {
         play(0);
     } else if (Has(name, {"Unlock"})) {
         Padlock(p, r, true);
@@ -558,7 +559,11 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
     for (int k = 0; k < slot.frames; ++k) {
         const QRectF box(across ? k * frame.width() : 0, across ? 0 : k * frame.height(),
                          frame.width(), frame.height());
-        const QColor color = StateColor(k, slot.frames);
+        // The edit toolbar's two-frame strips show their disabled look in frame 1.
+        const bool toolbarStrip =
+            slot.frames == 2 && Has(base, {"Track_Undo", "Track_Redo", "Track_Split", "Track_Cut",
+                                           "Track_Copy", "Track_Paste", "Track_Seek"});
+        const QColor color = toolbarStrip && k == 1 ? kDisabled : StateColor(k, slot.frames);
         if (Has(base, {"Lock_Effect"})) {
             // A hatch tile drawn over locked tracks.
             p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF, 90), factor));

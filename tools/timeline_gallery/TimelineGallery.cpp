@@ -1,8 +1,10 @@
-// timeline_gallery [dpi]: the timeline of a synthetic project as the edit pane shows it: the
-// track title column, the accessory strip under it and the track viewer with its ruler, time
-// selection, playhead, tracks and clips. A window standing in for the main frame applies the
-// viewer's horizontal scroll requests. Escape closes it.
+// timeline_gallery [dpi]: the timeline of a synthetic project in the timeline pane: the edit
+// toolbar, the track title column, the accessory strip under it and the track viewer with its
+// ruler, time selection, playhead, tracks and clips. A window standing in for the main frame
+// applies the viewer's horizontal scroll requests. Escape closes it.
 #include "app/CurrentDocument.h"
+#include "app/EditToolbarWnd.h"
+#include "app/EditWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
@@ -21,9 +23,7 @@
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 #include "timeline_view/TimelineMessages.h"
-#include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewer.h"
-#include "timeline_view/TrackViewerAccessory.h"
 
 #include <cstdlib>
 #include <memory>
@@ -42,19 +42,17 @@ CTimeStamp Sec(int seconds, int frames = 0) {
     return CTimeStamp(seconds, frames, 0, 30);
 }
 
-// The edit pane's part: the three windows side by side, and the frame's part in horizontal
-// scrolling.
+// The main frame's part: the timeline pane fills the window, and horizontal scroll requests
+// move the document's offset.
 class CTimelineFrame : public CWnd {
 public:
     CTDocument* m_document = nullptr;
-    CTrackViewer m_viewer;
-    CTrackTitleWnd m_title;
-    CTrackViewerAccessory m_accessory;
+    CEditWnd m_pane;
 
     void Build() {
-        m_title.Create(this, CRect(0, 0, 0, 0));
-        m_accessory.Create(this, CRect(0, 0, 0, 0));
-        m_viewer.Create(this, CRect(0, 0, 0, 0));
+        m_pane.Create(this, CRect(0, 0, 0, 0));
+        if (CEditToolbarWnd* toolbar = m_pane.GetEditToolbar())
+            toolbar->GetZoomSlider().SetPosition(CTimeline::GetInstance().GetZoomLevel());
         Place();
     }
 
@@ -63,8 +61,8 @@ protected:
         if (message == kMsgSetTimelineScrollX) {
             if (m_document)
                 m_document->SetScroll(static_cast<int>(wParam), m_document->GetScrollY());
-            if (m_viewer.GetSafeHwnd())
-                m_viewer.PostMessage(kMsgTimelineScrolled);
+            if (CTrackViewer* viewer = m_pane.GetTrackViewer())
+                viewer->PostMessage(kMsgTimelineScrolled);
             return 0;
         }
         if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
@@ -90,21 +88,11 @@ protected:
 
 private:
     void Place() {
-        if (!m_viewer.GetSafeHwnd())
+        if (!m_pane.GetSafeHwnd())
             return;
         CRect client;
         GetClientRect(&client);
-        const int titleWidth = X(160);
-        const int strip = Y(48);
-        // The headers stand beside the track area, below the ruler band.
-        const int ruler = CTrackViewer::RulerHeight();
-        m_title.MoveWindow(0, ruler, titleWidth, client.Height() - strip - ruler);
-        m_accessory.MoveWindow(0, client.Height() - strip, titleWidth, strip);
-        // The track area ends with the headers; the strip's row below it is the frame's
-        // horizontal scroll bar's in the main window.
-        m_viewer.MoveWindow(titleWidth, 0, client.Width() - titleWidth, client.Height() - strip);
-        // The headers follow the layout the viewer just made.
-        m_title.Invalidate(TRUE);
+        m_pane.MoveWindow(0, 0, client.Width(), client.Height());
     }
 };
 
@@ -130,7 +118,7 @@ public:
         m_frame = std::make_unique<CTimelineFrame>();
         m_frame->m_document = &m_document;
         if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Timeline gallery",
-                               WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(1240), Y(430), nullptr,
+                               WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, X(1240), Y(520), nullptr,
                                nullptr))
             return FALSE;
         m_pMainWnd = m_frame.get();
