@@ -1,5 +1,6 @@
 #include "app/LibraryWnd.h"
 
+#include "app/ReelforgeFrame.h"
 #include "app/TabPage.h"
 #include "app/TabPageItem.h"
 #include "app/TabPageTitle.h"
@@ -7,6 +8,7 @@
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
 #include "library/AudioRecorderWnd.h"
+#include "library/CaptionLibraryWnd.h"
 #include "library/TabPageItemBaseWnd.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
@@ -25,8 +27,7 @@ CLibraryWnd::~CLibraryWnd() {
 
 CLibraryWnd* CreateLibraryPane(CWnd* frame) {
     auto pane = std::make_unique<CLibraryWnd>();
-    if (!pane->Create(kLibraryPaneClass, frame, CRect(), kLibraryPaneId,
-                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) {
+    if (!pane->Create(kLibraryPaneClass, frame, CRect(), kLibraryPaneId, kPaneStyle)) {
         LogError("app", "library pane: the window was refused");
         return nullptr;
     }
@@ -78,6 +79,14 @@ bool CLibraryWnd::SelectTab(int pageId) {
 void CLibraryWnd::SelectFirstTab() {
     if (CTabPageTitle* strip = m_tabPage ? m_tabPage->GetStrip() : nullptr)
         strip->SelectFirstTab();
+}
+
+bool CLibraryWnd::IsCaptionEditingOpen() const {
+    const CTabPageItem* item = FindItem(kCaptionsPageId);
+    if (!item || !item->m_selected || !item->m_page || !item->m_page->GetSafeHwnd())
+        return false;
+    const auto* captions = dynamic_cast<const CCaptionLibraryWnd*>(item->m_page.get());
+    return captions && captions->IsCaptionSelected();
 }
 
 void CLibraryWnd::OnSize(UINT type, int cx, int cy) {

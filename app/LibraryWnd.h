@@ -13,8 +13,6 @@
 class CTabPage;
 class CTabPageItem;
 
-inline constexpr const wchar_t* kLibraryPaneClass = L"KestraRFLibrary";
-inline constexpr UINT kLibraryPaneId = 2000;
 // The page ids of the library's tabs that others address.
 inline constexpr int kMediaPageId = 1;
 inline constexpr int kCaptionsPageId = 2;
@@ -39,6 +37,8 @@ public:
     bool SelectTab(int pageId);
     // The media import shows the first page without expanding a collapsed library.
     void SelectFirstTab();
+    // The Captions page is the selected one and a caption of its list is selected.
+    bool IsCaptionEditingOpen() const;
 
     CTabPage* GetTabPage() const { return m_tabPage.get(); }
 
@@ -52,6 +52,6 @@ private:
     std::unique_ptr<CTabPage> m_tabPage;
 };
 
-// Makes the library pane as the frame's child (class "KestraRFLibrary", id 2000, empty
-// rectangle, visible, clipping siblings and children). Null, logged, when the window was refused.
+// Makes the library pane as the frame's child with the frame's pane class, id and styles and an
+// empty rectangle. Null, logged, when the window was refused.
 CLibraryWnd* CreateLibraryPane(CWnd* frame);

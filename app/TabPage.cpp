@@ -3,6 +3,7 @@
 #include "app/LibraryMessages.h"
 #include "app/TabPageItem.h"
 #include "app/TabPageTitle.h"
+#include "app/WndLayoutManager.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
@@ -34,28 +35,14 @@ std::unique_ptr<CTabPageItemBaseWnd> MakePage() {
 }
 
 // The layout manager's sizes, in screen pixels.
-struct LayoutSizes {
-    int stripWidth = 0;
-    int libraryWidth = 0;
-};
-LayoutSizes& Sizes() {
-    static LayoutSizes sizes;
-    return sizes;
-}
 int StripWidth() {
-    LayoutSizes& s = Sizes();
-    if (s.stripWidth == 0)
-        s.stripWidth = CDpiScale::ScaleXByStep(160);
-    return s.stripWidth;
+    return CWndLayoutManager::GetInstance()->m_tabTitleWidth;
 }
 int LibraryWidth() {
-    LayoutSizes& s = Sizes();
-    if (s.libraryWidth == 0)
-        s.libraryWidth = StripWidth() + CDpiScale::ScaleXByStep(296);
-    return s.libraryWidth;
+    return CWndLayoutManager::GetInstance()->m_libraryWidth;
 }
 void StoreStripWidth(int width) {
-    Sizes().stripWidth = width;
+    CWndLayoutManager::GetInstance()->m_tabTitleWidth = width;
 }
 
 int ShowTabpageContainer() {

@@ -5,6 +5,7 @@
 #include "app/TabPageItem.h"
 #include "app/TabPageTitle.h"
 #include "app/TabPageTitlePopupWnd.h"
+#include "app/WndLayoutManager.h"
 #include "controls/DpiScale.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/ThemeImage.h"
@@ -57,6 +58,9 @@ protected:
         SetShowPages(1);
         GetPopupHookConfig() = PopupHookConfig{};
         InitPopupHookConfig();
+        CWndLayoutManager::DeleteInstance();
+        CWndLayoutManager::GetInstance()->m_tabTitleWidth = 160;
+        CWndLayoutManager::GetInstance()->m_libraryWidth = 160 + 296;
         ASSERT_TRUE(frame.CreatePopup(RECT{kFrameOrigin.x, kFrameOrigin.y, 1000, 760}));
         app.m_pMainWnd = &frame;
     }
@@ -66,6 +70,7 @@ protected:
         UninstallPopupMouseHook();
         GetPopupHookConfig() = PopupHookConfig{};
         SetMainFrameTipWindow(nullptr);
+        CWndLayoutManager::DeleteInstance();
         app.m_pMainWnd = nullptr;
         SetOptions(nullptr);
         options.reset();
@@ -652,6 +657,7 @@ TEST_F(LibraryPaneTest, SplitterKeepsTheStripBetweenItsLimits) {
         CRect strip;
         Strip().GetWindowRect(&strip);
         EXPECT_EQ(container.left, strip.right) << "the pages start where the strip ends";
+        EXPECT_EQ(CWndLayoutManager::GetInstance()->m_tabTitleWidth, c.width);
         EXPECT_EQ(Selected(), 0) << "a drag chooses no tab";
     }
 }
@@ -739,4 +745,25 @@ TEST_F(LibraryPaneTest, PageCommandsAndTheMediaImportSelectTabs) {
     EXPECT_EQ(Selected(), 0);
     EXPECT_EQ(Current(), 0);
     EXPECT_TRUE(Sent(WM_SHOW_LIBRARY_PAGES).empty()) << "the import does not expand";
+}
+
+TEST_F(LibraryPaneTest, StripAndPagesTakeTheLayoutManagersWidths) {
+    CWndLayoutManager::GetInstance()->m_tabTitleWidth = 120;
+    CWndLayoutManager::GetInstance()->m_libraryWidth = 400;
+    Make(500, 600);
+    CRect strip, container;
+    Strip().GetWindowRect(&strip);
+    Page().GetContainer()->GetWindowRect(&container);
+    Page().ScreenToClient(&strip);
+    Page().ScreenToClient(&container);
+    EXPECT_EQ(strip, CRect(0, 0, 120, 500));
+    EXPECT_EQ(container, CRect(120, 0, 400, 500)) << "its width is the manager's, not the pane's";
+    EXPECT_TRUE(Page().GetContainer()->IsWindowVisible());
+    // Hidden pages: only the strip shows, whatever page is current.
+    SetShowPages(0);
+    pane->MoveWindow(0, 0, 121, 500, TRUE);
+    test::PumpMessages();
+    EXPECT_FALSE(Page().GetContainer()->IsWindowVisible());
+    EXPECT_TRUE(Strip().IsWindowVisible());
+    EXPECT_EQ(Current(), 0);
 }

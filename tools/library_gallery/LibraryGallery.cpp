@@ -7,6 +7,7 @@
 #include "app/TabPage.h"
 #include "app/TabPageItem.h"
 #include "app/TabPageTitle.h"
+#include "app/WndLayoutManager.h"
 #include "controls/DpiScale.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
@@ -56,7 +57,10 @@ public:
         WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
                                           [](CGenericOptions& o) { o.showTabpageContainer = 1; });
 
-        const int paneWidth = CDpiScale::ScaleXByStep(160) + CDpiScale::ScaleXByStep(296) + 1;
+        CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+        sizes->m_tabTitleWidth = CDpiScale::ScaleXByStep(160);
+        sizes->m_libraryWidth = sizes->m_tabTitleWidth + CDpiScale::ScaleXByStep(296);
+        const int paneWidth = sizes->m_libraryWidth + 1;
         const int gap = CDpiScale::ScaleX(24);
         m_frame = std::make_unique<CGalleryFrame>();
         if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Library",
