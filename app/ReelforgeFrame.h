@@ -23,6 +23,7 @@
 #include <vector>
 
 class CCanvasWnd;
+class CEditWnd;
 class CLibraryWnd;
 class CMediaFrameCacheManager;
 class CTCaption;
@@ -182,8 +183,9 @@ public:
     // the bar changed.
     bool SetTimelineScrollX(int position, int drag);
     const CRect& GetPaneRect(PaneRect which) const { return m_paneRects[which]; }
-    // The canvas pane as its class, or null.
+    // The canvas and edit panes as their classes, or null.
     CCanvasWnd* GetCanvasWnd() const;
+    CEditWnd* GetEditWnd() const;
     // The library pane as its class, or null.
     CLibraryWnd* GetLibraryWnd() const;
     // Commands 34134 to 34143: the library tab whose page id is the command minus 34133 is

@@ -1,6 +1,7 @@
 // The main frame as an observer of the current document: the building blocks its steps use and
 // the registration of the frame and the panes.
 #include "app/CurrentDocument.h"
+#include "app/EditWnd.h"
 #include "app/FrameDocumentNotify.h"
 #include "app/ReelforgeFrame.h"
 #include "canvas/CanvasWnd.h"
@@ -158,8 +159,8 @@ int CReelforgeFrame::OnDocumentNotify(CObservable* source, CObserverNotification
 
 void CReelforgeFrame::RegisterDocumentObservers(CTDocument& document) {
     document.Register(this);
-    // The player toolbar comes first among the panes once the edit pane has one.
-    for (CWnd* pane : {m_canvasPane, m_propertiesPane, m_captionPane, m_libraryPane})
+    CWnd* playerToolbar = GetEditWnd() ? GetEditWnd()->GetPlayerToolbar() : nullptr;
+    for (CWnd* pane : {playerToolbar, m_canvasPane, m_propertiesPane, m_captionPane, m_libraryPane})
         if (auto* observer = dynamic_cast<CObserver*>(pane))
             document.Register(observer);
 }

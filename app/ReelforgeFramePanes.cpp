@@ -3,6 +3,8 @@
 #include "app/AppServices.h"
 #include "app/CurrentDocument.h"
 #include "app/CustomWnd.h"
+#include "app/EditToolbarWnd.h"
+#include "app/EditWnd.h"
 #include "app/LibraryWnd.h"
 #include "app/ReelforgeFrame.h"
 #include "app/WndLayoutManager.h"
@@ -92,7 +94,7 @@ CCanvasWnd* CReelforgeFrame::GetCanvasWnd() const {
 
 void CReelforgeFrame::CreatePanes() {
     // The caption and property panes are empty places of their class and id until their own
-    // windows are wired in here.
+    // windows are wired in here, each in its one line.
     if (!m_libraryPane)
         m_libraryPane = CreatePane(new CLibraryWnd(), kLibraryPaneClass, kLibraryPaneId);
     if (!m_canvasPane) {
@@ -102,7 +104,7 @@ void CReelforgeFrame::CreatePanes() {
         }
     }
     if (!m_timelinePane)
-        m_timelinePane = CreatePane(new CCustomWnd(), kEditPaneClass, kEditPaneId);
+        m_timelinePane = CreatePane(new CEditWnd(), kEditPaneClass, kEditPaneId);
     // The edit pane's player toolbar takes the canvas pane's preview controller here once the
     // player toolbar exists.
     if (!m_captionPane) {
@@ -165,8 +167,14 @@ void CReelforgeFrame::RelayoutCaptionEditor() {
     // The caption pane's editor lays its text out here once it is wired in.
 }
 
+CEditWnd* CReelforgeFrame::GetEditWnd() const {
+    return dynamic_cast<CEditWnd*>(m_timelinePane);
+}
+
 void CReelforgeFrame::RefreshEditToolbar() {
-    // The edit pane's toolbar re-evaluates its buttons here once it is wired in.
+    if (const CEditWnd* edit = GetEditWnd())
+        if (CEditToolbarWnd* toolbar = edit->GetEditToolbar())
+            toolbar->UpdateButtonStates();
 }
 
 // --- moving the panes
