@@ -5,6 +5,7 @@
 #include "app/AutoSave.h"
 #include "app/CaptionButtons.h"
 #include "app/CurrentDocument.h"
+#include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
 #include "app/ProductName.h"
 #include "app/RecorderHandOff.h"
@@ -59,6 +60,7 @@ ON_MESSAGE(WM_RF_EDIT_PANE_SPLITTER, OnEditPaneSplitter)
 ON_MESSAGE(WM_RF_LIBRARY_SPLITTER, OnLibrarySplitter)
 ON_MESSAGE(WM_RF_CAPTION_SPLITTER, OnCaptionSplitter)
 ON_MESSAGE(WM_RF_SHOW_LIBRARY_PANE, OnShowLibraryPane)
+ON_COMMAND_RANGE(kFirstLibraryTabCommand, kLastLibraryTabCommand, OnSelectLibraryTab)
 ON_MESSAGE(kMsgTogglePropertyPane, OnTogglePropertyPane)
 ON_MESSAGE(kMsgSetTimelineScrollX, OnSetTimelineScrollX)
 ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
@@ -332,7 +334,8 @@ void CReelforgeFrame::OnClose() {
     KillTimer(kAutoSaveTimerId);
     if (CTDocument* document = GetCurrentDocument())
         document->StopWatchers();
-    // The library pane's audio recorder stops here once that pane is wired in.
+    if (CLibraryWnd* library = GetLibraryWnd())
+        library->StopAudioRecording();
     CWndLayoutManager::GetInstance()->SaveFramePlacement(this);
     CWndLayoutManager::GetInstance()->SaveLayoutSizes();
     DestroyPanes();

@@ -25,6 +25,7 @@
 class CCanvasWnd;
 class CEditWnd;
 class CCaptionWnd;
+class CLibraryWnd;
 class CMediaFrameCacheManager;
 class CTCaption;
 class CRecorderHandOffListener;
@@ -76,6 +77,9 @@ inline constexpr int kToolsMenuId = 133;
 inline constexpr int kViewMenuId = 34145;
 inline constexpr int kHelpMenuId = 134;
 inline constexpr int kZoomMenuId = 379;
+// The keys M, C, R, T, D, A, B, F, O and E: the library pages of ids 1 to 10.
+inline constexpr UINT kFirstLibraryTabCommand = 34134;
+inline constexpr UINT kLastLibraryTabCommand = 34143;
 
 // What Space drives: the preview controller of the current document. The frame asks through
 // this so that a stand-in can take the controller's place.
@@ -186,6 +190,11 @@ public:
     CEditWnd* GetEditWnd() const;
     // The caption pane as its class, or null.
     CCaptionWnd* GetCaptionWnd() const;
+    // The library pane as its class, or null.
+    CLibraryWnd* GetLibraryWnd() const;
+    // Commands 34134 to 34143: the library tab whose page id is the command minus 34133 is
+    // selected and the library expands; nothing when that tab is already selected.
+    void OnSelectLibraryTab(UINT id);
     // What the panes of other subsystems answer, where the frame's steps call them; each does
     // nothing until its pane is wired in.
     // The library's Captions page is chosen and one of its captions selected.

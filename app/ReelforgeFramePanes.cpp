@@ -5,6 +5,7 @@
 #include "app/CustomWnd.h"
 #include "app/EditToolbarWnd.h"
 #include "app/EditWnd.h"
+#include "app/LibraryWnd.h"
 #include "app/ReelforgeFrame.h"
 #include "app/WndLayoutManager.h"
 #include "canvas/CanvasWnd.h"
@@ -93,10 +94,10 @@ CCanvasWnd* CReelforgeFrame::GetCanvasWnd() const {
 }
 
 void CReelforgeFrame::CreatePanes() {
-    // The library and property panes are empty places of their class and id until their own
-    // windows are wired in here.
+    // The property pane is an empty place of its class and id until its own window is wired in
+    // here.
     if (!m_libraryPane)
-        m_libraryPane = CreatePane(new CCustomWnd(), kLibraryPaneClass, kLibraryPaneId);
+        m_libraryPane = CreatePane(new CLibraryWnd(), kLibraryPaneClass, kLibraryPaneId);
     if (!m_canvasPane) {
         if (CCanvasWnd* canvas = CreatePane(MakeCanvasPane(), kCanvasPaneClass, kCanvasPaneId)) {
             canvas->SetTool(0);
@@ -141,13 +142,25 @@ CWnd* CReelforgeFrame::GetLayerView() const {
     return canvas ? canvas->GetView().get() : nullptr;
 }
 
-bool CReelforgeFrame::IsLibraryCaptionEditingOpen() {
-    // The library pane answers here once it is wired in.
-    return false;
+CLibraryWnd* CReelforgeFrame::GetLibraryWnd() const {
+    return dynamic_cast<CLibraryWnd*>(m_libraryPane);
 }
 
-void CReelforgeFrame::RefreshLibraryPage(int) {
-    // The library pane reloads the page here once it is wired in.
+bool CReelforgeFrame::IsLibraryCaptionEditingOpen() {
+    const CLibraryWnd* library = GetLibraryWnd();
+    return library && library->IsCaptionEditingOpen();
+}
+
+void CReelforgeFrame::RefreshLibraryPage(int index) {
+    if (CLibraryWnd* library = GetLibraryWnd())
+        library->RefreshPage(index);
+}
+
+void CReelforgeFrame::OnSelectLibraryTab(UINT id) {
+    CLibraryWnd* library = GetLibraryWnd();
+    if (!library || !library->SelectTab(static_cast<int>(id - (kFirstLibraryTabCommand - 1))))
+        return;
+    SendMessage(WM_RF_SHOW_LIBRARY_PANE, 1, 0);
 }
 
 CCaptionWnd* CReelforgeFrame::GetCaptionWnd() const {

@@ -6,12 +6,17 @@
 #include "app/AutoSave.h"
 #include "app/CaptionButtons.h"
 #include "app/CurrentDocument.h"
+#include "app/LibraryWnd.h"
 #include "app/ProjectLoader.h"
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
+#include "app/TabPage.h"
+#include "app/TabPageItem.h"
+#include "app/TabPageTitle.h"
 #include "app/TitleBarManager.h"
 #include "canvas/CaptionEditWnd.h"
 #include "canvas/CaptionWnd.h"
+#include "app/WndLayoutManager.h"
 #include "controls/DpiScale.h"
 #include "controls/QorEdit.h"
 #include "controls/ThemeImage.h"
@@ -24,6 +29,7 @@
 #include "editing/ElementFactories.h"
 #include "imaging/DIBFactory.h"
 #include "library/MainFrameCache.h"
+#include "library/TabPageItemBaseWnd.h"
 #include "platform/mfc/DeviceNotification.h"
 #include "platform/mfc/Edit.h"
 #include "platform/mfc/Menu.h"
@@ -768,4 +774,49 @@ TEST_F(FrameWindow, TheCaptionPaneHoldsTheEditorAndLoadsTheCaptionItIsShown) {
     EXPECT_FALSE(pane->IsWindowVisible());
     pane->GetEditor().SetCaption(nullptr, 0);
     SetCurrentDocument(nullptr);
+// --- the library pane
+
+TEST_F(FrameWindow, LibraryPaneCollapsesByItsTabAndItsKeysShowPages) {
+    CLibraryWnd* library = frame->GetLibraryWnd();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->GetDlgCtrlID(), static_cast<int>(kLibraryPaneId));
+    CTabPageTitle* strip = library->GetTabPage()->GetStrip();
+    CTabPageItem* media = library->FindItem(1);
+    ASSERT_TRUE(media && media->m_selected) << "the pages start shown with Media";
+    CRect wide;
+    library->GetWindowRect(&wide);
+    // A click on the selected tab collapses the library to its strip, through the frame.
+    CRect tab = media->m_rect;
+    strip->ClientToScreen(&tab);
+    test::PressMouse(test::Button::Left, tab.CenterPoint(), 1000);
+    test::ReleaseMouse(test::Button::Left, tab.CenterPoint(), 1010);
+    test::PumpMessages();
+    int shown = -1;
+    const auto readShown = [&] {
+        WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& o) {
+            shown = o.showTabpageContainer;
+        });
+        return shown;
+    };
+    EXPECT_EQ(readShown(), 0);
+    CRect narrow;
+    library->GetWindowRect(&narrow);
+    EXPECT_EQ(narrow.Width(), CWndLayoutManager::GetInstance()->m_tabTitleWidth);
+    // T shows the Transitions page (id 4) and expands the library again.
+    ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(34137, 0), 0);
+    test::PumpMessages();
+    EXPECT_EQ(readShown(), 1);
+    CTabPageItem* transitions = library->FindItem(4);
+    EXPECT_EQ(transitions->m_selected, 1);
+    EXPECT_EQ(transitions->m_current, 1);
+    EXPECT_EQ(media->m_selected, 0);
+    CRect again;
+    library->GetWindowRect(&again);
+    EXPECT_EQ(again.Width(), wide.Width());
+    EXPECT_TRUE(transitions->m_page->IsWindowVisible());
+    // The key of the page already shown changes nothing.
+    ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(34137, 0), 0);
+    test::PumpMessages();
+    EXPECT_EQ(transitions->m_selected, 1);
+    EXPECT_EQ(readShown(), 1);
 }

@@ -1,0 +1,7 @@
+// CAudioEffectLibraryWnd: the audio effects page of the library, as an empty page until its content
+// is built.
+#pragma once
+
+#include "library/TabPageItemBaseWnd.h"
+
+class CAudioEffectLibraryWnd : public CTabPageItemBaseWnd {};

@@ -1,0 +1,7 @@
+#include "library/AudioRecorderWnd.h"
+
+void CAudioRecorderWnd::StopRecording() {
+    if (!m_recording)
+        return;
+    m_recording = false;
+}

@@ -1,0 +1,7 @@
+// CBehaviorLibraryWnd: the behaviours page of the library, as an empty page until its content is
+// built.
+#pragma once
+
+#include "library/TabPageItemBaseWnd.h"
+
+class CBehaviorLibraryWnd : public CTabPageItemBaseWnd {};

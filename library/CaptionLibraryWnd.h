@@ -1,0 +1,11 @@
+// CCaptionLibraryWnd: the captions page of the library: the project's captions. Its list comes
+// with the page's own work; until then it is empty.
+#pragma once
+
+#include "library/TabPageItemBaseWnd.h"
+
+class CCaptionLibraryWnd : public CTabPageItemBaseWnd {
+public:
+    // A caption of the page's list is selected; the list is empty so far.
+    virtual bool IsCaptionSelected() const { return false; }
+};

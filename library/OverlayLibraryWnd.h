@@ -1,0 +1,7 @@
+// COverlayLibraryWnd: the overlays page of the library, as an empty page until its content is
+// built.
+#pragma once
+
+#include "library/TabPageItemBaseWnd.h"
+
+class COverlayLibraryWnd : public CTabPageItemBaseWnd {};

@@ -1,0 +1,115 @@
+// library_gallery [dpi]: two library panes side by side. The left one is tall enough for every
+// tab, with Media selected and one tab under the pointer's hover colour; the right one is short,
+// Overlays was chosen from its overflow pop-up, and the pop-up is open again beside "More".
+// tools/shot photographs it.
+#include "app/LibraryMessages.h"
+#include "app/LibraryWnd.h"
+#include "app/TabPage.h"
+#include "app/TabPageItem.h"
+#include "app/TabPageTitle.h"
+#include "app/WndLayoutManager.h"
+#include "controls/DpiScale.h"
+#include "controls/PopupMouseHook.h"
+#include "controls/UITheme.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/Monitor.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowClass.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win/Paths.h"
+#include "settings/GenericOptions.h"
+#include "settings/Options.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr const wchar_t* kProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+
+class CGalleryFrame : public CWnd {
+protected:
+    void OnPaint() override {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(0x2B, 0x2B, 0x2B));
+    }
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnNcDestroy() override {
+        CWnd::OnNcDestroy();
+        PostQuitMessage(0);
+    }
+};
+
+class CLibraryGalleryApp : public CWinApp {
+public:
+    explicit CLibraryGalleryApp(int dpi) : CWinApp(L"library_gallery"), m_dpi(dpi) {}
+
+    BOOL InitInstance() override {
+        SetScreenDpiOverride(m_dpi);
+        CDpiScale::SetScreenDpi(m_dpi, m_dpi);
+        CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
+        CUITheme::Initialize(0);
+        InitPopupHookConfig();
+        m_options = std::make_unique<COptions>(kProductKey);
+        SetOptions(m_options.get());
+        WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
+                                          [](CGenericOptions& o) { o.showTabpageContainer = 1; });
+
+        CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+        sizes->m_tabTitleWidth = CDpiScale::ScaleXByStep(160);
+        sizes->m_libraryWidth = sizes->m_tabTitleWidth + CDpiScale::ScaleXByStep(296);
+        const int paneWidth = sizes->m_libraryWidth + 1;
+        const int gap = CDpiScale::ScaleX(24);
+        m_frame = std::make_unique<CGalleryFrame>();
+        if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Library",
+                               WS_POPUP | WS_VISIBLE, 20, 20, 2 * paneWidth + 3 * gap,
+                               CDpiScale::ScaleY(500), nullptr, nullptr))
+            return FALSE;
+        m_pMainWnd = m_frame.get();
+
+        m_tall = CreateLibraryPane(m_frame.get());
+        m_short = CreateLibraryPane(m_frame.get());
+        if (!m_tall || !m_short)
+            return FALSE;
+        m_tall->MoveWindow(gap, gap, paneWidth, CDpiScale::ScaleYByStep(440), TRUE);
+        m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, CDpiScale::ScaleYByStep(300),
+                            TRUE);
+
+        // The left pane: the pointer rests on Transitions.
+        CTabPageTitle* tallStrip = m_tall->GetTabPage()->GetStrip();
+        tallStrip->GetItems().at(3)->m_hover = 1;
+        tallStrip->Invalidate(FALSE);
+
+        // The right pane: Overlays chosen in the pop-up, then the pop-up opened again.
+        CTabPageTitle* strip = m_short->GetTabPage()->GetStrip();
+        strip->SendMessage(WM_TAB_POPUP_ITEM_CHOSEN, 8, 0);
+        m_frame->ShowWindow(SW_SHOW);
+        m_frame->UpdateWindow();
+        strip->TogglePopup();
+        return TRUE;
+    }
+
+    int ExitInstance() override {
+        delete m_tall;
+        delete m_short;
+        SetOptions(nullptr);
+        return CWinApp::ExitInstance();
+    }
+
+private:
+    int m_dpi;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<CGalleryFrame> m_frame;
+    CLibraryWnd* m_tall = nullptr;
+    CLibraryWnd* m_short = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
+    CLibraryGalleryApp app(dpi > 0 ? dpi : 96);
+    return AfxWinMain(argc, argv);
+}
