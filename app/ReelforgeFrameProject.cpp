@@ -303,10 +303,9 @@ bool CReelforgeFrame::SaveProject(int saveAs) {
     // A recovered project is safe in its new file now: its auto-save copy may go.
     DeleteAutoSaveFile(restored != 0);
     const CString folder = FolderBeforeLastSeparator(path);
-    WithOptionsGroup<CAdvancedOptions>(&COptions::GetAdvancedOptions,
-                                       [&](CAdvancedOptions& advanced) {
-                                           advanced.saveFolder = folder;
-                                       });
+    WithOptionsGroup<CAdvancedOptions>(
+        &COptions::GetAdvancedOptions,
+        [&](CAdvancedOptions& advanced) { advanced.saveFolder = folder; });
     // Cleared before the path is given, so that the project's auto-save name follows its new
     // name rather than the recovered file's.
     document->SetOpenedFromAutoSave(0);
@@ -344,8 +343,8 @@ void CReelforgeFrame::CreateRecentProjectsMenu() {
         LogError("app", "the Recent Projects menu cannot be made");
         return;
     }
-    const CString text = GetMultiLanguage()->GetString(L"Menu", L"IDS_FILE_RECENTPROJECTS",
-                                                       L"Recent Projects");
+    const CString text =
+        GetMultiLanguage()->GetString(L"Menu", L"IDS_FILE_RECENTPROJECTS", L"Recent Projects");
     if (!file->InsertMenu(kRecentProjectsPosition, MF_BYPOSITION | MF_POPUP,
                           reinterpret_cast<UINT_PTR>(recent.GetSafeHmenu()), text))
         LogError("app", "the Recent Projects menu cannot be put into the File menu");

@@ -3,8 +3,8 @@
 // SetProduceWindows, and tests supply scripted ones. Main thread only.
 #pragma once
 
-#include "platform/win/WinTypes.h"
 #include "platform/win/String.h"
+#include "platform/win/WinTypes.h"
 #include "produce/ProduceSettings.h"
 
 #include <memory>
