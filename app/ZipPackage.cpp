@@ -212,7 +212,7 @@ ZipImportResult ImportZippedProject(CWnd* frame, const std::function<bool()>& pr
     if (promptSave && !promptSave())
         return {};
     ZipImportResult result = UnpackZippedProject(dialog.GetZipPath(), dialog.GetTargetFolder());
-    result.opened =
-        ZipOpenProjectCallback(result.projectPath, result.unpacked && !result.projectPath.IsEmpty());
+    result.opened = ZipOpenProjectCallback(result.projectPath,
+                                           result.unpacked && !result.projectPath.IsEmpty());
     return result;
 }

@@ -51,7 +51,9 @@ public:
 // Records what the frame is asked to do around a switch, in order.
 class SwitchRecorder : public IDocumentSwitchTarget {
 public:
-    void BeforeDocumentSwitch(CTDocument& document) override { calls.push_back({"detach", &document}); }
+    void BeforeDocumentSwitch(CTDocument& document) override {
+        calls.push_back({"detach", &document});
+    }
     void RegisterDocumentObservers(CTDocument& document) override {
         calls.push_back({"attach", &document});
     }
