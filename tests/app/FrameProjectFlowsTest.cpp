@@ -156,6 +156,32 @@ public:
     }
 };
 
+// The frame, writing down the commands that reach it.
+class RecordingFrame : public CReelforgeFrame {
+public:
+    std::vector<UINT> commands;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        commands.push_back(LOWORD(wParam));
+        return CReelforgeFrame::OnCommand(wParam, lParam);
+    }
+};
+
+// A pane with menus of its own whose easing commands share ids with Recent Projects.
+class EasingPane : public RecordingWnd {
+public:
+    std::vector<UINT> easings;
+
+protected:
+    void OnEasing(UINT id) { easings.push_back(id); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(EasingPane, RecordingWnd)
+ON_COMMAND_RANGE(2906, 2910, OnEasing)
+END_MESSAGE_MAP()
+
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -210,7 +236,7 @@ protected:
         app.m_document = new CTDocument();
         app.m_document->NewDocument();
         SetCurrentDocument(app.m_document);
-        frame = new CReelforgeFrame();
+        frame = new RecordingFrame();
         frame->SetPreviewControl(std::make_unique<NoPreview>());
         ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, kMainFrameStyle));
         hwnd = frame->GetSafeHwnd();
@@ -328,7 +354,7 @@ protected:
     std::unique_ptr<COptions> options;
     // Outlives the frame, whose progress window reports into it.
     ScriptedProduceWindows windows;
-    CReelforgeFrame* frame = nullptr;
+    RecordingFrame* frame = nullptr;
     HWND hwnd = nullptr;
 
 private:
@@ -685,6 +711,33 @@ TEST_F(FrameProjectFlows, RecentProjectsFromALongHistoryWithOddEntries) {
     SetHistory({});
     frame->UpdateRecentProjectsMenu();
     EXPECT_TRUE(::GetMenuState(file, 2, MF_BYPOSITION) & MF_GRAYED);
+}
+
+TEST_F(FrameProjectFlows, RecentProjectIdsReachTheFrameOnlyFromItsOwnMenu) {
+    std::vector<CString> history;
+    for (int i = 0; i < 10; ++i)
+        history.push_back(Wide(folders.File("p" + std::to_string(i) + ".rfpjx")));
+    SetHistory(history);
+    frame->UpdateRecentProjectsMenu();
+    ASSERT_EQ(RecentItems().size(), 10u);
+    EasingPane pane;
+    ASSERT_TRUE(pane.Create(nullptr, L"viewer", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), frame,
+                            2018));
+    CMenu easing;
+    ASSERT_TRUE(easing.CreatePopupMenu());
+    easing.AppendMenu(MF_STRING, 2906, L"Linear");
+    test::AnswerNextPopupMenu([](HMENU) { return 2906u; });
+    easing.TrackPopupMenu(TPM_LEFTBUTTON, 10, 10, &pane);
+    test::PumpMessages();
+    EXPECT_EQ(pane.easings, std::vector<UINT>{2906});
+    EXPECT_EQ(std::count(frame->commands.begin(), frame->commands.end(), 2906u), 0);
+    // The same id picked from the frame's own Recent Projects goes to the frame.
+    test::AnswerNextPopupMenu([](HMENU) { return 2906u; });
+    frame->GetRecentProjectsMenu().TrackPopupMenu(TPM_LEFTBUTTON, 10, 10, frame);
+    test::PumpMessages();
+    EXPECT_EQ(std::count(frame->commands.begin(), frame->commands.end(), 2906u), 1);
+    EXPECT_EQ(pane.easings.size(), 1u);
+    pane.DestroyWindow();
 }
 
 // --- the zip steps
