@@ -5,6 +5,8 @@
 
 #include "platform/win/String.h"
 
+class CCustomMsgBox;
+
 // The recent-project commands: 2900 + the history index.
 inline constexpr UINT kRecentProjectFirstId = 2900;
 inline constexpr UINT kRecentProjectLastId = 2910;
@@ -12,6 +14,17 @@ inline constexpr UINT kRecentProjectLastId = 2910;
 inline constexpr UINT kRecentProjectsItemId = 137;
 // The File menu position the Recent Projects pop-up goes to (after Open Project).
 inline constexpr UINT kRecentProjectsPosition = 2;
+
+// The message boxes of the flows.
+enum class ProjectFlowBox {
+    kSaveQuestion,         // Yes, No, Cancel
+    kSaveFailed,           // the write failed
+    kZipMediaMissing,      // a project for a zip package misses media
+    kNothingToProduce,     // no producible media in the range
+    kInvalidLegacyProject, // a version-2.0 file that does not convert
+};
+// Caption, text (language file first), buttons and picture of the box.
+void PrepareProjectFlowBox(CCustomMsgBox& box, ProjectFlowBox which);
 
 // Appends ".rfpjx" unless the text after the path's last "." already is "rfpjx" in any case (a
 // path without a "." gets it too).

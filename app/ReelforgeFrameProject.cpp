@@ -39,23 +39,9 @@ CString DialogText(const wchar_t* key, const wchar_t* english) {
     return GetMultiLanguage()->GetString(L"ReelforgeDlg", key, english);
 }
 
-CThemeImage* ErrorImage() {
-    return CUITheme::GetMsgErrorImage();
-}
-CThemeImage* WarningImage() {
-    return CUITheme::GetMsgWarningImage();
-}
-CThemeImage* HelpImage() {
-    return CUITheme::GetMsgHelpImage();
-}
-
-int ShowBox(CWnd* parent, const CString& text, int buttons, CThemeImage* image) {
+int ShowBox(CWnd* parent, ProjectFlowBox which) {
     CCustomMsgBox box(parent);
-    box.m_strCaption = kProductName;
-    box.m_strText = text;
-    box.m_nButtonSet = buttons;
-    if (image)
-        box.m_hIconBitmap = image->GetBitmap();
+    PrepareProjectFlowBox(box, which);
     return static_cast<int>(box.DoModal());
 }
 
@@ -107,6 +93,39 @@ bool OpenThroughLoader(CWnd* parent, const ProjectOpenRequest& request) {
 
 // --- free-standing pieces
 // -------------------------------------------------------------------------------------
+
+void PrepareProjectFlowBox(CCustomMsgBox& box, ProjectFlowBox which) {
+    struct Entry {
+        const wchar_t* key;
+        const wchar_t* english;
+        int buttons;
+        CThemeImage* (*image)();
+    };
+    static const Entry kEntries[] = {
+        {L"IDS_PROJECT_SAVE", L"Do you want to save the current project?",
+         CCustomMsgBox::kYesNoCancel, &CUITheme::GetMsgWarningImage},
+        {L"IDS_PROJECT_SAVE_FAILED",
+         L"The project could not be saved. Make sure you may write to the folder, or save the "
+         L"project somewhere else.",
+         CCustomMsgBox::kOK, &CUITheme::GetMsgErrorImage},
+        {L"IDS_PROJECT_OPEN_ZIP_FAILED",
+         L"Cannot open projects located within zip files. Please unzip the project and try "
+         L"reloading it.",
+         CCustomMsgBox::kOK, &CUITheme::GetMsgHelpImage},
+        {L"IDS_PROJECT_PRODUCE_ERROR_MSG",
+         L"There is no media on the Timeline that can be produced.", CCustomMsgBox::kOK,
+         &CUITheme::GetMsgWarningImage},
+        {L"IDS_PROJECT_FILE_INVALID",
+         L"The project file cannot be opened. Make sure the selected file is a valid rfpj file.",
+         CCustomMsgBox::kOK, &CUITheme::GetMsgErrorImage},
+    };
+    const Entry& entry = kEntries[static_cast<int>(which)];
+    box.m_strCaption = kProductName;
+    box.m_strText = DialogText(entry.key, entry.english);
+    box.m_nButtonSet = entry.buttons;
+    if (CThemeImage* image = entry.image())
+        box.m_hIconBitmap = image->GetBitmap();
+}
 
 void EnsureProjectExtension(CString& path) {
     const int dot = path.ReverseFind(L'.');
@@ -177,11 +196,7 @@ bool CReelforgeFrame::OpenLegacyProject(CWnd* parent, const CString& legacyPath,
                                         const CString& convertedPath) {
     CString converted = convertedPath;
     if (converted.IsEmpty() && !ConvertLegacyProjectFile(legacyPath, converted)) {
-        ShowBox(parent,
-                DialogText(L"IDS_PROJECT_FILE_INVALID",
-                           L"The project file cannot be opened. Make sure the selected file is a "
-                           L"valid rfpj file."),
-                CCustomMsgBox::kOK, ErrorImage());
+        ShowBox(parent, ProjectFlowBox::kInvalidLegacyProject);
         return false;
     }
     ProjectOpenRequest request;
@@ -223,11 +238,7 @@ void CReelforgeFrame::AfterProjectLoaded() {
         return;
     for (const auto& item : bin->GetItems()) {
         if (item && item->GetLoadState() == kMediaStateMissing) {
-            ShowBox(this,
-                    DialogText(L"IDS_PROJECT_OPEN_ZIP_FAILED",
-                               L"Cannot open projects located within zip files. Please unzip the "
-                               L"project and try reloading it."),
-                    CCustomMsgBox::kOK, HelpImage());
+            ShowBox(this, ProjectFlowBox::kZipMediaMissing);
             return;
         }
     }
@@ -240,9 +251,7 @@ bool CReelforgeFrame::PromptSaveCurrentProject() {
     CTDocument* document = GetCurrentDocument();
     if (!document || (!document->IsModified() && !document->IsOpenedFromAutoSave()))
         return true;
-    switch (ShowBox(this,
-                    DialogText(L"IDS_PROJECT_SAVE", L"Do you want to save the current project?"),
-                    CCustomMsgBox::kYesNoCancel, WarningImage())) {
+    switch (ShowBox(this, ProjectFlowBox::kSaveQuestion)) {
     case IDYES:
         return SaveProject(0);
     case IDNO:
@@ -292,11 +301,7 @@ bool CReelforgeFrame::SaveProject(int saveAs) {
     EnsureProjectExtension(path);
     if (!WriteProjectFile(path, 0, 0)) {
         // Nothing is taken as saved: the flags and the auto-save copy stay for another try.
-        ShowBox(this,
-                DialogText(L"IDS_PROJECT_SAVE_FAILED",
-                           L"The project could not be saved. Make sure the folder exists and "
-                           L"that you may write to it, or save the project somewhere else."),
-                CCustomMsgBox::kOK, ErrorImage());
+        ShowBox(this, ProjectFlowBox::kSaveFailed);
         ArmAutoSaveTimer();
         return false;
     }
@@ -318,6 +323,7 @@ bool CReelforgeFrame::SaveProject(int saveAs) {
         [&](CAdvancedOptions& advanced) { autoSave = advanced.autoSaveEnable; });
     if (autoSave)
         AutoSaveProject(1);
+    UpdateTitle();
     ArmAutoSaveTimer();
     return true;
 }
@@ -379,10 +385,7 @@ void CReelforgeFrame::StartProduce(int selection) {
     if (document)
         document->SetProduceRange(selection);
     if (!document || !document->HasProducibleContent()) {
-        ShowBox(this,
-                DialogText(L"IDS_PROJECT_PRODUCE_ERROR_MSG",
-                           L"There is no media on the Timeline that can be produced."),
-                CCustomMsgBox::kOK, WarningImage());
+        ShowBox(this, ProjectFlowBox::kNothingToProduce);
         return;
     }
     IProduceWindows* windows = GetProduceWindows();

@@ -11,6 +11,7 @@
 #include "controls/DpiScale.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/LegacyProjectConverter.h"
 #include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
 #include "document/TCaption.h"
@@ -29,6 +30,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "timeline_view/Timeline.h"
@@ -402,6 +404,7 @@ TEST_F(FrameProjectFlows, AnUntitledProjectAlwaysAsksAndThenHasItsName) {
     EXPECT_EQ(Document()->IsModified(), 0);
     EXPECT_EQ(Document()->GetFilePath(), Wide(chosen + ".rfpjx"));
     EXPECT_EQ(SaveFolderOption(), Wide(folders.File("projects")));
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - mine.rfpjx");
 
     // Titled now: a plain save asks nothing, Save As asks again.
     test::ClearAnswers();
@@ -643,6 +646,37 @@ TEST_F(FrameProjectFlows, TheStartupAutoSaveOpensAsRestored) {
     EXPECT_EQ(Document()->IsOpenedFromAutoSave(), 0);
 }
 
+TEST_F(FrameProjectFlows, ALegacyProjectIsConvertedOpenedAndSavedUnderItsNameWithX) {
+    app.m_legacyConverter = new CLegacyProjectConverter();
+    const std::string legacy = folders.File("projects/old.rfpj");
+    std::ofstream(legacy, std::ios::binary) << WriteLegacyProject(LegacyProjectSpec());
+    const std::string junk = folders.File("projects/junk.rfpj");
+    std::ofstream(junk, std::ios::binary) << "not an archive";
+    CTDocument* const before = Document();
+    ShownBox refused;
+    AnswerNextProgramBox(IDOK, &refused);
+    EXPECT_FALSE(frame->OpenLegacyProject(frame, Wide(junk), CString()));
+    EXPECT_EQ(refused.text, L"The project file cannot be opened. Make sure the selected file is a "
+                            L"valid rfpj file.");
+    EXPECT_EQ(Document(), before);
+
+    LetProgressRun();
+    ASSERT_TRUE(frame->OpenLegacyProject(frame, Wide(legacy), CString()));
+    EXPECT_EQ(Document()->IsFromConvertedProject(), 1);
+    EXPECT_EQ(Document()->GetFilePath(), Wide(legacy));
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - old.rfpj");
+    test::AnswerNextFileDialog({Utf8ToWide(folders.File("projects/old.rfpjx"))});
+    ASSERT_TRUE(frame->SaveProject(0));
+    EXPECT_EQ(LastFileDialog()->fileName, L"old.rfpjx");
+    EXPECT_EQ(LastFileDialog()->initialFolder, Utf8ToWide(folders.File("projects")));
+    EXPECT_EQ(Document()->IsFromConvertedProject(), 0);
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - old.rfpjx");
+    EXPECT_TRUE(Exists(folders.File("projects/old.rfpjx")));
+    EXPECT_TRUE(Exists(legacy)) << "the old file stays";
+    delete app.m_legacyConverter;
+    app.m_legacyConverter = nullptr;
+}
+
 TEST_F(FrameProjectFlows, AZipProjectWithMissingMediaSaysSoOnce) {
     const std::vector<std::string> missing = {folders.File("gone1.mp4"), folders.File("gone2.mp4"),
                                               folders.File("gone3.mp4")};
@@ -721,8 +755,8 @@ TEST_F(FrameProjectFlows, RecentProjectIdsReachTheFrameOnlyFromItsOwnMenu) {
     frame->UpdateRecentProjectsMenu();
     ASSERT_EQ(RecentItems().size(), 10u);
     EasingPane pane;
-    ASSERT_TRUE(pane.Create(nullptr, L"viewer", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), frame,
-                            2018));
+    ASSERT_TRUE(
+        pane.Create(nullptr, L"viewer", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), frame, 2018));
     CMenu easing;
     ASSERT_TRUE(easing.CreatePopupMenu());
     easing.AppendMenu(MF_STRING, 2906, L"Linear");
