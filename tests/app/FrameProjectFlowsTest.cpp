@@ -3,11 +3,13 @@
 // Recent Projects, the zip steps, the document switch and the produce entry.
 #include "app/AutoSave.h"
 #include "app/CurrentDocument.h"
+#include "app/ImportFromZippedDlg.h"
 #include "app/ProjectFlows.h"
 #include "app/ProjectLoader.h"
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
+#include "app/ZipPackage.h"
 #include "controls/DpiScale.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
@@ -25,6 +27,7 @@
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/TextConversion.h"
+#include "platform/zip/ZipArchive.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/CustomMsgBox.h"
 #include "settings/GenericOptions.h"
@@ -800,6 +803,40 @@ TEST_F(FrameProjectFlows, TheUnpackedProjectOpensOnlyWhenAskedFor) {
     EXPECT_EQ(History(), (std::vector<CString>{Wide(path), L"/p/older.rfpjx"}));
     EXPECT_EQ(RecentItems(), (std::vector<std::pair<UINT, std::wstring>>{{2900, L"unpacked.rfpjx"},
                                                                          {2901, L"older.rfpjx"}}));
+}
+
+TEST_F(FrameProjectFlows, AnImportedPackageOpensItsProjectOverTheFrame) {
+    const std::string project = WriteProject("projects/packed.rfpjx");
+    const std::string zip = folders.File("packed.zip");
+    ASSERT_EQ(rf::zip::PackFiles(zip, {{project, "packed.rfpjx", true}}), rf::zip::ZipStatus::kOk);
+    std::filesystem::create_directory(folders.File("out"));
+    test::AnswerNextDialog([&](HWND hwnd) {
+        test::PumpMessages();
+        auto* dialog = dynamic_cast<CImportFromZippedDlg*>(CWnd::FromHandle(hwnd));
+        if (!dialog) {
+            ADD_FAILURE() << "not the import dialog";
+            ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+            return;
+        }
+        dialog->ZipEdit().SetWindowText(Wide(zip));
+        dialog->TargetEdit().SetWindowText(Wide(folders.File("out")));
+        dialog->OpenAfterCheck().SetChecked(TRUE);
+        dialog->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    LetProgressRun();
+    int prompts = 0;
+    const ZipImportResult result = ImportZippedProject(frame, [&] {
+        ++prompts;
+        return frame->PromptSaveCurrentProject();
+    });
+    EXPECT_TRUE(result.unpacked);
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(prompts, 1);
+    const CString opened = Wide(folders.File("out/packed.rfpjx"));
+    EXPECT_EQ(Document()->GetFilePath(), opened);
+    ASSERT_FALSE(History().empty());
+    EXPECT_EQ(History().front(), opened);
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - packed.rfpjx");
 }
 
 TEST_F(FrameProjectFlows, ThePackageCopyLeavesTheProjectAlone) {
