@@ -5,7 +5,6 @@
 #include "app/ExportToZipDlg.h"
 #include "app/ImportFromZippedDlg.h"
 #include "app/ProjectFlows.h"
-#include "app/ProjectWriter.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
 #include "document/MediaInfo.h"
