@@ -333,7 +333,9 @@ bool CReelforgeFrame::SaveProject(int saveAs) {
 
 void CReelforgeFrame::UpdateTitle() {
     CString title = kProductName;
-    if (const CTDocument* document = GetCurrentDocument())
+    // A document without a name yet (before its set-up) leaves the product name alone.
+    if (const CTDocument* document = GetCurrentDocument();
+        document && !document->GetName().IsEmpty())
         title += CString(L" - ") + document->GetName();
     SetWindowText(title);
     if (GetSafeHwnd() && IsWindowVisible())
