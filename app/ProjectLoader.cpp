@@ -3,13 +3,17 @@
 #include "app/AppServices.h"
 #include "app/CurrentDocument.h"
 #include "app/LoadProgressDlg.h"
+#include "app/ProductName.h"
 #include "app/ReelforgeApp.h"
+#include "controls/ThemeImage.h"
+#include "controls/UITheme.h"
 #include "document/JsonRead.h"
 #include "document/LegacyProjectConverter.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "editing/CommandHistory.h"
 #include "platform/win/Log.h"
+#include "settings/CustomMsgBox.h"
 #include "settings/MultiLanguage.h"
 
 #include <memory>
@@ -28,24 +32,31 @@ void Report(const CThreadDeserializationObject& parameter, const CString& text, 
 }
 
 void ShowInvalidProject(CWnd* parent, bool legacy) {
-    const CString text = GetMultiLanguage()->GetString(
+    CCustomMsgBox box(parent);
+    box.m_strCaption = kProductName;
+    box.m_strText = GetMultiLanguage()->GetString(
         L"ReelforgeDlg", L"IDS_PROJECT_FILE_INVALID",
         legacy ? L"The project file cannot be opened. Make sure the selected file is a valid "
                  L"rfpj file."
                : L"The project file cannot be opened. Make sure the selected file is a valid "
                  L"rfpjx file.");
-    ShowProductMessageBox(parent, text);
-}
-
-void ReportToDialog(void* dialog, const CString& text, int step) {
-    static_cast<CLoadProgressDlg*>(dialog)->ReportStep(text, step);
-}
-
-void CloseDialog(void* dialog) {
-    static_cast<CLoadProgressDlg*>(dialog)->NotifyLoaderFinished();
+    box.m_nButtonSet = CCustomMsgBox::kOK;
+    if (CThemeImage* error = CUITheme::GetMsgErrorImage())
+        box.m_hIconBitmap = error->GetBitmap();
+    box.DoModal();
 }
 
 } // namespace
+
+void LoadProgressCallback(void* dialog, const CString& text, int step) {
+    if (dialog)
+        static_cast<CLoadProgressDlg*>(dialog)->ReportStep(text, step);
+}
+
+void LoadFinishedCallback(void* dialog) {
+    if (dialog)
+        static_cast<CLoadProgressDlg*>(dialog)->NotifyLoaderFinished();
+}
 
 int ProjectLoaderThread(CThreadDeserializationObject* parameter) {
     // The thread's own copies: nothing of the opening flow's is shared while it runs.
@@ -95,7 +106,7 @@ void ReplaceCurrentDocument(CTDocument* newDocument) {
     }
     CCommandHistory::Destroy();
     if (current && g_switchTarget)
-        g_switchTarget->DetachDocument(*current);
+        g_switchTarget->BeforeDocumentSwitch(*current);
 
     CReelforgeApp* const app = GetReelforgeApp();
     if (app && app->m_document == current) {
@@ -111,7 +122,7 @@ void ReplaceCurrentDocument(CTDocument* newDocument) {
     if (CMediaInfoManager* mediaBin = newDocument->GetMediaInfoManager())
         mediaBin->SetBinWindow(binWindow);
     if (g_switchTarget)
-        g_switchTarget->RefreshAfterDocumentSwitch();
+        g_switchTarget->AfterProjectLoaded();
     newDocument->OnDocumentSwitched();
 }
 
@@ -151,8 +162,8 @@ ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& reques
     parameter->document = document.get();
     parameter->root = root;
     parameter->path = request.path;
-    parameter->completion = &CloseDialog;
-    parameter->progress = &ReportToDialog;
+    parameter->completion = &LoadFinishedCallback;
+    parameter->progress = &LoadProgressCallback;
     parameter->userData = &dialog;
     CThreadDeserializationObject* const loading = parameter.get();
     dialog.SetLoader([loading] { ProjectLoaderThread(loading); });

@@ -30,6 +30,11 @@ public:
     ProjectLoadResult result = ProjectLoadResult::kReadFailed;
 };
 
+// The callbacks the opening flow gives the loader, with the progress dialog as their context
+// (null: nothing to tell). Any thread: each returns once the dialog's thread has handled it.
+void LoadProgressCallback(void* dialog, const CString& text, int step);
+void LoadFinishedCallback(void* dialog);
+
 // The thread procedure: reports its steps, applies the version test and has the document read
 // the root. A root of an unknown version is refused before any element is read. Returns 1.
 int ProjectLoaderThread(CThreadDeserializationObject* parameter);
@@ -39,11 +44,11 @@ class IDocumentSwitchTarget {
 public:
     virtual ~IDocumentSwitchTarget() = default;
     // Stops listening to the document that is about to go.
-    virtual void DetachDocument(CTDocument& document) = 0;
+    virtual void BeforeDocumentSwitch(CTDocument& document) = 0;
     // Listens to the document that has just become current.
     virtual void RegisterDocumentObservers(CTDocument& document) = 0;
     // Title, menus and panes follow the new document.
-    virtual void RefreshAfterDocumentSwitch() = 0;
+    virtual void AfterProjectLoaded() = 0;
 };
 // Not owned; null when there is no frame. Main thread only.
 IDocumentSwitchTarget* GetDocumentSwitchTarget();

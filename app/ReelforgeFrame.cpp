@@ -234,7 +234,7 @@ int CReelforgeFrame::OnCreate(LPCREATESTRUCT cs) {
     LoadMenus();
     CreateRecentProjectsMenu();
     LocalizeMenus();
-    RebuildRecentProjectsMenu();
+    UpdateRecentProjectsMenu();
     {
         CWindowDC dc(this);
         CGlobalMemoryDCManager::GetInstance()->Initialize(&dc);
@@ -577,15 +577,15 @@ BOOL CReelforgeFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
     if (LowerExtension(project) == L".rfpj") {
         CString converted;
         if (!ConvertLegacyProjectFile(project, converted) || !PromptSaveCurrentProject() ||
-            !OpenLegacyProject(project, converted))
+            !OpenLegacyProject(this, project, converted))
             return FALSE;
     } else {
-        if (!PromptSaveCurrentProject() || !OpenProject(project))
+        if (!PromptSaveCurrentProject() || !OpenProject(this, project))
             return FALSE;
         WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& o) {
             o.AddHistoryOpenedFile(project);
         });
-        RebuildRecentProjectsMenu();
+        UpdateRecentProjectsMenu();
     }
     for (size_t i = 1; i < files.size(); ++i)
         if (usable(files[i]))
@@ -628,63 +628,24 @@ CMenu* CReelforgeFrame::GetLoadedMenu(int menuId) {
     return nullptr;
 }
 
-void CReelforgeFrame::DetachDocument(CTDocument&) {
-    // The frames of the project that goes are of no use to the next one.
-    if (m_frameCache)
-        m_frameCache->RemoveAll();
-}
-
-void CReelforgeFrame::RefreshAfterDocumentSwitch() {
-    UpdateTitle();
-}
-
-void CReelforgeFrame::CreateRecentProjectsMenu() {
-    // The recent-projects pop-up is built here and put into the File menu.
-}
-
 void CReelforgeFrame::LocalizeMenus() {
     // The menus take the language file's texts here.
-}
-
-void CReelforgeFrame::RebuildRecentProjectsMenu() {
-    // The recent-projects pop-up is filled from "HistoryOpenedFiles" here.
 }
 
 void CReelforgeFrame::SetToolkitLanguage(UINT) {
     // The toolkit's language module of the command is loaded here.
 }
 
-void CReelforgeFrame::UpdateTitle() {
-    // The title names the project here; the product name stands until then.
-}
-
 void CReelforgeFrame::UpdateMessagesIndicator() {
     // The messages button's badge is read again here.
 }
 
-bool CReelforgeFrame::PromptSaveCurrentProject() {
-    // The save question is asked here; until then nothing stops a close or an open.
-    return true;
-}
-
-bool CReelforgeFrame::OpenProject(const CString& path) {
-    ProjectOpenRequest request;
-    request.path = path;
-    return LoadProjectFile(this, request) == ProjectLoadResult::kLoaded;
-}
-
-bool CReelforgeFrame::OpenLegacyProject(const CString& legacyPath, const CString& convertedPath) {
-    ProjectOpenRequest request;
-    request.path = convertedPath;
-    request.legacySource = legacyPath;
-    return LoadProjectFile(this, request) == ProjectLoadResult::kLoaded;
-}
-
 LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
-    // The start-up continuation (recorder hand-off, command-line files, update check, timers)
-    // runs here. The listener comes first, so that a recording handed over while the editor
-    // starts is picked up at once.
+    // The start-up continuation (recorder hand-off, command-line files, update check and the
+    // other timers) runs here. The listener comes first, so that a recording handed over while
+    // the editor starts is picked up at once; the auto-save timer is armed from the first.
     StartRecorderListener();
+    ArmAutoSaveTimer();
     return 0;
 }
 

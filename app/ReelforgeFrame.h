@@ -14,6 +14,7 @@
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageMap.h"
 #include "platform/mfc/TipWindow.h"
+#include "produce/ProduceWizard.h"
 #include "settings/Observable.h"
 #include "settings/OleDropTargetEx.h"
 
@@ -149,11 +150,15 @@ public:
     void SetPreviewControl(std::unique_ptr<IFramePreviewControl> control);
 
     // --- the document switch
-    void DetachDocument(CTDocument& document) override;
+    // The preview's scene, the caption list and the frame cache are emptied and the document
+    // that goes lets its observers go.
+    void BeforeDocumentSwitch(CTDocument& document) override;
     // The frame, then the player toolbar, canvas, properties, caption and library panes that
-    // exist and observe; observers are never removed, so each document is given them once.
+    // exist and observe, each once per document.
     void RegisterDocumentObservers(CTDocument& document) override;
-    void RefreshAfterDocumentSwitch() override;
+    // Title, panes and notifications follow the project just loaded; a project written for a
+    // zip package whose media are missing says so once.
+    void AfterProjectLoaded() override;
 
     // --- the document's notifications
     int Notify(CObservable* source, CObserverNotificationData* data) override;
@@ -208,18 +213,36 @@ public:
     // The edit pane's toolbar re-evaluates its buttons.
     virtual void RefreshEditToolbar();
     void LoadMenus();
+    // An empty Recent Projects pop-up put into the File menu after Open Project.
     void CreateRecentProjectsMenu();
     void LocalizeMenus();
-    void RebuildRecentProjectsMenu();
+    // The Recent Projects pop-up rebuilt from "HistoryOpenedFiles": one item 2900 + i per usable
+    // entry i of the first ten; the File menu's item grayed while the history is empty.
+    void UpdateRecentProjectsMenu();
+    CMenu& GetRecentProjectsMenu() { return m_menus[0]; }
     void SetToolkitLanguage(UINT command);
+    // "Kestra Reelforge 4 - " and the project's name, then the title bar painted again.
     void UpdateTitle();
     // The canvas pane (the frame while there is none) and its view are painted again without
     // erasing.
     void RepaintCanvas();
-    // Yes saves, No discards, Cancel answers false and the caller stops.
+    // Asked when the project has changes or is a restored auto-save: Yes saves, No discards
+    // (its auto-save file goes), Cancel answers false and the caller stops.
     virtual bool PromptSaveCurrentProject();
-    virtual bool OpenProject(const CString& path);
-    virtual bool OpenLegacyProject(const CString& legacyPath, const CString& convertedPath);
+    // Saves the current project, asking for a file when it has none of its own (untitled,
+    // restored, converted or of the older format) or when saveAs is set. False when the dialog
+    // was cancelled or the write failed (shown; flags and auto-save file kept).
+    virtual bool SaveProject(int saveAs);
+    // Loads the ".rfpjx" file behind the progress dialog over parent and makes it current. False,
+    // with the current project kept and the cause shown, when the file cannot be read or loaded.
+    virtual bool OpenProject(CWnd* parent, const CString& path);
+    // The same for a version-2.0 project and its converted copy; an empty convertedPath has the
+    // converter make the copy first.
+    virtual bool OpenLegacyProject(CWnd* parent, const CString& legacyPath,
+                                   const CString& convertedPath);
+    // The produce wizard over the whole timeline (0) or its selection (1), then the render with
+    // the frame hidden; a warning when there is nothing to produce.
+    void StartProduce(int selection);
     virtual void UpdateMessagesIndicator();
     // The canvas pane's layer view, which takes the arrow keys; null while there is none.
     virtual CWnd* GetLayerView() const;
@@ -271,6 +294,8 @@ public:
     // Recent projects, File, Edit, Tools, View, Help, display-area zoom.
     std::array<CMenu, 7> m_menus;
     CRFScrollControl m_scrollControl;
+    // The produce progress window, made on the first production.
+    std::unique_ptr<CDlgProduceProcess> m_produceProcess;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

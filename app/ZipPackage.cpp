@@ -4,7 +4,7 @@
 #include "app/CurrentDocument.h"
 #include "app/ExportToZipDlg.h"
 #include "app/ImportFromZippedDlg.h"
-#include "app/ProjectWriter.h"
+#include "app/ProjectFlows.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
 #include "document/MediaInfo.h"
@@ -139,7 +139,7 @@ ZipExportResult ExportProjectAsZip(CWnd* frame) {
     const CString copy = ProjectCopyPath(FolderOfTypedPath(zipPath), contents.projectEntry);
     ZipExportResult result = ZipExportResult::kExported;
     // A zip copy leaves the document's flags and its own file alone.
-    if (!WriteProjectFile(copy, 1, 0)) {
+    if (!ZipSaveProjectCallback(copy)) {
         result = ZipExportResult::kFailed;
     } else if (!collected) {
         CString text;
@@ -210,5 +210,8 @@ ZipImportResult ImportZippedProject(CWnd* frame, const std::function<bool()>& pr
         return {};
     if (promptSave && !promptSave())
         return {};
-    return UnpackZippedProject(dialog.GetZipPath(), dialog.GetTargetFolder());
+    ZipImportResult result = UnpackZippedProject(dialog.GetZipPath(), dialog.GetTargetFolder());
+    result.opened = ZipOpenProjectCallback(result.projectPath,
+                                           result.unpacked && !result.projectPath.IsEmpty());
+    return result;
 }

@@ -45,10 +45,13 @@ struct ZipImportResult {
     // The project file the package put at the root of the target folder; empty when there was
     // none (or nothing was unpacked).
     CString projectPath;
+    // The project was opened afterwards ("OpenProjectAfterImport").
+    bool opened = false;
 };
 
 // Asks for the package and the folder, lets the user save the current project (promptSave, the
-// frame's save question: false stops), and unpacks. A package with an entry that would land
+// frame's save question: false stops), unpacks, and opens the unpacked project when the user
+// chose so (ZipOpenProjectCallback). A package with an entry that would land
 // outside the folder is refused whole, with a message, as is any failure.
 ZipImportResult ImportZippedProject(CWnd* frame, const std::function<bool()>& promptSave);
 // The unpacking step alone: the project is the first ".rfpjx" file written at the folder's root.

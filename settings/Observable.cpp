@@ -19,6 +19,19 @@ void CObservable::Register(CObserver* observer) {
     m_lock.Unlock();
 }
 
+void CObservable::RemoveAllObservers() {
+    m_lock.Lock();
+    m_observers.clear();
+    m_lock.Unlock();
+}
+
+size_t CObservable::GetObserverCount() {
+    m_lock.Lock();
+    const size_t count = m_observers.size();
+    m_lock.Unlock();
+    return count;
+}
+
 void CObservable::Notify(CObserverNotificationData* data) {
     m_lock.Lock();
     try {

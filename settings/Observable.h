@@ -47,7 +47,7 @@ public:
 };
 
 // A list of observers, not owned, in the order they registered, under a non-re-entrant lock.
-// Observers are never removed: they stay for the observable's life and are not told of its end.
+// Observers are removed only all at once; they are not told of the observable's end.
 class CObservable {
 public:
     CObservable();
@@ -58,6 +58,10 @@ public:
     // Appends the observer; a pointer registered twice is told twice. Never pass null. Waits
     // for a running Notify to end.
     void Register(CObserver* observer);
+    // Lets every observer go, under the lock; a document about to be replaced does this so that
+    // nothing reaches windows that now follow another one.
+    void RemoveAllObservers();
+    size_t GetObserverCount();
     // Tells every observer in registration order, synchronously on the calling thread. An
     // observer that throws ends the pass: those after it miss this record. Nothing escapes.
     void Notify(CObserverNotificationData* data);

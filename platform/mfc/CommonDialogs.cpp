@@ -67,6 +67,14 @@ std::vector<std::wstring> CFileDialog::QtFilters(const std::wstring& filter) {
 
 INT_PTR CFileDialog::DoModal() {
     m_paths.clear();
+    if (m_defaultExt.empty() && m_ofn.lpstrDefExt) {
+        m_defaultExt = m_ofn.lpstrDefExt;
+        if (!m_defaultExt.empty() && m_defaultExt.front() == L'.')
+            m_defaultExt.erase(0, 1);
+    }
+    RecordFileDialog({m_open, m_fileName, m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : L"",
+                      m_ofn.lpstrTitle ? m_ofn.lpstrTitle : L"", m_filter, m_defaultExt,
+                      m_ofn.Flags, m_parent ? m_parent->GetSafeHwnd() : nullptr});
     std::vector<std::wstring> chosen;
     if (auto answer = TakeFileDialogAnswer()) {
         chosen = *answer;

@@ -25,6 +25,8 @@ struct OPENFILENAME {
     LPCWSTR lpstrInitialDir = nullptr;
     LPCWSTR lpstrTitle = nullptr;
     DWORD nFilterIndex = 1; // one-based, as on Windows
+    // Used when the constructor was given none; with or without its dot.
+    LPCWSTR lpstrDefExt = nullptr;
 };
 
 using POSITION = void*;

@@ -17,6 +17,11 @@ std::optional<rf::mfc::test::ShownMessageBox>& LastShown() {
     return shown;
 }
 
+std::optional<rf::mfc::test::ShownFileDialog>& LastFile() {
+    static std::optional<rf::mfc::test::ShownFileDialog> shown;
+    return shown;
+}
+
 Answers& Queue() {
     static Answers answers;
     return answers;
@@ -53,9 +58,13 @@ void AnswerNextColorDialog(std::optional<COLORREF> color) {
 const ShownMessageBox* LastMessageBox() {
     return LastShown() ? &*LastShown() : nullptr;
 }
+const ShownFileDialog* LastFileDialog() {
+    return LastFile() ? &*LastFile() : nullptr;
+}
 void ClearAnswers() {
     Queue() = Answers{};
     LastShown().reset();
+    LastFile().reset();
 }
 
 } // namespace rf::mfc::test
@@ -81,6 +90,10 @@ void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons) {
     LastShown() = rf::mfc::test::ShownMessageBox{text ? text : L"", caption ? caption : L"", type,
                                                  std::move(buttons)};
+}
+
+void RecordFileDialog(rf::mfc::test::ShownFileDialog shown) {
+    LastFile() = std::move(shown);
 }
 
 } // namespace rf::mfc::detail

@@ -33,6 +33,19 @@ struct ShownMessageBox {
 };
 const ShownMessageBox* LastMessageBox();
 
+// What the last file dialog was set up with, answered or not.
+struct ShownFileDialog {
+    bool open = false;
+    std::wstring fileName; // the proposed name
+    std::wstring initialFolder;
+    std::wstring title;
+    std::wstring filter;
+    std::wstring defaultExt; // without its dot
+    DWORD flags = 0;
+    HWND parent = nullptr;
+};
+const ShownFileDialog* LastFileDialog();
+
 // Drops every answer not used yet.
 void ClearAnswers();
 
@@ -47,5 +60,6 @@ std::optional<std::vector<std::wstring>> TakeFileDialogAnswer();
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer();
 void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons = {});
+void RecordFileDialog(rf::mfc::test::ShownFileDialog shown);
 
 } // namespace rf::mfc::detail

@@ -90,7 +90,7 @@ public:
             events->push_back("prompt");
         return promptAnswer;
     }
-    bool OpenProject(const CString& path) override {
+    bool OpenProject(CWnd*, const CString& path) override {
         opened.push_back(path);
         return openAnswer;
     }

@@ -51,11 +51,13 @@ public:
 // Records what the frame is asked to do around a switch, in order.
 class SwitchRecorder : public IDocumentSwitchTarget {
 public:
-    void DetachDocument(CTDocument& document) override { calls.push_back({"detach", &document}); }
+    void BeforeDocumentSwitch(CTDocument& document) override {
+        calls.push_back({"detach", &document});
+    }
     void RegisterDocumentObservers(CTDocument& document) override {
         calls.push_back({"attach", &document});
     }
-    void RefreshAfterDocumentSwitch() override { calls.push_back({"refresh", nullptr}); }
+    void AfterProjectLoaded() override { calls.push_back({"refresh", nullptr}); }
     std::vector<std::pair<std::string, CTDocument*>> calls;
 };
 

@@ -167,7 +167,7 @@ TEST_F(ReelforgeApp, StartsAndEndsItsServicesInOrder) {
     EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), app.m_pMainWnd->GetSafeHwnd());
     CString title;
     app.m_pMainWnd->GetWindowText(title);
-    EXPECT_EQ(title, L"Kestra Reelforge 4");
+    EXPECT_EQ(title, L"Kestra Reelforge 4") << "the document has no name yet";
     EXPECT_TRUE(app.m_pMainWnd->IsZoomed());
     EXPECT_EQ(app.m_splash.GetThread(), nullptr);
     EXPECT_EQ(app.m_wheelHookMade, 0) << "this system reports 10.0";

@@ -1,0 +1,98 @@
+// What the main frame's produce entry relies on of the produce wizard and the produce progress
+// window, as interfaces: the produce subsystem supplies the real windows through
+// SetProduceWindows, and tests supply scripted ones. Main thread only.
+#pragma once
+
+#include "platform/win/String.h"
+#include "platform/win/WinTypes.h"
+#include "produce/ProduceSettings.h"
+
+#include <memory>
+
+class CWnd;
+
+// WM_USER + 300, sent to the progress window: its new state in wParam, a UTF-16 text (empty but
+// for a failed upload) in lParam.
+inline constexpr UINT WM_PRODUCE_STATE = 0x0400 + 300;
+// WM_USER + 301, posted by the progress window to the main frame once rendering and uploading
+// have ended.
+inline constexpr UINT WM_PRODUCE_FINISHED = 0x0400 + 301;
+// The state that starts the display of a new run.
+inline constexpr WPARAM kProduceStatePreparing = 1;
+
+enum ProduceTarget : int {
+    kProduceTargetFile = 0,
+    kProduceTargetFirstService = 1,
+    kProduceTargetSecondService = 2,
+};
+
+// The upload page's record; copied by value.
+struct CUploadSettings {
+    CString authorizationCode;
+    CString title;
+    CString description;
+    CString categoryOrPrivacy;
+    CString keywords;
+    CString filePath;
+    CString password;
+    int isPrivate = 0;
+    int shareOnFirstSite = 0;
+    int shareOnSecondSite = 0;
+};
+
+struct ProduceWizardResult {
+    int target = kProduceTargetFile;
+    CProduceSettings settings;
+    CUploadSettings upload; // empty for a file target
+};
+
+// The modal wizard that gathers the output settings.
+class CProduceWizard {
+public:
+    virtual ~CProduceWizard() = default;
+    // IDOK when the user chose to produce.
+    virtual INT_PTR DoModal() = 0;
+    virtual ProduceWizardResult GetResult() const = 0;
+};
+
+// The progress window that renders (and uploads) while the main frame is hidden. The frame owns
+// one for its whole life and creates its window (template IDD) on first use.
+class CDlgProduceProcess {
+public:
+    static constexpr UINT IDD = 32857;
+
+    virtual ~CDlgProduceProcess() = default;
+    // The window, null before CreateProgressWindow succeeded.
+    virtual HWND GetWindowHandle() const = 0;
+    virtual bool CreateProgressWindow(CWnd* parent) = 0;
+    virtual void SetTarget(int target) = 0;
+    virtual void SetProduceSettings(const CProduceSettings& settings) = 0;
+    virtual void SetUploadSettings(const CUploadSettings& settings) = 0;
+    // Before each run: its result panel hidden and its state value cleared.
+    virtual void ResetForNewRun() = 0;
+    virtual void StartRender() = 0;
+    virtual void StartRenderAndUpload() = 0;
+};
+
+// Makes the produce windows for the frame.
+class IProduceWindows {
+public:
+    virtual ~IProduceWindows() = default;
+    virtual std::unique_ptr<CProduceWizard> MakeWizard(CWnd* parent) = 0;
+    virtual std::unique_ptr<CDlgProduceProcess> MakeProgressWindow() = 0;
+};
+
+namespace produce_detail {
+inline IProduceWindows*& ProduceWindowsSlot() {
+    static IProduceWindows* windows = nullptr;
+    return windows;
+}
+} // namespace produce_detail
+
+// Not owned; null while producing is not available.
+inline IProduceWindows* GetProduceWindows() {
+    return produce_detail::ProduceWindowsSlot();
+}
+inline void SetProduceWindows(IProduceWindows* windows) {
+    produce_detail::ProduceWindowsSlot() = windows;
+}
