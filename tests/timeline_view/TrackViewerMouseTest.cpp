@@ -1,0 +1,373 @@
+// Pointer sequences on the track viewer: presses, drags, releases, clicks and the wheel.
+#include "TimelineWindowFixture.h"
+#include "app/AlignmentManager.h"
+#include "app/AppServices.h"
+#include "controls/ToolTipDlg.h"
+#include "document/TImage.h"
+#include "editing/Command.h"
+#include "editing/DragMoveData.h"
+#include "properties/AnimationProperty.h"
+#include "properties/FilterProperty.h"
+#include "properties/PropertyController.h"
+#include "properties/PropertyTypes.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
+#include "timeline_view/TimelineItems.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace rf::mfc::test;
+
+constexpr UINT kMsgTrackWheel = 0x0400 + 223;
+
+// The edit pane's part: it takes the wheel messages of the track area.
+class PaneStandIn : public RecordingWnd {};
+
+class TrackViewerMouseTest : public TimelineWindowTest {
+protected:
+    void SetUp() override {
+        TimelineWindowTest::SetUp();
+        AddTracks(4);
+        for (int t = 1; t < 4; ++t)
+            clips.push_back(AddCaption(t, 2 * t, 2 * t + 3));
+        document.SetSelected(0);
+        MakeViewer();
+        ASSERT_TRUE(tip.Create(CToolTipDlg::IDD, nullptr));
+        SetMainFrameToolTip(&tip);
+        Settle();
+    }
+    void TearDown() override {
+        SetMainFrameToolTip(nullptr);
+        tip.DestroyWindow();
+        TimelineWindowTest::TearDown();
+    }
+    void Settle() {
+        document.SetScroll(0, document.GetScrollY());
+        document.RelayoutHandles();
+        viewer.LayoutDocument();
+        document.RebuildSnapPoints();
+        PumpMessages();
+        frame.log.clear();
+        frame.offsets.clear();
+        frame.growFlags.clear();
+    }
+    LRESULT Send(UINT message, WPARAM flags, POINT p) {
+        return viewer.SendMessage(message, flags, MAKELPARAM(p.x, p.y));
+    }
+    void Press(POINT p, WPARAM flags = 0) { Send(WM_LBUTTONDOWN, flags | MK_LBUTTON, p); }
+    void Drag(POINT p, WPARAM flags = 0) { Send(WM_MOUSEMOVE, flags | MK_LBUTTON, p); }
+    void Release(POINT p, WPARAM flags = 0) { Send(WM_LBUTTONUP, flags, p); }
+    // The clip's rectangle in the viewer's client coordinates.
+    static CRect ClientRectOf(const CTElement& clip) { return clip.GetClientRect(); }
+    static POINT Middle(const CRect& r) {
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    int Posted1256() {
+        PumpMessages();
+        return frame.Count(kMsgDocumentChanged);
+    }
+    static size_t UndoCount() { return CCommandHistory::Instance().GetUndoCount(); }
+    int HighlightedGuides() const {
+        int n = 0;
+        for (const auto& alignment : document.GetSnapManager()->GetAlignments())
+            n += alignment->highlight != 0;
+        return n;
+    }
+
+    std::vector<std::shared_ptr<CTCaption>> clips;
+    CToolTipDlg tip;
+};
+
+TEST_F(TrackViewerMouseTest, APressAndReleaseWithoutMovingIssuesNoCommandAndPosts1256) {
+    const CTCaption& clip = *clips[0];
+    const CTimeStamp begin = clip.GetBegin();
+    const POINT at = Middle(ClientRectOf(clip));
+    Press(at);
+    EXPECT_TRUE(clip.IsSelected());
+    Release(at);
+    EXPECT_EQ(UndoCount(), 0u);
+    EXPECT_EQ(Posted1256(), 1);
+    EXPECT_EQ(clip.GetBegin(), begin);
+    EXPECT_EQ(viewer.GetDragExtent(), document.GetWidth()) << "set on the press, kept";
+
+    // The same on the ruler and on empty track space.
+    for (const POINT p : {POINT{300, 20}, POINT{790, viewer.GetViewRect().bottom - 3}}) {
+        frame.log.clear();
+        Press(p);
+        Release(p);
+        EXPECT_EQ(UndoCount(), 0u);
+        EXPECT_EQ(Posted1256(), 1);
+    }
+}
+
+TEST_F(TrackViewerMouseTest, ARulerClickSnapsThePlayheadToAFrameWhenFramesAreWiderThanAPixel) {
+    struct Case {
+        int level;
+        int x;
+        int expectedX;
+    };
+    // Level 48: 10 pixels a frame.
+    // Level 40: 3 frames in 10 pixels; level 21: 3.75 frames a pixel (no snapping).
+    for (const Case c : {Case{48, 14, 10}, Case{48, 16, 20}, Case{48, 333, 330}, Case{40, 14, 13},
+                         Case{21, 14, 14}}) {
+        CTimeline::GetInstance().SetZoomLevel(c.level);
+        Settle();
+        const POINT p{c.x, 30};
+        Press(p);
+        EXPECT_EQ(document.GetPlayhead()->GetX(), c.expectedX) << c.level << " " << c.x;
+        EXPECT_TRUE(document.GetPlayhead()->IsActive());
+        Release(p);
+        EXPECT_FALSE(document.GetPlayhead()->IsActive());
+        EXPECT_EQ(document.GetPlayheadCoupling(), 7) << "the handles went along";
+    }
+    CTimeline::GetInstance().SetZoomLevel(48);
+    Settle();
+    Press(POINT{14, 30});
+    EXPECT_EQ(document.GetPlayhead()->GetTime(), CTimeStamp(0, 1, 0, 30));
+    Release(POINT{14, 30});
+}
+
+TEST_F(TrackViewerMouseTest, HandleDragsShowAndMoveTheTooltip) {
+    // A time selection from 1 s to 3 s (100 px a second), the playhead elsewhere.
+    document.GetPlayhead()->SetTime(CTimeStamp(6, 0, 0, 30));
+    document.GetLeftHandle()->SetTime(CTimeStamp(1, 0, 0, 30));
+    document.GetRightHandle()->SetTime(CTimeStamp(3, 0, 0, 30));
+    document.UpdateStackedHandles();
+    Settle();
+    const CRect image = document.GetRightHandle()->GetImageRect();
+    const POINT grab = Middle(image);
+    Press(grab);
+    ASSERT_TRUE(document.GetRightHandle()->IsActive());
+    EXPECT_TRUE(tip.IsWindowVisible());
+    CRect before;
+    tip.GetWindowRect(&before);
+    Drag(POINT{grab.x + 50, grab.y});
+    EXPECT_EQ(document.GetRightHandle()->GetTime(), CTimeStamp(3, 15, 0, 30));
+    EXPECT_TRUE(tip.IsWindowVisible());
+    CRect after;
+    tip.GetWindowRect(&after);
+    EXPECT_EQ(after.left - before.left, 50) << "the tooltip follows the handle";
+    EXPECT_NE(std::wstring(tip.GetTipText()).find(L"0:00:02;15"), std::wstring::npos)
+        << "the selection's new duration";
+    Release(POINT{grab.x + 50, grab.y});
+    EXPECT_FALSE(tip.IsWindowVisible());
+    EXPECT_FALSE(document.GetRightHandle()->IsActive());
+
+    // A right handle dragged before the left one swaps the two on release.
+    const POINT again = Middle(document.GetRightHandle()->GetImageRect());
+    Press(again);
+    Drag(POINT{again.x - 300, again.y});
+    Release(POINT{again.x - 300, again.y});
+    EXPECT_TRUE(document.GetLeftHandle()->GetTime().IsBefore(document.GetRightHandle()->GetTime()));
+    EXPECT_EQ(document.GetRightHandle()->GetTime(), CTimeStamp(1, 0, 0, 30));
+}
+
+TEST_F(TrackViewerMouseTest, ATrimWithCtrlShowsNoGuidesAndWithoutCtrlSnapsAndSticks) {
+    // The clip on track 1 ends at 5 s; the one on track 3 begins at 6 s.
+    const CTCaption& clip = *clips[0];
+    const int snapX = clips[2]->GetX() - document.GetScrollX(); // 6 s
+    const CRect rect = ClientRectOf(clip);
+    const POINT grab{rect.right - 2, (rect.top + rect.bottom) / 2};
+    struct Case {
+        WPARAM flags;
+        int guides;
+    };
+    for (const Case c : {Case{MK_CONTROL, 0}, Case{0, 1}}) {
+        Press(grab, c.flags);
+        ASSERT_TRUE(clip.IsRightHandleGrabbed());
+        // 4 pixels short of 6 s: within the snapping distance.
+        Drag(POINT{snapX - 4, grab.y}, c.flags);
+        EXPECT_EQ(HighlightedGuides(), c.guides) << c.flags;
+        if (c.guides) {
+            EXPECT_EQ(clip.GetEnd(), CTimeStamp(6, 0, 0, 30));
+            // Sticky: a step that stays within the distance keeps the edge on the point.
+            Drag(POINT{snapX - 7, grab.y}, c.flags);
+            EXPECT_EQ(clip.GetEnd(), CTimeStamp(6, 0, 0, 30));
+            EXPECT_EQ(HighlightedGuides(), 1);
+        } else {
+            EXPECT_TRUE(clip.GetEnd().IsBefore(CTimeStamp(6, 0, 0, 30)));
+        }
+        EXPECT_TRUE(tip.IsWindowVisible()) << "the trim's times";
+        EXPECT_EQ(std::wstring(tip.GetTipText()), std::wstring(clip.GetTooltipTimes()));
+        Release(POINT{snapX - 7, grab.y}, c.flags);
+        EXPECT_EQ(HighlightedGuides(), 0) << "the release clears the guides";
+        EXPECT_EQ(UndoCount(), 1u) << "one resize command";
+        CCommandHistory::Instance().Undo();
+        EXPECT_EQ(clip.GetEnd(), CTimeStamp(5, 0, 0, 30)) << "undo restores";
+        CCommandHistory::Destroy();
+        Settle();
+    }
+}
+
+TEST_F(TrackViewerMouseTest, ATrimPastTheRightEdgeScrollsAndKeepsTheDragExtent) {
+    const CTCaption& clip = *clips[0];
+    const CRect rect = ClientRectOf(clip);
+    const POINT grab{rect.right - 2, (rect.top + rect.bottom) / 2};
+    Press(grab);
+    const int extent = viewer.GetDragExtent();
+    const int right = viewer.GetClientRect().right;
+    const POINT past{right + 20, grab.y};
+    Drag(past, MK_CONTROL);
+    ASSERT_EQ(frame.offsets.size(), 1u);
+    EXPECT_EQ(frame.offsets[0], past.x + 45 - right) << "the overshoot + 45 pixels";
+    ASSERT_EQ(frame.growFlags.size(), 1u);
+    EXPECT_EQ(frame.growFlags[0], 1) << "the content may grow";
+    EXPECT_GE(viewer.GetDragExtent(), extent) << "the extent never shrinks during the drag";
+    EXPECT_GE(viewer.GetDragExtent(), document.GetWidth());
+    Release(past, MK_CONTROL);
+    EXPECT_EQ(viewer.GetDragExtent(), 0);
+    EXPECT_EQ(UndoCount(), 1u);
+}
+
+TEST_F(TrackViewerMouseTest, AMoveAcrossTracksSnaps) {
+    // The clip of track 1 (2 s to 5 s) goes down to track 2, its begin near the end of the clip
+    // there (4 s to 7 s; its end at 7 s is the snap point).
+    const CTCaption& clip = *clips[0];
+    const CRect from = ClientRectOf(clip);
+    const CRect target = ClientRectOf(*clips[1]);
+    const POINT grab{from.left + 30, (from.top + from.bottom) / 2};
+    Press(grab);
+    ASSERT_TRUE(clip.IsSelected());
+    // Begin 4 pixels after 7 s: 700 + 4 + 30 on the second track's row.
+    const POINT drop{700 - document.GetScrollX() + 4 + 30, (target.top + target.bottom) / 2};
+    Drag(POINT{grab.x + 5, grab.y});
+    Drag(drop);
+    EXPECT_EQ(clip.GetParent(), clips[1]->GetParent()) << "on the other track";
+    EXPECT_EQ(clip.GetBegin(), CTimeStamp(7, 0, 0, 30)) << "snapped to the neighbour's end";
+    EXPECT_EQ(viewer.HasDragMoved(), 1);
+    Release(drop);
+    EXPECT_EQ(UndoCount(), 1u);
+    EXPECT_EQ(viewer.HasDragMoved(), 0);
+    CCommandHistory::Instance().Undo();
+    EXPECT_EQ(clip.GetBegin(), CTimeStamp(2, 0, 0, 30));
+    EXPECT_EQ(clip.GetParent(), Track(1).get());
+}
+
+TEST_F(TrackViewerMouseTest, ARubberBandAboveTheViewScrollsUpAndRepaintsTheTitleColumn) {
+    RecordingWnd title;
+    ASSERT_TRUE(title.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE,
+                               RECT{0, 46, kTitleWidth, kViewHeight}, &frame, kTrackTitleId));
+    AddTracks(10);
+    viewer.MoveWindow(kTitleWidth, 0, kViewWidth, kViewHeight + 1);
+    viewer.MoveWindow(kTitleWidth, 0, kViewWidth, kViewHeight);
+    viewer.SetVerticalScroll(100);
+    Settle();
+    ASSERT_EQ(document.GetScrollY(), 100);
+    const POINT empty{790, viewer.GetViewRect().top + 5};
+    ASSERT_TRUE(document.ElementFromPoint(viewer.ClientToContent(empty))->IsContainer());
+    Press(empty);
+    title.log.clear();
+    Drag(POINT{700, viewer.GetViewRect().top - 30});
+    EXPECT_EQ(document.GetScrollY(), 70) << "scrolled up by the distance";
+    EXPECT_GE(title.Count(WM_PAINT), 1) << "the title column repainted";
+    Release(POINT{700, viewer.GetViewRect().top - 30});
+    title.DestroyWindow();
+}
+
+TEST_F(TrackViewerMouseTest, ARubberBandSelectsTheClipsItMeets) {
+    const POINT empty{20, viewer.GetViewRect().bottom - 4};
+    Press(empty);
+    const CRect second = ClientRectOf(*clips[1]);
+    Drag(POINT{second.left + 10, second.top + 5});
+    EXPECT_TRUE(clips[1]->IsSelected());
+    EXPECT_FALSE(clips[2]->IsSelected());
+    Release(POINT{second.left + 10, second.top + 5});
+    EXPECT_EQ(UndoCount(), 0u);
+}
+
+TEST_F(TrackViewerMouseTest, ARightClickOutsideTheTimeSelectionCollapsesItAndInsideKeepsIt) {
+    struct Case {
+        int x;
+        bool keeps;
+    };
+    for (const Case c : {Case{150, true}, Case{450, false}, Case{100, false}}) {
+        document.GetPlayhead()->SetTime(CTimeStamp(0, 0, 0, 30));
+        document.GetLeftHandle()->SetTime(CTimeStamp(1, 0, 0, 30));
+        document.GetRightHandle()->SetTime(CTimeStamp(3, 0, 0, 30));
+        document.UpdateStackedHandles();
+        Settle();
+        const POINT p{c.x, viewer.GetViewRect().bottom - 4};
+        Send(WM_RBUTTONDOWN, MK_RBUTTON, p);
+        Send(WM_RBUTTONUP, 0, p);
+        EXPECT_EQ(document.HasTimeSelection(), c.keeps) << c.x;
+        EXPECT_EQ(Posted1256(), 1);
+        EXPECT_EQ(viewer.GetRightClickPoint().x, c.x);
+        EXPECT_NE(viewer.GetMenuElement(), nullptr) << "the track under the point";
+    }
+    // On a clip the clip becomes the menu element.
+    const POINT on = Middle(ClientRectOf(*clips[2]));
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, on);
+    Send(WM_RBUTTONUP, 0, on);
+    EXPECT_EQ(viewer.GetMenuElement(), clips[2].get());
+    EXPECT_TRUE(clips[2]->IsSelected());
+}
+
+TEST_F(TrackViewerMouseTest, TheWheelSendsOneMessagePerFullStepThenTheEnd) {
+    PaneStandIn pane;
+    ASSERT_TRUE(pane.CreatePopup(RECT{0, 0, 900, 400}));
+    viewer.SetParent(&pane);
+    struct Case {
+        short delta;
+        std::vector<WPARAM> sent;
+    };
+    const std::vector<Case> cases = {{60, {}},         {-119, {}},        {120, {0, 8}},
+                                     {240, {0, 0, 8}}, {-250, {1, 1, 8}}, {-120, {1, 8}}};
+    for (const Case& c : cases) {
+        pane.log.clear();
+        viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(c.delta)),
+                           MAKELPARAM(10, 10));
+        std::vector<WPARAM> sent;
+        for (const Received& r : pane.log)
+            if (r.message == kMsgTrackWheel) {
+                sent.push_back(r.wParam);
+                EXPECT_EQ(r.lParam, static_cast<LPARAM>(MK_CONTROL));
+            }
+        EXPECT_EQ(sent, c.sent) << c.delta;
+        EXPECT_EQ(pane.Count(WM_MOUSEWHEEL), 0) << "the viewer does not pass the wheel on";
+    }
+    viewer.SetParent(&frame);
+    pane.DestroyWindow();
+}
+
+TEST_F(TrackViewerMouseTest, ADoubleClickMovesThePlayheadToTheClip) {
+    document.GetLeftHandle()->SetTime(CTimeStamp(1, 0, 0, 30));
+    document.GetRightHandle()->SetTime(CTimeStamp(3, 0, 0, 30));
+    document.UpdateStackedHandles();
+    Settle();
+    const POINT at = Middle(ClientRectOf(*clips[2]));
+    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    EXPECT_EQ(document.GetPlayhead()->GetTime(), clips[2]->GetBegin());
+    EXPECT_EQ(document.GetLeftHandle()->GetTime(), clips[2]->GetBegin());
+    EXPECT_EQ(document.GetRightHandle()->GetTime(), clips[2]->GetBegin());
+
+    // On the ruler the selection collapses onto the playhead, which stays.
+    document.GetLeftHandle()->SetTime(CTimeStamp(1, 0, 0, 30));
+    document.UpdateStackedHandles();
+    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, POINT{700, 20});
+    EXPECT_FALSE(document.HasTimeSelection());
+    EXPECT_EQ(document.GetPlayhead()->GetTime(), clips[2]->GetBegin());
+}
+
+TEST_F(TrackViewerMouseTest, HoverHighlightsTheClipUnderThePointerAndLeavingRemovesIt) {
+    const POINT over = Middle(ClientRectOf(*clips[0]));
+    Send(WM_MOUSEMOVE, 0, over);
+    EXPECT_TRUE(clips[0]->IsHighlighted());
+    const POINT other = Middle(ClientRectOf(*clips[1]));
+    Send(WM_MOUSEMOVE, 0, other);
+    EXPECT_FALSE(clips[0]->IsHighlighted());
+    EXPECT_TRUE(clips[1]->IsHighlighted());
+    // Over a trim handle the cursor is the sizing one.
+    const CRect rect = ClientRectOf(*clips[1]);
+    Send(WM_MOUSEMOVE, 0, POINT{rect.right - 2, (rect.top + rect.bottom) / 2});
+    EXPECT_EQ(viewer.GetCursorKind(), CTrackViewer::kCursorSizeWE);
+    viewer.SendMessage(WM_MOUSELEAVE);
+    EXPECT_FALSE(clips[1]->IsHighlighted());
+    // The ruler band resets the hover.
+    Send(WM_MOUSEMOVE, 0, over);
+    Send(WM_MOUSEMOVE, 0, POINT{over.x, 10});
+    EXPECT_FALSE(clips[0]->IsHighlighted());
+}
+
+} // namespace
