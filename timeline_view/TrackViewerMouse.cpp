@@ -497,7 +497,7 @@ void CTrackViewer::DragElement(UINT flags, POINT point) {
                DragEnvelope(flags, content)) {
         // The envelope's drag ends the step.
     } else if (m_grabbedTransition) {
-        if (m_transitionEdgeGrabbed && m_grabbedTransition->GetDragMode() != 0) {
+        if (m_grabbedTransition->IsHit()) {
             DragGrabbedTransition(content);
         } else {
             const int edgeGrabbed = m_transitionEdgeGrabbed;

@@ -370,4 +370,108 @@ TEST_F(TrackViewerMouseTest, HoverHighlightsTheClipUnderThePointerAndLeavingRemo
     EXPECT_FALSE(clips[0]->IsHighlighted());
 }
 
+// A still with a filter layer, a begin transition and an animation range on the first track;
+// the track grows so that the shown property rows fit.
+class TrackViewerBarDragTest : public TrackViewerMouseTest {
+protected:
+    void SetUp() override {
+        TrackViewerMouseTest::SetUp();
+        still = std::make_shared<CTImage>(Track(1).get(), &document, nullptr);
+        still->SetBegin(CTimeStamp(1, 0, 0, 30));
+        still->SetEnd(CTimeStamp(6, 0, 0, 30));
+        Track(1)->RemoveChild(clips[0]);
+        Track(1)->AddChild(still);
+        Settle();
+    }
+    CPropertyController& Controller() const { return *still->GetPropertyController(); }
+    POINT ClientOf(POINT content) const { return viewer.ContentToClientPoint(content); }
+    // Press, two steps by dx, release; the point pressed is in content coordinates.
+    void DragBy(POINT content, int dx) {
+        const POINT at = ClientOf(content);
+        Press(at);
+        Drag(POINT{at.x + dx / 2, at.y});
+        Drag(POINT{at.x + dx, at.y});
+        Release(POINT{at.x + dx, at.y});
+    }
+    // One command that undo takes back to the range before.
+    template <typename Range>
+    void ExpectOneUndoableCommand(const Range& range, CTimeStamp begin, CTimeStamp end) {
+        EXPECT_EQ(UndoCount(), 1u);
+        EXPECT_FALSE(range.GetBegin() == begin && range.GetEnd() == end) << "the drag changed it";
+        CCommandHistory::Instance().Undo();
+        EXPECT_EQ(range.GetBegin(), begin);
+        EXPECT_EQ(range.GetEnd(), end);
+    }
+
+    std::shared_ptr<CTImage> still;
+};
+
+TEST_F(TrackViewerBarDragTest, FilterBarResizeAndMoveEachEndInOneUndoableCommand) {
+    auto filter = CPropertyController::CreateFilterProperty(&Controller(), 1);
+    filter->SetRange(CTimeStamp(2, 0, 0, 30), CTimeStamp(4, 0, 0, 30));
+    Controller().AddLayerProperty(filter, -1);
+    still->SetSelected(1);
+    still->SetPropertyRowsExpanded(1);
+    Settle();
+    ASSERT_TRUE(still->ArePropertyRowsExpanded());
+    const CRect bar = filter->GetBarRect();
+    ASSERT_FALSE(bar.IsRectEmpty());
+    const int middle = (bar.top + bar.bottom) / 2;
+
+    // The right edge.
+    DragBy(POINT{bar.right - 1, middle}, -50);
+    ExpectOneUndoableCommand(*filter, CTimeStamp(2, 0, 0, 30), CTimeStamp(4, 0, 0, 30));
+
+    // The whole bar.
+    CCommandHistory::Destroy();
+    Settle();
+    const CRect again = filter->GetBarRect();
+    DragBy(POINT{(again.left + again.right) / 2, middle}, 60);
+    ExpectOneUndoableCommand(*filter, CTimeStamp(2, 0, 0, 30), CTimeStamp(4, 0, 0, 30));
+}
+
+TEST_F(TrackViewerBarDragTest, ATransitionEdgeDragEndsInOneUndoableCommand) {
+    CPropertyController& controller = Controller();
+    auto half = std::dynamic_pointer_cast<CTransitionProperty>(
+        CPropertyController::CreateProperty(&controller, kTransitionPropertyType, 10));
+    ASSERT_TRUE(half);
+    half->SetDirection(CTransitionProperty::kBegin);
+    half->SetPending(0);
+    half->ApplyDuration(CTimeStamp(1, 0, 0, 30));
+    controller.GetTransitionController()->SetBegin(half);
+    Settle();
+    const CRect bar = half->GetBarRect();
+    ASSERT_FALSE(bar.IsRectEmpty());
+    const POINT edge{bar.right - 1, (bar.top + bar.bottom) / 2};
+    ASSERT_NE(controller.HitTestTransition(edge), nullptr) << "the draggable edge";
+    const CTimeStamp begin = half->GetBegin();
+    const CTimeStamp end = half->GetEnd();
+    DragBy(edge, 40);
+    ExpectOneUndoableCommand(*half, begin, end);
+}
+
+TEST_F(TrackViewerBarDragTest, AnimationResizeAndMoveEachEndInOneUndoableCommand) {
+    auto range = std::make_shared<CAnimationProperty>(&Controller(), 0);
+    range->SetRange(CTimeStamp(2, 0, 0, 30), CTimeStamp(3, 0, 0, 30));
+    range->UpdateRelativeTimes();
+    Controller().AddAnimation(range);
+    Settle();
+    CRect end;
+    range->GetEndHandleRect(end);
+    ASSERT_FALSE(end.IsRectEmpty());
+    const POINT handle{(end.left + end.right) / 2, (end.top + end.bottom) / 2};
+    ASSERT_EQ(still->GetAnimationAt(handle), range);
+
+    DragBy(handle, 50);
+    ExpectOneUndoableCommand(*range, CTimeStamp(2, 0, 0, 30), CTimeStamp(3, 0, 0, 30));
+
+    CCommandHistory::Destroy();
+    Settle();
+    const CRect bar = range->GetBarRect();
+    const POINT body{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
+    ASSERT_EQ(still->GetAnimationAt(body), range);
+    DragBy(body, 40);
+    ExpectOneUndoableCommand(*range, CTimeStamp(2, 0, 0, 30), CTimeStamp(3, 0, 0, 30));
+}
+
 } // namespace
