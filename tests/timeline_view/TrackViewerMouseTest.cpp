@@ -4,8 +4,11 @@
 #include "app/AppServices.h"
 #include "controls/ToolTipDlg.h"
 #include "document/TImage.h"
+#include "document/TipWindowText.h"
 #include "editing/Command.h"
 #include "editing/DragMoveData.h"
+#include "platform/mfc/TipWindow.h"
+#include "platform/mfc/WinUser.h"
 #include "properties/AnimationProperty.h"
 #include "properties/FilterProperty.h"
 #include "properties/PropertyController.h"
@@ -368,6 +371,73 @@ TEST_F(TrackViewerMouseTest, HoverHighlightsTheClipUnderThePointerAndLeavingRemo
     Send(WM_MOUSEMOVE, 0, over);
     Send(WM_MOUSEMOVE, 0, POINT{over.x, 10});
     EXPECT_FALSE(clips[0]->IsHighlighted());
+}
+
+TEST_F(TrackViewerMouseTest, TheHoverTipWaitsForItsDelayAndNeverShowsWhileAMenuIsOpen) {
+    CTipWindow tipWindow;
+    ASSERT_TRUE(tipWindow.Create(&frame));
+    SetMainFrameTipWindow(&tipWindow);
+    const POINT over = Middle(ClientRectOf(*clips[0]));
+    Send(WM_MOUSEMOVE, 0, over);
+    EXPECT_TRUE(tipWindow.IsShowPending()) << "shown after its delay";
+    EXPECT_EQ(std::wstring(tipWindow.GetText()),
+              std::wstring(MakeTipWindowBody(clips[0]->GetTooltipText())));
+    // The same record again shows nothing new; the ruler band hides it.
+    Send(WM_MOUSEMOVE, 0, POINT{over.x, 10});
+    EXPECT_FALSE(tipWindow.IsShowPending());
+
+    viewer.SetMenuOpen(1);
+    Send(WM_MOUSEMOVE, 0, Middle(ClientRectOf(*clips[1])));
+    EXPECT_FALSE(tipWindow.IsShowPending());
+    EXPECT_TRUE(clips[1]->IsHighlighted()) << "the highlight still follows";
+    viewer.SetMenuOpen(0);
+    // A press hides the tip.
+    Send(WM_MOUSEMOVE, 0, over);
+    ASSERT_TRUE(tipWindow.IsShowPending());
+    Press(over);
+    EXPECT_FALSE(tipWindow.IsShowPending());
+    Release(over);
+    SetMainFrameTipWindow(nullptr);
+    tipWindow.DestroyWindow();
+}
+
+TEST_F(TrackViewerMouseTest, TheToolTipGoesAboveItsAnchorNearTheMonitorsBottom) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfo(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info));
+    POINT origin{0, 0};
+    viewer.ClientToScreen(&origin);
+    const CRect anchor(100, 100, 200, 120);
+    // Well above the bottom: at the point.
+    viewer.ShowToolTip(L"Start time:  0:00:01;00", POINT{100, 128}, anchor, 0);
+    ASSERT_TRUE(tip.IsWindowVisible());
+    CRect at;
+    tip.GetWindowRect(&at);
+    EXPECT_EQ(at.TopLeft(), CPoint(origin.x + 100, origin.y + 128));
+    // Following moves a visible tip only.
+    viewer.ShowToolTip(L"Start time:  0:00:01;00", POINT{140, 128}, anchor, 1);
+    tip.GetWindowRect(&at);
+    EXPECT_EQ(at.left, origin.x + 140);
+    // A point whose tip would reach the monitor's bottom puts it above the anchor.
+    const int nearBottom = info.rcMonitor.bottom - origin.y - 4;
+    const CRect low(100, nearBottom - 20, 200, nearBottom);
+    viewer.ShowToolTip(L"Start time:  0:00:01;00", POINT{100, nearBottom}, low, 0);
+    tip.GetWindowRect(&at);
+    EXPECT_EQ(at.top, origin.y + low.top - tip.GetTipHeight() - 8);
+    EXPECT_LT(at.bottom, origin.y + low.top);
+}
+
+TEST_F(TrackViewerMouseTest, ThePressPointInContentIsTheButtonDownPoint) {
+    viewer.SetVerticalScroll(0);
+    document.SetScroll(250, 0);
+    const POINT at = Middle(ClientRectOf(*clips[2]));
+    Press(at);
+    const POINT content = viewer.GetPressPointInContent();
+    EXPECT_EQ(content.x, at.x + 250);
+    EXPECT_EQ(content.y, at.y - CTrackViewer::RulerHeight());
+    EXPECT_EQ(content.x, viewer.GetButtonDownPoint().x);
+    EXPECT_EQ(content.y, viewer.GetButtonDownPoint().y);
+    Release(at);
 }
 
 // A still with a filter layer, a begin transition and an animation range on the first track;
