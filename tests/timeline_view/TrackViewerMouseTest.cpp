@@ -3,6 +3,7 @@
 #include "app/AlignmentManager.h"
 #include "app/AppServices.h"
 #include "controls/ToolTipDlg.h"
+#include "document/TAudio.h"
 #include "document/TImage.h"
 #include "document/TipWindowText.h"
 #include "editing/Command.h"
@@ -10,6 +11,7 @@
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinUser.h"
 #include "properties/AnimationProperty.h"
+#include "properties/AudioProperty.h"
 #include "properties/FilterProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"
@@ -438,6 +440,49 @@ TEST_F(TrackViewerMouseTest, ThePressPointInContentIsTheButtonDownPoint) {
     EXPECT_EQ(content.x, viewer.GetButtonDownPoint().x);
     EXPECT_EQ(content.y, viewer.GetButtonDownPoint().y);
     Release(at);
+}
+
+TEST_F(TrackViewerMouseTest, AControlPointDragShowsItsVolumeNextToThePoint) {
+    auto sound = std::make_shared<CTAudio>(Track(1).get(), &document, nullptr);
+    sound->SetBegin(CTimeStamp(1, 0, 0, 30));
+    sound->SetEnd(CTimeStamp(6, 0, 0, 30));
+    sound->SetInternalEnd(CTimeStamp(5, 0, 0, 30));
+    Track(1)->RemoveChild(clips[0]);
+    Track(1)->AddChild(sound);
+    CAudioProperty& audio = *sound->GetAudioProperty();
+    audio.SetSoundOn(1);
+    auto point = audio.MakeControlPoint(CTimeStamp(2, 0, 0, 30), 50, 0, 0);
+    audio.AddControlPoint(point);
+    sound->SetSelected(1);
+    audio.SetEnvelopeEditing(1);
+    Settle();
+    audio.LayoutControlPoints();
+    CToolTipDlg first;
+    CToolTipDlg second;
+    ASSERT_TRUE(first.Create(CToolTipDlg::IDD, nullptr));
+    ASSERT_TRUE(second.Create(CToolTipDlg::IDD, nullptr));
+    viewer.SetVolumeToolTips(&first, &second);
+
+    const CRect body = sound->GetBodyRect();
+    const POINT content{body.left + point->x - sound->GetInternalBeginX(), body.top + point->y};
+    const POINT at = viewer.ContentToClientPoint(content);
+    Press(at);
+    ASSERT_TRUE(first.IsWindowVisible());
+    EXPECT_FALSE(second.IsWindowVisible());
+    EXPECT_EQ(std::wstring(first.GetTipText()), L"50%");
+    CRect placed;
+    first.GetWindowRect(&placed);
+    POINT expected{at.x + 8, at.y + 14};
+    viewer.ClientToScreen(&expected);
+    EXPECT_EQ(placed.TopLeft(), CPoint(expected));
+
+    Drag(POINT{at.x, at.y - 10});
+    EXPECT_GT(point->percent, 50);
+    EXPECT_EQ(std::wstring(first.GetTipText()), std::to_wstring(point->percent) + L"%");
+    Release(POINT{at.x, at.y - 10});
+    EXPECT_FALSE(first.IsWindowVisible());
+    EXPECT_EQ(UndoCount(), 1u) << "the envelope's one command";
+    viewer.SetVolumeToolTips(nullptr, nullptr);
 }
 
 // A still with a filter layer, a begin transition and an animation range on the first track;
