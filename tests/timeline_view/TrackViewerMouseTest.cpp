@@ -485,6 +485,67 @@ TEST_F(TrackViewerMouseTest, AControlPointDragShowsItsVolumeNextToThePoint) {
     viewer.SetVolumeToolTips(nullptr, nullptr);
 }
 
+TEST_F(TrackViewerMouseTest, RulerDragsScrollAtTheEdgesAndCoupledItemsGoAlong) {
+    // The playhead past the right edge's margin: with room to its right the view scrolls by the
+    // overshoot beyond the 45-pixel margin; without, the content grows to 90 pixels beyond the
+    // playhead and the view scrolls by the growth.
+    const int right = viewer.GetViewRect().right;
+    const POINT past{right - 20, 0};
+    for (const bool room : {true, false}) {
+        for (CTimelineToolItemBase* item :
+             {static_cast<CTimelineToolItemBase*>(document.GetPlayhead()),
+              static_cast<CTimelineToolItemBase*>(document.GetLeftHandle()),
+              static_cast<CTimelineToolItemBase*>(document.GetRightHandle())})
+            item->SetTime(CTimeStamp(0, 0, 0, 30));
+        document.UpdateStackedHandles();
+        Settle();
+        const POINT grab = Middle(document.GetPlayhead()->GetImageRect());
+        Press(grab);
+        ASSERT_TRUE(document.GetPlayhead()->IsActive());
+        // The press fitted the width to the content; a wide one stands for content far right,
+        // one of the view's width for content ending at the view's edge.
+        document.SetWidth(room ? 5000 : kViewWidth);
+        const int width = document.GetWidth();
+        frame.offsets.clear();
+        Drag(POINT{past.x, grab.y});
+        ASSERT_EQ(frame.offsets.size(), 1u) << room;
+        const int x = past.x; // content x: the offset was 0
+        EXPECT_EQ(frame.offsets[0], room ? past.x - (right - 45) : x + 90 - width) << room;
+        EXPECT_EQ(document.GetScrollX(), frame.offsets[0]);
+        EXPECT_EQ(document.GetPlayhead()->GetX(), x) << "at the pointer";
+        EXPECT_GE(document.GetWidth(), x + 90);
+        EXPECT_EQ(document.GetLeftHandle()->GetX(), x) << "the stacked handles went along";
+        Release(POINT{past.x, grab.y});
+    }
+
+    // Left of the view at offset 0 nothing scrolls.
+    Settle();
+    const POINT again = Middle(document.GetPlayhead()->GetImageRect());
+    Press(again);
+    Drag(POINT{-40, again.y});
+    EXPECT_TRUE(frame.offsets.empty() || frame.offsets.back() == 0);
+    EXPECT_EQ(document.GetPlayhead()->GetX(), 0);
+    Release(POINT{-40, again.y});
+
+    // The left handle on the playhead takes it along; the right handle stays.
+    document.GetPlayhead()->SetTime(CTimeStamp(1, 0, 0, 30));
+    document.GetLeftHandle()->SetTime(CTimeStamp(1, 0, 0, 30));
+    document.GetRightHandle()->SetTime(CTimeStamp(4, 0, 0, 30));
+    document.UpdateStackedHandles();
+    Settle();
+    ASSERT_EQ(document.GetPlayheadCoupling(), 5);
+    const CRect left = document.GetLeftHandle()->GetImageRect();
+    const POINT handle{left.left + 1, (left.top + left.bottom) / 2};
+    ASSERT_FALSE(document.GetPlayhead()->HitTest(handle));
+    Press(handle);
+    ASSERT_TRUE(document.GetLeftHandle()->IsActive());
+    Drag(POINT{handle.x + 100, handle.y});
+    EXPECT_EQ(document.GetLeftHandle()->GetTime(), CTimeStamp(2, 0, 0, 30));
+    EXPECT_EQ(document.GetPlayhead()->GetTime(), CTimeStamp(2, 0, 0, 30));
+    EXPECT_EQ(document.GetRightHandle()->GetTime(), CTimeStamp(4, 0, 0, 30));
+    Release(POINT{handle.x + 100, handle.y});
+}
+
 // A still with a filter layer, a begin transition and an animation range on the first track;
 // the track grows so that the shown property rows fit.
 class TrackViewerBarDragTest : public TrackViewerMouseTest {
