@@ -439,9 +439,13 @@ void CTrackViewer::DragRuler(POINT point) {
     const CRect caption = CaptionArea();
     document->SyncAnimationsToPlayhead();
     // The hovered element's highlight is drawn over the area the handles pass.
+    // Read from the elements themselves: the stored hover record may name one that has gone.
     CRect hover;
-    if (m_hover->element)
-        hover = m_hover->element->ContentToClient(m_hover->element->GetTrackRect());
+    CTContainer::ElementList all;
+    document->CollectAllElements(all);
+    for (const auto& each : all)
+        if (each && each->IsHighlighted())
+            Unite(hover, each->GetClientRect());
     const CRect client = GetClientRect();
     CRect repaint = dirty;
     repaint.top = client.top;
