@@ -16,6 +16,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Log.h"
 #include "playback/RFEditablePreviewController.h"
+#include "properties/AnimationProperty.h"
 #include "properties/PropertyController.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
@@ -266,8 +267,6 @@ void CTrackViewer::PopupAnimationMenu(CTElement& element,
 void CTrackViewer::PopupAudioPointMenu(CTElement& element) {
     m_menuElement = &element;
 }
-
-void CTrackViewer::ShowToolTip(const CString&, POINT, const RECT&, int) {}
 
 // --- vertical scrolling -----------------------------------------------------------------------
 

@@ -17,7 +17,9 @@
 #include <memory>
 
 class CDC;
+class CPropertyBase;
 class CTDocument;
+class CToolTipDlg;
 class CTTrack;
 class CTimelineToolItemBase;
 
@@ -66,7 +68,7 @@ public:
     void SetGrabbedAnimation(std::shared_ptr<CAnimationProperty> animation, int edgeHit) override;
     POINT GetButtonDownPoint() const override;
     POINT GetPressPointInContent() const { return GetButtonDownPoint(); }
-    int HasDragMoved() const override { return m_movingElements; }
+    int HasDragMoved() const override { return m_dragMoved; }
 
     // --- menus and tips: the pop-up menus are built with the viewer's menu commands; until
     // then these only remember what was clicked.
@@ -124,8 +126,39 @@ public:
     DROPEFFECT DragOver(COleDataObject* data, DWORD keyState, CPoint point);
     DROPEFFECT DropEx(COleDataObject* data, CPoint point);
     void DragLeave();
+    // --- the mouse (TrackViewerMouse.cpp) ------------------------------------------------------
+    // The content width the frame sizes its scroll range by while a drag may grow the content
+    // (1249 with lParam 1); 0 when no drag runs.
+    int GetDragExtent() const { return m_dragExtent; }
+    // What the last right click hit, for the context menus and their commands: the element
+    // and its property under the point, and the point in content coordinates.
+    CTElement* GetMenuElement() const { return m_menuElement; }
+    const std::shared_ptr<CPropertyBase>& GetMenuProperty() const { return m_menuProperty; }
+    POINT GetRightClickPoint() const { return m_rightClickPoint; }
+    // Set while one of the viewer's pop-up menus is open: no hover tip shows then.
+    void SetMenuOpen(int open) { m_menuOpen = open; }
+    int IsMenuOpen() const { return m_menuOpen; }
+    // The two tooltip windows of an envelope's volumes; without them the main frame's second
+    // and third tooltip windows.
+    void SetVolumeToolTips(CToolTipDlg* first, CToolTipDlg* second);
+    // The grabbed selection handle's time tooltip (nothing while the playhead is grabbed).
+    void ShowHandleToolTip(int follow);
+    // Shows the control-point volumes of an element editing its envelope, or hides them.
+    void UpdateAudioToolTips(CTElement& element);
+    // A client point in content coordinates.
+    POINT ClientToContent(POINT point) const;
+    POINT ContentToClientPoint(POINT point) const;
 
 protected:
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint) override;
+    void OnMouseLeave() override;
+
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
@@ -167,6 +200,39 @@ private:
     void RegisterDropTarget();
     // The effect previews of a drag over the element under the content point.
     void PreviewDropOn(CTDocument& document, int kind, int itemId, POINT content, CPoint client);
+    // --- the mouse (TrackViewerMouse.cpp) ------------------------------------------------------
+    void PressRuler(POINT point);
+    void PressElement(UINT flags, POINT content);
+    void DragRuler(POINT point);
+    void DragRubberBand(POINT point);
+    void DragElement(UINT flags, POINT point);
+    bool DragEnvelope(UINT flags, POINT content);
+    void DragGrabbedTransition(POINT content);
+    void ResizeAnimation(POINT content);
+    void MoveAnimation(POINT content);
+    void Trim(UINT flags, POINT point, POINT content);
+    void MoveElements(UINT flags, POINT point, POINT content);
+    void ResizeLayer(POINT point, POINT content);
+    void MoveLayer(POINT content);
+    // The release's commands and document operations, in their order.
+    void FinishDrags(UINT flags, POINT point);
+    void Hover(POINT point);
+    void ShowHoverTip(POINT content, const CElementHitRecord& record);
+    void ResetHover();
+    // The horizontal auto-scroll of trims and bar resizes (1249 with lParam 1); true when the
+    // view scrolled.
+    bool ScrollAtEdges(POINT point);
+    // The vertical auto-scroll of the rubber band and moves; true when the view scrolled.
+    bool ScrollVertically(POINT point);
+    void GrowDragExtent();
+    void HideTips();
+    void HideVolumeToolTips();
+    CToolTipDlg* VolumeToolTip(int index) const;
+    // The tooltip of an animation range at its left or right edge.
+    void ShowAnimationToolTip(const CAnimationProperty& range, int atLeft);
+    // The area of the three ruler items, their labels included (client coordinates).
+    CRect RulerItemsArea() const;
+    CRect CaptionArea();
 
     mutable CTDocument* m_document = nullptr; // not owned
     // Filled by the viewer's menu commands: track, element, transition, effect strip, audio
@@ -202,7 +268,7 @@ private:
     CTransitionProperty* m_grabbedTransition = nullptr;
     int m_transitionEdgeGrabbed = 0;
     std::shared_ptr<CAnimationProperty> m_grabbedAnimation;
-    std::shared_ptr<CAnimationProperty> m_menuProperty;
+    std::shared_ptr<CPropertyBase> m_menuProperty;
     int m_animationFlag = 0;
     CRect m_rubberBand;
     BLENDFUNCTION m_rubberBlend{};
@@ -212,4 +278,9 @@ private:
     CTElement* m_lastDropHover = nullptr;
     int m_dragMode = kDragNone;
     PlaybackStoppedQuery m_playbackStopped;
+    // The mouse's state beside the members above.
+    int m_pressInRuler = 0;
+    int m_dragMoved = 0;
+    int m_dragExtent = 0;
+    CToolTipDlg* m_volumeToolTips[2] = {nullptr, nullptr};
 };

@@ -32,6 +32,8 @@
 class FrameStandIn : public RecordingWnd {
 public:
     std::vector<int> offsets;
+    // lParam of each 1249: 1 while a drag may grow the content.
+    std::vector<LPARAM> growFlags;
     CTDocument* document = nullptr;
     CWnd* viewer = nullptr;
 
@@ -39,6 +41,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == kMsgSetTimelineScrollX) {
             offsets.push_back(static_cast<int>(wParam));
+            growFlags.push_back(lParam);
             if (document)
                 document->SetScroll(static_cast<int>(wParam), document->GetScrollY());
             if (viewer && viewer->GetSafeHwnd())

@@ -1,12 +1,15 @@
-// timeline_gallery [dpi]: the timeline of a synthetic project in the timeline pane: the edit
-// toolbar, the track title column, the accessory strip under it and the track viewer with its
-// ruler, time selection, playhead, tracks and clips. A window standing in for the main frame
-// applies the viewer's horizontal scroll requests. Escape closes it.
+// timeline_gallery [dpi] [trim]: the timeline of a synthetic project in the timeline pane: the
+// edit toolbar, the accessory strip, the track title column and the track viewer with its ruler,
+// time selection, playhead, tracks and clips. A window standing in for the main frame applies the
+// viewer's horizontal scroll requests. With "trim" a scripted pointer holds a trim of a clip's
+// right edge on a snap point, with its guide line and time tooltip. Escape closes it.
+#include "app/AppServices.h"
 #include "app/CurrentDocument.h"
 #include "app/EditToolbarWnd.h"
 #include "app/EditWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
+#include "controls/ToolTipDlg.h"
 #include "controls/UITheme.h"
 #include "document/MediaInfo.h"
 #include "document/TCaption.h"
@@ -26,6 +29,7 @@
 #include "timeline_view/TrackViewer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -98,7 +102,8 @@ private:
 
 class CTimelineGalleryApp : public CWinApp {
 public:
-    explicit CTimelineGalleryApp(int dpi) : CWinApp(L"timeline_gallery"), m_dpi(dpi) {}
+    CTimelineGalleryApp(int dpi, bool trim)
+        : CWinApp(L"timeline_gallery"), m_dpi(dpi), m_trim(trim) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -125,15 +130,43 @@ public:
         m_frame->Build();
         m_frame->ShowWindow(SW_SHOW);
         m_frame->UpdateWindow();
+        if (m_trim)
+            ScriptTrim();
         return TRUE;
     }
     int ExitInstance() override {
+        SetMainFrameToolTip(nullptr);
         SetCurrentDocument(nullptr);
         m_frame.reset();
         return CWinApp::ExitInstance();
     }
 
 private:
+    // Presses the right trim handle of the opening title and drags it to 4 pixels short of the
+    // harbour clip's begin at 4 s, where it snaps; the button stays down.
+    void ScriptTrim() {
+        if (m_toolTip.Create(CToolTipDlg::IDD, nullptr))
+            SetMainFrameToolTip(&m_toolTip);
+        CTrackViewer& viewer = *m_frame->m_pane.GetTrackViewer();
+        viewer.LayoutDocument();
+        m_document.RebuildSnapPoints();
+        const std::shared_ptr<CTElement> clip = Track(3)->GetChildAt(0);
+        if (!clip)
+            return;
+        const CRect rect = clip->GetClientRect();
+        const int y = (rect.top + rect.bottom) / 2;
+        const auto send = [&viewer](UINT message, int x, int atY) {
+            viewer.SendMessage(message, MK_LBUTTON, MAKELPARAM(x, atY));
+        };
+        send(WM_LBUTTONDOWN, rect.right - X(2), y);
+        const int target = CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(Sec(4)) -
+                           m_document.GetScrollX() - X(4);
+        // On the way the edge passes the playhead, whose snap it leaves again first.
+        send(WM_MOUSEMOVE, (rect.right + target) / 2, y);
+        send(WM_MOUSEMOVE, target + 1, y);
+        send(WM_MOUSEMOVE, target, y);
+        viewer.UpdateWindow();
+    }
     std::shared_ptr<CTTrack> Track(int index) {
         return std::dynamic_pointer_cast<CTTrack>(m_document.GetChildAt(index));
     }
@@ -174,6 +207,8 @@ private:
     }
 
     int m_dpi;
+    bool m_trim;
+    CToolTipDlg m_toolTip;
     // The media items outlive the clips that point at them.
     std::vector<std::unique_ptr<CVideoInfo>> m_items;
     CTDocument m_document;
@@ -184,6 +219,7 @@ private:
 
 int main(int argc, char** argv) {
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    CTimelineGalleryApp app(dpi > 0 ? dpi : 96);
+    const bool trim = argc > 2 && std::strcmp(argv[2], "trim") == 0;
+    CTimelineGalleryApp app(dpi > 0 ? dpi : 96, trim);
     return AfxWinMain(argc, argv);
 }
