@@ -128,8 +128,8 @@ public:
     void DragLeave();
     // --- the mouse (TrackViewerMouse.cpp) ------------------------------------------------------
     // The content width the frame sizes its scroll range by while a drag may grow the content
-    // (1249 with lParam 1); 0 when no drag runs.
-    int GetDragExtent() const { return m_dragExtent; }
+    // (1249 with lParam 1), kept by the document; 0 when no drag runs.
+    int GetDragExtent() const;
     // What the last right click hit, for the context menus and their commands: the element
     // and its property under the point, and the point in content coordinates.
     CTElement* GetMenuElement() const { return m_menuElement; }
@@ -281,6 +281,5 @@ private:
     // The mouse's state beside the members above.
     int m_pressInRuler = 0;
     int m_dragMoved = 0;
-    int m_dragExtent = 0;
     CToolTipDlg* m_volumeToolTips[2] = {nullptr, nullptr};
 };

@@ -158,9 +158,14 @@ CRect CTrackViewer::CaptionArea() {
     return caption;
 }
 
+int CTrackViewer::GetDragExtent() const {
+    const CTDocument* document = Doc();
+    return document ? document->GetDragExtent() : 0;
+}
+
 void CTrackViewer::GrowDragExtent() {
     if (CTDocument* document = Doc())
-        m_dragExtent = std::max(m_dragExtent, document->GetWidth());
+        document->SetDragExtent(std::max(document->GetDragExtent(), document->GetWidth()));
 }
 
 void CTrackViewer::SetVolumeToolTips(CToolTipDlg* first, CToolTipDlg* second) {
@@ -312,7 +317,7 @@ void CTrackViewer::OnLButtonDown(UINT flags, CPoint point) {
     CTDocument* document = Doc();
     if (!document)
         return;
-    m_dragExtent = document->GetWidth();
+    document->SetDragExtent(document->GetWidth());
     m_pressInRuler = point.y < RulerHeight();
     if (m_pressInRuler)
         PressRuler(point);
@@ -614,7 +619,7 @@ void CTrackViewer::Trim(UINT flags, POINT point, POINT content) {
     CTDocument* document = Doc();
     if (!m_trimming) {
         m_trimming = 1;
-        m_dragExtent = document->GetWidth();
+        document->SetDragExtent(document->GetWidth());
         element.SaveTrimAnchor();
     }
     const CRect before = element.ContentToClient(element.GetTrackRect());
@@ -660,7 +665,7 @@ void CTrackViewer::MoveElements(UINT flags, POINT point, POINT content) {
     CTDocument* document = Doc();
     if (!m_movingElements) {
         m_movingElements = 1;
-        m_dragExtent = document->GetWidth();
+        document->SetDragExtent(document->GetWidth());
     }
     CDragMoveData* drag = document->GetDragMoveData();
     if (!drag || !drag->Move(flags, content))
@@ -695,7 +700,7 @@ void CTrackViewer::ResizeLayer(POINT point, POINT content) {
     CTDocument* document = Doc();
     if (!m_resizingLayer) {
         m_resizingLayer = 1;
-        m_dragExtent = document->GetWidth();
+        document->SetDragExtent(document->GetWidth());
         bar->BeginDrag();
     }
     const CRect before = element.ContentToClient(element.GetTrackRect());
@@ -780,7 +785,7 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
     document->MoveTo(CTimeStamp());
     if (m_trimming) {
         m_trimming = 0;
-        m_dragExtent = 0;
+        document->SetDragExtent(0);
         if (element) {
             const CTimeStamp& edge =
                 element->IsLeftHandleGrabbed() ? element->GetBegin() : element->GetEnd();
@@ -823,7 +828,7 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
         m_draggingTransition = 0;
     }
     if (m_movingElements)
-        m_dragExtent = 0;
+        document->SetDragExtent(0);
     // A press on a clip starts the drag-move whether or not the pointer moves; it always ends
     // here, and issues its command only when something moved.
     if (CDragMoveData* drag = document->GetDragMoveData(); drag && drag->IsActive())
