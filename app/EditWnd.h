@@ -95,9 +95,9 @@ public:
     // The transport bar's band ends here (50) and the toolbar's 38 follow.
     static int PlayerBandBottom();
     static int ToolbarBandBottom();
-    // The title column and the accessory strip are this wide (160).
+    // The title column and the accessory strip are this wide (105).
     static int TitleColumnWidth();
-    // The accessory strip's height at the pane's bottom (48).
+    // The accessory strip's height, beside the viewer's ruler band (46).
     static int AccessoryHeight();
     // The lowest pane height a splitter drag leaves (263).
     static int MinimumHeight();

@@ -57,10 +57,19 @@ CTabPageItem* CLibraryWnd::FindItem(int pageId) const {
     return m_tabPage ? m_tabPage->FindItem(pageId) : nullptr;
 }
 
-void CLibraryWnd::RefreshPage(int pageId) {
+CTabPageItemBaseWnd* CLibraryWnd::FindPageWindow(int pageId) const {
     CTabPageItem* item = FindItem(pageId);
-    if (item && item->m_page && item->m_page->GetSafeHwnd())
-        item->m_page->Refresh();
+    return item && item->m_page && item->m_page->GetSafeHwnd() ? item->m_page.get() : nullptr;
+}
+
+void CLibraryWnd::RefreshPage(int pageId) {
+    if (CTabPageItemBaseWnd* page = FindPageWindow(pageId))
+        page->Refresh();
+}
+
+void CLibraryWnd::ResetPage(int pageId) {
+    if (CTabPageItemBaseWnd* page = FindPageWindow(pageId))
+        page->Reset();
 }
 
 void CLibraryWnd::StopAudioRecording() {

@@ -12,6 +12,7 @@
 
 class CTabPage;
 class CTabPageItem;
+class CTabPageItemBaseWnd;
 
 // The page ids of the library's tabs that others address.
 inline constexpr int kMediaPageId = 1;
@@ -27,6 +28,8 @@ public:
     int Notify(CObservable* source, CObserverNotificationData* data) override;
     // Re-reads the page of the first tab with the id, when that tab has a page window.
     void RefreshPage(int pageId);
+    // Empties the page of the first tab with the id, when that tab has a page window.
+    void ResetPage(int pageId);
     // The first tab with the page id, or null.
     CTabPageItem* FindItem(int pageId) const;
     // The frame's close: a recording running on the audio recorder page is stopped.
@@ -49,6 +52,8 @@ protected:
     void OnPaint() override;
 
 private:
+    CTabPageItemBaseWnd* FindPageWindow(int pageId) const;
+
     std::unique_ptr<CTabPage> m_tabPage;
 };
 

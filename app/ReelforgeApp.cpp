@@ -198,6 +198,7 @@ BOOL CReelforgeApp::InitInstance() {
 
     if (!m_document) {
         m_document = new CTDocument();
+        m_document->NewDocument();
         SetCurrentDocument(m_document);
     }
     SetAppShellServices(&m_shellServices);

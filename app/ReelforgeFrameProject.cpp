@@ -3,6 +3,7 @@
 // producing.
 #include "app/AutoSave.h"
 #include "app/CurrentDocument.h"
+#include "app/LibraryWnd.h"
 #include "app/ProductName.h"
 #include "app/ProjectFlows.h"
 #include "app/ProjectLoader.h"
@@ -210,7 +211,8 @@ void CReelforgeFrame::BeforeDocumentSwitch(CTDocument& document) {
         if (const std::shared_ptr<CRFEditablePreviewController> controller =
                 canvas->GetPreviewController())
             controller->ClearScene();
-    // The library pane's Captions page (2) empties its list here once the pane exists.
+    if (CLibraryWnd* library = GetLibraryWnd())
+        library->ResetPage(kCaptionsPageId);
     // The frames of the project that goes are of no use to the next one.
     if (m_frameCache)
         m_frameCache->RemoveAll();
@@ -219,8 +221,10 @@ void CReelforgeFrame::BeforeDocumentSwitch(CTDocument& document) {
 
 void CReelforgeFrame::AfterProjectLoaded() {
     UpdateTitle();
-    // The library pane's Captions page (2), then its Media page (1), reload here once the pane
-    // exists.
+    if (CLibraryWnd* library = GetLibraryWnd()) {
+        library->RefreshPage(kCaptionsPageId);
+        library->RefreshPage(kMediaPageId);
+    }
     CTDocument* document = GetCurrentDocument();
     if (!document)
         return;

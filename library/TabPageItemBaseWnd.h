@@ -12,6 +12,8 @@ public:
 
     // Re-reads the page's content; the base has none.
     virtual void Refresh() {}
+    // Forgets what the page lists, before the project it came from goes.
+    virtual void Reset() {}
 
 protected:
     // A page without content of its own shows the library's background.

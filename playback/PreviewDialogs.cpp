@@ -110,6 +110,16 @@ bool CPreviewDialogBase::RememberedPosition(CPoint* point) const {
     return known;
 }
 
+BOOL CPreviewDialogBase::InitializeSizedPreview(int width, int height,
+                                                const PreviewDialogLimits& limits) {
+    CPoint remembered;
+    const bool known = RememberedPosition(&remembered);
+    const PreviewInitialPlacement placement =
+        ComputeInitialSize(width, height, limits, known ? &remembered : nullptr, m_monitorRect);
+    m_centerOnOpen = placement.centerOnOpen ? 1 : 0;
+    return InitializePreview(placement.size, true);
+}
+
 BOOL CPreviewDialogBase::InitializePreview(const CSize& size, bool allowOffMonitorCenter) {
     if (HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kMainFrameIcon))) {
         SetWindowIcon(GetSafeHwnd(), icon);
@@ -402,12 +412,7 @@ int CPreviewVideoDialog::OnCreate(LPCREATESTRUCT cs) {
 
 BOOL CPreviewVideoDialog::OnInitDialog() {
     CRFDialog::OnInitDialog();
-    CPoint remembered;
-    const bool known = RememberedPosition(&remembered);
-    const PreviewInitialPlacement placement = ComputeInitialSize(
-        m_width, m_height, kVideoPreviewLimits, known ? &remembered : nullptr, m_monitorRect);
-    m_centerOnOpen = placement.centerOnOpen ? 1 : 0;
-    return InitializePreview(placement.size, true);
+    return InitializeSizedPreview(m_width, m_height, kVideoPreviewLimits);
 }
 
 void CPreviewVideoDialog::LayoutClient(const CRect& client) {
@@ -621,12 +626,7 @@ int CPreviewImageDialog::OnCreate(LPCREATESTRUCT cs) {
 
 BOOL CPreviewImageDialog::OnInitDialog() {
     CRFDialog::OnInitDialog();
-    CPoint remembered;
-    const bool known = RememberedPosition(&remembered);
-    const PreviewInitialPlacement placement = ComputeInitialSize(
-        m_width, m_height, kImagePreviewLimits, known ? &remembered : nullptr, m_monitorRect);
-    m_centerOnOpen = placement.centerOnOpen ? 1 : 0;
-    return InitializePreview(placement.size, true);
+    return InitializeSizedPreview(m_width, m_height, kImagePreviewLimits);
 }
 
 void CPreviewImageDialog::LayoutClient(const CRect& client) {

@@ -61,6 +61,8 @@ public:
 
 protected:
     BOOL InitializePreview(const CSize& size, bool allowOffMonitorCenter);
+    // A picture's dialog: sized to the picture within the limits, at the remembered place.
+    BOOL InitializeSizedPreview(int width, int height, const PreviewDialogLimits& limits);
     void EnterFullScreen();
     void LeaveFullScreen();
     void OnIdleTimer(const CRect& remembered);

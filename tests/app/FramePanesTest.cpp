@@ -284,47 +284,47 @@ TEST_F(FramePanes, RectanglesFollowTheFormulasAtTwoDpiSteps) {
         Rects expected;
     };
     const Case cases[] = {
-        // 96 DPI: edit 343 high, library 160 + 296 wide, bar 17 high from x 160 (the title column).
+        // 96 DPI: edit 343 high, library 160 + 296 wide, bar 17 high from x 105 (the title column).
         {96,
          SIZE_RESTORED,
          0,
          CRect(0, 0, 1200, 800),
          {CRect(0, 440, 1200, 783), CRect(0, 1, 456, 440), CRect(456, 246, 1200, 439),
-          CRect(456, 1, 1200, 440), CRect(1200, 1, 1200, 440), CRect(160, 783, 1200, 800)}},
+          CRect(456, 1, 1200, 440), CRect(1200, 1, 1200, 440), CRect(105, 783, 1200, 800)}},
         {96,
          SIZE_MAXIMIZED,
          1,
          CRect(0, 0, 1000, 600),
          {CRect(0, 240, 1000, 583), CRect(0, 1, 456, 240), CRect(456, 46, 1000, 239),
-          CRect(456, 1, 680, 240), CRect(680, 1, 1000, 240), CRect(160, 583, 1000, 600)}},
+          CRect(456, 1, 680, 240), CRect(680, 1, 1000, 240), CRect(105, 583, 1000, 600)}},
         // Too low and too narrow: two thirds of 450 and 800 - 420.
         {96,
          SIZE_RESTORED,
          0,
          CRect(0, 0, 800, 450),
          {CRect(0, 133, 800, 433), CRect(0, 1, 380, 133), CRect(380, -61, 800, 132),
-          CRect(380, 1, 800, 133), CRect(800, 1, 800, 133), CRect(160, 433, 800, 450)}},
-        // 144 DPI (step 1.5): edit 514, library 240 + 444, bar 25 high from x 240, the
+          CRect(380, 1, 800, 133), CRect(800, 1, 800, 133), CRect(105, 433, 800, 450)}},
+        // 144 DPI (step 1.5): edit 514, library 240 + 444, bar 25 high from x 157, the
         // property pane exactly 480 wide.
         {144,
          SIZE_RESTORED,
          0,
          CRect(0, 0, 1800, 1100),
          {CRect(0, 561, 1800, 1075), CRect(0, 1, 684, 561), CRect(684, 271, 1800, 560),
-          CRect(684, 1, 1800, 561), CRect(1800, 1, 1800, 561), CRect(240, 1075, 1800, 1100)}},
+          CRect(684, 1, 1800, 561), CRect(1800, 1, 1800, 561), CRect(157, 1075, 1800, 1100)}},
         {144,
          SIZE_MAXIMIZED,
          1,
          CRect(0, 0, 1600, 900),
          {CRect(0, 361, 1600, 875), CRect(0, 1, 684, 361), CRect(684, 71, 1600, 360),
-          CRect(684, 1, 1120, 361), CRect(1120, 1, 1600, 361), CRect(240, 875, 1600, 900)}},
+          CRect(684, 1, 1120, 361), CRect(1120, 1, 1600, 361), CRect(157, 875, 1600, 900)}},
         // Two thirds of 700 and 1100 - 630.
         {144,
          SIZE_RESTORED,
          0,
          CRect(0, 0, 1100, 700),
          {CRect(0, 209, 1100, 675), CRect(0, 1, 470, 209), CRect(470, -81, 1100, 208),
-          CRect(470, 1, 1100, 209), CRect(1100, 1, 1100, 209), CRect(240, 675, 1100, 700)}},
+          CRect(470, 1, 1100, 209), CRect(1100, 1, 1100, 209), CRect(157, 675, 1100, 700)}},
     };
     int openDpi = 0;
     for (const Case& c : cases) {

@@ -4,10 +4,12 @@
 #include "app/AutoSave.h"
 #include "app/CurrentDocument.h"
 #include "app/ImportFromZippedDlg.h"
+#include "app/LibraryWnd.h"
 #include "app/ProjectFlows.h"
 #include "app/ProjectLoader.h"
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
+#include "app/TabPageItem.h"
 #include "app/TitleBarManager.h"
 #include "app/ZipPackage.h"
 #include "controls/DpiScale.h"
@@ -21,6 +23,7 @@
 #include "document/TTrack.h"
 #include "editing/CommandHistory.h"
 #include "editing/ElementFactories.h"
+#include "library/TabPageItemBaseWnd.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -33,6 +36,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/TitleBarImageSizes.h"
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
@@ -45,10 +49,12 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace test = rf::mfc::test;
@@ -211,20 +217,7 @@ protected:
         test::UseManualClock(true);
         UseBuiltTheme();
         CDpiScale::SetScreenDpi(96, 96);
-        const std::pair<CThemeImage*, CSize> sizes[] = {
-            {CUITheme::GetCaptionCloseImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionMaxImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionRestoreImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionMinImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionEditImage(), CSize(36, 18)},
-            {CUITheme::GetCaptionPanImage(), CSize(18, 18)},
-            {CUITheme::GetCaptionCropImage(), CSize(36, 18)},
-            {CUITheme::GetCaptionPercentageImage(), CSize(144, 22)},
-            {CUITheme::GetCaptionDimensionImage(), CSize(26, 26)}};
-        for (const auto& [image, size] : sizes) {
-            m_saved.push_back({image, image->GetSize()});
-            image->SetSize(size.cx, size.cy);
-        }
+        m_titleBarImages.emplace();
         InstallElementFactories();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
@@ -262,8 +255,7 @@ protected:
         CCommandHistory::Destroy();
         SetOptions(nullptr);
         options.reset();
-        for (const auto& s : m_saved)
-            s.first->SetSize(s.second.cx, s.second.cy);
+        m_titleBarImages.reset();
         test::ClearAnswers();
         test::UseManualClock(false);
         WindowTest::TearDown();
@@ -363,7 +355,7 @@ protected:
     HWND hwnd = nullptr;
 
 private:
-    std::vector<std::pair<CThemeImage*, CSize>> m_saved;
+    std::optional<TitleBarImageSizes> m_titleBarImages;
 };
 
 // --- saving
@@ -629,6 +621,38 @@ TEST_F(FrameProjectFlows, AnOpenReplacesTheDocumentAndLetsTheOldOneGo) {
     ASSERT_EQ(other.GetObserverCount(), 2u);
     frame->BeforeDocumentSwitch(other);
     EXPECT_EQ(other.GetObserverCount(), 0u);
+}
+
+TEST_F(FrameProjectFlows, AnOpenResetsThenReloadsTheLibrarysCaptionsAndMediaPages) {
+    // Pages that log what the document switch asks of them, in place of the least pages.
+    class LoggingPage : public CTabPageItemBaseWnd {
+    public:
+        LoggingPage(std::vector<std::string>& log, std::string name)
+            : m_log(log), m_name(std::move(name)) {}
+        void Refresh() override { m_log.push_back(m_name + " refresh"); }
+        void Reset() override { m_log.push_back(m_name + " reset"); }
+
+    private:
+        std::vector<std::string>& m_log;
+        std::string m_name;
+    };
+    CLibraryWnd* library = frame->GetLibraryWnd();
+    ASSERT_NE(library, nullptr);
+    std::vector<std::string> log;
+    for (const auto& [id, name] :
+         {std::pair{kMediaPageId, "media"}, {kCaptionsPageId, "captions"}}) {
+        CTabPageItem* item = library->FindItem(id);
+        ASSERT_NE(item, nullptr);
+        CWnd* container = item->m_page->GetParent();
+        auto page = std::make_unique<LoggingPage>(log, name);
+        ASSERT_TRUE(page->Create(nullptr, L"", WS_CHILD, CRect(), container, 4000 + id));
+        item->m_page = std::move(page);
+    }
+    ASSERT_TRUE(Open(WriteProject("projects/pages.rfpjx")));
+    // The new document's own notifications may reload the Captions page again afterwards.
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3),
+              (std::vector<std::string>{"captions reset", "captions refresh", "media refresh"}));
 }
 
 TEST_F(FrameProjectFlows, TheStartupAutoSaveOpensAsRestored) {

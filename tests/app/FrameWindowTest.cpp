@@ -14,9 +14,9 @@
 #include "app/TabPageItem.h"
 #include "app/TabPageTitle.h"
 #include "app/TitleBarManager.h"
+#include "app/WndLayoutManager.h"
 #include "canvas/CaptionEditWnd.h"
 #include "canvas/CaptionWnd.h"
-#include "app/WndLayoutManager.h"
 #include "controls/DpiScale.h"
 #include "controls/QorEdit.h"
 #include "controls/ThemeImage.h"
@@ -38,6 +38,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/TitleBarImageSizes.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/win/TempFolder.h"
@@ -46,6 +47,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,21 +155,7 @@ protected:
         test::UseManualClock(true);
         UseBuiltTheme();
         CDpiScale::SetScreenDpi(96, 96);
-        // The title bar's pictures at sizes of their own, whichever theme an earlier test left.
-        const std::pair<CThemeImage*, CSize> sizes[] = {
-            {CUITheme::GetCaptionCloseImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionMaxImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionRestoreImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionMinImage(), CSize(30, 16)},
-            {CUITheme::GetCaptionEditImage(), CSize(36, 18)},
-            {CUITheme::GetCaptionPanImage(), CSize(18, 18)},
-            {CUITheme::GetCaptionCropImage(), CSize(36, 18)},
-            {CUITheme::GetCaptionPercentageImage(), CSize(144, 22)},
-            {CUITheme::GetCaptionDimensionImage(), CSize(26, 26)}};
-        for (const auto& [image, size] : sizes) {
-            m_saved.push_back({image, image->GetSize()});
-            image->SetSize(size.cx, size.cy);
-        }
+        m_titleBarImages.emplace();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
         SetOptions(options.get());
@@ -190,8 +178,7 @@ protected:
         SetAppShellServices(nullptr);
         SetOptions(nullptr);
         options.reset();
-        for (const auto& s : m_saved)
-            s.first->SetSize(s.second.cx, s.second.cy);
+        m_titleBarImages.reset();
         test::ClearAnswers();
         test::UseManualClock(false);
         WindowTest::TearDown();
@@ -232,7 +219,7 @@ protected:
     HWND hwnd = nullptr;
 
 private:
-    std::vector<std::pair<CThemeImage*, CSize>> m_saved;
+    std::optional<TitleBarImageSizes> m_titleBarImages;
 };
 
 // --- menus and the title bar
@@ -774,6 +761,8 @@ TEST_F(FrameWindow, TheCaptionPaneHoldsTheEditorAndLoadsTheCaptionItIsShown) {
     EXPECT_FALSE(pane->IsWindowVisible());
     pane->GetEditor().SetCaption(nullptr, 0);
     SetCurrentDocument(nullptr);
+}
+
 // --- the library pane
 
 TEST_F(FrameWindow, LibraryPaneCollapsesByItsTabAndItsKeysShowPages) {

@@ -4,6 +4,7 @@
 #include "app/CurrentDocument.h"
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
+#include "document/TDocument.h"
 #include "library/AnimationLibraryStore.h"
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageBox.h"
@@ -161,13 +162,15 @@ TEST_F(ReelforgeApp, StartsAndEndsItsServicesInOrder) {
 
     // What start-up left: the crash marker, the document, the frame under its class, no splash.
     EXPECT_EQ(ReadMarker().exitUnexpected, 1);
-    EXPECT_NE(GetCurrentDocument(), nullptr);
+    ASSERT_NE(GetCurrentDocument(), nullptr);
+    EXPECT_EQ(GetCurrentDocument()->GetChildCount(), 2) << "a new project's two tracks";
+    EXPECT_EQ(GetCurrentDocument()->IsNew(), 1);
     EXPECT_EQ(GetOptions(), app.m_options);
     ASSERT_NE(app.m_pMainWnd, nullptr);
     EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), app.m_pMainWnd->GetSafeHwnd());
     CString title;
     app.m_pMainWnd->GetWindowText(title);
-    EXPECT_EQ(title, L"Kestra Reelforge 4") << "the document has no name yet";
+    EXPECT_EQ(title, L"Kestra Reelforge 4 - Untitled.rfpjx");
     EXPECT_TRUE(app.m_pMainWnd->IsZoomed());
     EXPECT_EQ(app.m_splash.GetThread(), nullptr);
     EXPECT_EQ(app.m_wheelHookMade, 0) << "this system reports 10.0";
