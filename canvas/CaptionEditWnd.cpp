@@ -190,11 +190,7 @@ bool CCaptionEditWnd::EnsureRenderTarget() {
     if (m_renderContext)
         return true;
     m_target.Reset();
-    D2DManagerRef manager = CDirect2DManager::GetInstance();
-    if (!manager) {
-        CDirect2DManager::CreateInstance();
-        manager = CDirect2DManager::GetInstance();
-    }
+    const D2DManagerRef manager = CDirect2DManager::GetOrCreateInstance();
     if (!manager)
         return false;
     m_renderContext = manager->CreateDirect2DDeviceContextForWindow(

@@ -271,11 +271,7 @@ bool CRFLayerView::HasUsableSelection() const {
 bool CRFLayerView::EnsureDeviceResources() {
     if (m_context)
         return true;
-    D2DManagerRef manager = CDirect2DManager::GetInstance();
-    if (!manager) {
-        CDirect2DManager::CreateInstance();
-        manager = CDirect2DManager::GetInstance();
-    }
+    const D2DManagerRef manager = CDirect2DManager::GetOrCreateInstance();
     if (!manager)
         return false;
     m_context = manager->CreateDirect2DDeviceContextForWindow(

@@ -62,6 +62,12 @@ D2DManagerRef CDirect2DManager::GetInstance() {
     return g_instance;
 }
 
+D2DManagerRef CDirect2DManager::GetOrCreateInstance() {
+    if (!g_instance)
+        CreateInstance();
+    return g_instance;
+}
+
 void CDirect2DManager::ReleaseInstance() {
     g_instance.Release();
 }

@@ -40,6 +40,8 @@ public:
     static int CreateInstance();
     // A lent copy of the global handle; empty when there is no manager.
     static D2DManagerRef GetInstance();
+    // The global handle, made first when there is no manager yet (a window drawing on its own).
+    static D2DManagerRef GetOrCreateInstance();
     // Drops the global handle; the manager lives on in the copies lent out.
     static void ReleaseInstance();
 
