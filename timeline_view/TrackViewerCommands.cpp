@@ -11,6 +11,7 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "editing/Command.h"
+#include "editing/DurationCommands.h"
 #include "editing/FreezeFrameCommands.h"
 #include "editing/TrackCommands.h"
 #include "editing/TransitionCommands.h"
@@ -27,6 +28,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "settings/RenameTrackDlg.h"
+#include "timeline_view/DurationSettingDlg.h"
 #include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewer.h"
 
@@ -107,6 +109,9 @@ constexpr int kEasingLinear = 1;
 constexpr int kEasingExponentialInOut = 19;
 constexpr int kEasingSpring = 27;
 constexpr int kEasingBounce = 30;
+
+// The duration offered for a clip with nothing after it on its track: six hours.
+constexpr std::int32_t kLongestDuration = 21600;
 
 using TransitionList = std::vector<std::shared_ptr<CTransitionProperty>>;
 using AnimationList = std::vector<std::shared_ptr<CAnimationProperty>>;
@@ -675,7 +680,10 @@ void CTrackViewerCommands::RemoveClipSpeedBar(const std::shared_ptr<CTElement>& 
                    element->GetID());
         return;
     }
-    (void)document;
+    int option = 0;
+    if (frame->ShowClipSpeedConflictDlg(&option) != IDOK)
+        return;
+    document->RemoveClipSpeedProperty(element, bar, 1, option);
 }
 
 bool CTrackViewerCommands::HasSelectedTransitions() const {
@@ -880,10 +888,49 @@ bool CTrackViewerCommands::CanRemoveAllFreezeFrames() const {
 
 void CTrackViewerCommands::EditFreezeFrames(
     const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames) {
-    (void)frames;
+    const CTDocument* document = Doc();
+    if (!document || frames.empty())
+        return;
+    int mixed = 0;
+    CTimeStamp duration, minimum, maximum;
+    document->EditFreezeFrameDuration(frames, mixed, duration, minimum, maximum);
+    CDurationSettingDlg dialog(mixed, duration, minimum, maximum, &m_viewer);
+    dialog.SetFreezeFrameMode(1);
+    if (dialog.DoModal() == IDOK)
+        IssueAdjustFreezeFramePropertiesDurationCommand(frames, dialog.GetResultDuration());
 }
 
-void CTrackViewerCommands::Duration(UINT) {}
+void CTrackViewerCommands::Duration(UINT) {
+    const CTDocument* document = Doc();
+    const std::shared_ptr<CTElement> element = MenuElement();
+    if (!document || !element || !element->HasFreeDuration())
+        return;
+    CTContainer::ElementList collected;
+    for (const auto& child : document->GetChildren())
+        if (const auto* track = dynamic_cast<const CTContainer*>(child.get()))
+            for (const auto& clip : track->GetChildren())
+                if (clip->IsSelected() && clip->HasFreeDuration())
+                    collected.push_back(clip);
+    if (collected.empty())
+        return;
+    const CTimeStamp initial = element->GetEnd().Minus(element->GetBegin());
+    const CTimeStamp minimum = CTimeStamp::OneFrame();
+    // The largest gap: the duration command stops each clip at its own successor.
+    CTimeStamp maximum;
+    int mixed = 0;
+    for (const auto& clip : collected) {
+        const std::shared_ptr<CTElement> next = clip->GetNextSibling();
+        const CTimeStamp room =
+            next ? next->GetBegin().Minus(clip->GetBegin()) : CTimeStamp(kLongestDuration, 0);
+        if (maximum.IsBefore(room))
+            maximum = room;
+        if (!CDurationSettingDlg::IsSameLength(clip->GetEnd().Minus(clip->GetBegin()), initial))
+            mixed = 1;
+    }
+    CDurationSettingDlg dialog(mixed, initial, minimum, maximum, &m_viewer);
+    if (dialog.DoModal() == IDOK)
+        IssueAdjustDurationCommand(collected, dialog.GetResultDuration());
+}
 
 // --- captions ----------------------------------------------------------------------------------
 

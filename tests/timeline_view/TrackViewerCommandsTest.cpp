@@ -2,18 +2,21 @@
 // update-UI route, and undo taking back what a command did.
 #include "TimelineWindowFixture.h"
 #include "app/CopyPasteController.h"
+#include "app/ReelforgeFrame.h"
 #include "document/TImage.h"
 #include "editing/Command.h"
 #include "platform/mfc/CmdUI.h"
 #include "platform/mfc/DialogItems.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "properties/AnimationProperty.h"
+#include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
 #include "settings/RenameTrackDlg.h"
+#include "timeline_view/DurationSettingDlg.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
@@ -468,6 +471,152 @@ TEST_F(TrackViewerCommandsTest, FreezeFrameWithoutACandidateOpensNoDialog) {
     Run(3033);
     EXPECT_FALSE(opened);
     EXPECT_EQ(UndoCount(), 0u);
+}
+
+// --- durations and clip speeds
+// ------------------------------------------------------------------------
+
+// What the duration dialog opened with, and the text it is then given before OK.
+struct DurationAnswer {
+    bool opened = false;
+    int mixed = -1;
+    CTimeStamp initial, minimum, maximum;
+};
+
+void AnswerDuration(DurationAnswer& seen, const wchar_t* typed) {
+    AnswerNextDialog([&seen, typed](HWND hwnd) {
+        if (auto* dialog = dynamic_cast<CDurationSettingDlg*>(CWnd::FromHandle(hwnd))) {
+            seen.opened = true;
+            seen.mixed = dialog->IsMixed();
+            seen.initial = dialog->GetInitialDuration();
+            seen.minimum = dialog->GetMinimum();
+            seen.maximum = dialog->GetMaximum();
+        }
+        SetDlgItemText(hwnd, static_cast<int>(CDurationSettingDlg::kEditId), typed);
+        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+}
+
+TEST_F(TrackViewerCommandsTest, DurationOfClipsOfDifferentLengthsOpensMixedWithTheLargestGap) {
+    AddTracks(3);
+    const auto first = AddStill(1, 1, 3);  // 2 s, nothing after it: six hours of room
+    const auto second = AddStill(2, 1, 4); // 3 s, the next clip 5 s later
+    const auto next = AddStill(2, 6, 8);
+    document.SetSelected(0);
+    first->SetSelected(1);
+    second->SetSelected(1);
+    ClickedOn(first.get());
+    ASSERT_TRUE(Enabled(3019));
+
+    DurationAnswer seen;
+    AnswerDuration(seen, L"4.50");
+    Run(3019);
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(seen.mixed, 1);
+    EXPECT_EQ(seen.initial, Sec(2));
+    EXPECT_EQ(seen.minimum, CTimeStamp::OneFrame());
+    EXPECT_EQ(seen.maximum, Sec(21600));
+    EXPECT_EQ(first->GetEnd(), Sec(5, 15));
+    EXPECT_EQ(second->GetEnd(), Sec(5, 15));
+    EXPECT_EQ(next->GetBegin(), Sec(6));
+    EXPECT_EQ(UndoCount(), 1u);
+    Undo();
+    EXPECT_EQ(first->GetEnd(), Sec(3));
+    EXPECT_EQ(second->GetEnd(), Sec(4));
+}
+
+TEST_F(TrackViewerCommandsTest, DurationOfEqualClipsIsNotMixedAndAnUnchangedValueChangesNothing) {
+    AddTracks(3);
+    const auto first = AddStill(1, 1, 3);
+    AddStill(1, 5, 6);
+    const auto second = AddStill(2, 2, 4);
+    AddStill(2, 10, 12);
+    document.SetSelected(0);
+    first->SetSelected(1);
+    second->SetSelected(1);
+    ClickedOn(second.get());
+
+    DurationAnswer seen;
+    AnswerDuration(seen, L"1.99");
+    Run(3019);
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(seen.mixed, 0);
+    EXPECT_EQ(seen.maximum, Sec(8)) << "the larger of the two gaps";
+    EXPECT_EQ(UndoCount(), 0u) << "2 s typed as 1.99 is no change";
+    EXPECT_EQ(first->GetEnd(), Sec(3));
+}
+
+TEST_F(TrackViewerCommandsTest, DurationNeedsASelectedEditableMenuElement) {
+    const auto still = AddStill(1, 1, 3);
+    document.SetSelected(0);
+    ClickedOn(still.get());
+    EXPECT_FALSE(Enabled(3019));
+    still->SetSelected(1);
+    EXPECT_TRUE(Enabled(3019));
+    still->SetLocked(1);
+    EXPECT_FALSE(Enabled(3019));
+}
+
+// A still with a clip speed of factor 2 over [1, 3] s, its rows shown and its bar selected; the
+// frame that asks about conflicts stands in as the main window.
+class TrackViewerClipSpeedTest : public TrackViewerCommandsTest {
+protected:
+    void SetUp() override {
+        TrackViewerCommandsTest::SetUp();
+        still = AddStill(1, 1, 3);
+        CPropertyController& controller = *still->GetPropertyController();
+        speed = std::make_shared<CClipSpeedProperty>(&controller);
+        speed->SetRange(still->GetBegin(), still->GetEnd());
+        speed->m_speedFactor = 2.0;
+        controller.AddLayerProperty(speed, -1);
+        document.SetSelected(0);
+        still->SetPropertyRowsExpanded(1);
+        speed->SetSelected(1);
+        Settle();
+        app.m_pMainWnd = &shell;
+    }
+    void TearDown() override {
+        app.m_pMainWnd = &frame;
+        TrackViewerCommandsTest::TearDown();
+    }
+    bool HasSpeed() const { return still->GetPropertyController()->FindClipSpeedProperty(); }
+
+    CReelforgeFrame shell;
+    std::shared_ptr<CTImage> still;
+    std::shared_ptr<CClipSpeedProperty> speed;
+};
+
+TEST_F(TrackViewerClipSpeedTest, ASpeedThatStillFitsGoesWithoutAQuestion) {
+    bool asked = false;
+    AnswerNextDialog([&](HWND hwnd) {
+        asked = true;
+        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    Run(2141);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(HasSpeed());
+    EXPECT_EQ(UndoCount(), 1u);
+    Undo();
+    EXPECT_TRUE(HasSpeed());
+}
+
+TEST_F(TrackViewerClipSpeedTest, CancellingTheConflictQuestionKeepsTheSpeed) {
+    AddStill(1, 4, 6); // the slower clip would run 1 s into it
+    bool asked = false;
+    AnswerNextDialog([&](HWND hwnd) {
+        asked = true;
+        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    Run(399);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(HasSpeed());
+    EXPECT_EQ(UndoCount(), 0u);
+
+    AnswerNextDialog(
+        [](HWND hwnd) { ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    Run(399);
+    EXPECT_FALSE(HasSpeed()) << "confirmed, the speed goes";
+    EXPECT_EQ(UndoCount(), 1u);
 }
 
 // --- the time-selection menu
