@@ -3,7 +3,9 @@
 #include "TimelineWindowFixture.h"
 #include "app/CopyPasteController.h"
 #include "app/ReelforgeFrame.h"
+#include "document/MediaInfo.h"
 #include "document/TImage.h"
+#include "document/TVideo.h"
 #include "editing/Command.h"
 #include "platform/mfc/CmdUI.h"
 #include "platform/mfc/DialogItems.h"
@@ -11,6 +13,8 @@
 #include "properties/AnimationProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperty.h"
+#include "properties/FreezeFrameProperty.h"
+#include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
@@ -617,6 +621,102 @@ TEST_F(TrackViewerClipSpeedTest, CancellingTheConflictQuestionKeepsTheSpeed) {
     Run(399);
     EXPECT_FALSE(HasSpeed()) << "confirmed, the speed goes";
     EXPECT_EQ(UndoCount(), 1u);
+}
+
+// Every file probes as a silent 20-second video.
+class SilentVideoProber : public IMediaProber {
+public:
+    bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
+        out.duration = 20.0;
+        out.width = 1280;
+        out.height = 720;
+        out.hasAudio = false;
+        return true;
+    }
+};
+
+// A selected video over [1, 6] s with the playhead at 2 s.
+class TrackViewerFreezeFrameTest : public TrackViewerCommandsTest {
+protected:
+    void SetUp() override {
+        TrackViewerCommandsTest::SetUp();
+        item = std::make_unique<CVideoInfo>(CString(registry.File("clip.mp4").c_str()));
+        item->ProbeWith(prober);
+        video = std::make_shared<CTVideo>(Track(1).get(), &document, item.get());
+        video->SetBegin(Sec(1));
+        video->SetEnd(Sec(6));
+        video->SetInternalEnd(Sec(5));
+        Track(1)->AddChild(video);
+        document.SetSelected(0);
+        video->SetSelected(1);
+        document.SetPlayheadTime(Sec(2));
+        Settle();
+    }
+    void TearDown() override {
+        Track(1)->RemoveChild(video);
+        video.reset();
+        TrackViewerCommandsTest::TearDown();
+    }
+    std::vector<std::shared_ptr<CFreezeFrameProperty>> Frames() const {
+        const auto& controller = video->GetPropertyController()->m_freezeFrameController;
+        return controller ? controller->GetFreezeFrames()
+                          : std::vector<std::shared_ptr<CFreezeFrameProperty>>{};
+    }
+
+    SilentVideoProber prober;
+    std::unique_ptr<CVideoInfo> item;
+    std::shared_ptr<CTVideo> video;
+};
+
+TEST_F(TrackViewerFreezeFrameTest, FreezeFrameAsksItsDurationInFreezeFrameMode) {
+    ASSERT_TRUE(Enabled(3033));
+    bool freezeMode = false;
+    AnswerNextDialog([&](HWND hwnd) {
+        if (auto* dialog = dynamic_cast<CDurationSettingDlg*>(CWnd::FromHandle(hwnd)))
+            freezeMode = dialog->GetFreezeFrameMode() != 0;
+        SetDlgItemText(hwnd, static_cast<int>(CDurationSettingDlg::kEditId), L"1.50");
+        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Run(3033);
+    EXPECT_TRUE(freezeMode);
+    const auto frames = Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->GetBegin(), Sec(2));
+    EXPECT_EQ(frames[0]->GetEnd(), Sec(3, 15));
+    EXPECT_EQ(UndoCount(), 2u) << "the freeze frame, then its duration";
+    Undo();
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_NE(Frames()[0]->GetEnd(), Sec(3, 15));
+}
+
+TEST_F(TrackViewerFreezeFrameTest, FreezeFrameItemsActOnTheFrameUnderTheClick) {
+    std::vector<std::shared_ptr<CFreezeFrameProperty>> added;
+    document.AddFreezeFrame(added);
+    ASSERT_EQ(added.size(), 1u);
+    CCommandHistory::Destroy();
+    const int x = 220; // 2.2 s at 100 pixels a second
+    ClickedOn(video.get(), nullptr, POINT{x, 0});
+    ASSERT_TRUE(Enabled(3034));
+    ASSERT_TRUE(Enabled(3036));
+    ClickedOn(video.get(), nullptr, POINT{550, 0});
+    EXPECT_FALSE(Enabled(3034)) << "no freeze frame at 5.5 s";
+    ClickedOn(video.get(), nullptr, POINT{x, 0});
+
+    bool freezeMode = false;
+    AnswerNextDialog([&](HWND hwnd) {
+        if (auto* dialog = dynamic_cast<CDurationSettingDlg*>(CWnd::FromHandle(hwnd)))
+            freezeMode = dialog->GetFreezeFrameMode() != 0;
+        SetDlgItemText(hwnd, static_cast<int>(CDurationSettingDlg::kEditId), L"0.50");
+        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Run(3036);
+    EXPECT_TRUE(freezeMode);
+    EXPECT_EQ(added[0]->GetEnd(), Sec(2, 15));
+    Run(3034);
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(UndoCount(), 2u);
+    Undo();
+    EXPECT_EQ(Frames().size(), 1u);
 }
 
 // --- the time-selection menu
