@@ -6,6 +6,7 @@
 #include "document/MediaInfo.h"
 #include "document/TImage.h"
 #include "document/TVideo.h"
+#include "document/TextInfo.h"
 #include "editing/Command.h"
 #include "platform/mfc/CmdUI.h"
 #include "platform/mfc/DialogItems.h"
@@ -719,6 +720,66 @@ TEST_F(TrackViewerFreezeFrameTest, FreezeFrameItemsActOnTheFrameUnderTheClick) {
     EXPECT_EQ(Frames().size(), 1u);
 }
 
+TEST_F(TrackViewerFreezeFrameTest, ClipSpeedItemsAddAndRemoveTheSpeed) {
+    const auto hasSpeed = [this] {
+        return video->GetPropertyController()->FindClipSpeedProperty() != nullptr;
+    };
+    ASSERT_TRUE(Enabled(3031));
+    Run(3031);
+    ASSERT_TRUE(hasSpeed());
+    EXPECT_FALSE(Enabled(3031)) << "a clip takes one speed";
+    ClickedOn(video.get());
+    EXPECT_TRUE(Enabled(3032));
+    Run(3032);
+    EXPECT_FALSE(hasSpeed());
+    EXPECT_EQ(UndoCount(), 2u);
+    Undo();
+    EXPECT_TRUE(hasSpeed());
+}
+
+TEST_F(TrackViewerFreezeFrameTest, SoundItemsStayDisabledForASilentVideo) {
+    ClickedOn(video.get());
+    for (UINT id : {3002u, 3004u, 3005u, 3010u})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(3006)) << "the menu element is editable and selected";
+    EXPECT_TRUE(Enabled(3009));
+    Run(3006); // no envelope to add a point to
+    Run(3009);
+    EXPECT_EQ(UndoCount(), 0u);
+}
+
+// --- captions
+// -----------------------------------------------------------------------------------------
+
+TEST_F(TrackViewerCommandsTest, CaptionItemsMoveThePlayheadAndClearTheText) {
+    const auto caption = AddCaption(1, 2, 4);
+    document.SetSelected(0);
+    caption->SetSelected(1);
+    document.UpdateCaptionVisibility();
+    ClickedOn(caption.get());
+    ASSERT_TRUE(caption->IsListed());
+    EXPECT_TRUE(Enabled(3020));
+    EXPECT_TRUE(Enabled(3021));
+    Run(3020);
+    EXPECT_EQ(document.GetPlayhead()->GetTime(), Sec(2));
+    EXPECT_EQ(document.GetLeftHandle()->GetTime(), Sec(2)) << "the handles stood on the playhead";
+
+    caption->GetTextInfo().SetText(CString(L"Hello\r\n"));
+    ASSERT_NE(caption->GetCaptionText().Find(L"Hello"), -1);
+    ASSERT_TRUE(Enabled(3021));
+    Run(3021);
+    EXPECT_EQ(caption->GetCaptionText().Trim(), CString(L""));
+    EXPECT_EQ(UndoCount(), 1u);
+    Undo();
+    EXPECT_NE(caption->GetCaptionText().Find(L"Hello"), -1);
+
+    const auto still = AddStill(1, 6, 8);
+    still->SetSelected(1);
+    ClickedOn(still.get());
+    EXPECT_FALSE(Enabled(3020));
+    EXPECT_FALSE(Enabled(3021)) << "not a caption";
+}
+
 // --- the time-selection menu
 // -------------------------------------------------------------------------
 
@@ -727,9 +788,21 @@ TEST_F(TrackViewerCommandsTest, DeselectCollapsesTheTimeSelectionOntoThePlayhead
     document.GetRightHandle()->SetTime(Sec(3));
     document.RelayoutHandles();
     ASSERT_TRUE(document.HasTimeSelection());
+    EXPECT_TRUE(Enabled(2092)) << "cutting a time selection needs no clip";
     Run(3024);
     EXPECT_FALSE(document.HasTimeSelection());
     EXPECT_EQ(Posted(kMsgDocumentChanged), 1);
+}
+
+TEST_F(TrackViewerCommandsTest, InsertTimeMovesLaterClipsByTheSelection) {
+    const auto clip = AddCaption(1, 4, 6);
+    document.GetLeftHandle()->SetTime(Sec(1));
+    document.GetRightHandle()->SetTime(Sec(3));
+    document.RelayoutHandles();
+    Run(3023);
+    EXPECT_EQ(clip->GetBegin(), Sec(6));
+    Undo();
+    EXPECT_EQ(clip->GetBegin(), Sec(4));
 }
 
 } // namespace
