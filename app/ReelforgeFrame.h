@@ -148,6 +148,12 @@ public:
     CToolTipDlg* GetToolTip(int index) { return &m_toolTips.at(static_cast<size_t>(index)); }
     // Space goes to this control from now on (the preview player's by default).
     void SetPreviewControl(std::unique_ptr<IFramePreviewControl> control);
+    // The clip-speed conflict question, modal over the frame (ReelforgeFrameDialogs.cpp). On IDOK
+    // the chosen option (1 push back, 0 new track) is written through choice; the dialog's
+    // result (IDOK or IDCANCEL).
+    INT_PTR ShowClipSpeedConflictDlg(int* choice);
+    // 1 while that dialog is open: the clip-speed page ignores its edit notifications then.
+    int IsClipSpeedDialogOpen() const { return m_clipSpeedDialogOpen; }
 
     // --- the document switch
     // The preview's scene, the caption list and the frame cache are emptied and the document
@@ -262,6 +268,8 @@ public:
 
     // 1 while a production runs with the frame hidden.
     int m_producing = 0;
+    // 1 while the clip-speed conflict dialog is open.
+    int m_clipSpeedDialogOpen = 0;
     // The title bar lays its buttons out again on the next non-client paint.
     int m_layoutNeeded = 1;
     // Set by the Close button before the frame goes.

@@ -11,7 +11,12 @@ void CThemedButton::SetTheme(int theme) {
 
 bool CThemedButton::IsCheckBox() const {
     const DWORD type = GetStyle() & BS_TYPEMASK;
-    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || IsRadioButton();
+}
+
+bool CThemedButton::IsRadioButton() const {
+    const DWORD type = GetStyle() & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
 BOOL CThemedButton::OnEraseBkgnd(CDC* dc) {
@@ -45,13 +50,32 @@ void CThemedButton::OnPaint() {
         PaintParentBackground(*this, dc);
         const int box = CDpiScale::ScaleX(13);
         const CRect square(0, (rc.Height() - box) / 2, box, (rc.Height() - box) / 2 + box);
-        dc.FillSolidRect(&square, kFace);
-        CBrush border(m_hot && enabled ? kHotBorder : kBorder);
-        dc.FrameRect(&square, &border);
-        if (IsChecked()) {
-            CRect mark = square;
-            mark.DeflateRect(CDpiScale::ScaleX(3), CDpiScale::ScaleX(3));
-            dc.FillSolidRect(&mark, enabled ? kCheckMark : kDisabledText);
+        const COLORREF edge = m_hot && enabled ? kHotBorder : kBorder;
+        CRect mark = square;
+        mark.DeflateRect(CDpiScale::ScaleX(3), CDpiScale::ScaleX(3));
+        if (IsRadioButton()) {
+            // A radio button's box and mark are round.
+            CPen pen(PS_SOLID, 1, edge);
+            CBrush face(kFace);
+            CPen* oldPen = dc.SelectObject(&pen);
+            CBrush* oldBrush = dc.SelectObject(&face);
+            dc.Ellipse(&square);
+            if (IsChecked()) {
+                const COLORREF dot = enabled ? kCheckMark : kDisabledText;
+                CPen dotPen(PS_SOLID, 1, dot);
+                CBrush dotBrush(dot);
+                dc.SelectObject(&dotPen);
+                dc.SelectObject(&dotBrush);
+                dc.Ellipse(&mark);
+            }
+            dc.SelectObject(oldPen);
+            dc.SelectObject(oldBrush);
+        } else {
+            dc.FillSolidRect(&square, kFace);
+            CBrush border(edge);
+            dc.FrameRect(&square, &border);
+            if (IsChecked())
+                dc.FillSolidRect(&mark, enabled ? kCheckMark : kDisabledText);
         }
         CRect label(box + CDpiScale::ScaleX(5), 0, rc.right, rc.bottom);
         if (style & BS_MULTILINE) {

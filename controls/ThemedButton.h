@@ -1,4 +1,4 @@
-// CThemedButton: the dialogs' push button and automatic check box in the dark look (the look
+// CThemedButton: the dialogs' push button, check box and radio button in the dark look (the look
 // the dialogs ask for as theme 16). Clicks, checking and notifications are the standard
 // button's; only the painting and the hover look are this class's. Another theme number keeps
 // the standard look.
@@ -31,7 +31,9 @@ protected:
     void OnMouseLeave() override;
 
 private:
+    // Check boxes and radio buttons: the box (round for a radio button) beside the text.
     bool IsCheckBox() const;
+    bool IsRadioButton() const;
 
     int m_theme = 0;
     int m_hot = 0;

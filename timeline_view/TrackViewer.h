@@ -119,6 +119,21 @@ public:
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
+    // --- the commands of the menus and the keys (TrackViewerCommands.cpp) --------------------
+    // The viewer's commands and their update-UI answers by id; other ids go the usual route.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    // The track the track menu acts on; the track menu sets it when it opens.
+    void SetMenuTrack(std::shared_ptr<CTTrack> track) { m_menuTrack = std::move(track); }
+    const std::shared_ptr<CTTrack>& GetMenuTrack() const { return m_menuTrack; }
+    // What a right release records for the element menus: the element and its property under
+    // the point, and the point in content coordinates.
+    void SetMenuContext(CTElement* element, std::shared_ptr<CPropertyBase> property,
+                        POINT content) {
+        m_menuElement = element;
+        m_menuProperty = std::move(property);
+        m_rightClickPoint = content;
+    }
+
     // --- drops of desktop files and library items (TrackViewerDrop.cpp) ----------------------
     // The drop target's callbacks; points in client coordinates, answers DROPEFFECT_COPY or
     // DROPEFFECT_NONE.
@@ -170,6 +185,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    friend class CTrackViewerCommands;
+
     // The main frame, which applies horizontal offsets (1249).
     static CWnd* Frame();
     void SendScrollX(int offset, int dragMayGrow = 0);

@@ -1,0 +1,107 @@
+#include "property_panel/ClipSpeedExceptionDlg.h"
+
+#include "controls/DpiScale.h"
+#include "controls/UITheme.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/WinUser.h"
+#include "settings/MultiLanguage.h"
+
+namespace {
+
+CString DialogText(LPCWSTR key, LPCWSTR english) {
+    return GetMultiLanguage()->GetString(L"CommonDialog", key, english);
+}
+
+} // namespace
+
+CClipSpeedExceptionDlg::CClipSpeedExceptionDlg(CWnd* parent) : CCustomBaseDlg(IDD, parent) {}
+
+void CClipSpeedExceptionDlg::DoDataExchange(CDataExchange* dx) {
+    CCustomBaseDlg::DoDataExchange(dx);
+    DDX_Control(dx, kDescriptionId, m_stcDescription);
+    DDX_Control(dx, IDOK, m_btnOK);
+    DDX_Control(dx, IDCANCEL, m_btnCancel);
+    DDX_Control(dx, kPushBackId, m_btnPushBack);
+    DDX_Control(dx, kNewTrackId, m_btnNewTrack);
+}
+
+BOOL CClipSpeedExceptionDlg::OnInitDialog() {
+    CCustomBaseDlg::OnInitDialog();
+    SetWindowText(DialogText(L"IDS_COMMON_DLG_CLIP_SPEED_TITLE", L"Clip Speed Option"));
+
+    m_stcDescription.SetText(
+        DialogText(L"IDS_COMMON_DLG_CLIP_SPEED_DESCRIPTION",
+                   L"There is not enough room on the Timeline. Which option do you prefer?"));
+    m_stcDescription.SetBkColor(CUITheme::GetColor086());
+    m_stcDescription.SetTextColors(RGB(0xFF, 0xFF, 0xFF), RGB(0xFF, 0xFF, 0xFF));
+    m_stcDescription.SetEndEllipsis(TRUE);
+
+    m_btnPushBack.SetWindowText(
+        DialogText(L"IDS_COMMON_DLG_CLIP_SPEED_PUSH_BACK", L"Push back the right side elements."));
+    m_btnNewTrack.SetWindowText(DialogText(L"IDS_COMMON_DLG_CLIP_SPEED_ADD_NEW_TRACK",
+                                           L"Move the current element to a new track."));
+    // The options in the dialogs' dark look too, so that they read on the dark body.
+    for (CThemedButton* option : {&m_btnPushBack, &m_btnNewTrack})
+        option->SetTheme(CThemedButton::kDarkTheme);
+    m_btnPushBack.SetChecked(TRUE);
+    m_btnNewTrack.SetChecked(FALSE);
+
+    const auto language = GetMultiLanguage();
+    m_btnOK.SetWindowText(language->GetString(L"Common", L"IDS_APP_OK", L"OK"));
+    m_btnCancel.SetWindowText(language->GetString(L"Common", L"IDS_APP_CANCEL", L"Cancel"));
+    for (CThemedButton* button : {&m_btnOK, &m_btnCancel}) {
+        button->SetTheme(CThemedButton::kDarkTheme);
+        button->Invalidate();
+    }
+
+    SetWindowPos(nullptr, 0, 0, CDpiScale::ScaleX(500), CDpiScale::ScaleY(170),
+                 SWP_NOZORDER | SWP_NOMOVE);
+    CenterWindow();
+    m_btnOK.SetFocus();
+    return FALSE;
+}
+
+void CClipSpeedExceptionDlg::OnOptionClicked(UINT id) {
+    const bool pushBack = id == kPushBackId;
+    m_btnPushBack.SetChecked(pushBack ? TRUE : FALSE);
+    m_btnNewTrack.SetChecked(pushBack ? FALSE : TRUE);
+    m_nChoice = m_btnPushBack.IsChecked() ? kPushBack : kNewTrack;
+}
+
+BOOL CClipSpeedExceptionDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    if ((id == kPushBackId || id == kNewTrackId) && HIWORD(wParam) == BN_CLICKED) {
+        OnOptionClicked(id);
+        return TRUE;
+    }
+    return CCustomBaseDlg::OnCommand(wParam, lParam);
+}
+
+BOOL CClipSpeedExceptionDlg::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        const HWND focus = ::GetFocus();
+        if (focus && focus == m_btnOK.GetSafeHwnd()) {
+            OnOK();
+            return TRUE;
+        }
+        if (focus && focus == m_btnCancel.GetSafeHwnd()) {
+            OnCancel();
+            return TRUE;
+        }
+    }
+    return CCustomBaseDlg::PreTranslateMessage(msg);
+}
+
+HBRUSH CClipSpeedExceptionDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    if (ctlColor == CTLCOLOR_STATIC) {
+        dc->SetBkColor(CUITheme::GetColor086());
+        dc->SetTextColor(CUITheme::GetColor089());
+        return BodyBrush();
+    }
+    return CCustomBaseDlg::OnCtlColor(dc, wnd, ctlColor);
+}
+
+void CClipSpeedExceptionDlg::OnPaint() {
+    CPaintDC dc(this);
+    PaintFrame(&dc);
+}
