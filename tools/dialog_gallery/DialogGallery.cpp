@@ -100,6 +100,8 @@ public:
 
 private:
     BOOL ShowTimelineDialogs(int gap) {
+        // The hint window is the main window's: the owner stands in for the frame.
+        m_pMainWnd = m_owner.get();
         SetMainFrameTipWindow(m_tip.get());
         m_freeze = std::make_unique<CDurationSettingDlg>(0, CTimeStamp(2, 0), CTimeStamp(0, 1),
                                                          CTimeStamp(3600, 0));
@@ -109,7 +111,6 @@ private:
                                                            CTimeStamp(10, 0));
         if (!m_duration->Create(CDurationSettingDlg::IDD, nullptr))
             return FALSE;
-        m_pMainWnd = m_duration.get();
         m_duration->SetWindowPos(nullptr, gap, gap, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         m_duration->ShowWindow(SW_SHOW);
         CRect duration;
@@ -120,8 +121,8 @@ private:
             m_freeze->ShowWindow(SW_SHOWNOACTIVATE);
         }
         if (m_conflict->Create(CClipSpeedExceptionDlg::IDD, nullptr)) {
-            m_conflict->SetWindowPos(nullptr, duration.right + 6 * gap, gap, 0, 0,
-                                     SWP_NOSIZE | SWP_NOZORDER);
+            m_conflict->SetWindowPos(nullptr, duration.right + 2 * gap, duration.bottom + 3 * gap,
+                                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
             m_conflict->ShowWindow(SW_SHOWNOACTIVATE);
             m_conflict->NewTrackOption().SendMessage(BM_CLICK);
         }
