@@ -57,6 +57,17 @@ BOOL CClipSpeedExceptionDlg::OnInitDialog() {
     SetWindowPos(nullptr, 0, 0, CDpiScale::ScaleX(500), CDpiScale::ScaleY(170),
                  SWP_NOZORDER | SWP_NOMOVE);
     CenterWindow();
+    // The template's description reaches the right edge of the resized dialog and would cover
+    // its border: it keeps its left margin on the right too.
+    CRect client;
+    GetClientRect(&client);
+    CRect description;
+    m_stcDescription.GetWindowRect(&description);
+    ScreenToClient(&description);
+    if (description.right > client.right - description.left)
+        m_stcDescription.MoveWindow(description.left, description.top,
+                                    client.right - 2 * description.left, description.Height(),
+                                    TRUE);
     m_btnOK.SetFocus();
     return FALSE;
 }

@@ -326,11 +326,13 @@ void CDurationSettingDlg::Layout() {
 
     const int rowTop = Y(46);
     const int rowHeight = Y(24);
-    const int labelRight = centre - X(8);
-    const int labelLeft =
-        std::max(labelRight - TextWidth(m_lblDuration, CUITheme::FontTahoma15), client.left + X(8));
+    const int labelWidth = TextWidth(m_lblDuration, CUITheme::FontTahoma15);
+    // The label ends left of the centre; when its text is wider than the room there (fonts
+    // measure wider here than the layout was drawn for), the row moves right rather than cut it.
+    const int labelLeft = std::max(centre - X(8) - labelWidth, client.left + X(8));
+    const int labelRight = std::max(centre - X(8), labelLeft + labelWidth);
     m_lblDuration.MoveWindow(labelLeft, rowTop, labelRight - labelLeft, rowHeight, TRUE);
-    const int editLeft = centre + X(8);
+    const int editLeft = labelRight + X(16);
     int editRight = editLeft + X(74);
     const int editLimit = client.right - (X(27) + X(20));
     if (editRight > editLimit)

@@ -51,6 +51,27 @@ TEST_F(ThemedButtonTest, AutomaticCheckBoxTogglesAndShowsItsMark) {
     EXPECT_EQ(Pixel(b.GetSafeHwnd(), 6, 15), CThemedButton::kDisabledText);
 }
 
+TEST_F(ThemedButtonTest, AutomaticRadioButtonsShowARoundMarkAndExcludeEachOther) {
+    CThemedButton first;
+    CThemedButton second;
+    Make(first, BS_AUTORADIOBUTTON | WS_GROUP, L"Push back");
+    ASSERT_TRUE(second.Create(L"New track", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
+                              RECT{10, 50, 130, 80}, &parent, kId + 1));
+    second.SetTheme(CThemedButton::kDarkTheme);
+    // The 13-pixel box is round: its corner shows the dialog, its middle the face.
+    const HWND hwnd = first.GetSafeHwnd();
+    EXPECT_EQ(Pixel(hwnd, 6, 15), CThemedButton::kFace);
+    EXPECT_NE(Pixel(hwnd, 0, 9), CThemedButton::kBorder) << "no square frame";
+    EXPECT_NE(Pixel(hwnd, 0, 9), CThemedButton::kFace);
+    Click(Screen(first, 6, 15), Screen(first, 6, 15));
+    EXPECT_TRUE(first.IsChecked());
+    EXPECT_EQ(Pixel(hwnd, 6, 15), CThemedButton::kCheckMark);
+    Click(Screen(second, 6, 15), Screen(second, 6, 15));
+    EXPECT_TRUE(second.IsChecked());
+    EXPECT_FALSE(first.IsChecked());
+    EXPECT_EQ(Pixel(hwnd, 6, 15), CThemedButton::kFace);
+}
+
 TEST_F(ThemedButtonTest, OtherThemesKeepTheStandardLook) {
     CThemedButton b;
     Make(b, BS_PUSHBUTTON, L"OK");

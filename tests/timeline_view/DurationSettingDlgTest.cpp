@@ -7,6 +7,7 @@
 #include "platform/mfc/WinApp.h"
 #include "tests/settings/DialogFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,12 +119,17 @@ TEST_F(DurationDlgTest, OpensWithItsTextsSizeAndTheCurrentDuration) {
         EXPECT_EQ(low, 0);
         EXPECT_EQ(high, 10) << "9.5 s rounds the top up";
         EXPECT_EQ(dlg.Spin().GetBuddy(), &dlg.DurationEdit());
-        // Label left of the centre, edit and spin right of it, OK and Cancel around it.
-        const int centre = 133;
-        EXPECT_EQ(RectOf(dlg, dlg.Label()).right, centre - 8);
-        EXPECT_GE(RectOf(dlg, dlg.Label()).left, 8);
-        EXPECT_EQ(RectOf(dlg, dlg.DurationEdit()), CRect(141, 46, 141 + 74, 70));
-        EXPECT_EQ(RectOf(dlg, dlg.Spin()), CRect(215, 46, 235, 70));
+        // The label ends left of the centre (later when its text needs more room), the edit
+        // 16 further with the spin beside it; OK and Cancel around the centre.
+        const CRect label = RectOf(dlg, dlg.Label());
+        const CRect edit = RectOf(dlg, dlg.DurationEdit());
+        EXPECT_GE(label.left, 8);
+        EXPECT_GE(label.right, 133 - 8);
+        EXPECT_EQ(CRect(label.left, 46, label.right, 70), label);
+        EXPECT_EQ(edit.left, label.right + 16);
+        EXPECT_EQ(edit.right, std::min(edit.left + 74, 266 - 47));
+        EXPECT_EQ(CRect(edit.left, 46, edit.right, 70), edit);
+        EXPECT_EQ(RectOf(dlg, dlg.Spin()), CRect(edit.right, 46, edit.right + 20, 70));
         EXPECT_EQ(RectOf(dlg, dlg.OkButton()), CRect(50, 86, 125, 106));
         EXPECT_EQ(RectOf(dlg, dlg.CancelButton()), CRect(141, 86, 216, 106));
         Click(dlg.CancelButton());

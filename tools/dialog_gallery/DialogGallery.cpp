@@ -1,10 +1,13 @@
 // dialog_gallery [dpi] [page]: the Options dialog on one of its pages (duration, advanced,
 // display, watermark or snapshots; duration unless given), a message box with an icon and the
 // do-not-show-again box, and the rename dialog, each as the user meets it, at the DPI given (96
-// unless given: 120, 144, 192, ...). Each page shows something worth looking at: a range hint
-// as typed, the locked custom size with its bracket, a watermark placed and half transparent.
-// The settings live in a registry of their own under the temporary folder, so the user's are
-// never touched.
+// unless given: 120, 144, 192, ...). The page "timeline" shows the timeline's questions instead:
+// the duration dialog with a value out of range and its hint, the same in freeze-frame mode, and
+// the clip-speed conflict question with its second option picked. Each page shows something worth
+// looking at: a range hint as typed, the locked custom size with its bracket, a watermark placed
+// and half transparent. The settings live in a registry of their own under the temporary folder, so
+// the user's are never touched.
+#include "app/AppServices.h"
 #include "controls/DpiScale.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
@@ -13,12 +16,14 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Paths.h"
+#include "property_panel/ClipSpeedExceptionDlg.h"
 #include "settings/CanvasOptions.h"
 #include "settings/CustomMsgBox.h"
 #include "settings/OptionDlg.h"
 #include "settings/Options.h"
 #include "settings/RenameTrackDlg.h"
 #include "settings/WatermarkOptions.h"
+#include "timeline_view/DurationSettingDlg.h"
 
 #include <cstdlib>
 #include <memory>
@@ -50,6 +55,8 @@ public:
         m_tip->Create(m_owner.get());
 
         const int gap = CDpiScale::ScaleX(20);
+        if (m_page == "timeline")
+            return ShowTimelineDialogs(gap);
         m_optionDlg = std::make_unique<COptionDlg>();
         m_optionDlg->SetTipWindow(m_tip.get());
         if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
@@ -86,11 +93,45 @@ public:
     }
 
     int ExitInstance() override {
+        SetMainFrameTipWindow(nullptr);
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
     }
 
 private:
+    BOOL ShowTimelineDialogs(int gap) {
+        // The hint window is the main window's: the owner stands in for the frame.
+        m_pMainWnd = m_owner.get();
+        SetMainFrameTipWindow(m_tip.get());
+        m_freeze = std::make_unique<CDurationSettingDlg>(0, CTimeStamp(2, 0), CTimeStamp(0, 1),
+                                                         CTimeStamp(3600, 0));
+        m_freeze->SetFreezeFrameMode(1);
+        m_conflict = std::make_unique<CClipSpeedExceptionDlg>(nullptr);
+        m_duration = std::make_unique<CDurationSettingDlg>(1, CTimeStamp(4, 0), CTimeStamp(0, 15),
+                                                           CTimeStamp(10, 0));
+        if (!m_duration->Create(CDurationSettingDlg::IDD, nullptr))
+            return FALSE;
+        m_duration->SetWindowPos(nullptr, gap, gap, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_duration->ShowWindow(SW_SHOW);
+        CRect duration;
+        m_duration->GetWindowRect(&duration);
+        if (m_freeze->Create(CDurationSettingDlg::IDD, nullptr)) {
+            m_freeze->SetWindowPos(nullptr, gap, duration.bottom + 3 * gap, 0, 0,
+                                   SWP_NOSIZE | SWP_NOZORDER);
+            m_freeze->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+        if (m_conflict->Create(CClipSpeedExceptionDlg::IDD, nullptr)) {
+            m_conflict->SetWindowPos(nullptr, duration.right + 2 * gap, duration.bottom + 3 * gap,
+                                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            m_conflict->ShowWindow(SW_SHOWNOACTIVATE);
+            m_conflict->NewTrackOption().SendMessage(BM_CLICK);
+        }
+        // Last: a value out of range as typed, with its hint at the edit's corner.
+        m_duration->DurationEdit().SetFocus();
+        m_duration->DurationEdit().SetWindowText(L"12");
+        return TRUE;
+    }
+
     // Stored values that make each page show its interesting state.
     void PrepareSettings() {
         if (m_page == "display") {
@@ -165,6 +206,9 @@ private:
     std::unique_ptr<COptionDlg> m_optionDlg;
     std::unique_ptr<CCustomMsgBox> m_message;
     std::unique_ptr<CRenameTrackDlg> m_rename;
+    std::unique_ptr<CDurationSettingDlg> m_duration;
+    std::unique_ptr<CDurationSettingDlg> m_freeze;
+    std::unique_ptr<CClipSpeedExceptionDlg> m_conflict;
 };
 
 } // namespace
