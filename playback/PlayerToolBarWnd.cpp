@@ -182,7 +182,8 @@ void CPlayerToolBarWnd::CreateButton(CRoundButton& button, const wchar_t* text, 
                                      const CThemeImage* image, const CString& tip) {
     if (Live(button))
         return;
-    if (!button.Create(text, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, id)) {
+    // Owner-drawn from the start: our buttons are not subclassed after creation.
+    if (!button.Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 0, 0), this, id)) {
         LogError("playback", "player toolbar: the button %u could not be made", id);
         return;
     }
