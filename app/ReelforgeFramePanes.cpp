@@ -109,7 +109,8 @@ void CReelforgeFrame::CreatePanes() {
         m_timelinePane = CreatePane(new CEditWnd(), kEditPaneClass, kEditPaneId);
     // The player toolbar drives the canvas pane's preview.
     if (const CCanvasWnd* canvas = GetCanvasWnd())
-        if (CPlayerToolBarWnd* toolbar = GetEditWnd() ? GetEditWnd()->GetPlayerToolBarWnd() : nullptr)
+        if (CPlayerToolBarWnd* toolbar =
+                GetEditWnd() ? GetEditWnd()->GetPlayerToolBarWnd() : nullptr)
             if (!toolbar->GetPreviewController())
                 toolbar->SetPreviewController(canvas->GetPreviewController());
     if (!m_captionPane) {

@@ -160,7 +160,8 @@ void CPlayerToolBarWnd::SetPreview(std::shared_ptr<IPlayerToolbarPreview> previe
         m_preview->SetCallbacks(nullptr, nullptr, nullptr, nullptr);
     m_preview = std::move(preview);
     if (m_preview)
-        m_preview->SetCallbacks(&CPlayerToolBarWnd::OnPreviewPlay, &CPlayerToolBarWnd::OnPreviewStop,
+        m_preview->SetCallbacks(&CPlayerToolBarWnd::OnPreviewPlay,
+                                &CPlayerToolBarWnd::OnPreviewStop,
                                 &CPlayerToolBarWnd::OnPreviewPosition, this);
 }
 
@@ -341,11 +342,10 @@ void CPlayerToolBarWnd::UpdateButtonStates() {
         return;
     const BOOL beforeEnd = document->IsPlayheadBeforeEnd() ? TRUE : FALSE;
     const BOOL within = document->IsPlayheadWithinTimeline() ? TRUE : FALSE;
-    const BOOL playable =
-        document->GetTotalElementCount() != 0 ||
-                !SameFields(document->GetBegin(), document->GetEnd())
-            ? TRUE
-            : FALSE;
+    const BOOL playable = document->GetTotalElementCount() != 0 ||
+                                  !SameFields(document->GetBegin(), document->GetEnd())
+                              ? TRUE
+                              : FALSE;
     const auto look = [](CRoundButton& button, BOOL enabled) {
         if (Live(button))
             button.SetEnabledLook(enabled);
@@ -481,8 +481,7 @@ void CPlayerToolBarWnd::ShowDocumentLength(CTDocument& document) {
         m_timeText.SetText(FormatPlayerTime(0));
     } else {
         const CTimeStamp d = document.GetDuration();
-        const double seconds =
-            d.seconds + (d.frames * 1000.0 + d.thousandths) / (d.rate * 1000.0);
+        const double seconds = d.seconds + (d.frames * 1000.0 + d.thousandths) / (d.rate * 1000.0);
         m_durationText.SetText(L"/" + FormatPlayerTime(seconds));
         if (Live(m_positionBar))
             m_positionBar.SetRange(0, d.frames + d.rate * d.seconds);
@@ -525,8 +524,7 @@ LRESULT CPlayerToolBarWnd::OnPlayerPosition(WPARAM frames, LPARAM update) {
     return 1;
 }
 
-void CPlayerToolBarWnd::OnPreviewPosition(void* user, const CTimeStamp* time, int update,
-                                          int end) {
+void CPlayerToolBarWnd::OnPreviewPosition(void* user, const CTimeStamp* time, int update, int end) {
     auto* self = static_cast<CPlayerToolBarWnd*>(user);
     const HWND window = self ? self->m_window.load() : nullptr;
     if (!window || !time || self->m_seeking.load()) {
@@ -662,8 +660,8 @@ void CPlayerToolBarWnd::OnSnapshot() {
     if (showMessage) {
         CCustomMsgBox box(this);
         box.m_strCaption = kProductName;
-        box.m_strText =
-            Text(L"IDS_SNAPSHOT_FRAME_CAPTURED", L"The captured file is saved to:") + L"\n\n" + path;
+        box.m_strText = Text(L"IDS_SNAPSHOT_FRAME_CAPTURED", L"The captured file is saved to:") +
+                        L"\n\n" + path;
         box.m_nButtonSet = CCustomMsgBox::kOK;
         if (CThemeImage* icon = CUITheme::GetMsgHelpImage())
             box.m_hIconBitmap = icon->GetBitmap();
@@ -679,10 +677,8 @@ void CPlayerToolBarWnd::OnSnapshot() {
         // Our paths join with slashes; a backslash still counts as a separator.
         const int slash = std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
         const CString name = slash < 0 ? path : path.Mid(slash + 1);
-        const CString text =
-            InsertIntoText(Text(L"IDS_SNAPSHOT_SAVED_MSG",
-                                L"\"%s\" has been added to the Media Library."),
-                           name);
+        const CString text = InsertIntoText(
+            Text(L"IDS_SNAPSHOT_SAVED_MSG", L"\"%s\" has been added to the Media Library."), name);
         CRect rect;
         GetWindowRect(&rect);
         if (CTipWindow* tip = GetMainFrameTipWindow())
