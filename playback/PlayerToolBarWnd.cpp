@@ -19,6 +19,7 @@
 #include "playback/PlaybackRange.h"
 #include "playback/RFEditablePreviewController.h"
 #include "settings/CustomMsgBox.h"
+#include "settings/GenericOptions.h"
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "settings/SnapshotOptions.h"
@@ -30,9 +31,6 @@
 namespace {
 
 constexpr const wchar_t* kSection = L"PlayerToolBar";
-// The volume button asks for its tooltip, and the mouse left it.
-constexpr UINT kMsgVolumeButtonHover = WM_USER + 3002; // 4026
-constexpr UINT kMsgVolumeButtonLeave = WM_USER + 3003; // 4027
 constexpr int kTipDelayMs = 500;
 constexpr int kTipShowMs = 5000;
 
@@ -126,9 +124,9 @@ ON_COMMAND(kPlayerSnapshotId, OnSnapshot)
 ON_MESSAGE(WM_RFPROGRESS_POSITION, OnPositionBarMoved)
 ON_MESSAGE(kMsgPlayerToolbarPosition, OnPlayerPosition)
 ON_MESSAGE(WM_ROUNDBUTTON_HOVER, OnButtonHover)
-ON_MESSAGE(kMsgVolumeButtonHover, OnVolumeHover)
+ON_MESSAGE(WM_VOLUMEBUTTON_HOVER, OnVolumeHover)
 ON_MESSAGE(WM_ROUNDBUTTON_LEAVE, OnHideTip)
-ON_MESSAGE(kMsgVolumeButtonLeave, OnHideTip)
+ON_MESSAGE(WM_VOLUMEBUTTON_LEAVE, OnHideTip)
 END_MESSAGE_MAP()
 
 CPlayerToolBarWnd::CPlayerToolBarWnd() = default;
@@ -247,6 +245,7 @@ void CPlayerToolBarWnd::CreateControls() {
     CreateButton(m_btnNextMedia, L"Next Media", kPlayerNextMediaId,
                  CUITheme::GetPlayerNextMediaImage(),
                  Text(L"IDS_PLAYER_BTN_NEXT_MEDIA", L"Next Media (Ctrl+Shift+Right)"));
+    CreateVolumeButton();
     CreateTimeText(m_timeText, L"00:00", kPlayerTimeTextId, CUITheme::GetColor081(), true);
     CreateTimeText(m_durationText, L"/00:00", kPlayerDurationTextId, CUITheme::GetColor082(),
                    false);
@@ -255,13 +254,25 @@ void CPlayerToolBarWnd::CreateControls() {
                  Text(L"IDS_PLAYER_BTN_SNAPSHOT", L"Snapshot") + L" (S)");
 }
 
-CWnd* CPlayerToolBarWnd::VolumeButtonWnd() {
-    return m_volumeButton && Live(*m_volumeButton) ? m_volumeButton.get() : nullptr;
+void CPlayerToolBarWnd::CreateVolumeButton() {
+    if (Live(m_btnVolume))
+        return;
+    int volume = 100;
+    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
+                                      [&](CGenericOptions& g) { volume = g.applicationVolume; });
+    m_btnVolume.SetImages(StripImage::Of(CUITheme::GetPlayerVolumeImage()),
+                          Text(L"IDS_PLAYER_BTN_MUTE", L"Mute (Alt+M)"),
+                          StripImage::Of(CUITheme::GetPlayerMuteImage()),
+                          Text(L"IDS_PLAYER_BTN_UNMUTE", L"Unmute (Alt+M)"));
+    m_btnVolume.SetBackgroundColor(CUITheme::GetColor048());
+    m_btnVolume.SetMuted(volume < 1 ? 1 : 0);
+    if (!m_btnVolume.Create(L"Volume", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
+                            kPlayerVolumeButtonId))
+        LogError("playback", "player toolbar: the volume button could not be made");
 }
 
 CSize CPlayerToolBarWnd::VolumeButtonSize() const {
-    const StripImage strip = StripImage::Of(CUITheme::GetPlayerVolumeImage());
-    return CSize(strip.FrameWidth(), strip.FrameHeight());
+    return m_btnVolume.GetFrameSize();
 }
 
 void CPlayerToolBarWnd::OnSize(UINT type, int cx, int cy) {
@@ -285,7 +296,7 @@ void CPlayerToolBarWnd::LayoutControls(int width) {
     }
     const CSize volume = VolumeButtonSize();
     int x = x0 - SX(36) - volume.cx;
-    place(VolumeButtonWnd(), x, volume);
+    place(&m_btnVolume, x, volume);
     for (CRoundButton* media : {&m_btnNextMedia, &m_btnPreviousMedia}) {
         x = x - SX(10) - volume.cx;
         place(media, x, volume);
@@ -417,7 +428,8 @@ void CPlayerToolBarWnd::OnNextMedia() {
 }
 
 void CPlayerToolBarWnd::ToggleMute() {
-    // The volume button joins the toolbar with its own toggle.
+    if (Live(m_btnVolume))
+        m_btnVolume.ToggleMute();
 }
 
 // --- the document's notifications ---------------------------------------------------------------
@@ -629,7 +641,9 @@ LRESULT CPlayerToolBarWnd::OnButtonHover(WPARAM button, LPARAM) {
     return 1;
 }
 
-LRESULT CPlayerToolBarWnd::OnVolumeHover(WPARAM, LPARAM) {
+LRESULT CPlayerToolBarWnd::OnVolumeHover(WPARAM button, LPARAM) {
+    if (reinterpret_cast<WPARAM>(&m_btnVolume) == button && Live(m_btnVolume))
+        ShowTipBelowRight(m_btnVolume, m_btnVolume.GetToolTip());
     return 1;
 }
 

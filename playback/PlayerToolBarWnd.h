@@ -10,6 +10,7 @@
 #include "document/TimeStamp.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/String.h"
+#include "playback/PlayerVolumeControl.h"
 #include "playback/PreviewStatic.h"
 #include "settings/Observable.h"
 
@@ -126,7 +127,7 @@ public:
     CRFProgress& PositionBar() { return m_positionBar; }
     CPreviewStatic& TimeText() { return m_timeText; }
     CPreviewStatic& DurationText() { return m_durationText; }
-    CWnd* VolumeButtonWnd();
+    CPlayerVolumeControlButton& VolumeButton() { return m_btnVolume; }
     int IsSeeking() const { return m_seeking.load(); }
 
 protected:
@@ -143,6 +144,7 @@ private:
     void CreateControls();
     void CreateButton(CRoundButton& button, const wchar_t* text, UINT id, const CThemeImage* image,
                       const CString& tip);
+    void CreateVolumeButton();
     void CreateTimeText(CPreviewStatic& text, const CString& initial, UINT id, COLORREF color,
                         bool right);
     CSize VolumeButtonSize() const;
@@ -179,7 +181,7 @@ private:
     CRoundButton m_btnNextMedia;
     CRoundButton m_btnPreviousFrame;
     CRoundButton m_btnNextFrame;
-    std::unique_ptr<CWnd> m_volumeButton;
+    CPlayerVolumeControlButton m_btnVolume;
     CRFProgress m_positionBar;
     CRoundButton m_btnSnapshot;
     CPreviewStatic m_timeText;

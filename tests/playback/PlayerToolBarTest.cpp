@@ -20,6 +20,7 @@
 #include "playback/RFEditablePreviewController.h"
 #include "properties/PropertyController.h"
 #include "settings/CustomMsgBox.h"
+#include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "settings/SnapshotOptions.h"
 #include "tests/document/PaintTestSupport.h"
@@ -204,9 +205,7 @@ TEST_F(PlayerToolBarTest, LaysOutRightToLeftFromTheMiddleAtTwoScales) {
         EXPECT_EQ(at(scaled.SnapshotButton()), c.snapshot) << c.dpi;
         EXPECT_EQ(at(scaled.TimeText()), c.time) << c.dpi;
         EXPECT_EQ(at(scaled.DurationText()), c.duration) << c.dpi;
-        if (CWnd* volume = scaled.VolumeButtonWnd()) {
-            EXPECT_EQ(at(*volume), c.volumeSlot) << c.dpi;
-        }
+        EXPECT_EQ(at(scaled.VolumeButton()), c.volumeSlot) << c.dpi;
     }
     CDpiScale::SetScreenDpi(96, 96);
     CUITheme::LoadImages();
@@ -435,6 +434,20 @@ TEST_F(PlayerToolBarTest, AButtonTipShowsBelowRightAndGoesOnLeave) {
         EXPECT_EQ(toolbar.SendMessage(WM_ROUNDBUTTON_LEAVE, 0, 0), 1);
         EXPECT_FALSE(tip.IsShowPending());
     }
+    // The volume button's tip follows its muted state; Alt+M toggles it as a click does.
+    CPlayerVolumeControlButton& volume = toolbar.VolumeButton();
+    ASSERT_EQ(volume.IsMuted(), 0);
+    toolbar.SendMessage(WM_VOLUMEBUTTON_HOVER, reinterpret_cast<WPARAM>(&volume), 0);
+    EXPECT_EQ(tip.GetText(), CString(L"Mute (Alt+M)"));
+    toolbar.ToggleMute();
+    EXPECT_EQ(volume.IsMuted(), 1);
+    toolbar.SendMessage(WM_VOLUMEBUTTON_HOVER, reinterpret_cast<WPARAM>(&volume), 0);
+    EXPECT_EQ(tip.GetText(), CString(L"Unmute (Alt+M)"));
+    EXPECT_EQ(toolbar.SendMessage(WM_VOLUMEBUTTON_LEAVE, reinterpret_cast<WPARAM>(&volume), 0), 1);
+    EXPECT_FALSE(tip.IsShowPending());
+    toolbar.ToggleMute();
+    EXPECT_EQ(volume.IsMuted(), 0);
+
     int stranger = 0;
     tip.SetTipText(L"", L"before");
     toolbar.SendMessage(WM_ROUNDBUTTON_HOVER, reinterpret_cast<WPARAM>(&stranger), 0);
@@ -556,6 +569,18 @@ TEST_F(PlayerSnapshotTest, ASavedSnapshotSaysWhereAndTheTipNamesTheFile) {
     EXPECT_TRUE(std::filesystem::exists(Shot(2)));
     EXPECT_EQ(tip.GetText(), CString(L"\"Snapshot_2.png\" has been added to the Media Library."));
     test::ClearAnswers();
+}
+
+TEST_F(PlayerSnapshotTest, TheVolumeButtonStartsMutedAtVolumeZero) {
+    for (const int volume : {0, 1, 100}) {
+        WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& g) {
+            g.applicationVolume = volume;
+        });
+        CPlayerToolBarWnd made;
+        ASSERT_TRUE(made.Create(&parent, CRect(0, 0, 1000, 46), 2044));
+        EXPECT_EQ(made.VolumeButton().IsMuted(), volume < 1 ? 1 : 0) << volume;
+        EXPECT_EQ(made.VolumeButton().GetDlgCtrlID(), 32826);
+    }
 }
 
 TEST_F(PlayerSnapshotTest, WithoutTheMediaBinSwitchNoTipAndWithoutAPlayerNothing) {
