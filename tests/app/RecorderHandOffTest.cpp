@@ -138,6 +138,8 @@ TEST_F(RecorderHandOffTest, TwoPathsWrittenWhileTheListenerIsBusyArriveAsTheLast
     // The listener holds the first path in its sink while two more are written.
     ASSERT_EQ(Write({L"/second.mp4", L"/third.mp4"}), 0);
     release.Open();
+    // The marker only after the third arrived: written sooner, it would replace it in the block.
+    ASSERT_EQ(received.WaitFor(2).size(), 2u);
     ASSERT_EQ(Write({L"/marker.mp4"}), 0);
     const std::vector<std::wstring> got = received.WaitFor(3);
     EXPECT_EQ(got, (std::vector<std::wstring>{L"/first.mp4", L"/third.mp4", L"/marker.mp4"}));
