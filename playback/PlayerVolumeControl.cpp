@@ -194,6 +194,9 @@ LRESULT CVolumeControlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 // --- the button ---------------------------------------------------------------------------------
 
 CPlayerVolumeControlButton::~CPlayerVolumeControlButton() {
+    // The window may still exist here, and its OnDestroy no longer reaches this class.
+    if (IsPopupShown())
+        ClosePopup();
     if (m_popup && m_popup->GetSafeHwnd())
         m_popup->DestroyWindow();
 }
