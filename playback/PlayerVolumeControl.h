@@ -135,4 +135,6 @@ private:
     int m_enabled = 1;
     std::unique_ptr<CVolumeControlDlg> m_popup;
     int m_muted = 0;
+    // Where the keyboard was before the pop-up took it.
+    HWND m_hFocusBeforePopup = nullptr;
 };

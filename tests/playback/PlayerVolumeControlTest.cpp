@@ -290,6 +290,18 @@ TEST_F(VolumeControlTest, LeavingForThePopupKeepsItAndLeavingBothHidesIt) {
     EXPECT_EQ(Volume(), 50) << "a hidden pop-up has no wheel";
 }
 
+TEST_F(VolumeControlTest, HidingThePopupGivesTheFocusBack) {
+    Make(50);
+    parent.SetFocus();
+    RestOnButton();
+    EXPECT_EQ(CWnd::GetFocus(), &Popup()) << "shown with the focus";
+    test::MoveMouse(Away(), clock += 10);
+    test::PumpMessages();
+    Elapse(CPlayerVolumeControlButton::kHideDelayMs);
+    ASSERT_FALSE(button->IsPopupShown());
+    EXPECT_EQ(CWnd::GetFocus(), &parent);
+}
+
 TEST_F(VolumeControlTest, LeavingTheButtonStraightAwayHidesThePopup) {
     Make(50);
     RestOnButton();
