@@ -46,6 +46,10 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Enter and Escape leave the pop-up alone: it is hidden only by its button, which also
+    // hands the wheel back then.
+    void OnOK() override {}
+    void OnCancel() override {}
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

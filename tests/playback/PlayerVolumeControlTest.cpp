@@ -290,6 +290,18 @@ TEST_F(VolumeControlTest, LeavingForThePopupKeepsItAndLeavingBothHidesIt) {
     EXPECT_EQ(Volume(), 50) << "a hidden pop-up has no wheel";
 }
 
+TEST_F(VolumeControlTest, EscapeAndEnterLeaveThePopupToItsButton) {
+    Make(50);
+    RestOnButton();
+    for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+        test::PressKey(key);
+        test::ReleaseKey(key);
+        test::PumpMessages();
+        EXPECT_TRUE(button->IsPopupShown()) << key;
+        EXPECT_TRUE(GetPopupHookConfig().installed) << key;
+    }
+}
+
 TEST_F(VolumeControlTest, HidingThePopupGivesTheFocusBack) {
     Make(50);
     parent.SetFocus();
