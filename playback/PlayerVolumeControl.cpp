@@ -194,6 +194,9 @@ LRESULT CVolumeControlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 // --- the button ---------------------------------------------------------------------------------
 
 CPlayerVolumeControlButton::~CPlayerVolumeControlButton() {
+    // The window may still exist here, and its OnDestroy no longer reaches this class.
+    if (IsPopupShown())
+        ClosePopup();
     if (m_popup && m_popup->GetSafeHwnd())
         m_popup->DestroyWindow();
 }
@@ -290,6 +293,8 @@ void CPlayerVolumeControlButton::ShowPopup() {
     m_popup->MoveWindow(button.left - SX(kPopupMargin),
                         button.top - SY(kPopupGap) - SY(kPopupHeight),
                         button.Width() + 2 * SX(kPopupMargin), SY(kPopupHeight));
+    CWnd* focus = CWnd::GetFocus();
+    m_hFocusBeforePopup = focus ? focus->GetSafeHwnd() : nullptr;
     m_popup->ShowWindow(SW_SHOWNORMAL);
     m_popup->SetFocus();
     if (UsesWheelHook())
@@ -303,6 +308,16 @@ void CPlayerVolumeControlButton::ClosePopup() {
     UninstallPopupMouseHook();
     if (UsesWheelHook())
         ToggleMouseWheelHook();
+    // A hidden window keeps the keyboard here, so it goes back to where it was, or else to the
+    // button's own window, as the system does when an owned pop-up that is active hides.
+    CWnd* focus = CWnd::GetFocus();
+    if (!focus || (focus != m_popup.get() && focus->GetParent() != m_popup.get()))
+        return;
+    CWnd* back = CWnd::FromHandle(m_hFocusBeforePopup);
+    if (!back || !back->IsWindowVisible())
+        back = GetTopLevelParent();
+    if (back)
+        back->SetFocus();
 }
 
 void CPlayerVolumeControlButton::OnMouseMove(UINT flags, CPoint point) {

@@ -46,6 +46,10 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Enter and Escape leave the pop-up alone: it is hidden only by its button, which also
+    // hands the wheel back then.
+    void OnOK() override {}
+    void OnCancel() override {}
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -135,4 +139,6 @@ private:
     int m_enabled = 1;
     std::unique_ptr<CVolumeControlDlg> m_popup;
     int m_muted = 0;
+    // Where the keyboard was before the pop-up took it.
+    HWND m_hFocusBeforePopup = nullptr;
 };
