@@ -5,6 +5,7 @@
 #include "app/AutoSave.h"
 #include "app/CaptionButtons.h"
 #include "app/CurrentDocument.h"
+#include "app/HelpLinks.h"
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
 #include "app/ProductName.h"
@@ -64,6 +65,10 @@ ON_COMMAND_RANGE(kFirstLibraryTabCommand, kLastLibraryTabCommand, OnSelectLibrar
 ON_MESSAGE(kMsgTogglePropertyPane, OnTogglePropertyPane)
 ON_MESSAGE(kMsgSetTimelineScrollX, OnSetTimelineScrollX)
 ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
+ON_COMMAND(kCmdAbout, OnAbout)
+ON_COMMAND(kCmdCheckForUpdates, OnCheckForUpdates)
+ON_COMMAND(kCmdCheckForMessages, OnCheckForMessages)
+ON_COMMAND_RANGE(kFirstHelpLinkCommand, kLastHelpLinkCommand, OnHelpLink)
 END_MESSAGE_MAP()
 
 namespace {
@@ -628,17 +633,6 @@ CMenu* CReelforgeFrame::GetLoadedMenu(int menuId) {
     return nullptr;
 }
 
-void CReelforgeFrame::LocalizeMenus() {
-    // The menus take the language file's texts here.
-}
-
-void CReelforgeFrame::SetToolkitLanguage(UINT) {
-    // The toolkit's language module of the command is loaded here.
-}
-
-void CReelforgeFrame::UpdateMessagesIndicator() {
-    // The messages button's badge is read again here.
-}
 
 LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
     // The start-up continuation (recorder hand-off, command-line files, update check and the
