@@ -633,7 +633,6 @@ CMenu* CReelforgeFrame::GetLoadedMenu(int menuId) {
     return nullptr;
 }
 
-
 LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
     // The start-up continuation (recorder hand-off, command-line files, update check and the
     // other timers) runs here. The listener comes first, so that a recording handed over while
