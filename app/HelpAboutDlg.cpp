@@ -66,8 +66,7 @@ CHelpAboutDlg::~CHelpAboutDlg() {
 
 CString CHelpAboutDlg::NoticeText(int year) {
     std::wstring notice =
-        Text(L"IDS_SPLASH_COPYRIGHT", L"Copyright \u00A9 %d Qor Systems, Inc. All rights reserved.",
-             L"SplashWnd")
+        Text(L"IDS_SPLASH_COPYRIGHT", L"Copyright \u00A9 %d Qor Systems, Inc.", L"SplashWnd")
             .GetString();
     // Plain replacement: the text is never a format, whatever else it holds.
     if (const size_t token = notice.find(L"%d"); token != std::wstring::npos)

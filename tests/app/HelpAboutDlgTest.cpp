@@ -43,7 +43,7 @@ TEST(HelpAboutNotice, TheYearReplacesTheOneTokenAndATextWithoutItStaysAsItIs) {
         const char* text; // null: no language entry
         const wchar_t* shown;
     } cases[] = {
-        {nullptr, L"Copyright \u00A9 2031 Qor Systems, Inc. All rights reserved."},
+        {nullptr, L"Copyright \u00A9 2031 Qor Systems, Inc."},
         {"(c) %d Qor Systems", L"(c) 2031 Qor Systems"},
         {"(c) Qor Systems", L"(c) Qor Systems"},
         // Only the year's token is replaced; other % sequences show as written.
