@@ -551,8 +551,7 @@ void CTrackViewer::PopupTransitionMenu(CTElement& element, CTransitionProperty*)
 void CTrackViewer::PopupAnimationMenu(CTElement& element,
                                       std::shared_ptr<CAnimationProperty> animation) {
     m_menuElement = &element;
-    if (animation)
-        m_menuProperty = std::move(animation);
+    m_menuProperty = std::move(animation);
     const POINT cursor = CursorPosition();
     MenuOpenScope open(*this);
     TrackMenu(BuildAnimationMenu(), cursor);
