@@ -57,6 +57,14 @@ int CTTrack::OnLButtonUp(POINT point, unsigned keyFlags) {
     return m_document ? m_document->OnLButtonUp(point, keyFlags) : 0;
 }
 
+int CTTrack::OnRButtonUp(POINT point, unsigned keyFlags) {
+    if (CTElement::OnRButtonUp(point, keyFlags))
+        return 1;
+    if (CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr)
+        view->PopupTrackMenu(1, point);
+    return 1;
+}
+
 void CTTrack::HitTest(POINT, CElementHitRecord& record) {
     record = CElementHitRecord();
 }

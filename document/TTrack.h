@@ -52,6 +52,8 @@ public:
     int OnLButtonDown(POINT point, unsigned keyFlags) override;
     int OnLButtonUp(POINT point, unsigned keyFlags) override;
     int OnRButtonDown(POINT, unsigned) override { return 0; }
+    // The time-selection menu inside the time selection, else the track menu.
+    int OnRButtonUp(POINT point, unsigned keyFlags) override;
     int CanDrag() const override { return 0; }
     void HitTest(POINT point, CElementHitRecord& record) override;
     std::shared_ptr<CTElement> FindChildById(int id) const override;

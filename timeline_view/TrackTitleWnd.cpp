@@ -278,7 +278,7 @@ void CTrackTitleWnd::OnLButtonUp(UINT, CPoint point) {
 
 void CTrackTitleWnd::OnRButtonUp(UINT, CPoint point) {
     if (CTrackViewer* viewer = Viewer())
-        viewer->PopupTrackMenu(point);
+        viewer->PopupTrackMenu(0, point);
 }
 
 void CTrackTitleWnd::OnMouseLeave() {

@@ -135,7 +135,11 @@ int CTrackViewer::OnCreate(LPCREATESTRUCT cs) {
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 100, 0, 0};
     m_scrollBar.SetScrollInfo(&info, FALSE);
     m_scrollBar.SetSkin(CGlobalMemoryDCManager::GetInstance()->GetSkin());
-    // The pop-up menus are loaded by the viewer's menu code when it opens them.
+    // The menus opened most are there from the start; each is loaded again when it opens.
+    LoadTrackMenu();
+    LoadElementMenu();
+    LoadAudioPointMenu();
+    LoadAnimationMenu();
     {
         CClientDC dc(this);
         CTimeline::GetInstance().BuildRulerTiles(&dc);
@@ -230,42 +234,6 @@ POINT CTrackViewer::GetButtonDownPoint() const {
     }
     p.y -= RulerHeight();
     return p;
-}
-
-// --- menus and tips ---------------------------------------------------------------------------
-// The menus themselves come with the viewer's menu commands; these keep what the commands will
-// act on.
-
-void CTrackViewer::PopupTimeSelectionMenu(POINT point) {
-    m_rightClickPoint = point;
-}
-
-void CTrackViewer::PopupTrackMenu(POINT point) {
-    m_rightClickPoint = point;
-}
-
-void CTrackViewer::PopupElementMenu(CTElement& element) {
-    m_menuElement = &element;
-}
-
-void CTrackViewer::PopupEffectMenu(CTElement& element, CLayerProperty* property) {
-    m_menuElement = &element;
-    m_grabbedLayer = property;
-}
-
-void CTrackViewer::PopupTransitionMenu(CTElement& element, CTransitionProperty* transition) {
-    m_menuElement = &element;
-    m_grabbedTransition = transition;
-}
-
-void CTrackViewer::PopupAnimationMenu(CTElement& element,
-                                      std::shared_ptr<CAnimationProperty> animation) {
-    m_menuElement = &element;
-    m_menuProperty = std::move(animation);
-}
-
-void CTrackViewer::PopupAudioPointMenu(CTElement& element) {
-    m_menuElement = &element;
 }
 
 // --- vertical scrolling -----------------------------------------------------------------------

@@ -70,16 +70,37 @@ public:
     POINT GetPressPointInContent() const { return GetButtonDownPoint(); }
     int HasDragMoved() const override { return m_dragMoved; }
 
-    // --- menus and tips: the pop-up menus are built with the viewer's menu commands; until
-    // then these only remember what was clicked.
+    // --- context menus (TrackViewerMenus.cpp) -------------------------------------------------
+    // Each opens its menu at the cursor with the viewer as the owner, so the chosen command
+    // reaches the viewer first; the menu-open flag is set while it is tracked.
     void PopupTimeSelectionMenu(POINT point) override;
-    void PopupTrackMenu(POINT point);
+    void PopupSelectionMenu();
+    // From the title column (fromTrackArea 0) the point is in the column's coordinates, from
+    // the track area a content point. Nothing opens without a track at the point.
+    void PopupTrackMenu(int fromTrackArea, POINT point) override;
     void PopupElementMenu(CTElement& element) override;
     void PopupEffectMenu(CTElement& element, CLayerProperty* property) override;
     void PopupTransitionMenu(CTElement& element, CTransitionProperty* transition) override;
     void PopupAnimationMenu(CTElement& element,
                             std::shared_ptr<CAnimationProperty> animation) override;
     void PopupAudioPointMenu(CTElement& element) override;
+    // Each drops the menu's previous contents, loads the resource again and sets the language
+    // file's texts; false when the resource cannot be loaded.
+    bool LoadTrackMenu();
+    bool LoadElementMenu();
+    bool LoadTransitionMenu();
+    bool LoadEffectMenu();
+    bool LoadAudioPointMenu();
+    bool LoadAnimationMenu();
+    bool LoadSelectionMenu();
+    // Load the menu and remove what does not apply to the track under the menu or the menu
+    // element; the pop-up to show, or null.
+    CMenu* BuildTrackMenu(int removePaste);
+    CMenu* BuildElementMenu();
+    CMenu* BuildEffectMenu();
+    CMenu* BuildAnimationMenu();
+    // The track the track menu was opened for.
+    CTTrack* GetMenuTrack() const { return m_menuTrack.get(); }
     void ShowToolTip(const CString& text, POINT point, const RECT& anchor, int follow) override;
 
     // --- vertical scrolling, called by the main frame's document observer ------------------
@@ -124,7 +145,6 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     // The track the track menu acts on; the track menu sets it when it opens.
     void SetMenuTrack(std::shared_ptr<CTTrack> track) { m_menuTrack = std::move(track); }
-    const std::shared_ptr<CTTrack>& GetMenuTrack() const { return m_menuTrack; }
     // What a right release records for the element menus: the element and its property under
     // the point, and the point in content coordinates.
     void SetMenuContext(CTElement* element, std::shared_ptr<CPropertyBase> property,
@@ -250,10 +270,13 @@ private:
     // The area of the three ruler items, their labels included (client coordinates).
     CRect RulerItemsArea() const;
     CRect CaptionArea();
+    // --- context menus (TrackViewerMenus.cpp) -------------------------------------------------
+    // Tracks the pop-up at the screen point; the caller holds the menu-open flag.
+    void TrackMenu(CMenu* popup, POINT screenPoint);
 
     mutable CTDocument* m_document = nullptr; // not owned
-    // Filled by the viewer's menu commands: track, element, transition, effect strip, audio
-    // control point, animation and time-selection menus.
+    // The pop-up menus as loaded from their resources: track, element, transition, effect
+    // strip, audio control point, animation and time-selection menus.
     CMenu m_trackMenu;
     CMenu m_elementMenu;
     CMenu m_transitionMenu;

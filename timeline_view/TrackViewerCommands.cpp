@@ -31,77 +31,12 @@
 #include "timeline_view/DurationSettingDlg.h"
 #include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewer.h"
+#include "timeline_view/TrackViewerCommandIds.h"
 
 #include <cmath>
 #include <vector>
 
 namespace {
-
-// The command ids of the viewer's menus and of its accelerator table.
-enum CommandId : UINT {
-    kCmdDeleteKey = 399,
-    kCmdSelectAll = 400,
-    kCmdForwardDeleteKey = 403,
-    kCmdPaste = 2023,
-    kCmdRemoveTrack = 2024,
-    kCmdRemoveEmptyTracks = 2025,
-    kCmdInsertTrackAbove = 2026,
-    kCmdInsertTrackBelow = 2027,
-    kCmdRenameTrack = 2028,
-    kCmdSelectTrackMedia = 2029,
-    kCmdDisableTrack = 2030,
-    kCmdEnableTrack = 2031,
-    kCmdLockTrack = 2032,
-    kCmdUnlockTrack = 2033,
-    kCmdMinimizeTrack = 2034,
-    kCmdMaximizeTrack = 2035,
-    kCmdCut = 2092,
-    kCmdCopy = 2093,
-    kCmdDelete = 2094,
-    kCmdDeleteTransition = 2132,
-    kCmdDeleteBar = 2141,
-    kCmdCopySelectedFilter = 2142,
-    kCmdForwardDelete = 2143,
-    kCmdPasteAtPlayhead = 2144,
-    kCmdAnimationCut = 2902,
-    kCmdAnimationCopy = 2903,
-    kCmdAnimationDelete = 2904,
-    kCmdEasingAuto = 2906,
-    kCmdEasingExponential = 2907,
-    kCmdEasingLinear = 2908,
-    kCmdEasingSpring = 2909,
-    kCmdEasingBounce = 2910,
-    kCmdToggleProperties = 3000,
-    kCmdEditAudio = 3002,
-    kCmdSeparateAudio = 3004,
-    kCmdRemoveAudio = 3005,
-    kCmdAddAudioPoint = 3006,
-    kCmdDeleteAudioPoints = 3009,
-    kCmdRemoveAllAudioPoints = 3010,
-    kCmdRemoveAllTransitions = 3012,
-    kCmdRemoveAllFilters = 3013,
-    kCmdCopyProperties = 3014,
-    kCmdPasteProperties = 3015,
-    kCmdCopyFilters = 3016,
-    kCmdPasteFilters = 3017,
-    kCmdToggleRows = 3018,
-    kCmdDuration = 3019,
-    kCmdEditCaption = 3020,
-    kCmdClearCaption = 3021,
-    kCmdInsertTime = 3023,
-    kCmdDeselect = 3024,
-    kCmdProduceSelection = 3025,
-    kCmdRemoveAllLayers = 3030,
-    kCmdAddClipSpeed = 3031,
-    kCmdRemoveClipSpeed = 3032,
-    kCmdFreezeFrame = 3033,
-    kCmdRemoveFreezeFrame = 3034,
-    kCmdRemoveAllFreezeFrames = 3035,
-    kCmdFreezeFrameDuration = 3036,
-    kCmdRemoveAllBehaviors = 3040,
-    kCmdRemoveAllAnimations = 3041,
-    kCmdToggleRowsKey = 3042,
-};
 
 // The easing ids of the animation menu's items.
 constexpr int kEasingAuto = 0;

@@ -56,6 +56,8 @@ public:
     virtual int HasDragMoved() const = 0;
 
     // --- menus, opened at the cursor for the clicked element ------------------------------------
+    // The menu of the track at the point; fromTrackArea 1 for a content point of the track area.
+    virtual void PopupTrackMenu(int fromTrackArea, POINT point) = 0;
     virtual void PopupElementMenu(CTElement& element) = 0;
     virtual void PopupEffectMenu(CTElement& element, CLayerProperty* property) = 0;
     virtual void PopupTransitionMenu(CTElement& element, CTransitionProperty* transition) = 0;

@@ -58,6 +58,11 @@ public:
     POINT GetButtonDownPoint() const override { return buttonDownPoint; }
     int HasDragMoved() const override { return dragMoved; }
 
+    void PopupTrackMenu(int fromTrackArea, POINT point) override {
+        calls.push_back("PopupTrackMenu");
+        trackMenuFromTrackArea = fromTrackArea;
+        menuPoint = point;
+    }
     void PopupElementMenu(CTElement& element) override {
         calls.push_back("PopupElementMenu");
         menuElement = &element;
@@ -130,6 +135,7 @@ public:
     std::shared_ptr<CAnimationProperty> grabbedAnimation;
     int animationEdge = 0;
     POINT menuPoint{};
+    int trackMenuFromTrackArea = -1;
     CTElement* menuElement = nullptr;
     CLayerProperty* menuProperty = nullptr;
     CTransitionProperty* menuTransition = nullptr;

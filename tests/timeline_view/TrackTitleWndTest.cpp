@@ -128,6 +128,25 @@ TEST_F(TrackTitleWndTest, HoverMarksTheButtonAndLeavingClearsIt) {
     EXPECT_EQ(track->IsLockToggleHovered(), 0);
 }
 
+TEST_F(TrackTitleWndTest, ARightClickOnAHeaderOpensTheTrackMenuWithoutPaste) {
+    viewer.LayoutDocument();
+    CRect header = Track(2)->GetClientRect();
+    header.OffsetRect(0, -CTrackViewer::RulerHeight());
+    int shown = 0;
+    bool hasPaste = true;
+    AnswerNextPopupMenu([&](HMENU menu) {
+        ++shown;
+        hasPaste = GetMenuState(menu, 2023, MF_BYCOMMAND) != 0xFFFFFFFF;
+        return 0u;
+    });
+    const POINT at{20, (header.top + header.bottom) / 2};
+    title.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(hasPaste);
+    EXPECT_EQ(viewer.GetMenuTrack(), Track(2).get());
+    ClearAnswers();
+}
+
 TEST_F(TrackTitleWndTest, TheColumnPaintsItsBackgroundAndRightBorder) {
     PumpMessages();
     const DWORD border = WindowPixel(title.GetSafeHwnd(), kTitleWidth - 1, kViewHeight - 3);

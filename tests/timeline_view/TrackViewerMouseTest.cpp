@@ -8,6 +8,7 @@
 #include "document/TipWindowText.h"
 #include "editing/Command.h"
 #include "editing/DragMoveData.h"
+#include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinUser.h"
 #include "properties/AnimationProperty.h"
@@ -295,6 +296,7 @@ TEST_F(TrackViewerMouseTest, ARightClickOutsideTheTimeSelectionCollapsesItAndIns
         Settle();
         const POINT p{c.x, viewer.GetViewRect().bottom - 4};
         Send(WM_RBUTTONDOWN, MK_RBUTTON, p);
+        AnswerNextPopupMenu([](HMENU) { return 0u; });
         Send(WM_RBUTTONUP, 0, p);
         EXPECT_EQ(document.HasTimeSelection(), c.keeps) << c.x;
         EXPECT_EQ(Posted1256(), 1);
@@ -304,6 +306,7 @@ TEST_F(TrackViewerMouseTest, ARightClickOutsideTheTimeSelectionCollapsesItAndIns
     // On a clip the clip becomes the menu element.
     const POINT on = Middle(ClientRectOf(*clips[2]));
     Send(WM_RBUTTONDOWN, MK_RBUTTON, on);
+    AnswerNextPopupMenu([](HMENU) { return 0u; });
     Send(WM_RBUTTONUP, 0, on);
     EXPECT_EQ(viewer.GetMenuElement(), clips[2].get());
     EXPECT_TRUE(clips[2]->IsSelected());

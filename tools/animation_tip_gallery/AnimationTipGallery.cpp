@@ -65,6 +65,7 @@ public:
     void SetGrabbedAnimation(std::shared_ptr<CAnimationProperty>, int) override {}
     POINT GetButtonDownPoint() const override { return POINT{0, 0}; }
     int HasDragMoved() const override { return 0; }
+    void PopupTrackMenu(int, POINT) override {}
     void PopupElementMenu(CTElement&) override {}
     void PopupEffectMenu(CTElement&, CLayerProperty*) override {}
     void PopupTransitionMenu(CTElement&, CTransitionProperty*) override {}

@@ -1,9 +1,10 @@
-// timeline_gallery [dpi] [trim]: the timeline of a synthetic project in the timeline pane: the
-// player's transport bar, the edit toolbar, the accessory strip, the track title column and the
-// track viewer with its ruler, time selection, playhead, tracks and clips. A window standing in for
-// the main frame applies the viewer's horizontal scroll requests. With "trim" a scripted pointer
-// holds a trim of a clip's right edge on a snap point, with its guide line and time tooltip. Escape
-// closes it.
+// timeline_gallery [dpi] [trim|trackmenu|elementmenu]: the timeline of a synthetic project in the
+// timeline pane: the player's transport bar, the edit toolbar, the accessory strip, the track
+// title column and the track viewer with its ruler, time selection, playhead, tracks and clips. A
+// window standing in for the main frame applies the viewer's horizontal scroll requests. With
+// "trim" a scripted pointer holds a trim of a clip's right edge on a snap point, with its guide
+// line and time tooltip; with "trackmenu" or "elementmenu" a scripted right click opens the track
+// menu on empty track space or the element menu of a video clip. Escape closes it.
 #include "app/AppServices.h"
 #include "app/CurrentDocument.h"
 #include "app/EditToolbarWnd.h"
@@ -50,6 +51,9 @@ CTimeStamp Sec(int seconds, int frames = 0) {
 
 // The main frame's part: the timeline pane fills the window, and horizontal scroll requests
 // move the document's offset.
+// Posted once the window shows: a scripted right click on the client point in lParam.
+constexpr UINT kMsgRightClick = WM_APP + 1;
+
 class CTimelineFrame : public CWnd {
 public:
     CTDocument* m_document = nullptr;
@@ -80,6 +84,10 @@ protected:
                 viewer->PostMessage(kMsgTimelineScrolled);
             return 0;
         }
+        if (message == kMsgRightClick) {
+            RightClick(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
         if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
             DestroyWindow();
             return 0;
@@ -102,6 +110,17 @@ protected:
     }
 
 private:
+    // The menu opens at the cursor, so the cursor goes to the point first.
+    void RightClick(POINT point) {
+        CTrackViewer* viewer = m_pane.GetTrackViewer();
+        if (!viewer)
+            return;
+        CPoint screen = point;
+        viewer->ClientToScreen(&screen);
+        SetCursorPos(screen.x, screen.y);
+        viewer->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(point.x, point.y));
+        viewer->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+    }
     void Place() {
         if (!m_pane.GetSafeHwnd())
             return;
@@ -113,8 +132,9 @@ private:
 
 class CTimelineGalleryApp : public CWinApp {
 public:
-    CTimelineGalleryApp(int dpi, bool trim)
-        : CWinApp(L"timeline_gallery"), m_dpi(dpi), m_trim(trim) {}
+    enum Script { kNone, kTrim, kTrackMenu, kElementMenu };
+    CTimelineGalleryApp(int dpi, Script script)
+        : CWinApp(L"timeline_gallery"), m_dpi(dpi), m_script(script) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -141,8 +161,10 @@ public:
         m_frame->Build();
         m_frame->ShowWindow(SW_SHOW);
         m_frame->UpdateWindow();
-        if (m_trim)
+        if (m_script == kTrim)
             ScriptTrim();
+        else if (m_script == kTrackMenu || m_script == kElementMenu)
+            ScriptRightClick();
         return TRUE;
     }
     int ExitInstance() override {
@@ -177,6 +199,16 @@ private:
         send(WM_MOUSEMOVE, target + 1, y);
         send(WM_MOUSEMOVE, target, y);
         viewer.UpdateWindow();
+    }
+    // The track menu on the empty end of the interview track, or the element menu of the
+    // harbour clip, both outside the time selection.
+    void ScriptRightClick() {
+        CTrackViewer& viewer = *m_frame->m_pane.GetTrackViewer();
+        viewer.LayoutDocument();
+        const CRect target = m_script == kTrackMenu ? Track(2)->GetClientRect()
+                                                    : Track(1)->GetChildAt(1)->GetClientRect();
+        const int x = m_script == kTrackMenu ? X(760) : target.left + X(250);
+        m_frame->PostMessage(kMsgRightClick, 0, MAKELPARAM(x, (target.top + target.bottom) / 2));
     }
     std::shared_ptr<CTTrack> Track(int index) {
         return std::dynamic_pointer_cast<CTTrack>(m_document.GetChildAt(index));
@@ -218,7 +250,7 @@ private:
     }
 
     int m_dpi;
-    bool m_trim;
+    Script m_script;
     CToolTipDlg m_toolTip;
     // The media items outlive the clips that point at them.
     std::vector<std::unique_ptr<CVideoInfo>> m_items;
@@ -230,7 +262,13 @@ private:
 
 int main(int argc, char** argv) {
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    const bool trim = argc > 2 && std::strcmp(argv[2], "trim") == 0;
-    CTimelineGalleryApp app(dpi > 0 ? dpi : 96, trim);
+    CTimelineGalleryApp::Script script = CTimelineGalleryApp::kNone;
+    if (argc > 2 && std::strcmp(argv[2], "trim") == 0)
+        script = CTimelineGalleryApp::kTrim;
+    else if (argc > 2 && std::strcmp(argv[2], "trackmenu") == 0)
+        script = CTimelineGalleryApp::kTrackMenu;
+    else if (argc > 2 && std::strcmp(argv[2], "elementmenu") == 0)
+        script = CTimelineGalleryApp::kElementMenu;
+    CTimelineGalleryApp app(dpi > 0 ? dpi : 96, script);
     return AfxWinMain(argc, argv);
 }
