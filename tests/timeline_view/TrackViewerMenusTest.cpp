@@ -493,10 +493,11 @@ TEST_F(TrackViewerMenusTest, TheMenuOpenFlagIsSetOnlyWhileAMenuIsShownAndThePick
     viewer.DestroyWindow();
     CommandProbeViewer probe;
     ASSERT_TRUE(probe.Create(&frame, RECT{kTitleWidth, 0, kTitleWidth + kViewWidth, kViewHeight}));
-    CaptureNextMenu(2093);
+    // Show Properties is always enabled; a disabled pick would never be sent.
+    CaptureNextMenu(3000);
     probe.PopupElementMenu(*image);
     PumpMessages();
-    EXPECT_EQ(probe.commands, std::vector<UINT>{2093});
+    EXPECT_EQ(probe.commands, std::vector<UINT>{3000});
     probe.DestroyWindow();
     PumpMessages();
 }
