@@ -594,17 +594,6 @@ BOOL CReelforgeFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
     return TRUE;
 }
 
-// --- drives
-// -------------------------------------------------------------------------------------------
-
-LRESULT CReelforgeFrame::OnDeviceChange(WPARAM event, LPARAM) {
-    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
-        return TRUE;
-    if (CReelforgeApp* app = GetReelforgeApp(); app && app->m_driveList)
-        RefreshDriveList(*app->m_driveList);
-    return TRUE;
-}
-
 // --- menus, document switch and the operations the panes and flows fill
 // ------------------------------------------------
 
