@@ -35,6 +35,7 @@
 #include "tests/app/MountFixture.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/platform/mfc/RecordingWnd.h"
 #include "timeline_view/TrackViewerAccessory.h"
 
 #include <chrono>
@@ -473,6 +474,22 @@ TEST_F(FrameCommands, ARecentProjectThatIsGoneSaysSoAndKeepsItsEntry) {
     test::PumpMessages();
     EXPECT_EQ(frame->calls, (std::vector<std::string>{"prompt", "open " + there}));
     EXPECT_EQ(History().size(), 2u) << "the history is not changed";
+    // The same id from a child's own pop-up that the child leaves alone opens nothing.
+    frame->calls.clear();
+    RecordingWnd child;
+    ASSERT_TRUE(
+        child.Create(nullptr, L"child", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), frame, 2018));
+    CMenu other;
+    ASSERT_TRUE(other.CreatePopupMenu());
+    other.AppendMenu(MF_STRING, 2901, L"Ease in");
+    ShownBox unexpected;
+    AnswerNextProgramBox(IDOK, &unexpected);
+    test::AnswerNextPopupMenu([](HMENU) { return 2901u; });
+    other.TrackPopupMenu(TPM_LEFTBUTTON, 10, 10, &child);
+    test::PumpMessages();
+    EXPECT_TRUE(frame->calls.empty());
+    EXPECT_FALSE(unexpected.shown);
+    child.DestroyWindow();
     // Beyond the history nothing happens.
     frame->calls.clear();
     Command(2905);
