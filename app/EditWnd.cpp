@@ -13,6 +13,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
+#include "playback/PlayerToolBarWnd.h"
 #include "timeline_view/TimelineMessages.h"
 #include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewer.h"
@@ -62,6 +63,10 @@ BOOL CEditWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
 }
 
+CWnd* CEditWnd::GetPlayerToolbar() const {
+    return m_playerToolbar.get();
+}
+
 int CEditWnd::PlayerBandBottom() {
     return SY(50);
 }
@@ -86,9 +91,14 @@ int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CEditWnd::CreateChildren() {
-    // The player's transport bar comes first in this order once it exists; its band stays
-    // empty until then.
     const CRect none(0, 0, 0, 0);
+    if (!m_playerToolbar) {
+        auto toolbar = std::make_unique<CPlayerToolBarWnd>();
+        if (toolbar->Create(this, none, kPlayerToolbarId))
+            m_playerToolbar = std::move(toolbar);
+        else
+            LogError("app", "timeline pane: the player toolbar could not be made");
+    }
     if (!m_editToolbar) {
         auto toolbar = std::make_unique<CEditToolbarWnd>();
         if (toolbar->Create(this, none, kEditToolbarId))

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CEditToolbarWnd;
+class CPlayerToolBarWnd;
 class CTElement;
 class CTrackTitleWnd;
 class CTrackViewer;
@@ -52,8 +53,8 @@ public:
     // WS_CLIPCHILDREN; the first size places the children.
     BOOL Create(CWnd* parent, const RECT& rect = RECT{0, 0, 0, 0}, UINT id = kEditWndId);
 
-    // Creates each child that does not exist yet: transport bar (later), edit toolbar, track
-    // viewer, accessory strip, title column. A child that fails stays null.
+    // Creates each child that does not exist yet: transport bar, edit toolbar, track viewer,
+    // accessory strip, title column. A child that fails stays null.
     void CreateChildren();
     // Places the children in the bands of a client rectangle whose top is 0.
     void LayoutChildren(const CRect& client);
@@ -85,8 +86,9 @@ public:
     CTrackViewer* GetTrackViewer() const { return m_trackViewer.get(); }
     CTrackViewerAccessory* GetViewerAccessory() const { return m_viewerAccessory.get(); }
     CTrackTitleWnd* GetTrackTitles() const { return m_trackTitles.get(); }
-    // The player's transport bar; null until the player toolbar is built.
-    CWnd* GetPlayerToolbar() const { return m_playerToolbar.get(); }
+    // The player's transport bar; null when it could not be made.
+    CWnd* GetPlayerToolbar() const;
+    CPlayerToolBarWnd* GetPlayerToolBarWnd() const { return m_playerToolbar.get(); }
     // Repaints the title column (the rectangle in its client coordinates, whole when empty) and
     // updates it at once; nothing without one.
     void RepaintTrackTitles(const CRect& rect = CRect());
@@ -116,7 +118,7 @@ private:
     CTElement* ElementAtScreenPoint(POINT screen) const;
     bool IsOverTitleColumn(POINT screen) const;
 
-    std::unique_ptr<CWnd> m_playerToolbar;
+    std::unique_ptr<CPlayerToolBarWnd> m_playerToolbar;
     std::unique_ptr<CEditToolbarWnd> m_editToolbar;
     std::unique_ptr<CTrackViewer> m_trackViewer;
     std::unique_ptr<CTrackViewerAccessory> m_viewerAccessory;

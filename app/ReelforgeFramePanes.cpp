@@ -17,6 +17,7 @@
 #include "document/TDocument.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
+#include "playback/PlayerToolBarWnd.h"
 #include "playback/RFEditablePreviewController.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
@@ -106,8 +107,12 @@ void CReelforgeFrame::CreatePanes() {
     }
     if (!m_timelinePane)
         m_timelinePane = CreatePane(new CEditWnd(), kEditPaneClass, kEditPaneId);
-    // The edit pane's player toolbar takes the canvas pane's preview controller here once the
-    // player toolbar exists.
+    // The player toolbar drives the canvas pane's preview.
+    if (const CCanvasWnd* canvas = GetCanvasWnd())
+        if (CPlayerToolBarWnd* toolbar =
+                GetEditWnd() ? GetEditWnd()->GetPlayerToolBarWnd() : nullptr)
+            if (!toolbar->GetPreviewController())
+                toolbar->SetPreviewController(canvas->GetPreviewController());
     if (!m_captionPane) {
         if (CCaptionWnd* caption =
                 CreatePane(new CCaptionWnd(), kCaptionPaneClass, kCaptionPaneId)) {

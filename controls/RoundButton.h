@@ -30,6 +30,8 @@ public:
     BOOL IsEnabledLook() const { return m_enabledLook; }
     int GetFrameWidth() const { return Strip().FrameWidth(); }
     int GetFrameHeight() const { return Strip().FrameHeight(); }
+    // The text given with the image: drawn only with a font, else the button's tooltip.
+    const CString& GetImageText() const { return m_text; }
 
     // The frame the next paint shows.
     int CurrentFrame() const;

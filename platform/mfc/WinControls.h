@@ -197,6 +197,8 @@ constexpr DWORD SS_OWNERDRAW = 0x000D;
 constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_TYPEMASK = 0x001F;
 constexpr DWORD SS_NOTIFY = 0x0100;
+// Text centred vertically; the program's own statics paint themselves that way.
+constexpr DWORD SS_CENTERIMAGE = 0x0200;
 
 constexpr WORD STN_CLICKED = 0;
 

@@ -15,6 +15,7 @@
 #include "platform/mfc/ScrollBar.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
+#include "playback/PlayerToolBarWnd.h"
 #include "playback/PreviewAudioDevice.h"
 #include "playback/RFEditablePreviewController.h"
 #include "settings/GenericOptions.h"
@@ -803,11 +804,21 @@ TEST_F(FramePanes, TheFrameAndThePanesObserveTheDocumentInTheirOrder) {
     other.Notify(&data);
     const std::vector<std::string> expected{"frame", "canvas", "properties", "caption", "library"};
     EXPECT_EQ(observed, expected);
+    EXPECT_EQ(other.GetObserverCount(), 6u) << "the player toolbar among them";
     frame->m_canvasPane = saved[0];
     frame->m_propertiesPane = saved[1];
     frame->m_captionPane = saved[2];
     frame->m_libraryPane = saved[3];
     frame->observed = nullptr;
+}
+
+TEST_F(FramePanes, ThePlayerToolbarDrivesTheCanvasPreview) {
+    Open(96);
+    CPlayerToolBarWnd* toolbar = frame->GetEditWnd()->GetPlayerToolBarWnd();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->GetDlgCtrlID(), 2044);
+    EXPECT_NE(toolbar->GetPreviewController(), nullptr);
+    EXPECT_EQ(toolbar->GetPreviewController(), frame->GetCanvasWnd()->GetPreviewController());
 }
 
 // Every kind passes the frame, whether it answers it or not, on to the observers after it.

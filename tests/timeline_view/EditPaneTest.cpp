@@ -141,8 +141,13 @@ TEST_F(EditPaneTest, CreationMakesTheChildrenWithTheirIds) {
               static_cast<int>(kTrackViewerAccessoryId));
     EXPECT_EQ(pane->GetTrackTitles()->GetDlgCtrlID(), static_cast<int>(kTrackTitleId));
     EXPECT_EQ(Toolbar().GetZoomSlider().GetDlgCtrlID(), static_cast<int>(kEditZoomSliderId));
-    // The transport bar's band waits for the player toolbar.
-    EXPECT_EQ(pane->GetPlayerToolbar(), nullptr);
+    // The transport bar fills its band under the splitter edge.
+    ASSERT_NE(pane->GetPlayerToolbar(), nullptr);
+    EXPECT_EQ(pane->GetPlayerToolbar()->GetDlgCtrlID(), static_cast<int>(kPlayerToolbarId));
+    CRect transport;
+    pane->GetPlayerToolbar()->GetWindowRect(&transport);
+    pane->ScreenToClient(&transport);
+    EXPECT_EQ(transport, CRect(0, 4, kPaneWidth, 50));
     // The viewer is the document's view and finds the title column as its sibling.
     EXPECT_EQ(document.GetView(), static_cast<CTrackViewerLink*>(&Viewer()));
     EXPECT_EQ(pane->GetDlgItem(static_cast<int>(kTrackTitleId)), pane->GetTrackTitles());

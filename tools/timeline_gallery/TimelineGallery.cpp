@@ -1,8 +1,9 @@
 // timeline_gallery [dpi] [trim]: the timeline of a synthetic project in the timeline pane: the
-// edit toolbar, the accessory strip, the track title column and the track viewer with its ruler,
-// time selection, playhead, tracks and clips. A window standing in for the main frame applies the
-// viewer's horizontal scroll requests. With "trim" a scripted pointer holds a trim of a clip's
-// right edge on a snap point, with its guide line and time tooltip. Escape closes it.
+// player's transport bar, the edit toolbar, the accessory strip, the track title column and the
+// track viewer with its ruler, time selection, playhead, tracks and clips. A window standing in for
+// the main frame applies the viewer's horizontal scroll requests. With "trim" a scripted pointer
+// holds a trim of a clip's right edge on a snap point, with its guide line and time tooltip. Escape
+// closes it.
 #include "app/AppServices.h"
 #include "app/CurrentDocument.h"
 #include "app/EditToolbarWnd.h"
@@ -23,6 +24,7 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Paths.h"
+#include "playback/PlayerToolBarWnd.h"
 #include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineItems.h"
 #include "timeline_view/TimelineMessages.h"
@@ -57,6 +59,15 @@ public:
         m_pane.Create(this, CRect(0, 0, 0, 0));
         if (CEditToolbarWnd* toolbar = m_pane.GetEditToolbar())
             toolbar->GetZoomSlider().SetPosition(CTimeline::GetInstance().GetZoomLevel());
+        // The transport bar follows the project as the frame's observers do.
+        if (CPlayerToolBarWnd* player = m_pane.GetPlayerToolBarWnd(); player && m_document) {
+            m_document->Register(player);
+            // The document's extent, as the frame's layout step takes it.
+            m_document->MoveTo(CTimeStamp(0, 0));
+            CObserverNotificationData layout;
+            layout.kind = 25;
+            m_document->Notify(&layout);
+        }
         Place();
     }
 
