@@ -72,26 +72,10 @@ inline constexpr UINT kPlayheadHome = 34158;
 inline constexpr UINT kPlayheadEnd = 34159;
 } // namespace FrameCmd
 
-// The player toolbar's own commands the frame's keys and menu items send it.
-inline constexpr UINT kPlayerToolbarFirstStep = 2040; // 2040 to 2043, as 404 to 407
-inline constexpr UINT kPlayerToolbarSnapshot = 3026;
 // The captions page's add-caption command.
 inline constexpr UINT kCaptionPageAddCaption = 2103;
 // The zoom menu's presets 10008 to 10013 are these zoom levels.
 inline constexpr int kZoomPresetLevels[] = {2, 4, 6, 8, 12, 14};
-
-// What the frame asks of the timeline pane's player toolbar beyond its commands. The toolbar
-// window implements it; the frame asks through a cast, so that a pane without one does nothing.
-class IPlayerToolbarCommands {
-public:
-    virtual ~IPlayerToolbarCommands() = default;
-    // The snapshot control is enabled.
-    virtual bool IsSnapshotEnabled() const = 0;
-    // Flips the muted flag, tells the volume control and repaints at once.
-    virtual void ToggleMute() = 0;
-    // The buttons' enabled state from the document again.
-    virtual void RefreshButtonStates() = 0;
-};
 
 // One row of the command table: ids first to last run the handler.
 struct FrameCommand {
@@ -106,10 +90,9 @@ const std::vector<FrameCommand>& FrameCommandTable();
 const FrameCommand* FindFrameCommand(UINT id);
 // The ids whose menu items and accelerators follow an enabled test.
 bool HasFrameUpdateRow(UINT id);
-// The enabled test of the id for the document (no document: disabled). Snapshot asks the player
-// toolbar (null: disabled); ids without a row are enabled.
-bool IsFrameCommandEnabled(UINT id, const CTDocument* document,
-                           const IPlayerToolbarCommands* playerToolbar);
+// The enabled test of the id for the document (no document: disabled); Snapshot follows the
+// player toolbar's snapshot button. Ids without a row are enabled.
+bool IsFrameCommandEnabled(UINT id, const CTDocument* document, bool snapshotEnabled);
 
 // The Open dialog's filter and the Import Media dialog's, with the language file's descriptions.
 CString ProjectOpenFilter();
@@ -127,8 +110,6 @@ void CheckFitZoomMenuItem(bool checked);
 bool LaunchRecorder(CWnd* frame);
 // The recorder program in the folder.
 std::string RecorderProgramPath(const CString& programFolder);
-// Opens an http or https address with the desktop's opener; anything else is refused and logged.
-bool OpenWebAddress(const CString& address);
 
 // The steps the drive handling has others do.
 class IDriveChangeSteps {

@@ -10,6 +10,7 @@
 #include "app/EditToolbarWnd.h"
 #include "app/EditWnd.h"
 #include "app/FrameCommands.h"
+#include "app/HelpLinks.h"
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
@@ -42,6 +43,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "platform/win/TextConversion.h"
+#include "playback/PlayerToolBarWnd.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/GenericOptions.h"
 #include "settings/MultiLanguage.h"
@@ -58,7 +60,6 @@
 
 namespace {
 
-constexpr const wchar_t* kHelpContentsDefault = L"https://help.qorsystems.example/reelforge/4/";
 constexpr const char* kRecorderProgram = "reelcapture";
 constexpr int kTrackHeightLevelMax = 30;
 constexpr int kTrackHeightStep = 4;
@@ -145,84 +146,52 @@ bool CanPasteInto(const CTDocument& d) {
 struct UpdateRow {
     UINT id;
     bool needsDocument;
-    bool (*enabled)(const CTDocument* d, const IPlayerToolbarCommands* toolbar);
+    bool (*enabled)(const CTDocument* d, bool snapshot);
 };
 
 const UpdateRow kUpdateRows[] = {
     {FrameCmd::kEditUndo, false,
-     [](const CTDocument*, const IPlayerToolbarCommands*) {
-         return CCommandHistory::Instance().GetUndoCount() > 0;
-     }},
+     [](const CTDocument*, bool) { return CCommandHistory::Instance().GetUndoCount() > 0; }},
     {FrameCmd::kEditRedo, false,
-     [](const CTDocument*, const IPlayerToolbarCommands*) {
-         return CCommandHistory::Instance().GetRedoCount() > 0;
-     }},
-    {FrameCmd::kEditCopy, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) { return CanCopyFrom(*d); }},
+     [](const CTDocument*, bool) { return CCommandHistory::Instance().GetRedoCount() > 0; }},
+    {FrameCmd::kEditCopy, true, [](const CTDocument* d, bool) { return CanCopyFrom(*d); }},
     {FrameCmd::kEditCut, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return HasSelectionOrTimeSelection(*d);
-     }},
-    {FrameCmd::kEditPaste, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) { return CanPasteInto(*d); }},
-    {FrameCmd::kEditSplit, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) { return d->CanSplitAtPlayhead(); }},
+     [](const CTDocument* d, bool) { return HasSelectionOrTimeSelection(*d); }},
+    {FrameCmd::kEditPaste, true, [](const CTDocument* d, bool) { return CanPasteInto(*d); }},
+    {FrameCmd::kEditSplit, true, [](const CTDocument* d, bool) { return d->CanSplitAtPlayhead(); }},
     {FrameCmd::kEditDelete, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) { return d->HasDeletableSelection(); }},
+     [](const CTDocument* d, bool) { return d->HasDeletableSelection(); }},
     {FrameCmd::kEditForwardDelete, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return HasSelectionOrTimeSelection(*d);
-     }},
+     [](const CTDocument* d, bool) { return HasSelectionOrTimeSelection(*d); }},
     {FrameCmd::kSelectAll, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
+     [](const CTDocument* d, bool) {
          const ElementCounts c = CountElements(*d);
          return c.total > 0 && c.selected < c.total;
      }},
     {FrameCmd::kDeselectAll, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return CountElements(*d).selected > 0;
-     }},
+     [](const CTDocument* d, bool) { return CountElements(*d).selected > 0; }},
     {FrameCmd::kCopyProperties, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return d->CanCopyProperties() != 0;
-     }},
+     [](const CTDocument* d, bool) { return d->CanCopyProperties() != 0; }},
     {FrameCmd::kPasteProperties, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return d->CanPasteProperties() != 0;
-     }},
+     [](const CTDocument* d, bool) { return d->CanPasteProperties() != 0; }},
     {FrameCmd::kRemoveAllFromTimeline, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return CountElements(*d).total > 0;
-     }},
+     [](const CTDocument* d, bool) { return CountElements(*d).total > 0; }},
     {FrameCmd::kRemoveAllFromMediaBin, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
+     [](const CTDocument* d, bool) {
          const CMediaInfoManager* bin = d->GetMediaInfoManager();
          return bin && bin->GetCount() > 0;
      }},
     {FrameCmd::kRemoveAllCaptions, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return d->CanRemoveAllCaptions() != 0;
-     }},
+     [](const CTDocument* d, bool) { return d->CanRemoveAllCaptions() != 0; }},
     {FrameCmd::kSelectPrecedingMedia, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return d->CanSelectNeighbourMedia(1) != 0;
-     }},
+     [](const CTDocument* d, bool) { return d->CanSelectNeighbourMedia(1) != 0; }},
     {FrameCmd::kSelectSucceedingMedia, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return d->CanSelectNeighbourMedia(0) != 0;
-     }},
-    {FrameCmd::kSnapshot, false,
-     [](const CTDocument*, const IPlayerToolbarCommands* toolbar) {
-         return toolbar && toolbar->IsSnapshotEnabled();
-     }},
+     [](const CTDocument* d, bool) { return d->CanSelectNeighbourMedia(0) != 0; }},
+    {FrameCmd::kSnapshot, false, [](const CTDocument*, bool snapshot) { return snapshot; }},
     {FrameCmd::kIncreaseTrackHeights, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return d->GetTrackHeightFactor() >= 1;
-     }},
+     [](const CTDocument* d, bool) { return d->GetTrackHeightFactor() >= 1; }},
     {FrameCmd::kDecreaseTrackHeights, true,
-     [](const CTDocument* d, const IPlayerToolbarCommands*) {
-         return d->GetTrackHeightFactor() < kTrackHeightLevelMax;
-     }},
+     [](const CTDocument* d, bool) { return d->GetTrackHeightFactor() < kTrackHeightLevelMax; }},
 };
 
 const UpdateRow* FindUpdateRow(UINT id) {
@@ -232,44 +201,16 @@ const UpdateRow* FindUpdateRow(UINT id) {
     return nullptr;
 }
 
-// The player toolbar as the frame drives it: its own interface when the window has one, else
-// its commands and its snapshot control by their ids.
-class CPlayerToolbarAccess : public IPlayerToolbarCommands {
-public:
-    explicit CPlayerToolbarAccess(CWnd* toolbar)
-        : m_window(toolbar && toolbar->GetSafeHwnd() ? toolbar : nullptr),
-          m_commands(dynamic_cast<IPlayerToolbarCommands*>(m_window)) {}
-
-    bool Exists() const { return m_window != nullptr; }
-    bool IsSnapshotEnabled() const override {
-        if (m_commands)
-            return m_commands->IsSnapshotEnabled();
-        const CWnd* control = m_window ? m_window->GetDlgItem(kPlayerToolbarSnapshot) : nullptr;
-        return control && control->IsWindowEnabled();
-    }
-    void ToggleMute() override {
-        if (m_commands)
-            m_commands->ToggleMute();
-        else if (m_window)
-            LogWarning("app", "mute: the player toolbar cannot be muted from the frame");
-    }
-    void RefreshButtonStates() override {
-        if (m_commands)
-            m_commands->RefreshButtonStates();
-    }
-    void SendCommand(UINT id) {
-        if (m_window)
-            m_window->SendMessage(WM_COMMAND, id, 0);
-    }
-
-private:
-    CWnd* m_window;
-    IPlayerToolbarCommands* m_commands;
-};
-
-CPlayerToolbarAccess PlayerToolbarOf(const CReelforgeFrame& frame) {
+CPlayerToolBarWnd* PlayerToolbarOf(const CReelforgeFrame& frame) {
     const CEditWnd* edit = frame.GetEditWnd();
-    return CPlayerToolbarAccess(edit ? edit->GetPlayerToolbar() : nullptr);
+    CPlayerToolBarWnd* toolbar = edit ? edit->GetPlayerToolBarWnd() : nullptr;
+    return toolbar && toolbar->GetSafeHwnd() ? toolbar : nullptr;
+}
+
+bool IsSnapshotEnabled(const CReelforgeFrame& frame) {
+    CPlayerToolBarWnd* toolbar = PlayerToolbarOf(frame);
+    return toolbar && toolbar->SnapshotButton().GetSafeHwnd() &&
+           toolbar->SnapshotButton().IsEnabledLook();
 }
 
 // The frame's part of a drive change: the current document's graph and the library's Media page.
@@ -400,14 +341,13 @@ bool HasFrameUpdateRow(UINT id) {
     return FindUpdateRow(id) != nullptr;
 }
 
-bool IsFrameCommandEnabled(UINT id, const CTDocument* document,
-                           const IPlayerToolbarCommands* playerToolbar) {
+bool IsFrameCommandEnabled(UINT id, const CTDocument* document, bool snapshotEnabled) {
     const UpdateRow* row = FindUpdateRow(id);
     if (!row)
         return true;
     if (row->needsDocument && !document)
         return false;
-    return row->enabled(document, playerToolbar);
+    return row->enabled(document, snapshotEnabled);
 }
 
 BOOL CReelforgeFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
@@ -430,11 +370,9 @@ BOOL CReelforgeFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo
     } else if (kind == CN_UPDATE_COMMAND_UI && extra && HasFrameUpdateRow(id)) {
         if (handlerInfo)
             return TRUE;
-        CPlayerToolbarAccess toolbar = PlayerToolbarOf(*this);
         static_cast<CCmdUI*>(extra)->Enable(
-            IsFrameCommandEnabled(id, GetCurrentDocument(), toolbar.Exists() ? &toolbar : nullptr)
-                ? TRUE
-                : FALSE);
+            IsFrameCommandEnabled(id, GetCurrentDocument(), IsSnapshotEnabled(*this)) ? TRUE
+                                                                                      : FALSE);
         return TRUE;
     }
     return CFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
@@ -769,27 +707,27 @@ void CReelforgeFrame::OnOptions() {
 }
 
 void CReelforgeFrame::OnSnapshot() {
-    PlayerToolbarOf(*this).SendCommand(kPlayerToolbarSnapshot);
+    if (CPlayerToolBarWnd* toolbar = PlayerToolbarOf(*this))
+        toolbar->OnSnapshot();
 }
 
 void CReelforgeFrame::OnToggleMute() {
-    CPlayerToolbarAccess toolbar = PlayerToolbarOf(*this);
-    if (toolbar.Exists())
-        toolbar.ToggleMute();
+    if (CPlayerToolBarWnd* toolbar = PlayerToolbarOf(*this))
+        toolbar->ToggleMute();
 }
 
 void CReelforgeFrame::RefreshPlayerToolbar() {
-    CPlayerToolbarAccess toolbar = PlayerToolbarOf(*this);
-    if (toolbar.Exists())
-        toolbar.RefreshButtonStates();
+    if (CPlayerToolBarWnd* toolbar = PlayerToolbarOf(*this))
+        toolbar->UpdateButtonStates();
 }
 
 void CReelforgeFrame::OnPlayerKey(UINT id) {
-    // Earlier frame, later frame, previous and next snap point.
-    static constexpr UINT kToolbarCommands[] = {2040, 2042, 2041, 2043};
+    static constexpr UINT kToolbarCommands[] = {kPlayerPreviousFrameId, kPlayerNextFrameId,
+                                                kPlayerPreviousMediaId, kPlayerNextMediaId};
     if (id < FrameCmd::kPlayerPreviousFrame || id > FrameCmd::kPlayerNextSnap)
         return;
-    PlayerToolbarOf(*this).SendCommand(kToolbarCommands[id - FrameCmd::kPlayerPreviousFrame]);
+    if (CPlayerToolBarWnd* toolbar = PlayerToolbarOf(*this))
+        toolbar->SendMessage(WM_COMMAND, kToolbarCommands[id - FrameCmd::kPlayerPreviousFrame], 0);
 }
 
 void CReelforgeFrame::PressToolButton(int buttonId) {
@@ -825,7 +763,7 @@ void CReelforgeFrame::OnTogglePropertiesPane() {
 }
 
 void CReelforgeFrame::OnHelpContents() {
-    OpenWebAddress(Text(L"Menu", L"IDS_DOZIRUR_HELP_CONTENTS", kHelpContentsDefault));
+    OpenHelpContents();
 }
 
 // --- View
@@ -1033,26 +971,4 @@ bool LaunchRecorder(CWnd* frame) {
     if (frame && frame->GetSafeHwnd())
         frame->ShowWindow(SW_SHOWMINIMIZED);
     return started;
-}
-
-bool OpenWebAddress(const CString& address) {
-    const std::wstring_view text(address.GetString());
-    const auto starts = [&](std::wstring_view scheme) {
-        if (text.size() <= scheme.size())
-            return false;
-        for (size_t i = 0; i < scheme.size(); ++i)
-            if (static_cast<wchar_t>(std::towlower(text[i])) != scheme[i])
-                return false;
-        return true;
-    };
-    // Only web pages: a language file must not name a program or a local file to start.
-    if (!starts(L"http://") && !starts(L"https://")) {
-        LogWarning("app", "not a web address, not opened: %ls", address.GetString());
-        return false;
-    }
-    if (!OpenForUser(text)) {
-        LogWarning("app", "the web address cannot be opened: %ls", address.GetString());
-        return false;
-    }
-    return true;
 }

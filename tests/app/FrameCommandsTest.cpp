@@ -7,6 +7,7 @@
 #include "app/CaptionButtons.h"
 #include "app/CurrentDocument.h"
 #include "app/EditWnd.h"
+#include "app/HelpLinks.h"
 #include "app/LibraryWnd.h"
 #include "app/ProjectFlows.h"
 #include "app/ReelforgeApp.h"
@@ -28,6 +29,7 @@
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/TextConversion.h"
+#include "playback/PlayerToolBarWnd.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
@@ -102,14 +104,6 @@ public:
         EXPECT_EQ(checkDrives, 1);
         imports.push_back(paths);
     }
-};
-
-class FakeToolbar : public IPlayerToolbarCommands {
-public:
-    bool snapshot = true;
-    bool IsSnapshotEnabled() const override { return snapshot; }
-    void ToggleMute() override {}
-    void RefreshButtonStates() override {}
 };
 
 CString Wide(const std::string& text) {
@@ -351,7 +345,7 @@ TEST_F(FrameCommands, EveryAcceleratorKeyGivesItsId) {
 
 TEST_F(FrameCommands, TheEnabledTestsFollowTheDocument) {
     using namespace FrameCmd;
-    const auto enabled = [&](UINT id) { return IsFrameCommandEnabled(id, Document(), nullptr); };
+    const auto enabled = [&](UINT id) { return IsFrameCommandEnabled(id, Document(), false); };
     // An empty project: nothing to select, remove, cut or undo.
     for (UINT id :
          {kEditUndo, kEditRedo, kEditCopy, kEditCut, kEditForwardDelete, kSelectAll, kDeselectAll,
@@ -381,12 +375,9 @@ TEST_F(FrameCommands, TheEnabledTestsFollowTheDocument) {
         EXPECT_EQ(enabled(kDecreaseTrackHeights), h.decrease) << h.factor;
     }
     // No document: every row that reads one is off; ids without a row stay on.
-    EXPECT_FALSE(IsFrameCommandEnabled(kSelectAll, nullptr, nullptr));
-    EXPECT_TRUE(IsFrameCommandEnabled(kFileNew, nullptr, nullptr));
-    FakeToolbar toolbar;
-    EXPECT_TRUE(IsFrameCommandEnabled(kSnapshot, nullptr, &toolbar));
-    toolbar.snapshot = false;
-    EXPECT_FALSE(IsFrameCommandEnabled(kSnapshot, nullptr, &toolbar));
+    EXPECT_FALSE(IsFrameCommandEnabled(kSelectAll, nullptr, true));
+    EXPECT_TRUE(IsFrameCommandEnabled(kFileNew, nullptr, false));
+    EXPECT_TRUE(IsFrameCommandEnabled(kSnapshot, nullptr, true));
 }
 
 TEST_F(FrameCommands, MenuItemsAndKeysFollowTheEnabledTests) {
@@ -740,10 +731,27 @@ TEST_F(FrameCommands, NewRecordingStartsTheRecorderOfTheProgramFolderAndMinimise
     EXPECT_TRUE(frame->IsIconic());
 }
 
-TEST(FrameCommandWeb, OnlyWebAddressesAreOpened) {
-    for (const wchar_t* refused : {L"file:///bin/sh", L"/usr/bin/xterm", L"javascript:alert(1)",
-                                   L"mailto:someone@example.org", L"", L"https://"})
-        EXPECT_FALSE(OpenWebAddress(refused)) << WideToUtf8(refused);
+TEST_F(FrameCommands, HelpContentsOpensTheOnlineHelpThroughTheWebOpener) {
+    std::vector<std::wstring> opened;
+    SetUserOpener([&](std::wstring_view target) {
+        opened.emplace_back(target);
+        return true;
+    });
+    Command(FrameCmd::kHelpContents);
+    SetUserOpener(nullptr);
+    EXPECT_EQ(opened, std::vector<std::wstring>{HelpContentsAddress().GetString()});
+}
+
+TEST_F(FrameCommands, SnapshotFollowsThePlayerToolbarsButton) {
+    CPlayerToolBarWnd* toolbar = frame->GetEditWnd()->GetPlayerToolBarWnd();
+    ASSERT_NE(toolbar, nullptr);
+    CMenu* tools = frame->GetLoadedMenu(kToolsMenuId)->GetSubMenu(0);
+    for (const BOOL look : {FALSE, TRUE}) {
+        toolbar->SnapshotButton().SetEnabledLook(look);
+        frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(tools->GetSafeHmenu()), 0);
+        EXPECT_EQ((tools->GetMenuState(FrameCmd::kSnapshot, MF_BYCOMMAND) & MF_GRAYED) == 0,
+                  look == TRUE);
+    }
 }
 
 } // namespace
