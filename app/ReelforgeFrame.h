@@ -327,6 +327,10 @@ public:
     void RefreshDisplayArea();
     // The player toolbar's buttons follow the document again; nothing without the toolbar.
     void RefreshPlayerToolbar();
+    // Message 1125: wParam not 0 refreshes the display area, 0 repaints the canvas. Answers 0.
+    LRESULT OnRefreshDisplayAreaMessage(WPARAM kind, LPARAM);
+    // Message 1266: a media preview dialog closed; the player toolbar's buttons follow.
+    LRESULT OnMediaPreviewClosed(WPARAM, LPARAM);
     CEditToolbarWnd* GetEditToolbarWnd() const;
 
     // --- the recorder hand-off (FrameRecorderHandOff.cpp)

@@ -721,6 +721,11 @@ void CReelforgeFrame::RefreshPlayerToolbar() {
         toolbar->UpdateButtonStates();
 }
 
+LRESULT CReelforgeFrame::OnMediaPreviewClosed(WPARAM, LPARAM) {
+    RefreshPlayerToolbar();
+    return 0;
+}
+
 void CReelforgeFrame::OnPlayerKey(UINT id) {
     static constexpr UINT kToolbarCommands[] = {kPlayerPreviousFrameId, kPlayerNextFrameId,
                                                 kPlayerPreviousMediaId, kPlayerNextMediaId};
@@ -894,6 +899,14 @@ void CReelforgeFrame::RefreshDisplayArea() {
     if (CCanvasWnd* canvas = GetCanvasWnd())
         canvas->OnDisplayAreaChanged();
     RelayoutCaptionEditor();
+}
+
+LRESULT CReelforgeFrame::OnRefreshDisplayAreaMessage(WPARAM kind, LPARAM) {
+    if (kind)
+        RefreshDisplayArea();
+    else
+        RepaintCanvas();
+    return 0;
 }
 
 // --- drives

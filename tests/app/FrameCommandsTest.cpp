@@ -519,6 +519,16 @@ TEST_F(FrameCommands, ImportMediaTakesTheNewExistingFilesOnly) {
     EXPECT_EQ(shell.imports.size(), 1u);
 }
 
+TEST_F(FrameCommands, AClosedMediaPreviewRefreshesThePlayerToolbar) {
+    CPlayerToolBarWnd* toolbar = frame->GetEditWnd()->GetPlayerToolBarWnd();
+    ASSERT_NE(toolbar, nullptr);
+    // An empty project has no frame to snap.
+    toolbar->SnapshotButton().SetEnabledLook(TRUE);
+    frame->PostMessage(WM_RF_MEDIA_PREVIEW_CLOSED, 0, 0);
+    test::PumpMessages();
+    EXPECT_FALSE(toolbar->SnapshotButton().IsEnabledLook());
+}
+
 TEST(FrameCommandFilters, TheMediaFilterListsEveryKindOnce) {
     const std::wstring filter = MediaImportFilter().GetString();
     const std::wstring all = L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;"
