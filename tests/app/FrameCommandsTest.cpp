@@ -647,6 +647,45 @@ TEST_F(FrameCommands, ToolKeysPressTheirTitleBarButtons) {
     EXPECT_FALSE(checked(CTitleBarManager::kToolCrop));
 }
 
+TEST_F(FrameCommands, PropertiesKeyHighlightsItsButtonWithThePane) {
+    auto* button = dynamic_cast<CCaptionTextImageButton*>(
+        GetTitleBarManager()->FindButton(CTitleBarManager::kProperties));
+    ASSERT_NE(button, nullptr);
+    const auto shown = [] {
+        int value = -1;
+        WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
+                                          [&](CGenericOptions& g) { value = g.showPropertyWnd; });
+        return value;
+    };
+    const int before = shown();
+    Command(FrameCmd::kTogglePropertiesPane);
+    EXPECT_EQ(button->IsHighlighted(), before == 0 ? 1 : 0);
+    EXPECT_EQ(shown(), before == 0 ? 1 : 0) << "the pane follows the same option";
+    Command(FrameCmd::kTogglePropertiesPane);
+    EXPECT_EQ(button->IsHighlighted(), before == 0 ? 0 : 1);
+    EXPECT_EQ(shown(), before);
+}
+
+TEST_F(FrameCommands, RemoveAllFromMediaBinTakesTheUnusedItemsWithoutAWord) {
+    const std::string file = folders.File("unused.mp4");
+    std::ofstream(file) << "media";
+    CMediaInfoManager* bin = Document()->GetMediaInfoManager();
+    CMediaInfoManager::ItemList items;
+    std::vector<CString> rejected;
+    bin->CreateItemsForFiles({Wide(file)}, 0, items, rejected);
+    for (const auto& item : items) {
+        item->SetProbed(1);
+        item->SetLoadState(kMediaStateLoaded);
+    }
+    bin->AddItems(items);
+    ASSERT_EQ(bin->GetCount(), 1);
+    ShownBox box;
+    AnswerNextProgramBox(IDOK, &box);
+    Command(FrameCmd::kRemoveAllFromMediaBin);
+    EXPECT_EQ(bin->GetCount(), 0);
+    EXPECT_FALSE(box.shown);
+}
+
 // --- drives
 
 class RecordingDriveSteps : public IDriveChangeSteps {
