@@ -87,10 +87,17 @@ public:
         CReelforgeFrame::RefreshLibraryPage(index);
     }
 
+    std::vector<int> clicks;
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         commands.push_back(LOWORD(wParam));
         return swallow ? TRUE : CReelforgeFrame::OnCommand(wParam, lParam);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CAPTION_BUTTON_CLICKED)
+            clicks.push_back(static_cast<int>(wParam));
+        return CReelforgeFrame::WindowProc(message, wParam, lParam);
     }
 };
 
@@ -642,9 +649,13 @@ TEST_F(FrameCommands, ToolKeysPressTheirTitleBarButtons) {
     EXPECT_TRUE(checked(CTitleBarManager::kToolCrop));
     EXPECT_FALSE(checked(CTitleBarManager::kToolEdit));
     Command(FrameCmd::kEditTool);
+    frame->clicks.clear();
     Command(FrameCmd::kEditTool);
     EXPECT_TRUE(checked(CTitleBarManager::kToolEdit)) << "pressing it again keeps it checked";
     EXPECT_FALSE(checked(CTitleBarManager::kToolCrop));
+    EXPECT_EQ(frame->clicks, std::vector<int>{CTitleBarManager::kToolEdit}) << "and reports it";
+    Command(FrameCmd::kPanTool);
+    EXPECT_TRUE(checked(CTitleBarManager::kToolPan));
 }
 
 TEST_F(FrameCommands, PropertiesKeyHighlightsItsButtonWithThePane) {
