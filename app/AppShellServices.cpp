@@ -1,6 +1,7 @@
 #include "app/AppShellServices.h"
 
 #include "app/AppServices.h"
+#include "app/FrameCommands.h"
 #include "app/MediaImport.h"
 #include "canvas/CanvasWnd.h"
 #include "platform/mfc/FrameWnd.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr UINT kFitMenuItem = 10007;
 IAppShellServices* g_services = nullptr;
 
 } // namespace
@@ -43,12 +43,10 @@ void CAppShellServices::RefreshCanvasDisplayArea() {
 
 void CAppShellServices::SetTitleBarZoomText(const CString& text) {
     m_zoomText = text;
-    if (CWnd* frame = AfxGetMainWnd())
-        frame->Invalidate(FALSE);
+    ::SetTitleBarZoomText(text);
 }
 
 void CAppShellServices::CheckCanvasFitMenuItem(bool checked) {
-    const auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-    if (CMenu* menu = frame ? frame->GetMenu() : nullptr)
-        menu->CheckMenuItem(kFitMenuItem, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    // The frame has no menu bar: its zoom menu is the one the title bar's zoom box opens.
+    CheckFitZoomMenuItem(checked);
 }

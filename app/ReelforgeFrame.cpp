@@ -5,6 +5,7 @@
 #include "app/AutoSave.h"
 #include "app/CaptionButtons.h"
 #include "app/CurrentDocument.h"
+#include "app/FrameCommands.h"
 #include "app/HelpLinks.h"
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
@@ -56,6 +57,8 @@ ON_MESSAGE(WM_CAPTION_BUTTON_CLICKED, OnCaptionButtonClicked)
 ON_MESSAGE(WM_REPAINT_TITLE_BAR, OnRepaintTitleBar)
 ON_MESSAGE(WM_COPYDATA, OnCopyDataMessage)
 ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+ON_MESSAGE(WM_RF_REFRESH_DISPLAY_AREA, OnRefreshDisplayAreaMessage)
+ON_MESSAGE(WM_RF_MEDIA_PREVIEW_CLOSED, OnMediaPreviewClosed)
 ON_MESSAGE(WM_RF_STARTUP_CONTINUE, OnStartupContinue)
 ON_MESSAGE(WM_RF_EDIT_PANE_SPLITTER, OnEditPaneSplitter)
 ON_MESSAGE(WM_RF_LIBRARY_SPLITTER, OnLibrarySplitter)
@@ -597,17 +600,6 @@ BOOL CReelforgeFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
         if (usable(files[i]))
             media.push_back(files[i].path);
     ImportHandedOverFiles(media);
-    return TRUE;
-}
-
-// --- drives
-// -------------------------------------------------------------------------------------------
-
-LRESULT CReelforgeFrame::OnDeviceChange(WPARAM event, LPARAM) {
-    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
-        return TRUE;
-    if (CReelforgeApp* app = GetReelforgeApp(); app && app->m_driveList)
-        RefreshDriveList(*app->m_driveList);
     return TRUE;
 }
 

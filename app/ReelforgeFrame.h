@@ -25,6 +25,7 @@
 
 class CCanvasWnd;
 class CEditWnd;
+class CEditToolbarWnd;
 class CCaptionWnd;
 class CLibraryWnd;
 class CMediaFrameCacheManager;
@@ -142,8 +143,9 @@ public:
     // Files handed over by a second instance (records of the instance channel). True when
     // they were taken.
     BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
-    // The mounts changed: the application's drive list is read again.
-    LRESULT OnDeviceChange(WPARAM event, LPARAM);
+    // The mounts changed: the media bin follows the drives that came or went, the drive list is
+    // read again, and the audio recorder page hears of the event. Answers TRUE.
+    LRESULT OnDeviceChange(WPARAM event, LPARAM data);
     LRESULT OnStartupContinue(WPARAM, LPARAM);
 
     // The loaded menu of a resource id (131, 132, 133, 34145, 134, 379), or null.
@@ -271,6 +273,72 @@ public:
     // The canvas pane's layer view, which takes the arrow keys; null while there is none.
     virtual CWnd* GetLayerView() const;
 
+    // --- the frame's commands (ReelforgeFrameCommands.cpp)
+    // The command table's ids run their handlers here, before the message map; the ids with an
+    // enabled test answer their update requests.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    // 2900 + i: entry i of "HistoryOpenedFiles", only from the frame's own menu.
+    void OnRecentProject(UINT id);
+    void OnProduce();
+    void OnProduceSelection();
+    void OnImportMedia();
+    void OnFileExit();
+    void OnNewRecording();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditSplit();
+    void OnEditDelete();
+    void OnEditForwardDelete();
+    void OnSelectAll();
+    void OnDeselectAll();
+    void OnCopyProperties();
+    void OnPasteProperties();
+    void OnSelectPrecedingMedia();
+    void OnSelectSucceedingMedia();
+    void OnAddCaption();
+    void OnRemoveAllFromTimeline();
+    void OnRemoveAllFromMediaBin();
+    void OnRemoveAllCaptions();
+    void OnPlayheadHome();
+    void OnPlayheadEnd();
+    void OnOptions();
+    void OnSnapshot();
+    void OnToggleMute();
+    void OnEditTool();
+    void OnPanTool();
+    void OnCropTool();
+    void OnTogglePropertiesPane();
+    void OnToggleLibraryPane();
+    void OnCanvasZoomIn();
+    void OnCanvasZoomOut();
+    void OnTimelineZoomIn();
+    void OnTimelineZoomOut();
+    void OnIncreaseTrackHeights();
+    void OnDecreaseTrackHeights();
+    void OnHelpContents();
+    // 404 to 407: the player toolbar's frame and snap-point steps.
+    void OnPlayerKey(UINT id);
+    void OnZoomFit();
+    // 10008 to 10013: 25, 50, 75, 100, 200 and 300 %.
+    void OnZoomPreset(UINT id);
+    void OnDisplayAreaSettings();
+    // The canvas takes the project's display area again and a shown caption editor re-lays out.
+    void RefreshDisplayArea();
+    // The player toolbar's buttons follow the document again; nothing without the toolbar.
+    void RefreshPlayerToolbar();
+    // Message 1125: wParam not 0 refreshes the display area, 0 repaints the canvas. Answers 0.
+    LRESULT OnRefreshDisplayAreaMessage(WPARAM kind, LPARAM);
+    // Message 1266: a media preview dialog closed; the player toolbar's buttons follow.
+    LRESULT OnMediaPreviewClosed(WPARAM, LPARAM);
+    CEditToolbarWnd* GetEditToolbarWnd() const;
+
     // --- the recorder hand-off (FrameRecorderHandOff.cpp)
     // The block, the events and the listener thread; a failure leaves a listener that never
     // receives a hand-off.
@@ -353,6 +421,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The commands' shared steps.
+    bool IsOwnMenuCommand(UINT id) const;
+    void SaveAndRemember(int saveAs);
+    void RepaintTracks();
+    void SelectAllElements(int selected);
+    void SelectNeighbour(int preceding);
+    void PressToolButton(int buttonId);
+    void StepCanvasZoom(bool zoomIn);
+    void PostTrackHeightLevel(int grow);
+    void ClearTitleBarHover();
     LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnHScrollMessage(WPARAM wParam, LPARAM lParam);
     // Space and the arrows of PreTranslateMessage; true when the key was used.

@@ -792,11 +792,15 @@ TEST_F(FrameProjectFlows, RecentProjectIdsReachTheFrameOnlyFromItsOwnMenu) {
     test::PumpMessages();
     EXPECT_EQ(pane.easings, std::vector<UINT>{2906});
     EXPECT_EQ(std::count(frame->commands.begin(), frame->commands.end(), 2906u), 0);
-    // The same id picked from the frame's own Recent Projects goes to the frame.
+    // The same id picked from the frame's own Recent Projects goes to the frame, which says
+    // that the project is not there.
+    ShownBox notFound;
+    AnswerNextProgramBox(IDOK, &notFound);
     test::AnswerNextPopupMenu([](HMENU) { return 2906u; });
     frame->GetRecentProjectsMenu().TrackPopupMenu(TPM_LEFTBUTTON, 10, 10, frame);
     test::PumpMessages();
     EXPECT_EQ(std::count(frame->commands.begin(), frame->commands.end(), 2906u), 1);
+    EXPECT_TRUE(notFound.shown);
     EXPECT_EQ(pane.easings.size(), 1u);
     pane.DestroyWindow();
 }
