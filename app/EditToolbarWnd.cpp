@@ -373,17 +373,21 @@ void CEditToolbarWnd::OnCut() {
             document->ClearAnimationClipboard();
 }
 
+void CEditToolbarWnd::CopySelection(CTDocument& document) {
+    if (document.HasTimeSelection() || !document.HasSelectedAnimations()) {
+        if (CCopyPasteController* clipboard = document.GetCopyPasteController())
+            if (clipboard->Copy())
+                document.ClearAnimationClipboard();
+    } else {
+        document.CopyAnimations();
+    }
+}
+
 void CEditToolbarWnd::OnCopy() {
     CTDocument* document = GetCurrentDocument();
     if (!document)
         return;
-    if (document->HasTimeSelection() || !document->HasSelectedAnimations()) {
-        if (CCopyPasteController* clipboard = document->GetCopyPasteController())
-            if (clipboard->Copy())
-                document->ClearAnimationClipboard();
-    } else {
-        document->CopyAnimations();
-    }
+    CopySelection(*document);
     PostDocumentChanged();
 }
 

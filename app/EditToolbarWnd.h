@@ -31,6 +31,7 @@ constexpr UINT kCmdEditPlayheadEnd = 3044;
 constexpr UINT kMsgEditPaneUndo = 0x0400 + 213; // 1237
 constexpr UINT kMsgEditPaneRedo = 0x0400 + 214; // 1238
 
+class CTDocument;
 class CTrackViewer;
 
 class CEditToolbarWnd : public CWnd {
@@ -74,6 +75,9 @@ public:
     void OnCut();
     void OnCopy();
     void OnPaste();
+    // The time selection or the selected elements onto the clipboard, or else the selected
+    // animations; the frame's Copy does the same.
+    static void CopySelection(CTDocument& document);
     void OnSeekSelectionStart();
     void OnSeekSelectionEnd();
     void OnSeekPlayhead();

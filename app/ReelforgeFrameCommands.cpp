@@ -560,13 +560,7 @@ void CReelforgeFrame::OnEditCopy() {
     CTDocument* document = GetCurrentDocument();
     if (!document)
         return;
-    if (document->HasTimeSelection() || !document->HasSelectedAnimations()) {
-        if (CCopyPasteController* clipboard = document->GetCopyPasteController())
-            if (clipboard->Copy())
-                document->ClearAnimationClipboard();
-    } else {
-        document->CopyAnimations();
-    }
+    CEditToolbarWnd::CopySelection(*document);
     RefreshEditToolbar();
 }
 

@@ -89,18 +89,8 @@ BOOL CClipSpeedExceptionDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CClipSpeedExceptionDlg::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        const HWND focus = ::GetFocus();
-        if (focus && focus == m_btnOK.GetSafeHwnd()) {
-            OnOK();
-            return TRUE;
-        }
-        if (focus && focus == m_btnCancel.GetSafeHwnd()) {
-            OnCancel();
-            return TRUE;
-        }
-    }
-    return CCustomBaseDlg::PreTranslateMessage(msg);
+    return PressButtonOnEnter(msg, m_btnOK, m_btnCancel) ||
+           CCustomBaseDlg::PreTranslateMessage(msg);
 }
 
 HBRUSH CClipSpeedExceptionDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {

@@ -124,3 +124,18 @@ HBRUSH CCustomBaseDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     }
     return CDialogEx::OnCtlColor(dc, wnd, ctlColor);
 }
+
+bool CCustomBaseDlg::PressButtonOnEnter(const MSG* msg, const CWnd& ok, const CWnd& cancel) {
+    if (msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN)
+        return false;
+    const HWND focus = ::GetFocus();
+    if (focus && focus == ok.GetSafeHwnd()) {
+        OnOK();
+        return true;
+    }
+    if (focus && focus == cancel.GetSafeHwnd()) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}

@@ -41,6 +41,8 @@ protected:
 
     // At the top right corner of the client area.
     void PlaceCloseButton();
+    // Enter on the focused OK or Cancel button presses it, as a click would; true when it did.
+    bool PressButtonOnEnter(const MSG* msg, const CWnd& ok, const CWnd& cancel);
 
     CFont* m_pTitleFont = nullptr; // shared, not owned
     CRFButton m_btnClose;

@@ -39,16 +39,6 @@ void CRenameTrackDlg::OnOK() {
 }
 
 BOOL CRenameTrackDlg::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        const HWND focus = ::GetFocus();
-        if (focus && focus == m_btnOK.GetSafeHwnd()) {
-            OnOK();
-            return TRUE;
-        }
-        if (focus && focus == m_btnCancel.GetSafeHwnd()) {
-            OnCancel();
-            return TRUE;
-        }
-    }
-    return CCustomBaseDlg::PreTranslateMessage(msg);
+    return PressButtonOnEnter(msg, m_btnOK, m_btnCancel) ||
+           CCustomBaseDlg::PreTranslateMessage(msg);
 }
