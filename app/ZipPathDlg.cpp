@@ -38,13 +38,7 @@ CString CZipPathDlg::Text(LPCWSTR key, LPCWSTR english) {
 void CZipPathDlg::SetUpFrame(const CString& title, int width, int height,
                              std::vector<CWnd*> controls) {
     SetWindowText(title);
-    const auto language = GetMultiLanguage();
-    m_btnOK.SetWindowText(language->GetString(L"Common", L"IDS_APP_OK", L"OK"));
-    m_btnCancel.SetWindowText(language->GetString(L"Common", L"IDS_APP_CANCEL", L"Cancel"));
-    for (CThemedButton* button : {&m_btnOK, &m_btnCancel}) {
-        button->SetTheme(CThemedButton::kDarkTheme);
-        button->SetChecked(FALSE);
-    }
+    SetUpOkCancel(m_btnOK, m_btnCancel);
     controls.push_back(&m_btnOK);
     controls.push_back(&m_btnCancel);
     m_templatePlaces.clear();

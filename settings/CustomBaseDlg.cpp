@@ -139,3 +139,14 @@ bool CCustomBaseDlg::PressButtonOnEnter(const MSG* msg, const CWnd& ok, const CW
     }
     return false;
 }
+
+void CCustomBaseDlg::SetUpOkCancel(CThemedButton& ok, CThemedButton& cancel) {
+    const auto language = GetMultiLanguage();
+    ok.SetWindowText(language->GetString(L"Common", L"IDS_APP_OK", L"OK"));
+    cancel.SetWindowText(language->GetString(L"Common", L"IDS_APP_CANCEL", L"Cancel"));
+    for (CThemedButton* button : {&ok, &cancel}) {
+        button->SetTheme(CThemedButton::kDarkTheme);
+        button->SetChecked(FALSE);
+        button->Invalidate();
+    }
+}

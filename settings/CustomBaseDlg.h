@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/RFButton.h"
+#include "controls/ThemedButton.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/GdiObject.h"
 
@@ -43,6 +44,8 @@ protected:
     void PlaceCloseButton();
     // Enter on the focused OK or Cancel button presses it, as a click would; true when it did.
     bool PressButtonOnEnter(const MSG* msg, const CWnd& ok, const CWnd& cancel);
+    // The localised "OK" and "Cancel" on the dark, unchecked look.
+    static void SetUpOkCancel(CThemedButton& ok, CThemedButton& cancel);
 
     CFont* m_pTitleFont = nullptr; // shared, not owned
     CRFButton m_btnClose;

@@ -20,13 +20,7 @@ BOOL CRenameTrackDlg::OnInitDialog() {
                                       L"Rename Track"));
     m_editName.SetMode(CRFNumberEdit::kFreeText);
     m_editName.SetFont(CUITheme::FontArial14);
-    m_btnOK.SetWindowText(language->GetString(L"Common", L"IDS_APP_OK", L"OK"));
-    m_btnCancel.SetWindowText(language->GetString(L"Common", L"IDS_APP_CANCEL", L"Cancel"));
-    for (CThemedButton* button : {&m_btnOK, &m_btnCancel}) {
-        button->SetTheme(CThemedButton::kDarkTheme);
-        button->SetChecked(FALSE);
-        button->Invalidate();
-    }
+    SetUpOkCancel(m_btnOK, m_btnCancel);
     m_editName.SetWindowText(m_strName);
     m_editName.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED);
     m_btnOK.SetFocus();

@@ -141,14 +141,7 @@ BOOL CDurationSettingDlg::OnInitDialog() {
     m_editDuration.SetFont(CUITheme::FontArial14);
     m_editDuration.SetDoubleRange(SecondsOf(m_minDuration), SecondsOf(m_maxDuration), 1, 1);
 
-    const auto language = GetMultiLanguage();
-    m_btnOK.SetWindowText(language->GetString(L"Common", L"IDS_APP_OK", L"OK"));
-    m_btnCancel.SetWindowText(language->GetString(L"Common", L"IDS_APP_CANCEL", L"Cancel"));
-    for (CThemedButton* button : {&m_btnOK, &m_btnCancel}) {
-        button->SetTheme(CThemedButton::kDarkTheme);
-        button->SetChecked(FALSE);
-        button->Invalidate();
-    }
+    SetUpOkCancel(m_btnOK, m_btnCancel);
     if (m_bFreezeFrameMode)
         m_btnCancel.ShowWindow(SW_HIDE);
 
