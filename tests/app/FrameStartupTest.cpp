@@ -385,6 +385,21 @@ TEST_F(FrameStartup, MediaAloneAreImportedWithTheDriveQuestionAndNothingOpens) {
     EXPECT_EQ(shell.imports[0].rememberFolder, 0);
 }
 
+TEST_F(FrameStartup, CommandLineMediaReachTheMediaBin) {
+    const std::vector<CString> files{Wide(folders.File("one.png")), Wide(folders.File("two.wav"))};
+    for (const CString& f : files)
+        std::ofstream(f.ToUtf8()) << "bytes";
+    CAppShellServices real;
+    SetAppShellServices(&real);
+    Request(kCommandLineKindMedia, "", files);
+    Start();
+    const CMediaInfoManager* bin = GetCurrentDocument()->GetMediaInfoManager();
+    ASSERT_NE(bin, nullptr);
+    ASSERT_EQ(bin->GetCount(), 2);
+    EXPECT_EQ(bin->GetAt(0)->GetPath() == files[0] || bin->GetAt(1)->GetPath() == files[0], true);
+    SetAppShellServices(&shell);
+}
+
 TEST_F(FrameStartup, ARequestWithNothingUsableOpensAndImportsNothing) {
     const struct {
         const char* what;

@@ -195,6 +195,9 @@ TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {
     const std::string project = m_folders->File("a.rfpjx");
     std::ofstream(project) << "{}";
     CReelforgeApp app(Services({L"reelforge", Utf8ToWide(project)}));
+    // The start-up continuation tries the project, which is none.
+    ShownBox failed;
+    AnswerNextProgramBox(IDOK, &failed);
     CSkippingClock clock;
     {
         CClockOverride useClock(clock);
@@ -203,6 +206,9 @@ TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {
     const auto& trace = app.GetStepTrace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "splash"), 0);
     EXPECT_EQ(app.m_startupFiles.projectPath, CString(Utf8ToWide(project)));
+    rf::mfc::test::PumpMessages();
+    EXPECT_TRUE(failed.shown);
+    EXPECT_EQ(app.m_startupFiles.hasFiles, 0) << "the continuation took the request";
     app.m_pMainWnd->DestroyWindow();
     app.m_pMainWnd = nullptr;
     app.ExitInstance();
@@ -230,21 +236,27 @@ TEST_F(ReelforgeApp, RecoveringTheLastAutoSaveMakesItTheStartUpProject) {
     CReelforgeApp app(Services({L"reelforge", Utf8ToWide(media)}));
     ShownBox box;
     AnswerNextProgramBox(IDYES, &box);
+    // The recovered file is no project: the continuation says so.
+    ShownBox failed;
+    AnswerNextProgramBox(IDOK, &failed);
     CSkippingClock clock;
     {
         CClockOverride useClock(clock);
         ASSERT_TRUE(app.InitInstance());
     }
     EXPECT_TRUE(box.shown);
-    EXPECT_EQ(app.m_startupFiles.hasFiles, 1);
     EXPECT_EQ(app.m_startupFiles.projectPath, CString(recovered.c_str()));
     EXPECT_EQ(app.m_startupFiles.kinds, kCommandLineKindProject);
     EXPECT_TRUE(app.m_startupFiles.mediaPaths.empty()) << "the command line's media are dropped";
-    EXPECT_EQ(app.m_startupFiles.fromRecovery, 1);
     const auto& trace = app.GetStepTrace();
     const auto prompt = std::find(trace.begin(), trace.end(), "recovery prompt");
     ASSERT_NE(prompt, trace.end());
     EXPECT_EQ(*(prompt + 1), "splash");
+    rf::mfc::test::PumpMessages();
+    // The start-up continuation tried the recovered file and took the request.
+    EXPECT_TRUE(failed.shown);
+    EXPECT_EQ(app.m_startupFiles.hasFiles, 0);
+    EXPECT_EQ(app.m_startupFiles.fromRecovery, 0);
     app.m_pMainWnd->DestroyWindow();
     app.m_pMainWnd = nullptr;
     app.ExitInstance();
