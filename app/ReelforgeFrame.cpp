@@ -341,8 +341,6 @@ void CReelforgeFrame::OnClose() {
         return;
     }
     KillTimer(kAutoSaveTimerId);
-    if (CTDocument* document = GetCurrentDocument())
-        document->StopWatchers();
     if (CLibraryWnd* library = GetLibraryWnd())
         library->StopAudioRecording();
     CWndLayoutManager::GetInstance()->SaveFramePlacement(this);
@@ -352,6 +350,9 @@ void CReelforgeFrame::OnClose() {
 }
 
 void CReelforgeFrame::DestroyPanes() {
+    // The waveform watchers read the track viewer, which goes with the timeline pane.
+    if (CTDocument* document = GetCurrentDocument())
+        document->StopWatchers();
     if (m_canvasPane) {
         const CCanvasWnd* canvas = GetCanvasWnd();
         const std::shared_ptr<CRFEditablePreviewController> controller =

@@ -48,9 +48,22 @@ void CTDocument::UpdateStackedHandles() {
     PublishPlayRange();
 }
 
-void CTDocument::GetPlayheadRect(RECT& out, int) const {
-    // The handle and line rectangles are laid out by the ruler's handle items.
-    out = CRect();
+void CTDocument::GetPlayheadRect(RECT& out, int withLine) const {
+    CRect rect;
+    if (m_playhead) {
+        const int bottom = m_view ? m_view->GetViewRect().bottom : 0;
+        const auto handleRect = [&](const CTimelineToolItemBase& item) {
+            return withLine ? item.GetColumnRect(bottom) : item.GetImageRect();
+        };
+        rect = handleRect(*m_playhead);
+        // The time label moves with the playhead.
+        rect |= m_playhead->GetLabelRect();
+        if (m_playheadCoupling == kStackedAll) {
+            rect |= handleRect(*m_leftHandle);
+            rect |= handleRect(*m_rightHandle);
+        }
+    }
+    out = rect;
 }
 
 void CTDocument::CollapseTimeSelection(RECT& repaint, int movePlayhead, const CTimeStamp& time) {

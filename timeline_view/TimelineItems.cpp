@@ -71,15 +71,18 @@ void CTimelineToolItemBase::Refresh() {
     SetTime(CTimeStamp(m_time));
 }
 
+CRect CTimelineToolItemBase::GetColumnRect(int bottom) const {
+    CRect column(m_viewX, m_imageRect.top, m_viewX + 1, std::max(m_imageRect.bottom, bottom));
+    if (!m_imageRect.IsRectEmpty())
+        column |= m_imageRect;
+    return column;
+}
+
 void CTimelineToolItemBase::DrawHandle(CDC* dc, const CRect& clip, COLORREF lineColor) const {
     if (!dc)
         return;
-    // The handle's column runs down through the track area.
-    CRect column = m_imageRect;
     const CTrackViewerLink* view = m_owner ? m_owner->GetView() : nullptr;
-    column.bottom = std::max(column.bottom, view ? view->GetViewRect().bottom : clip.bottom);
-    column.left = std::min(column.left, m_viewX);
-    column.right = std::max(column.right, m_viewX + 1);
+    const CRect column = GetColumnRect(view ? view->GetViewRect().bottom : clip.bottom);
     if (!Meets(column, clip))
         return;
     const int lineX = m_viewX - clip.left;

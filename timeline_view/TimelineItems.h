@@ -44,6 +44,8 @@ public:
     int GetX() const { return m_x; }
     int GetViewX() const { return m_viewX; }
     const CRect& GetImageRect() const { return m_imageRect; }
+    // The image with the line below it down to `bottom` (the track area's bottom).
+    CRect GetColumnRect(int bottom) const;
     int IsActive() const { return m_active; }
     void SetActive(int active) { m_active = active; }
     int GetGrabOffset() const { return m_grabOffset; }

@@ -153,10 +153,9 @@ protected:
 TEST_F(ReelforgeApp, StartsAndEndsItsServicesInOrder) {
     CReelforgeApp app(Services({L"reelforge"}));
     CSkippingClock clock;
-    {
-        CClockOverride useClock(clock);
-        ASSERT_TRUE(app.InitInstance());
-    }
+    // Kept until the frame is gone: the preview's threads started by the start-up wait on it.
+    CClockOverride useClock(clock);
+    ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(app.GetStepTrace(), kStartUp);
     EXPECT_GE(clock.Slept(), std::chrono::milliseconds(1000)) << "the pause before the frame";
 
@@ -199,10 +198,9 @@ TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {
     ShownBox failed;
     AnswerNextProgramBox(IDOK, &failed);
     CSkippingClock clock;
-    {
-        CClockOverride useClock(clock);
-        ASSERT_TRUE(app.InitInstance());
-    }
+    // Kept until the frame is gone: the preview's threads started by the start-up wait on it.
+    CClockOverride useClock(clock);
+    ASSERT_TRUE(app.InitInstance());
     const auto& trace = app.GetStepTrace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "splash"), 0);
     EXPECT_EQ(app.m_startupFiles.projectPath, CString(Utf8ToWide(project)));
@@ -240,10 +238,9 @@ TEST_F(ReelforgeApp, RecoveringTheLastAutoSaveMakesItTheStartUpProject) {
     ShownBox failed;
     AnswerNextProgramBox(IDOK, &failed);
     CSkippingClock clock;
-    {
-        CClockOverride useClock(clock);
-        ASSERT_TRUE(app.InitInstance());
-    }
+    // Kept until the frame is gone: the preview's threads started by the start-up wait on it.
+    CClockOverride useClock(clock);
+    ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(box.shown);
     EXPECT_EQ(app.m_startupFiles.projectPath, CString(recovered.c_str()));
     EXPECT_EQ(app.m_startupFiles.kinds, kCommandLineKindProject);

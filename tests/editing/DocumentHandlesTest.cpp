@@ -110,6 +110,24 @@ TEST_F(DocumentHandlesTest, CollapsingPutsBothHandlesOnThePlayheadAndRebuildsThe
     }
 }
 
+// The repaint covers the playhead's old and new columns down to the track area's bottom.
+TEST_F(DocumentHandlesTest, CollapsingRepaintsThePlayheadsOldAndNewColumns) {
+    view.view = CRect(0, 0, 800, 260);
+    Handles(CTimeStamp(1, 0), CTimeStamp(3, 0), CTimeStamp(5, 0));
+    RECT repaint{};
+    document.CollapseTimeSelection(repaint, 1, CTimeStamp(4, 0));
+    const CRect rect(repaint);
+    for (const int x : {300, 400}) {
+        EXPECT_TRUE(rect.PtInRect(CPoint(x, 0))) << x;
+        EXPECT_TRUE(rect.PtInRect(CPoint(x, 259))) << x;
+    }
+    EXPECT_EQ(rect.bottom, 260);
+
+    RECT stacked{};
+    document.GetPlayheadRect(stacked, 0);
+    EXPECT_LT(CRect(stacked).bottom, 260) << "without the line only the handles";
+}
+
 TEST_F(DocumentHandlesTest, EndingAHandleDragSwapsCrossedHandles) {
     Handles(CTimeStamp(5, 0), CTimeStamp(5, 0), CTimeStamp(2, 0));
     document.EndHandleDrag();
