@@ -5,6 +5,7 @@
 #include "app/AutoSave.h"
 #include "app/CaptionButtons.h"
 #include "app/CurrentDocument.h"
+#include "app/HelpLinks.h"
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
 #include "app/ProductName.h"
@@ -63,6 +64,10 @@ ON_MESSAGE(WM_RF_LIBRARY_SPLITTER, OnLibrarySplitter)
 ON_MESSAGE(WM_RF_CAPTION_SPLITTER, OnCaptionSplitter)
 ON_MESSAGE(WM_RF_SHOW_LIBRARY_PANE, OnShowLibraryPane)
 ON_COMMAND_RANGE(kFirstLibraryTabCommand, kLastLibraryTabCommand, OnSelectLibraryTab)
+ON_COMMAND(kCmdAbout, OnAbout)
+ON_COMMAND(kCmdCheckForUpdates, OnCheckForUpdates)
+ON_COMMAND(kCmdCheckForMessages, OnCheckForMessages)
+ON_COMMAND_RANGE(kFirstHelpLinkCommand, kLastHelpLinkCommand, OnHelpLink)
 ON_MESSAGE(kMsgTogglePropertyPane, OnTogglePropertyPane)
 ON_MESSAGE(kMsgSetTimelineScrollX, OnSetTimelineScrollX)
 ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
@@ -636,18 +641,6 @@ CMenu* CReelforgeFrame::GetLoadedMenu(int menuId) {
         if (kIds[i] == menuId)
             return m_menus[i + 1].GetSafeHmenu() ? &m_menus[i + 1] : nullptr;
     return nullptr;
-}
-
-void CReelforgeFrame::LocalizeMenus() {
-    // The menus take the language file's texts here.
-}
-
-void CReelforgeFrame::SetToolkitLanguage(UINT) {
-    // The toolkit's language module of the command is loaded here.
-}
-
-void CReelforgeFrame::UpdateMessagesIndicator() {
-    // The messages button's badge is read again here.
 }
 
 void CReelforgeFrame::RepaintCanvas() {

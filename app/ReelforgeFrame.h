@@ -88,6 +88,10 @@ inline constexpr int kZoomMenuId = 379;
 // The keys M, C, R, T, D, A, B, F, O and E: the library pages of ids 1 to 10.
 inline constexpr UINT kFirstLibraryTabCommand = 34134;
 inline constexpr UINT kLastLibraryTabCommand = 34143;
+// The Help menu's commands of the notices client and the About box.
+inline constexpr UINT kCmdAbout = 180;
+inline constexpr UINT kCmdCheckForUpdates = 182;
+inline constexpr UINT kCmdCheckForMessages = 183;
 
 // What Space drives: the preview controller of the current document. The frame asks through
 // this so that a stand-in can take the controller's place.
@@ -250,7 +254,21 @@ public:
     // The produce wizard over the whole timeline (0) or its selection (1), then the render with
     // the frame hidden; a warning when there is nothing to produce.
     void StartProduce(int selection);
+    // The badge of the messages button follows the notices client's unread count.
     virtual void UpdateMessagesIndicator();
+    // 1 while the notices client reports unread messages.
+    int m_newMessages = 0;
+    // Timers 1397 and 1399: the badge is read again after 1 s and after 10 s.
+    void StartNoticeTimers();
+    // The toolkit's texts of a language command; true when the language table has its entry
+    // (no code is loaded for it).
+    bool LoadToolkitLanguage(UINT command);
+    // The Help menu: About (180), Check for Updates (182), Check for Messages (183) and the
+    // web links (188 to 193, http and https addresses only).
+    void OnAbout();
+    void OnCheckForUpdates();
+    void OnCheckForMessages();
+    void OnHelpLink(UINT id);
     // The canvas pane's layer view, which takes the arrow keys; null while there is none.
     virtual CWnd* GetLayerView() const;
 

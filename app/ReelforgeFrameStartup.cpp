@@ -16,6 +16,7 @@
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TVideo.h"
+#include "notices/Herald2Stub.h"
 #include "platform/win/Log.h"
 #include "settings/DragDropWnd.h"
 #include "settings/GenericOptions.h"
@@ -116,8 +117,8 @@ bool CReelforgeFrame::IsFirstRunForUser() {
 }
 
 void CReelforgeFrame::StartSilentUpdateCheck() {
-    // The notices client's check (mode 2, not forced, this frame as parent) is called here.
-    LogInfo("app", "silent update check: no notices client in this build");
+    QorID::HeraldClient::GetHerald()->CheckForUpdates(QorID::kSilentUpdateCheck, false,
+                                                      GetSafeHwnd());
 }
 
 // --- title-bar buttons

@@ -299,6 +299,44 @@ int GetMenuString(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags
     return n;
 }
 
+BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info) {
+    MenuItem* m = info ? Locate(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND) : nullptr;
+    if (!m)
+        return FALSE;
+    if (info->fMask & MIIM_SUBMENU) {
+        if (info->hSubMenu && !Find(info->hSubMenu))
+            return FALSE;
+        if ((m->flags & MF_POPUP) && m->popup != info->hSubMenu)
+            DestroyMenu(m->popup);
+        m->popup = info->hSubMenu;
+        m->flags = info->hSubMenu ? (m->flags | MF_POPUP) : (m->flags & ~UINT(MF_POPUP));
+    }
+    if (info->fMask & MIIM_ID)
+        m->id = info->wID;
+    if (info->fMask & MIIM_STRING)
+        m->text = info->dwTypeData ? info->dwTypeData : L"";
+    return TRUE;
+}
+
+BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* info) {
+    MenuItem* m = info ? Locate(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND) : nullptr;
+    if (!m)
+        return FALSE;
+    if (info->fMask & MIIM_ID)
+        info->wID = m->id;
+    if (info->fMask & MIIM_SUBMENU)
+        info->hSubMenu = (m->flags & MF_POPUP) ? m->popup : nullptr;
+    if (info->fMask & MIIM_STRING) {
+        if (info->dwTypeData && info->cch > 0) {
+            const std::size_t n = std::min<std::size_t>(m->text.size(), info->cch - 1);
+            std::copy_n(m->text.data(), n, info->dwTypeData);
+            info->dwTypeData[n] = L'\0';
+        }
+        info->cch = static_cast<UINT>(m->text.size());
+    }
+    return TRUE;
+}
+
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     MenuData* data = Find(menu);
     if (!data)

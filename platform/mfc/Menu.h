@@ -44,6 +44,27 @@ HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuString(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags);
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 
+// The parts of an item that Get/SetMenuItemInfoW read and write: the id, the pop-up and the text.
+constexpr UINT MIIM_ID = 0x0002;
+constexpr UINT MIIM_SUBMENU = 0x0004;
+constexpr UINT MIIM_STRING = 0x0040;
+struct MENUITEMINFOW {
+    UINT cbSize = sizeof(MENUITEMINFOW);
+    UINT fMask = 0;
+    UINT fType = 0;
+    UINT fState = 0;
+    UINT wID = 0;
+    HMENU hSubMenu = nullptr;
+    ULONG_PTR dwItemData = 0;
+    LPWSTR dwTypeData = nullptr;
+    UINT cch = 0;
+};
+// A pop-up item keeps its pop-up when only its id or text is set; its id is then what
+// GetMenuItemInfoW reports (GetMenuItemID still answers -1 for a pop-up).
+BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info);
+// For MIIM_STRING, dwTypeData receives at most cch - 1 characters and cch becomes the length.
+BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* info);
+
 // Sends WM_INITMENUPOPUP to the owner (unless TPM_NONOTIFY), then shows the menu until the user
 // picks an item or dismisses it. With TPM_RETURNCMD the picked command is returned (0 for none);
 // otherwise the command is posted to the owner as WM_COMMAND and the result is TRUE when an item

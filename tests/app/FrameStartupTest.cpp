@@ -28,6 +28,7 @@
 #include "editing/ElementFactories.h"
 #include "imaging/DIBFactory.h"
 #include "library/MediaFrameCacheManager.h"
+#include "notices/Herald2Stub.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -62,6 +63,24 @@ namespace {
 CString Wide(const std::string& text) {
     return CString(Utf8ToWide(text).c_str());
 }
+
+// The notices client, writing down the update checks asked of it.
+class RecordingHerald : public QorID::Herald2Stub {
+public:
+    struct Check {
+        int mode;
+        bool forced;
+        HWND parent;
+    };
+    RecordingHerald(std::vector<Check>* checks) : Herald2Stub(L""), m_checks(checks) {}
+    bool CheckForUpdates(int mode, bool forced, HWND parent) override {
+        m_checks->push_back({mode, forced, parent});
+        return false;
+    }
+
+private:
+    std::vector<Check>* m_checks;
+};
 
 class CountingPreview : public IFramePreviewControl {
 public:
@@ -103,7 +122,13 @@ public:
     std::vector<UINT_PTR> timers;
 
     bool IsFirstRunForUser() override { return firstRun; }
-    void StartSilentUpdateCheck() override { ++updateChecks; }
+    // With useNotices the check goes on to the notices client.
+    bool useNotices = false;
+    void StartSilentUpdateCheck() override {
+        ++updateChecks;
+        if (useNotices)
+            CReelforgeFrame::StartSilentUpdateCheck();
+    }
     void UpdateMessagesIndicator() override { ++indicatorUpdates; }
     void RefreshEditToolbar() override { ++toolbarRefreshes; }
     bool PromptSaveCurrentProject() override {
@@ -431,6 +456,18 @@ TEST_F(FrameStartup, TheFirstRunSkipsOnlyTheUpdateCheck) {
         EXPECT_EQ(frame->updateChecks, firstRun ? 0 : 1);
         EXPECT_EQ(frame->indicatorUpdates, 1);
     }
+}
+
+TEST_F(FrameStartup, TheUpdateCheckIsTheNoticesClientsSilentOne) {
+    std::vector<RecordingHerald::Check> checks;
+    QorID::HeraldClient::SetHerald(std::make_unique<RecordingHerald>(&checks));
+    frame->useNotices = true;
+    Start();
+    QorID::HeraldClient::SetHerald(nullptr);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].mode, QorID::kSilentUpdateCheck);
+    EXPECT_FALSE(checks[0].forced);
+    EXPECT_EQ(checks[0].parent, hwnd);
 }
 
 TEST_F(FrameStartup, TheContinuationArmsTheBadgeMessagesAndAutoSaveTimers) {

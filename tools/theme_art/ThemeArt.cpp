@@ -71,7 +71,7 @@ QSize FrameSize(const QString& name) {
     };
     const Rule rules[] = {
         {{"App_Banner"}, {400, 120}},
-        {{"AboutDlg_Banner"}, {420, 140}},
+        {{"AboutDlg_Banner"}, {489, 95}},
         {{"Media_Bin_Empty"}, {160, 90}},
         {{"Media_Bin_Import"}, {120, 28}},
         {{"Audio_Thumnail_Default", "Invalid_Media", "Missing_Media."}, {120, 68}},
