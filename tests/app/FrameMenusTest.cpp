@@ -101,6 +101,10 @@ protected:
         frame->SetWindowPos(nullptr, 100, 80, 1100, 800, SWP_NOZORDER);
         frame->ShowWindow(SW_SHOWNORMAL);
         test::PumpMessages();
+        // The start-up continuation's silent update check and its 30-second badge refresh are
+        // not the commands' own.
+        herald->checks.clear();
+        frame->KillTimer(kMessagesRefreshStartupTimerId);
     }
     void UseLanguageFile(const std::string& text) {
         const std::string path = folders.File("texts.ini");
