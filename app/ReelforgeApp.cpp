@@ -7,6 +7,7 @@
 #include "app/ProductName.h"
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
+#include "app/WindowMessagePoster.h"
 #include "app/WndLayoutManager.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
@@ -243,6 +244,10 @@ BOOL CReelforgeApp::InitInstance() {
     auto* frame = new CReelforgeFrame();
     m_pMainWnd = frame;
     frame->LoadFrame(kMainFrameResource, kMainFrameStyle);
+    // Thumbnails are announced to the frame; the start-up project's list was made before it.
+    InstallMediaBinPoster(frame->GetSafeHwnd());
+    if (CMediaInfoManager* bin = m_document ? m_document->GetMediaInfoManager() : nullptr)
+        bin->AdoptServices(GetDefaultMediaBinServices());
     Step("main frame");
 
     m_splash.HideSplash(frame);
@@ -291,6 +296,8 @@ int CReelforgeApp::ExitInstance() {
         Step("GDI+ ended");
     }
     ShutdownDocument();
+    // Lists made later must not reach the engines about to end or the frame that is gone.
+    SetDefaultMediaBinServices(CMediaBinServices());
     if (m_previewController) {
         m_previewController.reset();
         Step("preview controller released");

@@ -98,22 +98,41 @@ void SetDefaultMediaBinServices(const CMediaBinServices& services) {
 }
 
 CMediaInfoManager::CMediaInfoManager(CTDocument* document, const CMediaBinServices& services)
-    : m_document(document), m_prober(services.prober), m_poster(services.poster),
-      m_bin(std::make_shared<CMediaBinShared>()),
-      m_thumbnailCache(std::make_shared<CMediaFrameCacheManager>(services.decodeEngine)),
+    : m_document(document), m_bin(std::make_shared<CMediaBinShared>()),
       m_dragFeedback(std::make_shared<CMediaDragFeedback>()) {
-    m_bin->thumbnailCache = m_thumbnailCache;
     std::lock_guard<std::mutex> hold(m_lock);
     WithGenericOptions([](const CGenericOptions& generic) {
         ResetSortOrder(generic.mediaSortType, generic.mediaSortDirection ? 0 : 1);
     });
+    m_audioDecode = std::make_unique<CAudioInfoDecodeService>();
+    MakeWorkers(services);
+}
+
+bool CMediaInfoManager::AdoptServices(const CMediaBinServices& services) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_stopped || !m_items.empty())
+            return false;
+    }
+    // Stopped outside the lock: a probe worker takes it to look its item up.
+    m_frameRequests->Stop();
+    m_probeQueue->Stop();
+    std::lock_guard<std::mutex> hold(m_lock);
+    MakeWorkers(services);
+    return true;
+}
+
+void CMediaInfoManager::MakeWorkers(const CMediaBinServices& services) {
+    m_prober = services.prober;
+    m_poster = services.poster;
+    m_thumbnailCache = std::make_shared<CMediaFrameCacheManager>(services.decodeEngine);
+    m_bin->thumbnailCache = m_thumbnailCache;
     m_probeQueue = std::make_unique<CMediaInfoRequestQueue>(
         [this](int id) {
             std::lock_guard<std::mutex> held(m_lock);
             return FindById(id);
         },
         m_prober);
-    m_audioDecode = std::make_unique<CAudioInfoDecodeService>();
     m_frameRequests =
         std::make_unique<CFrameRequestQueue>(m_thumbnailCache, m_poster, services.mainWindow);
     const int w = CDpiScale::ScaleXByStep(120);

@@ -45,6 +45,9 @@ public:
     ~CMediaInfoManager();
     CMediaInfoManager(const CMediaInfoManager&) = delete;
     CMediaInfoManager& operator=(const CMediaInfoManager&) = delete;
+    // Services installed after the list was made (the start-up project's list comes before the
+    // preview engine and the main window). Only an empty, running list takes them: true then.
+    bool AdoptServices(const CMediaBinServices& services);
 
     // --- kinds and items ----------------------------------------------------------------------
     // 1 video, 2 audio, 3 image, 0 unsupported, from the extension alone ("gif" is video).
@@ -162,6 +165,8 @@ public:
     void SetTypeIconSize(const CSize& size) { m_iconSize = size; }
 
 private:
+    // The thumbnail cache and the probe and frame queues over the services.
+    void MakeWorkers(const CMediaBinServices& services);
     void Post(UINT message);
     void SortItems();
     ItemList UnprobedNewItems() const;

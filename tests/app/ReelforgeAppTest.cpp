@@ -4,6 +4,7 @@
 #include "app/CurrentDocument.h"
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
+#include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
@@ -169,6 +170,8 @@ TEST_F(ReelforgeApp, StartsAndEndsItsServicesInOrder) {
     ASSERT_NE(GetCurrentDocument(), nullptr);
     EXPECT_EQ(GetCurrentDocument()->GetChildCount(), 2) << "a new project's two tracks";
     EXPECT_EQ(GetCurrentDocument()->IsNew(), 1);
+    EXPECT_NE(GetCurrentDocument()->GetMediaInfoManager()->GetWindowPoster(), nullptr)
+        << "its media bin announces thumbnails to the frame made after it";
     EXPECT_EQ(GetOptions(), app.m_options);
     ASSERT_NE(app.m_pMainWnd, nullptr);
     EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), app.m_pMainWnd->GetSafeHwnd());

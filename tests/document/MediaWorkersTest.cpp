@@ -274,4 +274,29 @@ TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) 
     EXPECT_FALSE(bin.QueueThumbnailFrames(clip));
 }
 
+// The start-up project's list is made before the prober and the main window exist: while empty
+// it takes them later, and a list with items keeps what it has.
+TEST_F(MediaWorkerTest, AnEmptyMediaBinListTakesServicesInstalledAfterIt) {
+    ScratchFolder folder;
+    CMediaInfoManager bin(nullptr, CMediaBinServices());
+    CMediaBinServices services;
+    const auto prober = std::make_shared<FakeProber>();
+    services.prober = prober;
+    services.poster = poster;
+    services.mainWindow = kMainWindow;
+    ASSERT_TRUE(bin.AdoptServices(services));
+    EXPECT_EQ(bin.GetWindowPoster(), poster);
+    CMediaInfoManager::ItemList items;
+    std::vector<CString> rejected;
+    bin.CreateItemsForFiles({folder.File("a.mp4")}, 0, items, rejected);
+    bin.AddItems(items);
+    ASSERT_TRUE(AdvanceUntil([&] { return items[0]->GetLoadState() == kMediaStateLoaded; }, 3));
+    EXPECT_EQ(prober->calls, 1);
+
+    EXPECT_FALSE(bin.AdoptServices(CMediaBinServices())) << "a list with items keeps its services";
+    EXPECT_EQ(bin.GetWindowPoster(), poster);
+    bin.StopWorkers();
+    EXPECT_FALSE(bin.AdoptServices(services));
+}
+
 } // namespace
