@@ -14,6 +14,7 @@
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "editing/CommandHistory.h"
+#include "editing/ElementFactories.h"
 #include "effects/Direct2DManager.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIBFactory.h"
@@ -196,6 +197,8 @@ BOOL CReelforgeApp::InitInstance() {
     CreateDataFolders();
     Step("data folders");
 
+    // The project reader makes its clips through these; without them a project opens empty.
+    InstallElementFactories();
     if (!m_document) {
         m_document = new CTDocument();
         m_document->NewDocument();

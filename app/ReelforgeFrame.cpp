@@ -19,8 +19,10 @@
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
+#include "document/MediaBinLinks.h"
 #include "document/TDocument.h"
 #include "document/TipWindowText.h"
+#include "editing/Command.h"
 #include "library/MainFrameCache.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Edit.h"
@@ -72,6 +74,13 @@ ON_COMMAND_RANGE(kFirstHelpLinkCommand, kLastHelpLinkCommand, OnHelpLink)
 ON_MESSAGE(kMsgTogglePropertyPane, OnTogglePropertyPane)
 ON_MESSAGE(kMsgSetTimelineScrollX, OnSetTimelineScrollX)
 ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
+ON_MESSAGE(kMsgDocumentChanged, OnDocumentChanged)
+ON_MESSAGE(WM_RF_PAUSE_PREVIEW, OnPausePreview)
+ON_MESSAGE(kMsgFrameCached, OnFrameCached)
+ON_MESSAGE(WM_PRODUCE_FINISHED, OnProduceFinished)
+ON_MESSAGE(WM_RF_PREVIEW_FRAME_PRESENTED, OnPreviewFramePresented)
+ON_MESSAGE(kMsgForwardedDragEnter, OnLibraryDragStart)
+ON_MESSAGE(kMsgForwardedDragOver, OnLibraryDragOver)
 END_MESSAGE_MAP()
 
 namespace {
@@ -626,15 +635,6 @@ CMenu* CReelforgeFrame::GetLoadedMenu(int menuId) {
     return nullptr;
 }
 
-LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
-    // The start-up continuation (recorder hand-off, command-line files, update check and the
-    // other timers) runs here. The listener comes first, so that a recording handed over while
-    // the editor starts is picked up at once; the auto-save timer is armed from the first.
-    StartRecorderListener();
-    ArmAutoSaveTimer();
-    return 0;
-}
-
 void CReelforgeFrame::RepaintCanvas() {
     CWnd* target = m_canvasPane && m_canvasPane->GetSafeHwnd() ? m_canvasPane : this;
     target->Invalidate(FALSE);
@@ -932,27 +932,6 @@ void CReelforgeFrame::OnLButtonUp(UINT flags, CPoint point) {
         static_cast<WORD>(static_cast<SHORT>(screen.x)));
     PostMessage(WM_NCLBUTTONUP, 0, packed);
     CFrameWnd::OnLButtonUp(flags, point);
-}
-
-LRESULT CReelforgeFrame::OnCaptionButtonClicked(WPARAM id, LPARAM) {
-    switch (static_cast<int>(id)) {
-    case CTitleBarManager::kClose:
-        m_closing = 1;
-        SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    case CTitleBarManager::kMaximize:
-        SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        break;
-    case CTitleBarManager::kRestore:
-        SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
-        break;
-    case CTitleBarManager::kMinimize:
-        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        break;
-    default:
-        break;
-    }
-    return 0;
 }
 
 LRESULT CReelforgeFrame::OnRepaintTitleBar(WPARAM, LPARAM) {

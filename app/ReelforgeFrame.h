@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/CodejockLanguageManger.h"
+#include "app/CommandLine.h"
 #include "app/ProjectLoader.h"
 #include "controls/RFScrollControl.h"
 #include "controls/ToolTipDlg.h"
@@ -44,6 +45,12 @@ inline constexpr UINT_PTR kSpaceHoldTimerId = 1401;
 inline constexpr UINT kSpaceHoldMs = 1000;
 // WM_USER + 243: the start-up continuation the frame posts itself at the end of its creation.
 inline constexpr UINT WM_RF_STARTUP_CONTINUE = 0x0400 + 243;
+// WM_USER + 241, sent before producing: the preview pauses.
+inline constexpr UINT WM_RF_PAUSE_PREVIEW = 0x0400 + 241;
+// WM_USER + 378, posted by the preview presenter after a frame was shown.
+inline constexpr UINT WM_RF_PREVIEW_FRAME_PRESENTED = 0x0400 + 378;
+// Timer 1398 refreshes the messages badge once, this long after start-up.
+inline constexpr UINT kMessagesRefreshStartupMs = 30000;
 
 // The panes: window classes and control ids.
 inline constexpr const wchar_t* kLibraryPaneClass = L"KestraRFLibrary";
@@ -351,6 +358,24 @@ public:
     // A path the recorder handed over, on the main thread: imported once when it is an
     // absolute path of at most 1023 characters to an existing regular file of a media kind.
     virtual void ImportRecorderHandOff(const CString& path);
+
+    // --- the start-up continuation and private messages (ReelforgeFrameStartup.cpp)
+    // Opens the project and imports the media the request names, then clears its files-given
+    // and restored flags.
+    void OpenStartupFiles(CommandLineFiles& request);
+    // The application's command-line request; null without the application object.
+    virtual CommandLineFiles* GetStartupFiles();
+    virtual bool IsFirstRunForUser();
+    // The notices client's silent update check with the frame as parent.
+    virtual void StartSilentUpdateCheck();
+    LRESULT OnDocumentChanged(WPARAM, LPARAM);
+    LRESULT OnPausePreview(WPARAM, LPARAM);
+    LRESULT OnFrameCached(WPARAM elementId, LPARAM);
+    LRESULT OnProduceFinished(WPARAM, LPARAM);
+    LRESULT OnPreviewFramePresented(WPARAM, LPARAM);
+    // The library's drag entered (32769) or moves over (32771) the frame: the feedback window.
+    LRESULT OnLibraryDragStart(WPARAM dataObject, LPARAM);
+    LRESULT OnLibraryDragOver(WPARAM dataObject, LPARAM record);
 
     // 1 while a production runs with the frame hidden.
     int m_producing = 0;

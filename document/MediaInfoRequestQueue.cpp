@@ -38,6 +38,26 @@ void CMediaInfoRequestQueue::Remove(const std::vector<std::shared_ptr<CMediaInfo
     }
 }
 
+void CMediaInfoRequestQueue::MoveToFront(const std::vector<std::shared_ptr<CMediaInfo>>& items) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::deque<Request> front;
+    for (const auto& item : items) {
+        if (!item)
+            continue;
+        const auto sameId = [&](const Request& r) { return r.id == item->GetId(); };
+        for (std::deque<Request>* list : {&m_first, &m_second}) {
+            const auto found = std::find_if(list->begin(), list->end(), sameId);
+            if (found == list->end())
+                continue;
+            front.push_back(std::move(*found));
+            list->erase(found);
+            break;
+        }
+    }
+    m_first.insert(m_first.begin(), std::make_move_iterator(front.begin()),
+                   std::make_move_iterator(front.end()));
+}
+
 void CMediaInfoRequestQueue::Clear() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_first.clear();

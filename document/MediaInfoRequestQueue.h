@@ -26,6 +26,9 @@ public:
     void Push(const std::vector<std::shared_ptr<CMediaInfo>>& items);
     // Drops the items' pending requests; such an item returns to state 0.
     void Remove(const std::vector<std::shared_ptr<CMediaInfo>>& items);
+    // The items' pending requests go to the very front, in the items' order, so that they are
+    // probed next; items not waiting are left alone.
+    void MoveToFront(const std::vector<std::shared_ptr<CMediaInfo>>& items);
     void Clear();
     void Stop();
     size_t GetPendingCount() const;

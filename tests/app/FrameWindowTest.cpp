@@ -447,6 +447,9 @@ TEST_F(FrameWindow, EditFieldsKeepTheirLettersFromTheAccelerators) {
 // --- timers
 
 TEST_F(FrameWindow, MessageTimersRefreshTheIndicatorOnceOrEveryTime) {
+    // The start-up continuation refreshed the badge once and armed its own later refresh.
+    frame->KillTimer(kMessagesRefreshStartupTimerId);
+    frame->indicatorUpdates = 0;
     frame->SetTimer(kMessagesRefreshSoonTimerId, 1000, nullptr);
     frame->SetTimer(kMessagesRefreshLaterTimerId, 10000, nullptr);
     frame->SetTimer(kMessagesTimerId, 60000, nullptr);

@@ -4,7 +4,12 @@
 #include "app/CurrentDocument.h"
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
+#include "document/ProjectFile.h"
+#include "document/TCaption.h"
 #include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TrackElementFactory.h"
+#include "editing/ElementFactories.h"
 #include "library/AnimationLibraryStore.h"
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageBox.h"
@@ -194,6 +199,9 @@ TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {
     const std::string project = m_folders->File("a.rfpjx");
     std::ofstream(project) << "{}";
     CReelforgeApp app(Services({L"reelforge", Utf8ToWide(project)}));
+    // The start-up continuation tries the project, which is none.
+    ShownBox failed;
+    AnswerNextProgramBox(IDOK, &failed);
     CSkippingClock clock;
     // Kept until the frame is gone: the preview's threads started by the start-up wait on it.
     CClockOverride useClock(clock);
@@ -201,6 +209,47 @@ TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {
     const auto& trace = app.GetStepTrace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "splash"), 0);
     EXPECT_EQ(app.m_startupFiles.projectPath, CString(Utf8ToWide(project)));
+    rf::mfc::test::PumpMessages();
+    EXPECT_TRUE(failed.shown);
+    EXPECT_EQ(app.m_startupFiles.hasFiles, 0) << "the continuation took the request";
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.ExitInstance();
+}
+
+// The project named on the command line opens with its clips: start-up installs the element
+// factories the project reader makes them with.
+TEST_F(ReelforgeApp, ACommandLineProjectOpensWithItsClips) {
+    const std::string project = m_folders->File("clips.rfpjx");
+    {
+        InstallElementFactories();
+        CTDocument document;
+        document.NewDocument();
+        auto track = CreateTrackElement(&document, 0);
+        document.AddChild(track);
+        auto caption = CreateCaptionElement(&document, track.get());
+        caption->SetBegin(CTimeStamp(1, 0));
+        caption->SetEnd(CTimeStamp(3, 0));
+        track->AddChild(caption);
+        std::ofstream(project, std::ios::binary) << WriteProjectText(document, 0, 0);
+    }
+    SetTrackElementFactory(nullptr);
+    CReelforgeApp app(Services({L"reelforge", Utf8ToWide(project)}));
+    CSkippingClock clock;
+    // Kept until the frame is gone: the preview's threads started by the start-up wait on it.
+    CClockOverride useClock(clock);
+    // The load progress dialog runs by itself.
+    rf::mfc::test::AnswerNextDialog([](HWND) {});
+    ASSERT_TRUE(app.InitInstance());
+    rf::mfc::test::PumpMessages();
+    const CTDocument* document = GetCurrentDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetFilePath(), CString(Utf8ToWide(project)));
+    int clips = 0;
+    for (int i = 0; i < document->GetChildCount(); ++i)
+        if (const auto track = std::dynamic_pointer_cast<CTContainer>(document->GetChildAt(i)))
+            clips += track->GetChildCount();
+    EXPECT_EQ(clips, 1);
     app.m_pMainWnd->DestroyWindow();
     app.m_pMainWnd = nullptr;
     app.ExitInstance();
@@ -228,20 +277,26 @@ TEST_F(ReelforgeApp, RecoveringTheLastAutoSaveMakesItTheStartUpProject) {
     CReelforgeApp app(Services({L"reelforge", Utf8ToWide(media)}));
     ShownBox box;
     AnswerNextProgramBox(IDYES, &box);
+    // The recovered file is no project: the continuation says so.
+    ShownBox failed;
+    AnswerNextProgramBox(IDOK, &failed);
     CSkippingClock clock;
     // Kept until the frame is gone: the preview's threads started by the start-up wait on it.
     CClockOverride useClock(clock);
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(box.shown);
-    EXPECT_EQ(app.m_startupFiles.hasFiles, 1);
     EXPECT_EQ(app.m_startupFiles.projectPath, CString(recovered.c_str()));
     EXPECT_EQ(app.m_startupFiles.kinds, kCommandLineKindProject);
     EXPECT_TRUE(app.m_startupFiles.mediaPaths.empty()) << "the command line's media are dropped";
-    EXPECT_EQ(app.m_startupFiles.fromRecovery, 1);
     const auto& trace = app.GetStepTrace();
     const auto prompt = std::find(trace.begin(), trace.end(), "recovery prompt");
     ASSERT_NE(prompt, trace.end());
     EXPECT_EQ(*(prompt + 1), "splash");
+    rf::mfc::test::PumpMessages();
+    // The start-up continuation tried the recovered file and took the request.
+    EXPECT_TRUE(failed.shown);
+    EXPECT_EQ(app.m_startupFiles.hasFiles, 0);
+    EXPECT_EQ(app.m_startupFiles.fromRecovery, 0);
     app.m_pMainWnd->DestroyWindow();
     app.m_pMainWnd = nullptr;
     app.ExitInstance();

@@ -8,6 +8,7 @@
 #include "library/MediaFrameCacheManager.h"
 #include "platform/win/ManualClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -135,6 +136,38 @@ TEST_F(MediaWorkerTest, ProbesPriorityItemsFirst) {
     }));
     EXPECT_EQ(prober->Order(), (std::vector<CString>{L"early.mp4", L"late.mp4"}));
     EXPECT_DOUBLE_EQ(items[0]->GetDuration(), 10.5);
+    queue.Stop();
+}
+
+TEST_F(MediaWorkerTest, DraggedItemsMoveToTheFrontInTheirOrder) {
+    ScratchFolder folder;
+    auto prober = std::make_shared<FakeProber>();
+    std::vector<std::shared_ptr<CMediaInfo>> items;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+        items.push_back(std::make_shared<CVideoInfo>(folder.File(name)));
+    for (int i = 0; i < 4; ++i)
+        items[static_cast<size_t>(i)]->SetId(i);
+    items[1]->SetProbePriority(1);
+    auto unqueued = std::make_shared<CVideoInfo>(folder.File("e.mp4"));
+    unqueued->SetId(4);
+    std::mutex lock;
+    CMediaInfoRequestQueue queue(
+        [&](int id) {
+            std::lock_guard<std::mutex> hold(lock);
+            return id >= 0 && id < 4 ? items[static_cast<size_t>(id)] : nullptr;
+        },
+        prober);
+    queue.Push(items);
+    // d waits behind the priority item b; c and a follow it in the order given.
+    queue.MoveToFront({items[3], unqueued, items[0]});
+    EXPECT_EQ(queue.GetPendingCount(), 4u);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        return std::all_of(items.begin(), items.end(), [](const auto& item) {
+            return item->GetLoadState() == kMediaStateLoaded;
+        });
+    }));
+    EXPECT_EQ(prober->Order(), (std::vector<CString>{L"d.mp4", L"a.mp4", L"b.mp4", L"c.mp4"}));
+    EXPECT_EQ(unqueued->GetLoadState(), kMediaStateNew);
     queue.Stop();
 }
 
