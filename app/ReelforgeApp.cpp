@@ -262,6 +262,11 @@ BOOL CReelforgeApp::InitInstance() {
     CWndLayoutManager::GetInstance()->RestoreFramePlacement(frame);
     Step("window layout");
     frame->UpdateWindow();
+    // A pane's hidden pop-up dialog takes the focus when it is made, and its dialog keys then
+    // swallowed every shortcut until the first click: the shown frame has the keys.
+    CWnd* focus = CWnd::GetFocus();
+    if (!focus || focus->GetTopLevelParent() != frame)
+        frame->SetFocus();
     Step("frame shown");
 
     if (StartWheelForwarding(frame->GetSafeHwnd()))
