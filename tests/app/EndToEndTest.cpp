@@ -32,6 +32,7 @@
 #include "timeline_view/TrackViewer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -87,9 +88,14 @@ protected:
         std::string reason;
         if (!EncodersAvailable(spec, &reason))
             GTEST_SKIP() << reason;
-        m_media = m_folders.File("harbour.mp4");
+        // RF_E2E_KEEP_FOLDER keeps the media and the project there, to start the program with.
+        const char* keep = std::getenv("RF_E2E_KEEP_FOLDER");
+        const auto place = [&](const std::string& name) {
+            return keep && *keep ? std::string(keep) + "/" + name : m_folders.File(name);
+        };
+        m_media = place("harbour.mp4");
         ASSERT_TRUE(WriteMedia(m_media, spec, &reason)) << reason;
-        m_project = m_folders.File("trip.rfpjx");
+        m_project = place("trip.rfpjx");
         WriteProject();
     }
     void TearDown() override {
