@@ -11,8 +11,11 @@
 #include "app/WndLayoutManager.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
+#include "document/EngineMediaProber.h"
 #include "document/LegacyProjectConverter.h"
+#include "document/MediaBinLinks.h"
 #include "document/MediaInfoManager.h"
+#include "document/StillImageProber.h"
 #include "document/TDocument.h"
 #include "editing/CommandHistory.h"
 #include "editing/ElementFactories.h"
@@ -200,6 +203,14 @@ BOOL CReelforgeApp::InitInstance() {
 
     // The project reader makes its clips through these; without them a project opens empty.
     InstallElementFactories();
+    // Without a prober a media bin never loads its items, and a project then opens without
+    // its clips. Stills go through the image plug-ins, started before anything is imported.
+    {
+        CMediaBinServices services = GetDefaultMediaBinServices();
+        services.prober =
+            std::make_shared<CEngineMediaProber>(m_engine, std::make_shared<CStillImageProber>());
+        SetDefaultMediaBinServices(services);
+    }
     if (!m_document) {
         m_document = new CTDocument();
         m_document->NewDocument();
@@ -256,6 +267,11 @@ BOOL CReelforgeApp::InitInstance() {
     CWndLayoutManager::GetInstance()->RestoreFramePlacement(frame);
     Step("window layout");
     frame->UpdateWindow();
+    // A pane's hidden pop-up dialog takes the focus when it is made, and its dialog keys then
+    // swallowed every shortcut until the first click: the shown frame has the keys.
+    CWnd* focus = CWnd::GetFocus();
+    if (!focus || focus->GetTopLevelParent() != frame)
+        frame->SetFocus();
     Step("frame shown");
 
     if (StartWheelForwarding(frame->GetSafeHwnd()))
@@ -307,6 +323,10 @@ int CReelforgeApp::ExitInstance() {
         Step("preview engine ended");
     }
     if (m_engine) {
+        // No later media bin may probe through the ended engine.
+        CMediaBinServices services = GetDefaultMediaBinServices();
+        services.prober.reset();
+        SetDefaultMediaBinServices(services);
         m_services.stopEngine();
         m_engine = nullptr;
         Step("main engine ended");

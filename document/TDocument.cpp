@@ -57,7 +57,11 @@ CTDocument::CTDocument(ForClipboard) : CTContainer(nullptr, nullptr) {
     m_type = kElementDocument;
 }
 
-CTDocument::~CTDocument() = default;
+CTDocument::~CTDocument() {
+    // A clip reads its media item as it goes, so the tracks go while the media bin still
+    // holds the items; as members the bin went first and a video clip read freed memory.
+    m_children.clear();
+}
 
 // --- set-up -----------------------------------------------------------------------------------
 

@@ -203,6 +203,7 @@ INT_PTR CDialog::DoModal() {
         owner = nullptr;
     m_modal = true;
     m_nModalResult = -1;
+    const HWND focusBefore = ::GetFocus();
     if (!CreateFromTemplate(owner)) {
         m_modal = false;
         return -1;
@@ -236,6 +237,14 @@ INT_PTR CDialog::DoModal() {
         DestroyWindow();
     }
     m_controls.clear();
+    // The focus died with the dialog: it goes back where it was, or to the owner, as the
+    // owner's activation gives it back; otherwise no key reached the program until a click.
+    if (!::GetFocus()) {
+        if (focusBefore && IsWindow(focusBefore))
+            ::SetFocus(focusBefore);
+        else if (owner && owner->GetSafeHwnd())
+            owner->SetFocus();
+    }
     return m_nModalResult;
 }
 

@@ -101,10 +101,11 @@ protected:
         frame->SetWindowPos(nullptr, 100, 80, 1100, 800, SWP_NOZORDER);
         frame->ShowWindow(SW_SHOWNORMAL);
         test::PumpMessages();
-        // The start-up continuation's silent update check and its 30-second badge refresh are
-        // not the commands' own.
-        herald->checks.clear();
+        // The start-up continuation made its silent update check and armed its own badge
+        // refresh; the tests here count only what their commands start.
         frame->KillTimer(kMessagesRefreshStartupTimerId);
+        if (herald)
+            herald->checks.clear();
     }
     void UseLanguageFile(const std::string& text) {
         const std::string path = folders.File("texts.ini");

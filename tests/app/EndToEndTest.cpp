@@ -1,0 +1,399 @@
+// The whole editor in one process: the program starts with a project on its command line and
+// its real frame, and a scripted user works on it through the window layer's input (the mouse
+// on the track viewer and the title bar, the accelerator keys, the pop-up menus and the file
+// dialog answered as a user would).
+#include "app/CaptionButtons.h"
+#include "app/CurrentDocument.h"
+#include "app/EditWnd.h"
+#include "app/FrameCommands.h"
+#include "app/ReelforgeApp.h"
+#include "app/ReelforgeFrame.h"
+#include "app/TitleBarManager.h"
+#include "controls/RoundButton.h"
+#include "document/EngineMediaProber.h"
+#include "document/MediaInfo.h"
+#include "document/MediaInfoManager.h"
+#include "document/ProjectFile.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TimeStamp.h"
+#include "document/TrackElementFactory.h"
+#include "editing/CommandHistory.h"
+#include "editing/ElementFactories.h"
+#include "engine_api/Engine.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/ModalAnswers.h"
+#include "platform/mfc/TestSupport.h"
+#include "platform/win/TextConversion.h"
+#include "playback/PlayerToolBarWnd.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/engine/TestMediaWriter.h"
+#include "tests/platform/mfc/Harness.h"
+#include "timeline_view/TrackViewer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace test = rf::mfc::test;
+
+namespace {
+
+CString Wide(const std::string& text) {
+    return CString(Utf8ToWide(text).c_str());
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The id of the menu item whose text begins with the label (its shortcut after a tab); 0 when
+// the menu has none.
+UINT ItemWithText(HMENU menu, const std::wstring& label) {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        ::GetMenuString(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        if (std::wstring_view(text).substr(0, std::wstring_view(text).find(L'\t')) == label)
+            return ::GetMenuItemID(menu, i);
+    }
+    return 0;
+}
+
+// What a document writes without its place on screen: the time selection and playhead follow
+// clicks, and the scroll offsets follow the window.
+std::string Saved(const CTDocument& document) {
+    return WriteProjectText(document, 0, 0);
+}
+
+class EndToEnd : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        test::ClearAnswers();
+        using namespace rf::testmedia;
+        MediaSpec spec;
+        spec.frameCount = 300; // ten seconds, so that playback is still running when paused
+        std::string reason;
+        if (!EncodersAvailable(spec, &reason))
+            GTEST_SKIP() << reason;
+        // RF_E2E_KEEP_FOLDER keeps the media and the project there, to start the program with.
+        const char* keep = std::getenv("RF_E2E_KEEP_FOLDER");
+        const auto place = [&](const std::string& name) {
+            return keep && *keep ? std::string(keep) + "/" + name : m_folders.File(name);
+        };
+        m_media = place("harbour.mp4");
+        ASSERT_TRUE(WriteMedia(m_media, spec, &reason)) << reason;
+        m_project = place("trip.rfpjx");
+        WriteProject();
+    }
+    void TearDown() override {
+        if (m_app) {
+            if (m_app->m_pMainWnd && ::IsWindow(m_app->m_pMainWnd->GetSafeHwnd()))
+                m_app->m_pMainWnd->DestroyWindow();
+            m_app->m_pMainWnd = nullptr;
+            m_app->ExitInstance();
+            m_app.reset();
+        }
+        test::ClearAnswers();
+        WindowTest::TearDown();
+    }
+
+    // Two tracks: the video clip from 1 s to 6 s on the first, nothing on the second.
+    void WriteProject() {
+        InstallElementFactories();
+        CTDocument document;
+        document.NewDocument();
+        document.AddChild(CreateTrackElement(&document, 0));
+        document.RenumberDefaultTrackNames();
+        CMediaInfoManager* bin = document.GetMediaInfoManager();
+        CMediaInfoManager::ItemList items;
+        std::vector<CString> rejected;
+        bin->CreateItemsForFiles({Wide(m_media)}, 0, items, rejected);
+        ASSERT_EQ(items.size(), 1u);
+        {
+            CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+            ASSERT_TRUE(items[0]->ProbeWith(prober));
+        }
+        CMediaInfo* item = items[0].get();
+        bin->AddItems(items);
+        auto* track = static_cast<CTTrack*>(document.GetChildAt(1).get());
+        std::shared_ptr<CTElement> clip = CreateMediaElement(&document, track, item);
+        ASSERT_TRUE(clip);
+        clip->SetBegin(CTimeStamp(1, 0, 0, 30));
+        clip->SetEnd(CTimeStamp(6, 0, 0, 30));
+        track->AddChild(clip);
+        document.MoveTo(CTimeStamp());
+        std::ofstream(m_project, std::ios::binary) << Saved(document);
+        bin->StopWorkers();
+        SetTrackElementFactory(nullptr);
+    }
+
+    // The program as the command line starts it; the continuation opens the project.
+    void Start() {
+        CReelforgeApp::Services services;
+        services.arguments = {L"reelforge", Utf8ToWide(m_project)};
+        m_app = std::make_unique<CReelforgeApp>(std::move(services));
+        // The load progress dialog runs by itself and ends when the project is read.
+        test::AnswerNextDialog([](HWND) {});
+        ASSERT_TRUE(m_app->InitInstance());
+        frame = dynamic_cast<CReelforgeFrame*>(m_app->m_pMainWnd);
+        ASSERT_NE(frame, nullptr);
+        test::PumpMessages();
+        ASSERT_NE(frame->GetEditWnd(), nullptr);
+        viewer = frame->GetEditWnd()->GetTrackViewer();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_NE(Document(), nullptr);
+        ASSERT_EQ(Document()->GetFilePath(), Wide(m_project)) << "the project opened";
+    }
+
+    static CTDocument* Document() { return GetCurrentDocument(); }
+    static std::shared_ptr<CTElement> Clip() {
+        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+        return track && track->GetChildCount() > 0 ? track->GetChildAt(0) : nullptr;
+    }
+    CString Title() const {
+        CString title;
+        frame->GetWindowText(title);
+        return title;
+    }
+    // A point of the clip in screen coordinates, x pixels from its left edge.
+    CPoint OnClip(int x) const {
+        const CRect rect = Clip()->GetClientRect();
+        CPoint point(rect.left + x, (rect.top + rect.bottom) / 2);
+        viewer->ClientToScreen(&point);
+        return point;
+    }
+    CPoint Centre(int titleBarItem) const {
+        CRect w;
+        frame->GetWindowRect(&w);
+        const CRect r = GetTitleBarManager()->FindButton(titleBarItem)->GetRect();
+        return CPoint(w.left + r.CenterPoint().x, w.top + r.CenterPoint().y);
+    }
+    static CPoint Centre(const CWnd& wnd) {
+        CRect r;
+        wnd.GetWindowRect(&r);
+        return r.CenterPoint();
+    }
+    // Clicks a second apart, as a person makes them: none pairs with the last into a double
+    // click.
+    void Click(CPoint screen, test::Button button = test::Button::Left) {
+        m_time += 1000;
+        test::MoveMouse(screen, m_time);
+        test::PressMouse(button, screen, m_time);
+        test::ReleaseMouse(button, screen, m_time + 50);
+        test::PumpMessages();
+    }
+    static void Keys(std::vector<UINT> held, UINT key) {
+        for (UINT k : held)
+            test::PressKey(k);
+        test::PressKey(key);
+        test::ReleaseKey(key);
+        for (auto k = held.rbegin(); k != held.rend(); ++k)
+            test::ReleaseKey(*k);
+        test::PumpMessages();
+    }
+    // Serves the queue until the test holds, for what other threads finish (playback).
+    static bool PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000; ++i) {
+            test::PumpMessages();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Opens a title bar menu with the mouse; pick sees the menu as it shows (its items' states
+    // set) and answers the item to choose, or 0.
+    void OpenMenu(int titleBarItem, std::function<UINT(HMENU)> pick) {
+        test::AnswerNextPopupMenu(std::move(pick));
+        Click(Centre(titleBarItem));
+        GetTitleBarManager()->SetActiveMenuButton(nullptr);
+    }
+    // The saved file read into a new document, written again.
+    static std::string Reloaded(const std::string& path) {
+        CTDocument opened;
+        EXPECT_EQ(LoadProjectText(Contents(path), opened, nullptr, nullptr, Wide(path)),
+                  ProjectLoadResult::kLoaded);
+        const std::string text = Saved(opened);
+        opened.GetMediaInfoManager()->StopWorkers();
+        return text;
+    }
+
+    AppFolders m_folders;
+    std::string m_media;
+    std::string m_project;
+    std::unique_ptr<CReelforgeApp> m_app;
+    CReelforgeFrame* frame = nullptr;
+    CTrackViewer* viewer = nullptr;
+    DWORD m_time = 0;
+};
+
+TEST_F(EndToEnd, TheFrameShowsTheProjectADraggedClipIsSavedWithCtrlSAndReloadsEqual) {
+    Start();
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - trip.rfpjx");
+    EXPECT_EQ(Document()->GetChildCount(), 3) << "the virtual track and the project's two";
+    const std::shared_ptr<CTElement> clip = Clip();
+
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->GetBegin(), CTimeStamp(1, 0, 0, 30));
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_TRUE(viewer->IsWindowVisible());
+    EXPECT_GT(clip->GetClientRect().Width(), 10) << "the clip is laid out in the viewer";
+    ASSERT_NE(CWnd::GetFocus(), nullptr);
+    EXPECT_EQ(CWnd::GetFocus()->GetTopLevelParent(), frame) << "the frame has the keys";
+
+    // Grab the clip and drag it 80 pixels later on its track.
+    const CPoint grab = OnClip(10);
+    test::MoveMouse(grab);
+    test::PressMouse(test::Button::Left, grab);
+    test::PumpMessages();
+    test::MoveMouse(grab + CPoint(5, 0));
+    test::MoveMouse(grab + CPoint(40, 0));
+    test::MoveMouse(grab + CPoint(80, 0));
+    test::ReleaseMouse(test::Button::Left, grab + CPoint(80, 0));
+    test::PumpMessages();
+    const CTimeStamp moved = Clip()->GetBegin();
+    EXPECT_TRUE(moved.IsAfter(CTimeStamp(1, 0, 0, 30))) << "the clip moved to a later time";
+    EXPECT_EQ(CCommandHistory::Instance().GetUndoCount(), 1u) << "one undoable move";
+    EXPECT_TRUE(Document()->IsModified());
+
+    const std::string before = Contents(m_project);
+    Keys({VK_CONTROL}, 'S');
+    EXPECT_FALSE(Document()->IsModified());
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - trip.rfpjx");
+    const std::string saved = Contents(m_project);
+    EXPECT_NE(saved, before) << "the file was written again";
+    EXPECT_EQ(Reloaded(m_project), Saved(*Document()));
+    CTDocument opened;
+    ASSERT_EQ(LoadProjectText(saved, opened, nullptr, nullptr, Wide(m_project)),
+              ProjectLoadResult::kLoaded);
+    const auto track = std::dynamic_pointer_cast<CTContainer>(opened.GetChildAt(1));
+    ASSERT_TRUE(track && track->GetChildCount() == 1);
+    EXPECT_EQ(track->GetChildAt(0)->GetBegin(), moved);
+    opened.GetMediaInfoManager()->StopWorkers();
+}
+
+TEST_F(EndToEnd, AClipDeletedFromItsMenuComesBackWithCtrlZ) {
+    Start();
+    const std::string original = Saved(*Document());
+    test::AnswerNextPopupMenu([&](HMENU menu) {
+        const UINT remove = ItemWithText(menu, L"Delete");
+        EXPECT_NE(remove, 0u) << "the clip's menu has Delete";
+        if (remove) {
+            EXPECT_FALSE(::GetMenuState(menu, remove, MF_BYCOMMAND) & MF_GRAYED);
+        }
+        return remove;
+    });
+    Click(OnClip(20), test::Button::Right);
+    ASSERT_FALSE(Clip()) << "the clip is gone";
+    EXPECT_TRUE(Document()->IsModified());
+
+    Keys({VK_CONTROL}, 'Z');
+    ASSERT_TRUE(Clip()) << "undone";
+    EXPECT_EQ(Clip()->GetBegin(), CTimeStamp(1, 0, 0, 30));
+    EXPECT_EQ(Saved(*Document()), original);
+}
+
+TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {
+    Start();
+    using namespace FrameCmd;
+    const std::vector<UINT> ids = {kEditUndo,  kEditRedo,   kEditCopy,  kEditCut,    kEditPaste,
+                                   kEditSplit, kEditDelete, kSelectAll, kDeselectAll};
+    const auto states = [&] {
+        std::map<UINT, bool> enabled;
+        OpenMenu(CTitleBarManager::kMenuEdit, [&](HMENU menu) {
+            for (UINT id : ids)
+                enabled[id] = !(::GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED);
+            return 0u;
+        });
+        return enabled;
+    };
+    // Nothing selected, nothing done: only selecting everything.
+    Document()->SetSelected(0);
+    std::map<UINT, bool> e = states();
+    EXPECT_FALSE(e[kEditUndo]);
+    EXPECT_FALSE(e[kEditRedo]);
+    EXPECT_FALSE(e[kEditCopy]);
+    EXPECT_FALSE(e[kEditCut]);
+    EXPECT_FALSE(e[kEditPaste]);
+    EXPECT_FALSE(e[kEditDelete]);
+    EXPECT_TRUE(e[kSelectAll]);
+
+    // The clip clicked: copy, cut and delete; after a copy, paste.
+    Click(OnClip(20));
+    ASSERT_TRUE(Clip()->IsSelected());
+    e = states();
+    EXPECT_TRUE(e[kEditCopy]);
+    EXPECT_TRUE(e[kEditCut]);
+    EXPECT_TRUE(e[kEditDelete]);
+    EXPECT_TRUE(e[kDeselectAll]);
+    EXPECT_FALSE(e[kEditUndo]);
+    Keys({VK_CONTROL}, 'C');
+    EXPECT_TRUE(states()[kEditPaste]);
+
+    // Deleted with the key: undo; undone: redo.
+    Keys({}, VK_DELETE);
+    ASSERT_FALSE(Clip());
+    e = states();
+    EXPECT_TRUE(e[kEditUndo]);
+    EXPECT_FALSE(e[kEditRedo]);
+    Keys({VK_CONTROL}, 'Z');
+    ASSERT_TRUE(Clip());
+    EXPECT_TRUE(states()[kEditRedo]);
+}
+
+TEST_F(EndToEnd, PlayAndPauseOnThePlayerToolbarSwapTheirButtons) {
+    Start();
+    CPlayerToolBarWnd* player = frame->GetEditWnd()->GetPlayerToolBarWnd();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->PlayButton().IsWindowVisible());
+    ASSERT_TRUE(player->PlayButton().IsWindowEnabled()) << "a project with a clip plays";
+    Click(Centre(player->PlayButton()));
+    ASSERT_TRUE(PumpUntil([&] { return player->PauseButton().IsWindowVisible() != 0; }))
+        << "playing shows Pause";
+    EXPECT_FALSE(player->PlayButton().IsWindowVisible());
+    Click(Centre(player->PauseButton()));
+    ASSERT_TRUE(PumpUntil([&] { return player->PlayButton().IsWindowVisible() != 0; }))
+        << "paused shows Play";
+    EXPECT_FALSE(player->PauseButton().IsWindowVisible());
+}
+
+TEST_F(EndToEnd, AltMTogglesTheMuteOfTheVolumeButton) {
+    Start();
+    CPlayerToolBarWnd* player = frame->GetEditWnd()->GetPlayerToolBarWnd();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->VolumeButton().IsMuted(), 0);
+    viewer->SetFocus();
+    Keys({VK_MENU}, 'M');
+    EXPECT_EQ(player->VolumeButton().IsMuted(), 1);
+    Keys({VK_MENU}, 'M');
+    EXPECT_EQ(player->VolumeButton().IsMuted(), 0);
+}
+
+TEST_F(EndToEnd, SaveAsFromTheFileMenuWritesTheNewNameAndTitlesTheFrame) {
+    Start();
+    const std::string before = Contents(m_project);
+    const std::string renamed = m_folders.File("renamed.rfpjx");
+    test::AnswerNextFileDialog({Utf8ToWide(m_folders.File("renamed"))});
+    OpenMenu(CTitleBarManager::kMenuFile,
+             [](HMENU menu) { return ItemWithText(menu, L"Save Project as..."); });
+    ASSERT_TRUE(std::filesystem::exists(renamed)) << "the extension is added";
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - renamed.rfpjx");
+    EXPECT_EQ(Document()->GetFilePath(), Wide(renamed));
+    EXPECT_EQ(Reloaded(renamed), Saved(*Document()));
+    EXPECT_EQ(Contents(m_project), before) << "the old file is left alone";
+}
+
+} // namespace
