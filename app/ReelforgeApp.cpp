@@ -323,10 +323,6 @@ int CReelforgeApp::ExitInstance() {
         Step("preview engine ended");
     }
     if (m_engine) {
-        // No later media bin may probe through the ended engine.
-        CMediaBinServices services = GetDefaultMediaBinServices();
-        services.prober.reset();
-        SetDefaultMediaBinServices(services);
         m_services.stopEngine();
         m_engine = nullptr;
         Step("main engine ended");
