@@ -34,6 +34,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/MountFixture.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/platform/mfc/Harness.h"
@@ -117,15 +118,10 @@ CString Wide(const std::string& text) {
     return CString(Utf8ToWide(text).c_str());
 }
 
-class FrameCommands : public WindowTest {
+class FrameCommands : public FrameTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        test::ClearAnswers();
-        test::UseManualClock(true);
-        UseBuiltTheme();
-        CDpiScale::SetScreenDpi(96, 96);
-        m_titleBarImages.emplace();
+        FrameTest::SetUp();
         InstallElementFactories();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
@@ -155,10 +151,7 @@ protected:
         CCommandHistory::Destroy();
         SetOptions(nullptr);
         options.reset();
-        m_titleBarImages.reset();
-        test::ClearAnswers();
-        test::UseManualClock(false);
-        WindowTest::TearDown();
+        FrameTest::TearDown();
     }
     void Command(UINT id) {
         frame->SendMessage(WM_COMMAND, id, 0);
@@ -198,7 +191,6 @@ protected:
     HWND hwnd = nullptr;
 
 private:
-    std::optional<TitleBarImageSizes> m_titleBarImages;
 };
 
 // --- the table and the keys

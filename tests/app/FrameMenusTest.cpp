@@ -15,6 +15,7 @@
 #include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/win/TempFolder.h"
@@ -58,15 +59,10 @@ public:
     }
 };
 
-class FrameMenus : public WindowTest {
+class FrameMenus : public FrameTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        test::ClearAnswers();
-        test::UseManualClock(true);
-        UseBuiltTheme();
-        CDpiScale::SetScreenDpi(96, 96);
-        m_titleBarImages.emplace();
+        FrameTest::SetUp();
         auto fake = std::make_unique<FakeHerald>();
         herald = fake.get();
         QorID::HeraldClient::SetHerald(std::move(fake));
@@ -87,10 +83,7 @@ protected:
         SetMultiLanguage(nullptr);
         SetUserOpener(nullptr);
         QorID::HeraldClient::SetHerald(nullptr);
-        m_titleBarImages.reset();
-        test::ClearAnswers();
-        test::UseManualClock(false);
-        WindowTest::TearDown();
+        FrameTest::TearDown();
     }
 
     void MakeFrame() {
@@ -142,7 +135,6 @@ protected:
     std::vector<std::wstring> opened;
 
 private:
-    std::optional<TitleBarImageSizes> m_titleBarImages;
 };
 
 // --- the text pass

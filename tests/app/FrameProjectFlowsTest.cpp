@@ -36,6 +36,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
@@ -209,15 +210,10 @@ CString Wide(const std::string& text) {
     return CString(Utf8ToWide(text).c_str());
 }
 
-class FrameProjectFlows : public WindowTest {
+class FrameProjectFlows : public FrameTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        test::ClearAnswers();
-        test::UseManualClock(true);
-        UseBuiltTheme();
-        CDpiScale::SetScreenDpi(96, 96);
-        m_titleBarImages.emplace();
+        FrameTest::SetUp();
         InstallElementFactories();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
@@ -255,10 +251,7 @@ protected:
         CCommandHistory::Destroy();
         SetOptions(nullptr);
         options.reset();
-        m_titleBarImages.reset();
-        test::ClearAnswers();
-        test::UseManualClock(false);
-        WindowTest::TearDown();
+        FrameTest::TearDown();
     }
 
     CTDocument* Document() const { return GetCurrentDocument(); }
@@ -355,7 +348,6 @@ protected:
     HWND hwnd = nullptr;
 
 private:
-    std::optional<TitleBarImageSizes> m_titleBarImages;
 };
 
 // --- saving

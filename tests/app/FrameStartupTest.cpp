@@ -40,6 +40,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
@@ -193,15 +194,10 @@ CLIPFORMAT LibraryFormat() {
     return static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP"));
 }
 
-class FrameStartup : public WindowTest {
+class FrameStartup : public FrameTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        test::ClearAnswers();
-        test::UseManualClock(true);
-        UseBuiltTheme();
-        CDpiScale::SetScreenDpi(96, 96);
-        m_titleBarImages.emplace();
+        FrameTest::SetUp();
         InstallElementFactories();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
@@ -241,10 +237,7 @@ protected:
         SetAppShellServices(nullptr);
         SetOptions(nullptr);
         options.reset();
-        m_titleBarImages.reset();
-        test::ClearAnswers();
-        test::UseManualClock(false);
-        WindowTest::TearDown();
+        FrameTest::TearDown();
     }
 
     // Makes the frame; its creation posts the continuation, which runs here.
@@ -318,7 +311,6 @@ protected:
     const std::vector<CString> media{L"/media/clip one.mp4", L"/media/song.mp3"};
 
 private:
-    std::optional<TitleBarImageSizes> m_titleBarImages;
 };
 
 // --- the command line

@@ -38,6 +38,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
@@ -147,15 +148,10 @@ bool MakeChild(CWnd& wnd, CWnd* parent, const CRect& rect, UINT id) {
     return wnd.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, rect, parent, id);
 }
 
-class FrameWindow : public WindowTest {
+class FrameWindow : public FrameTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        test::ClearAnswers();
-        test::UseManualClock(true);
-        UseBuiltTheme();
-        CDpiScale::SetScreenDpi(96, 96);
-        m_titleBarImages.emplace();
+        FrameTest::SetUp();
         options =
             std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
         SetOptions(options.get());
@@ -178,10 +174,7 @@ protected:
         SetAppShellServices(nullptr);
         SetOptions(nullptr);
         options.reset();
-        m_titleBarImages.reset();
-        test::ClearAnswers();
-        test::UseManualClock(false);
-        WindowTest::TearDown();
+        FrameTest::TearDown();
     }
     void Paint() {
         ::SendMessage(hwnd, WM_NCPAINT, 1, 0);
@@ -219,7 +212,6 @@ protected:
     HWND hwnd = nullptr;
 
 private:
-    std::optional<TitleBarImageSizes> m_titleBarImages;
 };
 
 // --- menus and the title bar
