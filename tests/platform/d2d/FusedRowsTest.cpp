@@ -721,6 +721,88 @@ TEST_F(OwedZerosTest, BitmapsDrawnOverTransparentTargetsGiveTheGeneralBytes) {
     }
 }
 
+// A coloured clear of a whole target is owed: a drawing covering the whole target fills each
+// row just before drawing over it, and every other reader or partial drawing finds the colour
+// written first. Both give the general path's bytes.
+TEST_F(OwedZerosTest, DrawingsOverAColouredClearGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    const auto picture = Premultiplied(n, 81), old = Premultiplied(n, 82);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+    ComPtr<ID2D1Bitmap1> opaqueLayer;
+    ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, picture.data(), kStoreW * 4, &ignoreAlpha,
+                                    &opaqueLayer),
+              S_OK);
+    ComPtr<ID2D1SolidColorBrush> brush;
+    ASSERT_EQ(context->CreateSolidColorBrush({0.2f, 0.4f, 0.6f, 0.8f}, &brush), S_OK);
+    enum class Then { Nothing, Whole, WholeOpaque, Moved, Filled, Clipped, TwoDraws };
+    struct Case {
+        const char* name;
+        D2D1_COLOR_F clear;
+        float opacity;
+        Then then;
+    };
+    const D2D1_COLOR_F black{0, 0, 0, 1}, halfRed{1, 0, 0, 0.5f};
+    const Case cases[] = {
+        {"the clear alone", halfRed, 1.f, Then::Nothing},
+        {"whole over black", black, 1.f, Then::Whole},
+        {"whole at half over half red", halfRed, 0.5f, Then::Whole},
+        {"whole opaque over black", black, 1.f, Then::WholeOpaque},
+        {"moved over black", black, 1.f, Then::Moved},
+        {"a rectangle filled over half red", halfRed, 1.f, Then::Filled},
+        {"whole in a clip over black", black, 0.5f, Then::Clipped},
+        {"whole twice at half over half red", halfRed, 0.5f, Then::TwoDraws},
+    };
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    const D2D1_MATRIX_3X2_F moved{1, 0, 0, 1, -4.f, 3.f};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target =
+                MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, old.data(), kStoreW * 4);
+            Draw(target.Get(), [&] {
+                context->Clear(&k.clear);
+                switch (k.then) {
+                case Then::Nothing:
+                    break;
+                case Then::Whole:
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    break;
+                case Then::WholeOpaque:
+                    context->DrawBitmap(opaqueLayer.Get(), nullptr, k.opacity);
+                    break;
+                case Then::Moved:
+                    context->SetTransform(&moved);
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    context->SetTransform(&stay);
+                    break;
+                case Then::Filled:
+                    context->FillRectangle({10.5f, 7.f, 99.f, 200.5f}, brush.Get());
+                    break;
+                case Then::Clipped:
+                    context->PushAxisAlignedClip({3.f, 7.f, 200.f, 120.f},
+                                                 D2D1_ANTIALIAS_MODE_ALIASED);
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    context->PopAxisAlignedClip();
+                    break;
+                case Then::TwoDraws:
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    break;
+                }
+            });
+            results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], old);
+    }
+}
+
 // A perspective transform that only moves by whole pixels takes the copy of the rows; the
 // sampler gives the same bytes, as a projectively equal matrix that it must take shows.
 TEST_F(FusedDrawTest, BitmapsShiftedByWholePixelsThroughAPerspectiveGiveTheSampledBytes) {
