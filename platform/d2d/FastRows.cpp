@@ -408,6 +408,16 @@ RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG coun
     return i;
 }
 
+inline bool AllZero(const BYTE* p, std::size_t bytes) {
+    std::uint64_t any = 0;
+    for (std::size_t k = 0; k < bytes; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        any |= word;
+    }
+    return any == 0;
+}
+
 // One blend mode: s above, d below, with each pixel's alpha broadcast.
 template <class L, Combine8 op>
 RF_LOOP LONG CombineRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
@@ -415,6 +425,13 @@ RF_LOOP LONG CombineRow(const BYTE* below, const BYTE* above, BYTE* out, LONG co
     const auto one = L::Set1(1.f);
     LONG i = 0;
     for (; i + L::kLanes <= count; i += L::kLanes) {
+        // Every mode leaves below as it is under transparent black, which a layer drawn over
+        // part of the frame is everywhere else.
+        if (AllZero(above + 4 * i, 4 * std::size_t(L::kLanes))) {
+            if (out != below)
+                std::memmove(out + 4 * i, below + 4 * i, 4 * std::size_t(L::kLanes));
+            continue;
+        }
         typename L::V o[4];
         for (int j = 0; j < 4; ++j) {
             const auto s = L::LoadPixels(above + 4 * (i + kStep * j));

@@ -70,6 +70,36 @@ TEST(FusedRowsTest, CombiningTwoRowsGivesWhatTheEffectsFloatRowsGive) {
         }
 }
 
+// Above rows transparent in runs of every length and place, which the fused rows pass over:
+// every mode leaves below as it is there, colours above their alpha included.
+TEST(FusedRowsTest, CombiningUnderTransparentRunsGivesTheGeneralBytes) {
+    const Combine8 ops[] = {Combine8::SourceOver, Combine8::Screen,  Combine8::Multiply,
+                            Combine8::Darken,     Combine8::Lighten, Combine8::Exclusion};
+    constexpr LONG kCount = 203;
+    auto below = Premultiplied(std::size_t(kCount), 5);
+    for (std::size_t p = 0; p < below.size(); p += 4 * 11)
+        below[p] = 255, below[p + 3] = 9; // not premultiplied
+    struct Run {
+        LONG from, length;
+    };
+    const Run runs[] = {{0, 16}, {0, 203}, {3, 40}, {16, 32}, {100, 15}, {150, 53}, {7, 1}};
+    for (const Combine8 op : ops)
+        for (const Run& run : runs)
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "op " << int(op) << " run " << run.from << "+"
+                                                << run.length << (inPlace ? " in place" : ""));
+                auto above = Premultiplied(std::size_t(kCount), 6);
+                std::fill_n(above.begin() + 4 * run.from, 4 * run.length, BYTE(0));
+                const auto [fast, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out = inPlace ? below : std::vector<BYTE>(below.size(), 7);
+                    CombineBgra8(op, inPlace ? out.data() : below.data(), above.data(), out.data(),
+                                 kCount);
+                    return out;
+                });
+                EXPECT_EQ(fast, general);
+            }
+}
+
 TEST(FusedRowsTest, DrawingARowWithOpacityGivesTheGeneralSourceOver) {
     for (const float opacity : {1.f, 0.5f, 0.3f, 0.f})
         for (const bool opaque : {false, true})
