@@ -385,6 +385,28 @@ RF_LOOP LONG OverStoreRow(const float* src, BYTE* dst, LONG count) {
     return i;
 }
 
+inline bool AllZero(const BYTE* p, std::size_t bytes) {
+    std::uint64_t any = 0;
+    for (std::size_t k = 0; k < bytes; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        any |= word;
+    }
+    return any == 0;
+}
+
+// Whether every pixel of the 8-bit BGRA bytes has alpha 255.
+inline bool AllOpaque(const BYTE* p, std::size_t bytes) {
+    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+    std::uint64_t all = kAlphas;
+    for (std::size_t k = 0; k < bytes; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        all &= word;
+    }
+    return all == kAlphas;
+}
+
 template <class L>
 RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
                      bool dstTransparent) {
@@ -393,6 +415,11 @@ RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG coun
     const bool scale = k < 1.f;
     LONG i = 0;
     for (; i + L::kLanes <= count; i += L::kLanes) {
+        // Opaque pixels at full opacity hide what is below: they are stored as they are.
+        if (!scale && !opaque && AllOpaque(src + 4 * i, 4 * std::size_t(L::kLanes))) {
+            std::memcpy(dst + 4 * i, src + 4 * i, 4 * std::size_t(L::kLanes));
+            continue;
+        }
         typename L::V o[4];
         for (int j = 0; j < 4; ++j) {
             auto s = L::LoadPixels(src + 4 * (i + kStep * j));
@@ -406,16 +433,6 @@ RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG coun
         StorePixels<L>(dst + 4 * i, o);
     }
     return i;
-}
-
-inline bool AllZero(const BYTE* p, std::size_t bytes) {
-    std::uint64_t any = 0;
-    for (std::size_t k = 0; k < bytes; k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + k, 8);
-        any |= word;
-    }
-    return any == 0;
 }
 
 // One blend mode: s above, d below, with each pixel's alpha broadcast.

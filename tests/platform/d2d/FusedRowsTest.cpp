@@ -117,6 +117,33 @@ TEST(FusedRowsTest, DrawingARowWithOpacityGivesTheGeneralSourceOver) {
             }
 }
 
+// Sources opaque in runs of every length and place, which the fused rows store as they are at
+// full opacity, over rows that hold pictures or are known transparent.
+TEST(FusedRowsTest, DrawingOpaqueRunsGivesTheGeneralSourceOver) {
+    constexpr LONG kCount = 203;
+    struct Run {
+        LONG from, length;
+    };
+    const Run runs[] = {{0, 16}, {0, 203}, {3, 40}, {16, 32}, {100, 15}, {150, 53}, {7, 1}};
+    const auto dst = Premultiplied(std::size_t(kCount), 8);
+    for (const Run& run : runs)
+        for (const float opacity : {1.f, 0.5f})
+            for (const bool transparent : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "run " << run.from << "+" << run.length << " opacity " << opacity
+                             << (transparent ? " over nothing" : ""));
+                auto src = Premultiplied(std::size_t(kCount), 9);
+                for (LONG p = run.from; p < run.from + run.length; ++p)
+                    src[4 * std::size_t(p) + 3] = 255;
+                const auto [fast, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out = dst;
+                    OverBgra8(src.data(), false, opacity, out.data(), kCount, transparent);
+                    return out;
+                });
+                EXPECT_EQ(fast, general);
+            }
+}
+
 // Told the row is transparent, the drawing neither reads nor needs the zeros: a row holding
 // other bytes gives what the same drawing over a row of zeros gives, on either path.
 TEST(FusedRowsTest, DrawingOverARowKnownTransparentIgnoresWhatItHolds) {
