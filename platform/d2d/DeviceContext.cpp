@@ -770,12 +770,13 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
                 fast->WillOverwrite();
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
             ForRows(area.t, area.b, [&](LONG y) {
-                if (fillFirst)
+                const BYTE* from = rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
+                                   std::size_t(area.l - ix) * 4;
+                // A row of opaque pixels at full opacity hides the colour: no need to fill it.
+                if (fillFirst && !(k >= 1.f && (opaque || OpaqueBgra8(from, area.Width()))))
                     FillBgra8(fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width(), owed);
-                OverBgra8(rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
-                              std::size_t(area.l - ix) * 4,
-                          opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width(),
-                          overNothing);
+                OverBgra8(from, opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4,
+                          area.Width(), overNothing);
             });
             return;
         }

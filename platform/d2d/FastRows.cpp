@@ -1087,6 +1087,13 @@ void OverStoreBgra8(const float* src, BYTE* dst, LONG count) {
     OverStoreGeneral(src + 4 * done, dst + 4 * done, count - done);
 }
 
+bool OpaqueBgra8(const BYTE* row, LONG count) {
+    const std::size_t whole = std::size_t(count) / 2 * 8;
+    if (!AllOpaque(row, whole))
+        return false;
+    return count % 2 == 0 || row[whole + 3] == 255;
+}
+
 void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG count,
                bool dstTransparent) {
     LONG done = 0;

@@ -793,9 +793,15 @@ TEST_F(OwedZerosTest, DrawingsOverAColouredClearGiveTheGeneralBytes) {
     ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, picture.data(), kStoreW * 4, &ignoreAlpha,
                                     &opaqueLayer),
               S_OK);
+    // Opaque but for one pixel of every fifth row: those rows still need the colour below.
+    auto opaqueRows = picture;
+    for (std::size_t p = 0; p < n; ++p)
+        opaqueRows[4 * p + 3] = (p / kStoreW) % 5 == 0 && p % kStoreW == 100 ? 128 : 255;
+    const auto mostlyOpaque =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, opaqueRows.data(), kStoreW * 4);
     ComPtr<ID2D1SolidColorBrush> brush;
     ASSERT_EQ(context->CreateSolidColorBrush({0.2f, 0.4f, 0.6f, 0.8f}, &brush), S_OK);
-    enum class Then { Nothing, Whole, WholeOpaque, Moved, Filled, Clipped, TwoDraws };
+    enum class Then { Nothing, Whole, WholeOpaque, MostlyOpaque, Moved, Filled, Clipped, TwoDraws };
     struct Case {
         const char* name;
         D2D1_COLOR_F clear;
@@ -808,6 +814,8 @@ TEST_F(OwedZerosTest, DrawingsOverAColouredClearGiveTheGeneralBytes) {
         {"whole over black", black, 1.f, Then::Whole},
         {"whole at half over half red", halfRed, 0.5f, Then::Whole},
         {"whole opaque over black", black, 1.f, Then::WholeOpaque},
+        {"opaque rows over half red", halfRed, 1.f, Then::MostlyOpaque},
+        {"opaque rows at half over half red", halfRed, 0.5f, Then::MostlyOpaque},
         {"moved over black", black, 1.f, Then::Moved},
         {"a rectangle filled over half red", halfRed, 1.f, Then::Filled},
         {"whole in a clip over black", black, 0.5f, Then::Clipped},
@@ -832,6 +840,9 @@ TEST_F(OwedZerosTest, DrawingsOverAColouredClearGiveTheGeneralBytes) {
                     break;
                 case Then::WholeOpaque:
                     context->DrawBitmap(opaqueLayer.Get(), nullptr, k.opacity);
+                    break;
+                case Then::MostlyOpaque:
+                    context->DrawBitmap(mostlyOpaque.Get(), nullptr, k.opacity);
                     break;
                 case Then::Moved:
                     context->SetTransform(&moved);
