@@ -119,6 +119,15 @@ HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bit
     if (r.right < r.left || r.bottom < r.top || r.right > ss.width || r.bottom > ss.height ||
         p.x + (r.right - r.left) > size_.width || p.y + (r.bottom - r.top) > size_.height)
         return E_INVALIDARG;
+    // A copy over the whole bitmap from one that owes a fill (or is all zeros) owes the same
+    // fill: neither store is written, and a drawing covering this bitmap may fill it row by
+    // row, or not at all.
+    UINT32 owed = 0;
+    const bool whole =
+        p.x == 0 && p.y == 0 && r.right - r.left == size_.width && r.bottom - r.top == size_.height;
+    if (whole && src.Get() != static_cast<IRfBitmap*>(this) &&
+        (src->OwedFill(&owed) || src->KnownTransparent()) && FillLater(owed))
+        return S_OK;
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
     const BYTE* from = src->Pixels();
     Covering(D2D1_RECT_U{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)});

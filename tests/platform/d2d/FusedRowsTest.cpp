@@ -871,6 +871,55 @@ TEST_F(OwedZerosTest, DrawingsOverAColouredClearGiveTheGeneralBytes) {
     }
 }
 
+// A copy of a whole bitmap that owes a fill owes it too; what it gives, read back or drawn
+// over, is what a copy of the written fill gives. A copy of part of one writes the pixels.
+TEST_F(OwedZerosTest, CopiesOfBitmapsThatOweAFillGiveTheFilledBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    const auto picture = Premultiplied(n, 91), old = Premultiplied(n, 92);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const D2D1_COLOR_F halfRed{1, 0, 0, 0.5f}, black{0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        const D2D1_COLOR_F* clear; // null: a new bitmap on a dirty store
+        D2D1_POINT_2U at;
+        float opacity; // 0: only read back
+    };
+    const Case cases[] = {
+        {"half red, read back", &halfRed, {0, 0}, 0.f},
+        {"black, drawn over", &black, {0, 0}, 1.f},
+        {"half red, drawn over at half", &halfRed, {0, 0}, 0.5f},
+        {"new, drawn over at half", nullptr, {0, 0}, 0.5f},
+        {"half red, in part", &halfRed, {3, 2}, 1.f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int written = 0; written < 2; ++written) {
+            auto source = k.clear ? MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                               old.data(), kStoreW * 4)
+                                  : Blank(true);
+            if (k.clear)
+                Draw(source.Get(), [&] { context->Clear(k.clear); });
+            if (written) {
+                // The same bytes, held by the store.
+                const std::vector<BYTE> bytes = Read(source.Get());
+                source = MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, bytes.data(),
+                                    kStoreW * 4);
+            }
+            const auto target =
+                MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, old.data(), kStoreW * 4);
+            const D2D1_RECT_U part{0, 0, kStoreW - k.at.x, kStoreH - k.at.y};
+            ASSERT_EQ(target->CopyFromBitmap(&k.at, source.Get(), &part), S_OK);
+            if (k.opacity > 0)
+                Draw(target.Get(), [&] { context->DrawBitmap(layer.Get(), nullptr, k.opacity); });
+            results[written] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], old);
+    }
+}
+
 // A perspective transform that only moves by whole pixels takes the copy of the rows; the
 // sampler gives the same bytes, as a projectively equal matrix that it must take shows.
 TEST_F(FusedDrawTest, BitmapsShiftedByWholePixelsThroughAPerspectiveGiveTheSampledBytes) {
