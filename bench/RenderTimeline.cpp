@@ -27,7 +27,8 @@ VETimeStamp Seconds(double s) {
 // The upper layer fades in over the lower one during the cross-fade.
 int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecord* set,
               INT32* width, INT32* height, void*) {
-    QorVEMediaSample* frame = CreateVideoSample(1920, 1080, 32, engineModel);
+    // Every byte is written below, as the editor's read-back of its composed frame does.
+    QorVEMediaSample* frame = CreateVideoSampleToOverwrite(1920, 1080, 32, engineModel);
     if (!frame)
         return -1;
     QorVEMediaSample* lower = set->images.size() > 0 ? set->images[0] : nullptr;
@@ -44,6 +45,8 @@ int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecor
             d[i] = static_cast<BYTE>((u[i] * alpha + l[i] * (256 - alpha)) >> 8);
     } else if (fits(upper) || fits(lower)) {
         std::memcpy(frame->Pixels(), (fits(upper) ? upper : lower)->Pixels(), bytes);
+    } else {
+        std::memset(frame->Pixels(), 0, bytes);
     }
     *out = frame;
     *width = 1920;

@@ -73,4 +73,11 @@ QorVEMediaSample* CreateVideoSample(INT width, INT height, INT bitsPerPixel, INT
     return impl::PictureSample::Create(width, height).Detach();
 }
 
+QorVEMediaSample* CreateVideoSampleToOverwrite(INT width, INT height, INT bitsPerPixel,
+                                               INT engineModel) {
+    if (bitsPerPixel != 32 || engineModel < 0 || engineModel > 2)
+        return nullptr;
+    return impl::PictureSample::CreateUncleared(width, height).Detach();
+}
+
 } // namespace QorVE

@@ -144,14 +144,19 @@ int ChromaRowAvx2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
 
 #endif
 
+// One pass over the picture: each pair of rows gives its two luma rows and then its chroma
+// row while the pair is still in the cache.
 void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
              uint8_t* const planes[3], const int strides[3], bool vector) {
-    for (int y = 0; y < height; ++y) {
+    const auto luma = [&](int y) {
         const uint8_t* s = top + y * pitch;
         uint8_t* d = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
         LumaRow(s, d, vector ? LumaRowAvx2(s, d, width) : 0, width);
-    }
+    };
     for (int cy = 0; cy < (height + 1) / 2; ++cy) {
+        luma(2 * cy);
+        if (2 * cy + 1 < height)
+            luma(2 * cy + 1);
         const uint8_t* s0 = top + 2 * cy * pitch;
         const uint8_t* s1 = 2 * cy + 1 < height ? s0 + pitch : s0;
         uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(cy) * strides[1];

@@ -72,5 +72,9 @@ struct EngineFrameSetRecord {
 // a size below 1, a bit depth other than 32 or no memory. Once handed back to the engine (the
 // produce composition) the engine owns that reference.
 QorVEMediaSample* CreateVideoSample(INT width, INT height, INT bitsPerPixel, INT engineModel);
+// As CreateVideoSample, but the pixels are left as they are (whatever an earlier picture left):
+// for a caller that writes every one of them, which saves a frame-sized clear.
+QorVEMediaSample* CreateVideoSampleToOverwrite(INT width, INT height, INT bitsPerPixel,
+                                               INT engineModel);
 
 } // namespace QorVE

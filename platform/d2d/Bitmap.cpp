@@ -1,6 +1,7 @@
 #include "platform/d2d/Bitmap.h"
 
 #include "platform/d2d/BitmapRows.h"
+#include "platform/d2d/FastRows.h"
 #include "platform/win/ParallelRows.h"
 
 #include <cstring>
@@ -46,21 +47,27 @@ HRESULT CBitmap::Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* da
     return S_OK;
 }
 
-void CBitmap::WriteZeros() {
+void CBitmap::WriteOwedFill() {
     std::lock_guard lock(zeroing_);
-    if (!zerosOwed_.load(std::memory_order_relaxed))
+    if (!fillOwed_.load(std::memory_order_relaxed))
         return;
+    const UINT32 pixel = owedPixel_.load(std::memory_order_relaxed);
     rfpar::ForRanges(UINT32(0), size_.height, UINT32(64), [&](UINT32 first, UINT32 last) {
-        std::memset(pixels_.data() + std::size_t(first) * pitch_, 0,
-                    std::size_t(last - first) * pitch_);
+        BYTE* const rows = pixels_.data() + std::size_t(first) * pitch_;
+        if (pixel == 0) {
+            std::memset(rows, 0, std::size_t(last - first) * pitch_);
+            return;
+        }
+        for (UINT32 y = 0; y < last - first; ++y)
+            FillBgra8(rows + std::size_t(y) * pitch_, LONG(size_.width), pixel);
     });
-    zerosOwed_.store(false, std::memory_order_release);
+    fillOwed_.store(false, std::memory_order_release);
 }
 
 BYTE* CBitmap::PixelsToOverwrite() {
     {
         std::lock_guard lock(zeroing_);
-        zerosOwed_.store(false, std::memory_order_release);
+        fillOwed_.store(false, std::memory_order_release);
     }
     Touch();
     return pixels_.data();
@@ -73,10 +80,22 @@ void CBitmap::Covering(const D2D1_RECT_U& r) {
         Pixels();
 }
 
-void CBitmap::ClearLater() {
+bool CBitmap::FillLater(UINT32 pixel) {
     std::lock_guard lock(zeroing_);
-    zerosOwed_.store(true, std::memory_order_release);
-    transparent_.store(true, std::memory_order_relaxed);
+    // Other pixel sizes only ever owe zeros.
+    if (pixel != 0 && BytesPerPixel(properties_.pixelFormat.format) != 4)
+        return false;
+    owedPixel_.store(pixel, std::memory_order_relaxed);
+    fillOwed_.store(true, std::memory_order_release);
+    transparent_.store(pixel == 0, std::memory_order_relaxed);
+    return true;
+}
+
+bool CBitmap::OwedFill(UINT32* pixel) const {
+    if (!fillOwed_.load(std::memory_order_acquire))
+        return false;
+    *pixel = owedPixel_.load(std::memory_order_relaxed);
+    return true;
 }
 
 void CBitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
@@ -100,6 +119,15 @@ HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bit
     if (r.right < r.left || r.bottom < r.top || r.right > ss.width || r.bottom > ss.height ||
         p.x + (r.right - r.left) > size_.width || p.y + (r.bottom - r.top) > size_.height)
         return E_INVALIDARG;
+    // A copy over the whole bitmap from one that owes a fill (or is all zeros) owes the same
+    // fill: neither store is written, and a drawing covering this bitmap may fill it row by
+    // row, or not at all.
+    UINT32 owed = 0;
+    const bool whole =
+        p.x == 0 && p.y == 0 && r.right - r.left == size_.width && r.bottom - r.top == size_.height;
+    if (whole && src.Get() != static_cast<IRfBitmap*>(this) &&
+        (src->OwedFill(&owed) || src->KnownTransparent()) && FillLater(owed))
+        return S_OK;
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
     const BYTE* from = src->Pixels();
     Covering(D2D1_RECT_U{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)});
@@ -162,10 +190,12 @@ void CBitmap::Render(FloatImage& out) {
         out.ClearOutside(in);
     if (in.Empty())
         return;
-    if (zerosOwed_.load(std::memory_order_acquire)) {
+    if (fillOwed_.load(std::memory_order_acquire) &&
+        owedPixel_.load(std::memory_order_relaxed) == 0) {
         out.Clear();
         return;
     }
+    WriteZerosOwed();
     const DXGI_FORMAT format = properties_.pixelFormat.format;
     const D2D1_ALPHA_MODE alpha = properties_.pixelFormat.alphaMode;
     const UINT32 bpp = BytesPerPixel(format);

@@ -42,11 +42,14 @@ public:
     }
     BYTE* PixelsToOverwrite() override;
     bool KnownTransparent() const override {
-        return zerosOwed_.load(std::memory_order_acquire) ||
+        return (fillOwed_.load(std::memory_order_acquire) &&
+                owedPixel_.load(std::memory_order_relaxed) == 0) ||
                transparent_.load(std::memory_order_relaxed);
     }
     void MarkTransparent() override { transparent_.store(true, std::memory_order_relaxed); }
-    void ClearLater() override;
+    void ClearLater() override { FillLater(0); }
+    bool FillLater(UINT32 pixel) override;
+    bool OwedFill(UINT32* pixel) const override;
     UINT32 Pitch() const override { return pitch_; }
 
 private:
@@ -60,15 +63,17 @@ private:
     bool mapped_ = false;
     // Every pixel is 0 (set by a full transparent clear); lets drawing skip reading them.
     std::atomic<bool> transparent_{false};
-    // Every pixel is 0 but the store does not hold the zeros yet: they are written when the
-    // pixels are first wanted, and not at all when a drawing overwrites every pixel first.
-    std::atomic<bool> zerosOwed_{true};
+    // Every pixel is owedPixel_ (0 for a new bitmap) but the store does not hold it yet: it is
+    // written when the pixels are first wanted, and not at all when a drawing overwrites every
+    // pixel first.
+    std::atomic<bool> fillOwed_{true};
+    std::atomic<UINT32> owedPixel_{0};
     std::mutex zeroing_;
     void WriteZerosOwed() {
-        if (zerosOwed_.load(std::memory_order_acquire))
-            WriteZeros();
+        if (fillOwed_.load(std::memory_order_acquire))
+            WriteOwedFill();
     }
-    void WriteZeros();
+    void WriteOwedFill();
     // Before a write of the rectangle.
     void Covering(const D2D1_RECT_U& r);
     void Touch() {

@@ -65,6 +65,8 @@ public:
     bool KnownTransparent() const override { return bitmap_->KnownTransparent(); }
     void MarkTransparent() override { bitmap_->MarkTransparent(); }
     void ClearLater() override { bitmap_->ClearLater(); }
+    bool FillLater(UINT32 pixel) override { return bitmap_->FillLater(pixel); }
+    bool OwedFill(UINT32* pixel) const override { return bitmap_->OwedFill(pixel); }
     void WillOverwrite() override { bitmap_->PixelsToOverwrite(); }
     bool Holds(const IRfBitmap* bitmap) const override {
         return bitmap == static_cast<const IRfBitmap*>(bitmap_);
@@ -450,6 +452,10 @@ void CDeviceContext::Clear(const D2D1_COLOR_F* color) {
             fast->ClearLater();
             return;
         }
+        // A drawing that covers the whole target next fills each row just before it draws
+        // over it, while the row is in the cache, instead of a pass of its own.
+        if (whole && fast->FillLater(pixel))
+            return;
         if (whole)
             fast->WillOverwrite();
         ForRows(area.t, area.b, [&](LONG y) {
@@ -756,15 +762,21 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             if (area.Empty())
                 return;
             // Over nothing, a drawing of the whole target stores every pixel without reading
-            // any: the zeros a transparent clear left owed are not written first.
-            if (overNothing && area == fast->Bounds())
+            // any: the zeros a transparent clear left owed are not written first. Over a colour
+            // a clear left owed, each row is filled just before it is drawn over.
+            UINT32 owed = 0;
+            const bool fillFirst = !overNothing && area == fast->Bounds() && fast->OwedFill(&owed);
+            if ((overNothing || fillFirst) && area == fast->Bounds())
                 fast->WillOverwrite();
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
             ForRows(area.t, area.b, [&](LONG y) {
-                OverBgra8(rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
-                              std::size_t(area.l - ix) * 4,
-                          opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width(),
-                          overNothing);
+                const BYTE* from = rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
+                                   std::size_t(area.l - ix) * 4;
+                // A row of opaque pixels at full opacity hides the colour: no need to fill it.
+                if (fillFirst && !(k >= 1.f && (opaque || OpaqueBgra8(from, area.Width()))))
+                    FillBgra8(fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width(), owed);
+                OverBgra8(from, opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4,
+                          area.Width(), overNothing);
             });
             return;
         }

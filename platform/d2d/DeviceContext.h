@@ -42,6 +42,10 @@ public:
     virtual void MarkTransparent() {}
     // A transparent clear of the whole surface, written when the pixels are next wanted.
     virtual void ClearLater() {}
+    // A clear of the whole surface to an 8-bit pixel, written when the pixels are next wanted
+    // (see IRfBitmap::FillLater); false where the surface cannot owe it.
+    virtual bool FillLater(UINT32) { return false; }
+    virtual bool OwedFill(UINT32*) const { return false; }
     // Before a drawing that stores every pixel of the surface without reading any.
     virtual void WillOverwrite() {}
     // Whether the surface's pixels are those of the bitmap.

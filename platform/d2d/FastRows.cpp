@@ -385,6 +385,28 @@ RF_LOOP LONG OverStoreRow(const float* src, BYTE* dst, LONG count) {
     return i;
 }
 
+inline bool AllZero(const BYTE* p, std::size_t bytes) {
+    std::uint64_t any = 0;
+    for (std::size_t k = 0; k < bytes; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        any |= word;
+    }
+    return any == 0;
+}
+
+// Whether every pixel of the 8-bit BGRA bytes has alpha 255.
+inline bool AllOpaque(const BYTE* p, std::size_t bytes) {
+    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+    std::uint64_t all = kAlphas;
+    for (std::size_t k = 0; k < bytes; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        all &= word;
+    }
+    return all == kAlphas;
+}
+
 template <class L>
 RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
                      bool dstTransparent) {
@@ -393,6 +415,11 @@ RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG coun
     const bool scale = k < 1.f;
     LONG i = 0;
     for (; i + L::kLanes <= count; i += L::kLanes) {
+        // Opaque pixels at full opacity hide what is below: they are stored as they are.
+        if (!scale && !opaque && AllOpaque(src + 4 * i, 4 * std::size_t(L::kLanes))) {
+            std::memcpy(dst + 4 * i, src + 4 * i, 4 * std::size_t(L::kLanes));
+            continue;
+        }
         typename L::V o[4];
         for (int j = 0; j < 4; ++j) {
             auto s = L::LoadPixels(src + 4 * (i + kStep * j));
@@ -415,6 +442,13 @@ RF_LOOP LONG CombineRow(const BYTE* below, const BYTE* above, BYTE* out, LONG co
     const auto one = L::Set1(1.f);
     LONG i = 0;
     for (; i + L::kLanes <= count; i += L::kLanes) {
+        // Every mode leaves below as it is under transparent black, which a layer drawn over
+        // part of the frame is everywhere else.
+        if (AllZero(above + 4 * i, 4 * std::size_t(L::kLanes))) {
+            if (out != below)
+                std::memmove(out + 4 * i, below + 4 * i, 4 * std::size_t(L::kLanes));
+            continue;
+        }
         typename L::V o[4];
         for (int j = 0; j < 4; ++j) {
             const auto s = L::LoadPixels(above + 4 * (i + kStep * j));
@@ -1051,6 +1085,13 @@ void OverStoreBgra8(const float* src, BYTE* dst, LONG count) {
     }
 #endif
     OverStoreGeneral(src + 4 * done, dst + 4 * done, count - done);
+}
+
+bool OpaqueBgra8(const BYTE* row, LONG count) {
+    const std::size_t whole = std::size_t(count) / 2 * 8;
+    if (!AllOpaque(row, whole))
+        return false;
+    return count % 2 == 0 || row[whole + 3] == 255;
 }
 
 void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG count,

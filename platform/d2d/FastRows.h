@@ -20,6 +20,8 @@ void SetFastPathsEnabled(bool enabled);
 // The 8-bit pixel StoreRow writes for one premultiplied float pixel, as little-endian BGRA.
 UINT32 PackBgra8(const float* rgba);
 void FillBgra8(BYTE* row, LONG count, UINT32 pixel);
+// Whether every pixel of the 8-bit BGRA row has alpha 255.
+bool OpaqueBgra8(const BYTE* row, LONG count);
 
 // dst := src (float RGBA) over dst, stored back in 8 bits.
 void OverStoreBgra8(const float* src, BYTE* dst, LONG count);

@@ -117,6 +117,11 @@ struct IRfBitmap : IUnknown {
     virtual void MarkTransparent() {}
     // Every pixel becomes 0; the zeros are written only when the pixels are next wanted.
     virtual void ClearLater() {}
+    // Every pixel of a 4-byte format becomes `pixel`, written only when the pixels are next
+    // wanted; false (nothing done) where the bitmap cannot owe it.
+    virtual bool FillLater(UINT32) { return false; }
+    // The pixel every pixel is owed to be, when the store does not hold them yet.
+    virtual bool OwedFill(UINT32*) const { return false; }
     // The pixels for a caller that writes every one of them before anything reads them.
     virtual BYTE* PixelsToOverwrite() { return Pixels(); }
 };

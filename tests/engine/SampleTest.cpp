@@ -38,6 +38,28 @@ TEST(SampleTest, ACreatedPictureIsZeroedOnTheReusedPixelsOfOneThatWent) {
     EXPECT_EQ(std::count(p, p + picture->ByteLength(), BYTE(0)), std::ptrdiff_t(kW) * kH * 4);
 }
 
+// A picture to overwrite takes the pixels as they are, with the zeroed picture's size, pitch
+// and refusals.
+TEST(SampleTest, APictureToOverwriteKeepsTheReusedPixelsAndTheZeroedOnesShape) {
+    constexpr int kW = 641, kH = 361;
+    const BYTE* reused = nullptr;
+    {
+        ComPtr<impl::PictureSample> dirty = impl::PictureSample::CreateUncleared(kW, kH);
+        ASSERT_TRUE(dirty);
+        std::memset(dirty->Pixels(), 0xAB, dirty->ByteLength());
+        reused = dirty->Pixels();
+    }
+    ComPtr<QorVEMediaSample> picture(CreateVideoSampleToOverwrite(kW, kH, 32, 1), kAdopt);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Pixels(), reused);
+    EXPECT_EQ(picture->Pixels()[0], 0xAB);
+    EXPECT_EQ(picture->Pitch(), kW * 4);
+    EXPECT_EQ(picture->ByteLength(), std::size_t(kW) * 4 * kH);
+    EXPECT_EQ(CreateVideoSampleToOverwrite(kW, kH, 24, 1), nullptr);
+    EXPECT_EQ(CreateVideoSampleToOverwrite(0, kH, 32, 1), nullptr);
+    EXPECT_EQ(CreateVideoSampleToOverwrite(kW, kH, 32, 3), nullptr);
+}
+
 TEST(SampleTest, CreateVideoSampleRefusesBadRequests) {
     struct Case {
         int width, height, bits, model;

@@ -70,6 +70,36 @@ TEST(FusedRowsTest, CombiningTwoRowsGivesWhatTheEffectsFloatRowsGive) {
         }
 }
 
+// Above rows transparent in runs of every length and place, which the fused rows pass over:
+// every mode leaves below as it is there, colours above their alpha included.
+TEST(FusedRowsTest, CombiningUnderTransparentRunsGivesTheGeneralBytes) {
+    const Combine8 ops[] = {Combine8::SourceOver, Combine8::Screen,  Combine8::Multiply,
+                            Combine8::Darken,     Combine8::Lighten, Combine8::Exclusion};
+    constexpr LONG kCount = 203;
+    auto below = Premultiplied(std::size_t(kCount), 5);
+    for (std::size_t p = 0; p < below.size(); p += 4 * 11)
+        below[p] = 255, below[p + 3] = 9; // not premultiplied
+    struct Run {
+        LONG from, length;
+    };
+    const Run runs[] = {{0, 16}, {0, 203}, {3, 40}, {16, 32}, {100, 15}, {150, 53}, {7, 1}};
+    for (const Combine8 op : ops)
+        for (const Run& run : runs)
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "op " << int(op) << " run " << run.from << "+"
+                                                << run.length << (inPlace ? " in place" : ""));
+                auto above = Premultiplied(std::size_t(kCount), 6);
+                std::fill_n(above.begin() + 4 * run.from, 4 * run.length, BYTE(0));
+                const auto [fast, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out = inPlace ? below : std::vector<BYTE>(below.size(), 7);
+                    CombineBgra8(op, inPlace ? out.data() : below.data(), above.data(), out.data(),
+                                 kCount);
+                    return out;
+                });
+                EXPECT_EQ(fast, general);
+            }
+}
+
 TEST(FusedRowsTest, DrawingARowWithOpacityGivesTheGeneralSourceOver) {
     for (const float opacity : {1.f, 0.5f, 0.3f, 0.f})
         for (const bool opaque : {false, true})
@@ -81,6 +111,33 @@ TEST(FusedRowsTest, DrawingARowWithOpacityGivesTheGeneralSourceOver) {
                 const auto [fast, general] = FastAndGeneral([&] {
                     std::vector<BYTE> out = dst;
                     OverBgra8(src.data(), opaque, opacity, out.data(), count);
+                    return out;
+                });
+                EXPECT_EQ(fast, general);
+            }
+}
+
+// Sources opaque in runs of every length and place, which the fused rows store as they are at
+// full opacity, over rows that hold pictures or are known transparent.
+TEST(FusedRowsTest, DrawingOpaqueRunsGivesTheGeneralSourceOver) {
+    constexpr LONG kCount = 203;
+    struct Run {
+        LONG from, length;
+    };
+    const Run runs[] = {{0, 16}, {0, 203}, {3, 40}, {16, 32}, {100, 15}, {150, 53}, {7, 1}};
+    const auto dst = Premultiplied(std::size_t(kCount), 8);
+    for (const Run& run : runs)
+        for (const float opacity : {1.f, 0.5f})
+            for (const bool transparent : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "run " << run.from << "+" << run.length << " opacity " << opacity
+                             << (transparent ? " over nothing" : ""));
+                auto src = Premultiplied(std::size_t(kCount), 9);
+                for (LONG p = run.from; p < run.from + run.length; ++p)
+                    src[4 * std::size_t(p) + 3] = 255;
+                const auto [fast, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out = dst;
+                    OverBgra8(src.data(), false, opacity, out.data(), kCount, transparent);
                     return out;
                 });
                 EXPECT_EQ(fast, general);
@@ -715,6 +772,148 @@ TEST_F(OwedZerosTest, BitmapsDrawnOverTransparentTargetsGiveTheGeneralBytes) {
                 context->SetTransform(&stay);
             });
             results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], old);
+    }
+}
+
+// A coloured clear of a whole target is owed: a drawing covering the whole target fills each
+// row just before drawing over it, and every other reader or partial drawing finds the colour
+// written first. Both give the general path's bytes.
+TEST_F(OwedZerosTest, DrawingsOverAColouredClearGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    const auto picture = Premultiplied(n, 81), old = Premultiplied(n, 82);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+    ComPtr<ID2D1Bitmap1> opaqueLayer;
+    ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, picture.data(), kStoreW * 4, &ignoreAlpha,
+                                    &opaqueLayer),
+              S_OK);
+    // Opaque but for one pixel of every fifth row: those rows still need the colour below.
+    auto opaqueRows = picture;
+    for (std::size_t p = 0; p < n; ++p)
+        opaqueRows[4 * p + 3] = (p / kStoreW) % 5 == 0 && p % kStoreW == 100 ? 128 : 255;
+    const auto mostlyOpaque =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, opaqueRows.data(), kStoreW * 4);
+    ComPtr<ID2D1SolidColorBrush> brush;
+    ASSERT_EQ(context->CreateSolidColorBrush({0.2f, 0.4f, 0.6f, 0.8f}, &brush), S_OK);
+    enum class Then { Nothing, Whole, WholeOpaque, MostlyOpaque, Moved, Filled, Clipped, TwoDraws };
+    struct Case {
+        const char* name;
+        D2D1_COLOR_F clear;
+        float opacity;
+        Then then;
+    };
+    const D2D1_COLOR_F black{0, 0, 0, 1}, halfRed{1, 0, 0, 0.5f};
+    const Case cases[] = {
+        {"the clear alone", halfRed, 1.f, Then::Nothing},
+        {"whole over black", black, 1.f, Then::Whole},
+        {"whole at half over half red", halfRed, 0.5f, Then::Whole},
+        {"whole opaque over black", black, 1.f, Then::WholeOpaque},
+        {"opaque rows over half red", halfRed, 1.f, Then::MostlyOpaque},
+        {"opaque rows at half over half red", halfRed, 0.5f, Then::MostlyOpaque},
+        {"moved over black", black, 1.f, Then::Moved},
+        {"a rectangle filled over half red", halfRed, 1.f, Then::Filled},
+        {"whole in a clip over black", black, 0.5f, Then::Clipped},
+        {"whole twice at half over half red", halfRed, 0.5f, Then::TwoDraws},
+    };
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    const D2D1_MATRIX_3X2_F moved{1, 0, 0, 1, -4.f, 3.f};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target =
+                MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, old.data(), kStoreW * 4);
+            Draw(target.Get(), [&] {
+                context->Clear(&k.clear);
+                switch (k.then) {
+                case Then::Nothing:
+                    break;
+                case Then::Whole:
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    break;
+                case Then::WholeOpaque:
+                    context->DrawBitmap(opaqueLayer.Get(), nullptr, k.opacity);
+                    break;
+                case Then::MostlyOpaque:
+                    context->DrawBitmap(mostlyOpaque.Get(), nullptr, k.opacity);
+                    break;
+                case Then::Moved:
+                    context->SetTransform(&moved);
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    context->SetTransform(&stay);
+                    break;
+                case Then::Filled:
+                    context->FillRectangle({10.5f, 7.f, 99.f, 200.5f}, brush.Get());
+                    break;
+                case Then::Clipped:
+                    context->PushAxisAlignedClip({3.f, 7.f, 200.f, 120.f},
+                                                 D2D1_ANTIALIAS_MODE_ALIASED);
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    context->PopAxisAlignedClip();
+                    break;
+                case Then::TwoDraws:
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                    break;
+                }
+            });
+            results[general] = Read(target.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], old);
+    }
+}
+
+// A copy of a whole bitmap that owes a fill owes it too; what it gives, read back or drawn
+// over, is what a copy of the written fill gives. A copy of part of one writes the pixels.
+TEST_F(OwedZerosTest, CopiesOfBitmapsThatOweAFillGiveTheFilledBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    const auto picture = Premultiplied(n, 91), old = Premultiplied(n, 92);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const D2D1_COLOR_F halfRed{1, 0, 0, 0.5f}, black{0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        const D2D1_COLOR_F* clear; // null: a new bitmap on a dirty store
+        D2D1_POINT_2U at;
+        float opacity; // 0: only read back
+    };
+    const Case cases[] = {
+        {"half red, read back", &halfRed, {0, 0}, 0.f},
+        {"black, drawn over", &black, {0, 0}, 1.f},
+        {"half red, drawn over at half", &halfRed, {0, 0}, 0.5f},
+        {"new, drawn over at half", nullptr, {0, 0}, 0.5f},
+        {"half red, in part", &halfRed, {3, 2}, 1.f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int written = 0; written < 2; ++written) {
+            auto source = k.clear ? MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                               old.data(), kStoreW * 4)
+                                  : Blank(true);
+            if (k.clear)
+                Draw(source.Get(), [&] { context->Clear(k.clear); });
+            if (written) {
+                // The same bytes, held by the store.
+                const std::vector<BYTE> bytes = Read(source.Get());
+                source = MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, bytes.data(),
+                                    kStoreW * 4);
+            }
+            const auto target =
+                MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, old.data(), kStoreW * 4);
+            const D2D1_RECT_U part{0, 0, kStoreW - k.at.x, kStoreH - k.at.y};
+            ASSERT_EQ(target->CopyFromBitmap(&k.at, source.Get(), &part), S_OK);
+            if (k.opacity > 0)
+                Draw(target.Get(), [&] { context->DrawBitmap(layer.Get(), nullptr, k.opacity); });
+            results[written] = Read(target.Get());
         }
         EXPECT_EQ(results[0], results[1]);
         EXPECT_NE(results[0], old);
