@@ -68,8 +68,9 @@ bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE outp
     const D2D1_SIZE_U size = result->GetPixelSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
-    QorVE::ComPtr<QorVE::QorVEMediaSample> sample(QorVE::CreateVideoSample(w, h, 32, engineModel),
-                                                  QorVE::kAdopt);
+    // Not cleared first: the read-back writes every row.
+    QorVE::ComPtr<QorVE::QorVEMediaSample> sample(
+        QorVE::CreateVideoSampleToOverwrite(w, h, 32, engineModel), QorVE::kAdopt);
     if (!sample)
         return false;
     // Straight into the engine's picture, rows in the bitmap's order (its first row is the
