@@ -50,3 +50,13 @@ void CAppShellServices::CheckCanvasFitMenuItem(bool checked) {
     // The frame has no menu bar: its zoom menu is the one the title bar's zoom box opens.
     CheckFitZoomMenuItem(checked);
 }
+
+void ImportMediaThroughShell(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
+                             int checkDrives) {
+    if (paths.empty())
+        return;
+    if (IAppShellServices* shell = GetAppShellServices())
+        shell->ImportMediaFiles(paths, itemFlag, rememberFolder, checkDrives);
+    else
+        ImportMediaFiles(paths, itemFlag, rememberFolder, checkDrives);
+}

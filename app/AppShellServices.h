@@ -46,4 +46,8 @@ private:
 
 // Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.
 IAppShellServices* GetAppShellServices();
+// Imports through the installed shell services, or straight into the media bin without them;
+// an empty list imports nothing.
+void ImportMediaThroughShell(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
+                             int checkDrives);
 void SetAppShellServices(IAppShellServices* services);

@@ -37,18 +37,30 @@ CCopyPasteController::Mode CCopyPasteController::CollectCopyElements(const CTDoc
 
 bool CCopyPasteController::CanCopy() {
     const CTDocument* document = GetCurrentDocument();
-    if (!document)
-        return false;
+    return document && CanCopy(*document);
+}
+
+bool CCopyPasteController::CanCopy(const CTDocument& document) {
     ElementList elements;
-    CollectCopyElements(*document, elements);
+    CollectCopyElements(document, elements);
     return !elements.empty();
 }
 
 bool CCopyPasteController::CanCut() {
     const CTDocument* document = GetCurrentDocument();
-    if (!document)
-        return false;
-    return document->HasTimeSelection() || document->GetSelectedElementCount() > 0;
+    return document && CanCut(*document);
+}
+
+bool CCopyPasteController::CanCut(const CTDocument& document) {
+    return document.HasTimeSelection() || document.GetSelectedElementCount() > 0;
+}
+
+bool CCopyPasteController::CanPaste(const CTDocument& document) {
+    if (!document.GetAnimationClipboard().empty())
+        return true;
+    const CCopyPasteController* controller = document.GetCopyPasteController();
+    const CTDocument* clips = controller ? controller->GetClipboardDocument() : nullptr;
+    return clips && clips->GetChildCount() > 0;
 }
 
 void CCopyPasteController::ResetClipboard() {

@@ -33,9 +33,14 @@ public:
     // Puts the copied range's begin at `at` and the bottom copied track on `targetTrack` (or
     // higher). The caller makes sure there is a clipboard document with a track.
     bool Paste(const CTimeStamp& at, int targetTrack);
+    // Of the current document, or of the one given.
     static bool CanCopy();
+    static bool CanCopy(const CTDocument& document);
     // A time selection alone is enough: cutting an empty range closes the gap.
     static bool CanCut();
+    static bool CanCut(const CTDocument& document);
+    // Copied animations, or a clipboard document with children.
+    static bool CanPaste(const CTDocument& document);
     // An empty clipboard document; the track span becomes 0.
     void ResetClipboard();
 

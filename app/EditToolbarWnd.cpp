@@ -242,8 +242,6 @@ void CEditToolbarWnd::OnLButtonDown(UINT flags, CPoint point) {
 
 void CEditToolbarWnd::UpdateButtonStates() {
     const CTDocument* document = GetCurrentDocument();
-    const CCopyPasteController* clipboard = document ? document->GetCopyPasteController() : nullptr;
-    const CTDocument* clips = clipboard ? clipboard->GetClipboardDocument() : nullptr;
     const CCommandHistory& history = CCommandHistory::Instance();
     const struct {
         int button;
@@ -252,8 +250,7 @@ void CEditToolbarWnd::UpdateButtonStates() {
         {kCopy, document && CCopyPasteController::CanCopy()},
         {kCut, document && CCopyPasteController::CanCut()},
         {kSplit, document && document->CanSplitAtPlayhead()},
-        {kPaste, document && (!document->GetAnimationClipboard().empty() ||
-                              (clips && clips->GetChildCount() > 0))},
+        {kPaste, document && CCopyPasteController::CanPaste(*document)},
         {kUndo, history.GetUndoCount() > 0},
         {kRedo, history.GetRedoCount() > 0},
     };

@@ -64,9 +64,5 @@ void CReelforgeFrame::ImportRecorderHandOff(const CString& path) {
                    WideToUtf8(path.GetString()).c_str());
         return;
     }
-    const std::vector<CString> files{path};
-    if (IAppShellServices* shell = GetAppShellServices())
-        shell->ImportMediaFiles(files, 0, 0, 0);
-    else
-        ImportMediaFiles(files, 0, 0, 0);
+    ImportMediaThroughShell({path}, 0, 0, 0);
 }

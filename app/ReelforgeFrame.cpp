@@ -150,15 +150,6 @@ CString LowerExtension(const CString& path) {
     return CString(ext.c_str());
 }
 
-void ImportHandedOverFiles(const std::vector<CString>& paths) {
-    if (paths.empty())
-        return;
-    if (IAppShellServices* shell = GetAppShellServices())
-        shell->ImportMediaFiles(paths, 1, 0, 1);
-    else
-        ImportMediaFiles(paths, 1, 0, 1);
-}
-
 } // namespace
 
 // --- Space's preview control
@@ -586,7 +577,7 @@ BOOL CReelforgeFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
         for (const InstanceFile& f : files)
             if (usable(f))
                 media.push_back(f.path);
-        ImportHandedOverFiles(media);
+        ImportMediaThroughShell(media, 1, 0, 1);
         return TRUE;
     }
     const CString& project = files.front().path;
@@ -608,7 +599,7 @@ BOOL CReelforgeFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
     for (size_t i = 1; i < files.size(); ++i)
         if (usable(files[i]))
             media.push_back(files[i].path);
-    ImportHandedOverFiles(media);
+    ImportMediaThroughShell(media, 1, 0, 1);
     return TRUE;
 }
 

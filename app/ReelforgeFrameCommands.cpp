@@ -106,43 +106,6 @@ Value ReadGeneric(Value CGenericOptions::*field, Value fallback) {
     return value;
 }
 
-struct ElementCounts {
-    int total = 0;
-    int selected = 0;
-};
-
-ElementCounts CountElements(const CTDocument& document) {
-    ElementCounts counts;
-    for (const auto& child : document.GetChildren())
-        if (const auto* track = dynamic_cast<const CTContainer*>(child.get()))
-            for (const auto& element : track->GetChildren()) {
-                ++counts.total;
-                if (element->IsSelected())
-                    ++counts.selected;
-            }
-    return counts;
-}
-
-bool HasSelectionOrTimeSelection(const CTDocument& d) {
-    return d.HasTimeSelection() || CountElements(d).selected > 0;
-}
-
-bool CanCopyFrom(const CTDocument& d) {
-    if (!d.HasTimeSelection())
-        return CountElements(d).selected > 0;
-    CTContainer::ElementList inside;
-    d.CollectElementsInSelection(inside);
-    return !inside.empty();
-}
-
-bool CanPasteInto(const CTDocument& d) {
-    if (!d.GetAnimationClipboard().empty())
-        return true;
-    const CCopyPasteController* controller = d.GetCopyPasteController();
-    const CTDocument* clips = controller ? controller->GetClipboardDocument() : nullptr;
-    return clips && clips->GetChildCount() > 0;
-}
-
 struct UpdateRow {
     UINT id;
     bool needsDocument;
@@ -154,28 +117,30 @@ const UpdateRow kUpdateRows[] = {
      [](const CTDocument*, bool) { return CCommandHistory::Instance().GetUndoCount() > 0; }},
     {FrameCmd::kEditRedo, false,
      [](const CTDocument*, bool) { return CCommandHistory::Instance().GetRedoCount() > 0; }},
-    {FrameCmd::kEditCopy, true, [](const CTDocument* d, bool) { return CanCopyFrom(*d); }},
+    {FrameCmd::kEditCopy, true,
+     [](const CTDocument* d, bool) { return CCopyPasteController::CanCopy(*d); }},
     {FrameCmd::kEditCut, true,
-     [](const CTDocument* d, bool) { return HasSelectionOrTimeSelection(*d); }},
-    {FrameCmd::kEditPaste, true, [](const CTDocument* d, bool) { return CanPasteInto(*d); }},
+     [](const CTDocument* d, bool) { return CCopyPasteController::CanCut(*d); }},
+    {FrameCmd::kEditPaste, true,
+     [](const CTDocument* d, bool) { return CCopyPasteController::CanPaste(*d); }},
     {FrameCmd::kEditSplit, true, [](const CTDocument* d, bool) { return d->CanSplitAtPlayhead(); }},
     {FrameCmd::kEditDelete, true,
      [](const CTDocument* d, bool) { return d->HasDeletableSelection(); }},
     {FrameCmd::kEditForwardDelete, true,
-     [](const CTDocument* d, bool) { return HasSelectionOrTimeSelection(*d); }},
+     [](const CTDocument* d, bool) { return CCopyPasteController::CanCut(*d); }},
     {FrameCmd::kSelectAll, true,
      [](const CTDocument* d, bool) {
-         const ElementCounts c = CountElements(*d);
-         return c.total > 0 && c.selected < c.total;
+         const int total = d->GetTotalElementCount();
+         return total > 0 && d->GetSelectedElementCount() < total;
      }},
     {FrameCmd::kDeselectAll, true,
-     [](const CTDocument* d, bool) { return CountElements(*d).selected > 0; }},
+     [](const CTDocument* d, bool) { return d->GetSelectedElementCount() > 0; }},
     {FrameCmd::kCopyProperties, true,
      [](const CTDocument* d, bool) { return d->CanCopyProperties() != 0; }},
     {FrameCmd::kPasteProperties, true,
      [](const CTDocument* d, bool) { return d->CanPasteProperties() != 0; }},
     {FrameCmd::kRemoveAllFromTimeline, true,
-     [](const CTDocument* d, bool) { return CountElements(*d).total > 0; }},
+     [](const CTDocument* d, bool) { return d->GetTotalElementCount() > 0; }},
     {FrameCmd::kRemoveAllFromMediaBin, true,
      [](const CTDocument* d, bool) {
          const CMediaInfoManager* bin = d->GetMediaInfoManager();
@@ -464,7 +429,6 @@ void CReelforgeFrame::SaveAndRemember(int saveAs) {
     if (const CTDocument* document = GetCurrentDocument())
         AddToHistory(document->GetFilePath());
     UpdateRecentProjectsMenu();
-    UpdateTitle();
 }
 
 void CReelforgeFrame::OnFileSave() {
@@ -529,10 +493,7 @@ void CReelforgeFrame::OnImportMedia() {
         return;
     if (CLibraryWnd* library = GetLibraryWnd())
         library->SelectFirstTab();
-    if (IAppShellServices* shell = GetAppShellServices())
-        shell->ImportMediaFiles(selected, 0, 1, 1);
-    else
-        ImportMediaFiles(selected, 0, 1, 1);
+    ImportMediaThroughShell(selected, 0, 1, 1);
 }
 
 void CReelforgeFrame::OnFileExit() {

@@ -33,9 +33,6 @@
 
 namespace {
 
-// WM_USER + 241: the frame pauses the preview before producing.
-constexpr UINT kMsgPausePreview = 0x0400 + 241;
-
 CString DialogText(const wchar_t* key, const wchar_t* english) {
     return GetMultiLanguage()->GetString(L"ReelforgeDlg", key, english);
 }
@@ -386,7 +383,7 @@ void CReelforgeFrame::UpdateRecentProjectsMenu() {
 // ---------------------------------------------------------------------------------------------
 
 void CReelforgeFrame::StartProduce(int selection) {
-    SendMessage(kMsgPausePreview, 0, 0);
+    SendMessage(WM_RF_PAUSE_PREVIEW, 0, 0);
     CTDocument* document = GetCurrentDocument();
     if (document)
         document->SetProduceRange(selection);

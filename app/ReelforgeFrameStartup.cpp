@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/CurrentDocument.h"
 #include "app/EditWnd.h"
+#include "app/FrameCommands.h"
 #include "app/MediaImport.h"
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
@@ -28,21 +29,6 @@
 #include <vector>
 
 namespace {
-
-// Title-bar buttons whose action is a command of the frame's menus.
-constexpr UINT kNewRecordingCommand = 34129;
-constexpr UINT kCheckForMessagesCommand = 183;
-constexpr UINT kDisplayAreaSettingsCommand = 10014;
-
-void ImportCommandLineMedia(const std::vector<CString>& paths) {
-    if (paths.empty())
-        return;
-    // Item flag 1, the folder not remembered, files on removable or network drives asked about.
-    if (IAppShellServices* shell = GetAppShellServices())
-        shell->ImportMediaFiles(paths, 1, 0, 1);
-    else
-        ImportMediaFiles(paths, 1, 0, 1);
-}
 
 // The drag-feedback window of the running drag, or null.
 CWnd* DragFeedbackWindow() {
@@ -82,7 +68,7 @@ void CReelforgeFrame::OpenStartupFiles(CommandLineFiles& request) {
             if (ConvertLegacyProjectFile(request.projectPath, converted)) {
                 PromptSaveCurrentProject();
                 if (OpenLegacyProject(this, request.projectPath, converted) && withMedia)
-                    ImportCommandLineMedia(request.mediaPaths);
+                    ImportMediaThroughShell(request.mediaPaths, 1, 0, 1);
             }
         } else if (CommandLineHasProject(request)) {
             PromptSaveCurrentProject();
@@ -96,11 +82,11 @@ void CReelforgeFrame::OpenStartupFiles(CommandLineFiles& request) {
                     UpdateRecentProjectsMenu();
                 }
                 if (withMedia)
-                    ImportCommandLineMedia(request.mediaPaths);
+                    ImportMediaThroughShell(request.mediaPaths, 1, 0, 1);
             }
         }
         if (kinds == kCommandLineKindMedia && !request.mediaPaths.empty())
-            ImportCommandLineMedia(request.mediaPaths);
+            ImportMediaThroughShell(request.mediaPaths, 1, 0, 1);
     }
     request.hasFiles = 0;
     request.fromRecovery = 0;
@@ -142,7 +128,7 @@ LRESULT CReelforgeFrame::OnCaptionButtonClicked(WPARAM id, LPARAM) {
         SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
         break;
     case CTitleBarManager::kRecord:
-        SendMessage(WM_COMMAND, kNewRecordingCommand, 0);
+        SendMessage(WM_COMMAND, FrameCmd::kNewRecording, 0);
         break;
     case CTitleBarManager::kToolEdit:
         if (CCanvasWnd* canvas = GetCanvasWnd())
@@ -164,10 +150,10 @@ LRESULT CReelforgeFrame::OnCaptionButtonClicked(WPARAM id, LPARAM) {
         StartProduce(0);
         break;
     case CTitleBarManager::kMessages:
-        SendMessage(WM_COMMAND, kCheckForMessagesCommand, 0);
+        SendMessage(WM_COMMAND, kCmdCheckForMessages, 0);
         break;
     case CTitleBarManager::kDimension:
-        SendMessage(WM_COMMAND, kDisplayAreaSettingsCommand, 0);
+        SendMessage(WM_COMMAND, FrameCmd::kDisplayAreaSettings, 0);
         break;
     default:
         // The menu titles and the zoom box open their menus themselves; Properties posts

@@ -391,13 +391,7 @@ void CTrackViewerCommands::Paste(UINT id) {
 
 bool CTrackViewerCommands::CanPaste() const {
     const CTDocument* document = Doc();
-    if (!document)
-        return false;
-    if (!document->GetAnimationClipboard().empty())
-        return true;
-    const CCopyPasteController* controller = document->GetCopyPasteController();
-    const CTDocument* clipboard = controller ? controller->GetClipboardDocument() : nullptr;
-    return clipboard && clipboard->GetChildCount() > 0;
+    return document && CCopyPasteController::CanPaste(*document);
 }
 
 void CTrackViewerCommands::RemoveTrack(UINT) {
