@@ -46,13 +46,7 @@ BOOL CClipSpeedExceptionDlg::OnInitDialog() {
     m_btnPushBack.SetChecked(TRUE);
     m_btnNewTrack.SetChecked(FALSE);
 
-    const auto language = GetMultiLanguage();
-    m_btnOK.SetWindowText(language->GetString(L"Common", L"IDS_APP_OK", L"OK"));
-    m_btnCancel.SetWindowText(language->GetString(L"Common", L"IDS_APP_CANCEL", L"Cancel"));
-    for (CThemedButton* button : {&m_btnOK, &m_btnCancel}) {
-        button->SetTheme(CThemedButton::kDarkTheme);
-        button->Invalidate();
-    }
+    SetUpOkCancel(m_btnOK, m_btnCancel);
 
     SetWindowPos(nullptr, 0, 0, CDpiScale::ScaleX(500), CDpiScale::ScaleY(170),
                  SWP_NOZORDER | SWP_NOMOVE);
