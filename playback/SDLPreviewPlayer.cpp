@@ -1009,6 +1009,8 @@ void CSDLPreviewPlayer::Close() {
     PushEvent(kEventQuit, 0, nullptr);
     if (m_eventThread.joinable())
         m_eventThread.join();
+    // A seek still running on the event thread may have queued a picture after the clear.
+    ClearQueues();
     m_events.reset();
     {
         const std::lock_guard guard(g_serviceLock);
