@@ -63,8 +63,7 @@ SIZE CRFImageLayer::DisplayImageSize() const {
 ComPtr<ID2D1Bitmap1> CRFImageLayer::UploadFrame(LayerRenderContext& context, const CDIBPtr& image) {
     if (!context.wrapper || !image)
         return {};
-    return context.wrapper->GetD2DBitmapFromDIB(image, /*reuse=*/true, /*grey16ToGrey8=*/false,
-                                                /*premultiply=*/false);
+    return context.wrapper->ShareD2DBitmapWithDIB(image);
 }
 
 ComPtr<ID2D1Bitmap1> CRFImageLayer::UploadStill(LayerRenderContext& context, const CDIBPtr& image) {

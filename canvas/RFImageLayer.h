@@ -49,7 +49,8 @@ protected:
     CPropertyController* Controller() const;
     // The display image's size, 0 by 0 without one.
     SIZE DisplayImageSize() const;
-    // The image uploaded as frames are: through a pooled bitmap, without alpha preparation.
+    // The image drawn as frames are: read in place where it can be (else through a pooled
+    // bitmap), without alpha preparation.
     static ComPtr<ID2D1Bitmap1> UploadFrame(LayerRenderContext& context, const CDIBPtr& image);
     // The image uploaded once for caching: alpha prepared, no pool.
     static ComPtr<ID2D1Bitmap1> UploadStill(LayerRenderContext& context, const CDIBPtr& image);

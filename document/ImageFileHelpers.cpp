@@ -6,6 +6,7 @@
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/ImageGeometry.h"
+#include "imaging/PixelFormat.h"
 #include "imaging/ScaleToSize.h"
 #include "platform/win/ParallelRows.h"
 #include "platform/win/RegularFile.h"
@@ -198,6 +199,27 @@ bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
         return false;
     }
     out = std::move(buffer);
+    return true;
+}
+
+bool ShareImageAsDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
+    if (frame == nullptr || frame->Kind() != QorVE::kSampleKindPicture || frame->Width() < 1 ||
+        frame->Height() < 1 || frame->Pixels() == nullptr)
+        return false;
+    const int width = frame->Width(), height = frame->Height(), bits = frame->BitsPerPixel();
+    if (frame->Pitch() != GetDIBStride(width, bits) ||
+        std::size_t(frame->ByteLength()) < std::size_t(frame->Pitch()) * std::size_t(height))
+        return CopyImageToDib(frame, out);
+    std::shared_ptr<void> owner(frame->Keep(),
+                                [](QorVE::QorVEMediaSample* kept) { kept->Release(); });
+    try {
+        out = CDIBPtr(
+            CDIB::ConstructOverForeignPixels(width, height, bits, frame->Pixels(), std::move(owner))
+                .release());
+    } catch (const std::exception& e) {
+        LogError("document", "share frame %dx%d: %s", width, height, e.what());
+        return false;
+    }
     return true;
 }
 

@@ -68,6 +68,10 @@ bool FitImageWithin(CDIBPtr source, CDIBPtr& out, SIZE& box);
 bool CopyPictureToDibFitted(QorVE::QorVEMediaSample* picture, CDIBPtr& out, std::uint64_t box);
 // A decoded engine frame (kind 1) copied into a new buffer of its size and depth.
 bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out);
+// A decoded engine frame as a buffer over its own pixels, which keeps the frame alive, when
+// its rows lie at the buffer's stride; else a copy as CopyImageToDib makes. Read-only: the
+// engine may deliver the same frame again.
+bool ShareImageAsDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out);
 
 // The watermark page's position picker takes the picture at path (its SetImageFile): the
 // picture loaded before is dropped, a 32-bit one is premultiplied, the picker repaints.

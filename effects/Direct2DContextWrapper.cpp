@@ -8,6 +8,7 @@
 #include "imaging/PixelFormat.h"
 #include "platform/win/DebugOutput.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +19,54 @@ constexpr char kFile[] = "Direct2DContextWrapper";
 D2D1_BITMAP_PROPERTIES1 DrawingProperties(DXGI_FORMAT format, D2D1_BITMAP_OPTIONS options) {
     return {{format, D2D1_ALPHA_MODE_PREMULTIPLIED}, 0.f, 0.f, options, nullptr};
 }
+
+// An image's pixels as a shared bitmap reads them; holds the image while the bitmap lives.
+class CDIBPixelLock final : public IWICBitmapLock {
+public:
+    explicit CDIBPixelLock(CDIBPtr image) : m_image(std::move(image)) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!(iid == rf_uuidof<IUnknown>()) && !(iid == rf_uuidof<IWICBitmapLock>()))
+            return E_NOINTERFACE;
+        *out = static_cast<IWICBitmapLock*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG n = --m_refs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    HRESULT GetSize(UINT* width, UINT* height) override {
+        if (!width || !height)
+            return E_POINTER;
+        *width = UINT(m_image->GetWidth());
+        *height = UINT(m_image->GetHeight());
+        return S_OK;
+    }
+    HRESULT GetStride(UINT* stride) override {
+        if (!stride)
+            return E_POINTER;
+        *stride = UINT(m_image->GetStride());
+        return S_OK;
+    }
+    HRESULT GetDataPointer(UINT* bufferSize, BYTE** data) override {
+        if (!bufferSize || !data)
+            return E_POINTER;
+        *bufferSize = m_image->GetImageSize();
+        *data = m_image->GetRow(0);
+        return S_OK;
+    }
+
+private:
+    ~CDIBPixelLock() = default;
+    CDIBPtr m_image;
+    std::atomic<ULONG> m_refs{1};
+};
 
 // Whether some pixel of a 296 or 48 image has alpha below the maximum.
 bool HasTransparency(const CDIB& image) {
@@ -194,6 +243,31 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBPtr&
     }
     if (reuse)
         m_cache.emplace(size, std::make_shared<CDirect2DReusableBitmap>(bitmap.Get()));
+    ++m_uploads;
+    return bitmap;
+}
+
+ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::ShareD2DBitmapWithDIB(const CDIBPtr& image) {
+    if (!image || !m_deviceContext)
+        return {};
+    // Rows padded to their alignment cannot be read in place.
+    if (image->GetPixelFormat() != PF_BGRA32 || image->GetHeight() < 1 ||
+        image->GetStride() != 4 * image->GetWidth())
+        return GetD2DBitmapFromDIB(image, true, false, false);
+    auto* lock = new CDIBPixelLock(image);
+    const D2D1_BITMAP_PROPERTIES properties{
+        {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 0.f, 0.f};
+    ComPtr<ID2D1Bitmap> shared;
+    const HRESULT hr = m_deviceContext->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), lock,
+                                                           &properties, &shared);
+    lock->Release();
+    ComPtr<ID2D1Bitmap1> bitmap;
+    if (FAILED(hr) || FAILED(shared.As(&bitmap))) {
+        ReportD2DFailure(FAILED(hr) ? hr : E_NOINTERFACE, kFile, __LINE__,
+                         "CDirect2DContextWrapper::ShareD2DBitmapWithDIB");
+        return {};
+    }
+    std::lock_guard guard(m_lock);
     ++m_uploads;
     return bitmap;
 }

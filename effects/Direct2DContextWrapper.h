@@ -57,6 +57,10 @@ public:
     // The image's pixels on the GPU, rows in storage order, declared premultiplied.
     ComPtr<ID2D1Bitmap1> GetD2DBitmapFromDIB(const CDIBPtr& image, bool reuse, bool grey16ToGrey8,
                                              bool premultiply);
+    // A video frame's picture for the drawings of one frame, declared premultiplied: a 32-bit
+    // image is read in place (kept alive by the bitmap, never written through it), anything
+    // else is uploaded as GetD2DBitmapFromDIB does with reuse.
+    ComPtr<ID2D1Bitmap1> ShareD2DBitmapWithDIB(const CDIBPtr& image);
     // A GPU bitmap read back into a new image buffer (rows in storage order).
     CDIBPtr CopyD2DBitmapToDIB(ID2D1Bitmap1* bitmap, bool unpremultiply);
     // Hands a bitmap obtained with reuse back; it stays in use until the next EndDraw. The

@@ -131,6 +131,15 @@ std::unique_ptr<CDIB> CDIB::ConstructOverMemory(std::unique_ptr<BYTE[]> header, 
     return dib;
 }
 
+std::unique_ptr<CDIB> CDIB::ConstructOverForeignPixels(int width, int height, int bitCount,
+                                                       BYTE* pixels, std::shared_ptr<void> owner) {
+    std::unique_ptr<CDIB> dib(new CDIB());
+    dib->BuildHeader(width, height, bitCount, 0, nullptr, FALSE, false);
+    dib->m_foreignOwner = std::move(owner);
+    dib->m_pixels = pixels;
+    return dib;
+}
+
 std::unique_ptr<CDIB> CDIB::ConstructFromPackedDIB(HGLOBAL block, BOOL freeAfterCopy, BOOL copy) {
     std::unique_ptr<CDIB> dib(new CDIB());
     GlobalLockScope lock(block);

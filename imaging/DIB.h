@@ -31,6 +31,12 @@ public:
                                                        const CDIBPtr& parent);
     // Takes over a header and pixels from AllocatePixelMemory without copying.
     static std::unique_ptr<CDIB> ConstructOverMemory(std::unique_ptr<BYTE[]> header, BYTE* pixels);
+    // A buffer over pixels that another object owns (rows at this buffer's stride, bottom-up),
+    // keeping the owner alive while it lives. Nothing may write them: the owner may show them
+    // again.
+    static std::unique_ptr<CDIB> ConstructOverForeignPixels(int width, int height, int bitCount,
+                                                            BYTE* pixels,
+                                                            std::shared_ptr<void> owner);
     // Reads a packed DIB. With the copy flag, and always at 32 bits, the buffer copies the
     // block (freeing it afterwards when asked and not copying on request); otherwise it uses
     // the block in place and owns it. A block too small for what its header describes gives
@@ -106,6 +112,7 @@ private:
     std::unique_ptr<void, PackedDIBRelease> m_packedDIB;
     std::unique_ptr<HBITMAP__, DIBSectionRelease> m_ownedSection;
     PixelMemoryPtr m_ownedPixels;
+    std::shared_ptr<void> m_foreignOwner;
     HBITMAP m_dibSection = nullptr; // the section the pixels lie in, owned or not
     BITMAPINFO* m_header = nullptr;
     std::unique_ptr<BYTE[]> m_headerStorage;

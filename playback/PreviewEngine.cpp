@@ -19,11 +19,12 @@ constexpr int kGreyPixelFormat = 72;
 
 std::atomic<CPreviewEngine*> g_previewEngine{nullptr};
 
-// Our engine always delivers 32-bit pictures; anything else becomes 32-bit with alpha, never
-// the 64-bit format the general alpha conversion may choose.
-CDIBPtr CopyPicture(QorVE::QorVEMediaSample* sample) {
+// Our engine always delivers 32-bit pictures, which the frame set reads in place (two frames
+// of copies a frame time, else); anything else becomes 32-bit with alpha, never the 64-bit
+// format the general alpha conversion may choose.
+CDIBPtr SharePicture(QorVE::QorVEMediaSample* sample) {
     CDIBPtr image;
-    if (!sample || !CopyImageToDib(sample, image) || !image)
+    if (!sample || !ShareImageAsDib(sample, image) || !image)
         return {};
     if (image->GetBitCount() != 32)
         image = ConvertDIB(image, kAlphaPixelFormat);
@@ -47,7 +48,7 @@ PreviewFrameSet MakePreviewFrameSet(const QorVE::EngineFrameSetRecord& record) {
     for (std::size_t i = 0; i < record.images.size(); ++i) {
         PreviewFrameSet::Entry entry;
         entry.layer = static_cast<int>(i);
-        entry.image = CopyPicture(record.images[i]);
+        entry.image = SharePicture(record.images[i]);
         // A masks list shorter than the images list counts as no mask.
         entry.mask = CopyMask(i < record.masks.size() ? record.masks[i] : nullptr);
         out.entries.push_back(std::move(entry));

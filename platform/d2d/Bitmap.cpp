@@ -21,10 +21,11 @@ void CopyRows(BYTE* to, std::ptrdiff_t toPitch, const BYTE* from, std::ptrdiff_t
 } // namespace
 
 CBitmap::CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size,
-                 const D2D1_BITMAP_PROPERTIES1& properties)
+                 const D2D1_BITMAP_PROPERTIES1& properties, const BYTE* shared)
     : factory_(factory), size_(size), properties_(properties),
       pitch_(size.width * BytesPerPixel(properties.pixelFormat.format)),
-      pixels_(std::size_t(pitch_) * size.height) {
+      pixels_(shared ? PixelStore() : PixelStore(std::size_t(pitch_) * size.height)),
+      shared_(shared), fillOwed_(shared == nullptr) {
     properties_.colorContext = nullptr;
 }
 
@@ -47,6 +48,39 @@ HRESULT CBitmap::Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* da
     return S_OK;
 }
 
+HRESULT CBitmap::CreateShared(ID2D1Factory1* factory, IWICBitmapLock* lock,
+                              const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap) {
+    if (!bitmap)
+        return E_POINTER;
+    *bitmap = nullptr;
+    UINT width = 0, height = 0, stride = 0, bytes = 0;
+    BYTE* data = nullptr;
+    if (!lock || FAILED(lock->GetSize(&width, &height)) || FAILED(lock->GetStride(&stride)) ||
+        FAILED(lock->GetDataPointer(&bytes, &data)) || !data)
+        return E_INVALIDARG;
+    const DXGI_FORMAT format = properties.pixelFormat.format;
+    if (!IsSupportedFormat(format) || width == 0 || height == 0 ||
+        stride != width * BytesPerPixel(format) ||
+        std::size_t(bytes) < std::size_t(stride) * height)
+        return E_INVALIDARG;
+    auto made = ComPtr<CBitmap>::Adopt(new CBitmap(factory, {width, height}, properties, data));
+    made->lock_ = ComPtr<IWICBitmapLock>(lock);
+    *bitmap = made.Detach();
+    return S_OK;
+}
+
+void CBitmap::Unshare(bool copy) {
+    std::lock_guard lock(zeroing_);
+    const BYTE* const shared = shared_.load(std::memory_order_relaxed);
+    if (!shared)
+        return;
+    PixelStore own(std::size_t(pitch_) * size_.height);
+    if (copy)
+        CopyRows(own.data(), pitch_, shared, pitch_, pitch_, size_.height);
+    pixels_ = std::move(own);
+    shared_.store(nullptr, std::memory_order_release);
+}
+
 void CBitmap::WriteOwedFill() {
     std::lock_guard lock(zeroing_);
     if (!fillOwed_.load(std::memory_order_relaxed))
@@ -65,6 +99,8 @@ void CBitmap::WriteOwedFill() {
 }
 
 BYTE* CBitmap::PixelsToOverwrite() {
+    if (shared_.load(std::memory_order_acquire))
+        Unshare(false);
     {
         std::lock_guard lock(zeroing_);
         fillOwed_.store(false, std::memory_order_release);
@@ -81,10 +117,13 @@ void CBitmap::Covering(const D2D1_RECT_U& r) {
 }
 
 bool CBitmap::FillLater(UINT32 pixel) {
-    std::lock_guard lock(zeroing_);
     // Other pixel sizes only ever owe zeros.
     if (pixel != 0 && BytesPerPixel(properties_.pixelFormat.format) != 4)
         return false;
+    // The fill covers every pixel: the shared ones are not copied first.
+    if (shared_.load(std::memory_order_acquire))
+        Unshare(false);
+    std::lock_guard lock(zeroing_);
     owedPixel_.store(pixel, std::memory_order_relaxed);
     fillOwed_.store(true, std::memory_order_release);
     transparent_.store(pixel == 0, std::memory_order_relaxed);
@@ -129,7 +168,7 @@ HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bit
         (src->OwedFill(&owed) || src->KnownTransparent()) && FillLater(owed))
         return S_OK;
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
-    const BYTE* from = src->Pixels();
+    const BYTE* from = src->ReadPixels();
     Covering(D2D1_RECT_U{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)});
     BYTE* const to = pixels_.data() + std::size_t(p.y) * pitch_ + p.x * bpp;
     const BYTE* const first = from + std::size_t(r.top) * src->Pitch() + r.left * bpp;
@@ -169,10 +208,9 @@ HRESULT CBitmap::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) {
     if (mapped_)
         return D2DERR_WRONG_STATE;
     mapped_ = true;
-    WriteZerosOwed();
-    Touch();
     mapped->pitch = pitch_;
-    mapped->bits = pixels_.data();
+    // A read-only map: shared pixels stay shared.
+    mapped->bits = const_cast<BYTE*>(ReadPixels());
     return S_OK;
 }
 
@@ -195,12 +233,12 @@ void CBitmap::Render(FloatImage& out) {
         out.Clear();
         return;
     }
-    WriteZerosOwed();
+    const BYTE* const pixels = ReadPixels();
     const DXGI_FORMAT format = properties_.pixelFormat.format;
     const D2D1_ALPHA_MODE alpha = properties_.pixelFormat.alphaMode;
     const UINT32 bpp = BytesPerPixel(format);
     rfpar::ForEach(in.t, in.b, LONG(32), [&](LONG y) {
-        LoadRow(format, alpha, pixels_.data() + std::size_t(y) * pitch_ + std::size_t(in.l) * bpp,
+        LoadRow(format, alpha, pixels + std::size_t(y) * pitch_ + std::size_t(in.l) * bpp,
                 in.Width(), out.At(in.l, y));
     });
 }
@@ -237,7 +275,7 @@ HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowO
         return E_INVALIDARG;
     // A frame read back each 30th of a second: in bands, as the uploads are.
     BYTE* const first = static_cast<BYTE*>(data);
-    const BYTE* const from = rows->Pixels();
+    const BYTE* const from = rows->ReadPixels();
     if (order == D2DRowOrder::Storage)
         rfd2d::CopyRows(first, pitch, from, rows->Pitch(), rowBytes, size.height);
     else

@@ -14,6 +14,10 @@ public:
     // Fails (null) only for an unsupported format or an empty size.
     static HRESULT Create(ID2D1Factory1* factory, D2D1_SIZE_U size, const void* data, UINT32 pitch,
                           const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap);
+    // Over the lock's pixels, read in place until the first write gives the bitmap a copy of
+    // its own. Fails for an unsupported format, an empty size or rows not exactly the width.
+    static HRESULT CreateShared(ID2D1Factory1* factory, IWICBitmapLock* lock,
+                                const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap);
 
     HRESULT QueryInterface(REFIID iid, void** out) override {
         return QueryFor<ID2D1Bitmap1, ID2D1Bitmap, ID2D1Image, ID2D1Resource, IRfImageSource,
@@ -36,11 +40,19 @@ public:
 
     // Any access may change the pixels, so it forgets that they are all transparent.
     BYTE* Pixels() override {
+        if (shared_.load(std::memory_order_acquire))
+            Unshare(true);
         WriteZerosOwed();
         Touch();
         return pixels_.data();
     }
     BYTE* PixelsToOverwrite() override;
+    const BYTE* ReadPixels() override {
+        if (const BYTE* shared = shared_.load(std::memory_order_acquire))
+            return shared;
+        WriteZerosOwed();
+        return pixels_.data();
+    }
     bool KnownTransparent() const override {
         return (fillOwed_.load(std::memory_order_acquire) &&
                 owedPixel_.load(std::memory_order_relaxed) == 0) ||
@@ -53,13 +65,20 @@ public:
     UINT32 Pitch() const override { return pitch_; }
 
 private:
-    CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES1& properties);
+    CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES1& properties,
+            const BYTE* shared = nullptr);
+    // Gives the bitmap a store of its own, the shared pixels copied in when asked.
+    void Unshare(bool copy);
 
     ComPtr<ID2D1Factory1> factory_;
     D2D1_SIZE_U size_;
     D2D1_BITMAP_PROPERTIES1 properties_;
     UINT32 pitch_;
     PixelStore pixels_;
+    // While set, the pixels are the lock's, never written. The lock stays held after the
+    // bitmap has its own store: readers may still be reading the shared pixels.
+    std::atomic<const BYTE*> shared_{nullptr};
+    ComPtr<IWICBitmapLock> lock_;
     bool mapped_ = false;
     // Every pixel is 0 (set by a full transparent clear); lets drawing skip reading them.
     std::atomic<bool> transparent_{false};

@@ -586,7 +586,7 @@ public:
                     line.ClearOutside(in);
                     if (!in.Empty())
                         LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED,
-                                bits8->Pixels() + std::size_t(next) * bits8->Pitch() +
+                                bits8->ReadPixels() + std::size_t(next) * bits8->Pitch() +
                                     std::size_t(in.l) * 4,
                                 in.Width(), line.At(in.l, next));
                 } else {
@@ -640,7 +640,7 @@ private:
                 } else {
                     std::fill(line.begin(), line.begin() + 4 * (in.l - want.l), UINT16(0));
                     std::fill(line.begin() + 4 * (in.r - want.l), line.end(), UINT16(0));
-                    WidenBgra8(bits.Pixels() + std::size_t(next) * bits.Pitch() +
+                    WidenBgra8(bits.ReadPixels() + std::size_t(next) * bits.Pitch() +
                                    std::size_t(in.l) * 4,
                                in.Width(), line.data() + 4 * (in.l - want.l));
                 }

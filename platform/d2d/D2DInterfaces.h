@@ -32,6 +32,13 @@ struct ID2D1Bitmap1 : ID2D1Bitmap {
     virtual HRESULT Unmap() = 0;
 };
 
+// Pixels that another object owns, as a bitmap may share them (CreateSharedBitmap).
+struct IWICBitmapLock : IUnknown {
+    virtual HRESULT GetSize(UINT* width, UINT* height) = 0;
+    virtual HRESULT GetStride(UINT* stride) = 0;
+    virtual HRESULT GetDataPointer(UINT* bufferSize, BYTE** data) = 0;
+};
+
 struct ID2D1Brush : ID2D1Resource {
     virtual void SetOpacity(FLOAT opacity) = 0;
     virtual FLOAT GetOpacity() const = 0;
@@ -207,6 +214,12 @@ struct ID2D1DeviceContext : ID2D1Resource {
     virtual HRESULT CreateBitmap(D2D1_SIZE_U size, const void* sourceData, UINT32 pitch,
                                  const D2D1_BITMAP_PROPERTIES1* properties,
                                  ID2D1Bitmap1** bitmap) = 0;
+    // A bitmap over the pixels of a lock (riid IWICBitmapLock), read in place: they must lie
+    // in rows of exactly the bitmap's width. The lock is held while the bitmap lives; a write
+    // to the bitmap goes to a copy of its own, so the lock's pixels never change.
+    virtual HRESULT CreateSharedBitmap(REFIID riid, void* data,
+                                       const D2D1_BITMAP_PROPERTIES* properties,
+                                       ID2D1Bitmap** bitmap) = 0;
     // A bitmap over a swap chain's back buffer: drawing into it draws into the buffer.
     virtual HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface,
                                                 const D2D1_BITMAP_PROPERTIES1* properties,
@@ -336,6 +349,7 @@ RF_DECLARE_IID(ID2D1EffectImpl, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C101D");
 RF_DECLARE_IID(ID2D1Device, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C101E");
 RF_DECLARE_IID(ID2D1DeviceContext, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C101F");
 RF_DECLARE_IID(ID2D1Factory1, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C1020");
+RF_DECLARE_IID(IWICBitmapLock, "4C1D2A00-7F3E-4C5A-9B61-0D2E5A7C1021");
 
 // Creates a factory with one reference held by the caller.
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE type, REFIID iid, const D2D1_FACTORY_OPTIONS* options,

@@ -182,7 +182,7 @@ private:
                 bitmap_->QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&pixels))))
             return;
         const int width = rect_.right - rect_.left, height = rect_.bottom - rect_.top;
-        const BYTE* from = pixels->Pixels();
+        const BYTE* from = pixels->ReadPixels();
         for (int y = 0; y < height; ++y) {
             BYTE* row = bits_ + size_t(y) * size_t(width) * 4;
             std::memcpy(row, from + size_t(y) * pixels->Pitch(), size_t(width) * 4);

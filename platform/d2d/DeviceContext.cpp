@@ -196,6 +196,26 @@ HRESULT CDeviceContext::CreateBitmap(D2D1_SIZE_U size, const void* sourceData, U
     return CBitmap::Create(factory_.Get(), size, sourceData, pitch, *properties, bitmap);
 }
 
+HRESULT CDeviceContext::CreateSharedBitmap(REFIID riid, void* data,
+                                           const D2D1_BITMAP_PROPERTIES* properties,
+                                           ID2D1Bitmap** bitmap) {
+    if (!bitmap)
+        return E_POINTER;
+    *bitmap = nullptr;
+    if (!properties || !data || !IsEqualGUID(riid, rf_uuidof<IWICBitmapLock>()))
+        return E_INVALIDARG;
+    const HRESULT injected = TakeD2DFailure(D2DFailurePoint::CreateBitmap);
+    if (FAILED(injected))
+        return injected;
+    const D2D1_BITMAP_PROPERTIES1 full{properties->pixelFormat, properties->dpiX, properties->dpiY,
+                                       D2D1_BITMAP_OPTIONS_NONE, nullptr};
+    ID2D1Bitmap1* made = nullptr;
+    const HRESULT hr =
+        CBitmap::CreateShared(factory_.Get(), static_cast<IWICBitmapLock*>(data), full, &made);
+    *bitmap = made;
+    return hr;
+}
+
 HRESULT CDeviceContext::CreateBitmapFromDxgiSurface(IDXGISurface* surface,
                                                     const D2D1_BITMAP_PROPERTIES1* properties,
                                                     ID2D1Bitmap1** bitmap) {
@@ -625,7 +645,7 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         SUCCEEDED(asBitmap.As(&asImage)) && asImage.Get() != target_.Get() &&
         SUCCEEDED(src.QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&rows)));
     const bool opaque8 = direct8 && asBitmap->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_IGNORE;
-    const BYTE* base8 = direct8 ? rows->Pixels() : nullptr;
+    const BYTE* base8 = direct8 ? rows->ReadPixels() : nullptr;
     const std::size_t pitch8 = direct8 ? rows->Pitch() : 0;
     FloatImage pixels(direct8 ? RectL{0, 0, 1, 1} : reach);
     if (!direct8)
@@ -770,7 +790,7 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
                 fast->WillOverwrite();
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
             ForRows(area.t, area.b, [&](LONG y) {
-                const BYTE* from = rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
+                const BYTE* from = rows->ReadPixels() + std::size_t(y - iy) * rows->Pitch() +
                                    std::size_t(area.l - ix) * 4;
                 // A row of opaque pixels at full opacity hides the colour: no need to fill it.
                 if (fillFirst && !(k >= 1.f && (opaque || OpaqueBgra8(from, area.Width()))))
@@ -784,7 +804,7 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             area,
             [&](LONG y, LONG x0, LONG x1, float* out) {
                 LoadRow(f.format, f.alphaMode,
-                        rows->Pixels() + std::size_t(y - iy) * rows->Pitch() +
+                        rows->ReadPixels() + std::size_t(y - iy) * rows->Pitch() +
                             std::size_t(x0 - ix) * bpp,
                         x1 - x0, out);
                 if (k < 1.f)
@@ -949,8 +969,8 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         fast->WillOverwrite();
     ForRows(area.t, area.b, [&](LONG y) {
         const std::size_t x = 4 * std::size_t(need.l);
-        CombineBgra8(c.op, c.below->Pixels() + std::size_t(y - iy) * c.below->Pitch() + x,
-                     c.above->Pixels() + std::size_t(y - iy) * c.above->Pitch() + x,
+        CombineBgra8(c.op, c.below->ReadPixels() + std::size_t(y - iy) * c.below->Pitch() + x,
+                     c.above->ReadPixels() + std::size_t(y - iy) * c.above->Pitch() + x,
                      fast->Bgra8Row(y) + 4 * std::size_t(area.l), area.Width());
     });
     return true;

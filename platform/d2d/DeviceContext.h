@@ -78,6 +78,8 @@ public:
 
     HRESULT CreateBitmap(D2D1_SIZE_U size, const void* sourceData, UINT32 pitch,
                          const D2D1_BITMAP_PROPERTIES1* properties, ID2D1Bitmap1** bitmap) override;
+    HRESULT CreateSharedBitmap(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* properties,
+                               ID2D1Bitmap** bitmap) override;
     HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface,
                                         const D2D1_BITMAP_PROPERTIES1* properties,
                                         ID2D1Bitmap1** bitmap) override;

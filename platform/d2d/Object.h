@@ -124,6 +124,8 @@ struct IRfBitmap : IUnknown {
     virtual bool OwedFill(UINT32*) const { return false; }
     // The pixels for a caller that writes every one of them before anything reads them.
     virtual BYTE* PixelsToOverwrite() { return Pixels(); }
+    // The pixels for a caller that only reads them (a bitmap over shared pixels stays so).
+    virtual const BYTE* ReadPixels() { return Pixels(); }
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.

@@ -6,6 +6,7 @@
 #include "engine_api/Sample.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "imaging/PixelFormat.h"
 #include "plugins/PlugInInfoCopy.h"
 
 #include <cstring>
@@ -214,10 +215,13 @@ public:
         for (std::size_t i = 0; i < m_pixels.size(); ++i)
             m_pixels[i] = BYTE(i * 13 + i / 251);
     }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
+    ULONG AddRef() override { return ULONG(++refs); }
+    ULONG Release() override { return ULONG(--refs); }
     int Kind() const override { return m_kind; }
-    QorVEMediaSample* Keep() override { return this; }
+    QorVEMediaSample* Keep() override {
+        AddRef();
+        return this;
+    }
     BYTE* Pixels() override { return m_pixels.data(); }
     UINT ByteLength() const override { return UINT(m_pixels.size()); }
     INT Pitch() const override { return m_pitch; }
@@ -243,6 +247,9 @@ public:
                       0)
                 << "row " << row;
     }
+
+    // The test's own reference is 1; never deleted.
+    int refs = 1;
 
 private:
     int m_width, m_height, m_pitch, m_kind;
@@ -310,6 +317,34 @@ TEST(CopyImageToDib, RefusedFramesLeaveTheOutputAlone) {
         EXPECT_FALSE(CopyImageToDib(frame, out));
         EXPECT_TRUE(out.Holds(before));
     }
+}
+
+TEST(ShareImageAsDib, TightFramesAreReadInPlaceAndKeptWhileTheBufferLives) {
+    CreateDIBFactory();
+    // A buffer's 32-bit rows are 32-byte aligned: 40 pixels fill theirs, 37 do not.
+    FakeSample tight(40, 29, 40 * 4), padded(37, 29, 37 * 4);
+    CDIBPtr shared, copied;
+    ASSERT_TRUE(ShareImageAsDib(&tight, shared));
+    ASSERT_TRUE(ShareImageAsDib(&padded, copied));
+    EXPECT_EQ(shared->GetBits(), tight.Pixels());
+    EXPECT_EQ(tight.refs, 2) << "the buffer keeps the frame";
+    tight.ExpectRowsIn(shared.Deref());
+    EXPECT_EQ(shared->GetPixelFormat(), PF_BGRA32);
+    EXPECT_NE(copied->GetBits(), padded.Pixels()) << "rows off the buffer's stride are copied";
+    EXPECT_EQ(padded.refs, 1);
+    padded.ExpectRowsIn(copied.Deref());
+    shared.Reset();
+    EXPECT_EQ(tight.refs, 1) << "let go with the buffer";
+
+    FakeSample sound(8, 8, 32, QorVE::kSampleKindSound), empty(0, 8, 32);
+    for (QorVE::QorVEMediaSample* frame :
+         std::initializer_list<QorVE::QorVEMediaSample*>{nullptr, &sound, &empty}) {
+        CDIBPtr out = Picture(2, 2);
+        CDIB* const before = out.Get();
+        EXPECT_FALSE(ShareImageAsDib(frame, out));
+        EXPECT_TRUE(out.Holds(before));
+    }
+    EXPECT_EQ(sound.refs + empty.refs, 2);
 }
 
 TEST(CopyPictureToDibFitted, ThumbnailsShrinkIntoTheBox) {

@@ -263,3 +263,36 @@ TEST_F(ContextWrapperTest, EdgeCasesGiveNothing) {
               raw)
         << "handed-back bitmaps are free after a failed EndDraw too";
 }
+
+// A frame's picture is read where it lies when its rows have no padding; others are uploaded
+// through the cache. Either way the bitmap shows the picture row for row.
+TEST_F(ContextWrapperTest, FramePicturesAreReadInPlaceWhereTheirRowsAllowIt) {
+    const struct {
+        const char* what;
+        int width, bits;
+        bool inPlace;
+    } cases[] = {{"32-bit, rows without padding", 8, 32, true},
+                 {"32-bit, padded rows", 5, 32, false},
+                 {"grey", 8, 8, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDIBPtr image = c.bits == 8 ? GetDIBFactory()->GetGrayDIB(c.width, 3, nullptr)
+                                    : MakeDIB(c.width, 3, c.bits);
+        FillRows(image, 9);
+        const std::size_t cached = wrapper->GetCachedBitmapCount();
+        ComPtr<ID2D1Bitmap1> bitmap = wrapper->ShareD2DBitmapWithDIB(image);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(wrapper->GetCachedBitmapCount(), cached + (c.inPlace ? 0 : 1));
+        const std::size_t rowBytes = std::size_t(c.width * c.bits / 8);
+        auto bytes = Read(bitmap.Get());
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(std::memcmp(bytes.data() + r * rowBytes, image->GetRow(r), rowBytes), 0)
+                << "bitmap row " << r;
+        const BYTE before = bytes[0];
+        image->GetRow(0)[0] = BYTE(before + 1);
+        EXPECT_EQ(Read(bitmap.Get())[0], c.inPlace ? BYTE(before + 1) : before);
+        wrapper->ReleaseD2DBitmap(bitmap);
+        EXPECT_FALSE(bitmap);
+    }
+    EXPECT_FALSE(wrapper->ShareD2DBitmapWithDIB(CDIBPtr()));
+}

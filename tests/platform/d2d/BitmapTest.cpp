@@ -1,5 +1,8 @@
 #include "D2DTestSupport.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 struct FormatCase {
@@ -110,4 +113,145 @@ TEST_F(D2DTest, ClearFillsTheTargetWithThePremultipliedColour) {
     EXPECT_EQ(Pixel(b.Get(), 1, 1), 0x80800000u);
     Draw(b.Get(), [&] { context->Clear(nullptr); });
     EXPECT_EQ(Pixel(b.Get(), 0, 0), 0u);
+}
+
+namespace {
+
+// Pixels a test owns, lent to shared bitmaps; counts the references the bitmaps hold.
+class VectorLock final : public IWICBitmapLock {
+public:
+    VectorLock(UINT32 w, UINT32 h, UINT32 stride, std::vector<BYTE> pixels)
+        : w_(w), h_(h), stride_(stride), pixels(std::move(pixels)) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetSize(UINT* w, UINT* h) override {
+        *w = w_;
+        *h = h_;
+        return S_OK;
+    }
+    HRESULT GetStride(UINT* stride) override {
+        *stride = stride_;
+        return S_OK;
+    }
+    HRESULT GetDataPointer(UINT* size, BYTE** data) override {
+        *size = UINT(pixels.size());
+        *data = pixels.data();
+        return S_OK;
+    }
+
+    UINT32 w_, h_, stride_;
+    std::vector<BYTE> pixels;
+    ULONG refs = 1;
+};
+
+const D2D1_BITMAP_PROPERTIES kSharedBgra{
+    {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96.f, 96.f};
+
+} // namespace
+
+TEST_F(D2DTest, ASharedBitmapReadsTheLockedPixelsInPlaceAsACopyWouldDraw) {
+    const UINT32 w = 37, h = 23;
+    // Premultiplied: every colour at most its alpha.
+    std::vector<BYTE> data = Rows(w, h, 4);
+    for (std::size_t i = 0; i < data.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            data[i + c] = std::min(data[i + c], data[i + 3]);
+    VectorLock lock(w, h, w * 4, data);
+    ComPtr<ID2D1Bitmap> shared;
+    ASSERT_EQ(
+        context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &lock, &kSharedBgra, &shared),
+        S_OK);
+    ComPtr<ID2D1Bitmap1> sharedBitmap;
+    ASSERT_EQ(shared.As(&sharedBitmap), S_OK);
+    EXPECT_EQ(lock.refs, 2u) << "the bitmap holds the lock";
+    auto copy = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    EXPECT_EQ(Read(sharedBitmap.Get()), data);
+
+    // Turned, scaled, half opaque over a colour: the shared and the copied bitmap draw alike.
+    const D2D1_MATRIX_3X2_F turn{0.8f, 0.35f, -0.3f, 0.7f, 9.5f, 2.25f};
+    const D2D1_COLOR_F grey{0.2f, 0.4f, 0.6f, 1.f};
+    std::vector<BYTE> drawn[2];
+    ID2D1Bitmap1* const sources[2] = {sharedBitmap.Get(), copy.Get()};
+    for (int i = 0; i < 2; ++i) {
+        auto target = MakeBitmap(51, 41, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(target.Get(), [&] {
+            context->Clear(&grey);
+            context->SetTransform(&turn);
+            context->DrawBitmap(sources[i], nullptr, 0.5f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr,
+                                nullptr);
+            const D2D1_MATRIX_3X2_F identity{1, 0, 0, 1, 0, 0};
+            context->SetTransform(&identity);
+        });
+        drawn[i] = Read(target.Get());
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+
+    // In place: what the owner's pixels say now is what the bitmap shows.
+    lock.pixels[0] = 7;
+    EXPECT_EQ(Read(sharedBitmap.Get())[0], 7);
+    sharedBitmap.Reset();
+    shared.Reset();
+    EXPECT_EQ(lock.refs, 1u) << "the lock is let go with the bitmap";
+}
+
+TEST_F(D2DTest, WritesToASharedBitmapGoToACopyOfItsOwn) {
+    const UINT32 w = 9, h = 70;
+    const std::vector<BYTE> data(std::size_t(w) * h * 4, 0xFF);
+    const D2D1_COLOR_F red{1, 0, 0, 1};
+    const BYTE zeros[4 * 3] = {};
+    const D2D1_RECT_U part{2, 5, 5, 6};
+    using Write = std::function<void(ID2D1Bitmap1*)>;
+    const struct {
+        const char* name;
+        Write write;
+        UINT32 x, y, expected; // a pixel the write changed; others keep the owner's
+    } cases[] = {
+        {"copy from memory", [&](ID2D1Bitmap1* b) { b->CopyFromMemory(&part, zeros, 12); }, 3, 5,
+         0u},
+        {"drawn into", [&](ID2D1Bitmap1* b) { Draw(b, [&] { context->Clear(&red); }); }, 0, 69,
+         0xFFFF0000u},
+        {"copy from a bitmap",
+         [&](ID2D1Bitmap1* b) {
+             auto blank = MakeBitmap(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM);
+             const D2D1_POINT_2U at{7, 0};
+             b->CopyFromBitmap(&at, blank.Get(), nullptr);
+         },
+         8, 0, 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorLock lock(w, h, w * 4, data);
+        ComPtr<ID2D1Bitmap> shared;
+        ASSERT_EQ(
+            context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &lock, &kSharedBgra, &shared),
+            S_OK);
+        ComPtr<ID2D1Bitmap1> b;
+        ASSERT_EQ(shared.As(&b), S_OK);
+        c.write(b.Get());
+        EXPECT_EQ(lock.pixels, data) << "the owner's pixels never change";
+        EXPECT_EQ(Pixel(b.Get(), c.x, c.y), c.expected);
+        if (c.x != 0) {
+            EXPECT_EQ(Pixel(b.Get(), 0, 0), 0xFFFFFFFFu) << "the rest is the owner's, copied";
+        }
+    }
+}
+
+TEST_F(D2DTest, SharedBitmapsNeedALockWithRowsOfExactlyTheWidth) {
+    const std::vector<BYTE> data(8 * 3 * 4);
+    VectorLock padded(7, 3, 8 * 4, data), empty(0, 3, 0, {}), fits(8, 3, 8 * 4, data);
+    ComPtr<ID2D1Bitmap> b;
+    EXPECT_EQ(context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &padded, &kSharedBgra, &b),
+              E_INVALIDARG);
+    EXPECT_EQ(context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &empty, &kSharedBgra, &b),
+              E_INVALIDARG);
+    EXPECT_EQ(context->CreateSharedBitmap(rf_uuidof<ID2D1Bitmap>(), &fits, &kSharedBgra, &b),
+              E_INVALIDARG)
+        << "only a lock is shared";
+    VectorLock short_(8, 4, 8 * 4, data);
+    EXPECT_EQ(context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &short_, &kSharedBgra, &b),
+              E_INVALIDARG)
+        << "the lock holds fewer rows than it says";
+    EXPECT_FALSE(b);
+    EXPECT_EQ(padded.refs + empty.refs + fits.refs + short_.refs, 4u);
 }
