@@ -355,8 +355,10 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
             layered = DrawThroughOpacityMask(layered.Get(), request, request.mask.Get(),
                                              request.maskTargetSize, 1.f, D2D1::IdentityMatrix(),
                                              true, 0.f);
-        // Drawn whole and unmoved over nothing, a layer of its own is the result.
-        if (overNothing && layered && (ownLayer || request.mask) &&
+        // Drawn whole and unmoved over nothing, a layer of its own is the result; so is one
+        // over shared pixels, which what is later drawn into the result cannot reach.
+        if (overNothing && layered &&
+            (ownLayer || request.mask || IsD2DBitmapOverSharedPixels(layered.Get())) &&
             (!request.secondChains || request.secondChains->empty()) && request.opacity == 1.f &&
             plainWorld && IsUnmoved(request.transform) &&
             IsWholeBitmap(request.destinationRect, layered.Get()) &&
@@ -367,6 +369,11 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
         const bool ownTarget = overCopy && layered && IsUnmoved(request.transform) &&
                                IsWholeBitmap(request.destinationRect, layered.Get()) &&
                                SameLayout(layered.Get(), result.Get());
+        // Source-over of an opaque layer leaves nothing of the background: one over shared
+        // pixels is the result as it is.
+        if (ownTarget && IsD2DBitmapOverSharedPixels(layered.Get()) &&
+            IsD2DBitmapOpaque(layered.Get()))
+            return layered;
         if (overCopy && !ownTarget &&
             FAILED(result->CopyFromBitmap(nullptr, request.background.Get(), nullptr)))
             return {};

@@ -81,21 +81,59 @@ void CBitmap::Unshare(bool copy) {
     shared_.store(nullptr, std::memory_order_release);
 }
 
+namespace {
+// Pixels l to r of a row set to pixel (4 bytes each unless pixel is 0).
+void FillSpan(BYTE* row, UINT32 bpp, LONG l, LONG r, UINT32 pixel) {
+    if (r <= l)
+        return;
+    if (pixel == 0)
+        std::memset(row + std::size_t(l) * bpp, 0, std::size_t(r - l) * bpp);
+    else
+        FillBgra8(row + std::size_t(l) * 4, r - l, pixel);
+}
+} // namespace
+
 void CBitmap::WriteOwedFill() {
     std::lock_guard lock(zeroing_);
     if (!fillOwed_.load(std::memory_order_relaxed))
         return;
     const UINT32 pixel = owedPixel_.load(std::memory_order_relaxed);
+    const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
+    // Without a kept rectangle, one that lies outside every row.
+    const RectL kept = hasKept_.load(std::memory_order_relaxed) ? kept_ : RectL{0, 0, 0, 0};
+    const LONG width = LONG(size_.width);
     rfpar::ForRanges(UINT32(0), size_.height, UINT32(64), [&](UINT32 first, UINT32 last) {
-        BYTE* const rows = pixels_.data() + std::size_t(first) * pitch_;
-        if (pixel == 0) {
-            std::memset(rows, 0, std::size_t(last - first) * pitch_);
-            return;
+        for (UINT32 y = first; y < last; ++y) {
+            BYTE* const row = pixels_.data() + std::size_t(y) * pitch_;
+            if (LONG(y) < kept.t || LONG(y) >= kept.b) {
+                FillSpan(row, bpp, 0, width, pixel);
+                continue;
+            }
+            FillSpan(row, bpp, 0, kept.l, pixel);
+            FillSpan(row, bpp, kept.r, width, pixel);
         }
-        for (UINT32 y = 0; y < last - first; ++y)
-            FillBgra8(rows + std::size_t(y) * pitch_, LONG(size_.width), pixel);
     });
+    hasKept_.store(false, std::memory_order_relaxed);
     fillOwed_.store(false, std::memory_order_release);
+}
+
+bool CBitmap::KeepOwedFillOutside(const RectL& area) {
+    std::lock_guard lock(zeroing_);
+    if (!fillOwed_.load(std::memory_order_relaxed) || shared_.load(std::memory_order_relaxed) ||
+        BytesPerPixel(properties_.pixelFormat.format) != 4 || area.Empty() ||
+        !(area.Intersect(Bounds()) == area) || area == Bounds())
+        return false;
+    if (hasKept_.load(std::memory_order_relaxed))
+        return area.Intersect(kept_) == area;
+    const UINT32 pixel = owedPixel_.load(std::memory_order_relaxed);
+    rfpar::ForRanges(UINT32(area.t), UINT32(area.b), UINT32(64), [&](UINT32 first, UINT32 last) {
+        for (UINT32 y = first; y < last; ++y)
+            FillSpan(StoreRow(LONG(y)), 4, area.l, area.r, pixel);
+    });
+    kept_ = area;
+    hasKept_.store(true, std::memory_order_release);
+    transparent_.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 BYTE* CBitmap::PixelsToOverwrite() {
@@ -103,6 +141,7 @@ BYTE* CBitmap::PixelsToOverwrite() {
         Unshare(false);
     {
         std::lock_guard lock(zeroing_);
+        hasKept_.store(false, std::memory_order_relaxed);
         fillOwed_.store(false, std::memory_order_release);
     }
     Touch();
@@ -125,15 +164,25 @@ bool CBitmap::FillLater(UINT32 pixel) {
         Unshare(false);
     std::lock_guard lock(zeroing_);
     owedPixel_.store(pixel, std::memory_order_relaxed);
+    hasKept_.store(false, std::memory_order_relaxed);
     fillOwed_.store(true, std::memory_order_release);
     transparent_.store(pixel == 0, std::memory_order_relaxed);
     return true;
 }
 
 bool CBitmap::OwedFill(UINT32* pixel) const {
-    if (!fillOwed_.load(std::memory_order_acquire))
+    if (!fillOwed_.load(std::memory_order_acquire) || hasKept_.load(std::memory_order_acquire))
         return false;
     *pixel = owedPixel_.load(std::memory_order_relaxed);
+    return true;
+}
+
+bool CBitmap::OwedFillOutside(UINT32* pixel, RectL* kept) const {
+    std::lock_guard lock(zeroing_);
+    if (!fillOwed_.load(std::memory_order_relaxed) || !hasKept_.load(std::memory_order_relaxed))
+        return false;
+    *pixel = owedPixel_.load(std::memory_order_relaxed);
+    *kept = kept_;
     return true;
 }
 
@@ -229,7 +278,8 @@ void CBitmap::Render(FloatImage& out) {
     if (in.Empty())
         return;
     if (fillOwed_.load(std::memory_order_acquire) &&
-        owedPixel_.load(std::memory_order_relaxed) == 0) {
+        owedPixel_.load(std::memory_order_relaxed) == 0 &&
+        !hasKept_.load(std::memory_order_acquire)) {
         out.Clear();
         return;
     }
@@ -282,6 +332,29 @@ HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowO
         rfd2d::CopyRows(first + std::size_t(size.height - 1) * pitch, -std::ptrdiff_t(pitch), from,
                         rows->Pitch(), rowBytes, size.height);
     return S_OK;
+}
+
+bool IsD2DBitmapOverSharedPixels(ID2D1Bitmap* bitmap) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    return SUCCEEDED(RowAccess(bitmap, &rows)) && rows->OverSharedPixels();
+}
+
+bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    if (FAILED(RowAccess(bitmap, &rows)) ||
+        bitmap->GetPixelFormat().format != DXGI_FORMAT_B8G8R8A8_UNORM ||
+        bitmap->GetPixelFormat().alphaMode != D2D1_ALPHA_MODE_PREMULTIPLIED ||
+        rows->KnownTransparent())
+        return false;
+    const D2D1_SIZE_U size = bitmap->GetPixelSize();
+    const BYTE* const first = rows->ReadPixels();
+    std::atomic<bool> opaque{true};
+    rfpar::ForRanges(UINT32(0), size.height, UINT32(64), [&](UINT32 top, UINT32 bottom) {
+        for (UINT32 y = top; y < bottom && opaque.load(std::memory_order_relaxed); ++y)
+            if (!rfd2d::OpaqueBgra8(first + std::size_t(y) * rows->Pitch(), LONG(size.width)))
+                opaque.store(false, std::memory_order_relaxed);
+    });
+    return opaque.load();
 }
 
 bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap) {

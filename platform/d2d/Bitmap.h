@@ -47,6 +47,7 @@ public:
         return pixels_.data();
     }
     BYTE* PixelsToOverwrite() override;
+    bool OverSharedPixels() const override { return lock_.Get() != nullptr; }
     const BYTE* ReadPixels() override {
         if (const BYTE* shared = shared_.load(std::memory_order_acquire))
             return shared;
@@ -55,14 +56,26 @@ public:
     }
     bool KnownTransparent() const override {
         return (fillOwed_.load(std::memory_order_acquire) &&
-                owedPixel_.load(std::memory_order_relaxed) == 0) ||
+                owedPixel_.load(std::memory_order_relaxed) == 0 &&
+                !hasKept_.load(std::memory_order_relaxed)) ||
                transparent_.load(std::memory_order_relaxed);
     }
     void MarkTransparent() override { transparent_.store(true, std::memory_order_relaxed); }
     void ClearLater() override { FillLater(0); }
     bool FillLater(UINT32 pixel) override;
     bool OwedFill(UINT32* pixel) const override;
+    bool OwedFillOutside(UINT32* pixel, RectL* kept) const override;
+    const BYTE* KeptPixels() override {
+        return hasKept_.load(std::memory_order_acquire) ? pixels_.data() : nullptr;
+    }
     UINT32 Pitch() const override { return pitch_; }
+
+    // Before a drawing that reads and writes inside area alone (part of a 4-byte bitmap) while
+    // a fill is owed everywhere: the fill is written inside area only and stays owed outside
+    // it until the pixels are wanted; the drawing takes its rows from StoreRow. Also true for
+    // an area inside the one kept so before. False (nothing done) otherwise.
+    bool KeepOwedFillOutside(const RectL& area);
+    BYTE* StoreRow(LONG y) { return pixels_.data() + std::size_t(y) * pitch_; }
 
 private:
     CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES1& properties,
@@ -87,7 +100,10 @@ private:
     // pixel first.
     std::atomic<bool> fillOwed_{true};
     std::atomic<UINT32> owedPixel_{0};
-    std::mutex zeroing_;
+    // While hasKept_, the fill is owed outside kept_ only (guarded by zeroing_).
+    RectL kept_{};
+    std::atomic<bool> hasKept_{false};
+    mutable std::mutex zeroing_;
     void WriteZerosOwed() {
         if (fillOwed_.load(std::memory_order_acquire))
             WriteOwedFill();

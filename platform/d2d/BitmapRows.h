@@ -15,3 +15,9 @@ HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowO
 // Whether every pixel of the bitmap is known to be transparent black: a new bitmap, or one
 // cleared transparent as a whole since. Drawing over such a bitmap with source-over is copying.
 bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap);
+// Whether the bitmap was made over another object's pixels (CreateSharedBitmap): a drawing
+// into it, or anything else written to it, never reaches them.
+bool IsD2DBitmapOverSharedPixels(ID2D1Bitmap* bitmap);
+// Whether every pixel of a premultiplied 8-bit BGRA bitmap has full alpha (false for other
+// formats); reads until a pixel does not.
+bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap);

@@ -216,7 +216,8 @@ struct ID2D1DeviceContext : ID2D1Resource {
                                  ID2D1Bitmap1** bitmap) = 0;
     // A bitmap over the pixels of a lock (riid IWICBitmapLock), read in place: they must lie
     // in rows of exactly the bitmap's width. The lock is held while the bitmap lives; a write
-    // to the bitmap goes to a copy of its own, so the lock's pixels never change.
+    // to the bitmap goes to a copy of its own, so the lock's pixels never change. It can be a
+    // drawing target (D2D1_BITMAP_OPTIONS_TARGET) for that reason.
     virtual HRESULT CreateSharedBitmap(REFIID riid, void* data,
                                        const D2D1_BITMAP_PROPERTIES* properties,
                                        ID2D1Bitmap** bitmap) = 0;

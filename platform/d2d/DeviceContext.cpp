@@ -13,6 +13,7 @@
 #include "platform/d2d/Geometry.h"
 #include "platform/win/ParallelRows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -68,6 +69,10 @@ public:
     bool FillLater(UINT32 pixel) override { return bitmap_->FillLater(pixel); }
     bool OwedFill(UINT32* pixel) const override { return bitmap_->OwedFill(pixel); }
     void WillOverwrite() override { bitmap_->PixelsToOverwrite(); }
+    bool KeepFillOutside(const RectL& area) override {
+        return IsBgra8() && bitmap_->KeepOwedFillOutside(area);
+    }
+    BYTE* Bgra8RowInside(LONG y) override { return bitmap_->StoreRow(y); }
     bool Holds(const IRfBitmap* bitmap) const override {
         return bitmap == static_cast<const IRfBitmap*>(bitmap_);
     }
@@ -208,7 +213,7 @@ HRESULT CDeviceContext::CreateSharedBitmap(REFIID riid, void* data,
     if (FAILED(injected))
         return injected;
     const D2D1_BITMAP_PROPERTIES1 full{properties->pixelFormat, properties->dpiX, properties->dpiY,
-                                       D2D1_BITMAP_OPTIONS_NONE, nullptr};
+                                       D2D1_BITMAP_OPTIONS_TARGET, nullptr};
     ID2D1Bitmap1* made = nullptr;
     const HRESULT hr =
         CBitmap::CreateShared(factory_.Get(), static_cast<IWICBitmapLock*>(data), full, &made);
@@ -672,9 +677,11 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         (compositeMode == D2D1_COMPOSITE_MODE_SOURCE_OVER ||
          compositeMode == D2D1_COMPOSITE_MODE_SOURCE_COPY) &&
         std::size_t(reach.b) * pitch8 < (std::size_t(1) << 31)) {
+        // Over a fill still owed, a drawing of part of the target leaves the rest owed.
+        const bool inside = fast->KeepFillOutside(area);
         ForRows(area.t, area.b, [&](LONG y) {
-            SampleAffineBgra8(fused, y, area.l, area.r,
-                              fast->Bgra8Row(y) + 4 * std::size_t(area.l));
+            BYTE* const row = inside ? fast->Bgra8RowInside(y) : fast->Bgra8Row(y);
+            SampleAffineBgra8(fused, y, area.l, area.r, row + 4 * std::size_t(area.l));
         });
         return;
     }
@@ -967,11 +974,35 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         return false;
     if (!inPlace && area == fast->Bounds())
         fast->WillOverwrite();
+    // Every mode leaves below as it is under transparent black, which an upper layer drawn
+    // over part of its bitmap still owes everywhere else: there below is copied, and the
+    // owed zeros are never written.
+    UINT32 owed = 0;
+    RectL kept;
+    const BYTE* const aboveKept = !inPlace && c.above->OwedFillOutside(&owed, &kept) && owed == 0
+                                      ? c.above->KeptPixels()
+                                      : nullptr;
     ForRows(area.t, area.b, [&](LONG y) {
-        const std::size_t x = 4 * std::size_t(need.l);
-        CombineBgra8(c.op, c.below->ReadPixels() + std::size_t(y - iy) * c.below->Pitch() + x,
-                     c.above->ReadPixels() + std::size_t(y - iy) * c.above->Pitch() + x,
-                     fast->Bgra8Row(y) + 4 * std::size_t(area.l), area.Width());
+        const LONG sy = y - iy;
+        const BYTE* const below = c.below->ReadPixels() + std::size_t(sy) * c.below->Pitch();
+        BYTE* const row = fast->Bgra8Row(y);
+        // Input column x lands on target column x + ix.
+        const auto out = [&](LONG x) { return row + 4 * std::size_t(x + ix); };
+        const auto in = [](const BYTE* rowIn, LONG x) { return rowIn + 4 * std::size_t(x); };
+        if (!aboveKept) {
+            CombineBgra8(c.op, in(below, need.l),
+                         in(c.above->ReadPixels() + std::size_t(sy) * c.above->Pitch(), need.l),
+                         out(need.l), area.Width());
+            return;
+        }
+        const bool rowKept = sy >= kept.t && sy < kept.b;
+        const LONG l = rowKept ? std::clamp(kept.l, need.l, need.r) : need.r;
+        const LONG r = rowKept ? std::clamp(kept.r, l, need.r) : need.r;
+        std::memcpy(out(need.l), in(below, need.l), 4 * std::size_t(l - need.l));
+        if (r > l)
+            CombineBgra8(c.op, in(below, l), in(aboveKept + std::size_t(sy) * c.above->Pitch(), l),
+                         out(l), r - l);
+        std::memcpy(out(r), in(below, r), 4 * std::size_t(need.r - r));
     });
     return true;
 }

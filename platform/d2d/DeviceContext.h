@@ -48,6 +48,11 @@ public:
     virtual bool OwedFill(UINT32*) const { return false; }
     // Before a drawing that stores every pixel of the surface without reading any.
     virtual void WillOverwrite() {}
+    // Before a drawing that reads and writes inside area alone: a fill the surface owes is
+    // written there only and stays owed elsewhere; the drawing then takes its rows from
+    // Bgra8RowInside. False (nothing done) where the surface cannot do so.
+    virtual bool KeepFillOutside(const RectL&) { return false; }
+    virtual BYTE* Bgra8RowInside(LONG y) { return Bgra8Row(y); }
     // Whether the surface's pixels are those of the bitmap.
     virtual bool Holds(const IRfBitmap*) const { return false; }
 };

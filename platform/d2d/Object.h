@@ -126,6 +126,13 @@ struct IRfBitmap : IUnknown {
     virtual BYTE* PixelsToOverwrite() { return Pixels(); }
     // The pixels for a caller that only reads them (a bitmap over shared pixels stays so).
     virtual const BYTE* ReadPixels() { return Pixels(); }
+    // Made over another object's pixels, which no write to the bitmap reaches.
+    virtual bool OverSharedPixels() const { return false; }
+    // A fill owed everywhere but inside *kept, whose pixels the store holds (left so by a
+    // drawing of that rectangle alone); false otherwise.
+    virtual bool OwedFillOutside(UINT32*, RectL*) const { return false; }
+    // The store as it is, fill not written: to be read inside OwedFillOutside's rectangle only.
+    virtual const BYTE* KeptPixels() { return nullptr; }
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.

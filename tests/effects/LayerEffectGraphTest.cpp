@@ -478,4 +478,66 @@ TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
     }
 }
 
+// A frame's picture read in place (a bitmap over shared pixels) gives the step-by-step bytes
+// too; where it alone makes the result (opaque, or over nothing) it is the result, and a
+// drawing into that result leaves the picture's pixels as they were.
+TEST_F(LayerGraphShortcutTest, LayersOverSharedPixelsGiveTheStepByStepBytes) {
+    constexpr int kW = 40, kH = 23; // rows of 40 pixels lie at a buffer's stride
+    const auto Picture = [&](std::vector<UINT32> argb) {
+        CDIBPtr dib = MakeDIB(kW, kH, 32);
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(dib->GetRow(y), argb.data() + std::size_t(y) * kW, std::size_t(kW) * 4);
+        return dib;
+    };
+    auto opaque = RandomPremultiplied(std::size_t(kW) * kH, 7);
+    for (UINT32& p : opaque)
+        p |= 0xFF000000u;
+    const CDIBPtr opaquePicture = Picture(opaque);
+    const CDIBPtr seeThrough = Picture(RandomPremultiplied(std::size_t(kW) * kH, 8));
+    const auto background = MakeBgra(kW, kH, RandomPremultiplied(std::size_t(kW) * kH, 9));
+    const auto transparent = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+    const D2D1_MATRIX_4X4_F halfSize = Matrix3x2To4x4(D2D1_MATRIX_3X2_F{0.5f, 0, 0, 0.5f, 10, 6});
+    const struct {
+        const char* name;
+        const CDIBPtr* picture;
+        bool overNothing;
+        float opacity;
+        D2D1_MATRIX_4X4_F transform;
+        bool isResult;
+    } cases[] = {
+        {"opaque, whole, over a picture", &opaquePicture, false, 1.f, D2D1::IdentityMatrix4x4(),
+         true},
+        {"see-through, whole, over a picture", &seeThrough, false, 1.f, D2D1::IdentityMatrix4x4(),
+         false},
+        {"see-through, whole, over nothing", &seeThrough, true, 1.f, D2D1::IdentityMatrix4x4(),
+         true},
+        {"half size at half opacity over a picture", &opaquePicture, false, 0.5f, halfSize, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const CDIBPtr& picture = *k.picture;
+        std::vector<BYTE> before(picture->GetImageSize());
+        std::memcpy(before.data(), picture->GetBits(), before.size());
+        const ComPtr<ID2D1Bitmap1> layer = wrapper->ShareD2DBitmapWithDIB(picture);
+        ASSERT_TRUE(layer);
+        LayerCompositeParams r = Request(k.overNothing ? transparent : background, layer);
+        r.opacity = k.opacity;
+        r.transform = k.transform;
+        const std::vector<BYTE> expected = StepByStep(r);
+        const ComPtr<ID2D1Bitmap1> result = Build(r);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(Read(result.Get()), expected);
+        EXPECT_EQ(result.Get() == layer.Get(), k.isResult);
+        const D2D1_COLOR_F red{1, 0, 0, 1};
+        Frame([&] {
+            context->SetTarget(result.Get());
+            context->Clear(&red);
+            context->SetTarget(nullptr);
+        });
+        EXPECT_EQ(Pixels(result.Get())[0], 0xFFFF0000u);
+        EXPECT_EQ(std::memcmp(picture->GetBits(), before.data(), before.size()), 0)
+            << "the picture's pixels never change";
+    }
+}
+
 } // namespace

@@ -974,3 +974,79 @@ TEST_F(FusedDrawTest, BitmapsShiftedByWholePixelsThroughAPerspectiveGiveTheSampl
 }
 
 } // namespace
+
+// A layer scaled into part of a target that owes a fill (new, or cleared to a colour) fills
+// only what it covers and leaves the rest owed; whoever reads the target after (a read-back, a
+// combine over a picture that copies the picture where nothing was drawn, another drawing
+// inside or outside the covered part, a map) gets the general path's bytes.
+TEST_F(OwedZerosTest, LayersDrawnOverPartOfATargetOwingAFillGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    const auto picture = Premultiplied(n, 91), lower = Premultiplied(n, 92);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const auto below =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kStoreW * 4);
+    const D2D1_MATRIX_3X2_F half{0.5f, 0, 0, 0.5f, 61.25f, 70.f};
+    const D2D1_MATRIX_3X2_F corner{0.25f, 0, 0, 0.25f, 80.f, 90.f}; // inside half's area
+    const D2D1_MATRIX_3X2_F apart{0.1f, 0, 0, 0.1f, 3.f, 230.f};    // outside it
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    const D2D1_COLOR_F halfBlue{0, 0, 1, 0.5f};
+    enum class Then { ReadBack, CombinedOverAPicture, DrawnInside, DrawnOutside, Mapped };
+    struct Case {
+        const char* name;
+        const D2D1_COLOR_F* clear; // null: a new bitmap on a dirty store
+        float opacity;
+        Then then;
+    };
+    const Case cases[] = {
+        {"read back", nullptr, 0.5f, Then::ReadBack},
+        {"over a coloured clear, read back", &halfBlue, 1.f, Then::ReadBack},
+        {"combined over a picture", nullptr, 0.5f, Then::CombinedOverAPicture},
+        {"combined over a picture, coloured clear", &halfBlue, 0.5f, Then::CombinedOverAPicture},
+        {"drawn again inside", nullptr, 1.f, Then::DrawnInside},
+        {"drawn again outside", nullptr, 0.5f, Then::DrawnOutside},
+        {"mapped through a copy", nullptr, 0.5f, Then::Mapped},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target = Blank(true);
+            Draw(target.Get(), [&] {
+                if (k.clear)
+                    context->Clear(k.clear);
+                context->SetTransform(&half);
+                context->DrawBitmap(layer.Get(), nullptr, k.opacity);
+                if (k.then == Then::DrawnInside || k.then == Then::DrawnOutside) {
+                    context->SetTransform(k.then == Then::DrawnInside ? &corner : &apart);
+                    context->DrawBitmap(layer.Get(), nullptr, 0.75f);
+                }
+                context->SetTransform(&stay);
+            });
+            if (k.then == Then::CombinedOverAPicture) {
+                ComPtr<ID2D1Effect> composite = Effect(CLSID_D2D1Composite);
+                composite->SetInput(0, below.Get());
+                composite->SetInput(1, target.Get());
+                ComPtr<ID2D1Image> image;
+                composite->GetOutput(&image);
+                const auto result = Blank(true);
+                Draw(result.Get(), [&] { context->DrawImage(image.Get()); });
+                results[general] = Read(result.Get());
+            } else if (k.then == Then::Mapped) {
+                const auto readable =
+                    Blank(true, D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
+                EXPECT_EQ(readable->CopyFromBitmap(nullptr, target.Get(), nullptr), S_OK);
+                D2D1_MAPPED_RECT mapped{};
+                EXPECT_EQ(readable->Map(D2D1_MAP_OPTIONS_READ, &mapped), S_OK);
+                results[general].assign(mapped.bits,
+                                        mapped.bits + std::size_t(kStoreH) * mapped.pitch);
+                EXPECT_EQ(readable->Unmap(), S_OK);
+            } else {
+                results[general] = Read(target.Get());
+            }
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], std::vector<BYTE>(n * 4, 0));
+    }
+}
