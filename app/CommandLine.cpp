@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/PathHelpers.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
@@ -15,20 +16,6 @@ constexpr const wchar_t* kMediaExtensionLists[] = {
 
 constexpr const wchar_t* kProjectExtension = L".rfpjx";
 constexpr const wchar_t* kLegacyProjectExtension = L".rfpj";
-
-// From the last dot of the file name (a dot in a folder name does not count), lower-cased;
-// "" when the name has none.
-CString LowerExtension(const CString& path) {
-    const std::size_t separator = FindLastPathSeparator(path.view());
-    const int nameStart =
-        separator == std::wstring_view::npos ? 0 : static_cast<int>(separator) + 1;
-    const int dot = path.ReverseFind(L'.');
-    if (dot < nameStart)
-        return CString();
-    CString extension = path.Mid(dot);
-    extension.MakeLower();
-    return extension;
-}
 
 bool IsProjectExtension(const CString& lowerExtension) {
     return lowerExtension == kProjectExtension || lowerExtension == kLegacyProjectExtension;

@@ -147,3 +147,15 @@ bool GetFileTimeAndSize(const wchar_t* path, FILETIME* lastWriteTime, ULONGLONG*
         *size = status->size;
     return true;
 }
+
+CString LowerExtension(const CString& path) {
+    const std::size_t separator = FindLastPathSeparator(path.view());
+    const int nameStart =
+        separator == std::wstring_view::npos ? 0 : static_cast<int>(separator) + 1;
+    const int dot = path.ReverseFind(L'.');
+    if (dot < nameStart)
+        return CString();
+    CString extension = path.Mid(dot);
+    extension.MakeLower();
+    return extension;
+}

@@ -25,6 +25,10 @@ void CopyAndAppendPath(wchar_t* destination, const wchar_t* path, const wchar_t*
 // and separator. False when nothing was removed, or when the path does not fit.
 bool GetPathFolder(const wchar_t* path, wchar_t* destination);
 
+// The file name's extension from its last dot (a dot in a folder name does not count),
+// lower-cased; "" when the name has none.
+CString LowerExtension(const CString& path);
+
 // A new terminated copy made with new[] (the caller frees it with delete[]); null gives "".
 char* DuplicateNarrowString(const char* text);
 wchar_t* DuplicateWideString(const wchar_t* text);

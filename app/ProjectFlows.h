@@ -5,6 +5,8 @@
 
 #include "platform/win/String.h"
 
+#include <vector>
+
 class CCustomMsgBox;
 
 // The recent-project commands: 2900 + the history index.
@@ -14,6 +16,10 @@ inline constexpr UINT kRecentProjectLastId = 2910;
 inline constexpr UINT kRecentProjectsItemId = 137;
 // The File menu position the Recent Projects pop-up goes to (after Open Project).
 inline constexpr UINT kRecentProjectsPosition = 2;
+
+// The recent projects ("HistoryOpenedFiles"), the latest first, and one path put first.
+std::vector<CString> ReadHistory();
+void AddToHistory(const CString& path);
 
 // The message boxes of the flows.
 enum class ProjectFlowBox {

@@ -9,7 +9,9 @@
 #include "app/HelpLinks.h"
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
+#include "app/PathHelpers.h"
 #include "app/ProductName.h"
+#include "app/ProjectFlows.h"
 #include "app/RecorderHandOff.h"
 #include "app/ReelforgeApp.h"
 #include "app/SingleInstance.h"
@@ -141,13 +143,6 @@ bool IsUsableHandedOverFile(const CString& path) {
     const std::filesystem::path p(path.GetString());
     std::error_code error;
     return p.is_absolute() && std::filesystem::is_regular_file(p, error);
-}
-
-CString LowerExtension(const CString& path) {
-    std::wstring ext = std::filesystem::path(path.GetString()).extension().wstring();
-    for (wchar_t& c : ext)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return CString(ext.c_str());
 }
 
 } // namespace
@@ -591,9 +586,7 @@ BOOL CReelforgeFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
     } else {
         if (!PromptSaveCurrentProject() || !OpenProject(this, project))
             return FALSE;
-        WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& o) {
-            o.AddHistoryOpenedFile(project);
-        });
+        AddToHistory(project);
         UpdateRecentProjectsMenu();
     }
     for (size_t i = 1; i < files.size(); ++i)

@@ -14,6 +14,7 @@
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
+#include "app/PathHelpers.h"
 #include "app/ProjectFlows.h"
 #include "app/ProjectLoader.h"
 #include "app/ReelforgeApp.h"
@@ -68,28 +69,9 @@ CString Text(const wchar_t* section, const wchar_t* id, const wchar_t* english) 
     return GetMultiLanguage()->GetString(section, id, english);
 }
 
-CString LowerExtension(const CString& path) {
-    std::wstring ext = std::filesystem::path(path.GetString()).extension().wstring();
-    for (wchar_t& c : ext)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return CString(ext.c_str());
-}
-
 bool FileExists(const CString& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::path(path.GetString()), error);
-}
-
-std::vector<CString> ReadHistory() {
-    std::vector<CString> history;
-    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
-                                      [&](CGenericOptions& g) { history = g.historyOpenedFiles; });
-    return history;
-}
-
-void AddToHistory(const CString& path) {
-    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
-                                      [&](CGenericOptions& g) { g.AddHistoryOpenedFile(path); });
 }
 
 void RememberOpenFolder(const CString& path) {
@@ -100,10 +82,7 @@ void RememberOpenFolder(const CString& path) {
 
 template <typename Value>
 Value ReadGeneric(Value CGenericOptions::*field, Value fallback) {
-    Value value = fallback;
-    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
-                                      [&](CGenericOptions& g) { value = g.*field; });
-    return value;
+    return ReadOptionsField(&COptions::GetGenericOptions, field, fallback);
 }
 
 struct UpdateRow {

@@ -62,6 +62,19 @@ int RecentProjectsPosition(CMenu* file, HMENU recent) {
     return -1;
 }
 
+// The project the start-up request names is the auto-save file the user chose to reopen.
+bool IsRestoredStartupProject(const CString& path) {
+    const CReelforgeApp* app = GetReelforgeApp();
+    return app && CommandLineHasProject(app->m_startupFiles) && app->m_startupFiles.fromRecovery &&
+           app->m_startupFiles.projectPath == path;
+}
+
+bool OpenThroughLoader(CWnd* parent, const ProjectOpenRequest& request) {
+    return LoadProjectFile(parent, request) == ProjectLoadResult::kLoaded;
+}
+
+} // namespace
+
 std::vector<CString> ReadHistory() {
     std::vector<CString> history;
     WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& generic) {
@@ -75,19 +88,6 @@ void AddToHistory(const CString& path) {
         generic.AddHistoryOpenedFile(path);
     });
 }
-
-// The project the start-up request names is the auto-save file the user chose to reopen.
-bool IsRestoredStartupProject(const CString& path) {
-    const CReelforgeApp* app = GetReelforgeApp();
-    return app && CommandLineHasProject(app->m_startupFiles) && app->m_startupFiles.fromRecovery &&
-           app->m_startupFiles.projectPath == path;
-}
-
-bool OpenThroughLoader(CWnd* parent, const ProjectOpenRequest& request) {
-    return LoadProjectFile(parent, request) == ProjectLoadResult::kLoaded;
-}
-
-} // namespace
 
 // --- free-standing pieces
 // -------------------------------------------------------------------------------------

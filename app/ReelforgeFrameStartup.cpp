@@ -8,6 +8,7 @@
 #include "app/EditWnd.h"
 #include "app/FrameCommands.h"
 #include "app/MediaImport.h"
+#include "app/ProjectFlows.h"
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
@@ -76,9 +77,7 @@ void CReelforgeFrame::OpenStartupFiles(CommandLineFiles& request) {
                 const CTDocument* document = GetCurrentDocument();
                 // A reopened auto-save file is no project of the user's list.
                 if (document && !document->IsOpenedFromAutoSave()) {
-                    WithOptionsGroup<CGenericOptions>(
-                        &COptions::GetGenericOptions,
-                        [&](CGenericOptions& o) { o.AddHistoryOpenedFile(request.projectPath); });
+                    AddToHistory(request.projectPath);
                     UpdateRecentProjectsMenu();
                 }
                 if (withMedia)

@@ -45,11 +45,10 @@ void StoreStripWidth(int width) {
     CWndLayoutManager::GetInstance()->m_tabTitleWidth = width;
 }
 
+// Shown unless the user hid it, as the frame reads it.
 int ShowTabpageContainer() {
-    int shown = 0;
-    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
-                                      [&](CGenericOptions& o) { shown = o.showTabpageContainer; });
-    return shown;
+    return ReadOptionsField(&COptions::GetGenericOptions, &CGenericOptions::showTabpageContainer,
+                            1);
 }
 
 } // namespace

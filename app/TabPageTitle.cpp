@@ -31,11 +31,10 @@ int Sy(int n) {
     return CDpiScale::ScaleYByStep(n);
 }
 
+// Shown unless the user hid it, as the frame reads it.
 int ShowTabpageContainer() {
-    int shown = 0;
-    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
-                                      [&](CGenericOptions& o) { shown = o.showTabpageContainer; });
-    return shown;
+    return ReadOptionsField(&COptions::GetGenericOptions, &CGenericOptions::showTabpageContainer,
+                            1);
 }
 
 void HideSharedTip() {

@@ -132,3 +132,12 @@ bool WithOptionsGroup(LockedHolderHandle (COptions::*holder)(), Use&& use) {
     use(*group);
     return true;
 }
+
+// One field of an option group, or fallback without a settings object or group.
+template <typename Group, typename Value>
+Value ReadOptionsField(LockedHolderHandle (COptions::*holder)(), Value Group::*field,
+                       Value fallback) {
+    Value value = fallback;
+    WithOptionsGroup<Group>(holder, [&](Group& group) { value = group.*field; });
+    return value;
+}

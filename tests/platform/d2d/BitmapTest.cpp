@@ -148,6 +148,19 @@ public:
 const D2D1_BITMAP_PROPERTIES kSharedBgra{
     {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96.f, 96.f};
 
+// A premultiplied BGRA bitmap over the lock's pixels; null when it was refused.
+ComPtr<ID2D1Bitmap1> Share(ID2D1DeviceContext* context, VectorLock& lock) {
+    ComPtr<ID2D1Bitmap> shared;
+    EXPECT_EQ(
+        context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &lock, &kSharedBgra, &shared),
+        S_OK);
+    ComPtr<ID2D1Bitmap1> bitmap;
+    if (shared) {
+        EXPECT_EQ(shared.As(&bitmap), S_OK);
+    }
+    return bitmap;
+}
+
 } // namespace
 
 TEST_F(D2DTest, ASharedBitmapReadsTheLockedPixelsInPlaceAsACopyWouldDraw) {
@@ -158,12 +171,8 @@ TEST_F(D2DTest, ASharedBitmapReadsTheLockedPixelsInPlaceAsACopyWouldDraw) {
         for (int c = 0; c < 3; ++c)
             data[i + c] = std::min(data[i + c], data[i + 3]);
     VectorLock lock(w, h, w * 4, data);
-    ComPtr<ID2D1Bitmap> shared;
-    ASSERT_EQ(
-        context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &lock, &kSharedBgra, &shared),
-        S_OK);
-    ComPtr<ID2D1Bitmap1> sharedBitmap;
-    ASSERT_EQ(shared.As(&sharedBitmap), S_OK);
+    ComPtr<ID2D1Bitmap1> sharedBitmap = Share(context.Get(), lock);
+    ASSERT_TRUE(sharedBitmap);
     EXPECT_EQ(lock.refs, 2u) << "the bitmap holds the lock";
     auto copy = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
     EXPECT_EQ(Read(sharedBitmap.Get()), data);
@@ -191,7 +200,6 @@ TEST_F(D2DTest, ASharedBitmapReadsTheLockedPixelsInPlaceAsACopyWouldDraw) {
     lock.pixels[0] = 7;
     EXPECT_EQ(Read(sharedBitmap.Get())[0], 7);
     sharedBitmap.Reset();
-    shared.Reset();
     EXPECT_EQ(lock.refs, 1u) << "the lock is let go with the bitmap";
 }
 
@@ -222,12 +230,8 @@ TEST_F(D2DTest, WritesToASharedBitmapGoToACopyOfItsOwn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VectorLock lock(w, h, w * 4, data);
-        ComPtr<ID2D1Bitmap> shared;
-        ASSERT_EQ(
-            context->CreateSharedBitmap(rf_uuidof<IWICBitmapLock>(), &lock, &kSharedBgra, &shared),
-            S_OK);
-        ComPtr<ID2D1Bitmap1> b;
-        ASSERT_EQ(shared.As(&b), S_OK);
+        const ComPtr<ID2D1Bitmap1> b = Share(context.Get(), lock);
+        ASSERT_TRUE(b);
         c.write(b.Get());
         EXPECT_EQ(lock.pixels, data) << "the owner's pixels never change";
         EXPECT_EQ(Pixel(b.Get(), c.x, c.y), c.expected);
