@@ -62,15 +62,11 @@ void SetRecorderHandOffNames(std::wstring map, std::wstring event) {
 
 std::wstring ReadRecorderHandOffPath(const void* block, std::size_t bytes) {
     const std::size_t units = std::min(bytes, kRecorderHandOffBytes) / 2;
-    const auto* p = static_cast<const unsigned char*>(block);
-    std::u16string text;
-    for (std::size_t i = 0; i < units; ++i) {
-        const auto unit = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        if (unit == 0)
-            break;
-        text.push_back(unit);
-    }
-    return Utf16ToWide(text);
+    const auto* p = static_cast<const char*>(block);
+    std::size_t length = 0; // up to the first 0 unit
+    while (length < units && (p[2 * length] != 0 || p[2 * length + 1] != 0))
+        ++length;
+    return Utf16LEBytesToWide(std::string_view(p, 2 * length));
 }
 
 std::size_t Utf16Length(std::wstring_view text) {

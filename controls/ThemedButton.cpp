@@ -67,6 +67,9 @@ void CThemedButton::OnPaint() {
                 dc.SelectObject(&dotPen);
                 dc.SelectObject(&dotBrush);
                 dc.Ellipse(&mark);
+                // Deselected before they go: a DC must never hold a deleted pen or brush.
+                dc.SelectObject(&pen);
+                dc.SelectObject(&face);
             }
             dc.SelectObject(oldPen);
             dc.SelectObject(oldBrush);

@@ -7,10 +7,6 @@
 #include "settings/CustomMsgBox.h"
 #include "settings/MultiLanguage.h"
 
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
-
 namespace QorID {
 
 namespace {
@@ -53,8 +49,7 @@ bool Herald2Stub::StartHerald(const char* switchText) {
         return false;
     }
     const std::string program = Narrow(m_heraldProgram);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(program, error) || ::access(program.c_str(), X_OK) != 0) {
+    if (!IsExecutableFile(program)) {
         LogWarning(kLogArea, "Herald is not started: %s is not an installed program",
                    program.c_str());
         return false;

@@ -306,8 +306,7 @@ BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO
     if (info->fMask & MIIM_SUBMENU) {
         if (info->hSubMenu && !Find(info->hSubMenu))
             return FALSE;
-        if ((m->flags & MF_POPUP) && m->popup != info->hSubMenu)
-            DestroyMenu(m->popup);
+        // As on Windows, a sub-menu put in another's place stays alive: its caller owns it.
         m->popup = info->hSubMenu;
         m->flags = info->hSubMenu ? (m->flags | MF_POPUP) : (m->flags & ~UINT(MF_POPUP));
     }

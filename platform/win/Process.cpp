@@ -57,13 +57,13 @@ bool HasScheme(std::wstring_view target, std::wstring_view scheme) {
     return true;
 }
 
+} // namespace
+
 bool IsExecutableFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            access(path.c_str(), X_OK) == 0;
 }
-
-} // namespace
 
 CChildProcess::CChildProcess(pid_t pid) : m_pid(pid) {}
 

@@ -43,6 +43,8 @@ private:
 
 // Starts program without waiting for it.
 bool StartDetached(const std::string& program, const std::vector<std::string>& args);
+// A regular file this process may run.
+bool IsExecutableFile(const std::string& path);
 
 // What may be opened for the user: an http or https address, or an existing local file or
 // folder. Everything else (other schemes, relative or missing paths) is refused.

@@ -98,6 +98,20 @@ TEST_F(MenuTest, ItemsChangeByCommandAndByPosition) {
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(subHandle), L"more");
     EXPECT_TRUE(menu.DeleteMenu(4, MF_BYPOSITION));
     EXPECT_FALSE(IsMenu(subHandle));
+
+    // An item's sub-menu replaced through its item information: the old one is the caller's.
+    CMenu first, second;
+    first.CreatePopupMenu();
+    second.CreatePopupMenu();
+    const HMENU firstHandle = first.Detach(), secondHandle = second.Detach();
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(firstHandle), L"swapped");
+    MENUITEMINFOW info{};
+    info.fMask = MIIM_SUBMENU;
+    info.hSubMenu = secondHandle;
+    EXPECT_TRUE(SetMenuItemInfoW(menu.GetSafeHmenu(), 4, TRUE, &info));
+    EXPECT_EQ(GetSubMenu(menu.GetSafeHmenu(), 4), secondHandle);
+    EXPECT_TRUE(IsMenu(firstHandle));
+    EXPECT_TRUE(DestroyMenu(firstHandle));
 }
 
 TEST_F(MenuTest, APopUpMenusCommandReachesItsOwnerNotTheMainWindow) {
