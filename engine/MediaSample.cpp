@@ -9,6 +9,10 @@
 
 namespace QorVE::impl {
 
+namespace {
+constexpr INT kMaxSide = 16384;
+} // namespace
+
 PictureSample::PictureSample(INT width, INT height) : width_(width), height_(height) {}
 
 void PictureSample::BlockDeleter::operator()(BYTE* block) const {
@@ -23,8 +27,19 @@ ComPtr<PictureSample> PictureSample::CreateUncleared(INT width, INT height) {
     return Make(width, height, false);
 }
 
+ComPtr<PictureSample> PictureSample::Adopt(INT width, INT height, BYTE* block) {
+    std::unique_ptr<BYTE, BlockDeleter> owned(block);
+    if (!block || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return {};
+    ComPtr<PictureSample> sample(new (std::nothrow) PictureSample(width, height), kAdopt);
+    if (!sample)
+        return {};
+    sample->pixels_ = std::move(owned);
+    sample->bytes_ = static_cast<size_t>(width) * height * 4;
+    return sample;
+}
+
 ComPtr<PictureSample> PictureSample::Make(INT width, INT height, bool cleared) {
-    constexpr INT kMaxSide = 16384;
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return {};
     ComPtr<PictureSample> sample(new (std::nothrow) PictureSample(width, height), kAdopt);
@@ -78,6 +93,14 @@ QorVEMediaSample* CreateVideoSampleToOverwrite(INT width, INT height, INT bitsPe
     if (bitsPerPixel != 32 || engineModel < 0 || engineModel > 2)
         return nullptr;
     return impl::PictureSample::CreateUncleared(width, height).Detach();
+}
+
+QorVEMediaSample* CreateVideoSampleOverBlock(INT width, INT height, BYTE* block, INT engineModel) {
+    if (engineModel < 0 || engineModel > 2) {
+        rfmem::GiveBlock(block);
+        return nullptr;
+    }
+    return impl::PictureSample::Adopt(width, height, block).Detach();
 }
 
 } // namespace QorVE

@@ -18,6 +18,8 @@ public:
     // 0; CreateUncleared leaves them as found, for callers that write every one of them.
     static ComPtr<PictureSample> Create(INT width, INT height);
     static ComPtr<PictureSample> CreateUncleared(INT width, INT height);
+    // Over a pool block of width x height x 4 bytes, taken over (given back when this fails).
+    static ComPtr<PictureSample> Adopt(INT width, INT height, BYTE* block);
 
     int Kind() const override { return kSampleKindPicture; }
     QorVEMediaSample* Keep() override {

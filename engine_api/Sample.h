@@ -76,5 +76,9 @@ QorVEMediaSample* CreateVideoSample(INT width, INT height, INT bitsPerPixel, INT
 // for a caller that writes every one of them, which saves a frame-sized clear.
 QorVEMediaSample* CreateVideoSampleToOverwrite(INT width, INT height, INT bitsPerPixel,
                                                INT engineModel);
+// A 32-bit picture over a block of the shared pixel pool (rfmem::TakeBlock) of width x height x
+// 4 bytes, rows bottom first, which it takes over and gives back when it goes: a composed
+// frame handed to the encoder without a copy. Null (the block given back) when it cannot be.
+QorVEMediaSample* CreateVideoSampleOverBlock(INT width, INT height, BYTE* block, INT engineModel);
 
 } // namespace QorVE

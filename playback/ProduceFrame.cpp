@@ -68,6 +68,18 @@ bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE outp
     const D2D1_SIZE_U size = result->GetPixelSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
+    // A composed frame that nothing else holds gives its pixels to the picture (its rows are the
+    // picture's, bottom first): no read-back at all.
+    if (result->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM)
+        if (BYTE* block = TakeD2DBitmapPixelBlock(result.Get())) {
+            result.Reset();
+            *out = QorVE::CreateVideoSampleOverBlock(w, h, block, engineModel);
+            if (*out)
+                return true;
+            LogError("produce", "the frame at %d s %d could not become a picture",
+                     frameSet.time.seconds, frameSet.time.frames);
+            return false;
+        }
     // Not cleared first: the read-back writes every row.
     QorVE::ComPtr<QorVE::QorVEMediaSample> sample(
         QorVE::CreateVideoSampleToOverwrite(w, h, 32, engineModel), QorVE::kAdopt);

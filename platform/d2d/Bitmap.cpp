@@ -117,6 +117,14 @@ void CBitmap::WriteOwedFill() {
     fillOwed_.store(false, std::memory_order_release);
 }
 
+BYTE* CBitmap::TakePixelBlock() {
+    if (shared_.load(std::memory_order_acquire) || mapped_)
+        return nullptr;
+    WriteZerosOwed();
+    std::lock_guard lock(zeroing_);
+    return pixels_.TakeBlock();
+}
+
 bool CBitmap::KeepOwedFillOutside(const RectL& area) {
     std::lock_guard lock(zeroing_);
     if (!fillOwed_.load(std::memory_order_relaxed) || shared_.load(std::memory_order_relaxed) ||
@@ -337,6 +345,17 @@ HRESULT ReadD2DBitmapRows(ID2D1Bitmap* bitmap, void* data, UINT32 pitch, D2DRowO
 bool IsD2DBitmapOverSharedPixels(ID2D1Bitmap* bitmap) {
     ComPtr<rfd2d::IRfBitmap> rows;
     return SUCCEEDED(RowAccess(bitmap, &rows)) && rows->OverSharedPixels();
+}
+
+BYTE* TakeD2DBitmapPixelBlock(ID2D1Bitmap* bitmap) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    if (FAILED(RowAccess(bitmap, &rows)))
+        return nullptr;
+    // Held by the caller and by rows alone: nobody else can see the store go.
+    bitmap->AddRef();
+    if (bitmap->Release() != 2)
+        return nullptr;
+    return rows->TakePixelBlock();
 }
 
 bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap) {

@@ -48,6 +48,7 @@ public:
     }
     BYTE* PixelsToOverwrite() override;
     bool OverSharedPixels() const override { return lock_.Get() != nullptr; }
+    BYTE* TakePixelBlock() override;
     const BYTE* ReadPixels() override {
         if (const BYTE* shared = shared_.load(std::memory_order_acquire))
             return shared;

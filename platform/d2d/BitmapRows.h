@@ -21,3 +21,8 @@ bool IsD2DBitmapOverSharedPixels(ID2D1Bitmap* bitmap);
 // Whether every pixel of a premultiplied 8-bit BGRA bitmap has full alpha (false for other
 // formats); reads until a pixel does not.
 bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap);
+// The pixel store of a bitmap that only its caller holds, taken out of it instead of read back:
+// a block of the shared pixel pool (rfmem), rows at the bitmap's pitch in storage order, owed
+// fills written. The bitmap must not be used afterwards. Null (nothing taken) when something
+// else holds the bitmap, or its pixels are shared or mapped.
+BYTE* TakeD2DBitmapPixelBlock(ID2D1Bitmap* bitmap);

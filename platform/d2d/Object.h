@@ -133,6 +133,9 @@ struct IRfBitmap : IUnknown {
     virtual bool OwedFillOutside(UINT32*, RectL*) const { return false; }
     // The store as it is, fill not written: to be read inside OwedFillOutside's rectangle only.
     virtual const BYTE* KeptPixels() { return nullptr; }
+    // The pixel store taken out (owed fills written first), for a bitmap that is never used
+    // again; null where the pixels are not the bitmap's own block.
+    virtual BYTE* TakePixelBlock() { return nullptr; }
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.

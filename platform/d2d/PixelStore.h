@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace rfd2d {
 
@@ -19,6 +20,12 @@ public:
     PixelStore& operator=(const PixelStore&) = delete;
 
     unsigned char* data() const { return data_; }
+    // Gives the block up to the caller, who hands it back to the pool (rfmem::GiveBlock) or to
+    // an owner that will; the store is left empty.
+    unsigned char* TakeBlock() {
+        size_ = 0;
+        return std::exchange(data_, nullptr);
+    }
     std::size_t size() const { return size_; }
 
     // For tests: the bytes kept for reuse now.

@@ -2,6 +2,7 @@
 
 #include "engine/MediaSample.h"
 #include "engine_api/ComPtr.h"
+#include "platform/win/KeptBlocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +59,27 @@ TEST(SampleTest, APictureToOverwriteKeepsTheReusedPixelsAndTheZeroedOnesShape) {
     EXPECT_EQ(CreateVideoSampleToOverwrite(kW, kH, 24, 1), nullptr);
     EXPECT_EQ(CreateVideoSampleToOverwrite(0, kH, 32, 1), nullptr);
     EXPECT_EQ(CreateVideoSampleToOverwrite(kW, kH, 32, 3), nullptr);
+}
+
+// A pool block becomes a picture's pixels as they are, and goes back to the pool with it.
+TEST(SampleTest, APictureOverAPoolBlockTakesItOverAndGivesItBack) {
+    constexpr int kW = 641, kH = 361;
+    BYTE* const block = rfmem::TakeBlock(std::size_t(kW) * kH * 4);
+    ASSERT_TRUE(block);
+    block[0] = 0x5A;
+    {
+        ComPtr<QorVEMediaSample> picture(CreateVideoSampleOverBlock(kW, kH, block, 1), kAdopt);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->Pixels(), block);
+        EXPECT_EQ(picture->Pixels()[0], 0x5A);
+        EXPECT_EQ(picture->Pitch(), kW * 4);
+        EXPECT_EQ(picture->ByteLength(), std::size_t(kW) * 4 * kH);
+    }
+    ComPtr<QorVEMediaSample> next(CreateVideoSampleToOverwrite(kW, kH, 32, 1), kAdopt);
+    EXPECT_EQ(next->Pixels(), block) << "the block went back to the pool";
+    EXPECT_EQ(CreateVideoSampleOverBlock(kW, kH, nullptr, 1), nullptr);
+    EXPECT_EQ(CreateVideoSampleOverBlock(kW, kH, rfmem::TakeBlock(64), 3), nullptr);
+    EXPECT_EQ(CreateVideoSampleOverBlock(0, kH, rfmem::TakeBlock(64), 1), nullptr);
 }
 
 TEST(SampleTest, CreateVideoSampleRefusesBadRequests) {

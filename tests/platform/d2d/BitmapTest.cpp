@@ -1,4 +1,5 @@
 #include "D2DTestSupport.h"
+#include "platform/win/KeptBlocks.h"
 
 #include <algorithm>
 #include <functional>
@@ -258,4 +259,40 @@ TEST_F(D2DTest, SharedBitmapsNeedALockWithRowsOfExactlyTheWidth) {
         << "the lock holds fewer rows than it says";
     EXPECT_FALSE(b);
     EXPECT_EQ(padded.refs + empty.refs + fits.refs + short_.refs, 4u);
+}
+
+// A bitmap only its caller holds gives up its store with its rows (owed fills written); one
+// held elsewhere, shared or mapped keeps it.
+TEST_F(D2DTest, ABitmapHeldByItsCallerAloneGivesUpItsPixelStore) {
+    const UINT32 w = 300, h = 230; // large enough for the pool to keep
+    const auto data = Rows(w, h, 4);
+    auto b = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    BYTE* block = TakeD2DBitmapPixelBlock(b.Get());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::memcmp(block, data.data(), data.size()), 0);
+    rfmem::GiveBlock(block);
+
+    auto owed = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+    const D2D1_COLOR_F grey{0.5f, 0.5f, 0.5f, 1.f};
+    Draw(owed.Get(), [&] { context->Clear(&grey); });
+    block = TakeD2DBitmapPixelBlock(owed.Get());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[std::size_t(w) * h * 4 - 1], 0xFF) << "the owed colour is written first";
+    rfmem::GiveBlock(block);
+
+    auto held = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    const ComPtr<ID2D1Bitmap1> other = held;
+    EXPECT_EQ(TakeD2DBitmapPixelBlock(held.Get()), nullptr);
+    EXPECT_EQ(Read(held.Get()), data);
+
+    VectorLock lock(8, 2, 32, std::vector<BYTE>(64, 9));
+    const ComPtr<ID2D1Bitmap1> shared = Share(context.Get(), lock);
+    EXPECT_EQ(TakeD2DBitmapPixelBlock(shared.Get()), nullptr);
+
+    auto readable = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr, 0,
+                               D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
+    D2D1_MAPPED_RECT mapped{};
+    ASSERT_EQ(readable->Map(D2D1_MAP_OPTIONS_READ, &mapped), S_OK);
+    EXPECT_EQ(TakeD2DBitmapPixelBlock(readable.Get()), nullptr);
+    EXPECT_EQ(readable->Unmap(), S_OK);
 }
