@@ -205,7 +205,11 @@ void CSDLPreviewPlayer::Load(const std::wstring& path) {
         return;
     Stop();
     TakeServiceOver();
-    m_service->Close();
+    {
+        // Waits for a seek of the previous owner that is still reading.
+        const std::lock_guard ownership(g_serviceLock);
+        m_service->Close();
+    }
     // Samples of the previous file are never shown again, and must not count as pre-roll.
     ClearQueues();
     m_hasVideo = 0;
@@ -959,16 +963,22 @@ void CSDLPreviewPlayer::SeekToFrame(INT32 frameIndex) {
 bool CSDLPreviewPlayer::ReadFrameAfterSeek() {
     QorVE::QorVEMediaSample* picture = nullptr;
     QorVE::VETimeStamp time;
-    for (;;) {
-        QorVE::EngineSampleRecord record{};
-        if (!m_service->ReadVideoSample(&record) || !record.sample) {
-            LogWarning("preview", "no picture follows the seek");
+    {
+        // Another player's load may take the service over: it is read while it is still ours.
+        const std::lock_guard ownership(g_serviceLock);
+        if (!IsServiceOwner(m_service, this))
             return false;
-        }
-        if (record.sample->Kind() == QorVE::kSampleKindPicture) {
-            picture = record.sample->Keep();
-            time = record.time;
-            break;
+        for (;;) {
+            QorVE::EngineSampleRecord record{};
+            if (!m_service->ReadVideoSample(&record) || !record.sample) {
+                LogWarning("preview", "no picture follows the seek");
+                return false;
+            }
+            if (record.sample->Kind() == QorVE::kSampleKindPicture) {
+                picture = record.sample->Keep();
+                time = record.time;
+                break;
+            }
         }
     }
     ClearQueues();
