@@ -213,9 +213,9 @@ bool ShareImageAsDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
     std::shared_ptr<void> owner(frame->Keep(),
                                 [](QorVE::QorVEMediaSample* kept) { kept->Release(); });
     try {
-        out = CDIBPtr(
-            CDIB::ConstructOverForeignPixels(width, height, bits, frame->Pixels(), std::move(owner))
-                .release());
+        out = CDIBPtr(CDIB::ConstructOverForeignPixels(width, height, bits, frame->Pixels(),
+                                                       std::move(owner), frame->Opaque())
+                          .release());
     } catch (const std::exception& e) {
         LogError("document", "share frame %dx%d: %s", width, height, e.what());
         return false;

@@ -6,6 +6,7 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "platform/d2d/BitmapRows.h"
 #include "platform/win/DebugOutput.h"
 
 #include <atomic>
@@ -267,6 +268,8 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::ShareD2DBitmapWithDIB(const CDIBPt
                          "CDirect2DContextWrapper::ShareD2DBitmapWithDIB");
         return {};
     }
+    if (image->KnownOpaque())
+        MarkD2DBitmapSharedPixelsOpaque(bitmap.Get());
     std::lock_guard guard(m_lock);
     ++m_uploads;
     return bitmap;

@@ -53,4 +53,10 @@ bool BgraConverter::Convert(const AVFrame& picture, const BgraRows& rows) {
     return true;
 }
 
+bool BgraConverter::GivesFullAlpha(const AVFrame& picture) {
+    const AVPixFmtDescriptor* const described =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+    return described && !(described->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL));
+}
+
 } // namespace QorVE::impl

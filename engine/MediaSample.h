@@ -32,6 +32,8 @@ public:
     UINT ByteLength() const override { return static_cast<UINT>(bytes_); }
     BYTE* Pixels() override { return pixels_.get(); }
     INT Pitch() const override { return width_ * 4; }
+    bool Opaque() const override { return opaque_; }
+    void SetOpaque(bool opaque) { opaque_ = opaque; }
 
     const BYTE* Data() const override { return nullptr; }
     UINT Offset() const override { return 0; }
@@ -63,6 +65,7 @@ private:
     INT height_;
     std::unique_ptr<BYTE, BlockDeleter> pixels_;
     size_t bytes_ = 0;
+    bool opaque_ = false;
     double seconds_ = 0;
     VETimeStamp time_;
 };

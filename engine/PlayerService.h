@@ -7,8 +7,8 @@
 // until its next sample is decoded or the end is reached; the sample it gives stays the
 // player's until the next read of the same kind or Close. Open and Close stop the previous
 // player's read-ahead threads and block until they have ended; Seek waits for a read or a
-// decode in progress. DecodeSingleFrame uses a decoder of its own, blocks for the decode and returns
-// the picture with one reference held by the caller.
+// decode in progress. DecodeSingleFrame uses a decoder of its own, blocks for the decode and
+// returns the picture with one reference held by the caller.
 #pragma once
 
 #include "engine/LayerPlayer.h"

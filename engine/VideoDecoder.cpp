@@ -55,6 +55,7 @@ ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
                         -sample->Pitch(), outWidth_, outHeight_};
     if (!converter_.Convert(*frame, rows))
         return {};
+    sample->SetOpaque(BgraConverter::GivesFullAlpha(*frame));
     const double seconds = FrameSeconds(frame);
     sample->SetTime(seconds, TimeStampFromSeconds(seconds, timeRate_));
     return sample;

@@ -32,6 +32,8 @@ public:
     virtual INT Width() const = 0;
     virtual INT Height() const = 0;
     virtual INT BitsPerPixel() const = 0;
+    // Whether every alpha is known to be full (a picture decoded from a format without alpha).
+    virtual bool Opaque() const { return false; }
 
     // Sound (empty values for pictures): the bytes from the read position on.
     virtual const BYTE* Data() const = 0;

@@ -132,11 +132,13 @@ std::unique_ptr<CDIB> CDIB::ConstructOverMemory(std::unique_ptr<BYTE[]> header, 
 }
 
 std::unique_ptr<CDIB> CDIB::ConstructOverForeignPixels(int width, int height, int bitCount,
-                                                       BYTE* pixels, std::shared_ptr<void> owner) {
+                                                       BYTE* pixels, std::shared_ptr<void> owner,
+                                                       bool opaque) {
     std::unique_ptr<CDIB> dib(new CDIB());
     dib->BuildHeader(width, height, bitCount, 0, nullptr, FALSE, false);
     dib->m_foreignOwner = std::move(owner);
     dib->m_pixels = pixels;
+    dib->m_knownOpaque = opaque && bitCount == 32;
     return dib;
 }
 

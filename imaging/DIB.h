@@ -33,10 +33,11 @@ public:
     static std::unique_ptr<CDIB> ConstructOverMemory(std::unique_ptr<BYTE[]> header, BYTE* pixels);
     // A buffer over pixels that another object owns (rows at this buffer's stride, bottom-up),
     // keeping the owner alive while it lives. Nothing may write them: the owner may show them
-    // again.
+    // again. `opaque`: the owner knows that every alpha of the 32-bit pixels is full.
     static std::unique_ptr<CDIB> ConstructOverForeignPixels(int width, int height, int bitCount,
                                                             BYTE* pixels,
-                                                            std::shared_ptr<void> owner);
+                                                            std::shared_ptr<void> owner,
+                                                            bool opaque = false);
     // Reads a packed DIB. With the copy flag, and always at 32 bits, the buffer copies the
     // block (freeing it afterwards when asked and not copying on request); otherwise it uses
     // the block in place and owns it. A block too small for what its header describes gives
@@ -79,6 +80,8 @@ public:
     HPALETTE CreateHPALETTE(double gamma) const;
     int GetPixelFormat() const;
     bool HasAlpha() const;
+    // Another object's pixels that it knows to have full alpha everywhere.
+    bool KnownOpaque() const { return m_knownOpaque; }
     bool Is16BitPerChannel() const;
     bool IsGray() const;
     int GetChannelCount() const;
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<BYTE[]> m_headerStorage;
     BYTE* m_pixels = nullptr;
     DWORD m_processingFlags = 0;
+    bool m_knownOpaque = false;
 };
 
 // Every buffer's pixels lie in one block, so this returns its argument.

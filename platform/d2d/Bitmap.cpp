@@ -365,6 +365,8 @@ bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap) {
         bitmap->GetPixelFormat().alphaMode != D2D1_ALPHA_MODE_PREMULTIPLIED ||
         rows->KnownTransparent())
         return false;
+    if (rows->KnownOpaque())
+        return true;
     const D2D1_SIZE_U size = bitmap->GetPixelSize();
     const BYTE* const first = rows->ReadPixels();
     std::atomic<bool> opaque{true};
@@ -374,6 +376,11 @@ bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap) {
                 opaque.store(false, std::memory_order_relaxed);
     });
     return opaque.load();
+}
+
+void MarkD2DBitmapSharedPixelsOpaque(ID2D1Bitmap* bitmap) {
+    if (ComPtr<rfd2d::IRfBitmap> rows; SUCCEEDED(RowAccess(bitmap, &rows)))
+        rows->MarkSharedPixelsOpaque();
 }
 
 bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap) {

@@ -48,6 +48,14 @@ public:
     }
     BYTE* PixelsToOverwrite() override;
     bool OverSharedPixels() const override { return lock_.Get() != nullptr; }
+    bool KnownOpaque() const override {
+        return sharedOpaque_.load(std::memory_order_relaxed) &&
+               shared_.load(std::memory_order_acquire) != nullptr;
+    }
+    void MarkSharedPixelsOpaque() override {
+        if (shared_.load(std::memory_order_acquire))
+            sharedOpaque_.store(true, std::memory_order_relaxed);
+    }
     BYTE* TakePixelBlock() override;
     const BYTE* ReadPixels() override {
         if (const BYTE* shared = shared_.load(std::memory_order_acquire))
@@ -93,6 +101,8 @@ private:
     // bitmap has its own store: readers may still be reading the shared pixels.
     std::atomic<const BYTE*> shared_{nullptr};
     ComPtr<IWICBitmapLock> lock_;
+    // The lock's owner vouches that every shared pixel has full alpha.
+    std::atomic<bool> sharedOpaque_{false};
     bool mapped_ = false;
     // Every pixel is 0 (set by a full transparent clear); lets drawing skip reading them.
     std::atomic<bool> transparent_{false};

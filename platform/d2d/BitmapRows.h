@@ -21,6 +21,10 @@ bool IsD2DBitmapOverSharedPixels(ID2D1Bitmap* bitmap);
 // Whether every pixel of a premultiplied 8-bit BGRA bitmap has full alpha (false for other
 // formats); reads until a pixel does not.
 bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap);
+// For a bitmap over shared pixels whose owner knows every alpha is full (a picture decoded from
+// a format without alpha): IsD2DBitmapOpaque answers without reading them while the bitmap
+// reads them in place. Does nothing for other bitmaps.
+void MarkD2DBitmapSharedPixelsOpaque(ID2D1Bitmap* bitmap);
 // The pixel store of a bitmap that only its caller holds, taken out of it instead of read back:
 // a block of the shared pixel pool (rfmem), rows at the bitmap's pitch in storage order, owed
 // fills written. The bitmap must not be used afterwards. Null (nothing taken) when something

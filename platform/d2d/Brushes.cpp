@@ -162,7 +162,8 @@ float CRadialGradientBrush::PositionAt(float x, float y) const {
         return 1.f;
     // In the space where the ellipse is the unit circle: the point P, the origin O.
     const double px = (x - properties_.center.x) / rx, py = (y - properties_.center.y) / ry;
-    double ox = properties_.gradientOriginOffset.x / rx, oy = properties_.gradientOriginOffset.y / ry;
+    double ox = properties_.gradientOriginOffset.x / rx,
+           oy = properties_.gradientOriginOffset.y / ry;
     const double o2 = ox * ox + oy * oy;
     if (o2 >= 0.998) {
         const double k = std::sqrt(0.998 / o2);

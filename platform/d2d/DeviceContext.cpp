@@ -796,11 +796,12 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             if ((overNothing || fillFirst) && area == fast->Bounds())
                 fast->WillOverwrite();
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
+            const bool knownOpaque = opaque || rows->KnownOpaque();
             ForRows(area.t, area.b, [&](LONG y) {
                 const BYTE* from = rows->ReadPixels() + std::size_t(y - iy) * rows->Pitch() +
                                    std::size_t(area.l - ix) * 4;
                 // A row of opaque pixels at full opacity hides the colour: no need to fill it.
-                if (fillFirst && !(k >= 1.f && (opaque || OpaqueBgra8(from, area.Width()))))
+                if (fillFirst && !(k >= 1.f && (knownOpaque || OpaqueBgra8(from, area.Width()))))
                     FillBgra8(fast->Bgra8Row(y) + std::size_t(area.l) * 4, area.Width(), owed);
                 OverBgra8(from, opaque, k, fast->Bgra8Row(y) + std::size_t(area.l) * 4,
                           area.Width(), overNothing);

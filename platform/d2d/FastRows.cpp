@@ -240,6 +240,24 @@ struct Avx2Lanes {
     RF_AVX2 static I Gather(const BYTE* base, I offsets) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
     }
+    RF_AVX2 static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    RF_AVX2 static int First(I v) { return _mm256_cvtsi256_si32(v); }
+    RF_AVX2 static bool AllEqual(I a, I b) {
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
+    }
+    // The even and the odd 32-bit lanes of a then b: the shuffle picks them within each half,
+    // the permute puts the halves in order.
+    RF_AVX2 static I Evens(I a, I b) {
+        return InOrder(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                         _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    RF_AVX2 static I Odds(I a, I b) {
+        return InOrder(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                         _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    RF_AVX2 static I InOrder(__m256 halves) {
+        return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), _MM_SHUFFLE(3, 1, 2, 0));
+    }
 
     RF_AVX2 static Mask Inside(V x, V y, V left, V right, V top, V bottom) {
         return _mm256_and_ps(
@@ -319,6 +337,18 @@ struct Avx512Lanes {
     RF_AVX512 static void StoreZero(BYTE* p) { _mm512_storeu_si512(p, _mm512_setzero_si512()); }
     RF_AVX512 static I Gather(const BYTE* base, I offsets) {
         return _mm512_i32gather_epi32(offsets, base, 1);
+    }
+    RF_AVX512 static I Iota() {
+        return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    RF_AVX512 static int First(I v) { return _mm_cvtsi128_si32(_mm512_castsi512_si128(v)); }
+    RF_AVX512 static bool AllEqual(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b) == 0xFFFF; }
+    RF_AVX512 static I Evens(I a, I b) {
+        return _mm512_permutex2var_epi32(a, _mm512_add_epi32(Iota(), Iota()), b);
+    }
+    RF_AVX512 static I Odds(I a, I b) {
+        return _mm512_permutex2var_epi32(
+            a, _mm512_add_epi32(_mm512_add_epi32(Iota(), Iota()), _mm512_set1_epi32(1)), b);
     }
 
     RF_AVX512 static Mask Inside(V x, V y, V left, V right, V top, V bottom) {
@@ -500,6 +530,21 @@ RF_LOOP LONG CombineRowAny(Combine8 op, const BYTE* below, const BYTE* above, BY
     return 0;
 }
 
+// 1 or 2 when the lanes' left taps are the columns ix0, ix0 + step, ... of one row iy0 and
+// every tap, right and lower ones included, lies inside the reach unclamped; 0 otherwise. An
+// unturned layer drawn whole or at half size takes its taps so, and they are read as they lie.
+template <class L>
+RF_LOOP int EvenTapStep(typename L::I ix, typename L::I iy, const RectL& reach) {
+    const int x0 = L::First(ix), y0 = L::First(iy);
+    if (y0 < reach.t || y0 + 1 >= reach.b || x0 < reach.l || !L::AllEqual(iy, L::Set1I(y0)))
+        return 0;
+    for (int step = 1; step <= 2; ++step)
+        if (x0 + step * (L::kLanes - 1) + 1 < reach.r &&
+            L::AllEqual(ix, L::AddI(L::Set1I(x0), L::MulI(L::Iota(), L::Set1I(step)))))
+            return step;
+    return 0;
+}
+
 // Bilinear taps for kLanes pixels at a time, one pixel a lane.
 template <class L>
 RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
@@ -533,14 +578,31 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
         const V flx = L::Floor(fx), fly = L::Floor(fy);
         const V ax = L::Sub(fx, flx), ay = L::Sub(fy, fly);
         const I ix = L::Truncate(flx), iy = L::Truncate(fly);
-        const I xa = L::ShiftLeft(L::Clamp(ix, lx, hx), 2);
-        const I xb = L::ShiftLeft(L::Clamp(L::AddI(ix, one), lx, hx), 2);
-        const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
-        const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
-        const I p00 = L::Gather(s.base, L::AddI(ra, xa));
-        const I p10 = L::Gather(s.base, L::AddI(ra, xb));
-        const I p01 = L::Gather(s.base, L::AddI(rb, xa));
-        const I p11 = L::Gather(s.base, L::AddI(rb, xb));
+        I p00, p10, p01, p11;
+        const int step = EvenTapStep<L>(ix, iy, s.reach);
+        if (step) {
+            // Evenly spaced columns of one row pair, none clamped: the taps are plain loads.
+            const BYTE* a = s.base + std::size_t(L::First(iy)) * s.pitch + 4 * L::First(ix);
+            const BYTE* b = a + s.pitch;
+            if (step == 1) {
+                p00 = L::LoadI(a), p10 = L::LoadI(a + 4);
+                p01 = L::LoadI(b), p11 = L::LoadI(b + 4);
+            } else {
+                const I a0 = L::LoadI(a), a1 = L::LoadI(a + 4 * L::kLanes);
+                const I b0 = L::LoadI(b), b1 = L::LoadI(b + 4 * L::kLanes);
+                p00 = L::Evens(a0, a1), p10 = L::Odds(a0, a1);
+                p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
+            }
+        } else {
+            const I xa = L::ShiftLeft(L::Clamp(ix, lx, hx), 2);
+            const I xb = L::ShiftLeft(L::Clamp(L::AddI(ix, one), lx, hx), 2);
+            const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
+            const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
+            p00 = L::Gather(s.base, L::AddI(ra, xa));
+            p10 = L::Gather(s.base, L::AddI(ra, xb));
+            p01 = L::Gather(s.base, L::AddI(rb, xa));
+            p11 = L::Gather(s.base, L::AddI(rb, xb));
+        }
         // Channels by byte position: 0 blue, 1 green, 2 red, 3 alpha.
         V c[4];
         for (int ch = 0; ch < 4; ++ch) {

@@ -128,6 +128,10 @@ struct IRfBitmap : IUnknown {
     virtual const BYTE* ReadPixels() { return Pixels(); }
     // Made over another object's pixels, which no write to the bitmap reaches.
     virtual bool OverSharedPixels() const { return false; }
+    // Whether every alpha is known to be full: shared pixels whose owner said so, while the
+    // bitmap still reads them in place.
+    virtual bool KnownOpaque() const { return false; }
+    virtual void MarkSharedPixelsOpaque() {}
     // A fill owed everywhere but inside *kept, whose pixels the store holds (left so by a
     // drawing of that rectangle alone); false otherwise.
     virtual bool OwedFillOutside(UINT32*, RectL*) const { return false; }

@@ -107,6 +107,30 @@ TEST(BgraConverterTest, RowsOfEveryWidthGetThePaddedConversionAndNothingAroundTh
     }
 }
 
+// A picture said to convert with full alpha has it in every pixel; formats that carry alpha, or a
+// palette whose entries may, are never said to.
+TEST(BgraConverterTest, OnlyFormatsWithoutAlphaAreSaidToGiveFullAlpha) {
+    const struct {
+        AVPixelFormat format;
+        bool full;
+    } cases[] = {{AV_PIX_FMT_YUV420P, true}, {AV_PIX_FMT_NV12, true},  {AV_PIX_FMT_YUYV422, true},
+                 {AV_PIX_FMT_RGB24, true},   {AV_PIX_FMT_BGRA, false}, {AV_PIX_FMT_YUVA420P, false},
+                 {AV_PIX_FMT_PAL8, false},   {AV_PIX_FMT_GBRAP, false}};
+    BgraConverter converter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(av_get_pix_fmt_name(c.format));
+        const FramePtr picture = Ramps(c.format, 70, 9);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(BgraConverter::GivesFullAlpha(*picture), c.full);
+        if (!c.full)
+            continue;
+        std::vector<uint8_t> pixels(4 * 70 * 9);
+        ASSERT_TRUE(converter.Convert(*picture, BgraRows{pixels.data(), 4 * 70, 70, 9}));
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
+    }
+}
+
 TEST(BgraConverterTest, APictureThatCannotBeConvertedIsAFailure) {
     const FramePtr picture = Ramps(AV_PIX_FMT_YUV420P, 64, 16);
     ASSERT_TRUE(picture);

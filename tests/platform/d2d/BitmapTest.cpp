@@ -242,6 +242,27 @@ TEST_F(D2DTest, WritesToASharedBitmapGoToACopyOfItsOwn) {
     }
 }
 
+// The owner's word that its pixels are opaque is taken without reading them (here it is not
+// true of one pixel, which shows that), only while the bitmap reads them in place.
+TEST_F(D2DTest, AnOpacityMarkHoldsOnlyWhileTheSharedPixelsAreReadInPlace) {
+    const UINT32 w = 5, h = 3;
+    std::vector<BYTE> data(std::size_t(w) * h * 4, 0xFF);
+    data[4 * 7 + 3] = 0;
+    VectorLock lock(w, h, w * 4, data);
+    const ComPtr<ID2D1Bitmap1> shared = Share(context.Get(), lock);
+    ASSERT_TRUE(shared);
+    EXPECT_FALSE(IsD2DBitmapOpaque(shared.Get())) << "read while unmarked";
+    MarkD2DBitmapSharedPixelsOpaque(shared.Get());
+    EXPECT_TRUE(IsD2DBitmapOpaque(shared.Get()));
+    const D2D1_COLOR_F half{1, 0, 0, 0.5f};
+    Draw(shared.Get(), [&] { context->Clear(&half); });
+    EXPECT_FALSE(IsD2DBitmapOpaque(shared.Get())) << "a write gave it pixels of its own";
+
+    auto own = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    MarkD2DBitmapSharedPixelsOpaque(own.Get());
+    EXPECT_FALSE(IsD2DBitmapOpaque(own.Get())) << "no mark on a bitmap of its own pixels";
+}
+
 TEST_F(D2DTest, SharedBitmapsNeedALockWithRowsOfExactlyTheWidth) {
     const std::vector<BYTE> data(8 * 3 * 4);
     VectorLock padded(7, 3, 8 * 4, data), empty(0, 3, 0, {}), fits(8, 3, 8 * 4, data);

@@ -408,6 +408,60 @@ TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
     }
 }
 
+// Unturned bitmaps, whose taps lie at evenly spaced columns of one row pair: drawn whole, at
+// half size and shifted by fractions, over pixels and over a clear, with their edges inside the
+// odd-sized target and beyond it, so that some vectors meet the source's last row and column.
+TEST_F(FusedDrawTest, UnturnedBitmapsGiveTheGeneralBytesAtEveryOffset) {
+    constexpr UINT32 kW = 301, kH = 53, kSourceW = 283, kSourceH = 61;
+    const auto below = Premultiplied(std::size_t(kW) * kH, 15);
+    const auto picture = Premultiplied(std::size_t(kSourceW) * kSourceH, 16);
+    const auto props = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap1> source;
+    ASSERT_EQ(
+        context->CreateBitmap({kSourceW, kSourceH}, picture.data(), kSourceW * 4, &props, &source),
+        S_OK);
+    const Placement placements[] = {
+        {"whole", D2D1::TranslationMatrix(7.f, -3.f), 0.6f, {}},
+        {"fractional offset", D2D1::TranslationMatrix(30.25f, 2.75f), 1.f, {}},
+        {"half size",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.5f, 0.5f, {}), D2D1::TranslationMatrix(150.f, 20.f)),
+         0.5f,
+         {}},
+        {"half size at a fraction",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.5f, 0.5f, {}), D2D1::TranslationMatrix(3.25f, -4.5f)),
+         1.f,
+         {}},
+        {"half size, part of the source",
+         D2D1::ScaleMatrix(0.5f, 0.5f, {}),
+         1.f,
+         {17.f, 9.f, 250.f, 55.f}},
+        {"nearly half size", D2D1::ScaleMatrix(0.499f, 0.5f, {}), 1.f, {}},
+    };
+    for (const bool cleared : {false, true})
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(testing::Message() << p.name << (cleared ? ", over a clear" : ""));
+            const bool part = p.source.right > p.source.left;
+            std::vector<BYTE> results[2];
+            for (int general = 0; general < 2; ++general) {
+                SetD2DFastPaths(general ? FALSE : TRUE);
+                const auto target =
+                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
+                Draw(target.Get(), [&] {
+                    if (cleared)
+                        context->Clear(nullptr);
+                    context->SetTransform(&p.world);
+                    context->DrawBitmap(source.Get(), nullptr, p.opacity,
+                                        D2D1_INTERPOLATION_MODE_LINEAR, part ? &p.source : nullptr);
+                });
+                results[general] = Read(target.Get());
+            }
+            EXPECT_EQ(results[0], results[1]);
+            EXPECT_NE(results[0], below);
+        }
+}
+
 // The layer renderer's combinations: two full bitmaps through a composite or blend effect drawn
 // with source-copy, and a blurred bitmap drawn over a target, at whole-pixel offsets and clipped.
 TEST_F(FusedDrawTest, CombinationsGiveTheGeneralBytesAndBlursStayWithinAStepOfThem) {
