@@ -27,14 +27,22 @@ VETimeStamp Seconds(double s) {
 // The upper layer fades in over the lower one during the cross-fade.
 int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecord* set,
               INT32* width, INT32* height, void*) {
-    // Every byte is written below, as the editor's read-back of its composed frame does.
+    QorVEMediaSample* lower = set->images.size() > 0 ? set->images[0] : nullptr;
+    QorVEMediaSample* upper = set->images.size() > 1 ? set->images[1] : nullptr;
+    const size_t bytes = size_t(1920) * 1080 * 4;
+    auto fits = [&](QorVEMediaSample* s) { return s && s->ByteLength() == bytes; };
+    // One clip alone is handed on as it was decoded, as the editor's composition hands on a clip
+    // drawn whole over nothing.
+    if (fits(lower) != fits(upper)) {
+        *out = (fits(upper) ? upper : lower)->Keep();
+        *width = 1920;
+        *height = 1080;
+        return 0;
+    }
+    // Every byte is written below, as the editor's composition of two layers does.
     QorVEMediaSample* frame = CreateVideoSampleToOverwrite(1920, 1080, 32, engineModel);
     if (!frame)
         return -1;
-    QorVEMediaSample* lower = set->images.size() > 0 ? set->images[0] : nullptr;
-    QorVEMediaSample* upper = set->images.size() > 1 ? set->images[1] : nullptr;
-    const size_t bytes = frame->ByteLength();
-    auto fits = [&](QorVEMediaSample* s) { return s && s->ByteLength() == bytes; };
     if (fits(lower) && fits(upper)) {
         const double t = TimeStampToSeconds(set->time);
         const int alpha = std::clamp(static_cast<int>((t - kFadeStart) / 4.0 * 256), 0, 256);
@@ -43,8 +51,6 @@ int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecor
         BYTE* d = frame->Pixels();
         for (size_t i = 0; i < bytes; ++i)
             d[i] = static_cast<BYTE>((u[i] * alpha + l[i] * (256 - alpha)) >> 8);
-    } else if (fits(upper) || fits(lower)) {
-        std::memcpy(frame->Pixels(), (fits(upper) ? upper : lower)->Pixels(), bytes);
     } else {
         std::memset(frame->Pixels(), 0, bytes);
     }

@@ -49,8 +49,27 @@ void SetProduceFrameImages(CRFMultiLayerManager& scene, const PreviewFrameSet& f
             scene.SetLayerImages(entry.image, entry.mask, entry.layer, frameSet.time);
 }
 
+namespace {
+
+// The engine picture whose pixels the composed frame shows in place, with its size and rows.
+QorVE::QorVEMediaSample* PictureShownAsItLies(ID2D1Bitmap* frame,
+                                              const QorVE::EngineFrameSetRecord& sources) {
+    const BYTE* const shown = D2DBitmapSharedPixels(frame);
+    if (!shown)
+        return nullptr;
+    const D2D1_SIZE_U size = frame->GetPixelSize();
+    for (QorVE::QorVEMediaSample* picture : sources.images)
+        if (picture && picture->Pixels() == shown && picture->Width() == INT(size.width) &&
+            picture->Height() == INT(size.height) && picture->Pitch() == INT(size.width) * 4)
+            return picture;
+    return nullptr;
+}
+
+} // namespace
+
 bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE output,
-                        const PreviewFrameSet& frameSet, QorVE::QorVEMediaSample** out) {
+                        const PreviewFrameSet& frameSet, QorVE::QorVEMediaSample** out,
+                        const QorVE::EngineFrameSetRecord* sources) {
     if (!context.context || !context.renderer || !out)
         return false;
     ComPtr<ID2D1Bitmap1> result;
@@ -68,6 +87,11 @@ bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE outp
     const D2D1_SIZE_U size = result->GetPixelSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
+    if (QorVE::QorVEMediaSample* picture =
+            sources ? PictureShownAsItLies(result.Get(), *sources) : nullptr) {
+        *out = picture->Keep();
+        return true;
+    }
     // A composed frame that nothing else holds gives its pixels to the picture (its rows are the
     // picture's, bottom first): no read-back at all.
     if (result->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM)
@@ -110,7 +134,7 @@ int ComposeProduceFrameCallback(int engineModel, QorVE::QorVEMediaSample** out,
         SetProduceFrameImages(*scene, set);
     const CCanvasDimensionSettings& canvas = frameContext->timeline->GetCanvasSettings();
     const SIZE output{(canvas.width + 1) & ~1, (canvas.height + 1) & ~1};
-    if (!RenderProduceFrame(engineModel, *frameContext, output, set, out))
+    if (!RenderProduceFrame(engineModel, *frameContext, output, set, out, frameSet))
         return -1;
     if (width)
         *width = (*out)->Width();

@@ -43,6 +43,9 @@ void ReleaseProduceFrameContext(void* context, void* unused1, void* unused2, voi
 // Each entry's image (and mask) goes to the layer of its group that covers the frame's time;
 // entries without an image leave their layer's previous picture.
 void SetProduceFrameImages(CRFMultiLayerManager& scene, const PreviewFrameSet& frameSet);
-// Renders the scene at the output size and hands out the picture; false on any failure.
+// Renders the scene at the output size and hands out the picture; false on any failure. A
+// composed frame that is one of `sources` (the engine's pictures the frame set was made of)
+// as it lies, such as a clip drawn whole over nothing, is handed out as that picture.
 bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE output,
-                        const PreviewFrameSet& frameSet, QorVE::QorVEMediaSample** out);
+                        const PreviewFrameSet& frameSet, QorVE::QorVEMediaSample** out,
+                        const QorVE::EngineFrameSetRecord* sources = nullptr);

@@ -383,6 +383,11 @@ void MarkD2DBitmapSharedPixelsOpaque(ID2D1Bitmap* bitmap) {
         rows->MarkSharedPixelsOpaque();
 }
 
+const BYTE* D2DBitmapSharedPixels(ID2D1Bitmap* bitmap) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    return SUCCEEDED(RowAccess(bitmap, &rows)) ? rows->SharedPixels() : nullptr;
+}
+
 bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap) {
     ComPtr<rfd2d::IRfBitmap> rows;
     return SUCCEEDED(RowAccess(bitmap, &rows)) && rows->KnownTransparent();

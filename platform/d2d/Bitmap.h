@@ -52,6 +52,7 @@ public:
         return sharedOpaque_.load(std::memory_order_relaxed) &&
                shared_.load(std::memory_order_acquire) != nullptr;
     }
+    const BYTE* SharedPixels() const override { return shared_.load(std::memory_order_acquire); }
     void MarkSharedPixelsOpaque() override {
         if (shared_.load(std::memory_order_acquire))
             sharedOpaque_.store(true, std::memory_order_relaxed);

@@ -25,6 +25,9 @@ bool IsD2DBitmapOpaque(ID2D1Bitmap* bitmap);
 // a format without alpha): IsD2DBitmapOpaque answers without reading them while the bitmap
 // reads them in place. Does nothing for other bitmaps.
 void MarkD2DBitmapSharedPixelsOpaque(ID2D1Bitmap* bitmap);
+// The pixels a bitmap made over shared pixels still shows as they lie (nothing was written to
+// it since); null for other bitmaps.
+const BYTE* D2DBitmapSharedPixels(ID2D1Bitmap* bitmap);
 // The pixel store of a bitmap that only its caller holds, taken out of it instead of read back:
 // a block of the shared pixel pool (rfmem), rows at the bitmap's pitch in storage order, owed
 // fills written. The bitmap must not be used afterwards. Null (nothing taken) when something

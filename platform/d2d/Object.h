@@ -131,6 +131,8 @@ struct IRfBitmap : IUnknown {
     // Whether every alpha is known to be full: shared pixels whose owner said so, while the
     // bitmap still reads them in place.
     virtual bool KnownOpaque() const { return false; }
+    // The shared pixels while the bitmap still reads them in place; null otherwise.
+    virtual const BYTE* SharedPixels() const { return nullptr; }
     virtual void MarkSharedPixelsOpaque() {}
     // A fill owed everywhere but inside *kept, whose pixels the store holds (left so by a
     // drawing of that rectangle alone); false otherwise.

@@ -341,6 +341,63 @@ TEST_F(EndToEndTest, AProducedFrameCarriesTheWatermarkWhenEnabled) {
     edit([&](CWatermarkOptions& o) { o.enabled = 0; });
 }
 
+// A clip drawn whole over nothing is the decoded picture itself: the engine gets that picture
+// back instead of a copy; with anything drawn over it the frame is a picture of its own.
+TEST_F(EndToEndTest, AFrameThatIsOneClipAsItLiesIsTheDecodedPicture) {
+    AddVideo(1, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp());
+    auto frames = MakeProduceFrameContext(CopyTimeline(*document));
+    ASSERT_TRUE(frames);
+    EngineRef<QorVE::QorVEMediaSample> picture(
+        QorVE::CreateVideoSample(320, 240, 32, QorVE::kEngineModelMain), kAdopt);
+    ASSERT_TRUE(picture);
+    for (UINT i = 0; i < picture->ByteLength(); ++i)
+        picture->Pixels()[i] = i % 4 == 3 ? 0xFF : BYTE(i * 7 / 5);
+    const std::vector<BYTE> decoded(picture->Pixels(), picture->Pixels() + picture->ByteLength());
+    QorVE::EngineFrameSetRecord record;
+    record.images = {picture.Get(), picture.Get()};
+    record.masks = {nullptr, nullptr};
+    const auto compose = [&] {
+        QorVE::QorVEMediaSample* raw = nullptr;
+        INT32 w = 0, h = 0;
+        EXPECT_EQ(ComposeProduceFrameCallback(QorVE::kEngineModelMain, &raw, &record, &w, &h,
+                                              frames.get()),
+                  0);
+        return EngineRef<QorVE::QorVEMediaSample>(raw, kAdopt);
+    };
+    const auto frame = compose();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame.Get(), picture.Get());
+    EXPECT_EQ(std::vector<BYTE>(frame->Pixels(), frame->Pixels() + frame->ByteLength()), decoded);
+
+    document->GetCanvasSettings().backgroundColor = RGB(0, 0, 255);
+    std::vector<UINT32> mark(60, 0xFF00FF00u);
+    const auto props = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap1> watermark;
+    ASSERT_EQ(frames->context->GetDeviceContext()->CreateBitmap({10, 6}, mark.data(), 40, &props,
+                                                                &watermark),
+              S_OK);
+    {
+        LockedHolderGuard<CWatermarkOptions> guard(settings->GetWatermarkOptions());
+        CWatermarkOptions* options = guard.LockOptionsGroup();
+        ASSERT_TRUE(options);
+        options->SetCachedBitmap(frames->context, watermark);
+        options->enabled = 1;
+    }
+    const auto marked = compose();
+    ASSERT_TRUE(marked);
+    EXPECT_NE(marked.Get(), picture.Get());
+    EXPECT_NE(std::vector<BYTE>(marked->Pixels(), marked->Pixels() + marked->ByteLength()),
+              decoded);
+    EXPECT_EQ(std::vector<BYTE>(picture->Pixels(), picture->Pixels() + picture->ByteLength()),
+              decoded)
+        << "the decoded picture is never drawn into";
+    LockedHolderGuard<CWatermarkOptions> guard(settings->GetWatermarkOptions());
+    if (CWatermarkOptions* options = guard.LockOptionsGroup())
+        options->enabled = 0;
+}
+
 TEST_F(EndToEndTest, ThePlayOptionFollowsTheClipsSpeedAndFreezeFrames) {
     const auto firstNumbers = [&]() {
         std::shared_ptr<CTElement> selected;
