@@ -10,6 +10,7 @@
 #include "engine_api/JobOptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,7 +50,22 @@ int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecor
         const BYTE* l = lower->Pixels();
         const BYTE* u = upper->Pixels();
         BYTE* d = frame->Pixels();
-        for (size_t i = 0; i < bytes; ++i)
+        // Sixteen bytes at a time in 16-bit lanes (255 x 256 fits), as any composition would.
+        typedef BYTE Bytes __attribute__((vector_size(16)));
+        typedef uint16_t Words __attribute__((vector_size(32)));
+        const Words up = Words{} + uint16_t(alpha), low = Words{} + uint16_t(256 - alpha);
+        size_t i = 0;
+        for (; i + 16 <= bytes; i += 16) {
+            Bytes a, b;
+            std::memcpy(&a, u + i, 16);
+            std::memcpy(&b, l + i, 16);
+            const Words mixed = (__builtin_convertvector(a, Words) * up +
+                                 __builtin_convertvector(b, Words) * low) >>
+                                8;
+            const Bytes result = __builtin_convertvector(mixed, Bytes);
+            std::memcpy(d + i, &result, 16);
+        }
+        for (; i < bytes; ++i)
             d[i] = static_cast<BYTE>((u[i] * alpha + l[i] * (256 - alpha)) >> 8);
     } else {
         std::memset(frame->Pixels(), 0, bytes);

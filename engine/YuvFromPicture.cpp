@@ -1,7 +1,11 @@
 #include "engine/YuvFromPicture.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define RF_YUV_VECTOR 1
 #endif
 
@@ -130,10 +134,87 @@ RF_AVX2 int ChromaRowAvx2(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint
     return cx;
 }
 
+#define RF_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+bool Avx512() {
+    static const bool active = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }();
+    return active;
+}
+
+// The weights as 16-bit pairs for the words of (p & 0x00FF00FF) = [B, R] and
+// ((p >> 8) & 0x00FF00FF) = [G, A]: one multiply-add each gives a pixel's sum in its own lane,
+// in order, with no unpacking.
+RF_AVX512 inline __m512i Pair(int low, int high) {
+    return _mm512_set1_epi32(static_cast<int>((static_cast<unsigned>(high) << 16) |
+                                              (static_cast<unsigned>(low) & 0xFFFF)));
+}
+
+RF_AVX512 int LumaRowAvx512(const uint8_t* s, uint8_t* d, int width) {
+    const __m512i mask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i br = Pair(kYb, kYr), ga = Pair(kYg, 0);
+    const __m512i offset = _mm512_set1_epi32(kYOffset);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m512i p = _mm512_loadu_si512(s + 4 * x);
+        const __m512i sum = _mm512_add_epi32(
+            _mm512_madd_epi16(_mm512_and_si512(p, mask), br),
+            _mm512_madd_epi16(_mm512_and_si512(_mm512_srli_epi32(p, 8), mask), ga));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(d + x),
+            _mm512_cvtepi32_epi8(_mm512_srai_epi32(_mm512_add_epi32(sum, offset), 15)));
+    }
+    return x;
+}
+
+RF_AVX512 int ChromaRowAvx512(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v,
+                              int width) {
+    const __m512i mask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i uBr = Pair(kUb, kUr), uGa = Pair(kUg, 0);
+    const __m512i vBr = Pair(kVb, kVr), vGa = Pair(kVg, 0);
+    const __m512i offset = _mm512_set1_epi64(kCOffset);
+    int cx = 0;
+    for (; 2 * cx + 16 <= width; cx += 8) {
+        const int x = 4 * 2 * cx;
+        const __m512i top = _mm512_loadu_si512(s0 + x), bottom = _mm512_loadu_si512(s1 + x);
+        // Words of the two rows' sums, then of each pixel pair: the even lanes hold a sample's
+        // [B, R] and [G, A] sums of four (at most 1020).
+        __m512i br = _mm512_add_epi16(_mm512_and_si512(top, mask), _mm512_and_si512(bottom, mask));
+        __m512i ga = _mm512_add_epi16(_mm512_and_si512(_mm512_srli_epi32(top, 8), mask),
+                                      _mm512_and_si512(_mm512_srli_epi32(bottom, 8), mask));
+        br = _mm512_add_epi16(br, _mm512_srli_epi64(br, 32));
+        ga = _mm512_add_epi16(ga, _mm512_srli_epi64(ga, 32));
+        // The odd lanes' sums are left in the upper halves of the 64-bit lanes, which the
+        // narrowing below drops along with them.
+        const __m512i us = _mm512_srai_epi32(
+            _mm512_add_epi32(
+                _mm512_add_epi32(_mm512_madd_epi16(br, uBr), _mm512_madd_epi16(ga, uGa)), offset),
+            17);
+        const __m512i vs = _mm512_srai_epi32(
+            _mm512_add_epi32(
+                _mm512_add_epi32(_mm512_madd_epi16(br, vBr), _mm512_madd_epi16(ga, vGa)), offset),
+            17);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + cx), _mm512_cvtepi64_epi8(us));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + cx), _mm512_cvtepi64_epi8(vs));
+    }
+    return cx;
+}
+
 #else
 
 bool Avx2() {
     return false;
+}
+bool Avx512() {
+    return false;
+}
+int LumaRowAvx512(const uint8_t*, uint8_t*, int) {
+    return 0;
+}
+int ChromaRowAvx512(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
+    return 0;
 }
 int LumaRowAvx2(const uint8_t*, uint8_t*, int) {
     return 0;
@@ -145,13 +226,19 @@ int ChromaRowAvx2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
 #endif
 
 // One pass over the picture: each pair of rows gives its two luma rows and then its chroma
-// row while the pair is still in the cache.
+// row while the pair is still in the cache. The widest vectors first, the narrower ones and the
+// plain loop for what is left of each row.
 void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
-             uint8_t* const planes[3], const int strides[3], bool vector) {
+             uint8_t* const planes[3], const int strides[3], int widestBits) {
+    const bool wide = widestBits >= 512 && Avx512();
+    const bool vector = widestBits >= 256 && Avx2();
     const auto luma = [&](int y) {
         const uint8_t* s = top + y * pitch;
         uint8_t* d = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
-        LumaRow(s, d, vector ? LumaRowAvx2(s, d, width) : 0, width);
+        int done = wide ? LumaRowAvx512(s, d, width) : 0;
+        if (vector)
+            done += LumaRowAvx2(s + 4 * done, d + done, width - done);
+        LumaRow(s, d, done, width);
     };
     for (int cy = 0; cy < (height + 1) / 2; ++cy) {
         luma(2 * cy);
@@ -161,7 +248,11 @@ void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
         const uint8_t* s1 = 2 * cy + 1 < height ? s0 + pitch : s0;
         uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(cy) * strides[1];
         uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(cy) * strides[2];
-        ChromaRow(s0, s1, u, v, vector ? ChromaRowAvx2(s0, s1, u, v, width) : 0, width);
+        int done = wide ? ChromaRowAvx512(s0, s1, u, v, width) : 0;
+        if (vector)
+            done +=
+                ChromaRowAvx2(s0 + 8 * done, s1 + 8 * done, u + done, v + done, width - 2 * done);
+        ChromaRow(s0, s1, u, v, done, width);
     }
 }
 
@@ -169,12 +260,17 @@ void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
 
 void YuvFromPicture(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height,
                     std::uint8_t* const planes[3], const int strides[3]) {
-    Convert(top, pitch, width, height, planes, strides, Avx2());
+    Convert(top, pitch, width, height, planes, strides, 512);
+}
+
+void YuvFromPictureUpTo(int widestBits, const std::uint8_t* top, std::ptrdiff_t pitch, int width,
+                        int height, std::uint8_t* const planes[3], const int strides[3]) {
+    Convert(top, pitch, width, height, planes, strides, widestBits);
 }
 
 void YuvFromPicturePlain(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height,
                          std::uint8_t* const planes[3], const int strides[3]) {
-    Convert(top, pitch, width, height, planes, strides, false);
+    Convert(top, pitch, width, height, planes, strides, 0);
 }
 
 } // namespace QorVE::impl

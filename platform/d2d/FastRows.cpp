@@ -245,6 +245,9 @@ struct Avx2Lanes {
     RF_AVX2 static bool AllEqual(I a, I b) {
         return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
     }
+    RF_AVX2 static bool AllEqual(V a, V b) {
+        return _mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_EQ_OQ)) == 0xFF;
+    }
     // The even and the odd 32-bit lanes of a then b: the shuffle picks them within each half,
     // the permute puts the halves in order.
     RF_AVX2 static I Evens(I a, I b) {
@@ -343,6 +346,9 @@ struct Avx512Lanes {
     }
     RF_AVX512 static int First(I v) { return _mm_cvtsi128_si32(_mm512_castsi512_si128(v)); }
     RF_AVX512 static bool AllEqual(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b) == 0xFFFF; }
+    RF_AVX512 static bool AllEqual(V a, V b) {
+        return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ) == 0xFFFF;
+    }
     RF_AVX512 static I Evens(I a, I b) {
         return _mm512_permutex2var_epi32(a, _mm512_add_epi32(Iota(), Iota()), b);
     }
@@ -562,6 +568,9 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
     const I pitch = L::Set1I(int(s.pitch)), one = L::Set1I(1);
     const V half = L::Set1(0.5f), k = L::Set1(s.opacity);
     const V scale = L::Set1((1.f / 255.f) * s.opacity);
+    // A quarter of a scale this small would lose bits.
+    const bool quarterExact = s.opacity >= 1e-30f;
+    const V quarterScale = L::Set1((1.f / 255.f) * s.opacity * 0.25f);
     LONG x = x0;
     for (; x + L::kLanes <= x1; x += L::kLanes) {
         const V sx = L::Positions(x, t[0][0], rowU, iw);
@@ -605,13 +614,24 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
         }
         // Channels by byte position: 0 blue, 1 green, 2 red, 3 alpha.
         V c[4];
-        for (int ch = 0; ch < 4; ++ch) {
-            const int shift = 8 * ch;
-            const V tp =
-                L::Lerp(L::ToFloat(L::Byte(p00, shift)), L::ToFloat(L::Byte(p10, shift)), ax);
-            const V bt =
-                L::Lerp(L::ToFloat(L::Byte(p01, shift)), L::ToFloat(L::Byte(p11, shift)), ax);
-            c[ch] = L::Mul(L::Lerp(tp, bt, ay), scale);
+        if (quarterExact && L::AllEqual(ax, half) && L::AllEqual(ay, half)) {
+            // Halfway between four taps (a layer at half size) the two lerps are exactly a
+            // quarter of the taps' sum, and scaling the sum by a quarter of scale rounds the same.
+            for (int ch = 0; ch < 4; ++ch) {
+                const int shift = 8 * ch;
+                const I sum = L::AddI(L::AddI(L::Byte(p00, shift), L::Byte(p10, shift)),
+                                      L::AddI(L::Byte(p01, shift), L::Byte(p11, shift)));
+                c[ch] = L::Mul(L::ToFloat(sum), quarterScale);
+            }
+        } else {
+            for (int ch = 0; ch < 4; ++ch) {
+                const int shift = 8 * ch;
+                const V tp =
+                    L::Lerp(L::ToFloat(L::Byte(p00, shift)), L::ToFloat(L::Byte(p10, shift)), ax);
+                const V bt =
+                    L::Lerp(L::ToFloat(L::Byte(p01, shift)), L::ToFloat(L::Byte(p11, shift)), ax);
+                c[ch] = L::Mul(L::Lerp(tp, bt, ay), scale);
+            }
         }
         if (s.opaque)
             c[3] = k;

@@ -11,6 +11,7 @@
 
 using QorVE::impl::YuvFromPicture;
 using QorVE::impl::YuvFromPicturePlain;
+using QorVE::impl::YuvFromPictureUpTo;
 
 namespace {
 
@@ -42,6 +43,10 @@ struct Picture {
         const std::ptrdiff_t pitch = -static_cast<std::ptrdiff_t>(width) * 4;
         (plain ? YuvFromPicturePlain : YuvFromPicture)(top, pitch, width, height, planes.pointers,
                                                        planes.strides);
+    }
+    void ConvertUpTo(int widestBits, Planes& planes) {
+        YuvFromPictureUpTo(widestBits, Shown(0, 0), -static_cast<std::ptrdiff_t>(width) * 4, width,
+                           height, planes.pointers, planes.strides);
     }
 };
 
@@ -98,21 +103,22 @@ TEST(YuvFromPictureTest, ChromaIsTheMeanOfItsPixelsWithTheLastRepeated) {
 
 TEST(YuvFromPictureTest, VectorFormMatchesThePlainOneOnOddSides) {
     std::mt19937 random(11);
-    for (int width : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 64, 65, 101}) {
-        for (int height : {1, 2, 3, 4, 7}) {
-            SCOPED_TRACE(testing::Message() << width << " x " << height);
-            Picture picture(width, height);
-            for (std::uint8_t& b : picture.bytes)
-                b = static_cast<std::uint8_t>(random());
-            Planes fast(width, height), plain(width, height);
-            picture.Convert(fast, false);
-            picture.Convert(plain, true);
-            // Equal planes, filler between the rows included: nothing written past a row.
-            ASSERT_EQ(fast.y, plain.y);
-            ASSERT_EQ(fast.u, plain.u);
-            ASSERT_EQ(fast.v, plain.v);
-            EXPECT_EQ(fast.y[width], 0xEE);
-            EXPECT_EQ(fast.u[fast.chromaWidth], 0xEE);
-        }
-    }
+    for (int width : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 64, 65, 101, 130})
+        for (int height : {1, 2, 3, 4, 7})
+            for (int widest : {256, 512}) {
+                SCOPED_TRACE(testing::Message() << width << " x " << height << ", vectors up to "
+                                                << widest << " bits");
+                Picture picture(width, height);
+                for (std::uint8_t& b : picture.bytes)
+                    b = static_cast<std::uint8_t>(random());
+                Planes fast(width, height), plain(width, height);
+                picture.ConvertUpTo(widest, fast);
+                picture.Convert(plain, true);
+                // Equal planes, filler between the rows included: nothing written past a row.
+                ASSERT_EQ(fast.y, plain.y);
+                ASSERT_EQ(fast.u, plain.u);
+                ASSERT_EQ(fast.v, plain.v);
+                EXPECT_EQ(fast.y[width], 0xEE);
+                EXPECT_EQ(fast.u[fast.chromaWidth], 0xEE);
+            }
 }
