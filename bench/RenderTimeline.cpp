@@ -47,8 +47,8 @@ int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecor
     if (fits(lower) && fits(upper)) {
         const double t = TimeStampToSeconds(set->time);
         const int alpha = std::clamp(static_cast<int>((t - kFadeStart) / 4.0 * 256), 0, 256);
-        const BYTE* l = lower->Pixels();
-        const BYTE* u = upper->Pixels();
+        const BYTE* l = lower->ReadOnlyPixels();
+        const BYTE* u = upper->ReadOnlyPixels();
         BYTE* d = frame->Pixels();
         // Sixteen bytes at a time in 16-bit lanes (255 x 256 fits), as any composition would.
         typedef BYTE Bytes __attribute__((vector_size(16)));

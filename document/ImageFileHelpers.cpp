@@ -159,7 +159,7 @@ bool CopyPictureToDibFitted(QorVE::QorVEMediaSample* picture, CDIBPtr& out, std:
     CDIBPtr buffer = NewBuffer(picture->Width(), picture->Height(), picture->BitsPerPixel());
     if (!buffer)
         return false;
-    CopyRows(picture->Pixels(), picture->Pitch(), buffer.Deref());
+    CopyRows(picture->ReadOnlyPixels(), picture->Pitch(), buffer.Deref());
     const int boxWidth = int(std::uint32_t(box));
     const int boxHeight = int(std::uint32_t(box >> 32));
     const int width = buffer->GetWidth();
@@ -189,9 +189,9 @@ bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
         if (frame->Pitch() == target.GetStride()) {
             const std::size_t bytes = std::min<std::size_t>(
                 std::size_t(frame->Pitch()) * std::size_t(frame->Height()), target.GetImageSize());
-            std::memcpy(target.GetBits(), frame->Pixels(), bytes);
+            std::memcpy(target.GetBits(), frame->ReadOnlyPixels(), bytes);
         } else {
-            CopyRows(frame->Pixels(), frame->Pitch(), target);
+            CopyRows(frame->ReadOnlyPixels(), frame->Pitch(), target);
         }
     } catch (const std::exception& e) {
         LogError("document", "copy frame %dx%d: %s", frame->Width(), frame->Height(), e.what());
@@ -204,7 +204,7 @@ bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
 
 bool ShareImageAsDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
     if (frame == nullptr || frame->Kind() != QorVE::kSampleKindPicture || frame->Width() < 1 ||
-        frame->Height() < 1 || frame->Pixels() == nullptr)
+        frame->Height() < 1 || frame->ReadOnlyPixels() == nullptr)
         return false;
     const int width = frame->Width(), height = frame->Height(), bits = frame->BitsPerPixel();
     if (frame->Pitch() != GetDIBStride(width, bits) ||
@@ -213,7 +213,9 @@ bool ShareImageAsDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out) {
     std::shared_ptr<void> owner(frame->Keep(),
                                 [](QorVE::QorVEMediaSample* kept) { kept->Release(); });
     try {
-        out = CDIBPtr(CDIB::ConstructOverForeignPixels(width, height, bits, frame->Pixels(),
+        // The buffer never writes foreign pixels, so the picture counts as only read.
+        BYTE* const pixels = const_cast<BYTE*>(frame->ReadOnlyPixels());
+        out = CDIBPtr(CDIB::ConstructOverForeignPixels(width, height, bits, pixels,
                                                        std::move(owner), frame->Opaque())
                           .release());
     } catch (const std::exception& e) {

@@ -1,10 +1,12 @@
 // Our picture and sound samples.
 #pragma once
 
+#include "engine/FfmpegHolders.h"
 #include "engine/RefCounted.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Sample.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -30,10 +32,27 @@ public:
     INT Height() const override { return height_; }
     INT BitsPerPixel() const override { return 32; }
     UINT ByteLength() const override { return static_cast<UINT>(bytes_); }
-    BYTE* Pixels() override { return pixels_.get(); }
+    BYTE* Pixels() override {
+        touched_.store(true, std::memory_order_relaxed);
+        return pixels_.get();
+    }
+    const BYTE* ReadOnlyPixels() override { return pixels_.get(); }
     INT Pitch() const override { return width_ * 4; }
     bool Opaque() const override { return opaque_; }
     void SetOpaque(bool opaque) { opaque_ = opaque; }
+
+    // The decoded planes the pixels were converted from, kept beside them (a reference, not a
+    // copy) for an encoder that takes the same planes: the pixels must show exactly this
+    // picture, at its size.
+    void KeepSource(FramePtr frame) {
+        source_ = std::move(frame);
+        touched_.store(false, std::memory_order_relaxed);
+    }
+    // Those planes while nothing can have written the pixels since (Pixels() was never asked
+    // for); null otherwise.
+    const AVFrame* UntouchedSource() const {
+        return touched_.load(std::memory_order_relaxed) ? nullptr : source_.get();
+    }
 
     const BYTE* Data() const override { return nullptr; }
     UINT Offset() const override { return 0; }
@@ -68,6 +87,8 @@ private:
     bool opaque_ = false;
     double seconds_ = 0;
     VETimeStamp time_;
+    FramePtr source_;
+    std::atomic<bool> touched_{false};
 };
 
 // 16-bit signed interleaved sound with a read position.

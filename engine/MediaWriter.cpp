@@ -383,12 +383,39 @@ bool MediaWriter::ConvertToPalette(QorVEMediaSample* picture) {
     return true;
 }
 
+bool MediaWriter::WriteDecodedPlanes(const AVFrame& planes) {
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return Fail(&failure_, "out of memory");
+    frame->format = planes.format;
+    frame->width = planes.width;
+    frame->height = planes.height;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        frame->data[i] = planes.data[i];
+        frame->linesize[i] = planes.linesize[i];
+        if (planes.buf[i] && !(frame->buf[i] = av_buffer_ref(planes.buf[i])))
+            return Fail(&failure_, "out of memory");
+    }
+    frame->pts = pictures_++;
+    if (!Send(video_, frame.get()))
+        failed_ = true;
+    return !failed_;
+}
+
 bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
     if (!started_ || !video_.codec || !picture || failed_)
         return false;
     ComPtr<PictureSample> resized;
     const int w = video_.codec->width;
     const int h = video_.codec->height;
+    // A decoded picture that nothing has written is encoded from the decoder's own planes: the
+    // conversion to BGRA and back would give the same planes, rounded.
+    if (auto* decoded = dynamic_cast<PictureSample*>(picture);
+        decoded && !palette_ && video_.codec->pix_fmt == AV_PIX_FMT_YUV420P)
+        if (const AVFrame* planes = decoded->UntouchedSource();
+            planes && planes->format == AV_PIX_FMT_YUV420P && planes->width == w &&
+            planes->height == h)
+            return WriteDecodedPlanes(*planes);
     if (picture->Width() != w || picture->Height() != h) {
         resized = Scaled(picture, w, h);
         if (!resized)

@@ -77,6 +77,7 @@ private:
     bool Send(Encoder& encoder, AVFrame* frame);
     bool EncodeSoundFrame(int frames);
     bool ConvertToPalette(QorVEMediaSample* picture);
+    bool WriteDecodedPlanes(const AVFrame& planes);
 
     struct OutputDeleter {
         void operator()(AVFormatContext* p) const;

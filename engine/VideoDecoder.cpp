@@ -56,6 +56,11 @@ ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
     if (!converter_.Convert(*frame, rows))
         return {};
     sample->SetOpaque(BgraConverter::GivesFullAlpha(*frame));
+    // An encoder of 4:2:0 can take these planes as they are instead of converting the pixels
+    // back; the studio-range planes are the ones the conversion back would make.
+    if (frame->format == AV_PIX_FMT_YUV420P && frame->width == outWidth_ &&
+        frame->height == outHeight_)
+        sample->KeepSource(FramePtr(av_frame_clone(frame)));
     const double seconds = FrameSeconds(frame);
     sample->SetTime(seconds, TimeStampFromSeconds(seconds, timeRate_));
     return sample;

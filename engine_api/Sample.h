@@ -25,8 +25,11 @@ public:
     // A reference the caller may hold past the next read; the caller releases it.
     virtual QorVEMediaSample* Keep() = 0;
 
-    // Pictures (empty values for sound).
+    // Pictures (empty values for sound). Pixels() is for reading and writing alike;
+    // ReadOnlyPixels() is the same bytes for a caller that only reads them, so that a decoded
+    // picture nothing has written may still be encoded from the decoder's own planes.
     virtual BYTE* Pixels() = 0;
+    virtual const BYTE* ReadOnlyPixels() { return Pixels(); }
     virtual UINT ByteLength() const = 0;
     virtual INT Pitch() const = 0;
     virtual INT Width() const = 0;

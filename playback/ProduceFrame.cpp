@@ -59,7 +59,7 @@ QorVE::QorVEMediaSample* PictureShownAsItLies(ID2D1Bitmap* frame,
         return nullptr;
     const D2D1_SIZE_U size = frame->GetPixelSize();
     for (QorVE::QorVEMediaSample* picture : sources.images)
-        if (picture && picture->Pixels() == shown && picture->Width() == INT(size.width) &&
+        if (picture && picture->ReadOnlyPixels() == shown && picture->Width() == INT(size.width) &&
             picture->Height() == INT(size.height) && picture->Pitch() == INT(size.width) * 4)
             return picture;
     return nullptr;

@@ -1,13 +1,17 @@
 // Decoded pictures against the same pictures converted into padded rows, at widths whose rows
 // the converters' vector stores divide and at widths they do not.
+#include "engine/MediaWriter.h"
+#include "engine/StreamDecoder.h"
 #include "engine/VideoDecoder.h"
 #include "engine_api/ComPtr.h"
+#include "engine_api/FormatIds.h"
 #include "tests/engine/MediaFixture.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -48,8 +52,11 @@ bool Encode(AVCodecContext* codec, const AVFrame* frame, std::string& out) {
     }
 }
 
-// A few MPEG-1 pictures of ramps that differ in every plane, row and column, written to a file.
-std::string RampPictures(int width, int height) {
+// The sample of plane p at column x, row y of picture n.
+using PlaneFill = std::function<std::uint8_t(int p, int x, int y, int n)>;
+
+// Four MPEG-1 pictures filled by fill, written to a file named after name and the size.
+std::string Pictures(const std::string& name, int width, int height, const PlaneFill& fill) {
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
     if (!encoder)
         return {};
@@ -76,9 +83,7 @@ std::string RampPictures(int width, int height) {
             const int h = plane == 0 ? height : (height + 1) / 2;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    frame->data[plane][y * frame->linesize[plane] + x] =
-                        std::uint8_t(plane == 0 ? 16 + (x + 2 * y + 5 * n) % 220
-                                                : 40 + (3 * y + plane * x + 7 * n) % 180);
+                    frame->data[plane][y * frame->linesize[plane] + x] = fill(plane, x, y, n);
         }
         frame->pts = n;
         if (!Encode(codec.get(), frame.get(), bytes))
@@ -86,10 +91,18 @@ std::string RampPictures(int width, int height) {
     }
     if (!Encode(codec.get(), nullptr, bytes))
         return {};
-    const std::string path = rf::testmedia::ScratchFolder() + "/ramps-" + std::to_string(width) +
-                             "x" + std::to_string(height) + ".m1v";
+    const std::string path = rf::testmedia::ScratchFolder() + "/" + name + "-" +
+                             std::to_string(width) + "x" + std::to_string(height) + ".m1v";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
+}
+
+// Ramps that differ in every plane, row and column.
+std::string RampPictures(int width, int height) {
+    return Pictures("ramps", width, height, [](int plane, int x, int y, int n) {
+        return std::uint8_t(plane == 0 ? 16 + (x + 2 * y + 5 * n) % 220
+                                       : 40 + (3 * y + plane * x + 7 * n) % 180);
+    });
 }
 
 // Every picture's rows, bottom-up BGRA as the decoder delivers them.
@@ -182,6 +195,51 @@ TEST(PictureConversionTest, PicturesOfEveryWidthGiveTheBytesOfAPaddedConversion)
         // The ramps reach the pictures: the bottom rows differ from the top ones.
         EXPECT_NE(std::vector<std::uint8_t>(got[0].begin(), got[0].begin() + 4 * size[0]),
                   std::vector<std::uint8_t>(got[0].end() - 4 * size[0], got[0].end()));
+    }
+}
+
+// The mean luma of the first picture of a file, as its decoder gives it; -1 when none decodes.
+double MeanLuma(const std::string& path) {
+    impl::StreamDecoder stream;
+    if (!stream.Open(path, AVMEDIA_TYPE_VIDEO, 1) || !stream.DecodeFrame())
+        return -1;
+    const AVFrame* f = stream.Frame();
+    double sum = 0;
+    for (int y = 0; y < f->height; ++y)
+        for (int x = 0; x < f->width; ++x)
+            sum += f->data[0][y * f->linesize[0] + x];
+    return sum / (double(f->width) * f->height);
+}
+
+TEST(PictureConversionTest, ADecodedPictureNothingWroteIsEncodedFromItsOwnPlanes) {
+    // Black luma under full chroma lies outside what BGRA holds: through BGRA and back it comes
+    // out near luma 84 (red and blue clipped, green at 0), from its own planes at 16.
+    const std::string path = Pictures("out-of-gamut", 64, 48, [](int plane, int, int, int) {
+        return std::uint8_t(plane == 0 ? 16 : 240);
+    });
+    if (path.empty())
+        GTEST_SKIP() << "no MPEG-1 video encoder";
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "pixels asked for writing" : "pixels only read");
+        impl::VideoDecoder decoder;
+        ASSERT_TRUE(decoder.Open(path, 0, 0, 25));
+        impl::MediaWriter writer;
+        const impl::VideoOutput video{kCodecH264, 64, 48, 25, 4000000};
+        const std::string out =
+            rf::testmedia::ScratchFolder() + "/planes-" + (written ? "written" : "read") + ".mp4";
+        std::string reason;
+        ASSERT_TRUE(writer.Open(out, kContainerMp4, &video, nullptr, 2, &reason)) << reason;
+        int pictures = 0;
+        while (ComPtr<impl::PictureSample> p = decoder.Next()) {
+            ASSERT_NE(p->ReadOnlyPixels(), nullptr);
+            if (written)
+                p->Pixels();
+            ASSERT_TRUE(writer.WritePicture(p.Get())) << writer.Failure();
+            ++pictures;
+        }
+        EXPECT_EQ(pictures, 4);
+        ASSERT_TRUE(writer.Finish()) << writer.Failure();
+        EXPECT_NEAR(MeanLuma(out), written ? 84 : 16, 3);
     }
 }
 

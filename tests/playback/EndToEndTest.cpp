@@ -11,6 +11,7 @@
 #include "editing/ElementFactories.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
+#include "engine/MediaSample.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
@@ -347,12 +348,19 @@ TEST_F(EndToEndTest, AFrameThatIsOneClipAsItLiesIsTheDecodedPicture) {
     AddVideo(1, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp());
     auto frames = MakeProduceFrameContext(CopyTimeline(*document));
     ASSERT_TRUE(frames);
-    EngineRef<QorVE::QorVEMediaSample> picture(
-        QorVE::CreateVideoSample(320, 240, 32, QorVE::kEngineModelMain), kAdopt);
+    // A picture as the decoder leaves it: converted pixels beside the planes they came from.
+    const auto picture = QorVE::impl::PictureSample::Create(320, 240);
     ASSERT_TRUE(picture);
     for (UINT i = 0; i < picture->ByteLength(); ++i)
         picture->Pixels()[i] = i % 4 == 3 ? 0xFF : BYTE(i * 7 / 5);
     const std::vector<BYTE> decoded(picture->Pixels(), picture->Pixels() + picture->ByteLength());
+    QorVE::impl::FramePtr planes(av_frame_alloc());
+    ASSERT_TRUE(planes);
+    planes->format = AV_PIX_FMT_YUV420P;
+    planes->width = 320;
+    planes->height = 240;
+    ASSERT_EQ(av_frame_get_buffer(planes.get(), 0), 0);
+    picture->KeepSource(std::move(planes));
     QorVE::EngineFrameSetRecord record;
     record.images = {picture.Get(), picture.Get()};
     record.masks = {nullptr, nullptr};
@@ -367,6 +375,8 @@ TEST_F(EndToEndTest, AFrameThatIsOneClipAsItLiesIsTheDecodedPicture) {
     const auto frame = compose();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame.Get(), picture.Get());
+    EXPECT_NE(picture->UntouchedSource(), nullptr)
+        << "the composition only reads the picture, so the encoder may take its planes";
     EXPECT_EQ(std::vector<BYTE>(frame->Pixels(), frame->Pixels() + frame->ByteLength()), decoded);
 
     document->GetCanvasSettings().backgroundColor = RGB(0, 0, 255);
