@@ -1,6 +1,7 @@
 #include "engine/BgraConverter.h"
 
 #include "engine/MediaFile.h"
+#include "engine/PictureFromYuv.h"
 #include "platform/win/Log.h"
 
 extern "C" {
@@ -22,6 +23,14 @@ constexpr size_t kConverterStore = 64;
 
 bool BgraConverter::Convert(const AVFrame& picture, const BgraRows& rows) {
     const auto format = static_cast<AVPixelFormat>(picture.format);
+    // What nearly every decoder gives, at its own size: our own rows, several times faster than
+    // the general scaler's.
+    if (format == AV_PIX_FMT_YUV420P && rows.width == picture.width &&
+        rows.height == picture.height) {
+        PictureFromYuv(picture.data, picture.linesize, rows.width, rows.height, rows.top,
+                       rows.step);
+        return true;
+    }
     sws_.reset(sws_getCachedContext(sws_.release(), picture.width, picture.height, format,
                                     rows.width, rows.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                     nullptr, nullptr));

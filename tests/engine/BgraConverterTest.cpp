@@ -1,9 +1,11 @@
 // Pictures converted into unpadded rows of every width, top-down and bottom-up, against the
-// same pictures converted into FFmpeg's own padded rows; nothing around the rows is touched.
+// same pictures converted by FFmpeg's scaler into its own padded rows; nothing around the rows
+// is touched.
 #include "engine/BgraConverter.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -55,6 +57,13 @@ std::vector<uint8_t> Reference(const AVFrame& picture, int width, int height) {
     return rows;
 }
 
+int LargestDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+    int most = 0;
+    for (size_t i = 0; i < n; ++i)
+        most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+}
+
 constexpr size_t kGuard = 256;
 constexpr uint8_t kUntouched = 0xA5;
 
@@ -98,9 +107,14 @@ TEST(BgraConverterTest, RowsOfEveryWidthGetThePaddedConversionAndNothingAroundTh
                 << "written before the first row";
             EXPECT_TRUE(std::all_of(memory.end() - kGuard, memory.end(), untouched))
                 << "written after the last row";
+            // 4:2:0 at its own size takes our own conversion, within a step of the exact values,
+            // where the scaler's own is up to three off them. The rest is the scaler's.
+            const bool ours = c.format == AV_PIX_FMT_YUV420P && c.sourceWidth == c.width &&
+                              c.sourceHeight == c.height;
             for (int y = 0; y < c.height; ++y) {
                 const uint8_t* got = rows.top + std::ptrdiff_t(y) * rows.step;
-                ASSERT_EQ(std::memcmp(got, want.data() + y * rowBytes, rowBytes), 0)
+                ASSERT_LE(LargestDifference(got, want.data() + y * rowBytes, rowBytes),
+                          ours ? 4 : 0)
                     << "row " << y << " (top-down) differs";
             }
         }
