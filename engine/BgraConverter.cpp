@@ -23,8 +23,8 @@ constexpr size_t kConverterStore = 64;
 
 bool BgraConverter::Convert(const AVFrame& picture, const BgraRows& rows) {
     const auto format = static_cast<AVPixelFormat>(picture.format);
-    // What nearly every decoder gives, at its own size: our own rows, several times faster than
-    // the general scaler's.
+    // What nearly every decoder gives, at its own size: our own rows, which write no padding to
+    // copy out, take a fifth less time than the scaler's and are nearer the exact values.
     if (format == AV_PIX_FMT_YUV420P && rows.width == picture.width &&
         rows.height == picture.height) {
         PictureFromYuv(picture.data, picture.linesize, rows.width, rows.height, rows.top,
