@@ -1,5 +1,7 @@
 #include "engine/PictureFromYuv.h"
 
+#include "engine/VectorSupport.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -54,14 +56,6 @@ void Pixels(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, in
 #ifdef RF_YUV_VECTOR
 
 #define RF_AVX2 __attribute__((target("avx2")))
-
-bool Avx2() {
-    static const bool active = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return active;
-}
 
 // Sixteen bytes widened to 16-bit lanes, scaled by 2^7 after the offset.
 RF_AVX2 inline __m256i Scaled(__m128i bytes, int offset) {
@@ -118,11 +112,7 @@ RF_AVX2 int RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, con
 
 void Convert(const uint8_t* const planes[3], const int strides[3], int width, int height,
              uint8_t* top, std::ptrdiff_t pitch, bool vector) {
-#ifdef RF_YUV_VECTOR
-    vector = vector && Avx2();
-#else
-    vector = false;
-#endif
+    vector = vector && HasAvx2();
     for (int cy = 0; cy < (height + 1) / 2; ++cy) {
         const uint8_t* y0 = planes[0] + static_cast<std::ptrdiff_t>(2 * cy) * strides[0];
         const uint8_t* y1 = 2 * cy + 1 < height ? y0 + strides[0] : nullptr;

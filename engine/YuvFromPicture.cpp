@@ -1,5 +1,7 @@
 #include "engine/YuvFromPicture.h"
 
+#include "engine/VectorSupport.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
@@ -47,14 +49,6 @@ void ChromaRow(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v, int
 #ifdef RF_YUV_VECTOR
 
 #define RF_AVX2 __attribute__((target("avx2")))
-
-bool Avx2() {
-    static const bool active = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return active;
-}
 
 RF_AVX2 inline __m256i Load(const uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -136,14 +130,6 @@ RF_AVX2 int ChromaRowAvx2(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint
 
 #define RF_AVX512 __attribute__((target("avx512f,avx512bw")))
 
-bool Avx512() {
-    static const bool active = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    }();
-    return active;
-}
-
 // The weights as 16-bit pairs for the words of (p & 0x00FF00FF) = [B, R] and
 // ((p >> 8) & 0x00FF00FF) = [G, A]: one multiply-add each gives a pixel's sum in its own lane,
 // in order, with no unpacking.
@@ -204,12 +190,6 @@ RF_AVX512 int ChromaRowAvx512(const uint8_t* s0, const uint8_t* s1, uint8_t* u, 
 
 #else
 
-bool Avx2() {
-    return false;
-}
-bool Avx512() {
-    return false;
-}
 int LumaRowAvx512(const uint8_t*, uint8_t*, int) {
     return 0;
 }
@@ -230,8 +210,8 @@ int ChromaRowAvx2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
 // plain loop for what is left of each row.
 void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
              uint8_t* const planes[3], const int strides[3], int widestBits) {
-    const bool wide = widestBits >= 512 && Avx512();
-    const bool vector = widestBits >= 256 && Avx2();
+    const bool wide = widestBits >= 512 && HasAvx512Bw();
+    const bool vector = widestBits >= 256 && HasAvx2();
     const auto luma = [&](int y) {
         const uint8_t* s = top + y * pitch;
         uint8_t* d = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
