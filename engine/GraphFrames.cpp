@@ -17,12 +17,13 @@ GraphFrames::GraphFrames(const std::vector<LayerSpec>& layers, PictureSize box, 
                          double origin, size_t ahead, GraphKind kind)
     : frameRate_(frameRate > 0 ? frameRate : 30), origin_(origin) {
     const double rate = frameRate_;
-    const int threads = CellDecoderThreads(kind, layers.size(), rfpar::UsableCores());
+    const CellDecoding decoding{CellDecoderThreads(kind, layers.size(), rfpar::UsableCores()),
+                                kind == GraphKind::Produce};
     for (const LayerSpec& layer : layers) {
         workers_.push_back(std::make_unique<LayerWorker>(
             layer, box,
             [rate, origin](int64_t n) { return origin + static_cast<double>(n) / rate; }, ahead,
-            threads));
+            decoding));
     }
 }
 

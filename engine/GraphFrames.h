@@ -26,7 +26,8 @@ int CellDecoderThreads(GraphKind kind, size_t layers, int cores);
 
 class GraphFrames {
 public:
-    // Each cell decodes on CellDecoderThreads(kind, layers, usable cores) threads.
+    // Each cell decodes on CellDecoderThreads(kind, layers, usable cores) threads; a produce's
+    // pictures keep their decoded planes for the encoder.
     GraphFrames(const std::vector<LayerSpec>& layers, PictureSize box, double frameRate,
                 double origin, size_t ahead, GraphKind kind);
     size_t LayerCount() const { return workers_.size(); }

@@ -7,15 +7,16 @@
 
 namespace QorVE::impl {
 
-CellPictureReader::CellPictureReader(const CellSpec& cell, PictureSize box, int threads) {
+CellPictureReader::CellPictureReader(const CellSpec& cell, PictureSize box, CellDecoding decoding) {
     rotation_ = cell.rotation;
     still_ = cell.kind == layer::kMediaKindStillImage;
     // The decoder scales to the fitted size of the turned picture in the same pass as the
     // colour conversion, so the turn afterwards moves no more pixels than it must.
     // The graph sizes the threads (GraphFrames): one where every layer's own worker is enough,
     // more where a produce would leave cores idle while it waits for pictures.
-    if (!decoder_.Open(cell.path, 0, 0, 0, std::max(1, threads)))
+    if (!decoder_.Open(cell.path, 0, 0, 0, std::max(1, decoding.threads)))
         return;
+    decoder_.SetKeepPlanes(decoding.keepPlanes);
     PictureSize source{decoder_.SourceWidth(), decoder_.SourceHeight()};
     const bool sideways = rotation_ == 90 || rotation_ == 270;
     PictureSize turnedBox = sideways ? PictureSize{box.height, box.width} : box;
@@ -86,14 +87,14 @@ ComPtr<PictureSample> CellPictureReader::Turned() {
     return rotated_;
 }
 
-LayerPictureSource::LayerPictureSource(LayerSpec layer, PictureSize box, int decoderThreads)
-    : layer_(std::move(layer)), box_(box), decoderThreads_(std::max(1, decoderThreads)) {}
+LayerPictureSource::LayerPictureSource(LayerSpec layer, PictureSize box, CellDecoding decoding)
+    : layer_(std::move(layer)), box_(box), decoding_(decoding) {}
 
 ComPtr<PictureSample> LayerPictureSource::PictureOf(const std::shared_ptr<const CellSpec>& cell,
                                                     double t) {
     auto& reader = readers_[cell.get()];
     if (!reader)
-        reader = std::make_unique<CellPictureReader>(*cell, box_, decoderThreads_);
+        reader = std::make_unique<CellPictureReader>(*cell, box_, decoding_);
     return reader->At(cell->kind == layer::kMediaKindStillImage ? cell->inPoint
                                                                 : cell->PictureTime(t));
 }

@@ -13,11 +13,18 @@
 
 namespace QorVE::impl {
 
+// How a graph decodes its cells: each decoder's thread count (at least 1), and whether the
+// pictures keep their decoded planes for the encoder (a produce, which may encode a picture
+// nothing drew into from those planes; a preview would only hold them longer).
+struct CellDecoding {
+    int threads = 1;
+    bool keepPlanes = false;
+};
+
 // Pictures of one cell's file, read forwards and seeking only when the wanted time jumps.
 class CellPictureReader {
 public:
-    // threads: the decoder's thread count (at least 1).
-    CellPictureReader(const CellSpec& cell, PictureSize box, int threads = 1);
+    CellPictureReader(const CellSpec& cell, PictureSize box, CellDecoding decoding = {});
     bool IsOpen() const { return open_; }
     // The picture whose time span holds the source second, the last picture past the end;
     // null when the file has none.
@@ -45,8 +52,7 @@ struct LayerPictures {
 
 class LayerPictureSource {
 public:
-    // decoderThreads: the thread count of each cell's decoder.
-    LayerPictureSource(LayerSpec layer, PictureSize box, int decoderThreads = 1);
+    LayerPictureSource(LayerSpec layer, PictureSize box, CellDecoding decoding = {});
     // What the layer shows at timeline second t; both null where no cell with a picture
     // covers it.
     LayerPictures At(double t);
@@ -56,7 +62,7 @@ private:
 
     LayerSpec layer_;
     PictureSize box_;
-    int decoderThreads_;
+    CellDecoding decoding_;
     // Readers of the cells met so far; a cell left behind drops its reader.
     std::map<const CellSpec*, std::unique_ptr<CellPictureReader>> readers_;
 };

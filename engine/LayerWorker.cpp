@@ -3,8 +3,8 @@
 namespace QorVE::impl {
 
 LayerWorker::LayerWorker(LayerSpec layer, PictureSize box, std::function<double(int64_t)> timeOf,
-                         size_t ahead, int decoderThreads)
-    : source_(std::move(layer), box, decoderThreads), timeOf_(std::move(timeOf)),
+                         size_t ahead, CellDecoding decoding)
+    : source_(std::move(layer), box, decoding), timeOf_(std::move(timeOf)),
       ahead_(ahead < 1 ? 1 : ahead) {
     thread_ = std::thread([this] { Run(); });
 }

@@ -16,9 +16,8 @@ namespace QorVE::impl {
 class LayerWorker {
 public:
     // timeOf gives the timeline second of frame n; it must be safe to call from the worker.
-    // decoderThreads: the threads of each cell's decoder.
     LayerWorker(LayerSpec layer, PictureSize box, std::function<double(int64_t)> timeOf,
-                size_t ahead, int decoderThreads = 1);
+                size_t ahead, CellDecoding decoding = {});
     LayerWorker(const LayerWorker&) = delete;
     LayerWorker& operator=(const LayerWorker&) = delete;
     ~LayerWorker();

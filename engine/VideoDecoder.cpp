@@ -58,7 +58,7 @@ ComPtr<PictureSample> VideoDecoder::Convert(const AVFrame* frame) {
     sample->SetOpaque(BgraConverter::GivesFullAlpha(*frame));
     // An encoder of 4:2:0 can take these planes as they are instead of converting the pixels
     // back; the studio-range planes are the ones the conversion back would make.
-    if (frame->format == AV_PIX_FMT_YUV420P && frame->width == outWidth_ &&
+    if (keepPlanes_ && frame->format == AV_PIX_FMT_YUV420P && frame->width == outWidth_ &&
         frame->height == outHeight_)
         sample->KeepSource(FramePtr(av_frame_clone(frame)));
     const double seconds = FrameSeconds(frame);

@@ -20,6 +20,9 @@ public:
     bool Open(const std::string& path, int width, int height, int timeRate, int threads = 0);
     bool IsOpen() const { return stream_.IsOpen(); }
 
+    // Whether the pictures delivered from now on keep the decoded 4:2:0 planes beside their
+    // pixels (PictureSample::KeepSource), for an encoder that may take them as they are.
+    void SetKeepPlanes(bool keep) { keepPlanes_ = keep; }
     // Changes the size of the pictures delivered from now on (0 keeps the stream's size).
     void SetOutputSize(int width, int height);
     int SourceWidth() const;
@@ -46,6 +49,7 @@ private:
     int outHeight_ = 0;
     int timeRate_ = 30;
     double frameRate_ = 30;
+    bool keepPlanes_ = false;
     std::deque<FramePtr> ready_; // pictures decoded by Seek, not yet delivered
 };
 

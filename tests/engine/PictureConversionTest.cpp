@@ -4,7 +4,10 @@
 #include "engine/StreamDecoder.h"
 #include "engine/VideoDecoder.h"
 #include "engine_api/ComPtr.h"
+#include "engine_api/Engine.h"
 #include "engine_api/FormatIds.h"
+#include "engine_api/JobOptions.h"
+#include "tests/engine/GraphTestSupport.h"
 #include "tests/engine/MediaFixture.h"
 
 #include <algorithm>
@@ -226,6 +229,7 @@ TEST(PictureConversionTest, ADecodedPictureNothingWroteIsEncodedFromItsOwnPlanes
         SCOPED_TRACE(written ? "pixels asked for writing" : "pixels only read");
         impl::VideoDecoder decoder;
         ASSERT_TRUE(decoder.Open(path, 0, 0, 25));
+        decoder.SetKeepPlanes(true);
         impl::MediaWriter writer;
         const impl::VideoOutput video{kCodecH264, 64, 48, 25, 4000000};
         const std::string out =
@@ -244,6 +248,57 @@ TEST(PictureConversionTest, ADecodedPictureNothingWroteIsEncodedFromItsOwnPlanes
         ASSERT_TRUE(writer.Finish()) << writer.Failure();
         EXPECT_NEAR(MeanLuma(out), written ? 84 : 16, 3);
     }
+    // A decoder that is not asked to (a preview's) holds no planes beside its pictures.
+    impl::VideoDecoder preview;
+    ASSERT_TRUE(preview.Open(path, 0, 0, 25));
+    const ComPtr<impl::PictureSample> shown = preview.Next();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->UntouchedSource(), nullptr);
+}
+
+// A composition that hands the lone layer's picture on as it was decoded.
+int HandOn(int, QorVEMediaSample** out, const EngineFrameSetRecord* set, INT32* width,
+           INT32* height, void*) {
+    if (set->images.empty() || !set->images[0])
+        return -1;
+    *out = set->images[0]->Keep();
+    *width = (*out)->Width();
+    *height = (*out)->Height();
+    return 0;
+}
+
+TEST(PictureConversionTest, AProducedClipThatNothingDrewIntoIsEncodedFromItsDecodedPlanes) {
+    const std::string path = Pictures("lone-clip", 64, 48, [](int plane, int, int, int) {
+        return std::uint8_t(plane == 0 ? 16 : 240);
+    });
+    if (path.empty())
+        GTEST_SKIP() << "no MPEG-1 video encoder";
+    const std::string out = rf::testmedia::ScratchFolder() + "/lone-clip.mp4";
+    ComPtr<options::QorVELayerMergeOption> option(CreateLayerMergeOption(), kAdopt);
+    option->SetJobKind(options::kJobProduce);
+    const std::wstring wide = impl::Utf8ToWideText(out.c_str());
+    option->SetOutputPath(wide.c_str());
+    option->SetTimeRange({rf::testmedia::Frames(0), {}, rf::testmedia::Frames(4)});
+    option->SetDuration(rf::testmedia::Frames(4));
+    option->SetOutputWidth(64);
+    option->SetOutputHeight(48);
+    option->SetContainerId(kContainerMp4);
+    ComPtr<codecs::QorVEVideoStreamInfo> video(CreateVideoStreamInfo(), kAdopt);
+    video->SetCodecId(kCodecH264);
+    video->SetBitRate(4000000);
+    video->SetWidth(64);
+    video->SetHeight(48);
+    video->SetFrameRate(30);
+    option->SetVideoStreamInfo(video.Get());
+    auto layer = rf::testmedia::MakeLayer({rf::testmedia::MakeCell({.path = path, .duration = 4})});
+    option->SetLayers({layer.Get()});
+    option->SetCompositionCallback({HandOn, nullptr, 0, nullptr});
+    ComPtr<QorVETranscoder> transcoder(GetQorVedioEngine(kEngineModelMain)->GetTranscoder(),
+                                       kAdopt);
+    transcoder->SetCallback(nullptr);
+    ASSERT_TRUE(transcoder->Run(option.Get()));
+    // Through BGRA and back the picture would come out near luma 84.
+    EXPECT_NEAR(MeanLuma(out), 16, 3);
 }
 
 } // namespace
