@@ -240,6 +240,14 @@ struct Avx2Lanes {
     RF_AVX2 static I Gather(const BYTE* base, I offsets) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
     }
+    // The pixel at each offset and the one after it, fetched as one 64-bit pair a lane.
+    RF_AVX2 static void GatherPairs(const BYTE* base, I offsets, I* first, I* second) {
+        const auto* at = reinterpret_cast<const long long*>(base);
+        const I a = _mm256_i32gather_epi64(at, _mm256_castsi256_si128(offsets), 1);
+        const I b = _mm256_i32gather_epi64(at, _mm256_extracti128_si256(offsets, 1), 1);
+        *first = Evens(a, b);
+        *second = Odds(a, b);
+    }
     RF_AVX2 static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     RF_AVX2 static int First(I v) { return _mm256_cvtsi256_si32(v); }
     RF_AVX2 static bool AllEqual(I a, I b) {
@@ -340,6 +348,12 @@ struct Avx512Lanes {
     RF_AVX512 static void StoreZero(BYTE* p) { _mm512_storeu_si512(p, _mm512_setzero_si512()); }
     RF_AVX512 static I Gather(const BYTE* base, I offsets) {
         return _mm512_i32gather_epi32(offsets, base, 1);
+    }
+    RF_AVX512 static void GatherPairs(const BYTE* base, I offsets, I* first, I* second) {
+        const I a = _mm512_i32gather_epi64(_mm512_castsi512_si256(offsets), base, 1);
+        const I b = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(offsets, 1), base, 1);
+        *first = Evens(a, b);
+        *second = Odds(a, b);
     }
     RF_AVX512 static I Iota() {
         return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -564,6 +578,10 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
     const V left = L::Set1(s.srcRect.left), right = L::Set1(s.srcRect.right);
     const V top = L::Set1(s.srcRect.top), bottom = L::Set1(s.srcRect.bottom);
     const I lx = L::Set1I(s.reach.l), hx = L::Set1I(s.reach.r - 1);
+    // Where the reach is two columns wide or more, a left tap inside [l, r - 2] has its right
+    // neighbour inside the reach too.
+    const bool pairs = s.reach.r - s.reach.l >= 2;
+    const I penultimate = L::Set1I(s.reach.r - 2);
     const I ly = L::Set1I(s.reach.t), hy = L::Set1I(s.reach.b - 1);
     const I pitch = L::Set1I(int(s.pitch)), one = L::Set1I(1);
     const V half = L::Set1(0.5f), k = L::Set1(s.opacity);
@@ -603,14 +621,22 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
                 p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
             }
         } else {
-            const I xa = L::ShiftLeft(L::Clamp(ix, lx, hx), 2);
-            const I xb = L::ShiftLeft(L::Clamp(L::AddI(ix, one), lx, hx), 2);
             const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
             const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
-            p00 = L::Gather(s.base, L::AddI(ra, xa));
-            p10 = L::Gather(s.base, L::AddI(ra, xb));
-            p01 = L::Gather(s.base, L::AddI(rb, xa));
-            p11 = L::Gather(s.base, L::AddI(rb, xb));
+            if (pairs && L::AllEqual(L::Clamp(ix, lx, penultimate), ix)) {
+                // No left tap clamped, nor the right one after it: each row's two taps are one
+                // 64-bit pair, half the fetches of gathering them apart.
+                const I xa = L::ShiftLeft(ix, 2);
+                L::GatherPairs(s.base, L::AddI(ra, xa), &p00, &p10);
+                L::GatherPairs(s.base, L::AddI(rb, xa), &p01, &p11);
+            } else {
+                const I xa = L::ShiftLeft(L::Clamp(ix, lx, hx), 2);
+                const I xb = L::ShiftLeft(L::Clamp(L::AddI(ix, one), lx, hx), 2);
+                p00 = L::Gather(s.base, L::AddI(ra, xa));
+                p10 = L::Gather(s.base, L::AddI(ra, xb));
+                p01 = L::Gather(s.base, L::AddI(rb, xa));
+                p11 = L::Gather(s.base, L::AddI(rb, xb));
+            }
         }
         // Channels by byte position: 0 blue, 1 green, 2 red, 3 alpha.
         V c[4];

@@ -375,7 +375,8 @@ TEST_F(FusedDrawTest, DrawBitmapGivesTheSameBytesOnTheFusedAndTheGeneralPath) {
 }
 
 // A turned bitmap over a wide target of odd size, so that the rows leave vector tails and the
-// source's edges cross the rows at every slant.
+// source's edges cross the rows at every slant; whole, and through source rectangles down to one
+// column, whose taps are clamped into the rectangle.
 TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
     constexpr UINT32 kW = 301, kH = 53, kSourceW = 277, kSourceH = 41;
     const auto below = Premultiplied(std::size_t(kW) * kH, 13);
@@ -388,24 +389,31 @@ TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
         context->CreateBitmap({kSourceW, kSourceH}, picture.data(), kSourceW * 4, &props, &source),
         S_OK);
     const D2D1_POINT_2F c{150.f, 26.f};
-    for (const float degrees : {12.f, -33.f, 90.f}) {
-        SCOPED_TRACE(testing::Message() << degrees << " degrees");
-        const D2D1_MATRIX_3X2_F world =
-            D2D1::Multiply(D2D1::ScaleMatrix(1.1f, 0.9f, c), D2D1::RotationMatrix(degrees, c));
-        std::vector<BYTE> results[2];
-        for (int general = 0; general < 2; ++general) {
-            SetD2DFastPaths(general ? FALSE : TRUE);
-            const auto target =
-                MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
-            Draw(target.Get(), [&] {
-                context->SetTransform(&world);
-                context->DrawBitmap(source.Get(), nullptr, 0.8f);
-            });
-            results[general] = Read(target.Get());
+    const D2D1_RECT_F whole{0, 0, float(kSourceW), float(kSourceH)}, box{60, 4, 240, 48};
+    for (const D2D1_RECT_F& part : {whole, D2D1_RECT_F{5, 3, 200, 37}, D2D1_RECT_F{10, 2, 11, 40},
+                                    D2D1_RECT_F{10.5f, 2, 12.5f, 40}})
+        for (const float degrees : {12.f, -33.f, 90.f}) {
+            SCOPED_TRACE(testing::Message()
+                         << degrees << " degrees, source " << part.left << "," << part.top << " to "
+                         << part.right << "," << part.bottom);
+            const D2D1_MATRIX_3X2_F world =
+                D2D1::Multiply(D2D1::ScaleMatrix(1.1f, 0.9f, c), D2D1::RotationMatrix(degrees, c));
+            std::vector<BYTE> results[2];
+            for (int general = 0; general < 2; ++general) {
+                SetD2DFastPaths(general ? FALSE : TRUE);
+                const auto target =
+                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
+                Draw(target.Get(), [&] {
+                    context->SetTransform(&world);
+                    // Parts are stretched over most of the target, so that they reach it.
+                    context->DrawBitmap(source.Get(), part.right == whole.right ? nullptr : &box,
+                                        0.8f, D2D1_INTERPOLATION_MODE_LINEAR, &part);
+                });
+                results[general] = Read(target.Get());
+            }
+            EXPECT_EQ(results[0], results[1]);
+            EXPECT_NE(results[0], below);
         }
-        EXPECT_EQ(results[0], results[1]);
-        EXPECT_NE(results[0], below);
-    }
 }
 
 // Unturned bitmaps, whose taps lie at evenly spaced columns of one row pair: drawn whole, at
