@@ -700,13 +700,126 @@ RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst,
                                bool dstTransparent) {
     return OverRow<Avx512Lanes>(src, opaque, k, dst, count, dstTransparent);
 }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Source-over and screen in 16-bit integers. From 8-bit inputs their exact results,
+// S + D (255 - SA) / 255 and S + D - S D / 255, never lie nearer than a 510th of a step to a
+// rounding boundary, far beyond the float path's error: rounding the exact quotient gives the
+// float path's bytes (the tests check every input). The quotient rounds as
+// (x + 128 + ((x + 128) >> 8)) >> 8 for x up to 255 x 255 (Ops::Div255).
+template <class Ops, Combine8 op>
+RF_LOOP void CombineInt(const BYTE* belowBytes, const BYTE* aboveBytes, BYTE* out) {
+    using I = typename Ops::I;
+    const I below = Ops::Load(belowBytes), above = Ops::Load(aboveBytes);
+    const I zero = Ops::Zero();
+    if constexpr (op == Combine8::SourceOver) {
+        const I rest = Ops::Sub8(Ops::Set8(-1), Ops::Alphas(above)); // 255 - SA
+        const I lo = Ops::Div255(Ops::Mul16(Ops::Lo(below, zero), Ops::Lo(rest, zero)));
+        const I hi = Ops::Div255(Ops::Mul16(Ops::Hi(below, zero), Ops::Hi(rest, zero)));
+        Ops::Store(out, Ops::AddSat8(above, Ops::Pack(lo, hi)));
+    } else {
+        const I sLo = Ops::Lo(above, zero), sHi = Ops::Hi(above, zero);
+        const I dLo = Ops::Lo(below, zero), dHi = Ops::Hi(below, zero);
+        const I lo = Ops::Sub16(Ops::Add16(sLo, dLo), Ops::Div255(Ops::Mul16(sLo, dLo)));
+        const I hi = Ops::Sub16(Ops::Add16(sHi, dHi), Ops::Div255(Ops::Mul16(sHi, dHi)));
+        Ops::Store(out, Ops::Pack(lo, hi));
+    }
+}
+
+template <class Ops, Combine8 op>
+RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+    using I = typename Ops::I;
+    constexpr LONG kPixels = LONG(sizeof(I)) / 4;
+    LONG i = 0;
+    for (; i + kPixels <= count; i += kPixels) {
+        const std::size_t at = 4 * std::size_t(i);
+        if (AllZero(above + at, sizeof(I))) {
+            if (out != below)
+                std::memmove(out + at, below + at, sizeof(I));
+            continue;
+        }
+        CombineInt<Ops, op>(below + at, above + at, out + at);
+    }
+    return i;
+}
+
+struct Avx2Ints {
+    using I = __m256i;
+    RF_AVX2 static I Load(const BYTE* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    RF_AVX2 static void Store(BYTE* p, I v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    RF_AVX2 static I Zero() { return _mm256_setzero_si256(); }
+    RF_AVX2 static I Set8(char v) { return _mm256_set1_epi8(v); }
+    RF_AVX2 static I Set16(short v) { return _mm256_set1_epi16(v); }
+    // Each pixel's alpha in its four bytes.
+    RF_AVX2 static I Alphas(I v) {
+        const __m128i order = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+    }
+    RF_AVX2 static I Lo(I a, I b) { return _mm256_unpacklo_epi8(a, b); }
+    RF_AVX2 static I Hi(I a, I b) { return _mm256_unpackhi_epi8(a, b); }
+    RF_AVX2 static I Pack(I lo, I hi) { return _mm256_packus_epi16(lo, hi); }
+    RF_AVX2 static I Mul16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+    RF_AVX2 static I Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    RF_AVX2 static I Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+    RF_AVX2 static I Shr16(I a, int n) { return _mm256_srli_epi16(a, n); }
+    RF_AVX2 static I Sub8(I a, I b) { return _mm256_sub_epi8(a, b); }
+    RF_AVX2 static I AddSat8(I a, I b) { return _mm256_adds_epu8(a, b); }
+    RF_AVX2 static I Div255(I x) {
+        const I biased = Add16(x, Set16(128));
+        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
+    }
+};
+
+struct Avx512Ints {
+    using I = __m512i;
+    RF_AVX512 static I Load(const BYTE* p) { return _mm512_loadu_si512(p); }
+    RF_AVX512 static void Store(BYTE* p, I v) { _mm512_storeu_si512(p, v); }
+    RF_AVX512 static I Zero() { return _mm512_setzero_si512(); }
+    RF_AVX512 static I Set8(char v) { return _mm512_set1_epi8(v); }
+    RF_AVX512 static I Set16(short v) { return _mm512_set1_epi16(v); }
+    RF_AVX512 static I Alphas(I v) {
+        const __m128i order = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
+    }
+    RF_AVX512 static I Lo(I a, I b) { return _mm512_unpacklo_epi8(a, b); }
+    RF_AVX512 static I Hi(I a, I b) { return _mm512_unpackhi_epi8(a, b); }
+    RF_AVX512 static I Pack(I lo, I hi) { return _mm512_packus_epi16(lo, hi); }
+    RF_AVX512 static I Mul16(I a, I b) { return _mm512_mullo_epi16(a, b); }
+    RF_AVX512 static I Add16(I a, I b) { return _mm512_add_epi16(a, b); }
+    RF_AVX512 static I Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
+    RF_AVX512 static I Shr16(I a, int n) { return _mm512_srli_epi16(a, n); }
+    RF_AVX512 static I Sub8(I a, I b) { return _mm512_sub_epi8(a, b); }
+    RF_AVX512 static I AddSat8(I a, I b) { return _mm512_adds_epu8(a, b); }
+    RF_AVX512 static I Div255(I x) {
+        const I biased = Add16(x, Set16(128));
+        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
+    }
+};
+
+#pragma GCC diagnostic pop
+
+// The modes with an integer row take it; the others the float rows.
+template <class L, class Ops>
+RF_LOOP LONG CombineRows(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+    if (op == Combine8::SourceOver)
+        return CombineIntRow<Ops, Combine8::SourceOver>(below, above, out, count);
+    if (op == Combine8::Screen)
+        return CombineIntRow<Ops, Combine8::Screen>(below, above, out, count);
+    return CombineRowAny<L>(op, below, above, out, count);
+}
+
 RF_ROWS_AVX2 LONG CombineAvx2(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
                               LONG count) {
-    return CombineRowAny<Avx2Lanes>(op, below, above, out, count);
+    return CombineRows<Avx2Lanes, Avx2Ints>(op, below, above, out, count);
 }
 RF_ROWS_AVX512 LONG CombineAvx512(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
                                   LONG count) {
-    return CombineRowAny<Avx512Lanes>(op, below, above, out, count);
+    return CombineRows<Avx512Lanes, Avx512Ints>(op, below, above, out, count);
 }
 RF_ROWS_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
     return SampleAffineRow<Avx2Lanes>(s, y, x0, x1, dst);

@@ -6,6 +6,7 @@
 #include "platform/d2d/FastRows.h"
 #include "platform/d2d/PixelStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -67,6 +68,38 @@ TEST(FusedRowsTest, CombiningTwoRowsGivesWhatTheEffectsFloatRowsGive) {
                 return out;
             });
             EXPECT_EQ(inPlace, general);
+        }
+}
+
+// Source-over and screen run in integers, which must give the float rows' bytes for every input:
+// each colour above, each alpha above and each colour below, colours above their alpha included.
+TEST(FusedRowsTest, IntegerCombinationsGiveTheFloatBytesForEveryInput) {
+    constexpr LONG kCount = 256 * 256;
+    std::vector<BYTE> above(4 * std::size_t(kCount)), below(above.size());
+    for (const Combine8 op : {Combine8::SourceOver, Combine8::Screen})
+        for (int alpha = 0; alpha < 256; ++alpha) {
+            SCOPED_TRACE(testing::Message() << "op " << int(op) << " alpha above " << alpha);
+            for (LONG p = 0; p < kCount; ++p) {
+                const BYTE s = BYTE(p % 256), d = BYTE(p / 256);
+                BYTE* a = &above[4 * std::size_t(p)];
+                BYTE* b = &below[4 * std::size_t(p)];
+                a[0] = s, a[1] = BYTE(255 - s), a[2] = BYTE(s * 7), a[3] = BYTE(alpha);
+                b[0] = d, b[1] = BYTE(d * 3), b[2] = BYTE(255 - d), b[3] = BYTE(d ^ s);
+            }
+            // Whole, through the widest vectors, and in runs of 8, which the 256-bit ones take.
+            for (const LONG run : {kCount, LONG(8)}) {
+                const auto [fast, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out(below.size());
+                    for (LONG p = 0; p < kCount; p += run)
+                        CombineBgra8(op, &below[4 * std::size_t(p)], &above[4 * std::size_t(p)],
+                                     &out[4 * std::size_t(p)], run);
+                    return out;
+                });
+                const auto at = std::mismatch(fast.begin(), fast.end(), general.begin());
+                ASSERT_TRUE(at.first == fast.end())
+                    << "runs of " << run << ", byte " << (at.first - fast.begin()) << ": "
+                    << int(*at.first) << " against " << int(*at.second);
+            }
         }
 }
 
