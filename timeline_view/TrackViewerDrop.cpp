@@ -114,8 +114,7 @@ DROPEFFECT CTrackViewer::DragOver(COleDataObject* data, DWORD keyState, CPoint p
     const bool idKind = kind == kDragKindTransition || kind == kDragKindFilter ||
                         kind == kDragKindAnimation || kind == kDragKindBehavior;
     const int itemId = idKind ? FirstId(words) : -1;
-    const POINT content{point.x + document->GetScrollX(),
-                        point.y + document->GetScrollY() - RulerHeight()};
+    const POINT content = ClientToContent(point);
     if (kind < kDragKindMediaThumbnails || kind > kDragKindAnnotation)
         return DROPEFFECT_COPY;
     if (IsGhostKind(kind)) {
@@ -190,8 +189,7 @@ DROPEFFECT CTrackViewer::DropEx(COleDataObject* data, CPoint point) {
         result = DROPEFFECT_NONE;
     } else if (HasFiles(data)) {
         std::vector<CString> files;
-        const POINT content{point.x + document->GetScrollX(),
-                            point.y + document->GetScrollY() - RulerHeight()};
+        const POINT content = ClientToContent(point);
         if (GetDroppedMediaFiles(data, files))
             document->DropMediaOnTimeline(files, content);
         else
@@ -199,8 +197,7 @@ DROPEFFECT CTrackViewer::DropEx(COleDataObject* data, CPoint point) {
     } else if (HasLibraryPayload(data)) {
         const std::vector<std::int32_t> words = ReadLibraryPayload(data);
         const int kind = IsUsablePayload(words) ? words[0] : 0;
-        const POINT content{point.x + document->GetScrollX(),
-                            point.y + document->GetScrollY() - RulerHeight()};
+        const POINT content = ClientToContent(point);
         // A behaviour is tested with the preset that the drag over tested, so a clip that has
         // it already refuses the drop as it refused the preview.
         const int itemId = FirstId(words);
