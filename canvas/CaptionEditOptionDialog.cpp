@@ -223,25 +223,7 @@ void CCaptionEditOptionDialog::ShowAt(int x, int y) {
 }
 
 std::vector<CString> CCaptionEditOptionDialog::InstalledFamilies() const {
-    std::vector<CString> names;
-    const Gdiplus::InstalledFontCollection collection;
-    const INT count = collection.GetFamilyCount();
-    if (count <= 0)
-        return names;
-    std::vector<Gdiplus::FontFamily> families(static_cast<size_t>(count));
-    INT found = 0;
-    if (collection.GetFamilies(count, families.data(), &found) != Gdiplus::Ok)
-        return names;
-    for (INT i = 0; i < found && i < count; ++i) {
-        WCHAR name[LF_FACESIZE] = {};
-        if (families[static_cast<size_t>(i)].GetFamilyName(name) != Gdiplus::Ok)
-            continue;
-        CString text;
-        text.Format(L"%s", name);
-        if (!text.IsEmpty())
-            names.push_back(text);
-    }
-    return names;
+    return InstalledFontFamilies();
 }
 
 int CCaptionEditOptionDialog::OnCreate(LPCREATESTRUCT cs) {

@@ -54,17 +54,23 @@ bool CCaptionOptions::IsFontInstalled(const CString& family) const {
 }
 
 void CCaptionOptions::LoadInstalledFonts() {
+    InstalledFonts = InstalledFontFamilies();
+}
+
+std::vector<CString> InstalledFontFamilies() {
+    std::vector<CString> names;
     const Gdiplus::InstalledFontCollection collection;
     const INT count = collection.GetFamilyCount();
     if (count <= 0)
-        return;
+        return names;
     std::vector<Gdiplus::FontFamily> families(static_cast<size_t>(count));
     INT found = 0;
     if (collection.GetFamilies(count, families.data(), &found) != Gdiplus::Ok)
-        return;
+        return names;
     for (INT i = 0; i < found && i < count; ++i) {
         WCHAR name[LF_FACESIZE] = {};
-        if (families[static_cast<size_t>(i)].GetFamilyName(name) == Gdiplus::Ok)
-            InstalledFonts.emplace_back(name);
+        if (families[static_cast<size_t>(i)].GetFamilyName(name) == Gdiplus::Ok && name[0])
+            names.emplace_back(name);
     }
+    return names;
 }

@@ -17,6 +17,10 @@ struct CCaptionAttributes {
     int position = 0;              // "CaptionPosition"
 };
 
+// The family names of the fonts installed now, as the font collection lists them (none
+// empty).
+std::vector<CString> InstalledFontFamilies();
+
 // Used only under its holder's lock.
 class CCaptionOptions : public COptionsTemplate, public CCaptionAttributes {
 public:
