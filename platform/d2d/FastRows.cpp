@@ -1155,6 +1155,64 @@ bool HasAvx512() {
     return has;
 }
 
+#define RF_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+bool HasAvx512Vbmi() {
+    static const bool has = HasAvx512Full() && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+// Over a target known transparent, each byte a source row stores depends on that byte alone (and
+// on the opacity, and for alpha on whether the source is opaque): the general path's own bytes
+// for every value, kept per thread for the opacity last drawn with, and looked up 64 at a time.
+struct OverTable {
+    bool made = false;
+    bool opaque = false;
+    float opacity = 0;
+    alignas(64) BYTE colour[256];
+    alignas(64) BYTE alpha[256];
+};
+
+const OverTable& OverTableFor(bool opaque, float opacity) {
+    thread_local OverTable table;
+    if (!table.made || table.opaque != opaque || table.opacity != opacity) {
+        BYTE values[4 * 256], out[4 * 256] = {};
+        for (int v = 0; v < 256; ++v)
+            std::memset(values + 4 * v, v, 4);
+        OverGeneral(values, opaque, opacity, out, 256, true);
+        for (int v = 0; v < 256; ++v) {
+            table.colour[v] = out[4 * v];
+            table.alpha[v] = out[4 * v + 3];
+        }
+        table.made = true;
+        table.opaque = opaque;
+        table.opacity = opacity;
+    }
+    return table;
+}
+
+RF_AVX512_VBMI inline __m512i LookUp(const __m512i (&table)[4], __m512i bytes) {
+    const __m512i low = _mm512_permutex2var_epi8(table[0], bytes, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], bytes, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
+}
+
+RF_AVX512_VBMI LONG OverByTableAvx512(const OverTable& t, const BYTE* src, BYTE* dst, LONG count) {
+    __m512i colour[4], alpha[4];
+    for (int k = 0; k < 4; ++k) {
+        colour[k] = _mm512_load_si512(t.colour + 64 * k);
+        alpha[k] = _mm512_load_si512(t.alpha + 64 * k);
+    }
+    const __mmask64 alphaBytes = 0x8888888888888888ull;
+    LONG i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i v = _mm512_loadu_si512(src + 4 * std::size_t(i));
+        const __m512i out = _mm512_mask_blend_epi8(alphaBytes, LookUp(colour, v), LookUp(alpha, v));
+        _mm512_storeu_si512(dst + 4 * std::size_t(i), out);
+    }
+    return i;
+}
+
 } // namespace
 #endif
 
@@ -1320,7 +1378,9 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
     LONG done = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive()) {
-        if (HasAvx512Full())
+        if (dstTransparent && HasAvx512Vbmi())
+            done = OverByTableAvx512(OverTableFor(opaque, opacity), src, dst, count);
+        else if (HasAvx512Full())
             done = OverAvx512(src, opaque, opacity, dst, count, dstTransparent);
         done +=
             OverAvx2(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);

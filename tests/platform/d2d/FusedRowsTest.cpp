@@ -203,6 +203,33 @@ TEST(FusedRowsTest, DrawingOverARowKnownTransparentIgnoresWhatItHolds) {
             }
 }
 
+// Over a transparent target the bytes stored are looked up per value where the processor can:
+// every value in every channel, at opacities whose products round every way, opaque or not.
+TEST(FusedRowsTest, DrawingOverTransparentGivesTheGeneralBytesForEveryValue) {
+    constexpr LONG kCount = 256;
+    std::vector<BYTE> src(4 * std::size_t(kCount));
+    for (LONG v = 0; v < kCount; ++v) {
+        BYTE* p = &src[4 * std::size_t(v)];
+        p[0] = BYTE(v), p[1] = BYTE(255 - v), p[2] = BYTE(v * 3), p[3] = BYTE(v ^ 0x5A);
+    }
+    for (const float opacity : {0.f, 0.3f, 1.f / 3, 0.5f, 0.77f, 1.f})
+        for (const bool opaque : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "opacity " << opacity << " opaque " << opaque);
+            // Each of two drawings in a row, the first at another opacity or with the other kind
+            // of alpha: neither may be served what the other drew with.
+            for (const bool otherOpaque : {false, true}) {
+                const auto [fast, general] = FastAndGeneral([&] {
+                    std::vector<BYTE> out(2 * src.size(), 0xCC);
+                    OverBgra8(src.data(), otherOpaque ? !opaque : opaque,
+                              otherOpaque ? opacity : 0.6f, out.data(), kCount, true);
+                    OverBgra8(src.data(), opaque, opacity, out.data() + src.size(), kCount, true);
+                    return out;
+                });
+                EXPECT_EQ(fast, general);
+            }
+        }
+}
+
 TEST(FusedRowsTest, StoringFloatRowsOverEightBitsClampsAsTheGeneralPathDoes) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
