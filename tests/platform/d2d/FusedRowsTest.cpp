@@ -7,6 +7,7 @@
 #include "platform/d2d/PixelStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -366,6 +367,21 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
 class FusedDrawTest : public D2DTest {
 protected:
     void TearDown() override { SetD2DFastPaths(TRUE); }
+
+    // The bytes of a w x h 8-bit target over the start pixels after draw: on the fused paths
+    // first, then on the general ones.
+    std::array<std::vector<BYTE>, 2> DrawnBothWays(UINT32 w, UINT32 h,
+                                                   const std::vector<BYTE>& start,
+                                                   const std::function<void()>& draw) {
+        std::array<std::vector<BYTE>, 2> results;
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, start.data(), w * 4);
+            Draw(target.Get(), draw);
+            results[std::size_t(general)] = Read(target.Get());
+        }
+        return results;
+    }
 };
 
 struct Placement {
@@ -412,22 +428,15 @@ TEST_F(FusedDrawTest, DrawBitmapGivesTheSameBytesOnTheFusedAndTheGeneralPath) {
                 ASSERT_EQ(context->CreateBitmap({kW, kH}, picture.data(), kW * 4, &props, &source),
                           S_OK);
                 const bool part = p.source.right > p.source.left;
-                std::vector<BYTE> results[2];
-                for (int general = 0; general < 2; ++general) {
-                    SetD2DFastPaths(general ? FALSE : TRUE);
-                    const auto target =
-                        MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
-                    Draw(target.Get(), [&] {
-                        if (cleared)
-                            context->Clear(nullptr);
-                        context->SetTransform(&p.world);
-                        for (int times = cleared ? 2 : 1; times > 0; --times)
-                            context->DrawBitmap(source.Get(), nullptr, p.opacity,
-                                                D2D1_INTERPOLATION_MODE_LINEAR,
-                                                part ? &p.source : nullptr);
-                    });
-                    results[general] = Read(target.Get());
-                }
+                const auto results = DrawnBothWays(kW, kH, below, [&] {
+                    if (cleared)
+                        context->Clear(nullptr);
+                    context->SetTransform(&p.world);
+                    for (int times = cleared ? 2 : 1; times > 0; --times)
+                        context->DrawBitmap(source.Get(), nullptr, p.opacity,
+                                            D2D1_INTERPOLATION_MODE_LINEAR,
+                                            part ? &p.source : nullptr);
+                });
                 EXPECT_EQ(results[0], results[1]);
                 // The draw changed the target.
                 EXPECT_NE(results[0], below);
@@ -458,19 +467,12 @@ TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
                          << part.right << "," << part.bottom);
             const D2D1_MATRIX_3X2_F world =
                 D2D1::Multiply(D2D1::ScaleMatrix(1.1f, 0.9f, c), D2D1::RotationMatrix(degrees, c));
-            std::vector<BYTE> results[2];
-            for (int general = 0; general < 2; ++general) {
-                SetD2DFastPaths(general ? FALSE : TRUE);
-                const auto target =
-                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
-                Draw(target.Get(), [&] {
-                    context->SetTransform(&world);
-                    // Parts are stretched over most of the target, so that they reach it.
-                    context->DrawBitmap(source.Get(), part.right == whole.right ? nullptr : &box,
-                                        0.8f, D2D1_INTERPOLATION_MODE_LINEAR, &part);
-                });
-                results[general] = Read(target.Get());
-            }
+            const auto results = DrawnBothWays(kW, kH, below, [&] {
+                context->SetTransform(&world);
+                // Parts are stretched over most of the target, so that they reach it.
+                context->DrawBitmap(source.Get(), part.right == whole.right ? nullptr : &box, 0.8f,
+                                    D2D1_INTERPOLATION_MODE_LINEAR, &part);
+            });
             EXPECT_EQ(results[0], results[1]);
             EXPECT_NE(results[0], below);
         }
@@ -511,20 +513,13 @@ TEST_F(FusedDrawTest, UnturnedBitmapsGiveTheGeneralBytesAtEveryOffset) {
         for (const Placement& p : placements) {
             SCOPED_TRACE(testing::Message() << p.name << (cleared ? ", over a clear" : ""));
             const bool part = p.source.right > p.source.left;
-            std::vector<BYTE> results[2];
-            for (int general = 0; general < 2; ++general) {
-                SetD2DFastPaths(general ? FALSE : TRUE);
-                const auto target =
-                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, below.data(), kW * 4);
-                Draw(target.Get(), [&] {
-                    if (cleared)
-                        context->Clear(nullptr);
-                    context->SetTransform(&p.world);
-                    context->DrawBitmap(source.Get(), nullptr, p.opacity,
-                                        D2D1_INTERPOLATION_MODE_LINEAR, part ? &p.source : nullptr);
-                });
-                results[general] = Read(target.Get());
-            }
+            const auto results = DrawnBothWays(kW, kH, below, [&] {
+                if (cleared)
+                    context->Clear(nullptr);
+                context->SetTransform(&p.world);
+                context->DrawBitmap(source.Get(), nullptr, p.opacity,
+                                    D2D1_INTERPOLATION_MODE_LINEAR, part ? &p.source : nullptr);
+            });
             EXPECT_EQ(results[0], results[1]);
             EXPECT_NE(results[0], below);
         }
@@ -581,24 +576,16 @@ TEST_F(FusedDrawTest, CombinationsGiveTheGeneralBytesAndBlursStayWithinAStepOfTh
         effect->GetOutput(&image);
         const D2D1_COMPOSITE_MODE mode =
             blur ? D2D1_COMPOSITE_MODE_SOURCE_OVER : D2D1_COMPOSITE_MODE_SOURCE_COPY;
-        std::vector<BYTE> results[2];
-        for (int general = 0; general < 2; ++general) {
-            SetD2DFastPaths(general ? FALSE : TRUE);
-            const auto target =
-                MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kW * 4);
-            Draw(target.Get(), [&] {
-                if (k.blend == -3)
-                    context->Clear(nullptr);
-                if (k.clip)
-                    context->PushAxisAlignedClip({3.f, 7.f, 30.f, 120.f},
-                                                 D2D1_ANTIALIAS_MODE_ALIASED);
-                context->DrawImage(image.Get(), &k.offset, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
-                                   mode);
-                if (k.clip)
-                    context->PopAxisAlignedClip();
-            });
-            results[general] = Read(target.Get());
-        }
+        const auto results = DrawnBothWays(kW, kH, lower, [&] {
+            if (k.blend == -3)
+                context->Clear(nullptr);
+            if (k.clip)
+                context->PushAxisAlignedClip({3.f, 7.f, 30.f, 120.f}, D2D1_ANTIALIAS_MODE_ALIASED);
+            context->DrawImage(image.Get(), &k.offset, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                               mode);
+            if (k.clip)
+                context->PopAxisAlignedClip();
+        });
         EXPECT_NE(results[0], lower);
         SetD2DFastPaths(TRUE);
         if (!blur || !FixedBlurActive()) {
@@ -673,21 +660,14 @@ TEST_F(FusedDrawTest, ClearingAnEightBitTargetFillsTheClipWithTheStoredColour) {
         for (const bool clip : {false, true}) {
             SCOPED_TRACE(testing::Message() << "colour " << colour.r << "," << colour.g << ","
                                             << colour.b << "," << colour.a << " clip " << clip);
-            std::vector<BYTE> results[2];
-            for (int general = 0; general < 2; ++general) {
-                SetD2DFastPaths(general ? FALSE : TRUE);
-                const auto target =
-                    MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, start.data(), kW * 4);
-                Draw(target.Get(), [&] {
-                    if (clip)
-                        context->PushAxisAlignedClip({2.f, 1.f, 11.f, 6.f},
-                                                     D2D1_ANTIALIAS_MODE_ALIASED);
-                    context->Clear(colour);
-                    if (clip)
-                        context->PopAxisAlignedClip();
-                });
-                results[general] = Read(target.Get());
-            }
+            const auto results = DrawnBothWays(kW, kH, start, [&] {
+                if (clip)
+                    context->PushAxisAlignedClip({2.f, 1.f, 11.f, 6.f},
+                                                 D2D1_ANTIALIAS_MODE_ALIASED);
+                context->Clear(colour);
+                if (clip)
+                    context->PopAxisAlignedClip();
+            });
             EXPECT_EQ(results[0], results[1]);
         }
 }
