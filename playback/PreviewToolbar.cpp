@@ -205,7 +205,11 @@ void CPreviewToolbar::SetImageMode() {
 }
 
 void CPreviewToolbar::SetCurrentTime(double seconds) {
-    m_currentTimeText = FormatPreviewTime(seconds);
+    // The text shows whole seconds: most frames leave it as it is, and it is not redrawn.
+    const CString text = FormatPreviewTime(seconds);
+    if (text == m_currentTimeText)
+        return;
+    m_currentTimeText = text;
     m_timeText.SetText(m_currentTimeText);
     if (m_timeText.GetSafeHwnd())
         m_timeText.Refresh();

@@ -132,6 +132,12 @@ TEST_F(PreviewToolbarTest, FullScreenLookIsTranslucentAndTheTimeRedraws) {
 
     toolbar.SetCurrentTime(83.0);
     EXPECT_STREQ(toolbar.TimeText().GetText().GetString(), L"0:01:23");
+    // Frames within the second leave the text; the next second shows.
+    toolbar.SetCurrentTime(83.6);
+    EXPECT_STREQ(toolbar.TimeText().GetText().GetString(), L"0:01:23");
+    toolbar.SetCurrentTime(84.0);
+    EXPECT_STREQ(toolbar.TimeText().GetText().GetString(), L"0:01:24");
+    EXPECT_STREQ(toolbar.GetCurrentTimeText().GetString(), L"0:01:24");
 }
 
 TEST_F(PreviewToolbarTest, SlidesAwayAcceleratingAndANewSlideStartsFromItsOwnValue) {
