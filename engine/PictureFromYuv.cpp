@@ -1,6 +1,6 @@
 #include "engine/PictureFromYuv.h"
 
-#include "engine/VectorSupport.h"
+#include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
 
@@ -112,7 +112,7 @@ RF_AVX2 int RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, con
 
 void Convert(const uint8_t* const planes[3], const int strides[3], int width, int height,
              uint8_t* top, std::ptrdiff_t pitch, bool vector) {
-    vector = vector && HasAvx2();
+    vector = vector && rfcpu::HasAvx2();
     for (int cy = 0; cy < (height + 1) / 2; ++cy) {
         const uint8_t* y0 = planes[0] + static_cast<std::ptrdiff_t>(2 * cy) * strides[0];
         const uint8_t* y1 = 2 * cy + 1 < height ? y0 + strides[0] : nullptr;

@@ -1,6 +1,6 @@
 #include "engine/YuvFromPicture.h"
 
-#include "engine/VectorSupport.h"
+#include "platform/win/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
@@ -210,8 +210,8 @@ int ChromaRowAvx2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
 // plain loop for what is left of each row.
 void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
              uint8_t* const planes[3], const int strides[3], int widestBits) {
-    const bool wide = widestBits >= 512 && HasAvx512Bw();
-    const bool vector = widestBits >= 256 && HasAvx2();
+    const bool wide = widestBits >= 512 && rfcpu::HasAvx512Bw();
+    const bool vector = widestBits >= 256 && rfcpu::HasAvx2();
     const auto luma = [&](int y) {
         const uint8_t* s = top + y * pitch;
         uint8_t* d = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];

@@ -1,6 +1,7 @@
 #include "imaging/VectorRows.h"
 
 #include "imaging/PixelMath.h"
+#include "platform/win/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -26,12 +27,6 @@ void WeightedSumTail(const T* const* rows, const float* weights, int taps, int f
 }
 
 #ifdef RF_VECTOR_ROWS
-
-bool DetectAvx2() {
-    // Also checks that the system saves the wide registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 
 RF_AVX2 void Bgr24ToBgra32Avx2(const BYTE* s, BYTE* d, int width, int& done) {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
@@ -147,23 +142,12 @@ RF_AVX2 void WeightedRowSumAvx2(const T* const* rows, const float* weights, int 
     done = i;
 }
 
-#else
-
-bool DetectAvx2() {
-    return false;
-}
-
 #endif
-
-bool Avx2() {
-    static const bool active = DetectAvx2();
-    return active;
-}
 
 } // namespace
 
 bool VectorFormsActive() {
-    return Avx2();
+    return rfcpu::HasAvx2();
 }
 
 void Bgr24ToBgra32Plain(const BYTE* __restrict s, BYTE* __restrict d, int width) {
@@ -207,21 +191,21 @@ void WeightedRowSumPlain(const WORD* const* rows, const float* weights, int taps
 
 void Bgr24ToBgra32(const BYTE* s, BYTE* d, int width) {
     int done = 0;
-    if (Avx2())
+    if (rfcpu::HasAvx2())
         Bgr24ToBgra32Avx2(s, d, width, done);
     Bgr24ToBgra32Plain(s + 3 * done, d + 4 * done, width - done);
 }
 
 void Bgra32ToBgr24(const BYTE* s, BYTE* d, int width) {
     int done = 0;
-    if (Avx2())
+    if (rfcpu::HasAvx2())
         Bgra32ToBgr24Avx2(s, d, width, done);
     Bgra32ToBgr24Plain(s + 4 * done, d + 3 * done, width - done);
 }
 
 void PremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
     int done = 0;
-    if (Avx2())
+    if (rfcpu::HasAvx2())
         PremultiplyBgra32Avx2(s, d, width, done);
     PremultiplyBgra32Plain(s + 4 * done, d + 4 * done, width - done);
 }
@@ -229,7 +213,7 @@ void PremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
 void WeightedRowSum(const BYTE* const* rows, const float* weights, int taps, int count,
                     float* line) {
     int done = 0;
-    if (Avx2())
+    if (rfcpu::HasAvx2())
         WeightedRowSumAvx2(rows, weights, taps, count, line, done);
     WeightedSumTail(rows, weights, taps, done, count, line);
 }
@@ -237,7 +221,7 @@ void WeightedRowSum(const BYTE* const* rows, const float* weights, int taps, int
 void WeightedRowSum(const WORD* const* rows, const float* weights, int taps, int count,
                     float* line) {
     int done = 0;
-    if (Avx2())
+    if (rfcpu::HasAvx2())
         WeightedRowSumAvx2(rows, weights, taps, count, line, done);
     WeightedSumTail(rows, weights, taps, done, count, line);
 }

@@ -1,6 +1,7 @@
 #include "platform/d2d/FastRows.h"
 
 #include "platform/d2d/Compositing.h"
+#include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,15 +25,6 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 
-bool HasAvx2() {
-#if defined(RF_HAVE_X86)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
 constexpr float k8 = 1.f / 255.f;
 // The general path works in chunks of this many pixels on the stack.
 constexpr LONG kChunk = 64;
@@ -46,7 +38,7 @@ void SetFastPathsEnabled(bool enabled) {
     g_enabled = enabled;
 }
 bool FastRowsActive() {
-    return HasAvx2() && FastPathsEnabled();
+    return rfcpu::HasAvx2() && FastPathsEnabled();
 }
 
 UINT32 PackBgra8(const float* rgba) {
@@ -167,12 +159,7 @@ namespace {
 
 #define RF_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
 
-bool HasAvx512Full() {
-    static const bool has =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return has;
-}
+using rfcpu::HasAvx512Full;
 
 // The row loops are written once over a vector width: the lanes types below hold what differs.
 // In the pixel rows a vector holds kLanes / 4 BGRA pixels as floats, channel order kept (the
@@ -1150,17 +1137,9 @@ RF_AVX512 void FixedRowsAvx512Any(const UINT16* const* rows, const UINT16* w, st
     for (int j = 0; j < count; ++j)
         FixedRowsAvx512<1>(rows + j, w, taps, o + j, m);
 }
-bool HasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
+using rfcpu::HasAvx512Vbmi;
 
 #define RF_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
-bool HasAvx512Vbmi() {
-    static const bool has = HasAvx512Full() && __builtin_cpu_supports("avx512vbmi");
-    return has;
-}
 
 // Over a target known transparent, each byte a source row stores depends on that byte alone (and
 // on the opacity, and for alpha on whether the source is opaque): the general path's own bytes
@@ -1221,8 +1200,8 @@ void WeightedTaps(const float* first, std::ptrdiff_t tapStride, const float* w, 
     std::size_t q = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive())
-        q = HasAvx512() ? TapsAvx512(first, tapStride, w, taps, o, m)
-                        : TapsAvx2(first, tapStride, w, taps, o, m);
+        q = rfcpu::HasAvx512F() ? TapsAvx512(first, tapStride, w, taps, o, m)
+                                : TapsAvx2(first, tapStride, w, taps, o, m);
 #endif
     for (; q < m; ++q) {
         float acc = 0.f;
@@ -1238,7 +1217,7 @@ void WeightedRows(const float* const* rows, const float* w, std::size_t taps, fl
     std::size_t q = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive())
-        q = HasAvx512() ? RowsAvx512(rows, w, taps, o, m) : RowsAvx2(rows, w, taps, o, m);
+        q = rfcpu::HasAvx512F() ? RowsAvx512(rows, w, taps, o, m) : RowsAvx2(rows, w, taps, o, m);
 #endif
     for (; q < m; ++q) {
         float acc = 0.f;
@@ -1253,7 +1232,7 @@ void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, f
     std::size_t q = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive())
-        q = HasAvx512() ? Rows4Avx512(rows, w, taps, o, m) : Rows4Avx2(rows, w, taps, o, m);
+        q = rfcpu::HasAvx512F() ? Rows4Avx512(rows, w, taps, o, m) : Rows4Avx2(rows, w, taps, o, m);
 #endif
     for (std::size_t j = 0; j < 4; ++j)
         for (std::size_t p = q; p < m; ++p) {
