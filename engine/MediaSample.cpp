@@ -103,4 +103,22 @@ QorVEMediaSample* CreateVideoSampleOverBlock(INT width, INT height, BYTE* block,
     return impl::PictureSample::Adopt(width, height, block).Detach();
 }
 
+bool ShowsDecodedPictureOutside(QorVEMediaSample* composed, QorVEMediaSample* decoded,
+                                RECT inside) {
+    auto* const out = dynamic_cast<impl::PictureSample*>(composed);
+    auto* const in = dynamic_cast<impl::PictureSample*>(decoded);
+    const AVFrame* const planes = in ? in->UntouchedSource() : nullptr;
+    if (!out || !planes || out == in || out->Width() != in->Width() ||
+        out->Height() != in->Height() || inside.right <= inside.left || inside.bottom <= inside.top)
+        return false;
+    impl::FramePtr kept(av_frame_clone(planes));
+    if (!kept)
+        return false;
+    // Memory rows are bottom first; the planes' rows top first.
+    const LONG h = out->Height();
+    out->KeepSource(std::move(kept),
+                    RECT{inside.left, h - inside.bottom, inside.right, h - inside.top});
+    return true;
+}
+
 } // namespace QorVE

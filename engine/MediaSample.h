@@ -43,15 +43,25 @@ public:
 
     // The decoded planes the pixels were converted from, kept beside them (a reference, not a
     // copy) for an encoder that takes the same planes: the pixels must show exactly this
-    // picture, at its size.
-    void KeepSource(FramePtr frame) {
+    // picture, at its size, everywhere but inside `differs` (image rows, top first; empty: the
+    // whole picture shows the planes).
+    void KeepSource(FramePtr frame, RECT differs = {}) {
         source_ = std::move(frame);
+        differs_ = differs;
         touched_.store(false, std::memory_order_relaxed);
     }
     // Those planes while nothing can have written the pixels since (Pixels() was never asked
-    // for); null otherwise.
-    const AVFrame* UntouchedSource() const {
-        return touched_.load(std::memory_order_relaxed) ? nullptr : source_.get();
+    // for); null otherwise. Without `differs`, only planes the whole picture shows; with it,
+    // also planes it shows outside *differs, which is set (empty for the whole picture).
+    const AVFrame* UntouchedSource(RECT* differs = nullptr) const {
+        if (touched_.load(std::memory_order_relaxed) || !source_)
+            return nullptr;
+        const bool whole = differs_.right <= differs_.left || differs_.bottom <= differs_.top;
+        if (differs)
+            *differs = whole ? RECT{} : differs_;
+        else if (!whole)
+            return nullptr;
+        return source_.get();
     }
 
     const BYTE* Data() const override { return nullptr; }
@@ -88,6 +98,7 @@ private:
     double seconds_ = 0;
     VETimeStamp time_;
     FramePtr source_;
+    RECT differs_{};
     std::atomic<bool> touched_{false};
 };
 

@@ -6,6 +6,7 @@
 #include "engine_api/FormatIds.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -402,6 +403,36 @@ bool MediaWriter::WriteDecodedPlanes(const AVFrame& planes) {
     return !failed_;
 }
 
+bool MediaWriter::WritePlanesAround(const AVFrame& planes, const RECT& differs,
+                                    QorVEMediaSample* picture) {
+    const int w = planes.width, h = planes.height;
+    if (const int error = av_frame_make_writable(picture_.get()); error < 0)
+        return Fail(&failure_, "cannot prepare a picture", error);
+    av_image_copy(picture_->data, picture_->linesize, const_cast<const uint8_t**>(planes.data),
+                  planes.linesize, AV_PIX_FMT_YUV420P, w, h);
+    // Out to whole 2 x 2 chroma blocks: each is converted from the pixels as a whole
+    // conversion would, and those outside the rectangle are the planes' own, converted.
+    const int l = std::max(0, int(differs.left) & ~1), t = std::max(0, int(differs.top) & ~1);
+    const int r = std::min(w, (int(differs.right) + 1) & ~1);
+    const int b = std::min(h, (int(differs.bottom) + 1) & ~1);
+    if (r > l && b > t) {
+        uint8_t* const inside[3] = {
+            picture_->data[0] + std::size_t(t) * picture_->linesize[0] + l,
+            picture_->data[1] + std::size_t(t / 2) * picture_->linesize[1] + l / 2,
+            picture_->data[2] + std::size_t(t / 2) * picture_->linesize[2] + l / 2};
+        // Our rows are bottom-up: image row t is memory row h - 1 - t.
+        const BYTE* const top = picture->ReadOnlyPixels() +
+                                std::size_t(h - 1 - t) * std::size_t(picture->Pitch()) +
+                                std::size_t(l) * 4;
+        YuvFromPicture(top, -static_cast<std::ptrdiff_t>(picture->Pitch()), r - l, b - t, inside,
+                       picture_->linesize);
+    }
+    picture_->pts = pictures_++;
+    if (!Send(video_, picture_.get()))
+        failed_ = true;
+    return !failed_;
+}
+
 bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
     if (!started_ || !video_.codec || !picture || failed_)
         return false;
@@ -412,10 +443,10 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
     // conversion to BGRA and back would give the same planes, rounded.
     if (auto* decoded = dynamic_cast<PictureSample*>(picture);
         decoded && !palette_ && video_.codec->pix_fmt == AV_PIX_FMT_YUV420P)
-        if (const AVFrame* planes = decoded->UntouchedSource();
-            planes && planes->format == AV_PIX_FMT_YUV420P && planes->width == w &&
-            planes->height == h)
-            return WriteDecodedPlanes(*planes);
+        if (RECT differs{}; const AVFrame* planes = decoded->UntouchedSource(&differs))
+            if (planes->format == AV_PIX_FMT_YUV420P && planes->width == w && planes->height == h)
+                return differs.right > differs.left ? WritePlanesAround(*planes, differs, picture)
+                                                    : WriteDecodedPlanes(*planes);
     if (picture->Width() != w || picture->Height() != h) {
         resized = Scaled(picture, w, h);
         if (!resized)

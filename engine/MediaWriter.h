@@ -78,6 +78,8 @@ private:
     bool EncodeSoundFrame(int frames);
     bool ConvertToPalette(QorVEMediaSample* picture);
     bool WriteDecodedPlanes(const AVFrame& planes);
+    // The planes, with the picture's own pixels converted inside differs (image rows, top first).
+    bool WritePlanesAround(const AVFrame& planes, const RECT& differs, QorVEMediaSample* picture);
 
     struct OutputDeleter {
         void operator()(AVFormatContext* p) const;

@@ -3,6 +3,7 @@
 
 #include "engine_api/TimeStamp.h"
 #include "engine_api/Unknown.h"
+#include "platform/win/Rect.h"
 #include "platform/win/WinTypes.h"
 
 #include <vector>
@@ -85,5 +86,10 @@ QorVEMediaSample* CreateVideoSampleToOverwrite(INT width, INT height, INT bitsPe
 // 4 bytes, rows bottom first, which it takes over and gives back when it goes: a composed
 // frame handed to the encoder without a copy. Null (the block given back) when it cannot be.
 QorVEMediaSample* CreateVideoSampleOverBlock(INT width, INT height, BYTE* block, INT engineModel);
+// Tells a composed picture that outside `inside` (rows as in memory, bottom first) its pixels
+// are exactly those of `decoded`, a picture of the same size that nothing has written since it
+// was decoded: the encoder may take the decoder's own planes there and convert only the rest.
+// False (nothing told) where either picture cannot say so.
+bool ShowsDecodedPictureOutside(QorVEMediaSample* composed, QorVEMediaSample* decoded, RECT inside);
 
 } // namespace QorVE

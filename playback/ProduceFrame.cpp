@@ -65,6 +65,23 @@ QorVE::QorVEMediaSample* PictureShownAsItLies(ID2D1Bitmap* frame,
     return nullptr;
 }
 
+// The engine picture the composed frame shows outside *inside (storage rows), where a layer
+// was combined over that picture alone.
+QorVE::QorVEMediaSample*
+PictureShownAround(ID2D1Bitmap* frame, const QorVE::EngineFrameSetRecord& sources, RECT* inside) {
+    const BYTE* copied = nullptr;
+    D2D1_RECT_U kept{};
+    if (!D2DBitmapCopiesSharedPixelsOutside(frame, &copied, &kept))
+        return nullptr;
+    *inside = RECT{LONG(kept.left), LONG(kept.top), LONG(kept.right), LONG(kept.bottom)};
+    const D2D1_SIZE_U size = frame->GetPixelSize();
+    for (QorVE::QorVEMediaSample* picture : sources.images)
+        if (picture && picture->ReadOnlyPixels() == copied && picture->Width() == INT(size.width) &&
+            picture->Height() == INT(size.height) && picture->Pitch() == INT(size.width) * 4)
+            return picture;
+    return nullptr;
+}
+
 } // namespace
 
 bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE output,
@@ -94,10 +111,16 @@ bool RenderProduceFrame(int engineModel, ProduceFrameContext& context, SIZE outp
     }
     // A composed frame that nothing else holds gives its pixels to the picture (its rows are the
     // picture's, bottom first): no read-back at all.
+    RECT inside{};
+    QorVE::QorVEMediaSample* const around =
+        sources ? PictureShownAround(result.Get(), *sources, &inside) : nullptr;
     if (result->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM)
         if (BYTE* block = TakeD2DBitmapPixelBlock(result.Get())) {
             result.Reset();
             *out = QorVE::CreateVideoSampleOverBlock(w, h, block, engineModel);
+            // The encoder then converts only what was drawn over that picture.
+            if (*out && around)
+                QorVE::ShowsDecodedPictureOutside(*out, around, inside);
             if (*out)
                 return true;
             LogError("produce", "the frame at %d s %d could not become a picture",

@@ -120,6 +120,7 @@ void CBitmap::WriteOwedFill() {
 BYTE* CBitmap::TakePixelBlock() {
     if (shared_.load(std::memory_order_acquire) || mapped_)
         return nullptr;
+    ForgetCopy();
     WriteZerosOwed();
     std::lock_guard lock(zeroing_);
     return pixels_.TakeBlock();
@@ -170,11 +171,30 @@ bool CBitmap::FillLater(UINT32 pixel) {
     // The fill covers every pixel: the shared ones are not copied first.
     if (shared_.load(std::memory_order_acquire))
         Unshare(false);
+    ForgetCopy();
     std::lock_guard lock(zeroing_);
     owedPixel_.store(pixel, std::memory_order_relaxed);
     hasKept_.store(false, std::memory_order_relaxed);
     fillOwed_.store(true, std::memory_order_release);
     transparent_.store(pixel == 0, std::memory_order_relaxed);
+    return true;
+}
+
+void CBitmap::NoteSharedCopyOutside(const BYTE* from, const RectL& inside) {
+    if (!from || shared_.load(std::memory_order_acquire) ||
+        fillOwed_.load(std::memory_order_acquire))
+        return;
+    copiedFrom_.store(nullptr, std::memory_order_relaxed);
+    copiedInside_ = inside;
+    copiedFrom_.store(from, std::memory_order_release);
+}
+
+bool CBitmap::CopiesSharedPixelsOutside(const BYTE** from, RectL* inside) const {
+    const BYTE* const copied = copiedFrom_.load(std::memory_order_acquire);
+    if (!copied)
+        return false;
+    *from = copied;
+    *inside = copiedInside_;
     return true;
 }
 
@@ -386,6 +406,17 @@ void MarkD2DBitmapSharedPixelsOpaque(ID2D1Bitmap* bitmap) {
 const BYTE* D2DBitmapSharedPixels(ID2D1Bitmap* bitmap) {
     ComPtr<rfd2d::IRfBitmap> rows;
     return SUCCEEDED(RowAccess(bitmap, &rows)) ? rows->SharedPixels() : nullptr;
+}
+
+bool D2DBitmapCopiesSharedPixelsOutside(ID2D1Bitmap* bitmap, const BYTE** from,
+                                        D2D1_RECT_U* inside) {
+    ComPtr<rfd2d::IRfBitmap> rows;
+    rfd2d::RectL kept;
+    if (FAILED(RowAccess(bitmap, &rows)) || !from || !inside ||
+        !rows->CopiesSharedPixelsOutside(from, &kept))
+        return false;
+    *inside = D2D1_RECT_U{UINT32(kept.l), UINT32(kept.t), UINT32(kept.r), UINT32(kept.b)};
+    return true;
 }
 
 bool IsD2DBitmapKnownTransparent(ID2D1Bitmap* bitmap) {

@@ -85,7 +85,13 @@ public:
     // it until the pixels are wanted; the drawing takes its rows from StoreRow. Also true for
     // an area inside the one kept so before. False (nothing done) otherwise.
     bool KeepOwedFillOutside(const RectL& area);
-    BYTE* StoreRow(LONG y) { return pixels_.data() + std::size_t(y) * pitch_; }
+    BYTE* StoreRow(LONG y) {
+        ForgetCopy();
+        return pixels_.data() + std::size_t(y) * pitch_;
+    }
+    // After a drawing that left every pixel outside inside a copy of the shared pixels from.
+    void NoteSharedCopyOutside(const BYTE* from, const RectL& inside);
+    bool CopiesSharedPixelsOutside(const BYTE** from, RectL* inside) const override;
 
 private:
     CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES1& properties,
@@ -126,6 +132,15 @@ private:
     void Touch() {
         if (transparent_.load(std::memory_order_relaxed))
             transparent_.store(false, std::memory_order_relaxed);
+        ForgetCopy();
+    }
+    // Set by NoteSharedCopyOutside, cleared by every way to the pixels that may write them;
+    // copiedInside_ is written only while copiedFrom_ is null.
+    std::atomic<const BYTE*> copiedFrom_{nullptr};
+    RectL copiedInside_{};
+    void ForgetCopy() {
+        if (copiedFrom_.load(std::memory_order_relaxed))
+            copiedFrom_.store(nullptr, std::memory_order_relaxed);
     }
 };
 

@@ -28,6 +28,12 @@ void MarkD2DBitmapSharedPixelsOpaque(ID2D1Bitmap* bitmap);
 // The pixels a bitmap made over shared pixels still shows as they lie (nothing was written to
 // it since); null for other bitmaps.
 const BYTE* D2DBitmapSharedPixels(ID2D1Bitmap* bitmap);
+// Whether every pixel of the bitmap outside *inside (storage rows) is a copy of the shared
+// pixels *from at the same places, rows at the bitmap's pitch: so a composition leaves its lower
+// input where the upper one does not reach. False once anything may have written the bitmap
+// since, and for bitmaps that cannot say.
+bool D2DBitmapCopiesSharedPixelsOutside(ID2D1Bitmap* bitmap, const BYTE** from,
+                                        D2D1_RECT_U* inside);
 // The pixel store of a bitmap that only its caller holds, taken out of it instead of read back:
 // a block of the shared pixel pool (rfmem), rows at the bitmap's pitch in storage order, owed
 // fills written. The bitmap must not be used afterwards. Null (nothing taken) when something

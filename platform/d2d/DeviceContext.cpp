@@ -76,6 +76,11 @@ public:
     bool Holds(const IRfBitmap* bitmap) const override {
         return bitmap == static_cast<const IRfBitmap*>(bitmap_);
     }
+    void NoteCopyOutside(const IRfBitmap& below, const RectL& inside) override {
+        if (IsBgra8() && below.Pitch() == bitmap_->Pitch())
+            if (const BYTE* shared = below.SharedPixels())
+                bitmap_->NoteSharedCopyOutside(shared, inside);
+    }
 
 private:
     BYTE* Row(LONG y, LONG x0) {
@@ -1005,6 +1010,8 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
                          out(l), r - l);
         std::memcpy(out(r), in(below, r), 4 * std::size_t(need.r - r));
     });
+    if (aboveKept && ix == 0 && iy == 0 && area == fast->Bounds() && c.belowBounds == area)
+        fast->NoteCopyOutside(*c.below, kept.Intersect(need));
     return true;
 }
 

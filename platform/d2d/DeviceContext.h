@@ -55,6 +55,9 @@ public:
     virtual BYTE* Bgra8RowInside(LONG y) { return Bgra8Row(y); }
     // Whether the surface's pixels are those of the bitmap.
     virtual bool Holds(const IRfBitmap*) const { return false; }
+    // After a drawing that left every pixel outside inside a copy of below's: noted where below
+    // still reads shared pixels in place at the surface's size and pitch.
+    virtual void NoteCopyOutside(const IRfBitmap&, const RectL&) {}
 };
 
 // Threads: a context is used by one thread at a time (the thread drawing between BeginDraw and

@@ -142,6 +142,10 @@ struct IRfBitmap : IUnknown {
     // The pixel store taken out (owed fills written first), for a bitmap that is never used
     // again; null where the pixels are not the bitmap's own block.
     virtual BYTE* TakePixelBlock() { return nullptr; }
+    // Outside *inside, the pixels are a copy of the shared pixels *from at the same places, as a
+    // combination that copied its lower input there left them; false once anything may have
+    // written them since.
+    virtual bool CopiesSharedPixelsOutside(const BYTE**, RectL*) const { return false; }
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.

@@ -256,6 +256,64 @@ TEST(PictureConversionTest, ADecodedPictureNothingWroteIsEncodedFromItsOwnPlanes
     EXPECT_EQ(shown->UntouchedSource(), nullptr);
 }
 
+// The luma of the first picture of a file at image pixel (x, y); -1 when none decodes.
+int LumaAt(const std::string& path, int x, int y) {
+    impl::StreamDecoder stream;
+    if (!stream.Open(path, AVMEDIA_TYPE_VIDEO, 1) || !stream.DecodeFrame())
+        return -1;
+    const AVFrame* f = stream.Frame();
+    return f->data[0][y * f->linesize[0] + x];
+}
+
+// A frame composed over a decoded picture that shows it outside the rectangle drawn over it:
+// there the encoder takes the decoder's planes, inside (out to whole chroma blocks) the pixels.
+TEST(PictureConversionTest, AFrameShowingADecodedPictureAroundALayerTakesItsPlanesThere) {
+    const std::string path = Pictures("around-a-layer", 64, 48, [](int plane, int, int, int) {
+        return std::uint8_t(plane == 0 ? 16 : 240);
+    });
+    if (path.empty())
+        GTEST_SKIP() << "no MPEG-1 video encoder";
+    // Image rows 9 to 30, columns 17 to 38: out to whole blocks, column 16 and row 8 are
+    // converted from the picture's own pixels too.
+    const RECT layer{17, 9, 39, 31};
+    impl::VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path, 0, 0, 25));
+    decoder.SetKeepPlanes(true);
+    impl::MediaWriter writer;
+    const impl::VideoOutput video{kCodecH264, 64, 48, 25, 4000000};
+    const std::string out = rf::testmedia::ScratchFolder() + "/around-a-layer.mp4";
+    std::string reason;
+    ASSERT_TRUE(writer.Open(out, kContainerMp4, &video, nullptr, 2, &reason)) << reason;
+    while (ComPtr<impl::PictureSample> decoded = decoder.Next()) {
+        const ComPtr<impl::PictureSample> composed = impl::PictureSample::Create(64, 48);
+        ASSERT_TRUE(composed);
+        std::memcpy(composed->Pixels(), decoded->ReadOnlyPixels(), decoded->ByteLength());
+        // Memory rows are bottom first.
+        for (LONG y = layer.top; y < layer.bottom; ++y)
+            std::memset(composed->Pixels() + std::size_t(47 - y) * 256 + 4 * layer.left, 0xFF,
+                        4 * std::size_t(layer.right - layer.left));
+        ASSERT_TRUE(ShowsDecodedPictureOutside(
+            composed.Get(), decoded.Get(),
+            RECT{layer.left, 48 - layer.bottom, layer.right, 48 - layer.top}));
+        ASSERT_TRUE(writer.WritePicture(composed.Get())) << writer.Failure();
+    }
+    ASSERT_TRUE(writer.Finish()) << writer.Failure();
+    EXPECT_NEAR(LumaAt(out, 4, 4), 16, 4) << "the planes, never through BGRA";
+    EXPECT_NEAR(LumaAt(out, 56, 40), 16, 4);
+    EXPECT_NEAR(LumaAt(out, 27, 20), 235, 4) << "the layer";
+    EXPECT_NEAR(LumaAt(out, 16, 20), 84, 8) << "a block's half outside, through BGRA";
+    EXPECT_NEAR(LumaAt(out, 27, 8), 84, 8);
+
+    // A picture the decoder's planes do not show, or one that was written since, is refused.
+    impl::VideoDecoder preview;
+    ASSERT_TRUE(preview.Open(path, 0, 0, 25));
+    const ComPtr<impl::PictureSample> shown = preview.Next();
+    const ComPtr<impl::PictureSample> composed = impl::PictureSample::Create(64, 48);
+    ASSERT_TRUE(shown && composed);
+    EXPECT_FALSE(ShowsDecodedPictureOutside(composed.Get(), shown.Get(), layer));
+    EXPECT_EQ(composed->UntouchedSource(), nullptr);
+}
+
 // A composition that hands the lone layer's picture on as it was decoded.
 int HandOn(int, QorVEMediaSample** out, const EngineFrameSetRecord* set, INT32* width,
            INT32* height, void*) {

@@ -26,6 +26,7 @@
 #include "produce/ProduceSettings.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FreezeFrameProperty.h"
+#include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "settings/Options.h"
@@ -406,6 +407,72 @@ TEST_F(EndToEndTest, AFrameThatIsOneClipAsItLiesIsTheDecodedPicture) {
     LockedHolderGuard<CWatermarkOptions> guard(settings->GetWatermarkOptions());
     if (CWatermarkOptions* options = guard.LockOptionsGroup())
         options->enabled = 0;
+}
+
+// A clip at half size over a clip drawn whole: the frame tells the encoder that it shows the
+// lower clip's decoded picture everywhere but under the upper one.
+TEST_F(EndToEndTest, AFrameWithAClipOverPartOfAnotherShowsTheLowerPictureAroundIt) {
+    document->AddChild(CreateTrackElement(document.get(), 0));
+    AddVideo(2, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp());
+    const auto upper = AddVideo(1, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp());
+    CImageProperty& image = *upper->GetPropertyController()->GetImageProperty();
+    image.m_transform.xscale = 0.5f;
+    image.m_transform.yscale = 0.5f;
+    image.m_transform.yoffset = 20.f;
+    image.m_opacity = 50;
+    auto frames = MakeProduceFrameContext(CopyTimeline(*document));
+    ASSERT_TRUE(frames);
+    const auto picture = [](BYTE seed, bool planes) {
+        auto p = QorVE::impl::PictureSample::Create(320, 240);
+        for (UINT i = 0; p && i < p->ByteLength(); ++i)
+            p->Pixels()[i] = i % 4 == 3 ? 0xFF : BYTE(i * seed / 5);
+        if (p)
+            p->SetOpaque(true);
+        if (p && planes) {
+            QorVE::impl::FramePtr source(av_frame_alloc());
+            source->format = AV_PIX_FMT_YUV420P;
+            source->width = 320;
+            source->height = 240;
+            EXPECT_EQ(av_frame_get_buffer(source.get(), 0), 0);
+            p->KeepSource(std::move(source));
+        }
+        return p;
+    };
+    const auto lower = picture(7, true), top = picture(3, false);
+    ASSERT_TRUE(lower && top);
+    QorVE::EngineFrameSetRecord record;
+    record.images = {lower.Get(), top.Get()};
+    record.masks = {nullptr, nullptr};
+    QorVE::QorVEMediaSample* raw = nullptr;
+    INT32 w = 0, h = 0;
+    ASSERT_EQ(
+        ComposeProduceFrameCallback(QorVE::kEngineModelMain, &raw, &record, &w, &h, frames.get()),
+        0);
+    EngineRef<QorVE::QorVEMediaSample> frame(raw, kAdopt);
+    auto* const composed = dynamic_cast<QorVE::impl::PictureSample*>(frame.Get());
+    ASSERT_NE(composed, nullptr);
+    EXPECT_NE(lower->UntouchedSource(), nullptr) << "the lower picture is only read";
+    RECT differs{};
+    ASSERT_NE(composed->UntouchedSource(&differs), nullptr);
+    EXPECT_EQ(composed->UntouchedSource(), nullptr) << "not the picture as a whole";
+    // The upper clip at half size, centred, then moved 20 pixels by its offset.
+    EXPECT_EQ(differs.left, 80);
+    EXPECT_EQ(differs.right, 240);
+    EXPECT_EQ(differs.bottom - differs.top, 120);
+    EXPECT_EQ(std::abs(differs.top - 60), 20);
+    // Outside, the frame's pixels are the lower picture's as they lie (memory rows bottom first).
+    for (int y = 0; y < 240; ++y) {
+        const std::size_t row = std::size_t(239 - y) * 320 * 4;
+        const BYTE* const got = composed->ReadOnlyPixels() + row;
+        const BYTE* const want = lower->ReadOnlyPixels() + row;
+        if (y < differs.top || y >= differs.bottom) {
+            EXPECT_TRUE(std::equal(got, got + 320 * 4, want)) << "image row " << y;
+            continue;
+        }
+        EXPECT_TRUE(std::equal(got, got + 80 * 4, want)) << "image row " << y;
+        EXPECT_FALSE(std::equal(got + 80 * 4, got + 240 * 4, want + 80 * 4)) << "image row " << y;
+        EXPECT_TRUE(std::equal(got + 240 * 4, got + 320 * 4, want + 240 * 4)) << "image row " << y;
+    }
 }
 
 TEST_F(EndToEndTest, ThePlayOptionFollowsTheClipsSpeedAndFreezeFrames) {

@@ -317,3 +317,86 @@ TEST_F(D2DTest, ABitmapHeldByItsCallerAloneGivesUpItsPixelStore) {
     EXPECT_EQ(TakeD2DBitmapPixelBlock(readable.Get()), nullptr);
     EXPECT_EQ(readable->Unmap(), S_OK);
 }
+
+// A layer combined over shared pixels where it was drawn over part of its target alone leaves
+// the shared pixels copied everywhere else, and the result says so until anything may write it.
+TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenAgain) {
+    const UINT32 w = 64, h = 40;
+    std::vector<BYTE> data = Rows(w, h, 4);
+    for (std::size_t i = 0; i < data.size(); i += 4)
+        data[i + 3] = 0xFF;
+    VectorLock lock(w, h, w * 4, data);
+    const ComPtr<ID2D1Bitmap1> below = Share(context.Get(), lock);
+    ASSERT_TRUE(below);
+    const auto copied = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    const auto layer = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    // At half size from (17, 9): the pixels 17 to 49 across and 9 to 29 down.
+    const D2D1_MATRIX_3X2_F half{0.5f, 0, 0, 0.5f, 17.f, 9.f};
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    const auto compose = [&](ID2D1Bitmap1* lower) {
+        const auto upper = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(upper.Get(), [&] {
+            context->SetTransform(&half);
+            context->DrawBitmap(layer.Get(), nullptr, 0.5f);
+            context->SetTransform(&stay);
+        });
+        ComPtr<ID2D1Effect> composite = Effect(CLSID_D2D1Composite);
+        composite->SetInput(0, lower);
+        composite->SetInput(1, upper.Get());
+        ComPtr<ID2D1Image> image;
+        composite->GetOutput(&image);
+        auto result = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(result.Get(), [&] { context->DrawImage(image.Get()); });
+        return result;
+    };
+    const auto copiedOutside = [](ID2D1Bitmap1* b, const BYTE** from, D2D1_RECT_U* inside) {
+        return D2DBitmapCopiesSharedPixelsOutside(b, from, inside);
+    };
+
+    const auto result = compose(below.Get());
+    const BYTE* from = nullptr;
+    D2D1_RECT_U inside{};
+    ASSERT_TRUE(copiedOutside(result.Get(), &from, &inside));
+    EXPECT_EQ(from, lock.pixels.data());
+    EXPECT_EQ(inside.left, 17u);
+    EXPECT_EQ(inside.top, 9u);
+    EXPECT_EQ(inside.right, 49u);
+    EXPECT_EQ(inside.bottom, 29u);
+    const std::vector<BYTE> pixels = Read(result.Get());
+    EXPECT_TRUE(copiedOutside(result.Get(), &from, &inside)) << "reading writes nothing";
+    std::size_t differ = 0;
+    for (UINT32 y = 0; y < h; ++y)
+        for (UINT32 x = 0; x < w; ++x) {
+            const std::size_t at = (std::size_t(y) * w + x) * 4;
+            const bool same = std::equal(&pixels[at], &pixels[at] + 4, &data[at]);
+            if (x < inside.left || x >= inside.right || y < inside.top || y >= inside.bottom)
+                EXPECT_TRUE(same) << x << ", " << y;
+            else
+                differ += !same;
+        }
+    EXPECT_GT(differ, 0u) << "the layer shows inside";
+
+    EXPECT_FALSE(copiedOutside(compose(copied.Get()).Get(), &from, &inside))
+        << "a lower input of its own pixels is no shared picture";
+
+    const D2D1_COLOR_F red{1, 0, 0, 1};
+    const BYTE zeros[4] = {};
+    const D2D1_RECT_U one{0, 0, 1, 1};
+    using Write = std::function<void(ID2D1Bitmap1*)>;
+    const struct {
+        const char* name;
+        Write write;
+    } writes[] = {
+        {"drawn into", [&](ID2D1Bitmap1* b) { Draw(b, [&] { context->Clear(&red); }); }},
+        {"copied into from memory", [&](ID2D1Bitmap1* b) { b->CopyFromMemory(&one, zeros, 4); }},
+        {"copied into from a bitmap",
+         [&](ID2D1Bitmap1* b) { b->CopyFromBitmap(nullptr, copied.Get(), nullptr); }},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        const auto again = compose(below.Get());
+        ASSERT_TRUE(copiedOutside(again.Get(), &from, &inside));
+        write.write(again.Get());
+        EXPECT_FALSE(copiedOutside(again.Get(), &from, &inside));
+    }
+}
