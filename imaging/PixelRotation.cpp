@@ -70,20 +70,7 @@ bool RotateDIBPixels(const CDIBPtr& source, const CDIBPtr& target, int angle,
         BYTE* to = dst.GetRow(th - 1 - ty);
         for (int tx = 0; tx < tw; ++tx) {
             int sx, sy;
-            switch (angle) {
-            case 90:
-                sx = ty, sy = H - 1 - tx;
-                break;
-            case 180:
-                sx = W - 1 - tx, sy = H - 1 - ty;
-                break;
-            case 270:
-                sx = W - 1 - ty, sy = tx;
-                break;
-            default:
-                sx = tx, sy = ty;
-                break;
-            }
+            TurnedFrom(angle, W, H, tx, ty, &sx, &sy);
             CopyPixel(src.GetRow(H - 1 - sy), sx, to, tx, bits);
         }
     };

@@ -12,6 +12,24 @@
 // other pixels sharing the target byte keep their bits.
 void CopyPixel(const BYTE* from, int sx, BYTE* to, int tx, int bits);
 
+// The pixel (*sx, *sy) of a width x height picture that lands at (tx, ty) of the picture turned
+// clockwise by angle (0, 90, 180 or 270), all counted from the top row.
+inline void TurnedFrom(int angle, int width, int height, int tx, int ty, int* sx, int* sy) {
+    switch (angle) {
+    case 90:
+        *sx = ty, *sy = height - 1 - tx;
+        return;
+    case 180:
+        *sx = width - 1 - tx, *sy = height - 1 - ty;
+        return;
+    case 270:
+        *sx = width - 1 - ty, *sy = tx;
+        return;
+    default:
+        *sx = tx, *sy = ty;
+    }
+}
+
 // Turns the picture clockwise by 0, 90, 180 or 270 degrees as seen with the top row at the
 // top. At 90 and 270 rows run over threads and only the first thread reports; at 0 nothing
 // is reported.

@@ -6,6 +6,7 @@
 #include "engine_api/PlayOptions.h"
 #include "engine_api/Sample.h"
 #include "engine_api/StreamInfo.h"
+#include "imaging/PixelRotation.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Clock.h"
 #include "platform/win/DebugOutput.h"
@@ -53,24 +54,8 @@ bool IsSideways(int rotation) {
 // picture turned clockwise by rotation.
 const std::uint8_t* RotatedSource(const std::uint8_t* base, int stride, int width, int height,
                                   int rotation, int x, int y) {
-    int sx = x;
-    int sy = y; // from the top
-    switch (rotation) {
-    case 90:
-        sx = y;
-        sy = height - 1 - x;
-        break;
-    case 180:
-        sx = width - 1 - x;
-        sy = height - 1 - y;
-        break;
-    case 270:
-        sx = width - 1 - y;
-        sy = x;
-        break;
-    default:
-        break;
-    }
+    int sx = 0, sy = 0;
+    TurnedFrom(rotation, width, height, x, y, &sx, &sy);
     return base + static_cast<ptrdiff_t>(height - 1 - sy) * stride + static_cast<ptrdiff_t>(sx) * 4;
 }
 
@@ -690,7 +675,7 @@ bool CSDLPreviewPlayer::DropLateFrames() {
 }
 
 void CSDLPreviewPlayer::CopyPicture(QorVE::QorVEMediaSample* sample) {
-    if (!sample || !sample->Pixels())
+    if (!sample || !sample->ReadOnlyPixels())
         return;
     std::uint8_t* texture = nullptr;
     int pitch = 0;
@@ -701,7 +686,7 @@ void CSDLPreviewPlayer::CopyPicture(QorVE::QorVEMediaSample* sample) {
     const int stride = sample->Pitch();
     const int height = sample->Height();
     const int width = sample->Width();
-    const std::uint8_t* source = sample->Pixels();
+    const std::uint8_t* source = sample->ReadOnlyPixels();
     if (m_rotation != 0 && (m_rotation == 180 ? width == textureWidth && height == textureHeight
                                               : width == textureHeight && height == textureWidth)) {
         // The engine delivers pictures unturned: turn them while copying.
