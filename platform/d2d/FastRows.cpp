@@ -1148,6 +1148,9 @@ struct OverTable {
     bool made = false;
     bool opaque = false;
     float opacity = 0;
+    // What the alpha table is besides: the colour table, or one byte for every value.
+    bool alphaAsColour = false;
+    bool alphaConstant = false;
     alignas(64) BYTE colour[256];
     alignas(64) BYTE alpha[256];
 };
@@ -1163,6 +1166,9 @@ const OverTable& OverTableFor(bool opaque, float opacity) {
             table.colour[v] = out[4 * v];
             table.alpha[v] = out[4 * v + 3];
         }
+        table.alphaAsColour = std::memcmp(table.colour, table.alpha, sizeof table.colour) == 0;
+        table.alphaConstant = std::all_of(table.alpha, table.alpha + 256,
+                                          [&](BYTE a) { return a == table.alpha[0]; });
         table.made = true;
         table.opaque = opaque;
         table.opacity = opacity;
@@ -1184,6 +1190,18 @@ RF_AVX512_VBMI LONG OverByTableAvx512(const OverTable& t, const BYTE* src, BYTE*
     }
     const __mmask64 alphaBytes = 0x8888888888888888ull;
     LONG i = 0;
+    // One lookup a vector where the alpha table adds nothing to the colour one.
+    if (t.alphaAsColour || t.alphaConstant) {
+        const __m512i alpha = _mm512_set1_epi8(char(t.alpha[0]));
+        for (; i + 16 <= count; i += 16) {
+            const __m512i v = _mm512_loadu_si512(src + 4 * std::size_t(i));
+            const __m512i out = LookUp(colour, v);
+            _mm512_storeu_si512(dst + 4 * std::size_t(i),
+                                t.alphaAsColour ? out
+                                                : _mm512_mask_blend_epi8(alphaBytes, out, alpha));
+        }
+        return i;
+    }
     for (; i + 16 <= count; i += 16) {
         const __m512i v = _mm512_loadu_si512(src + 4 * std::size_t(i));
         const __m512i out = _mm512_mask_blend_epi8(alphaBytes, LookUp(colour, v), LookUp(alpha, v));
