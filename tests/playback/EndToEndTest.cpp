@@ -455,11 +455,11 @@ TEST_F(EndToEndTest, AFrameWithAClipOverPartOfAnotherShowsTheLowerPictureAroundI
     RECT differs{};
     ASSERT_NE(composed->UntouchedSource(&differs), nullptr);
     EXPECT_EQ(composed->UntouchedSource(), nullptr) << "not the picture as a whole";
-    // The upper clip at half size, centred, then moved 20 pixels by its offset.
+    // The upper clip at half size, centred, then 20 pixels up (offsets count y upwards).
     EXPECT_EQ(differs.left, 80);
     EXPECT_EQ(differs.right, 240);
-    EXPECT_EQ(differs.bottom - differs.top, 120);
-    EXPECT_EQ(std::abs(differs.top - 60), 20);
+    EXPECT_EQ(differs.top, 40);
+    EXPECT_EQ(differs.bottom, 160);
     // Outside, the frame's pixels are the lower picture's as they lie (memory rows bottom first).
     for (int y = 0; y < 240; ++y) {
         const std::size_t row = std::size_t(239 - y) * 320 * 4;
