@@ -77,9 +77,16 @@ public:
         return bitmap == static_cast<const IRfBitmap*>(bitmap_);
     }
     void NoteCopyOutside(const IRfBitmap& below, const RectL& inside) override {
-        if (IsBgra8() && below.Pitch() == bitmap_->Pitch())
-            if (const BYTE* shared = below.SharedPixels())
-                bitmap_->NoteSharedCopyOutside(shared, inside);
+        if (!IsBgra8() || below.Pitch() != bitmap_->Pitch())
+            return;
+        // Below may itself show shared pixels outside a rectangle: then so does this surface,
+        // outside both.
+        const BYTE* shared = below.SharedPixels();
+        RectL around = inside, earlier;
+        if (!shared && below.CopiesSharedPixelsOutside(&shared, &earlier))
+            around = around.Union(earlier);
+        if (shared)
+            bitmap_->NoteSharedCopyOutside(shared, around);
     }
 
 private:

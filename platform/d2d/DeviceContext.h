@@ -56,7 +56,8 @@ public:
     // Whether the surface's pixels are those of the bitmap.
     virtual bool Holds(const IRfBitmap*) const { return false; }
     // After a drawing that left every pixel outside inside a copy of below's: noted where below
-    // still reads shared pixels in place at the surface's size and pitch.
+    // still reads shared pixels in place, or shows them outside a rectangle of its own, at the
+    // surface's size and pitch.
     virtual void NoteCopyOutside(const IRfBitmap&, const RectL&) {}
 };
 

@@ -333,10 +333,10 @@ TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenA
     // At half size from (17, 9): the pixels 17 to 49 across and 9 to 29 down.
     const D2D1_MATRIX_3X2_F half{0.5f, 0, 0, 0.5f, 17.f, 9.f};
     const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
-    const auto compose = [&](ID2D1Bitmap1* lower) {
+    const auto compose = [&](ID2D1Bitmap1* lower, const D2D1_MATRIX_3X2_F& place) {
         const auto upper = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
         Draw(upper.Get(), [&] {
-            context->SetTransform(&half);
+            context->SetTransform(&place);
             context->DrawBitmap(layer.Get(), nullptr, 0.5f);
             context->SetTransform(&stay);
         });
@@ -353,7 +353,7 @@ TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenA
         return D2DBitmapCopiesSharedPixelsOutside(b, from, inside);
     };
 
-    const auto result = compose(below.Get());
+    const auto result = compose(below.Get(), half);
     const BYTE* from = nullptr;
     D2D1_RECT_U inside{};
     ASSERT_TRUE(copiedOutside(result.Get(), &from, &inside));
@@ -376,8 +376,19 @@ TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenA
         }
     EXPECT_GT(differ, 0u) << "the layer shows inside";
 
-    EXPECT_FALSE(copiedOutside(compose(copied.Get()).Get(), &from, &inside))
+    EXPECT_FALSE(copiedOutside(compose(copied.Get(), half).Get(), &from, &inside))
         << "a lower input of its own pixels is no shared picture";
+
+    // A second layer over that result, a quarter size at (2, 30): the pixels it leaves copied
+    // lie outside both layers' rectangles.
+    const D2D1_MATRIX_3X2_F corner{0.25f, 0, 0, 0.25f, 2.f, 30.f};
+    const auto twice = compose(result.Get(), corner);
+    ASSERT_TRUE(copiedOutside(twice.Get(), &from, &inside));
+    EXPECT_EQ(from, lock.pixels.data());
+    EXPECT_EQ(inside.left, 2u);
+    EXPECT_EQ(inside.top, 9u);
+    EXPECT_EQ(inside.right, 49u);
+    EXPECT_EQ(inside.bottom, 40u);
 
     const D2D1_COLOR_F red{1, 0, 0, 1};
     const BYTE zeros[4] = {};
@@ -394,7 +405,7 @@ TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenA
     };
     for (const auto& write : writes) {
         SCOPED_TRACE(write.name);
-        const auto again = compose(below.Get());
+        const auto again = compose(below.Get(), half);
         ASSERT_TRUE(copiedOutside(again.Get(), &from, &inside));
         write.write(again.Get());
         EXPECT_FALSE(copiedOutside(again.Get(), &from, &inside));
