@@ -94,9 +94,19 @@ void FillSpan(BYTE* row, UINT32 bpp, LONG l, LONG r, UINT32 pixel) {
 } // namespace
 
 void CBitmap::WriteOwedFill() {
-    std::lock_guard lock(zeroing_);
-    if (!fillOwed_.load(std::memory_order_relaxed))
-        return;
+    ComPtr<CBitmap> lent;
+    {
+        std::lock_guard lock(zeroing_);
+        if (!fillOwed_.load(std::memory_order_relaxed))
+            return;
+        lent = WriteOwedRowsLocked();
+        WriteOwedFillLocked();
+    }
+    if (lent)
+        lent->EndLoan(this);
+}
+
+void CBitmap::WriteOwedFillLocked() {
     const UINT32 pixel = owedPixel_.load(std::memory_order_relaxed);
     const UINT32 bpp = BytesPerPixel(properties_.pixelFormat.format);
     // Without a kept rectangle, one that lies outside every row.
@@ -117,7 +127,126 @@ void CBitmap::WriteOwedFill() {
     fillOwed_.store(false, std::memory_order_release);
 }
 
+CBitmap::~CBitmap() {
+    ComPtr<CBitmap> lent;
+    {
+        std::lock_guard lock(zeroing_);
+        owedRows_.reset();
+        lent = std::move(rowsSource_);
+    }
+    if (lent)
+        lent->EndLoan(this);
+}
+
+ComPtr<CBitmap> CBitmap::WriteOwedRowsLocked() {
+    if (!owedRows_)
+        return {};
+    const OwedRows& owed = *owedRows_;
+    const RectL& a = owed.area;
+    rfpar::ForRanges(UINT32(a.t), UINT32(a.b), UINT32(32), [&](UINT32 first, UINT32 last) {
+        for (UINT32 y = first; y < last; ++y) {
+            BYTE* const row = pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l);
+            std::memset(row, 0, 4 * std::size_t(a.Width()));
+            owed.rows(LONG(y), row);
+        }
+    });
+    owedRows_.reset();
+    rowsOwed_.store(false, std::memory_order_release);
+    return std::move(rowsSource_);
+}
+
+void CBitmap::WriteOwedRows() {
+    if (!rowsOwed_.load(std::memory_order_acquire))
+        return;
+    ComPtr<CBitmap> lent;
+    {
+        std::lock_guard lock(zeroing_);
+        lent = WriteOwedRowsLocked();
+    }
+    if (lent)
+        lent->EndLoan(this);
+}
+
+void CBitmap::DropOwedRows() {
+    if (!rowsOwed_.load(std::memory_order_acquire))
+        return;
+    ComPtr<CBitmap> lent;
+    {
+        std::lock_guard lock(zeroing_);
+        owedRows_.reset();
+        rowsOwed_.store(false, std::memory_order_release);
+        lent = std::move(rowsSource_);
+    }
+    if (lent)
+        lent->EndLoan(this);
+}
+
+bool CBitmap::OweRows(const RectL& area, CBitmap& source, std::function<void(LONG, BYTE*)> rows) {
+    if (&source == this || source.SharedPixels() ||
+        BytesPerPixel(properties_.pixelFormat.format) != 4 || area.Empty() ||
+        !(area.Intersect(Bounds()) == area))
+        return false;
+    SettleLoans();
+    // Lent first: nothing may write the source between the drawing's rows being owed and it
+    // knowing of them.
+    source.Lend(this);
+    bool owed = false;
+    {
+        std::lock_guard lock(zeroing_);
+        if (fillOwed_.load(std::memory_order_relaxed) &&
+            owedPixel_.load(std::memory_order_relaxed) == 0 &&
+            !hasKept_.load(std::memory_order_relaxed) && !shared_.load(std::memory_order_relaxed) &&
+            !owedRows_) {
+            owedRows_ = std::make_shared<const OwedRows>(OwedRows{area, std::move(rows)});
+            rowsSource_ = ComPtr<CBitmap>(&source);
+            kept_ = area;
+            hasKept_.store(true, std::memory_order_release);
+            transparent_.store(false, std::memory_order_relaxed);
+            rowsOwed_.store(true, std::memory_order_release);
+            owed = true;
+        }
+    }
+    if (!owed)
+        source.EndLoan(this);
+    ForgetCopy();
+    return owed;
+}
+
+std::shared_ptr<const OwedRows> CBitmap::RowsOwed() const {
+    if (!rowsOwed_.load(std::memory_order_acquire))
+        return nullptr;
+    std::lock_guard lock(zeroing_);
+    return owedRows_;
+}
+
+void CBitmap::Lend(CBitmap* borrower) {
+    std::lock_guard lock(loans_);
+    borrowers_.push_back(borrower);
+    lent_.store(true, std::memory_order_release);
+}
+
+void CBitmap::EndLoan(CBitmap* borrower) {
+    std::lock_guard lock(loans_);
+    std::erase(borrowers_, borrower);
+    lent_.store(!borrowers_.empty(), std::memory_order_release);
+}
+
+void CBitmap::SettleLoansNow() {
+    // The references to this bitmap the drawings held go after the lock does.
+    std::vector<ComPtr<CBitmap>> released;
+    {
+        std::lock_guard lock(loans_);
+        for (CBitmap* borrower : borrowers_) {
+            std::lock_guard drawing(borrower->zeroing_);
+            released.push_back(borrower->WriteOwedRowsLocked());
+        }
+        borrowers_.clear();
+        lent_.store(false, std::memory_order_release);
+    }
+}
+
 BYTE* CBitmap::TakePixelBlock() {
+    SettleLoans();
     if (shared_.load(std::memory_order_acquire) || mapped_)
         return nullptr;
     ForgetCopy();
@@ -127,6 +256,9 @@ BYTE* CBitmap::TakePixelBlock() {
 }
 
 bool CBitmap::KeepOwedFillOutside(const RectL& area) {
+    SettleLoans();
+    // A drawing inside the rectangle kept goes over what is owed there.
+    WriteOwedRows();
     std::lock_guard lock(zeroing_);
     if (!fillOwed_.load(std::memory_order_relaxed) || shared_.load(std::memory_order_relaxed) ||
         BytesPerPixel(properties_.pixelFormat.format) != 4 || area.Empty() ||
@@ -146,6 +278,8 @@ bool CBitmap::KeepOwedFillOutside(const RectL& area) {
 }
 
 BYTE* CBitmap::PixelsToOverwrite() {
+    SettleLoans();
+    DropOwedRows();
     if (shared_.load(std::memory_order_acquire))
         Unshare(false);
     {
@@ -168,6 +302,8 @@ bool CBitmap::FillLater(UINT32 pixel) {
     // Other pixel sizes only ever owe zeros.
     if (pixel != 0 && BytesPerPixel(properties_.pixelFormat.format) != 4)
         return false;
+    SettleLoans();
+    DropOwedRows();
     // The fill covers every pixel: the shared ones are not copied first.
     if (shared_.load(std::memory_order_acquire))
         Unshare(false);

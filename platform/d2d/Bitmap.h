@@ -5,7 +5,10 @@
 #include "platform/d2d/PixelStore.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace rfd2d {
 
@@ -40,6 +43,7 @@ public:
 
     // Any access may change the pixels, so it forgets that they are all transparent.
     BYTE* Pixels() override {
+        SettleLoans();
         if (shared_.load(std::memory_order_acquire))
             Unshare(true);
         WriteZerosOwed();
@@ -76,6 +80,7 @@ public:
     bool OwedFill(UINT32* pixel) const override;
     bool OwedFillOutside(UINT32* pixel, RectL* kept) const override;
     const BYTE* KeptPixels() override {
+        WriteOwedRows();
         return hasKept_.load(std::memory_order_acquire) ? pixels_.data() : nullptr;
     }
     UINT32 Pitch() const override { return pitch_; }
@@ -92,6 +97,14 @@ public:
     // After a drawing that left every pixel outside inside a copy of the shared pixels from.
     void NoteSharedCopyOutside(const BYTE* from, const RectL& inside);
     bool CopiesSharedPixelsOutside(const BYTE** from, RectL* inside) const override;
+
+    // While the bitmap owes transparent zeros everywhere (4 bytes a pixel): a drawing of area
+    // from source's own pixels (never shared ones, which their owner may change) is owed
+    // instead of made (see OwedRows). The source is lent to it: before anything may write the
+    // source, the drawing is made. False (nothing owed) otherwise.
+    bool OweRows(const RectL& area, CBitmap& source, std::function<void(LONG, BYTE*)> rows);
+    std::shared_ptr<const OwedRows> RowsOwed() const override;
+    ~CBitmap() override;
 
 private:
     CBitmap(ID2D1Factory1* factory, D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES1& properties,
@@ -127,6 +140,28 @@ private:
             WriteOwedFill();
     }
     void WriteOwedFill();
+    void WriteOwedFillLocked();
+    // Makes the owed drawing into the store inside its area (the zeros outside stay owed).
+    void WriteOwedRows();
+    // Caller holds zeroing_; returns the source the drawing was lent, or null.
+    ComPtr<CBitmap> WriteOwedRowsLocked();
+    // Forgets an owed drawing that a write of every pixel makes moot.
+    void DropOwedRows();
+    // The drawing owed inside kept_ (guarded by zeroing_), and its source.
+    std::shared_ptr<const OwedRows> owedRows_;
+    ComPtr<CBitmap> rowsSource_;
+    std::atomic<bool> rowsOwed_{false};
+    // Bitmaps owing drawings of these pixels: made before any write of them.
+    void Lend(CBitmap* borrower);
+    void EndLoan(CBitmap* borrower);
+    void SettleLoans() {
+        if (lent_.load(std::memory_order_acquire))
+            SettleLoansNow();
+    }
+    void SettleLoansNow();
+    std::mutex loans_;
+    std::vector<CBitmap*> borrowers_;
+    std::atomic<bool> lent_{false};
     // Before a write of the rectangle.
     void Covering(const D2D1_RECT_U& r);
     void Touch() {

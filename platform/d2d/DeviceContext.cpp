@@ -76,6 +76,11 @@ public:
     bool Holds(const IRfBitmap* bitmap) const override {
         return bitmap == static_cast<const IRfBitmap*>(bitmap_);
     }
+    bool OweRows(const RectL& area, IRfBitmap& source,
+                 std::function<void(LONG, BYTE*)> rows) override {
+        auto* const from = dynamic_cast<CBitmap*>(&source);
+        return IsBgra8() && from && bitmap_->OweRows(area, *from, std::move(rows));
+    }
     void NoteCopyOutside(const IRfBitmap& below, const RectL& inside) override {
         if (!IsBgra8() || below.Pitch() != bitmap_->Pitch())
             return;
@@ -689,6 +694,12 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         (compositeMode == D2D1_COMPOSITE_MODE_SOURCE_OVER ||
          compositeMode == D2D1_COMPOSITE_MODE_SOURCE_COPY) &&
         std::size_t(reach.b) * pitch8 < (std::size_t(1) << 31)) {
+        // Over nothing, the drawing is owed until its pixels are wanted: a combination takes
+        // its rows as they are made, and a clear makes it moot.
+        if (fused.overNothing && fast->OweRows(area, *rows.Get(), [fused, area](LONG y, BYTE* out) {
+                SampleAffineBgra8(fused, y, area.l, area.r, out);
+            }))
+            return;
         // Over a fill still owed, a drawing of part of the target leaves the rest owed.
         const bool inside = fast->KeepFillOutside(area);
         ForRows(area.t, area.b, [&](LONG y) {
@@ -808,6 +819,17 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             if ((overNothing || fillFirst) && area == fast->Bounds())
                 fast->WillOverwrite();
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
+            if (overNothing) {
+                const BYTE* const base = rows->ReadPixels();
+                const std::size_t pitch = rows->Pitch();
+                if (fast->OweRows(area, *rows.Get(),
+                                  [base, pitch, ix, iy, area, opaque, k](LONG y, BYTE* out) {
+                                      OverBgra8(base + std::size_t(y - iy) * pitch +
+                                                    std::size_t(area.l - ix) * 4,
+                                                opaque, k, out, area.Width(), true);
+                                  }))
+                    return;
+            }
             const bool knownOpaque = opaque || rows->KnownOpaque();
             ForRows(area.t, area.b, [&](LONG y) {
                 const BYTE* from = rows->ReadPixels() + std::size_t(y - iy) * rows->Pitch() +
@@ -992,9 +1014,10 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
     // owed zeros are never written.
     UINT32 owed = 0;
     RectL kept;
-    const BYTE* const aboveKept = !inPlace && c.above->OwedFillOutside(&owed, &kept) && owed == 0
-                                      ? c.above->KeptPixels()
-                                      : nullptr;
+    const bool keptAbove = !inPlace && c.above->OwedFillOutside(&owed, &kept) && owed == 0;
+    // Inside it, an upper layer whose drawing is owed gives its rows as they are made.
+    const std::shared_ptr<const OwedRows> drawn = keptAbove ? c.above->RowsOwed() : nullptr;
+    const BYTE* const aboveKept = keptAbove && !drawn ? c.above->KeptPixels() : nullptr;
     ForRows(area.t, area.b, [&](LONG y) {
         const LONG sy = y - iy;
         const BYTE* const below = c.below->ReadPixels() + std::size_t(sy) * c.below->Pitch();
@@ -1002,7 +1025,7 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         // Input column x lands on target column x + ix.
         const auto out = [&](LONG x) { return row + 4 * std::size_t(x + ix); };
         const auto in = [](const BYTE* rowIn, LONG x) { return rowIn + 4 * std::size_t(x); };
-        if (!aboveKept) {
+        if (!keptAbove) {
             CombineBgra8(c.op, in(below, need.l),
                          in(c.above->ReadPixels() + std::size_t(sy) * c.above->Pitch(), need.l),
                          out(need.l), area.Width());
@@ -1012,12 +1035,18 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         const LONG l = rowKept ? std::clamp(kept.l, need.l, need.r) : need.r;
         const LONG r = rowKept ? std::clamp(kept.r, l, need.r) : need.r;
         std::memcpy(out(need.l), in(below, need.l), 4 * std::size_t(l - need.l));
-        if (r > l)
+        if (r > l && drawn) {
+            thread_local std::vector<BYTE> made;
+            made.assign(4 * std::size_t(drawn->area.Width()), 0);
+            drawn->rows(sy, made.data());
+            CombineBgra8(c.op, in(below, l), in(made.data(), l - drawn->area.l), out(l), r - l);
+        } else if (r > l) {
             CombineBgra8(c.op, in(below, l), in(aboveKept + std::size_t(sy) * c.above->Pitch(), l),
                          out(l), r - l);
+        }
         std::memcpy(out(r), in(below, r), 4 * std::size_t(need.r - r));
     });
-    if (aboveKept && ix == 0 && iy == 0 && area == fast->Bounds() && c.belowBounds == area)
+    if (keptAbove && ix == 0 && iy == 0 && area == fast->Bounds() && c.belowBounds == area)
         fast->NoteCopyOutside(*c.below, kept.Intersect(need));
     return true;
 }

@@ -59,6 +59,11 @@ public:
     // still reads shared pixels in place, or shows them outside a rectangle of its own, at the
     // surface's size and pitch.
     virtual void NoteCopyOutside(const IRfBitmap&, const RectL&) {}
+    // While the surface is known transparent: a drawing of area from source is owed instead of
+    // made (see CBitmap::OweRows). False where the surface cannot owe it.
+    virtual bool OweRows(const RectL&, IRfBitmap&, std::function<void(LONG, BYTE*)>) {
+        return false;
+    }
 };
 
 // Threads: a context is used by one thread at a time (the thread drawing between BeginDraw and

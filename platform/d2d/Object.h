@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace rfd2d {
@@ -60,6 +61,14 @@ struct IRfBitmap;
 struct RowSink {
     std::function<void(LONG y, const float* row)> rows;
     std::function<BYTE*(LONG y)> bytes;
+};
+
+// A drawing over an 8-bit bitmap that owed transparent zeros, itself owed until the pixels are
+// wanted: row y inside area is what rows(y, out) writes over area.Width() zeroed pixels at out;
+// outside area the zeros stay owed.
+struct OwedRows {
+    RectL area;
+    std::function<void(LONG y, BYTE* out)> rows;
 };
 
 // An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps.
@@ -146,6 +155,9 @@ struct IRfBitmap : IUnknown {
     // combination that copied its lower input there left them; false once anything may have
     // written them since.
     virtual bool CopiesSharedPixelsOutside(const BYTE**, RectL*) const { return false; }
+    // The drawing the bitmap owes (see OwedRows), for a reader that takes its rows as they are
+    // made instead of the pixels; null when none is owed.
+    virtual std::shared_ptr<const OwedRows> RowsOwed() const { return nullptr; }
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.

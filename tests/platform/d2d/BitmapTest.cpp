@@ -411,3 +411,85 @@ TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenA
         EXPECT_FALSE(copiedOutside(again.Get(), &from, &inside));
     }
 }
+
+// A drawing over a transparent target is made only when its pixels are wanted, yet it shows its
+// source as it was when drawn: whatever writes the source first has the drawing made, and a
+// target cleared or gone lets go of the source.
+TEST_F(D2DTest, AnOwedDrawingShowsItsSourceAsItWasWhenDrawn) {
+    const UINT32 w = 48, h = 30;
+    std::vector<BYTE> data = Rows(w, h, 4);
+    for (std::size_t i = 0; i < data.size(); i += 4)
+        data[i + 3] = std::max({data[i], data[i + 1], data[i + 2], data[i + 3]});
+    const D2D1_MATRIX_3X2_F turned{0.7f, 0.2f, -0.2f, 0.7f, 9.5f, 3.25f};
+    const D2D1_MATRIX_3X2_F moved{1, 0, 0, 1, 5, 4};
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    const D2D1_COLOR_F red{1, 0, 0, 1};
+    const BYTE zeros[16] = {};
+    const D2D1_RECT_U corner{0, 0, 2, 2};
+    using Write = std::function<void(ID2D1Bitmap1*)>;
+    const struct {
+        const char* name;
+        Write write;
+    } writes[] = {
+        {"cleared", [&](ID2D1Bitmap1* b) { Draw(b, [&] { context->Clear(&red); }); }},
+        {"copied into from memory", [&](ID2D1Bitmap1* b) { b->CopyFromMemory(&corner, zeros, 8); }},
+        {"copied into from a bitmap",
+         [&](ID2D1Bitmap1* b) {
+             const auto blank = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+             b->CopyFromBitmap(nullptr, blank.Get(), nullptr);
+         }},
+        {"drawn over",
+         [&](ID2D1Bitmap1* b) {
+             const auto other = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+             Draw(b, [&] {
+                 context->SetTransform(&turned);
+                 context->DrawBitmap(other.Get(), nullptr, 0.5f);
+                 context->SetTransform(&stay);
+             });
+         }},
+        {"let go of", [](ID2D1Bitmap1*) {}},
+    };
+    for (const D2D1_MATRIX_3X2_F* place : {&turned, &moved})
+        for (const auto& write : writes) {
+            SCOPED_TRACE(testing::Message()
+                         << write.name << (place == &turned ? ", turned" : ", moved"));
+            const auto draw = [&](ID2D1Bitmap1* source) {
+                auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+                Draw(target.Get(), [&] {
+                    context->SetTransform(place);
+                    context->DrawBitmap(source, nullptr, 0.75f);
+                    context->SetTransform(&stay);
+                });
+                return target;
+            };
+            auto source = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+            const std::vector<BYTE> want = Read(draw(source.Get()).Get());
+            ASSERT_NE(want, std::vector<BYTE>(want.size(), 0));
+            const auto target = draw(source.Get());
+            write.write(source.Get());
+            source.Reset();
+            EXPECT_EQ(Read(target.Get()), want);
+        }
+
+    // Cleared before its pixels were wanted, the target lets go of the source; a target gone
+    // does too, and the source is written freely after.
+    auto source = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+    {
+        auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(target.Get(), [&] {
+            context->SetTransform(&turned);
+            context->DrawBitmap(source.Get(), nullptr, 1.f);
+            context->SetTransform(&stay);
+            context->Clear(nullptr);
+        });
+        source->CopyFromMemory(&corner, zeros, 8);
+        EXPECT_EQ(Read(target.Get()), std::vector<BYTE>(data.size(), 0));
+        Draw(target.Get(), [&] {
+            context->SetTransform(&turned);
+            context->DrawBitmap(source.Get(), nullptr, 1.f);
+            context->SetTransform(&stay);
+        });
+    }
+    source->CopyFromMemory(&corner, zeros, 8);
+    EXPECT_EQ(Pixel(source.Get(), 1, 1), 0u);
+}
