@@ -51,22 +51,27 @@ void SetProduceFrameImages(CRFMultiLayerManager& scene, const PreviewFrameSet& f
 
 namespace {
 
-// The engine picture whose pixels the composed frame shows in place, with its size and rows.
-QorVE::QorVEMediaSample* PictureShownAsItLies(ID2D1Bitmap* frame,
-                                              const QorVE::EngineFrameSetRecord& sources) {
-    const BYTE* const shown = D2DBitmapSharedPixels(frame);
-    if (!shown)
-        return nullptr;
+// The engine picture among the sources whose pixels lie at `pixels`, at the frame's size and
+// rows.
+QorVE::QorVEMediaSample* PictureAt(const BYTE* pixels, ID2D1Bitmap* frame,
+                                   const QorVE::EngineFrameSetRecord& sources) {
     const D2D1_SIZE_U size = frame->GetPixelSize();
     for (QorVE::QorVEMediaSample* picture : sources.images)
-        if (picture && picture->ReadOnlyPixels() == shown && picture->Width() == INT(size.width) &&
-            picture->Height() == INT(size.height) && picture->Pitch() == INT(size.width) * 4)
+        if (pixels && picture && picture->ReadOnlyPixels() == pixels &&
+            picture->Width() == INT(size.width) && picture->Height() == INT(size.height) &&
+            picture->Pitch() == INT(size.width) * 4)
             return picture;
     return nullptr;
 }
 
-// The engine picture the composed frame shows outside *inside (storage rows), where a layer
-// was combined over that picture alone.
+// The engine picture whose pixels the composed frame shows in place.
+QorVE::QorVEMediaSample* PictureShownAsItLies(ID2D1Bitmap* frame,
+                                              const QorVE::EngineFrameSetRecord& sources) {
+    return PictureAt(D2DBitmapSharedPixels(frame), frame, sources);
+}
+
+// The engine picture the composed frame shows outside *inside (storage rows), where layers
+// were combined over that picture alone.
 QorVE::QorVEMediaSample*
 PictureShownAround(ID2D1Bitmap* frame, const QorVE::EngineFrameSetRecord& sources, RECT* inside) {
     const BYTE* copied = nullptr;
@@ -74,12 +79,7 @@ PictureShownAround(ID2D1Bitmap* frame, const QorVE::EngineFrameSetRecord& source
     if (!D2DBitmapCopiesSharedPixelsOutside(frame, &copied, &kept))
         return nullptr;
     *inside = RECT{LONG(kept.left), LONG(kept.top), LONG(kept.right), LONG(kept.bottom)};
-    const D2D1_SIZE_U size = frame->GetPixelSize();
-    for (QorVE::QorVEMediaSample* picture : sources.images)
-        if (picture && picture->ReadOnlyPixels() == copied && picture->Width() == INT(size.width) &&
-            picture->Height() == INT(size.height) && picture->Pitch() == INT(size.width) * 4)
-            return picture;
-    return nullptr;
+    return PictureAt(copied, frame, sources);
 }
 
 } // namespace

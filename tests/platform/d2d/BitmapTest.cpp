@@ -390,20 +390,7 @@ TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenA
     EXPECT_EQ(inside.right, 49u);
     EXPECT_EQ(inside.bottom, 40u);
 
-    const D2D1_COLOR_F red{1, 0, 0, 1};
-    const BYTE zeros[4] = {};
-    const D2D1_RECT_U one{0, 0, 1, 1};
-    using Write = std::function<void(ID2D1Bitmap1*)>;
-    const struct {
-        const char* name;
-        Write write;
-    } writes[] = {
-        {"drawn into", [&](ID2D1Bitmap1* b) { Draw(b, [&] { context->Clear(&red); }); }},
-        {"copied into from memory", [&](ID2D1Bitmap1* b) { b->CopyFromMemory(&one, zeros, 4); }},
-        {"copied into from a bitmap",
-         [&](ID2D1Bitmap1* b) { b->CopyFromBitmap(nullptr, copied.Get(), nullptr); }},
-    };
-    for (const auto& write : writes) {
+    for (const auto& write : WaysToWrite()) {
         SCOPED_TRACE(write.name);
         const auto again = compose(below.Get(), half);
         ASSERT_TRUE(copiedOutside(again.Get(), &from, &inside));
@@ -423,32 +410,19 @@ TEST_F(D2DTest, AnOwedDrawingShowsItsSourceAsItWasWhenDrawn) {
     const D2D1_MATRIX_3X2_F turned{0.7f, 0.2f, -0.2f, 0.7f, 9.5f, 3.25f};
     const D2D1_MATRIX_3X2_F moved{1, 0, 0, 1, 5, 4};
     const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
-    const D2D1_COLOR_F red{1, 0, 0, 1};
     const BYTE zeros[16] = {};
     const D2D1_RECT_U corner{0, 0, 2, 2};
-    using Write = std::function<void(ID2D1Bitmap1*)>;
-    const struct {
-        const char* name;
-        Write write;
-    } writes[] = {
-        {"cleared", [&](ID2D1Bitmap1* b) { Draw(b, [&] { context->Clear(&red); }); }},
-        {"copied into from memory", [&](ID2D1Bitmap1* b) { b->CopyFromMemory(&corner, zeros, 8); }},
-        {"copied into from a bitmap",
-         [&](ID2D1Bitmap1* b) {
-             const auto blank = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
-             b->CopyFromBitmap(nullptr, blank.Get(), nullptr);
-         }},
-        {"drawn over",
-         [&](ID2D1Bitmap1* b) {
-             const auto other = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
-             Draw(b, [&] {
-                 context->SetTransform(&turned);
-                 context->DrawBitmap(other.Get(), nullptr, 0.5f);
-                 context->SetTransform(&stay);
-             });
-         }},
-        {"let go of", [](ID2D1Bitmap1*) {}},
-    };
+    std::vector<Write> writes = WaysToWrite();
+    writes.push_back({"drawn over", [&](ID2D1Bitmap1* b) {
+                          const auto other =
+                              MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM, data.data(), w * 4);
+                          Draw(b, [&] {
+                              context->SetTransform(&turned);
+                              context->DrawBitmap(other.Get(), nullptr, 0.5f);
+                              context->SetTransform(&stay);
+                          });
+                      }});
+    writes.push_back({"let go of", [](ID2D1Bitmap1*) {}});
     for (const D2D1_MATRIX_3X2_F* place : {&turned, &moved})
         for (const auto& write : writes) {
             SCOPED_TRACE(testing::Message()

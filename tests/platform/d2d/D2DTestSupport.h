@@ -6,6 +6,7 @@
 #include "platform/d2d/Dxgi.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -76,6 +77,33 @@ protected:
         body();
         EXPECT_EQ(context->EndDraw(), S_OK);
         context->SetTarget(nullptr);
+    }
+    // The ways a caller writes a bitmap of 8-bit BGRA pixels: drawn into (a clear), part of it
+    // copied from memory, all of it copied from another bitmap.
+    struct Write {
+        const char* name;
+        std::function<void(ID2D1Bitmap1*)> write;
+    };
+    std::vector<Write> WaysToWrite() {
+        return {
+            {"drawn into",
+             [this](ID2D1Bitmap1* b) {
+                 const D2D1_COLOR_F red{1, 0, 0, 1};
+                 Draw(b, [&] { context->Clear(&red); });
+             }},
+            {"copied into from memory",
+             [](ID2D1Bitmap1* b) {
+                 const BYTE zeros[16] = {};
+                 const D2D1_RECT_U corner{0, 0, 2, 2};
+                 b->CopyFromMemory(&corner, zeros, 8);
+             }},
+            {"copied into from a bitmap",
+             [this](ID2D1Bitmap1* b) {
+                 const D2D1_SIZE_U size = b->GetPixelSize();
+                 const auto blank = MakeBitmap(size.width, size.height, DXGI_FORMAT_B8G8R8A8_UNORM);
+                 b->CopyFromBitmap(nullptr, blank.Get(), nullptr);
+             }},
+        };
     }
     ComPtr<ID2D1Effect> Effect(REFCLSID id) {
         ComPtr<ID2D1Effect> e;
