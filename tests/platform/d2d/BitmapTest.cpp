@@ -349,53 +349,47 @@ TEST_F(D2DTest, ACombinationOverSharedPixelsSaysWhereItLeftThemUntilItIsWrittenA
         Draw(result.Get(), [&] { context->DrawImage(image.Get()); });
         return result;
     };
-    const auto copiedOutside = [](ID2D1Bitmap1* b, const BYTE** from, D2D1_RECT_U* inside) {
-        return D2DBitmapCopiesSharedPixelsOutside(b, from, inside);
+    // The rectangle outside which a bitmap says it shows the lock's pixels, as left, top, right
+    // and bottom; empty where it does not say so.
+    const auto around = [&](ID2D1Bitmap1* b) -> std::vector<UINT32> {
+        const BYTE* from = nullptr;
+        D2D1_RECT_U r{};
+        if (!D2DBitmapCopiesSharedPixelsOutside(b, &from, &r) || from != lock.pixels.data())
+            return {};
+        return {r.left, r.top, r.right, r.bottom};
     };
 
     const auto result = compose(below.Get(), half);
-    const BYTE* from = nullptr;
-    D2D1_RECT_U inside{};
-    ASSERT_TRUE(copiedOutside(result.Get(), &from, &inside));
-    EXPECT_EQ(from, lock.pixels.data());
-    EXPECT_EQ(inside.left, 17u);
-    EXPECT_EQ(inside.top, 9u);
-    EXPECT_EQ(inside.right, 49u);
-    EXPECT_EQ(inside.bottom, 29u);
+    const std::vector<UINT32> inside{17, 9, 49, 29};
+    ASSERT_EQ(around(result.Get()), inside);
     const std::vector<BYTE> pixels = Read(result.Get());
-    EXPECT_TRUE(copiedOutside(result.Get(), &from, &inside)) << "reading writes nothing";
+    EXPECT_EQ(around(result.Get()), inside) << "reading writes nothing";
     std::size_t differ = 0;
     for (UINT32 y = 0; y < h; ++y)
         for (UINT32 x = 0; x < w; ++x) {
             const std::size_t at = (std::size_t(y) * w + x) * 4;
             const bool same = std::equal(&pixels[at], &pixels[at] + 4, &data[at]);
-            if (x < inside.left || x >= inside.right || y < inside.top || y >= inside.bottom)
+            if (x < inside[0] || x >= inside[2] || y < inside[1] || y >= inside[3])
                 EXPECT_TRUE(same) << x << ", " << y;
             else
                 differ += !same;
         }
     EXPECT_GT(differ, 0u) << "the layer shows inside";
 
-    EXPECT_FALSE(copiedOutside(compose(copied.Get(), half).Get(), &from, &inside))
+    EXPECT_TRUE(around(compose(copied.Get(), half).Get()).empty())
         << "a lower input of its own pixels is no shared picture";
 
     // A second layer over that result, a quarter size at (2, 30): the pixels it leaves copied
     // lie outside both layers' rectangles.
     const D2D1_MATRIX_3X2_F corner{0.25f, 0, 0, 0.25f, 2.f, 30.f};
-    const auto twice = compose(result.Get(), corner);
-    ASSERT_TRUE(copiedOutside(twice.Get(), &from, &inside));
-    EXPECT_EQ(from, lock.pixels.data());
-    EXPECT_EQ(inside.left, 2u);
-    EXPECT_EQ(inside.top, 9u);
-    EXPECT_EQ(inside.right, 49u);
-    EXPECT_EQ(inside.bottom, 40u);
+    EXPECT_EQ(around(compose(result.Get(), corner).Get()), (std::vector<UINT32>{2, 9, 49, 40}));
 
     for (const auto& write : WaysToWrite()) {
         SCOPED_TRACE(write.name);
         const auto again = compose(below.Get(), half);
-        ASSERT_TRUE(copiedOutside(again.Get(), &from, &inside));
+        ASSERT_EQ(around(again.Get()), inside);
         write.write(again.Get());
-        EXPECT_FALSE(copiedOutside(again.Get(), &from, &inside));
+        EXPECT_TRUE(around(again.Get()).empty());
     }
 }
 
