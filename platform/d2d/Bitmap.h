@@ -104,6 +104,8 @@ public:
     // source, the drawing is made. False (nothing owed) otherwise.
     bool OweRows(const RectL& area, CBitmap& source, std::function<void(LONG, BYTE*)> rows);
     std::shared_ptr<const OwedRows> RowsOwed() const override;
+    // Makes the owed drawing into the store inside its area (the zeros outside stay owed).
+    void WriteOwedRows();
     ~CBitmap() override;
 
 private:
@@ -141,8 +143,6 @@ private:
     }
     void WriteOwedFill();
     void WriteOwedFillLocked();
-    // Makes the owed drawing into the store inside its area (the zeros outside stay owed).
-    void WriteOwedRows();
     // Caller holds zeroing_; returns the source the drawing was lent, or null.
     ComPtr<CBitmap> WriteOwedRowsLocked();
     // Forgets an owed drawing that a write of every pixel makes moot.

@@ -81,6 +81,7 @@ public:
         auto* const from = dynamic_cast<CBitmap*>(&source);
         return IsBgra8() && from && bitmap_->OweRows(area, *from, std::move(rows));
     }
+    void WriteOwedRows() override { bitmap_->WriteOwedRows(); }
     void NoteCopyOutside(const IRfBitmap& below, const RectL& inside) override {
         if (!IsBgra8() || below.Pitch() != bitmap_->Pitch())
             return;
@@ -437,6 +438,8 @@ void CDeviceContext::Paint(const RectL& wanted, const RowFn& shade, const RowFn*
     Surface* const fast = layers_.empty() ? FastTarget() : nullptr;
     // Over transparent black, source-over stores the source as it is.
     const bool overNothing = fast && fast->KnownTransparent();
+    if (layers_.empty())
+        targetSurface_->WriteOwedRows();
     ForRows(area.t, area.b, [&](LONG y) {
         Scratch& s = ThreadScratch();
         s.Fit(n);
@@ -500,6 +503,7 @@ void CDeviceContext::Clear(const D2D1_COLOR_F* color) {
             return;
         if (whole)
             fast->WillOverwrite();
+        fast->WriteOwedRows();
         ForRows(area.t, area.b, [&](LONG y) {
             FillBgra8(fast->Bgra8Row(y) + 4 * std::size_t(area.l), area.Width(), pixel);
         });
@@ -702,6 +706,7 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
             return;
         // Over a fill still owed, a drawing of part of the target leaves the rest owed.
         const bool inside = fast->KeepFillOutside(area);
+        fast->WriteOwedRows();
         ForRows(area.t, area.b, [&](LONG y) {
             BYTE* const row = inside ? fast->Bgra8RowInside(y) : fast->Bgra8Row(y);
             SampleAffineBgra8(fused, y, area.l, area.r, row + 4 * std::size_t(area.l));
@@ -831,6 +836,7 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
                     return;
             }
             const bool knownOpaque = opaque || rows->KnownOpaque();
+            fast->WriteOwedRows();
             ForRows(area.t, area.b, [&](LONG y) {
                 const BYTE* from = rows->ReadPixels() + std::size_t(y - iy) * rows->Pitch() +
                                    std::size_t(area.l - ix) * 4;
@@ -936,6 +942,7 @@ void CDeviceContext::PaintImageRows(const RectL& part, const FloatImage& pixels,
     Surface* fast = FastTarget();
     if (fast &&
         (mode == D2D1_COMPOSITE_MODE_SOURCE_OVER || mode == D2D1_COMPOSITE_MODE_SOURCE_COPY)) {
+        fast->WriteOwedRows();
         ForRows(part.t, part.b, [&](LONG y) {
             const float* row = pixels.At(part.l - ix, y - iy);
             BYTE* out = fast->Bgra8Row(y) + 4 * std::size_t(part.l);
@@ -967,6 +974,7 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
     std::vector<char> streamed(std::size_t(chunks), 0);
     // Over transparent black, source-over stores the source as it is.
     const bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY || fast->KnownTransparent();
+    fast->WriteOwedRows();
     rfpar::ForEachPart(int(chunks), [&](int i) {
         const RectL part{area.l - ix, area.t + i * chunkRows - iy, area.r - ix,
                          std::min(area.b, area.t + (i + 1) * chunkRows) - iy};

@@ -59,6 +59,9 @@ public:
     // still reads shared pixels in place, or shows them outside a rectangle of its own, at the
     // surface's size and pitch.
     virtual void NoteCopyOutside(const IRfBitmap&, const RectL&) {}
+    // Makes a drawing the surface owes, before a loop over its rows draws there: made inside the
+    // loop, it would be made by one thread while the others wait.
+    virtual void WriteOwedRows() {}
     // While the surface is known transparent: a drawing of area from source is owed instead of
     // made (see CBitmap::OweRows). False where the surface cannot owe it.
     virtual bool OweRows(const RectL&, IRfBitmap&, std::function<void(LONG, BYTE*)>) {
