@@ -146,7 +146,8 @@ ComPtr<CBitmap> CBitmap::WriteOwedRowsLocked() {
     rfpar::ForRanges(UINT32(a.t), UINT32(a.b), UINT32(32), [&](UINT32 first, UINT32 last) {
         for (UINT32 y = first; y < last; ++y) {
             BYTE* const row = pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l);
-            std::memset(row, 0, 4 * std::size_t(a.Width()));
+            if (!owed.writesEveryPixel)
+                std::memset(row, 0, 4 * std::size_t(a.Width()));
             owed.rows(LONG(y), row);
         }
     });
@@ -181,7 +182,8 @@ void CBitmap::DropOwedRows() {
         lent->EndLoan(this);
 }
 
-bool CBitmap::OweRows(const RectL& area, CBitmap& source, std::function<void(LONG, BYTE*)> rows) {
+bool CBitmap::OweRows(CBitmap& source, OwedRows drawing) {
+    const RectL area = drawing.area;
     if (&source == this || source.SharedPixels() ||
         BytesPerPixel(properties_.pixelFormat.format) != 4 || area.Empty() ||
         !(area.Intersect(Bounds()) == area))
@@ -197,7 +199,7 @@ bool CBitmap::OweRows(const RectL& area, CBitmap& source, std::function<void(LON
             owedPixel_.load(std::memory_order_relaxed) == 0 &&
             !hasKept_.load(std::memory_order_relaxed) && !shared_.load(std::memory_order_relaxed) &&
             !owedRows_) {
-            owedRows_ = std::make_shared<const OwedRows>(OwedRows{area, std::move(rows)});
+            owedRows_ = std::make_shared<const OwedRows>(std::move(drawing));
             rowsSource_ = ComPtr<CBitmap>(&source);
             kept_ = area;
             hasKept_.store(true, std::memory_order_release);

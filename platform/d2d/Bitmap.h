@@ -102,7 +102,7 @@ public:
     // from source's own pixels (never shared ones, which their owner may change) is owed
     // instead of made (see OwedRows). The source is lent to it: before anything may write the
     // source, the drawing is made. False (nothing owed) otherwise.
-    bool OweRows(const RectL& area, CBitmap& source, std::function<void(LONG, BYTE*)> rows);
+    bool OweRows(CBitmap& source, OwedRows drawing);
     std::shared_ptr<const OwedRows> RowsOwed() const override;
     // Makes the owed drawing into the store inside its area (the zeros outside stay owed).
     void WriteOwedRows();

@@ -76,10 +76,9 @@ public:
     bool Holds(const IRfBitmap* bitmap) const override {
         return bitmap == static_cast<const IRfBitmap*>(bitmap_);
     }
-    bool OweRows(const RectL& area, IRfBitmap& source,
-                 std::function<void(LONG, BYTE*)> rows) override {
+    bool OweRows(IRfBitmap& source, OwedRows drawing) override {
         auto* const from = dynamic_cast<CBitmap*>(&source);
-        return IsBgra8() && from && bitmap_->OweRows(area, *from, std::move(rows));
+        return IsBgra8() && from && bitmap_->OweRows(*from, std::move(drawing));
     }
     void WriteOwedRows() override { bitmap_->WriteOwedRows(); }
     void NoteCopyOutside(const IRfBitmap& below, const RectL& inside) override {
@@ -700,9 +699,10 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         std::size_t(reach.b) * pitch8 < (std::size_t(1) << 31)) {
         // Over nothing, the drawing is owed until its pixels are wanted: a combination takes
         // its rows as they are made, and a clear makes it moot.
-        if (fused.overNothing && fast->OweRows(area, *rows.Get(), [fused, area](LONG y, BYTE* out) {
-                SampleAffineBgra8(fused, y, area.l, area.r, out);
-            }))
+        const auto sampled = [fused, area](LONG y, BYTE* out) {
+            SampleAffineBgra8(fused, y, area.l, area.r, out);
+        };
+        if (fused.overNothing && fast->OweRows(*rows.Get(), {area, sampled}))
             return;
         // Over a fill still owed, a drawing of part of the target leaves the rest owed.
         const bool inside = fast->KeepFillOutside(area);
@@ -827,12 +827,12 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             if (overNothing) {
                 const BYTE* const base = rows->ReadPixels();
                 const std::size_t pitch = rows->Pitch();
-                if (fast->OweRows(area, *rows.Get(),
-                                  [base, pitch, ix, iy, area, opaque, k](LONG y, BYTE* out) {
-                                      OverBgra8(base + std::size_t(y - iy) * pitch +
-                                                    std::size_t(area.l - ix) * 4,
-                                                opaque, k, out, area.Width(), true);
-                                  }))
+                // Over nothing, every pixel of a row is stored.
+                const auto over = [base, pitch, ix, iy, area, opaque, k](LONG y, BYTE* out) {
+                    OverBgra8(base + std::size_t(y - iy) * pitch + std::size_t(area.l - ix) * 4,
+                              opaque, k, out, area.Width(), true);
+                };
+                if (fast->OweRows(*rows.Get(), {area, over, true}))
                     return;
             }
             const bool knownOpaque = opaque || rows->KnownOpaque();
@@ -1045,7 +1045,9 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         std::memcpy(out(need.l), in(below, need.l), 4 * std::size_t(l - need.l));
         if (r > l && drawn) {
             thread_local std::vector<BYTE> made;
-            made.assign(4 * std::size_t(drawn->area.Width()), 0);
+            made.resize(4 * std::size_t(drawn->area.Width()));
+            if (!drawn->writesEveryPixel)
+                std::fill(made.begin(), made.end(), BYTE(0));
             drawn->rows(sy, made.data());
             CombineBgra8(c.op, in(below, l), in(made.data(), l - drawn->area.l), out(l), r - l);
         } else if (r > l) {

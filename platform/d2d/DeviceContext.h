@@ -64,9 +64,7 @@ public:
     virtual void WriteOwedRows() {}
     // While the surface is known transparent: a drawing of area from source is owed instead of
     // made (see CBitmap::OweRows). False where the surface cannot owe it.
-    virtual bool OweRows(const RectL&, IRfBitmap&, std::function<void(LONG, BYTE*)>) {
-        return false;
-    }
+    virtual bool OweRows(IRfBitmap&, OwedRows) { return false; }
 };
 
 // Threads: a context is used by one thread at a time (the thread drawing between BeginDraw and

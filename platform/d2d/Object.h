@@ -64,11 +64,12 @@ struct RowSink {
 };
 
 // A drawing over an 8-bit bitmap that owed transparent zeros, itself owed until the pixels are
-// wanted: row y inside area is what rows(y, out) writes over area.Width() zeroed pixels at out;
-// outside area the zeros stay owed.
+// wanted: row y inside area is what rows(y, out) writes over area.Width() zeroed pixels at out
+// (over any pixels when it writes every one of them); outside area the zeros stay owed.
 struct OwedRows {
     RectL area;
     std::function<void(LONG y, BYTE* out)> rows;
+    bool writesEveryPixel = false;
 };
 
 // An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps.
