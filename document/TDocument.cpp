@@ -25,9 +25,6 @@ namespace {
 
 constexpr int kRowKindLayer = 4;
 
-// Playhead and both handles stand together: no time selection.
-constexpr int kCouplingAll = 7;
-
 } // namespace
 
 CTDocument::CTDocument(int trackHeightFactor)
@@ -78,7 +75,7 @@ void CTDocument::NewDocument() {
     m_id = NextElementId();
     AddChild(CreateTrackElement(this, 1));
     AddChild(CreateTrackElement(this, 0));
-    m_playheadCoupling = kCouplingAll;
+    m_playheadCoupling = kCoupledAll;
     SetPlayheadTime(CTimeStamp());
     MoveTo(CTimeStamp());
 }
@@ -107,7 +104,7 @@ bool CTDocument::LoadDocument(const Json::Value& root, ProgressReporterFn report
         AddChild(CreateTrackElement(this, 1));
         AddChild(CreateTrackElement(this, 0));
     }
-    m_playheadCoupling = kCouplingAll;
+    m_playheadCoupling = kCoupledAll;
     SetPlayheadTime(CTimeStamp());
     RebuildSnapPoints();
     MoveTo(CTimeStamp());
@@ -252,7 +249,7 @@ int CTDocument::SetPlayheadTime(const CTimeStamp& time) {
         return 0;
     m_playhead->SetTime(time);
     int moved = 0;
-    if (m_playheadCoupling == kCouplingAll) {
+    if (m_playheadCoupling == kCoupledAll) {
         m_leftHandle->SetTime(time);
         m_rightHandle->SetTime(time);
         moved = 1;

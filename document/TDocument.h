@@ -662,6 +662,12 @@ public:
     // range grows to it during the drag.
     int GetDragExtent() const { return m_dragExtent; }
     void SetDragExtent(int extent) { m_dragExtent = extent; }
+    // The bits of the playhead coupling: which handles stand with the playhead; all three
+    // together is no time selection.
+    static constexpr int kCoupledLeft = 1;
+    static constexpr int kCoupledRight = 2;
+    static constexpr int kCoupledPlayhead = 4;
+    static constexpr int kCoupledAll = kCoupledLeft | kCoupledRight | kCoupledPlayhead;
     int GetPlayheadCoupling() const { return m_playheadCoupling; }
     void SetPlayheadCoupling(int coupling) { m_playheadCoupling = coupling; }
     CTimelinePlayheadItem* GetPlayhead() const { return m_playhead.get(); }

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int kStackedLeft = 1;
-constexpr int kStackedRight = 2;
-constexpr int kStackedPlayhead = 4;
-constexpr int kStackedAll = kStackedLeft | kStackedRight | kStackedPlayhead;
-
 CRect Shifted(CRect rect, int scrollY) {
     rect.OffsetRect(0, -scrollY);
     return rect;
@@ -38,11 +33,11 @@ void CTDocument::UpdateStackedHandles() {
     const bool left = m_leftHandle->GetX() == playhead;
     const bool right = m_rightHandle->GetX() == playhead;
     if (left && right)
-        m_playheadCoupling = kStackedAll;
+        m_playheadCoupling = kCoupledAll;
     else if (left)
-        m_playheadCoupling = kStackedLeft | kStackedPlayhead;
+        m_playheadCoupling = kCoupledLeft | kCoupledPlayhead;
     else if (right)
-        m_playheadCoupling = kStackedRight | kStackedPlayhead;
+        m_playheadCoupling = kCoupledRight | kCoupledPlayhead;
     else
         m_playheadCoupling = 0;
     PublishPlayRange();
@@ -58,7 +53,7 @@ void CTDocument::GetPlayheadRect(RECT& out, int withLine) const {
         rect = handleRect(*m_playhead);
         // The time label moves with the playhead.
         rect |= m_playhead->GetLabelRect();
-        if (m_playheadCoupling == kStackedAll) {
+        if (m_playheadCoupling == kCoupledAll) {
             rect |= handleRect(*m_leftHandle);
             rect |= handleRect(*m_rightHandle);
         }

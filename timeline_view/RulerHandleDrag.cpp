@@ -15,12 +15,6 @@
 
 namespace {
 
-// The bits of the document's handle coupling: which items stand at the playhead's x.
-constexpr int kLeftBit = 1;
-constexpr int kRightBit = 2;
-constexpr int kPlayheadBit = 4;
-constexpr int kAllStacked = kLeftBit | kRightBit | kPlayheadBit;
-
 enum class Item { Playhead, Left, Right };
 
 CTimelineToolItemBase* ItemOf(const CTDocument& document, Item item) {
@@ -66,16 +60,19 @@ int MoveItemTo(CTDocument& document, Item moved, int mode, int viewX, RECT& dirt
         return 0;
     }
     const int coupling = document.GetPlayheadCoupling();
-    const int bit = moved == Item::Left ? kLeftBit : moved == Item::Right ? kRightBit : 0;
+    const int bit = moved == Item::Left    ? CTDocument::kCoupledLeft
+                    : moved == Item::Right ? CTDocument::kCoupledRight
+                                           : 0;
     // With the playhead moved, the handles go along only when all three stand together; a handle
     // takes the playhead along when both stand together.
-    const bool playheadFollows = bit && (coupling & bit) && (coupling & kPlayheadBit);
+    const bool playheadFollows =
+        bit && (coupling & bit) && (coupling & CTDocument::kCoupledPlayhead);
     std::vector<CTimelineToolItemBase*> followers;
-    if (moved == Item::Playhead && coupling == kAllStacked) {
+    if (moved == Item::Playhead && coupling == CTDocument::kCoupledAll) {
         followers = {document.GetLeftHandle(), document.GetRightHandle()};
     } else if (playheadFollows) {
         followers = {document.GetPlayhead()};
-        if (coupling == kAllStacked)
+        if (coupling == CTDocument::kCoupledAll)
             followers.push_back(ItemOf(document, moved == Item::Left ? Item::Right : Item::Left));
     }
     CRect area = AreaOf(*item);
@@ -85,7 +82,7 @@ int MoveItemTo(CTDocument& document, Item moved, int mode, int viewX, RECT& dirt
     };
     for (CTimelineToolItemBase* other : followers)
         unite(*other);
-    if (bit && (coupling & kPlayheadBit))
+    if (bit && (coupling & CTDocument::kCoupledPlayhead))
         unite(*document.GetPlayhead());
     item->SetViewX(viewX);
     for (CTimelineToolItemBase* other : followers)

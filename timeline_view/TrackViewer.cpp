@@ -619,7 +619,7 @@ LRESULT CTrackViewer::OnPlayheadMoved(WPARAM frames, LPARAM) {
     if (!Doc() || !Doc()->GetPlayhead() || IsPlaybackStopped())
         return 0;
     CTimelinePlayheadItem* playhead = Doc()->GetPlayhead();
-    const int stacked = Doc()->GetPlayheadCoupling() == 7;
+    const int stacked = Doc()->GetPlayheadCoupling() == CTDocument::kCoupledAll;
     const CRect oldHandles = HandleArea(stacked);
     const CRect oldLabel = PlayheadLabelArea();
     const int oldX = playhead->GetX();

@@ -351,7 +351,7 @@ void CTrackViewer::PressRuler(POINT point) {
         // Snapped in content pixels, so that frames stay whole at any scroll offset.
         const int scrollX = document->GetScrollX();
         const int x = CTimeline::GetInstance().SnapXToFrame(point.x + scrollX) - scrollX;
-        const bool stacked = document->GetPlayheadCoupling() == 7;
+        const bool stacked = document->GetPlayheadCoupling() == CTDocument::kCoupledAll;
         playhead->SetViewX(x);
         if (stacked) {
             left->SetViewX(x);
