@@ -25,6 +25,7 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Log.h"
+#include "platform/win/TextConversion.h"
 #include "settings/CaptionOptions.h"
 #include "settings/MultiLanguage.h"
 
@@ -44,13 +45,6 @@ constexpr char32_t kMaxCodePoint = 0x10FFFF;
 // Private message of the editor to itself: redraw at once.
 constexpr UINT kMsgRedrawNow = WM_USER + 301;
 
-bool IsHighSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // The code points of a wide text. A UTF-16 pair left in it is joined; a lone half or a value
 // past the last code point is dropped, so that no character ever holds half a character.
 std::vector<char32_t> CodePointsOf(const CString& text) {
@@ -59,8 +53,7 @@ std::vector<char32_t> CodePointsOf(const CString& text) {
     for (int i = 0; i < n; ++i) {
         const auto c = static_cast<char32_t>(text[i]);
         if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(static_cast<char32_t>(text[i + 1]))) {
-            out.push_back(0x10000 + ((c - 0xD800) << 10) +
-                          (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            out.push_back(JoinSurrogates(c, static_cast<char32_t>(text[i + 1])));
             ++i;
         } else if (!IsHighSurrogate(c) && !IsLowSurrogate(c) && c <= kMaxCodePoint) {
             out.push_back(c);
@@ -679,7 +672,7 @@ void CCaptionEditWnd::OnChar(UINT ch, UINT, UINT) {
     if (IsLowSurrogate(codePoint)) {
         if (!m_pendingHighSurrogate)
             return;
-        codePoint = 0x10000 + ((m_pendingHighSurrogate - 0xD800) << 10) + (codePoint - 0xDC00);
+        codePoint = JoinSurrogates(m_pendingHighSurrogate, codePoint);
     }
     m_pendingHighSurrogate = 0;
     if (codePoint > kMaxCodePoint)

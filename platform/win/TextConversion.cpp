@@ -11,13 +11,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
 bool IsSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-bool IsHighSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
+    return IsHighSurrogate(c) || IsLowSurrogate(c);
 }
 
 // A wide string may still carry a UTF-16 pair (text pasted from a UTF-16 source); it is joined
@@ -28,8 +22,7 @@ void ForEachCodePoint(std::wstring_view text, Sink&& sink) {
         const auto c = static_cast<char32_t>(text[i]);
         if (IsHighSurrogate(c) && i + 1 < text.size() &&
             IsLowSurrogate(static_cast<char32_t>(text[i + 1]))) {
-            const auto low = static_cast<char32_t>(text[i + 1]);
-            sink(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+            sink(JoinSurrogates(c, static_cast<char32_t>(text[i + 1])));
             ++i;
         } else if (IsSurrogate(c) || c > kMaxCodePoint) {
             sink(kReplacement);
@@ -193,8 +186,7 @@ std::wstring Utf16ToWide(std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) +
-                                               (static_cast<char32_t>(text[i + 1]) - 0xDC00)));
+            out.push_back(static_cast<wchar_t>(JoinSurrogates(c, text[i + 1])));
             ++i;
         } else if (IsSurrogate(c)) {
             out.push_back(static_cast<wchar_t>(kReplacement));

@@ -8,6 +8,17 @@
 #include <string>
 #include <string_view>
 
+// UTF-16 halves: a high one followed by a low one is one code point past U+FFFF.
+constexpr bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+constexpr char32_t JoinSurrogates(char32_t high, char32_t low) {
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 constexpr UINT CP_ACP = 0; // the ANSI code page: Windows-1252 here
 constexpr UINT CP_1252 = 1252;
 constexpr UINT CP_UTF8 = 65001;
