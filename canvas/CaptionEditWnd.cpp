@@ -825,29 +825,9 @@ void CCaptionEditWnd::CopySelection() {
     if (!m_text || !m_text->HasSelection())
         return;
     const CString text = m_text->GetSelectedText();
-    if (text.IsEmpty())
-        return;
-    if (!OpenClipboard(GetSafeHwnd())) {
-        LogWarning("canvas", "the caption editor could not open the clipboard to copy");
-        return;
-    }
-    EmptyClipboard();
-    // The text and its terminator.
-    const SIZE_T bytes = (static_cast<SIZE_T>(text.GetLength()) + 1) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (void* p = block ? GlobalLock(block) : nullptr) {
-        std::memcpy(p, text.GetString(), bytes);
-        GlobalUnlock(block);
-        if (!SetClipboardData(CF_UNICODETEXT, block)) {
-            LogWarning("canvas", "the clipboard refused the caption text");
-            GlobalFree(block);
-        }
-    } else {
-        LogError("canvas", "no memory for %zu bytes of caption text", static_cast<size_t>(bytes));
-        if (block)
-            GlobalFree(block);
-    }
-    CloseClipboard();
+    if (!text.IsEmpty())
+        PutTextOnClipboard(GetSafeHwnd(),
+                           std::wstring_view(text.GetString(), std::size_t(text.GetLength())));
 }
 
 void CCaptionEditWnd::CutSelection() {
@@ -878,27 +858,11 @@ void CCaptionEditWnd::PasteClipboard() {
 }
 
 void CCaptionEditWnd::PasteText() {
-    if (!OpenClipboard(GetSafeHwnd())) {
-        LogWarning("canvas", "the caption editor could not open the clipboard to paste");
+    const std::wstring pasted = ClipboardText(GetSafeHwnd());
+    if (pasted.empty())
         return;
-    }
-    if (!IsClipboardFormatAvailable(CF_TEXT) && !IsClipboardFormatAvailable(CF_OEMTEXT) &&
-        !IsClipboardFormatAvailable(CF_UNICODETEXT)) {
-        CloseClipboard();
-        return;
-    }
     HideCaret();
-    CString text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            const SIZE_T count = GlobalSize(data) / sizeof(wchar_t);
-            text = CString(chars, static_cast<int>(std::find(chars, chars + count, L'\0') - chars));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    if (text.IsEmpty())
-        return;
+    const CString text(pasted.c_str(), int(pasted.size()));
     bool carriageReturn = false;
     for (const char32_t c : CodePointsOf(text)) {
         if (c == U'\r') {

@@ -1,10 +1,12 @@
 #include "platform/mfc/Clipboard.h"
 
 #include "platform/mfc/detail/ClipboardFormats.h"
+#include "platform/win/Log.h"
 #include "platform/win/String.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,4 +137,44 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     return data && MimeHasFormat(*data, format);
+}
+
+bool PutTextOnClipboard(HWND owner, std::wstring_view text) {
+    if (!OpenClipboard(owner)) {
+        LogWarning("clipboard", "another window holds the clipboard: the text is not copied");
+        return false;
+    }
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool done = false;
+    if (auto* p = block ? static_cast<wchar_t*>(GlobalLock(block)) : nullptr) {
+        std::copy(text.begin(), text.end(), p);
+        p[text.size()] = L'\0';
+        GlobalUnlock(block);
+        done = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!done)
+            LogWarning("clipboard", "the clipboard refused %zu characters of text", text.size());
+    } else {
+        LogError("clipboard", "no memory for %zu bytes of text to copy", bytes);
+    }
+    if (!done && block)
+        GlobalFree(block);
+    CloseClipboard();
+    return done;
+}
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner))
+        return text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(block))) {
+            const std::size_t max = GlobalSize(block) / sizeof(wchar_t);
+            text.assign(p, std::find(p, p + max, L'\0'));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return text;
 }

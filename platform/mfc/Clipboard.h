@@ -5,6 +5,9 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/win/GlobalMemory.h"
 
+#include <string>
+#include <string_view>
+
 using CLIPFORMAT = WORD;
 
 constexpr UINT CF_TEXT = 1;
@@ -29,3 +32,10 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 // closed.
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+
+// Puts Unicode text on the clipboard for owner, as the only format; false (the cause logged)
+// when the clipboard cannot be opened or does not take the text.
+bool PutTextOnClipboard(HWND owner, std::wstring_view text);
+// The clipboard's Unicode text up to its first terminator; empty when there is none or the
+// clipboard cannot be opened.
+std::wstring ClipboardText(HWND owner);

@@ -104,45 +104,6 @@ bool CEdit::TypeText(std::wstring text, bool undoable) {
     return true;
 }
 
-namespace {
-
-bool PutOnClipboard(HWND owner, const std::wstring& text) {
-    if (!OpenClipboard(owner))
-        return false;
-    EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool done = false;
-    if (block) {
-        if (void* p = GlobalLock(block)) {
-            std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(p));
-            GlobalUnlock(block);
-            done = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-        }
-        if (!done)
-            GlobalFree(block);
-    }
-    CloseClipboard();
-    return done;
-}
-
-std::wstring ClipboardText(HWND owner) {
-    std::wstring text;
-    if (!OpenClipboard(owner))
-        return text;
-    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(block))) {
-            const std::size_t max = GlobalSize(block) / sizeof(wchar_t);
-            text.assign(p, std::find(p, p + max, L'\0'));
-            GlobalUnlock(block);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-} // namespace
-
 std::wstring CEdit::SelectedText() const {
     const int lo = std::min(m_selStart, m_selEnd);
     const int hi = std::max(m_selStart, m_selEnd);
@@ -330,11 +291,11 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COPY:
         // A password never leaves the field.
         if (!(GetStyle() & ES_PASSWORD) && m_selStart != m_selEnd)
-            PutOnClipboard(m_hWnd, SelectedText());
+            PutTextOnClipboard(m_hWnd, SelectedText());
         return 0;
     case WM_CUT:
         if (!(GetStyle() & (ES_PASSWORD | ES_READONLY)) && m_selStart != m_selEnd &&
-            PutOnClipboard(m_hWnd, SelectedText()))
+            PutTextOnClipboard(m_hWnd, SelectedText()))
             TypeText(L"");
         return 0;
     case WM_CLEAR:
