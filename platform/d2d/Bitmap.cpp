@@ -199,6 +199,7 @@ bool CBitmap::OweRows(CBitmap& source, OwedRows drawing) {
             owedPixel_.load(std::memory_order_relaxed) == 0 &&
             !hasKept_.load(std::memory_order_relaxed) && !shared_.load(std::memory_order_relaxed) &&
             !owedRows_) {
+            drawing.source = ComPtr<IRfBitmap>(&source);
             owedRows_ = std::make_shared<const OwedRows>(std::move(drawing));
             rowsSource_ = ComPtr<CBitmap>(&source);
             kept_ = area;

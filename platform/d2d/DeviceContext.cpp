@@ -699,10 +699,12 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         std::size_t(reach.b) * pitch8 < (std::size_t(1) << 31)) {
         // Over nothing, the drawing is owed until its pixels are wanted: a combination takes
         // its rows as they are made, and a clear makes it moot.
-        const auto sampled = [fused, area](LONG y, BYTE* out) {
+        OwedRows sampled;
+        sampled.area = area;
+        sampled.rows = [fused, area](LONG y, BYTE* out) {
             SampleAffineBgra8(fused, y, area.l, area.r, out);
         };
-        if (fused.overNothing && fast->OweRows(*rows.Get(), {area, sampled}))
+        if (fused.overNothing && fast->OweRows(*rows.Get(), std::move(sampled)))
             return;
         // Over a fill still owed, a drawing of part of the target leaves the rest owed.
         const bool inside = fast->KeepFillOutside(area);
@@ -827,12 +829,15 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             if (overNothing) {
                 const BYTE* const base = rows->ReadPixels();
                 const std::size_t pitch = rows->Pitch();
-                // Over nothing, every pixel of a row is stored.
-                const auto over = [base, pitch, ix, iy, area, opaque, k](LONG y, BYTE* out) {
+                OwedRows over;
+                over.area = area;
+                over.rows = [base, pitch, ix, iy, area, opaque, k](LONG y, BYTE* out) {
                     OverBgra8(base + std::size_t(y - iy) * pitch + std::size_t(area.l - ix) * 4,
                               opaque, k, out, area.Width(), true);
                 };
-                if (fast->OweRows(*rows.Get(), {area, over, true}))
+                // Over nothing, every pixel of a row is stored.
+                over.writesEveryPixel = true;
+                if (fast->OweRows(*rows.Get(), std::move(over)))
                     return;
             }
             const bool knownOpaque = opaque || rows->KnownOpaque();

@@ -63,14 +63,7 @@ struct RowSink {
     std::function<BYTE*(LONG y)> bytes;
 };
 
-// A drawing over an 8-bit bitmap that owed transparent zeros, itself owed until the pixels are
-// wanted: row y inside area is what rows(y, out) writes over area.Width() zeroed pixels at out
-// (over any pixels when it writes every one of them); outside area the zeros stay owed.
-struct OwedRows {
-    RectL area;
-    std::function<void(LONG y, BYTE* out)> rows;
-    bool writesEveryPixel = false;
-};
+struct OwedRows;
 
 // An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps.
 struct Combined8 {
@@ -159,6 +152,17 @@ struct IRfBitmap : IUnknown {
     // The drawing the bitmap owes (see OwedRows), for a reader that takes its rows as they are
     // made instead of the pixels; null when none is owed.
     virtual std::shared_ptr<const OwedRows> RowsOwed() const { return nullptr; }
+};
+
+// A drawing over an 8-bit bitmap that owed transparent zeros, itself owed until the pixels are
+// wanted: row y inside area is what rows(y, out) writes over area.Width() zeroed pixels at out
+// (over any pixels when it writes every one of them); outside area the zeros stay owed.
+struct OwedRows {
+    RectL area;
+    std::function<void(LONG y, BYTE* out)> rows;
+    bool writesEveryPixel = false;
+    // What rows() reads, held for as long as the drawing may still be made.
+    ComPtr<IRfBitmap> source;
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.
