@@ -384,6 +384,27 @@ bool MediaWriter::ConvertToPalette(QorVEMediaSample* picture) {
     return true;
 }
 
+bool MediaWriter::SendPicture(AVFrame* frame) {
+    frame->pts = pictures_++;
+    if (!Send(video_, frame))
+        failed_ = true;
+    return !failed_;
+}
+
+void MediaWriter::YuvFromArea(QorVEMediaSample* picture, int l, int t, int r, int b) {
+    // l and t even, so that the chroma samples start with the area.
+    uint8_t* const planes[3] = {
+        picture_->data[0] + std::size_t(t) * picture_->linesize[0] + l,
+        picture_->data[1] + std::size_t(t / 2) * picture_->linesize[1] + l / 2,
+        picture_->data[2] + std::size_t(t / 2) * picture_->linesize[2] + l / 2};
+    // Our rows are bottom-up: image row t is memory row height - 1 - t.
+    const BYTE* const top = picture->ReadOnlyPixels() +
+                            std::size_t(picture->Height() - 1 - t) * std::size_t(picture->Pitch()) +
+                            std::size_t(l) * 4;
+    YuvFromPicture(top, -static_cast<std::ptrdiff_t>(picture->Pitch()), r - l, b - t, planes,
+                   picture_->linesize);
+}
+
 bool MediaWriter::WriteDecodedPlanes(const AVFrame& planes) {
     FramePtr frame(av_frame_alloc());
     if (!frame)
@@ -397,10 +418,7 @@ bool MediaWriter::WriteDecodedPlanes(const AVFrame& planes) {
         if (planes.buf[i] && !(frame->buf[i] = av_buffer_ref(planes.buf[i])))
             return Fail(&failure_, "out of memory");
     }
-    frame->pts = pictures_++;
-    if (!Send(video_, frame.get()))
-        failed_ = true;
-    return !failed_;
+    return SendPicture(frame.get());
 }
 
 bool MediaWriter::WritePlanesAround(const AVFrame& planes, const RECT& differs,
@@ -415,22 +433,9 @@ bool MediaWriter::WritePlanesAround(const AVFrame& planes, const RECT& differs,
     const int l = std::max(0, int(differs.left) & ~1), t = std::max(0, int(differs.top) & ~1);
     const int r = std::min(w, (int(differs.right) + 1) & ~1);
     const int b = std::min(h, (int(differs.bottom) + 1) & ~1);
-    if (r > l && b > t) {
-        uint8_t* const inside[3] = {
-            picture_->data[0] + std::size_t(t) * picture_->linesize[0] + l,
-            picture_->data[1] + std::size_t(t / 2) * picture_->linesize[1] + l / 2,
-            picture_->data[2] + std::size_t(t / 2) * picture_->linesize[2] + l / 2};
-        // Our rows are bottom-up: image row t is memory row h - 1 - t.
-        const BYTE* const top = picture->ReadOnlyPixels() +
-                                std::size_t(h - 1 - t) * std::size_t(picture->Pitch()) +
-                                std::size_t(l) * 4;
-        YuvFromPicture(top, -static_cast<std::ptrdiff_t>(picture->Pitch()), r - l, b - t, inside,
-                       picture_->linesize);
-    }
-    picture_->pts = pictures_++;
-    if (!Send(video_, picture_.get()))
-        failed_ = true;
-    return !failed_;
+    if (r > l && b > t)
+        YuvFromArea(picture, l, t, r, b);
+    return SendPicture(picture_.get());
 }
 
 bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
@@ -459,9 +464,7 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
         ConvertToPalette(picture);
     } else if (video_.codec->pix_fmt == AV_PIX_FMT_YUV420P) {
         // Our own conversion: the general scaler takes about six times as long for this one.
-        YuvFromPicture(picture->Pixels() + static_cast<size_t>(h - 1) * picture->Pitch(),
-                       -static_cast<std::ptrdiff_t>(picture->Pitch()), w, h, picture_->data,
-                       picture_->linesize);
+        YuvFromArea(picture, 0, 0, w, h);
     } else {
         sws_.reset(sws_getCachedContext(sws_.release(), w, h, AV_PIX_FMT_BGRA, w, h,
                                         video_.codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
@@ -475,10 +478,7 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
         if (sws_scale(sws_.get(), src, srcStride, 0, h, picture_->data, picture_->linesize) <= 0)
             return Fail(&failure_, "cannot convert a picture");
     }
-    picture_->pts = pictures_++;
-    if (!Send(video_, picture_.get()))
-        failed_ = true;
-    return !failed_;
+    return SendPicture(picture_.get());
 }
 
 bool MediaWriter::EncodeSoundFrame(int frames) {

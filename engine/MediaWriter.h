@@ -77,6 +77,10 @@ private:
     bool Send(Encoder& encoder, AVFrame* frame);
     bool EncodeSoundFrame(int frames);
     bool ConvertToPalette(QorVEMediaSample* picture);
+    // Numbers the frame and sends it to the video encoder.
+    bool SendPicture(AVFrame* frame);
+    // Image rows [t, b) and columns [l, r) of our (bottom-up) picture into picture_'s planes.
+    void YuvFromArea(QorVEMediaSample* picture, int l, int t, int r, int b);
     bool WriteDecodedPlanes(const AVFrame& planes);
     // The planes, with the picture's own pixels converted inside differs (image rows, top first).
     bool WritePlanesAround(const AVFrame& planes, const RECT& differs, QorVEMediaSample* picture);
