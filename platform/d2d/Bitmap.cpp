@@ -145,10 +145,7 @@ ComPtr<CBitmap> CBitmap::WriteOwedRowsLocked() {
     const RectL& a = owed.area;
     rfpar::ForRanges(UINT32(a.t), UINT32(a.b), UINT32(32), [&](UINT32 first, UINT32 last) {
         for (UINT32 y = first; y < last; ++y) {
-            BYTE* const row = pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l);
-            if (!owed.writesEveryPixel)
-                std::memset(row, 0, 4 * std::size_t(a.Width()));
-            owed.rows(LONG(y), row);
+            owed.Make(LONG(y), pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l));
         }
     });
     owedRows_.reset();

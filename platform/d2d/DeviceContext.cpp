@@ -699,13 +699,15 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         std::size_t(reach.b) * pitch8 < (std::size_t(1) << 31)) {
         // Over nothing, the drawing is owed until its pixels are wanted: a combination takes
         // its rows as they are made, and a clear makes it moot.
-        OwedRows sampled;
-        sampled.area = area;
-        sampled.rows = [fused, area](LONG y, BYTE* out) {
-            SampleAffineBgra8(fused, y, area.l, area.r, out);
-        };
-        if (fused.overNothing && fast->OweRows(*rows.Get(), std::move(sampled)))
-            return;
+        if (fused.overNothing) {
+            OwedRows sampled;
+            sampled.area = area;
+            sampled.rows = [fused, area](LONG y, BYTE* out) {
+                SampleAffineBgra8(fused, y, area.l, area.r, out);
+            };
+            if (fast->OweRows(*rows.Get(), std::move(sampled)))
+                return;
+        }
         // Over a fill still owed, a drawing of part of the target leaves the rest owed.
         const bool inside = fast->KeepFillOutside(area);
         fast->WriteOwedRows();
@@ -818,15 +820,11 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
         if (fast && f.format == DXGI_FORMAT_B8G8R8A8_UNORM && !fast->Holds(rows.Get())) {
             if (area.Empty())
                 return;
-            // Over nothing, a drawing of the whole target stores every pixel without reading
-            // any: the zeros a transparent clear left owed are not written first. Over a colour
-            // a clear left owed, each row is filled just before it is drawn over.
-            UINT32 owed = 0;
-            const bool fillFirst = !overNothing && area == fast->Bounds() && fast->OwedFill(&owed);
-            if ((overNothing || fillFirst) && area == fast->Bounds())
-                fast->WillOverwrite();
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
-            if (overNothing) {
+            // Over nothing, a drawing of part of the target is owed until its pixels are wanted
+            // (as in PaintProjected). One of the whole target is made at once: owed, it measured
+            // slower to combine than a store written whole.
+            if (overNothing && !(area == fast->Bounds())) {
                 const BYTE* const base = rows->ReadPixels();
                 const std::size_t pitch = rows->Pitch();
                 OwedRows over;
@@ -840,6 +838,13 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
                 if (fast->OweRows(*rows.Get(), std::move(over)))
                     return;
             }
+            // Over nothing, a drawing of the whole target stores every pixel without reading
+            // any: the zeros a transparent clear left owed are not written first. Over a colour
+            // a clear left owed, each row is filled just before it is drawn over.
+            UINT32 owed = 0;
+            const bool fillFirst = !overNothing && area == fast->Bounds() && fast->OwedFill(&owed);
+            if ((overNothing || fillFirst) && area == fast->Bounds())
+                fast->WillOverwrite();
             const bool knownOpaque = opaque || rows->KnownOpaque();
             fast->WriteOwedRows();
             ForRows(area.t, area.b, [&](LONG y) {
@@ -1051,9 +1056,7 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         if (r > l && drawn) {
             thread_local std::vector<BYTE> made;
             made.resize(4 * std::size_t(drawn->area.Width()));
-            if (!drawn->writesEveryPixel)
-                std::fill(made.begin(), made.end(), BYTE(0));
-            drawn->rows(sy, made.data());
+            drawn->Make(sy, made.data());
             CombineBgra8(c.op, in(below, l), in(made.data(), l - drawn->area.l), out(l), r - l);
         } else if (r > l) {
             CombineBgra8(c.op, in(below, l), in(aboveKept + std::size_t(sy) * c.above->Pitch(), l),

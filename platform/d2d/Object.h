@@ -7,6 +7,7 @@
 #include "platform/d2d/Raster.h"
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -163,6 +164,13 @@ struct OwedRows {
     bool writesEveryPixel = false;
     // What rows() reads, held for as long as the drawing may still be made.
     ComPtr<IRfBitmap> source;
+
+    // Row y into out (area.Width() pixels), whatever out held.
+    void Make(LONG y, BYTE* out) const {
+        if (!writesEveryPixel)
+            std::memset(out, 0, 4 * std::size_t(area.Width()));
+        rows(y, out);
+    }
 };
 
 // A swap chain's back buffer: the bitmap that holds its pixels.
