@@ -2,6 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/ClipMouse.h"
 #include "document/TContainer.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
@@ -21,9 +22,13 @@
 
 namespace library_clip {
 
-namespace {
+using clip_mouse::ClearUnselectedPropertySelections;
+using clip_mouse::DeselectDocument;
+using clip_mouse::HasShiftOrCtrl;
+using clip_mouse::ShowTrimToolTip;
+using clip_mouse::ViewOf;
 
-constexpr unsigned kShiftOrCtrl = 0x4 | 0x8;
+namespace {
 
 CSize BitmapSize(HBITMAP bitmap) {
     BITMAP info{};
@@ -35,29 +40,6 @@ CSize BitmapSize(HBITMAP bitmap) {
 CString MediaElementText(const wchar_t* id, const wchar_t* fallback) {
     const std::shared_ptr<CMultiLanguage> language = GetMultiLanguage();
     return language ? language->GetString(L"MediaElement", id, fallback) : CString(fallback);
-}
-
-void DeselectDocument(CTElement& clip) {
-    if (CTDocument* document = clip.GetDocument())
-        document->SetSelected(0);
-}
-
-// Clears the property selection of every element of the document that is not selected.
-void ClearUnselectedPropertySelections(CTElement& clip) {
-    CTDocument* document = clip.GetDocument();
-    if (!document)
-        return;
-    CTContainer::ElementList all;
-    document->CollectAllElements(all);
-    for (const auto& element : all)
-        if (!element->IsSelected())
-            if (CPropertyController* controller = element->GetPropertyController())
-                controller->SetAllSelected(0);
-}
-
-CTrackViewerLink* ViewOf(const CTElement& clip) {
-    const CTDocument* document = clip.GetDocument();
-    return document ? document->GetView() : nullptr;
 }
 
 } // namespace
@@ -161,7 +143,7 @@ int OnLButtonDown(CTElement& clip, int& wasSelected, POINT point, unsigned keyFl
         return 0;
     if (CPropertyController* controller = clip.GetPropertyController())
         controller->SetAllSelected(0);
-    if (keyFlags & kShiftOrCtrl) {
+    if (HasShiftOrCtrl(keyFlags)) {
         wasSelected = clip.IsSelected();
         if (!wasSelected) {
             ClearUnselectedPropertySelections(clip);
@@ -181,14 +163,7 @@ int OnLButtonDown(CTElement& clip, int& wasSelected, POINT point, unsigned keyFl
             if (clip.IsLeftHandleGrabbed() || clip.IsRightHandleGrabbed()) {
                 clip.SetDragging(1);
                 BeginTrimSnapping(clip);
-                if (view) {
-                    const CRect client = clip.GetClientRect();
-                    const int inset = CDpiScale::ScaleX(8);
-                    const POINT at{clip.IsLeftHandleGrabbed() ? client.left + inset
-                                                              : client.right - inset,
-                                   client.bottom + CDpiScale::ScaleX(8)};
-                    view->ShowToolTip(clip.GetTooltipTimes(), at, client, 0);
-                }
+                ShowTrimToolTip(clip);
             }
             return 1;
         }
@@ -200,7 +175,7 @@ int OnLButtonDown(CTElement& clip, int& wasSelected, POINT point, unsigned keyFl
 int OnLButtonUp(CTElement& clip, int wasSelected, unsigned keyFlags) {
     if (!clip.IsEditable())
         return 0;
-    if (keyFlags & kShiftOrCtrl) {
+    if (HasShiftOrCtrl(keyFlags)) {
         if (!wasSelected)
             return 0;
         clip.SetSelected(0);
@@ -216,7 +191,7 @@ int OnLButtonUp(CTElement& clip, int wasSelected, unsigned keyFlags) {
 int OnRButtonDown(CTElement& clip, unsigned keyFlags) {
     if (!clip.IsEditable() || clip.IsSelected())
         return 0;
-    if (keyFlags & kShiftOrCtrl)
+    if (HasShiftOrCtrl(keyFlags))
         ClearUnselectedPropertySelections(clip);
     else
         DeselectDocument(clip);

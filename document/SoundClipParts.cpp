@@ -1,12 +1,10 @@
 #include "document/SoundClipParts.h"
 
-#include "controls/DpiScale.h"
 #include "document/MediaInfo.h"
 #include "document/TAudioStream.h"
 #include "document/TContainer.h"
 #include "document/TDocument.h"
 #include "properties/PanelScale.h"
-#include "properties/PropertyController.h"
 #include "timeline_view/TrackViewerLink.h"
 
 namespace soundclip {
@@ -114,34 +112,6 @@ bool InRowsOffToggle(const CTElement& clip, POINT point) {
 bool OnStripOrToggle(const CTElement& clip, POINT point) {
     return clip.HasPropertyLayers() &&
            (clip.GetLayerStripRect().PtInRect(point) || clip.GetRowsToggleRect().PtInRect(point));
-}
-
-void DeselectDocument(const CTElement& clip) {
-    if (CTDocument* document = clip.GetDocument())
-        document->SetSelected(0);
-}
-
-void ClearUnselectedPropertySelections(const CTElement& clip) {
-    CTDocument* document = clip.GetDocument();
-    if (!document)
-        return;
-    CTContainer::ElementList all;
-    document->CollectAllElements(all);
-    for (const auto& element : all)
-        if (!element->IsSelected())
-            if (CPropertyController* controller = element->GetPropertyController())
-                controller->SetAllSelected(0);
-}
-
-void ShowTrimToolTip(const CTElement& clip) {
-    CTrackViewerLink* view = clip.GetDocument() ? clip.GetDocument()->GetView() : nullptr;
-    if (!view)
-        return;
-    const CRect client = clip.GetClientRect();
-    const int inset = CDpiScale::ScaleX(8);
-    const POINT at{clip.IsLeftHandleGrabbed() ? client.left + inset : client.right - inset,
-                   client.bottom + inset};
-    view->ShowToolTip(clip.GetTooltipTimes(), at, client, 0);
 }
 
 void NotifyEnvelopeChanged(const CTElement& clip) {

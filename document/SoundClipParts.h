@@ -12,12 +12,6 @@ class CTElement;
 
 namespace soundclip {
 
-// Shift or Ctrl among the key flags of a button message.
-constexpr unsigned kModifierKeys = 0x4 | 0x8;
-inline bool HasModifier(unsigned keyFlags) {
-    return (keyFlags & kModifierKeys) != 0;
-}
-
 // The copy keeps the part of the source from cut on: its begin and in-point move to cut.
 void KeepTailFrom(const CTElement& source, CTElement& copy, const CTimeStamp& cut);
 // The copy keeps the part up to cut: its end and internal end move to cut.
@@ -35,12 +29,6 @@ std::shared_ptr<CTElement> SharedSelf(const CTElement& clip);
 bool InRowsOffToggle(const CTElement& clip, POINT point);
 // On the layer strip or the rows toggle of a clip with layer bars.
 bool OnStripOrToggle(const CTElement& clip, POINT point);
-// Every element of the clip's document deselected.
-void DeselectDocument(const CTElement& clip);
-// The properties of every unselected element of the clip's document deselected.
-void ClearUnselectedPropertySelections(const CTElement& clip);
-// The grabbed edge's times, ScaleX(8) inside that edge and below the client rectangle.
-void ShowTrimToolTip(const CTElement& clip);
 // The document tells its observers that the clip's envelope changed.
 void NotifyEnvelopeChanged(const CTElement& clip);
 // The release on the strip or the toggle where the press was: every element's rows collapse

@@ -1,6 +1,7 @@
 #include "document/TAudio.h"
 
 #include "controls/DpiScale.h"
+#include "document/ClipMouse.h"
 #include "document/EngineCell.h"
 #include "document/JsonRead.h"
 #include "document/MediaInfo.h"
@@ -19,6 +20,7 @@
 #include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/TrackViewerLink.h"
 
+using namespace clip_mouse;
 using namespace soundclip;
 
 CTAudio::CTAudio(CTContainer* parent, CTDocument* document, CMediaInfo* item)
@@ -268,7 +270,7 @@ int CTAudio::OnLButtonDown(POINT point, unsigned keyFlags) {
     }
     if (CAudioProperty* audio = GetAudioProperty())
         audio->ClearPointSelection();
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     if (InRowsOffToggle(*this, point)) {
         CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
         if (!property)
@@ -286,7 +288,7 @@ int CTAudio::OnLButtonDown(POINT point, unsigned keyFlags) {
         return 1;
     }
     m_propertyController->SetAllSelected(0);
-    if (HasModifier(keyFlags)) {
+    if (HasShiftOrCtrl(keyFlags)) {
         m_selectedAtMouseDown = IsSelected();
         if (!m_selectedAtMouseDown) {
             ClearUnselectedPropertySelections(*this);
@@ -323,10 +325,10 @@ int CTAudio::OnLButtonUp(POINT point, unsigned keyFlags) {
         return 0;
     if (OnStripOrToggle(*this, point))
         return ToggleRowsOnRelease(*this, point) ? 1 : 0;
-    const CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    const CTrackViewerLink* view = ViewOf(*this);
     if (view && view->HasDragMoved())
         return 0;
-    if (HasModifier(keyFlags)) {
+    if (HasShiftOrCtrl(keyFlags)) {
         if (m_selectedAtMouseDown)
             SetSelected(0);
     } else if (IsSelected() && m_document) {
@@ -355,7 +357,7 @@ int CTAudio::OnRButtonDown(POINT point, unsigned keyFlags) {
     }
     if (IsSelected())
         return 0;
-    if (HasModifier(keyFlags)) {
+    if (HasShiftOrCtrl(keyFlags)) {
         if (m_document)
             m_document->DeselectAllProperties();
     } else {
@@ -368,7 +370,7 @@ int CTAudio::OnRButtonDown(POINT point, unsigned keyFlags) {
 int CTAudio::OnRButtonUp(POINT point, unsigned keyFlags) {
     if (CTAudioStream::OnRButtonUp(point, keyFlags))
         return 1;
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     if (IsOverSelectedPoint(point)) {
         if (view)
             view->PopupAudioPointMenu(*this);

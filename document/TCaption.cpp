@@ -4,6 +4,7 @@
 #include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/ClipMouse.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
@@ -26,7 +27,10 @@
 
 namespace {
 
-constexpr unsigned kShiftOrCtrl = 0x4 | 0x8;
+using clip_mouse::ClearUnselectedPropertySelections;
+using clip_mouse::DeselectDocument;
+using clip_mouse::HasShiftOrCtrl;
+using clip_mouse::ViewOf;
 
 CString UiText(const wchar_t* section, const wchar_t* id, const wchar_t* fallback) {
     const std::shared_ptr<CMultiLanguage> language = GetMultiLanguage();
@@ -298,43 +302,27 @@ CString CTCaption::GetTooltipText() const {
 
 // --- mouse ------------------------------------------------------------------------------------
 
-void CTCaption::ClearUnselectedPropertySelections() {
-    if (!m_document)
-        return;
-    CTContainer::ElementList all;
-    m_document->CollectAllElements(all);
-    for (const auto& element : all)
-        if (!element->IsSelected())
-            if (CPropertyController* controller = element->GetPropertyController())
-                controller->SetAllSelected(0);
-}
-
-void CTCaption::DeselectDocument() {
-    if (m_document)
-        m_document->SetSelected(0);
-}
-
 int CTCaption::OnLButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable())
         return 0;
     if (CPropertyController* controller = GetPropertyController())
         controller->SetAllSelected(0);
     const int wasSelected = IsSelected();
-    if (keyFlags & kShiftOrCtrl) {
+    if (HasShiftOrCtrl(keyFlags)) {
         m_selectedAtMouseDown = wasSelected;
         if (!wasSelected) {
-            ClearUnselectedPropertySelections();
+            ClearUnselectedPropertySelections(*this);
             SetSelected(1);
         }
         if (!IsSelected() || HitTestTrimHandles(point))
             return 1;
     } else {
         if (!wasSelected) {
-            DeselectDocument();
+            DeselectDocument(*this);
             SetSelected(1);
         }
         if (HitTestTrimHandles(point)) {
-            CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+            CTrackViewerLink* view = ViewOf(*this);
             if (view)
                 view->SetDragMode(CTrackViewerLink::kDragResize);
             if (!IsLeftHandleGrabbed() && !IsRightHandleGrabbed())
@@ -358,14 +346,14 @@ int CTCaption::OnLButtonDown(POINT point, unsigned keyFlags) {
 int CTCaption::OnLButtonUp(POINT, unsigned keyFlags) {
     if (!IsEditable())
         return 0;
-    if (const CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr)
+    if (const CTrackViewerLink* view = ViewOf(*this))
         if (view->HasDragMoved())
             return 0;
-    if (keyFlags & kShiftOrCtrl) {
+    if (HasShiftOrCtrl(keyFlags)) {
         if (m_selectedAtMouseDown)
             SetSelected(0);
     } else if (IsSelected()) {
-        DeselectDocument();
+        DeselectDocument(*this);
         SetSelected(1);
     }
     return 1;
@@ -376,10 +364,10 @@ int CTCaption::OnLButtonUp(POINT, unsigned keyFlags) {
 int CTCaption::OnRButtonDown(POINT, unsigned keyFlags) {
     if (!IsEditable())
         return 0;
-    if (keyFlags & kShiftOrCtrl)
-        ClearUnselectedPropertySelections();
+    if (HasShiftOrCtrl(keyFlags))
+        ClearUnselectedPropertySelections(*this);
     else
-        DeselectDocument();
+        DeselectDocument(*this);
     SetSelected(1);
     return 1;
 }
@@ -387,7 +375,7 @@ int CTCaption::OnRButtonDown(POINT, unsigned keyFlags) {
 int CTCaption::OnRButtonUp(POINT point, unsigned keyFlags) {
     // The time-selection menu first, else the element menu.
     if (!CTElement::OnRButtonUp(point, keyFlags))
-        if (CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr)
+        if (CTrackViewerLink* view = ViewOf(*this))
             view->PopupElementMenu(*this);
     return 1;
 }

@@ -103,9 +103,6 @@ public:
 
 private:
     void ReadCaptionJson(const Json::Value& object, int version);
-    // Clears the property selection of every element of the document that is not selected.
-    void ClearUnselectedPropertySelections();
-    void DeselectDocument();
 
     std::unique_ptr<CTextInfo> m_textInfo;
     int m_newMark = 1;

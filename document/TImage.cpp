@@ -3,6 +3,7 @@
 #include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/ClipMouse.h"
 #include "document/EngineCell.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
@@ -34,13 +35,22 @@
 
 namespace {
 
-constexpr unsigned kShiftOrCtrl = 0x4 | 0x8;
 // The latest end a clip may reach: 100 hours.
 constexpr CTimeStamp kTimelineLimit(360000, 0);
 constexpr float kMaxWorkingSide = 1920.0f;
 // The thumbnail's alpha while the clip is highlighted.
 constexpr float kHighlightAlpha = 0.34f;
 
+using clip_mouse::ClearUnselectedPropertySelections;
+using clip_mouse::DeselectDocument;
+using clip_mouse::HasShiftOrCtrl;
+using clip_mouse::PressAnimation;
+using clip_mouse::ReleaseAnimation;
+using clip_mouse::RightPressAnimation;
+using clip_mouse::SelectTransitionPair;
+using clip_mouse::ShowTrimToolTip;
+using clip_mouse::TransitionBarAt;
+using clip_mouse::ViewOf;
 using rfpanel::TimeOfPixels;
 
 bool IsZeroAtThirty(const CTimeStamp& t) {
@@ -524,101 +534,15 @@ bool CTImage::PropertyRowsHit(POINT point) const {
     return HitTestPropertyRows(point) != 0;
 }
 
-CTransitionProperty* CTImage::TransitionBarAt(POINT point) const {
-    const CTransitionPropertyController* transitions =
-        m_propertyController ? m_propertyController->GetTransitionController() : nullptr;
-    return transitions ? transitions->HitTest(point) : nullptr;
-}
-
-void CTImage::DeselectDocument() {
-    if (m_document)
-        m_document->SetSelected(0);
-}
-
-void CTImage::ClearUnselectedPropertySelections() {
-    if (!m_document)
-        return;
-    CTContainer::ElementList all;
-    m_document->CollectAllElements(all);
-    for (const auto& element : all)
-        if (!element->IsSelected())
-            if (CPropertyController* controller = element->GetPropertyController())
-                controller->SetAllSelected(0);
-}
-
-void CTImage::SelectTransitionPair(CTransitionProperty& transition) {
-    DeselectDocument();
-    transition.SetSelected(1);
-    if (CTransitionProperty* partner = transition.FindPartnerTransition())
-        partner->SetSelected(1);
-}
-
-bool CTImage::AnyAnimationSelected() const {
-    const CAnimationPropertyController* animations =
-        m_propertyController ? m_propertyController->GetAnimationController() : nullptr;
-    if (!animations)
-        return false;
-    for (const auto& range : animations->GetRanges())
-        if (range->IsSelected())
-            return true;
-    return false;
-}
-
-void CTImage::ShowTrimToolTip() {
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
-    if (!view)
-        return;
-    const CRect client = GetClientRect();
-    const int inset = CDpiScale::ScaleX(8);
-    const POINT at{m_leftHandleGrabbed ? client.left + inset : client.right - inset,
-                   client.bottom + inset};
-    view->ShowToolTip(GetTooltipTimes(), at, client, 0);
-}
-
-int CTImage::PressAnimation(const std::shared_ptr<CAnimationProperty>& animation, POINT point,
-                            unsigned keyFlags) {
-    const int wasSelected = animation->IsSelected();
-    if (keyFlags & kShiftOrCtrl) {
-        m_animationSelectedAtMouseDown = wasSelected;
-        if (!wasSelected) {
-            animation->SetSelected(1);
-            SetSelected(1);
-        }
-    } else if (!wasSelected) {
-        DeselectDocument();
-        SetSelected(1);
-        animation->SetSelected(1);
-    }
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
-    const int onEdge = m_propertyController->GetAnimationController()->HitTest(point) != nullptr;
-    if (onEdge) {
-        animation->HitTestEdges(point);
-        if (view) {
-            view->SetDragMode(CTrackViewerLink::kDragResize);
-            CRect tip;
-            animation->GetTooltipRect(tip);
-            const POINT at{animation->IsLeftEdgeGrabbed() ? tip.left : tip.right,
-                           tip.bottom + CDpiScale::ScaleX(8)};
-            view->ShowToolTip(animation->FormatTooltip(), at, tip, 0);
-        }
-    } else {
-        animation->BeginMove(point.x);
-    }
-    if (view)
-        view->SetGrabbedAnimation(animation, onEdge);
-    m_propertyController->SelectAnimation(animation);
-    return 1;
-}
-
 void CTImage::PressTransition(CTransitionProperty& bar, POINT point) {
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     CTransitionProperty* handle = m_propertyController->HitTestTransition(point);
     if (!handle) {
         if (view)
             view->SetPressedTransition(&bar, 0);
         return;
     }
-    SelectTransitionPair(*handle);
+    SelectTransitionPair(*this, *handle);
     if (!view)
         return;
     view->SetDragMode(CTrackViewerLink::kDragResize);
@@ -633,12 +557,12 @@ void CTImage::PressTransition(CTransitionProperty& bar, POINT point) {
 int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     if (PropertyRowsHit(point) && !m_rowsToggleRect.PtInRect(point)) {
         CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
         if (!property)
             return 0;
-        DeselectDocument();
+        DeselectDocument(*this);
         property->SetSelected(1);
         if (view)
             view->SetPressedProperty(property);
@@ -650,17 +574,22 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
         }
         return 1;
     }
-    if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point))
-        return PressAnimation(animation, point, keyFlags);
+    if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
+        int wasSelected = 0;
+        PressAnimation(*this, animation, point, keyFlags, &wasSelected);
+        if (HasShiftOrCtrl(keyFlags))
+            m_animationSelectedAtMouseDown = wasSelected;
+        return 1;
+    }
 
     const int onHandle = HitTestTrimHandles(point);
-    CTransitionProperty* bar = TransitionBarAt(point);
+    CTransitionProperty* bar = TransitionBarAt(*this, point);
     if (onHandle || !bar) {
         m_propertyController->SetAllSelected(0);
-        if (keyFlags & kShiftOrCtrl) {
+        if (HasShiftOrCtrl(keyFlags)) {
             m_selectedAtMouseDown = IsSelected();
             if (!m_selectedAtMouseDown) {
-                ClearUnselectedPropertySelections();
+                ClearUnselectedPropertySelections(*this);
                 SetSelected(1);
             }
             if (IsSelected() && !onHandle)
@@ -668,7 +597,7 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
             return 1;
         }
         if (!IsSelected()) {
-            DeselectDocument();
+            DeselectDocument(*this);
             SetSelected(1);
             if (CAnimationPropertyController* animations =
                     m_propertyController->GetAnimationController())
@@ -682,7 +611,7 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
             if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
                 SetDragging(1);
                 BeginTrimSnapping(*this);
-                ShowTrimToolTip();
+                ShowTrimToolTip(*this);
             }
             return 1;
         }
@@ -696,7 +625,7 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
 int CTImage::OnLButtonUp(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
-    const CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    const CTrackViewerLink* view = ViewOf(*this);
     if (PropertyRowsHit(point) && !m_rowsToggleRect.PtInRect(point))
         return 0;
     if (HasPropertyLayers() &&
@@ -715,29 +644,17 @@ int CTImage::OnLButtonUp(POINT point, unsigned keyFlags) {
     if (view && view->HasDragMoved())
         return 0;
     if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
-        if (keyFlags & kShiftOrCtrl) {
-            if (m_animationSelectedAtMouseDown) {
-                animation->SetSelected(0);
-                if (!AnyAnimationSelected())
-                    SetSelected(0);
-            }
-            m_propertyController->SelectAnimation(animation);
-        } else if (animation->IsSelected()) {
-            DeselectDocument();
-            SetSelected(1);
-            animation->SetSelected(1);
-            m_propertyController->SelectAnimation(animation);
-        }
+        ReleaseAnimation(*this, animation, keyFlags, m_animationSelectedAtMouseDown);
         return 1;
     }
-    CTransitionProperty* bar = TransitionBarAt(point);
+    CTransitionProperty* bar = TransitionBarAt(*this, point);
     if (bar && !HitTestTrimHandles(point)) {
         const POINT down = view ? view->GetButtonDownPoint() : POINT{};
         if (!bar->HitTest(point) && view && down.x == point.x && down.y == point.y)
-            SelectTransitionPair(*bar);
+            SelectTransitionPair(*this, *bar);
         return 1;
     }
-    if (keyFlags & kShiftOrCtrl) {
+    if (HasShiftOrCtrl(keyFlags)) {
         if (!m_selectedAtMouseDown)
             return 0;
         SetSelected(0);
@@ -745,7 +662,7 @@ int CTImage::OnLButtonUp(POINT point, unsigned keyFlags) {
     }
     if (!IsSelected())
         return 0;
-    DeselectDocument();
+    DeselectDocument(*this);
     SetSelected(1);
     return 1;
 }
@@ -757,30 +674,25 @@ int CTImage::OnRButtonDown(POINT point, unsigned keyFlags) {
         CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
         if (!property)
             return 0;
-        DeselectDocument();
+        DeselectDocument(*this);
         property->SetSelected(1);
         return 1;
     }
     if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
-        if (!animation->IsSelected()) {
-            DeselectDocument();
-            SetSelected(1);
-            animation->SetSelected(1);
-            m_propertyController->SelectAnimation(animation);
-        }
+        RightPressAnimation(*this, animation);
         return 1;
     }
-    if (CTransitionProperty* bar = TransitionBarAt(point)) {
-        DeselectDocument();
+    if (CTransitionProperty* bar = TransitionBarAt(*this, point)) {
+        DeselectDocument(*this);
         bar->SetSelected(1);
         return 1;
     }
     if (IsSelected())
         return 0;
-    if (keyFlags & kShiftOrCtrl)
-        ClearUnselectedPropertySelections();
+    if (HasShiftOrCtrl(keyFlags))
+        ClearUnselectedPropertySelections(*this);
     else
-        DeselectDocument();
+        DeselectDocument(*this);
     SetSelected(1);
     return 1;
 }
@@ -788,7 +700,7 @@ int CTImage::OnRButtonDown(POINT point, unsigned keyFlags) {
 int CTImage::OnRButtonUp(POINT point, unsigned keyFlags) {
     if (CTMedia::OnRButtonUp(point, keyFlags))
         return 1;
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     if (!view)
         return 1;
     if (CanAddAnimation())
@@ -797,7 +709,7 @@ int CTImage::OnRButtonUp(POINT point, unsigned keyFlags) {
             return 1;
         }
     if (CanAddTransition())
-        if (CTransitionProperty* bar = TransitionBarAt(point)) {
+        if (CTransitionProperty* bar = TransitionBarAt(*this, point)) {
             view->PopupTransitionMenu(*this, bar);
             return 1;
         }
@@ -827,7 +739,7 @@ void CTImage::HitTest(POINT point, CElementHitRecord& record) {
                    m_propertyController->HitTestBehavior(point)) {
         record.behavior = behavior;
         record.behaviorPart = behavior->FormatTooltip(point);
-    } else if (CTransitionProperty* bar = TransitionBarAt(point)) {
+    } else if (CTransitionProperty* bar = TransitionBarAt(*this, point)) {
         record.transition = bar;
         if (m_propertyController->HitTestTransition(point))
             record.mode = CElementHitRecord::kTrim;

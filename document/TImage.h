@@ -90,17 +90,7 @@ private:
 
     // Layer bars exist, their rows are shown and the point lies in them.
     bool PropertyRowsHit(POINT point) const;
-    // The transition whose bar holds the point, or null.
-    CTransitionProperty* TransitionBarAt(POINT point) const;
-    void DeselectDocument();
-    void ClearUnselectedPropertySelections();
-    // The transition and its partner on the neighbouring clip, after deselecting everything.
-    void SelectTransitionPair(CTransitionProperty& transition);
-    bool AnyAnimationSelected() const;
-    int PressAnimation(const std::shared_ptr<CAnimationProperty>& animation, POINT point,
-                       unsigned keyFlags);
     void PressTransition(CTransitionProperty& bar, POINT point);
-    void ShowTrimToolTip();
     CImageInfo* ImageItem() const;
 
     // Whether the animation under a Shift or Ctrl press was selected before it.

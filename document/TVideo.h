@@ -114,11 +114,6 @@ private:
     std::shared_ptr<CTVideo> HeadPiece(const CTimeStamp& cut) const;
     std::shared_ptr<CTVideo> TailPiece(const CTimeStamp& cut, const CTimeStamp& moveTo) const;
 
-    CTransitionProperty* TransitionBarAt(POINT point) const;
-    void SelectTransitionPair(CTransitionProperty& transition);
-    bool AnyAnimationSelected() const;
-    int PressAnimation(const std::shared_ptr<CAnimationProperty>& animation, POINT point,
-                       unsigned keyFlags);
     void PressTransition(CTransitionProperty& bar, POINT point);
     int PressClip(POINT point, unsigned keyFlags);
     int PressRows(POINT point);

@@ -1,5 +1,6 @@
 // The video clip's answers to the track view's mouse.
 #include "controls/DpiScale.h"
+#include "document/ClipMouse.h"
 #include "document/SoundClipParts.h"
 #include "document/TDocument.h"
 #include "document/TVideo.h"
@@ -14,78 +15,20 @@
 #include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/TrackViewerLink.h"
 
+using namespace clip_mouse;
 using namespace soundclip;
 
 // --- mouse ------------------------------------------------------------------------------------
 
-CTransitionProperty* CTVideo::TransitionBarAt(POINT point) const {
-    const CTransitionPropertyController* transitions =
-        m_propertyController ? m_propertyController->GetTransitionController() : nullptr;
-    return transitions ? transitions->HitTest(point) : nullptr;
-}
-
-void CTVideo::SelectTransitionPair(CTransitionProperty& transition) {
-    DeselectDocument(*this);
-    transition.SetSelected(1);
-    if (CTransitionProperty* partner = transition.FindPartnerTransition())
-        partner->SetSelected(1);
-}
-
-bool CTVideo::AnyAnimationSelected() const {
-    const CAnimationPropertyController* animations =
-        m_propertyController ? m_propertyController->GetAnimationController() : nullptr;
-    if (!animations)
-        return false;
-    for (const auto& range : animations->GetRanges())
-        if (range->IsSelected())
-            return true;
-    return false;
-}
-
-int CTVideo::PressAnimation(const std::shared_ptr<CAnimationProperty>& animation, POINT point,
-                            unsigned keyFlags) {
-    const int wasSelected = animation->IsSelected();
-    m_animationSelectedAtMouseDown = wasSelected;
-    if (HasModifier(keyFlags)) {
-        if (!wasSelected) {
-            animation->SetSelected(1);
-            SetSelected(1);
-        }
-    } else if (!wasSelected) {
-        DeselectDocument(*this);
-        SetSelected(1);
-        animation->SetSelected(1);
-    }
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
-    const int onEdge = m_propertyController->GetAnimationController()->HitTest(point) != nullptr;
-    if (onEdge) {
-        animation->HitTestEdges(point);
-        if (view) {
-            view->SetDragMode(CTrackViewerLink::kDragResize);
-            CRect tip;
-            animation->GetTooltipRect(tip);
-            const POINT at{animation->IsLeftEdgeGrabbed() ? tip.left : tip.right,
-                           tip.bottom + CDpiScale::ScaleX(8)};
-            view->ShowToolTip(animation->FormatTooltip(), at, tip, 0);
-        }
-    } else {
-        animation->BeginMove(point.x);
-    }
-    if (view)
-        view->SetGrabbedAnimation(animation, onEdge);
-    m_propertyController->SelectAnimation(animation);
-    return 1;
-}
-
 void CTVideo::PressTransition(CTransitionProperty& bar, POINT point) {
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     CTransitionProperty* handle = m_propertyController->HitTestTransition(point);
     if (!handle) {
         if (view)
             view->SetPressedTransition(&bar, 0);
         return;
     }
-    SelectTransitionPair(*handle);
+    SelectTransitionPair(*this, *handle);
     if (!view)
         return;
     view->SetDragMode(CTrackViewerLink::kDragResize);
@@ -99,9 +42,9 @@ void CTVideo::PressTransition(CTransitionProperty& bar, POINT point) {
 
 // The audio clip's press on the body.
 int CTVideo::PressClip(POINT point, unsigned keyFlags) {
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     m_propertyController->SetAllSelected(0);
-    if (HasModifier(keyFlags)) {
+    if (HasShiftOrCtrl(keyFlags)) {
         m_selectedAtMouseDown = IsSelected();
         if (!m_selectedAtMouseDown) {
             ClearUnselectedPropertySelections(*this);
@@ -133,7 +76,7 @@ int CTVideo::PressRows(POINT point) {
     CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
     if (!property)
         return 0;
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     if (view)
         view->SetPressedProperty(property);
     DeselectDocument(*this);
@@ -158,8 +101,10 @@ int CTVideo::PressRows(POINT point) {
 int CTVideo::OnLButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
-    if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point))
-        return PressAnimation(animation, point, keyFlags);
+    if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
+        PressAnimation(*this, animation, point, keyFlags, &m_animationSelectedAtMouseDown);
+        return 1;
+    }
     if (BeginEnvelopeDrag(keyFlags, point) || ClickEnvelopeLine(point)) {
         NotifyEnvelopeChanged(*this);
         return 1;
@@ -168,7 +113,7 @@ int CTVideo::OnLButtonDown(POINT point, unsigned keyFlags) {
         audio->ClearPointSelection();
     if (InRowsOffToggle(*this, point))
         return PressRows(point);
-    CTransitionProperty* bar = TransitionBarAt(point);
+    CTransitionProperty* bar = TransitionBarAt(*this, point);
     if (!bar || HitTestTrimHandles(point))
         return PressClip(point, keyFlags);
     PressTransition(*bar, point);
@@ -184,17 +129,17 @@ int CTVideo::OnLButtonUp(POINT point, unsigned keyFlags) {
         return 0;
     if (OnStripOrToggle(*this, point))
         return ToggleRowsOnRelease(*this, point) ? 1 : 0;
-    const CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    const CTrackViewerLink* view = ViewOf(*this);
     if (view && view->HasDragMoved())
         return 0;
     const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point);
     if (!animation) {
-        CTransitionProperty* bar = TransitionBarAt(point);
+        CTransitionProperty* bar = TransitionBarAt(*this, point);
         if (bar && !HitTestTrimHandles(point)) {
             const POINT down = view ? view->GetButtonDownPoint() : POINT{};
             if (!bar->HitTest(point) && view && down.x == point.x && down.y == point.y)
-                SelectTransitionPair(*bar);
-        } else if (HasModifier(keyFlags)) {
+                SelectTransitionPair(*this, *bar);
+        } else if (HasShiftOrCtrl(keyFlags)) {
             if (!m_selectedAtMouseDown)
                 return 0;
             SetSelected(0);
@@ -210,19 +155,7 @@ int CTVideo::OnLButtonUp(POINT point, unsigned keyFlags) {
         }
         return 1;
     }
-    if (HasModifier(keyFlags)) {
-        if (m_animationSelectedAtMouseDown) {
-            animation->SetSelected(0);
-            if (!AnyAnimationSelected())
-                SetSelected(0);
-        }
-        m_propertyController->SelectAnimation(animation);
-    } else if (animation->IsSelected()) {
-        DeselectDocument(*this);
-        SetSelected(1);
-        animation->SetSelected(1);
-        m_propertyController->SelectAnimation(animation);
-    }
+    ReleaseAnimation(*this, animation, keyFlags, m_animationSelectedAtMouseDown);
     return 1;
 }
 
@@ -230,12 +163,7 @@ int CTVideo::OnRButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
     if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
-        if (!animation->IsSelected()) {
-            DeselectDocument(*this);
-            SetSelected(1);
-            animation->SetSelected(1);
-            m_propertyController->SelectAnimation(animation);
-        }
+        RightPressAnimation(*this, animation);
         return 1;
     }
     if (HitTestEnvelopePoint(point)) {
@@ -250,14 +178,14 @@ int CTVideo::OnRButtonDown(POINT point, unsigned keyFlags) {
         property->SetSelected(1);
         return 1;
     }
-    if (CTransitionProperty* bar = TransitionBarAt(point)) {
+    if (CTransitionProperty* bar = TransitionBarAt(*this, point)) {
         DeselectDocument(*this);
         bar->SetSelected(1);
         return 1;
     }
     if (IsSelected())
         return 0;
-    if (HasModifier(keyFlags)) {
+    if (HasShiftOrCtrl(keyFlags)) {
         if (m_document)
             m_document->DeselectAllProperties();
     } else {
@@ -270,7 +198,7 @@ int CTVideo::OnRButtonDown(POINT point, unsigned keyFlags) {
 int CTVideo::OnRButtonUp(POINT point, unsigned keyFlags) {
     if (CTAudioStream::OnRButtonUp(point, keyFlags))
         return 1;
-    CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
+    CTrackViewerLink* view = ViewOf(*this);
     if (!view)
         return 1;
     if (CanAddAnimation())
@@ -283,7 +211,7 @@ int CTVideo::OnRButtonUp(POINT point, unsigned keyFlags) {
         return 1;
     }
     if (CanAddTransition())
-        if (CTransitionProperty* bar = TransitionBarAt(point)) {
+        if (CTransitionProperty* bar = TransitionBarAt(*this, point)) {
             view->PopupTransitionMenu(*this, bar);
             return 1;
         }
@@ -318,7 +246,7 @@ void CTVideo::HitTest(POINT point, CElementHitRecord& record) {
                    m_propertyController->HitTestBehavior(point)) {
         record.behavior = behavior;
         record.behaviorPart = behavior->FormatTooltip(point);
-    } else if (CTransitionProperty* bar = TransitionBarAt(point)) {
+    } else if (CTransitionProperty* bar = TransitionBarAt(*this, point)) {
         record.transition = bar;
         if (m_propertyController->HitTestTransition(point))
             record.mode = CElementHitRecord::kTrim;

@@ -1,0 +1,48 @@
+// The steps that the mouse handlers of the clip kinds share: selection across the document, the
+// trim tooltip, transition bars, and the press and release on an animation bar.
+#pragma once
+
+#include "platform/win/Rect.h"
+
+#include <memory>
+
+class CAnimationProperty;
+class CTElement;
+class CTrackViewerLink;
+class CTransitionProperty;
+
+namespace clip_mouse {
+
+// Shift (0x4) or Ctrl (0x8) among the key flags of a button message.
+constexpr unsigned kShiftOrCtrl = 0x4 | 0x8;
+inline bool HasShiftOrCtrl(unsigned keyFlags) {
+    return (keyFlags & kShiftOrCtrl) != 0;
+}
+
+// The view of the clip's document; null without either.
+CTrackViewerLink* ViewOf(const CTElement& clip);
+// Every element of the clip's document deselected.
+void DeselectDocument(const CTElement& clip);
+// The properties of every unselected element of the clip's document deselected.
+void ClearUnselectedPropertySelections(const CTElement& clip);
+// The grabbed edge's times, ScaleX(8) inside that edge and below the client rectangle.
+void ShowTrimToolTip(const CTElement& clip);
+
+// The clip's transition whose bar holds the point, or null.
+CTransitionProperty* TransitionBarAt(const CTElement& clip, POINT point);
+// The transition and its partner on the neighbouring clip, after deselecting everything.
+void SelectTransitionPair(const CTElement& clip, CTransitionProperty& transition);
+
+// Whether any animation of the clip is selected.
+bool AnyAnimationSelected(const CTElement& clip);
+// The left press on an animation bar of the clip: selects it (alone without Shift or Ctrl) and
+// grabs its edge or the whole bar for the view. *wasSelected: its state before the press.
+void PressAnimation(CTElement& clip, const std::shared_ptr<CAnimationProperty>& animation,
+                    POINT point, unsigned keyFlags, int* wasSelected);
+// The left release over it; selectedAtPress is the state remembered at the press.
+void ReleaseAnimation(CTElement& clip, const std::shared_ptr<CAnimationProperty>& animation,
+                      unsigned keyFlags, int selectedAtPress);
+// The right press on it: an unselected animation becomes the only selection.
+void RightPressAnimation(CTElement& clip, const std::shared_ptr<CAnimationProperty>& animation);
+
+} // namespace clip_mouse
