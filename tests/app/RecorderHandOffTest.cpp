@@ -155,6 +155,8 @@ TEST_F(RecorderHandOffTest, APathAnnouncedBeforeTheStartArrivesAtOnceAndOnlyTheL
     ASSERT_EQ(Write({L"/home/u/a much longer earlier recording name.mp4", L"/home/u/b.mp4"}), 0);
     ASSERT_TRUE(kept->IsSet());
     Listen();
+    // The marker only after the announced path arrived: written sooner, it would replace it.
+    ASSERT_EQ(received.WaitFor(1).size(), 1u);
     ASSERT_EQ(Write({L"/marker.mp4"}), 0);
     EXPECT_EQ(received.WaitFor(2), (std::vector<std::wstring>{L"/home/u/b.mp4", L"/marker.mp4"}))
         << "the shorter last path, not the tail of the longer one behind it";

@@ -64,7 +64,7 @@ protected:
         return clip;
     }
     // A committed transition of that duration on the clip's side.
-    static std::shared_ptr<CTransitionProperty> AddTransition(CTImage& clip, int direction,
+    static std::shared_ptr<CTransitionProperty> AddTransition(CTElement& clip, int direction,
                                                               CTimeStamp duration) {
         CPropertyController& controller = *clip.GetPropertyController();
         auto half = std::dynamic_pointer_cast<CTransitionProperty>(
@@ -79,7 +79,7 @@ protected:
         return half;
     }
     // An animation range of the clip over [from, to].
-    static std::shared_ptr<CAnimationProperty> AddAnimation(CTImage& clip, CTimeStamp from,
+    static std::shared_ptr<CAnimationProperty> AddAnimation(CTElement& clip, CTimeStamp from,
                                                             CTimeStamp to) {
         CPropertyController& controller = *clip.GetPropertyController();
         auto range = std::make_shared<CAnimationProperty>(&controller, 0);
@@ -87,6 +87,16 @@ protected:
         range->UpdateRelativeTimes();
         controller.AddAnimation(range);
         return range;
+    }
+    // A point of the range's drawn shape that is on no handle, or on a handle.
+    static POINT FindAnimationPoint(CAnimationProperty& range, bool onHandle) {
+        const CRect bar = range.GetBarRect();
+        for (int x = bar.left; x < bar.right; ++x)
+            for (int y = bar.top; y < bar.bottom; ++y)
+                if (range.HitTestShape({x, y}) && range.HitTest({x, y}) == onHandle)
+                    return {x, y};
+        ADD_FAILURE() << "no such point on the range";
+        return {};
     }
     static CTransitionProperty* TransitionAt(const CTElement& clip, int direction) {
         return clip.GetPropertyController()->GetTransitionAt(direction).get();

@@ -79,20 +79,6 @@ protected:
                                       CMediaInfo* of = nullptr) {
         return Place<CTVideo>(of ? of : video.get(), from, to, in);
     }
-    static std::shared_ptr<CTransitionProperty> AddHalf(CTElement& clip, int direction,
-                                                        CTimeStamp duration) {
-        CPropertyController& controller = *clip.GetPropertyController();
-        auto half = std::dynamic_pointer_cast<CTransitionProperty>(
-            CPropertyController::CreateProperty(&controller, kTransitionPropertyType, 10));
-        half->SetDirection(direction);
-        half->SetPending(0);
-        half->ApplyDuration(duration);
-        if (direction == CTransitionProperty::kBegin)
-            controller.GetTransitionController()->SetBegin(half);
-        else
-            controller.GetTransitionController()->SetEnd(half);
-        return half;
-    }
     static std::shared_ptr<CFreezeFrameProperty> AddFreeze(CTElement& clip, CTimeStamp from,
                                                            CTimeStamp to) {
         CPropertyController& controller = *clip.GetPropertyController();

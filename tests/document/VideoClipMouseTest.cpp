@@ -1,4 +1,5 @@
 #include "SoundClipTestSupport.h"
+#include "VisualClipMouseCases.h"
 #include "app/CurrentDocument.h"
 #include "document/FrameCacheKey.h"
 #include "document/MediaInfoManager.h"
@@ -32,25 +33,6 @@ protected:
         SoundClipTest::TearDown();
     }
     void Relayout() { clip->LayoutOnTrack(CRect(0, 0, 100000, 55)); }
-    // A point of the range's drawn shape that is on no handle, or on a handle.
-    static POINT FindAnimationPoint(CAnimationProperty& range, bool onHandle) {
-        const CRect bar = range.GetBarRect();
-        for (int x = bar.left; x < bar.right; ++x)
-            for (int y = bar.top; y < bar.bottom; ++y)
-                if (range.HitTestShape({x, y}) && range.HitTest({x, y}) == onHandle)
-                    return {x, y};
-        ADD_FAILURE() << "no such point on the range";
-        return {};
-    }
-    std::shared_ptr<CAnimationProperty> AddAnimation(CTVideo& video, CTimeStamp from,
-                                                     CTimeStamp to) {
-        CPropertyController& controller = *video.GetPropertyController();
-        auto range = std::make_shared<CAnimationProperty>(&controller, 0);
-        range->SetRange(from, to);
-        range->UpdateRelativeTimes();
-        controller.AddAnimation(range);
-        return range;
-    }
 
     std::shared_ptr<CTVideo> clip;
     std::shared_ptr<CTVideo> other;
@@ -132,8 +114,8 @@ TEST_F(VideoMouseTest, ATrimHandlePressSetsTheTrimModeAndShowsTheTimes) {
 
 TEST_F(VideoMouseTest, ATransitionHandleIsGrabbedWithItsPartnerAndItsDuration) {
     auto before = AddVideo({8, 0}, {10, 0});
-    auto mine = AddHalf(*clip, CTransitionProperty::kBegin, {1, 0});
-    auto partner = AddHalf(*before, CTransitionProperty::kEnd, {1, 0});
+    auto mine = AddTransition(*clip, CTransitionProperty::kBegin, {1, 0});
+    auto partner = AddTransition(*before, CTransitionProperty::kEnd, {1, 0});
     mine->SetConnectionKey(CString(L"cut"));
     partner->SetConnectionKey(CString(L"cut"));
     Relayout();
@@ -167,189 +149,6 @@ TEST_F(VideoMouseTest, ATransitionHandleIsGrabbedWithItsPartnerAndItsDuration) {
     view.buttonDownPoint = onBar;
     EXPECT_EQ(clip->OnLButtonUp(onBar, kNone), 1);
     EXPECT_TRUE(mine->IsSelected() && partner->IsSelected()) << "a click selects the pair";
-}
-
-TEST_F(VideoMouseTest, AnAnimationEdgeIsResizedAndItsBarMoved) {
-    auto range = AddAnimation(*clip, {11, 0}, {13, 0});
-    Relayout();
-    const POINT edge = FindAnimationPoint(*range, true);
-    const POINT bar = FindAnimationPoint(*range, false);
-    other->SetSelected(1);
-
-    EXPECT_EQ(clip->OnLButtonDown(edge, kNone), 1);
-    EXPECT_EQ(view.grabbedAnimation, range);
-    EXPECT_EQ(view.animationEdge, 1);
-    EXPECT_EQ(view.dragMode, CTrackViewerLink::kDragResize);
-    EXPECT_TRUE(range->IsSelected() && clip->IsSelected());
-    EXPECT_EQ(other->IsSelected(), 0);
-    ASSERT_EQ(view.toolTips.size(), 1u);
-    EXPECT_EQ(view.toolTips[0].text, range->FormatTooltip());
-    CRect tip;
-    range->GetTooltipRect(tip);
-    EXPECT_EQ(view.toolTips[0].point.y, tip.bottom + 8);
-    EXPECT_EQ(clip->GetPropertyController()->GetAnimationController()->GetSelected().size(), 1u);
-
-    view.ClearRecord();
-    EXPECT_EQ(clip->OnLButtonDown(bar, kNone), 1);
-    EXPECT_EQ(view.grabbedAnimation, range);
-    EXPECT_EQ(view.animationEdge, 0);
-    EXPECT_EQ(view.dragMode, CTrackViewerLink::kDragNone);
-    EXPECT_TRUE(view.toolTips.empty());
-
-    // With Ctrl a range selected at the press goes on the release, and the clip with it.
-    EXPECT_EQ(clip->OnLButtonDown(bar, kCtrl), 1);
-    EXPECT_EQ(clip->OnLButtonUp(bar, kCtrl), 1);
-    EXPECT_FALSE(range->IsSelected());
-    EXPECT_FALSE(clip->IsSelected());
-    EXPECT_TRUE(clip->GetPropertyController()->GetAnimationController()->GetSelected().empty());
-    // With Ctrl an unselected range is added.
-    EXPECT_EQ(clip->OnLButtonDown(bar, kCtrl), 1);
-    EXPECT_EQ(clip->OnLButtonUp(bar, kCtrl), 1);
-    EXPECT_TRUE(range->IsSelected() && clip->IsSelected());
-}
-
-TEST_F(VideoMouseTest, TheRightReleaseOpensTheMenuOfWhatLiesUnderThePoint) {
-    auto range = AddAnimation(*clip, {11, 0}, {12, 0});
-    auto transition = AddHalf(*clip, CTransitionProperty::kEnd, {1, 0});
-    Relayout();
-    const POINT onRange = FindAnimationPoint(*range, false);
-    const POINT onTransition{transition->GetBarRect().left + 20, 20};
-
-    EXPECT_EQ(clip->OnRButtonUp(onRange, kNone), 1);
-    EXPECT_EQ(view.calls, std::vector<std::string>{"PopupAnimationMenu"});
-    EXPECT_EQ(view.menuAnimation, range);
-    view.ClearRecord();
-    EXPECT_EQ(clip->OnRButtonUp(onTransition, kNone), 1);
-    EXPECT_EQ(view.calls, std::vector<std::string>{"PopupTransitionMenu"});
-    EXPECT_EQ(view.menuTransition, transition.get());
-    view.ClearRecord();
-    EXPECT_EQ(clip->OnRButtonUp({1300, 20}, kNone), 1);
-    EXPECT_EQ(view.calls, std::vector<std::string>{"PopupElementMenu"});
-    EXPECT_EQ(view.menuElement, clip.get());
-
-    // Inside a time selection the time-selection menu comes first.
-    document.GetLeftHandle()->SetTime({12, 0});
-    document.GetRightHandle()->SetTime({14, 0});
-    view.ClearRecord();
-    EXPECT_EQ(clip->OnRButtonUp({1300, 20}, kNone), 1);
-    EXPECT_EQ(view.calls, std::vector<std::string>{"PopupTimeSelectionMenu"});
-}
-
-TEST_F(VideoMouseTest, TheRightPressSelectsWhatLiesUnderThePoint) {
-    const struct {
-        const char* what;
-        unsigned flags;
-        int clipBefore;
-        int result;
-        int clipAfter, otherAfter;
-    } cases[] = {
-        {"alone", kNone, 0, 1, 1, 0},
-        {"with Shift", kShift, 0, 1, 1, 1},
-        {"on a selected clip", kNone, 1, 0, 1, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        clip->SetSelected(c.clipBefore);
-        other->SetSelected(1);
-        EXPECT_EQ(clip->OnRButtonDown(body, c.flags), c.result);
-        EXPECT_EQ(clip->IsSelected(), c.clipAfter);
-        EXPECT_EQ(other->IsSelected(), c.otherAfter);
-    }
-    auto range = AddAnimation(*clip, {11, 0}, {12, 0});
-    Relayout();
-    other->SetSelected(1);
-    EXPECT_EQ(clip->OnRButtonDown(FindAnimationPoint(*range, false), kNone), 1);
-    EXPECT_TRUE(range->IsSelected());
-    EXPECT_EQ(other->IsSelected(), 0);
-}
-
-TEST_F(VideoMouseTest, LayerRowsTakeTheirOwnPressesAndTheToggleACleanClick) {
-    auto filter = CPropertyController::CreateFilterProperty(clip->GetPropertyController(), 1);
-    ASSERT_NE(filter, nullptr);
-    filter->SetRange({10, 0}, {15, 0});
-    clip->GetPropertyController()->AddLayerProperty(filter, -1);
-    clip->SetPropertyRowsExpanded(1);
-    Relayout();
-    const CRect rows = clip->GetPropertyRowsRect();
-    ASSERT_FALSE(rows.IsRectEmpty());
-    const POINT inRow{1150, rows.CenterPoint().y};
-    other->SetSelected(1);
-
-    EXPECT_EQ(clip->OnLButtonDown(inRow, kNone), 1);
-    EXPECT_EQ(view.pressedProperty, filter.get());
-    EXPECT_TRUE(filter->IsSelected());
-    EXPECT_EQ(other->IsSelected(), 0);
-    EXPECT_EQ(clip->OnLButtonUp(inRow, kNone), 0) << "the rows handle their own release";
-    EXPECT_EQ(clip->OnRButtonUp(inRow, kNone), 1);
-    EXPECT_EQ(view.calls.back(), "PopupEffectMenu");
-    EXPECT_EQ(view.menuProperty, filter.get());
-
-    CElementHitRecord record;
-    clip->HitTest(inRow, record);
-    EXPECT_EQ(record.overRows, 1);
-
-    const POINT toggle = clip->GetRowsToggleRect().CenterPoint();
-    view.buttonDownPoint = {toggle.x + 3, toggle.y};
-    EXPECT_EQ(clip->OnLButtonUp(toggle, kNone), 0) << "a moved pointer is no click";
-    EXPECT_TRUE(clip->ArePropertyRowsExpanded());
-    view.buttonDownPoint = toggle;
-    EXPECT_EQ(clip->OnLButtonUp(toggle, kNone), 1);
-    EXPECT_FALSE(clip->ArePropertyRowsExpanded());
-    Relayout();
-    const POINT collapsedToggle = clip->GetRowsToggleRect().CenterPoint();
-    view.buttonDownPoint = collapsedToggle;
-    EXPECT_EQ(clip->OnLButtonUp(collapsedToggle, kNone), 1);
-    EXPECT_TRUE(clip->ArePropertyRowsExpanded());
-}
-
-TEST_F(VideoMouseTest, TheHoverRecordNamesWhatLiesUnderThePointer) {
-    auto range = AddAnimation(*clip, {11, 0}, {12, 0});
-    auto transition = AddHalf(*clip, CTransitionProperty::kEnd, {1, 0});
-    Relayout();
-    const struct {
-        const char* what;
-        POINT at;
-        int mode;
-        bool animation, transition;
-    } cases[] = {
-        {"a trim handle", {1001, 20}, CElementHitRecord::kTrim, false, false},
-        {"an animation edge", FindAnimationPoint(*range, true), CElementHitRecord::kTrim, true,
-         false},
-        {"an animation bar", FindAnimationPoint(*range, false), CElementHitRecord::kNone, true,
-         false},
-        {"a transition handle", transition->GetHandleRect().CenterPoint(), CElementHitRecord::kTrim,
-         false, true},
-        {"a transition bar",
-         {transition->GetBarRect().right - 40, 20},
-         CElementHitRecord::kNone,
-         false,
-         true},
-        {"the bare body", {1300, 40}, CElementHitRecord::kNone, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CElementHitRecord record;
-        clip->HitTest(c.at, record);
-        EXPECT_EQ(record.element, clip.get());
-        EXPECT_EQ(record.mode, c.mode);
-        EXPECT_EQ(record.animation == range, c.animation);
-        EXPECT_EQ(record.transition == transition.get(), c.transition);
-    }
-    clip->SetLocked(1);
-    CElementHitRecord locked;
-    clip->HitTest({1001, 20}, locked);
-    EXPECT_EQ(locked.element, clip.get());
-    EXPECT_EQ(locked.mode, CElementHitRecord::kNone);
-}
-
-TEST_F(VideoMouseTest, ALockedClipRefusesEveryPress) {
-    clip->SetLocked(1);
-    EXPECT_EQ(clip->OnLButtonDown(body, kNone), 0);
-    EXPECT_EQ(clip->OnLButtonUp(body, kNone), 0);
-    EXPECT_EQ(clip->OnRButtonDown(body, kNone), 0);
-    EXPECT_TRUE(view.calls.empty());
-    EXPECT_EQ(clip->OnRButtonUp(body, kNone), 1);
-    EXPECT_EQ(view.calls, std::vector<std::string>{"PopupElementMenu"});
 }
 
 TEST_F(VideoMouseTest, SelectingLeavesTheEnvelopeClosedAndDeselectingClosesIt) {
@@ -394,4 +193,14 @@ TEST_F(VideoMouseTest, InTheCurrentDocumentTheClipTakesItsCachedThumbnail) {
     document.GetMediaInfoManager()->StopWorkers();
 }
 
+class VideoKind : public SoundClipTest {
+protected:
+    using Clip = CTVideo;
+    std::shared_ptr<CTVideo> AddClip(CTimeStamp from, CTimeStamp to) { return AddVideo(from, to); }
+};
+
 } // namespace
+
+namespace visual_clip_mouse {
+INSTANTIATE_TYPED_TEST_SUITE_P(Video, VisualClipMouseCases, VideoKind);
+} // namespace visual_clip_mouse

@@ -135,7 +135,7 @@ TEST_F(VideoClipTest, AudioEnableZeroDropsTheSoundForGood) {
 TEST_F(VideoClipTest, TheProjectFormReadsBackEqual) {
     auto clip = AddVideo({3, 10}, {9, 0}, {2, 5});
     clip->GetPropertyController()->GetImageProperty()->m_opacity = 70;
-    AddHalf(*clip, CTransitionProperty::kBegin, {1, 0});
+    AddTransition(*clip, CTransitionProperty::kBegin, {1, 0});
     AddFreeze(*clip, {5, 0}, {6, 0});
     clip->GetAudioProperty()->AddControlPoint(
         clip->GetAudioProperty()->MakeControlPoint({3, 0}, 40, 0, 0));
@@ -209,8 +209,8 @@ TEST_F(VideoClipTest, TransitionsAndFreezeFramesWidenAndNarrowTheTrimLimits) {
         ClearTrack();
         auto clip = AddVideo({10, 0}, {15, 0}, {4, 0});
         if (c.transitions) {
-            AddHalf(*clip, CTransitionProperty::kBegin, {1, 0});
-            AddHalf(*clip, CTransitionProperty::kEnd, {1, 0});
+            AddTransition(*clip, CTransitionProperty::kBegin, {1, 0});
+            AddTransition(*clip, CTransitionProperty::kEnd, {1, 0});
         }
         if (c.freeze.Key() != 0)
             AddFreeze(*clip, {11, 0}, CTimeStamp(11, 0).Plus(c.freeze));
@@ -223,8 +223,8 @@ TEST_F(VideoClipTest, TransitionsAndFreezeFramesWidenAndNarrowTheTrimLimits) {
 
 TEST_F(VideoClipTest, PiecesDropTheTransitionOfEveryCutEdge) {
     auto clip = AddVideo({10, 0}, {20, 0}, {0, 0});
-    AddHalf(*clip, CTransitionProperty::kBegin, {1, 0});
-    AddHalf(*clip, CTransitionProperty::kEnd, {1, 0});
+    AddTransition(*clip, CTransitionProperty::kBegin, {1, 0});
+    AddTransition(*clip, CTransitionProperty::kEnd, {1, 0});
     const auto at = [](const std::shared_ptr<CTElement>& piece, int direction) {
         return piece->GetPropertyController()->GetTransitionAt(direction) != nullptr;
     };

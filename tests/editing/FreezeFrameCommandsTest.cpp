@@ -114,8 +114,8 @@ TEST_F(FreezeFrameCommandsTest, FreezeFramesAddedToTwoClipsAreUndoneAndRedone) {
 
 TEST_F(FreezeFrameCommandsTest, EachClipsTransitionsAlternateWithItsRecord) {
     // A freeze frame inside a begin transition cuts it at the freeze point.
-    const auto oneBegin = AddHalf(*one, CTransitionProperty::kBegin, Sec(2));
-    const auto twoBegin = AddHalf(*two, CTransitionProperty::kBegin, Sec(2));
+    const auto oneBegin = AddTransition(*one, CTransitionProperty::kBegin, Sec(2));
+    const auto twoBegin = AddTransition(*two, CTransitionProperty::kBegin, Sec(2));
     Step([&] {
         IssueAddFreezeFramePropertyCommand(
             {NewFreeze(*one, Sec(1), Sec(3)), NewFreeze(*two, Sec(21), Sec(23))});
