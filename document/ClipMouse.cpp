@@ -57,6 +57,27 @@ void SelectTransitionPair(const CTElement& clip, CTransitionProperty& transition
         partner->SetSelected(1);
 }
 
+void PressTransition(const CTElement& clip, CTransitionProperty& bar, POINT point,
+                     TransitionTip tip) {
+    CTrackViewerLink* view = ViewOf(clip);
+    CTransitionProperty* handle = clip.GetPropertyController()->HitTestTransition(point);
+    if (!handle) {
+        if (view)
+            view->SetPressedTransition(&bar, 0);
+        return;
+    }
+    SelectTransitionPair(clip, *handle);
+    if (!view)
+        return;
+    view->SetDragMode(CTrackViewerLink::kDragResize);
+    view->SetPressedTransition(handle, 1);
+    const CRect barRect = clip.ContentToClient(handle->GetBarRect());
+    const bool atLeft = (handle->GetDirection() == CTransitionProperty::kBegin) ==
+                        (tip == TransitionTip::kAtOuterEnd);
+    const POINT at{atLeft ? barRect.left : barRect.right, barRect.bottom + CDpiScale::ScaleX(8)};
+    view->ShowToolTip(handle->GetDurationText(), at, barRect, 0);
+}
+
 bool AnyAnimationSelected(const CTElement& clip) {
     const CPropertyController* controller = clip.GetPropertyController();
     const CAnimationPropertyController* animations =

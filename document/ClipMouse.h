@@ -33,6 +33,15 @@ CTransitionProperty* TransitionBarAt(const CTElement& clip, POINT point);
 // The transition and its partner on the neighbouring clip, after deselecting everything.
 void SelectTransitionPair(const CTElement& clip, CTransitionProperty& transition);
 
+// Where the duration tooltip of a grabbed transition stands: at the end of its bar on the clip's
+// edge, or at the end towards the clip's middle.
+enum class TransitionTip { kAtOuterEnd, kAtInnerEnd };
+// The left press on a transition bar of the clip: on the transition's own handle, it and its
+// partner become the selection and the view grabs the handle and shows the duration below the
+// bar; elsewhere the view keeps the bar as pressed, without the handle.
+void PressTransition(const CTElement& clip, CTransitionProperty& bar, POINT point,
+                     TransitionTip tip);
+
 // Whether any animation of the clip is selected.
 bool AnyAnimationSelected(const CTElement& clip);
 // The left press on an animation bar of the clip: selects it (alone without Shift or Ctrl) and

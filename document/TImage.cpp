@@ -45,11 +45,13 @@ using clip_mouse::ClearUnselectedPropertySelections;
 using clip_mouse::DeselectDocument;
 using clip_mouse::HasShiftOrCtrl;
 using clip_mouse::PressAnimation;
+using clip_mouse::PressTransition;
 using clip_mouse::ReleaseAnimation;
 using clip_mouse::RightPressAnimation;
 using clip_mouse::SelectTransitionPair;
 using clip_mouse::ShowTrimToolTip;
 using clip_mouse::TransitionBarAt;
+using clip_mouse::TransitionTip;
 using clip_mouse::ViewOf;
 using rfpanel::TimeOfPixels;
 
@@ -534,26 +536,6 @@ bool CTImage::PropertyRowsHit(POINT point) const {
     return HitTestPropertyRows(point) != 0;
 }
 
-void CTImage::PressTransition(CTransitionProperty& bar, POINT point) {
-    CTrackViewerLink* view = ViewOf(*this);
-    CTransitionProperty* handle = m_propertyController->HitTestTransition(point);
-    if (!handle) {
-        if (view)
-            view->SetPressedTransition(&bar, 0);
-        return;
-    }
-    SelectTransitionPair(*this, *handle);
-    if (!view)
-        return;
-    view->SetDragMode(CTrackViewerLink::kDragResize);
-    view->SetPressedTransition(handle, 1);
-    const CRect barRect = ContentToClient(handle->GetBarRect());
-    const POINT at{handle->GetDirection() == CTransitionProperty::kBegin ? barRect.left
-                                                                         : barRect.right,
-                   barRect.bottom + CDpiScale::ScaleX(8)};
-    view->ShowToolTip(handle->GetDurationText(), at, barRect, 0);
-}
-
 int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
@@ -618,7 +600,7 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
         BeginDocumentDragMove(*this, point);
         return 1;
     }
-    PressTransition(*bar, point);
+    PressTransition(*this, *bar, point, TransitionTip::kAtOuterEnd);
     return 1;
 }
 

@@ -90,7 +90,6 @@ private:
 
     // Layer bars exist, their rows are shown and the point lies in them.
     bool PropertyRowsHit(POINT point) const;
-    void PressTransition(CTransitionProperty& bar, POINT point);
     CImageInfo* ImageItem() const;
 
     // Whether the animation under a Shift or Ctrl press was selected before it.

@@ -20,26 +20,6 @@ using namespace soundclip;
 
 // --- mouse ------------------------------------------------------------------------------------
 
-void CTVideo::PressTransition(CTransitionProperty& bar, POINT point) {
-    CTrackViewerLink* view = ViewOf(*this);
-    CTransitionProperty* handle = m_propertyController->HitTestTransition(point);
-    if (!handle) {
-        if (view)
-            view->SetPressedTransition(&bar, 0);
-        return;
-    }
-    SelectTransitionPair(*this, *handle);
-    if (!view)
-        return;
-    view->SetDragMode(CTrackViewerLink::kDragResize);
-    view->SetPressedTransition(handle, 1);
-    const CRect barRect = ContentToClient(handle->GetBarRect());
-    const POINT at{handle->GetDirection() == CTransitionProperty::kBegin ? barRect.right
-                                                                         : barRect.left,
-                   barRect.bottom + CDpiScale::ScaleX(8)};
-    view->ShowToolTip(handle->GetDurationText(), at, barRect, 0);
-}
-
 // The audio clip's press on the body.
 int CTVideo::PressClip(POINT point, unsigned keyFlags) {
     CTrackViewerLink* view = ViewOf(*this);
@@ -116,7 +96,7 @@ int CTVideo::OnLButtonDown(POINT point, unsigned keyFlags) {
     CTransitionProperty* bar = TransitionBarAt(*this, point);
     if (!bar || HitTestTrimHandles(point))
         return PressClip(point, keyFlags);
-    PressTransition(*bar, point);
+    PressTransition(*this, *bar, point, TransitionTip::kAtInnerEnd);
     return 1;
 }
 

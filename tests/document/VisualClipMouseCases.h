@@ -1,7 +1,8 @@
 // The mouse cases that the still-image and the video clip answer alike, run against each: the
 // clip [10 s, 15 s] spans x 1000 to 1500 and y 2 to 53 of the track view; another clip
 // [20 s, 25 s] lies behind it. Kind is a fixture of the clip kind's own (ImageClipTest or one
-// derived from it) with `Clip`, its clip type, and `AddClip(from, to)`.
+// derived from it) with `Clip`, its clip type, `AddClip(from, to)` and `kBeginTipAtLeft`, whether a
+// grabbed begin transition's duration shows at the left end of its bar.
 #pragma once
 
 #include "ImageClipTestSupport.h"
@@ -42,6 +43,119 @@ protected:
 };
 
 TYPED_TEST_SUITE_P(VisualClipMouseCases);
+
+TYPED_TEST_P(VisualClipMouseCases, PressesAndReleasesSelectWithAndWithoutShiftOrCtrl) {
+    const struct {
+        const char* what;
+        unsigned flags;
+        int clipBefore, otherBefore;
+        int clipAfterPress, otherAfterPress;
+        int releaseResult;
+        int clipAfterRelease, otherAfterRelease;
+    } cases[] = {
+        {"alone on an unselected clip", kNone, 0, 1, 1, 0, 1, 1, 0},
+        {"alone on a selected clip keeps the others until the release", kNone, 1, 1, 1, 1, 1, 1, 0},
+        {"Shift adds an unselected clip", kShift, 0, 1, 1, 1, 0, 1, 1},
+        {"Ctrl takes a selected clip away on the release", kCtrl, 1, 1, 1, 1, 1, 0, 1},
+        {"Shift on a selected clip alone", kShift, 1, 0, 1, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->clip->SetSelected(c.clipBefore);
+        this->other->SetSelected(c.otherBefore);
+        this->view.ClearRecord();
+        EXPECT_EQ(this->clip->OnLButtonDown(this->body, c.flags), 1);
+        EXPECT_EQ(this->clip->IsSelected(), c.clipAfterPress);
+        EXPECT_EQ(this->other->IsSelected(), c.otherAfterPress);
+        if (c.flags) {
+            EXPECT_EQ(this->clip->WasSelectedAtMouseDown(), c.clipBefore);
+        }
+        EXPECT_EQ(this->view.dragMode, CTrackViewerLink::kDragNone) << "the body is no trim handle";
+        EXPECT_EQ(this->clip->OnLButtonUp(this->body, c.flags), c.releaseResult);
+        EXPECT_EQ(this->clip->IsSelected(), c.clipAfterRelease);
+        EXPECT_EQ(this->other->IsSelected(), c.otherAfterRelease);
+    }
+}
+
+TYPED_TEST_P(VisualClipMouseCases, AReleaseAfterADragMoveChangesNothing) {
+    this->clip->SetSelected(1);
+    this->other->SetSelected(1);
+    this->clip->OnLButtonDown(this->body, kNone);
+    this->view.dragMoved = 1;
+    EXPECT_EQ(this->clip->OnLButtonUp(this->body, kNone), 0);
+    EXPECT_EQ(this->other->IsSelected(), 1);
+}
+
+TYPED_TEST_P(VisualClipMouseCases, ATrimHandlePressSetsTheTrimModeAndShowsTheTimes) {
+    const struct {
+        const char* what;
+        POINT at;
+        unsigned flags;
+        int dragMode;
+        int tooltips;
+        int tooltipX;
+    } cases[] = {
+        {"left handle", {1001, 20}, kNone, CTrackViewerLink::kDragResize, 1, 1008},
+        {"right handle", {1498, 20}, kNone, CTrackViewerLink::kDragResize, 1, 1492},
+        {"left handle with Shift", {1001, 20}, kShift, CTrackViewerLink::kDragNone, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->view.ClearRecord();
+        this->clip->SetDragging(0);
+        EXPECT_EQ(this->clip->OnLButtonDown(c.at, c.flags), 1);
+        EXPECT_EQ(this->view.dragMode, c.dragMode);
+        EXPECT_EQ(this->clip->IsDragging(), c.tooltips);
+        ASSERT_EQ(this->view.toolTips.size(), static_cast<size_t>(c.tooltips));
+        if (c.tooltips) {
+            const auto& tip = this->view.toolTips[0];
+            EXPECT_EQ(tip.text, this->clip->GetTooltipTimes());
+            EXPECT_EQ(tip.point.x, c.tooltipX);
+            EXPECT_EQ(tip.point.y, this->clip->GetClientRect().bottom + 8);
+            EXPECT_EQ(tip.anchor, this->clip->GetClientRect());
+        }
+    }
+}
+
+TYPED_TEST_P(VisualClipMouseCases, ATransitionHandleIsGrabbedWithItsPartnerAndItsDuration) {
+    auto before = this->AddClip({8, 0}, {10, 0});
+    auto mine = this->AddTransition(*this->clip, CTransitionProperty::kBegin, {1, 0});
+    auto partner = this->AddTransition(*before, CTransitionProperty::kEnd, {1, 0});
+    mine->SetConnectionKey(CString(L"cut"));
+    partner->SetConnectionKey(CString(L"cut"));
+    this->Relayout();
+    const CRect handle = mine->GetHandleRect();
+    const POINT onHandle{handle.CenterPoint().x, 20};
+    const POINT onBar{mine->GetBarRect().left + 30, 20};
+    this->other->SetSelected(1);
+
+    EXPECT_EQ(this->clip->OnLButtonDown(onHandle, kNone), 1);
+    EXPECT_EQ(this->view.pressedTransition, mine.get());
+    EXPECT_EQ(this->view.transitionEdge, 1);
+    EXPECT_EQ(this->view.dragMode, CTrackViewerLink::kDragResize);
+    EXPECT_TRUE(mine->IsSelected() && partner->IsSelected());
+    EXPECT_EQ(this->other->IsSelected(), 0);
+    ASSERT_EQ(this->view.toolTips.size(), 1u);
+    EXPECT_EQ(this->view.toolTips[0].text, mine->GetDurationText());
+    EXPECT_EQ(this->view.toolTips[0].point.x,
+              TypeParam::kBeginTipAtLeft ? mine->GetBarRect().left : mine->GetBarRect().right)
+        << "the tip at the end of a begin transition's bar that the clip kind shows it at";
+    EXPECT_EQ(this->view.toolTips[0].point.y, mine->GetBarRect().bottom + 46 + 8);
+
+    this->view.ClearRecord();
+    this->document.SetSelected(0);
+    EXPECT_EQ(this->clip->OnLButtonDown(onBar, kNone), 1);
+    EXPECT_EQ(this->view.pressedTransition, mine.get());
+    EXPECT_EQ(this->view.transitionEdge, 0);
+    EXPECT_EQ(this->view.dragMode, CTrackViewerLink::kDragNone);
+    EXPECT_FALSE(mine->IsSelected());
+    this->view.buttonDownPoint = {onBar.x + 5, onBar.y};
+    EXPECT_EQ(this->clip->OnLButtonUp(onBar, kNone), 1);
+    EXPECT_FALSE(mine->IsSelected()) << "a moved pointer selects nothing";
+    this->view.buttonDownPoint = onBar;
+    EXPECT_EQ(this->clip->OnLButtonUp(onBar, kNone), 1);
+    EXPECT_TRUE(mine->IsSelected() && partner->IsSelected()) << "a click selects the pair";
+}
 
 TYPED_TEST_P(VisualClipMouseCases, AnAnimationEdgeIsResizedAndItsBarMoved) {
     auto range = this->AddAnimation(*this->clip, {11, 0}, {13, 0});
@@ -228,11 +342,12 @@ TYPED_TEST_P(VisualClipMouseCases, ALockedClipRefusesEveryPress) {
     EXPECT_EQ(this->view.calls, std::vector<std::string>{"PopupElementMenu"});
 }
 
-REGISTER_TYPED_TEST_SUITE_P(VisualClipMouseCases, AnAnimationEdgeIsResizedAndItsBarMoved,
-                            TheRightReleaseOpensTheMenuOfWhatLiesUnderThePoint,
-                            TheRightPressSelectsWhatLiesUnderThePoint,
-                            LayerRowsTakeTheirOwnPressesAndTheToggleACleanClick,
-                            TheHoverRecordNamesWhatLiesUnderThePointer,
-                            ALockedClipRefusesEveryPress);
+REGISTER_TYPED_TEST_SUITE_P(
+    VisualClipMouseCases, PressesAndReleasesSelectWithAndWithoutShiftOrCtrl,
+    AReleaseAfterADragMoveChangesNothing, ATrimHandlePressSetsTheTrimModeAndShowsTheTimes,
+    ATransitionHandleIsGrabbedWithItsPartnerAndItsDuration, AnAnimationEdgeIsResizedAndItsBarMoved,
+    TheRightReleaseOpensTheMenuOfWhatLiesUnderThePoint, TheRightPressSelectsWhatLiesUnderThePoint,
+    LayerRowsTakeTheirOwnPressesAndTheToggleACleanClick, TheHoverRecordNamesWhatLiesUnderThePointer,
+    ALockedClipRefusesEveryPress);
 
 } // namespace visual_clip_mouse
