@@ -3,6 +3,8 @@
 #include "controls/DpiScale.h"
 #include "document/TContainer.h"
 #include "document/TDocument.h"
+#include "document/TrimSnapping.h"
+#include "editing/DragMoveData.h"
 #include "properties/AnimationProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
@@ -41,6 +43,40 @@ void ShowTrimToolTip(const CTElement& clip) {
     const POINT at{clip.IsLeftHandleGrabbed() ? client.left + inset : client.right - inset,
                    client.bottom + inset};
     view->ShowToolTip(clip.GetTooltipTimes(), at, client, 0);
+}
+
+int PressBody(CTElement& clip, int& wasSelected, POINT point, unsigned keyFlags,
+              const std::function<void()>& newlySelected) {
+    if (CPropertyController* controller = clip.GetPropertyController())
+        controller->SetAllSelected(0);
+    if (HasShiftOrCtrl(keyFlags)) {
+        wasSelected = clip.IsSelected();
+        if (!wasSelected) {
+            ClearUnselectedPropertySelections(clip);
+            clip.SetSelected(1);
+        }
+        if (clip.IsSelected() && !clip.HitTestTrimHandles(point))
+            BeginDocumentDragMove(clip, point);
+        return 1;
+    }
+    if (!clip.IsSelected()) {
+        DeselectDocument(clip);
+        clip.SetSelected(1);
+        if (newlySelected)
+            newlySelected();
+    }
+    if (clip.HitTestTrimHandles(point)) {
+        if (CTrackViewerLink* view = ViewOf(clip))
+            view->SetDragMode(CTrackViewerLink::kDragResize);
+        if (clip.IsLeftHandleGrabbed() || clip.IsRightHandleGrabbed()) {
+            clip.SetDragging(1);
+            BeginTrimSnapping(clip);
+            ShowTrimToolTip(clip);
+        }
+        return 1;
+    }
+    BeginDocumentDragMove(clip, point);
+    return 1;
 }
 
 CTransitionProperty* TransitionBarAt(const CTElement& clip, POINT point) {

@@ -4,6 +4,7 @@
 
 #include "platform/win/Rect.h"
 
+#include <functional>
 #include <memory>
 
 class CAnimationProperty;
@@ -27,6 +28,14 @@ void DeselectDocument(const CTElement& clip);
 void ClearUnselectedPropertySelections(const CTElement& clip);
 // The grabbed edge's times, ScaleX(8) inside that edge and below the client rectangle.
 void ShowTrimToolTip(const CTElement& clip);
+
+// The left press on the clip's body or trim handles: its properties are deselected; with Shift
+// or Ctrl the clip joins the selection (wasSelected: its state before) and a press off the
+// handles starts a drag-move of the selection; without, the clip becomes the only selection
+// (newlySelected runs when it was not selected before) and either its grabbed handle starts a
+// trim, with the times shown, or the press starts a drag-move. 1.
+int PressBody(CTElement& clip, int& wasSelected, POINT point, unsigned keyFlags,
+              const std::function<void()>& newlySelected = nullptr);
 
 // The clip's transition whose bar holds the point, or null.
 CTransitionProperty* TransitionBarAt(const CTElement& clip, POINT point);

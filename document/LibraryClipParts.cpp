@@ -8,8 +8,6 @@
 #include "document/TElement.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
-#include "document/TrimSnapping.h"
-#include "editing/DragMoveData.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/win/Log.h"
@@ -25,6 +23,7 @@ namespace library_clip {
 using clip_mouse::ClearUnselectedPropertySelections;
 using clip_mouse::DeselectDocument;
 using clip_mouse::HasShiftOrCtrl;
+using clip_mouse::PressBody;
 using clip_mouse::ShowTrimToolTip;
 using clip_mouse::ViewOf;
 
@@ -141,35 +140,7 @@ CString TooltipText(const CTElement& clip, const CString& displayName) {
 int OnLButtonDown(CTElement& clip, int& wasSelected, POINT point, unsigned keyFlags) {
     if (!clip.IsEditable())
         return 0;
-    if (CPropertyController* controller = clip.GetPropertyController())
-        controller->SetAllSelected(0);
-    if (HasShiftOrCtrl(keyFlags)) {
-        wasSelected = clip.IsSelected();
-        if (!wasSelected) {
-            ClearUnselectedPropertySelections(clip);
-            clip.SetSelected(1);
-        }
-        if (!clip.IsSelected() || clip.HitTestTrimHandles(point))
-            return 1;
-    } else {
-        if (!clip.IsSelected()) {
-            DeselectDocument(clip);
-            clip.SetSelected(1);
-        }
-        if (clip.HitTestTrimHandles(point)) {
-            CTrackViewerLink* view = ViewOf(clip);
-            if (view)
-                view->SetDragMode(CTrackViewerLink::kDragResize);
-            if (clip.IsLeftHandleGrabbed() || clip.IsRightHandleGrabbed()) {
-                clip.SetDragging(1);
-                BeginTrimSnapping(clip);
-                ShowTrimToolTip(clip);
-            }
-            return 1;
-        }
-    }
-    BeginDocumentDragMove(clip, point);
-    return 1;
+    return PressBody(clip, wasSelected, point, keyFlags);
 }
 
 int OnLButtonUp(CTElement& clip, int wasSelected, unsigned keyFlags) {

@@ -9,8 +9,6 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
-#include "document/TrimSnapping.h"
-#include "editing/DragMoveData.h"
 #include "platform/win/Log.h"
 #include "properties/AudioProperty.h"
 #include "properties/LayerProperty.h"
@@ -287,33 +285,7 @@ int CTAudio::OnLButtonDown(POINT point, unsigned keyFlags) {
         }
         return 1;
     }
-    m_propertyController->SetAllSelected(0);
-    if (HasShiftOrCtrl(keyFlags)) {
-        m_selectedAtMouseDown = IsSelected();
-        if (!m_selectedAtMouseDown) {
-            ClearUnselectedPropertySelections(*this);
-            SetSelected(1);
-        }
-        if (IsSelected() && !HitTestTrimHandles(point))
-            BeginDocumentDragMove(*this, point);
-        return 1;
-    }
-    if (!IsSelected()) {
-        DeselectDocument(*this);
-        SetSelected(1);
-    }
-    if (HitTestTrimHandles(point)) {
-        if (view)
-            view->SetDragMode(CTrackViewerLink::kDragResize);
-        if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
-            SetDragging(1);
-            BeginTrimSnapping(*this);
-            ShowTrimToolTip(*this);
-        }
-        return 1;
-    }
-    BeginDocumentDragMove(*this, point);
-    return 1;
+    return PressBody(*this, m_selectedAtMouseDown, point, keyFlags);
 }
 
 int CTAudio::OnLButtonUp(POINT point, unsigned keyFlags) {

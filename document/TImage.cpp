@@ -9,8 +9,6 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
-#include "document/TrimSnapping.h"
-#include "editing/DragMoveData.h"
 #include "engine_api/ComPtr.h"
 #include "imaging/DrawDIB.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -45,6 +43,7 @@ using clip_mouse::ClearUnselectedPropertySelections;
 using clip_mouse::DeselectDocument;
 using clip_mouse::HasShiftOrCtrl;
 using clip_mouse::PressAnimation;
+using clip_mouse::PressBody;
 using clip_mouse::PressTransition;
 using clip_mouse::ReleaseAnimation;
 using clip_mouse::RightPressAnimation;
@@ -566,40 +565,14 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
 
     const int onHandle = HitTestTrimHandles(point);
     CTransitionProperty* bar = TransitionBarAt(*this, point);
-    if (onHandle || !bar) {
-        m_propertyController->SetAllSelected(0);
-        if (HasShiftOrCtrl(keyFlags)) {
-            m_selectedAtMouseDown = IsSelected();
-            if (!m_selectedAtMouseDown) {
-                ClearUnselectedPropertySelections(*this);
-                SetSelected(1);
-            }
-            if (IsSelected() && !onHandle)
-                BeginDocumentDragMove(*this, point);
-            return 1;
-        }
-        if (!IsSelected()) {
-            DeselectDocument(*this);
-            SetSelected(1);
+    if (onHandle || !bar)
+        return PressBody(*this, m_selectedAtMouseDown, point, keyFlags, [this] {
             if (CAnimationPropertyController* animations =
                     m_propertyController->GetAnimationController())
                 if (const CTimelinePlayheadItem* playhead =
                         m_document ? m_document->GetPlayhead() : nullptr)
                     animations->MarkKeyFrameAt(playhead->GetTime());
-        }
-        if (onHandle) {
-            if (view)
-                view->SetDragMode(CTrackViewerLink::kDragResize);
-            if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
-                SetDragging(1);
-                BeginTrimSnapping(*this);
-                ShowTrimToolTip(*this);
-            }
-            return 1;
-        }
-        BeginDocumentDragMove(*this, point);
-        return 1;
-    }
+        });
     PressTransition(*this, *bar, point, TransitionTip::kAtOuterEnd);
     return 1;
 }

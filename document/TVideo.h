@@ -114,7 +114,6 @@ private:
     std::shared_ptr<CTVideo> HeadPiece(const CTimeStamp& cut) const;
     std::shared_ptr<CTVideo> TailPiece(const CTimeStamp& cut, const CTimeStamp& moveTo) const;
 
-    int PressClip(POINT point, unsigned keyFlags);
     int PressRows(POINT point);
 
     HBITMAP m_thumbnail = nullptr;

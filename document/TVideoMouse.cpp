@@ -4,8 +4,6 @@
 #include "document/SoundClipParts.h"
 #include "document/TDocument.h"
 #include "document/TVideo.h"
-#include "document/TrimSnapping.h"
-#include "editing/DragMoveData.h"
 #include "properties/AnimationProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/LayerProperty.h"
@@ -19,38 +17,6 @@ using namespace clip_mouse;
 using namespace soundclip;
 
 // --- mouse ------------------------------------------------------------------------------------
-
-// The audio clip's press on the body.
-int CTVideo::PressClip(POINT point, unsigned keyFlags) {
-    CTrackViewerLink* view = ViewOf(*this);
-    m_propertyController->SetAllSelected(0);
-    if (HasShiftOrCtrl(keyFlags)) {
-        m_selectedAtMouseDown = IsSelected();
-        if (!m_selectedAtMouseDown) {
-            ClearUnselectedPropertySelections(*this);
-            SetSelected(1);
-        }
-        if (IsSelected() && !HitTestTrimHandles(point))
-            BeginDocumentDragMove(*this, point);
-        return 1;
-    }
-    if (!IsSelected()) {
-        DeselectDocument(*this);
-        SetSelected(1);
-    }
-    if (HitTestTrimHandles(point)) {
-        if (view)
-            view->SetDragMode(CTrackViewerLink::kDragResize);
-        if (m_leftHandleGrabbed || m_rightHandleGrabbed) {
-            SetDragging(1);
-            BeginTrimSnapping(*this);
-            ShowTrimToolTip(*this);
-        }
-        return 1;
-    }
-    BeginDocumentDragMove(*this, point);
-    return 1;
-}
 
 int CTVideo::PressRows(POINT point) {
     CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
@@ -95,7 +61,7 @@ int CTVideo::OnLButtonDown(POINT point, unsigned keyFlags) {
         return PressRows(point);
     CTransitionProperty* bar = TransitionBarAt(*this, point);
     if (!bar || HitTestTrimHandles(point))
-        return PressClip(point, keyFlags);
+        return PressBody(*this, m_selectedAtMouseDown, point, keyFlags);
     PressTransition(*this, *bar, point, TransitionTip::kAtInnerEnd);
     return 1;
 }
