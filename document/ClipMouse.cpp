@@ -127,15 +127,15 @@ bool AnyAnimationSelected(const CTElement& clip) {
 }
 
 void PressAnimation(CTElement& clip, const std::shared_ptr<CAnimationProperty>& animation,
-                    POINT point, unsigned keyFlags, int* wasSelected) {
+                    POINT point, unsigned keyFlags, int& wasSelected) {
     CPropertyController* controller = clip.GetPropertyController();
-    *wasSelected = animation->IsSelected();
+    wasSelected = animation->IsSelected();
     if (HasShiftOrCtrl(keyFlags)) {
-        if (!*wasSelected) {
+        if (!wasSelected) {
             animation->SetSelected(1);
             clip.SetSelected(1);
         }
-    } else if (!*wasSelected) {
+    } else if (!wasSelected) {
         DeselectDocument(clip);
         clip.SetSelected(1);
         animation->SetSelected(1);

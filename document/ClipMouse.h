@@ -1,5 +1,6 @@
 // The steps that the mouse handlers of the clip kinds share: selection across the document, the
-// trim tooltip, transition bars, and the press and release on an animation bar.
+// press on a clip's body and trim handles, and the presses and releases on transition and
+// animation bars.
 #pragma once
 
 #include "platform/win/Rect.h"
@@ -54,9 +55,9 @@ void PressTransition(const CTElement& clip, CTransitionProperty& bar, POINT poin
 // Whether any animation of the clip is selected.
 bool AnyAnimationSelected(const CTElement& clip);
 // The left press on an animation bar of the clip: selects it (alone without Shift or Ctrl) and
-// grabs its edge or the whole bar for the view. *wasSelected: its state before the press.
+// grabs its edge or the whole bar for the view. wasSelected: its state before the press.
 void PressAnimation(CTElement& clip, const std::shared_ptr<CAnimationProperty>& animation,
-                    POINT point, unsigned keyFlags, int* wasSelected);
+                    POINT point, unsigned keyFlags, int& wasSelected);
 // The left release over it; selectedAtPress is the state remembered at the press.
 void ReleaseAnimation(CTElement& clip, const std::shared_ptr<CAnimationProperty>& animation,
                       unsigned keyFlags, int selectedAtPress);

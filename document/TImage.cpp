@@ -557,7 +557,7 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
     }
     if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
         int wasSelected = 0;
-        PressAnimation(*this, animation, point, keyFlags, &wasSelected);
+        PressAnimation(*this, animation, point, keyFlags, wasSelected);
         if (HasShiftOrCtrl(keyFlags))
             m_animationSelectedAtMouseDown = wasSelected;
         return 1;

@@ -48,7 +48,7 @@ int CTVideo::OnLButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
     if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
-        PressAnimation(*this, animation, point, keyFlags, &m_animationSelectedAtMouseDown);
+        PressAnimation(*this, animation, point, keyFlags, m_animationSelectedAtMouseDown);
         return 1;
     }
     if (BeginEnvelopeDrag(keyFlags, point) || ClickEnvelopeLine(point)) {
