@@ -52,6 +52,7 @@ bool PlayerService::DecodeSingleFrame(LPCWSTR path, VETimeStamp time, int pixelF
     if (size)
         fitted = FitInto(fitted, {size->cx, size->cy});
     decoder.SetOutputSize(fitted.width, fitted.height);
+    decoder.SetOnePicturePerSeek(true);
     if (!decoder.Seek(TimeStampToSeconds(time)))
         return false;
     ComPtr<PictureSample> picture = decoder.Next();

@@ -56,6 +56,32 @@ bool StreamDecoder::DecodeFrame() {
     }
 }
 
+bool StreamDecoder::DecodeLoneKeyFrame(double seconds, double slack) {
+    for (;;) {
+        if (av_read_frame(input_.get(), packet_.get()) < 0) {
+            avcodec_send_packet(codec_.get(), nullptr);
+            drained_ = true;
+            return false;
+        }
+        if (packet_->stream_index == stream_)
+            break;
+        av_packet_unref(packet_.get());
+    }
+    const bool lone =
+        (packet_->flags & AV_PKT_FLAG_KEY) && !(packet_->flags & AV_PKT_FLAG_DISCARD) &&
+        packet_->pts != AV_NOPTS_VALUE &&
+        std::fabs(packet_->pts * av_q2d(Stream()->time_base) - offset_ - seconds) <= slack;
+    avcodec_send_packet(codec_.get(), packet_.get());
+    av_packet_unref(packet_.get());
+    if (!lone)
+        return false;
+    // Draining hands out the key frame without the packets after it that a decoder keeping
+    // pictures for reordering would otherwise wait for.
+    avcodec_send_packet(codec_.get(), nullptr);
+    drained_ = true;
+    return avcodec_receive_frame(codec_.get(), frame_.get()) == 0;
+}
+
 bool StreamDecoder::SeekBackward(int64_t ts, bool orFileStart) {
     const AVStream* st = Stream();
     if (st->start_time != AV_NOPTS_VALUE && ts < st->start_time)

@@ -22,6 +22,10 @@ public:
     // start) and flushes the decoder; with orFileStart, a failed seek falls back to the
     // first byte of the file.
     bool SeekBackward(int64_t ts, bool orFileStart);
+    // Right after a seek: when the stream's next packet is a key frame whose time lies within
+    // slack of seconds, decodes it alone into Frame() and drains the decoder (a seek starts it
+    // again); otherwise hands that packet to the decoder as DecodeFrame would, and is false.
+    bool DecodeLoneKeyFrame(double seconds, double slack);
     // The frame's time in seconds from the file's start; none when it carries no time.
     std::optional<double> FrameSeconds(const AVFrame* frame) const;
 

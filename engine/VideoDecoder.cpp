@@ -93,6 +93,21 @@ bool VideoDecoder::SeekAndFind(double seconds, double landAt) {
     // of them for its sound), so a picture starting less than a quarter frame after the
     // position still counts as starting at it.
     const double slack = frameSpan / 4;
+    // Field pictures may come a packet a field: a key frame alone could be half a picture.
+    const bool progressive = stream_.Stream()->codecpar->field_order == AV_FIELD_PROGRESSIVE;
+    if (onePicture_ && progressive && stream_.DecodeLoneKeyFrame(seconds, slack)) {
+        FramePtr frame(av_frame_clone(stream_.Frame()));
+        av_frame_unref(stream_.Frame());
+        if (frame && std::fabs(FrameSeconds(frame.get()) - seconds) <= slack) {
+            ready_.push_back(std::move(frame));
+            return true;
+        }
+        // The decoded time disagrees with the packet's: the whole search, without the shortcut.
+        onePicture_ = false;
+        const bool found = SeekAndFind(seconds, landAt);
+        onePicture_ = true;
+        return found;
+    }
     // The picture holding the position is the last one starting at or before it: known only
     // once the picture after it has been decoded, so both are kept.
     FramePtr candidate;

@@ -23,6 +23,11 @@ public:
     // Whether the pictures delivered from now on keep the decoded 4:2:0 planes beside their
     // pixels (PictureSample::KeepSource), for an encoder that may take them as they are.
     void SetKeepPlanes(bool keep) { keepPlanes_ = keep; }
+    // For a decoder that delivers one picture after each seek: a seek that lands on a key frame
+    // starting at the position takes that frame alone, as no other picture can start nearer to
+    // it than half a frame, instead of decoding on to the picture after it (progressive streams
+    // only).
+    void SetOnePicturePerSeek(bool one) { onePicture_ = one; }
     // Changes the size of the pictures delivered from now on (0 keeps the stream's size).
     void SetOutputSize(int width, int height);
     int SourceWidth() const;
@@ -50,6 +55,7 @@ private:
     int timeRate_ = 30;
     double frameRate_ = 30;
     bool keepPlanes_ = false;
+    bool onePicture_ = false;
     std::deque<FramePtr> ready_; // pictures decoded by Seek, not yet delivered
 };
 

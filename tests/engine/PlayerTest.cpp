@@ -246,4 +246,27 @@ TEST(DecodeSingleFrameTest, DeliversThePictureAtATimeFittedIntoTheBox) {
     EXPECT_FALSE(player.DecodeSingleFrame(wide.c_str(), {0, 20, 0, 30}, 7, &box, &raw));
 }
 
+// Every picture of an H.264 file with B-frames and of a VP8 file, asked for at its start and a
+// fifth of a frame after it: on a key frame the picture comes alone, elsewhere after the search
+// on to the picture that follows; both give the picture holding the time.
+TEST(DecodeSingleFrameTest, EachPictureComesAtItsStartAndJustAfterWhetherKeyFrameOrNot) {
+    for (const char* kind : {"mp4", "webm"}) {
+        const auto& file = SharedMedia(kind);
+        RF_REQUIRE_MEDIA(file);
+        impl::PlayerService player;
+        const std::wstring wide = impl::Utf8ToWideText(file.path.c_str());
+        for (int frame = 0; frame < file.spec.frameCount; ++frame)
+            for (const int thousandths : {0, 200}) {
+                SCOPED_TRACE(testing::Message() << kind << " picture " << frame << " + "
+                                                << thousandths << " thousandths");
+                SIZE box{file.spec.width, file.spec.height};
+                QorVEMediaSample* raw = nullptr;
+                ASSERT_TRUE(player.DecodeSingleFrame(
+                    wide.c_str(), {frame / 30, frame % 30, thousandths, 30}, 21, &box, &raw));
+                ComPtr<QorVEMediaSample> picture(raw, kAdopt);
+                EXPECT_EQ(NumberOf(picture.Get()), frame);
+            }
+    }
+}
+
 } // namespace
