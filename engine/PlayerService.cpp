@@ -43,16 +43,23 @@ bool PlayerService::DecodeSingleFrame(LPCWSTR path, VETimeStamp time, int pixelF
     if (!sample || pixelFormat != kPixelFormatBgra32)
         return false;
     *sample = nullptr;
-    VideoDecoder decoder;
-    // One thread: frame threads would first fill their pipeline with pictures nobody asked
-    // for, which for one picture costs about half the time.
-    if (!decoder.Open(WidePathToUtf8(path), 0, 0, time.rate, 1))
+    const std::string file = WidePathToUtf8(path);
+    KeptPictureDecoder::Loan loan = kept_.Take(file, time.rate, [&] {
+        auto decoder = std::make_unique<VideoDecoder>();
+        // One thread: frame threads would first fill their pipeline with pictures nobody asked
+        // for, which for one picture costs about half the time.
+        if (!decoder->Open(file, 0, 0, time.rate, 1))
+            return std::unique_ptr<VideoDecoder>();
+        decoder->SetOnePicturePerSeek(true);
+        return decoder;
+    });
+    if (!loan.decoder)
         return false;
+    VideoDecoder& decoder = *loan.decoder;
     PictureSize fitted{decoder.SourceWidth(), decoder.SourceHeight()};
     if (size)
         fitted = FitInto(fitted, {size->cx, size->cy});
     decoder.SetOutputSize(fitted.width, fitted.height);
-    decoder.SetOnePicturePerSeek(true);
     if (!decoder.Seek(TimeStampToSeconds(time)))
         return false;
     ComPtr<PictureSample> picture = decoder.Next();
@@ -63,6 +70,8 @@ bool PlayerService::DecodeSingleFrame(LPCWSTR path, VETimeStamp time, int pixelF
         size->cy = picture->Height();
     }
     *sample = picture.Detach();
+    // Only a decoder that delivered goes back for the file's next picture.
+    kept_.Give(std::move(loan));
     return true;
 }
 

@@ -11,6 +11,7 @@
 // returns the picture with one reference held by the caller.
 #pragma once
 
+#include "engine/KeptPictureDecoder.h"
 #include "engine/LayerPlayer.h"
 #include "engine/SingleFilePlayer.h"
 #include "engine_api/PlayerService.h"
@@ -38,6 +39,7 @@ public:
 private:
     SingleFilePlayer single_;
     LayerPlayer graph_;
+    KeptPictureDecoder kept_;
 };
 
 } // namespace QorVE::impl

@@ -4,7 +4,10 @@
 #include "engine_api/PlayOptions.h"
 #include "tests/engine/MediaFixture.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -267,6 +270,76 @@ TEST(DecodeSingleFrameTest, EachPictureComesAtItsStartAndJustAfterWhetherKeyFram
                 EXPECT_EQ(NumberOf(picture.Get()), frame);
             }
     }
+}
+
+// The file's next picture comes from the decoder the last one opened, until the file changes:
+// a file written anew under the same name gives its own pictures, not the ones the kept decoder
+// read before.
+TEST(DecodeSingleFrameTest, AFileWrittenAnewUnderItsNameGivesItsNewPictures) {
+    const std::string path = rf::testmedia::ScratchFolder() + "/rewritten.mp4";
+    rf::testmedia::MediaSpec small;
+    small.frameCount = 20;
+    small.withSound = false;
+    std::string reason;
+    if (!rf::testmedia::WriteMedia(path, small, &reason))
+        GTEST_SKIP() << "test media not made: " << reason;
+    impl::PlayerService player;
+    const std::wstring wide = impl::Utf8ToWideText(path.c_str());
+    const auto decode = [&](int frame, SIZE box) {
+        QorVEMediaSample* raw = nullptr;
+        EXPECT_TRUE(player.DecodeSingleFrame(wide.c_str(), {0, frame, 0, 30}, 21, &box, &raw));
+        ComPtr<QorVEMediaSample> picture(raw, kAdopt);
+        return std::make_pair(box, picture ? NumberOf(picture.Get()) : -1);
+    };
+    const SIZE whole{640, 480};
+    for (const int frame : {4, 13, 2}) {
+        const auto [got, number] = decode(frame, whole);
+        EXPECT_EQ(got.cx, 160);
+        EXPECT_EQ(number, frame);
+    }
+    rf::testmedia::MediaSpec large = small;
+    large.width = 320;
+    large.height = 240;
+    large.frameCount = 10;
+    ASSERT_TRUE(rf::testmedia::WriteMedia(path, large, &reason)) << reason;
+    const auto [got, number] = decode(7, whole);
+    EXPECT_EQ(got.cx, 320) << "the new file's size";
+    EXPECT_EQ(number, 7);
+    std::remove(path.c_str());
+    QorVEMediaSample* raw = nullptr;
+    SIZE box = whole;
+    EXPECT_FALSE(player.DecodeSingleFrame(wide.c_str(), {0, 3, 0, 30}, 21, &box, &raw))
+        << "a file gone gives no picture from a decoder kept for it";
+}
+
+// Threads asking pictures of two files at once each get their own file's pictures.
+TEST(DecodeSingleFrameTest, ThreadsAskingOfTwoFilesGetTheirOwnPictures) {
+    const auto& mp4 = SharedMedia("mp4");
+    const auto& webm = SharedMedia("webm");
+    RF_REQUIRE_MEDIA(mp4);
+    RF_REQUIRE_MEDIA(webm);
+    impl::PlayerService player;
+    const auto ask = [&](const rf::testmedia::MediaFile& file, int* wrong) {
+        const std::wstring wide = impl::Utf8ToWideText(file.path.c_str());
+        for (int round = 0; round < 3; ++round)
+            for (int frame = 0; frame < 40; frame += 3) {
+                SIZE box{file.spec.width, file.spec.height};
+                QorVEMediaSample* raw = nullptr;
+                if (!player.DecodeSingleFrame(wide.c_str(), {0, frame, 0, 30}, 21, &box, &raw)) {
+                    ++*wrong;
+                    continue;
+                }
+                ComPtr<QorVEMediaSample> picture(raw, kAdopt);
+                *wrong += NumberOf(picture.Get()) != frame;
+            }
+    };
+    int wrongMp4 = 0, wrongWebm = 0;
+    std::thread first(ask, std::cref(mp4), &wrongMp4);
+    std::thread second(ask, std::cref(webm), &wrongWebm);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrongMp4, 0);
+    EXPECT_EQ(wrongWebm, 0);
 }
 
 } // namespace
