@@ -271,6 +271,7 @@ public:
         Entry* e = Find(output_);
         if (!e)
             return out.Clear();
+        const MemoScope scope(*this);
         RenderNode(*e, out, 0);
     }
     RectL SourceBounds(const Source& s, int depth) {
@@ -285,7 +286,14 @@ public:
         Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
         if (!e || depth >= kMaxDepth)
             return out.Clear();
+        NodeMemo* const memo = NodeMemo::Of(*this);
+        const int readers = memo ? memo->Readers(*e) : 0;
+        if (readers < 2)
+            return RenderNode(*e, out, depth + 1);
+        if (memo->Take(*e, out))
+            return;
         RenderNode(*e, out, depth + 1);
+        memo->Keep(*e, out, readers - 1);
     }
 
 private:
@@ -297,6 +305,83 @@ private:
         ComPtr<ID2D1DrawTransform> draw;
         ComPtr<CDrawInfo> drawInfo;
         bool bound = false; // an effect node's inputs are fed from its connections
+    };
+    class MemoScope;
+    // While one rendering of the graph's output lasts on a thread: the renderings of nodes that
+    // several others read, each kept until its other readers have taken it. Without them a node
+    // is rendered once for each reader, and levels that each read the level before twice (as a
+    // source and through a blur) render the first level 2^n times.
+    class NodeMemo {
+    public:
+        // The memo of the graph's rendering in progress on this thread, or null.
+        static NodeMemo* Of(const CTransformGraph& graph) {
+            for (NodeMemo* m = current_; m; m = m->outer_)
+                if (m->graph_ == &graph)
+                    return m;
+            return nullptr;
+        }
+        // How many node inputs of the graph read the entry's node.
+        int Readers(const Entry& e) {
+            for (const auto& [entry, count] : readers_)
+                if (entry == &e)
+                    return count;
+            int count = 0;
+            for (const Entry& other : graph_->entries_)
+                for (const Source& s : other.inputs)
+                    count += s.kind == Source::Node && s.node == e.node.Get();
+            readers_.emplace_back(&e, count);
+            return count;
+        }
+        // Fills out from a kept rendering of the entry that covers it; false when none does.
+        bool Take(const Entry& e, FloatImage& out) {
+            const RectL want = out.Rect();
+            for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+                if (it->entry != &e || !(want.Intersect(it->image.Rect()) == want))
+                    continue;
+                for (LONG y = want.t; y < want.b; ++y)
+                    std::memcpy(out.At(want.l, y), it->image.At(want.l, y),
+                                std::size_t(want.Width()) * 4 * sizeof(float));
+                if (--it->readersLeft <= 0)
+                    kept_.erase(it);
+                return true;
+            }
+            return false;
+        }
+        void Keep(const Entry& e, const FloatImage& rendered, int readersLeft) {
+            const RectL r = rendered.Rect();
+            Kept k{&e, FloatImage(r), readersLeft};
+            for (LONG y = r.t; y < r.b; ++y)
+                std::memcpy(k.image.At(r.l, y), rendered.At(r.l, y),
+                            std::size_t(r.Width()) * 4 * sizeof(float));
+            kept_.push_back(std::move(k));
+        }
+
+    private:
+        friend class MemoScope;
+        NodeMemo(const CTransformGraph* graph, NodeMemo* outer) : graph_(graph), outer_(outer) {}
+        struct Kept {
+            const Entry* entry;
+            FloatImage image;
+            int readersLeft;
+        };
+        const CTransformGraph* graph_;
+        NodeMemo* outer_;
+        std::vector<std::pair<const Entry*, int>> readers_;
+        std::vector<Kept> kept_;
+        static inline thread_local NodeMemo* current_ = nullptr;
+    };
+    // Makes a memo current on this thread for as long as it lives.
+    class MemoScope {
+    public:
+        explicit MemoScope(const CTransformGraph& graph) : memo_{&graph, NodeMemo::current_} {
+            NodeMemo::current_ = &memo_;
+        }
+        ~MemoScope() { NodeMemo::current_ = memo_.outer_; }
+        MemoScope(const MemoScope&) = delete;
+        MemoScope& operator=(const MemoScope&) = delete;
+
+    private:
+        NodeMemo memo_;
     };
     Entry* Find(ID2D1TransformNode* node) {
         for (Entry& e : entries_)
@@ -361,7 +446,10 @@ private:
         inputs.reserve(n);
         std::vector<D2D1ShaderImage> views(n);
         DrawingInputs* const drawing = DrawingInputs::Current();
-        for (UINT32 i = 0; i < n; ++i) {
+        // Last input first: a guide read through a blur, which reaches further than the source
+        // it guides, usually comes after that source, and a shared node rendered for the wider
+        // reader first serves the narrower one from the memo.
+        for (UINT32 i = n; i-- > 0;) {
             RectL r = FromRectL(inRects[i]);
             const RectL bounds = SourceBounds(e.inputs[i], depth);
             // An input rectangle without edges is cut to what the source has, and at most to

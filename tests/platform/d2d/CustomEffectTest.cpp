@@ -267,11 +267,12 @@ private:
     ComPtr<ID2D1ResourceTexture> texture_;
 };
 
-// A graph of one built-in effect inside a custom one.
-class TestBlurGraph final : public ID2D1EffectImpl {
+// The COM face of a custom effect that builds a graph and has nothing else to prepare.
+template <class Derived>
+class TestGraphEffect : public ID2D1EffectImpl {
 public:
     static HRESULT CreateInstance(IUnknown** out) {
-        *out = new TestBlurGraph();
+        *out = new Derived();
         return S_OK;
     }
     HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -286,11 +287,21 @@ public:
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
         if (--refs_ == 0) {
-            delete this;
+            delete static_cast<Derived*>(this);
             return 0;
         }
         return refs_;
     }
+    HRESULT PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
+    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+
+private:
+    ULONG refs_ = 1;
+};
+
+// A graph of one built-in effect inside a custom one.
+class TestBlurGraph final : public TestGraphEffect<TestBlurGraph> {
+public:
     HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
         ComPtr<ID2D1Effect> blur;
         HRESULT hr = context->CreateEffect(CLSID_D2D1GaussianBlur, &blur);
@@ -305,11 +316,6 @@ public:
             return hr;
         return S_OK;
     }
-    HRESULT PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
-    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
-
-private:
-    ULONG refs_ = 1;
 };
 
 class CustomEffectTest : public D2DTest {
@@ -698,4 +704,159 @@ TEST_F(WholeInputTest, AnInputReadRowForRowIsRenderedByEachBandForItsOwnRows) {
     const auto [bytes, rows] = DrawCounted(out.Get(), w, h);
     EXPECT_EQ(bytes, Read(src.Get()));
     EXPECT_EQ(rows, int(h));
+}
+
+namespace {
+
+constexpr CLSID kMixClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E0A");
+constexpr CLSID kLevelsClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E0B");
+constexpr GUID kMixShader = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E0C");
+
+std::atomic<int> g_mixedRows{0};
+
+// The mean of its two inputs, counting the rows it was asked for.
+void MixKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    ++g_mixedRows;
+    for (LONG x = args.output.left; x < args.output.right; ++x) {
+        const D2D1_VECTOR_4F a = args.inputs[0].Load(x, y), b = args.inputs[1].Load(x, y);
+        float* o = row + 4 * (x - args.output.left);
+        o[0] = 0.5f * (a.x + b.x), o[1] = 0.5f * (a.y + b.y);
+        o[2] = 0.5f * (a.z + b.z), o[3] = 0.5f * (a.w + b.w);
+    }
+}
+
+// A draw transform of two inputs read at the output's pixels.
+class MixTransform final : public ID2D1DrawTransform {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1DrawTransform>() ||
+            iid == rf_uuidof<ID2D1Transform>() || iid == rf_uuidof<ID2D1TransformNode>()) {
+            *out = static_cast<ID2D1DrawTransform*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        if (--refs_ == 0) {
+            delete this;
+            return 0;
+        }
+        return refs_;
+    }
+    UINT32 GetInputCount() const override { return 2; }
+    HRESULT MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
+                                      UINT32) const override {
+        in[0] = in[1] = *out;
+        return S_OK;
+    }
+    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32,
+                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
+        *out = in[0];
+        *opaque = {};
+        return S_OK;
+    }
+    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L invalid, D2D1_RECT_L* out) const override {
+        *out = invalid;
+        return S_OK;
+    }
+    HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
+        return info->SetPixelShader(kMixShader, D2D1_PIXEL_OPTIONS_NONE);
+    }
+
+private:
+    ULONG refs_ = 0; // the first ComPtr adds the first reference
+};
+
+// Four levels in one graph, each the mean of the level before and a blur of it. Shared: each
+// level is one node that the next reads twice; otherwise each read has a copy of its own of the
+// levels below (a tree of fifteen), for comparison.
+template <bool Shared>
+class TestMixGraph final : public TestGraphEffect<TestMixGraph<Shared>> {
+public:
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        const std::string name = "TestMixShader";
+        const HRESULT hr = context->LoadPixelShader(
+            kMixShader, reinterpret_cast<const BYTE*>(name.data()), UINT32(name.size()));
+        if (FAILED(hr))
+            return hr;
+        context_ = context;
+        graph_ = graph;
+        ID2D1TransformNode* top = Level(3);
+        return top ? graph->SetOutputNode(top) : E_FAIL;
+    }
+
+private:
+    // The node of the level, reading the effect's input below level 0; null on failure.
+    ID2D1TransformNode* Level(int level) {
+        ID2D1TransformNode* below = nullptr;
+        ID2D1TransformNode* belowAgain = nullptr;
+        if (level > 0) {
+            below = Level(level - 1);
+            belowAgain = Shared ? below : Level(level - 1);
+            if (!below || !belowAgain)
+                return nullptr;
+        }
+        ComPtr<ID2D1Effect> blur;
+        ComPtr<ID2D1TransformNode> blurNode;
+        ComPtr<MixTransform> mix(new MixTransform());
+        if (FAILED(context_->CreateEffect(CLSID_D2D1GaussianBlur, &blur)) ||
+            FAILED(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f)) ||
+            FAILED(context_->CreateTransformNodeFromEffect(blur.Get(), &blurNode)) ||
+            FAILED(graph_->AddNode(blurNode.Get())) || FAILED(graph_->AddNode(mix.Get())) ||
+            FAILED(graph_->ConnectNode(blurNode.Get(), mix.Get(), 1)))
+            return nullptr;
+        const bool connected =
+            below ? SUCCEEDED(graph_->ConnectNode(below, mix.Get(), 0)) &&
+                        SUCCEEDED(graph_->ConnectNode(belowAgain, blurNode.Get(), 0))
+                  : SUCCEEDED(graph_->ConnectToEffectInput(0, mix.Get(), 0)) &&
+                        SUCCEEDED(graph_->ConnectToEffectInput(0, blurNode.Get(), 0));
+        if (!connected)
+            return nullptr;
+        nodes_.push_back(mix);
+        return mix.Get();
+    }
+
+    ID2D1EffectContext* context_ = nullptr;
+    ID2D1TransformGraph* graph_ = nullptr;
+    std::vector<ComPtr<MixTransform>> nodes_;
+};
+
+} // namespace
+
+// A node read by two others is rendered once for both, and what they read of it is what a
+// rendering for each gives: the same levels as a tree, each read rendering its own copy, draw the
+// same bytes with more than twice the rows.
+TEST_F(WholeInputTest, ANodeReadTwiceIsRenderedOnceAndReadsAsIfRenderedForEach) {
+    RegisterD2DPixelShader("TestMixShader", &MixKernel);
+    ASSERT_EQ(factory->RegisterEffectFromString(kMixClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestMixGraph<false>::CreateInstance),
+              S_OK);
+    ASSERT_EQ(factory->RegisterEffectFromString(kLevelsClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestMixGraph<true>::CreateInstance),
+              S_OK);
+    // One band and several.
+    for (const UINT32 h : {17u, 150u}) {
+        SCOPED_TRACE(h);
+        const UINT32 w = 23;
+        auto src = MakeBgra(w, h, Pattern(w, h, 7));
+        const auto draw = [&](REFCLSID kind) {
+            ComPtr<ID2D1Effect> levels;
+            EXPECT_EQ(context->CreateEffect(kind, &levels), S_OK);
+            levels->SetInput(0, src.Get());
+            ComPtr<ID2D1Image> out;
+            levels->GetOutput(&out);
+            auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+            g_mixedRows = 0;
+            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+            return std::make_pair(Read(target.Get()), g_mixedRows.load());
+        };
+        const auto [sharedBytes, sharedRows] = draw(kLevelsClass);
+        const auto [treeBytes, treeRows] = draw(kMixClass);
+        EXPECT_EQ(sharedBytes, treeBytes);
+        EXPECT_NE(sharedBytes, Read(src.Get())) << "the levels did blur";
+        EXPECT_GT(treeRows, 2 * sharedRows);
+    }
 }
