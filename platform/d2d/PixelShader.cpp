@@ -27,13 +27,6 @@ D2D1PixelShaderKernel FindD2DPixelShader(const std::string& shaderName) {
     return it == Kernels().end() ? nullptr : it->second;
 }
 
-D2D1_VECTOR_4F D2D1ShaderImage::Load(LONG x, LONG y) const {
-    if (!pixels || x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
-        return {0, 0, 0, 0};
-    const float* p = pixels + std::size_t(y - rect.top) * stride + std::size_t(x - rect.left) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
-
 D2D1_VECTOR_4F D2D1ShaderImage::Sample(FLOAT x, FLOAT y) const {
     const float fx = x - 0.5f, fy = y - 0.5f;
     const LONG x0 = LONG(std::floor(fx)), y0 = LONG(std::floor(fy));

@@ -16,8 +16,14 @@ struct D2D1ShaderImage {
     // place things relative to the picture need it); empty when not known.
     D2D1_RECT_L bounds{};
 
-    // The pixel at (x, y); transparent outside rect.
-    D2D1_VECTOR_4F Load(LONG x, LONG y) const;
+    // The pixel at (x, y); transparent outside rect. Inline: kernels call it for every tap.
+    D2D1_VECTOR_4F Load(LONG x, LONG y) const {
+        if (!pixels || x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+            return {0, 0, 0, 0};
+        const float* p =
+            pixels + std::size_t(y - rect.top) * stride + std::size_t(x - rect.left) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
     // Bilinear sample at a continuous position (pixel centres at +0.5); transparent outside.
     D2D1_VECTOR_4F Sample(FLOAT x, FLOAT y) const;
 };
