@@ -183,8 +183,23 @@ std::wstring SimpleXml(const wchar_t* properties,
            inputs + L" </Inputs> " + properties + L" </Effect>";
 }
 
+// A draw transform whose output covers its first input and changes where its inputs change.
+class TestInputSizedTransform : public ID2D1DrawTransform {
+public:
+    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32,
+                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
+        *out = in[0];
+        *opaque = {};
+        return S_OK;
+    }
+    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L invalid, D2D1_RECT_L* out) const override {
+        *out = invalid;
+        return S_OK;
+    }
+};
+
 // A second pattern: a draw transform with a look-up texture, made in Initialize.
-class TestLut final : public ID2D1EffectImpl, public ID2D1DrawTransform {
+class TestLut final : public ID2D1EffectImpl, public TestInputSizedTransform {
 public:
     static HRESULT CreateInstance(IUnknown** out) {
         *out = static_cast<ID2D1EffectImpl*>(new TestLut());
@@ -245,16 +260,6 @@ public:
     HRESULT MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
                                       UINT32) const override {
         in[0] = *out;
-        return S_OK;
-    }
-    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32,
-                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
-        *out = in[0];
-        *opaque = {};
-        return S_OK;
-    }
-    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L r, D2D1_RECT_L* out) const override {
-        *out = r;
         return S_OK;
     }
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
@@ -726,7 +731,7 @@ void MixKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 }
 
 // A draw transform of two inputs read at the output's pixels.
-class MixTransform final : public ID2D1DrawTransform {
+class MixTransform final : public TestInputSizedTransform {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1DrawTransform>() ||
@@ -750,16 +755,6 @@ public:
     HRESULT MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
                                       UINT32) const override {
         in[0] = in[1] = *out;
-        return S_OK;
-    }
-    HRESULT MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32,
-                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
-        *out = in[0];
-        *opaque = {};
-        return S_OK;
-    }
-    HRESULT MapInvalidRect(UINT32, D2D1_RECT_L invalid, D2D1_RECT_L* out) const override {
-        *out = invalid;
         return S_OK;
     }
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
