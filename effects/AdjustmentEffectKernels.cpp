@@ -160,6 +160,27 @@ void PlaceRow(const D2D1ShaderArgs& args, LONG y, float* row, Source&& source) {
         Store(row, source(pic, x - pic.l, qy));
 }
 
+// |u|^e for the picture columns x0 to x1, u the column's position in [-1, 1]: the same on every
+// row of a vignette, so made once per thread for a run of rows of the same span and shape.
+const std::vector<float>& VignetteColumns(const Picture& pic, LONG x0, LONG x1, float e) {
+    thread_local struct {
+        std::int64_t l = 0, w = 0;
+        LONG x0 = 0, x1 = 0;
+        float e = 0.f;
+        std::vector<float> powers;
+    } kept;
+    if (kept.powers.empty() || kept.l != pic.l || kept.w != pic.w || kept.x0 != x0 ||
+        kept.x1 != x1 || !(kept.e == e)) {
+        kept.powers.resize(std::size_t(x1 - x0));
+        for (LONG x = x0; x < x1; ++x) {
+            const float u = std::fabs(float(2.0 * (double(x - pic.l) + 0.5) / double(pic.w) - 1.0));
+            kept.powers[std::size_t(x - x0)] = std::pow(u, e);
+        }
+        kept.l = pic.l, kept.w = pic.w, kept.x0 = x0, kept.x1 = x1, kept.e = e;
+    }
+    return kept.powers;
+}
+
 } // namespace
 
 // RGB: each channel raised toward 1 by a positive amount v (c + v(1 − c)) or lowered toward 0
@@ -224,9 +245,10 @@ void D2DEffectVignetteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
         return ColourRow(args, y, row, [](float*, float&) {});
     const float v = std::fabs(float(2.0 * (double(pic.Qy(y)) + 0.5) / double(pic.h) - 1.0));
     const float ve = std::pow(v, e);
+    const LONG x0 = args.output.left;
+    const std::vector<float>& ue = VignetteColumns(pic, x0, args.output.right, e);
     ColourRow(args, y, row, [&](float c[3], float&, LONG x) {
-        const float u = std::fabs(float(2.0 * (double(x - pic.l) + 0.5) / double(pic.w) - 1.0));
-        const float r = std::pow(std::pow(u, e) + ve, 1.f / e);
+        const float r = std::pow(ue[std::size_t(x - x0)] + ve, 1.f / e);
         float f = Clamp01((r - r0) / (1.5f - r0));
         f = f * f * (3.f - 2.f * f);
         for (int i = 0; i < 3; ++i)
