@@ -7,11 +7,16 @@
 // horizontal mirror) are given the band's rows and place by W alone.
 #include "effects/AdjustmentEffects.h"
 #include "effects/PixelShaders.h"
+#include "platform/d2d/FastRows.h"
+#include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <numbers>
 #include <type_traits>
 #include <vector>
@@ -135,6 +140,172 @@ float Toward(float v, float amount) {
     return amount >= 0.f ? v + (1.f - v) * amount : v * (1.f + amount);
 }
 
+#if defined(__x86_64__)
+#define RF_HSL_AVX512 __attribute__((target("avx512f")))
+
+// Sixteen pixels a vector, channel by channel: ColourRow, RgbToHsl and HslToRgb lane for lane,
+// every branch a selection between the values the scalar code computes the same way, so that
+// each lane's result has the scalar result's bits (the file is built without contraction).
+namespace hsl16 {
+
+using V = __m512;
+using M = __mmask16;
+
+RF_HSL_AVX512 inline V Set(float v) {
+    return _mm512_set1_ps(v);
+}
+RF_HSL_AVX512 inline V Pick(M yes, V ifYes, V ifNo) {
+    return _mm512_mask_blend_ps(yes, ifNo, ifYes);
+}
+RF_HSL_AVX512 inline M Lt(V a, V b) {
+    return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ);
+}
+RF_HSL_AVX512 inline M Le(V a, V b) {
+    return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ);
+}
+RF_HSL_AVX512 inline M Gt(V a, V b) {
+    return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ);
+}
+RF_HSL_AVX512 inline M Eq(V a, V b) {
+    return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ);
+}
+RF_HSL_AVX512 inline V Clamp01(V v) {
+    return Pick(Lt(v, Set(0.f)), Set(0.f), Pick(Gt(v, Set(1.f)), Set(1.f), v));
+}
+RF_HSL_AVX512 inline V Fraction(V v) {
+    // Masked with every lane set: the unmasked form trips a false uninitialised warning.
+    return _mm512_sub_ps(
+        v, _mm512_mask_roundscale_ps(v, M(0xFFFF), v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+// std::max and std::min of three, first largest or smallest kept, as max_element does.
+RF_HSL_AVX512 inline V Max3(V a, V b, V c) {
+    const V m = Pick(Lt(a, b), b, a);
+    return Pick(Lt(m, c), c, m);
+}
+RF_HSL_AVX512 inline V Min3(V a, V b, V c) {
+    const V m = Pick(Lt(b, a), b, a);
+    return Pick(Lt(c, m), c, m);
+}
+
+struct Colour {
+    V r, g, b;
+};
+
+RF_HSL_AVX512 inline void RgbToHsl(const Colour& c, V& h, V& s, V& l) {
+    const V mx = Max3(c.r, c.g, c.b), mn = Min3(c.r, c.g, c.b);
+    l = _mm512_mul_ps(_mm512_add_ps(mx, mn), Set(0.5f));
+    const V d = _mm512_sub_ps(mx, mn);
+    const M grey = Le(d, Set(0.f));
+    s = Pick(Gt(l, Set(0.5f)), _mm512_div_ps(d, _mm512_sub_ps(_mm512_sub_ps(Set(2.f), mx), mn)),
+             _mm512_div_ps(d, _mm512_add_ps(mx, mn)));
+    const V hr = _mm512_add_ps(_mm512_div_ps(_mm512_sub_ps(c.g, c.b), d),
+                               Pick(Lt(c.g, c.b), Set(6.f), Set(0.f)));
+    const V hg = _mm512_add_ps(_mm512_div_ps(_mm512_sub_ps(c.b, c.r), d), Set(2.f));
+    const V hb = _mm512_add_ps(_mm512_div_ps(_mm512_sub_ps(c.r, c.g), d), Set(4.f));
+    h = _mm512_div_ps(Pick(Eq(mx, c.r), hr, Pick(Eq(mx, c.g), hg, hb)), Set(6.f));
+    h = Pick(grey, Set(0.f), h);
+    s = Pick(grey, Set(0.f), s);
+}
+
+RF_HSL_AVX512 inline V HueToChannel(V p, V q, V t) {
+    t = Pick(Lt(t, Set(0.f)), _mm512_add_ps(t, Set(1.f)), t);
+    t = Pick(Gt(t, Set(1.f)), _mm512_sub_ps(t, Set(1.f)), t);
+    const V qp = _mm512_sub_ps(q, p);
+    const V rising = _mm512_add_ps(p, _mm512_mul_ps(_mm512_mul_ps(qp, Set(6.f)), t));
+    const V falling = _mm512_add_ps(
+        p, _mm512_mul_ps(_mm512_mul_ps(qp, _mm512_sub_ps(Set(2.f / 3.f), t)), Set(6.f)));
+    return Pick(Lt(t, Set(1.f / 6.f)), rising,
+                Pick(Lt(t, Set(0.5f)), q, Pick(Lt(t, Set(2.f / 3.f)), falling, p)));
+}
+
+RF_HSL_AVX512 inline Colour HslToRgb(V h, V s, V l) {
+    const V q = Pick(Lt(l, Set(0.5f)), _mm512_mul_ps(l, _mm512_add_ps(Set(1.f), s)),
+                     _mm512_sub_ps(_mm512_add_ps(l, s), _mm512_mul_ps(l, s)));
+    const V p = _mm512_sub_ps(_mm512_mul_ps(Set(2.f), l), q);
+    const M grey = Le(s, Set(0.f));
+    const V flat = Clamp01(l);
+    return {Pick(grey, flat, Clamp01(HueToChannel(p, q, _mm512_add_ps(h, Set(1.f / 3.f))))),
+            Pick(grey, flat, Clamp01(HueToChannel(p, q, h))),
+            Pick(grey, flat, Clamp01(HueToChannel(p, q, _mm512_sub_ps(h, Set(1.f / 3.f)))))};
+}
+
+// ColourRow over the first whole sixteens of a span that the input holds; the pixels done.
+template <class Look>
+RF_HSL_AVX512 LONG ColourRow(const float* span, LONG count, float* row, Look&& look) {
+    LONG x = 0;
+    for (; x + 16 <= count; x += 16) {
+        alignas(64) float in[4][16], out[4][16];
+        for (int i = 0; i < 16; ++i)
+            for (int ch = 0; ch < 4; ++ch)
+                in[ch][i] = span[4 * (x + i) + ch];
+        V a = _mm512_load_ps(in[3]);
+        const M alive = Gt(a, Set(0.f));
+        a = Pick(Lt(Set(1.f), a), Set(1.f), a);
+        const V inv = _mm512_div_ps(Set(1.f), a);
+        Colour c{Clamp01(_mm512_mul_ps(_mm512_load_ps(in[0]), inv)),
+                 Clamp01(_mm512_mul_ps(_mm512_load_ps(in[1]), inv)),
+                 Clamp01(_mm512_mul_ps(_mm512_load_ps(in[2]), inv))};
+        look(c);
+        const V zero = _mm512_setzero_ps();
+        _mm512_store_ps(out[0], Pick(alive, _mm512_mul_ps(c.r, a), zero));
+        _mm512_store_ps(out[1], Pick(alive, _mm512_mul_ps(c.g, a), zero));
+        _mm512_store_ps(out[2], Pick(alive, _mm512_mul_ps(c.b, a), zero));
+        _mm512_store_ps(out[3], Pick(alive, a, zero));
+        for (int i = 0; i < 16; ++i)
+            for (int ch = 0; ch < 4; ++ch)
+                row[4 * (x + i) + ch] = out[ch][i];
+    }
+    return x;
+}
+
+RF_HSL_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_HSL_AVX512 {
+        V h, s, l;
+        RgbToHsl(c, h, s, l);
+        const Colour turned = HslToRgb(Fraction(_mm512_add_ps(h, Set(turn))), s, l);
+        const M coloured = Gt(s, Set(0.f));
+        c = {Pick(coloured, turned.r, c.r), Pick(coloured, turned.g, c.g),
+             Pick(coloured, turned.b, c.b)};
+    });
+}
+
+// Toward of the scalar kernels with the amount the same for every lane.
+RF_HSL_AVX512 inline V Toward(V v, float amount) {
+    return amount >= 0.f ? _mm512_add_ps(v, _mm512_mul_ps(_mm512_sub_ps(Set(1.f), v), Set(amount)))
+                         : _mm512_mul_ps(v, Set(1.f + amount));
+}
+
+RF_HSL_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, float hue, float sat,
+                               float light, float vib) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_HSL_AVX512 {
+        V h, s, l;
+        RgbToHsl(c, h, s, l);
+        h = Fraction(_mm512_add_ps(h, Set(hue)));
+        s = Clamp01(Toward(s, sat));
+        s = Clamp01(_mm512_mul_ps(
+            s, _mm512_add_ps(Set(1.f), _mm512_mul_ps(Set(vib), _mm512_sub_ps(Set(1.f), s)))));
+        l = Clamp01(Toward(l, light));
+        c = HslToRgb(h, s, l);
+    });
+}
+
+} // namespace hsl16
+#endif
+
+// Where the input holds the row's span and the vector rows may run: the columns they did.
+template <class Vector>
+LONG HslVectorRows(const D2D1ShaderArgs& args, LONG y, float* row, Vector&& vector) {
+#if defined(__x86_64__)
+    if (!rfd2d::FastRowsActive() || !rfcpu::HasAvx512F())
+        return 0;
+    const float* span = InputSpan(args.inputs[0], y, args.output.left, args.output.right);
+    return span ? vector(span, args.output.right - args.output.left, row) : 0;
+#else
+    (void)args, (void)y, (void)row, (void)vector;
+    return 0;
+#endif
+}
+
 // The input's bounds as a picture.
 struct Picture {
     explicit Picture(const D2D1ShaderImage& in)
@@ -222,15 +393,22 @@ void D2DEffectExposureKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 void D2DEffectVibranceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float hue = Constant(args, 0) * 0.5f, sat = Constant(args, 1);
     const float light = Constant(args, 2), vib = Constant(args, 3);
-    ColourRow(args, y, row, [&](float c[3], float&) {
-        float h, s, l;
-        RgbToHsl(c, h, s, l);
-        h = Fraction(h + hue);
-        s = Clamp01(Toward(s, sat));
-        s = Clamp01(s * (1.f + vib * (1.f - s)));
-        l = Clamp01(Toward(l, light));
-        HslToRgb(h, s, l, c);
+    D2D1ShaderArgs rest = args;
+#if defined(__x86_64__)
+    rest.output.left += HslVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
+        return hsl16::VibranceRow(span, n, out, hue, sat, light, vib);
     });
+#endif
+    ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
+              [&](float c[3], float&) {
+                  float h, s, l;
+                  RgbToHsl(c, h, s, l);
+                  h = Fraction(h + hue);
+                  s = Clamp01(Toward(s, sat));
+                  s = Clamp01(s * (1.f + vib * (1.f - s)));
+                  l = Clamp01(Toward(l, light));
+                  HslToRgb(h, s, l, c);
+              });
 }
 
 // Vignette: at the picture position u, v in [−1, 1] (centre 0), the radius
@@ -277,12 +455,19 @@ void D2DEffectRemoveColorKernel(const D2D1ShaderArgs& args, LONG y, float* row) 
 // HueShift: in HSL, the hue turned by the fraction of Hue (Hue − floor(Hue)) of the circle.
 void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float turn = Fraction(Constant(args, 0));
-    ColourRow(args, y, row, [&](float c[3], float&) {
-        float h, s, l;
-        RgbToHsl(c, h, s, l);
-        if (s > 0.f)
-            HslToRgb(Fraction(h + turn), s, l, c);
+    D2D1ShaderArgs rest = args;
+#if defined(__x86_64__)
+    rest.output.left += HslVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
+        return hsl16::HueShiftRow(span, n, out, turn);
     });
+#endif
+    ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
+              [&](float c[3], float&) {
+                  float h, s, l;
+                  RgbToHsl(c, h, s, l);
+                  if (s > 0.f)
+                      HslToRgb(Fraction(h + turn), s, l, c);
+              });
 }
 
 // Season: four looks, spring, summer, autumn and winter, each clamp(c × gain + lift) per

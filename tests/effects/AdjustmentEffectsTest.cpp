@@ -7,7 +7,9 @@
 #include "effects/D2DTransitionEffects.h"
 #include "effects/PixelShaders.h"
 #include "imaging/ColorSpace.h"
+#include "platform/d2d/ContextOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -954,6 +956,58 @@ TEST_F(AdjustmentKernelTest, HueShiftAgreesWithTheImagingHslConversions) {
         EXPECT_NEAR(got[i][0] * 255, r, 1.0) << i;
         EXPECT_NEAR(got[i][1] * 255, g, 1.0) << i;
         EXPECT_NEAR(got[i][2] * 255, b, 1.0) << i;
+    }
+}
+
+// The colour kernels' vector rows against their scalar ones on float targets, bit for bit: odd
+// widths (the tail of each row goes the scalar way), transparent, grey, tied and saturated
+// pixels among random ones, and settings on both sides of each branch.
+TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<double>> settings;
+    } kernels[] = {
+        {"HueShift", {{0.3}, {0.75}, {2.5}}},
+        {"Vibrance", {{0.3, 0.2, -0.1, 0.5}, {-0.8, -0.5, 0.4, -0.3}, {0.9, 1, 1, 1}}},
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const int w : {1, 15, 16, 17, 40, 67}) {
+        const int h = 3;
+        std::vector<UINT32> card(std::size_t(w) * h);
+        for (std::size_t i = 0; i < card.size(); ++i) {
+            const UINT32 a = i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : next() >> 24;
+            const auto channel = [&] { return a ? (next() >> 24) % (a + 1) : 0; };
+            UINT32 r = channel(), g = channel(), b = channel();
+            if (i % 4 == 1)
+                g = r; // a tie for the largest or the smallest
+            if (i % 6 == 2)
+                g = b = r; // grey
+            card[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+        for (const auto& k : kernels)
+            for (const auto& values : k.settings) {
+                SCOPED_TRACE(testing::Message() << k.name << " width " << w << " " << values[0]);
+                const ClassOps c =
+                    *std::find_if(Classes().begin(), Classes().end(),
+                                  [&](const ClassOps& o) { return std::string(o.name) == k.name; });
+                ComPtr<ID2D1Effect> effect = c.create(*wrapper);
+                ASSERT_TRUE(effect);
+                for (UINT32 i = 0; i < values.size(); ++i)
+                    effect->SetValue(i, float(values[i]));
+                SetD2DFastPaths(TRUE);
+                const std::vector<Px> fast =
+                    Render(effect.Get(), card, w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+                SetD2DFastPaths(FALSE);
+                const std::vector<Px> general =
+                    Render(effect.Get(), card, w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+                SetD2DFastPaths(TRUE);
+                ASSERT_EQ(fast.size(), general.size());
+                for (std::size_t i = 0; i < fast.size(); ++i)
+                    for (int ch = 0; ch < 4; ++ch)
+                        ASSERT_EQ(fast[i][ch], general[i][ch])
+                            << "pixel " << i << " channel " << ch;
+            }
     }
 }
 
