@@ -289,12 +289,18 @@ RF_HSL_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, float 
     });
 }
 
+RF_HSL_AVX512 LONG RgbRow(const float* span, LONG count, float* row, const float (&v)[3]) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_HSL_AVX512 {
+        c = {Clamp01(Toward(c.r, v[0])), Clamp01(Toward(c.g, v[1])), Clamp01(Toward(c.b, v[2]))};
+    });
+}
+
 } // namespace hsl16
 #endif
 
 // Where the input holds the row's span and the vector rows may run: the columns they did.
 template <class Vector>
-LONG HslVectorRows(const D2D1ShaderArgs& args, LONG y, float* row, Vector&& vector) {
+LONG ColourVectorRows(const D2D1ShaderArgs& args, LONG y, float* row, Vector&& vector) {
 #if defined(__x86_64__)
     if (!rfd2d::FastRowsActive() || !rfcpu::HasAvx512F())
         return 0;
@@ -358,10 +364,17 @@ const std::vector<float>& VignetteColumns(const Picture& pic, LONG x0, LONG x1, 
 // by a negative one (c(1 + v)); amounts Red, Green, Blue in [−1, 1].
 void D2DEffectRGBKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float v[3] = {Constant(args, 0), Constant(args, 1), Constant(args, 2)};
-    ColourRow(args, y, row, [&](float c[3], float&) {
-        for (int i = 0; i < 3; ++i)
-            c[i] = Clamp01(Toward(c[i], v[i]));
+    D2D1ShaderArgs rest = args;
+#if defined(__x86_64__)
+    rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
+        return hsl16::RgbRow(span, n, out, v);
     });
+#endif
+    ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
+              [&](float c[3], float&) {
+                  for (int i = 0; i < 3; ++i)
+                      c[i] = Clamp01(Toward(c[i], v[i]));
+              });
 }
 
 // BlackAndWhite: grey g = clamp(wr R + wg G + wb B + brightness, 0, 1) from the weights Red,
@@ -395,7 +408,7 @@ void D2DEffectVibranceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float light = Constant(args, 2), vib = Constant(args, 3);
     D2D1ShaderArgs rest = args;
 #if defined(__x86_64__)
-    rest.output.left += HslVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
+    rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
         return hsl16::VibranceRow(span, n, out, hue, sat, light, vib);
     });
 #endif
@@ -457,7 +470,7 @@ void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float turn = Fraction(Constant(args, 0));
     D2D1ShaderArgs rest = args;
 #if defined(__x86_64__)
-    rest.output.left += HslVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
+    rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
         return hsl16::HueShiftRow(span, n, out, turn);
     });
 #endif

@@ -969,6 +969,7 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
     } kernels[] = {
         {"HueShift", {{0.3}, {0.75}, {2.5}}},
         {"Vibrance", {{0.3, 0.2, -0.1, 0.5}, {-0.8, -0.5, 0.4, -0.3}, {0.9, 1, 1, 1}}},
+        {"RGB", {{0.5, -0.3, 0.1}, {-1, 1, -0.75}}},
     };
     std::uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
