@@ -141,48 +141,49 @@ float Toward(float v, float amount) {
 }
 
 #if defined(__x86_64__)
-#define RF_HSL_AVX512 __attribute__((target("avx512f")))
+#define RF_COLOUR_AVX512 __attribute__((target("avx512f")))
 
-// Sixteen pixels a vector, channel by channel: ColourRow, RgbToHsl and HslToRgb lane for lane,
-// every branch a selection between the values the scalar code computes the same way, so that
-// each lane's result has the scalar result's bits (the file is built without contraction).
-namespace hsl16 {
+// The colour kernels sixteen pixels a vector, channel by channel: ColourRow, RgbToHsl, HslToRgb
+// and the looks lane for lane, every branch a selection between the values the scalar code
+// computes the same way, so that each lane's result has the scalar result's bits (the file is
+// built without contraction).
+namespace colour16 {
 
 using V = __m512;
 using M = __mmask16;
 
-RF_HSL_AVX512 inline V Set(float v) {
+RF_COLOUR_AVX512 inline V Set(float v) {
     return _mm512_set1_ps(v);
 }
-RF_HSL_AVX512 inline V Pick(M yes, V ifYes, V ifNo) {
+RF_COLOUR_AVX512 inline V Pick(M yes, V ifYes, V ifNo) {
     return _mm512_mask_blend_ps(yes, ifNo, ifYes);
 }
-RF_HSL_AVX512 inline M Lt(V a, V b) {
+RF_COLOUR_AVX512 inline M Lt(V a, V b) {
     return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ);
 }
-RF_HSL_AVX512 inline M Le(V a, V b) {
+RF_COLOUR_AVX512 inline M Le(V a, V b) {
     return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ);
 }
-RF_HSL_AVX512 inline M Gt(V a, V b) {
+RF_COLOUR_AVX512 inline M Gt(V a, V b) {
     return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ);
 }
-RF_HSL_AVX512 inline M Eq(V a, V b) {
+RF_COLOUR_AVX512 inline M Eq(V a, V b) {
     return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ);
 }
-RF_HSL_AVX512 inline V Clamp01(V v) {
+RF_COLOUR_AVX512 inline V Clamp01(V v) {
     return Pick(Lt(v, Set(0.f)), Set(0.f), Pick(Gt(v, Set(1.f)), Set(1.f), v));
 }
-RF_HSL_AVX512 inline V Fraction(V v) {
+RF_COLOUR_AVX512 inline V Fraction(V v) {
     // Masked with every lane set: the unmasked form trips a false uninitialised warning.
     return _mm512_sub_ps(
         v, _mm512_mask_roundscale_ps(v, M(0xFFFF), v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
 }
 // std::max and std::min of three, first largest or smallest kept, as max_element does.
-RF_HSL_AVX512 inline V Max3(V a, V b, V c) {
+RF_COLOUR_AVX512 inline V Max3(V a, V b, V c) {
     const V m = Pick(Lt(a, b), b, a);
     return Pick(Lt(m, c), c, m);
 }
-RF_HSL_AVX512 inline V Min3(V a, V b, V c) {
+RF_COLOUR_AVX512 inline V Min3(V a, V b, V c) {
     const V m = Pick(Lt(b, a), b, a);
     return Pick(Lt(c, m), c, m);
 }
@@ -191,7 +192,7 @@ struct Colour {
     V r, g, b;
 };
 
-RF_HSL_AVX512 inline void RgbToHsl(const Colour& c, V& h, V& s, V& l) {
+RF_COLOUR_AVX512 inline void RgbToHsl(const Colour& c, V& h, V& s, V& l) {
     const V mx = Max3(c.r, c.g, c.b), mn = Min3(c.r, c.g, c.b);
     l = _mm512_mul_ps(_mm512_add_ps(mx, mn), Set(0.5f));
     const V d = _mm512_sub_ps(mx, mn);
@@ -207,7 +208,7 @@ RF_HSL_AVX512 inline void RgbToHsl(const Colour& c, V& h, V& s, V& l) {
     s = Pick(grey, Set(0.f), s);
 }
 
-RF_HSL_AVX512 inline V HueToChannel(V p, V q, V t) {
+RF_COLOUR_AVX512 inline V HueToChannel(V p, V q, V t) {
     t = Pick(Lt(t, Set(0.f)), _mm512_add_ps(t, Set(1.f)), t);
     t = Pick(Gt(t, Set(1.f)), _mm512_sub_ps(t, Set(1.f)), t);
     const V qp = _mm512_sub_ps(q, p);
@@ -218,7 +219,7 @@ RF_HSL_AVX512 inline V HueToChannel(V p, V q, V t) {
                 Pick(Lt(t, Set(0.5f)), q, Pick(Lt(t, Set(2.f / 3.f)), falling, p)));
 }
 
-RF_HSL_AVX512 inline Colour HslToRgb(V h, V s, V l) {
+RF_COLOUR_AVX512 inline Colour HslToRgb(V h, V s, V l) {
     const V q = Pick(Lt(l, Set(0.5f)), _mm512_mul_ps(l, _mm512_add_ps(Set(1.f), s)),
                      _mm512_sub_ps(_mm512_add_ps(l, s), _mm512_mul_ps(l, s)));
     const V p = _mm512_sub_ps(_mm512_mul_ps(Set(2.f), l), q);
@@ -231,7 +232,7 @@ RF_HSL_AVX512 inline Colour HslToRgb(V h, V s, V l) {
 
 // ColourRow over the first whole sixteens of a span that the input holds; the pixels done.
 template <class Look>
-RF_HSL_AVX512 LONG ColourRow(const float* span, LONG count, float* row, Look&& look) {
+RF_COLOUR_AVX512 LONG ColourRow(const float* span, LONG count, float* row, Look&& look) {
     LONG x = 0;
     for (; x + 16 <= count; x += 16) {
         alignas(64) float in[4][16], out[4][16];
@@ -258,8 +259,8 @@ RF_HSL_AVX512 LONG ColourRow(const float* span, LONG count, float* row, Look&& l
     return x;
 }
 
-RF_HSL_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_HSL_AVX512 {
+RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
         V h, s, l;
         RgbToHsl(c, h, s, l);
         const Colour turned = HslToRgb(Fraction(_mm512_add_ps(h, Set(turn))), s, l);
@@ -270,14 +271,14 @@ RF_HSL_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float 
 }
 
 // Toward of the scalar kernels with the amount the same for every lane.
-RF_HSL_AVX512 inline V Toward(V v, float amount) {
+RF_COLOUR_AVX512 inline V Toward(V v, float amount) {
     return amount >= 0.f ? _mm512_add_ps(v, _mm512_mul_ps(_mm512_sub_ps(Set(1.f), v), Set(amount)))
                          : _mm512_mul_ps(v, Set(1.f + amount));
 }
 
-RF_HSL_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, float hue, float sat,
-                               float light, float vib) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_HSL_AVX512 {
+RF_COLOUR_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, float hue, float sat,
+                                  float light, float vib) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
         V h, s, l;
         RgbToHsl(c, h, s, l);
         h = Fraction(_mm512_add_ps(h, Set(hue)));
@@ -289,13 +290,13 @@ RF_HSL_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, float 
     });
 }
 
-RF_HSL_AVX512 LONG RgbRow(const float* span, LONG count, float* row, const float (&v)[3]) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_HSL_AVX512 {
+RF_COLOUR_AVX512 LONG RgbRow(const float* span, LONG count, float* row, const float (&v)[3]) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
         c = {Clamp01(Toward(c.r, v[0])), Clamp01(Toward(c.g, v[1])), Clamp01(Toward(c.b, v[2]))};
     });
 }
 
-} // namespace hsl16
+} // namespace colour16
 #endif
 
 // Where the input holds the row's span and the vector rows may run: the columns they did.
@@ -367,7 +368,7 @@ void D2DEffectRGBKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     D2D1ShaderArgs rest = args;
 #if defined(__x86_64__)
     rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
-        return hsl16::RgbRow(span, n, out, v);
+        return colour16::RgbRow(span, n, out, v);
     });
 #endif
     ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
@@ -409,7 +410,7 @@ void D2DEffectVibranceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     D2D1ShaderArgs rest = args;
 #if defined(__x86_64__)
     rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
-        return hsl16::VibranceRow(span, n, out, hue, sat, light, vib);
+        return colour16::VibranceRow(span, n, out, hue, sat, light, vib);
     });
 #endif
     ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
@@ -471,7 +472,7 @@ void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     D2D1ShaderArgs rest = args;
 #if defined(__x86_64__)
     rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
-        return hsl16::HueShiftRow(span, n, out, turn);
+        return colour16::HueShiftRow(span, n, out, turn);
     });
 #endif
     ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
