@@ -297,20 +297,33 @@ RF_COLOUR_AVX512 LONG RgbRow(const float* span, LONG count, float* row, const fl
 }
 
 } // namespace colour16
+#else
+// Without the vector rows every column goes the scalar way.
+namespace colour16 {
+inline LONG HueShiftRow(const float*, LONG, float*, float) {
+    return 0;
+}
+inline LONG VibranceRow(const float*, LONG, float*, float, float, float, float) {
+    return 0;
+}
+inline LONG RgbRow(const float*, LONG, float*, const float (&)[3]) {
+    return 0;
+}
+} // namespace colour16
 #endif
 
-// Where the input holds the row's span and the vector rows may run: the columns they did.
-template <class Vector>
-LONG ColourVectorRows(const D2D1ShaderArgs& args, LONG y, float* row, Vector&& vector) {
-#if defined(__x86_64__)
-    if (!rfd2d::FastRowsActive() || !rfcpu::HasAvx512F())
-        return 0;
-    const float* span = InputSpan(args.inputs[0], y, args.output.left, args.output.right);
-    return span ? vector(span, args.output.right - args.output.left, row) : 0;
-#else
-    (void)args, (void)y, (void)row, (void)vector;
-    return 0;
-#endif
+// ColourRow with the row's first columns done by vector(span, count, out) (which returns how
+// many it did) where the input holds the row's span and the vector rows may run.
+template <class Vector, class Look>
+void ColourRowVectorFirst(const D2D1ShaderArgs& args, LONG y, float* row, Vector&& vector,
+                          Look&& look) {
+    LONG done = 0;
+    if (rfd2d::FastRowsActive() && rfcpu::HasAvx512F())
+        if (const float* span = InputSpan(args.inputs[0], y, args.output.left, args.output.right))
+            done = vector(span, args.output.right - args.output.left, row);
+    D2D1ShaderArgs rest = args;
+    rest.output.left += done;
+    ColourRow(rest, y, row + 4 * std::size_t(done), look);
 }
 
 // The input's bounds as a picture.
@@ -365,17 +378,13 @@ const std::vector<float>& VignetteColumns(const Picture& pic, LONG x0, LONG x1, 
 // by a negative one (c(1 + v)); amounts Red, Green, Blue in [−1, 1].
 void D2DEffectRGBKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float v[3] = {Constant(args, 0), Constant(args, 1), Constant(args, 2)};
-    D2D1ShaderArgs rest = args;
-#if defined(__x86_64__)
-    rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
-        return colour16::RgbRow(span, n, out, v);
-    });
-#endif
-    ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
-              [&](float c[3], float&) {
-                  for (int i = 0; i < 3; ++i)
-                      c[i] = Clamp01(Toward(c[i], v[i]));
-              });
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](const float* span, LONG n, float* out) { return colour16::RgbRow(span, n, out, v); },
+        [&](float c[3], float&) {
+            for (int i = 0; i < 3; ++i)
+                c[i] = Clamp01(Toward(c[i], v[i]));
+        });
 }
 
 // BlackAndWhite: grey g = clamp(wr R + wg G + wb B + brightness, 0, 1) from the weights Red,
@@ -407,22 +416,20 @@ void D2DEffectExposureKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 void D2DEffectVibranceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float hue = Constant(args, 0) * 0.5f, sat = Constant(args, 1);
     const float light = Constant(args, 2), vib = Constant(args, 3);
-    D2D1ShaderArgs rest = args;
-#if defined(__x86_64__)
-    rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
-        return colour16::VibranceRow(span, n, out, hue, sat, light, vib);
-    });
-#endif
-    ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
-              [&](float c[3], float&) {
-                  float h, s, l;
-                  RgbToHsl(c, h, s, l);
-                  h = Fraction(h + hue);
-                  s = Clamp01(Toward(s, sat));
-                  s = Clamp01(s * (1.f + vib * (1.f - s)));
-                  l = Clamp01(Toward(l, light));
-                  HslToRgb(h, s, l, c);
-              });
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](const float* span, LONG n, float* out) {
+            return colour16::VibranceRow(span, n, out, hue, sat, light, vib);
+        },
+        [&](float c[3], float&) {
+            float h, s, l;
+            RgbToHsl(c, h, s, l);
+            h = Fraction(h + hue);
+            s = Clamp01(Toward(s, sat));
+            s = Clamp01(s * (1.f + vib * (1.f - s)));
+            l = Clamp01(Toward(l, light));
+            HslToRgb(h, s, l, c);
+        });
 }
 
 // Vignette: at the picture position u, v in [−1, 1] (centre 0), the radius
@@ -469,19 +476,17 @@ void D2DEffectRemoveColorKernel(const D2D1ShaderArgs& args, LONG y, float* row) 
 // HueShift: in HSL, the hue turned by the fraction of Hue (Hue − floor(Hue)) of the circle.
 void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float turn = Fraction(Constant(args, 0));
-    D2D1ShaderArgs rest = args;
-#if defined(__x86_64__)
-    rest.output.left += ColourVectorRows(args, y, row, [&](const float* span, LONG n, float* out) {
-        return colour16::HueShiftRow(span, n, out, turn);
-    });
-#endif
-    ColourRow(rest, y, row + 4 * std::size_t(rest.output.left - args.output.left),
-              [&](float c[3], float&) {
-                  float h, s, l;
-                  RgbToHsl(c, h, s, l);
-                  if (s > 0.f)
-                      HslToRgb(Fraction(h + turn), s, l, c);
-              });
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](const float* span, LONG n, float* out) {
+            return colour16::HueShiftRow(span, n, out, turn);
+        },
+        [&](float c[3], float&) {
+            float h, s, l;
+            RgbToHsl(c, h, s, l);
+            if (s > 0.f)
+                HslToRgb(Fraction(h + turn), s, l, c);
+        });
 }
 
 // Season: four looks, spring, summer, autumn and winter, each clamp(c × gain + lift) per
