@@ -33,9 +33,8 @@ KeptPictureDecoder::Take(const std::string& path, int timeRate,
         if (kept_.path == path)
             stale = std::exchange(kept_, Loan{});
     }
+    // Unstamped, the loan keeps the default stamp, which Give refuses to keep.
     loan.decoder = open();
-    if (!stamped)
-        loan.stamp = FileStamp{}; // never matches a file that can be looked at
     return loan;
 }
 

@@ -102,11 +102,9 @@ bool VideoDecoder::SeekAndFind(double seconds, double landAt) {
             ready_.push_back(std::move(frame));
             return true;
         }
-        // The decoded time disagrees with the packet's: the whole search, without the shortcut.
-        onePicture_ = false;
-        const bool found = SeekAndFind(seconds, landAt);
-        onePicture_ = true;
-        return found;
+        // The decoded time disagrees with the packet's: the whole search, from the seek again.
+        if (!stream_.SeekBackward(ts, false))
+            return false;
     }
     // The picture holding the position is the last one starting at or before it: known only
     // once the picture after it has been decoded, so both are kept.
