@@ -45,6 +45,29 @@ void ShowTrimToolTip(const CTElement& clip) {
     view->ShowToolTip(clip.GetTooltipTimes(), at, client, 0);
 }
 
+bool InRowsOffToggle(const CTElement& clip, POINT point) {
+    return clip.HitTestPropertyRows(point) && !clip.GetRowsToggleRect().PtInRect(point);
+}
+
+bool OnStripOrToggle(const CTElement& clip, POINT point) {
+    return clip.HasPropertyLayers() &&
+           (clip.GetLayerStripRect().PtInRect(point) || clip.GetRowsToggleRect().PtInRect(point));
+}
+
+bool ToggleRowsOnRelease(CTElement& clip, POINT point) {
+    CTDocument* document = clip.GetDocument();
+    const CTrackViewerLink* view = document ? document->GetView() : nullptr;
+    if (!view)
+        return false;
+    const POINT down = view->GetButtonDownPoint();
+    if (down.x != point.x || down.y != point.y)
+        return false;
+    const bool wasExpanded = clip.ArePropertyRowsExpanded();
+    document->SetPropertyRowsExpanded(0);
+    clip.SetPropertyRowsExpanded(!wasExpanded);
+    return true;
+}
+
 int PressBody(CTElement& clip, int& wasSelected, POINT point, unsigned keyFlags,
               const std::function<void()>& newlySelected) {
     if (CPropertyController* controller = clip.GetPropertyController())

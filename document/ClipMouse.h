@@ -30,6 +30,14 @@ void ClearUnselectedPropertySelections(const CTElement& clip);
 // The grabbed edge's times, ScaleX(8) inside that edge and below the client rectangle.
 void ShowTrimToolTip(const CTElement& clip);
 
+// The clip has layer bars, their rows are shown and the point lies in them, off the rows toggle.
+bool InRowsOffToggle(const CTElement& clip, POINT point);
+// On the layer strip or the rows toggle of a clip with layer bars.
+bool OnStripOrToggle(const CTElement& clip, POINT point);
+// The release on the strip or the toggle where the press was: every element's rows collapse
+// and the clip's own turn over. False for a release elsewhere.
+bool ToggleRowsOnRelease(CTElement& clip, POINT point);
+
 // The left press on the clip's body or trim handles: its properties are deselected; with Shift
 // or Ctrl the clip joins the selection (wasSelected: its state before) and a press off the
 // handles starts a drag-move of the selection; without, the clip becomes the only selection

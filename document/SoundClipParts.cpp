@@ -5,7 +5,6 @@
 #include "document/TContainer.h"
 #include "document/TDocument.h"
 #include "properties/PanelScale.h"
-#include "timeline_view/TrackViewerLink.h"
 
 namespace soundclip {
 
@@ -105,32 +104,9 @@ std::shared_ptr<CTElement> SharedSelf(const CTElement& clip) {
     return index >= 0 ? parent->GetChildAt(index) : nullptr;
 }
 
-bool InRowsOffToggle(const CTElement& clip, POINT point) {
-    return clip.HitTestPropertyRows(point) && !clip.GetRowsToggleRect().PtInRect(point);
-}
-
-bool OnStripOrToggle(const CTElement& clip, POINT point) {
-    return clip.HasPropertyLayers() &&
-           (clip.GetLayerStripRect().PtInRect(point) || clip.GetRowsToggleRect().PtInRect(point));
-}
-
 void NotifyEnvelopeChanged(const CTElement& clip) {
     if (CTDocument* document = clip.GetDocument())
         document->NotifyAudioEnvelopeChanged(SharedSelf(clip));
-}
-
-bool ToggleRowsOnRelease(CTElement& clip, POINT point) {
-    CTDocument* document = clip.GetDocument();
-    const CTrackViewerLink* view = document ? document->GetView() : nullptr;
-    if (!view)
-        return false;
-    const POINT down = view->GetButtonDownPoint();
-    if (down.x != point.x || down.y != point.y)
-        return false;
-    const bool wasExpanded = clip.ArePropertyRowsExpanded();
-    document->SetPropertyRowsExpanded(0);
-    clip.SetPropertyRowsExpanded(!wasExpanded);
-    return true;
 }
 
 } // namespace soundclip

@@ -1,5 +1,6 @@
 // What the audio and the video clip share beyond their base: the cut of a piece against the
-// source, the trim of a handle against the source, and the small steps of their mouse handlers.
+// source, the trim of a handle against the source, the clip's shared pointer and the envelope's
+// notice (the mouse steps of every clip kind are in ClipMouse.h).
 #pragma once
 
 #include "document/TimeStamp.h"
@@ -25,14 +26,7 @@ int DragSoundTrimHandle(CTAudioStream& clip, POINT point, const CTimeStamp& shor
 
 // The clip's shared pointer, from its parent's children; empty outside a container.
 std::shared_ptr<CTElement> SharedSelf(const CTElement& clip);
-// The clip has layer bars, their rows are shown and the point lies in them, off the rows toggle.
-bool InRowsOffToggle(const CTElement& clip, POINT point);
-// On the layer strip or the rows toggle of a clip with layer bars.
-bool OnStripOrToggle(const CTElement& clip, POINT point);
 // The document tells its observers that the clip's envelope changed.
 void NotifyEnvelopeChanged(const CTElement& clip);
-// The release on the strip or the toggle where the press was: every element's rows collapse
-// and the clip's own turn over. False for a release elsewhere.
-bool ToggleRowsOnRelease(CTElement& clip, POINT point);
 
 } // namespace soundclip

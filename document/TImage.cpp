@@ -42,6 +42,8 @@ constexpr float kHighlightAlpha = 0.34f;
 using clip_mouse::ClearUnselectedPropertySelections;
 using clip_mouse::DeselectDocument;
 using clip_mouse::HasShiftOrCtrl;
+using clip_mouse::InRowsOffToggle;
+using clip_mouse::OnStripOrToggle;
 using clip_mouse::PressAnimation;
 using clip_mouse::PressBody;
 using clip_mouse::PressTransition;
@@ -49,6 +51,7 @@ using clip_mouse::ReleaseAnimation;
 using clip_mouse::RightPressAnimation;
 using clip_mouse::SelectTransitionPair;
 using clip_mouse::ShowTrimToolTip;
+using clip_mouse::ToggleRowsOnRelease;
 using clip_mouse::TransitionBarAt;
 using clip_mouse::TransitionTip;
 using clip_mouse::ViewOf;
@@ -539,7 +542,7 @@ int CTImage::OnLButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
     CTrackViewerLink* view = ViewOf(*this);
-    if (PropertyRowsHit(point) && !m_rowsToggleRect.PtInRect(point)) {
+    if (InRowsOffToggle(*this, point)) {
         CLayerProperty* property = m_propertyController->HitTestLayerProperty(point);
         if (!property)
             return 0;
@@ -581,21 +584,10 @@ int CTImage::OnLButtonUp(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
     const CTrackViewerLink* view = ViewOf(*this);
-    if (PropertyRowsHit(point) && !m_rowsToggleRect.PtInRect(point))
+    if (InRowsOffToggle(*this, point))
         return 0;
-    if (HasPropertyLayers() &&
-        (m_layerStripRect.PtInRect(point) || m_rowsToggleRect.PtInRect(point))) {
-        if (!view)
-            return 0;
-        const POINT down = view->GetButtonDownPoint();
-        if (down.x != point.x || down.y != point.y)
-            return 0;
-        const int wasExpanded = ArePropertyRowsExpanded();
-        if (m_document)
-            m_document->SetPropertyRowsExpanded(0);
-        SetPropertyRowsExpanded(!wasExpanded);
-        return 1;
-    }
+    if (OnStripOrToggle(*this, point))
+        return ToggleRowsOnRelease(*this, point) ? 1 : 0;
     if (view && view->HasDragMoved())
         return 0;
     if (const std::shared_ptr<CAnimationProperty> animation = GetAnimationAt(point)) {
@@ -681,8 +673,7 @@ void CTImage::HitTest(POINT point, CElementHitRecord& record) {
     record.element = this;
     if (!IsEditable() || !m_propertyController)
         return;
-    if (HasPropertyLayers() &&
-        (m_layerStripRect.PtInRect(point) || m_rowsToggleRect.PtInRect(point)))
+    if (OnStripOrToggle(*this, point))
         record.overStrip = 1;
     if (HitTestTrimHandles(point)) {
         record.mode = CElementHitRecord::kTrim;

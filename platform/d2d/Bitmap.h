@@ -5,7 +5,6 @@
 #include "platform/d2d/PixelStore.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
