@@ -1,5 +1,6 @@
 #include "engine/MediaWriter.h"
 
+#include "engine/GifFrames.h"
 #include "engine/MediaFile.h"
 #include "engine/PictureOps.h"
 #include "engine/YuvFromPicture.h"
@@ -30,16 +31,6 @@ bool EndsWith(const std::string& s, const char* tail) {
     return std::equal(t.rbegin(), t.rend(), s.rbegin(), [](char a, char b) {
         return a == std::tolower(static_cast<unsigned char>(b));
     });
-}
-
-// Six levels of red and blue, seven of green: the 252 colours an animated GIF's frames are
-// mapped to.
-constexpr int kRedLevels = 6;
-constexpr int kGreenLevels = 7;
-constexpr int kBlueLevels = 6;
-
-int Level(int value, int levels) {
-    return (value * (levels - 1) + 127) / 255;
 }
 
 // Answers false, with why in *reason for callers that want it.
@@ -112,7 +103,10 @@ void MediaWriter::OutputDeleter::operator()(AVFormatContext* p) const {
     avformat_free_context(p);
 }
 
+MediaWriter::MediaWriter() = default;
+
 MediaWriter::~MediaWriter() {
+    gif_.reset();
     output_.reset();
     if (!finished_ && !temporary_.empty())
         std::remove(temporary_.c_str());
@@ -200,7 +194,6 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
         return Fail(reason, "out of memory");
     double fps = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate : 30;
     const AVRational rate = av_d2q(fps, 1001000);
-    palette_ = gif;
     ctx->pix_fmt = gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
     int width = std::max(2, video.width);
     int height = std::max(2, video.height);
@@ -218,6 +211,8 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
         ctx->bit_rate = video.bitRate;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (gif && !video.gifFrameDifference)
+        av_opt_set_int(ctx->priv_data, "gifflags", 0, 0);
     if (video.codecId == kCodecH264 || video.codecId == kCodecH265)
         av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
     if (video.codecId == kCodecH265)
@@ -245,8 +240,15 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
     if (av_frame_get_buffer(picture_.get(), 0) < 0)
         return Fail(reason, "out of memory");
     if (gif) {
-        // The muxer's loop option: 0 for ever, -1 once, n for n repeats.
-        av_opt_set_int(output_->priv_data, "loop", std::max(0, video.loopCount), 0);
+        // The muxer's loop option counts repeats after the first play (0 for ever, -1 for
+        // none, which writes no loop block); ours counts plays.
+        const int plays = std::max(0, video.loopCount);
+        av_opt_set_int(output_->priv_data, "loop", plays == 0 ? 0 : (plays == 1 ? -1 : plays - 1),
+                       0);
+        gif_ = std::make_unique<GifFrames>();
+        if (!gif_->Open(path_, width, height, reason))
+            return false;
+        gifDither_ = video.gifDither;
     }
     video_.codec = std::move(ctx);
     video_.stream = stream;
@@ -355,35 +357,6 @@ bool MediaWriter::Send(Encoder& encoder, AVFrame* frame) {
     }
 }
 
-bool MediaWriter::ConvertToPalette(QorVEMediaSample* picture) {
-    uint32_t* palette = reinterpret_cast<uint32_t*>(picture_->data[1]);
-    for (int r = 0; r < kRedLevels; ++r)
-        for (int g = 0; g < kGreenLevels; ++g)
-            for (int b = 0; b < kBlueLevels; ++b) {
-                const uint32_t rv = r * 255 / (kRedLevels - 1);
-                const uint32_t gv = g * 255 / (kGreenLevels - 1);
-                const uint32_t bv = b * 255 / (kBlueLevels - 1);
-                palette[(r * kGreenLevels + g) * kBlueLevels + b] =
-                    0xFF000000u | (rv << 16) | (gv << 8) | bv;
-            }
-    for (int i = kRedLevels * kGreenLevels * kBlueLevels; i < 256; ++i)
-        palette[i] = 0xFF000000u;
-    const int w = picture_->width;
-    const int h = picture_->height;
-    for (int y = 0; y < h; ++y) {
-        // Our rows are bottom-up, the encoder's top-down.
-        const BYTE* src = picture->Pixels() + static_cast<size_t>(h - 1 - y) * picture->Pitch();
-        uint8_t* dst = picture_->data[0] + static_cast<size_t>(y) * picture_->linesize[0];
-        for (int x = 0; x < w; ++x) {
-            const int b = Level(src[x * 4 + 0], kBlueLevels);
-            const int g = Level(src[x * 4 + 1], kGreenLevels);
-            const int r = Level(src[x * 4 + 2], kRedLevels);
-            dst[x] = static_cast<uint8_t>((r * kGreenLevels + g) * kBlueLevels + b);
-        }
-    }
-    return true;
-}
-
 bool MediaWriter::SendPicture(AVFrame* frame) {
     frame->pts = pictures_++;
     if (!Send(video_, frame))
@@ -447,7 +420,7 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
     // A decoded picture that nothing has written is encoded from the decoder's own planes: the
     // conversion to BGRA and back would give the same planes, rounded.
     if (auto* decoded = dynamic_cast<PictureSample*>(picture);
-        decoded && !palette_ && video_.codec->pix_fmt == AV_PIX_FMT_YUV420P)
+        decoded && video_.codec->pix_fmt == AV_PIX_FMT_YUV420P)
         if (RECT differs{}; const AVFrame* planes = decoded->UntouchedSource(&differs))
             if (planes->format == AV_PIX_FMT_YUV420P && planes->width == w && planes->height == h)
                 return differs.right > differs.left ? WritePlanesAround(*planes, differs, picture)
@@ -458,11 +431,14 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
             return Fail(&failure_, "cannot scale a picture to the output size");
         picture = resized.Get();
     }
+    if (gif_) {
+        if (!gif_->Add(picture, &failure_))
+            failed_ = true;
+        return !failed_;
+    }
     if (const int error = av_frame_make_writable(picture_.get()); error < 0)
         return Fail(&failure_, "cannot prepare a picture", error);
-    if (palette_) {
-        ConvertToPalette(picture);
-    } else if (video_.codec->pix_fmt == AV_PIX_FMT_YUV420P) {
+    if (video_.codec->pix_fmt == AV_PIX_FMT_YUV420P) {
         // Our own conversion: the general scaler takes about six times as long for this one.
         YuvFromArea(picture, 0, 0, w, h);
     } else {
@@ -518,11 +494,36 @@ bool MediaWriter::WriteSound(const int16_t* samples, int frames) {
     return true;
 }
 
-bool MediaWriter::Finish() {
+bool MediaWriter::WriteGifFrames(const PassStep& step) {
+    const int64_t total = gif_->Count();
+    uint32_t palette[256];
+    if (!gif_->MakePalette(gifDither_, palette, &failure_))
+        return false;
+    for (int64_t n = 0; n < total; ++n) {
+        if (const int error = av_frame_make_writable(picture_.get()); error < 0)
+            return Fail(&failure_, "cannot prepare a picture", error);
+        std::memcpy(picture_->data[1], palette, sizeof palette);
+        if (!gif_->Next(picture_->data[0], picture_->linesize[0], &failure_) ||
+            !SendPicture(picture_.get()))
+            return false;
+        if (step && !step(n + 1, total)) {
+            cancelled_ = true;
+            return Fail(&failure_, "cancelled");
+        }
+    }
+    gif_.reset();
+    return true;
+}
+
+bool MediaWriter::Finish(const PassStep& step) {
     if (!output_ || failed_ || finished_)
         return false;
     if (!started_ && !Start(&failure_))
         return false;
+    if (gif_ && !WriteGifFrames(step)) {
+        failed_ = true;
+        return false;
+    }
     if (audio_.codec) {
         const int left = static_cast<int>(pending_.size() / inputChannels_);
         const bool variable = audio_.codec->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;

@@ -4,14 +4,18 @@
 #pragma once
 
 #include "engine/FfmpegHolders.h"
+#include "engine/GifPalette.h"
 #include "engine_api/Sample.h"
 #include "engine_api/SampleRates.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace QorVE::impl {
+
+class GifFrames;
 
 struct VideoOutput {
     int codecId = 0;
@@ -19,7 +23,11 @@ struct VideoOutput {
     int height = 0;
     double frameRate = 30;
     int bitRate = 0;   // bits per second; 0 lets the encoder choose
-    int loopCount = 0; // animated GIF: 0 loops for ever
+    int loopCount = 0; // animated GIF: 0 loops for ever, n plays it n times
+    GifDither gifDither = GifDither::ErrorDiffusion;
+    // Animated GIF: a pixel as in the frame before is transparent and only the rectangle that
+    // changed is stored.
+    bool gifFrameDifference = true;
 };
 
 struct AudioOutput {
@@ -37,7 +45,7 @@ const char* MuxerName(int containerId, const std::string& path);
 
 class MediaWriter {
 public:
-    MediaWriter() = default;
+    MediaWriter();
     MediaWriter(const MediaWriter&) = delete;
     MediaWriter& operator=(const MediaWriter&) = delete;
     // Removes the temporary file unless Finish succeeded.
@@ -55,8 +63,15 @@ public:
     bool OpenForCopy(const std::string& path, int containerId, std::string* reason);
     // The rate the sound encoder runs at (the nearest it takes to the one asked for).
     int SoundRate() const { return audio_.codec ? audio_.codec->sample_rate : 0; }
-    // Drains the encoders, writes the trailer and gives the file its name.
-    bool Finish();
+    // Between the pictures of a second pass: pictures done and in all; false cancels.
+    using PassStep = std::function<bool(int64_t done, int64_t total)>;
+    // Whether Finish makes a second pass over the pictures (an animated GIF, whose one
+    // palette needs the colours of them all).
+    bool TwoPasses() const { return gif_ != nullptr; }
+    // Runs the second pass, if any, drains the encoders, writes the trailer and gives the
+    // file its name. A cancel from step is a failure that Cancelled() tells apart.
+    bool Finish(const PassStep& step = {});
+    bool Cancelled() const { return cancelled_; }
     // Stream copies for a mux: adds a stream with the input's parameters.
     int AddCopiedStream(const AVStream* input);
     bool WriteCopiedPacket(AVPacket* packet, AVRational inputTimeBase);
@@ -76,7 +91,7 @@ private:
     bool Start(std::string* reason);
     bool Send(Encoder& encoder, AVFrame* frame);
     bool EncodeSoundFrame(int frames);
-    bool ConvertToPalette(QorVEMediaSample* picture);
+    bool WriteGifFrames(const PassStep& step);
     // Numbers the frame and sends it to the video encoder.
     bool SendPicture(AVFrame* frame);
     // Image rows [t, b) and columns [l, r) of our (bottom-up) picture into picture_'s planes.
@@ -100,7 +115,9 @@ private:
     FramePtr picture_;
     SwsPtr sws_;
     int64_t pictures_ = 0;
-    bool palette_ = false;
+    std::unique_ptr<GifFrames> gif_;
+    GifDither gifDither_ = GifDither::ErrorDiffusion;
+    bool cancelled_ = false;
 
     Encoder audio_;
     SwrPtr swr_;

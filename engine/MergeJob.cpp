@@ -117,8 +117,11 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
         return true;
     };
 
+    const int64_t frames =
+        withVideo ? static_cast<int64_t>(std::ceil((end - begin) * fps - kEdge)) : 0;
+    // An animated GIF goes over its frames twice: progress covers both passes.
+    const int64_t steps = writer.TwoPasses() ? 2 * frames : frames;
     if (withVideo) {
-        const auto frames = static_cast<int64_t>(std::ceil((end - begin) * fps - kEdge));
         GraphFrames graph(layers, {video.width, video.height}, fps, begin, kFramesAhead,
                           GraphKind::Produce);
         const int timeRate = std::max(1, static_cast<int>(std::lround(fps)));
@@ -162,7 +165,7 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
                 return FailJob(callback, kJob, path, writer.Failure());
             }
             if (callback)
-                callback->Progress(static_cast<double>(n + 1), static_cast<double>(frames));
+                callback->Progress(static_cast<double>(n + 1), static_cast<double>(steps));
         }
         if (!encoder.Finish())
             return FailJob(callback, kJob, path, writer.Failure());
@@ -178,8 +181,16 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
                 callback->Progress(static_cast<double>(mixed), static_cast<double>(totalSamples));
         }
     }
-    if (!writer.Finish())
-        return FailJob(callback, kJob, path, writer.Failure());
+    const auto secondPass = [&](int64_t done, int64_t) {
+        if (!KeepGoing(callback))
+            return false;
+        if (callback)
+            callback->Progress(static_cast<double>(frames + done), static_cast<double>(steps));
+        return true;
+    };
+    if (!writer.Finish(secondPass))
+        return writer.Cancelled() ? FinishJob(callback, kJobCancelled)
+                                  : FailJob(callback, kJob, path, writer.Failure());
     return FinishJob(callback, kJobDone);
 }
 

@@ -231,6 +231,25 @@ TEST(ProduceJobTest, CancelAtHalfWayLeavesNoFileBehind) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+TEST(ProduceJobTest, AGifCancelledInEitherPassLeavesNoFileBehind) {
+    RF_REQUIRE_MEDIA(SharedMedia("mp4"));
+    const ProduceCase c{"Gif", kOutputAnimatedGif, kCodecH264, 0, ".gif", {"gif"}};
+    // Progress covers both passes: a quarter is in the first, three quarters in the second.
+    for (const double stopAt : {0.25, 0.75}) {
+        SCOPED_TRACE(stopAt);
+        const fs::path folder = FreshFolder("cancel-gif");
+        ComposeLog log;
+        auto option = MakeMergeOption(c, (folder / "out.gif").string(), &log);
+        RecordingCallback callback(stopAt);
+        EXPECT_FALSE(RunJob(option.Get(), &callback));
+        EXPECT_EQ(callback.status, kJobCancelled);
+        EXPECT_GE(callback.lastPercent, stopAt * 100);
+        EXPECT_LT(callback.lastPercent, stopAt * 100 + 10);
+        EXPECT_EQ(log.calls, stopAt < 0.5 ? 8 : 15) << "frames composed";
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
 TEST(ProduceJobTest, AnAudioOutputHasOnlyTheSound) {
     RF_REQUIRE_MEDIA(SharedMedia("mp4"));
     if (const std::string missing = MissingEncoder({"libmp3lame"}); !missing.empty())

@@ -193,6 +193,31 @@ TEST_F(EndToEndTest, ProducedFilesProbeBackWithTheAskedSizeRateAndLength) {
     }
 }
 
+TEST_F(EndToEndTest, AnAnimatedGifOfTwoClipsProbesBackWithItsSizeRateAndFrames) {
+    document->AddChild(CreateTrackElement(document.get(), 0));
+    AddVideo(1, CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp(0, 15));
+    AddVideo(2, CTimeStamp(0, 0), CTimeStamp(2, 0), CTimeStamp());
+    document->SetSavedRange(CTimeStamp(), CTimeStamp(2, 0));
+    CProduceSettings out = Output("out.gif", L"GIFV", L"GIF", L"");
+    out.frameRate = L"10";
+    out.width = 160;
+    out.height = 120;
+    Callback callback;
+    ASSERT_TRUE(document->BuildProduceGraph(out, &callback));
+    EXPECT_EQ(callback.status, QorVE::kJobDone);
+    EngineRef<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
+                                              ->OpenMediaInfo(out.outputPath.GetString(), 0),
+                                          kAdopt);
+    ASSERT_TRUE(info);
+    const auto* video = info->GetVideoStreamInfo();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetWidth(), 160);
+    EXPECT_EQ(video->GetHeight(), 120);
+    EXPECT_NEAR(video->GetFrameRate(), 10.0, 0.01);
+    EXPECT_EQ(video->GetFrameCount(), 20);
+    EXPECT_EQ(info->GetAudioStreamInfo(), nullptr);
+}
+
 TEST_F(EndToEndTest, ASoundOutputAndACancel) {
     AddVideo(1, CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp());
     document->SetSavedRange(CTimeStamp(), CTimeStamp(1, 0));
