@@ -270,7 +270,7 @@ uint8_t PaletteMapper::Nearest(Rgb colour) {
     return found_[colour];
 }
 
-void PaletteMapper::Quantise(const uint8_t* bgr, std::ptrdiff_t bgrStride, int width, int height,
+void PaletteMapper::Quantise(uint8_t* bgr, std::ptrdiff_t bgrStride, int width, int height,
                              GifDither dither, uint8_t* indices, std::ptrdiff_t indexStride) {
     if (palette_.empty() || width <= 0)
         return;
@@ -288,33 +288,32 @@ void PaletteMapper::Quantise(const uint8_t* bgr, std::ptrdiff_t bgrStride, int w
         }
         return;
     }
-    // Two rows of errors with a spare pixel at each end, so that the neighbours need no checks.
-    const size_t rowLength = static_cast<size_t>(width + 2) * 3;
-    errorRows_.assign(rowLength * 2, 0);
-    int* current = errorRows_.data();
-    int* next = current + rowLength;
+    // The error goes into the pixels still to come, each share cut toward zero and the
+    // pixel clamped at once: errors of a level or two fade instead of adding up, so a still
+    // area quantises the same from frame to frame and its pixels stay transparent.
+    auto spread = [](uint8_t* p, int er, int eg, int eb, int share) {
+        p[2] = Clamp255(p[2] + er * share / 4);
+        p[1] = Clamp255(p[1] + eg * share / 4);
+        p[0] = Clamp255(p[0] + eb * share / 4);
+    };
     for (int y = 0; y < height; ++y) {
-        const uint8_t* p = bgr + y * bgrStride;
+        uint8_t* p = bgr + y * bgrStride;
+        uint8_t* below = y + 1 < height ? p + bgrStride : nullptr;
         uint8_t* out = indices + y * indexStride;
-        std::fill(next, next + rowLength, 0);
-        for (int x = 0; x < width; ++x, p += 3) {
-            int* here = current + (x + 1) * 3;
-            // Errors are kept in quarters, rounded to the nearest level when applied.
-            const int r = Clamp255(p[2] + ((here[0] + 2) >> 2));
-            const int g = Clamp255(p[1] + ((here[1] + 2) >> 2));
-            const int b = Clamp255(p[0] + ((here[2] + 2) >> 2));
-            const uint8_t index = Nearest(MakeRgb(r, g, b));
+        for (int x = 0; x < width; ++x) {
+            uint8_t* here = p + 3 * x;
+            const uint8_t index = Nearest(MakeRgb(here[2], here[1], here[0]));
             out[x] = index;
             const Rgb q = palette_[index];
-            const int er = r - Red(q), eg = g - Green(q), eb = b - Blue(q);
-            int* right = here + 3;
-            int* belowLeft = next + x * 3;
-            int* below = belowLeft + 3;
-            right[0] += 2 * er, right[1] += 2 * eg, right[2] += 2 * eb;
-            belowLeft[0] += er, belowLeft[1] += eg, belowLeft[2] += eb;
-            below[0] += er, below[1] += eg, below[2] += eb;
+            const int er = here[2] - Red(q), eg = here[1] - Green(q), eb = here[0] - Blue(q);
+            if (x + 1 < width)
+                spread(here + 3, er, eg, eb, 2);
+            if (below) {
+                if (x > 0)
+                    spread(below + 3 * (x - 1), er, eg, eb, 1);
+                spread(below + 3 * x, er, eg, eb, 1);
+            }
         }
-        std::swap(current, next);
     }
 }
 

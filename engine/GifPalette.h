@@ -55,10 +55,10 @@ public:
     uint8_t Nearest(Rgb colour);
     const std::vector<Rgb>& Palette() const { return palette_; }
 
-    // Maps rows of 3-byte B, G, R pixels to palette indices. ErrorDiffusion carries error
-    // only within one call, so each frame starts afresh.
-    void Quantise(const uint8_t* bgr, std::ptrdiff_t bgrStride, int width, int height,
-                  GifDither dither, uint8_t* indices, std::ptrdiff_t indexStride);
+    // Maps rows of 3-byte B, G, R pixels to palette indices. ErrorDiffusion writes the
+    // error it spreads into the pixels, and carries it only within one call.
+    void Quantise(uint8_t* bgr, std::ptrdiff_t bgrStride, int width, int height, GifDither dither,
+                  uint8_t* indices, std::ptrdiff_t indexStride);
 
 private:
     uint8_t Search(Rgb colour) const;
@@ -70,7 +70,6 @@ private:
     // Colours already mapped: the index, and a bit saying it is known.
     std::unique_ptr<uint8_t[]> found_;
     std::unique_ptr<uint64_t[]> known_;
-    std::vector<int> errorRows_; // two rows of three channels, in quarters of a level
 };
 
 } // namespace QorVE::impl
