@@ -35,6 +35,14 @@ int ClipSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
+bool HasRenderNode() {
+    std::error_code error;
+    for (int minor = 128; minor < 136; ++minor)
+        if (std::filesystem::exists("/dev/dri/renderD" + std::to_string(minor), error))
+            return true;
+    return false;
+}
+
 void ProduceTwoTrackTimeline(benchmark::State& state) {
     const int seconds = ClipSeconds();
     static const rfbench::BenchClips clips("rf-produce", seconds, {440.0, 660.0});
@@ -55,7 +63,7 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
         args.insert(args.end(), tail.begin(), tail.end());
         return args;
     };
-    const std::vector<std::vector<std::string>> commands = {
+    std::vector<std::vector<std::string>> commands = {
         ffmpeg({"-map", "0:v", "-map", "0:a"},
                {out + "transcode.mp4", "-map", "1:v", "-map", "1:a", "-f", "null", "-"}),
         {rfbench::ProgramFolder() + "/produce_timeline", clips.paths[0], clips.paths[1],
@@ -102,6 +110,17 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
          "real_time=-" + std::to_string(cores),
          "threads=" + std::to_string(cores)},
     };
+    std::vector<std::string> names = {"transcode", "ours", "ffmpeg_overlay", "melt"};
+    // Ours again with the hardware setting, where a render node may encode (the engine falls
+    // back to software on a node that cannot, so without one the row would repeat ours).
+    const bool hardwareRow = HasRenderNode();
+    if (hardwareRow) {
+        std::vector<std::string> hardware = commands[1];
+        hardware[3] = out + "ours-hardware.mp4";
+        hardware.push_back("hardware");
+        commands.push_back(hardware);
+        names.push_back("ours_hardware");
+    }
     std::vector<double> medians;
     for (auto _ : state)
         medians = rfbench::AlternatedMedians(commands, kRounds);
@@ -111,7 +130,8 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     }
     state.counters["cores"] = cores;
     state.counters["seconds"] = seconds;
-    rfbench::ReportAgainstFirst(state, medians, {"transcode", "ours", "ffmpeg_overlay", "melt"});
+    state.counters["hardware_row"] = hardwareRow; // 0: no render node on this machine
+    rfbench::ReportAgainstFirst(state, medians, names);
 }
 BENCHMARK(ProduceTwoTrackTimeline)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -20,6 +20,8 @@
 #include "produce/ProduceSettings.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
+#include "settings/AdvancedOptions.h"
+#include "settings/Options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +53,30 @@ std::shared_ptr<CTVideo> AddClip(CTDocument& document, int trackIndex, CVideoInf
     return clip;
 }
 
-bool Produce(const std::string& a, const std::string& b, const std::string& output, int seconds) {
+// The Options dialog's hardware setting, handed to the produce job as the editor hands it; the
+// settings live in a registry file of the run's own beside the output.
+class HardwareSetting {
+public:
+    HardwareSetting(bool hardware, const std::string& output) {
+        setenv("QOR_REGISTRY_PATH", (output + ".registry.sqlite3").c_str(), 1);
+        options_ = std::make_unique<COptions>(L"Software\\Qor Systems\\Kestra Reelforge\\40");
+        {
+            LockedHolderGuard<CAdvancedOptions> guard(options_->GetAdvancedOptions());
+            if (CAdvancedOptions* advanced = guard.LockOptionsGroup())
+                advanced->useGPU = hardware ? 1 : 0;
+        }
+        SetOptions(options_.get());
+    }
+    ~HardwareSetting() { SetOptions(nullptr); }
+    HardwareSetting(const HardwareSetting&) = delete;
+    HardwareSetting& operator=(const HardwareSetting&) = delete;
+
+private:
+    std::unique_ptr<COptions> options_;
+};
+
+bool Produce(const std::string& a, const std::string& b, const std::string& output, int seconds,
+             bool hardware) {
     rf::mfc::test::EnsureApplication();
     CreateDIBFactory();
     CDirect2DManager::CreateInstance();
@@ -77,6 +102,7 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
     document.SetSavedRange(CTimeStamp(), length);
     document.MoveTo(CTimeStamp());
 
+    const HardwareSetting setting(hardware, output);
     CProduceSettings settings;
     settings.formatName = L"MP4";
     settings.videoCodecName = L"H264";
@@ -92,12 +118,14 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: produce_timeline <clip a> <clip b> <output.mp4> <seconds>\n");
+    const bool hardware = argc == 6 && std::string(argv[5]) == "hardware";
+    if (argc != 5 && !hardware) {
+        std::fprintf(stderr, "usage: produce_timeline <clip a> <clip b> <output.mp4> <seconds> "
+                             "[hardware]\n");
         return 2;
     }
     const int seconds = std::atoi(argv[4]);
-    if (seconds <= 0 || !Produce(argv[1], argv[2], argv[3], seconds)) {
+    if (seconds <= 0 || !Produce(argv[1], argv[2], argv[3], seconds, hardware)) {
         std::fprintf(stderr, "produce_timeline: the produce job failed for %s\n", argv[3]);
         return 1;
     }

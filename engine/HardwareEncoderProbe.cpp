@@ -1,10 +1,12 @@
 #include "engine/HardwareEncoderProbe.h"
 
+#include "engine_api/FormatIds.h"
 #include "platform/win/Log.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
@@ -40,13 +42,12 @@ int KindForVendor(std::string_view vendor) {
     return 2;
 }
 
-bool OffersH264Encoding(VADisplay display) {
+bool OffersEncoding(VADisplay display, std::initializer_list<VAProfile> profiles) {
     const int max = vaMaxNumEntrypoints(display);
     if (max <= 0)
         return false;
     std::vector<VAEntrypoint> entrypoints(static_cast<size_t>(max));
-    for (VAProfile profile :
-         {VAProfileH264Main, VAProfileH264High, VAProfileH264ConstrainedBaseline}) {
+    for (VAProfile profile : profiles) {
         int count = 0;
         if (vaQueryConfigEntrypoints(display, profile, entrypoints.data(), &count) !=
             VA_STATUS_SUCCESS)
@@ -61,43 +62,68 @@ bool OffersH264Encoding(VADisplay display) {
 
 } // namespace
 
-void ProbeVaapiEncoder(const std::string& devicePath, std::vector<HardwareEncoderEntry>& out) {
+bool ProbeVaapiNode(const std::string& devicePath, VaapiNode* node, std::string* why) {
+    const auto fail = [&](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     std::error_code error;
-    if (devicePath.empty() || !std::filesystem::is_character_file(devicePath, error)) {
-        LogVerdict(devicePath, "not available (no device)");
-        return;
-    }
+    if (devicePath.empty() || !std::filesystem::is_character_file(devicePath, error))
+        return fail("no device");
     FdCloser fd{::open(devicePath.c_str(), O_RDWR | O_CLOEXEC)};
-    if (fd.fd < 0) {
-        LogVerdict(devicePath, "not available (cannot open)");
-        return;
-    }
+    if (fd.fd < 0)
+        return fail("cannot open");
     VADisplay raw = vaGetDisplayDRM(fd.fd);
-    if (!raw) {
-        LogVerdict(devicePath, "not available (no VA-API display)");
-        return;
-    }
+    if (!raw)
+        return fail("no VA-API display");
     int major = 0;
     int minor = 0;
     vaSetInfoCallback(raw, nullptr, nullptr);
-    if (vaInitialize(raw, &major, &minor) != VA_STATUS_SUCCESS) {
-        LogVerdict(devicePath, "not available (driver did not start)");
+    if (vaInitialize(raw, &major, &minor) != VA_STATUS_SUCCESS)
+        return fail("driver did not start");
+    VaDisplayPtr display(raw);
+    const char* vendor = vaQueryVendorString(raw);
+    node->path = devicePath;
+    node->vendor = vendor ? vendor : "VA-API";
+    node->kind = KindForVendor(node->vendor);
+    node->h264 = OffersEncoding(
+        raw, {VAProfileH264Main, VAProfileH264High, VAProfileH264ConstrainedBaseline});
+    node->h265 = OffersEncoding(raw, {VAProfileHEVCMain});
+    return true;
+}
+
+const VaapiNode* ChooseVaapiNode(const std::vector<VaapiNode>& nodes, int codecId, int kind) {
+    const VaapiNode* first = nullptr;
+    for (const VaapiNode& node : nodes) {
+        if (!(codecId == kCodecH264 ? node.h264 : codecId == kCodecH265 && node.h265))
+            continue;
+        if (node.kind == kind)
+            return &node;
+        if (!first)
+            first = &node;
+    }
+    return first;
+}
+
+void ProbeVaapiEncoder(const std::string& devicePath, std::vector<HardwareEncoderEntry>& out) {
+    VaapiNode node;
+    std::string why;
+    if (!ProbeVaapiNode(devicePath, &node, &why)) {
+        LogVerdict(devicePath, ("not available (" + why + ")").c_str());
         return;
     }
-    VaDisplayPtr display(raw);
-    if (!OffersH264Encoding(raw)) {
+    if (!node.h264) {
         LogVerdict(devicePath, "not available (no H.264 encoding)");
         return;
     }
-    const char* vendor = vaQueryVendorString(raw);
-    const std::string_view name = vendor ? vendor : "VA-API";
     HardwareEncoderEntry entry;
-    entry.kind = KindForVendor(name);
-    const size_t n = std::min(name.size(), std::size(entry.name) - 1);
+    entry.kind = node.kind;
+    const size_t n = std::min(node.vendor.size(), std::size(entry.name) - 1);
     for (size_t i = 0; i < n; ++i)
-        entry.name[i] = static_cast<unsigned char>(name[i]) < 0x80 ? name[i] : u'?';
+        entry.name[i] = static_cast<unsigned char>(node.vendor[i]) < 0x80 ? node.vendor[i] : u'?';
     out.push_back(entry);
-    LogVerdict(devicePath, "available");
+    LogVerdict(devicePath, node.h265 ? "available (H.264 and H.265)" : "available (H.264)");
 }
 
 std::vector<std::string> RenderNodes(const std::string& driFolder) {

@@ -3,8 +3,10 @@
 #include "engine/GifFrames.h"
 #include "engine/MediaFile.h"
 #include "engine/PictureOps.h"
+#include "engine/VaapiEncoder.h"
 #include "engine/YuvFromPicture.h"
 #include "engine_api/FormatIds.h"
+#include "platform/win/Log.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -179,8 +181,32 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
     return true;
 }
 
-bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
-    const bool gif = std::string(output_->oformat->name) == "gif";
+CodecContextPtr MediaWriter::OpenHardwareVideo(const VideoOutput& video, int width, int height,
+                                               AVRational rate, int keyInterval) {
+    VaapiRequest request;
+    request.codecId = video.codecId;
+    request.width = width;
+    request.height = height;
+    request.rate = rate;
+    request.keyInterval = keyInterval;
+    request.bitRate = video.bitRate;
+    request.globalHeader = output_->oformat->flags & AVFMT_GLOBALHEADER;
+    request.kind = video.hardwareKind;
+    request.nodes = video.renderNodes;
+    std::string why;
+    vaapi_ = VaapiEncoder::Open(request, &why);
+    if (!vaapi_) {
+        LogWarning("engine", "hardware encoding of \"%s\" not used: %s; encoding in software",
+                   path_.c_str(), why.c_str());
+        return nullptr;
+    }
+    LogInfo("engine", "\"%s\" is encoded on %s", path_.c_str(), vaapi_->Node().c_str());
+    return vaapi_->TakeContext();
+}
+
+bool MediaWriter::OpenSoftwareVideo(const VideoOutput& video, bool gif, int width, int height,
+                                    AVRational rate, int keyInterval, CodecContextPtr* out,
+                                    std::string* reason) {
     const char* name = gif ? "gif" : EncoderName(video.codecId);
     if (!name)
         return Fail(reason, "unknown video codec");
@@ -192,21 +218,12 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
     CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx)
         return Fail(reason, "out of memory");
-    double fps = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate : 30;
-    const AVRational rate = av_d2q(fps, 1001000);
     ctx->pix_fmt = gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
-    int width = std::max(2, video.width);
-    int height = std::max(2, video.height);
-    if (!gif) {
-        // 4:2:0 needs even sides.
-        width += width & 1;
-        height += height & 1;
-    }
     ctx->width = width;
     ctx->height = height;
     ctx->time_base = av_inv_q(rate);
     ctx->framerate = rate;
-    ctx->gop_size = std::max(1, static_cast<int>(std::lround(fps * 2)));
+    ctx->gop_size = keyInterval;
     if (video.bitRate > 0)
         ctx->bit_rate = video.bitRate;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
@@ -226,6 +243,27 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
     ctx->thread_count = 0;
     if (const int error = avcodec_open2(ctx.get(), codec, nullptr); error < 0)
         return Fail(reason, std::string("cannot open encoder ") + name, error);
+    *out = std::move(ctx);
+    return true;
+}
+
+bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
+    const bool gif = std::string(output_->oformat->name) == "gif";
+    double fps = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate : 30;
+    const AVRational rate = av_d2q(fps, 1001000);
+    const int keyInterval = std::max(1, static_cast<int>(std::lround(fps * 2)));
+    int width = std::max(2, video.width);
+    int height = std::max(2, video.height);
+    if (!gif) {
+        // 4:2:0 needs even sides.
+        width += width & 1;
+        height += height & 1;
+    }
+    CodecContextPtr ctx;
+    if (video.hardware && !gif && (video.codecId == kCodecH264 || video.codecId == kCodecH265))
+        ctx = OpenHardwareVideo(video, width, height, rate, keyInterval);
+    if (!ctx && !OpenSoftwareVideo(video, gif, width, height, rate, keyInterval, &ctx, reason))
+        return false;
     AVStream* stream = avformat_new_stream(output_.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
         return Fail(reason, "cannot add the video stream");
@@ -234,9 +272,10 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
     picture_.reset(av_frame_alloc());
     if (!picture_)
         return Fail(reason, "out of memory");
-    picture_->format = ctx->pix_fmt;
-    picture_->width = ctx->width;
-    picture_->height = ctx->height;
+    // The encoder's own pictures; a hardware encoder's are uploaded from 4:2:0 planes.
+    picture_->format = gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
+    picture_->width = width;
+    picture_->height = height;
     if (av_frame_get_buffer(picture_.get(), 0) < 0)
         return Fail(reason, "out of memory");
     if (gif) {
@@ -359,6 +398,10 @@ bool MediaWriter::Send(Encoder& encoder, AVFrame* frame) {
 
 bool MediaWriter::SendPicture(AVFrame* frame) {
     frame->pts = pictures_++;
+    if (vaapi_ && !(frame = vaapi_->Upload(*frame, &failure_))) {
+        failed_ = true;
+        return false;
+    }
     if (!Send(video_, frame))
         failed_ = true;
     return !failed_;
@@ -420,7 +463,7 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
     // A decoded picture that nothing has written is encoded from the decoder's own planes: the
     // conversion to BGRA and back would give the same planes, rounded.
     if (auto* decoded = dynamic_cast<PictureSample*>(picture);
-        decoded && video_.codec->pix_fmt == AV_PIX_FMT_YUV420P)
+        decoded && picture_->format == AV_PIX_FMT_YUV420P)
         if (RECT differs{}; const AVFrame* planes = decoded->UntouchedSource(&differs))
             if (planes->format == AV_PIX_FMT_YUV420P && planes->width == w && planes->height == h)
                 return differs.right > differs.left ? WritePlanesAround(*planes, differs, picture)
@@ -443,8 +486,8 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
         YuvFromArea(picture, 0, 0, w, h);
     } else {
         sws_.reset(sws_getCachedContext(sws_.release(), w, h, AV_PIX_FMT_BGRA, w, h,
-                                        video_.codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
-                                        nullptr));
+                                        static_cast<AVPixelFormat>(picture_->format), SWS_BILINEAR,
+                                        nullptr, nullptr, nullptr));
         if (!sws_)
             return Fail(&failure_, "cannot convert the pictures");
         // From the last row with a negative stride: bottom-up in, top-down out.

@@ -16,6 +16,7 @@
 namespace QorVE::impl {
 
 class GifFrames;
+class VaapiEncoder;
 
 struct VideoOutput {
     int codecId = 0;
@@ -28,6 +29,10 @@ struct VideoOutput {
     // Animated GIF: a pixel as in the frame before is transparent and only the rectangle that
     // changed is stored.
     bool gifFrameDifference = true;
+    // H.264 and H.265 on a VA-API render node where one offers the codec, in software otherwise.
+    bool hardware = false;
+    int hardwareKind = 0;                 // the node kind to prefer among several
+    std::vector<std::string> renderNodes; // the nodes to try; empty: the machine's
 };
 
 struct AudioOutput {
@@ -87,6 +92,12 @@ private:
 
     bool Prepare(const std::string& path, int containerId, std::string* reason);
     bool OpenVideo(const VideoOutput& video, std::string* reason);
+    // Null, with a log line saying why, when no node can encode; the caller goes on in software.
+    CodecContextPtr OpenHardwareVideo(const VideoOutput& video, int width, int height,
+                                      AVRational rate, int keyInterval);
+    bool OpenSoftwareVideo(const VideoOutput& video, bool gif, int width, int height,
+                           AVRational rate, int keyInterval, CodecContextPtr* out,
+                           std::string* reason);
     bool OpenAudio(const AudioOutput& audio, int inputChannels, std::string* reason);
     bool Start(std::string* reason);
     bool Send(Encoder& encoder, AVFrame* frame);
@@ -116,6 +127,7 @@ private:
     SwsPtr sws_;
     int64_t pictures_ = 0;
     std::unique_ptr<GifFrames> gif_;
+    std::unique_ptr<VaapiEncoder> vaapi_;
     GifDither gifDither_ = GifDither::ErrorDiffusion;
     bool cancelled_ = false;
 

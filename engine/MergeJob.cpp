@@ -75,6 +75,8 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
         video.frameRate = info.GetFrameRate() > 0 ? info.GetFrameRate() : 30;
         video.bitRate = info.GetBitRate();
         video.loopCount = info.GetLoopCount();
+        video.hardware = option.useGpu_ != 0;
+        video.hardwareKind = option.gpuType_;
         if (video.width < 1 || video.height < 1)
             return FailJob(callback, kJob, path, "no picture size");
     }

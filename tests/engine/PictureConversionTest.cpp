@@ -31,6 +31,16 @@ namespace {
 
 using namespace QorVE;
 
+impl::VideoOutput SmallH264() {
+    impl::VideoOutput video;
+    video.codecId = kCodecH264;
+    video.width = 64;
+    video.height = 48;
+    video.frameRate = 25;
+    video.bitRate = 4000000;
+    return video;
+}
+
 struct CodecFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -231,7 +241,7 @@ TEST(PictureConversionTest, ADecodedPictureNothingWroteIsEncodedFromItsOwnPlanes
         ASSERT_TRUE(decoder.Open(path, 0, 0, 25));
         decoder.SetKeepPlanes(true);
         impl::MediaWriter writer;
-        const impl::VideoOutput video{kCodecH264, 64, 48, 25, 4000000};
+        const impl::VideoOutput video = SmallH264();
         const std::string out =
             rf::testmedia::ScratchFolder() + "/planes-" + (written ? "written" : "read") + ".mp4";
         std::string reason;
@@ -280,7 +290,7 @@ TEST(PictureConversionTest, AFrameShowingADecodedPictureAroundALayerTakesItsPlan
     ASSERT_TRUE(decoder.Open(path, 0, 0, 25));
     decoder.SetKeepPlanes(true);
     impl::MediaWriter writer;
-    const impl::VideoOutput video{kCodecH264, 64, 48, 25, 4000000};
+    const impl::VideoOutput video = SmallH264();
     const std::string out = rf::testmedia::ScratchFolder() + "/around-a-layer.mp4";
     std::string reason;
     ASSERT_TRUE(writer.Open(out, kContainerMp4, &video, nullptr, 2, &reason)) << reason;
