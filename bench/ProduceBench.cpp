@@ -12,7 +12,9 @@
 // consumer renders on as many. The pure transcode decodes both clips as the composition must
 // and encodes clip a alone with the same settings (clip b goes to the null muxer), with no
 // compositing. Whole processes, alternated, three runs each, pinned to the same two cores;
-// medians. RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
+// medians. Where the machine has a render node, ours runs once more with the hardware setting
+// on (VA-API H.264 at the same bit rate and key frames). RF_BENCH_PRODUCE_SECONDS shortens the
+// clips while iterating.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "tests/engine/TestMediaWriter.h"
