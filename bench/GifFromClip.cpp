@@ -1,6 +1,7 @@
 // Produces an animated GIF of the first seconds of a clip through the engine's produce job (one
 // layer, the clip scaled to the output size, the engine's palette and dithering), and exits:
 // our side of bench_gif.
+#include "bench/EngineJobs.h"
 #include "engine/MediaFile.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
@@ -18,16 +19,7 @@ using namespace QorVE;
 bool ProduceGif(const std::string& clip, const std::string& output, int width, int height,
                 double fps, double seconds) {
     const auto at = [&](double s) { return TimeStampFromSeconds(s, static_cast<int>(fps)); };
-    ComPtr<layer::QorVECell> cell(CreateCell(), kAdopt);
-    ComPtr<layer::QorVECellMedia> media(CreateCellMedia(), kAdopt);
-    const std::wstring source = impl::Utf8ToWideText(clip.c_str());
-    media->SetKind(layer::kMediaKindVideo);
-    media->SetPath(source.c_str());
-    cell->SetCellMedia(media.Get());
-    cell->SetBegin(at(0));
-    cell->SetDuration(at(seconds));
-    ComPtr<layer::QorVELayer> layer(CreateLayer(), kAdopt);
-    layer->SetCells({cell.Get()});
+    ComPtr<layer::QorVELayer> layer = rfbench::VideoLayer(clip, at(0), at(seconds));
 
     ComPtr<options::QorVELayerMergeOption> option(CreateLayerMergeOption(), kAdopt);
     option->SetJobKind(options::kJobProduce);
@@ -44,10 +36,7 @@ bool ProduceGif(const std::string& clip, const std::string& output, int width, i
     video->SetFrameRate(fps);
     option->SetVideoStreamInfo(video.Get());
     option->SetLayers({layer.Get()});
-    ComPtr<QorVETranscoder> transcoder(GetQorVedioEngine(kEngineModelMain)->GetTranscoder(),
-                                       kAdopt);
-    transcoder->SetCallback(nullptr);
-    return transcoder->Run(option.Get());
+    return rfbench::RunTranscoder(option.Get());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // engine's produce job with a simple composition callback, and exits: our side of the
 // whole-process render comparison. The encoder settings are the engine's own: libx264
 // veryfast, a key frame every 2 s, 8 Mbit/s; AAC 128 kbit/s at 44100 Hz.
+#include "bench/EngineJobs.h"
 #include "engine/MediaFile.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
@@ -76,20 +77,6 @@ int CrossFade(int engineModel, QorVEMediaSample** out, const EngineFrameSetRecor
     return 0;
 }
 
-ComPtr<layer::QorVELayer> LayerWith(const std::string& path, double begin, double length) {
-    ComPtr<layer::QorVECell> cell(CreateCell(), kAdopt);
-    ComPtr<layer::QorVECellMedia> media(CreateCellMedia(), kAdopt);
-    const std::wstring wide = impl::Utf8ToWideText(path.c_str());
-    media->SetKind(layer::kMediaKindVideo);
-    media->SetPath(wide.c_str());
-    cell->SetCellMedia(media.Get());
-    cell->SetBegin(Seconds(begin));
-    cell->SetDuration(Seconds(length));
-    ComPtr<layer::QorVELayer> l(CreateLayer(), kAdopt);
-    l->SetCells({cell.Get()});
-    return l;
-}
-
 bool RenderOurs(const std::string& a, const std::string& b, const std::string& output) {
     ComPtr<options::QorVELayerMergeOption> option(CreateLayerMergeOption(), kAdopt);
     option->SetJobKind(options::kJobProduce);
@@ -113,14 +100,11 @@ bool RenderOurs(const std::string& a, const std::string& b, const std::string& o
     audio->SetChannels(2);
     audio->SetSampleRate(44100);
     option->SetAudioStreamInfo(audio.Get());
-    auto lower = LayerWith(a, 0, 32);
-    auto upper = LayerWith(b, kFadeStart, 32);
+    auto lower = rfbench::VideoLayer(a, Seconds(0), Seconds(32));
+    auto upper = rfbench::VideoLayer(b, Seconds(kFadeStart), Seconds(32));
     option->SetLayers({lower.Get(), upper.Get()});
     option->SetCompositionCallback({CrossFade, nullptr, 0, nullptr});
-    ComPtr<QorVETranscoder> transcoder(GetQorVedioEngine(kEngineModelMain)->GetTranscoder(),
-                                       kAdopt);
-    transcoder->SetCallback(nullptr);
-    return transcoder->Run(option.Get());
+    return rfbench::RunTranscoder(option.Get());
 }
 
 } // namespace

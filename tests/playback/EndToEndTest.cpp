@@ -140,6 +140,17 @@ protected:
         out.videoBitRate = 2000;
         return out;
     }
+    // Produces the document as out says and probes the file; null when either fails.
+    EngineRef<QorVE::QorVEMediaInfo> ProduceAndProbe(const CProduceSettings& out) {
+        Callback callback;
+        if (!document->BuildProduceGraph(out, &callback) || callback.status != QorVE::kJobDone) {
+            ADD_FAILURE() << "the produce job ended with " << callback.status;
+            return {};
+        }
+        return EngineRef<QorVE::QorVEMediaInfo>(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
+                                                    ->OpenMediaInfo(out.outputPath.GetString(), 0),
+                                                kAdopt);
+    }
     // The frame number drawn in the produced file's picture at the time, or -1.
     static int NumberAt(const CString& path, double seconds) {
         QorVE::QorVEPlayerService* player =
@@ -174,12 +185,7 @@ TEST_F(EndToEndTest, ProducedFilesProbeBackWithTheAskedSizeRateAndLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CProduceSettings out = Output(c.name, c.format, c.video, c.audio);
-        Callback callback;
-        ASSERT_TRUE(document->BuildProduceGraph(out, &callback));
-        EXPECT_EQ(callback.status, QorVE::kJobDone);
-        EngineRef<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
-                                                  ->OpenMediaInfo(out.outputPath.GetString(), 0),
-                                              kAdopt);
+        const EngineRef<QorVE::QorVEMediaInfo> info = ProduceAndProbe(out);
         ASSERT_TRUE(info);
         const auto* video = info->GetVideoStreamInfo();
         ASSERT_NE(video, nullptr);
@@ -202,12 +208,7 @@ TEST_F(EndToEndTest, AnAnimatedGifOfTwoClipsProbesBackWithItsSizeRateAndFrames) 
     out.frameRate = L"10";
     out.width = 160;
     out.height = 120;
-    Callback callback;
-    ASSERT_TRUE(document->BuildProduceGraph(out, &callback));
-    EXPECT_EQ(callback.status, QorVE::kJobDone);
-    EngineRef<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
-                                              ->OpenMediaInfo(out.outputPath.GetString(), 0),
-                                          kAdopt);
+    const EngineRef<QorVE::QorVEMediaInfo> info = ProduceAndProbe(out);
     ASSERT_TRUE(info);
     const auto* video = info->GetVideoStreamInfo();
     ASSERT_NE(video, nullptr);
