@@ -20,6 +20,7 @@
 #include "editing/CommandHistory.h"
 #include "editing/ElementFactories.h"
 #include "effects/Direct2DManager.h"
+#include "effects/FilterGpuRunner.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIBFactory.h"
 #include "library/AdvanceLibraryStore.h"
@@ -232,6 +233,7 @@ BOOL CReelforgeApp::InitInstance() {
 
     CreateDIBFactory();
     CDirect2DManager::CreateInstance();
+    InstallFilterGpuRunner();
     m_imagingStarted = true;
     Step("imaging");
 

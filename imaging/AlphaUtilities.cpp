@@ -117,7 +117,7 @@ bool SetDIBAlpha(CDIBPtr image, float level) {
     return true;
 }
 
-bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target) {
+bool CopyDIBAlpha(CDIBPtr source, CDIBPtr target) {
     if (!IsAlphaImage(source) || !target || !target->GetBits() || !source->HasSameSize(target) ||
         source->GetPixelFormat() != target->GetPixelFormat())
         return false;
@@ -137,7 +137,7 @@ bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target) {
     return true;
 }
 
-CDIBPtr ExtractAlphaAsGray(CDIBPtr source) {
+CDIBPtr ExtractDIBAlpha(CDIBPtr source) {
     if (!IsAlphaImage(source))
         return CDIBPtr();
     const bool wide = source->GetPixelFormat() == PF_RGBA64;
@@ -158,7 +158,7 @@ CDIBPtr ExtractAlphaAsGray(CDIBPtr source) {
     return grey;
 }
 
-bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target) {
+bool SetDIBAlphaFromGray(CDIBPtr grey, CDIBPtr target) {
     if (!grey || !grey->GetBits() || !IsAlphaImage(target) || !grey->HasSameSize(target))
         return false;
     const int g = grey->GetPixelFormat();

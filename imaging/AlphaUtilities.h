@@ -9,9 +9,9 @@
 
 bool FillDIB(CDIBPtr image, COLORREF colour, WORD alpha);
 bool SetDIBAlpha(CDIBPtr image, float level);
-bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target);
-CDIBPtr ExtractAlphaAsGray(CDIBPtr source);
-bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target);
+bool CopyDIBAlpha(CDIBPtr source, CDIBPtr target);
+CDIBPtr ExtractDIBAlpha(CDIBPtr source);
+bool SetDIBAlphaFromGray(CDIBPtr grey, CDIBPtr target);
 CDIBPtr PremultiplyDIB(CDIBPtr source);
 CDIBPtr UnpremultiplyDIB(CDIBPtr source);
 // Mean of (R + G + B) / 3 over the pixels the mask lets through (a zero mask byte or sample

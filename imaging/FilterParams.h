@@ -6,8 +6,10 @@
 
 #include "imaging/DIBPtr.h"
 #include "imaging/ImageProgress.h"
+#include "imaging/RecordFields.h"
 
 #include <memory>
+#include <typeinfo>
 
 class CFilterParams {
 public:
@@ -48,6 +50,29 @@ public:
     // Working image size relative to the full-size image the settings were made for.
     float scale = 1.0f;
     int reservedB = 0;
+};
+
+// The Clone and Equals that every filter's record shares. Derived lists its own fields, in
+// declaration order, through a public Fields() returning a tuple of references, or replaces
+// SameFields where a field has a rule of its own; the base fields take no part, so two records
+// that differ only in their band rows, progress, in-place flag or scale are equal. Against a
+// record of any other class Equals is false.
+template <class Derived>
+class CFilterParamsOf : public CFilterParams {
+public:
+    std::unique_ptr<CFilterParams> Clone() const override {
+        return std::make_unique<Derived>(Self());
+    }
+    bool Equals(const CFilterParams& other) const override {
+        return typeid(other) == typeid(Derived) &&
+               Self().SameFields(static_cast<const Derived&>(other));
+    }
+    bool SameFields(const Derived& other) const {
+        return recordfields::AllSame(Self().Fields(), other.Fields());
+    }
+
+private:
+    const Derived& Self() const { return static_cast<const Derived&>(*this); }
 };
 
 // 1 when all four bytes of two colour values are equal.

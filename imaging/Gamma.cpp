@@ -7,41 +7,26 @@
 
 #include <cstring>
 
-bool CGammaParams::Equals(const CFilterParams& other) const {
-    const auto* o = dynamic_cast<const CGammaParams*>(&other);
-    if (!o || gamma != o->gamma || colors.size() != o->colors.size())
-        return false;
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        if (!Equal4Bytes(&colors[i], &o->colors[i]))
-            return false;
-    return true;
-}
-
-std::unique_ptr<CFilterParams> CGammaParams::Clone() const {
-    return std::make_unique<CGammaParams>(*this);
-}
-
 CGamma::CGamma() {
-    m_formats = {PF_GRAY1, PF_PALETTE1, PF_GRAY4,  PF_PALETTE4,
+    supportedFormats = {PF_GRAY1, PF_PALETTE1, PF_GRAY4,  PF_PALETTE4,
                  PF_GRAY8, PF_PALETTE8, PF_RGB555, PF_BGR24};
 }
 
-bool CGamma::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params) {
-    result.Reset();
+CDIBPtr CGamma::Apply(const CDIBPtr& input, CFilterParams& params) {
     auto* p = dynamic_cast<CGammaParams*>(&params);
     std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
     if (!p || !input || !factory)
-        return false;
+        return CDIBPtr();
     const CDIB& src = input.Deref();
     const int bits = src.GetBitCount();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24)
-        return false;
+        return CDIBPtr();
     CGammaTable table;
     table.SetGamma(p->gamma);
 
     if (bits <= 8) {
         // The pixels stay; the corrected colours become the table.
-        std::vector<RGBQUAD> colors = p->colors;
+        std::vector<RGBQUAD> colors = p->palette;
         if (colors.empty())
             colors.assign(src.GetPalette(), src.GetPalette() + src.GetPaletteSize());
         else
@@ -50,10 +35,9 @@ bool CGamma::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params)
             factory->GetDIB(src.GetWidth(), src.GetHeight(), bits, static_cast<int>(colors.size()),
                             colors.data(), nullptr, FALSE, 0);
         if (!target)
-            return false;
+            return CDIBPtr();
         std::memcpy(target->GetBits(), src.GetBits(), src.GetImageSize());
-        result = target;
-        return true;
+        return target;
     }
 
     CDIBPtr target = input;
@@ -61,7 +45,7 @@ bool CGamma::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params)
         target = factory->GetDIB(src.GetWidth(), src.GetHeight(), bits, src.GetPaletteSize(),
                                  src.GetPalette(), nullptr, FALSE, 0);
         if (!target)
-            return false;
+            return CDIBPtr();
     }
     for (int y = 0; y < src.GetHeight(); ++y) {
         const BYTE* in = src.GetRow(y);
@@ -72,6 +56,5 @@ bool CGamma::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params)
         else
             table.Apply24(in, out, src.GetWidth());
     }
-    result = target;
-    return true;
+    return target;
 }

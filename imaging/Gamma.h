@@ -3,25 +3,16 @@
 // colour table (the source's own table when the list is empty).
 #pragma once
 
-#include "imaging/FilterParams.h"
+#include "imaging/FilterParamClasses.h"
 #include "imaging/ImageFilter.h"
 #include "platform/win/BitmapInfo.h"
 
 #include <memory>
 #include <vector>
 
-class CGammaParams : public CFilterParams {
-public:
-    bool Equals(const CFilterParams& other) const override;
-    std::unique_ptr<CFilterParams> Clone() const override;
-
-    double gamma = 1.0;
-    std::vector<RGBQUAD> colors;
-};
-
 class CGamma : public CImageFilter {
 public:
     CGamma();
     // With the in-place flag the source's own rows are corrected and the source is the result.
-    bool Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params) override;
+    CDIBPtr Apply(const CDIBPtr& input, CFilterParams& params) override;
 };

@@ -96,12 +96,10 @@ CDIBPtr ResampleDIB(const CDIBPtr& source, SIZE target, int resampleMethod,
     CResampleParams params;
     params.progress = progress;
     params.progressUser = user;
-    params.width = target.cx;
-    params.height = target.cy;
+    params.targetWidth = target.cx;
+    params.targetHeight = target.cy;
     params.method = resampleMethod;
-    CDIBPtr output;
-    CImageFilter::Run(filter, output, source, params);
-    return output;
+    return filter.Run(source, params);
 }
 
 CDIBPtr ResizeDIB(const CDIBPtr& source, SIZE target, int method, ImageProgressCallback progress,
@@ -116,13 +114,11 @@ CDIBPtr ResizeDIB(const CDIBPtr& source, SIZE target, int method, ImageProgressC
         CResampleParams params;
         params.progress = progress;
         params.progressUser = user;
-        params.width = target.cx;
-        params.height = target.cy;
+        params.targetWidth = target.cx;
+        params.targetHeight = target.cy;
         params.method = resampleMethod;
-        params.flag = resampleFlag;
-        CDIBPtr output;
-        CImageFilter::Run(filter, output, source, params);
-        return output;
+        params.useVectorPath = resampleFlag;
+        return filter.Run(source, params);
     }
     if (method == 3)
         return ResizeNearest(src, target.cx, target.cy, progress, user);

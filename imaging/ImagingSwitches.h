@@ -9,6 +9,8 @@ extern const std::array<std::uint8_t, 124> ImagingSwitches;
 
 // Switch 93: the display copy of a 64-bit or 16-bit grey image is a 32-bit image with alpha.
 constexpr int kImagingSwitchDisplayCopyWithAlpha = 93;
+// The filter framework reads the same switch as "keep the alpha channel apart".
+constexpr int kImagingSwitchSeparateAlpha = 93;
 
 // Entry n as an int; 0 for an index outside the table. Any thread.
 int GetImagingSwitch(int n) noexcept;

@@ -16,15 +16,6 @@
 #include <emmintrin.h>
 #endif
 
-bool CResampleParams::Equals(const CFilterParams& other) const {
-    const auto* o = dynamic_cast<const CResampleParams*>(&other);
-    return o && width == o->width && height == o->height && method == o->method && flag == o->flag;
-}
-
-std::unique_ptr<CFilterParams> CResampleParams::Clone() const {
-    return std::make_unique<CResampleParams>(*this);
-}
-
 namespace {
 
 // The taps of one output position: the first source index and its normalised weights.
@@ -171,23 +162,23 @@ bool ResampleRows(const CDIB& src, const CDIB& dst, bool cubic, ImageProgressCal
 } // namespace
 
 CResample::CResample() {
-    m_formats = {PF_GRAY8, PF_BGR24, PF_BGRA32, PF_RGBA64, PF_GRAY16};
+    supportedFormats = {PF_GRAY8, PF_BGR24, PF_BGRA32, PF_RGBA64, PF_GRAY16};
 }
 
-bool CResample::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params) {
-    result.Reset();
+CDIBPtr CResample::Apply(const CDIBPtr& input, CFilterParams& params) {
     auto* p = dynamic_cast<CResampleParams*>(&params);
     std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!p || !input || !factory || p->width <= 0 || p->height <= 0)
-        return false;
+    if (!p || !input || !factory || p->targetWidth <= 0 || p->targetHeight <= 0)
+        return CDIBPtr();
     const CDIB& src = input.Deref();
     const int code = src.GetPixelFormat();
-    if (!IsFormatSupported(code))
-        return false;
-    CDIBPtr target = factory->GetDIB(p->width, p->height, src.GetBitCount(), src.GetPaletteSize(),
+    if (!IsFormatSupported(code, params) ||
+        !IsOutputSizeAllowed(p->targetWidth, p->targetHeight, src.GetBitCount()))
+        return CDIBPtr();
+    CDIBPtr target = factory->GetDIB(p->targetWidth, p->targetHeight, src.GetBitCount(), src.GetPaletteSize(),
                                      src.GetPalette(), nullptr, code == PF_GRAY16, 0);
     if (!target)
-        return false;
+        return CDIBPtr();
     const bool cubic = p->method == 5 || p->method == 9;
     bool ok = false;
     const CDIB& dst = target.Deref();
@@ -210,7 +201,5 @@ bool CResample::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& para
         ok = ResampleRows<WORD, 1, 65535>(src, dst, cubic, fn, user);
         break;
     }
-    if (ok)
-        result = target;
-    return ok;
+    return ok ? target : CDIBPtr();
 }

@@ -22,7 +22,7 @@ std::unique_ptr<CFilterParams> CWhiteBalanceTintTempParams::Clone() const {
 }
 
 CWhiteBalanceTintTemp::CWhiteBalanceTintTemp() {
-    m_formats = {PF_BGRA32, PF_RGBA64};
+    supportedFormats = {PF_BGRA32, PF_RGBA64};
 }
 
 int CWhiteBalanceTintTemp::TemperatureKelvin(float temperature) {
@@ -64,20 +64,16 @@ std::array<float, 3> CWhiteBalanceTintTemp::ComputeMultipliers(float temperature
     return m;
 }
 
-bool CWhiteBalanceTintTemp::Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params) {
-    result = CDIBPtr();
+CDIBPtr CWhiteBalanceTintTemp::Apply(const CDIBPtr& input, CFilterParams& params) {
     currentInput = input;
     auto* p = dynamic_cast<CWhiteBalanceTintTempParams*>(&params);
     if (!input || !p)
-        return false;
+        return CDIBPtr();
     CDIBPtr output = GetDIBFactory()->GetDIB(input->GetWidth(), input->GetHeight(),
                                              input->GetBitCount(), 0, nullptr, nullptr, FALSE, 0);
-    if (!output)
-        return false;
-    if (!ApplyWhiteBalance(*output.Get(), *input.Get(), *p))
-        return false;
-    result = output;
-    return true;
+    if (!output || !ApplyWhiteBalance(*output.Get(), *input.Get(), *p))
+        return CDIBPtr();
+    return output;
 }
 
 namespace {

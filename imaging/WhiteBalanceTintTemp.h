@@ -31,13 +31,10 @@ public:
     // The colour of a tint setting, bytes red, green, blue.
     static std::array<int, 3> TintColor(float tint);
 
-    bool Apply(CDIBPtr& result, const CDIBPtr& input, CFilterParams& params) override;
-    bool SupportsHighBitDepth() const override { return true; }
-    void ReleaseIntermediateResults() override { currentInput = CDIBPtr(); }
+    CDIBPtr Apply(const CDIBPtr& input, CFilterParams& params) override;
+    int SupportsHighBitDepth(const CFilterParams&) const override { return 1; }
 
     // Corrects every pixel of input into output (same size and format).
     bool ApplyWhiteBalance(CDIB& output, const CDIB& input,
                            const CWhiteBalanceTintTempParams& params);
-
-    CDIBPtr currentInput;
 };

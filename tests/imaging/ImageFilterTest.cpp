@@ -19,12 +19,14 @@ TEST_F(ImageFilterTest, GammaMapsTwentyFourBitAndFiveFiveFivePixels) {
     CGammaParams params;
     params.gamma = 2.2;
     CDIBPtr out;
-    ASSERT_TRUE(CImageFilter::Run(filter, out, colour, params));
+    out = filter.Run(colour, params);
+    ASSERT_TRUE(out);
     EXPECT_FALSE(out.IsSame(colour));
     EXPECT_EQ(out->GetRow(0)[0], 186);
     EXPECT_EQ(out->GetRow(0)[2], 255);
     EXPECT_EQ(colour->GetRow(0)[0], 128);
-    ASSERT_TRUE(CImageFilter::Run(filter, out, words, params));
+    out = filter.Run(words, params);
+    ASSERT_TRUE(out);
     EXPECT_EQ(reinterpret_cast<WORD*>(out->GetRow(0))[0], WORD(22 << 10 | 22));
 }
 
@@ -36,7 +38,8 @@ TEST_F(ImageFilterTest, GammaInPlaceCorrectsTheSourceRows) {
     params.gamma = 2.2;
     params.inPlace = 1;
     CDIBPtr out;
-    ASSERT_TRUE(CImageFilter::Run(filter, out, colour, params));
+    out = filter.Run(colour, params);
+    ASSERT_TRUE(out);
     EXPECT_TRUE(out.IsSame(colour));
     EXPECT_EQ(colour->GetRow(0)[1], 186);
 }
@@ -48,14 +51,16 @@ TEST_F(ImageFilterTest, GammaKeepsIndexedPixelsAndCorrectsTheColourList) {
     CGamma filter;
     CGammaParams params;
     params.gamma = 2.2;
-    params.colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{128, 128, 128, 0}};
+    params.palette = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{128, 128, 128, 0}};
     CDIBPtr out;
-    ASSERT_TRUE(CImageFilter::Run(filter, out, indexed, params));
+    out = filter.Run(indexed, params);
+    ASSERT_TRUE(out);
     EXPECT_EQ(out->GetRow(0)[3], 3);
     ASSERT_EQ(out->GetPaletteSize(), 2);
     EXPECT_EQ(out->GetPalette()[1].rgbRed, 186);
-    params.colors.clear();
-    ASSERT_TRUE(CImageFilter::Run(filter, out, indexed, params));
+    params.palette.clear();
+    out = filter.Run(indexed, params);
+    ASSERT_TRUE(out);
     ASSERT_EQ(out->GetPaletteSize(), 256);
     EXPECT_EQ(out->GetPalette()[128].rgbRed, 128);
 }
@@ -67,20 +72,22 @@ TEST_F(ImageFilterTest, GammaConvertsOrRefusesOtherFormats) {
     CGammaParams params;
     params.gamma = 2.2;
     CDIBPtr out;
-    ASSERT_TRUE(CImageFilter::Run(filter, out, wide, params));
+    out = filter.Run(wide, params);
+    ASSERT_TRUE(out);
     EXPECT_EQ(out->GetPixelFormat(), PF_BGR24);
     EXPECT_EQ(out->GetRow(0)[0], 186);
     params.allowFormatConversion = 0;
-    EXPECT_FALSE(CImageFilter::Run(filter, out, wide, params));
+    out = filter.Run(wide, params);
+    EXPECT_FALSE(out);
     EXPECT_FALSE(out.Get());
 }
 
 TEST_F(ImageFilterTest, GammaParamsCompareGammaAndColours) {
     CGammaParams a, b;
     a.gamma = b.gamma = 1.5;
-    a.colors = b.colors = {RGBQUAD{1, 2, 3, 4}};
+    a.palette = b.palette = {RGBQUAD{1, 2, 3, 4}};
     EXPECT_TRUE(a.Equals(b));
-    b.colors[0].rgbReserved = 5;
+    b.palette[0].rgbReserved = 5;
     EXPECT_FALSE(a.Equals(b));
     EXPECT_TRUE(a.Equals(*a.Clone()));
     CResampleParams r;
@@ -104,11 +111,12 @@ TEST_F(ImageFilterTest, ResampleKeepsSupportedFormatsAndFlatImages) {
             std::memset(source->GetBits(), 0x55, source->GetImageSize());
             CResample filter;
             CResampleParams params;
-            params.width = 40;
-            params.height = 3;
+            params.targetWidth = 40;
+            params.targetHeight = 3;
             params.method = method;
             CDIBPtr out;
-            ASSERT_TRUE(CImageFilter::Run(filter, out, source, params));
+            out = filter.Run(source, params);
+            ASSERT_TRUE(out);
             EXPECT_EQ(out->GetPixelFormat(), c.code);
             EXPECT_EQ(out->GetWidth(), 40);
             EXPECT_EQ(out->GetHeight(), 3);
@@ -123,11 +131,12 @@ TEST_F(ImageFilterTest, ResampleReductionAveragesAndEnlargementInterpolates) {
         PutBGR(stripes, x, 0, x % 2 ? 200 : 0, 0, 0);
     CResample filter;
     CResampleParams params;
-    params.width = 2;
-    params.height = 1;
+    params.targetWidth = 2;
+    params.targetHeight = 1;
     params.method = 1;
     CDIBPtr out;
-    ASSERT_TRUE(CImageFilter::Run(filter, out, stripes, params));
+    out = filter.Run(stripes, params);
+    ASSERT_TRUE(out);
     // every source pixel counts: no sampling of only the dark or only the bright stripes
     EXPECT_NEAR(out->GetRow(0)[0], 100, 10);
     EXPECT_NEAR(out->GetRow(0)[3], 100, 10);
@@ -135,8 +144,9 @@ TEST_F(ImageFilterTest, ResampleReductionAveragesAndEnlargementInterpolates) {
     CDIBPtr pair = Make(2, 1, 24);
     PutBGR(pair, 0, 0, 0, 0, 0);
     PutBGR(pair, 1, 0, 100, 0, 0);
-    params.width = 4;
-    ASSERT_TRUE(CImageFilter::Run(filter, out, pair, params));
+    params.targetWidth = 4;
+    out = filter.Run(pair, params);
+    ASSERT_TRUE(out);
     EXPECT_EQ(out->GetRow(0)[0], 0);
     EXPECT_EQ(out->GetRow(0)[3], 25);
     EXPECT_EQ(out->GetRow(0)[6], 75);
@@ -153,12 +163,14 @@ TEST_F(ImageFilterTest, ResampleStopsWhenTheProgressRefuses) {
     CDIBPtr source = Make(8, 8, 24);
     CResample filter;
     CResampleParams params;
-    params.width = params.height = 4;
+    params.targetWidth = params.targetHeight = 4;
     params.progress = Refuse;
     CDIBPtr out;
-    EXPECT_FALSE(CImageFilter::Run(filter, out, source, params));
+    out = filter.Run(source, params);
+    EXPECT_FALSE(out);
     EXPECT_FALSE(out.Get());
     params.progress = nullptr;
-    params.width = 0;
-    EXPECT_FALSE(CImageFilter::Run(filter, out, source, params));
+    params.targetWidth = 0;
+    out = filter.Run(source, params);
+    EXPECT_FALSE(out);
 }

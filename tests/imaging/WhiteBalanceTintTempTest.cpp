@@ -93,7 +93,8 @@ TEST_F(WhiteBalanceTest, PixelsOfBothDepths) {
         params.tint = 0.3f;
         params.strength = 0.8f;
         CDIBPtr out;
-        ASSERT_TRUE(filter.Apply(out, input, params));
+        out = filter.Apply(input, params);
+        ASSERT_TRUE(out);
         ASSERT_TRUE(out);
         EXPECT_TRUE(filter.currentInput.Holds(input.Get())) << "the input stays referenced";
         const auto m = CWhiteBalanceTintTemp::ComputeMultipliers(params.temperature, params.tint);
@@ -135,7 +136,8 @@ TEST_F(WhiteBalanceTest, NeutralSettingsAndNoStrengthLeaveTheImage) {
         CWhiteBalanceTintTempParams params;
         params.temperature = c.temperature, params.tint = c.tint, params.strength = c.strength;
         CDIBPtr out;
-        ASSERT_TRUE(filter.Apply(out, input, params));
+        out = filter.Apply(input, params);
+        ASSERT_TRUE(out);
         for (int y = 0; y < 5; ++y)
             EXPECT_EQ(std::memcmp(out->GetRow(y), input->GetRow(y), 9 * 4), 0) << y;
     }
@@ -149,11 +151,11 @@ TEST_F(WhiteBalanceTest, CancelGivesAnEmptyResult) {
     params.temperature = 0.5f;
     params.progress = [](void*, UINT, UINT) { return 0; };
     CDIBPtr out;
-    EXPECT_FALSE(filter.Apply(out, input, params));
+    out = filter.Apply(input, params);
     EXPECT_FALSE(out);
-    EXPECT_TRUE(filter.IsFormatSupported(296));
-    EXPECT_TRUE(filter.IsFormatSupported(48));
-    EXPECT_FALSE(filter.IsFormatSupported(40));
+    EXPECT_TRUE(filter.IsFormatSupported(296, params));
+    EXPECT_TRUE(filter.IsFormatSupported(48, params));
+    EXPECT_FALSE(filter.IsFormatSupported(40, params));
     CWhiteBalanceTintTempParams a, b;
     a.tint = 0.25f;
     EXPECT_FALSE(a.Equals(b));
