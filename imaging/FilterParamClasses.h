@@ -159,7 +159,7 @@ public:
 
 class CConvolveParams : public CFilterParamsOf<CConvolveParams> {
 public:
-    CConvolveParams() : kernel(std::begin(defaultKernel), std::end(defaultKernel)) {}
+    CConvolveParams() { kernel.assign(defaultKernel.begin(), defaultKernel.end()); }
     auto Fields() const { return std::tie(kernel, divisor, bias, restoreBorder, defaultKernel); }
 
     std::vector<int> kernel; // square, row by row, an odd entry count

@@ -65,7 +65,7 @@ TEST_F(ImageFilterTest, GammaKeepsIndexedPixelsAndCorrectsTheColourList) {
     EXPECT_EQ(out->GetPalette()[128].rgbRed, 128);
 }
 
-TEST_F(ImageFilterTest, GammaConvertsOrRefusesOtherFormats) {
+TEST_F(ImageFilterTest, GammaConvertsOtherFormatsThereAndBackOrRefusesThem) {
     CDIBPtr wide = Make(2, 2, 32);
     std::memset(wide->GetBits(), 128, wide->GetImageSize());
     CGamma filter;
@@ -74,8 +74,10 @@ TEST_F(ImageFilterTest, GammaConvertsOrRefusesOtherFormats) {
     CDIBPtr out;
     out = filter.Run(wide, params);
     ASSERT_TRUE(out);
-    EXPECT_EQ(out->GetPixelFormat(), PF_BGR24);
+    // the colour runs in 24 bits and comes back as 32 with the input's alpha
+    EXPECT_EQ(out->GetPixelFormat(), PF_BGRA32);
     EXPECT_EQ(out->GetRow(0)[0], 186);
+    EXPECT_EQ(out->GetRow(0)[3], 128);
     params.allowFormatConversion = 0;
     out = filter.Run(wide, params);
     EXPECT_FALSE(out);
