@@ -16,7 +16,7 @@
 //    machine's load touches both sides alike.
 //
 // Usage: bench_imaging_vips [rounds]   (7 by default)
-#include "PeerRun.h"
+#include "FilterPeers.h"
 #include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
@@ -45,64 +45,12 @@ constexpr int kReduction = 4;
 constexpr int kLinear = 1; // our resampling methods
 constexpr int kCubic = 5;
 
-struct Factory {
-    Factory() { CreateDIBFactory(); }
-    ~Factory() { DestroyDIBFactory(); }
-};
-
 // Every byte noise, alpha included, so that premultiply has no opaque blocks to copy.
 CDIBPtr Noise(int bits, std::uint32_t seed) {
-    CDIBPtr dib = GetDIBFactory()->GetDIB(kWidth, kHeight, bits, 0, nullptr, nullptr, FALSE, 0);
-    if (!dib)
-        return dib;
-    BYTE* p = dib->GetBits();
-    for (UINT i = 0; i < dib->GetImageSize(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        p[i] = static_cast<BYTE>(seed >> 24);
-    }
-    return dib;
+    return rfbench::NoiseImage(kWidth, kHeight, bits, seed);
 }
 
-// Our image's pixels as a vips image of `bands` 8-bit bands, or null when its rows are padded
-// (vips would then read other bytes than ours).
-VipsImage* WrapForVips(const CDIBPtr& dib, int bands) {
-    const std::size_t bytes = std::size_t(kWidth) * kHeight * bands;
-    if (dib->GetImageSize() != bytes)
-        return nullptr;
-    return vips_image_new_from_memory(dib->GetBits(), bytes, kWidth, kHeight, bands,
-                                      VIPS_FORMAT_UCHAR);
-}
-
-// Unreferences the images of one vips run (a deque, so that earlier slots stay put).
-struct VipsImages {
-    std::deque<VipsImage*> held;
-    ~VipsImages() {
-        for (VipsImage* image : held)
-            if (image)
-                g_object_unref(image);
-    }
-    VipsImage** Next() {
-        held.push_back(nullptr);
-        return &held.back();
-    }
-};
-
-// Computes every pixel of the vips pipeline ending in `image` into a new block from our pixel
-// allocator (what vips_image_write_to_memory does with g_malloc), so that both sides' targets
-// are fresh memory mapped the same way; false when vips failed.
-bool Force(VipsImage* image) {
-    const std::size_t bytes = VIPS_IMAGE_SIZEOF_IMAGE(image);
-    BYTE* const pixels = AllocatePixelMemory(bytes);
-    if (!pixels)
-        return false;
-    VipsImage* target = vips_image_new_from_memory(pixels, bytes, image->Xsize, image->Ysize,
-                                                   image->Bands, image->BandFmt);
-    const bool written = target && vips_image_write(image, target) == 0;
-    if (target)
-        g_object_unref(target);
-    FreePixelMemory(pixels);
-    return written;
-}
+using rfbench::VipsImages;
 
 // One vips run: builds the pipeline from the source and forces it.
 using VipsRun = std::function<bool(VipsImage* source)>;
@@ -116,33 +64,15 @@ struct Row {
     VipsRun vips;
 };
 
-double Seconds(const std::function<bool()>& run) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run())
-        return 0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Median seconds of ours and of vips, alternated; 0 for a side that failed.
 std::pair<double, double> Measure(const Row& row, VipsImage* source, int rounds) {
-    const std::function<bool()> ours = [&] { return row.ours(*row.source); };
-    const std::function<bool()> theirs = [&] { return row.vips(source); };
-    // One untimed run each: the pools' threads start and the code is paged in.
-    if (!ours() || !theirs()) {
+    const std::vector<double> medians = rfbench::AlternatedInProcess(
+        {[&] { return row.ours(*row.source); }, [&] { return row.vips(source); }}, rounds);
+    if (medians[0] <= 0 || medians[1] <= 0) {
         std::fprintf(stderr, "%s: %s\n", row.name, vips_error_buffer());
         vips_error_clear();
     }
-    std::vector<double> mine, vipsTimes;
-    bool oursFailed = false, vipsFailed = false;
-    for (int r = 0; r < rounds; ++r) {
-        const double a = Seconds(ours);
-        const double b = Seconds(theirs);
-        oursFailed |= a <= 0;
-        vipsFailed |= b <= 0;
-        mine.push_back(a);
-        vipsTimes.push_back(b);
-    }
-    return {oursFailed ? 0 : rfbench::Median(mine), vipsFailed ? 0 : rfbench::Median(vipsTimes)};
+    return {medians[0], medians[1]};
 }
 
 bool Resized(const CDIBPtr& source, int method) {
@@ -155,23 +85,16 @@ bool VipsReduce(VipsImage* source, VipsKernel kernel) {
     VipsImage** out = images.Next();
     return vips_reduce(source, out, double(kReduction), double(kReduction), "kernel", kernel, "gap",
                        0.0, nullptr) == 0 &&
-           Force(*out);
+           rfbench::ForceVips(*out);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    if (VIPS_INIT(argv[0]) != 0) {
-        std::fprintf(stderr, "vips does not start: %s\n", vips_error_buffer());
+    if (!rfbench::StartVips(argv[0]))
         return 1;
-    }
-    // No run may be served from an earlier one's cached result.
-    vips_cache_set_max(0);
-    vips_cache_set_max_mem(0);
-    vips_cache_set_max_files(0);
-
-    Factory factory;
+    rfbench::ImagingFactory factory;
     const CDIBPtr bgr = Noise(24, 1);
     const CDIBPtr bgra = Noise(32, 2);
     if (!bgr || !bgra || bgra->GetPixelFormat() != PF_BGRA32) {
@@ -185,14 +108,14 @@ int main(int argc, char** argv) {
          [](VipsImage* s) {
              VipsImages images;
              VipsImage** out = images.Next();
-             return vips_bandjoin_const1(s, out, 255.0, nullptr) == 0 && Force(*out);
+             return vips_bandjoin_const1(s, out, 255.0, nullptr) == 0 && rfbench::ForceVips(*out);
          }},
         {"BGRA32 to BGR24", &bgra, 4,
          [](const CDIBPtr& s) { return bool(ConvertDIB(s, PF_BGR24)); },
          [](VipsImage* s) {
              VipsImages images;
              VipsImage** out = images.Next();
-             return vips_extract_band(s, out, 0, "n", 3, nullptr) == 0 && Force(*out);
+             return vips_extract_band(s, out, 0, "n", 3, nullptr) == 0 && rfbench::ForceVips(*out);
          }},
         {"premultiply BGRA32", &bgra, 4, [](const CDIBPtr& s) { return bool(PremultiplyDIB(s)); },
          [](VipsImage* s) {
@@ -200,7 +123,7 @@ int main(int argc, char** argv) {
              VipsImage** multiplied = images.Next();
              VipsImage** out = images.Next();
              return vips_premultiply(s, multiplied, nullptr) == 0 &&
-                    vips_cast_uchar(*multiplied, out, nullptr) == 0 && Force(*out);
+                    vips_cast_uchar(*multiplied, out, nullptr) == 0 && rfbench::ForceVips(*out);
          }},
         {"resize 1/4 linear : reduce linear", &bgr, 3,
          [](const CDIBPtr& s) { return Resized(s, kLinear); },
@@ -215,13 +138,11 @@ int main(int argc, char** argv) {
          [](VipsImage* s) {
              VipsImages images;
              VipsImage** out = images.Next();
-             return vips_resize(s, out, 1.0 / kReduction, nullptr) == 0 && Force(*out);
+             return vips_resize(s, out, 1.0 / kReduction, nullptr) == 0 && rfbench::ForceVips(*out);
          }},
     };
 
-    std::vector<int> threadCounts = {1, 2, rfpar::UsableCores()};
-    if (threadCounts.back() <= 2)
-        threadCounts.pop_back();
+    const std::vector<int> threadCounts = rfbench::ThreadCounts();
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("%d x %d, 8-bit samples, median of %d alternated runs, load %.1f %.1f %.1f; "
@@ -231,15 +152,14 @@ int main(int argc, char** argv) {
                 "vips ms", "ratio");
     int failures = 0;
     for (const Row& row : rows) {
-        VipsImage* source = WrapForVips(*row.source, row.bands);
+        VipsImage* source = rfbench::WrapForVips(*row.source, row.bands);
         if (!source) {
             std::fprintf(stderr, "%s: the source's rows are padded\n", row.name);
             ++failures;
             continue;
         }
         for (const int threads : threadCounts) {
-            rfpar::SetThreadLimit(threads);
-            vips_concurrency_set(threads);
+            rfbench::SetVipsAndOurThreads(threads);
             const auto [ours, theirs] = Measure(row, source, rounds);
             if (ours <= 0 || theirs <= 0) {
                 std::printf("%-36s %7d %9s %9s %7s\n", row.name, threads, ours > 0 ? "" : "failed",

@@ -19,9 +19,8 @@ CDIBPtr CFilterGpuRunner::Draw(const CDIBPtr& in, D2D1_SIZE_U outputSize, Effect
         return CDIBPtr();
     }
     ComPtr<ID2D1Bitmap1> source = wrapper->GetD2DBitmapFromDIB(in, false, false, true);
-    const DXGI_FORMAT format = in->GetPixelFormat() == PF_RGBA64
-                                   ? DXGI_FORMAT_R16G16B16A16_UNORM
-                                   : DXGI_FORMAT_B8G8R8A8_UNORM;
+    const DXGI_FORMAT format = in->GetPixelFormat() == PF_RGBA64 ? DXGI_FORMAT_R16G16B16A16_UNORM
+                                                                 : DXGI_FORMAT_B8G8R8A8_UNORM;
     ComPtr<ID2D1Bitmap1> target =
         wrapper->GetBlankD2DBitmap(outputSize, format, D2D1_BITMAP_OPTIONS_TARGET, false);
     if (!source || !target) {

@@ -16,11 +16,11 @@ public:
                         seed);
     }
 
-    int density = 500;   // used limited to 1 .. 1000
-    int range = 32;      // the amplitude, used limited to 1 .. 255
-    int useTint = 0;     // non-zero adds the per-channel tint noise
+    int density = 500;    // used limited to 1 .. 1000
+    int range = 32;       // the amplitude, used limited to 1 .. 255
+    int useTint = 0;      // non-zero adds the per-channel tint noise
     int limitToColor = 0; // non-zero spares pixels far from referenceColor
-    int monochrome = 0;  // non-zero: one gray value per pixel
+    int monochrome = 0;   // non-zero: one gray value per pixel
     // The tint bounds tintRed, tintGreen and tintBlue as the bytes of one colour value (red in
     // the low byte); 0 counts as 1.
     COLORREF tint = 0;

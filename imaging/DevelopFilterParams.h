@@ -89,8 +89,8 @@ class CPyramidNLMDenoiseParams : public CFilterParamsOf<CPyramidNLMDenoiseParams
 public:
     auto Fields() const {
         return std::tie(reductionFactor, lumaAmount, lumaStrength, colorAmount, colorStrength,
-                        skipDetailPreserve, skipDetailPreserveAlt, outputDetailMask,
-                        preserveDetail, preserveDetailThreshold, reservedE, detailOption);
+                        skipDetailPreserve, skipDetailPreserveAlt, outputDetailMask, preserveDetail,
+                        preserveDetailThreshold, reservedE, detailOption);
     }
     float reductionFactor = 1.0f;
     float lumaAmount = 0.0f;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
-static_assert(sizeof(dng_matrix) == 2 * sizeof(std::uint32_t) +
-                                        kMaxColorPlanes * kMaxColorPlanes * sizeof(double));
+static_assert(sizeof(dng_matrix) ==
+              2 * sizeof(std::uint32_t) + kMaxColorPlanes * kMaxColorPlanes * sizeof(double));
 static_assert(sizeof(dng_warp_coefficients) ==
               kMaxColorPlanes * sizeof(double) + 2 * sizeof(std::uint32_t));
 static_assert(sizeof(dng_warp_params_rectilinear) ==

@@ -22,9 +22,10 @@ class CGaussianBlurParams : public CFilterParamsOf<CGaussianBlurParams> {
 public:
     auto Fields() const { return std::tie(radius, integerKernel, renormalizeEdges); }
 
-    float radius = 30.0f;     // pixels; below 0 the blur refuses
-    int integerKernel = 0;    // non-zero: the integer tent kernel
-    int renormalizeEdges = 1; // non-zero: weights outside the image are dropped, the rest renormalised
+    float radius = 30.0f;  // pixels; below 0 the blur refuses
+    int integerKernel = 0; // non-zero: the integer tent kernel
+    int renormalizeEdges =
+        1; // non-zero: weights outside the image are dropped, the rest renormalised
 };
 
 class CResampleParams : public CFilterParamsOf<CResampleParams> {

@@ -9,7 +9,7 @@
 
 CGamma::CGamma() {
     supportedFormats = {PF_GRAY1, PF_PALETTE1, PF_GRAY4,  PF_PALETTE4,
-                 PF_GRAY8, PF_PALETTE8, PF_RGB555, PF_BGR24};
+                        PF_GRAY8, PF_PALETTE8, PF_RGB555, PF_BGR24};
 }
 
 CDIBPtr CGamma::Apply(const CDIBPtr& input, CFilterParams& params) {

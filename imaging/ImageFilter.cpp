@@ -9,6 +9,7 @@
 #include "imaging/PixelFormat.h"
 #include "platform/win/Log.h"
 #include "platform/win/ParallelRows.h"
+#include "platform/win/SystemInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,11 +29,31 @@ bool CopyBandRows(const CDIBPtr& source, int first, int count, const CDIBPtr& ou
     if (!source || first < 0 || first + count > source->GetHeight() ||
         target + count > output->GetHeight())
         return false;
-    const std::size_t bytes =
-        std::size_t(std::min(source->GetStride(), output->GetStride()));
+    const std::size_t bytes = std::size_t(std::min(source->GetStride(), output->GetStride()));
     for (int k = 0; k < count; ++k)
         std::memcpy(output->GetRow(target + k), source->GetRow(first + k), bytes);
     return true;
+}
+
+// Runs the caller's band on this thread (part 0 of the pool's loop) beside every job, and
+// returns its result once all have ended: empty when it failed (which drops the keep-going flag
+// for the jobs still running) or when any job has no output.
+template <class CallerBand>
+CDIBPtr RunBesideJobs(std::vector<CImageFilterBand>& jobs, std::atomic<int>& keepGoing,
+                      CallerBand&& callerBand) {
+    CDIBPtr result;
+    rfpar::ForEachPart(int(jobs.size()) + 1, [&](int part) {
+        if (part == 0) {
+            result = callerBand();
+            if (!result)
+                keepGoing.store(0);
+        } else {
+            ImageFilterBandThread(&jobs[std::size_t(part - 1)]);
+        }
+    });
+    const bool failed = std::any_of(jobs.begin(), jobs.end(),
+                                    [](const CImageFilterBand& job) { return !job.output; });
+    return failed ? CDIBPtr() : result;
 }
 
 } // namespace
@@ -110,7 +131,9 @@ int CImageFilter::SupportsHighBitDepth(const CFilterParams& params) const {
 }
 
 int CImageFilter::GetMaxThreads() const {
-    const int count = rfpar::ThreadCount();
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    const int count = int(info.dwNumberOfProcessors);
     return threadCap != -1 && count >= threadCap ? threadCap : count;
 }
 
@@ -166,8 +189,7 @@ const HSLTriple* CImageFilter::GetHSLCache(ImageProgressCallback progress, void*
     return GetHSLPlanes(hslCache, currentInput, progress, progressUser);
 }
 
-CDIBPtr CImageFilter::ApplyOnGPU(const CDIBPtr& in, D2D1_SIZE_U outputSize,
-                                 EffectBuilder builder) {
+CDIBPtr CImageFilter::ApplyOnGPU(const CDIBPtr& in, D2D1_SIZE_U outputSize, EffectBuilder builder) {
     IFilterGpuRunner* runner = g_gpuRunner.load();
     if (!runner || !in)
         return CDIBPtr();
@@ -199,9 +221,8 @@ CDIBPtr CImageFilter::Run(const CDIBPtr& in, CFilterParams& params) {
     int threads = GetMaxThreads();
     const int overlap = GetBandOverlap(working->GetHeight(), params);
     const int height = in->GetHeight();
-    const bool banded = params.allowBanding && SupportsBanding() && threads >= 2 &&
-                        height >= 20 && double(height) - 2.0 * overlap >= 0.2 * double(height) &&
-                        !alphaApart;
+    const bool banded = params.allowBanding && SupportsBanding() && threads >= 2 && height >= 20 &&
+                        double(height) - 2.0 * overlap >= 0.2 * double(height) && !alphaApart;
 
     CDIBPtr result;
     if (banded) {
@@ -263,9 +284,9 @@ CDIBPtr CImageFilter::RunSharedOutputBands(const CDIBPtr& working, CFilterParams
     const CDIB& w = working.Deref();
     if (!factory || !IsOutputSizeAllowed(size.cx, size.cy, w.GetBitCount()))
         return CDIBPtr();
-    CDIBPtr output = factory->GetDIB(size.cx, size.cy, w.GetBitCount(), w.GetPaletteSize(),
-                                     w.GetPalette(), nullptr,
-                                     w.GetPixelFormat() == PF_GRAY16 ? TRUE : FALSE, 0);
+    CDIBPtr output =
+        factory->GetDIB(size.cx, size.cy, w.GetBitCount(), w.GetPaletteSize(), w.GetPalette(),
+                        nullptr, w.GetPixelFormat() == PF_GRAY16 ? TRUE : FALSE, 0);
     if (!output)
         return CDIBPtr();
 
@@ -289,22 +310,8 @@ CDIBPtr CImageFilter::RunSharedOutputBands(const CDIBPtr& working, CFilterParams
     master->firstRow = workerLimit;
     master->endRow = size.cy;
 
-    CDIBPtr result;
-    rfpar::ForEachPart(threads, [&](int part) {
-        if (part == 0) {
-            // The caller's band keeps the caller's own progress, so only it reports.
-            result = Apply(working, *master);
-            if (!result)
-                keepGoing.store(0);
-        } else {
-            ImageFilterBandThread(&jobs[std::size_t(part - 1)]);
-        }
-    });
-    const bool failed = std::any_of(jobs.begin(), jobs.end(),
-                                    [](const CImageFilterBand& job) { return !job.output; });
-    if (!result || failed)
-        return CDIBPtr();
-    return result;
+    // The caller's band keeps the caller's own progress, so only it reports.
+    return RunBesideJobs(jobs, keepGoing, [&] { return Apply(working, *master); });
 }
 
 CDIBPtr CImageFilter::RunViewBands(const CDIBPtr& working, CFilterParams& params, int threads,
@@ -340,25 +347,15 @@ CDIBPtr CImageFilter::RunViewBands(const CDIBPtr& working, CFilterParams& params
     if (!callerView)
         return CDIBPtr();
 
-    CDIBPtr callerResult;
-    rfpar::ForEachPart(threads, [&](int part) {
-        if (part == 0) {
-            callerResult = Apply(callerView, params);
-            if (!callerResult)
-                keepGoing.store(0);
-        } else {
-            ImageFilterBandThread(&jobs[std::size_t(part - 1)]);
-        }
-    });
-    const bool failed = std::any_of(jobs.begin(), jobs.end(),
-                                    [](const CImageFilterBand& job) { return !job.output; });
-    if (!callerResult || failed)
+    const CDIBPtr callerResult =
+        RunBesideJobs(jobs, keepGoing, [&] { return Apply(callerView, params); });
+    if (!callerResult)
         return CDIBPtr();
 
     const CDIB& c = callerResult.Deref();
-    CDIBPtr output = factory->GetDIB(w.GetWidth(), rows, c.GetBitCount(), c.GetPaletteSize(),
-                                     c.GetPalette(), nullptr,
-                                     c.GetPixelFormat() == PF_GRAY16 ? TRUE : FALSE, 0);
+    CDIBPtr output =
+        factory->GetDIB(w.GetWidth(), rows, c.GetBitCount(), c.GetPaletteSize(), c.GetPalette(),
+                        nullptr, c.GetPixelFormat() == PF_GRAY16 ? TRUE : FALSE, 0);
     if (!output)
         return CDIBPtr();
     // The overlap rows of every band are dropped.

@@ -82,7 +82,7 @@ public:
     // 1 when the filter handles the alpha-bearing formats (296 or 48 listed) itself.
     virtual int SupportsHighBitDepth(const CFilterParams& params) const;
     virtual int GetBandOverlap(int /*height*/, const CFilterParams&) const { return 0; }
-    // The pool's thread count, limited to threadCap when that is set.
+    // The processor count (GetSystemInfo), limited to threadCap when that is set.
     virtual int GetMaxThreads() const;
     // The input converted to the nearest listed format; empty without a list or a path.
     virtual CDIBPtr ConvertToSupportedFormat(const CDIBPtr& in, const CFilterParams& params) const;

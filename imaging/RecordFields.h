@@ -34,7 +34,7 @@ inline bool Same(const CDIBPtr& a, const CDIBPtr& b) {
     return a.IsSame(b);
 }
 template <class T>
-    requires std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_enum_v<T>
+requires std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_enum_v<T>
 bool Same(T a, T b) {
     return a == b;
 }
@@ -62,7 +62,8 @@ template <class... A>
 bool AllSame(const std::tuple<A&...>& a, const std::tuple<A&...>& b) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (Same(std::get<I>(a), std::get<I>(b)) && ...);
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
 }
 
 } // namespace recordfields

@@ -175,8 +175,9 @@ CDIBPtr CResample::Apply(const CDIBPtr& input, CFilterParams& params) {
     if (!IsFormatSupported(code, params) ||
         !IsOutputSizeAllowed(p->targetWidth, p->targetHeight, src.GetBitCount()))
         return CDIBPtr();
-    CDIBPtr target = factory->GetDIB(p->targetWidth, p->targetHeight, src.GetBitCount(), src.GetPaletteSize(),
-                                     src.GetPalette(), nullptr, code == PF_GRAY16, 0);
+    CDIBPtr target =
+        factory->GetDIB(p->targetWidth, p->targetHeight, src.GetBitCount(), src.GetPaletteSize(),
+                        src.GetPalette(), nullptr, code == PF_GRAY16, 0);
     if (!target)
         return CDIBPtr();
     const bool cubic = p->method == 5 || p->method == 9;

@@ -1,5 +1,6 @@
-#include "EffectsTestSupport.h"
 #include "effects/FilterGpuRunner.h"
+
+#include "EffectsTestSupport.h"
 #include "imaging/PixelFormat.h"
 
 namespace {
@@ -74,13 +75,13 @@ TEST_F(FilterGpuRunnerTest, NoEffectOrNoManagerGivesAnEmptyResult) {
     CNoWork filter;
     const CDIBPtr in = MakeDIB(4, 4, 32);
     int calls = 0;
-    EXPECT_FALSE(filter.ApplyOnGPU(in, D2D1_SIZE_U{4, 4},
-                                   [&](const std::shared_ptr<CDirect2DContextWrapper>&,
-                                       ID2D1Bitmap1*) {
-                                       ++calls;
-                                       return ComPtr<ID2D1Effect>();
-                                   }));
+    EXPECT_FALSE(filter.ApplyOnGPU(
+        in, D2D1_SIZE_U{4, 4}, [&](const std::shared_ptr<CDirect2DContextWrapper>&, ID2D1Bitmap1*) {
+            ++calls;
+            return ComPtr<ID2D1Effect>();
+        }));
     EXPECT_EQ(calls, 1) << "the builder was asked and gave nothing";
+    EXPECT_FALSE(filter.ApplyOnGPU(in, D2D1_SIZE_U{4, 4}, EffectBuilder())) << "no builder";
     CDirect2DManager::ReleaseInstance();
     EXPECT_FALSE(filter.ApplyOnGPU(in, D2D1_SIZE_U{4, 4}, DoubleRed(calls)));
     EXPECT_EQ(calls, 1) << "without a manager the builder is not called";

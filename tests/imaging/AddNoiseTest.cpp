@@ -37,10 +37,11 @@ void ReferenceNoise(const CDIBPtr& in, const CDIBPtr& out, const CAddNoiseParams
             const BYTE* s = in->GetRow(y) + 3 * x;
             BYTE* d = out->GetRow(y) + 3 * x;
             const int B = s[0], G = s[1], R = s[2];
-            const int dist = p.limitToColor ? 3 * (std::abs(int(p.referenceColor & 0xFF) - R) +
-                                                   std::abs(int((p.referenceColor >> 8) & 0xFF) - G) +
-                                                   std::abs(int((p.referenceColor >> 16) & 0xFF) - B))
-                                            : 0;
+            const int dist = p.limitToColor
+                                 ? 3 * (std::abs(int(p.referenceColor & 0xFF) - R) +
+                                        std::abs(int((p.referenceColor >> 8) & 0xFF) - G) +
+                                        std::abs(int((p.referenceColor >> 16) & 0xFF) - B))
+                                 : 0;
             if (rand() / 32 + dist > P) {
                 d[0] = BYTE(B), d[1] = BYTE(G), d[2] = BYTE(R);
                 continue;

@@ -54,7 +54,8 @@ TEST_F(FilterCachesTest, HSLPlanesInStorageOrder) {
 TEST_F(FilterCachesTest, HSLPlanesStopOnARefusalAndRefuseOtherFormats) {
     std::unique_ptr<CHSLPlanes> holder;
     const CDIBPtr image = Make(4, 40, 24);
-    EXPECT_FALSE(GetHSLPlanes(holder, image, [](void*, UINT, UINT) { return 0; }, nullptr));
+    EXPECT_FALSE(GetHSLPlanes(
+        holder, image, [](void*, UINT, UINT) { return 0; }, nullptr));
     EXPECT_FALSE(holder);
     EXPECT_FALSE(BuildHSLPlanes(Make(4, 4, 8), nullptr, nullptr));
     int reports = 0;

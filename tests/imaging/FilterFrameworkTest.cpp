@@ -1,7 +1,6 @@
-#include "imaging/ImageFilter.h"
-
 #include "imaging/AddNoise.h"
 #include "imaging/FilterKindTable.h"
+#include "imaging/ImageFilter.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
 #include "platform/win/ParallelRows.h"
@@ -182,8 +181,8 @@ protected:
         if (!a || !b || !a->HasSameSize(b) || a->GetBitCount() != b->GetBitCount())
             return false;
         for (int y = 0; y < a->GetHeight(); ++y)
-            if (std::memcmp(a->GetRow(y), b->GetRow(y), std::size_t(a->GetWidth()) *
-                                                           std::size_t(a->GetBitCount() / 8)))
+            if (std::memcmp(a->GetRow(y), b->GetRow(y),
+                            std::size_t(a->GetWidth()) * std::size_t(a->GetBitCount() / 8)))
                 return false;
         return true;
     }
@@ -406,13 +405,13 @@ int BlueOf(const CDIBPtr& image) {
 
 TEST_F(FilterFrameworkTest, AlphaModesOnAlphaInputs) {
     const AlphaCase cases[] = {
-        {32, 0, true, 100}, {32, 1, true, 255}, {32, 2, true, 155}, {32, 3, true, 255},
-        {32, 0, false, 255}, {32, 2, false, 255}, {64, 0, true, 100}, {64, 1, true, 255},
-        {64, 2, true, 155}, {64, 3, true, 255}, {64, 0, false, 255},
+        {32, 0, true, 100},  {32, 1, true, 255},  {32, 2, true, 155},  {32, 3, true, 255},
+        {32, 0, false, 255}, {32, 2, false, 255}, {64, 0, true, 100},  {64, 1, true, 255},
+        {64, 2, true, 155},  {64, 3, true, 255},  {64, 0, false, 255},
     };
     for (const AlphaCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits, mode " << c.mode << ", switch "
-                                        << c.switchOn);
+        SCOPED_TRACE(testing::Message()
+                     << c.bits << " bits, mode " << c.mode << ", switch " << c.switchOn);
         CImageFilter::SetSeparateAlphaSwitchForTesting(c.switchOn ? 1 : 0);
         CInvert filter;
         filter.alphaMode = c.mode;
@@ -473,12 +472,12 @@ TEST_F(FilterFrameworkTest, ApplyOnGPUWithoutARunnerIsEmpty) {
     SetFilterGpuRunner(nullptr);
     CInvert filter;
     bool called = false;
-    EXPECT_FALSE(filter.ApplyOnGPU(Card(4, 4, 32), D2D1_SIZE_U{4, 4},
-                                   [&](const std::shared_ptr<CDirect2DContextWrapper>&,
-                                       ID2D1Bitmap1*) {
-                                       called = true;
-                                       return ComPtr<ID2D1Effect>();
-                                   }));
+    EXPECT_FALSE(
+        filter.ApplyOnGPU(Card(4, 4, 32), D2D1_SIZE_U{4, 4},
+                          [&](const std::shared_ptr<CDirect2DContextWrapper>&, ID2D1Bitmap1*) {
+                              called = true;
+                              return ComPtr<ID2D1Effect>();
+                          }));
     EXPECT_FALSE(called);
 }
 
@@ -518,7 +517,7 @@ TEST_F(FilterFrameworkTest, HSLCacheIsRebuiltForAnotherImage) {
 
 TEST(OutputByteGuard, RefusesPastTwoGigabytes) {
     EXPECT_TRUE(IsOutputSizeAllowed(1, 1, 24));
-    EXPECT_TRUE(IsOutputSizeAllowed(16384, 16383, 64)); // 131072 x 16383 bytes
+    EXPECT_TRUE(IsOutputSizeAllowed(16384, 16383, 64));  // 131072 x 16383 bytes
     EXPECT_FALSE(IsOutputSizeAllowed(16384, 16384, 64)); // 2^31 bytes, one past the limit
     EXPECT_FALSE(IsOutputSizeAllowed(0, 5, 24));
     EXPECT_FALSE(IsOutputSizeAllowed(5, -1, 24));

@@ -10,16 +10,17 @@ namespace {
 template <class Record>
 class RecordRules : public FactoryTest {};
 
-using Records = ::testing::Types<
-    CGaussianBlurParams, CResampleParams, CCropParams, CFreeAngleRotateParams,
-    CPerspectiveCorrectionParams, CDistortionCorrectionParams, CEdgeDetectParams, CConvolveParams,
-    CUnsharpMaskParams, CRippleParams, CRadialWavesParams, CGammaParams, CCloudParams,
-    CDauberParams, CGlowingEdgesParams, COldParams, CPixelateParams, CRadialBlurParams,
-    CZoomBlurParams, CAddSolidColorParams, CDehazeParams, CExtractTextureParams,
-    CPhotoEffectParams, CGradientMapParams, CSkinTuneParams, CVariableBlurParams,
-    CVignetteCorrectionParams, CPyramidNLMDenoiseParams, CDevelopTuningPartIIIParams,
-    CDemosaikParams, CDNGLensCorrectionParams, CRedEyeParams, CRepairBrushParams, CRepairParams,
-    COutsideInParams, CAddNoiseParams>;
+using Records =
+    ::testing::Types<CGaussianBlurParams, CResampleParams, CCropParams, CFreeAngleRotateParams,
+                     CPerspectiveCorrectionParams, CDistortionCorrectionParams, CEdgeDetectParams,
+                     CConvolveParams, CUnsharpMaskParams, CRippleParams, CRadialWavesParams,
+                     CGammaParams, CCloudParams, CDauberParams, CGlowingEdgesParams, COldParams,
+                     CPixelateParams, CRadialBlurParams, CZoomBlurParams, CAddSolidColorParams,
+                     CDehazeParams, CExtractTextureParams, CPhotoEffectParams, CGradientMapParams,
+                     CSkinTuneParams, CVariableBlurParams, CVignetteCorrectionParams,
+                     CPyramidNLMDenoiseParams, CDevelopTuningPartIIIParams, CDemosaikParams,
+                     CDNGLensCorrectionParams, CRedEyeParams, CRepairBrushParams, CRepairParams,
+                     COutsideInParams, CAddNoiseParams>;
 TYPED_TEST_SUITE(RecordRules, Records);
 
 // A record of a class that no record of the list is.

@@ -1,0 +1,186 @@
+// The peers every CPU filter benchmark is measured against, set up so that the ratio measures
+// the code and nothing else:
+//  - libvips in this process: it reads our image's own pixels (wrapped in place, no copy, no
+//    file), its operation cache is off, it runs on as many threads as our pool, and each result
+//    is forced, every pixel written into a new block from our pixel allocator, so that vips'
+//    laziness hides no work and neither side gains by how its memory is mapped;
+//  - GraphicsMagick in this process, over a copy of our pixels made outside the timing, with
+//    the same thread limit;
+//  - ffmpeg as a whole process, through PeerRun.h.
+// Each figure is the median of alternated runs (ours, the peer's, ours, ...), so that a change
+// in the machine's load touches both sides alike.
+#pragma once
+
+#include "PeerRun.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "imaging/PixelMemory.h"
+#include "platform/win/ParallelRows.h"
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#if RF_BENCH_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+#if RF_BENCH_HAVE_GRAPHICSMAGICK
+#include <magick/api.h>
+#endif
+
+namespace rfbench {
+
+struct ImagingFactory {
+    ImagingFactory() { CreateDIBFactory(); }
+    ~ImagingFactory() { DestroyDIBFactory(); }
+};
+
+// Every byte noise (alpha included), from a fixed seed.
+inline CDIBPtr NoiseImage(int width, int height, int bits, std::uint32_t seed) {
+    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
+    if (!dib)
+        return dib;
+    BYTE* p = dib->GetBits();
+    for (UINT i = 0; i < dib->GetImageSize(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        p[i] = static_cast<BYTE>(seed >> 24);
+    }
+    return dib;
+}
+
+inline double Seconds(const std::function<bool()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run())
+        return 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Median seconds of each side, alternated after one untimed run of each (the pools' threads
+// start and the code is paged in); 0 for a side that failed once.
+inline std::vector<double> AlternatedInProcess(const std::vector<std::function<bool()>>& sides,
+                                               int rounds) {
+    for (const auto& side : sides)
+        side();
+    std::vector<std::vector<double>> times(sides.size());
+    std::vector<bool> failed(sides.size(), false);
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t s = 0; s < sides.size(); ++s) {
+            const double t = Seconds(sides[s]);
+            failed[s] = failed[s] || t <= 0;
+            times[s].push_back(t);
+        }
+    std::vector<double> medians;
+    for (std::size_t s = 0; s < sides.size(); ++s)
+        medians.push_back(failed[s] ? 0 : Median(times[s]));
+    return medians;
+}
+
+// The thread counts every comparison is made at: 1, 2 and every usable core.
+inline std::vector<int> ThreadCounts() {
+    std::vector<int> counts = {1, 2, rfpar::UsableCores()};
+    if (counts.back() <= 2)
+        counts.pop_back();
+    return counts;
+}
+
+#if RF_BENCH_HAVE_VIPS
+
+// Starts vips with its operation cache off; false (with the reason printed) when it cannot.
+inline bool StartVips(const char* argv0) {
+    if (VIPS_INIT(argv0) != 0) {
+        std::fprintf(stderr, "vips does not start: %s\n", vips_error_buffer());
+        return false;
+    }
+    vips_cache_set_max(0);
+    vips_cache_set_max_mem(0);
+    vips_cache_set_max_files(0);
+    return true;
+}
+
+// Our image's pixels as a vips image of `bands` 8-bit bands, or null when its rows are padded
+// (vips would then read other bytes than ours).
+inline VipsImage* WrapForVips(const CDIBPtr& dib, int bands) {
+    const std::size_t bytes = std::size_t(dib->GetWidth()) * dib->GetHeight() * bands;
+    if (dib->GetImageSize() != bytes)
+        return nullptr;
+    return vips_image_new_from_memory(dib->GetBits(), bytes, dib->GetWidth(), dib->GetHeight(),
+                                      bands, VIPS_FORMAT_UCHAR);
+}
+
+// Unreferences the images of one vips run (a deque, so that earlier slots stay put).
+struct VipsImages {
+    std::deque<VipsImage*> held;
+    ~VipsImages() {
+        for (VipsImage* image : held)
+            if (image)
+                g_object_unref(image);
+    }
+    VipsImage** Next() {
+        held.push_back(nullptr);
+        return &held.back();
+    }
+};
+
+// Computes every pixel of the vips pipeline ending in `image` into a new block from our pixel
+// allocator; false when vips failed.
+inline bool ForceVips(VipsImage* image) {
+    const std::size_t bytes = VIPS_IMAGE_SIZEOF_IMAGE(image);
+    BYTE* const pixels = AllocatePixelMemory(bytes);
+    if (!pixels)
+        return false;
+    VipsImage* target = vips_image_new_from_memory(pixels, bytes, image->Xsize, image->Ysize,
+                                                   image->Bands, image->BandFmt);
+    const bool written = target && vips_image_write(image, target) == 0;
+    if (target)
+        g_object_unref(target);
+    FreePixelMemory(pixels);
+    return written;
+}
+
+// Our pool and vips on the same number of threads.
+inline void SetVipsAndOurThreads(int threads) {
+    rfpar::SetThreadLimit(threads);
+    vips_concurrency_set(threads);
+}
+
+#endif
+
+#if RF_BENCH_HAVE_GRAPHICSMAGICK
+
+// GraphicsMagick started once for the process, on at most `threads` threads.
+inline void StartGraphicsMagick(const char* argv0, int threads) {
+    InitializeMagick(argv0);
+    SetMagickResourceLimit(ThreadsResource, threads);
+}
+
+// Holds a GraphicsMagick image and destroys it.
+struct MagickImage {
+    Image* image = nullptr;
+    explicit MagickImage(Image* adopted) : image(adopted) {}
+    ~MagickImage() {
+        if (image)
+            DestroyImage(image);
+    }
+    MagickImage(const MagickImage&) = delete;
+    MagickImage& operator=(const MagickImage&) = delete;
+};
+
+// A GraphicsMagick copy of a 24-bit image (rows top first, as it stores them); null on failure.
+inline Image* MagickCopyOf(const CDIBPtr& bgr) {
+    const int w = bgr->GetWidth(), h = bgr->GetHeight();
+    std::vector<BYTE> packed(std::size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&packed[std::size_t(y) * w * 3], bgr->GetRow(h - 1 - y), std::size_t(w) * 3);
+    ExceptionInfo exception;
+    GetExceptionInfo(&exception);
+    Image* image = ConstituteImage(w, h, "BGR", CharPixel, packed.data(), &exception);
+    DestroyExceptionInfo(&exception);
+    return image;
+}
+
+#endif
+
+} // namespace rfbench

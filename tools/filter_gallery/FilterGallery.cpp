@@ -1,0 +1,184 @@
+// filter_gallery <out.png>: every CPU filter of the kind table, with a few of its settings, and
+// every filter that other code builds directly, run through the filter framework on one
+// generated test card, laid out as labelled tiles on one sheet. Kind-table-only filters have
+// no page in the editor, so this is where a person sees them.
+#include "imaging/AddNoise.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "imaging/FilterKindTable.h"
+#include "imaging/Gamma.h"
+#include "imaging/PixelConversion.h"
+#include "imaging/PixelFormat.h"
+#include "imaging/Resample.h"
+#include "imaging/WhiteBalanceTintTemp.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCard = 192;
+constexpr int kLabel = 34;
+constexpr int kColumns = 4;
+
+// Colour bars above, a gray ramp and a hue sweep below, a circle whose alpha fades outwards.
+CDIBPtr MakeTestCard() {
+    CDIBPtr card = GetDIBFactory()->GetDIB(kCard, kCard, 32, 0, nullptr, nullptr, FALSE, 0);
+    static const BYTE bars[7][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+                                    {255, 0, 255},   {0, 0, 255},   {255, 0, 0}};
+    for (int y = 0; y < kCard; ++y) {
+        const int top = kCard - 1 - y; // picture rows from the top
+        BYTE* row = card->GetRow(y);
+        for (int x = 0; x < kCard; ++x) {
+            BYTE* p = row + 4 * x;
+            if (top < kCard / 2) {
+                const BYTE* bar = bars[x * 7 / kCard];
+                p[0] = bar[0], p[1] = bar[1], p[2] = bar[2];
+            } else if (top < kCard * 3 / 4) {
+                p[0] = p[1] = p[2] = BYTE(x * 255 / (kCard - 1));
+            } else {
+                const double h = 6.0 * x / kCard;
+                const auto ch = [&](double offset) {
+                    const double d = std::fabs(std::fmod(h + offset, 6.0) - 3.0);
+                    return BYTE(std::clamp(d - 1.0, 0.0, 1.0) * 255.0);
+                };
+                p[0] = ch(2.0), p[1] = ch(4.0), p[2] = ch(0.0);
+            }
+            const double r = std::hypot(x - kCard / 2.0, top - kCard / 2.0) / (kCard / 2.0);
+            p[3] = BYTE(std::clamp(1.3 - r, 0.0, 1.0) * 255.0);
+        }
+    }
+    return card;
+}
+
+QImage ToQImage(const CDIBPtr& image) {
+    QImage out(image->GetWidth(), image->GetHeight(), QImage::Format_ARGB32);
+    const CDIBPtr bgra = ConvertDIB(image, PF_BGRA32);
+    for (int y = 0; y < image->GetHeight(); ++y) {
+        const BYTE* row = bgra->GetRow(image->GetHeight() - 1 - y);
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < image->GetWidth(); ++x)
+            line[x] = qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]);
+    }
+    return out;
+}
+
+struct Tile {
+    std::string label;
+    CDIBPtr image; // empty: the filter refused
+};
+
+Tile RunTile(const std::string& label, CImageFilter& filter, CFilterParams& params,
+             const CDIBPtr& card) {
+    return Tile{label, filter.Run(card, params)};
+}
+
+std::vector<Tile> BuildTiles(const CDIBPtr& card) {
+    std::vector<Tile> tiles;
+    tiles.push_back({"test card (32-bit, alpha circle)", card});
+
+    int count = 0;
+    const int* kinds = FilterKindsWithRows(count);
+    for (int i = 0; i < count; ++i) {
+        const std::unique_ptr<CImageFilter> filter = CreateFilterOfKind(kinds[i]);
+        const std::string kind = "kind " + std::to_string(kinds[i]);
+        if (kinds[i] == CAddNoise::kKind) {
+            CAddNoiseParams p;
+            p.density = 600;
+            p.range = 60;
+            tiles.push_back(RunTile(kind + " add noise: colour", *filter, p, card));
+            p.monochrome = 1;
+            tiles.push_back(RunTile(kind + " add noise: monochrome", *filter, p, card));
+            p.monochrome = 0;
+            p.useTint = 1;
+            p.tint = RGB(120, 0, 0);
+            tiles.push_back(RunTile(kind + " add noise: red tint", *filter, p, card));
+            p.useTint = 0;
+            p.limitToColor = 1;
+            p.density = 1000;
+            p.referenceColor = RGB(0, 255, 0);
+            tiles.push_back(RunTile(kind + " add noise: near green", *filter, p, card));
+        } else {
+            tiles.push_back({kind + ": no gallery settings", CDIBPtr()});
+        }
+    }
+
+    CGamma gamma;
+    CGammaParams g;
+    g.gamma = 1.8;
+    const CDIBPtr card24 = ConvertDIB(card, PF_BGR24);
+    tiles.push_back(RunTile("gamma 1.8 (24-bit)", gamma, g, card24));
+    CResample resample;
+    CResampleParams r;
+    r.targetWidth = kCard;
+    r.targetHeight = kCard;
+    {
+        CResampleParams down;
+        down.targetWidth = kCard / 8;
+        down.targetHeight = kCard / 8;
+        const CDIBPtr small = resample.Run(card, down);
+        tiles.push_back(RunTile("resample 1/8 and back", resample, r, small));
+    }
+    CWhiteBalanceTintTemp balance;
+    CWhiteBalanceTintTempParams w;
+    w.temperature = 0.5f;
+    w.strength = 1.0f;
+    tiles.push_back(RunTile("white balance warmer", balance, w, card));
+    return tiles;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: filter_gallery <out.png>\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    CreateDIBFactory();
+    int status = 0;
+    {
+        const CDIBPtr card = MakeTestCard();
+        const std::vector<Tile> tiles = BuildTiles(card);
+        const int rows = int(tiles.size() + kColumns - 1) / kColumns;
+        const int cell = kCard + 16;
+        QImage sheet(kColumns * cell, rows * (cell + kLabel), QImage::Format_ARGB32);
+        sheet.fill(QColor(40, 40, 44));
+        QPainter painter(&sheet);
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        painter.setFont(font);
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const int x = int(i % kColumns) * cell + 8;
+            const int y = int(i / kColumns) * (cell + kLabel) + 8;
+            // a checkerboard shows what the alpha lets through
+            for (int cy = 0; cy < kCard; cy += 12)
+                for (int cx = 0; cx < kCard; cx += 12)
+                    painter.fillRect(x + cx, y + cy, 12, 12,
+                                     ((cx + cy) / 12) % 2 ? QColor(90, 90, 90)
+                                                          : QColor(150, 150, 150));
+            if (tiles[i].image)
+                painter.drawImage(QRect(x, y, kCard, kCard), ToQImage(tiles[i].image));
+            else
+                painter.fillRect(x, y, kCard, kCard, QColor(110, 30, 30));
+            painter.setPen(QColor(230, 230, 230));
+            painter.drawText(
+                QRect(x, y + kCard + 2, kCard, kLabel - 4), Qt::AlignLeft | Qt::TextWordWrap,
+                QString::fromStdString(tiles[i].label + (tiles[i].image ? "" : " (refused)")));
+        }
+        painter.end();
+        if (!sheet.save(QString::fromLocal8Bit(argv[1]))) {
+            std::fprintf(stderr, "filter_gallery: cannot write %s\n", argv[1]);
+            status = 1;
+        }
+    }
+    DestroyDIBFactory();
+    return status;
+}
