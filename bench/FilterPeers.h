@@ -18,6 +18,7 @@
 #include "platform/win/ParallelRows.h"
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <functional>
