@@ -18,8 +18,8 @@
 #include "platform/win/ParallelRows.h"
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <utility>

@@ -85,6 +85,18 @@ void RGBToHSL16(int red, int green, int blue, float& hue, float& saturation, flo
     RGBToHSL<131070>(red, green, blue, hue, saturation, lightness);
 }
 
+void RGBToHSL8Row(const BYTE* pixels, int count, int step, HSLTriple* out) {
+    for (int x = 0; x < count; ++x, pixels += step)
+        RGBToHSL<510>(pixels[2], pixels[1], pixels[0], out[x].hue, out[x].saturation,
+                      out[x].lightness);
+}
+
+void RGBToHSL16Row(const WORD* samples, int count, int step, HSLTriple* out) {
+    for (int x = 0; x < count; ++x, samples += step)
+        RGBToHSL<131070>(samples[0], samples[1], samples[2], out[x].hue, out[x].saturation,
+                         out[x].lightness);
+}
+
 void HSLToRGB8(float hue, float saturation, float lightness, BYTE& red, BYTE& green, BYTE& blue) {
     HSLToRGB<BYTE, 255>(hue, saturation, lightness, red, green, blue);
 }

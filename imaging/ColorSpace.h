@@ -9,6 +9,15 @@
 // Hue 0 .. 1 (-1 for greys), saturation and lightness 0 .. 1, in single precision.
 void RGBToHSL8(int red, int green, int blue, float& hue, float& saturation, float& lightness);
 void RGBToHSL16(int red, int green, int blue, float& hue, float& saturation, float& lightness);
+struct HSLTriple {
+    float hue; // 0 .. 1, -1 for a gray pixel
+    float saturation;
+    float lightness;
+};
+// RGBToHSL8 and RGBToHSL16 over a row: count pixels, step bytes (B, G, R first) or step 16-bit
+// samples (R, G, B first) apart.
+void RGBToHSL8Row(const BYTE* pixels, int count, int step, HSLTriple* out);
+void RGBToHSL16Row(const WORD* samples, int count, int step, HSLTriple* out);
 void HSLToRGB8(float hue, float saturation, float lightness, BYTE& red, BYTE& green, BYTE& blue);
 void HSLToRGB16(float hue, float saturation, float lightness, WORD& red, WORD& green, WORD& blue);
 

@@ -1,6 +1,5 @@
 #include "imaging/FilterCaches.h"
 
-#include "imaging/ColorSpace.h"
 #include "imaging/DIB.h"
 #include "platform/win/Log.h"
 #include "platform/win/ParallelRows.h"
@@ -68,16 +67,10 @@ std::unique_ptr<CHSLPlanes> BuildHSLPlanes(CDIBPtr source, ImageProgressCallback
             return;
         const BYTE* row = image.GetRow(y);
         HSLTriple* t = out + std::size_t(y) * std::size_t(width);
-        if (bits == 64) {
-            const auto* s = reinterpret_cast<const WORD*>(row);
-            for (int x = 0; x < width; ++x, s += 4)
-                RGBToHSL16(s[0], s[1], s[2], t[x].hue, t[x].saturation, t[x].lightness);
-        } else {
-            const int step = bits / 8;
-            const BYTE* p = row;
-            for (int x = 0; x < width; ++x, p += step)
-                RGBToHSL8(p[2], p[1], p[0], t[x].hue, t[x].saturation, t[x].lightness);
-        }
+        if (bits == 64)
+            RGBToHSL16Row(reinterpret_cast<const WORD*>(row), width, 4, t);
+        else
+            RGBToHSL8Row(row, width, bits / 8, t);
         const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && std::this_thread::get_id() == caller &&
             !progress(progressUser, UINT(done), UINT(height)))

@@ -3,6 +3,7 @@
 // filter object uses its caches from one thread at a time; nothing here is locked.
 #pragma once
 
+#include "imaging/ColorSpace.h"
 #include "imaging/DIBPtr.h"
 #include "imaging/ImageProgress.h"
 
@@ -59,12 +60,6 @@ public:
     }
     CDIBPtr image;
     std::array<int, 3> keys{kEmptyKey, kEmptyKey, kEmptyKey};
-};
-
-struct HSLTriple {
-    float hue; // 0 .. 1, -1 for a gray pixel
-    float saturation;
-    float lightness;
 };
 
 // width x height triples, element row x width + column, row 0 the bottom storage row, with

@@ -1,7 +1,9 @@
 #include "imaging/ColorSpace.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(ColorSpaceTest, PureColoursAndGreysHaveTheirHueSaturationAndLightness) {
     struct Case {
@@ -116,4 +118,39 @@ TEST(ColorSpaceTest, SixteenBitTablesHoldOnlyTheHalfTable) {
     BYTE y = 7, cb = 7, cr = 7;
     tables.RGBToYCbCr8(pixel, &y, &cb, &cr, 1, 3);
     EXPECT_EQ(y, 7);
+}
+
+TEST(ColorSpace, RowConversionToHSLEqualsThePixelOneBitForBit) {
+    // every 8-bit colour once, and a spread of 16-bit ones
+    std::vector<BYTE> row(3 * 4096);
+    std::vector<HSLTriple> out(4096);
+    for (int block = 0; block < 4096; ++block) {
+        for (int i = 0; i < 4096; ++i) {
+            const int c = block * 4096 + i;
+            row[3 * i] = BYTE(c), row[3 * i + 1] = BYTE(c >> 8), row[3 * i + 2] = BYTE(c >> 16);
+        }
+        RGBToHSL8Row(row.data(), 4096, 3, out.data());
+        for (int i = 0; i < 4096; ++i) {
+            float h, s, l;
+            RGBToHSL8(row[3 * i + 2], row[3 * i + 1], row[3 * i], h, s, l);
+            ASSERT_EQ(std::memcmp(&h, &out[i].hue, 4), 0) << block * 4096 + i;
+            ASSERT_EQ(std::memcmp(&s, &out[i].saturation, 4), 0) << block * 4096 + i;
+            ASSERT_EQ(std::memcmp(&l, &out[i].lightness, 4), 0) << block * 4096 + i;
+        }
+    }
+    std::vector<WORD> wide(4 * 4096);
+    unsigned seed = 7;
+    for (WORD& w : wide) {
+        seed = seed * 1664525u + 1013904223u;
+        w = WORD(seed >> 16);
+    }
+    wide[0] = wide[1] = wide[2] = 300; // a gray
+    RGBToHSL16Row(wide.data(), 4096, 4, out.data());
+    for (int i = 0; i < 4096; ++i) {
+        float h, s, l;
+        RGBToHSL16(wide[4 * i], wide[4 * i + 1], wide[4 * i + 2], h, s, l);
+        ASSERT_EQ(std::memcmp(&h, &out[i].hue, 4), 0) << i;
+        ASSERT_EQ(std::memcmp(&s, &out[i].saturation, 4), 0) << i;
+        ASSERT_EQ(std::memcmp(&l, &out[i].lightness, 4), 0) << i;
+    }
 }
