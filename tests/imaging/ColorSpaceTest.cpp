@@ -123,20 +123,18 @@ TEST(ColorSpaceTest, SixteenBitTablesHoldOnlyTheHalfTable) {
 TEST(ColorSpace, RowConversionToHSLEqualsThePixelOneBitForBit) {
     // every 8-bit colour once, and a spread of 16-bit ones
     std::vector<BYTE> row(3 * 4096);
-    std::vector<HSLTriple> out(4096);
+    std::vector<HSLTriple> out(4096), expected(4096);
     for (int block = 0; block < 4096; ++block) {
         for (int i = 0; i < 4096; ++i) {
             const int c = block * 4096 + i;
             row[3 * i] = BYTE(c), row[3 * i + 1] = BYTE(c >> 8), row[3 * i + 2] = BYTE(c >> 16);
         }
         RGBToHSL8Row(row.data(), 4096, 3, out.data());
-        for (int i = 0; i < 4096; ++i) {
-            float h, s, l;
-            RGBToHSL8(row[3 * i + 2], row[3 * i + 1], row[3 * i], h, s, l);
-            ASSERT_EQ(std::memcmp(&h, &out[i].hue, 4), 0) << block * 4096 + i;
-            ASSERT_EQ(std::memcmp(&s, &out[i].saturation, 4), 0) << block * 4096 + i;
-            ASSERT_EQ(std::memcmp(&l, &out[i].lightness, 4), 0) << block * 4096 + i;
-        }
+        for (int i = 0; i < 4096; ++i)
+            RGBToHSL8(row[3 * i + 2], row[3 * i + 1], row[3 * i], expected[i].hue,
+                      expected[i].saturation, expected[i].lightness);
+        ASSERT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(HSLTriple)), 0)
+            << "block " << block;
     }
     std::vector<WORD> wide(4 * 4096);
     unsigned seed = 7;
