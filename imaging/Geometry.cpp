@@ -148,3 +148,34 @@ bool PointPairVectorsEqual(const std::vector<DoublePoint>& a, const std::vector<
     }
     return true;
 }
+
+RECT* RectRelativeTo(const RECT& origin, const RECT& r, RECT* out) {
+    out->left = r.left - origin.left;
+    out->top = r.top - origin.top;
+    out->right = r.right - origin.left;
+    out->bottom = r.bottom - origin.top;
+    return out;
+}
+
+void MapPointsToQuad(int width, int height, const double quadX[4], const double quadY[4],
+                     double* x, double* y, int count) {
+    // The unit square's corners (0,0), (1,0), (1,1), (0,1) onto the quadrilateral's corners.
+    const double dx1 = quadX[1] - quadX[2], dx2 = quadX[3] - quadX[2];
+    const double dx3 = quadX[0] - quadX[1] + quadX[2] - quadX[3];
+    const double dy1 = quadY[1] - quadY[2], dy2 = quadY[3] - quadY[2];
+    const double dy3 = quadY[0] - quadY[1] + quadY[2] - quadY[3];
+    double g = 0.0, h = 0.0;
+    const double den = dx1 * dy2 - dx2 * dy1;
+    if ((dx3 != 0.0 || dy3 != 0.0) && den != 0.0) {
+        g = (dx3 * dy2 - dx2 * dy3) / den;
+        h = (dx1 * dy3 - dx3 * dy1) / den;
+    }
+    const double a = quadX[1] - quadX[0] + g * quadX[1], b = quadX[3] - quadX[0] + h * quadX[3];
+    const double d = quadY[1] - quadY[0] + g * quadY[1], e = quadY[3] - quadY[0] + h * quadY[3];
+    for (int i = 0; i < count; ++i) {
+        const double u = x[i] / width, v = y[i] / height;
+        const double w = g * u + h * v + 1.0;
+        x[i] = (a * u + b * v + quadX[0]) / w;
+        y[i] = (d * u + e * v + quadY[0]) / w;
+    }
+}

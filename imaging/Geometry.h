@@ -33,3 +33,11 @@ float PointDistanceF(POINTF p, POINTF q);
 POINTF MidPoint2f(POINTF p, POINTF q);
 // Same length, every coordinate within 0.001 of its counterpart.
 bool PointPairVectorsEqual(const std::vector<DoublePoint>& a, const std::vector<DoublePoint>& b);
+// r expressed relative to origin's top-left corner: r moved by (-origin.left, -origin.top).
+RECT* RectRelativeTo(const RECT& origin, const RECT& r, RECT* out);
+// Maps count points (x[i], y[i]) in place through the projective transform that takes the
+// corners of the width x height image, in the order top-left, top-right, bottom-right,
+// bottom-left, onto the quadrilateral (quadX[k], quadY[k]). A quadrilateral whose projective
+// part is degenerate is taken as the parallelogram of its first three corners.
+void MapPointsToQuad(int width, int height, const double quadX[4], const double quadY[4],
+                     double* x, double* y, int count);

@@ -49,3 +49,17 @@ void FillGaussianCurve(float mean, float offset, float scale, float sigma, float
         out[i] = powf(e, -(d * d) / twoSigma2) * scale + offset;
     }
 }
+
+void FillGaussianToneCurve(double centre, double base, double height, double sigma,
+                           int plateauBelow, int plateauAbove, double* values, int count) {
+    // A one-entry table sits at t = 0 rather than at 0 x infinity.
+    const double step = count > 1 ? 1.0 / (count - 1) : 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double t = i * step;
+        if ((plateauBelow && t < centre) || (plateauAbove && t > centre))
+            values[i] = base + height;
+        else
+            values[i] = height * std::exp(-(t - centre) * (t - centre) / (2.0 * sigma * sigma)) +
+                        base;
+    }
+}

@@ -14,6 +14,10 @@ constexpr double kReciprocal31 = 0.03225806451612903;    // 5-bit channel to 0..
 void AdjustRGBByThresholdCount(int& s0, int& s1, int& s2, int level, int low, int high);
 // out[i] = e^(-(i - mean)^2 / (2 sigma^2)) x scale + offset for i < count.
 void FillGaussianCurve(float mean, float offset, float scale, float sigma, float* out, int count);
+// values[i] = height x e^(-(t - centre)^2 / (2 sigma^2)) + base with t = i / (count - 1), except
+// base + height below the centre with plateauBelow and above it with plateauAbove.
+void FillGaussianToneCurve(double centre, double base, double height, double sigma,
+                           int plateauBelow, int plateauAbove, double* values, int count);
 // a + (b - a) x t, computed as (b - a) x t + a.
 inline float Lerp(float a, float b, float t) {
     return (b - a) * t + a;
