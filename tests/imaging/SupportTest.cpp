@@ -207,3 +207,49 @@ TEST(Geometry, PointPairVectorsEqualWithinAThousandth) {
     EXPECT_FALSE(PointPairVectorsEqual({{1, 1}}, {{1, 1}, {2, 2}}));
     EXPECT_TRUE(PointPairVectorsEqual({}, {}));
 }
+
+TEST(Geometry, RectRelativeToMovesByTheOriginsTopLeft) {
+    const RECT origin{10, 20, 400, 300};
+    RECT out{};
+    EXPECT_EQ(RectRelativeTo(origin, RECT{15, 25, 115, 45}, &out), &out);
+    EXPECT_EQ(out.left, 5);
+    EXPECT_EQ(out.top, 5);
+    EXPECT_EQ(out.right, 105);
+    EXPECT_EQ(out.bottom, 25);
+    RectRelativeTo(origin, RECT{0, 0, 5, 5}, &out);
+    EXPECT_EQ(out.left, -10);
+    EXPECT_EQ(out.bottom, -15);
+}
+
+TEST(Geometry, MapPointsToQuadTakesTheImageCornersOntoTheQuad) {
+    const double qx[4] = {10, 90, 120, -5}, qy[4] = {5, 0, 70, 60};
+    double x[4] = {0, 100, 100, 0}, y[4] = {0, 0, 50, 50};
+    MapPointsToQuad(100, 50, qx, qy, x, y, 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(x[k], qx[k], 1e-9) << k;
+        EXPECT_NEAR(y[k], qy[k], 1e-9) << k;
+    }
+}
+
+TEST(Geometry, MapPointsToQuadKeepsLines) {
+    // The image centre goes to where the trapezoid's diagonals cross: (0,0)-(80,60) and
+    // (100,0)-(20,60) meet at x = 50, 50/80 of the way down, y = 37.5. The middle of the top
+    // edge stays on it.
+    const double qx[4] = {0, 100, 80, 20}, qy[4] = {0, 0, 60, 60};
+    double x[2] = {50, 50}, y[2] = {25, 0};
+    MapPointsToQuad(100, 50, qx, qy, x, y, 2);
+    EXPECT_NEAR(x[0], 50.0, 1e-9);
+    EXPECT_NEAR(y[0], 37.5, 1e-9);
+    EXPECT_NEAR(x[1], 50.0, 1e-9);
+    EXPECT_NEAR(y[1], 0.0, 1e-9);
+}
+
+TEST(Geometry, MapPointsToQuadOntoTheRectangleItselfChangesNothing) {
+    const double qx[4] = {0, 64, 64, 0}, qy[4] = {0, 0, 32, 32};
+    double x[2] = {3.5, 60}, y[2] = {31, 0.25};
+    MapPointsToQuad(64, 32, qx, qy, x, y, 2);
+    EXPECT_DOUBLE_EQ(x[0], 3.5);
+    EXPECT_DOUBLE_EQ(y[0], 31);
+    EXPECT_DOUBLE_EQ(x[1], 60);
+    EXPECT_DOUBLE_EQ(y[1], 0.25);
+}

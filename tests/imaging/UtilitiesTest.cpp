@@ -205,6 +205,29 @@ TEST(PixelMath, GaussianCurveAndLerp) {
     EXPECT_FLOAT_EQ(Lerp(2.0f, 6.0f, 0.25f), 3.0f);
 }
 
+TEST(PixelMath, GaussianToneCurveWithPlateaus) {
+    // Five entries at t = 0, 0.25, 0.5, 0.75, 1 around the centre 0.5.
+    double v[5];
+    FillGaussianToneCurve(0.5, 0.1, 2.0, 0.25, 0, 0, v, 5);
+    EXPECT_DOUBLE_EQ(v[2], 2.1);
+    EXPECT_DOUBLE_EQ(v[1], 2.0 * std::exp(-0.5) + 0.1); // (0.25)^2 / (2 x 0.25^2) = 0.5
+    EXPECT_DOUBLE_EQ(v[3], v[1]);
+    EXPECT_DOUBLE_EQ(v[0], 2.0 * std::exp(-2.0) + 0.1);
+    FillGaussianToneCurve(0.5, 0.1, 2.0, 0.25, 1, 0, v, 5);
+    EXPECT_DOUBLE_EQ(v[0], 2.1);
+    EXPECT_DOUBLE_EQ(v[1], 2.1);
+    EXPECT_DOUBLE_EQ(v[2], 2.1); // at the centre the bell's own peak
+    EXPECT_DOUBLE_EQ(v[4], 2.0 * std::exp(-2.0) + 0.1);
+    FillGaussianToneCurve(0.4, 0.0, 1.0, 0.1, 0, 1, v, 5);
+    EXPECT_DOUBLE_EQ(v[3], 1.0);
+    EXPECT_DOUBLE_EQ(v[4], 1.0);
+    EXPECT_DOUBLE_EQ(v[2], 1.0);
+    EXPECT_NEAR(v[1], std::exp(-1.125), 1e-12); // (0.25 - 0.4)^2 / (2 x 0.01)
+    double one = -1.0;
+    FillGaussianToneCurve(0.0, 0.5, 1.0, 0.2, 0, 0, &one, 1);
+    EXPECT_DOUBLE_EQ(one, 1.5);
+}
+
 TEST(CpuFeatures, UnknownKindsAreFalseAndLongModeOnThisBuild) {
     EXPECT_FALSE(IsCPUFeatureSupported(13));
     EXPECT_FALSE(IsCPUFeatureSupported(-1));
