@@ -38,7 +38,8 @@ public:
     ~CAirbrushInstructions() override = default;
 
     // "Invert" for an invert marker, else the count, the points and the brush values
-    // ("1, 0.250000000000,0.500000000000, 1.000000000000, 0.000000000000, 0, 0, 0, 15, 3, 0,100,4,30").
+    // ("1, 0.250000000000,0.500000000000, 1.000000000000, 0.000000000000, 0, 0, 0, 15, 3,
+    // 0,100,4,30").
     CString ToText() const override;
     // Reads the text form in the same order; false when the text ends before the last value,
     // with the values not reached left as they were.

@@ -22,8 +22,8 @@ struct Keystone {
 
 } // namespace
 
-void BuildPerspectiveQuad(int width, int height, const CDevelopParams& params,
-                          POINT (&corners)[4], SIZE& outputSize) {
+void BuildPerspectiveQuad(int width, int height, const CDevelopParams& params, POINT (&corners)[4],
+                          SIZE& outputSize) {
     const double w = width, h = height;
     const Quad image{{0, w, w, 0}, {0, 0, h, h}};
     Quad points = image;
@@ -57,9 +57,11 @@ void BuildPerspectiveQuad(int width, int height, const CDevelopParams& params,
 
     if (params.Rotation->Active) {
         const double cx = (*std::min_element(points.x, points.x + 4) +
-                           *std::max_element(points.x, points.x + 4)) / 2;
+                           *std::max_element(points.x, points.x + 4)) /
+                          2;
         const double cy = (*std::min_element(points.y, points.y + 4) +
-                           *std::max_element(points.y, points.y + 4)) / 2;
+                           *std::max_element(points.y, points.y + 4)) /
+                          2;
         const double angle = params.Rotation->StraightenAngle * std::numbers::pi / 180.0;
         const double c = std::cos(angle), s = std::sin(angle);
         for (int i = 0; i < 4; ++i) {

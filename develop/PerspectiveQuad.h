@@ -10,5 +10,5 @@ class CDevelopParams;
 // when the Rotation group is on, its straighten angle: top-left, top-right, bottom-right,
 // bottom-left, rounded and shifted so that their bounding box starts at (0, 0); outputSize is
 // that box's size.
-void BuildPerspectiveQuad(int width, int height, const CDevelopParams& params,
-                          POINT (&corners)[4], SIZE& outputSize);
+void BuildPerspectiveQuad(int width, int height, const CDevelopParams& params, POINT (&corners)[4],
+                          SIZE& outputSize);

@@ -7,9 +7,11 @@
 
 namespace {
 
-// The bells divided by divisor: the one at the shadows and the larger of the two bells at the ends of the range.
+// The bells divided by divisor: the one at the shadows and the larger of the two bells at the ends
+// of the range.
 void Bells(const ToneRangeWeights::Key& key, double divisor, int n, std::vector<float>& shadows,
-           std::vector<float>& extremes, std::vector<float>& midtones, std::vector<float>& scratch) {
+           std::vector<float>& extremes, std::vector<float>& midtones,
+           std::vector<float>& scratch) {
     const float levels = float(n);
     const float shadowHeight = float(key[2] * 0.01 / divisor);
     const float extremeHeight = float(key[3] * 0.01 / divisor);

@@ -97,9 +97,8 @@ bool CDevelopParams::Equals(const CFilterParams& other) const {
            ChromaticAberration->IsEqual(*o->ChromaticAberration) &&
            LensDistortion->IsEqual(*o->LensDistortion) && Rotation->IsEqual(*o->Rotation) &&
            Perspective->IsEqual(*o->Perspective) && Vignette->IsEqual(*o->Vignette) &&
-           PostCropVignette->IsEqual(*o->PostCropVignette) &&
-           SoftFocus->IsEqual(*o->SoftFocus) && Style->IsEqual(*o->Style) &&
-           Crop->IsEqual(*o->Crop) && RedEye->IsEqual(*o->RedEye) &&
+           PostCropVignette->IsEqual(*o->PostCropVignette) && SoftFocus->IsEqual(*o->SoftFocus) &&
+           Style->IsEqual(*o->Style) && Crop->IsEqual(*o->Crop) && RedEye->IsEqual(*o->RedEye) &&
            CloneHeal->IsEqual(*o->CloneHeal) && SplitTone->IsEqual(*o->SplitTone) &&
            TuningBrushes.Equals(o->TuningBrushes) && TuningGradients.Equals(o->TuningGradients) &&
            TuningRadialGradients.Equals(o->TuningRadialGradients) &&
@@ -140,8 +139,8 @@ CDIBPtr CDevelopParams::GetTuningMask(int includeBrushes, int includeGradients,
                                       WORD* overlay16) const {
     const LocalAdjustmentList* const lists[3] = {&TuningBrushes, &TuningGradients,
                                                  &TuningRadialGradients};
-    return GetShownMask(lists, {includeBrushes, includeGradients, includeRadialGradients},
-                        overlay8, overlay16);
+    return GetShownMask(lists, {includeBrushes, includeGradients, includeRadialGradients}, overlay8,
+                        overlay16);
 }
 
 CDIBPtr CDevelopParams::GetDetailMask(int includeBrushes, int includeGradients,
@@ -149,8 +148,8 @@ CDIBPtr CDevelopParams::GetDetailMask(int includeBrushes, int includeGradients,
                                       WORD* overlay16) const {
     const LocalAdjustmentList* const lists[3] = {&DetailBrushes, &DetailGradients,
                                                  &DetailRadialGradients};
-    return GetShownMask(lists, {includeBrushes, includeGradients, includeRadialGradients},
-                        overlay8, overlay16);
+    return GetShownMask(lists, {includeBrushes, includeGradients, includeRadialGradients}, overlay8,
+                        overlay16);
 }
 
 int CDevelopParams::HasDetailMask() const {
@@ -204,8 +203,7 @@ void CDevelopParams::CollectTuningBrushesContrast(const CDevelopParams* p, Local
     if (p)
         CollectListAmounts(p->TuningBrushes, &LocalAdjustmentEntry::Contrast, set);
 }
-void CDevelopParams::CollectTuningBrushesSaturation(const CDevelopParams* p,
-                                                    LocalMaskSet<>* set) {
+void CDevelopParams::CollectTuningBrushesSaturation(const CDevelopParams* p, LocalMaskSet<>* set) {
     if (p)
         CollectListAmounts(p->TuningBrushes, &LocalAdjustmentEntry::Saturation, set);
 }
@@ -223,8 +221,7 @@ void CDevelopParams::CollectTuningGradientsFillLight(const CDevelopParams* p,
     if (p)
         CollectListAmounts(p->TuningGradients, &LocalAdjustmentEntry::FillLight, set);
 }
-void CDevelopParams::CollectTuningGradientsContrast(const CDevelopParams* p,
-                                                    LocalMaskSet<>* set) {
+void CDevelopParams::CollectTuningGradientsContrast(const CDevelopParams* p, LocalMaskSet<>* set) {
     if (p)
         CollectListAmounts(p->TuningGradients, &LocalAdjustmentEntry::Contrast, set);
 }
@@ -266,8 +263,7 @@ void CDevelopParams::CollectDetailBrushesSharpness(const CDevelopParams* p, Loca
     if (p)
         CollectListAmounts(p->DetailBrushes, &LocalAdjustmentEntry::Sharpness, set);
 }
-void CDevelopParams::CollectDetailGradientsSharpness(const CDevelopParams* p,
-                                                     LocalMaskSet<>* set) {
+void CDevelopParams::CollectDetailGradientsSharpness(const CDevelopParams* p, LocalMaskSet<>* set) {
     if (p)
         CollectListAmounts(p->DetailGradients, &LocalAdjustmentEntry::Sharpness, set);
 }

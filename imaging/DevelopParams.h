@@ -73,8 +73,7 @@ public:
     static void CollectTuningBrushesSaturation(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectTuningBrushesClarity(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectTuningGradientsExposure(const CDevelopParams* p, LocalMaskSet<double>* set);
-    static void CollectTuningGradientsFillLight(const CDevelopParams* p,
-                                                LocalMaskSet<double>* set);
+    static void CollectTuningGradientsFillLight(const CDevelopParams* p, LocalMaskSet<double>* set);
     static void CollectTuningGradientsContrast(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectTuningGradientsSaturation(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectTuningGradientsClarity(const CDevelopParams* p, LocalMaskSet<>* set);
@@ -82,15 +81,13 @@ public:
                                                      LocalMaskSet<double>* set);
     static void CollectTuningRadialGradientsFillLight(const CDevelopParams* p,
                                                       LocalMaskSet<double>* set);
-    static void CollectTuningRadialGradientsContrast(const CDevelopParams* p,
-                                                     LocalMaskSet<>* set);
+    static void CollectTuningRadialGradientsContrast(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectTuningRadialGradientsSaturation(const CDevelopParams* p,
                                                        LocalMaskSet<>* set);
     static void CollectTuningRadialGradientsClarity(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectDetailBrushesSharpness(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectDetailGradientsSharpness(const CDevelopParams* p, LocalMaskSet<>* set);
-    static void CollectDetailRadialGradientsSharpness(const CDevelopParams* p,
-                                                      LocalMaskSet<>* set);
+    static void CollectDetailRadialGradientsSharpness(const CDevelopParams* p, LocalMaskSet<>* set);
 
     // 1 "Windows", 0 "Mac": the platform that wrote the settings.
     int32_t Platform = 1;

@@ -157,8 +157,8 @@ RECT* RectRelativeTo(const RECT& origin, const RECT& r, RECT* out) {
     return out;
 }
 
-void MapPointsToQuad(int width, int height, const double quadX[4], const double quadY[4],
-                     double* x, double* y, int count) {
+void MapPointsToQuad(int width, int height, const double quadX[4], const double quadY[4], double* x,
+                     double* y, int count) {
     // The unit square's corners (0,0), (1,0), (1,1), (0,1) onto the quadrilateral's corners.
     const double dx1 = quadX[1] - quadX[2], dx2 = quadX[3] - quadX[2];
     const double dx3 = quadX[0] - quadX[1] + quadX[2] - quadX[3];

@@ -39,5 +39,5 @@ RECT* RectRelativeTo(const RECT& origin, const RECT& r, RECT* out);
 // corners of the width x height image, in the order top-left, top-right, bottom-right,
 // bottom-left, onto the quadrilateral (quadX[k], quadY[k]). A quadrilateral whose projective
 // part is degenerate is taken as the parallelogram of its first three corners.
-void MapPointsToQuad(int width, int height, const double quadX[4], const double quadY[4],
-                     double* x, double* y, int count);
+void MapPointsToQuad(int width, int height, const double quadX[4], const double quadY[4], double* x,
+                     double* y, int count);

@@ -59,7 +59,7 @@ void FillGaussianToneCurve(double centre, double base, double height, double sig
         if ((plateauBelow && t < centre) || (plateauAbove && t > centre))
             values[i] = base + height;
         else
-            values[i] = height * std::exp(-(t - centre) * (t - centre) / (2.0 * sigma * sigma)) +
-                        base;
+            values[i] =
+                height * std::exp(-(t - centre) * (t - centre) / (2.0 * sigma * sigma)) + base;
     }
 }

@@ -1,5 +1,6 @@
-#include "develop/AirbrushInstructions.h"
 #include "develop/DrawingInstruction.h"
+
+#include "develop/AirbrushInstructions.h"
 
 #include <gtest/gtest.h>
 

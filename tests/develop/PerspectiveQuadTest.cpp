@@ -1,4 +1,5 @@
 #include "develop/PerspectiveQuad.h"
+
 #include "imaging/DevelopParams.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,7 @@ TEST(PerspectiveQuadTest, VerticalKeystoneNarrowsTheBottom) {
     // x' = (16 - 1.33, 400 - 16 + 1.33, 400 + 1.33, -1.33) = (14.67, 385.33, 401.33, -1.33),
     // rounded (15, 385, 401, -1), shifted right by 1.
     params.Perspective->Vertical = -10;
-    ExpectCorners(Build(400, 300, params), {{16, 0}, {386, 0}, {402, 300}, {0, 300}},
-                  {402, 300});
+    ExpectCorners(Build(400, 300, params), {{16, 0}, {386, 0}, {402, 300}, {0, 300}}, {402, 300});
 }
 
 TEST(PerspectiveQuadTest, StraightenTurnsTheCornersAboutTheirCentre) {

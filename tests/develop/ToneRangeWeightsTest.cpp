@@ -24,9 +24,9 @@ TEST(ToneRangeWeightsTest, ShadowAndExtremeBellsOfTheVibranceKey) {
     EXPECT_LT(weights.Extremes[128], 1e-6f);
     EXPECT_GT(weights.Midtones[128], 0.9999f);
     for (int i = 0; i < 256; ++i)
-        EXPECT_FLOAT_EQ(weights.Midtones[std::size_t(i)],
-                        1.0f - std::max(weights.Shadows[std::size_t(i)],
-                                        weights.Extremes[std::size_t(i)]));
+        EXPECT_FLOAT_EQ(
+            weights.Midtones[std::size_t(i)],
+            1.0f - std::max(weights.Shadows[std::size_t(i)], weights.Extremes[std::size_t(i)]));
     ASSERT_NE(weights.GetKey(), nullptr);
     EXPECT_EQ(*weights.GetKey(), kVibranceKey);
 }
@@ -36,7 +36,8 @@ TEST(ToneRangeWeightsTest, ThirdStrengthCurvesAreAThirdOfTheBells) {
     weights.Build(kVibranceKey, 256);
     for (int i : {0, 14, 30, 200, 255}) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(weights.ShadowsThird[std::size_t(i)], weights.Shadows[std::size_t(i)] / 3, 1e-6);
+        EXPECT_NEAR(weights.ShadowsThird[std::size_t(i)], weights.Shadows[std::size_t(i)] / 3,
+                    1e-6);
         EXPECT_NEAR(weights.ExtremesThird[std::size_t(i)], weights.Extremes[std::size_t(i)] / 3,
                     1e-6);
         EXPECT_GE(weights.MidtonesThird[std::size_t(i)], weights.Midtones[std::size_t(i)]);

@@ -1,5 +1,6 @@
-#include "imaging/DIB.h"
 #include "imaging/DevelopParams.h"
+
+#include "imaging/DIB.h"
 #include "imaging/Gamma.h"
 #include "platform/win/ParallelRows.h"
 #include "tests/imaging/ImagingTestSupport.h"
@@ -18,19 +19,29 @@
 namespace {
 
 // Every group member of the record, so that the table-driven checks cover all 23.
-constexpr auto kGroups = std::tuple{
-    &CDevelopParams::Exposure,         &CDevelopParams::WhiteBalance,
-    &CDevelopParams::AdvancedHSL,      &CDevelopParams::AdvancedBlackAndWhite,
-    &CDevelopParams::ColorProfile,     &CDevelopParams::ToneCurves,
-    &CDevelopParams::BrightnessContrastCurves, &CDevelopParams::Lighting,
-    &CDevelopParams::Sharpening,       &CDevelopParams::NoiseReduction,
-    &CDevelopParams::SkinTune,         &CDevelopParams::ChromaticAberration,
-    &CDevelopParams::LensDistortion,   &CDevelopParams::Rotation,
-    &CDevelopParams::Perspective,      &CDevelopParams::Vignette,
-    &CDevelopParams::PostCropVignette, &CDevelopParams::SoftFocus,
-    &CDevelopParams::Style,            &CDevelopParams::Crop,
-    &CDevelopParams::RedEye,           &CDevelopParams::CloneHeal,
-    &CDevelopParams::SplitTone};
+constexpr auto kGroups = std::tuple{&CDevelopParams::Exposure,
+                                    &CDevelopParams::WhiteBalance,
+                                    &CDevelopParams::AdvancedHSL,
+                                    &CDevelopParams::AdvancedBlackAndWhite,
+                                    &CDevelopParams::ColorProfile,
+                                    &CDevelopParams::ToneCurves,
+                                    &CDevelopParams::BrightnessContrastCurves,
+                                    &CDevelopParams::Lighting,
+                                    &CDevelopParams::Sharpening,
+                                    &CDevelopParams::NoiseReduction,
+                                    &CDevelopParams::SkinTune,
+                                    &CDevelopParams::ChromaticAberration,
+                                    &CDevelopParams::LensDistortion,
+                                    &CDevelopParams::Rotation,
+                                    &CDevelopParams::Perspective,
+                                    &CDevelopParams::Vignette,
+                                    &CDevelopParams::PostCropVignette,
+                                    &CDevelopParams::SoftFocus,
+                                    &CDevelopParams::Style,
+                                    &CDevelopParams::Crop,
+                                    &CDevelopParams::RedEye,
+                                    &CDevelopParams::CloneHeal,
+                                    &CDevelopParams::SplitTone};
 
 template <class Visit>
 void ForEachGroup(Visit&& visit) {
@@ -45,9 +56,8 @@ bool SameValue(const T& a, const T& b) {
         return std::memcmp(&a, &b, sizeof(T)) == 0;
     else if constexpr (std::is_same_v<T, EyePointList>)
         return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](DoublePoint p, DoublePoint q) {
-                   return p.x == q.x && p.y == q.y;
-               });
+               std::equal(a.begin(), a.end(), b.begin(),
+                          [](DoublePoint p, DoublePoint q) { return p.x == q.x && p.y == q.y; });
     else if constexpr (std::is_same_v<T, DevelopCurveChannel>)
         return FieldsEqual(a, b) && a.NodesX == b.NodesX && a.NodesY == b.NodesY;
     else
@@ -174,9 +184,10 @@ TEST_F(DevelopParamsTest, CameraDefaultsTurnSharpeningOn) {
 TEST_F(DevelopParamsTest, CurvesAreIdentityAfterConstructionAndEveryReset) {
     CDevelopParams params(0);
     const auto expectIdentity = [&](const char* where) {
-        for (const DevelopCurves* curves : {params.ToneCurves.get(),
-                                            params.BrightnessContrastCurves.get()})
-            for (const DevelopCurveChannel* c : {&curves->RGB, &curves->R, &curves->G, &curves->B}) {
+        for (const DevelopCurves* curves :
+             {params.ToneCurves.get(), params.BrightnessContrastCurves.get()})
+            for (const DevelopCurveChannel* c :
+                 {&curves->RGB, &curves->R, &curves->G, &curves->B}) {
                 EXPECT_EQ(c->NodeCount, 2) << where;
                 EXPECT_EQ(c->NodesX[0], 0.0) << where;
                 EXPECT_EQ(c->NodesY[0], 0.0) << where;
@@ -201,9 +212,9 @@ TEST_F(DevelopParamsTest, ListsHaveSevenEntriesTheirTagsAndDefaults) {
     const struct {
         const LocalAdjustmentList* list;
         int group, kind;
-    } cases[] = {{&params.TuningBrushes, 2, 2},   {&params.TuningGradients, 2, 3},
+    } cases[] = {{&params.TuningBrushes, 2, 2},         {&params.TuningGradients, 2, 3},
                  {&params.TuningRadialGradients, 2, 4}, {&params.DetailBrushes, 3, 2},
-                 {&params.DetailGradients, 3, 3}, {&params.DetailRadialGradients, 3, 4}};
+                 {&params.DetailGradients, 3, 3},       {&params.DetailRadialGradients, 3, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.group * 10 + c.kind);
         EXPECT_EQ(c.list->Entries.size(), 7u);
@@ -303,7 +314,8 @@ TEST_F(DevelopParamsTest, AssignmentKeepsTheTargetsGroupObjects) {
     EXPECT_EQ(target.progressFrom, 0.5);
     EXPECT_TRUE(target.Equals(source));
     EXPECT_TRUE(source.Equals(target));
-    EXPECT_TRUE(target.DetailGradients.Entries[0].Mask.IsSame(source.DetailGradients.Entries[0].Mask));
+    EXPECT_TRUE(
+        target.DetailGradients.Entries[0].Mask.IsSame(source.DetailGradients.Entries[0].Mask));
     EXPECT_EQ(target.DetailGradients.Entries.size(), 7u);
 }
 
@@ -325,8 +337,8 @@ TEST_F(DevelopParamsTest, NoiseReductionLevelTablesAreZeroedAndSurviveReset) {
     EXPECT_EQ(offsetof(NoiseReductionLevel, Value4), 32u);
     EXPECT_EQ(offsetof(NoiseReductionLevel, Integer2), 44u);
     CDevelopParams params(0);
-    for (const NoiseReductionLevelTable* table : {&params.NoiseReduction->FirstLevelTable,
-                                                  &params.NoiseReduction->SecondLevelTable})
+    for (const NoiseReductionLevelTable* table :
+         {&params.NoiseReduction->FirstLevelTable, &params.NoiseReduction->SecondLevelTable})
         for (const NoiseReductionLevel& level : *table) {
             EXPECT_EQ(level.Value1, 0.0);
             EXPECT_EQ(level.Value4, 0.0);
@@ -346,17 +358,15 @@ TEST(NearlyEqualTest, ToleranceBoundaries) {
         double a, b;
         int equal;
     } cases[] = {
-        {1.0, 1.0, 1},
-        {1.0, 1.000001, 1},    // one part in a million
-        {1.0, 1.0001, 0},      // one part in ten thousand
-        {1.0, 1.00001, 1},     // exactly at the relative tolerance: 1e-5 / 1.00001 < 1e-5
-        {1.0, 1.0000102, 0},   // just beyond it
-        {0.0, 1e-38, 1},       // below the absolute tolerance
-        {0.0, 1e-30, 0},       // the quotient is 1
-        {-2.0, -2.000015, 1},  // 1.5e-5 / 2.000015
-        {1e6, 1e6 + 20, 0},    // 2e-5 of the larger
-        {3.0, -3.0, 0},
-        {nan, nan, 0},
+        {1.0, 1.0, 1},        {1.0, 1.000001, 1}, // one part in a million
+        {1.0, 1.0001, 0},                         // one part in ten thousand
+        {1.0, 1.00001, 1},    // exactly at the relative tolerance: 1e-5 / 1.00001 < 1e-5
+        {1.0, 1.0000102, 0},  // just beyond it
+        {0.0, 1e-38, 1},      // below the absolute tolerance
+        {0.0, 1e-30, 0},      // the quotient is 1
+        {-2.0, -2.000015, 1}, // 1.5e-5 / 2.000015
+        {1e6, 1e6 + 20, 0},   // 2e-5 of the larger
+        {3.0, -3.0, 0},       {nan, nan, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
@@ -385,16 +395,16 @@ TEST_F(DevelopParamsTest, GroupComparisonRulesHoldBothWays) {
          [](auto& p) { p.Exposure->Exposure = 1.000001; }, true},
         {"exposure beyond tolerance", [](auto& p) { p.Exposure->Exposure = 1.0; },
          [](auto& p) { p.Exposure->Exposure = 1.0001; }, false},
-        {"exposure black level exact", [](auto& p) { p.Exposure->BlackLevel = 1; }, Nothing,
-         false},
+        {"exposure black level exact", [](auto& p) { p.Exposure->BlackLevel = 1; }, Nothing, false},
         {"group switch", [](auto& p) { p.Vignette->Active = 1; }, Nothing, false},
         {"group version", [](auto& p) { p.SoftFocus->Version = 6; }, Nothing, false},
-        {"temperature while as shot", [](auto& p) { p.WhiteBalance->Temperature = 6500; },
-         Nothing, true},
+        {"temperature while as shot", [](auto& p) { p.WhiteBalance->Temperature = 6500; }, Nothing,
+         true},
         {"temperature without as shot",
          [](auto& p) { p.WhiteBalance->AsShot = 0, p.WhiteBalance->Temperature = 6500; },
          [](auto& p) { p.WhiteBalance->AsShot = 0; }, false},
-        {"tint without as shot", [](auto& p) { p.WhiteBalance->AsShot = 0, p.WhiteBalance->Tint = 3; },
+        {"tint without as shot",
+         [](auto& p) { p.WhiteBalance->AsShot = 0, p.WhiteBalance->Tint = 3; },
          [](auto& p) { p.WhiteBalance->AsShot = 0; }, false},
         {"hsl mode against unset", [](auto& p) { p.AdvancedHSL->Mode = 3; }, Nothing, true},
         {"hsl modes differ", [](auto& p) { p.AdvancedHSL->Mode = 3; },
@@ -407,12 +417,14 @@ TEST_F(DevelopParamsTest, GroupComparisonRulesHoldBothWays) {
         {"hsl node within count", [](auto& p) { p.AdvancedHSL->HueNodesY[1] = 0.6; }, Nothing,
          false},
         {"hsl vertical", [](auto& p) { p.AdvancedHSL->VerticalHue = 1; }, Nothing, false},
-        {"black and white band", [](auto& p) { p.AdvancedBlackAndWhite->BrightnessBandValues[5] = 2; },
-         Nothing, false},
+        {"black and white band",
+         [](auto& p) { p.AdvancedBlackAndWhite->BrightnessBandValues[5] = 2; }, Nothing, false},
         {"profile name case", [](auto& p) { p.ColorProfile->ProfileName[0] = L'a'; },
          [](auto& p) { p.ColorProfile->ProfileName[0] = L'A'; }, false},
         {"profile name after terminator",
-         [](auto& p) { p.ColorProfile->ProfileName[0] = L'a', p.ColorProfile->ProfileName[3] = L'x'; },
+         [](auto& p) {
+             p.ColorProfile->ProfileName[0] = L'a', p.ColorProfile->ProfileName[3] = L'x';
+         },
          [](auto& p) { p.ColorProfile->ProfileName[0] = L'a'; }, true},
         {"legacy camera curve ignored", [](auto& p) { p.ToneCurves->UseLegacyCameraCurve = 1; },
          Nothing, true},
@@ -430,7 +442,9 @@ TEST_F(DevelopParamsTest, GroupComparisonRulesHoldBothWays) {
          [](auto& p) { p.Lighting->NumEQPoints = 4, p.Lighting->BrighteningEQPoints[2] = 0.5; },
          Nothing, true},
         {"lighting advanced values ignored",
-         [](auto& p) { p.Lighting->BrighteningAmp = 3, p.Lighting->Advanced.IsAutoDarkenCurve = 0; },
+         [](auto& p) {
+             p.Lighting->BrighteningAmp = 3, p.Lighting->Advanced.IsAutoDarkenCurve = 0;
+         },
          Nothing, true},
         {"lighting curves while valid", [](auto& p) { p.Lighting->DarkeningCurve[9] = 1.5; },
          Nothing, false},
@@ -444,8 +458,8 @@ TEST_F(DevelopParamsTest, GroupComparisonRulesHoldBothWays) {
         {"lighting simple values when one is invalid",
          [](auto& p) { p.Lighting->CurvesValid = 0, p.Lighting->Midtones = 0.3; }, Nothing, false},
         {"lighting curves ignored when one is invalid",
-         [](auto& p) { p.Lighting->CurvesValid = 0, p.Lighting->BrighteningCurve[0] = 4; },
-         Nothing, true},
+         [](auto& p) { p.Lighting->CurvesValid = 0, p.Lighting->BrighteningCurve[0] = 4; }, Nothing,
+         true},
         {"lighting response curves", [](auto& p) { p.Lighting->UseResponseCurves = 1; }, Nothing,
          false},
         {"sharpening", [](auto& p) { p.Sharpening->MaskAmount = 1; }, Nothing, false},
@@ -486,10 +500,21 @@ TEST_F(DevelopParamsTest, GroupComparisonRulesHoldBothWays) {
          [](auto& p) { p.Crop->ProportionConstrainedOriginal = 0, p.Crop->ProportionDen = 9; },
          [](auto& p) { p.Crop->ProportionConstrainedOriginal = 0; }, false},
         {"eye positions within 0.001",
-         [](auto& p) { p.RedEye->EyePositions = {{0.5, 0.5}}; },
-         [](auto& p) { p.RedEye->EyePositions = {{0.5005, 0.5}}; }, true},
-        {"eye positions apart", [](auto& p) { p.RedEye->EyePositions = {{0.5, 0.5}}; },
-         [](auto& p) { p.RedEye->EyePositions = {{0.502, 0.5}}; }, false},
+         [](auto& p) {
+             p.RedEye->EyePositions = {{0.5, 0.5}};
+         },
+         [](auto& p) {
+             p.RedEye->EyePositions = {{0.5005, 0.5}};
+         },
+         true},
+        {"eye positions apart",
+         [](auto& p) {
+             p.RedEye->EyePositions = {{0.5, 0.5}};
+         },
+         [](auto& p) {
+             p.RedEye->EyePositions = {{0.502, 0.5}};
+         },
+         false},
         {"eye sizes exactly", [](auto& p) { p.RedEye->EyeSizes = {0.1}; },
          [](auto& p) { p.RedEye->EyeSizes = {0.1 + 1e-15}; }, false},
         {"eye count", [](auto& p) { p.RedEye->EyeDarkeningAmounts = {0.2}; }, Nothing, false},
@@ -514,8 +539,11 @@ TEST_F(DevelopParamsTest, GroupComparisonRulesHoldBothWays) {
          [](auto& p) { p.DetailBrushes.AddStroke(0, L"a"); }, false},
         {"list overlay colour", [](auto& p) { p.DetailRadialGradients.OverlayColor.green = 1; },
          Nothing, false},
-        {"render regions ignored", [](auto& p) { p.maskRenderRegion = RECT{0, 0, 4, 4}; }, Nothing,
-         true},
+        {"render regions ignored",
+         [](auto& p) {
+             p.maskRenderRegion = RECT{0, 0, 4, 4};
+         },
+         Nothing, true},
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(c.name);
