@@ -79,8 +79,9 @@ void CDevelopParams::ResetToDefaults(int applyCameraDefaults) {
         Sharpening->Active = 1;
         Sharpening->Amount = 75;
     }
-    // With applyCameraDefaults the stored "Generic" defaults come after the built-in ones, so
-    // that the groups they carry take effect; that read joins the settings-text reader.
+    // With applyCameraDefaults the stored "Generic" defaults belong here, after the built-in
+    // ones, so that the groups they carry take effect; they are read by the settings-text
+    // reader, which does not exist yet.
 }
 
 bool CDevelopParams::Equals(const CFilterParams& other) const {
