@@ -8,6 +8,7 @@
 #include "document/MediaInfoManager.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/TextConversion.h"
 
 #include <filesystem>
@@ -20,7 +21,7 @@ namespace {
 bool IsImportableRecording(const CString& path) {
     if (path.IsEmpty() || Utf16Length(path.GetString()) > kRecorderHandOffUnits - 1)
         return false;
-    const std::filesystem::path p(path.GetString());
+    const std::filesystem::path p = NativePath(path.GetString());
     std::error_code error;
     return p.is_absolute() && std::filesystem::is_regular_file(p, error) &&
            CMediaInfoManager::GetMediaTypeOfFile(path) != kMediaKindNone;

@@ -38,6 +38,7 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/WindowIcon.h"
 #include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/Thread.h"
 #include "playback/PlaybackRange.h"
 #include "playback/PreviewEngine.h"
@@ -140,7 +141,7 @@ bool IsArrowKey(WPARAM key) {
 
 // A handed-over path the editor may open: absolute and an existing regular file.
 bool IsUsableHandedOverFile(const CString& path) {
-    const std::filesystem::path p(path.GetString());
+    const std::filesystem::path p = NativePath(path.GetString());
     std::error_code error;
     return p.is_absolute() && std::filesystem::is_regular_file(p, error);
 }

@@ -41,6 +41,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Log.h"
 #include "platform/win/MountTable.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "platform/win/TextConversion.h"
@@ -71,7 +72,7 @@ CString Text(const wchar_t* section, const wchar_t* id, const wchar_t* english) 
 
 bool FileExists(const CString& path) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(path.GetString()), error);
+    return std::filesystem::exists(NativePath(path.GetString()), error);
 }
 
 void RememberOpenFolder(const CString& path) {

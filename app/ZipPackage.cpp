@@ -142,12 +142,11 @@ ZipExportResult ExportProjectAsZip(CWnd* frame) {
     if (!ZipSaveProjectCallback(copy)) {
         result = ZipExportResult::kFailed;
     } else if (!collected) {
-        CString text;
-        text.Format(DialogText(L"IDS_COMMON_DLG_EXPORT_ZIP_SAME_NAME",
-                               L"Two media files are named \"%s\". A zip package holds one file "
-                               L"of a name: rename one of them, then export again.")
-                        .GetString(),
-                    repeated.GetString());
+        const CString text = FillTextPlaceholders(
+            DialogText(L"IDS_COMMON_DLG_EXPORT_ZIP_SAME_NAME",
+                       L"Two media files are named \"%s\". A zip package holds one file of a "
+                       L"name: rename one of them, then export again."),
+            {repeated});
         LogError("zip", "two media files are named \"%s\"; no package made",
                  WideToUtf8(repeated.str()).c_str());
         ShowProductMessageBox(frame, text);

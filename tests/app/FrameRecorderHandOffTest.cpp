@@ -131,6 +131,11 @@ TEST_F(FrameHandOffTest, OnlyAnAbsolutePathToAnExistingMediaFileThatFitsTheBlock
         bool imported;
     } cases[] = {
         {Recording("ok.mp4"), true},
+        // Names in Latin, Greek, CJK and emoji are as good as any.
+        {Recording("Vid\u00e9o.mp4"), true},
+        {Recording("\u0392\u03af\u03bd\u03c4\u03b5\u03bf.mp4"), true},
+        {Recording("\u6620\u50cf.mp4"), true},
+        {Recording("\U0001F3AC clip.mp4"), true},
         {CString(L"relative/ok.mp4"), false},
         {CString(Utf8ToWide(folders.File("gone.mp4")).c_str()), false},
         {CString(Utf8ToWide(folder).c_str()), false},

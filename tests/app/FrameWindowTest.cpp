@@ -35,6 +35,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win/TextConversion.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
@@ -489,9 +490,9 @@ protected:
         for (const auto& [kind, path] : records) {
             InstanceFileRecord r{};
             r.kind = kind;
-            const std::wstring wide(path.begin(), path.end());
-            for (size_t i = 0; i < wide.size() && i + 1 < kInstanceFilePathUnits; ++i)
-                r.path[i] = static_cast<std::uint16_t>(wide[i]);
+            const std::u16string units = WideToUtf16(Utf8ToWide(path));
+            for (size_t i = 0; i < units.size() && i + 1 < kInstanceFilePathUnits; ++i)
+                r.path[i] = static_cast<std::uint16_t>(units[i]);
             list.push_back(r);
         }
         std::string bytes = InstanceFileRecordBytes(list);
@@ -503,7 +504,7 @@ protected:
     static std::vector<CString> Paths(std::initializer_list<std::string> paths) {
         std::vector<CString> out;
         for (const std::string& p : paths)
-            out.push_back(CString(std::wstring(p.begin(), p.end()).c_str()));
+            out.push_back(CString(Utf8ToWide(p).c_str()));
         return out;
     }
 };
@@ -530,6 +531,17 @@ TEST_F(FrameCopyData, MediaOnlyImportsEveryRecordWhateverItsKind) {
     EXPECT_TRUE(Hand({{1, a}, {0, b}}));
     EXPECT_EQ(frame->prompts, 0);
     EXPECT_TRUE(frame->opened.empty());
+    ASSERT_EQ(shell.imports.size(), 1u);
+    EXPECT_EQ(shell.imports[0], Paths({a, b}));
+}
+
+TEST_F(FrameCopyData, NamesInAnyScriptAreOpenedAndImported) {
+    const std::string project =
+        MakeFile("Proj\u00e9t \u03c0\u03c1\u03cc\u03b3\u03c1\u03b1\u03bc\u03bc\u03b1.rfpjx");
+    const std::string a = MakeFile("Vid\u00e9o.mp4");
+    const std::string b = MakeFile("\u6620\u50cf \U0001F3AC.png");
+    EXPECT_TRUE(Hand({{0, project}, {1, a}, {1, b}}));
+    EXPECT_EQ(frame->opened, Paths({project}));
     ASSERT_EQ(shell.imports.size(), 1u);
     EXPECT_EQ(shell.imports[0], Paths({a, b}));
 }

@@ -322,6 +322,28 @@ TEST_F(ZipPackage, TwoMediaOfOneNameRefuseTheExportWithAMessage) {
     EXPECT_TRUE(FilesIn(Here("out")).empty());
 }
 
+// A translation is text, never a format: extra placeholders stay as they are.
+class PlaceholderLanguage : public CMultiLanguage {
+public:
+    CString GetString(const CString& section, const CString& id,
+                      const CString& fallback) const override {
+        if (id == CString(L"IDS_COMMON_DLG_EXPORT_ZIP_SAME_NAME"))
+            return L"Twice: \"%s\" %s %d %n";
+        return CMultiLanguage::GetString(section, id, fallback);
+    }
+};
+
+TEST_F(ZipPackage, TheSameNameMessageFillsItsOnePlaceholderWhateverTheTranslationHolds) {
+    const std::shared_ptr<CMultiLanguage> before = GetMultiLanguage();
+    SetMultiLanguage(std::make_shared<PlaceholderLanguage>());
+    AddToBin({Media("one/clip.mp4"), Media("two/clip.mp4")});
+    TypeZipPathAndAccept(Wide(Here("out/pack.zip")));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(ExportProjectAsZip(nullptr), ZipExportResult::kRefused);
+    SetMultiLanguage(before);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Twice: \"clip.mp4\" %s %d %n"});
+}
+
 TEST_F(ZipPackage, AnExistingPackageIsReplacedOnlyOnYes) {
     AddToBin({Media("a.mp4")});
     const std::string zip = Here("out/pack.zip");
