@@ -487,7 +487,8 @@ TEST_F(FrameCommands, ARecentProjectThatIsGoneSaysSoAndKeepsItsEntry) {
 }
 
 TEST_F(FrameCommands, ImportMediaTakesTheNewExistingFilesOnly) {
-    const std::string fresh = folders.File("fresh.mp4");
+    // Names outside ASCII are as good as any.
+    const std::string fresh = folders.File("fr\u00e9sh \u03c0 \u6620 \U0001F3AC.mp4");
     const std::string held = folders.File("held.mp3");
     std::ofstream(fresh) << "media";
     std::ofstream(held) << "media";
