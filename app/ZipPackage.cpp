@@ -37,13 +37,14 @@ bool FileExists(const CString& path) {
     return std::filesystem::exists(WideToUtf8(path.str()), error);
 }
 
-bool ConfirmOverwrite(CWnd* frame, const CString& zipPath) {
+// Yes or No to replacing the files named (one path a line).
+bool ConfirmOverwrite(CWnd* frame, const CString& paths) {
     const auto language = GetMultiLanguage();
     CCustomMsgBox box(frame);
     box.m_strCaption = kProductName;
     box.m_strText = language->GetString(L"ReelforgeDlg", L"IDS_FILE_EXIST_WARNNING",
                                         L"This file already exists:") +
-                    L"\n" + zipPath + L"\n\n" +
+                    L"\n" + paths + L"\n\n" +
                     language->GetString(L"ReelforgeDlg", L"IDS_FILE_EXIST_OVERWRITE_PROMPT",
                                         L"Do you want to overwrite it?");
     box.m_nButtonSet = CCustomMsgBox::kYesNo;
@@ -51,6 +52,33 @@ bool ConfirmOverwrite(CWnd* frame, const CString& zipPath) {
     if (CThemeImage* icon = CUITheme::GetMsgWarningImage())
         box.m_hIconBitmap = icon->GetBitmap();
     return box.DoModal() == IDYES;
+}
+
+// The files of a package that are in the chosen folder already are replaced only on Yes.
+bool ConfirmReplace(const std::vector<std::string>& existing) {
+    constexpr size_t kNamesShown = 10;
+    CString names;
+    for (size_t i = 0; i < existing.size() && i < kNamesShown; ++i)
+        names += CString(Utf8ToWide(existing[i]).c_str()) + L"\n";
+    if (existing.size() > kNamesShown)
+        names += L"...";
+    return ConfirmOverwrite(nullptr, names.TrimRight());
+}
+
+CString UnpackFailureText(rf::zip::ZipStatus status) {
+    switch (status) {
+    case rf::zip::ZipStatus::kUnsafeEntry:
+        return DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_UNSAFE",
+                          L"This zip file was not imported: some of its files would be written "
+                          L"outside the chosen folder.");
+    case rf::zip::ZipStatus::kTooLarge:
+        return DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_TOO_LARGE",
+                          L"This zip file was not imported: it would unpack to more than the "
+                          L"chosen folder has room for, or to far more than its own size.");
+    default:
+        return DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_FAILED",
+                          L"The zipped project could not be imported.");
+    }
 }
 
 // Media that is compressed already gains nothing from deflating and costs the time.
@@ -177,15 +205,12 @@ ZipImportResult UnpackZippedProject(const CString& zipPath, const CString& typed
         targetFolder = targetFolder.Left(targetFolder.GetLength() - 1);
     std::vector<std::string> written;
     const rf::zip::ZipStatus status =
-        rf::zip::UnpackArchive(WideToUtf8(zipPath.str()), WideToUtf8(targetFolder.str()), written);
+        rf::zip::UnpackArchive(WideToUtf8(zipPath.str()), WideToUtf8(targetFolder.str()), written,
+                               nullptr, ConfirmReplace);
+    if (status == rf::zip::ZipStatus::kNotReplaced)
+        return result;
     if (status != rf::zip::ZipStatus::kOk) {
-        ShowProductMessageBox(
-            nullptr, status == rf::zip::ZipStatus::kUnsafeEntry
-                         ? DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_UNSAFE",
-                                      L"This zip file was not imported: some of its files would be "
-                                      L"written outside the chosen folder.")
-                         : DialogText(L"IDS_COMMON_DLG_IMPORT_ZIP_FAILED",
-                                      L"The zipped project could not be imported."));
+        ShowProductMessageBox(nullptr, UnpackFailureText(status));
         return result;
     }
     result.unpacked = true;

@@ -2,11 +2,15 @@
 
 #include "platform/win/Log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -155,23 +159,23 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// opened tells whether the file was opened for writing (and so holds this entry's bytes, or
-// part of them).
+// Writes the entry's bytes into a new file leaf of parent, through buffer, taking them from
+// budget: an entry that holds more than the archive said it would is a bomb.
 ZipStatus ExtractEntry(zip_t* archive, zip_uint64_t index, int parent, const std::string& leaf,
-                       bool& opened, std::string* cause) {
+                       std::vector<char>& buffer, std::uint64_t& budget, std::string* cause) {
     EntryHolder entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         SetCause(cause, zip_strerror(archive));
         return ZipStatus::kExtractFailed;
     }
+    // A new file of the unpack's own folder, where a repeated name replaces the one before.
+    unlinkat(parent, leaf.c_str(), 0);
     FileDescriptor out(
-        openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+        openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.IsOpen()) {
         SetCause(cause, std::strerror(errno));
         return errno == ELOOP ? ZipStatus::kUnsafeEntry : ZipStatus::kExtractFailed;
     }
-    opened = true;
-    std::vector<char> buffer(1 << 20);
     for (;;) {
         const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -181,6 +185,11 @@ ZipStatus ExtractEntry(zip_t* archive, zip_uint64_t index, int parent, const std
         }
         if (n == 0)
             break;
+        if (static_cast<std::uint64_t>(n) > budget) {
+            SetCause(cause, "an entry holds more than the archive says");
+            return ZipStatus::kTooLarge;
+        }
+        budget -= static_cast<std::uint64_t>(n);
         if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(n))) {
             SetCause(cause, std::strerror(errno));
             return ZipStatus::kExtractFailed;
@@ -217,6 +226,10 @@ const char* ToText(ZipStatus status) {
         return "the target folder does not exist";
     case ZipStatus::kExtractFailed:
         return "an entry cannot be unpacked";
+    case ZipStatus::kTooLarge:
+        return "the archive would unpack to too much";
+    case ZipStatus::kNotReplaced:
+        return "files of the same names were kept";
     }
     return "unknown";
 }
@@ -276,7 +289,8 @@ bool IsSafeEntryName(const std::string& name) {
 }
 
 ZipStatus UnpackArchive(const std::string& zipPath, const std::string& folder,
-                        std::vector<std::string>& written, std::string* cause) {
+                        std::vector<std::string>& written, std::string* cause,
+                        const ReplaceQuestion& mayReplace, const UnpackLimits& limits) {
     FileDescriptor target(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.IsOpen()) {
         SetCause(cause, std::strerror(errno));
@@ -305,8 +319,86 @@ ZipStatus UnpackArchive(const std::string& zipPath, const std::string& folder,
             return ZipStatus::kUnsafeEntry;
         }
     }
+    // What the entries say they hold, against the file system's room and the archive's size.
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (!paths[static_cast<size_t>(i)].isFolder &&
+            zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_SIZE))
+            total += stat.size;
+    }
+    struct statvfs room {};
+    struct stat archiveInfo {};
+    const std::uint64_t archiveSize = stat(zipPath.c_str(), &archiveInfo) == 0
+                                          ? static_cast<std::uint64_t>(archiveInfo.st_size)
+                                          : 0;
+    const bool noRoom = fstatvfs(target.Get(), &room) == 0 &&
+                        total > static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    const bool bomb = total > limits.ratioFloor && total / limits.maxRatio > archiveSize;
+    if (noRoom || bomb) {
+        SetCause(cause, std::to_string(total) + " bytes" +
+                            (noRoom ? " do not fit in the folder's free space"
+                                    : " from an archive of " + std::to_string(archiveSize)));
+        LogError("zip", "refusing \"%s\": it would unpack %llu bytes into \"%s\" (%s)",
+                 zipPath.c_str(), static_cast<unsigned long long>(total), folder.c_str(),
+                 noRoom ? "more than is free" : "a zip bomb");
+        return ZipStatus::kTooLarge;
+    }
+
+    // Files of the entries' names already in the folder are replaced only when the user says.
+    std::vector<std::string> existing;
+    for (const EntryPath& path : paths) {
+        if (path.isFolder)
+            continue;
+        std::string file = folder;
+        for (const std::string& segment : path.segments)
+            file += "/" + segment;
+        struct stat info {};
+        if (lstat(file.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            existing.push_back(file);
+    }
+    if (!existing.empty() && !(mayReplace && mayReplace(existing))) {
+        SetCause(cause, existing.front());
+        LogInfo("zip", "\"%s\" not unpacked into \"%s\": %zu files of the same names kept",
+                zipPath.c_str(), folder.c_str(), existing.size());
+        return ZipStatus::kNotReplaced;
+    }
+
+    // Everything is unpacked into a hidden folder of our own first, on the same file system so
+    // that moving into place is a rename; whatever fails, the target stays as it was.
+    std::string staging = folder + "/.unpack-XXXXXX";
+    if (!mkdtemp(staging.data())) {
+        SetCause(cause, std::strerror(errno));
+        LogError("zip", "cannot unpack into \"%s\": %s", folder.c_str(), std::strerror(errno));
+        return ZipStatus::kExtractFailed;
+    }
+    struct StagingRemover {
+        std::string path;
+        ~StagingRemover() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } remover{staging};
+    FileDescriptor stage(open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ZipStatus status = stage.IsOpen() ? ZipStatus::kOk : ZipStatus::kExtractFailed;
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t budget = total;
+    for (zip_int64_t i = 0; i < count && status == ZipStatus::kOk; ++i) {
+        const EntryPath& path = paths[static_cast<size_t>(i)];
+        const size_t folders = path.isFolder ? path.segments.size() : path.segments.size() - 1;
+        FileDescriptor parent = OpenParentFolder(stage.Get(), path, folders);
+        if (!parent.IsOpen()) {
+            SetCause(cause, std::strerror(errno));
+            status = ZipStatus::kExtractFailed;
+            break;
+        }
+        if (!path.isFolder)
+            status = ExtractEntry(archive.get(), static_cast<zip_uint64_t>(i), parent.Get(),
+                                  path.segments.back(), buffer, budget, cause);
+    }
+    // Into place, entry by entry; a later entry of the same name wins, as it did when written.
     std::vector<std::string> made;
-    ZipStatus status = ZipStatus::kOk;
     for (zip_int64_t i = 0; i < count && status == ZipStatus::kOk; ++i) {
         const EntryPath& path = paths[static_cast<size_t>(i)];
         const size_t folders = path.isFolder ? path.segments.size() : path.segments.size() - 1;
@@ -319,20 +411,29 @@ ZipStatus UnpackArchive(const std::string& zipPath, const std::string& folder,
         }
         if (path.isFolder)
             continue;
+        FileDescriptor from = OpenParentFolder(stage.Get(), path, folders);
+        if (!from.IsOpen())
+            continue; // moved already under this name by an earlier entry
+        const char* leaf = path.segments.back().c_str();
+        if (renameat(from.Get(), leaf, parent.Get(), leaf) != 0) {
+            if (errno == ENOENT)
+                continue;
+            SetCause(cause, std::strerror(errno));
+            status = ZipStatus::kExtractFailed;
+            break;
+        }
         std::string file = folder;
         for (const std::string& segment : path.segments)
             file += "/" + segment;
-        bool opened = false;
-        status = ExtractEntry(archive.get(), static_cast<zip_uint64_t>(i), parent.Get(),
-                              path.segments.back(), opened, cause);
-        if (opened)
-            made.push_back(file);
+        made.push_back(file);
     }
     if (status != ZipStatus::kOk) {
         LogError("zip", "unpacking \"%s\" into \"%s\" failed: %s (%s)", zipPath.c_str(),
                  folder.c_str(), ToText(status), cause ? cause->c_str() : "");
+        // Only a move into place can fail after files arrived: take back the new ones.
         for (const std::string& file : made)
-            unlink(file.c_str());
+            if (std::find(existing.begin(), existing.end(), file) == existing.end())
+                unlink(file.c_str());
         return status;
     }
     written.insert(written.end(), made.begin(), made.end());

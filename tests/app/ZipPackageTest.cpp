@@ -460,3 +460,25 @@ TEST_F(ZipPackage, AHostilePackageIsRefusedWithAMessageAndAProjectBelowTheRootIs
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZipPackage, AFileOfAnEntrysNameInTheFolderIsReplacedOnlyOnYes) {
+    std::filesystem::create_directory(Here("target"));
+    std::ofstream(Here("media/p.rfpjx")) << "{\"from\":\"package\"}";
+    const std::string zip = Here("package.zip");
+    ASSERT_EQ(rf::zip::PackFiles(zip, {{Here("media/p.rfpjx"), "p.rfpjx", true}}),
+              rf::zip::ZipStatus::kOk);
+    std::ofstream(Here("target/p.rfpjx")) << "mine";
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(UnpackZippedProject(Wide(zip), Wide(Here("target"))).unpacked);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], "This file already exists:\n" + Here("target/p.rfpjx") +
+                                  "\n\nDo you want to overwrite it?");
+    EXPECT_EQ(ReadFile(Here("target/p.rfpjx")), "mine");
+    boxes.Answer(IDYES);
+    EXPECT_TRUE(UnpackZippedProject(Wide(zip), Wide(Here("target"))).unpacked);
+    EXPECT_EQ(ReadFile(Here("target/p.rfpjx")), "{\"from\":\"package\"}");
+}
+
+} // namespace

@@ -182,14 +182,47 @@ TEST_F(ZipArchiveTest, ALinkAlreadyInTheFolderIsNeverWrittenThrough) {
     }
 }
 
-TEST_F(ZipArchiveTest, FoldersAreMadeAndExistingFilesReplaced) {
+TEST_F(ZipArchiveTest, FoldersAreMadeAndExistingFilesReplacedOnlyWhenTheQuestionSaysSo) {
     WriteFile(Folder() + "/clip.mp4", "old");
     const std::string zip = temp.File("ok.zip");
     WriteRawArchive(zip, {{"sub/", ""}, {"sub/deep/x.png", "png"}, {"clip.mp4", "new"}});
+    std::vector<std::string> asked;
+    const auto answer = [&](bool yes) {
+        return [&asked, yes](const std::vector<std::string>& existing) {
+            asked = existing;
+            return yes;
+        };
+    };
     std::vector<std::string> written;
-    ASSERT_EQ(UnpackArchive(zip, Folder(), written), ZipStatus::kOk);
+    for (const ReplaceQuestion& question : {ReplaceQuestion(), ReplaceQuestion(answer(false))}) {
+        asked.clear();
+        EXPECT_EQ(UnpackArchive(zip, Folder(), written, nullptr, question),
+                  ZipStatus::kNotReplaced);
+        EXPECT_EQ(ReadFile(Folder() + "/clip.mp4"), "old");
+        EXPECT_EQ(FilesBelow(Folder()), std::vector<std::string>{"clip.mp4"});
+        EXPECT_TRUE(written.empty());
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{Folder() + "/clip.mp4"});
+    ASSERT_EQ(UnpackArchive(zip, Folder(), written, nullptr, answer(true)), ZipStatus::kOk);
     EXPECT_EQ(ReadFile(Folder() + "/sub/deep/x.png"), "png");
     EXPECT_EQ(ReadFile(Folder() + "/clip.mp4"), "new");
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(FilesBelow(Folder()),
+              (std::vector<std::string>{"clip.mp4", "sub", "sub/deep", "sub/deep/x.png"}))
+        << "nothing of the unpack's own folder stays";
+}
+
+TEST_F(ZipArchiveTest, AnArchiveThatUnpacksToFarMoreThanItsSizeIsRefused) {
+    const std::string zip = temp.File("bomb.zip");
+    WriteRawArchive(zip, {{"a.txt", "small"}, {"zeros.bin", std::string(200000, '\0')}});
+    std::vector<std::string> written;
+    std::string cause;
+    EXPECT_EQ(UnpackArchive(zip, Folder(), written, &cause, {}, UnpackLimits{10, 1000}),
+              ZipStatus::kTooLarge);
+    EXPECT_NE(cause.find("200005 bytes"), std::string::npos) << cause;
+    EXPECT_TRUE(FilesBelow(Folder()).empty());
+    // The same archive within the default limits unpacks.
+    EXPECT_EQ(UnpackArchive(zip, Folder(), written), ZipStatus::kOk);
     EXPECT_EQ(written.size(), 2u);
 }
 
@@ -219,12 +252,17 @@ TEST_F(ZipArchiveTest, AnEntryThatFailsItsChecksumTakesBackWhatTheUnpackWrote) {
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 's';
     WriteFile(zip, bytes);
+    // A file of the first entry's name, which the user agreed to replace, survives the failure.
+    WriteFile(Folder() + "/first.txt", "mine");
     std::vector<std::string> written;
     std::string cause;
-    EXPECT_EQ(UnpackArchive(zip, Folder(), written, &cause), ZipStatus::kExtractFailed);
+    EXPECT_EQ(UnpackArchive(zip, Folder(), written, &cause,
+                            [](const std::vector<std::string>&) { return true; }),
+              ZipStatus::kExtractFailed);
     EXPECT_FALSE(cause.empty());
     EXPECT_TRUE(written.empty());
-    EXPECT_TRUE(FilesBelow(Folder()).empty());
+    EXPECT_EQ(FilesBelow(Folder()), std::vector<std::string>{"first.txt"});
+    EXPECT_EQ(ReadFile(Folder() + "/first.txt"), "mine");
 }
 
 } // namespace
