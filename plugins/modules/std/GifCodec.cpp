@@ -3,6 +3,7 @@
 // pixels are allocated.
 #include "plugins/modules/std/Codecs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gif_lib.h>
 
@@ -68,6 +69,7 @@ public:
             m_width = m_frames[0].width;
             m_height = m_frames[0].height;
         }
+        FitScreenToFrames();
         return SizeAcceptable(m_width, m_height) ? kModuleOk : kModuleTooLarge;
     }
 
@@ -95,6 +97,25 @@ public:
     }
 
 private:
+    // A logical screen far larger than every frame reaches holds nothing but background: a
+    // picture of the frames' extent instead, so that a few bytes cannot ask for gigabytes.
+    void FitScreenToFrames() {
+        constexpr std::int64_t kPlainScreenPixels = std::int64_t{1} << 24;
+        std::int64_t right = 0, bottom = 0;
+        for (const Frame& frame : m_frames) {
+            right = std::max<std::int64_t>(right, std::int64_t{frame.left} + frame.width);
+            bottom = std::max<std::int64_t>(bottom, std::int64_t{frame.top} + frame.height);
+        }
+        right = std::min<std::int64_t>(right, m_width);
+        bottom = std::min<std::int64_t>(bottom, m_height);
+        const std::int64_t screen = std::int64_t{m_width} * m_height;
+        if (screen <= kPlainScreenPixels || screen <= 4 * right * bottom || right <= 0 ||
+            bottom <= 0)
+            return;
+        m_width = static_cast<int>(right);
+        m_height = static_cast<int>(bottom);
+    }
+
     // Reads the records; collects the frames, and paints frame `paint` into the raster. A
     // damaged tail ends the walk with the frames read so far.
     std::int32_t Walk(GifFileType* gif, int paint, Raster* raster) {

@@ -299,6 +299,30 @@ int AppendGif(GifFileType* gif, const GifByteType* data, int size) {
 
 } // namespace
 
+Bytes WriteGifOnScreen(int screenWidth, int screenHeight, int width, int height) {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+    std::vector<GifColorType> colours(16);
+    for (int i = 0; i < 16; ++i) {
+        std::uint8_t rgb[3];
+        PaletteColour(i, rgb);
+        colours[i] = {rgb[0], rgb[1], rgb[2]};
+    }
+    ColorMapObject* map = GifMakeMapObject(16, colours.data());
+    EGifPutScreenDesc(gif, screenWidth, screenHeight, 4, 0, map);
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    std::vector<GifPixelType> row(width);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<GifPixelType>(PaletteIndex(x, y, 16));
+        EGifPutLine(gif, row.data(), width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
 Bytes WriteGif(int width, int height, bool interlaced) {
     Bytes out;
     int error = 0;

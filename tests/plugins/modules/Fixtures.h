@@ -31,6 +31,8 @@ void WriteFile(const std::string& path, const Bytes& bytes);
 // Two frames over 16 colours: the whole screen (interlaced when asked), then the lower-right
 // quarter with index 0 transparent and the pattern moved one column.
 Bytes WriteGif(int width, int height, bool interlaced);
+// One frame of width x height at the top left of a logical screen of its own size.
+Bytes WriteGifOnScreen(int screenWidth, int screenHeight, int width, int height);
 
 // One directory of a TIFF file the tests write; samples follow the test picture at the depth
 // asked (palette files its palette indices), alpha as channel 3.

@@ -357,6 +357,32 @@ TEST_F(StdModuleTest, TruncatedAndFlippedFilesFailWithoutCrashing) {
 
 namespace {
 
+TEST_F(StdModuleTest, AVastLogicalScreenAroundASmallFrameIsNotAllocated) {
+    const struct {
+        int screenWidth, screenHeight;
+        int width, height; // the picture
+    } cases[] = {
+        {10252, 25098, 12, 10}, // a few bytes asking for a gigabyte
+        {40, 30, 40, 30},       // a plain margin around the frame stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screenWidth);
+        const Bytes gif = WriteGifOnScreen(c.screenWidth, c.screenHeight, 12, 10);
+        std::uint64_t handle = 0;
+        ID_PlugIn* decoder = nullptr;
+        ASSERT_EQ(OpenFile("screen.gif", gif, &handle, &decoder), 0);
+        PlugInImageInfo image{};
+        ASSERT_EQ(decoder->GetImageInfo(handle, &image), 0);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        DecodedDib dib;
+        ASSERT_EQ(DecodePage(decoder, handle, 0, dib), 0);
+        EXPECT_EQ(dib.height, c.height);
+        EXPECT_EQ(dib.At(11, 9, 3), 255);
+        EXPECT_EQ(decoder->CloseImage(handle), 0);
+    }
+}
+
 TEST_F(StdModuleTest, GifFramesArePagesWithTransparencyAsAlpha) {
     for (const bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced);
