@@ -42,8 +42,10 @@ void CAlignmentManager::ClearAlignments() {
     m_dropBeginAnchor = nullptr;
     m_dropEndAnchor = nullptr;
     ClearDocks();
-    while (!m_alignments.empty())
-        m_alignments.erase(m_alignments.begin());
+    // Front first, in one pass: erasing from the front one at a time moved the rest each time.
+    for (auto& point : m_alignments)
+        point.reset();
+    m_alignments.clear();
 }
 
 void CAlignmentManager::ClearHighlights() {
