@@ -2,6 +2,7 @@
 
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
+#include "plugins/ModuleInterface.h"
 #include "plugins/PlugInManager.h"
 #include "plugins/PlugInQuarantine.h"
 
@@ -61,10 +62,15 @@ constexpr std::pair<int, int> kDecoderRequired[] = {{0, kNoEntry},
 
 using OpenImageWEntry = std::int32_t (*)(const ImageOpenParams*, std::uint64_t*);
 using OpenImageEntry = std::int32_t (*)(const ImageOpenParamsA*, std::uint64_t*);
+// Each entry is called through the type the modules declare it with: a call through another
+// function type is undefined, whatever the records' layout.
 using HandleEntry = std::int32_t (*)(std::uint64_t);
-using HandleRecordEntry = std::int32_t (*)(std::uint64_t, void*);
-using PageInfoEntry = std::int32_t (*)(std::uint64_t, std::int32_t, void*);
-using DecodeEntry = std::int32_t (*)(std::uint64_t, void*, void*);
+using ImageInfoEntry = std::int32_t (*)(std::uint64_t, PlugInImageInfo*);
+using PageInfoEntry = std::int32_t (*)(std::uint64_t, std::int32_t, PlugInPageInfo*);
+using DecodeEntry = std::int32_t (*)(std::uint64_t, const PlugInDecodeParams*, PlugInDecodeResult*);
+using DecodeStartEntry = std::int32_t (*)(std::uint64_t, const PlugInDecodeParams*,
+                                          PlugInStartInfo*);
+using DecodeStepEntry = std::int32_t (*)(std::uint64_t, PlugInStepResult*);
 using MetadataEntry = std::int32_t (*)(std::uint32_t, std::int32_t*, const void**);
 
 } // namespace
@@ -149,23 +155,30 @@ std::int32_t ID_PlugIn::CloseImage(std::uint64_t handle) {
 }
 
 std::int32_t ID_PlugIn::GetImageInfo(std::uint64_t handle, void* imageInfo) {
-    return CallEntry<HandleRecordEntry>(kGetImageInfo, true, handle, false, handle, imageInfo);
+    return CallEntry<ImageInfoEntry>(kGetImageInfo, true, handle, false, handle,
+                                     static_cast<PlugInImageInfo*>(imageInfo));
 }
 
 std::int32_t ID_PlugIn::GetPageInfo(std::uint64_t handle, std::int32_t page, void* pageInfo) {
-    return CallEntry<PageInfoEntry>(kGetPageInfo, true, handle, false, handle, page, pageInfo);
+    return CallEntry<PageInfoEntry>(kGetPageInfo, true, handle, false, handle, page,
+                                    static_cast<PlugInPageInfo*>(pageInfo));
 }
 
 std::int32_t ID_PlugIn::PageDecode(std::uint64_t handle, void* params, void* output) {
-    return CallEntry<DecodeEntry>(kPageDecode, true, handle, false, handle, params, output);
+    return CallEntry<DecodeEntry>(kPageDecode, true, handle, false, handle,
+                                  static_cast<const PlugInDecodeParams*>(params),
+                                  static_cast<PlugInDecodeResult*>(output));
 }
 
 std::int32_t ID_PlugIn::PageDecodeStart(std::uint64_t handle, void* params, void* output) {
-    return CallEntry<DecodeEntry>(kPageDecodeStart, true, handle, false, handle, params, output);
+    return CallEntry<DecodeStartEntry>(kPageDecodeStart, true, handle, false, handle,
+                                       static_cast<const PlugInDecodeParams*>(params),
+                                       static_cast<PlugInStartInfo*>(output));
 }
 
 std::int32_t ID_PlugIn::PageDecodeStep(std::uint64_t handle, void* progress) {
-    return CallEntry<HandleRecordEntry>(kPageDecodeStep, true, handle, false, handle, progress);
+    return CallEntry<DecodeStepEntry>(kPageDecodeStep, true, handle, false, handle,
+                                      static_cast<PlugInStepResult*>(progress));
 }
 
 std::int32_t ID_PlugIn::PageDecodeStop(std::uint64_t handle) {
