@@ -46,6 +46,22 @@ void ShowInvalidProject(CWnd* parent, bool legacy) {
     box.DoModal();
 }
 
+// One message for every media file whose clips were kept unread.
+void ShowMissingMedia(CWnd* parent, const std::vector<CString>& paths) {
+    constexpr size_t kPathsShown = 10;
+    CString list;
+    for (size_t i = 0; i < paths.size() && i < kPathsShown; ++i)
+        list += L"\n" + paths[i];
+    if (paths.size() > kPathsShown)
+        list += L"\n...";
+    ShowProductMessageBox(
+        parent, GetMultiLanguage()->GetString(
+                    L"ReelforgeDlg", L"IDS_PROJECT_MEDIA_MISSING",
+                    L"These media files of the project are missing or cannot be read. Their "
+                    L"clips are not shown, and the project keeps them as they were when saved:") +
+                    list);
+}
+
 } // namespace
 
 void LoadProgressCallback(void* dialog, const CString& text, int step) {
@@ -175,6 +191,9 @@ ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& reques
         ShowInvalidProject(parent, legacy);
         return result;
     }
+    const std::vector<CString> missing = document->GetMissingMediaPaths();
     ReplaceCurrentDocument(document.release());
+    if (!missing.empty())
+        ShowMissingMedia(parent, missing);
     return result;
 }

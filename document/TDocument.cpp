@@ -80,11 +80,21 @@ void CTDocument::NewDocument() {
     MoveTo(CTimeStamp());
 }
 
+void CTDocument::NoteMissingMedia(const CString& path) {
+    if (std::find(m_missingMediaPaths.begin(), m_missingMediaPaths.end(), path) ==
+        m_missingMediaPaths.end()) {
+        LogWarning("document", "the clips of \"%s\" are kept as stored: the file did not load",
+                   path.ToUtf8().c_str());
+        m_missingMediaPaths.push_back(path);
+    }
+}
+
 bool CTDocument::LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
                               const CString& projectPath) {
     m_isNew = 0;
     m_modified = 0;
     m_id = NextElementId();
+    m_missingMediaPaths.clear();
     // The loader thread must never see an exception: a read that fails part-way is reported.
     try {
         if (m_isVersion4)

@@ -71,6 +71,11 @@ public:
                     const CString& projectPath) override;
     // Writes "canvassetting" from the canvas settings.
     void WriteCanvasJson(Json::Value& root) const;
+    // The media files whose clips the last read kept as they were stored, because the file is
+    // missing or could not be read (each path once, in the order met).
+    const std::vector<CString>& GetMissingMediaPaths() const { return m_missingMediaPaths; }
+    // Called by the track reader for a clip it keeps unread.
+    void NoteMissingMedia(const CString& path);
 
     // --- identifiers --------------------------------------------------------------------------
     // Increments the element counter and returns it.
@@ -703,6 +708,7 @@ public:
     void SetMinimumWidth(int width) { m_minimumWidth = width; }
 
 private:
+    std::vector<CString> m_missingMediaPaths;
     // Sends a record that carries only its kind.
     void NotifyKind(int kind);
     // The playhead primitives: the player toolbar's kind, the track area's, then 8.

@@ -4,6 +4,7 @@
 #include "document/TContainer.h"
 
 #include <memory>
+#include <vector>
 
 class CTTrackTitle;
 
@@ -96,8 +97,10 @@ private:
     void DrawLockedHatch(CDC& dc, const CRect& area, int phase) const;
     void ReadTrack(const Json::Value& object, ProgressReporterFn reporter, void* context,
                    const CString& projectPath, bool version3);
+    // The clip of an entry; null for an entry of no clip kind, and for one whose media file
+    // did not load, whose path then goes to missingPath.
     std::shared_ptr<CTElement> MakeClip(const Json::Value& entry, const CString& projectPath,
-                                        bool version3);
+                                        bool version3, CString& missingPath);
 
     int m_virtual = 0;
     int m_enableToggleHover = 0;
@@ -106,4 +109,7 @@ private:
     int m_temporary = 0;
     CString m_defaultName;
     std::unique_ptr<CTTrackTitle> m_title;
+    // Clips whose media did not load, as the file stored them: written back as they were, so
+    // that saving a project whose media is missing loses none of its clips.
+    std::vector<Json::Value> m_keptEntries;
 };

@@ -23,7 +23,6 @@ void CTTrack::SetLocked(int locked) {
 }
 
 void CTTrack::WriteJson(Json::Value& object, int isZip) const {
-    object["count"] = GetChildCount();
     object["index"] = m_parent ? m_parent->IndexOfChild(this) : 0;
     object["name"] = m_name.ToUtf8();
     object["defaultname"] = m_defaultName.ToUtf8();
@@ -33,6 +32,9 @@ void CTTrack::WriteJson(Json::Value& object, int isZip) const {
     object["height"] = m_height;
     Json::Value elements(Json::arrayValue);
     CTContainer::WriteJson(elements, isZip);
+    for (const Json::Value& kept : m_keptEntries)
+        elements.append(kept);
+    object["count"] = static_cast<Json::UInt>(elements.size());
     object["telements"] = std::move(elements);
 }
 
@@ -60,9 +62,18 @@ void CTTrack::ReadTrack(const Json::Value& object, ProgressReporterFn reporter, 
     const Json::ArrayIndex n =
         static_cast<Json::ArrayIndex>(std::min<long long>(count, JsonSize(elements)));
     // Sorted once at the end: sorting after every clip made loading quadratic.
+    m_keptEntries.clear();
     for (Json::ArrayIndex i = 0; i < n; ++i) {
         const Json::Value& entry = JsonAt(elements, i);
-        std::shared_ptr<CTElement> clip = MakeClip(entry, projectPath, version3);
+        CString missingPath;
+        std::shared_ptr<CTElement> clip = MakeClip(entry, projectPath, version3, missingPath);
+        if (!clip && !missingPath.IsEmpty() && m_document) {
+            // The older form is converted on reading, so only a current entry can go back as
+            // it was; an older one is lost with its file, as before.
+            if (!version3)
+                m_keptEntries.push_back(entry);
+            m_document->NoteMissingMedia(missingPath);
+        }
         if (!clip)
             continue;
         if (version3)
@@ -77,7 +88,7 @@ void CTTrack::ReadTrack(const Json::Value& object, ProgressReporterFn reporter, 
 }
 
 std::shared_ptr<CTElement> CTTrack::MakeClip(const Json::Value& entry, const CString& projectPath,
-                                             bool version3) {
+                                             bool version3, CString& missingPath) {
     ITrackElementFactory* factory = GetTrackElementFactory();
     if (!factory || !entry.isObject())
         return {};
@@ -98,8 +109,10 @@ std::shared_ptr<CTElement> CTTrack::MakeClip(const Json::Value& entry, const CSt
         return {};
     const CString path = ResolveProjectMediaPath(JsonString(file, "filename"), projectPath);
     CMediaInfo* item = m_document->GetMediaInfoManager()->FindByPath(path);
-    if (!item || item->GetLoadState() != kMediaStateLoaded)
+    if (!item || item->GetLoadState() != kMediaStateLoaded) {
+        missingPath = path;
         return {};
+    }
     if (audio && JsonBool(entry, "seperatedFlag")) {
         // The stored path is the video file's: the clip plays that file's sound part.
         std::shared_ptr<CTAudio> sound =

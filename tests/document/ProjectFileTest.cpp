@@ -478,6 +478,39 @@ TEST_F(ProjectFileTest, SkipsClipsWhoseLibraryItemOrMediaIsMissing) {
     EXPECT_EQ(Track(document, 0).GetChildAt(0)->GetType(), kElementOverlay);
 }
 
+TEST_F(ProjectFileTest, ClipsOfMissingMediaAreNamedAndSavedBackAsTheyWere) {
+    MediaFile("broken.mp4");
+    const std::string text = R"({"appclient": {"version": "4.0.0.933"},
+      "mediabin": [{"src": "broken.mp4"}],
+      "timeline": {"tracks": [{"count": 4, "telements": [
+        {"_type": "OVERLAY", "id": 1, "begintimestamp": 30, "duration": 30},
+        {"_type": "VIDEO", "begintimestamp": 90, "attributesMediaFile": {"filename": "broken.mp4"}},
+        {"_type": "IMAGE", "attributesMediaFile": {"filename": "sub/absent.png"}, "x": [1, 2]},
+        {"_type": "VIDEO", "attributesMediaFile": {"filename": "broken.mp4"}}]}]}})";
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
+    ASSERT_EQ(Track(document, 0).GetChildCount(), 1) << "only the overlay shows";
+    const std::string base = folder.path + "/";
+    ASSERT_EQ(document.GetMissingMediaPaths().size(), 2u) << "each file once";
+    EXPECT_EQ(document.GetMissingMediaPaths()[0].ToUtf8(), base + "broken.mp4");
+    EXPECT_EQ(document.GetMissingMediaPaths()[1].ToUtf8(), "sub/absent.png") << "as stored";
+
+    Json::Value stored;
+    Json::Reader().parse(text, stored);
+    const Json::Value written = BuildProjectJson(document, 0, 0);
+    const Json::Value& track = written["timeline"]["tracks"][0];
+    EXPECT_EQ(track["count"].asInt(), 4);
+    ASSERT_EQ(track["telements"].size(), 4u);
+    for (Json::ArrayIndex i = 1; i < 4; ++i)
+        EXPECT_EQ(track["telements"][i], stored["timeline"]["tracks"][0]["telements"][i]) << i;
+
+    // Read again, the kept clips are kept again: nothing is lost over saves.
+    CTDocument& again = NewDocument();
+    ASSERT_EQ(Load(again, WriteProjectText(document, 0, 0)), ProjectLoadResult::kLoaded);
+    EXPECT_EQ(BuildProjectJson(again, 0, 0)["timeline"]["tracks"][0]["telements"].size(), 4u);
+    EXPECT_EQ(again.GetMissingMediaPaths().size(), 2u);
+}
+
 TEST_F(ProjectFileTest, RefusesTextThatIsNoProjectAndLeavesTheDocumentAlone) {
     CTDocument& original = BuildProject();
     const std::string good = WriteProjectText(original, 0, 0);
