@@ -34,7 +34,7 @@ void CTTrack::WriteJson(Json::Value& object, int isZip) const {
     CTContainer::WriteJson(elements, isZip);
     for (const Json::Value& kept : m_keptEntries)
         elements.append(kept);
-    object["count"] = static_cast<Json::UInt>(elements.size());
+    object["count"] = static_cast<int>(elements.size());
     object["telements"] = std::move(elements);
 }
 
