@@ -104,11 +104,17 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
 
     const HardwareSetting setting(hardware, output);
     CProduceSettings settings;
-    settings.formatName = L"MP4";
-    settings.videoCodecName = L"H264";
-    settings.audioCodecName = L"AAC";
+    settings.container = L"MP4";
+    settings.videoCodec = L"H264";
+    settings.audioCodec = L"AAC";
     settings.outputPath = CString(Utf8ToWide(output).c_str());
     settings.frameRate = L"30";
+    settings.width = 1920;
+    settings.height = 1080;
+    settings.videoBitrate = 8000;
+    settings.audioBitrate = 192;
+    settings.audioSampleRate = 44100;
+    settings.audioChannels = 2;
     const auto job = PrepareProduceJob(document, settings, GetEngineGraphFactory());
     const bool produced = job && RunProduceJob(*job, nullptr, GetEngineGraphFactory());
     SetCurrentDocument(nullptr);

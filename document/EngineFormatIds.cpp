@@ -2,7 +2,7 @@
 
 #include "engine_api/FormatIds.h"
 
-constinit const std::array<EngineFormatId, 11> EngineFormatIds{{
+constinit const std::array<EngineFormatId, 12> EngineFormatIds{{
     {L"H265", QorVE::kCodecH265},
     {L"H264", QorVE::kCodecH264},
     {L"MPEG4", QorVE::kCodecMpeg4},
@@ -14,6 +14,8 @@ constinit const std::array<EngineFormatId, 11> EngineFormatIds{{
     {L"WEBM", QorVE::kContainerWebm},
     {L"MP3", QorVE::kCodecMp3},
     {L"GIFV", QorVE::kOutputAnimatedGif},
+    // The animated GIF profiles name their container by its file extension.
+    {L"gif", QorVE::kOutputAnimatedGif},
 }};
 
 constinit const std::array<FormatAudioOption, 1> FormatAudioOptions{{

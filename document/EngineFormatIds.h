@@ -12,8 +12,9 @@ struct EngineFormatId {
     int engineId;
 };
 
-// Searched in this order; "MP3" names both the audio codec and the MP3 output.
-extern const std::array<EngineFormatId, 11> EngineFormatIds;
+// Searched in this order; "MP3" names both the audio codec and the MP3 output, "GIFV" and
+// "gif" both the animated GIF output.
+extern const std::array<EngineFormatId, 12> EngineFormatIds;
 
 struct FormatAudioOption {
     const wchar_t* name;

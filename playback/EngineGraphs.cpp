@@ -221,10 +221,10 @@ std::unique_ptr<CProduceJob> PrepareProduceJob(const CTDocument& document,
     option.SetJobValue(0);
 
     const ProduceEngineFormats formats = ResolveProduceEngineFormats(
-        settings.videoCodecName, settings.audioCodecName, settings.formatName);
+        settings.videoCodec, settings.audioCodec, settings.container);
     if (!audioOnly) {
         QorVE::codecs::QorVEVideoStreamInfo& video = *job->m_video.Get();
-        video.SetBitRate(settings.videoBitRate * 1000);
+        video.SetBitRate(settings.videoBitrate * 1000);
         video.SetFrameRate(ProduceFrameRate(settings.frameRate));
         video.SetLoopCount(settings.loopCount);
         video.SetCodecId(formats.videoCodecId);
@@ -239,7 +239,7 @@ std::unique_ptr<CProduceJob> PrepareProduceJob(const CTDocument& document,
     QorVE::codecs::QorVEAudioStreamInfo& audio = *job->m_audio.Get();
     audio.SetCodecId(formats.audioCodecId);
     audio.SetSampleRate(settings.audioSampleRate);
-    audio.SetBitRate(settings.audioBitRate * 1000);
+    audio.SetBitRate(settings.audioBitrate * 1000);
     audio.SetChannels(settings.audioChannels);
     if (formats.audioOption != 0)
         audio.SetBitsPerSample(formats.audioOption);

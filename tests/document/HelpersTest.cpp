@@ -60,7 +60,7 @@ TEST(EngineFormatIds, TableRowsAreInLookupOrder) {
         int id;
     } rows[] = {{L"H265", 0x200E}, {L"H264", 0x2007}, {L"MPEG4", 0x2004},  {L"VP8", 0x200C},
                 {L"AAC", 0x1009},  {L"AC3", 0x1005},  {L"Vorbis", 0x1008}, {L"MP4", 0x3002},
-                {L"WEBM", 0x300A}, {L"MP3", 0x1007},  {L"GIFV", 0x4005}};
+                {L"WEBM", 0x300A}, {L"MP3", 0x1007},  {L"GIFV", 0x4005},   {L"gif", 0x4005}};
     ASSERT_EQ(EngineFormatIds.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
@@ -77,9 +77,10 @@ TEST(EngineFormatIds, LooksNamesUpWithoutCase) {
         const wchar_t* name;
         UINT id;
     } const cases[] = {
-        {L"h264", 8199},  {L"H265", 8206},   {L"MPEG4", 8196}, {L"vp8", 8204},   {L"AAC", 4105},
-        {L"AC3", 4101},   {L"vorbis", 4104}, {L"mP4", 12290},  {L"webm", 12298}, {L"MP3", 4103},
-        {L"GIFV", 16389}, {L"H.264", 0},     {L"FLV", 0},      {L"", 0},         {L"MP4 ", 0},
+        {L"h264", 8199},  {L"H265", 8206}, {L"MPEG4", 8196},  {L"vp8", 8204},
+        {L"AAC", 4105},   {L"AC3", 4101},  {L"vorbis", 4104}, {L"mP4", 12290},
+        {L"webm", 12298}, {L"MP3", 4103},  {L"GIFV", 16389},  {L"GIF", 16389},
+        {L"H.264", 0},    {L"FLV", 0},     {L"", 0},          {L"MP4 ", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.name).ToUtf8());

@@ -130,14 +130,17 @@ protected:
     CProduceSettings Output(const std::string& name, const wchar_t* format, const wchar_t* video,
                             const wchar_t* audio) {
         CProduceSettings out;
-        out.formatName = format;
-        out.videoCodecName = video;
-        out.audioCodecName = audio;
+        out.container = format;
+        out.videoCodec = video;
+        out.audioCodec = audio;
         out.outputPath = CString(Utf8ToWide(folder.File(name)).c_str());
         out.frameRate = L"30";
         out.width = 320;
         out.height = 240;
-        out.videoBitRate = 2000;
+        out.videoBitrate = 2000;
+        out.audioBitrate = 192;
+        out.audioSampleRate = 44100;
+        out.audioChannels = 2;
         return out;
     }
     // Produces the document as out says and probes the file; null when either fails.

@@ -171,15 +171,15 @@ protected:
         InstallElementFactories();
         CreateDIBFactory();
         CDirect2DManager::CreateInstance();
-        settingsRecord.formatName = L"MP4";
-        settingsRecord.audioCodecName = L"AAC";
-        settingsRecord.videoCodecName = L"H264";
+        settingsRecord.container = L"MP4";
+        settingsRecord.audioCodec = L"AAC";
+        settingsRecord.videoCodec = L"H264";
         settingsRecord.outputPath = L"/tmp/out.mp4";
         settingsRecord.frameRate = L"29.97";
         settingsRecord.width = 1279;
         settingsRecord.height = 719;
-        settingsRecord.videoBitRate = 5000;
-        settingsRecord.audioBitRate = 128;
+        settingsRecord.videoBitrate = 5000;
+        settingsRecord.audioBitrate = 128;
         settingsRecord.audioSampleRate = 48000;
         settingsRecord.audioChannels = 6;
         settingsRecord.loopCount = 3;
@@ -260,6 +260,7 @@ TEST_F(ProduceGraphTest, TableOfFormatsRatesAndStreams) {
         {L"MP4", L"/tmp/a.mp4", L"5", kElementVideo, "video.rate 5", "audio.info none"},
         {L"MP4", L"/tmp/a.mp4", L"60", kElementVideo, "video.rate 60", "audio.info none"},
         {L"WEBM", L"/tmp/a.webm", L"25", kElementImage, "audio.info none", "video.info none"},
+        {L"gif", L"/tmp/a.gif", L"10", kElementVideo, "container 16389", "container 12290"},
         {L"Nonesuch", L"/tmp/a.mp4", L"25", kElementOverlay, "container 12290", "video.rate 30"},
     };
     for (const Case& c : cases) {
@@ -268,7 +269,7 @@ TEST_F(ProduceGraphTest, TableOfFormatsRatesAndStreams) {
             Track(1).RemoveChildAt(0);
         Place(Track(1), c.clipType, 0, 5);
         document.SetSavedRange(CTimeStamp(), CTimeStamp(5, 0));
-        settingsRecord.formatName = c.format;
+        settingsRecord.container = c.format;
         settingsRecord.outputPath = c.path;
         settingsRecord.frameRate = c.rate;
         const Lines lines = Produce();

@@ -1,0 +1,219 @@
+#include "produce/ProfileManager.h"
+
+#include "controls/DpiScale.h"
+#include "platform/win/Log.h"
+#include "platform/win/Paths.h"
+
+#include <cstdlib>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <utility>
+
+namespace {
+
+// XML_PARSE_RECOVER | XML_PARSE_NOERROR: malformed markup repaired where possible, silently.
+constexpr int kParseOptions = XML_PARSE_RECOVER | XML_PARSE_NOERROR;
+static_assert(kParseOptions == 33);
+
+const xmlChar* Name(const char* name) {
+    return reinterpret_cast<const xmlChar*>(name);
+}
+
+bool IsElement(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Name(name)) == 0;
+}
+
+// The node itself or its first following sibling with that name.
+xmlNode* FirstFrom(xmlNode* node, const char* name) {
+    for (; node; node = node->next)
+        if (IsElement(node, name))
+            return node;
+    return nullptr;
+}
+
+xmlNode* FirstChild(xmlNode* parent, const char* name) {
+    return parent ? FirstFrom(parent->children, name) : nullptr;
+}
+
+bool HasAttribute(xmlNode* node, const char* name) {
+    return xmlHasProp(node, Name(name)) != nullptr;
+}
+
+// The attribute's text; empty when it is missing.
+CString Attribute(xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetProp(node, Name(name));
+    if (!value)
+        return CString();
+    CString text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+xmlDoc* Parse(const CString& path) {
+    return xmlReadFile(path.ToUtf8().c_str(), "UTF-8", kParseOptions);
+}
+
+// Envelope > Body > SendRequestResponse > SendRequestResult, the first of each.
+xmlNode* RequestResult(xmlDoc* document) {
+    xmlNode* node = FirstFrom(xmlDocGetRootElement(document), "Envelope");
+    for (const char* name : {"Body", "SendRequestResponse", "SendRequestResult"})
+        node = FirstChild(node, name);
+    return node;
+}
+
+} // namespace
+
+CProfileManager::CProfileManager() : CProfileManager(CString(GetProgramFolder())) {}
+
+CProfileManager::CProfileManager(CString programFolder)
+    : m_programFolder(std::move(programFolder)), m_profilesFolder(m_programFolder + L"/Profiles/") {
+}
+
+CProfileManager::~CProfileManager() {
+    if (m_indexDocument)
+        xmlFreeDoc(m_indexDocument);
+}
+
+CString CProfileManager::ScaleFolderName(int steppedDpiY) {
+    if (steppedDpiY >= 192)
+        return L"200";
+    if (steppedDpiY >= 144)
+        return L"150";
+    if (steppedDpiY >= 120)
+        return L"125";
+    return L"100";
+}
+
+bool CProfileManager::Load() {
+    if (m_indexDocument)
+        xmlFreeDoc(m_indexDocument);
+    m_indexDocument = nullptr;
+    m_profileLib = nullptr;
+    m_profilesFolder = m_programFolder + L"/Profiles/";
+    const CString index =
+        m_profilesFolder + ScaleFolderName(CDpiScale::GetSteppedDpiY()) + L"/index.xml";
+    m_indexDocument = Parse(index);
+    if (!m_indexDocument || !xmlDocGetRootElement(m_indexDocument)) {
+        LogWarning("produce", "no output profiles: %s cannot be read", index.ToUtf8().c_str());
+        if (m_indexDocument)
+            xmlFreeDoc(m_indexDocument);
+        m_indexDocument = nullptr;
+        return false;
+    }
+    m_profileLib = FirstChild(RequestResult(m_indexDocument), "ProfileLib");
+    if (!m_profileLib)
+        LogWarning("produce", "no output types: %s has no profile library", index.ToUtf8().c_str());
+    return true;
+}
+
+bool CProfileManager::ReadCategories(std::vector<CString>& typeIds,
+                                     std::vector<CString>& typeIcons) const {
+    typeIds.clear();
+    typeIcons.clear();
+    if (!m_profileLib)
+        return true;
+    for (xmlNode* category = FirstChild(m_profileLib, "Category"); category;
+         category = FirstFrom(category->next, "Category")) {
+        if (!HasAttribute(category, "LangID"))
+            continue;
+        typeIds.push_back(Attribute(category, "LangID"));
+        typeIcons.push_back(Attribute(category, "Icon"));
+    }
+    return true;
+}
+
+bool CProfileManager::ReadCategoryProfiles(const CString& typeId, std::vector<CString>& formatIds,
+                                           std::vector<CString>& profileNames,
+                                           std::vector<CString>& formatIcons) const {
+    formatIds.clear();
+    profileNames.clear();
+    formatIcons.clear();
+    if (!m_profileLib)
+        return true;
+    for (xmlNode* category = FirstChild(m_profileLib, "Category"); category;
+         category = FirstFrom(category->next, "Category")) {
+        if (!HasAttribute(category, "LangID") || Attribute(category, "LangID") != typeId)
+            continue;
+        for (xmlNode* format = FirstChild(category, "ProfileID"); format;
+             format = FirstFrom(format->next, "ProfileID")) {
+            formatIds.push_back(Attribute(format, "LangID"));
+            profileNames.push_back(Attribute(format, "ProfID"));
+            formatIcons.push_back(Attribute(format, "Icon"));
+        }
+        break;
+    }
+    return true;
+}
+
+CString CProfileManager::GetCategoryDefinitionFile(const CString& typeId) const {
+    if (!m_profileLib)
+        return CString();
+    for (xmlNode* category = FirstChild(m_profileLib, "Category"); category;
+         category = FirstFrom(category->next, "Category"))
+        if (HasAttribute(category, "LangID") && Attribute(category, "LangID") == typeId &&
+            HasAttribute(category, "DefID"))
+            return Attribute(category, "DefID");
+    return CString();
+}
+
+bool CProfileManager::LoadProfile(const CString& profileName, const CString& definitionFile,
+                                  CProfileParams& params) {
+    params.fileExt.Empty();
+    // Definition names written for Windows separate folders with '\'.
+    CString relative = definitionFile;
+    relative.Replace(L'\\', L'/');
+    const CString path = m_profilesFolder + relative;
+    m_definitionDocument = Parse(path);
+    if (!m_definitionDocument) {
+        LogWarning("produce", "output profile %s: %s cannot be read", profileName.ToUtf8().c_str(),
+                   path.ToUtf8().c_str());
+        return false;
+    }
+    const std::string element = profileName.ToUtf8();
+    xmlNode* profile = FirstChild(RequestResult(m_definitionDocument), element.c_str());
+    xmlNode* parameter = FirstChild(profile, "Parameter");
+    if (parameter)
+        params.fileExt = Attribute(parameter, "FileExt");
+
+    xmlNode* video = FirstChild(parameter, "Videoparam");
+    xmlNode* videoChoices = video ? video->children : nullptr;
+    ReadProfileList(videoChoices, "VideoCodec", params.videoCodecs);
+    ReadProfileList(videoChoices, "VideoBitrate", params.videoBitrates);
+    ReadProfileList(videoChoices, "VideoFramRate", params.frameRates);
+    ReadProfileList(videoChoices, "Size", params.frameSizes);
+
+    xmlNode* audio = FirstChild(parameter, "AudioParam");
+    if (audio && audio->children) {
+        ReadProfileList(audio->children, "AudioCodec", params.audioCodecs);
+        ReadProfileList(audio->children, "AudioChannels", params.audioChannels);
+        ReadProfileList(audio->children, "AudioBitrate", params.audioBitrates);
+        ReadProfileList(audio->children, "AudioSampleRate", params.audioSampleRates);
+    } else {
+        for (CProfileParamList* list : {&params.audioCodecs, &params.audioChannels,
+                                        &params.audioBitrates, &params.audioSampleRates})
+            list->Reset();
+    }
+    xmlFreeDoc(m_definitionDocument);
+    m_definitionDocument = nullptr;
+    return true;
+}
+
+void ReadProfileList(xmlNode* first, const char* name, CProfileParamList& list) {
+    list.values.clear();
+    CString text;
+    for (xmlNode* node = FirstFrom(first, name); node; node = FirstFrom(node->next, name)) {
+        if (HasAttribute(node, "DefID"))
+            list.defaultIndex = std::atoi(Attribute(node, "DefID").ToUtf8().c_str()) - 1;
+        if (HasAttribute(node, "Value"))
+            text = Attribute(node, "Value");
+    }
+    int start = 0;
+    for (int comma = text.Find(L','); comma >= 0; comma = text.Find(L',', start)) {
+        list.values.push_back(text.Mid(start, comma - start));
+        start = comma + 1;
+    }
+    list.values.push_back(text.Mid(start));
+    if (list.defaultIndex < 0 || list.defaultIndex >= static_cast<int>(list.values.size()))
+        list.defaultIndex = 0;
+    list.current = list.defaultIndex;
+}
