@@ -28,6 +28,9 @@ public:
     void SetStretchOnlyWhenNarrower(BOOL on) { m_stretchOnlyWhenNarrower = on; }
     void SetHover(BOOL on) { m_hover = on; }
 
+    const CString& GetText() const { return m_text; }
+    // The font SetFont gave, null for the default Arial 14.
+    CFont* GetTextFont() const { return m_font; }
     COLORREF GetTextColor() const { return m_textColor; }
     COLORREF GetHoverTextColor() const { return m_hoverTextColor; }
     BOOL HasFocus() const { return m_hasFocus; }

@@ -3,19 +3,30 @@
 // do-not-show-again box, and the rename dialog, each as the user meets it, at the DPI given (96
 // unless given: 120, 144, 192, ...). The page "timeline" shows the timeline's questions instead:
 // the duration dialog with a value out of range and its hint, the same in freeze-frame mode, and
-// the clip-speed conflict question with its second option picked. Each page shows something worth
+// the clip-speed conflict question with its second option picked. The page "produce" shows the
+// produce settings: the detailed settings of the shipped MP4 profile with its own size typed out
+// of range and its tip, the GIF settings with a loop count, the dimension warning and a link
+// under the mouse. Each page shows something worth
 // looking at: a range hint as typed, the locked custom size with its bracket, a watermark placed
 // and half transparent. The settings live in a registry of their own under the temporary folder, so
 // the user's are never touched.
 #include "app/AppServices.h"
+#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "controls/HyperLink.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/TDocument.h"
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Paths.h"
+#include "produce/DlgProduceDetailedSetting.h"
+#include "produce/DlgProduceDimensionWarning.h"
+#include "produce/DlgProduceGIFDetailedSetting.h"
+#include "produce/ProfileManager.h"
 #include "property_panel/ClipSpeedExceptionDlg.h"
 #include "settings/CanvasOptions.h"
 #include "settings/CustomMsgBox.h"
@@ -57,6 +68,8 @@ public:
         const int gap = CDpiScale::ScaleX(20);
         if (m_page == "timeline")
             return ShowTimelineDialogs(gap);
+        if (m_page == "produce")
+            return ShowProduceDialogs(gap);
         m_optionDlg = std::make_unique<COptionDlg>();
         m_optionDlg->SetTipWindow(m_tip.get());
         if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
@@ -93,6 +106,7 @@ public:
     }
 
     int ExitInstance() override {
+        SetCurrentDocument(nullptr);
         SetMainFrameTipWindow(nullptr);
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
@@ -129,6 +143,87 @@ private:
         // Last: a value out of range as typed, with its hint at the edit's corner.
         m_duration->DurationEdit().SetFocus();
         m_duration->DurationEdit().SetWindowText(L"12");
+        return TRUE;
+    }
+
+    // The shipped profile of the category's format, as the welcome page loads it.
+    static CProfileParams ShippedProfile(const wchar_t* type, int format) {
+        CProfileManager profiles;
+        CProfileParams params;
+        params.ResetLists();
+        std::vector<CString> formats, names, icons;
+        if (profiles.Load() && profiles.ReadCategoryProfiles(type, formats, names, icons) &&
+            format < static_cast<int>(names.size()))
+            profiles.LoadProfile(names[format], profiles.GetCategoryDefinitionFile(type), params);
+        return params;
+    }
+
+    BOOL ShowProduceDialogs(int gap) {
+        m_pMainWnd = m_owner.get();
+        SetMainFrameTipWindow(m_tip.get());
+        m_document = std::make_unique<CTDocument>();
+        m_document->NewDocument();
+        SetCurrentDocument(m_document.get());
+
+        m_detailed = std::make_unique<CDlgProduceDetailedSetting>();
+        m_detailed->GetProfileParams() = ShippedProfile(L"IDS_GENERAL_PC_FORMAT", 0);
+        m_detailed->GetProfileParams().frameSizes.defaultIndex = -1; // a size of one's own
+        if (!m_detailed->Create(CDlgProduceDetailedSetting::IDD, nullptr))
+            return FALSE;
+        m_detailed->SetWindowPos(nullptr, gap, gap, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_detailed->ShowWindow(SW_SHOW);
+        CRect detailed;
+        m_detailed->GetWindowRect(&detailed);
+
+        m_gif = std::make_unique<CDlgProduceGIFDetailedSetting>();
+        m_gif->GetProfileParams() = ShippedProfile(L"IDS_GENERAL_PC_FORMAT", 2);
+        m_gif->GetProfileParams().loopCount = 3;
+        if (m_gif->Create(CDlgProduceGIFDetailedSetting::IDD, nullptr)) {
+            m_gif->SetWindowPos(nullptr, detailed.right + gap, gap, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER);
+            m_gif->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+        m_warning = std::make_unique<CDlgProduceDimensionWarning>();
+        if (m_warning->Create(CDlgProduceDimensionWarning::IDD, nullptr)) {
+            m_warning->SetWindowPos(nullptr, gap, detailed.bottom + gap, 0, 0,
+                                    SWP_NOSIZE | SWP_NOZORDER);
+            m_warning->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+        CRect warning;
+        m_warning->GetWindowRect(&warning);
+
+        // A link on the dark body, as the progress window shows its result.
+        m_linkHost = std::make_unique<CWnd>();
+        const CRect host(warning.right + gap, detailed.bottom + gap,
+                         warning.right + gap + CDpiScale::ScaleX(300),
+                         detailed.bottom + gap + CDpiScale::ScaleY(60));
+        m_linkBrush.CreateSolidBrush(CUITheme::GetColor086());
+        if (m_linkHost->CreateEx(0,
+                                 AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(m_linkBrush)),
+                                 L"link", WS_POPUP | WS_VISIBLE, host, nullptr, 0)) {
+            m_link = std::make_unique<CHyperLink>();
+            m_link->Create(L"", WS_CHILD | WS_VISIBLE,
+                           CRect(CDpiScale::ScaleX(12), CDpiScale::ScaleY(10),
+                                 CDpiScale::ScaleX(290), CDpiScale::ScaleY(26)),
+                           m_linkHost.get(), 32851);
+            m_link->SetBackgroundColor(CUITheme::GetColor086());
+            m_link->SetColors(RGB(0x23, 0x70, 0xC1), RGB(0x23, 0x70, 0xC1), RGB(0x37, 0xA6, 0xD5));
+            m_link->SetLinkText(L"Show file in Windows Explorer.");
+            m_link->SetTooltip(L"Show file in Windows Explorer.");
+            m_second = std::make_unique<CHyperLink>();
+            m_second->Create(L"", WS_CHILD | WS_VISIBLE,
+                             CRect(CDpiScale::ScaleX(12), CDpiScale::ScaleY(32),
+                                   CDpiScale::ScaleX(290), CDpiScale::ScaleY(48)),
+                             m_linkHost.get(), 33884);
+            m_second->SetBackgroundColor(CUITheme::GetColor086());
+            m_second->SetColors(RGB(0x23, 0x70, 0xC1), RGB(0x23, 0x70, 0xC1),
+                                RGB(0x37, 0xA6, 0xD5));
+            m_second->SetLinkText(L"YouTube Terms of Service");
+            m_second->SetVisited(TRUE);
+        }
+        // Last: a width out of range as typed, with its tip at the edit's corner.
+        m_detailed->WidthEdit().SetFocus();
+        m_detailed->WidthEdit().SetWindowText(L"30");
         return TRUE;
     }
 
@@ -209,6 +304,14 @@ private:
     std::unique_ptr<CDurationSettingDlg> m_duration;
     std::unique_ptr<CDurationSettingDlg> m_freeze;
     std::unique_ptr<CClipSpeedExceptionDlg> m_conflict;
+    std::unique_ptr<CTDocument> m_document;
+    std::unique_ptr<CDlgProduceDetailedSetting> m_detailed;
+    std::unique_ptr<CDlgProduceGIFDetailedSetting> m_gif;
+    std::unique_ptr<CDlgProduceDimensionWarning> m_warning;
+    CBrush m_linkBrush;
+    std::unique_ptr<CWnd> m_linkHost;
+    std::unique_ptr<CHyperLink> m_link;
+    std::unique_ptr<CHyperLink> m_second;
 };
 
 } // namespace
