@@ -30,6 +30,11 @@ CHyperLink::~CHyperLink() {
         m_tip.DestroyWindow();
 }
 
+BOOL CHyperLink::Create(CWnd* parent, const RECT& rect, UINT id) {
+    return CRFStatic::Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, rect, parent,
+                             id);
+}
+
 void CHyperLink::SetOpener(Opener opener) {
     OpenerSlot() = std::move(opener);
 }

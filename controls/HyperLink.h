@@ -17,6 +17,8 @@ public:
     CHyperLink();
     ~CHyperLink() override;
 
+    // A link made by code rather than bound to a template's static: owner-drawn, notifying.
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
     // The text shown (the window text too).
     void SetLinkText(const CString& text);
     const CString& GetLinkText() const { return GetText(); }

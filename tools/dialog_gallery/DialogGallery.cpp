@@ -202,19 +202,19 @@ private:
                                  AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(m_linkBrush)),
                                  L"link", WS_POPUP | WS_VISIBLE, host, nullptr, 0)) {
             m_link = std::make_unique<CHyperLink>();
-            m_link->Create(L"", WS_CHILD | WS_VISIBLE,
+            m_link->Create(m_linkHost.get(),
                            CRect(CDpiScale::ScaleX(12), CDpiScale::ScaleY(10),
                                  CDpiScale::ScaleX(290), CDpiScale::ScaleY(26)),
-                           m_linkHost.get(), 32851);
+                           32851);
             m_link->SetBackgroundColor(CUITheme::GetColor086());
             m_link->SetColors(RGB(0x23, 0x70, 0xC1), RGB(0x23, 0x70, 0xC1), RGB(0x37, 0xA6, 0xD5));
             m_link->SetLinkText(L"Show file in Windows Explorer.");
             m_link->SetTooltip(L"Show file in Windows Explorer.");
             m_second = std::make_unique<CHyperLink>();
-            m_second->Create(L"", WS_CHILD | WS_VISIBLE,
+            m_second->Create(m_linkHost.get(),
                              CRect(CDpiScale::ScaleX(12), CDpiScale::ScaleY(32),
                                    CDpiScale::ScaleX(290), CDpiScale::ScaleY(48)),
-                             m_linkHost.get(), 33884);
+                             33884);
             m_second->SetBackgroundColor(CUITheme::GetColor086());
             m_second->SetColors(RGB(0x23, 0x70, 0xC1), RGB(0x23, 0x70, 0xC1),
                                 RGB(0x37, 0xA6, 0xD5));
