@@ -2,7 +2,8 @@
 // per image slot with the slot's frame count and layout, and the watermark demonstration picture.
 // Glyph icons are picked from the file name; frames show the states normal, hover, pressed or
 // checked, and disabled in that order. With a resources folder it also draws the pattern bitmaps of
-// the drawing layer there. Usage: theme_art <theme folder> [<resources folder>]
+// the drawing layer there, and with a profiles folder the list icons of the output profiles in its
+// scale folders. Usage: theme_art <theme folder> [<resources folder> [<profiles folder>]]
 
 #include "controls/ThemeSlots.h"
 
@@ -918,9 +919,90 @@ bool WriteIcon(const QString& folder) {
     return true;
 }
 
+// The list icons of the output types and formats, 16 x 16 at each scale: a tile in the kind's
+// colour with a white sign (a page, a play mark, a loop, a note, an upload arrow).
+bool WriteProfileIcons(const QString& folder) {
+    enum class Sign { Page, Play, Loop, Note, Upload };
+    const struct {
+        const char* name;
+        QColor tile;
+        Sign sign;
+    } icons[] = {
+        {"File", QColor(0x5A, 0x6A, 0x78), Sign::Page},
+        {"MP4", QColor(0x1F, 0x6F, 0xD1), Sign::Play},
+        {"WebM", QColor(0x2E, 0x9A, 0x5A), Sign::Play},
+        {"GIF", QColor(0xD9, 0x84, 0x1E), Sign::Loop},
+        {"MP3", QColor(0x8A, 0x4F, 0xC8), Sign::Note},
+        {"YouTube", QColor(0xC8, 0x3A, 0x3A), Sign::Upload},
+        {"Vimeo", QColor(0x1A, 0x9C, 0xB8), Sign::Upload},
+    };
+    for (int scale : {100, 125, 150, 200}) {
+        const int size = 16 * scale / 100;
+        const QString dir = QStringLiteral("%1/%2/Icons/").arg(folder).arg(scale);
+        QDir().mkpath(dir);
+        for (const auto& icon : icons) {
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(size / 16.0, size / 16.0);
+            p.setPen(Qt::NoPen);
+            p.setBrush(icon.tile);
+            p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+            p.setBrush(Qt::white);
+            QPen line(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            switch (icon.sign) {
+            case Sign::Page: {
+                QPainterPath page;
+                page.moveTo(4.5, 3);
+                page.lineTo(9.5, 3);
+                page.lineTo(12, 5.5);
+                page.lineTo(12, 13);
+                page.lineTo(4.5, 13);
+                page.closeSubpath();
+                p.drawPath(page);
+                p.setBrush(icon.tile);
+                p.drawPolygon(QPolygonF({QPointF(9.5, 3), QPointF(9.5, 5.5), QPointF(12, 5.5)}));
+                break;
+            }
+            case Sign::Play:
+                p.drawPolygon(QPolygonF({QPointF(5.5, 4), QPointF(12, 8), QPointF(5.5, 12)}));
+                break;
+            case Sign::Loop:
+                p.setPen(line);
+                p.setBrush(Qt::NoBrush);
+                p.drawArc(QRectF(3.5, 3.5, 9, 9), 60 * 16, 280 * 16);
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::white);
+                p.drawPolygon(QPolygonF({QPointF(9, 2), QPointF(12.5, 4.5), QPointF(9, 6.5)}));
+                break;
+            case Sign::Note:
+                p.drawEllipse(QRectF(4, 9.5, 4, 3.5));
+                p.setPen(line);
+                p.drawLine(QPointF(7.6, 11), QPointF(7.6, 3.5));
+                p.drawLine(QPointF(7.6, 3.5), QPointF(11.5, 5));
+                break;
+            case Sign::Upload:
+                p.drawPolygon(QPolygonF({QPointF(8, 3), QPointF(12, 7.5), QPointF(4, 7.5)}));
+                p.drawRect(QRectF(6.7, 7, 2.6, 4));
+                p.drawRect(QRectF(4, 12, 8, 1.5));
+                break;
+            }
+            p.end();
+            const QString path = dir + QString::fromLatin1(icon.name) + QStringLiteral(".png");
+            if (!image.save(path, "PNG")) {
+                std::fprintf(stderr, "theme_art: cannot write %s\n", qPrintable(path));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: theme_art <theme folder> [<resources folder>]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr,
+                     "usage: theme_art <theme folder> [<resources folder> [<profiles folder>]]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -930,10 +1012,12 @@ int main(int argc, char** argv) {
     for (int scale : {100, 125, 150, 200})
         if (!WriteScale(folder, scale))
             return 1;
-    if (argc == 3 && (!WritePatterns(QString::fromLocal8Bit(argv[2])) ||
+    if (argc >= 3 && (!WritePatterns(QString::fromLocal8Bit(argv[2])) ||
                       !WriteCursors(QString::fromLocal8Bit(argv[2])) ||
                       !WriteSplash(QString::fromLocal8Bit(argv[2])) ||
                       !WriteIcon(QString::fromLocal8Bit(argv[2]))))
+        return 1;
+    if (argc == 4 && !WriteProfileIcons(QString::fromLocal8Bit(argv[3])))
         return 1;
     return 0;
 }
