@@ -115,12 +115,8 @@ void CDlgProduceDetailedSetting::FillLists() {
 }
 
 void CDlgProduceDetailedSetting::OnOK() {
-    UpdateData(TRUE);
-    const CString frameSize = ChosenFrameSize();
-    if (!ConfirmFrameSize(frameSize))
+    if (!StoreCodecAndConfirmedSize())
         return;
-    StoreChoice(m_cbVideoCodec, m_params.videoCodecs, &CProduceOptions::outputVideoCodec);
-    StoreFrameSize(frameSize);
     StoreChoice(m_cbVideoBitrate, m_params.videoBitrates, &CProduceOptions::outputVideoBitrate);
     StoreChoice(m_cbFrameRate, m_params.frameRates, &CProduceOptions::outputVideoFrameRate);
     StoreChoice(m_cbAudioBitrate, m_params.audioBitrates, &CProduceOptions::outputAudioBitrate);

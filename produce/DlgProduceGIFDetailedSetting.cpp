@@ -104,12 +104,8 @@ void CDlgProduceGIFDetailedSetting::OnLoopSpin(int delta) {
 }
 
 void CDlgProduceGIFDetailedSetting::OnOK() {
-    UpdateData(TRUE);
-    const CString frameSize = ChosenFrameSize();
-    if (!ConfirmFrameSize(frameSize))
+    if (!StoreCodecAndConfirmedSize())
         return;
-    StoreChoice(m_cbVideoCodec, m_params.videoCodecs, &CProduceOptions::outputVideoCodec);
-    StoreFrameSize(frameSize);
     StoreChoice(m_cbFrameRate, m_params.frameRates, &CProduceOptions::outputVideoFrameRate);
     m_params.loopCount = m_chkLoopForever.IsChecked() ? 0 : m_nLoop;
     if (COptions* options = GetOptions()) {

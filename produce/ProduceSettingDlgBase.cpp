@@ -328,6 +328,16 @@ void CProduceSettingDlgBase::StoreFrameSize(const CString& frameSize) {
     StoreOption(&CProduceOptions::outputVideoFrameSize, frameSize);
 }
 
+bool CProduceSettingDlgBase::StoreCodecAndConfirmedSize() {
+    UpdateData(TRUE);
+    const CString frameSize = ChosenFrameSize();
+    if (!ConfirmFrameSize(frameSize))
+        return false;
+    StoreChoice(m_cbVideoCodec, m_params.videoCodecs, &CProduceOptions::outputVideoCodec);
+    StoreFrameSize(frameSize);
+    return true;
+}
+
 void CProduceSettingDlgBase::OnSize(UINT type, int cx, int cy) {
     CCustomBaseDlg::OnSize(type, cx, cy);
     if (m_btnCancel.GetSafeHwnd())

@@ -109,6 +109,9 @@ protected:
                             CString CProduceOptions::*option);
     // The size as StoreChoice, with -1 and the custom size for "Custom".
     void StoreFrameSize(const CString& frameSize);
+    // OK's first steps: the data from the controls, the chosen size confirmed, then the video
+    // codec and the size stored; false, with nothing stored, when the warning was declined.
+    bool StoreCodecAndConfirmedSize();
     static void StoreOption(CString CProduceOptions::*option, const CString& value);
 
     // The label grid: a left and a right label column, each followed by its list, over a

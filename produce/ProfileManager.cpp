@@ -159,6 +159,9 @@ CString CProfileManager::GetCategoryDefinitionFile(const CString& typeId) const 
 bool CProfileManager::LoadProfile(const CString& profileName, const CString& definitionFile,
                                   CProfileParams& params) {
     params.fileExt.Empty();
+    // A format without a profile name loads nothing: its lists stay as they were.
+    if (profileName.IsEmpty())
+        return false;
     // Definition names written for Windows separate folders with '\'.
     CString relative = definitionFile;
     relative.Replace(L'\\', L'/');

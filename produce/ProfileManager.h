@@ -40,7 +40,7 @@ public:
     // The "DefID" of the first category with that "LangID" that has one; empty otherwise.
     CString GetCategoryDefinitionFile(const CString& typeId) const;
     // The format's "FileExt" and choice lists from the definition file; false, with `fileExt`
-    // empty and the lists as they were, when that file cannot be parsed.
+    // empty and the lists as they were, when that file cannot be parsed or the name is empty.
     bool LoadProfile(const CString& profileName, const CString& definitionFile,
                      CProfileParams& params);
 

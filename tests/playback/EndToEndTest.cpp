@@ -34,6 +34,7 @@
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/playback/CountingClip.h"
+#include "tests/playback/ProducedDocumentFixture.h"
 #include "timeline_view/TimelineItems.h"
 
 #include <atomic>
@@ -86,47 +87,8 @@ public:
     bool cancel = false;
 };
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ProducedDocumentTest {
 protected:
-    void SetUp() override {
-        if (!SharedCountingClip().available)
-            GTEST_SKIP() << SharedCountingClip().why;
-        rf::mfc::test::EnsureApplication();
-        CreateDIBFactory();
-        CDirect2DManager::CreateInstance();
-        InstallElementFactories();
-        RegistryCloseStore();
-        env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));
-        settings = std::make_unique<COptions>(L"Software\\Qor Systems\\Kestra Reelforge\\40");
-        SetOptions(settings.get());
-        document = std::make_unique<CTDocument>();
-        SetCurrentDocument(document.get());
-        document->NewDocument();
-        document->GetCanvasSettings().width = 320;
-        document->GetCanvasSettings().height = 240;
-        item = ProbeCountingClip();
-        ASSERT_TRUE(item);
-    }
-    void TearDown() override {
-        SetCurrentDocument(nullptr);
-        document.reset();
-        SetOptions(nullptr);
-        settings.reset();
-        RegistryCloseStore();
-    }
-    CTTrack& Track(int index) {
-        return *std::dynamic_pointer_cast<CTTrack>(document->GetChildAt(index));
-    }
-    std::shared_ptr<CTVideo> AddVideo(int track, CTimeStamp begin, CTimeStamp end, CTimeStamp in) {
-        auto clip = std::make_shared<CTVideo>(&Track(track), document.get(), item.get());
-        clip->SetBegin(begin);
-        clip->SetEnd(end);
-        clip->SetInPoint(in);
-        clip->SetInternalEnd(in.Plus(end.Minus(begin)));
-        Track(track).AddChild(clip);
-        document->MoveTo(CTimeStamp());
-        return clip;
-    }
     CProduceSettings Output(const std::string& name, const wchar_t* format, const wchar_t* video,
                             const wchar_t* audio) {
         CProduceSettings out;
@@ -167,13 +129,6 @@ protected:
         return rf::testmedia::ReadFrameNumber(picture->Pixels(), picture->Width(),
                                               picture->Height(), picture->Pitch());
     }
-
-    TempFolder folder;
-    TempFolder registry;
-    std::unique_ptr<ScopedEnv> env;
-    std::unique_ptr<COptions> settings;
-    std::unique_ptr<CVideoInfo> item;
-    std::unique_ptr<CTDocument> document;
 };
 
 TEST_F(EndToEndTest, ProducedFilesProbeBackWithTheAskedSizeRateAndLength) {

@@ -245,7 +245,7 @@ TEST_F(ProfileTree, MissingPartsGiveOneEmptyEntryPerList) {
     EXPECT_EQ(Texts(p.frameSizes.values), empty);
 }
 
-TEST_F(ProfileTree, AMissingDefinitionFileLeavesTheListsAsTheyWere) {
+TEST_F(ProfileTree, AMissingDefinitionFileOrProfileNameLeavesTheListsAsTheyWere) {
     CProfileManager manager(CString(folder.Path().c_str()));
     manager.Load();
     CProfileParams params;
@@ -253,6 +253,13 @@ TEST_F(ProfileTree, AMissingDefinitionFileLeavesTheListsAsTheyWere) {
     params.videoCodecs.values = {L"H264"};
     params.videoCodecs.current = 0;
     EXPECT_FALSE(manager.LoadProfile(L"P", L"Missing.xml", params));
+    EXPECT_EQ(params.fileExt, CString());
+    EXPECT_EQ(params.videoCodecs.values, std::vector<CString>{L"H264"});
+
+    // A format without a profile name loads nothing either, even from a readable file.
+    WriteDefinition("<Videoparam><VideoCodec Value=\"VP8\"/></Videoparam>");
+    params.fileExt = L"old";
+    EXPECT_FALSE(manager.LoadProfile(L"", L"Def.xml", params));
     EXPECT_EQ(params.fileExt, CString());
     EXPECT_EQ(params.videoCodecs.values, std::vector<CString>{L"H264"});
 }

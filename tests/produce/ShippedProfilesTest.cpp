@@ -1,25 +1,13 @@
 // The output profiles the program ships: every format at every screen scale loads with usable
 // lists and the defaults the first production relies on, and a short production with each
 // format's defaults writes a file of that container whose streams probe back as chosen.
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
-#include "document/MediaInfo.h"
-#include "document/TDocument.h"
-#include "document/TTrack.h"
-#include "document/TVideo.h"
-#include "editing/ElementFactories.h"
-#include "effects/Direct2DManager.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
-#include "imaging/DIBFactory.h"
-#include "platform/mfc/TestSupport.h"
-#include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
 #include "produce/ProduceSettings.h"
 #include "produce/ProfileManager.h"
-#include "settings/Options.h"
-#include "tests/platform/win/TempFolder.h"
-#include "tests/playback/CountingClip.h"
+#include "tests/playback/ProducedDocumentFixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -159,49 +147,15 @@ CProduceSettings SettingsFor(const CProfileParams& p, const CString& path) {
     return s;
 }
 
-class ShippedProduction : public testing::Test {
+class ShippedProduction : public ProducedDocumentTest {
 protected:
     void SetUp() override {
-        if (!SharedCountingClip().available)
-            GTEST_SKIP() << SharedCountingClip().why;
-        rf::mfc::test::EnsureApplication();
-        CreateDIBFactory();
-        CDirect2DManager::CreateInstance();
-        InstallElementFactories();
-        RegistryCloseStore();
-        env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));
-        settings = std::make_unique<COptions>(L"Software\\Qor Systems\\Kestra Reelforge\\40");
-        SetOptions(settings.get());
-        document = std::make_unique<CTDocument>();
-        SetCurrentDocument(document.get());
-        document->NewDocument();
-        document->GetCanvasSettings().width = 320;
-        document->GetCanvasSettings().height = 240;
-        item = ProbeCountingClip();
-        ASSERT_TRUE(item);
-        auto& track = *std::dynamic_pointer_cast<CTTrack>(document->GetChildAt(1));
-        auto clip = std::make_shared<CTVideo>(&track, document.get(), item.get());
-        clip->SetBegin(CTimeStamp());
-        clip->SetEnd(CTimeStamp(1, 0));
-        clip->SetInternalEnd(CTimeStamp(1, 0));
-        track.AddChild(clip);
+        ProducedDocumentTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        AddVideo(1, CTimeStamp(), CTimeStamp(1, 0), CTimeStamp());
         document->SetSavedRange(CTimeStamp(), CTimeStamp(1, 0));
-        document->MoveTo(CTimeStamp());
     }
-    void TearDown() override {
-        SetCurrentDocument(nullptr);
-        document.reset();
-        SetOptions(nullptr);
-        settings.reset();
-        RegistryCloseStore();
-    }
-
-    TempFolder folder;
-    TempFolder registry;
-    std::unique_ptr<ScopedEnv> env;
-    std::unique_ptr<COptions> settings;
-    std::unique_ptr<CVideoInfo> item;
-    std::unique_ptr<CTDocument> document;
 };
 
 TEST_F(ShippedProduction, EachFormatsDefaultsProduceAFileThatProbesBack) {
