@@ -251,6 +251,24 @@ TEST_F(ProjectLoading, AFailedOpenKeepsTheCurrentProjectAndSaysSo) {
 }
 
 // The dialog cannot be dismissed while the load runs; only the loader's end closes it.
+TEST_F(ProjectLoading, AProjectWithMissingMediaOpensAndNamesTheFilesOnce) {
+    const std::string path = folders.File("missing.rfpjx");
+    std::ofstream(path) << R"({"appclient": {"version": "4.0.0.933"}, "mediabin": [],
+      "timeline": {"tracks": [{"count": 2, "telements": [
+        {"_type": "VIDEO", "attributesMediaFile": {"filename": "gone.mp4"}},
+        {"_type": "AUDIO", "attributesMediaFile": {"filename": "gone.mp4"}}]}]}})";
+    rf::mfc::test::AnswerNextDialog([](HWND) {}); // the progress dialog runs its course
+    ShownBox box;
+    AnswerNextProgramBox(IDOK, &box);
+    EXPECT_EQ(LoadProjectFile(nullptr, {CString(path.c_str()), CString(), 0}),
+              ProjectLoadResult::kLoaded);
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.text, CString(L"These media files of the project are missing or cannot be "
+                                L"read. Their clips are not shown, and the project keeps them "
+                                L"as they were when saved:\n") +
+                            CString(folders.File("gone.mp4").c_str()));
+}
+
 TEST_F(ProjectLoading, TheDialogIgnoresEscapeEnterAndCloseUntilTheLoaderEnds) {
     CLoadProgressDlg dialog(nullptr);
     std::mutex mutex;
