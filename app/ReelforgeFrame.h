@@ -388,8 +388,7 @@ public:
     int m_ncMouseTracking = 0;
     int m_ncButtonPressed = 0;
 
-    // The panes, owned; made by CreatePanes. A pane whose own class is not wired in yet is an
-    // empty pane of its window class and id.
+    // The panes, owned; made by CreatePanes.
     CWnd* m_libraryPane = nullptr;
     CWnd* m_canvasPane = nullptr;
     CWnd* m_timelinePane = nullptr;

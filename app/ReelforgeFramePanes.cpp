@@ -2,7 +2,6 @@
 // the library and property toggles, the caption pane, and the timeline's horizontal scrolling.
 #include "app/AppServices.h"
 #include "app/CurrentDocument.h"
-#include "app/CustomWnd.h"
 #include "app/EditToolbarWnd.h"
 #include "app/EditWnd.h"
 #include "app/LibraryWnd.h"
@@ -19,6 +18,7 @@
 #include "platform/win/Log.h"
 #include "playback/PlayerToolBarWnd.h"
 #include "playback/RFEditablePreviewController.h"
+#include "property_panel/PropertyWnd.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "timeline_view/Timeline.h"
@@ -95,8 +95,6 @@ CCanvasWnd* CReelforgeFrame::GetCanvasWnd() const {
 }
 
 void CReelforgeFrame::CreatePanes() {
-    // The property pane is an empty place of its class and id until its own window is wired in
-    // here.
     if (!m_libraryPane)
         m_libraryPane = CreatePane(new CLibraryWnd(), kLibraryPaneClass, kLibraryPaneId);
     if (!m_canvasPane) {
@@ -122,7 +120,7 @@ void CReelforgeFrame::CreatePanes() {
         }
     }
     if (!m_propertiesPane) {
-        m_propertiesPane = CreatePane(new CCustomWnd(), kPropertyPaneClass, kPropertyPaneId);
+        m_propertiesPane = CreatePane(new CPropertyWnd(), kPropertyPaneClass, kPropertyPaneId);
         if (m_propertiesPane)
             m_propertiesPane->ShowWindow(SW_HIDE);
     }

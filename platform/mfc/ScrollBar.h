@@ -34,6 +34,8 @@ constexpr DWORD SBS_HORZ = 0x0000;
 constexpr DWORD SBS_VERT = 0x0001;
 // A horizontal bar of the system height along the bottom of its rectangle.
 constexpr DWORD SBS_BOTTOMALIGN = 0x0004;
+// A vertical bar of the system width along the right of its rectangle.
+constexpr DWORD SBS_RIGHTALIGN = 0x0004;
 
 constexpr UINT SBM_SETPOS = 0x00E0;
 constexpr UINT SBM_GETPOS = 0x00E1;
