@@ -17,6 +17,8 @@ public:
                   COLORREF checkedColor, COLORREF frameColor, const CString& text);
     void SetEnabledLook(BOOL enabledLook);
     BOOL IsEnabledLook() const { return m_enabledLook; }
+    // The text SetImage was given.
+    const CString& GetText() const { return m_text; }
     int GetFrameHeight() const { return Strip().FrameHeight(); }
 
     int CurrentFrame() const;

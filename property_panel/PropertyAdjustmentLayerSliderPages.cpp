@@ -1,6 +1,5 @@
 #include "property_panel/PropertyAdjustmentLayerSliderPages.h"
 
-
 namespace {
 
 using Mosaic = CAdjustmentLayerPartialMosaicSettings;

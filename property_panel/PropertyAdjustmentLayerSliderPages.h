@@ -5,7 +5,7 @@
 #include "properties/FilterProperties.h"
 #include "property_panel/SliderSettingsPage.h"
 
-class CPropertyAdjustmentLayerPartialMosaicSettingsWnd final
+class CPropertyAdjustmentLayerPartialMosaicSettingsWnd
     : public CSliderSettingsPage<CAdjustmentLayerPartialMosaicSettings, 3> {
 public:
     static constexpr int kType = FilterLayerType(CFilterPropertyPartialMosaic::kSubId);
@@ -13,7 +13,7 @@ public:
     explicit CPropertyAdjustmentLayerPartialMosaicSettingsWnd(CPropertyWnd* pane);
 };
 
-class CPropertyAdjustmentLayerEmbossSettingsWnd final
+class CPropertyAdjustmentLayerEmbossSettingsWnd
     : public CSliderSettingsPage<CAdjustmentLayerEmbossSettings, 3> {
 public:
     static constexpr int kType = FilterLayerType(CFilterPropertyEmboss::kSubId);
@@ -21,7 +21,7 @@ public:
     explicit CPropertyAdjustmentLayerEmbossSettingsWnd(CPropertyWnd* pane);
 };
 
-class CPropertyAdjustmentLayerHueShiftSettingsWnd final
+class CPropertyAdjustmentLayerHueShiftSettingsWnd
     : public CSliderSettingsPage<CAdjustmentLayerHueShiftSettings, 1> {
 public:
     static constexpr int kType = FilterLayerType(CFilterPropertyHueShift::kSubId);
@@ -32,7 +32,7 @@ public:
     void CreateControls() override;
 };
 
-class CPropertyAdjustmentLayerMorphologySettingsWnd final
+class CPropertyAdjustmentLayerMorphologySettingsWnd
     : public CSliderSettingsPage<CAdjustmentLayerMorphologySettings, 2> {
 public:
     static constexpr int kType = FilterLayerType(CFilterPropertyMorphology::kSubId);

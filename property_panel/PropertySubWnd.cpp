@@ -47,16 +47,16 @@ int CPropertySubWnd::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CPropertySubWnd::CreateHeaderButton(CRFButton& button, UINT id, DWORD style,
-                                         const CThemeImage* image, COLORREF hover,
-                                         COLORREF checked, const CString& text) {
+                                         const CThemeImage* image, COLORREF hover, COLORREF checked,
+                                         const CString& text) {
     if (!button.Create(L"", style, CRect(0, 0, 0, 0), this, id)) {
         LogError("property_panel", "page %d: the header button %u was refused", m_type, id);
         return;
     }
     const StripImage strip = StripImage::Of(image);
     const COLORREF band = CUITheme::GetColor094();
-    button.SetImage(strip.bitmap, strip.size, strip.stateCount, strip.horizontal, band, hover,
-                    band, checked, band, text);
+    button.SetImage(strip.bitmap, strip.size, strip.stateCount, strip.horizontal, band, hover, band,
+                    checked, band, text);
 }
 
 void CPropertySubWnd::OnSize(UINT type, int cx, int cy) {

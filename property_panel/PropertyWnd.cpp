@@ -9,8 +9,8 @@
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
-#include "property_panel/PropertyAdjustmentLayerSettings.h"
 #include "properties/PropertyBase.h"
+#include "property_panel/PropertyAdjustmentLayerSettings.h"
 #include "settings/MultiLanguage.h"
 
 #include <algorithm>
@@ -40,8 +40,7 @@ CPropertyWnd::~CPropertyWnd() {
     DestroyWindow();
 }
 
-BOOL CPropertyWnd::Create(LPCWSTR className, CWnd* parent, const RECT& rect, UINT id,
-                          DWORD style) {
+BOOL CPropertyWnd::Create(LPCWSTR className, CWnd* parent, const RECT& rect, UINT id, DWORD style) {
     RegisterSimpleWindowClass(className);
     if (!CWnd::Create(className, L"", style, rect, parent, id)) {
         LogError("property_panel", "the properties pane was refused");
@@ -66,7 +65,9 @@ void CPropertyWnd::CreatePages() {
     for (const PropertyPageRow& row : m_table) {
         std::unique_ptr<CPropertySubWnd> page = row.make(this);
         auto* filterPage = dynamic_cast<CPropertyAdjustmentLayerSettings*>(page.get());
-        const int height = row.height ? row.height() : filterPage ? filterPage->GetContentHeight() : 0;
+        const int height = row.height   ? row.height()
+                           : filterPage ? filterPage->GetContentHeight()
+                                        : 0;
         if (!page->Create(nullptr, nullptr, kPageStyle, CRect(0, 0, X(320), height), this,
                           row.id)) {
             LogError("property_panel", "the page %u of type %d was refused", row.id, row.type);
@@ -224,8 +225,8 @@ void CPropertyWnd::BuildPages() {
         while (end < m_shownProperties.size() && m_shownProperties[end]->GetType() == type)
             ++end;
         if (CPropertySubWnd* page = FindPage(type)) {
-            page->SetProperties(PropertyList(m_shownProperties.begin() + first,
-                                             m_shownProperties.begin() + end));
+            page->SetProperties(
+                PropertyList(m_shownProperties.begin() + first, m_shownProperties.begin() + end));
             // A type met again keeps its first place and takes the later run's list.
             if (std::find(m_shownPages.begin(), m_shownPages.end(), page) == m_shownPages.end())
                 m_shownPages.push_back(page);
@@ -393,8 +394,8 @@ void CPropertyWnd::OnSize(UINT type, int cx, int cy) {
     CRect client;
     GetClientRect(&client);
     if (m_defaultText.GetSafeHwnd())
-        m_defaultText.MoveWindow(X(30), (client.Height() - Y(50)) / 2,
-                                 client.Width() - 2 * X(30), Y(50), TRUE);
+        m_defaultText.MoveWindow(X(30), (client.Height() - Y(50)) / 2, client.Width() - 2 * X(30),
+                                 Y(50), TRUE);
     if (m_scrollBar.GetSafeHwnd()) {
         m_scrollBar.MoveWindow(client.right - Xs(17), client.top, Xs(17), client.Height(), TRUE);
         UpdateScrollBar();
