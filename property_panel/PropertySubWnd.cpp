@@ -49,7 +49,7 @@ int CPropertySubWnd::OnCreate(LPCREATESTRUCT cs) {
 void CPropertySubWnd::CreateHeaderButton(CRFButton& button, UINT id, DWORD style,
                                          const CThemeImage* image, COLORREF hover, COLORREF checked,
                                          const CString& text) {
-    if (!button.Create(L"", style, CRect(0, 0, 0, 0), this, id)) {
+    if (!button.Create(L"", style | BS_OWNERDRAW, CRect(0, 0, 0, 0), this, id)) {
         LogError("property_panel", "page %d: the header button %u was refused", m_type, id);
         return;
     }

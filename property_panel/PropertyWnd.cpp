@@ -80,7 +80,7 @@ void CPropertyWnd::CreatePages() {
 }
 
 void CPropertyWnd::CreateDefaultText() {
-    if (!m_defaultText.Create(L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
+    if (!m_defaultText.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, CRect(0, 0, 0, 0), this,
                               kPropertyDefaultTextId)) {
         LogError("property_panel", "the pane's help text was refused");
         return;

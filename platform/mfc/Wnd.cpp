@@ -525,6 +525,10 @@ BOOL CWnd::CreateWindowInternal(CREATESTRUCT& cs, CWnd*) {
         widget->setAttribute(Qt::WA_ShowWithoutActivating);
     if (style & WS_DISABLED)
         widget->setEnabled(false);
+    // Hidden explicitly, so that showing the parent again does not show a child that was
+    // never shown, as Windows keeps it hidden.
+    if (!(style & WS_VISIBLE))
+        widget->hide();
     widget->setGeometry(WidgetGeometryFor(this));
     ResizeSurface(s, QSize(cx, cy));
 

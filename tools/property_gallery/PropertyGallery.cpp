@@ -1,0 +1,206 @@
+// property_gallery [dpi]: three properties panes over one synthetic document. The left one shows
+// the emboss, hue shift and morphology pages of one clip, the hue beyond its slider's range so
+// that its Undo button shows; the middle one is short, shows the partial mosaic of two clips
+// with every other page, its scroll bar showing; the right one has nothing selected
+// and shows its help text. The settings live in a registry of their own under the temporary
+// folder, so the user's are never touched. tools/shot photographs it.
+//
+// property_gallery --project FILE PICTURE writes a project whose one picture clip carries an
+// emboss layer, for looking at the pane in the running editor.
+#include "app/CurrentDocument.h"
+#include "controls/DpiScale.h"
+#include "controls/GlobalMemoryDCManager.h"
+#include "controls/UITheme.h"
+#include "document/MediaInfoManager.h"
+#include "document/ProjectFile.h"
+#include "document/TDocument.h"
+#include "document/TImage.h"
+#include "document/TTrack.h"
+#include "editing/ElementFactories.h"
+#include "editing/NotificationKinds.h"
+#include "effects/AdjustmentLayerSettings.h"
+#include "library/FilterItem.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/Monitor.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WindowClass.h"
+#include "platform/win/Paths.h"
+#include "properties/FilterProperties.h"
+#include "properties/PropertyController.h"
+#include "property_panel/PropertyWnd.h"
+#include "settings/Options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr wchar_t kProductKey[] = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+
+class CGalleryApp : public CWinApp {
+public:
+    explicit CGalleryApp(int dpi) : CWinApp(L"property_gallery"), m_dpi(dpi) {}
+
+    BOOL InitInstance() override {
+        SetScreenDpiOverride(m_dpi);
+        CDpiScale::SetScreenDpi(m_dpi, m_dpi);
+        CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
+        CUITheme::Initialize(0);
+        {
+            CDC screen;
+            screen.CreateCompatibleDC(nullptr);
+            CGlobalMemoryDCManager::GetInstance()->Initialize(&screen);
+        }
+        m_options = std::make_unique<COptions>(kProductKey);
+        SetOptions(m_options.get());
+        // The filter library's names, which the page titles read.
+        CreateFilterItems() = {{0, CFilterPropertyPartialMosaic::kSubId, L"Partial Mosaic"},
+                               {1, CFilterPropertyEmboss::kSubId, L"Emboss"},
+                               {2, CFilterPropertyHueShift::kSubId, L"Hue Shift"},
+                               {3, CFilterPropertyMorphology::kSubId, L"Morphology"}};
+
+        m_document = std::make_unique<CTDocument>();
+        m_document->NewDocument();
+        SetCurrentDocument(m_document.get());
+        m_track = std::dynamic_pointer_cast<CTTrack>(m_document->GetChildAt(1));
+        if (!m_track)
+            return FALSE;
+
+        const int gap = CDpiScale::ScaleX(24);
+        const int width = CDpiScale::ScaleX(320);
+        const int height = CDpiScale::ScaleY(560);
+        m_frame = std::make_unique<CWnd>();
+        if (!m_frame->CreateEx(0, AfxRegisterWndClass(0), L"Properties", WS_POPUP | WS_VISIBLE,
+                               CRect(20, 20, 20 + 3 * width + 4 * gap, 20 + height + 2 * gap),
+                               nullptr, 0))
+            return FALSE;
+        m_pMainWnd = m_frame.get();
+        for (int i = 0; i < 3; ++i) {
+            if (!m_panes[i].Create(L"KestraRFProperty", m_frame.get(), CRect(0, 0, width, height),
+                                   2112 + i, WS_CHILD | WS_VISIBLE))
+                return FALSE;
+            m_document->Register(&m_panes[i]);
+        }
+        m_panes[0].MoveWindow(gap, gap, width, height, TRUE);
+        m_panes[1].MoveWindow(2 * gap + width, gap, width, CDpiScale::ScaleY(300), TRUE);
+        m_panes[2].MoveWindow(3 * gap + 2 * width, gap, width, height, TRUE);
+
+        const auto first = AddClip(0);
+        const auto second = AddClip(10);
+        Show(m_panes[0],
+             {AddFilter<CAdjustmentLayerEmbossSettings>(*first, CFilterPropertyEmboss::kSubId,
+                                                        [](auto& s) { s.Azimuth = 135; }),
+              AddFilter<CAdjustmentLayerHueShiftSettings>(*first, CFilterPropertyHueShift::kSubId,
+                                                          [](auto& s) { s.Hue = 150; }),
+              AddFilter<CAdjustmentLayerMorphologySettings>(
+                  *first, CFilterPropertyMorphology::kSubId, [](auto&) {})});
+        Show(m_panes[1],
+             {AddFilter<CAdjustmentLayerPartialMosaicSettings>(
+                  *first, CFilterPropertyPartialMosaic::kSubId, [](auto& s) { s.Width = 10; }),
+              AddFilter<CAdjustmentLayerPartialMosaicSettings>(
+                  *second, CFilterPropertyPartialMosaic::kSubId, [](auto&) {}),
+              AddFilter<CAdjustmentLayerEmbossSettings>(*second, CFilterPropertyEmboss::kSubId,
+                                                        [](auto&) {}),
+              AddFilter<CAdjustmentLayerHueShiftSettings>(*second, CFilterPropertyHueShift::kSubId,
+                                                          [](auto&) {}),
+              AddFilter<CAdjustmentLayerMorphologySettings>(
+                  *second, CFilterPropertyMorphology::kSubId, [](auto& s) { s.Height = 30; })});
+        return TRUE;
+    }
+
+    int ExitInstance() override {
+        for (CPropertyWnd& pane : m_panes)
+            pane.DestroyWindow();
+        m_frame.reset();
+        SetCurrentDocument(nullptr);
+        m_document.reset();
+        DestroyFilterItems();
+        CGlobalMemoryDCManager::DeleteInstance();
+        SetOptions(nullptr);
+        return CWinApp::ExitInstance();
+    }
+
+private:
+    std::shared_ptr<CTImage> AddClip(int from) {
+        auto clip = std::make_shared<CTImage>(m_track.get(), m_document.get(), nullptr);
+        clip->SetBegin(CTimeStamp(from, 0));
+        clip->SetEnd(CTimeStamp(from + 5, 0));
+        m_track->AddChild(clip);
+        return clip;
+    }
+    template <class Record, class Fill>
+    std::shared_ptr<CTObject> AddFilter(const CTElement& clip, int subId, Fill fill) {
+        CPropertyController& controller = *clip.GetPropertyController();
+        auto filter = CPropertyController::CreateFilterProperty(&controller, subId);
+        filter->SetRange(clip.GetBegin(), clip.GetEnd());
+        auto record = std::make_shared<Record>();
+        fill(*record);
+        filter->SetSettings(record, 1);
+        controller.AddLayerProperty(filter, -1);
+        return filter;
+    }
+    void Show(CPropertyWnd& pane, std::vector<std::shared_ptr<CTObject>> properties) {
+        CObserverNotificationData data;
+        data.kind = kNotifySelectionProperties;
+        data.objects = std::move(properties);
+        pane.OnModelChanged(nullptr, &data);
+    }
+
+    int m_dpi;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<CTDocument> m_document;
+    std::shared_ptr<CTTrack> m_track;
+    std::unique_ptr<CWnd> m_frame;
+    CPropertyWnd m_panes[3];
+};
+
+// The project of one picture clip, five seconds long, with an emboss layer over all of it.
+int WriteEmbossProject(const char* file, const char* picture) {
+    InstallElementFactories();
+    CTDocument document;
+    document.NewDocument();
+    auto track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
+    CMediaInfoManager::ItemList items;
+    std::vector<CString> rejected;
+    document.GetMediaInfoManager()->CreateItemsForFiles({CString(picture)}, 0, items, rejected);
+    if (!track || items.size() != 1) {
+        std::cerr << "property_gallery: " << picture << " is no picture the bin takes\n";
+        return 1;
+    }
+    document.GetMediaInfoManager()->AddItems(items);
+    const std::shared_ptr<CTElement> clip =
+        CreateMediaElement(&document, track.get(), items.front().get());
+    if (!clip) {
+        std::cerr << "property_gallery: no clip for " << picture << "\n";
+        return 1;
+    }
+    clip->SetBegin(CTimeStamp(0, 0));
+    clip->SetEnd(CTimeStamp(5, 0));
+    track->AddChild(clip);
+    CPropertyController& controller = *clip->GetPropertyController();
+    auto emboss =
+        CPropertyController::CreateFilterProperty(&controller, CFilterPropertyEmboss::kSubId);
+    emboss->SetRange(clip->GetBegin(), clip->GetEnd());
+    controller.AddLayerProperty(emboss, -1);
+    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--project") == 0)
+        return WriteEmbossProject(argv[2], argv[3]);
+    const std::string registry = "/tmp/property_gallery-" + std::to_string(::getpid()) + ".sqlite3";
+    ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
+    const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
+    CGalleryApp app(dpi > 0 ? dpi : 96);
+    const int result = AfxWinMain(argc, argv);
+    ::unlink(registry.c_str());
+    return result;
+}
