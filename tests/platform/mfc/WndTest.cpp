@@ -4,6 +4,9 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/detail/TimerService.h"
+#include "platform/mfc/detail/WndAccess.h"
+#include "platform/mfc/detail/WndState.h"
+#include "platform/mfc/detail/WndWidget.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
@@ -268,6 +271,24 @@ TEST_F(WindowTest, DoubleBufferedPaintShowsInTheWindow) {
     wnd.UpdateWindow();
     EXPECT_EQ(test::WindowPixel(wnd.m_hWnd, 100, 70), 0xFF0000FFu);
     EXPECT_GE(wnd.Count(WM_PAINT), 2);
+}
+
+TEST_F(WindowTest, AChildMadeHiddenStaysHiddenWhenItsParentIsShown) {
+    RecordingWnd parent;
+    ASSERT_TRUE(parent.CreatePopup(kRect));
+    // The parent is shown after its child exists, as a window that makes its children in
+    // WM_CREATE is.
+    RecordingWnd middle;
+    ASSERT_TRUE(middle.Create(nullptr, L"", WS_CHILD, CRect(0, 0, 200, 150), &parent, 1));
+    RecordingWnd child;
+    ASSERT_TRUE(child.Create(nullptr, L"", WS_CHILD, CRect(10, 10, 60, 60), &middle, 2));
+    middle.ShowWindow(SW_SHOW);
+    middle.ShowWindow(SW_HIDE);
+    middle.ShowWindow(SW_SHOW);
+    EXPECT_FALSE(child.IsWindowVisible());
+    EXPECT_FALSE(detail::WndAccess::State(&child).widget->isVisible()) << "on the screen too";
+    child.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(detail::WndAccess::State(&child).widget->isVisible());
 }
 
 TEST_F(WindowTest, ClassBackgroundErasesWhenThePaintHandlerDoesNot) {
