@@ -77,6 +77,8 @@ void SetMountView(MountView view) {
     g_view = std::move(view);
 }
 
+// Windows walks the drive letters with GetDriveTypeA and GetDiskFreeSpaceExA; here the mount
+// table tells the fixed places and statvfs their free space.
 std::string FindTemporaryPlace(const MountView& view) {
     const std::vector<MountEntry> mounts = view.readMounts();
     std::string best;

@@ -5,7 +5,7 @@
 
 #include "recorder/OptionsTemplate.h"
 #include "settings/HardwareEncoders.h"
-#include "settings/Options.h"
+#include "settings/OptionGroupSlots.h"
 
 #include <thread>
 #include <vector>

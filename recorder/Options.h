@@ -10,11 +10,7 @@
 #include "recorder/InputOptions.h"
 #include "recorder/RecordOptions.h"
 #include "recorder/WebCamOptions.h"
-#include "settings/Options.h"
-
-#include <array>
-#include <memory>
-#include <mutex>
+#include "settings/OptionGroupSlots.h"
 
 namespace recorder {
 
@@ -25,7 +21,7 @@ public:
     // Waits for the encoder worker, deletes the groups (general, annotation, input, hotkey,
     // webcam, record), then lets go of the holders from the last to the first; a reference still
     // out then finds no group.
-    virtual ~COptions();
+    virtual ~COptions() { WaitForEncoderWorker(); }
     COptions(const COptions&) = delete;
     COptions& operator=(const COptions&) = delete;
 
@@ -49,20 +45,15 @@ public:
 
 private:
     enum Slot { kGeneral, kAnnotation, kInput, kHotkey, kWebCam, kRecord, kSlotCount };
-    struct SlotState {
-        std::unique_ptr<::COptionsTemplate> group;
-        LockedHolderHandle holder;
-    };
 
     // *made (when given) tells whether this request made the group.
     template <typename Group, typename... Args>
-    LockedHolderHandle GetGroup(Slot slot, bool* made, Args&&... args);
-    CGeneralOptions* General();
+    LockedHolderHandle GetGroup(Slot slot, bool* made, const Args&... args);
+    CGeneralOptions* General() { return static_cast<CGeneralOptions*>(m_slots.Made(kGeneral)); }
 
     CString m_registryKey;
     CString m_themeFolder;
-    std::mutex m_slotLock;
-    std::array<SlotState, kSlotCount> m_slots;
+    COptionGroupSlots<kSlotCount> m_slots;
 };
 
 // Runs `use` on one group of the settings object under its lock (the access protocol: group
