@@ -173,8 +173,6 @@ int CKestraCaptureApp::ExitInstance() {
         m_driveList->clear();
         m_driveList.reset();
     }
-    if (m_noticesClientStarted)
-        m_noticesClientStarted = false;
     NotYetWired("notices client shutdown", "the notices client");
     m_instanceReceiver.reset();
     if (m_gdiplusStarted) {

@@ -152,6 +152,7 @@ private:
     HANDLE m_instanceSemaphore = nullptr;
     std::unique_ptr<recorder::COptions> m_options;
     std::unique_ptr<CDriveList> m_driveList;
+    // Whether the notices client was initialised at start-up (its calls come with that client).
     bool m_noticesClientStarted = false;
 
     std::unique_ptr<recorder::CRecorderInstanceReceiver> m_instanceReceiver;
