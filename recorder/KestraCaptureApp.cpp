@@ -56,16 +56,6 @@ void CKestraCaptureApp::NotYetWired(const char* name, const char* owner) {
     LogInfo("recorder", "start-up: %s comes with %s", name, owner);
 }
 
-int CKestraCaptureApp::ThemeScale(int steppedDpiY) {
-    if (steppedDpiY < 120)
-        return 100;
-    if (steppedDpiY < 144)
-        return 125;
-    if (steppedDpiY < 192)
-        return 150;
-    return 200;
-}
-
 void CKestraCaptureApp::CreateFonts() {
     // Made once the window system runs: the sizes follow the screen's scale.
     m_largeFont.CreateFont(CDpiScale::ScaleYByStep(27), CDpiScale::ScaleXByStep(10), 0, 0, 0, FALSE,
@@ -112,7 +102,7 @@ BOOL CKestraCaptureApp::InitInstance() {
     Step("program folder");
 
     m_themeFolder.Format(L"%s/theme/Dark/%d/", m_programFolder.GetString(),
-                         ThemeScale(CDpiScale::GetSteppedDpiY()));
+                         CDpiScale::PickByDpi(100, 125, 150, 200));
     m_options->SetThemeFolder(m_themeFolder);
     Step("theme folder");
 

@@ -129,9 +129,6 @@ public:
     // "not yet wired".
     const std::vector<std::string>& GetStepTrace() const { return m_stepTrace; }
 
-    // The theme scale of a stepped vertical DPI: 100, 125, 150 or 200.
-    static int ThemeScale(int steppedDpiY);
-
 private:
     void Step(const char* name);
     void NotYetWired(const char* name, const char* owner);

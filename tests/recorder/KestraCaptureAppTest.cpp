@@ -37,8 +37,15 @@ protected:
 TEST_F(KestraCaptureAppTest, TheThemeScaleFollowsTheSteppedScreenResolution) {
     const int cases[][2] = {{96, 100},  {119, 100}, {120, 125}, {143, 125},
                             {144, 150}, {191, 150}, {192, 200}, {240, 200}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CKestraCaptureApp::ThemeScale(c[0]), c[1]) << c[0];
+    for (const auto& c : cases) {
+        CDpiScale::SetScreenDpi(c[0], c[0]);
+        CKestraCaptureApp app;
+        app.InitInstance();
+        EXPECT_TRUE(
+            app.GetThemeFolder().view().ends_with(L"/theme/Dark/" + std::to_wstring(c[1]) + L"/"))
+            << c[0];
+        app.ExitInstance();
+    }
 }
 
 TEST_F(KestraCaptureAppTest, StartUpPreparesWhatTheRecordersWindowsReachAndExitSavesIt) {
@@ -76,14 +83,6 @@ TEST_F(KestraCaptureAppTest, StartUpPreparesWhatTheRecordersWindowsReachAndExitS
     EXPECT_EQ(StoredText(L"ScreenCaptureTempFolder"),
               Utf8ToWide(mounts.Disk()) + L"/KestraReelforge");
     EXPECT_TRUE(std::filesystem::is_directory(mounts.Disk() + "/KestraReelforge"));
-}
-
-TEST_F(KestraCaptureAppTest, AScreenAt144DotsPerInchUsesTheThemeScale150) {
-    CDpiScale::SetScreenDpi(144, 144);
-    CKestraCaptureApp app;
-    app.InitInstance();
-    EXPECT_TRUE(app.GetThemeFolder().view().ends_with(L"/theme/Dark/150/"));
-    app.ExitInstance();
 }
 
 TEST_F(KestraCaptureAppTest, ATemporaryFolderThatCannotBeMadeWarnsOnceAndStartUpGoesOn) {

@@ -81,34 +81,16 @@ protected:
                        static_cast<DWORD>(bytes.size()));
         RegCloseKey(key);
     }
-    // Every value under the recorder's key, by name, as raw bytes; empty when the key is
-    // missing.
-    static std::map<std::wstring, std::string> Values() {
-        std::map<std::wstring, std::string> values;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecorderRegistryKey, 0, KEY_READ, &key) !=
-            ERROR_SUCCESS)
-            return values;
-        for (DWORD index = 0;; ++index) {
-            wchar_t name[256];
-            DWORD chars = 256;
-            DWORD type = 0;
-            BYTE data[4096];
-            DWORD size = sizeof(data);
-            if (RegEnumValueW(key, index, name, &chars, nullptr, &type, data, &size) !=
-                ERROR_SUCCESS)
-                break;
-            values[std::wstring(name, chars)].assign(reinterpret_cast<const char*>(data), size);
-        }
-        RegCloseKey(key);
-        return values;
+    // Every value under the recorder's key, by name; empty when the key is missing.
+    static std::map<std::wstring, StoredValue> Values() {
+        return StoredValues(kRecorderRegistryKey);
     }
     static std::wstring StoredText(const wchar_t* name) {
         const auto values = Values();
         const auto found = values.find(name);
         if (found == values.end())
             return L"<missing>";
-        std::wstring text = Utf16LEBytesToWide(found->second);
+        std::wstring text = Utf16LEBytesToWide(found->second.bytes);
         if (!text.empty() && text.back() == L'\0')
             text.pop_back();
         return text;
@@ -117,8 +99,8 @@ protected:
         const auto values = Values();
         const auto found = values.find(name);
         DWORD value = 0xDEADBEEF;
-        if (found != values.end() && found->second.size() == 4)
-            std::memcpy(&value, found->second.data(), 4);
+        if (found != values.end() && found->second.bytes.size() == 4)
+            std::memcpy(&value, found->second.bytes.data(), 4);
         return value;
     }
 
