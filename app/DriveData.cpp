@@ -84,6 +84,11 @@ void RefreshDriveList(CDriveList& list) {
 void RefreshDriveList(CDriveList& list, const std::vector<MountEntry>& mounts,
                       const std::string& sysRoot) {
     list.clear();
+    ScanDrives(list, mounts, sysRoot);
+}
+
+void ScanDrives(CDriveList& list, const std::vector<MountEntry>& mounts,
+                const std::string& sysRoot) {
     for (const MountEntry& mount : mounts) {
         auto drive = std::make_shared<CDriveData>();
         if (drive->Classify(mount, sysRoot))

@@ -45,6 +45,10 @@ public:
 
 using CDriveList = CDriveData::List;
 
+// Appends a record of every mount that holds a drive, in the table's order; the list is not
+// emptied first, so a second scan lists drives twice (the earlier record is found first).
+void ScanDrives(CDriveList& list, const std::vector<MountEntry>& mounts,
+                const std::string& sysRoot);
 // Empties the list and fills it from the process's mount table, in the table's order.
 void RefreshDriveList(CDriveList& list);
 // The same from a given table and sysfs root (tests point both at fixtures).

@@ -12,11 +12,6 @@ namespace {
 
 std::atomic<QorVE::IQorVideoEngine*> g_probeEngine{nullptr};
 
-CString EntryName(const QorVE::HardwareEncoderEntry& entry) {
-    const char16_t* end = std::find(std::begin(entry.name), std::end(entry.name), u'\0');
-    return CString(Utf16ToWide(std::u16string_view(entry.name, end - entry.name)));
-}
-
 } // namespace
 
 void SetHardwareProbeEngine(QorVE::IQorVideoEngine* engine) {
@@ -40,32 +35,10 @@ CAdvancedOptions::CAdvancedOptions(const CString& registryKey) : COptionsTemplat
 }
 
 bool CAdvancedOptions::Probe(std::vector<CHardwareEncoder>& entries) {
-    entries.clear();
     QorVE::IQorVideoEngine* engine = g_probeEngine.load();
     if (!engine)
         engine = QorVE::GetQorVedioEngine(QorVE::kEngineModelMain);
-    if (!engine)
-        return false;
-    std::vector<QorVE::HardwareEncoderEntry> found;
-    const bool available = engine->GetHardwareEncoders(found);
-    for (const QorVE::HardwareEncoderEntry& entry : found)
-        entries.push_back({entry.kind, EntryName(entry)});
-    return available;
-}
-
-void CAdvancedOptions::BuildEncoderList(const std::vector<CHardwareEncoder>& entries) {
-    HardwareEncoders.clear();
-    for (const INT32 kind : {2, 3, 1}) {
-        for (const CHardwareEncoder& entry : entries) {
-            if (entry.kind != kind)
-                continue;
-            const bool listed = std::any_of(
-                HardwareEncoders.begin(), HardwareEncoders.end(),
-                [&](const CHardwareEncoder& e) { return e.name.CompareNoCase(entry.name) == 0; });
-            if (!listed)
-                HardwareEncoders.push_back(entry);
-        }
-    }
+    return ProbeHardwareEncoders(engine, entries);
 }
 
 void CAdvancedOptions::Load() {
@@ -96,13 +69,9 @@ void CAdvancedOptions::Load() {
         useGPU = 0;
         return;
     }
-    BuildEncoderList(entries);
-    const bool listed =
-        std::any_of(HardwareEncoders.begin(), HardwareEncoders.end(),
-                    [this](const CHardwareEncoder& e) { return e.kind == gpuType; });
+    HardwareEncoders = OrderHardwareEncoders(entries);
     // An answer of "available" with no usable entry leaves the stored kind alone.
-    if (!listed && !HardwareEncoders.empty())
-        gpuType = HardwareEncoders.front().kind;
+    gpuType = ChooseHardwareEncoderKind(HardwareEncoders, gpuType);
 }
 
 void CAdvancedOptions::Save() {

@@ -1,19 +1,10 @@
 // CAdvancedOptions: working folders, auto-save, the crash marker and hardware encoding.
 #pragma once
 
+#include "settings/HardwareEncoders.h"
 #include "settings/OptionsTemplate.h"
 
 #include <vector>
-
-namespace QorVE {
-class IQorVideoEngine;
-}
-
-// One hardware encoder the engine reported.
-struct CHardwareEncoder {
-    INT32 kind = 0; // 1, 2 or 3; their meaning is the engine's
-    CString name;
-};
 
 // Used only under its holder's lock. "AutoSaveFile" and "ExitUnexpected" reach the registry the
 // moment they change, so that a crash cannot lose them; Save writes neither.
@@ -69,7 +60,6 @@ public:
 private:
     // The engine's answer, with its entries in `entries`.
     static bool Probe(std::vector<CHardwareEncoder>& entries);
-    void BuildEncoderList(const std::vector<CHardwareEncoder>& entries);
 
     int m_exitUnexpected = 0; // "ExitUnexpected": 1 while the editor runs
     CString m_autoSaveFile;   // "AutoSaveFile"

@@ -8,37 +8,14 @@ std::atomic<COptions*> g_options{nullptr};
 
 } // namespace
 
-COptions::~COptions() {
-    for (SlotState& slot : m_slots) {
-        if (!slot.holder)
-            continue;
-        const std::lock_guard<std::recursive_mutex> hold(slot.holder->lock);
-        slot.holder->object = nullptr;
-        slot.group.reset();
-    }
-    for (auto slot = m_slots.rbegin(); slot != m_slots.rend(); ++slot)
-        slot->holder.reset();
-}
-
-void COptions::InstallHolder(Slot slot, COptionsTemplate* group) {
-    SlotState& state = m_slots[slot];
-    state.holder.reset();
-    state.holder = std::make_shared<LockedHolder>();
-    state.holder->object = group;
-}
-
 template <typename Group, bool loadAfterConstruction>
 LockedHolderHandle COptions::GetGroup(Slot slot) {
-    const std::lock_guard<std::mutex> hold(m_slotLock);
-    SlotState& state = m_slots[slot];
-    if (!state.holder) {
+    return m_slots.Get(slot, [this] {
         auto group = std::make_unique<Group>(m_registryKey);
         if constexpr (loadAfterConstruction)
             group->Load();
-        state.group = std::move(group);
-        InstallHolder(slot, state.group.get());
-    }
-    return state.holder;
+        return group;
+    });
 }
 
 LockedHolderHandle COptions::GetGenericOptions() {
@@ -108,16 +85,7 @@ void COptions::ResetAllToDefaults() {
 }
 
 void COptions::SaveAll() {
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        LockedHolderHandle holder;
-        {
-            const std::lock_guard<std::mutex> hold(m_slotLock);
-            holder = m_slots[static_cast<size_t>(slot)].holder;
-        }
-        LockedHolderGuard<COptionsTemplate> guard(std::move(holder));
-        if (COptionsTemplate* group = guard.LockOptionsGroup())
-            group->Save();
-    }
+    m_slots.SaveAll();
 }
 
 COptions* GetOptions() {

@@ -6,6 +6,7 @@
 #include "settings/CanvasOptions.h"
 #include "settings/CaptionOptions.h"
 #include "settings/GenericOptions.h"
+#include "settings/OptionGroupSlots.h"
 #include "settings/ProduceOptions.h"
 #include "settings/SnapshotOptions.h"
 #include "settings/TimingOptions.h"
@@ -16,45 +17,6 @@
 #include <memory>
 #include <mutex>
 
-// One lent-out group: the group (owned by COptions; null once it is gone), a lock the holding
-// thread may take again. A handle (shared pointer) is one reference; COptions keeps one of its
-// own.
-struct LockedHolder {
-    COptionsTemplate* object = nullptr;
-    std::recursive_mutex lock;
-};
-using LockedHolderHandle = std::shared_ptr<LockedHolder>;
-
-// Holds the holder's lock from LockOptionsGroup until Unlock or its end.
-template <typename Group>
-class LockedHolderGuard {
-public:
-    explicit LockedHolderGuard(LockedHolderHandle handle) : m_holder(std::move(handle)) {}
-    ~LockedHolderGuard() { LockedHolderUnlock(); }
-    LockedHolderGuard(const LockedHolderGuard&) = delete;
-    LockedHolderGuard& operator=(const LockedHolderGuard&) = delete;
-
-    // Enters the lock the first time; the group, or null for an empty handle.
-    Group* LockOptionsGroup() {
-        if (!m_holder)
-            return nullptr;
-        if (!m_locked) {
-            m_holder->lock.lock();
-            m_locked = true;
-        }
-        return static_cast<Group*>(m_holder->object);
-    }
-    void LockedHolderUnlock() {
-        if (m_locked)
-            m_holder->lock.unlock();
-        m_locked = false;
-    }
-
-private:
-    LockedHolderHandle m_holder;
-    bool m_locked = false;
-};
-
 // Each group is made and loaded on its first request, by whichever thread asks first (making
 // is guarded, so two threads asking at once get the one group), and lives until the settings
 // object goes. A group never asked for is never written.
@@ -63,7 +25,7 @@ public:
     explicit COptions(const CString& registryKey) : m_registryKey(registryKey) {}
     // Destroys the groups in slot order, then lets go of the holders from the last slot to the
     // first; a handle still out then finds no group.
-    virtual ~COptions();
+    virtual ~COptions() = default;
     COptions(const COptions&) = delete;
     COptions& operator=(const COptions&) = delete;
 
@@ -98,21 +60,14 @@ private:
         kSnapshot,
         kSlotCount
     };
-    struct SlotState {
-        std::unique_ptr<COptionsTemplate> group;
-        LockedHolderHandle holder;
-    };
-
     // The group's holder, making the group (and loading it after construction when the group's
     // constructor does not) on the first request.
     template <typename Group, bool loadAfterConstruction>
     LockedHolderHandle GetGroup(Slot slot);
     LockedHolderHandle GetSlot(int slot);
-    void InstallHolder(Slot slot, COptionsTemplate* group);
 
     CString m_registryKey;
-    std::mutex m_slotLock;
-    std::array<SlotState, kSlotCount> m_slots;
+    COptionGroupSlots<kSlotCount> m_slots;
 };
 
 // The application's settings object; null until the application makes it (not owned here).

@@ -434,6 +434,9 @@ HWND GetActiveWindow();
 // already; FALSE for a destroyed window.
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
+// The pop-up owned by the window that was active last: the active window when the window owns
+// it, else a visible, enabled pop-up it owns, else the window itself; null for no window.
+HWND GetLastActivePopup(HWND hwnd);
 // The previously active window.
 HWND SetActiveWindow(HWND hwnd);
 // Every window lives on the main thread, so input is always shared: TRUE.

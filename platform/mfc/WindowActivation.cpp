@@ -2,6 +2,7 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/MessagePump.h"
+#include "platform/mfc/detail/WindowTable.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
@@ -28,6 +29,36 @@ BOOL SetForegroundWindow(HWND hwnd) {
     if (GetActiveWindow() != top->GetSafeHwnd())
         top->SetFocus();
     return IsWindow(hwnd);
+}
+
+namespace {
+
+bool IsOwnedBy(HWND window, HWND owner) {
+    for (HWND w = GetParent(window); w; w = GetParent(w))
+        if (w == owner)
+            return true;
+    return false;
+}
+
+bool CanTakeActivation(HWND window) {
+    return IsWindowVisible(window) && IsWindowEnabled(window);
+}
+
+} // namespace
+
+HWND GetLastActivePopup(HWND hwnd) {
+    if (!IsWindow(hwnd))
+        return nullptr;
+    if (const HWND active = GetActiveWindow();
+        active && IsOwnedBy(active, hwnd) && CanTakeActivation(active))
+        return active;
+    for (HWND window : LiveWindows()) {
+        CWnd* wnd = CWnd::FromHandle(window);
+        if (wnd && !(wnd->GetStyle() & WS_CHILD) && IsOwnedBy(window, hwnd) &&
+            CanTakeActivation(window))
+            return window;
+    }
+    return hwnd;
 }
 
 HWND SetActiveWindow(HWND hwnd) {

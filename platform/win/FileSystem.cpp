@@ -12,7 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr DWORD ERROR_DISK_FULL = 112;
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kFileTimeEpochOffset = 11644473600;
 
@@ -40,6 +39,7 @@ DWORD Win32ErrorFromErrno(int error) {
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
     case ENOSPC:
+    case EDQUOT:
         return ERROR_DISK_FULL;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;

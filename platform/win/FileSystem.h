@@ -15,6 +15,7 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 constexpr DWORD ERROR_BAD_PATHNAME = 161;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_DISK_FULL = 112;
 
 // The Win32 error that stands for a C library errno value (ERROR_ACCESS_DENIED for EACCES, ...).
 DWORD Win32ErrorFromErrno(int error);

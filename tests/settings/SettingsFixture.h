@@ -62,6 +62,34 @@ private:
     int m_probes = 0;
 };
 
+// One value as the registry keeps it.
+struct StoredValue {
+    DWORD type = REG_NONE;
+    std::string bytes;
+};
+
+// Every value of the HKEY_CURRENT_USER key, by name; empty when the key is missing.
+inline std::map<std::wstring, StoredValue> StoredValues(const wchar_t* keyPath) {
+    std::map<std::wstring, StoredValue> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD chars = 256;
+        StoredValue stored;
+        BYTE data[4096];
+        DWORD size = sizeof(data);
+        if (RegEnumValueW(key, index, name, &chars, nullptr, &stored.type, data, &size) !=
+            ERROR_SUCCESS)
+            break;
+        stored.bytes.assign(reinterpret_cast<const char*>(data), size);
+        values[std::wstring(name, chars)] = stored;
+    }
+    RegCloseKey(key);
+    return values;
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,31 +131,9 @@ protected:
     static void StoreText(const wchar_t* name, const std::wstring& text) {
         StoreBytes(name, REG_SZ, WideToUtf16LEBytes(text) + std::string(2, '\0'));
     }
-    struct Stored {
-        DWORD type = REG_NONE;
-        std::string bytes;
-    };
+    using Stored = StoredValue;
     // Every value of the product key, by name; empty when the key is missing.
-    static std::map<std::wstring, Stored> Values() {
-        std::map<std::wstring, Stored> values;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-            return values;
-        for (DWORD index = 0;; ++index) {
-            wchar_t name[256];
-            DWORD chars = 256;
-            Stored stored;
-            BYTE data[4096];
-            DWORD size = sizeof(data);
-            if (RegEnumValueW(key, index, name, &chars, nullptr, &stored.type, data, &size) !=
-                ERROR_SUCCESS)
-                break;
-            stored.bytes.assign(reinterpret_cast<const char*>(data), size);
-            values[std::wstring(name, chars)] = stored;
-        }
-        RegCloseKey(key);
-        return values;
-    }
+    static std::map<std::wstring, Stored> Values() { return StoredValues(kProductKey); }
     static bool ReadDword(const wchar_t* name, DWORD& value) {
         const auto values = Values();
         const auto found = values.find(name);
