@@ -100,6 +100,34 @@ void CReelforgeApp::NotYetWired(const char* name, const char* owner) {
     LogInfo("app", "start-up: %s comes with %s", name, owner);
 }
 
+bool CReelforgeApp::TakeOverFromSilentInstance() {
+    if (ForwardToRunningInstance(m_startupFiles)) {
+        Step("hand-over to the running instance");
+        return false;
+    }
+    // The running one is hung, or still starting or closing: once it is gone we start as the
+    // first instance, instead of vanishing without a word.
+    HANDLE own = WaitForRunningInstanceToEnd(kSingleInstanceWaitMs);
+    if (!own) {
+        MessageBox(nullptr,
+                   L"Kestra Reelforge 4 is already running but does not answer. Close it, then "
+                   L"choose OK to start Kestra Reelforge 4.",
+                   kProductName, MB_ICONWARNING | MB_OK);
+        own = WaitForRunningInstanceToEnd(0);
+    }
+    if (!own) {
+        LogWarning("app", "the running instance does not answer and still runs: not starting");
+        Step("the running instance does not answer");
+        return false;
+    }
+    LogInfo("app", "the running instance ended: starting as the first");
+    if (m_instanceSemaphore)
+        CloseHandle(m_instanceSemaphore);
+    m_instanceSemaphore = own;
+    Step("the running instance ended");
+    return true;
+}
+
 BOOL CReelforgeApp::InitInstance() {
     InstallCrashHandling(m_services.crashHandling);
     Step("crash handling");
@@ -117,11 +145,8 @@ BOOL CReelforgeApp::InitInstance() {
         ParseAppCommandLine(m_startupFiles, m_services.arguments);
     Step("command line");
 
-    if (otherRunning) {
-        ForwardToRunningInstance(m_startupFiles);
-        Step("hand-over to the running instance");
+    if (otherRunning && !TakeOverFromSilentInstance())
         return FALSE;
-    }
 
     m_firstInstance = true;
     m_language = std::make_shared<CMultiLanguage>();
