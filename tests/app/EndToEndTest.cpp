@@ -10,6 +10,7 @@
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
 #include "controls/RoundButton.h"
+#include "controls/UITheme.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
@@ -95,6 +96,12 @@ protected:
         };
         m_media = place("harbour.mp4");
         ASSERT_TRUE(WriteMedia(m_media, spec, &reason)) << reason;
+        MediaSpec tune;
+        tune.container = Container::Mp4H264Aac;
+        tune.withVideo = false;
+        tune.frameCount = 300;
+        m_sound = place("tune.m4a");
+        ASSERT_TRUE(WriteMedia(m_sound, tune, &reason)) << reason;
         m_project = place("trip.rfpjx");
         WriteProject();
     }
@@ -110,7 +117,8 @@ protected:
         WindowTest::TearDown();
     }
 
-    // Two tracks: the video clip from 1 s to 6 s on the first, nothing on the second.
+    // Two tracks: the video clip from 1 s to 6 s on the first, from its frame 31 on (whose
+    // blocks are not all black), and the sound from 0 s to 4 s on the second.
     void WriteProject() {
         InstallElementFactories();
         CTDocument document;
@@ -120,20 +128,29 @@ protected:
         CMediaInfoManager* bin = document.GetMediaInfoManager();
         CMediaInfoManager::ItemList items;
         std::vector<CString> rejected;
-        bin->CreateItemsForFiles({Wide(m_media)}, 0, items, rejected);
-        ASSERT_EQ(items.size(), 1u);
+        bin->CreateItemsForFiles({Wide(m_media), Wide(m_sound)}, 0, items, rejected);
+        ASSERT_EQ(items.size(), 2u);
         {
             CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-            ASSERT_TRUE(items[0]->ProbeWith(prober));
+            for (const auto& item : items)
+                ASSERT_TRUE(item->ProbeWith(prober));
         }
         CMediaInfo* item = items[0].get();
+        CMediaInfo* soundItem = items[1].get();
         bin->AddItems(items);
         auto* track = static_cast<CTTrack*>(document.GetChildAt(1).get());
         std::shared_ptr<CTElement> clip = CreateMediaElement(&document, track, item);
         ASSERT_TRUE(clip);
         clip->SetBegin(CTimeStamp(1, 0, 0, 30));
         clip->SetEnd(CTimeStamp(6, 0, 0, 30));
+        clip->SetInPoint(CTimeStamp(1, 1, 0, 30));
         track->AddChild(clip);
+        auto* soundTrack = static_cast<CTTrack*>(document.GetChildAt(2).get());
+        std::shared_ptr<CTElement> sound = CreateMediaElement(&document, soundTrack, soundItem);
+        ASSERT_TRUE(sound);
+        sound->SetBegin(CTimeStamp(0, 0, 0, 30));
+        sound->SetEnd(CTimeStamp(4, 0, 0, 30));
+        soundTrack->AddChild(sound);
         document.MoveTo(CTimeStamp());
         std::ofstream(m_project, std::ios::binary) << Saved(document);
         bin->StopWorkers();
@@ -159,9 +176,21 @@ protected:
     }
 
     static CTDocument* Document() { return GetCurrentDocument(); }
-    static std::shared_ptr<CTElement> Clip() {
-        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
-        return track && track->GetChildCount() > 0 ? track->GetChildAt(0) : nullptr;
+    static std::shared_ptr<CTElement> Clip(int track = 1) {
+        const auto container =
+            std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(track));
+        return container && container->GetChildCount() > 0 ? container->GetChildAt(0) : nullptr;
+    }
+    static std::shared_ptr<CTElement> SoundClip() { return Clip(2); }
+    // The viewer's pixels inside the clip's box that pass the test.
+    // Every second pixel each way is looked at.
+    int CountPixels(const CTElement& clip, const std::function<bool(DWORD)>& passes) const {
+        const CRect rect = clip.GetClientRect();
+        int count = 0;
+        for (int y = rect.top; y < rect.bottom; y += 2)
+            for (int x = rect.left; x < rect.right; x += 2)
+                count += passes(test::WindowPixel(viewer->GetSafeHwnd(), x, y)) ? 1 : 0;
+        return count;
     }
     CString Title() const {
         CString title;
@@ -233,6 +262,7 @@ protected:
 
     AppFolders m_folders;
     std::string m_media;
+    std::string m_sound;
     std::string m_project;
     std::unique_ptr<CReelforgeApp> m_app;
     CReelforgeFrame* frame = nullptr;
@@ -283,6 +313,27 @@ TEST_F(EndToEnd, TheFrameShowsTheProjectADraggedClipIsSavedWithCtrlSAndReloadsEq
     ASSERT_TRUE(track && track->GetChildCount() == 1);
     EXPECT_EQ(track->GetChildAt(0)->GetBegin(), moved);
     opened.GetMediaInfoManager()->StopWorkers();
+}
+
+TEST_F(EndToEnd, TheVideoClipShowsItsFrameAndTheSoundClipItsWaveform) {
+    Start();
+    const std::shared_ptr<CTElement> video = Clip();
+    const std::shared_ptr<CTElement> sound = SoundClip();
+    ASSERT_TRUE(video && sound);
+    // The frame's blocks are white; nothing else of a clip is.
+    const auto white = [](DWORD p) {
+        return ((p >> 16) & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0;
+    };
+    // The waveform's fill, the theme's slot 106.
+    const COLORREF fill = CUITheme::GetColor106();
+    const auto wave = [fill](DWORD p) {
+        return ((p >> 16) & 0xFF) == GetRValue(fill) && ((p >> 8) & 0xFF) == GetGValue(fill) &&
+               (p & 0xFF) == GetBValue(fill);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return CountPixels(*video, white) > 5; }))
+        << "the clip shows its first frame, not a black box";
+    EXPECT_TRUE(PumpUntil([&] { return CountPixels(*sound, wave) > 25; }))
+        << "the sound clip shows its waveform";
 }
 
 TEST_F(EndToEnd, AClipDeletedFromItsMenuComesBackWithCtrlZ) {
