@@ -32,12 +32,14 @@
 #include "tests/platform/mfc/Harness.h"
 #include "timeline_view/TrackViewer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -334,6 +336,53 @@ TEST_F(EndToEnd, TheVideoClipShowsItsFrameAndTheSoundClipItsWaveform) {
         << "the clip shows its first frame, not a black box";
     EXPECT_TRUE(PumpUntil([&] { return CountPixels(*sound, wave) > 25; }))
         << "the sound clip shows its waveform";
+}
+
+// The heap the process uses, as the allocator counts it (small blocks and mapped ones).
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(EndToEnd, MemoryLevelsOffOverPlaySeekAndEditCycles) {
+    Start();
+    CPlayerToolBarWnd* player = frame->GetEditWnd()->GetPlayerToolBarWnd();
+    ASSERT_NE(player, nullptr);
+    const auto cycle = [&](int i) {
+        // Seek: a click on the ruler moves the playhead and the preview shows that frame.
+        CPoint ruler(40 + (i % 12) * 12, CTrackViewer::RulerHeight() / 2);
+        viewer->ClientToScreen(&ruler);
+        Click(ruler);
+        // Edit: the clip moved and the move undone.
+        const CPoint grab = OnClip(10);
+        test::MoveMouse(grab);
+        test::PressMouse(test::Button::Left, grab);
+        test::MoveMouse(grab + CPoint(8, 0));
+        test::MoveMouse(grab + CPoint(16, 0));
+        test::ReleaseMouse(test::Button::Left, grab + CPoint(16, 0));
+        test::PumpMessages();
+        Keys({VK_CONTROL}, 'Z');
+        if (i % 10 == 0) {
+            Click(Centre(player->PlayButton()));
+            PumpUntil([&] { return player->PauseButton().IsWindowVisible() != 0; });
+            Click(Centre(player->PauseButton()));
+            PumpUntil([&] { return player->PlayButton().IsWindowVisible() != 0; });
+        }
+    };
+    // Warmed up, the caches, pools and the undo history are as full as this use makes them;
+    // from then on the heap only moves within what one cycle takes and gives back.
+    for (int i = 0; i < 40; ++i)
+        cycle(i);
+    const size_t warm = HeapInUse();
+    size_t highest = warm;
+    for (int i = 40; i < 200; ++i) {
+        cycle(i);
+        highest = std::max(highest, HeapInUse());
+    }
+    RecordProperty("heap_warm_mib", int(warm >> 20));
+    RecordProperty("heap_highest_mib", int(highest >> 20));
+    EXPECT_LT(highest - warm, size_t(24) << 20)
+        << "the heap grew from " << (warm >> 20) << " MiB to " << (highest >> 20) << " MiB";
 }
 
 TEST_F(EndToEnd, AClipDeletedFromItsMenuComesBackWithCtrlZ) {
