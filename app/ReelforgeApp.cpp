@@ -29,6 +29,7 @@
 #include "library/OverlayLibraryStore.h"
 #include "library/TransitionLibraryStore.h"
 #include "platform/d2d/WindowPresenter.h"
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/KernelObject.h"
@@ -179,6 +180,10 @@ BOOL CReelforgeApp::InitInstance() {
     WithGroup<CGenericOptions>(
         *m_options, &COptions::GetGenericOptions,
         [](CGenericOptions& generic) { CUITheme::Initialize(generic.themeID); });
+    const PopupMenuColors menuColors{CUITheme::GetColor003(), CUITheme::GetColor116(),
+                                     CUITheme::GetColor082(), CUITheme::GetColor080(),
+                                     CUITheme::GetColor000(), CUITheme::GetColor052()};
+    SetPopupMenuColors(&menuColors);
     Step("theme");
 
     if (!m_legacyConverter)
@@ -356,6 +361,7 @@ int CReelforgeApp::ExitInstance() {
     }
     if (m_options) {
         CUITheme::Release();
+        SetPopupMenuColors(nullptr);
         Step("theme released");
         CWndLayoutManager::DeleteInstance();
         Step("window layout deleted");
