@@ -629,7 +629,15 @@ void CCaptionMenuButton::OnLButtonDown() {
     if (g_menuBarHook)
         ::UnhookWindowsHookEx(g_menuBarHook);
     g_menuBarHook = nullptr;
-    Manager().m_menuTracking = 0;
+    // However the menu closed (Escape, a pick, a press elsewhere or on its own title, which
+    // the toolkit keeps), no title stays active: a stale one would open its menu on the next
+    // hover and swallow the next click on it.
+    CTitleBarManager& after = Manager();
+    after.m_menuTracking = 0;
+    if (after.m_activeMenuButton) {
+        after.SetActiveMenuButton(nullptr);
+        RepaintTitleBar();
+    }
 }
 
 void CCaptionMenuButton::OnMouseEnter() {

@@ -90,6 +90,11 @@ bool WriteRecorderHandOff(std::wstring_view path) {
         return false;
     {
         CSharedMemory::Lock hold(*block);
+        if (!hold.Held()) {
+            LogError("app", "recorder hand-off: the block stays locked by another process; the "
+                            "path is not handed over");
+            return false;
+        }
         auto* p = static_cast<char*>(block->Data());
         std::memcpy(p, bytes.data(), bytes.size());
         p[bytes.size()] = 0;
@@ -142,6 +147,16 @@ DWORD CRecorderHandOffListener::Listen(const Sink& sink) {
         std::wstring path;
         {
             CSharedMemory::Lock hold(*m_block);
+            if (!hold.Held()) {
+                LogWarning("app", "recorder hand-off: the block stays locked by another process; "
+                                  "this hand-off is skipped");
+                continue;
+            }
+            // A writer that died while writing leaves a torn path, never one it handed over.
+            if (hold.TookOverFromDeadHolder()) {
+                LogWarning("app", "recorder hand-off: the recorder died while writing; skipped");
+                continue;
+            }
             path = ReadRecorderHandOffPath(m_block->Data(), kRecorderHandOffBytes);
         }
         if (sink)

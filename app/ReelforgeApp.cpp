@@ -29,6 +29,7 @@
 #include "library/OverlayLibraryStore.h"
 #include "library/TransitionLibraryStore.h"
 #include "platform/d2d/WindowPresenter.h"
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/KernelObject.h"
@@ -100,6 +101,34 @@ void CReelforgeApp::NotYetWired(const char* name, const char* owner) {
     LogInfo("app", "start-up: %s comes with %s", name, owner);
 }
 
+bool CReelforgeApp::TakeOverFromSilentInstance() {
+    if (ForwardToRunningInstance(m_startupFiles)) {
+        Step("hand-over to the running instance");
+        return false;
+    }
+    // The running one is hung, or still starting or closing: once it is gone we start as the
+    // first instance, instead of vanishing without a word.
+    HANDLE own = WaitForRunningInstanceToEnd(kSingleInstanceWaitMs);
+    if (!own) {
+        MessageBox(nullptr,
+                   L"Kestra Reelforge 4 is already running but does not answer. Close it, then "
+                   L"choose OK to start Kestra Reelforge 4.",
+                   kProductName, MB_ICONWARNING | MB_OK);
+        own = WaitForRunningInstanceToEnd(0);
+    }
+    if (!own) {
+        LogWarning("app", "the running instance does not answer and still runs: not starting");
+        Step("the running instance does not answer");
+        return false;
+    }
+    LogInfo("app", "the running instance ended: starting as the first");
+    if (m_instanceSemaphore)
+        CloseHandle(m_instanceSemaphore);
+    m_instanceSemaphore = own;
+    Step("the running instance ended");
+    return true;
+}
+
 BOOL CReelforgeApp::InitInstance() {
     InstallCrashHandling(m_services.crashHandling);
     Step("crash handling");
@@ -117,11 +146,8 @@ BOOL CReelforgeApp::InitInstance() {
         ParseAppCommandLine(m_startupFiles, m_services.arguments);
     Step("command line");
 
-    if (otherRunning) {
-        ForwardToRunningInstance(m_startupFiles);
-        Step("hand-over to the running instance");
+    if (otherRunning && !TakeOverFromSilentInstance())
         return FALSE;
-    }
 
     m_firstInstance = true;
     m_language = std::make_shared<CMultiLanguage>();
@@ -154,6 +180,10 @@ BOOL CReelforgeApp::InitInstance() {
     WithGroup<CGenericOptions>(
         *m_options, &COptions::GetGenericOptions,
         [](CGenericOptions& generic) { CUITheme::Initialize(generic.themeID); });
+    const PopupMenuColors menuColors{CUITheme::GetColor003(), CUITheme::GetColor116(),
+                                     CUITheme::GetColor082(), CUITheme::GetColor080(),
+                                     CUITheme::GetColor000(), CUITheme::GetColor052()};
+    SetPopupMenuColors(&menuColors);
     Step("theme");
 
     if (!m_legacyConverter)
@@ -331,6 +361,7 @@ int CReelforgeApp::ExitInstance() {
     }
     if (m_options) {
         CUITheme::Release();
+        SetPopupMenuColors(nullptr);
         Step("theme released");
         CWndLayoutManager::DeleteInstance();
         Step("window layout deleted");

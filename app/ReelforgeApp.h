@@ -84,6 +84,9 @@ public:
     int m_firstRunState = 2;
 
 private:
+    // A second start: hands over to the running instance, or, when that does not answer, waits
+    // for it to end (asking the user when it does not). True when this start goes on as the first.
+    bool TakeOverFromSilentInstance();
     void Step(const char* name);
     void NotYetWired(const char* name, const char* owner);
     void ShutdownDocument();

@@ -2,6 +2,7 @@
 
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/WinUser.h"
+#include "platform/win/Clock.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/Log.h"
 #include "platform/win/Semaphore.h"
@@ -116,18 +117,34 @@ HANDLE CreateInstanceSemaphore(bool* otherRunning) {
     return semaphore;
 }
 
-void ForwardToRunningInstance(const CommandLineFiles& files) {
+bool ForwardToRunningInstance(const CommandLineFiles& files) {
     HWND window = FindWindowW(kMainWindowClassName, nullptr);
     if (!window) {
-        LogInfo("app", "another instance runs but its main window does not answer");
-        return;
+        LogWarning("app", "another instance runs but its main window does not answer");
+        return false;
     }
     SendMessageW(window, WM_RF_BRING_TO_FRONT, 0, 0);
     if (files.hasFiles == 0 || files.kinds == 0)
-        return;
+        return true;
     const std::string payload = InstanceFileRecordBytes(BuildInstanceFileRecords(files));
     if (payload.empty())
-        return;
+        return true;
     COPYDATASTRUCT copy{0, static_cast<DWORD>(payload.size()), const_cast<char*>(payload.data())};
     SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+    return true;
+}
+
+HANDLE WaitForRunningInstanceToEnd(DWORD timeoutMs) {
+    constexpr DWORD kStepMs = 100;
+    for (DWORD waited = 0;; waited += kStepMs) {
+        bool otherRunning = true;
+        HANDLE semaphore = CreateInstanceSemaphore(&otherRunning);
+        if (semaphore && !otherRunning)
+            return semaphore;
+        if (semaphore)
+            CloseHandle(semaphore);
+        if (waited >= timeoutMs)
+            return nullptr;
+        Sleep(kStepMs);
+    }
 }

@@ -52,5 +52,12 @@ std::vector<InstanceFile> ReadInstanceFileRecords(const void* data, size_t size)
 HANDLE CreateInstanceSemaphore(bool* otherRunning);
 
 // The second instance's whole job: find the running editor's main window, bring it to the front
-// and hand it the files named on the command line. Nothing when no main window answers.
-void ForwardToRunningInstance(const CommandLineFiles& files);
+// and hand it the files named on the command line. False when no main window answers.
+bool ForwardToRunningInstance(const CommandLineFiles& files);
+
+// How long a second start waits for a running instance that does not answer (one still starting
+// or closing, or hung) to end before it asks the user.
+inline constexpr DWORD kSingleInstanceWaitMs = 5000;
+// Waits up to timeoutMs (0: looks once) for the running instance to end; then the instance
+// semaphore, now this process's own, else null.
+HANDLE WaitForRunningInstanceToEnd(DWORD timeoutMs);

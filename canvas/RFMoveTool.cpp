@@ -202,8 +202,14 @@ void CRFMoveTool::SyncOutline() {
         m_layer = LayerAddress::None();
         return;
     }
-    m_layer = address;
     const CTimeStamp time = Playhead();
+    // A clip selected on the timeline but not shown at the playhead has nothing to grab here.
+    if (scene->IndexOfGroupLayerAt(address.Group(), time) != address.Layer()) {
+        m_layer = LayerAddress::None();
+        ReleaseGeometries();
+        return;
+    }
+    m_layer = address;
     const std::shared_ptr<CImageProperty> property = scene->GetLayerImagePropertyAt(address, time);
     const std::int64_t size = scene->GetLayerImageSize(address);
     const int w = static_cast<int>(static_cast<std::uint32_t>(size));

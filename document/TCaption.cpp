@@ -156,7 +156,10 @@ void CTCaption::ReadJsonV3(const Json::Value& object, ProgressReporterFn reporte
 void CTCaption::ReadCaptionJson(const Json::Value& object, int version) {
     const Json::Value& attributes = JsonMember(object, "attributes");
     CString text = JsonString(attributes, "text");
-    if (version == 3)
+    // The text's last paragraph ends with a break; one a file left without it would be dropped
+    // whole (a text of one line then loaded empty), so it gets its break.
+    const bool lastLineOpen = !text.IsEmpty() && text[text.GetLength() - 1] != L'\n';
+    if (version == 3 || lastLineOpen)
         text += L"\r\n";
     std::vector<CCaptionAttributeRange> ranges;
     const Json::Value& list = JsonMember(attributes, "textAttribute");

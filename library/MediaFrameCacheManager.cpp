@@ -105,7 +105,9 @@ CFrameCacheBudget ComputeMemoryBudget(double totalPhysicalBytes) {
 CFrameCacheBudget ComputeMemoryBudget() {
     MEMORYSTATUS status;
     GlobalMemoryStatus(&status);
-    return ComputeMemoryBudget(double(status.dwTotalPhys));
+    // The share's floor of 7 % was meant for memory a 32-bit status could report: counted in
+    // full on a large machine, each cache filled gigabytes with frames during ordinary use.
+    return ComputeMemoryBudget(std::min(double(status.dwTotalPhys), kBudgetedPhysicalBytes));
 }
 
 CMediaFrameCacheManager::CMediaFrameCacheManager(QorVE::IQorVideoEngine* engine)

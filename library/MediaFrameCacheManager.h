@@ -26,7 +26,10 @@ struct CFrameCacheBudget {
 // Buckets 35933 below 50,000,000 bytes of budget, 50821 below 65,000,000, 71861 below
 // 90,000,000, else 143719.
 CFrameCacheBudget ComputeMemoryBudget(double totalPhysicalBytes);
-// The same for this machine's physical memory (GlobalMemoryStatus).
+// The most physical memory a budget counts: 4 GiB, a budget of about 301 MB per cache.
+inline constexpr double kBudgetedPhysicalBytes = 4096.0 * 1048576.0;
+// The same for this machine's physical memory (GlobalMemoryStatus), counted up to
+// kBudgetedPhysicalBytes.
 CFrameCacheBudget ComputeMemoryBudget();
 
 // One cached frame. The cache owns it; its picture is a counted handle, so a copy handed out

@@ -142,6 +142,7 @@ void COptionDlg::LayoutControls() {
     for (int id = kPageDuration; id <= kPageSnapshots; ++id)
         if (CWnd* page = PageWindow(id); page && page->GetSafeHwnd())
             page->ShowWindow(id == kPageDuration ? SW_SHOW : SW_HIDE);
+    m_wndTreePane.TaskPanel().SelectLink(kPageDuration);
 }
 
 void COptionDlg::ShowPage(int identifier) {
@@ -154,6 +155,7 @@ void COptionDlg::ShowPage(int identifier) {
     }
     if (CWnd* page = PageWindow(identifier); page && page->GetSafeHwnd())
         page->ShowWindow(SW_SHOW);
+    m_wndTreePane.TaskPanel().SelectLink(identifier);
 }
 
 void COptionDlg::OnPaint() {

@@ -57,13 +57,19 @@ BOOL CTreeViewerExplorer::BuildTree(CTreeViewerExplorerPane* pane, COptionDlg& d
                                language->GetString(kSection, link->key, link->english));
     }
     Reposition();
-    if (GetGroupCount() > 0) {
-        CLinkGroup* first = GetAt(0);
-        for (int i = 0; i < first->GetItemCount(); ++i)
-            first->GetAt(i)->SetItemSelected(i == 0);
-    }
-    Invalidate();
+    if (GetGroupCount() > 0 && GetAt(0)->GetItemCount() > 0)
+        SelectLink(GetAt(0)->GetAt(0)->GetID());
     return TRUE;
+}
+
+void CTreeViewerExplorer::SelectLink(int identifier) {
+    for (int g = 0; g < GetGroupCount(); ++g)
+        for (int i = 0; i < GetAt(g)->GetItemCount(); ++i) {
+            CLinkGroupItem* item = GetAt(g)->GetAt(i);
+            item->SetItemSelected(item->GetID() == identifier);
+        }
+    if (GetSafeHwnd())
+        Invalidate();
 }
 
 BOOL CTreeViewerExplorerPane::CreatePane(COptionDlg* dialog) {

@@ -15,6 +15,8 @@ public:
     // the dialog does not have gets no link, and a group left without links is not shown.
     // "Duration" starts selected.
     BOOL BuildTree(CTreeViewerExplorerPane* pane, COptionDlg& dialog);
+    // Marks the link of the page shown, and only it, as selected.
+    void SelectLink(int identifier);
 };
 
 class CTreeViewerExplorerPane : public CControlBar {

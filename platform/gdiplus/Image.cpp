@@ -3,6 +3,7 @@
 #include "platform/gdiplus/detail/QtBridge.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/detail/DibSection.h"
 #include "platform/mfc/detail/Gdi.h"
 #include "platform/mfc/detail/PictureDecoder.h"
 #include "platform/win/Log.h"
@@ -93,6 +94,9 @@ std::unique_ptr<ImageData> FromGdi(HBITMAP bitmap) {
     auto d = std::make_unique<ImageData>();
     using namespace rf::mfc::detail;
     auto* b = FindGdi<rf::mfc::detail::BitmapData>(bitmap, GdiKind::Bitmap);
+    // A section below 32 bits keeps its pixels in its bits, written since it was made.
+    if (auto* section = dynamic_cast<rf::mfc::detail::DibSectionData*>(b))
+        RefreshDibSectionImage(*section);
     if (!b || b->image.isNull()) {
         d->status = InvalidParameter;
         return d;

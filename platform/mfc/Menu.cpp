@@ -5,6 +5,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include <QAction>
+#include <QColor>
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -155,7 +157,39 @@ void Fill(QMenu& qmenu, HMENU menu) {
     }
 }
 
+std::optional<PopupMenuColors>& MenuColors() {
+    static std::optional<PopupMenuColors> colors;
+    return colors;
+}
+
+QString CssColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c)).name();
+}
+
+// The sheet reaches the sub-menus too, which are children of the menu.
+void ApplyMenuColors(QMenu& qmenu) {
+    const std::optional<PopupMenuColors>& colors = MenuColors();
+    if (!colors)
+        return;
+    qmenu.setStyleSheet(
+        QString("QMenu { background-color: %1; color: %2; border: 1px solid %6; }"
+                "QMenu::item { padding: 4px 24px 4px 20px; background-color: transparent; }"
+                "QMenu::item:selected { background-color: %4; color: %5; }"
+                "QMenu::item:disabled { color: %3; }"
+                "QMenu::separator { height: 1px; background-color: %6; margin: 3px 6px; }")
+            .arg(CssColor(colors->background), CssColor(colors->text),
+                 CssColor(colors->disabledText), CssColor(colors->highlight),
+                 CssColor(colors->highlightText), CssColor(colors->separator)));
+}
+
 } // namespace
+
+void SetPopupMenuColors(const PopupMenuColors* colors) {
+    if (colors)
+        MenuColors() = *colors;
+    else
+        MenuColors().reset();
+}
 
 HMENU CreateMenu() {
     return NewMenu();
@@ -366,6 +400,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     } else {
         QMenu qmenu;
         Fill(qmenu, menu);
+        ApplyMenuColors(qmenu);
         QPoint at(x, y);
         const QSize size = qmenu.sizeHint();
         if (flags & TPM_RIGHTALIGN)

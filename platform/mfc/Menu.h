@@ -72,6 +72,19 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* inf
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* ignored);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void* params);
+
+// The colours pop-up menus are drawn in: the program's theme, as the toolkit's style gives them
+// on Windows.
+struct PopupMenuColors {
+    COLORREF background;
+    COLORREF text;
+    COLORREF disabledText;
+    COLORREF highlight;
+    COLORREF highlightText;
+    COLORREF separator;
+};
+// From now on every pop-up menu shows in these colours; null: the window system's own.
+void SetPopupMenuColors(const PopupMenuColors* colors);
 // Closes the pop-up menu being tracked, as if dismissed; its TrackPopupMenu returns with no
 // pick. FALSE when no menu is showing.
 BOOL EndMenu();

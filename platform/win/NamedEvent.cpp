@@ -1,27 +1,50 @@
 #include "platform/win/NamedEvent.h"
 
+#include <atomic>
 #include <cerrno>
-#include <pthread.h>
+#include <climits>
+#include <cstdint>
+#include <linux/futex.h>
+#include <new>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
+// The state is two words that waiters sleep on with a futex, with no lock: a process-shared
+// condition variable has to take its mutex again before a wait returns, so a peer that hangs
+// holding the mutex, or dies inside a wait, could hold every other waiter for good.
 struct CNamedEvent::State {
-    pthread_cond_t changed;
-    uint32_t signalled;
+    std::atomic<uint32_t> signalled;
+    // Bumped by each Set; the futex word waiters sleep on.
+    std::atomic<uint32_t> generation;
     uint32_t manualReset;
 };
 
 namespace {
 
-timespec DeadlineAfter(DWORD timeoutMs) {
+static_assert(std::atomic<uint32_t>::is_always_lock_free &&
+              sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+int64_t NowMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    now.tv_sec += static_cast<time_t>(timeoutMs / 1000);
-    now.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-    if (now.tv_nsec >= 1000000000L) {
-        now.tv_sec += 1;
-        now.tv_nsec -= 1000000000L;
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Sleeps while *word still holds seen, at most timeoutMs (negative: no limit).
+void SleepWhileUnchanged(std::atomic<uint32_t>* word, uint32_t seen, int64_t timeoutMs) {
+    timespec relative{};
+    timespec* bound = nullptr;
+    if (timeoutMs >= 0) {
+        relative.tv_sec = static_cast<time_t>(timeoutMs / 1000);
+        relative.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+        bound = &relative;
     }
-    return now;
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, bound, nullptr, 0);
+}
+
+void WakeAll(std::atomic<uint32_t>* word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 } // namespace
@@ -38,14 +61,8 @@ std::unique_ptr<CNamedEvent> CNamedEvent::Open(std::wstring_view name, bool manu
     auto memory = CSharedMemory::Open(
         name, sizeof(State),
         [&](void* bytes) {
-            auto* state = static_cast<State*>(bytes);
-            pthread_condattr_t attributes;
-            pthread_condattr_init(&attributes);
-            pthread_condattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-            pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-            pthread_cond_init(&state->changed, &attributes);
-            pthread_condattr_destroy(&attributes);
-            state->signalled = initialState ? 1 : 0;
+            auto* state = new (bytes) State{};
+            state->signalled.store(initialState ? 1 : 0);
             state->manualReset = manualReset ? 1 : 0;
         },
         error);
@@ -55,38 +72,42 @@ std::unique_ptr<CNamedEvent> CNamedEvent::Open(std::wstring_view name, bool manu
 }
 
 void CNamedEvent::Set() {
-    CSharedMemory::Lock lock(*m_memory);
-    StateOf()->signalled = 1;
-    pthread_cond_broadcast(&StateOf()->changed);
+    State* state = StateOf();
+    state->signalled.store(1, std::memory_order_release);
+    state->generation.fetch_add(1, std::memory_order_acq_rel);
+    WakeAll(&state->generation);
 }
 
 void CNamedEvent::Reset() {
-    CSharedMemory::Lock lock(*m_memory);
-    StateOf()->signalled = 0;
+    StateOf()->signalled.store(0, std::memory_order_release);
 }
 
 bool CNamedEvent::IsSet() const {
-    CSharedMemory::Lock lock(*m_memory);
-    return StateOf()->signalled != 0;
+    return StateOf()->signalled.load(std::memory_order_acquire) != 0;
+}
+
+bool CNamedEvent::TakeSignal() {
+    State* state = StateOf();
+    if (state->manualReset != 0)
+        return state->signalled.load(std::memory_order_acquire) != 0;
+    uint32_t expected = 1;
+    return state->signalled.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
 }
 
 bool CNamedEvent::Wait(DWORD timeoutMs) {
     State* state = StateOf();
-    auto* mutex = static_cast<pthread_mutex_t*>(m_memory->NativeMutex());
-    const timespec deadline = DeadlineAfter(timeoutMs == INFINITE ? 0 : timeoutMs);
-    CSharedMemory::Lock lock(*m_memory);
-    while (state->signalled == 0) {
-        const int result = timeoutMs == INFINITE
-                               ? pthread_cond_wait(&state->changed, mutex)
-                               : pthread_cond_timedwait(&state->changed, mutex, &deadline);
-        // A holder that died while we waited hands the lock over inconsistent; our state is a
-        // flag, always valid.
-        if (result == EOWNERDEAD)
-            pthread_mutex_consistent(mutex);
-        else if (result == ETIMEDOUT && state->signalled == 0)
-            return false;
+    const int64_t deadline = NowMs() + (timeoutMs == INFINITE ? 0 : timeoutMs);
+    for (;;) {
+        // Read before testing the flag: a Set in between changes it, and the sleep returns.
+        const uint32_t seen = state->generation.load(std::memory_order_acquire);
+        if (TakeSignal())
+            return true;
+        int64_t left = -1;
+        if (timeoutMs != INFINITE) {
+            left = deadline - NowMs();
+            if (left <= 0)
+                return false;
+        }
+        SleepWhileUnchanged(&state->generation, seen, left);
     }
-    if (state->manualReset == 0)
-        state->signalled = 0;
-    return true;
 }

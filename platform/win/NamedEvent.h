@@ -1,5 +1,5 @@
-// A named event between processes of one user (CreateEvent with a name): a process-shared
-// mutex and condition variable with a "signalled" flag, in named shared memory of mode 0600.
+// A named event between processes of one user (CreateEvent with a name): a "signalled" flag
+// and a futex word in named shared memory of mode 0600, so that no peer can hold a waiter.
 // Opening an existing name opens that event; its reset mode and state stay as they are.
 #pragma once
 
@@ -30,6 +30,8 @@ private:
     struct State;
     explicit CNamedEvent(std::unique_ptr<CSharedMemory> memory);
     State* StateOf() const;
+    // Whether the event is signalled, resetting an auto-reset one.
+    bool TakeSignal();
 
     std::unique_ptr<CSharedMemory> m_memory;
 };

@@ -1,5 +1,6 @@
 #include "platform/win/SharedMemory.h"
 
+#include "platform/win/Log.h"
 #include "platform/win/NamedObjects.h"
 
 #include <atomic>
@@ -46,9 +47,36 @@ struct Unmap {
 };
 using MappingPtr = std::unique_ptr<void, Unmap>;
 
-void LockRobust(pthread_mutex_t* mutex) {
-    if (pthread_mutex_lock(mutex) == EOWNERDEAD)
+enum class LockResult { Taken, TakenFromDeadHolder, TimedOut, Failed };
+
+// Takes a robust process-shared lock within timeoutMs. A holder that died hands it over
+// inconsistent: the taker marks it consistent, so that it keeps working for everyone.
+LockResult LockRobust(pthread_mutex_t* mutex, DWORD timeoutMs) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    const int result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    switch (result) {
+    case 0:
+        return LockResult::Taken;
+    case EOWNERDEAD:
         pthread_mutex_consistent(mutex);
+        return LockResult::TakenFromDeadHolder;
+    case ETIMEDOUT:
+        return LockResult::TimedOut;
+    default:
+        LogError("platform", "shared memory: the shared lock cannot be taken (error %d)", result);
+        return LockResult::Failed;
+    }
+}
+
+bool IsTaken(LockResult result) {
+    return result == LockResult::Taken || result == LockResult::TakenFromDeadHolder;
 }
 
 } // namespace
@@ -70,15 +98,20 @@ CSharedMemory::Header* CSharedMemory::HeaderOf() const {
 void* CSharedMemory::Data() const {
     return static_cast<char*>(m_base) + kUserOffset;
 }
-void* CSharedMemory::NativeMutex() const {
-    return &HeaderOf()->mutex;
-}
-
-CSharedMemory::Lock::Lock(const CSharedMemory& memory) : m_memory(memory) {
-    LockRobust(&memory.HeaderOf()->mutex);
+CSharedMemory::Lock::Lock(const CSharedMemory& memory, DWORD timeoutMs) : m_memory(memory) {
+    const LockResult result = LockRobust(&memory.HeaderOf()->mutex, timeoutMs);
+    m_held = IsTaken(result);
+    m_tookOver = result == LockResult::TakenFromDeadHolder;
+    if (result == LockResult::TimedOut)
+        LogWarning("platform", "shared memory \"%s\": another process holds the lock over %u ms",
+                   memory.m_name.c_str(), static_cast<unsigned>(timeoutMs));
+    else if (m_tookOver)
+        LogWarning("platform", "shared memory \"%s\": the lock's holder died; taken over",
+                   memory.m_name.c_str());
 }
 CSharedMemory::Lock::~Lock() {
-    pthread_mutex_unlock(&m_memory.HeaderOf()->mutex);
+    if (m_held)
+        pthread_mutex_unlock(&m_memory.HeaderOf()->mutex);
 }
 
 std::unique_ptr<CSharedMemory> CSharedMemory::Open(std::wstring_view name, size_t size,
@@ -167,7 +200,13 @@ std::unique_ptr<CSharedMemory> CSharedMemory::Open(std::wstring_view name, size_
             *error = ERROR_ACCESS_DENIED;
             return nullptr;
         }
-        LockRobust(&header->mutex);
+        if (!IsTaken(LockRobust(&header->mutex, kSharedLockWaitMs))) {
+            LogWarning("platform",
+                       "shared memory \"%s\": another process holds the lock; not opened",
+                       posixName.c_str());
+            *error = ERROR_TIMEOUT;
+            return nullptr;
+        }
         const bool removed = header->removed != 0;
         if (!removed)
             ++header->users;
@@ -183,11 +222,19 @@ std::unique_ptr<CSharedMemory> CSharedMemory::Open(std::wstring_view name, size_
 
 CSharedMemory::~CSharedMemory() {
     Header* header = HeaderOf();
-    LockRobust(&header->mutex);
-    if (--header->users == 0) {
-        header->removed = 1;
-        shm_unlink(m_name.c_str());
+    // A peer hanging on the lock keeps our count: the object then outlives us, which is
+    // better than a process that cannot close.
+    if (IsTaken(LockRobust(&header->mutex, kSharedLockWaitMs))) {
+        if (--header->users == 0) {
+            header->removed = 1;
+            shm_unlink(m_name.c_str());
+        }
+        pthread_mutex_unlock(&header->mutex);
+    } else {
+        LogWarning("platform",
+                   "shared memory \"%s\": another process holds the lock; closed "
+                   "without releasing the name",
+                   m_name.c_str());
     }
-    pthread_mutex_unlock(&header->mutex);
     munmap(m_base, m_mapped);
 }

@@ -10,6 +10,7 @@
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
 #include "controls/RoundButton.h"
+#include "controls/UITheme.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
@@ -31,12 +32,14 @@
 #include "tests/platform/mfc/Harness.h"
 #include "timeline_view/TrackViewer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -95,6 +98,12 @@ protected:
         };
         m_media = place("harbour.mp4");
         ASSERT_TRUE(WriteMedia(m_media, spec, &reason)) << reason;
+        MediaSpec tune;
+        tune.container = Container::Mp4H264Aac;
+        tune.withVideo = false;
+        tune.frameCount = 300;
+        m_sound = place("tune.m4a");
+        ASSERT_TRUE(WriteMedia(m_sound, tune, &reason)) << reason;
         m_project = place("trip.rfpjx");
         WriteProject();
     }
@@ -110,7 +119,8 @@ protected:
         WindowTest::TearDown();
     }
 
-    // Two tracks: the video clip from 1 s to 6 s on the first, nothing on the second.
+    // Two tracks: the video clip from 1 s to 6 s on the first, from its frame 31 on (whose
+    // blocks are not all black), and the sound from 0 s to 4 s on the second.
     void WriteProject() {
         InstallElementFactories();
         CTDocument document;
@@ -120,20 +130,29 @@ protected:
         CMediaInfoManager* bin = document.GetMediaInfoManager();
         CMediaInfoManager::ItemList items;
         std::vector<CString> rejected;
-        bin->CreateItemsForFiles({Wide(m_media)}, 0, items, rejected);
-        ASSERT_EQ(items.size(), 1u);
+        bin->CreateItemsForFiles({Wide(m_media), Wide(m_sound)}, 0, items, rejected);
+        ASSERT_EQ(items.size(), 2u);
         {
             CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-            ASSERT_TRUE(items[0]->ProbeWith(prober));
+            for (const auto& item : items)
+                ASSERT_TRUE(item->ProbeWith(prober));
         }
         CMediaInfo* item = items[0].get();
+        CMediaInfo* soundItem = items[1].get();
         bin->AddItems(items);
         auto* track = static_cast<CTTrack*>(document.GetChildAt(1).get());
         std::shared_ptr<CTElement> clip = CreateMediaElement(&document, track, item);
         ASSERT_TRUE(clip);
         clip->SetBegin(CTimeStamp(1, 0, 0, 30));
         clip->SetEnd(CTimeStamp(6, 0, 0, 30));
+        clip->SetInPoint(CTimeStamp(1, 1, 0, 30));
         track->AddChild(clip);
+        auto* soundTrack = static_cast<CTTrack*>(document.GetChildAt(2).get());
+        std::shared_ptr<CTElement> sound = CreateMediaElement(&document, soundTrack, soundItem);
+        ASSERT_TRUE(sound);
+        sound->SetBegin(CTimeStamp(0, 0, 0, 30));
+        sound->SetEnd(CTimeStamp(4, 0, 0, 30));
+        soundTrack->AddChild(sound);
         document.MoveTo(CTimeStamp());
         std::ofstream(m_project, std::ios::binary) << Saved(document);
         bin->StopWorkers();
@@ -159,9 +178,21 @@ protected:
     }
 
     static CTDocument* Document() { return GetCurrentDocument(); }
-    static std::shared_ptr<CTElement> Clip() {
-        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
-        return track && track->GetChildCount() > 0 ? track->GetChildAt(0) : nullptr;
+    static std::shared_ptr<CTElement> Clip(int track = 1) {
+        const auto container =
+            std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(track));
+        return container && container->GetChildCount() > 0 ? container->GetChildAt(0) : nullptr;
+    }
+    static std::shared_ptr<CTElement> SoundClip() { return Clip(2); }
+    // The viewer's pixels inside the clip's box that pass the test.
+    // Every second pixel each way is looked at.
+    int CountPixels(const CTElement& clip, const std::function<bool(DWORD)>& passes) const {
+        const CRect rect = clip.GetClientRect();
+        int count = 0;
+        for (int y = rect.top; y < rect.bottom; y += 2)
+            for (int x = rect.left; x < rect.right; x += 2)
+                count += passes(test::WindowPixel(viewer->GetSafeHwnd(), x, y)) ? 1 : 0;
+        return count;
     }
     CString Title() const {
         CString title;
@@ -233,6 +264,7 @@ protected:
 
     AppFolders m_folders;
     std::string m_media;
+    std::string m_sound;
     std::string m_project;
     std::unique_ptr<CReelforgeApp> m_app;
     CReelforgeFrame* frame = nullptr;
@@ -283,6 +315,74 @@ TEST_F(EndToEnd, TheFrameShowsTheProjectADraggedClipIsSavedWithCtrlSAndReloadsEq
     ASSERT_TRUE(track && track->GetChildCount() == 1);
     EXPECT_EQ(track->GetChildAt(0)->GetBegin(), moved);
     opened.GetMediaInfoManager()->StopWorkers();
+}
+
+TEST_F(EndToEnd, TheVideoClipShowsItsFrameAndTheSoundClipItsWaveform) {
+    Start();
+    const std::shared_ptr<CTElement> video = Clip();
+    const std::shared_ptr<CTElement> sound = SoundClip();
+    ASSERT_TRUE(video && sound);
+    // The frame's blocks are white; nothing else of a clip is.
+    const auto white = [](DWORD p) {
+        return ((p >> 16) & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0;
+    };
+    // The waveform's fill, the theme's slot 106.
+    const COLORREF fill = CUITheme::GetColor106();
+    const auto wave = [fill](DWORD p) {
+        return ((p >> 16) & 0xFF) == GetRValue(fill) && ((p >> 8) & 0xFF) == GetGValue(fill) &&
+               (p & 0xFF) == GetBValue(fill);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return CountPixels(*video, white) > 5; }))
+        << "the clip shows its first frame, not a black box";
+    EXPECT_TRUE(PumpUntil([&] { return CountPixels(*sound, wave) > 25; }))
+        << "the sound clip shows its waveform";
+}
+
+// The heap the process uses, as the allocator counts it (small blocks and mapped ones).
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(EndToEnd, MemoryLevelsOffOverPlaySeekAndEditCycles) {
+    Start();
+    CPlayerToolBarWnd* player = frame->GetEditWnd()->GetPlayerToolBarWnd();
+    ASSERT_NE(player, nullptr);
+    const auto cycle = [&](int i) {
+        // Seek: a click on the ruler moves the playhead and the preview shows that frame.
+        CPoint ruler(40 + (i % 12) * 12, CTrackViewer::RulerHeight() / 2);
+        viewer->ClientToScreen(&ruler);
+        Click(ruler);
+        // Edit: the clip moved and the move undone.
+        const CPoint grab = OnClip(10);
+        test::MoveMouse(grab);
+        test::PressMouse(test::Button::Left, grab);
+        test::MoveMouse(grab + CPoint(8, 0));
+        test::MoveMouse(grab + CPoint(16, 0));
+        test::ReleaseMouse(test::Button::Left, grab + CPoint(16, 0));
+        test::PumpMessages();
+        Keys({VK_CONTROL}, 'Z');
+        if (i % 10 == 0) {
+            Click(Centre(player->PlayButton()));
+            PumpUntil([&] { return player->PauseButton().IsWindowVisible() != 0; });
+            Click(Centre(player->PauseButton()));
+            PumpUntil([&] { return player->PlayButton().IsWindowVisible() != 0; });
+        }
+    };
+    // Warmed up, the caches, pools and the undo history are as full as this use makes them;
+    // from then on the heap only moves within what one cycle takes and gives back.
+    for (int i = 0; i < 40; ++i)
+        cycle(i);
+    const size_t warm = HeapInUse();
+    size_t highest = warm;
+    for (int i = 40; i < 200; ++i) {
+        cycle(i);
+        highest = std::max(highest, HeapInUse());
+    }
+    RecordProperty("heap_warm_mib", int(warm >> 20));
+    RecordProperty("heap_highest_mib", int(highest >> 20));
+    EXPECT_LT(highest - warm, size_t(24) << 20)
+        << "the heap grew from " << (warm >> 20) << " MiB to " << (highest >> 20) << " MiB";
 }
 
 TEST_F(EndToEnd, AClipDeletedFromItsMenuComesBackWithCtrlZ) {

@@ -6,6 +6,7 @@
 #include "app/AutoSave.h"
 #include "app/CaptionButtons.h"
 #include "app/CurrentDocument.h"
+#include "app/FrameCommands.h"
 #include "app/LibraryWnd.h"
 #include "app/ProjectLoader.h"
 #include "app/ReelforgeFrame.h"
@@ -274,9 +275,44 @@ TEST_F(FrameWindow, MenuTitlesSwitchWhileAMenuIsOpen) {
     EXPECT_EQ(shown[0], frame->GetLoadedMenu(kFileMenuId)->GetSubMenu(0)->GetSafeHmenu());
     EXPECT_EQ(shown[1], frame->GetLoadedMenu(kEditMenuId)->GetSubMenu(0)->GetSafeHmenu());
     CTitleBarManager* m = GetTitleBarManager();
-    ASSERT_NE(m->m_activeMenuButton, nullptr);
-    EXPECT_EQ(m->m_activeMenuButton->GetId(), CTitleBarManager::kMenuEdit);
+    EXPECT_EQ(m->m_activeMenuButton, nullptr) << "no title stays open once the menus closed";
     EXPECT_EQ(m->m_menuTracking, 0);
+}
+
+TEST_F(FrameWindow, OneClickOpensAMenuAfterEscapeOrAPick) {
+    CTitleBarManager* m = GetTitleBarManager();
+    std::vector<HMENU> shown;
+    const auto record = [&](UINT answer) {
+        test::AnswerNextPopupMenu([&shown, answer](HMENU menu) {
+            shown.push_back(menu);
+            return answer;
+        });
+    };
+    const HMENU file = frame->GetLoadedMenu(kFileMenuId)->GetSubMenu(0)->GetSafeHmenu();
+    const HMENU edit = frame->GetLoadedMenu(kEditMenuId)->GetSubMenu(0)->GetSafeHmenu();
+    // Escape: the answer 0; a pick: a command of the menu (Edit's Deselect All, harmless).
+    for (const UINT closing : {0u, UINT(FrameCmd::kDeselectAll)}) {
+        SCOPED_TRACE(closing);
+        shown.clear();
+        record(closing);
+        Send(WM_NCLBUTTONDOWN, HTCAPTION, Centre(CTitleBarManager::kMenuEdit));
+        Send(WM_NCLBUTTONUP, HTCAPTION, Centre(CTitleBarManager::kMenuEdit));
+        ASSERT_EQ(shown, std::vector<HMENU>{edit});
+        EXPECT_EQ(m->m_activeMenuButton, nullptr);
+        // Passing over another title opens nothing; one click on it, or on the same title
+        // again, opens its menu.
+        record(0); // answers a menu the hover would wrongly open
+        test::MoveMouse(Centre(CTitleBarManager::kMenuFile));
+        test::PumpMessages();
+        EXPECT_EQ(shown.size(), 1u) << "a hover opens no menu once it closed";
+        test::ClearAnswers();
+        for (const int title : {CTitleBarManager::kMenuFile, CTitleBarManager::kMenuEdit}) {
+            record(0);
+            Send(WM_NCLBUTTONDOWN, HTCAPTION, Centre(title));
+            Send(WM_NCLBUTTONUP, HTCAPTION, Centre(title));
+        }
+        EXPECT_EQ(shown, (std::vector<HMENU>{edit, file, edit}));
+    }
 }
 
 TEST_F(FrameWindow, LibraryPaneItemFollowsTheOption) {

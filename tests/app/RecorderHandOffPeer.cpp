@@ -2,6 +2,11 @@
 //   recorder_handoff_peer <map> <event> write <utf-8 path>...   writes each path in turn
 //   recorder_handoff_peer <map> <event> fill <count> <char>     fills count units without a
 //                                                               terminator and sets the event
+//   recorder_handoff_peer <map> <event> hold <ready file>       takes the block's lock, makes
+//                                                               the ready file and hangs
+//   recorder_handoff_peer <map> <event> wait <ready file>       makes the ready file and waits
+//                                                               on the event for good
+//   recorder_handoff_peer <map> <event> set                     sets the event
 // Exit code 0 when every step worked.
 #include "app/RecorderHandOff.h"
 #include "platform/win/NamedEvent.h"
@@ -9,7 +14,17 @@
 #include "platform/win/TextConversion.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <unistd.h>
+
+namespace {
+
+void MakeReadyFile(const char* path) {
+    std::ofstream(path) << "ready\n";
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4)
@@ -40,6 +55,35 @@ int main(int argc, char** argv) {
                 p[2 * i + 1] = static_cast<unsigned char>((unit[0] >> 8) & 0xFF);
             }
         }
+        event->Set();
+        return 0;
+    }
+    if (command == "hold" && argc == 5) {
+        DWORD error = 0;
+        auto block =
+            CSharedMemory::Open(Utf8ToWide(argv[1]), kRecorderHandOffBytes, nullptr, &error);
+        if (!block)
+            return 1;
+        CSharedMemory::Lock hold(*block);
+        if (!hold.Held())
+            return 1;
+        MakeReadyFile(argv[4]);
+        for (;;)
+            pause();
+    }
+    if (command == "wait" && argc == 5) {
+        DWORD error = 0;
+        auto event = CNamedEvent::Open(Utf8ToWide(argv[2]), true, false, &error);
+        if (!event)
+            return 1;
+        MakeReadyFile(argv[4]);
+        return event->Wait(INFINITE) ? 0 : 1;
+    }
+    if (command == "set") {
+        DWORD error = 0;
+        auto event = CNamedEvent::Open(Utf8ToWide(argv[2]), true, false, &error);
+        if (!event)
+            return 1;
         event->Set();
         return 0;
     }

@@ -10,6 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -82,6 +86,30 @@ protected:
         if (!child || !child->Wait(20000))
             return -1;
         return child->ExitCode();
+    }
+    // Starts the peer with a step that ends in a sleep, and waits (20 s at most) until it
+    // made its ready file and sleeps.
+    std::unique_ptr<CChildProcess> PeerAsleep(const std::string& step) {
+        const std::string ready = testing::TempDir() + "/handoff-ready-" + map;
+        std::filesystem::remove(ready);
+        auto child = CChildProcess::Start(RF_HANDOFF_PEER, {map, event, step, ready});
+        for (int i = 0; child && i < 2000 &&
+                        !(std::filesystem::exists(ready) && ProcessState(child->Pid()) == 'S');
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::filesystem::remove(ready);
+        return child;
+    }
+    static char ProcessState(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+    }
+    static void Kill(CChildProcess& child) {
+        kill(child.Pid(), SIGKILL);
+        child.Wait(20000);
     }
     int Write(const std::vector<std::wstring>& paths) {
         std::vector<std::string> args{"write"};
@@ -207,6 +235,40 @@ TEST_F(RecorderHandOffTest, StoppingDuringAHandOffLetsItFinishAndTakesNoMore) {
     EXPECT_EQ(received.WaitFor(1), (std::vector<std::wstring>{L"/during.mp4"}));
     ASSERT_EQ(Write({L"/after.mp4"}), 0);
     EXPECT_EQ(received.WaitFor(1).size(), 1u) << "a stopped listener takes nothing";
+}
+
+TEST_F(RecorderHandOffTest, PeersThatDiedHoldingTheLockOrWaitingOnTheEventStopNoHandOff) {
+    auto holder = PeerAsleep("hold");
+    ASSERT_NE(holder, nullptr);
+    Kill(*holder);
+    auto waiter = PeerAsleep("wait");
+    ASSERT_NE(waiter, nullptr);
+    Kill(*waiter);
+    Listen();
+    ASSERT_EQ(Write({L"/after-the-dead.mp4"}), 0) << "the writer is not held by the dead peers";
+    EXPECT_EQ(received.WaitFor(1), (std::vector<std::wstring>{L"/after-the-dead.mp4"}));
+}
+
+TEST_F(RecorderHandOffTest, APeerHangingOnTheLockLeavesTheEditorWithoutTheHandOffButFree) {
+    // The listener opened first holds the objects; one opened while the peer hangs gets none.
+    Listen();
+    auto holder = PeerAsleep("hold");
+    ASSERT_NE(holder, nullptr);
+    auto bounded = std::async(std::launch::async, [&] {
+        const bool written = WriteRecorderHandOff(L"/blocked.mp4");
+        CRecorderHandOffListener late;
+        const bool lateHasObjects = late.HasHandOffObjects();
+        // The event still wakes the first listener, which cannot read the block and goes on.
+        const bool set = Peer({"set"}) == 0;
+        listener->Stop();
+        return std::vector<bool>{written, lateHasObjects, set};
+    });
+    const bool finished = bounded.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // Killing the holder frees whatever still waits, so that a failure does not hang the suite.
+    Kill(*holder);
+    ASSERT_TRUE(finished) << "a wait on the hanging peer's lock has no bound";
+    EXPECT_EQ(bounded.get(), (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(received.WaitFor(0).empty());
 }
 
 TEST_F(RecorderHandOffTest, TheReaderStopsAtTheTerminatorAndAtTheBlocksEnd) {

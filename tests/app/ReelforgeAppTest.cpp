@@ -27,9 +27,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,12 +299,40 @@ TEST_F(ReelforgeApp, WithoutItsEngineSaysSoAndStopsBeforeAnySetting) {
     EXPECT_FALSE(std::filesystem::exists(m_folders->Registry())) << "the registry is untouched";
 }
 
-TEST_F(ReelforgeApp, ASecondStartInTheSameSessionHandsOverAndMakesNothing) {
+// A clock whose first sleep runs a step, as when the running instance ends during a wait.
+class CStepOnSleepClock final : public IClock {
+public:
+    explicit CStepOnSleepClock(std::function<void()> step) : m_step(std::move(step)) {}
+    std::chrono::nanoseconds Now() const override { return m_inner.Now(); }
+    void WaitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                   std::chrono::nanoseconds deadline) override {
+        m_inner.WaitUntil(wake, lock, deadline);
+    }
+    void SleepUntil(std::chrono::nanoseconds deadline) override {
+        if (m_step)
+            std::exchange(m_step, nullptr)();
+        m_inner.SleepUntil(deadline);
+    }
+
+private:
+    CSkippingClock m_inner;
+    std::function<void()> m_step;
+};
+
+TEST_F(ReelforgeApp, ASecondStartWhoseFirstDoesNotAnswerSaysSoAndMakesNothing) {
     bool other = false;
     HANDLE first = CreateInstanceSemaphore(&other);
     CReelforgeApp app(Services({L"reelforge"}));
+    CSkippingClock clock;
+    CClockOverride useClock(clock);
+    rf::mfc::test::AnswerNextMessageBox(IDOK);
     EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(app.GetStepTrace().back(), "hand-over to the running instance");
+    EXPECT_EQ(app.GetStepTrace().back(), "the running instance does not answer");
+    EXPECT_GE(clock.Slept(), std::chrono::milliseconds(kSingleInstanceWaitMs))
+        << "it waited for the running one to end first";
+    const rf::mfc::test::ShownMessageBox* box = rf::mfc::test::LastMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->text.find(L"does not answer"), std::wstring::npos);
     EXPECT_EQ(app.m_options, nullptr);
     EXPECT_EQ(app.m_language, nullptr);
     const size_t handedOver = app.GetStepTrace().size();
@@ -311,6 +341,25 @@ TEST_F(ReelforgeApp, ASecondStartInTheSameSessionHandsOverAndMakesNothing) {
     EXPECT_EQ(Since(app.GetStepTrace(), handedOver), shutdown);
     EXPECT_FALSE(std::filesystem::exists(m_folders->Registry()));
     CloseHandle(first);
+}
+
+TEST_F(ReelforgeApp, ASecondStartWhoseSilentFirstEndsStartsAsTheFirst) {
+    bool other = false;
+    HANDLE first = CreateInstanceSemaphore(&other);
+    CReelforgeApp app(Services({L"reelforge"}));
+    CStepOnSleepClock clock([&] { CloseHandle(first); });
+    CClockOverride useClock(clock);
+    ASSERT_TRUE(app.InitInstance());
+    const auto& trace = app.GetStepTrace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "the running instance ended"), trace.end());
+    EXPECT_EQ(trace.back(), "usage report");
+    EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), app.m_pMainWnd->GetSafeHwnd());
+    HANDLE third = CreateInstanceSemaphore(&other);
+    EXPECT_TRUE(other) << "the semaphore is this start's now";
+    CloseHandle(third);
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.ExitInstance();
 }
 
 class Frame : public WindowTest {};

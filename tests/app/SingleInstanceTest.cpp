@@ -222,11 +222,26 @@ TEST_F(SecondInstance, HandsItsFilesOverAndMakesNothingOfItsOwn) {
     EXPECT_TRUE(std::filesystem::is_empty(m_folders->Data()));
 }
 
-TEST_F(SecondInstance, WithoutAnAnsweringWindowEndsQuietly) {
+TEST_F(SecondInstance, WithoutAnAnsweringWindowHandsNothingOverAndSaysSo) {
     m_listener.Stop();
-    EXPECT_EQ(RunSecond({MakeFile("a.rfpjx")}), 0);
+    m_window.DestroyWindow();
+    CommandLineFiles files;
+    files.hasFiles = 1;
+    files.kinds = kCommandLineKindProject;
+    files.projectPath = CString(Utf8ToWide(MakeFile("a.rfpjx")).c_str());
+    EXPECT_FALSE(ForwardToRunningInstance(files));
     EXPECT_TRUE(m_window.received.empty());
-    EXPECT_FALSE(std::filesystem::exists(m_folders->Registry()));
+}
+
+TEST_F(SecondInstance, TheSemaphoreIsOursOnceTheRunningInstanceEnded) {
+    EXPECT_EQ(WaitForRunningInstanceToEnd(0), nullptr) << "the first still holds it";
+    CloseHandle(m_semaphore);
+    m_semaphore = WaitForRunningInstanceToEnd(0);
+    ASSERT_NE(m_semaphore, nullptr);
+    bool other = false;
+    HANDLE again = CreateInstanceSemaphore(&other);
+    EXPECT_TRUE(other);
+    CloseHandle(again);
 }
 
 } // namespace

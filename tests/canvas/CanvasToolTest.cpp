@@ -177,6 +177,20 @@ TEST_F(CanvasToolTest, SyncReadsTheSelectedLayersOutline) {
     EXPECT_EQ(move.GetLayer(), LayerAddress::None());
 }
 
+TEST_F(CanvasToolTest, ASelectedClipOutsideThePlayheadShowsNoHandles) {
+    CRFMoveTool& move = Install<CRFMoveTool>();
+    Paint();
+    ASSERT_TRUE(move.HasHandleGeometry(kHandleTopLeft));
+    SetPlayhead(CTimeStamp(12, 0)); // the clip lies over [0 s, 10 s)
+    move.SyncWithSelection();
+    EXPECT_EQ(move.GetLayer(), LayerAddress::None());
+    for (int h = kHandleTopLeft; h <= kHandleBody; ++h)
+        EXPECT_FALSE(move.HasHandleGeometry(h)) << h;
+    SetPlayhead(CTimeStamp(5, 0));
+    move.SyncWithSelection();
+    EXPECT_EQ(move.GetLayer(), scene->FindSelectedLayer());
+}
+
 TEST_F(CanvasToolTest, CaptionAndOverlayLayersGetNoTool) {
     auto caption = Clip(kElementCaption);
     Add(kLayerKindText, caption, 1);

@@ -120,6 +120,8 @@ protected:
         PumpMessages();
     }
     static void Backspace() { Key(VK_BACK, L"\b"); }
+    // Delete with the text X reports for it.
+    static void Delete() { Key(VK_DELETE, L"\x7f"); }
     static void Enter() { Key(VK_RETURN, L"\r"); }
     static void Control(UINT key, const wchar_t* text = nullptr) {
         PressKey(VK_CONTROL);
@@ -282,6 +284,17 @@ TEST_F(CaptionEditWndTest, TypingIsOneCommandPerCharacterThatTheHistoryMerges) {
     EXPECT_EQ(UndoCount(), 2u) << "the Backspaces merge with each other only";
     History().Undo();
     EXPECT_EQ(Paragraphs(), L"abc");
+}
+
+TEST_F(CaptionEditWndTest, HomeThenDeleteTwiceRemovesTheNextCharactersAndInsertsNothing) {
+    Type(L"abcd");
+    Key(VK_HOME);
+    Delete();
+    Delete();
+    EXPECT_EQ(Paragraphs(), L"cd");
+    Key(VK_END);
+    Backspace();
+    EXPECT_EQ(Paragraphs(), L"c") << "Backspace and Delete both only remove";
 }
 
 TEST_F(CaptionEditWndTest, DeleteAtAParagraphEndRecordsNothing) {

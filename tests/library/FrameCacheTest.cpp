@@ -32,6 +32,11 @@ TEST(FrameCacheBudget, ShareOfPhysicalMemoryAndBucketsFollowTheMachinesSize) {
     }
 }
 
+TEST(FrameCacheBudget, ThisMachinesBudgetCountsAtMostFourGibibytes) {
+    EXPECT_LE(ComputeMemoryBudget().bytes, 300647710.72 + 1.0)
+        << "a large machine's caches stay at 4 GiB's budget";
+}
+
 TEST(FrameCacheBudget, TheMainFrameCacheHoldsBudgetOverOneFullFrame) {
     const auto cache = CreateMainFrameCache(nullptr, ComputeMemoryBudget(4096.0 * 1048576.0));
     EXPECT_EQ(cache->GetCapacity(), 20);

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -161,6 +162,19 @@ TEST_F(OptionDlgTest, ShowPageShowsOnlyKnownPagesAndTheTreeLinkShowsDuration) {
     Open();
     dialog.ShowPage(COptionDlg::kPageAdvanced);
     EXPECT_FALSE(Page().IsWindowVisible());
+    // The list highlights the page shown, and only it.
+    const auto selected = [&] {
+        std::vector<int> ids;
+        CLinkGroupList& list = dialog.TreePane().TaskPanel();
+        for (int g = 0; g < list.GetGroupCount(); ++g)
+            for (int i = 0; i < list.GetAt(g)->GetItemCount(); ++i)
+                if (list.GetAt(g)->GetAt(i)->IsItemSelected())
+                    ids.push_back(list.GetAt(g)->GetAt(i)->GetID());
+        return ids;
+    };
+    EXPECT_EQ(selected(), std::vector<int>{COptionDlg::kPageAdvanced});
+    dialog.ShowPage(COptionDlg::kPageDisplayArea);
+    EXPECT_EQ(selected(), std::vector<int>{COptionDlg::kPageDisplayArea});
     dialog.ShowPage(7);
     EXPECT_FALSE(Page().IsWindowVisible());
     dialog.ShowPage(-1);
@@ -169,6 +183,7 @@ TEST_F(OptionDlgTest, ShowPageShowsOnlyKnownPagesAndTheTreeLinkShowsDuration) {
     const CRect link = tree.GetAt(0)->GetAt(0)->GetRect();
     Click(ScreenPoint(tree, link.CenterPoint().x, link.CenterPoint().y));
     EXPECT_TRUE(Page().IsWindowVisible());
+    EXPECT_EQ(selected(), std::vector<int>{COptionDlg::kPageDuration});
 }
 
 TEST_F(OptionDlgTest, TypingOutOfRangeShowsTheHintAtTheFieldCornerAndLeavingClamps) {

@@ -365,7 +365,9 @@ void KeyInput(CWnd* wnd, bool down, int qtKey, Qt::KeyboardModifiers mods, const
         if (!IsLiveWindow(hwnd))
             return;
     }
-    if (!down || text.isEmpty())
+    // X reports Delete with the text U+007F; Windows makes no character of that key, and a
+    // text editor given one would insert it.
+    if (!down || text.isEmpty() || vk == VK_DELETE)
         return;
     for (const char32_t ch : text.toUcs4()) {
         CWnd* current = LookupWindow(::GetFocus());

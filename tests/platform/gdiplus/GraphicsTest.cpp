@@ -244,6 +244,34 @@ TEST_F(GraphicsTest, GraphicsOnADeviceContextDrawsIntoItsBitmapFromItsOrigin) {
     EXPECT_EQ(RawPixel(*copy, 10, 10), 0xff000000u);
 }
 
+TEST_F(GraphicsTest, ABitmapFromADibSectionShowsThePixelsWrittenToItsBitsSinceItWasMade) {
+    for (const WORD bits : {WORD(24), WORD(32)}) {
+        SCOPED_TRACE(bits);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 4;
+        info.bmiHeader.biHeight = -2; // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = bits;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* pixels = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        ASSERT_NE(section, nullptr);
+        ASSERT_NE(pixels, nullptr);
+        // Pixel (1, 0) red, written after the section was made, as a frame copied into it is.
+        auto* row = static_cast<BYTE*>(pixels);
+        const int step = bits / 8;
+        row[step * 1 + 2] = 0xFF;
+        if (bits == 32)
+            row[step * 1 + 3] = 0xFF;
+        auto copy = Bitmap::FromHBITMAP(section, nullptr);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(RawPixel(*copy, 1, 0), kRed);
+        EXPECT_EQ(RawPixel(*copy, 0, 0), 0xff000000u);
+        DeleteObject(section);
+    }
+}
+
 TEST_F(GraphicsTest, GraphicsOnADeviceContextKeepsInsideTheDcsClip) {
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));

@@ -6,6 +6,11 @@
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/mfc/TestResources.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
 using namespace rf::mfc;
 
 namespace {
@@ -171,6 +176,32 @@ TEST_F(MenuTest, ReturnCmdGivesTheCommandBackWithoutSendingIt) {
         test::PumpMessages();
         EXPECT_TRUE(Commands(owner).empty());
     }
+}
+
+TEST_F(MenuTest, APopUpMenuShowsInTheColoursSetForMenus) {
+    OwnerWnd owner;
+    ASSERT_TRUE(owner.CreatePopup(RECT{50, 50, 200, 200}));
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(kClipMenu));
+    const PopupMenuColors dark{RGB(0x1E, 0x25, 0x2B), RGB(0xBB, 0xC5, 0xCB), RGB(0x5A, 0x64, 0x6B),
+                               RGB(0x36, 0x65, 0x94), RGB(0xFF, 0xFF, 0xFF), RGB(0x2D, 0x36, 0x3D)};
+    for (const bool themed : {true, false}) {
+        SCOPED_TRACE(themed);
+        SetPopupMenuColors(themed ? &dark : nullptr);
+        QColor corner;
+        // The menu as it shows: a pixel inside its frame, left of the item texts.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* shown = QApplication::activePopupWidget()) {
+                const QImage image = shown->grab().toImage();
+                corner = image.pixelColor(4, image.height() / 2);
+            }
+            EndMenu();
+        });
+        menu.GetSubMenu(0)->TrackPopupMenu(TPM_RETURNCMD, 60, 60, &owner);
+        ASSERT_TRUE(corner.isValid()) << "the menu showed";
+        EXPECT_EQ(corner == QColor(0x1E, 0x25, 0x2B), themed);
+    }
+    owner.DestroyWindow();
 }
 
 TEST_F(MenuTest, AnAcceleratorTurnsItsKeyIntoACommandForTheWindow) {
