@@ -1,8 +1,6 @@
-// The upload client's credential for the video-sharing service whose access-token request
-// carries HTTP Basic authorization: the service's client identifier and secret joined by a
-// colon. It is a setting, configured per installation: no value ships with the programs. It is
-// kept in the user's keyring where one answers, else in the settings store; it is never logged
-// or shown.
+// The upload clients' secrets: settings configured per installation, of which no value ships
+// with the programs. Each is kept in the user's keyring where one answers, else in the settings
+// store; none is ever logged or shown.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -10,14 +8,42 @@
 #include <string>
 #include <string_view>
 
+// One secret: its keyring entry, and the value of the settings store's "Upload" key that holds
+// it when no keyring answers.
+class CUploadSecretSetting {
+public:
+    constexpr CUploadSecretSetting(const char* keyringName, const char* keyringLabel,
+                                   const wchar_t* valueName)
+        : m_keyringName(keyringName), m_keyringLabel(keyringLabel), m_valueName(valueName) {}
+
+    // The stored secret; empty when none is configured.
+    std::string Load() const;
+    // Stores it: in the keyring when it answers (and then removes any copy from the settings
+    // store), else in the settings store. False when neither took it.
+    bool Store(std::string_view secret) const;
+    // Forgets it in both places.
+    void Clear() const;
+
+private:
+    const char* m_keyringName;
+    const char* m_keyringLabel;
+    const wchar_t* m_valueName;
+};
+
+// The credential of the video-sharing service whose access-token request carries HTTP Basic
+// authorization: the service's client identifier and secret joined by a colon.
 class CSharingCredentialSetting {
 public:
-    // The stored pair; empty when none is configured.
     static std::string Load();
-    // Stores the pair: in the keyring when it answers (and then removes any copy from the
-    // settings store), else in the settings store. False when neither took it.
     static bool Store(std::string_view pair);
-    // Forgets the pair in both places.
+    static void Clear();
+};
+
+// The client secret of the other service, sent in its token request's form.
+class CYouTubeClientSecretSetting {
+public:
+    static std::string Load();
+    static bool Store(std::string_view secret);
     static void Clear();
 };
 

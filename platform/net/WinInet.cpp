@@ -140,8 +140,8 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD
     return Register(std::move(session));
 }
 
-HINTERNET InternetConnectW(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET_PORT port,
-                           LPCWSTR, LPCWSTR, DWORD service, DWORD, DWORD_PTR) {
+HINTERNET InternetConnectW(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET_PORT port, LPCWSTR,
+                           LPCWSTR, DWORD service, DWORD, DWORD_PTR) {
     auto* session = Lookup<Session>(sessionHandle, Kind::Session);
     if (!session)
         return nullptr;
@@ -188,8 +188,9 @@ BOOL HttpAddRequestHeadersW(HINTERNET requestHandle, LPCWSTR headers, DWORD leng
         return FALSE;
     if (!headers)
         return Fail(ERROR_INVALID_PARAMETER);
-    const std::wstring_view wide =
-        length == static_cast<DWORD>(-1) ? std::wstring_view(headers) : std::wstring_view(headers, length);
+    const std::wstring_view wide = length == static_cast<DWORD>(-1)
+                                       ? std::wstring_view(headers)
+                                       : std::wstring_view(headers, length);
     const std::string text = WideToUtf8(wide);
     const bool replace = (modifiers & HTTP_ADDREQ_FLAG_REPLACE) != 0;
     std::size_t at = 0;
@@ -215,8 +216,8 @@ BOOL HttpAddRequestHeadersW(HINTERNET requestHandle, LPCWSTR headers, DWORD leng
     return TRUE;
 }
 
-BOOL HttpSendRequestExW(HINTERNET requestHandle, INTERNET_BUFFERSW* buffersIn,
-                        INTERNET_BUFFERSW*, DWORD, DWORD_PTR) {
+BOOL HttpSendRequestExW(HINTERNET requestHandle, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW*,
+                        DWORD, DWORD_PTR) {
     auto* request = Lookup<Request>(requestHandle, Kind::Request);
     if (!request)
         return FALSE;

@@ -82,9 +82,8 @@ HINTERNET InternetConnectW(HINTERNET session, LPCWSTR serverName, INTERNET_PORT 
                            DWORD_PTR context);
 // A request: method and path (with its query). Only secure requests are offered
 // (INTERNET_FLAG_SECURE); the other flags have no effect.
-HINTERNET HttpOpenRequestW(HINTERNET connection, LPCWSTR verb, LPCWSTR objectName,
-                           LPCWSTR version, LPCWSTR referrer, LPCWSTR* acceptTypes, DWORD flags,
-                           DWORD_PTR context);
+HINTERNET HttpOpenRequestW(HINTERNET connection, LPCWSTR verb, LPCWSTR objectName, LPCWSTR version,
+                           LPCWSTR referrer, LPCWSTR* acceptTypes, DWORD flags, DWORD_PTR context);
 // Header lines, each ended by CR LF (length -1: up to the terminator); empty lines are skipped.
 // With HTTP_ADDREQ_FLAG_REPLACE a line replaces the request's line of the same name.
 BOOL HttpAddRequestHeadersW(HINTERNET request, LPCWSTR headers, DWORD length, DWORD modifiers);
@@ -114,15 +113,14 @@ BOOL InternetCloseHandle(HINTERNET handle);
 // INTERNET_OPTION_CONNECT_TIMEOUT and INTERNET_OPTION_SEND_TIMEOUT on a request handle.
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length);
 
-inline HINTERNET InternetOpen(LPCWSTR agent, DWORD accessType, LPCWSTR proxy,
-                              LPCWSTR proxyBypass, DWORD flags) {
+inline HINTERNET InternetOpen(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass,
+                              DWORD flags) {
     return InternetOpenW(agent, accessType, proxy, proxyBypass, flags);
 }
 inline HINTERNET InternetConnect(HINTERNET session, LPCWSTR serverName, INTERNET_PORT port,
                                  LPCWSTR userName, LPCWSTR password, DWORD service, DWORD flags,
                                  DWORD_PTR context) {
-    return InternetConnectW(session, serverName, port, userName, password, service, flags,
-                            context);
+    return InternetConnectW(session, serverName, port, userName, password, service, flags, context);
 }
 inline HINTERNET HttpOpenRequest(HINTERNET connection, LPCWSTR verb, LPCWSTR objectName,
                                  LPCWSTR version, LPCWSTR referrer, LPCWSTR* acceptTypes,
@@ -142,8 +140,8 @@ inline BOOL HttpEndRequest(HINTERNET request, INTERNET_BUFFERSW* buffersOut, DWO
                            DWORD_PTR context) {
     return HttpEndRequestW(request, buffersOut, flags, context);
 }
-inline BOOL HttpQueryInfo(HINTERNET request, DWORD infoLevel, LPVOID buffer,
-                          LPDWORD bufferLength, LPDWORD index) {
+inline BOOL HttpQueryInfo(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
+                          LPDWORD index) {
     return HttpQueryInfoW(request, infoLevel, buffer, bufferLength, index);
 }
 inline BOOL InternetSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length) {

@@ -1,7 +1,12 @@
 #include "tests/produce/HttpsTestServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -9,15 +14,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 
 namespace rf::test {
 
@@ -303,9 +302,8 @@ void CHttpsTestServer::Serve(int socket) {
                     value.erase(0, value.find_first_not_of(' '));
                     request.headers.emplace_back(line.substr(0, colon), value);
                 }
-                const std::size_t length =
-                    std::strtoull(request.Header("Content-Length").value_or("0").c_str(), nullptr,
-                                  10);
+                const std::size_t length = std::strtoull(
+                    request.Header("Content-Length").value_or("0").c_str(), nullptr, 10);
                 ScriptedAnswer answer = NextAnswer().value_or(
                     ScriptedAnswer{500, "No Scripted Answer", {}, {}, {}, 0, {}});
                 if (answer.action == ScriptedAnswer::Action::DropAfterHeaders) {
@@ -324,8 +322,8 @@ void CHttpsTestServer::Serve(int socket) {
                 Record(request);
                 if (answer.delay.count() > 0)
                     std::this_thread::sleep_for(answer.delay);
-                std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " " +
-                                       answer.reason + "\r\n";
+                std::string response =
+                    "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason + "\r\n";
                 for (const auto& [name, value] : answer.headers)
                     response += name + ": " + value + "\r\n";
                 response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";

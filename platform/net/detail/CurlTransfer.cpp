@@ -5,11 +5,10 @@
 #include "platform/win/Clock.h"
 #include "platform/win/Log.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <curl/curl.h>
 #include <mutex>
 
 namespace rf::net::detail {
@@ -33,8 +32,8 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
         text.remove_suffix(1);
     return text;
 }
@@ -138,8 +137,8 @@ bool CCurlTransfer::Start(const TransferSetup& setup, DWORD* error) {
     m_response.clear();
     m_responseRead = 0;
 
-    const std::string path = setup.path.empty() || setup.path.front() != '/' ? "/" + setup.path
-                                                                              : setup.path;
+    const std::string path =
+        setup.path.empty() || setup.path.front() != '/' ? "/" + setup.path : setup.path;
     const std::string url = "https://" + setup.host + ":" + std::to_string(setup.port) + path;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
@@ -381,8 +380,7 @@ DWORD CCurlTransfer::FailureCode() const {
     }
 }
 
-std::size_t CCurlTransfer::ReadBody(char* buffer, std::size_t size, std::size_t count,
-                                    void* self) {
+std::size_t CCurlTransfer::ReadBody(char* buffer, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
     transfer.m_bodyAsked = true;
     const std::size_t left = transfer.m_pieceSize - transfer.m_pieceTaken;
@@ -397,15 +395,13 @@ std::size_t CCurlTransfer::ReadBody(char* buffer, std::size_t size, std::size_t 
     return n;
 }
 
-std::size_t CCurlTransfer::WriteBody(char* data, std::size_t size, std::size_t count,
-                                     void* self) {
+std::size_t CCurlTransfer::WriteBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
     transfer.m_response.append(data, size * count);
     return size * count;
 }
 
-std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t count,
-                                      void* self) {
+std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
     const std::string_view line(data, size * count);
     const std::string_view text = Trimmed(line);
@@ -418,8 +414,8 @@ std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t 
         if (codeAt != std::string_view::npos) {
             std::string_view rest = text.substr(codeAt + 1);
             const std::size_t textAt = rest.find(' ');
-            transfer.m_statusCode = std::strtol(std::string(rest.substr(0, textAt)).c_str(),
-                                                nullptr, 10);
+            transfer.m_statusCode =
+                std::strtol(std::string(rest.substr(0, textAt)).c_str(), nullptr, 10);
             if (textAt != std::string_view::npos)
                 transfer.m_statusText = std::string(Trimmed(rest.substr(textAt + 1)));
         }

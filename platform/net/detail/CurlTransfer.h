@@ -21,7 +21,7 @@ struct TransferSetup {
     int port = 443;
     std::string method;
     std::string path;
-    std::string agent;  // empty: no "User-Agent"
+    std::string agent;   // empty: no "User-Agent"
     bool direct = false; // no proxy, not even the environment's
     std::vector<std::pair<std::string, std::string>> headers;
     std::uint64_t bodyLength = 0;

@@ -1,16 +1,15 @@
-#include "platform/net/ConnectionOverride.h"
 #include "platform/net/WinInet.h"
+
+#include "platform/net/ConnectionOverride.h"
 #include "tests/produce/HttpsTestServer.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
-
+#include <memory>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
 #include <vector>
 
 using rf::test::CHttpsTestServer;
@@ -81,8 +80,13 @@ protected:
 };
 
 TEST_F(WinInetTest, APostGoesOutAsDeclaredPieceByPieceAndItsAnswerIsRead) {
-    server.Script({201, "Created", {{"Location", "https://api.service.test/next?id=7"}},
-                   "{\"id\":\"abc\"}", ScriptedAnswer::Action::Answer, 0, {}});
+    server.Script({201,
+                   "Created",
+                   {{"Location", "https://api.service.test/next?id=7"}},
+                   "{\"id\":\"abc\"}",
+                   ScriptedAnswer::Action::Answer,
+                   0,
+                   {}});
     auto h = Open(L"POST", L"/upload/videos?part=a,b");
     ASSERT_TRUE(AddHeaders(h->request, L"Host: api.service.test\r\nX-Upload: 12\r\n\r\n"));
     ASSERT_TRUE(Send(h->request, 10));
@@ -96,8 +100,8 @@ TEST_F(WinInetTest, APostGoesOutAsDeclaredPieceByPieceAndItsAnswerIsRead) {
     EXPECT_EQ(QueryText(h->request, HTTP_QUERY_STATUS_TEXT), L"Created");
     EXPECT_EQ(QueryText(h->request, HTTP_QUERY_LOCATION), L"https://api.service.test/next?id=7");
     DWORD status = 0, size = sizeof status;
-    ASSERT_TRUE(HttpQueryInfoW(h->request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER,
-                               &status, &size, nullptr));
+    ASSERT_TRUE(HttpQueryInfoW(h->request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                               &size, nullptr));
     EXPECT_EQ(status, 201u);
     EXPECT_EQ(ReadAll(h->request), "{\"id\":\"abc\"}");
 
@@ -140,8 +144,8 @@ TEST_F(WinInetTest, ADeclaredLengthAbove4GiBIsSentInFull) {
     const std::string piece(1 << 20, 'x');
     DWORD written = 0;
     for (int i = 0; i < 64 && ok; ++i)
-        ok = InternetWriteFile(h->request, piece.data(), static_cast<DWORD>(piece.size()),
-                               &written);
+        ok =
+            InternetWriteFile(h->request, piece.data(), static_cast<DWORD>(piece.size()), &written);
     EXPECT_FALSE(ok);
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CONNECTION_ABORTED);
     const auto requests = server.Requests();
@@ -160,8 +164,8 @@ TEST_F(WinInetTest, ARequestSentAgainKeepsItsConnectionAndReplacesItsHeaders) {
         ASSERT_TRUE(AddHeaders(h->request, headers.c_str()));
         ASSERT_TRUE(Send(h->request, 0));
         DWORD written = 0;
-        ASSERT_TRUE(InternetWriteFile(h->request, piece, static_cast<DWORD>(std::strlen(piece)),
-                                      &written));
+        ASSERT_TRUE(
+            InternetWriteFile(h->request, piece, static_cast<DWORD>(std::strlen(piece)), &written));
         ASSERT_TRUE(HttpEndRequestW(h->request, nullptr, 0, 0));
         EXPECT_EQ(QueryText(h->request, HTTP_QUERY_STATUS_CODE), L"204");
     }
@@ -229,8 +233,8 @@ TEST_F(WinInetTest, AConnectionDroppedDuringTheBodyAbortsTheWrite) {
     DWORD written = 0;
     BOOL ok = TRUE;
     for (DWORD sent = 0; sent < total && ok; sent += written)
-        ok = InternetWriteFile(h->request, piece.data(), static_cast<DWORD>(piece.size()),
-                               &written);
+        ok =
+            InternetWriteFile(h->request, piece.data(), static_cast<DWORD>(piece.size()), &written);
     EXPECT_FALSE(ok);
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CONNECTION_ABORTED);
     EXPECT_FALSE(HttpEndRequestW(h->request, nullptr, 0, 0));
@@ -255,8 +259,8 @@ TEST_F(WinInetTest, HandlesAreCheckedAndPlainHttpIsNotOffered) {
     EXPECT_FALSE(InternetCloseHandle(nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     HINTERNET internet = InternetOpenW(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    HINTERNET connection = InternetConnectW(internet, kHost, 443, nullptr, nullptr,
-                                            INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET connection =
+        InternetConnectW(internet, kHost, 443, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     EXPECT_EQ(HttpOpenRequestW(connection, L"GET", L"/", nullptr, nullptr, nullptr, 0, 0), nullptr);
     EXPECT_FALSE(InternetWriteFile(connection, "x", 1, nullptr));
     DWORD written = 0;
