@@ -305,17 +305,20 @@ bool CUploadClient::OpenHandles(const CUploadRequest& request) {
                                 HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
         return fail("adding the headers");
 
-    if (request.startLimited) {
-        DWORD limit = static_cast<DWORD>(StartLimit().count());
-        InternetSetOptionW(m_request, INTERNET_OPTION_CONNECT_TIMEOUT, &limit, sizeof limit);
-        InternetSetOptionW(m_request, INTERNET_OPTION_SEND_TIMEOUT, &limit, sizeof limit);
-    }
+    if (request.startLimited)
+        ApplyStartLimit(m_request);
     INTERNET_BUFFERSW buffers;
     buffers.dwBufferTotal = static_cast<DWORD>(std::min<ULONGLONG>(length, 0xFFFFFFFFull));
     if (!HttpSendRequestExW(m_request, &buffers, nullptr, 0, 0))
         return fail(GetLastError() == ERROR_INTERNET_TIMEOUT ? "starting (time-out)"
                                                              : "starting the request");
     return true;
+}
+
+void CUploadClient::ApplyStartLimit(HINTERNET request) {
+    DWORD limit = static_cast<DWORD>(StartLimit().count());
+    InternetSetOptionW(request, INTERNET_OPTION_CONNECT_TIMEOUT, &limit, sizeof limit);
+    InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &limit, sizeof limit);
 }
 
 bool CUploadClient::FailWrite(const CUploadRequest& request, DWORD error) {

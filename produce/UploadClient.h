@@ -112,6 +112,9 @@ protected:
     bool SendRequest(const CUploadRequest& request, CUploadResponse* response = nullptr);
     // Closes the request, connection and Internet handles, in this order.
     void CloseHandles();
+    // Puts the file transfer's start limit on a request handle, for a client that starts the
+    // file's requests itself (one request per piece).
+    static void ApplyStartLimit(HINTERNET request);
 
     int Service() const { return m_service; }
     const CUploadServiceConfig& Config() const { return m_config; }

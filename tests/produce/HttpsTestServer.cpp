@@ -11,6 +11,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
@@ -136,6 +137,19 @@ CTestCertificateAuthority::IssueServerCertificate(const std::vector<std::string>
     return issued;
 }
 
+int UnusedLocalPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("test server: no free port on 127.0.0.1");
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
 std::optional<std::string> RecordedRequest::Header(const std::string& name) const {
     for (const auto& [key, value] : headers)
         if (SameNoCase(key, name))
@@ -213,13 +227,28 @@ std::size_t CHttpsTestServer::ConnectionCount() const {
     return m_connections;
 }
 
-std::optional<ScriptedAnswer> CHttpsTestServer::NextAnswer() {
+std::optional<ScriptedAnswer> CHttpsTestServer::NextAnswer(const std::string& target) {
     std::lock_guard lock(m_mutex);
-    if (m_script.empty())
-        return std::nullopt;
-    ScriptedAnswer answer = std::move(m_script.front());
-    m_script.pop_front();
-    return answer;
+    const std::string path = target.substr(0, target.find('?'));
+    for (auto it = m_script.begin(); it != m_script.end(); ++it) {
+        if (it->path.empty() || it->path == path) {
+            ScriptedAnswer answer = std::move(*it);
+            m_script.erase(it);
+            return answer;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string CHttpsTestServer::PublicKeyHash() const {
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(m_certificate->key, &der);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(der, static_cast<std::size_t>(length), digest);
+    OPENSSL_free(der);
+    unsigned char text[64] = {};
+    EVP_EncodeBlock(text, digest, sizeof digest);
+    return reinterpret_cast<const char*>(text);
 }
 
 void CHttpsTestServer::Record(const RecordedRequest& request) {
@@ -304,8 +333,9 @@ void CHttpsTestServer::Serve(int socket) {
                 }
                 const std::size_t length = std::strtoull(
                     request.Header("Content-Length").value_or("0").c_str(), nullptr, 10);
-                ScriptedAnswer answer = NextAnswer().value_or(
-                    ScriptedAnswer{500, "No Scripted Answer", {}, {}, {}, 0, {}});
+                ScriptedAnswer answer =
+                    NextAnswer(request.target)
+                        .value_or(ScriptedAnswer{404, "Not Found", {}, {}, {}, 0, {}, {}});
                 if (answer.action == ScriptedAnswer::Action::DropAfterHeaders) {
                     while (buffer.size() < answer.dropAfterBodyBytes && fill()) {
                     }

@@ -53,7 +53,8 @@ struct RecordedRequest {
     std::size_t HeaderCount(const std::string& name) const;
 };
 
-// One scripted answer, used by the next request in arrival order.
+// One scripted answer, used by the next request in arrival order (that asks for its path, when
+// it names one).
 struct ScriptedAnswer {
     enum class Action {
         Answer,          // read the whole request, then answer
@@ -68,7 +69,23 @@ struct ScriptedAnswer {
     Action action = Action::Answer;
     std::size_t dropAfterBodyBytes = 0;
     std::chrono::milliseconds delay{0}; // before answering
+    std::string path;                   // empty: any request; else the target up to its "?"
 };
+
+// An answer with these values and the default rest.
+inline ScriptedAnswer Reply(int status, std::string reason, std::string body = {},
+                            ScriptedAnswer::Action action = ScriptedAnswer::Action::Answer) {
+    ScriptedAnswer answer;
+    answer.status = status;
+    answer.reason = std::move(reason);
+    answer.body = std::move(body);
+    answer.action = action;
+    return answer;
+}
+
+// A port on 127.0.0.1 that was free a moment ago and has no listener: connections to it are
+// refused.
+int UnusedLocalPort();
 
 class CHttpsTestServer {
 public:
@@ -81,7 +98,7 @@ public:
 
     int Port() const { return m_port; }
 
-    // Appends answers to the script. A request that finds the script empty gets 500.
+    // Appends answers to the script. A request that finds no answer for it gets 404.
     void Script(ScriptedAnswer answer);
     // Accept connections but never take part in a TLS handshake.
     void StallHandshakes(bool stall);
@@ -90,11 +107,15 @@ public:
     std::vector<RecordedRequest> Requests() const;
     std::size_t ConnectionCount() const;
 
+    // The base64 SHA-256 of the server certificate's public key, for clients that are told to
+    // trust one key instead of an authority file (an embedded browser).
+    std::string PublicKeyHash() const;
+
 private:
     struct Connection;
     void AcceptLoop();
     void Serve(int socket);
-    std::optional<ScriptedAnswer> NextAnswer();
+    std::optional<ScriptedAnswer> NextAnswer(const std::string& target);
     void Record(const RecordedRequest& request);
 
     std::shared_ptr<CTestCertificateAuthority::Issued> m_certificate;

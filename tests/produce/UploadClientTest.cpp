@@ -15,10 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace rf::test;
 
@@ -69,14 +66,6 @@ std::wstring SystemText(DWORD error) {
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
         message.pop_back();
     return message;
-}
-
-ScriptedAnswer Answer(int status, std::string reason, std::string body = {}) {
-    ScriptedAnswer answer;
-    answer.status = status;
-    answer.reason = std::move(reason);
-    answer.body = std::move(body);
-    return answer;
 }
 
 class UploadClientTest : public ::testing::Test {
@@ -144,7 +133,7 @@ TEST_F(UploadClientTest, AnUnconfiguredServiceFailsBeforeAnyRequest) {
 
 TEST_F(UploadClientTest, ARequestGoesOutExactlyAndItsAnswerReachesTheParser) {
     settings.authorizationCode = L"4/a b&c=\u00FC";
-    local.server.Script(Answer(200, "OK", "{\"access_token\" : \"T-1\", \"expires_in\": 3599}"));
+    local.server.Script(Reply(200, "OK", "{\"access_token\" : \"T-1\", \"expires_in\": 3599}"));
     std::string parsed;
     client.transfer = [&](CScriptedClient& c) {
         CUploadRequest request;
@@ -203,7 +192,7 @@ TEST_F(UploadClientTest, AnUnexpectedStatusGivesTheRequestsCodeAndText) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         callback.results.clear();
-        local.server.Script(Answer(403, row.reason));
+        local.server.Script(Reply(403, row.reason));
         CUploadRequest request;
         request.host = L"api.tube.test";
         request.body = "{}";
@@ -217,7 +206,7 @@ TEST_F(UploadClientTest, AnUnexpectedStatusGivesTheRequestsCodeAndText) {
 }
 
 TEST_F(UploadClientTest, AStatusHandlerSeesTheWholeRefusalAndSetsItsOwnResult) {
-    local.server.Script(Answer(403, "Forbidden", "{\"error_code\":4102}"));
+    local.server.Script(Reply(403, "Forbidden", "{\"error_code\":4102}"));
     CUploadRequest request;
     request.host = L"api.vid.test";
     request.body = "{}";
@@ -233,7 +222,7 @@ TEST_F(UploadClientTest, AStatusHandlerSeesTheWholeRefusalAndSetsItsOwnResult) {
 }
 
 TEST_F(UploadClientTest, ABodyThatDoesNotGoOutWholeFailsWithTheWriteText) {
-    ScriptedAnswer early = Answer(400, "Bad Request");
+    ScriptedAnswer early = Reply(400, "Bad Request");
     early.action = ScriptedAnswer::Action::AnswerEarly;
     local.server.Script(early);
     CUploadRequest request;
@@ -248,15 +237,7 @@ TEST_F(UploadClientTest, ABodyThatDoesNotGoOutWholeFailsWithTheWriteText) {
 }
 
 TEST_F(UploadClientTest, ARefusedConnectionIsAnInternetError) {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    CInternetConnectionOverride nowhere(local.authority.CertificateFile(), ntohs(address.sin_port));
+    CInternetConnectionOverride nowhere(local.authority.CertificateFile(), UnusedLocalPort());
     CUploadRequest request;
     request.host = L"api.tube.test";
     const CUploadResult result = RunRequest(request);
@@ -300,7 +281,7 @@ TEST_F(UploadClientTest, TheFileGoesOutInPiecesWithProgressAfterEach) {
         SCOPED_TRACE(row.size);
         callback = RecordingCallback();
         const std::string bytes = MakeFile(row.size);
-        local.server.Script(Answer(200, "OK", "{\"id\":\"v1\"}"));
+        local.server.Script(Reply(200, "OK", "{\"id\":\"v1\"}"));
         const CUploadResult result = RunRequest(FileRequest());
         EXPECT_EQ(result.status, kUploadSucceeded);
         EXPECT_EQ(callback.percents, row.percents);
@@ -313,7 +294,7 @@ TEST_F(UploadClientTest, TheFileGoesOutInPiecesWithProgressAfterEach) {
 
 TEST_F(UploadClientTest, ACancelBetweenPiecesEndsTheUploadAsCancelled) {
     MakeFile(450000);
-    local.server.Script(Answer(200, "OK"));
+    local.server.Script(Reply(200, "OK"));
     callback.stopAfter = 2;
     const CUploadResult result = RunRequest(FileRequest());
     EXPECT_EQ(result.status, kUploadFailed);
@@ -334,7 +315,7 @@ TEST_F(UploadClientTest, AFileThatCannotBeOpenedGivesTheSystemsText) {
 TEST_F(UploadClientTest, TheLocationIsTakenUpTo4095Characters) {
     const std::string longAddress =
         "https://api.tube.test/upload/x?upload_id=" + std::string(5000, 'u');
-    ScriptedAnswer answer = Answer(200, "OK");
+    ScriptedAnswer answer = Reply(200, "OK");
     answer.headers = {{"Location", longAddress}};
     local.server.Script(answer);
     CUploadResponse response;
@@ -352,7 +333,7 @@ TEST_F(UploadClientTest, TheLocationIsTakenUpTo4095Characters) {
 TEST_F(UploadClientTest, SecretsAreWipedWhenTheUploadEndsAndNeverLogged) {
     settings.authorizationCode = L"code-31415";
     settings.password = L"pass-27182";
-    local.server.Script(Answer(500, "Server Error"));
+    local.server.Script(Reply(500, "Server Error"));
     CDebugOutputCapture capture;
     client.transfer = [&](CScriptedClient& c) {
         EXPECT_EQ(c.m_code, "code-31415");
@@ -380,7 +361,7 @@ TEST_F(UploadClientTest, SecretsAreWipedWhenTheUploadEndsAndNeverLogged) {
 
 TEST_F(UploadClientTest, NonAsciiTextsAreSentAsUtf8) {
     settings.title = L"Caf\u00E9 \u65E5\u672C";
-    local.server.Script(Answer(200, "OK"));
+    local.server.Script(Reply(200, "OK"));
     client.transfer = [](CScriptedClient& c) {
         CUploadRequest request;
         request.host = L"api.tube.test";
@@ -412,7 +393,7 @@ TEST_F(UploadReadFailureTest, AReadFailureShowsItsBoxAndFailsTheTransfer) {
         request.writeFailure = request.openFailure = {kUploadErrorTransfer, {}, false};
         return c.SendRequest(request);
     };
-    local.server.Script(Answer(200, "OK"));
+    local.server.Script(Reply(200, "OK"));
     std::atomic<bool> done{false};
     std::thread worker([&] {
         client.Upload(CUploadSettings(), &callback);

@@ -215,8 +215,10 @@ bool CCurlTransfer::Start(const TransferSetup& setup, DWORD* error) {
         return false;
     }
     m_attached = true;
-    const bool wanted = setup.bodyLength == 0 ? Drive([this] { return RequestOut(); })
-                                              : Drive([this] { return m_bodyAsked; });
+    // A server may answer before it takes the body: the request is out, and the writes fail.
+    const bool wanted = setup.bodyLength == 0
+                            ? Drive([this] { return RequestOut(); })
+                            : Drive([this] { return m_bodyAsked || m_headersDone; });
     if (!wanted) {
         *error = FailureCode();
         LogError("net", "%s %s on %s: the request could not be started (error %u)",

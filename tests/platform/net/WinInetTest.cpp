@@ -6,10 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using rf::test::CHttpsTestServer;
@@ -80,13 +77,9 @@ protected:
 };
 
 TEST_F(WinInetTest, APostGoesOutAsDeclaredPieceByPieceAndItsAnswerIsRead) {
-    server.Script({201,
-                   "Created",
-                   {{"Location", "https://api.service.test/next?id=7"}},
-                   "{\"id\":\"abc\"}",
-                   ScriptedAnswer::Action::Answer,
-                   0,
-                   {}});
+    ScriptedAnswer created = rf::test::Reply(201, "Created", "{\"id\":\"abc\"}");
+    created.headers = {{"Location", "https://api.service.test/next?id=7"}};
+    server.Script(created);
     auto h = Open(L"POST", L"/upload/videos?part=a,b");
     ASSERT_TRUE(AddHeaders(h->request, L"Host: api.service.test\r\nX-Upload: 12\r\n\r\n"));
     ASSERT_TRUE(Send(h->request, 10));
@@ -123,7 +116,7 @@ TEST_F(WinInetTest, APostGoesOutAsDeclaredPieceByPieceAndItsAnswerIsRead) {
 }
 
 TEST_F(WinInetTest, TheAgentIsSentOnlyWhenGivenAndAGetHasNoBody) {
-    server.Script({200, "OK", {}, "", ScriptedAnswer::Action::Answer, 0, {}});
+    server.Script(rf::test::Reply(200, "OK", "", ScriptedAnswer::Action::Answer));
     auto h = Open(L"GET", L"/me", L"Agent/1.0");
     ASSERT_TRUE(Send(h->request, 0));
     ASSERT_TRUE(HttpEndRequestW(h->request, nullptr, 0, 0));
@@ -136,7 +129,7 @@ TEST_F(WinInetTest, TheAgentIsSentOnlyWhenGivenAndAGetHasNoBody) {
 }
 
 TEST_F(WinInetTest, ADeclaredLengthAbove4GiBIsSentInFull) {
-    server.Script({413, "Too Large", {}, "", ScriptedAnswer::Action::AnswerEarly, 0, {}});
+    server.Script(rf::test::Reply(413, "Too Large", "", ScriptedAnswer::Action::AnswerEarly));
     auto h = Open(L"PUT", L"/big");
     ASSERT_TRUE(AddHeaders(h->request, L"Content-Length: 5368709120\r\n"));
     // The server answers without taking the body: the start or the writes fail.
@@ -155,8 +148,8 @@ TEST_F(WinInetTest, ADeclaredLengthAbove4GiBIsSentInFull) {
 }
 
 TEST_F(WinInetTest, ARequestSentAgainKeepsItsConnectionAndReplacesItsHeaders) {
-    server.Script({204, "No Content", {}, "", ScriptedAnswer::Action::Answer, 0, {}});
-    server.Script({204, "No Content", {}, "", ScriptedAnswer::Action::Answer, 0, {}});
+    server.Script(rf::test::Reply(204, "No Content", "", ScriptedAnswer::Action::Answer));
+    server.Script(rf::test::Reply(204, "No Content", "", ScriptedAnswer::Action::Answer));
     auto h = Open(L"PATCH", L"/files/abc");
     for (const char* piece : {"first", "second!"}) {
         const std::wstring headers = L"Upload-Offset: " + std::to_wstring(std::strlen(piece)) +
@@ -178,36 +171,21 @@ TEST_F(WinInetTest, ARequestSentAgainKeepsItsConnectionAndReplacesItsHeaders) {
     EXPECT_EQ(server.ConnectionCount(), 1u);
 }
 
-TEST_F(WinInetTest, ACertificateFromAnotherAuthorityIsRefused) {
+TEST_F(WinInetTest, ACertificateFromAnotherAuthorityOrForAnotherHostIsRefused) {
     CTestCertificateAuthority stranger("Somebody Else");
     CHttpsTestServer impostor(stranger, {"api.service.test"});
-    CInternetConnectionOverride toImpostor(authority.CertificateFile(), impostor.Port());
-    auto h = Open(L"POST", L"/o/oauth2/token");
-    EXPECT_FALSE(Send(h->request, 4));
-    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_CA);
-    EXPECT_TRUE(impostor.Requests().empty());
-}
-
-TEST_F(WinInetTest, ACertificateForAnotherHostIsRefused) {
-    CHttpsTestServer other(authority, {"elsewhere.test"});
-    CInternetConnectionOverride toOther(authority.CertificateFile(), other.Port());
-    auto h = Open(L"GET", L"/");
-    EXPECT_FALSE(Send(h->request, 0));
-    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_CA);
-    EXPECT_TRUE(other.Requests().empty());
+    CHttpsTestServer otherHost(authority, {"elsewhere.test"});
+    for (CHttpsTestServer* wrong : {&impostor, &otherHost}) {
+        CInternetConnectionOverride toWrong(authority.CertificateFile(), wrong->Port());
+        auto h = Open(L"POST", L"/o/oauth2/token");
+        EXPECT_FALSE(Send(h->request, 4));
+        EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_CA);
+        EXPECT_TRUE(wrong->Requests().empty());
+    }
 }
 
 TEST_F(WinInetTest, ARefusedConnectionFails) {
-    // A port that was free a moment ago and has no listener.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    CInternetConnectionOverride nowhere(authority.CertificateFile(), ntohs(address.sin_port));
+    CInternetConnectionOverride nowhere(authority.CertificateFile(), rf::test::UnusedLocalPort());
     auto h = Open(L"GET", L"/");
     EXPECT_FALSE(Send(h->request, 0));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CANNOT_CONNECT);
@@ -225,7 +203,9 @@ TEST_F(WinInetTest, AStartThatTakesTooLongTimesOut) {
 }
 
 TEST_F(WinInetTest, AConnectionDroppedDuringTheBodyAbortsTheWrite) {
-    server.Script({200, "OK", {}, "", ScriptedAnswer::Action::DropAfterHeaders, 1000, {}});
+    ScriptedAnswer drop = rf::test::Reply(200, "OK", "", ScriptedAnswer::Action::DropAfterHeaders);
+    drop.dropAfterBodyBytes = 1000;
+    server.Script(drop);
     auto h = Open(L"POST", L"/upload");
     const DWORD total = 16u << 20;
     ASSERT_TRUE(Send(h->request, total));
@@ -241,7 +221,7 @@ TEST_F(WinInetTest, AConnectionDroppedDuringTheBodyAbortsTheWrite) {
 }
 
 TEST_F(WinInetTest, MissingHeadersAndSmallBuffersAreReportedTheWindowsWay) {
-    server.Script({200, "OK", {}, "", ScriptedAnswer::Action::Answer, 0, {}});
+    server.Script(rf::test::Reply(200, "OK", "", ScriptedAnswer::Action::Answer));
     auto h = Open(L"GET", L"/");
     ASSERT_TRUE(Send(h->request, 0));
     ASSERT_TRUE(HttpEndRequestW(h->request, nullptr, 0, 0));
@@ -274,7 +254,7 @@ TEST_F(WinInetTest, HandlesAreCheckedAndPlainHttpIsNotOffered) {
 TEST_F(WinInetTest, TheTraceLeavesAuthorizationOut) {
     std::vector<std::string> lines;
     route.SetTrace([&](const std::string& line) { lines.push_back(line); });
-    server.Script({200, "OK", {}, "", ScriptedAnswer::Action::Answer, 0, {}});
+    server.Script(rf::test::Reply(200, "OK", "", ScriptedAnswer::Action::Answer));
     auto h = Open(L"GET", L"/me");
     ASSERT_TRUE(AddHeaders(h->request, L"Authorization: Bearer secret-token\r\nX-Seen: yes\r\n"));
     ASSERT_TRUE(Send(h->request, 0));
@@ -288,6 +268,22 @@ TEST_F(WinInetTest, TheTraceLeavesAuthorizationOut) {
     EXPECT_EQ(all.find("secret-token"), std::string::npos) << all;
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].Header("Authorization"), "Bearer secret-token");
+}
+
+TEST_F(WinInetTest, TheServerAnswersByPathAndOthersGetNotFound) {
+    ScriptedAnswer page;
+    page.body = "<title>Success code=XYZ</title>";
+    page.path = "/signin";
+    server.Script(page);
+    for (const wchar_t* path : {L"/favicon.ico", L"/signin?state=S"}) {
+        auto h = Open(L"GET", path);
+        ASSERT_TRUE(Send(h->request, 0));
+        ASSERT_TRUE(HttpEndRequestW(h->request, nullptr, 0, 0));
+        const bool signin = std::wstring(path).rfind(L"/signin", 0) == 0;
+        EXPECT_EQ(QueryText(h->request, HTTP_QUERY_STATUS_CODE), signin ? L"200" : L"404");
+        EXPECT_EQ(ReadAll(h->request), signin ? page.body : "");
+    }
+    EXPECT_EQ(server.PublicKeyHash().size(), 44u) << "base64 of 32 bytes";
 }
 
 } // namespace
