@@ -12,6 +12,7 @@
 #include "tests/produce/UploadFixture.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -290,6 +291,20 @@ TEST_F(UploadClientTest, TheFileGoesOutInPiecesWithProgressAfterEach) {
         EXPECT_EQ(requests.back().Header("Content-Length"), std::to_string(row.size));
         EXPECT_TRUE(requests.back().body == bytes) << requests.back().body.size();
     }
+}
+
+TEST_F(UploadClientTest, AFileAbove4GiBDeclaresItsFullSize) {
+    const std::string path = settingsStore.folder.File("large.mp4");
+    { std::ofstream create(path); }
+    std::filesystem::resize_file(path, 5ull << 30); // sparse: nothing is written
+    settings.filePath = Utf8ToWide(path).c_str();
+    local.server.Script(Reply(413, "Too Large", "", ScriptedAnswer::Action::AnswerEarly));
+    const CUploadResult result = RunRequest(FileRequest());
+    EXPECT_EQ(result.status, kUploadFailed);
+    const auto requests = local.server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Content-Length"), "5368709120");
+    EXPECT_EQ(requests[0].HeaderCount("Content-Length"), 1u);
 }
 
 TEST_F(UploadClientTest, ACancelBetweenPiecesEndsTheUploadAsCancelled) {
