@@ -340,9 +340,7 @@ bool CUploadClient::WriteBody(const CUploadRequest& request) {
         const DWORD count = static_cast<DWORD>(std::min(piece, body.size() - at));
         DWORD written = 0;
         if (!InternetWriteFile(m_request, body.data() + at, count, &written) || written < count)
-            return FailWrite(request, written < count && GetLastError() == ERROR_SUCCESS
-                                          ? ERROR_INTERNET_CONNECTION_ABORTED
-                                          : GetLastError());
+            return FailWrite(request, GetLastError());
     }
     return true;
 }
