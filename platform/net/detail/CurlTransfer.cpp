@@ -301,14 +301,9 @@ std::optional<std::string> CCurlTransfer::Header(std::string_view name) const {
 }
 
 void CCurlTransfer::FinishRunning() {
-    if (m_done)
-        return;
-    if (m_bodySent < m_bodyLength) {
+    // A response still coming in is not waited for: its connection is dropped instead.
+    if (!m_done)
         Abandon();
-        return;
-    }
-    Drive([] { return false; });
-    Detach();
 }
 
 bool CCurlTransfer::RequestOut() const {

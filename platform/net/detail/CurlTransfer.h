@@ -40,7 +40,7 @@ public:
     CCurlTransfer& operator=(const CCurlTransfer&) = delete;
 
     // False (with the WinINet error) when the handles cannot be made or the exchange fails
-    // before the body is wanted. A previous exchange still running is finished first.
+    // before the body is wanted. A previous exchange still running is dropped first.
     bool Start(const TransferSetup& setup, DWORD* error);
     // Hands the bytes over; returns how many went out. Fewer than size (with the error) when
     // the exchange ended or failed first.
