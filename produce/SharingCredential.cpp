@@ -1,4 +1,4 @@
-#include "app/SharingCredential.h"
+#include "produce/SharingCredential.h"
 
 #include "platform/secret/Keyring.h"
 #include "platform/win/Log.h"
@@ -9,49 +9,52 @@
 
 namespace {
 
-constexpr char kKeyringName[] = "UploadClientCredential";
-constexpr char kKeyringLabel[] = "Kestra Reelforge upload client credential";
 constexpr const wchar_t* kUploadKey = L"Software\\Qor Systems\\Kestra Reelforge\\40\\Upload";
-constexpr const wchar_t* kCredentialValue = L"ClientCredential";
 
-std::string ReadStoredPair() {
+constexpr CUploadSecretSetting kSharingCredential("UploadClientCredential",
+                                                  "Kestra Reelforge upload client credential",
+                                                  L"ClientCredential");
+constexpr CUploadSecretSetting kYouTubeClientSecret("UploadYouTubeClientSecret",
+                                                    "Kestra Reelforge upload client secret",
+                                                    L"YouTubeClientSecret");
+
+std::string ReadStoredSecret(const wchar_t* valueName) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kUploadKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return {};
     DWORD type = 0, size = 0;
     std::string pair;
-    if (RegQueryValueExW(key, kCredentialValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         type == REG_BINARY && size > 0) {
         std::vector<BYTE> data(size);
-        if (RegQueryValueExW(key, kCredentialValue, nullptr, &type, data.data(), &size) ==
-            ERROR_SUCCESS)
+        if (RegQueryValueExW(key, valueName, nullptr, &type, data.data(), &size) == ERROR_SUCCESS)
             pair.assign(reinterpret_cast<const char*>(data.data()), size);
     }
     RegCloseKey(key);
     return pair;
 }
 
-bool WriteStoredPair(std::string_view pair) {
+bool WriteStoredSecret(const wchar_t* valueName, std::string_view secret) {
     HKEY key = nullptr;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kUploadKey, 0, nullptr,
                                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
     if (status == ERROR_SUCCESS) {
-        status = RegSetValueExW(key, kCredentialValue, 0, REG_BINARY,
-                                reinterpret_cast<const BYTE*>(pair.data()),
-                                static_cast<DWORD>(pair.size()));
+        status = RegSetValueExW(key, valueName, 0, REG_BINARY,
+                                reinterpret_cast<const BYTE*>(secret.data()),
+                                static_cast<DWORD>(secret.size()));
         RegCloseKey(key);
     }
     if (status != ERROR_SUCCESS)
-        LogError("app", "upload credential: the settings store refused it (error %d)",
-                 static_cast<int>(status));
+        LogError("produce", "upload secret %ls: the settings store refused it (error %d)",
+                 valueName, static_cast<int>(status));
     return status == ERROR_SUCCESS;
 }
 
-void DeleteStoredPair() {
+void DeleteStoredSecret(const wchar_t* valueName) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kUploadKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
         return;
-    RegDeleteValueW(key, kCredentialValue);
+    RegDeleteValueW(key, valueName);
     RegCloseKey(key);
 }
 
@@ -60,23 +63,47 @@ constexpr char kBase64Alphabet[] =
 
 } // namespace
 
-std::string CSharingCredentialSetting::Load() {
-    if (std::optional<std::string> kept = KeyringLookup(kKeyringName))
+std::string CUploadSecretSetting::Load() const {
+    if (std::optional<std::string> kept = KeyringLookup(m_keyringName))
         return *kept;
-    return ReadStoredPair();
+    return ReadStoredSecret(m_valueName);
+}
+
+bool CUploadSecretSetting::Store(std::string_view secret) const {
+    if (KeyringStore(m_keyringName, m_keyringLabel, secret)) {
+        DeleteStoredSecret(m_valueName);
+        return true;
+    }
+    return WriteStoredSecret(m_valueName, secret);
+}
+
+void CUploadSecretSetting::Clear() const {
+    KeyringClear(m_keyringName);
+    DeleteStoredSecret(m_valueName);
+}
+
+std::string CSharingCredentialSetting::Load() {
+    return kSharingCredential.Load();
 }
 
 bool CSharingCredentialSetting::Store(std::string_view pair) {
-    if (KeyringStore(kKeyringName, kKeyringLabel, pair)) {
-        DeleteStoredPair();
-        return true;
-    }
-    return WriteStoredPair(pair);
+    return kSharingCredential.Store(pair);
 }
 
 void CSharingCredentialSetting::Clear() {
-    KeyringClear(kKeyringName);
-    DeleteStoredPair();
+    kSharingCredential.Clear();
+}
+
+std::string CYouTubeClientSecretSetting::Load() {
+    return kYouTubeClientSecret.Load();
+}
+
+bool CYouTubeClientSecretSetting::Store(std::string_view secret) {
+    return kYouTubeClientSecret.Store(secret);
+}
+
+void CYouTubeClientSecretSetting::Clear() {
+    kYouTubeClientSecret.Clear();
 }
 
 HRESULT Base64EncodeGroup(char* output, const BYTE* input, int length) {
@@ -101,7 +128,8 @@ HRESULT EncodeSharingCredential(char* output, int count) {
     const std::string pair = CSharingCredentialSetting::Load();
     if (count < 0 || static_cast<std::size_t>(count) > pair.size()) {
         // The length only: the pair itself never reaches a log.
-        LogError("app", "upload credential: %d bytes asked, %zu configured", count, pair.size());
+        LogError("produce", "upload credential: %d bytes asked, %zu configured", count,
+                 pair.size());
         return E_INVALIDARG;
     }
     const auto* bytes = reinterpret_cast<const BYTE*>(pair.data());
