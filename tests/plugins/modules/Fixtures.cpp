@@ -297,19 +297,24 @@ int AppendGif(GifFileType* gif, const GifByteType* data, int size) {
     return size;
 }
 
-} // namespace
-
-Bytes WriteGifOnScreen(int screenWidth, int screenHeight, int width, int height) {
-    Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+// The sixteen fixture colours as a GIF colour map (freed with GifFreeMapObject).
+ColorMapObject* SixteenColourMap() {
     std::vector<GifColorType> colours(16);
     for (int i = 0; i < 16; ++i) {
         std::uint8_t rgb[3];
         PaletteColour(i, rgb);
         colours[i] = {rgb[0], rgb[1], rgb[2]};
     }
-    ColorMapObject* map = GifMakeMapObject(16, colours.data());
+    return GifMakeMapObject(16, colours.data());
+}
+
+} // namespace
+
+Bytes WriteGifOnScreen(int screenWidth, int screenHeight, int width, int height) {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+    ColorMapObject* map = SixteenColourMap();
     EGifPutScreenDesc(gif, screenWidth, screenHeight, 4, 0, map);
     EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
     std::vector<GifPixelType> row(width);
@@ -327,13 +332,7 @@ Bytes WriteGif(int width, int height, bool interlaced) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, AppendGif, &error);
-    std::vector<GifColorType> colours(16);
-    for (int i = 0; i < 16; ++i) {
-        std::uint8_t rgb[3];
-        PaletteColour(i, rgb);
-        colours[i] = {rgb[0], rgb[1], rgb[2]};
-    }
-    ColorMapObject* map = GifMakeMapObject(16, colours.data());
+    ColorMapObject* map = SixteenColourMap();
     EGifPutScreenDesc(gif, width, height, 4, 0, map);
     // Frame one: the whole screen. Frame two: the lower-right quarter, index 0 transparent.
     const int frameX[] = {0, width / 2};
