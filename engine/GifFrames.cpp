@@ -1,9 +1,9 @@
 #include "engine/GifFrames.h"
 
+#include "engine/MediaFile.h"
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -30,11 +30,8 @@ GifFrames::~GifFrames() {
 bool GifFrames::Open(const std::string& target, int width, int height, std::string* reason) {
     if (width < 1 || height < 1)
         return Fail(reason, "no picture size");
-    const std::filesystem::path path(target);
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".frames-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
+    std::string pattern;
+    const int fd = CreateFileBeside(target, "frames", &pattern);
     if (fd < 0)
         return Fail(reason, "cannot keep the frames in the output folder: " +
                                 std::string(std::strerror(errno)));

@@ -11,7 +11,9 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 namespace QorVE::impl {
@@ -25,6 +27,18 @@ void QuietLibraries() {
 }
 
 } // namespace
+
+int CreateFileBeside(const std::string& target, const char* tag, std::string* path) {
+    const std::filesystem::path name(target);
+    const std::filesystem::path folder =
+        name.has_parent_path() ? name.parent_path() : std::filesystem::path(".");
+    std::string pattern =
+        (folder / ("." + name.filename().string() + "." + tag + "-XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0)
+        *path = pattern;
+    return fd;
+}
 
 std::string AvErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -16,6 +16,11 @@ std::wstring Utf8ToWideText(const char* text);
 // Devices and pipes would make the demuxer block or read for ever.
 bool IsReadableRegularFile(const std::string& path);
 
+// Makes a new private file "." + name + "." + tag + "-XXXXXX" in the folder of target (the
+// current folder for a bare name), exclusively, so that nothing else is overwritten. Its
+// descriptor, with the path in *path; -1 with errno set when it cannot be made.
+int CreateFileBeside(const std::string& target, const char* tag, std::string* path);
+
 // FFmpeg's text for one of its error codes ("Invalid data found when processing input").
 std::string AvErrorText(int code);
 

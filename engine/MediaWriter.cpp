@@ -163,8 +163,8 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
 
     // A name of our own beside the target, made exclusively so that nothing else is
     // overwritten; renamed over the target at the end.
-    std::string pattern = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
+    std::string pattern;
+    const int fd = CreateFileBeside(path, "part", &pattern);
     if (fd < 0)
         return Fail(reason,
                     "cannot write in the output folder: " + std::string(std::strerror(errno)));
