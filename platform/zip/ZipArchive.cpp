@@ -97,6 +97,14 @@ EntryPath PathOf(const std::string& name) {
     return path;
 }
 
+// The entry's file below the folder.
+std::string PathBelow(const std::string& folder, const EntryPath& path) {
+    std::string file = folder;
+    for (const std::string& segment : path.segments)
+        file += "/" + segment;
+    return file;
+}
+
 bool IsLinkOrSpecial(zip_t* archive, zip_uint64_t index) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -351,9 +359,7 @@ ZipStatus UnpackArchive(const std::string& zipPath, const std::string& folder,
     for (const EntryPath& path : paths) {
         if (path.isFolder)
             continue;
-        std::string file = folder;
-        for (const std::string& segment : path.segments)
-            file += "/" + segment;
+        const std::string file = PathBelow(folder, path);
         struct stat info {};
         if (lstat(file.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
             existing.push_back(file);
@@ -422,10 +428,7 @@ ZipStatus UnpackArchive(const std::string& zipPath, const std::string& folder,
             status = ZipStatus::kExtractFailed;
             break;
         }
-        std::string file = folder;
-        for (const std::string& segment : path.segments)
-            file += "/" + segment;
-        made.push_back(file);
+        made.push_back(PathBelow(folder, path));
     }
     if (status != ZipStatus::kOk) {
         LogError("zip", "unpacking \"%s\" into \"%s\" failed: %s (%s)", zipPath.c_str(),
