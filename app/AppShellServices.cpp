@@ -1,27 +1,13 @@
 #include "app/AppShellServices.h"
 
-#include "app/AppServices.h"
 #include "app/FrameCommands.h"
 #include "app/MediaImport.h"
 #include "canvas/CanvasWnd.h"
+#include "document/AppServices.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
-
-namespace {
-
-IAppShellServices* g_services = nullptr;
-
-} // namespace
-
-IAppShellServices* GetAppShellServices() {
-    return g_services;
-}
-
-void SetAppShellServices(IAppShellServices* services) {
-    g_services = services;
-}
 
 void CAppShellServices::ImportMediaFiles(const std::vector<CString>& paths, int itemFlag,
                                          int rememberFolder, int checkDrives) {

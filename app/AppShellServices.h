@@ -1,30 +1,10 @@
-// What the document asks of the application shell: importing files into the media bin, the
-// theme's sound folder and the canvas refresh after a change of the project's canvas size. The
-// shell installs its implementation at start-up.
+// The application shell's own answers to what the document asks of it (IAppShellServices).
 #pragma once
 
+#include "editing/AppShellServices.h"
 #include "platform/win/String.h"
 
 #include <vector>
-
-class IAppShellServices {
-public:
-    virtual ~IAppShellServices() = default;
-    // Adds the files to the current project's media bin: itemFlag goes to the media list,
-    // rememberFolder 1 stores the first file's folder, checkDrives 1 asks first about files on
-    // removable or network drives.
-    virtual void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag,
-                                  int rememberFolder, int checkDrives) = 0;
-    // The current theme's sound folder, without a trailing separator.
-    virtual CString GetThemeSoundFolder() const = 0;
-    // The canvas window takes the current document's canvas size as its display area, and the
-    // caption editor, when shown, lays itself out again.
-    virtual void RefreshCanvasDisplayArea() = 0;
-    // The canvas zoom as the title bar's zoom box shows it ("100%", "47.0%").
-    virtual void SetTitleBarZoomText(const CString& text) { (void)text; }
-    // The check mark of the main menu's fit-to-window zoom item (command 10007).
-    virtual void CheckCanvasFitMenuItem(bool checked) { (void)checked; }
-};
 
 // The application's own: imports go through the media import, the sound folder is the
 // program folder's.
@@ -44,10 +24,7 @@ private:
     CString m_zoomText = L"100%";
 };
 
-// Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.
-IAppShellServices* GetAppShellServices();
 // Imports through the installed shell services, or straight into the media bin without them;
 // an empty list imports nothing.
 void ImportMediaThroughShell(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
                              int checkDrives);
-void SetAppShellServices(IAppShellServices* services);

@@ -1,9 +1,8 @@
 #include "app/AutoSave.h"
 
-#include "app/CurrentDocument.h"
-#include "app/ProductName.h"
 #include "app/ProjectWriter.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
@@ -11,8 +10,9 @@
 #include "platform/win/Log.h"
 #include "platform/win/NativePath.h"
 #include "settings/CustomMsgBox.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 #include <algorithm>
 #include <cstdint>

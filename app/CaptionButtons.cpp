@@ -5,7 +5,6 @@
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
 #include "document/ThemePainting.h"
-#include "document/TipWindowText.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Hooks.h"
@@ -16,6 +15,7 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 #include "settings/Options.h"
+#include "settings/TipWindowText.h"
 
 #include <algorithm>
 #include <utility>

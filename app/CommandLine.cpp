@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
-#include "app/PathHelpers.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
+#include "shell/PathHelpers.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "app/CrashHandling.h"
 
-#include "app/ProductName.h"
 #include "platform/win/CrashReport.h"
 #include "platform/win/FileVersion.h"
 #include "platform/win/Log.h"
 #include "platform/win/NativePath.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #include "app/EditWnd.h"
 
-#include "app/CurrentDocument.h"
 #include "app/EditToolbarWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "editing/CommandHistory.h"

@@ -10,7 +10,7 @@
 // viewer ends level with the column.
 #pragma once
 
-#include "app/CustomWnd.h"
+#include "controls/CustomWnd.h"
 
 #include <memory>
 

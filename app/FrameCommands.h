@@ -4,8 +4,8 @@
 // bin's answer to drives that come and go. Main thread only.
 #pragma once
 
-#include "app/DriveData.h"
 #include "platform/win/String.h"
+#include "shell/DriveData.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "app/FrameDocumentNotify.h"
 
 #include "controls/DpiScale.h"
-#include "settings/Observable.h"
+#include "document/Observable.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <ctime>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "platform/win/Log.h"
 #include "platform/win/Process.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <cwctype>
 #include <filesystem>

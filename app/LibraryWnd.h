@@ -5,8 +5,8 @@
 // only.
 #pragma once
 
-#include "app/CustomWnd.h"
-#include "settings/Observable.h"
+#include "controls/CustomWnd.h"
+#include "document/Observable.h"
 
 #include <memory>
 

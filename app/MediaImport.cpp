@@ -1,11 +1,10 @@
 #include "app/MediaImport.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
-#include "app/DriveData.h"
 #include "app/ReelforgeApp.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
@@ -15,8 +14,9 @@
 #include "platform/win/TextConversion.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/CustomMsgBox.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/DriveData.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 
@@ -107,28 +107,6 @@ bool ConfirmExternalDriveImport(const std::vector<CString>& files) {
         box.m_hIconBitmap = icon->GetBitmap();
     // Yes cancels the import; No or a closed box goes on.
     return box.DoModal() != IDYES;
-}
-
-bool GetDroppedMediaFiles(const COleDataObject* data, std::vector<CString>& files) {
-    if (!data || !data->IsDataAvailable(CF_HDROP))
-        return false;
-    auto drop = reinterpret_cast<HDROP>(data->GetGlobalData(CF_HDROP));
-    if (!drop)
-        return false;
-    bool kept = false;
-    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        // Asked for its length first: a desktop path has no 260-character limit.
-        std::wstring name(DragQueryFile(drop, i, nullptr, 0) + 1, L'\0');
-        name.resize(DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size())));
-        const CString path(name.c_str());
-        if (CMediaInfoManager::GetMediaTypeOfFile(path) != kMediaKindNone) {
-            files.push_back(path);
-            kept = true;
-        }
-    }
-    DragFinish(drop);
-    return kept;
 }
 
 bool ImportDroppedFiles(const std::vector<CString>& files, int onTimeline, CPoint dropPoint) {

@@ -4,6 +4,7 @@
 // thread only: each step may show the program's message box over the main frame.
 #pragma once
 
+#include "document/DroppedMediaFiles.h"
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
 
@@ -21,9 +22,6 @@ bool ImportMediaFiles(const std::vector<CString>& files, int itemFlag, int remem
 // True to go on: no file lies on a removable drive or a network file system (the application's
 // drive list tells), or the user answered No to the one question asked.
 bool ConfirmExternalDriveImport(const std::vector<CString>& files);
-// The files of a desktop drop (of any length) whose media kind is known; false when there are
-// none, or no file list at all.
-bool GetDroppedMediaFiles(const COleDataObject* data, std::vector<CString>& files);
 // A drop on the media bin (onTimeline 0) imports the files the bin does not hold yet; a drop on
 // the timeline hands every file to the timeline and answers false.
 bool ImportDroppedFiles(const std::vector<CString>& files, int onTimeline, CPoint dropPoint);

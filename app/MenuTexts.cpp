@@ -1,7 +1,7 @@
 #include "app/MenuTexts.h"
 
 #include "app/ReelforgeFrame.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <array>
 

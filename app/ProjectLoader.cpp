@@ -1,12 +1,11 @@
 #include "app/ProjectLoader.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "app/LoadProgressDlg.h"
-#include "app/ProductName.h"
 #include "app/ReelforgeApp.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/JsonRead.h"
 #include "document/LegacyProjectConverter.h"
 #include "document/MediaInfoManager.h"
@@ -14,7 +13,8 @@
 #include "editing/CommandHistory.h"
 #include "platform/win/Log.h"
 #include "settings/CustomMsgBox.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 #include <memory>
 

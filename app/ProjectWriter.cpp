@@ -1,6 +1,6 @@
 #include "app/ProjectWriter.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "editing/Command.h"

@@ -8,11 +8,11 @@
 #include "app/AppShellServices.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandling.h"
-#include "app/DriveData.h"
 #include "app/Splash.h"
 #include "platform/gdiplus/GdiplusStartup.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/String.h"
+#include "shell/DriveData.h"
 
 #include <functional>
 #include <memory>

@@ -10,14 +10,15 @@
 #include "app/ProjectLoader.h"
 #include "controls/RFScrollControl.h"
 #include "controls/ToolTipDlg.h"
+#include "document/Observable.h"
 #include "platform/mfc/DeviceNotification.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageMap.h"
 #include "platform/mfc/TipWindow.h"
 #include "produce/ProduceWizard.h"
-#include "settings/Observable.h"
 #include "settings/OleDropTargetEx.h"
+#include "timeline_view/TimelineFrame.h"
 
 #include <array>
 #include <initializer_list>
@@ -120,7 +121,10 @@ public:
 // pixel, on the nearest frame's position that stays within it (a tie goes to the lower).
 void ClampTimelineScrollX(int& position, int maximum, int page);
 
-class CReelforgeFrame : public CFrameWnd, public IDocumentSwitchTarget, public CObserver {
+class CReelforgeFrame : public CFrameWnd,
+                        public IDocumentSwitchTarget,
+                        public CObserver,
+                        public ITimelineFrame {
 public:
     // The pane rectangles, in frame client coordinates, in this order.
     enum PaneRect : int {
@@ -158,13 +162,16 @@ public:
     // The loaded menu of a resource id (131, 132, 133, 34145, 134, 379), or null.
     CMenu* GetLoadedMenu(int menuId);
     std::shared_ptr<CMediaFrameCacheManager> GetFrameCache() const { return m_frameCache; }
-    CToolTipDlg* GetToolTip(int index) { return &m_toolTips.at(static_cast<size_t>(index)); }
+    CToolTipDlg* GetToolTip(int index) override {
+        return &m_toolTips.at(static_cast<size_t>(index));
+    }
     // Space goes to this control from now on (the preview player's by default).
     void SetPreviewControl(std::unique_ptr<IFramePreviewControl> control);
     // The clip-speed conflict question, modal over the frame (ReelforgeFrameDialogs.cpp). On IDOK
     // the chosen option (1 push back, 0 new track) is written through choice; the dialog's
     // result (IDOK or IDCANCEL).
-    INT_PTR ShowClipSpeedConflictDlg(int* choice);
+    INT_PTR ShowClipSpeedConflictDlg(int* choice) override;
+    void SetPropertiesButtonHighlighted(int highlighted) override;
     // 1 while that dialog is open: the clip-speed page ignores its edit notifications then.
     int IsClipSpeedDialogOpen() const { return m_clipSpeedDialogOpen; }
 
@@ -261,7 +268,7 @@ public:
                                    const CString& convertedPath);
     // The produce wizard over the whole timeline (0) or its selection (1), then the render with
     // the frame hidden; a warning when there is nothing to produce.
-    void StartProduce(int selection);
+    void StartProduce(int selection) override;
     // The badge of the messages button follows the notices client's unread count.
     virtual void UpdateMessagesIndicator();
     // 1 while the notices client reports unread messages.

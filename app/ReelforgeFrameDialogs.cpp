@@ -1,5 +1,7 @@
 // The frame's questions that other windows ask through it.
+#include "app/CaptionButtons.h"
 #include "app/ReelforgeFrame.h"
+#include "app/TitleBarManager.h"
 #include "property_panel/ClipSpeedExceptionDlg.h"
 
 namespace {
@@ -25,4 +27,10 @@ INT_PTR CReelforgeFrame::ShowClipSpeedConflictDlg(int* choice) {
     if (result == IDOK && choice)
         *choice = dialog.GetChoice();
     return result;
+}
+
+void CReelforgeFrame::SetPropertiesButtonHighlighted(int highlighted) {
+    if (auto* button = dynamic_cast<CCaptionTextImageButton*>(
+            GetTitleBarManager()->FindButton(CTitleBarManager::kProperties)))
+        button->SetHighlighted(highlighted);
 }

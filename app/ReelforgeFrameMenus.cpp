@@ -10,8 +10,8 @@
 #include "platform/mfc/Menu.h"
 #include "platform/win/Log.h"
 #include "settings/GenericOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The main frame as an observer of the current document: the building blocks its steps use and
 // the registration of the frame and the panes.
-#include "app/CurrentDocument.h"
 #include "app/EditWnd.h"
 #include "app/FrameDocumentNotify.h"
 #include "app/ReelforgeFrame.h"
 #include "canvas/CanvasWnd.h"
 #include "controls/RFScrollControl.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
+#include "document/TimelineItems.h"
 #include "playback/PreviewEngine.h"
 #include "playback/RFEditablePreviewController.h"
-#include "timeline_view/TimelineItems.h"
 #include "timeline_view/TimelineMessages.h"
 #include "timeline_view/TrackViewer.h"
 

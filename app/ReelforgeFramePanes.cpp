@@ -1,19 +1,23 @@
 // The main frame's panes: their creation, their rectangles on every resize, the splitter drags,
 // the library and property toggles, the caption pane, and the timeline's horizontal scrolling.
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "app/EditToolbarWnd.h"
 #include "app/EditWnd.h"
 #include "app/LibraryWnd.h"
 #include "app/ReelforgeFrame.h"
-#include "app/WndLayoutManager.h"
 #include "canvas/CanvasWnd.h"
 #include "canvas/CaptionWnd.h"
 #include "canvas/RFEditablePreviewWnd.h"
+#include "controls/CustomWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
+#include "controls/WndLayoutManager.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
 #include "playback/PlayerToolBarWnd.h"
@@ -21,10 +25,7 @@
 #include "property_panel/PropertyWnd.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 #include "timeline_view/TimelineMessages.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 

@@ -2,9 +2,7 @@
 // and save as, the title, Recent Projects, the zip export and import steps, and the entry into
 // producing.
 #include "app/AutoSave.h"
-#include "app/CurrentDocument.h"
 #include "app/LibraryWnd.h"
-#include "app/ProductName.h"
 #include "app/ProjectFlows.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectWriter.h"
@@ -13,10 +11,11 @@
 #include "canvas/CanvasWnd.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
-#include "library/MediaFrameCacheManager.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinApp.h"
@@ -26,8 +25,9 @@
 #include "settings/AdvancedOptions.h"
 #include "settings/CustomMsgBox.h"
 #include "settings/GenericOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 #include <algorithm>
 

@@ -1,10 +1,8 @@
 // The main frame's start-up continuation and the private messages its title bar, panes, worker
 // threads, the produce progress window and the library drags send it.
-#include "app/AppServices.h"
 #include "app/AppShellServices.h"
 #include "app/AutoSave.h"
 #include "app/CommandLine.h"
-#include "app/CurrentDocument.h"
 #include "app/EditWnd.h"
 #include "app/FrameCommands.h"
 #include "app/MediaImport.h"
@@ -14,6 +12,8 @@
 #include "app/TitleBarManager.h"
 #include "canvas/CanvasWnd.h"
 #include "canvas/RFEditablePreviewWnd.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"

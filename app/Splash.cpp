@@ -7,7 +7,7 @@
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Log.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <cwchar>
 #include <utility>

@@ -1,12 +1,11 @@
 #include "app/TabPage.h"
 
 #include "app/LibraryMessages.h"
-#include "app/TabPageItem.h"
 #include "app/TabPageTitle.h"
-#include "app/WndLayoutManager.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
+#include "controls/WndLayoutManager.h"
 #include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
 #include "library/AudioEffectLibraryWnd.h"
@@ -16,14 +15,15 @@
 #include "library/ImageFilterLibraryWnd.h"
 #include "library/MediaBinWnd.h"
 #include "library/OverlayLibraryWnd.h"
+#include "library/TabPageItem.h"
 #include "library/TabPageItemContainerWnd.h"
 #include "library/TransitionLibraryWnd.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
 #include "settings/EnsureWindowClassRegistered.h"
 #include "settings/GenericOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

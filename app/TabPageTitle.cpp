@@ -1,21 +1,21 @@
 #include "app/TabPageTitle.h"
 
-#include "app/AppServices.h"
 #include "app/LibraryMessages.h"
-#include "app/TabPageItem.h"
 #include "app/TabPageTitlePopupWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
-#include "document/TipWindowText.h"
+#include "document/AppServices.h"
+#include "library/TabPageItem.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Log.h"
 #include "settings/GenericOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "settings/TipWindowText.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // place in the strip. The right edge is a splitter that sets the strip's width. Main thread only.
 #pragma once
 
-#include "app/CustomWnd.h"
+#include "controls/CustomWnd.h"
 #include "platform/mfc/GdiObject.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
 #include "app/TabPageTitlePopupWnd.h"
 
 #include "app/LibraryMessages.h"
-#include "app/TabPageItem.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/SimpleWindowClass.h"
 #include "controls/UITheme.h"
+#include "library/TabPageItem.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
 

@@ -1,15 +1,15 @@
 #include "app/TitleBarManager.h"
 
 #include "app/CaptionButtons.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinControls.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

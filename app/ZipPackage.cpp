@@ -1,12 +1,12 @@
 #include "app/ZipPackage.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "app/ExportToZipDlg.h"
 #include "app/ImportFromZippedDlg.h"
 #include "app/ProjectFlows.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
@@ -17,8 +17,8 @@
 #include "platform/zip/ZipArchive.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/CustomMsgBox.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 #include <filesystem>
 #include <set>

@@ -1,12 +1,12 @@
 #include "app/ZipPathDlg.h"
 
-#include "app/AppServices.h"
-#include "app/PathHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
 #include "document/TextHelpers.h"
 #include "platform/win/FileSystem.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
+#include "shell/PathHelpers.h"
 
 CString FolderOfTypedPath(const CString& path) {
     CString folder, name;

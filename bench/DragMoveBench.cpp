@@ -1,11 +1,11 @@
 // One pointer step of a drag-move in a project of 2,000 clips over two tracks, snapping on: the
 // step runs on every mouse move, so it must stay far below a millisecond. Reported beside a
 // copy of the document's clip list made in the same run ("over_copy").
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
 #include "editing/DragMoveData.h"
-#include "editing/ElementFactories.h"
-#include "timeline_view/Timeline.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

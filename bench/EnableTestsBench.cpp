@@ -2,11 +2,11 @@
 // menus and toolbars runs it, reported as a ratio to one plain walk that collects the clips
 // and counts the selected ones ("over_walk"). A few clips at the end of the last track are
 // selected, so the tests that stop at their first hit walk nearly everything.
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TImage.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
 #include "platform/mfc/TestSupport.h"
 
 #include <benchmark/benchmark.h>

@@ -1,12 +1,12 @@
 // Decodes the thumbnails of a video file, one at each whole second, through a media bin's
 // thumbnail cache (120 x 70) and the preview engine instance, and exits: our side of the
 // whole-process thumbnail comparison.
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIBFactory.h"
-#include "library/MediaFrameCacheManager.h"
 #include "platform/win/TextConversion.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 // Times one 1920x1080 frame of the layer renderer: three picture layers, one drawn through a
 // blur filter and one halfway through a fade into the next clip, reported as a ratio to copying
 // the same bytes in the same run ("over_copy").
-#include "app/CurrentDocument.h"
 #include "bench/FrameBench.h"
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/ElementTypes.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"

@@ -1,11 +1,11 @@
 // The play option of a 2,000-clip project over two tracks, built through the real engine.
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "editing/ElementFactories.h"
 #include "engine_api/Engine.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/TextConversion.h"

@@ -11,16 +11,16 @@
 // tracks (composite, full frame) and mixes their sound, with as many render threads as ours may
 // use cores. Ours runs in real time by design, so its wall time is the timeline's length; what
 // it reports is the composing cost and the drops. RF_BENCH_PREVIEW_SECONDS shortens the clips.
-#include "app/CurrentDocument.h"
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "canvas/RFLayerRenderer.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "editing/ElementFactories.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
 #include "engine_api/Engine.h"

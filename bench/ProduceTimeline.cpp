@@ -3,13 +3,13 @@
 // produce comparison. Clip a fills the 1920 x 1080 frame on the lower track; clip b lies over
 // it on the upper track at half size, centred, at half opacity. The output is the produce
 // settings' defaults: H.264 at 8000 kbit/s and AAC at 192 kbit/s, 44100 Hz stereo, 30 fps.
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "editing/ElementFactories.h"
 #include "effects/Direct2DManager.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIBFactory.h"

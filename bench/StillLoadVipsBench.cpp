@@ -15,11 +15,11 @@
 //
 // Usage: bench_still_load_vips [rounds]   (7 by default)
 #include "PeerRun.h"
-#include "document/ImageFileHelpers.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
+#include "settings/ImageFileHelpers.h"
 #include "tests/plugins/modules/Fixtures.h"
 
 #include <algorithm>

@@ -2,22 +2,22 @@
 // of the same area in the same run ("paint_over_bitblt": how many copies one repaint costs):
 // the whole window, as after a scroll, and one handle area, as during playback. Each repaint is
 // what a paint message does: the layers into an off-screen bitmap of the area, then one copy.
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/MemoryCanvas.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 #include "timeline_view/TrackViewer.h"
 
 #include <benchmark/benchmark.h>

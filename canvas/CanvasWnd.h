@@ -4,8 +4,8 @@
 // notifications so that the canvas reflects edits made elsewhere. Main thread only.
 #pragma once
 
-#include "app/CustomWnd.h"
-#include "settings/Observable.h"
+#include "controls/CustomWnd.h"
+#include "document/Observable.h"
 
 #include <memory>
 

@@ -10,8 +10,8 @@
 #include "platform/win/Log.h"
 #include "settings/CaptionOptions.h"
 #include "settings/ColorConversion.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

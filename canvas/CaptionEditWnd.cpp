@@ -1,11 +1,11 @@
 #include "canvas/CaptionEditWnd.h"
 
-#include "app/CurrentDocument.h"
-#include "canvas/CaptionTextMeasurer.h"
-#include "canvas/CharacterInfo.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CaptionTextMeasurer.h"
+#include "document/CharacterInfo.h"
+#include "document/CurrentDocument.h"
 #include "document/ProjectFile.h"
 #include "document/TCaption.h"
 #include "document/TextInfo.h"
@@ -27,7 +27,7 @@
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "settings/CaptionOptions.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <cstring>

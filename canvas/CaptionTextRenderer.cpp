@@ -1,6 +1,6 @@
 #include "canvas/CaptionTextRenderer.h"
 
-#include "canvas/CharacterInfo.h"
+#include "document/CharacterInfo.h"
 #include "document/ParagraphInfo.h"
 #include "document/TextInfo.h"
 #include "effects/Direct2DUtils.h"

@@ -1,14 +1,13 @@
 #include "canvas/CaptionWnd.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
-#include "app/FallbackRegKey.h"
-#include "app/WndLayoutManager.h"
 #include "canvas/CaptionEditOptionDialog.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
+#include "controls/WndLayoutManager.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TextInfo.h"
@@ -18,8 +17,9 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
 #include "settings/CaptionOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/FallbackRegKey.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

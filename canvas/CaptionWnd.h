@@ -6,10 +6,10 @@
 // frame makes it (hidden, id 2109), shows it and hands the editor its caption. Main thread only.
 #pragma once
 
-#include "app/CustomWnd.h"
 #include "canvas/CaptionEditWnd.h"
+#include "controls/CustomWnd.h"
 #include "controls/RFButton.h"
-#include "settings/Observable.h"
+#include "document/Observable.h"
 
 #include <functional>
 

@@ -1,19 +1,19 @@
 #include "canvas/DimensionSettingsDlg.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
 #include "settings/ColorConversion.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPage.h"
 #include "settings/OptionPageText.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -5,13 +5,13 @@
 // changes, Cancel puts back the values of the moment the dialog opened. Main thread only.
 #pragma once
 
-#include "app/CanvasPresets.h"
 #include "controls/CheckButton.h"
 #include "controls/RFComboBox.h"
 #include "controls/RFNumberEdit.h"
 #include "controls/RFStatic.h"
 #include "controls/SpinButton.h"
 #include "controls/ThemedButton.h"
+#include "settings/CanvasPresets.h"
 #include "settings/CustomBaseDlg.h"
 #include "settings/RFColorPickerButton.h"
 

@@ -1,11 +1,11 @@
 #include "canvas/RFImageLayer.h"
 
+#include "document/OverlayLibraryStore.h"
 #include "document/TElement.h"
 #include "document/TOverlay.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBAndCachedVersions.h"
-#include "library/OverlayLibraryStore.h"
 #include "properties/ImageProperty.h"
 #include "properties/Matrix4x4.h"
 #include "properties/PropertyController.h"

@@ -1,17 +1,17 @@
 #include "canvas/RFLayerRenderer.h"
 
-#include "app/CurrentDocument.h"
 #include "canvas/CaptionTextRenderer.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "develop/SharedImage.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/GeometryHelpers.h"
-#include "document/ImageFileHelpers.h"
 #include "effects/Direct2DUtils.h"
 #include "platform/win/Log.h"
 #include "properties/FilterProperties.h"
 #include "properties/Matrix4x4.h"
+#include "settings/ImageFileHelpers.h"
 #include "settings/Options.h"
 
 #include <algorithm>

@@ -1,8 +1,5 @@
 #include "canvas/RFLayerView.h"
 
-#include "app/AppShellServices.h"
-#include "app/CanvasPresets.h"
-#include "app/CurrentDocument.h"
 #include "canvas/LayerOutline.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerRenderer.h"
@@ -10,8 +7,11 @@
 #include "canvas/RFMultiLayerManager.h"
 #include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/GeometryHelpers.h"
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
+#include "editing/AppShellServices.h"
 #include "effects/Direct2DManager.h"
 #include "effects/Direct2DUtils.h"
 #include "imaging/DIB.h"
@@ -24,7 +24,7 @@
 #include "platform/win/Log.h"
 #include "playback/ProduceFrame.h"
 #include "properties/ImageProperty.h"
-#include "timeline_view/TimelineItems.h"
+#include "settings/CanvasPresets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,15 @@
 #include "canvas/RFMoveTool.h"
 
-#include "app/CurrentDocument.h"
 #include "canvas/LayerOutline.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerView.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/GeometryHelpers.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
+#include "document/TimelineItems.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DUtils.h"
 #include "platform/mfc/Menu.h"
@@ -18,7 +19,6 @@
 #include "properties/ImageProperty.h"
 #include "properties/Matrix4x4.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 #include <cmath>

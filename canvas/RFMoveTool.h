@@ -9,8 +9,8 @@
 #include "canvas/RFImageAligner.h"
 #include "canvas/RFLayerViewTool.h"
 #include "canvas/RFMultiLayerManager.h"
+#include "document/ImageTransform.h"
 #include "document/TimeStamp.h"
-#include "library/ImageTransform.h"
 #include "platform/d2d/ComBase.h"
 #include "platform/d2d/D2DInterfaces.h"
 

@@ -1,13 +1,14 @@
 #include "canvas/RFMultiLayerManager.h"
 
-#include "app/CurrentDocument.h"
-#include "canvas/ImagePropertyEditor.h"
 #include "canvas/RFAnnotationLayer.h"
 #include "canvas/RFImageLayer.h"
 #include "canvas/RFTextLayer.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
+#include "document/ImagePropertyEditor.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
+#include "document/TimelineItems.h"
 #include "imaging/DIB.h"
 #include "platform/win/Log.h"
 #include "properties/AnnotationProperty.h"
@@ -16,7 +17,6 @@
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "properties/TransitionProperty.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 #include <cstdint>

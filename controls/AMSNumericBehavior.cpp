@@ -2,7 +2,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/Resources.h"
 #include "platform/win/LocaleInfo.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <cfloat>

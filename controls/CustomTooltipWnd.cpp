@@ -8,7 +8,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Log.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "controls/KestraFancySlider.h"
 
-#include "app/StartupLayout.h"
 #include "controls/DpiScale.h"
+#include "controls/StartupLayout.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/RangeControls.h"

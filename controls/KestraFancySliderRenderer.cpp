@@ -1,8 +1,8 @@
 #include "controls/KestraFancySliderRenderer.h"
 
-#include "app/StartupLayout.h"
 #include "controls/DpiScale.h"
 #include "controls/KestraFancySlider.h"
+#include "controls/StartupLayout.h"
 #include "effects/Direct2DUtils.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinGdi.h"

@@ -1,7 +1,7 @@
 #include "controls/QorEdit.h"
 
-#include "app/BlendColor.h"
 #include "platform/mfc/DC.h"
+#include "shell/BlendColor.h"
 
 IMPLEMENT_DYNAMIC(CQorEdit, CEdit)
 

@@ -1,6 +1,6 @@
 #include "document/CanvasDimensionSettings.h"
 
-#include "app/CanvasPresets.h"
+#include "settings/CanvasPresets.h"
 
 CanvasZoomLevel CCanvasDimensionSettings::GetZoomLevel() const {
     return CanvasZoomLevel{scaleType, scaleValue, scaleText};

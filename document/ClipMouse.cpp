@@ -3,12 +3,12 @@
 #include "controls/DpiScale.h"
 #include "document/TContainer.h"
 #include "document/TDocument.h"
+#include "document/TrackViewerLink.h"
 #include "document/TrimSnapping.h"
 #include "editing/DragMoveData.h"
 #include "properties/AnimationProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
-#include "timeline_view/TrackViewerLink.h"
 
 namespace clip_mouse {
 

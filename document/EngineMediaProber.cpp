@@ -1,11 +1,11 @@
 #include "document/EngineMediaProber.h"
 
 #include "controls/DpiScale.h"
-#include "document/ImageFileHelpers.h"
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
 #include "imaging/ImageGeometry.h"
+#include "settings/ImageFileHelpers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "document/FrameRequestQueue.h"
 
 #include "document/FrameCacheKey.h"
-#include "library/MediaFrameCacheManager.h"
+#include "document/MediaFrameCacheManager.h"
 #include "platform/win/DebugOutput.h"
 
 CFrameRequestQueue::CFrameRequestQueue(std::shared_ptr<CMediaFrameCacheManager> cache,

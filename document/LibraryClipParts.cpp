@@ -3,18 +3,18 @@
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/ClipMouse.h"
+#include "document/ElementHitRecord.h"
 #include "document/TContainer.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
+#include "document/TrackViewerLink.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/win/Log.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -5,12 +5,12 @@
 #include "document/JsonRead.h"
 #include "document/TMedia.h"
 #include "document/TextHelpers.h"
+#include "document/Timeline.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
+#include "shell/MultiLanguage.h"
 
 #include <ctime>
 #include <string>

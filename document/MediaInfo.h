@@ -2,11 +2,11 @@
 // places in the two media-bin views.
 #pragma once
 
-#include "app/SemaphoreLock.h"
 #include "document/ElementTypes.h"
 #include "imaging/DIBPtr.h"
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
+#include "shell/SemaphoreLock.h"
 
 #include <atomic>
 #include <cstdint>

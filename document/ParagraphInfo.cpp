@@ -1,6 +1,6 @@
 #include "document/ParagraphInfo.h"
 
-#include "canvas/CharacterInfo.h"
+#include "document/CharacterInfo.h"
 
 void CParagraphInfo::Assign(const CTextBase& source) {
     const auto* paragraph = dynamic_cast<const CParagraphInfo*>(&source);

@@ -1,6 +1,6 @@
 // Where the characters of a paragraph go: line breaking, alignment, caret geometry and hit
 // tests over the boxes the characters measured for themselves.
-#include "canvas/CharacterInfo.h"
+#include "document/CharacterInfo.h"
 #include "document/ParagraphInfo.h"
 #include "platform/gdiplus/Font.h"
 #include "platform/gdiplus/Graphics.h"

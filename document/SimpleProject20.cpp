@@ -4,7 +4,7 @@
 #include "document/MediaInfo.h"
 #include "platform/mfc/Archive.h"
 #include "platform/win/TextConversion.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <climits>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "controls/DpiScale.h"
 #include "develop/Image.h"
 #include "develop/SharedImage.h"
-#include "document/ImageFileHelpers.h"
 #include "platform/win/Log.h"
+#include "settings/ImageFileHelpers.h"
 
 bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
     const auto* still = dynamic_cast<const CImageInfo*>(&item);

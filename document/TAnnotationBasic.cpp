@@ -1,18 +1,18 @@
 #include "document/TAnnotationBasic.h"
 
-#include "app/CurrentDocument.h"
+#include "document/AdvanceLibraryStore.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/JsonRead.h"
 #include "document/LibraryClipParts.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
-#include "library/AdvanceLibraryStore.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/AnnotationProperty.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "settings/TimingOptions.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

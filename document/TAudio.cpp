@@ -2,6 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "document/ClipMouse.h"
+#include "document/ElementHitRecord.h"
 #include "document/EngineCell.h"
 #include "document/JsonRead.h"
 #include "document/MediaInfo.h"
@@ -9,14 +10,13 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
+#include "document/TrackViewerLink.h"
 #include "platform/win/Log.h"
 #include "properties/AudioProperty.h"
 #include "properties/LayerProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "shell/MultiLanguage.h"
 
 using namespace clip_mouse;
 using namespace soundclip;

@@ -5,6 +5,8 @@
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
+#include "document/Timeline.h"
+#include "document/TrackViewerLink.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Event.h"
 #include "platform/win/Log.h"
@@ -12,8 +14,6 @@
 #include "platform/win/Wait.h"
 #include "properties/AudioProperty.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <vector>
 

@@ -1,21 +1,21 @@
 #include "document/TDocument.h"
 
-#include "app/AlignmentManager.h"
-#include "app/CopyPasteController.h"
 #include "controls/DpiScale.h"
+#include "document/AlignmentManager.h"
 #include "document/DragKinds.h"
+#include "document/ElementFactories.h"
+#include "document/ElementHitRecord.h"
 #include "document/MediaInfoManager.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "editing/CopyPasteController.h"
 #include "editing/DragMoveData.h"
-#include "editing/ElementFactories.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Log.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <exception>

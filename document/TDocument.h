@@ -1,10 +1,10 @@
 // CTDocument: the timeline of one project, the root of the element tree and its observable.
 #pragma once
 
-#include "canvas/ImagePropertyEditor.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/ImagePropertyEditor.h"
+#include "document/Observable.h"
 #include "document/TContainer.h"
-#include "settings/Observable.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,15 +1,15 @@
 // The document's part of the project file: "mediabin", "timeline", the canvas settings and the
 // global caption attributes.
+#include "document/ElementFactories.h"
 #include "document/JsonRead.h"
 #include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
+#include "document/TimelineItems.h"
 #include "platform/win/Clock.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
-#include "timeline_view/TimelineItems.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The document's track lookups and the default names of its tracks.
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The base drawing of an element on the track view.
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/DragKinds.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/ThemePainting.h"
+#include "document/TrackViewerLink.h"
+#include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
 #include "settings/DragDropWnd.h"
-#include "timeline_view/TrackViewerLink.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
 #include "document/TImage.h"
 
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/ClipMouse.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementHitRecord.h"
 #include "document/EngineCell.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/TimelineItems.h"
 #include "document/TrackElementFactory.h"
+#include "document/TrackViewerLink.h"
 #include "engine_api/ComPtr.h"
 #include "imaging/DrawDIB.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -22,12 +25,9 @@
 #include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"
 #include "properties/TransitionProperty.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "settings/TimingOptions.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TimelineItems.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "document/TMedia.h"
 
-#include "canvas/GdiplusHelpers.h"
+#include "drawing/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/EngineCell.h"
@@ -10,9 +10,9 @@
 #include "document/TimeCode.h"
 #include "engine_api/Cell.h"
 #include "platform/mfc/DC.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "shell/MultiLanguage.h"
+#include "document/Timeline.h"
+#include "document/TrackViewerLink.h"
 
 #include <algorithm>
 #include <cmath>

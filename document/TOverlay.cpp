@@ -2,18 +2,18 @@
 
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/ElementFactories.h"
 #include "document/EngineCell.h"
 #include "document/LibraryClipParts.h"
+#include "document/OverlayLibraryStore.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
 #include "engine_api/Cell.h"
 #include "engine_api/ComPtr.h"
-#include "library/OverlayLibraryStore.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
 #include "platform/win/ShellPath.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 using QorVE::ComPtr;
 using QorVE::kAdopt;

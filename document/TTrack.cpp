@@ -1,17 +1,17 @@
 #include "document/TTrack.h"
 
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/ElementFactories.h"
+#include "document/ElementHitRecord.h"
 #include "document/TDocument.h"
 #include "document/TTrackTitle.h"
 #include "document/ThemePainting.h"
-#include "editing/ElementFactories.h"
+#include "document/TrackViewerLink.h"
+#include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 

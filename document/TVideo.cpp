@@ -1,10 +1,11 @@
 #include "document/TVideo.h"
 
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
 #include "document/EngineCell.h"
 #include "document/FrameCacheKey.h"
 #include "document/JsonRead.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
 #include "document/SoundClipParts.h"
@@ -12,9 +13,9 @@
 #include "document/TImage.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
+#include "document/TrackViewerLink.h"
 #include "imaging/DIB.h"
 #include "imaging/DedicatedConverters.h"
-#include "library/MediaFrameCacheManager.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinGdi.h"
@@ -25,8 +26,7 @@
 #include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"
 #include "properties/TransitionProperty.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

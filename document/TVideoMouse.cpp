@@ -1,17 +1,17 @@
 // The video clip's answers to the track view's mouse.
 #include "controls/DpiScale.h"
 #include "document/ClipMouse.h"
+#include "document/ElementHitRecord.h"
 #include "document/SoundClipParts.h"
 #include "document/TDocument.h"
 #include "document/TVideo.h"
+#include "document/TrackViewerLink.h"
 #include "properties/AnimationProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/LayerProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TrackViewerLink.h"
 
 using namespace clip_mouse;
 using namespace soundclip;

@@ -1,6 +1,6 @@
 #include "document/TextInfo.h"
 
-#include "canvas/CharacterInfo.h"
+#include "document/CharacterInfo.h"
 
 #include <algorithm>
 

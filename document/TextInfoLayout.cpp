@@ -1,8 +1,8 @@
 // The caption text's geometry for the in-place editor and the caption list: layout with the
 // alignment preset, caret point and rectangle, hit tests, caret moves by line and selection
 // rectangles.
-#include "canvas/CaptionTextMeasurer.h"
-#include "canvas/CharacterInfo.h"
+#include "document/CaptionTextMeasurer.h"
+#include "document/CharacterInfo.h"
 #include "document/ProjectFile.h"
 #include "document/TextInfo.h"
 #include "settings/CaptionOptions.h"

@@ -1,6 +1,6 @@
 #include "document/TrimSnapping.h"
 
-#include "app/AlignmentManager.h"
+#include "document/AlignmentManager.h"
 #include "document/TDocument.h"
 
 void BeginTrimSnapping(CTElement& clip) {

@@ -1,7 +1,7 @@
 #include "document/FrameCacheKey.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfo.h"
 #include "imaging/DIB.h"
-#include "library/MediaFrameCacheManager.h"
 #include "platform/mfc/WinGdi.h"
 
 #include <utility>

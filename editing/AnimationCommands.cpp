@@ -1,11 +1,11 @@
 #include "editing/AnimationCommands.h"
 
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
 #include "editing/CommandTargets.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <utility>
 

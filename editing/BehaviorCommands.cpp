@@ -1,10 +1,10 @@
 #include "editing/BehaviorCommands.h"
 
-#include "app/CurrentDocument.h"
+#include "document/BehaviorPresetManager.h"
+#include "document/CurrentDocument.h"
+#include "document/NotificationKinds.h"
 #include "document/TDocument.h"
 #include "editing/CommandTargets.h"
-#include "editing/NotificationKinds.h"
-#include "library/BehaviorPresetManager.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"

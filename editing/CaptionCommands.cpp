@@ -1,6 +1,6 @@
 #include "editing/CaptionCommands.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/ParagraphInfo.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"

@@ -1,10 +1,10 @@
 #include "editing/ClipSpeedCommands.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "editing/CommandTargets.h"
-#include "editing/ElementFactories.h"
 #include "editing/FilterLayerCommands.h"
 #include "platform/win/Log.h"
 #include "properties/ClipSpeedProperty.h"

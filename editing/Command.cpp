@@ -1,6 +1,6 @@
 #include "editing/Command.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"

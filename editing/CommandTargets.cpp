@@ -1,6 +1,6 @@
 #include "editing/CommandTargets.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "properties/AnimationProperty.h"
 #include "properties/PropertyBase.h"

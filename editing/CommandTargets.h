@@ -2,7 +2,7 @@
 // reached through the objects the command holds.
 #pragma once
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/TElement.h"
 #include "properties/PropertyBase.h"
 #include "properties/PropertyController.h"

@@ -1,12 +1,12 @@
 #include "editing/DragMoveData.h"
 
-#include "app/AlignmentManager.h"
 #include "controls/DpiScale.h"
+#include "document/AlignmentManager.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
 #include "editing/ElementEditCommands.h"
-#include "editing/ElementFactories.h"
-#include "timeline_view/Timeline.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "editing/DurationCommands.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "editing/ElementCommandSteps.h"

@@ -1,9 +1,9 @@
 #include "editing/ElementCommandSteps.h"
 
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
 #include "editing/Command.h"
 #include "editing/CommandTargets.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace element_steps {
 

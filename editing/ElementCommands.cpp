@@ -1,9 +1,9 @@
 #include "editing/ElementCommands.h"
 
-#include "app/AppShellServices.h"
 #include "document/CanvasDimensionSettings.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "editing/AppShellServices.h"
 #include "editing/CommandTargets.h"
 
 #include <utility>

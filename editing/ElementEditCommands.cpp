@@ -1,12 +1,12 @@
 #include "editing/ElementEditCommands.h"
 
+#include "document/ElementFactories.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
 #include "editing/CommandTargets.h"
-#include "editing/ElementFactories.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "editing/FilterLayerCommands.h"
 
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "editing/ClipSpeedCommands.h"

@@ -1,6 +1,6 @@
 #include "editing/PastePropertiesCommand.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "properties/ImageProperty.h"

@@ -1,12 +1,12 @@
 // The document's side of editing animation bars: the steps of an edge drag and of a bar drag,
 // the commands that record them, removal and easing.
 #include "document/TDocument.h"
+#include "document/Timeline.h"
 #include "editing/AnimationCommands.h"
 #include "editing/CommandTargets.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/Timeline.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
 // The sound of the selected video clips: showing its envelope for editing, silencing it, and
 // putting it on audio clips of its own beside the video.
+#include "document/ElementFactories.h"
 #include "document/ElementTypes.h"
 #include "document/TAudio.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "editing/ElementFactories.h"
+#include "document/TrackViewerLink.h"
 #include "editing/SeparationCommands.h"
 #include "properties/AudioProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <vector>
 

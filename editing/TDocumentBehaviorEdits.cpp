@@ -1,6 +1,7 @@
 // The behaviour pages' final choices and the freeze-frame commands of the clip menu, each turned
 // into one command for the clips it concerns.
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
 #include "editing/BehaviorCommands.h"
 #include "editing/FreezeFrameCommands.h"
 #include "editing/TimingLengths.h"
@@ -9,7 +10,6 @@
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace {
 

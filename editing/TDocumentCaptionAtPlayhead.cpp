@@ -1,9 +1,9 @@
 // The caption library's Add Caption: a blank caption at the playhead or behind the caption
 // being edited.
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
 
 void CTDocument::AddCaptionAtPlayhead(const std::shared_ptr<CTTrack>& track, const CTimeStamp& time,
                                       int follow) {

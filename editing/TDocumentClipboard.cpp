@@ -1,12 +1,15 @@
 // The document's clipboards: animation ranges, clips and the look of a clip, and the commands
 // that remove every transition, filter, layer, behaviour or animation of the selected clips.
-#include "app/CopyPasteController.h"
 #include "controls/CustomTooltipWnd.h"
 #include "controls/DpiScale.h"
 #include "document/ElementTypes.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "editing/AnimationCommands.h"
+#include "editing/CopyPasteController.h"
 #include "editing/FilterLayerCommands.h"
 #include "editing/PastePropertiesCommand.h"
 #include "editing/TransitionCommands.h"
@@ -17,10 +20,7 @@
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyTypes.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

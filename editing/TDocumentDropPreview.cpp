@@ -6,10 +6,10 @@
 #include "document/MediaInfoManager.h"
 #include "document/TAudioStream.h"
 #include "document/TDocument.h"
+#include "document/Timeline.h"
+#include "document/TransitionLibraryStore.h"
 #include "editing/TimingLengths.h"
-#include "library/TransitionLibraryStore.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/Timeline.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 // New clips from outside the timeline: library drags shown as ghost clips that follow the
 // pointer and snap, files dropped from the desktop, and the media bin's "Add to Timeline at
 // Playhead". Each ends in one add command.
-#include "app/AlignmentManager.h"
-#include "app/AppShellServices.h"
 #include "controls/DpiScale.h"
+#include "document/AdvanceLibraryStore.h"
+#include "document/AlignmentManager.h"
 #include "document/DragKinds.h"
+#include "document/ElementFactories.h"
 #include "document/ElementTypes.h"
 #include "document/MediaInfoManager.h"
+#include "document/OverlayLibraryStore.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TDocument.h"
 #include "document/TOverlay.h"
 #include "document/TTrack.h"
 #include "document/TTrackTitle.h"
-#include "editing/ElementFactories.h"
-#include "library/AdvanceLibraryStore.h"
-#include "library/OverlayLibraryStore.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "editing/AppShellServices.h"
 #include "platform/win/Log.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,11 +5,11 @@
 #include "document/TAudioStream.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/TimelineItems.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/AudioProperty.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Where the project file lives, its autosave name, the produce range and the canvas defaults.
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
+#include "document/TimelineItems.h"
 #include "settings/CanvasOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
-#include "timeline_view/TimelineItems.h"
+#include "shell/MultiLanguage.h"
 
 void CTDocument::SetFilePath(const CString& path) {
     // Either separator: project paths come from this system and from files made on Windows.

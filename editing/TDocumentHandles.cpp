@@ -1,13 +1,13 @@
 // The timeline handles, the selection that follows the playhead and the track-header hit tests.
-#include "app/AlignmentManager.h"
+#include "document/AlignmentManager.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TTrackTitle.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TimelineItems.h"
-#include "timeline_view/TrackViewerLink.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "document/TrackViewerLink.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,8 @@
 // The document's change primitives: what the editing operations tell the windows after a change.
+#include "document/NotificationKinds.h"
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
 #include "editing/CommandTargets.h"
-#include "editing/NotificationKinds.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
 #include "properties/BehaviorProperty.h"
@@ -10,7 +11,6 @@
 #include "properties/LayerProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 // The question whether the project takes the picture size of a video added to the timeline.
-#include "app/AppShellServices.h"
-#include "app/ProductName.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
 #include "document/TDocument.h"
 #include "document/TVideo.h"
+#include "editing/AppShellServices.h"
 #include "platform/mfc/WinApp.h"
 #include "settings/CustomMsgBox.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // caption tools and the track viewer.
 #include "document/TCaption.h"
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "properties/FreezeFrameProperty.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TimelineItems.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The document's snap points and the counts that editing operations and update handlers ask.
-#include "app/AlignmentManager.h"
+#include "document/AlignmentManager.h"
 #include "document/TDocument.h"
-#include "timeline_view/TimelineItems.h"
+#include "document/TimelineItems.h"
 
 #include <memory>
 

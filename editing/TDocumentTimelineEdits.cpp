@@ -2,13 +2,13 @@
 // forward (ripple) delete, the remove-all commands and insert time, and the end of a drag-move.
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "editing/AnimationCommands.h"
 #include "editing/DragMoveData.h"
 #include "editing/DurationCommands.h"
 #include "editing/ElementCommands.h"
 #include "editing/ElementEditCommands.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,6 +2,7 @@
 // recording operations other windows call: clips onto a track, a finished edge trim, a caption
 // font change.
 #include "controls/DpiScale.h"
+#include "document/ElementFactories.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
 #include "document/TAudioStream.h"
@@ -10,7 +11,6 @@
 #include "editing/CaptionCommands.h"
 #include "editing/ElementCommands.h"
 #include "editing/ElementEditCommands.h"
-#include "editing/ElementFactories.h"
 #include "editing/TrackCommands.h"
 
 #include <vector>

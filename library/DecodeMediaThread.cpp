@@ -2,8 +2,8 @@
 
 #include "document/ElementTypes.h"
 #include "document/FrameCacheKey.h"
+#include "document/MainFrameCache.h"
 #include "document/TMedia.h"
-#include "library/MainFrameCache.h"
 #include "platform/win/DebugOutput.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"

@@ -1,7 +1,7 @@
 #include "library/TabPageItemContainerWnd.h"
 
-#include "app/TabPageItem.h"
 #include "controls/UITheme.h"
+#include "library/TabPageItem.h"
 #include "library/TabPageItemBaseWnd.h"
 #include "platform/mfc/DC.h"
 

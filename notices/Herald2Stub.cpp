@@ -5,7 +5,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "settings/CustomMsgBox.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace QorID {
 

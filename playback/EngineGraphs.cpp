@@ -1,12 +1,12 @@
 #include "playback/EngineGraphs.h"
 
+#include "document/ElementFactories.h"
 #include "document/EngineCell.h"
 #include "document/EngineFormatIds.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
 #include "engine_api/FormatIds.h"
 #include "platform/win/Log.h"
 #include "playback/EngineGraphFactory.h"

@@ -1,8 +1,5 @@
 #include "playback/PlayerToolBarWnd.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
-#include "app/ProductName.h"
 #include "canvas/CanvasWnd.h"
 #include "canvas/RFEditablePreviewWnd.h"
 #include "canvas/RFLayerView.h"
@@ -10,8 +7,11 @@
 #include "controls/OwnerDraw.h"
 #include "controls/SimpleWindowClass.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
-#include "document/TipWindowText.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/WinUser.h"
@@ -20,11 +20,11 @@
 #include "playback/RFEditablePreviewController.h"
 #include "settings/CustomMsgBox.h"
 #include "settings/GenericOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "settings/SnapshotOptions.h"
-#include "timeline_view/TimelineItems.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "settings/TipWindowText.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 #include <algorithm>
 

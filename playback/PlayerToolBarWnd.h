@@ -7,12 +7,12 @@
 
 #include "controls/RFProgress.h"
 #include "controls/RoundButton.h"
+#include "document/Observable.h"
 #include "document/TimeStamp.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/String.h"
 #include "playback/PlayerVolumeControl.h"
 #include "playback/PreviewStatic.h"
-#include "settings/Observable.h"
 
 #include <atomic>
 #include <memory>

@@ -1,18 +1,18 @@
 // The playback controller's share of keeping the canvas in step: layer geometry after a change
 // of the display area, the layers' snapping points, the active tool and its snapping targets.
-#include "app/CurrentDocument.h"
 #include "canvas/LayerOutline.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerView.h"
 #include "canvas/RFLayerViewTool.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
 #include "imaging/DIB.h"
 #include "playback/PreviewPresenter.h"
 #include "playback/RFEditablePreviewController.h"
 #include "properties/ImageProperty.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 

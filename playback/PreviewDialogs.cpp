@@ -3,7 +3,6 @@
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
-#include "document/ImageFileHelpers.h"
 #include "engine_api/Engine.h"
 #include "imaging/DrawDIB.h"
 #include "platform/mfc/DC.h"
@@ -12,8 +11,9 @@
 #include "platform/mfc/WindowIcon.h"
 #include "platform/win/Log.h"
 #include "settings/GenericOptions.h"
-#include "settings/MultiLanguage.h"
+#include "settings/ImageFileHelpers.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

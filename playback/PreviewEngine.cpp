@@ -1,13 +1,13 @@
 #include "playback/PreviewEngine.h"
 
 #include "document/EngineCell.h"
-#include "document/ImageFileHelpers.h"
 #include "engine_api/Engine.h"
 #include "engine_api/PlayOptions.h"
 #include "imaging/DIB.h"
 #include "imaging/PixelConversion.h"
 #include "library/DecodeMediaThread.h"
 #include "platform/win/Log.h"
+#include "settings/ImageFileHelpers.h"
 
 #include <atomic>
 #include <thread>

@@ -5,7 +5,7 @@
 #include "develop/SharedImage.h"
 #include "document/ElementTypes.h"
 #include "document/GeometryHelpers.h"
-#include "document/ImageFileHelpers.h"
+#include "document/MainFrameCache.h"
 #include "document/MediaInfo.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TDocument.h"
@@ -15,7 +15,7 @@
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
-#include "library/MainFrameCache.h"
+#include "settings/ImageFileHelpers.h"
 
 #include <algorithm>
 

@@ -3,7 +3,6 @@
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/EngineCell.h"
-#include "document/ImageFileHelpers.h"
 #include "document/TDocument.h"
 #include "effects/Direct2DManager.h"
 #include "engine_api/ComPtr.h"
@@ -11,6 +10,7 @@
 #include "imaging/PixelConversion.h"
 #include "platform/d2d/BitmapRows.h"
 #include "platform/win/Log.h"
+#include "settings/ImageFileHelpers.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
 

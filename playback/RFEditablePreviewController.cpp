@@ -1,12 +1,12 @@
 #include "playback/RFEditablePreviewController.h"
 
-#include "app/CurrentDocument.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFLayerView.h"
 #include "canvas/RFLayerViewTool.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "engine_api/PlayOptions.h"
 #include "engine_api/Sample.h"

@@ -1,19 +1,19 @@
 #include "playback/Snapshot.h"
 
-#include "app/AppShellServices.h"
-#include "app/DriveData.h"
-#include "app/ProductName.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "editing/AppShellServices.h"
 #include "platform/dsound/PlaySound.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
 #include "platform/win/ShellPath.h"
 #include "settings/CustomMsgBox.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
 #include "settings/SnapshotOptions.h"
+#include "shell/DriveData.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 #include <climits>
 

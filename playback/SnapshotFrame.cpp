@@ -4,13 +4,13 @@
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
 #include "effects/Direct2DManager.h"
 #include "platform/d2d/PngWriter.h"
 #include "platform/win/Log.h"
 #include "playback/ProduceFrame.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace {
 

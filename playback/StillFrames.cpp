@@ -5,7 +5,7 @@
 #include "develop/SharedImage.h"
 #include "document/FrameCacheKey.h"
 #include "document/GeometryHelpers.h"
-#include "document/ImageFileHelpers.h"
+#include "document/MainFrameCache.h"
 #include "document/MediaInfo.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TDocument.h"
@@ -14,8 +14,8 @@
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
-#include "library/MainFrameCache.h"
 #include "playback/PreviewScene.h"
+#include "settings/ImageFileHelpers.h"
 
 #include <algorithm>
 

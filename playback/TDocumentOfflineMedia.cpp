@@ -2,7 +2,7 @@
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
-#include "timeline_view/TrackViewerLink.h"
+#include "document/TrackViewerLink.h"
 
 bool CTDocument::UpdateOfflineMedia() {
     ElementList all;

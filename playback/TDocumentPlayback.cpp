@@ -1,8 +1,10 @@
 // Playback start and its range, the playhead steps, the transport tests and the snapshot.
-#include "app/AlignmentManager.h"
 #include "canvas/CanvasWnd.h"
 #include "canvas/RFEditablePreviewWnd.h"
+#include "document/AlignmentManager.h"
 #include "document/TDocument.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "platform/mfc/WinUser.h"
 #include "playback/PlaybackRange.h"
 #include "playback/PreviewEngine.h"
@@ -10,8 +12,6 @@
 #include "playback/Snapshot.h"
 #include "playback/SnapshotFrame.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TimelineItems.h"
-#include "timeline_view/TrackViewerLink.h"
 
 namespace {
 

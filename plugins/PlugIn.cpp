@@ -1,8 +1,5 @@
 #include "plugins/PlugIn.h"
 
-#include "app/DebugTrace.h"
-#include "app/FallbackRegKey.h"
-#include "app/PathHelpers.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/FileFind.h"
 #include "platform/win/Log.h"
@@ -15,6 +12,9 @@
 #include "plugins/PlugInPrompts.h"
 #include "plugins/PlugInQuarantine.h"
 #include "plugins/PlugInTrust.h"
+#include "shell/DebugTrace.h"
+#include "shell/FallbackRegKey.h"
+#include "shell/PathHelpers.h"
 
 #include <algorithm>
 #include <cstring>

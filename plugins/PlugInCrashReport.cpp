@@ -1,6 +1,5 @@
 #include "plugins/PlugInCrashReport.h"
 
-#include "app/WindowHelpers.h"
 #include "imaging/ResourceDialog.h"
 #include "platform/mfc/DialogItems.h"
 #include "platform/mfc/Menu.h"
@@ -8,7 +7,8 @@
 #include "platform/mfc/WinControls.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
+#include "shell/WindowHelpers.h"
 
 namespace {
 

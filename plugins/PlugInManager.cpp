@@ -1,6 +1,5 @@
 #include "plugins/PlugInManager.h"
 
-#include "app/PathHelpers.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/CrtRand.h"
@@ -11,6 +10,7 @@
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInPrompts.h"
 #include "plugins/PlugInQuarantine.h"
+#include "shell/PathHelpers.h"
 
 #include <cstring>
 #include <mutex>

@@ -4,12 +4,12 @@
 // the scan are in PlugInLookup.cpp and PlugInScan.cpp.
 #pragma once
 
-#include "app/FallbackRegKey.h"
-#include "app/SemaphoreLock.h"
-#include "app/Table.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInKinds.h"
 #include "plugins/PlugInRecords.h"
+#include "shell/FallbackRegKey.h"
+#include "shell/SemaphoreLock.h"
+#include "shell/Table.h"
 
 #include <array>
 #include <map>

@@ -1,7 +1,5 @@
 #include "plugins/PlugInQuarantine.h"
 
-#include "app/FallbackRegKey.h"
-#include "app/PathHelpers.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/win/Log.h"
 #include "platform/win/NoDestructor.h"
@@ -10,6 +8,8 @@
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
 #include "plugins/PlugInPrompts.h"
+#include "shell/FallbackRegKey.h"
+#include "shell/PathHelpers.h"
 
 #include <array>
 

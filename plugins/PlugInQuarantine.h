@@ -3,9 +3,9 @@
 // crash during decoding can name its file.
 #pragma once
 
-#include "app/Table.h"
 #include "platform/win/CriticalSection.h"
 #include "plugins/PlugInRecords.h"
+#include "shell/Table.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,5 @@
 // The plug-in folder scan: one file per name (the newest file version), one object per kind,
 // state from the information cache when the file is unchanged, else from a load.
-#include "app/PathHelpers.h"
-#include "app/WindowHelpers.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/DialogItems.h"
 #include "platform/mfc/WinUser.h"
@@ -18,7 +16,9 @@
 #include "plugins/PlugInCrashReport.h"
 #include "plugins/PlugInManager.h"
 #include "plugins/PlugInTrust.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
+#include "shell/PathHelpers.h"
+#include "shell/WindowHelpers.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,20 +1,20 @@
 #include "properties/AnimationProperty.h"
 
-#include "app/CurrentDocument.h"
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
 #include "document/GeometryHelpers.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
 #include "document/TimeCode.h"
+#include "document/Timeline.h"
+#include "drawing/GdiplusHelpers.h"
 #include "properties/Easing.h"
 #include "properties/ImageProperty.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <cmath>

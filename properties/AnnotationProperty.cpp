@@ -1,6 +1,6 @@
 #include "properties/AnnotationProperty.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"

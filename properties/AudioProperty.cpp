@@ -4,9 +4,9 @@
 #include "document/MediaInfo.h"
 #include "document/TElement.h"
 #include "document/TMedia.h"
+#include "document/Timeline.h"
 #include "properties/FreezeFrameProperty.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/Timeline.h"
 
 #include <algorithm>
 #include <json/value.h>

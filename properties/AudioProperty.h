@@ -1,10 +1,10 @@
 // CAudioProperty and CAudioControlPoint: the volume envelope of a clip with sound.
 #pragma once
 
-#include "app/SemaphoreLock.h"
 #include "document/TimeStamp.h"
 #include "platform/win/Rect.h"
 #include "properties/PropertyBase.h"
+#include "shell/SemaphoreLock.h"
 
 #include <cstdint>
 #include <memory>

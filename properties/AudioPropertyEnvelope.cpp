@@ -1,6 +1,5 @@
 // The volume envelope on the track view: its mapping to the clip's body, drawing, hit tests and
 // the mouse drags that end in the undoable update commands.
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/MediaInfo.h"
@@ -8,6 +7,7 @@
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/TMedia.h"
+#include "drawing/GdiplusHelpers.h"
 #include "editing/AudioCommands.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/DebugOutput.h"

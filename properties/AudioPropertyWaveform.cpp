@@ -1,10 +1,11 @@
 // The waveform of a clip with sound: peaks delivered while the sound decodes, the outline of the
 // visible part scaled by the volume envelope, and its fill on the track view.
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
+#include "document/TrackViewerLink.h"
+#include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "properties/AudioProperty.h"
@@ -12,7 +13,6 @@
 #include "properties/FreezeFramePropertyController.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,24 +1,24 @@
 #include "properties/BehaviorProperty.h"
 
-#include "app/CurrentDocument.h"
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/JsonRead.h"
 #include "document/TElement.h"
 #include "document/TMedia.h"
 #include "document/TextHelpers.h"
 #include "document/ThemePainting.h"
 #include "document/TimeCode.h"
-#include "library/BehaviorPresetManager.h"
+#include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/Easing.h"
 #include "properties/ImageProperty.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

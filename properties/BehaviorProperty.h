@@ -1,7 +1,7 @@
 // CBehaviorProperty: the In, During and Out behaviours of one visual clip.
 #pragma once
 
-#include "library/BehaviorData.h"
+#include "document/BehaviorData.h"
 #include "properties/TimeStampProperty.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "properties/ClipSpeedProperty.h"
 
-#include "canvas/GdiplusHelpers.h"
+#include "drawing/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/JsonRead.h"
@@ -16,8 +16,8 @@
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "properties/TransitionPropertyController.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
+#include "shell/MultiLanguage.h"
+#include "document/Timeline.h"
 
 #include <algorithm>
 #include <cwchar>

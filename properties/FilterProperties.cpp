@@ -2,7 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
-#include "library/AdvanceLibraryStore.h"
+#include "document/AdvanceLibraryStore.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Resources.h"
 #include "platform/win/TextConversion.h"

@@ -2,9 +2,9 @@
 // and its JSON keys.
 #pragma once
 
+#include "document/FilterItem.h"
 #include "document/JsonRead.h"
 #include "effects/AdjustmentLayerSettings.h"
-#include "library/FilterItem.h"
 #include "properties/FilterProperty.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "properties/FilterProperty.h"
 
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/TElement.h"
+#include "drawing/GdiplusHelpers.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/MemoryCanvas.h"

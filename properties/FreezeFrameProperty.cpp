@@ -5,11 +5,11 @@
 #include "document/JsonRead.h"
 #include "document/TElement.h"
 #include "document/ThemePainting.h"
+#include "document/Timeline.h"
 #include "platform/mfc/MemoryCanvas.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

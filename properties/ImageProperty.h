@@ -1,7 +1,7 @@
 // CImageProperty: how a visual element's picture is placed on the output frame.
 #pragma once
 
-#include "library/ImageTransform.h"
+#include "document/ImageTransform.h"
 #include "platform/d2d/D2DTypes.h"
 #include "properties/PropertyBase.h"
 

@@ -1,12 +1,12 @@
 #include "properties/LUTFileReader.h"
 
-#include "app/ProductName.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/TaskDialog.h"
 #include "platform/win/Log.h"
 #include "platform/win/RegularFile.h"
 #include "platform/win/TextConversion.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
+#include "shell/ProductName.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,10 +4,10 @@
 #include "controls/UITheme.h"
 #include "document/JsonRead.h"
 #include "document/TElement.h"
+#include "document/Timeline.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
-#include "timeline_view/Timeline.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "controls/DpiScale.h"
 #include "document/TimeCode.h"
-#include "timeline_view/Timeline.h"
+#include "document/Timeline.h"
 
 namespace rfpanel {
 

@@ -1,12 +1,13 @@
 #include "properties/PropertyController.h"
 
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
 #include "document/DragKinds.h"
 #include "document/ElementTypes.h"
 #include "document/JsonRead.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
+#include "document/TimelineItems.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
 #include "properties/BehaviorProperty.h"
@@ -17,7 +18,6 @@
 #include "properties/PropertyLayer.h"
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "properties/RecentLUTs.h"
 
-#include "app/FallbackRegKey.h"
+#include "shell/FallbackRegKey.h"
 
 #include <cwchar>
 #include <string>

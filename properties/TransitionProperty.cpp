@@ -1,19 +1,19 @@
 #include "properties/TransitionProperty.h"
 
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "document/JsonRead.h"
 #include "document/TElement.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
-#include "library/TransitionLibraryStore.h"
+#include "document/Timeline.h"
+#include "document/TransitionLibraryStore.h"
+#include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "properties/PanelScale.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionLock.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 #include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinUser.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

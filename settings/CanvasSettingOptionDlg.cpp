@@ -6,10 +6,10 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinUser.h"
 #include "settings/CanvasOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPage.h"
 #include "settings/OptionPageText.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

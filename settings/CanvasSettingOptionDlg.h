@@ -6,7 +6,6 @@
 // Main thread only.
 #pragma once
 
-#include "app/CanvasPresets.h"
 #include "controls/CheckButton.h"
 #include "controls/RFComboBox.h"
 #include "controls/RFGroupBox.h"
@@ -16,6 +15,7 @@
 #include "controls/ThemedButton.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/GdiObject.h"
+#include "settings/CanvasPresets.h"
 
 #include <vector>
 

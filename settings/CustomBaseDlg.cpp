@@ -6,7 +6,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WindowClass.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinGdi.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <cstdlib>

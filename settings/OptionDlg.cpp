@@ -4,8 +4,8 @@
 #include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 COptionDlg::COptionDlg() : CCustomBaseDlg(IDD, nullptr) {}
 

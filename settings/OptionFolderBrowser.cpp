@@ -3,7 +3,7 @@
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Paths.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "settings/OptionPageText.h"
 
-#include "document/TipWindowText.h"
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/Wnd.h"
-#include "settings/MultiLanguage.h"
+#include "settings/TipWindowText.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 // defaults, and how to load, save and reset them.
 #pragma once
 
-#include "app/FallbackRegKey.h"
 #include "platform/win/String.h"
+#include "shell/FallbackRegKey.h"
 
 // Every value lives directly in the product key of HKEY_CURRENT_USER.
 class COptionsTemplate {

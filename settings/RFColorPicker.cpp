@@ -3,7 +3,6 @@
 #include "controls/DpiScale.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
-#include "document/TipWindowText.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/MemoryCanvas.h"
@@ -15,7 +14,8 @@
 #include "platform/mfc/WinGdi.h"
 #include "platform/win/Log.h"
 #include "settings/EnsureWindowClassRegistered.h"
-#include "settings/MultiLanguage.h"
+#include "settings/TipWindowText.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "settings/RenameTrackDlg.h"
 
 #include "controls/UITheme.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 CRenameTrackDlg::CRenameTrackDlg(const CString& name)
     : CCustomBaseDlg(IDD, nullptr), m_strName(name) {}

@@ -4,11 +4,11 @@
 #include "controls/UITheme.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinUser.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionFolderBrowser.h"
 #include "settings/OptionPage.h"
 #include "settings/Options.h"
 #include "settings/SnapshotOptions.h"
+#include "shell/MultiLanguage.h"
 
 namespace page = rf::options::page;
 

@@ -6,9 +6,9 @@
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/RangeControls.h"
 #include "platform/mfc/WinUser.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPageText.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

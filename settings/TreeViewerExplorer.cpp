@@ -2,8 +2,8 @@
 
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Log.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionDlg.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

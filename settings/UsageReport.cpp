@@ -1,11 +1,11 @@
 #include "settings/UsageReport.h"
 
-#include "app/ProductName.h"
 #include "platform/win/Log.h"
 #include "platform/win/Module.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
 #include "settings/UsageReportRecord.h"
+#include "shell/ProductName.h"
 
 #include <string>
 

@@ -3,14 +3,14 @@
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
-#include "document/ImageFileHelpers.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinUser.h"
-#include "settings/MultiLanguage.h"
+#include "settings/ImageFileHelpers.h"
 #include "settings/OptionPage.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -5,11 +5,11 @@
 // dialog calls on OK. Main thread only.
 #pragma once
 
-#include "canvas/RFTextPosWnd.h"
 #include "controls/RFGroupBox.h"
 #include "controls/RFNumberEdit.h"
 #include "controls/RFSlider.h"
 #include "controls/RFStatic.h"
+#include "controls/RFTextPosWnd.h"
 #include "controls/RoundButton.h"
 #include "controls/ThemedButton.h"
 #include "platform/mfc/Dialog.h"

@@ -1,7 +1,7 @@
 #include "settings/WheelForwardHook.h"
 
-#include "app/OsVersion.h"
 #include "platform/win/Log.h"
+#include "shell/OsVersion.h"
 
 namespace {
 

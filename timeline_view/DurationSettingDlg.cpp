@@ -1,14 +1,14 @@
 #include "timeline_view/DurationSettingDlg.h"
 
-#include "app/AppServices.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPage.h"
 #include "settings/OptionPageText.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include "controls/DpiScale.h"
 #include "document/TDocument.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 #include "timeline_view/TimelineMessages.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,15 +1,17 @@
 #include "timeline_view/TrackViewer.h"
 
-#include "app/AlignmentManager.h"
-#include "app/CurrentDocument.h"
-#include "canvas/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/SimpleWindowClass.h"
 #include "controls/UITheme.h"
+#include "document/AlignmentManager.h"
+#include "document/CurrentDocument.h"
 #include "document/TAudioStream.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/MemoryCanvas.h"
 #include "platform/mfc/ScrollBar.h"
@@ -18,8 +20,6 @@
 #include "playback/RFEditablePreviewController.h"
 #include "properties/AnimationProperty.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 #include <vector>

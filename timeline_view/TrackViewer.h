@@ -5,13 +5,13 @@
 #pragma once
 
 #include "controls/RFScrollControl.h"
+#include "document/ElementHitRecord.h"
+#include "document/TrackViewerLink.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/Wnd.h"
 #include "settings/OleDropTargetEx.h"
-#include "timeline_view/ElementHitRecord.h"
 #include "timeline_view/TimelineMessages.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <functional>
 #include <memory>

@@ -1,18 +1,18 @@
 #include "timeline_view/TrackViewerAccessory.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/SimpleWindowClass.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
-#include "document/TipWindowText.h"
 #include "editing/TrackCommands.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/MemoryCanvas.h"
 #include "platform/win/Log.h"
-#include "settings/MultiLanguage.h"
+#include "settings/TipWindowText.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

@@ -1,16 +1,13 @@
 // The commands of the track viewer's pop-up menus and keys, and whether each is enabled. Nearly
 // every handler hands over to a document operation or a command issuer; the viewer adds what
 // the last right click hit: the element, the track, the property and the point.
-#include "app/CaptionButtons.h"
-#include "app/CopyPasteController.h"
-#include "app/ReelforgeFrame.h"
-#include "app/TitleBarManager.h"
 #include "controls/DpiScale.h"
 #include "document/TAudioStream.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "editing/Command.h"
+#include "editing/CopyPasteController.h"
 #include "editing/DurationCommands.h"
 #include "editing/FreezeFrameCommands.h"
 #include "editing/TrackCommands.h"
@@ -29,6 +26,7 @@
 #include "settings/Options.h"
 #include "settings/RenameTrackDlg.h"
 #include "timeline_view/DurationSettingDlg.h"
+#include "timeline_view/TimelineFrame.h"
 #include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewer.h"
 #include "timeline_view/TrackViewerCommandIds.h"
@@ -603,7 +601,7 @@ void CTrackViewerCommands::RemoveClipSpeedBar(const std::shared_ptr<CTElement>& 
         document->RemoveClipSpeedProperty(element, bar, 0, 1);
         return;
     }
-    auto* frame = dynamic_cast<CReelforgeFrame*>(CTrackViewer::Frame());
+    auto* frame = dynamic_cast<ITimelineFrame*>(CTrackViewer::Frame());
     if (!frame) {
         LogWarning("timeline", "no main frame to settle the clip-speed removal of clip %d",
                    element->GetID());
@@ -632,10 +630,10 @@ void CTrackViewerCommands::ToggleProperties(UINT) {
     WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
                                       [&](CGenericOptions& o) { shown = o.showPropertyWnd; });
     // The pressed state the pane is about to take; the frame toggles the option and the pane.
-    if (auto* button = dynamic_cast<CCaptionTextImageButton*>(
-            GetTitleBarManager()->FindButton(CTitleBarManager::kProperties)))
-        button->SetHighlighted(shown ? 0 : 1);
-    if (CWnd* frame = CTrackViewer::Frame())
+    CWnd* frame = CTrackViewer::Frame();
+    if (auto* timelineFrame = dynamic_cast<ITimelineFrame*>(frame))
+        timelineFrame->SetPropertiesButtonHighlighted(shown ? 0 : 1);
+    if (frame)
         frame->PostMessage(kMsgTogglePropertyPane);
 }
 
@@ -991,6 +989,6 @@ void CTrackViewerCommands::Deselect(UINT) {
 }
 
 void CTrackViewerCommands::ProduceSelection(UINT) {
-    if (auto* frame = dynamic_cast<CReelforgeFrame*>(CTrackViewer::Frame()))
+    if (auto* frame = dynamic_cast<ITimelineFrame*>(CTrackViewer::Frame()))
         frame->StartProduce(1);
 }

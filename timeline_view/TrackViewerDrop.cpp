@@ -1,8 +1,8 @@
 // The track area as a drop target: media files from the desktop and the libraries' items. While
 // a drag goes on, media-bin items, an overlay or an annotation follow the pointer as ghost clips,
 // and an effect shows as a preview on the clip under the pointer; the drop commits them.
-#include "app/MediaImport.h"
 #include "document/DragKinds.h"
+#include "document/DroppedMediaFiles.h"
 #include "document/TDocument.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/WinApp.h"

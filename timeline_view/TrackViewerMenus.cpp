@@ -12,8 +12,8 @@
 #include "properties/AudioProperty.h"
 #include "properties/PropertyController.h"
 #include "settings/GenericOptions.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 #include "timeline_view/TrackViewer.h"
 #include "timeline_view/TrackViewerCommandIds.h"
 

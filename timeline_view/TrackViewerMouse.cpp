@@ -1,13 +1,13 @@
 // The track viewer's mouse: presses, drags, releases, clicks, the wheel, hover and the tips.
-#include "app/AlignmentManager.h"
-#include "app/AppServices.h"
-#include "app/ReelforgeFrame.h"
 #include "controls/DpiScale.h"
 #include "controls/ToolTipDlg.h"
+#include "document/AlignmentManager.h"
+#include "document/AppServices.h"
 #include "document/SoundClipParts.h"
 #include "document/TAudioStream.h"
 #include "document/TDocument.h"
-#include "document/TipWindowText.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "editing/ClipSpeedCommands.h"
 #include "editing/Command.h"
 #include "editing/DragMoveData.h"
@@ -26,10 +26,10 @@
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
-#include "settings/MultiLanguage.h"
+#include "settings/TipWindowText.h"
+#include "shell/MultiLanguage.h"
 #include "timeline_view/RulerHandleDrag.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
+#include "timeline_view/TimelineFrame.h"
 #include "timeline_view/TrackViewer.h"
 
 #include <algorithm>
@@ -176,7 +176,7 @@ void CTrackViewer::SetVolumeToolTips(CToolTipDlg* first, CToolTipDlg* second) {
 CToolTipDlg* CTrackViewer::VolumeToolTip(int index) const {
     if (m_volumeToolTips[index])
         return m_volumeToolTips[index];
-    auto* frame = dynamic_cast<CReelforgeFrame*>(Frame());
+    auto* frame = dynamic_cast<ITimelineFrame*>(Frame());
     CToolTipDlg* tip = frame ? frame->GetToolTip(index + 1) : nullptr;
     return tip && tip->GetSafeHwnd() ? tip : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "app/AppServices.h"
+#include "document/AppServices.h"
 
 #include "controls/UITheme.h"
 #include "document/TCaption.h"

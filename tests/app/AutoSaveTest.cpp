@@ -1,11 +1,11 @@
 #include "app/AutoSave.h"
 
-#include "app/CurrentDocument.h"
 #include "app/ReelforgeFrame.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
-#include "editing/ElementFactories.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"

@@ -1,5 +1,5 @@
-#include "app/CurrentDocument.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 
 #include <gtest/gtest.h>

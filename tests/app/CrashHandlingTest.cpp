@@ -1,7 +1,7 @@
 #include "app/CrashHandling.h"
 
-#include "app/ProductName.h"
 #include "platform/win/TextConversion.h"
+#include "shell/ProductName.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <chrono>

@@ -3,7 +3,6 @@
 // on the track viewer and the title bar, the accelerator keys, the pop-up menus and the file
 // dialog answered as a user would).
 #include "app/CaptionButtons.h"
-#include "app/CurrentDocument.h"
 #include "app/EditWnd.h"
 #include "app/FrameCommands.h"
 #include "app/ReelforgeApp.h"
@@ -11,6 +10,8 @@
 #include "app/TitleBarManager.h"
 #include "controls/RoundButton.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
@@ -20,7 +21,6 @@
 #include "document/TimeStamp.h"
 #include "document/TrackElementFactory.h"
 #include "editing/CommandHistory.h"
-#include "editing/ElementFactories.h"
 #include "engine_api/Engine.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"

@@ -3,8 +3,8 @@
 #include "app/FrameDocumentNotify.h"
 
 #include "controls/DpiScale.h"
+#include "document/Observable.h"
 #include "document/TObject.h"
-#include "settings/Observable.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,17 +1,18 @@
 // The main frame's panes: what it creates, the rectangles of every layout at two DPI steps, the
 // splitters, the library and property toggles, the caption pane, the timeline's horizontal
 // scrolling and the document observers.
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "app/EditWnd.h"
 #include "app/ReelforgeFrame.h"
-#include "app/WndLayoutManager.h"
 #include "canvas/CanvasWnd.h"
 #include "canvas/RFEditablePreviewWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/RFScrollControl.h"
+#include "controls/WndLayoutManager.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
+#include "document/Timeline.h"
 #include "platform/mfc/ScrollBar.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
@@ -22,7 +23,6 @@
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/mfc/Harness.h"
-#include "timeline_view/Timeline.h"
 #include "timeline_view/TimelineMessages.h"
 #include "timeline_view/TrackViewer.h"
 

@@ -9,7 +9,7 @@
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Paths.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/win/TempFolder.h"

@@ -1,7 +1,7 @@
 #include "app/MediaImport.h"
 
-#include "app/CurrentDocument.h"
 #include "app/ReelforgeApp.h"
+#include "document/CurrentDocument.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "platform/mfc/DragDrop.h"
@@ -12,8 +12,8 @@
 #include "settings/Options.h"
 #include "tests/app/AnsweredBoxes.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/MountFixture.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/shell/MountFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,20 @@
 #include "app/ProjectLoader.h"
 
-#include "app/CurrentDocument.h"
 #include "app/LoadProgressDlg.h"
 #include "app/ReelforgeApp.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/LegacyProjectConverter.h"
 #include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
 #include "editing/Command.h"
 #include "editing/CommandHistory.h"
-#include "editing/ElementFactories.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/TestSupport.h"
@@ -23,7 +24,6 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
-#include "timeline_view/Timeline.h"
 
 #include <atomic>
 #include <condition_variable>

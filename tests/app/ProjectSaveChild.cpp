@@ -8,11 +8,11 @@
 //   save_child unprivileged <path>: saves once as a user without rights (when run as root).
 // The single saves end with 0 when the save failed and left the document's flags alone.
 #include "app/AutoSave.h"
-#include "app/CurrentDocument.h"
 #include "app/ProjectWriter.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
 #include "platform/mfc/TestSupport.h"
 #include "settings/Options.h"
 

@@ -1,10 +1,10 @@
 #include "app/ProjectWriter.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "editing/Command.h"
-#include "editing/ElementFactories.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "tests/app/AppTestSupport.h"

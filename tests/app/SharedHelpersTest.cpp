@@ -1,10 +1,11 @@
-#include "app/BlendColor.h"
-#include "app/DebugTrace.h"
-#include "app/OsVersion.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Semaphore.h"
 #include "platform/win/String.h"
 #include "platform/win/SystemVersion.h"
+#include "shell/BlendColor.h"
+#include "shell/DebugTrace.h"
+#include "shell/OsVersion.h"
+#include "tests/platform/win/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>

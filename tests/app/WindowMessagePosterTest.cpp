@@ -2,10 +2,10 @@
 
 #include "document/FrameRequestQueue.h"
 #include "document/GeometryHelpers.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "imaging/DIBFactory.h"
-#include "library/MediaFrameCacheManager.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 

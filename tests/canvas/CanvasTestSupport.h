@@ -3,8 +3,8 @@
 // to read bitmaps back and to build caption texts.
 #pragma once
 
-#include "canvas/CaptionTextMeasurer.h"
-#include "canvas/CharacterInfo.h"
+#include "document/CaptionTextMeasurer.h"
+#include "document/CharacterInfo.h"
 #include "document/ParagraphInfo.h"
 #include "document/TextInfo.h"
 #include "effects/Direct2DManager.h"

@@ -3,17 +3,17 @@
 #include "canvas/CanvasWnd.h"
 
 #include "RendererTestSupport.h"
-#include "app/CanvasPresets.h"
 #include "canvas/RFEditablePreviewWnd.h"
 #include "canvas/RFLayerViewTool.h"
 #include "controls/UITheme.h"
-#include "editing/NotificationKinds.h"
+#include "document/NotificationKinds.h"
 #include "platform/d2d/Dxgi.h"
 #include "platform/d2d/WindowPresenter.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WindowClass.h"
 #include "playback/RFEditablePreviewController.h"
 #include "properties/PropertyController.h"
+#include "settings/CanvasPresets.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 // drawing failures.
 #include "canvas/CaptionEditWnd.h"
 
-#include "canvas/CharacterInfo.h"
 #include "controls/UITheme.h"
+#include "document/CharacterInfo.h"
+#include "document/ElementFactories.h"
+#include "document/NotificationKinds.h"
 #include "document/ParagraphInfo.h"
 #include "document/TCaption.h"
 #include "document/TextInfo.h"
 #include "editing/CaptionCommands.h"
-#include "editing/ElementFactories.h"
 #include "editing/MergeableEdits.h"
-#include "editing/NotificationKinds.h"
 #include "effects/Direct2DManager.h"
 #include "platform/d2d/FailureHooks.h"
 #include "platform/d2d/WindowPresenter.h"

@@ -2,18 +2,18 @@
 // pop-up's reports as option writes and commands, where the pop-up opens and what its style
 // buttons show, the click hook, the registry save on hiding, the over-height warning, the
 // splitter's limits and its report, and the document's notifications.
-#include "app/CurrentDocument.h"
 #include "canvas/CaptionEditOptionDialog.h"
 #include "canvas/CaptionWnd.h"
 #include "controls/PopupMouseHook.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TextInfo.h"
 #include "editing/CaptionCommands.h"
 #include "editing/CommandHistory.h"
-#include "editing/ElementFactories.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
 #include "platform/d2d/WindowPresenter.h"

@@ -3,22 +3,22 @@
 // made by the tests.
 #pragma once
 
-#include "app/CurrentDocument.h"
-#include "canvas/ImagePropertyEditor.h"
 #include "canvas/LayerRenderContext.h"
+#include "document/CurrentDocument.h"
 #include "document/ElementTypes.h"
+#include "document/ImagePropertyEditor.h"
+#include "document/ImageTransform.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/TTrack.h"
+#include "document/TimelineItems.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "library/ImageTransform.h"
 #include "platform/d2d/FailureHooks.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
 #include <memory>

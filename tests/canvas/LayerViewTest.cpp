@@ -3,7 +3,6 @@
 // and click selection, pan, wheel zoom, arrow keys, the ready flag, and the playback controller
 // presenting into the view and the snapshot of what it shows.
 #include "RendererTestSupport.h"
-#include "app/CanvasPresets.h"
 #include "canvas/LayerOutline.h"
 #include "canvas/RFEditablePreviewWnd.h"
 #include "canvas/RFLayerViewTool.h"
@@ -17,6 +16,7 @@
 #include "playback/RFEditablePreviewController.h"
 #include "playback/SnapshotFrame.h"
 #include "properties/PropertyController.h"
+#include "settings/CanvasPresets.h"
 
 #include <cstdio>
 #include <filesystem>

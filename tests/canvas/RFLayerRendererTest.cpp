@@ -1,10 +1,10 @@
 #include "RendererTestSupport.h"
-#include "app/FallbackRegKey.h"
 #include "canvas/CaptionTextRenderer.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
+#include "shell/FallbackRegKey.h"
 #include "tests/effects/PngWriter.h"
 
 #include <cmath>

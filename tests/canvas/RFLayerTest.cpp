@@ -3,8 +3,8 @@
 #include "canvas/RFImageLayer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "canvas/RFTextLayer.h"
+#include "document/OverlayLibraryStore.h"
 #include "document/TOverlay.h"
-#include "library/OverlayLibraryStore.h"
 #include "properties/Matrix4x4.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "controls/CustomTooltipWnd.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 #include "tests/controls/ControlFixture.h"
 
 #include <cstdio>

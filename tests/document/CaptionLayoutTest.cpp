@@ -1,5 +1,5 @@
 #include "CaptionTestSupport.h"
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "platform/d2d/DWrite.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "TestElements.h"
-#include "canvas/CaptionTextMeasurer.h"
-#include "canvas/CharacterInfo.h"
+#include "document/CaptionTextMeasurer.h"
+#include "document/CharacterInfo.h"
 #include "document/TextInfo.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/Registry.h"

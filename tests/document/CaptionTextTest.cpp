@@ -1,4 +1,4 @@
-#include "canvas/CharacterInfo.h"
+#include "document/CharacterInfo.h"
 #include "document/TextInfo.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "TestElements.h"
-#include "app/AlignmentManager.h"
+#include "document/AlignmentManager.h"
+#include "document/ElementHitRecord.h"
+#include "document/TimelineItems.h"
 #include "properties/PropertyController.h"
 #include "tests/settings/LanguageFile.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace {
 

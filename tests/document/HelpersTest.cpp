@@ -231,9 +231,9 @@ TEST(WideToUtf8, CountsTheTerminatorAndFillsTheText) {
 
 } // namespace
 
-#include "document/TipWindowText.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/TipWindow.h"
+#include "settings/TipWindowText.h"
 
 namespace {
 

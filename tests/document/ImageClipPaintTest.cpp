@@ -1,8 +1,8 @@
 #include "ImageClipTestSupport.h"
 #include "PaintTestSupport.h"
+#include "document/BehaviorData.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "library/BehaviorData.h"
 #include "properties/BehaviorProperty.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "FakeEngineCell.h"
 #include "ImageClipTestSupport.h"
-#include "app/CurrentDocument.h"
+#include "document/BehaviorData.h"
+#include "document/CurrentDocument.h"
 #include "document/JsonRead.h"
-#include "library/BehaviorData.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/ImageProperty.h"
 

@@ -4,8 +4,8 @@
 
 #include "CaptionTestSupport.h"
 #include "MediaTestSupport.h"
+#include "document/ElementFactories.h"
 #include "document/TImage.h"
-#include "editing/ElementFactories.h"
 #include "properties/AnimationProperty.h"
 #include "properties/TransitionProperty.h"
 #include "tests/timeline_view/RecordingTrackView.h"

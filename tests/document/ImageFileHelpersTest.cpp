@@ -1,6 +1,6 @@
 // Picture files through the real plug-in host and our modules, decode steps over a fake
 // source, fitting rules, and engine pictures copied into image buffers.
-#include "document/ImageFileHelpers.h"
+#include "settings/ImageFileHelpers.h"
 
 #include "PlugInHostFixture.h"
 #include "engine_api/Sample.h"

@@ -1,5 +1,6 @@
 #include "LegacyArchiveWriter.h"
 #include "controls/DpiScale.h"
+#include "document/ElementFactories.h"
 #include "document/LegacyProjectConverter.h"
 #include "document/MediaBinLinks.h"
 #include "document/MediaInfo.h"
@@ -11,14 +12,13 @@
 #include "document/TVideo.h"
 #include "document/TextInfo.h"
 #include "document/TrackElementFactory.h"
-#include "editing/ElementFactories.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <climits>

@@ -3,10 +3,10 @@
 // set, the track holding each kind is also written there as "library_clips_track.png".
 #include "PaintTestSupport.h"
 #include "TestElements.h"
+#include "document/AdvanceLibraryStore.h"
+#include "document/OverlayLibraryStore.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TOverlay.h"
-#include "library/AdvanceLibraryStore.h"
-#include "library/OverlayLibraryStore.h"
 #include "platform/mfc/GdiObject.h"
 #include "tests/effects/PngWriter.h"
 #include "tests/platform/win/TempFolder.h"

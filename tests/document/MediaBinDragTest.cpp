@@ -1,5 +1,5 @@
 #include "MediaTestSupport.h"
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/MediaDragFeedback.h"
 #include "document/MediaInfoManager.h"
 #include "platform/mfc/DragDrop.h"

@@ -2,10 +2,10 @@
 #include "document/AudioInfoDecodeService.h"
 #include "document/FrameCacheKey.h"
 #include "document/FrameRequestQueue.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
 #include "document/MediaInfoRequestQueue.h"
 #include "imaging/DIBFactory.h"
-#include "library/MediaFrameCacheManager.h"
 #include "platform/win/ManualClock.h"
 
 #include <algorithm>

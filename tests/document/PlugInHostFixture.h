@@ -2,11 +2,11 @@
 // image buffer factory and the plug-in host scanning the build's "PlugIns" folder.
 #pragma once
 
-#include "app/FallbackRegKey.h"
 #include "imaging/DIBFactory.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
+#include "shell/FallbackRegKey.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/plugins/modules/Fixtures.h"
 

@@ -1,15 +1,15 @@
 #include "document/ProjectFile.h"
 
 #include "MediaTestSupport.h"
+#include "document/ElementFactories.h"
 #include "document/MediaInfoManager.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 #include "tests/document/JsonTestSupport.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <ctime>
 #include <filesystem>

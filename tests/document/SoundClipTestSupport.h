@@ -4,12 +4,12 @@
 #pragma once
 
 #include "ImageClipTestSupport.h"
+#include "document/ElementHitRecord.h"
 #include "document/TAudio.h"
 #include "document/TVideo.h"
 #include "properties/FreezeFrameProperty.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyTypes.h"
-#include "timeline_view/ElementHitRecord.h"
 
 // Every file probes as a video of the set size, rotation and length, with or without sound.
 class VideoProber : public IMediaProber {

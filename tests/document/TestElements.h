@@ -4,9 +4,9 @@
 #include "controls/DpiScale.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
 #include "properties/PropertyController.h"
-#include "settings/MultiLanguage.h"
-#include "timeline_view/Timeline.h"
+#include "shell/MultiLanguage.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "TestElements.h"
-#include "editing/ElementFactories.h"
+#include "document/ElementFactories.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "SoundClipTestSupport.h"
 #include "VisualClipMouseCases.h"
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementHitRecord.h"
 #include "document/FrameCacheKey.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
+#include "document/TimelineItems.h"
 #include "imaging/DIBFactory.h"
-#include "library/MediaFrameCacheManager.h"
 #include "properties/FilterProperty.h"
 #include "properties/LayerProperty.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "MediaTestSupport.h"
 #include "document/EngineMediaProber.h"
 #include "document/FrameCacheKey.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "library/MediaFrameCacheManager.h"
 #include "platform/win/TextConversion.h"
 #include "tests/engine/TestMediaWriter.h"
 

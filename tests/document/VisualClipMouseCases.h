@@ -6,10 +6,10 @@
 #pragma once
 
 #include "ImageClipTestSupport.h"
+#include "document/ElementHitRecord.h"
+#include "document/TimelineItems.h"
 #include "properties/FilterProperty.h"
 #include "properties/LayerProperty.h"
-#include "timeline_view/ElementHitRecord.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 #include "editing/AnimationCommands.h"
 
 #include "TimedCommandTestSupport.h"
+#include "document/TimelineItems.h"
 #include "properties/AnimationPropertyController.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
 #include "editing/AudioCommands.h"
 
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
+#include "document/Observable.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/TMedia.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
 #include "editing/CommandHistory.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinUser.h"
 #include "properties/AudioProperty.h"
 #include "properties/PropertyController.h"
-#include "settings/Observable.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/timeline_view/RecordingTrackView.h"
-#include "timeline_view/Timeline.h"
 
 #include <string>
 #include <vector>

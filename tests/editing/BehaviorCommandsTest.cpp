@@ -1,7 +1,7 @@
 #include "editing/BehaviorCommands.h"
 
 #include "TimedCommandTestSupport.h"
-#include "library/BehaviorPresetManager.h"
+#include "document/BehaviorPresetManager.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/BehaviorPropertyController.h"
 

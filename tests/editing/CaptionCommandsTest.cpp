@@ -1,10 +1,10 @@
 #include "editing/CaptionCommands.h"
 
 #include "CommandTestSupport.h"
+#include "document/ElementFactories.h"
 #include "document/ParagraphInfo.h"
 #include "document/TCaption.h"
 #include "document/TextInfo.h"
-#include "editing/ElementFactories.h"
 #include "settings/CaptionOptions.h"
 
 #include <functional>

@@ -2,11 +2,13 @@
 // warnings at the playhead, clips copied, cut and pasted through the clip clipboard, the look of
 // a clip copied and pasted, and the remove-all commands of the clip menu.
 #include "TimelineEditTestSupport.h"
-#include "app/CopyPasteController.h"
 #include "controls/CustomTooltipWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/TCaption.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "editing/CopyPasteController.h"
 #include "platform/mfc/TestSupport.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/BehaviorProperty.h"
@@ -14,8 +16,6 @@
 #include "properties/FilterProperty.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "editing/Command.h"
 #include "platform/mfc/WinApp.h"

@@ -5,21 +5,21 @@
 
 #include "CommandWindow.h"
 #include "NotificationTestSupport.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
 #include "editing/Command.h"
 #include "editing/CommandHistory.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Registry.h"
-#include "settings/MultiLanguage.h"
 #include "settings/Options.h"
+#include "shell/MultiLanguage.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/win/TempFolder.h"
-#include "timeline_view/Timeline.h"
 
 #include <memory>
 #include <string>

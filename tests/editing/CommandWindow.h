@@ -3,7 +3,7 @@
 #pragma once
 
 #include "NotificationTestSupport.h"
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "editing/CommandHistory.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"

@@ -1,15 +1,15 @@
 #include "NotificationTestSupport.h"
-#include "app/AlignmentManager.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/AlignmentManager.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
 #include "document/TTrackTitle.h"
-#include "editing/ElementFactories.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "properties/FreezeFrameProperty.h"
 #include "tests/settings/LanguageFile.h"
 #include "tests/timeline_view/RecordingTrackView.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 #include "NotificationTestSupport.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
+#include "document/NotificationKinds.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "editing/Command.h"
-#include "editing/NotificationKinds.h"
 #include "platform/mfc/WinApp.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
@@ -12,8 +14,6 @@
 #include "properties/TransitionProperty.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <functional>
 #include <string>

@@ -1,11 +1,11 @@
 #include "NotificationTestSupport.h"
-#include "app/AlignmentManager.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
-#include "editing/ElementFactories.h"
+#include "document/AlignmentManager.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "properties/FilterProperty.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,7 +1,7 @@
 #include "TimelineEditTestSupport.h"
-#include "app/AlignmentManager.h"
+#include "document/AlignmentManager.h"
+#include "document/Timeline.h"
 #include "editing/DragMoveData.h"
-#include "timeline_view/Timeline.h"
 
 #include <string>
 #include <vector>

@@ -1,17 +1,17 @@
 #include "TimelineEditTestSupport.h"
-#include "app/AlignmentManager.h"
 #include "app/AppShellServices.h"
+#include "document/AdvanceLibraryStore.h"
+#include "document/AlignmentManager.h"
 #include "document/DragKinds.h"
+#include "document/OverlayLibraryStore.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TOverlay.h"
-#include "library/AdvanceLibraryStore.h"
-#include "library/OverlayLibraryStore.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "settings/CanvasOptions.h"
 #include "settings/CustomMsgBox.h"
 #include "settings/Options.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <array>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include "document/AudioInfoDecodeService.h"
 #include "document/DragKinds.h"
 #include "document/MediaInfoManager.h"
-#include "library/TransitionLibraryStore.h"
+#include "document/TransitionLibraryStore.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperty.h"
 #include "properties/TransitionPropertyController.h"

@@ -1,7 +1,7 @@
 #include "EffectEditTestSupport.h"
 #include "document/DragKinds.h"
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
-#include "editing/ElementFactories.h"
 #include "properties/AudioProperty.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/ClipSpeedProperty.h"

@@ -4,9 +4,9 @@
 
 #include "TimedCommandTestSupport.h"
 #include "controls/DpiScale.h"
-#include "library/BehaviorPresetManager.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
+#include "document/BehaviorPresetManager.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "TimedCommandTestSupport.h"
 #include "document/CanvasDimensionSettings.h"
-#include "editing/ElementFactories.h"
-#include "timeline_view/TimelineItems.h"
+#include "document/ElementFactories.h"
+#include "document/TimelineItems.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "editing/ElementEditCommands.h"
 
 #include "TimedCommandTestSupport.h"
+#include "document/ElementFactories.h"
+#include "document/TimelineItems.h"
 #include "editing/ElementCommands.h"
-#include "editing/ElementFactories.h"
-#include "timeline_view/TimelineItems.h"
 
 namespace {
 

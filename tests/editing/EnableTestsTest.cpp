@@ -1,11 +1,11 @@
 // The command enable tests of the document, each asked in a table of situations.
 #include "TimelineEditTestSupport.h"
 #include "document/TCaption.h"
+#include "document/TimelineItems.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/FilterProperty.h"
 #include "properties/ImageProperty.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <functional>
 #include <string>

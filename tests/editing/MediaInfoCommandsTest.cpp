@@ -1,6 +1,6 @@
 #include "editing/MediaInfoCommands.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/MediaInfoManager.h"
 #include "editing/CommandHistory.h"
 #include "platform/mfc/WinUser.h"

@@ -1,11 +1,11 @@
 // Clips with properties and a recording observer for the tests of the change primitives.
 #pragma once
 
+#include "document/Observable.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
-#include "settings/Observable.h"
 
 #include <map>
 #include <memory>

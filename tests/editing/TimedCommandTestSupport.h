@@ -5,11 +5,11 @@
 
 #include "CommandWindow.h"
 #include "NotificationTestSupport.h"
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TTrack.h"
 #include "editing/Command.h"
 #include "editing/CommandHistory.h"
-#include "editing/ElementFactories.h"
 #include "platform/mfc/WinApp.h"
 #include "tests/document/SoundClipTestSupport.h"
 #include "tests/platform/mfc/RecordingWnd.h"

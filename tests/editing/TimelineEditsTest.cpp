@@ -1,9 +1,9 @@
 #include "TimelineEditTestSupport.h"
 #include "document/TCaption.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "editing/DragMoveData.h"
 #include "properties/AnimationProperty.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "TimedCommandTestSupport.h"
 #include "controls/DpiScale.h"
-#include "editing/ElementFactories.h"
+#include "document/ElementFactories.h"
 
 namespace {
 

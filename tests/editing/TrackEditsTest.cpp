@@ -1,8 +1,8 @@
 #include "TimelineEditTestSupport.h"
 #include "controls/DpiScale.h"
+#include "document/ElementFactories.h"
 #include "document/MediaInfoManager.h"
 #include "document/TCaption.h"
-#include "editing/ElementFactories.h"
 
 #include <algorithm>
 #include <future>

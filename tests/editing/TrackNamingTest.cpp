@@ -1,8 +1,8 @@
 // New tracks from the factory (heights, virtual flag), the document's track lookups and the
 // default names after adds, inserts and removals.
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
 #include "tests/document/TestElements.h"
 #include "tests/settings/LanguageFile.h"
 

@@ -1,4 +1,4 @@
-#include "library/BehaviorPresetManager.h"
+#include "document/BehaviorPresetManager.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

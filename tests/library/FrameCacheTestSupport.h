@@ -3,17 +3,17 @@
 // and clips of the still and video kinds.
 #pragma once
 
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
 #include "document/EngineMediaProber.h"
+#include "document/MainFrameCache.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "library/MainFrameCache.h"
-#include "library/MediaFrameCacheManager.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"

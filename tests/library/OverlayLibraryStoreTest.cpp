@@ -1,6 +1,6 @@
 // The overlay store over descriptor folders the tests write, with thumbnails decoded through
 // the real plug-in host.
-#include "library/OverlayLibraryStore.h"
+#include "document/OverlayLibraryStore.h"
 
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"

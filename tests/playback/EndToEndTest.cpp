@@ -1,14 +1,15 @@
 // The graphs through the real engine, on media the test writes.
-#include "app/CurrentDocument.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "editing/ElementFactories.h"
+#include "document/TimelineItems.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
 #include "engine/MediaSample.h"
@@ -35,7 +36,6 @@
 #include "tests/platform/win/TempFolder.h"
 #include "tests/playback/CountingClip.h"
 #include "tests/playback/ProducedDocumentFixture.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <atomic>
 #include <filesystem>

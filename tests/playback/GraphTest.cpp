@@ -1,9 +1,10 @@
 #include "RecordingEngine.h"
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
+#include "document/TimelineItems.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
 #include "platform/win/Registry.h"
@@ -12,7 +13,6 @@
 #include "settings/AdvancedOptions.h"
 #include "settings/Options.h"
 #include "tests/platform/win/TempFolder.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
 
@@ -305,9 +305,9 @@ TEST_F(ProduceGraphTest, TheProducedTimelineIsACopy) {
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/FrameCacheKey.h"
+#include "document/MainFrameCache.h"
 #include "document/MediaInfo.h"
 #include "imaging/DIB.h"
-#include "library/MainFrameCache.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "app/AlignmentManager.h"
 #include "app/AppShellServices.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
+#include "document/AlignmentManager.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/win/MountTable.h"
 #include "platform/win/Registry.h"
@@ -16,8 +18,6 @@
 #include "settings/SnapshotOptions.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/settings/LanguageFile.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <filesystem>
 #include <fstream>

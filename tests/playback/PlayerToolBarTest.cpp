@@ -1,13 +1,15 @@
 // The transport strip above the timeline, offscreen, over a document of its own and a preview
 // that records what it is asked.
-#include "app/AppServices.h"
 #include "app/AppShellServices.h"
-#include "app/CurrentDocument.h"
 #include "canvas/RFLayerView.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "effects/Direct2DManager.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/TestSupport.h"
@@ -27,8 +29,6 @@
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/playback/PreviewFakes.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // The preview end to end: a timeline of three video tracks with their sound plays through the
 // document's playback start, the preview engine and SDL's dummy driver, while this thread, the
 // UI thread, edits the timeline and paints the scene through the layer renderer.
-#include "app/CurrentDocument.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "editing/ElementFactories.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
 #include "engine_api/Engine.h"

@@ -2,13 +2,13 @@
 // from the document.
 #include "playback/PreviewScene.h"
 
-#include "app/CurrentDocument.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFMultiLayerManager.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
 #include "imaging/DIBFactory.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "AnimationTestSupport.h"
-#include "timeline_view/TimelineItems.h"
+#include "document/TimelineItems.h"
 
 namespace {
 

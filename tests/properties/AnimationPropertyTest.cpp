@@ -3,7 +3,7 @@
 #include "document/TimeCode.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TestSupport.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 #include "tests/settings/LanguageFile.h"
 
 #include <cstdlib>

@@ -1,13 +1,13 @@
 #include "properties/AnnotationProperty.h"
 
 #include "PropertyTestSupport.h"
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "document/ElementTypes.h"
+#include "document/Observable.h"
 #include "document/TDocument.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "properties/FilterProperty.h"
 #include "properties/ImageProperty.h"
-#include "settings/Observable.h"
 
 #include <json/json.h>
 

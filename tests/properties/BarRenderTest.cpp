@@ -1,8 +1,8 @@
 // Offscreen renders of the clip-speed bar, the freeze-frame marks and the behaviour bar.
 #include "PropertyTestSupport.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
-#include "library/BehaviorPresetManager.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TestSupport.h"
 #include "properties/BehaviorProperty.h"

@@ -1,11 +1,11 @@
 #include "PropertyTestSupport.h"
-#include "app/CurrentDocument.h"
+#include "document/BehaviorPresetManager.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
-#include "library/BehaviorPresetManager.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/BehaviorPropertyController.h"
 #include "properties/ImageProperty.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <json/json.h>
 

@@ -6,7 +6,7 @@
 #include "properties/ClipSpeedProperty.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <json/json.h>
 

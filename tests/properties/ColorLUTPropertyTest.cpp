@@ -1,5 +1,5 @@
 #include "PropertyTestSupport.h"
-#include "library/AdvanceLibraryStore.h"
+#include "document/AdvanceLibraryStore.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/Resources.h"
 #include "platform/mfc/TaskDialog.h"

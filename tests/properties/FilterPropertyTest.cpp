@@ -1,5 +1,5 @@
 #include "PropertyTestSupport.h"
-#include "library/FilterItem.h"
+#include "document/FilterItem.h"
 #include "properties/FilterProperties.h"
 
 #include <set>

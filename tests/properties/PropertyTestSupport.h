@@ -4,8 +4,8 @@
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/TElement.h"
+#include "document/Timeline.h"
 #include "properties/PropertyController.h"
-#include "timeline_view/Timeline.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "properties/RecentLUTs.h"
 
-#include "app/FallbackRegKey.h"
 #include "platform/win/Registry.h"
+#include "shell/FallbackRegKey.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <gtest/gtest.h>

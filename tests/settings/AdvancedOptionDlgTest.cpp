@@ -4,9 +4,9 @@
 #include "settings/AdvancedOptionDlg.h"
 
 #include "platform/win/TextConversion.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionFolderBrowser.h"
 #include "settings/OptionPageText.h"
+#include "shell/MultiLanguage.h"
 #include "tests/settings/OptionPageFixture.h"
 
 #include <clocale>

@@ -5,7 +5,7 @@
 
 #include "platform/win/TextConversion.h"
 #include "settings/CanvasOptions.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 #include "tests/settings/OptionPageFixture.h"
 
 #include <fstream>

@@ -1,7 +1,7 @@
 // A language module that reads a file the test writes, for tests of translated texts.
 #pragma once
 
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <fstream>

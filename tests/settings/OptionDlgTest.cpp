@@ -1,7 +1,7 @@
 #include "settings/OptionDlg.h"
 
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPageText.h"
+#include "shell/MultiLanguage.h"
 #include "tests/settings/DialogFixture.h"
 
 #include <clocale>

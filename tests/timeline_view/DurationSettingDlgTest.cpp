@@ -3,7 +3,7 @@
 // bounds, OK's answer with and without the mixed flag, Enter, and the freeze-frame layout.
 #include "timeline_view/DurationSettingDlg.h"
 
-#include "app/AppServices.h"
+#include "document/AppServices.h"
 #include "platform/mfc/WinApp.h"
 #include "tests/settings/DialogFixture.h"
 

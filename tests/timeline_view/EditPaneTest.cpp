@@ -1,17 +1,17 @@
 // The timeline pane and its edit toolbar inside a frame stand-in: the bands, the toolbar's
 // layout, zoom, seeking and enabled looks, the wheel's routing, the splitter and the drop tests.
 #include "TimelineWindowFixture.h"
-#include "app/AppServices.h"
-#include "app/CopyPasteController.h"
 #include "app/EditToolbarWnd.h"
 #include "app/EditWnd.h"
+#include "document/AppServices.h"
 #include "document/MediaInfo.h"
 #include "document/TVideo.h"
+#include "document/TimelineItems.h"
 #include "editing/Command.h"
+#include "editing/CopyPasteController.h"
 #include "platform/mfc/ScrollBar.h"
 #include "platform/mfc/TipWindow.h"
 #include "settings/GenericOptions.h"
-#include "timeline_view/TimelineItems.h"
 #include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewerAccessory.h"
 

@@ -2,7 +2,7 @@
 // given, and records every call the elements make on it, in order.
 #pragma once
 
-#include "timeline_view/TrackViewerLink.h"
+#include "document/TrackViewerLink.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
-#include "TimelineTestSupport.h"
-#include "app/AppServices.h"
+#include "tests/document/TimelineTestSupport.h"
 #include "controls/ThemeImage.h"
 #include "controls/ToolTipDlg.h"
+#include "document/AppServices.h"
 #include "document/TDocument.h"
 #include "document/ThemePainting.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
 #include "platform/mfc/WinApp.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 #include "tests/platform/mfc/RecordingWnd.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,13 +1,14 @@
 // The track viewer's menu and key commands sent by id, their enabled states asked through the
 // update-UI route, and undo taking back what a command did.
 #include "TimelineWindowFixture.h"
-#include "app/CopyPasteController.h"
 #include "app/ReelforgeFrame.h"
 #include "document/MediaInfo.h"
 #include "document/TImage.h"
 #include "document/TVideo.h"
 #include "document/TextInfo.h"
+#include "document/TimelineItems.h"
 #include "editing/Command.h"
+#include "editing/CopyPasteController.h"
 #include "platform/mfc/CmdUI.h"
 #include "platform/mfc/DialogItems.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -22,7 +23,6 @@
 #include "properties/TransitionPropertyController.h"
 #include "settings/RenameTrackDlg.h"
 #include "timeline_view/DurationSettingDlg.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
 #include <string>

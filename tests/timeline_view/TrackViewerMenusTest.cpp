@@ -6,6 +6,7 @@
 #include "document/TImage.h"
 #include "document/TOverlay.h"
 #include "document/TVideo.h"
+#include "document/TimelineItems.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AudioProperty.h"
@@ -14,7 +15,6 @@
 #include "properties/PropertyTypes.h"
 #include "settings/GenericOptions.h"
 #include "tests/settings/LanguageFile.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Pointer sequences on the track viewer: presses, drags, releases, clicks and the wheel.
 #include "TimelineWindowFixture.h"
-#include "app/AlignmentManager.h"
-#include "app/AppServices.h"
 #include "controls/ToolTipDlg.h"
+#include "document/AlignmentManager.h"
+#include "document/AppServices.h"
 #include "document/TAudio.h"
 #include "document/TImage.h"
-#include "document/TipWindowText.h"
+#include "document/TimelineItems.h"
 #include "editing/Command.h"
 #include "editing/DragMoveData.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -18,7 +18,7 @@
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
-#include "timeline_view/TimelineItems.h"
+#include "settings/TipWindowText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "TimelineWindowFixture.h"
-#include "app/AlignmentManager.h"
+#include "document/AlignmentManager.h"
 #include "document/TAudioStream.h"
+#include "document/TimelineItems.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/ScrollBar.h"
-#include "timeline_view/TimelineItems.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,21 @@
 // animation_tip_gallery [dpi]: the warning balloon of a refused animation paste as the user meets
 // it: a track area with the playhead at 4 s, nothing selected, and Paste pressed. The balloon
 // stands above the track area, its tail on the playhead. tools/shot photographs it.
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
-#include "editing/ElementFactories.h"
+#include "document/Timeline.h"
+#include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Paths.h"
-#include "timeline_view/Timeline.h"
-#include "timeline_view/TimelineItems.h"
-#include "timeline_view/TrackViewerLink.h"
 
 #include <cstdlib>
 #include <memory>

@@ -2,7 +2,6 @@
 // picture layers (one reaching past the area's edge, so the dimmed margin shows it faintly, one
 // selected), and the display-area dialog beside it on a locked custom size. The settings live in
 // a registry of their own under the temporary folder, so the user's are never touched.
-#include "app/CurrentDocument.h"
 #include "canvas/CanvasWnd.h"
 #include "canvas/DimensionSettingsDlg.h"
 #include "canvas/RFEditablePreviewWnd.h"
@@ -11,6 +10,7 @@
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/ElementTypes.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"

@@ -1,7 +1,6 @@
 // The canvas view over a small scene with one layer selected under the move or the crop tool;
 // with "drag" a press on the layer's body is held, so the alignment guides show:
 //   tools/shot /tmp/tools.png --wait 3 -- build/bin/canvas_tool_gallery crop drag
-#include "app/CurrentDocument.h"
 #include "canvas/LayerDescription.h"
 #include "canvas/LayerOutline.h"
 #include "canvas/RFLayer.h"
@@ -11,6 +10,7 @@
 #include "canvas/RFMultiLayerManager.h"
 #include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "document/ElementTypes.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"

@@ -4,16 +4,16 @@
 // "empty", an empty caption without the focus shows its placeholder. The settings live in a
 // registry of their own under the temporary folder, so the user's are never touched:
 //   tools/shot /tmp/caption.png --wait 3 -- build/bin/caption_edit_gallery
-#include "app/CurrentDocument.h"
 #include "canvas/CaptionEditWnd.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TextInfo.h"
-#include "editing/ElementFactories.h"
 #include "effects/Direct2DManager.h"
 #include "platform/d2d/WindowPresenter.h"
 #include "platform/mfc/DC.h"

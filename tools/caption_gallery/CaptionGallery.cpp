@@ -2,7 +2,6 @@
 // the warning shows) with bold, italic and underlined words and a selection; with "popup" the
 // style pop-up is open under it:
 //   tools/shot /tmp/caption.png --size 1000x900 -- build/bin/caption_gallery popup
-#include "app/CurrentDocument.h"
 #include "canvas/CaptionEditOptionDialog.h"
 #include "canvas/CaptionWnd.h"
 #include "controls/DpiScale.h"
@@ -10,11 +9,12 @@
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TextInfo.h"
-#include "editing/ElementFactories.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
 #include "platform/d2d/WindowPresenter.h"

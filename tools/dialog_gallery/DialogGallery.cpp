@@ -10,12 +10,12 @@
 // looking at: a range hint as typed, the locked custom size with its bracket, a watermark placed
 // and half transparent. The settings live in a registry of their own under the temporary folder, so
 // the user's are never touched.
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/HyperLink.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Monitor.h"
