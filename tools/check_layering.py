@@ -6,6 +6,9 @@
 2. The public headers of platform/ (every header outside a detail/ folder) name no Qt type and
    include no Qt header.
 3. platform/, engine_api/ and engine/ include nothing of the programs' folders.
+4. The folders stand in floors (FLOORS, bottom first): a folder includes only its own floor and
+   the floors below it, save the upward includes that ALLOWED names with their reasons. Every
+   folder with sources has a floor, or is one of the folders outside the programs (OUTSIDE).
 
 Usage: check_layering.py <tree>. Prints one line per violation ("path:line: rule: text") and
 exits with 1 when there is any, 0 otherwise.
@@ -18,6 +21,45 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 BOTTOM = ("platform", "engine_api", "engine")
 QT_EXEMPT = ("platform/", "tools/", "tests/platform/")
+
+# The floors of the folders, bottom first (docs/LAYOUT.md). A subfolder stands on its folder's.
+FLOORS = (
+    ("platform", "engine_api", "engine"),
+    ("shell",),
+    ("imaging",),
+    ("effects", "plugins", "develop"),
+    ("controls", "drawing"),
+    ("settings",),
+    ("document", "properties"),
+    ("editing",),
+    ("canvas", "timeline_view", "library", "playback", "property_panel", "produce", "notices",
+     "recorder", "capture", "bridges"),
+    ("app",),
+)
+FLOOR = {folder: level for level, folders in enumerate(FLOORS) for folder in folders}
+# Build-time tools, tests, benchmarks and fuzz targets may include every floor.
+OUTSIDE = ("tests", "tools", "bench", "fuzz", "resources", "cmake", "docs")
+
+# The upward includes that remain, (including file, included file): each one a call of a lower
+# floor into a higher one that has no interface yet, with the reason it stays.
+ALLOWED = {
+    ("document/TDocument.cpp", "editing/CopyPasteController.h"):
+        "the document owns its clipboard controller and makes it with itself",
+    ("document/TDocument.cpp", "editing/DragMoveData.h"):
+        "the document owns its drag-move engine and makes it with itself",
+    ("document/ClipMouse.cpp", "editing/DragMoveData.h"):
+        "a press on a clip starts the document's drag-move of the selection",
+    ("document/TCaption.cpp", "editing/DragMoveData.h"):
+        "a press on a caption starts the document's drag-move of the selection",
+    ("document/TCaption.cpp", "editing/CaptionCommands.h"):
+        "typing in a caption issues the undoable caption-text command",
+    ("document/MediaInfoManager.cpp", "editing/MediaInfoCommands.h"):
+        "adding and removing media bin items are undoable commands",
+    ("properties/AudioPropertyEnvelope.cpp", "editing/AudioCommands.h"):
+        "dragging a volume point issues the undoable envelope command",
+    ("effects/AdjustmentLayerSettings.cpp", "controls/UITheme.h"):
+        "the colour-key filter's default key is the theme's colour 137",
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # Qt's headers: <QWidget>, <QtCore/QString>, <QtGui/qpainter.h>, <qglobal.h>.
@@ -46,15 +88,31 @@ def source_files(tree):
                 yield os.path.relpath(path, tree).replace(os.sep, "/"), path
 
 
-def top_folder(tree, including, target):
-    """The repository folder a quoted include lands in, or None when it names no file."""
+def included_file(tree, including, target):
+    """The repository file a quoted include lands in, or None when it names no file."""
     beside = os.path.normpath(os.path.join(os.path.dirname(including), target))
     rooted = os.path.normpath(os.path.join(tree, target))
     for candidate in (beside, rooted):
         if os.path.exists(candidate):
             relative = os.path.relpath(candidate, tree).replace(os.sep, "/")
-            return None if relative.startswith("..") else relative.split("/")[0]
+            return None if relative.startswith("..") else relative
     return None
+
+
+def check_floor(relative, number, included, violations, used):
+    """Rule 4 for one include between two files of the tree."""
+    source, target = relative.split("/")[0], included.split("/")[0]
+    if source in OUTSIDE or target in OUTSIDE or source in BOTTOM:
+        return
+    if source not in FLOOR or target not in FLOOR:
+        return  # reported once, for the folder itself
+    if FLOOR[target] <= FLOOR[source]:
+        return
+    if (relative, included) in ALLOWED:
+        used.add((relative, included))
+        return
+    violations.append(f"{relative}:{number}: {source}/ includes {target}/ on a higher floor: "
+                      f"{included}")
 
 
 def is_public_platform_header(relative):
@@ -64,7 +122,14 @@ def is_public_platform_header(relative):
 
 def check(tree):
     violations = []
+    used = set()
+    unlisted = set()
     for relative, path in source_files(tree):
+        folder = relative.split("/")[0]
+        if "/" in relative and folder not in FLOOR and folder not in OUTSIDE and \
+                folder not in unlisted:
+            unlisted.add(folder)
+            violations.append(f"{relative}:1: the folder {folder}/ has no floor in the order")
         with open(path, encoding="utf-8", errors="replace") as handle:
             text = handle.read()
         lines = text.splitlines()
@@ -79,11 +144,18 @@ def check(tree):
             if qt and is_public_platform_header(relative):
                 violations.append(f"{relative}:{number}: Qt header in a public platform header: "
                                   f"{target}")
-            if bracket == '"' and relative.split("/")[0] in BOTTOM:
-                folder = top_folder(tree, path, target)
-                if folder and folder not in BOTTOM:
+            if bracket != '"':
+                continue
+            included = included_file(tree, path, target)
+            if not included:
+                continue
+            if relative.split("/")[0] in BOTTOM:
+                folder = included.split("/")[0]
+                if folder not in BOTTOM:
                     violations.append(f"{relative}:{number}: {relative.split('/')[0]}/ includes "
                                       f"the programs' folder {folder}/: {target}")
+                continue
+            check_floor(relative, number, included, violations, used)
         if is_public_platform_header(relative):
             code = COMMENTS_AND_STRINGS.sub(blank, text).splitlines()
             for number, line in enumerate(code, 1):
@@ -92,6 +164,10 @@ def check(tree):
                 for name in QT_NAME.findall(line):
                     violations.append(f"{relative}:{number}: Qt type in a public platform "
                                       f"header: {name}")
+    # An allowance whose include has gone is struck off, so that the list only shrinks.
+    for including, included in sorted(set(ALLOWED) - used):
+        if os.path.exists(os.path.join(tree, including)):
+            violations.append(f"{including}:1: allowed upward include no longer made: {included}")
     return violations
 
 

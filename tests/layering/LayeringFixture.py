@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Shows the layering check failing: plants one violation of each rule, beside files that
-keep them, in a tree of its own, and expects exactly the planted lines to be reported.
+keep them, in a tree of its own with an allowance list of its own, and expects exactly the
+planted lines to be reported.
 
 Usage: LayeringFixture.py <check_layering.py>
 """
@@ -40,6 +41,24 @@ FILES = {
     "tools/art/Art.cpp": INC + "QImage>\n",
     "tests/platform/mfc/WindowTest.cpp": INC + "QWidget>\n",
     "document/Uses.cpp": '#include "platform/mfc/Window.h"\n#include "engine/Engine.h"\n',
+    # Planted: the model reaching up into the commands, and a folder without a floor.
+    "document/Climbs.cpp": '#include "document/Planted.h"\n#include "editing/Command.h"\n',
+    "gadgets/Gadget.cpp": '#include "document/Planted.h"\n',
+    # Kept: a floor including itself, its own floor and those below; the listed upward include;
+    # tests and tools including any floor; an include of the unlisted folder, reported once.
+    "editing/Command.h": '#pragma once\n#include "document/Planted.h"\n#include "shell/Lock.h"\n',
+    "properties/Allowed.cpp": '#include "editing/Command.h"\n#include "document/Planted.h"\n',
+    "shell/Lock.h": "#pragma once\n",
+    "app/Frame.cpp": '#include "editing/Command.h"\n#include "gadgets/Gadget.cpp"\n',
+    "tests/editing/CommandTest.cpp": '#include "app/Frame.cpp"\n',
+    # Planted: an allowance whose include has gone.
+    "properties/Gone.cpp": '#include "document/Planted.h"\n',
+}
+
+# The tree's own allowance list, in place of the real tree's.
+ALLOWED = {
+    ("properties/Allowed.cpp", "editing/Command.h"): "the fixture's listed upward include",
+    ("properties/Gone.cpp", "editing/Command.h"): "an include that has gone",
 }
 
 EXPECTED = [
@@ -49,6 +68,9 @@ EXPECTED = [
     "platform/mfc/Exposed.h:2: Qt header in a public platform header: QtGui/QImage",
     "platform/mfc/Exposed.h:3: Qt type in a public platform header: QImage",
     "platform/mfc/Exposed.h:4: Qt type in a public platform header: QImage",
+    "document/Climbs.cpp:2: document/ includes editing/ on a higher floor: editing/Command.h",
+    "gadgets/Gadget.cpp:1: the folder gadgets/ has no floor in the order",
+    "properties/Gone.cpp:1: allowed upward include no longer made: editing/Command.h",
 ]
 
 
@@ -56,6 +78,7 @@ def main(argv):
     location = importlib.util.spec_from_file_location("check_layering", argv[1])
     checker = importlib.util.module_from_spec(location)
     location.loader.exec_module(checker)
+    checker.ALLOWED = ALLOWED
     with tempfile.TemporaryDirectory() as tree:
         for name, text in FILES.items():
             path = os.path.join(tree, name)
