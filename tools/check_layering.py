@@ -58,7 +58,7 @@ ALLOWED = {
     ("properties/AudioPropertyEnvelope.cpp", "editing/AudioCommands.h"):
         "dragging a volume point issues the undoable envelope command",
     ("effects/AdjustmentLayerSettings.cpp", "controls/UITheme.h"):
-        "the colour-key filter's default key is the theme's colour 137",
+        "the remove-colour filter's default key is the theme's colour 137",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
