@@ -1,7 +1,7 @@
 #include "produce/DimensionTooltip.h"
 
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPageText.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

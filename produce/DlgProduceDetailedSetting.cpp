@@ -1,9 +1,9 @@
 #include "produce/DlgProduceDetailedSetting.h"
 
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPage.h"
 #include "settings/OptionPageText.h"
 #include "settings/ProduceOptions.h"
+#include "shell/MultiLanguage.h"
 
 namespace page = rf::options::page;
 

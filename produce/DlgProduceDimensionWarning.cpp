@@ -2,7 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
 #include "produce/ProduceSettingDlgBase.h"
 
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
 #include "document/CanvasDimensionSettings.h"
+#include "document/CurrentDocument.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
 #include "produce/DimensionTooltip.h"
 #include "produce/DlgProduceDimensionWarning.h"
-#include "settings/MultiLanguage.h"
 #include "settings/OptionPage.h"
 #include "settings/OptionPageText.h"
 #include "settings/Options.h"
 #include "settings/ProduceOptions.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <cmath>

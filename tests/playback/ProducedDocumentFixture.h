@@ -2,12 +2,12 @@
 // probed: what the tests that produce files share. The display area is 320 x 240.
 #pragma once
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/MediaInfo.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "editing/ElementFactories.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
 #include "platform/mfc/TestSupport.h"

@@ -1,8 +1,8 @@
 // The detailed and GIF produce settings dialogs and the dimension warning, driven as the user
 // drives them: the entry texts of every list, the Custom entry and its edits, what may be typed,
 // the range tip and the clamp, the warning on a changed size only, and what OK stores.
-#include "app/AppServices.h"
-#include "app/CurrentDocument.h"
+#include "document/AppServices.h"
+#include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "platform/mfc/WinApp.h"
 #include "produce/DlgProduceDetailedSetting.h"
