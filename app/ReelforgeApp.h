@@ -4,7 +4,7 @@
 // skipped when start-up never made its object.
 #pragma once
 
-#include "app/AppContext.h"
+#include "notices/AppContext.h"
 #include "app/AppShellServices.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandling.h"

@@ -1,6 +1,6 @@
 #include "produce/UploadResult.h"
 
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace upload_text {
 

@@ -1,6 +1,6 @@
 #include "property_panel/PropertyAdjustmentLayerSettings.h"
 
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/KestraFancySlider.h"
 #include "document/TDocument.h"
@@ -12,8 +12,8 @@
 #include "properties/FilterProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
-#include "settings/MultiLanguage.h"
-#include "settings/Observable.h"
+#include "shell/MultiLanguage.h"
+#include "document/Observable.h"
 
 CPropertyAdjustmentLayerSettings::CPropertyAdjustmentLayerSettings(CPropertyWnd* pane, int type)
     : CPropertySubWnd(pane, type), m_smallGap(CDpiScale::ScaleY(10)),

@@ -5,7 +5,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/MemoryCanvas.h"
 #include "platform/win/Log.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/SimpleWindowClass.h"
 #include "controls/UITheme.h"
-#include "editing/NotificationKinds.h"
+#include "document/NotificationKinds.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
 #include "properties/PropertyBase.h"
 #include "property_panel/PropertyAdjustmentLayerSettings.h"
-#include "settings/MultiLanguage.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 

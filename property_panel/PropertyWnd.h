@@ -8,7 +8,7 @@
 #include "controls/RFStatic.h"
 #include "platform/mfc/Wnd.h"
 #include "property_panel/PropertySubWnd.h"
-#include "settings/Observable.h"
+#include "document/Observable.h"
 
 #include <atomic>
 #include <memory>

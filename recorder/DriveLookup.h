@@ -3,7 +3,7 @@
 // the recorder warns.
 #pragma once
 
-#include "app/DriveData.h"
+#include "shell/DriveData.h"
 #include "platform/win/MountTable.h"
 
 #include <functional>

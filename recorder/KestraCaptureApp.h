@@ -5,8 +5,8 @@
 // the settings back and lets go of what start-up made.
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/DriveData.h"
+#include "notices/AppContext.h"
+#include "shell/DriveData.h"
 #include "platform/gdiplus/GdiplusStartup.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/WinApp.h"

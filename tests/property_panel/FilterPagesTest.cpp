@@ -3,8 +3,8 @@
 // Close and the reload on the document's filter notifications.
 #include "PropertyPanelFixture.h"
 #include "document/TImage.h"
-#include "editing/NotificationKinds.h"
-#include "library/FilterItem.h"
+#include "document/NotificationKinds.h"
+#include "document/FilterItem.h"
 #include "properties/PropertyLayer.h"
 #include "property_panel/PropertyAdjustmentLayerSliderPages.h"
 #include "property_panel/PropertyWnd.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "controls/UITheme.h"
-#include "editing/NotificationKinds.h"
+#include "document/NotificationKinds.h"
 #include "properties/PropertyBase.h"
 #include "tests/editing/CommandTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "property_panel/PropertyWnd.h"
 
 #include "PropertyPanelFixture.h"
-#include "editing/NotificationKinds.h"
+#include "document/NotificationKinds.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "properties/PropertyTypes.h"
 

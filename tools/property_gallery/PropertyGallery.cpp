@@ -7,7 +7,7 @@
 //
 // property_gallery --project FILE PICTURE writes a project whose one picture clip carries an
 // emboss layer, for looking at the pane in the running editor.
-#include "app/CurrentDocument.h"
+#include "document/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
@@ -16,10 +16,10 @@
 #include "document/TDocument.h"
 #include "document/TImage.h"
 #include "document/TTrack.h"
-#include "editing/ElementFactories.h"
-#include "editing/NotificationKinds.h"
+#include "document/ElementFactories.h"
+#include "document/NotificationKinds.h"
 #include "effects/AdjustmentLayerSettings.h"
-#include "library/FilterItem.h"
+#include "document/FilterItem.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
