@@ -1,5 +1,5 @@
 // A private registry, home and data folder for each recorder test, a mount table of the test's
-// own (tests/app/MountFixture.h) for the folder rules, and an engine whose hardware encoders the
+// own (tests/shell/MountFixture.h) for the folder rules, and an engine whose hardware encoders the
 // test chooses.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include "recorder/DriveLookup.h"
 #include "recorder/GeneralOptions.h"
 #include "recorder/KestraCaptureApp.h"
-#include "tests/app/MountFixture.h"
+#include "tests/shell/MountFixture.h"
 #include "tests/settings/SettingsFixture.h"
 
 #include <filesystem>
