@@ -53,6 +53,18 @@ CaptionTextOptions ReadCaptionTextOptions() {
     return o;
 }
 
+int ReadCaptionPosition() {
+    return ReadCaptionValue(0, [](const CCaptionOptions& c) { return c.position; });
+}
+
+float CaptionBitmapTop(int position, float canvasHeight, float bitmapHeight) {
+    if (position == 0)
+        return canvasHeight - bitmapHeight;
+    if (position == 1)
+        return (canvasHeight - bitmapHeight) * 0.5f;
+    return 0.f;
+}
+
 CaptionTextBox MakeCaptionTextBox(int width, int height) {
     CaptionTextBox box;
     box.margin = float(width) * 0.1f;

@@ -25,6 +25,12 @@ struct CaptionTextOptions {
 // defaults without a settings object.
 CaptionTextOptions ReadCaptionTextOptions();
 
+// "CaptionPosition" of the caption group: 0 bottom, 1 centre, anything else top; 0 without one.
+int ReadCaptionPosition();
+// The canvas row (downwards from the top) of the top of a caption bitmap h rows high on a canvas
+// H rows high at that position.
+float CaptionBitmapTop(int position, float canvasHeight, float bitmapHeight);
+
 // The text box of a W x H display area.
 struct CaptionTextBox {
     float margin = 0;    // m = W x 0.1

@@ -82,15 +82,6 @@ void HandBackUpload(const std::shared_ptr<CDirect2DContextWrapper>& context, int
     context->ReleaseFrameBitmaps();
 }
 
-int ReadCaptionPosition() {
-    COptions* options = GetOptions();
-    if (!options)
-        return 0;
-    LockedHolderGuard<CCaptionOptions> guard(options->GetCaptionOptions());
-    const CCaptionOptions* captions = guard.LockOptionsGroup();
-    return captions ? captions->position : 0;
-}
-
 } // namespace
 
 // --- compose helpers --------------------------------------------------------------------------
@@ -304,10 +295,8 @@ void CRFLayerRenderer::DrawCaptionLayer(const FrameRequest& request, LayerAddres
     const float s = request.scale;
     const float h = float(WholeSize(bitmap.Get()).height);
     const float canvasHeight = float(request.canvas.cy);
-    const int position = ReadCaptionPosition();
-    const float v = position == 0   ? 0.f
-                    : position == 1 ? (canvasHeight - h) * 0.5f * s
-                                    : (canvasHeight - h) * s;
+    const float v =
+        (canvasHeight - h - CaptionBitmapTop(ReadCaptionPosition(), canvasHeight, h)) * s;
     // Captions are drawn upright; the frame's rows run from the picture's bottom.
     const D2D1_MATRIX_3X2_F placement{
         s, 0, 0, -s, float(request.offset.x), float(request.offset.y) + h * s + v};

@@ -1,10 +1,12 @@
 #include "canvas/RFLayerView.h"
 
+#include "canvas/CaptionTextRenderer.h"
 #include "canvas/LayerOutline.h"
 #include "canvas/RFLayer.h"
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFLayerViewTool.h"
 #include "canvas/RFMultiLayerManager.h"
+#include "canvas/RFTextLayer.h"
 #include "controls/UITheme.h"
 #include "document/CanvasDimensionSettings.h"
 #include "document/CurrentDocument.h"
@@ -493,6 +495,38 @@ LayerAddress CRFLayerView::HitTestLayers(CPoint point) {
     return LayerAddress::None();
 }
 
+LayerAddress CRFLayerView::HitTestCaptions(CPoint point) {
+    if (!m_context || m_zoomNumerator == 0)
+        return LayerAddress::None();
+    const std::shared_ptr<CRFMultiLayerManager> scene = GetScene();
+    if (!scene)
+        return LayerAddress::None();
+    const CTimeStamp time = PlayheadTime();
+    const float canvasHeight = float(DisplaySettings().height);
+    const int position = ReadCaptionPosition();
+    for (int group = scene->GetGroupCount() - 1; group >= 0; --group) {
+        if (!scene->IsGroupVisible(group))
+            continue;
+        const std::shared_ptr<CRFLayer> layer = scene->GetGroupLayerAtPlayhead(group);
+        const auto* text = dynamic_cast<const CRFTextLayer*>(layer.get());
+        if (!text || !text->IsSelectable())
+            continue;
+        const LayerAddress address =
+            LayerAddress::Make(group, scene->IndexOfGroupLayerAtPlayhead(group));
+        D2D1_RECT_F box;
+        float height = 0;
+        if (!scene->IsTopmostTextLayerAt(address, time) || !text->GetDrawnBox(box, height))
+            continue;
+        const float top = CaptionBitmapTop(position, canvasHeight, height);
+        const D2D1_POINT_2F topLeft = CanvasToWindowF({box.left, top + box.top});
+        const D2D1_POINT_2F bottomRight = CanvasToWindowF({box.right, top + box.bottom});
+        if (float(point.x) >= topLeft.x && float(point.x) < bottomRight.x &&
+            float(point.y) >= topLeft.y && float(point.y) < bottomRight.y)
+            return address;
+    }
+    return LayerAddress::None();
+}
+
 // --- input -------------------------------------------------------------------------------------
 
 bool CRFLayerView::IsCursorConfined() const {
@@ -511,9 +545,12 @@ void CRFLayerView::OnLButtonDown(UINT flags, CPoint point) {
     }
     if (const std::shared_ptr<CRFMultiLayerManager> scene = GetScene()) {
         const LayerAddress selected = scene->FindSelectedLayer();
-        const LayerAddress hit = HitTestLayers(point);
+        const LayerAddress caption = HitTestCaptions(point);
+        const bool onCaption = caption != LayerAddress::None();
+        const LayerAddress hit = onCaption ? caption : HitTestLayers(point);
         const bool none = selected == LayerAddress::None();
-        if ((none || !HitTestLayer(selected, point) || selected.Group() < hit.Group()) &&
+        if ((onCaption || none || !HitTestLayer(selected, point) ||
+             selected.Group() < hit.Group()) &&
             hit != selected) {
             const std::shared_ptr<CTElement> element =
                 hit == LayerAddress::None() ? nullptr : scene->GetLayerElement(hit);

@@ -94,6 +94,9 @@ public:
     // The topmost selectable layer under the window point; none without a drawing context.
     LayerAddress HitTestLayers(CPoint point);
     bool HitTestLayer(LayerAddress address, CPoint point);
+    // The caption drawn at the playhead whose background box holds the window point, the
+    // topmost first; captions lie above every picture, so they are tested before the layers.
+    LayerAddress HitTestCaptions(CPoint point);
 
     // --- alignment target -----------------------------------------------------------------------
     int GetAlignId() const override { return kCanvasAlignId; }

@@ -3,6 +3,7 @@
 // and click selection, pan, wheel zoom, arrow keys, the ready flag, and the playback controller
 // presenting into the view and the snapshot of what it shows.
 #include "RendererTestSupport.h"
+#include "canvas/CaptionTextRenderer.h"
 #include "canvas/LayerOutline.h"
 #include "canvas/RFEditablePreviewWnd.h"
 #include "canvas/RFLayerViewTool.h"
@@ -432,6 +433,60 @@ TEST_F(LayerViewTest, AClickSelectsTheTopmostLayerAndKeepsASelectedOne) {
     EXPECT_FALSE(scene->GetLayerAt(LayerAddress::Make(1, 0))->IsSelected());
     EXPECT_EQ(parent.got.back().wParam, -1);
     EXPECT_EQ(parent.got.back().lParam, -1);
+}
+
+TEST_F(LayerViewTest, AClickOnACaptionSelectsItAndNotThePictureUnderIt) {
+    document.AddChild(std::make_shared<CTTrack>(&document));
+    auto track = std::static_pointer_cast<CTTrack>(document.GetChildAt(1));
+    auto caption = std::make_shared<CTCaption>(track.get(), &document);
+    caption->SetBegin(CTimeStamp(0, 0));
+    caption->SetEnd(CTimeStamp(10, 0));
+    caption->GetTextInfo().Assign(*CanvasDrawingTest::MakeText({L"HH"}));
+    track->AddChild(caption);
+    auto picture = Layer(0, kW, kH, POINT{0, 0}, 0xFF00FF00);
+    LayerDescription d;
+    d.kind = kLayerKindText;
+    d.element = caption;
+    ASSERT_GE(scene->AddLayer(d, 1, 0), 0);
+
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(
+        DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, rf_uuidof<IDWriteFactory>(), &unknown),
+        S_OK);
+    auto factory = ComPtr<IDWriteFactory>::Adopt(static_cast<IDWriteFactory*>(unknown));
+    CaptionTextGeometry g;
+    ASSERT_TRUE(CCaptionTextRenderer(wrapper, factory.Get(), kW, kH, ReadCaptionTextOptions())
+                    .Measure(*CanvasDrawingTest::MakeText({L"HH"}), g));
+    // The display area shows at window (50, 50) at 100 %; the caption's bitmap sits at the
+    // canvas's bottom, its top or its middle.
+    const int boxX = 50 + int((g.box.left + g.box.right) / 2);
+    const int boxY = int((g.box.top + g.box.bottom) / 2);
+    const struct {
+        int position;
+        int bitmapTop;
+    } cases[] = {{0, kH - g.bitmapHeight}, {1, (kH - g.bitmapHeight) / 2}, {2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        {
+            LockedHolderGuard<CCaptionOptions> guard(settings->GetCaptionOptions());
+            guard.LockOptionsGroup()->position = c.position;
+        }
+        Paint();
+        Click(boxX, 50 + c.bitmapTop + boxY);
+        EXPECT_EQ(Selected(), LayerAddress::Make(1, 0));
+        EXPECT_TRUE(caption->IsSelected());
+        EXPECT_FALSE(scene->GetLayerAt(LayerAddress::Make(0, 0))->IsSelected());
+        // Beside the box: the picture.
+        Click(50 + int(g.box.left) - 10, 50 + c.bitmapTop + boxY);
+        EXPECT_EQ(Selected(), LayerAddress::Make(0, 0));
+        EXPECT_TRUE(picture->IsSelected());
+        EXPECT_FALSE(caption->IsSelected());
+        EXPECT_FALSE(scene->GetLayerAt(LayerAddress::Make(1, 0))->IsSelected());
+    }
+    // A disabled caption is not drawn and not hit.
+    caption->SetEnabled(0);
+    Click(boxX, 50 + boxY);
+    EXPECT_EQ(Selected(), LayerAddress::Make(0, 0));
 }
 
 TEST_F(LayerViewTest, ALockedElementsLayerIsNotSelected) {
