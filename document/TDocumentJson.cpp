@@ -3,6 +3,7 @@
 #include "document/ElementFactories.h"
 #include "document/JsonRead.h"
 #include "document/MediaInfoManager.h"
+#include "document/PauseBudget.h"
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
@@ -19,12 +20,25 @@ CTimeStamp DecodeFrames(const Json::Value& object, const char* key) {
     return CTimeStamp::FromFrameCount(JsonInt(object, key));
 }
 
-void Report(ProgressReporterFn reporter, void* context, DWORD pause, const wchar_t* key,
-            const wchar_t* english, int percent) {
-    Sleep(pause);
-    if (reporter)
-        reporter(context, GetMultiLanguage()->GetString(L"Deserialization", key, english), percent);
-}
+// The progress steps pause so that the progress window can be read; the whole load waits at most
+// kLoadPauseBudgetMs, so that the pauses do not grow with the number of tracks.
+class LoadProgress {
+public:
+    LoadProgress(ProgressReporterFn reporter, void* context)
+        : m_reporter(reporter), m_context(context), m_pauses(kLoadPauseBudgetMs) {}
+    void Report(DWORD pause, const wchar_t* key, const wchar_t* english, int percent) {
+        if (const DWORD granted = m_pauses.Take(pause))
+            Sleep(granted);
+        if (m_reporter)
+            m_reporter(m_context, GetMultiLanguage()->GetString(L"Deserialization", key, english),
+                       percent);
+    }
+
+private:
+    ProgressReporterFn m_reporter;
+    void* m_context;
+    PauseBudget m_pauses;
+};
 
 } // namespace
 
@@ -90,13 +104,12 @@ void CTDocument::ReadJsonV3(const Json::Value& root, ProgressReporterFn reporter
 void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporter, void* context,
                              const CString& projectPath, bool version3) {
     m_isZip = JsonBool(JsonMember(root, "projectsetting"), "iszip") ? 1 : 0;
+    LoadProgress progress(reporter, context);
 
-    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_CANVAS_SETTING",
-           L"Loading canvas settings...", 2);
+    progress.Report(100, L"IDS_LOAD_PROJECT_CANVAS_SETTING", L"Loading canvas settings...", 2);
     ReadCanvasJson(JsonMember(root, "canvassetting"));
 
-    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_CAPTION_ATTR",
-           L"Loading caption attributes...", 3);
+    progress.Report(100, L"IDS_LOAD_PROJECT_CAPTION_ATTR", L"Loading caption attributes...", 3);
     if (COptions* options = GetOptions()) {
         // The main thread may read the group meanwhile.
         LockedHolderGuard<CCaptionOptions> guard(options->GetCaptionOptions());
@@ -104,15 +117,13 @@ void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporte
             ReadCaptionAttributesJson(JsonMember(root, "globalcaptionattributes"), *captions);
     }
 
-    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_DECODING_START", L"Decoding media files...",
-           4);
+    progress.Report(100, L"IDS_LOAD_PROJECT_DECODING_START", L"Decoding media files...", 4);
     if (m_mediaBin)
         m_mediaBin->ReadJson(JsonMember(root, "mediabin"), reporter, context, projectPath);
-    Report(reporter, context, 100, L"IDS_LOAD_PROJECT_DECODING_COMPLETED",
-           L"Decoding of media files has completed.", 95);
+    progress.Report(100, L"IDS_LOAD_PROJECT_DECODING_COMPLETED",
+                    L"Decoding of media files has completed.", 95);
 
-    Report(reporter, context, 500, L"IDS_LOAD_PROJECT_RECOVER_LAYOUT",
-           L"Recovering document layout...", 95);
+    progress.Report(500, L"IDS_LOAD_PROJECT_RECOVER_LAYOUT", L"Recovering document layout...", 95);
     const Json::Value& timeline = JsonMember(root, "timeline");
     m_begin = CTimeStamp();
     m_end = DecodeFrames(timeline, "duration");
@@ -128,9 +139,8 @@ void CTDocument::ReadProject(const Json::Value& root, ProgressReporterFn reporte
     // Renumbered once at the end: after every track it made loading quadratic.
     const int firstLoaded = GetChildCount();
     for (Json::ArrayIndex i = 0; i < n; ++i) {
-        Report(reporter, context, 100, L"IDS_LOAD_PROJECT_LAYOUT_START",
-               L"Loading document layout...",
-               static_cast<int>(std::min<Json::ArrayIndex>(95 + i, 100)));
+        progress.Report(100, L"IDS_LOAD_PROJECT_LAYOUT_START", L"Loading document layout...",
+                        static_cast<int>(std::min<Json::ArrayIndex>(95 + i, 100)));
         const Json::Value& entry = JsonAt(tracks, i);
         std::shared_ptr<CTTrack> track =
             CreateTrackElement(this, JsonBool(entry, "isvirtual") ? 1 : 0);
