@@ -6,6 +6,7 @@
 #include "document/TTrack.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryStore.h"
+#include "platform/zip/ZipArchive.h"
 #include "properties/FilterProperties.h"
 #include "properties/PropertyController.h"
 #include "tests/document/LegacyArchiveWriter.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <json/writer.h>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -171,6 +173,21 @@ std::string Bmp24(int width, int height) {
 void PictureSeeds() {
     Write("fuzz_picture", "small.bmp", Bmp24(3, 2));
     Write("fuzz_picture", "wide.bmp", Bmp24(17, 1));
+    // The still-picture target reads its first byte as the extension: 3 is "bmp".
+    Write("fuzz_still_picture", "small.bmp", "\x03" + Bmp24(3, 2));
+}
+
+void ZipSeeds() {
+    const fs::path folder = g_root / "zip-contents";
+    fs::create_directories(folder / "media");
+    std::ofstream(folder / "project.rfpjx") << R"({"appclient": {"version": "4.0.0.933"}})";
+    std::ofstream(folder / "media" / "a.bmp", std::ios::binary) << Bmp24(3, 2);
+    fs::create_directories(g_root / "fuzz_zip_import");
+    const std::vector<rf::zip::ZipSource> files = {
+        {(folder / "project.rfpjx").string(), "project.rfpjx", true},
+        {(folder / "media" / "a.bmp").string(), "media/a.bmp", false}};
+    rf::zip::PackFiles((g_root / "fuzz_zip_import" / "package.zip").string(), files);
+    fs::remove_all(folder);
 }
 
 void ProjectSeeds() {
@@ -200,8 +217,9 @@ void ProjectSeeds() {
         }
         Json::StreamWriterBuilder writer;
         writer["indentation"] = "";
-        Write("fuzz_project", "project.json",
-              Json::writeString(writer, BuildProjectJson(document, 0, 0)));
+        const std::string text = Json::writeString(writer, BuildProjectJson(document, 0, 0));
+        Write("fuzz_project", "project.json", text);
+        Write("fuzz_program_project", "project.json", text);
     }
     SetTrackElementFactory(nullptr);
 }
@@ -222,8 +240,10 @@ void LegacyProjectSeeds() {
     caption.weights = {700, 400};
     caption.italics = caption.underlines = {0, 1};
     spec.clips = {video, sound, caption};
-    Write("fuzz_legacy_project", "project.rfpj", WriteLegacyProject(spec));
-    Write("fuzz_legacy_project", "empty.rfpj", WriteLegacyProject(LegacyProjectSpec{}));
+    for (const char* target : {"fuzz_legacy_project", "fuzz_legacy_chain"}) {
+        Write(target, "project.rfpj", WriteLegacyProject(spec));
+        Write(target, "empty.rfpj", WriteLegacyProject(LegacyProjectSpec{}));
+    }
 }
 
 void LutSeeds() {
@@ -252,6 +272,7 @@ int main(int argc, char** argv) {
     ChannelSeeds();
     MediaSeeds();
     PictureSeeds();
+    ZipSeeds();
     ProjectSeeds();
     LegacyProjectSeeds();
     LutSeeds();

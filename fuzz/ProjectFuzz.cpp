@@ -2,27 +2,16 @@
 // probed by the tests' prober (nothing is opened), on a clock that never blocks.
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
-#include "tests/document/MediaTestSupport.h"
+#include "fuzz/ProjectEnvironment.h"
 
-#include <memory>
 #include <string>
 
 namespace {
 
 struct Environment {
-    Environment() {
-        CDpiScale::SetScreenDpi(96, 96);
-        CMediaBinServices services;
-        services.prober = std::make_shared<FakeProber>();
-        services.poster = std::make_shared<RecordingPoster>();
-        services.mainWindow = reinterpret_cast<HWND>(0x10);
-        SetDefaultMediaBinServices(services);
-        SetTrackElementFactory(&factory);
-        clockOverride = std::make_unique<CClockOverride>(clock);
-    }
+    Environment() { SetTrackElementFactory(&factory); }
+    rf::fuzz::ProjectEnvironment project;
     FakeTrackFactory factory;
-    SkippingClock clock;
-    std::unique_ptr<CClockOverride> clockOverride;
 };
 
 } // namespace
