@@ -75,6 +75,8 @@ PixelLayout LayoutOf(int colorType, int depth, bool transparency) {
     }
 }
 
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
 class PngCodec final : public Codec {
 public:
     PngCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
@@ -96,6 +98,12 @@ public:
         const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
         m_layout = LayoutOf(colorType, depth, transparency);
         if (!SizeAcceptable(m_width, m_height))
+            return kModuleTooLarge;
+        // Deflate makes at most 1032 bytes of each byte it reads: a file too small for the rows
+        // its header declares holds no picture, only an allocation.
+        const std::uint64_t rows = (static_cast<std::uint64_t>(png_get_rowbytes(png, info)) + 1) *
+                                   static_cast<std::uint64_t>(m_height);
+        if (rows > static_cast<std::uint64_t>(m_size) * kDeflateMaxRatio)
             return kModuleTooLarge;
         return kModuleOk;
     }

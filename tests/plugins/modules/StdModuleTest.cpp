@@ -326,6 +326,42 @@ TEST_F(StdModuleTest, HeadersClaimingMorePixelsThanTheDataHoldAreRefused) {
     EXPECT_EQ(OpenBytes(m_decoder, Bytes{'G', 'I', 'F'}, &handle), kModuleNotOurFormat);
 }
 
+// The PNG chunk checksum (CRC-32 of ISO 3309), bit by bit.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The file with its header's size changed and its checksum made right again.
+Bytes PngDeclaring(Bytes png, std::uint32_t width, std::uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = Crc32(png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return png;
+}
+
+TEST_F(StdModuleTest, APngTooSmallForTheRowsItDeclaresIsRefusedBeforeAnyPixel) {
+    const Bytes small = WritePng(8, 8, 0, 8, false);
+    std::uint64_t handle = 0;
+    // 16000 x 16000 grey, under the pixel limit: 256 MB of rows from about a hundred bytes.
+    EXPECT_EQ(OpenBytes(m_decoder, PngDeclaring(small, 16000, 16000), &handle), kModuleTooLarge);
+    EXPECT_EQ(OpenBytes(m_decoder, PngDeclaring(small, 4000, 4000), &handle), kModuleTooLarge);
+    // A size its data could hold opens (its decode then fails as damaged).
+    ASSERT_EQ(OpenBytes(m_decoder, PngDeclaring(small, 40, 40), &handle), kModuleOk);
+    EXPECT_EQ(m_decoder->CloseImage(handle), 0);
+    ASSERT_EQ(OpenBytes(m_decoder, small, &handle), kModuleOk);
+    EXPECT_EQ(m_decoder->CloseImage(handle), 0);
+}
+
 TEST_F(StdModuleTest, TruncatedAndFlippedFilesFailWithoutCrashing) {
     const Bytes fixtures[] = {WritePng(31, 17, 6, 8, false),  WritePng(17, 13, 2, 16, true),
                               WritePng(20, 10, 3, 4, false),  WriteJpeg(40, 24, false, false),
