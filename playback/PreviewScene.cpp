@@ -18,6 +18,8 @@
 #include "settings/ImageFileHelpers.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -52,10 +54,29 @@ void FitOverlay(LayerDescription& layer, SIZE display) {
               (display.cy - MulDiv(kOverlayHeight, layer.zoomNumerator, kScaleDenominator)) / 2};
 }
 
+// The blank pictures of one scene, one of each size: every layer that waits for its frame or
+// its still shows the same one, so that a project of many clips does not hold a blank picture
+// for each of them. The layers only read their pictures; a frame or a still replaces it.
+class BlankImages {
+public:
+    CDIBPtr Get(int width, int height) {
+        const auto key = std::make_pair(width, height);
+        const auto found = m_images.find(key);
+        if (found != m_images.end())
+            return found->second;
+        CDIBPtr image = BlankImage(width, height);
+        m_images.emplace(key, image);
+        return image;
+    }
+
+private:
+    std::map<std::pair<int, int>, CDIBPtr> m_images;
+};
+
 // Fills the description of one clip; false for a clip that gets no layer. A still that the
 // frame cache does not hold yet gets a placeholder and is listed for the graph thread.
-bool DescribeClip(const std::shared_ptr<CTElement>& clip, SIZE display, LayerDescription& layer,
-                  bool& pending) {
+bool DescribeClip(const std::shared_ptr<CTElement>& clip, SIZE display, BlankImages& blanks,
+                  LayerDescription& layer, bool& pending) {
     const auto* media = dynamic_cast<const CTMedia*>(clip.get());
     if (clip->IsMediaElement() && media && media->IsMissing())
         return false;
@@ -66,7 +87,7 @@ bool DescribeClip(const std::shared_ptr<CTElement>& clip, SIZE display, LayerDes
             return false;
         layer.kind = kLayerKindMovingImage;
         const SIZE working = SizeOf(media->GetDisplayWorkingSize());
-        layer.image = BlankImage(working.cx, working.cy);
+        layer.image = blanks.Get(working.cx, working.cy);
         ApplyFit(layer, ComputeFitScale(working, SizeOf(media->GetDisplaySize()), kFitInsideOrGrow,
                                         display));
         return true;
@@ -79,7 +100,7 @@ bool DescribeClip(const std::shared_ptr<CTElement>& clip, SIZE display, LayerDes
         const std::shared_ptr<CMediaFrameCacheManager> cache = GetMainFrameCache();
         if (!cache || !cache->GetFrame(key, layer.image, 1) || !layer.image) {
             const SIZE working = SizeOf(media->GetWorkingSize());
-            layer.image = BlankImage(working.cx, working.cy);
+            layer.image = blanks.Get(working.cx, working.cy);
             pending = true;
         }
         if (layer.image)
@@ -92,14 +113,14 @@ bool DescribeClip(const std::shared_ptr<CTElement>& clip, SIZE display, LayerDes
         return true;
     case kElementOverlay:
         layer.kind = kLayerKindOverlay;
-        layer.image = BlankImage(kOverlayWidth, kOverlayHeight);
+        layer.image = blanks.Get(kOverlayWidth, kOverlayHeight);
         FitOverlay(layer, display);
         return true;
     case kElementAnnotation: {
         layer.kind = kLayerKindAnnotation;
         const auto* annotation = dynamic_cast<const CTAnnotationBasic*>(clip.get());
         const auto [w, h] = annotation ? annotation->GetDefaultSize() : std::pair<int, int>(0, 0);
-        layer.image = BlankImage(w, h);
+        layer.image = blanks.Get(w, h);
         ApplyFit(layer, ComputeFitScale(SIZE{w, h}, SIZE{w, h}, kFitInsideOrGrow, display));
         return true;
     }
@@ -153,6 +174,7 @@ std::shared_ptr<ScenePlan> TakeScenePlan(const CTDocument& document, SIZE displa
     plan->scene = MakeSharedMultiLayerManager();
     const int n = document.GetChildCount();
     plan->empty = n <= 1;
+    BlankImages blanks;
     int group = 0;
     for (int t = n - 1; t >= 1; --t, ++group) {
         const auto track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(t));
@@ -166,7 +188,7 @@ std::shared_ptr<ScenePlan> TakeScenePlan(const CTDocument& document, SIZE displa
             const std::shared_ptr<CTElement> clip = track->GetChildAt(i);
             LayerDescription layer;
             bool pending = false;
-            if (!clip || !DescribeClip(clip, display, layer, pending))
+            if (!clip || !DescribeClip(clip, display, blanks, layer, pending))
                 continue;
             const int awaitingFrame = layer.kind == kLayerKindImage ? 0 : 1;
             if (plan->scene->AddLayer(layer, added, awaitingFrame) < 0)

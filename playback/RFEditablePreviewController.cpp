@@ -20,6 +20,9 @@
 #include "playback/PreviewPresenter.h"
 
 #include <chrono>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -639,12 +642,18 @@ void CRFEditablePreviewController::BuildScene(ScenePlan* plan) {
             m_view->SetReady(1);
         return;
     }
+    // Clips of one picture file share its decoded picture.
+    std::map<std::tuple<int, std::wstring, int, int>, CDIBPtr> decoded;
     for (const PendingStill& still : plan->stills) {
         const std::shared_ptr<CRFLayerContainer> group = plan->scene->GetTrackGroup(still.group);
         if (!group || still.index >= static_cast<int>(group->layers.size()))
             continue;
-        group->layers[static_cast<std::size_t>(still.index)]->SetImage(LoadStillPicture(still), 0,
-                                                                       0);
+        CDIBPtr& picture =
+            decoded[std::make_tuple(still.key.mediaId, std::wstring(still.path.GetString()),
+                                    still.working.cx, still.working.cy)];
+        if (!picture)
+            picture = LoadStillPicture(still);
+        group->layers[static_cast<std::size_t>(still.index)]->SetImage(picture, 0, 0);
     }
     m_scene->AdoptGroups(*plan->scene);
     if (m_view)

@@ -9,9 +9,12 @@
 #include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "tests/document/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -109,6 +112,34 @@ TEST_F(ScenePlanTest, GroupsFollowTheTracksFromTheLastAndDisabledTracksStayEmpty
     EXPECT_EQ(scene.GetTrackGroup(2)->layers.size(), 2u);
     EXPECT_TRUE(scene.GetTrackGroup(2)->layers[0]->IsTextLayer());
     EXPECT_TRUE(plan->stills.empty());
+}
+
+TEST_F(ScenePlanTest, LayersWaitingForTheirPicturesShareOneBlankOfEachSize) {
+    // 600 clips of 1920 x 1080 placeholders held about 5 GB when each had its own.
+    constexpr int kClips = 600;
+    for (int t = 0; t < 3; ++t) {
+        const auto track = AddTrack();
+        for (int i = 0; i < kClips / 3; ++i) {
+            auto clip = std::make_shared<TestKeyedClip>(track.get(), &document, kElementOverlay,
+                                                        nullptr, 0);
+            clip->SetBegin(CTimeStamp(i, 0));
+            clip->SetEnd(CTimeStamp(i + 1, 0));
+            track->AddChild(clip);
+        }
+    }
+    const std::shared_ptr<ScenePlan> plan = TakeScenePlan(document, SIZE{1920, 1080});
+    ASSERT_TRUE(plan);
+    std::set<const void*> pictures;
+    std::size_t layers = 0;
+    for (const auto& layer : plan->scene->GetAllLayers()) {
+        const CDIBPtr image = layer->GetImage(0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetSize().cx, 1920);
+        pictures.insert(image.Get());
+        ++layers;
+    }
+    EXPECT_EQ(layers, std::size_t{kClips});
+    EXPECT_EQ(pictures.size(), 1u);
 }
 
 TEST_F(ScenePlanTest, OnlyTheFirstTrackGivesAnEmptyScene) {
