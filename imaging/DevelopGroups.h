@@ -303,8 +303,9 @@ using TCATerms = std::array<double, 6>;
     X(TCATerms, m_dTCATerms, Filled<TCATerms>(0.0), Exact)
 
 // The camera and lens description that the lens-correction bridge is given whole. The two byte
-// flags carry no settings key; the second (1) tells the bridge to map from the source image to
-// the developed one.
+// flags carry no settings key; the first picks the bridge's direction (0: for a corrected place
+// its place in the camera's picture, as resampling needs; 1, set by the develop geometry's point
+// mapper: the other way), and the second is carried for the bridge and not read by ours.
 struct AutoLensCorrectionParams {
     RF_DECLARE_FIELDS(AutoLensCorrectionParams, RF_AUTO_LENS_FIELDS)
     // Strings, values, flags and models all exactly equal (no tolerance).

@@ -230,19 +230,68 @@ static_assert(offsetof(PlugInEncodeParamsA, path) == offsetof(PlugInEncodeParams
 // Texts of 255 UTF-16 units with their terminator.
 using RawText = char16_t[255];
 
+// A matrix of up to 4 x 4 doubles, row by row; 0 rows (or columns) means "none".
+struct PlugInRawMatrix {
+    std::uint32_t rows;
+    std::uint32_t cols;
+    double values[4][4];
+};
+static_assert(sizeof(PlugInRawMatrix) == 136);
+static_assert(offsetof(PlugInRawMatrix, values) == 8);
+
+// The rectilinear lens warp of the file's opcodes: per plane four radial and two tangential
+// coefficients around an optical centre given as fractions of the width and height. 0 planes
+// means "none".
+struct PlugInRawWarp {
+    std::uint32_t planes;
+    std::uint32_t reserved;
+    double centerX;
+    double centerY;
+    double radial[4][4];
+    double tangential[4][2];
+};
+static_assert(sizeof(PlugInRawWarp) == 216);
+static_assert(offsetof(PlugInRawWarp, centerX) == 8);
+static_assert(offsetof(PlugInRawWarp, radial) == 24);
+static_assert(offsetof(PlugInRawWarp, tangential) == 152);
+
+// The camera's rendering description (flag 0x40): its colour profile under two calibration
+// illuminants (EXIF light sources; 0 unknown), the camera calibration, the lens warp, the
+// profile's white level in the units of the handed samples and the baseline exposure in stops.
+struct PlugInRawRenderParams {
+    std::uint32_t illuminant1;
+    std::uint32_t illuminant2;
+    std::int32_t profileWhiteLevel;
+    std::int32_t reserved;
+    double baselineExposure;
+    PlugInRawMatrix colorMatrix1; // XYZ to camera: planes x 3
+    PlugInRawMatrix colorMatrix2;
+    PlugInRawMatrix forwardMatrix1; // white-balanced camera to XYZ D50: 3 x planes
+    PlugInRawMatrix forwardMatrix2;
+    PlugInRawMatrix calibration1; // planes x planes
+    PlugInRawMatrix calibration2;
+    PlugInRawWarp warp;
+};
+static_assert(offsetof(PlugInRawRenderParams, profileWhiteLevel) == 8);
+static_assert(offsetof(PlugInRawRenderParams, baselineExposure) == 16);
+static_assert(offsetof(PlugInRawRenderParams, colorMatrix1) == 24);
+static_assert(offsetof(PlugInRawRenderParams, colorMatrix2) == 160);
+static_assert(offsetof(PlugInRawRenderParams, forwardMatrix1) == 296);
+static_assert(offsetof(PlugInRawRenderParams, forwardMatrix2) == 432);
+static_assert(offsetof(PlugInRawRenderParams, calibration1) == 568);
+static_assert(offsetof(PlugInRawRenderParams, calibration2) == 704);
+static_assert(offsetof(PlugInRawRenderParams, warp) == 840);
+static_assert(sizeof(PlugInRawRenderParams) == 1056);
+
 struct PlugInRawInfo {
     std::uint8_t flags; // which parts hold: kRawInfo* below
     std::uint8_t reserved0[7];
-    const wchar_t* developText;   // 0x01
-    std::uint32_t multipliers[4]; // 0x02: as-shot white-balance factors R, G, B, G2 x 1024
-    // Not read by the host: the sensor's colour-filter pattern, 2 bits per position of the
-    // 4x4 pattern cell (bits 2i+1..2i: 0 R, 1 G, 2 B, 3 G2, position i = 4*row + column), and
-    // the black level in sensor units, then the sensor sample maximum.
-    std::uint32_t filterPattern;
-    std::uint32_t blackLevel;
-    std::uint32_t sampleMaximum;
-    std::uint8_t reserved1[180];
-    std::int32_t shotValues[8];  // 0x04: white level, binning, reduction power, 0...
+    const wchar_t* developText; // 0x01
+    float multipliers[4];       // 0x02: as-shot white balance of R, G, B, G2; green 1
+    std::uint8_t reserved1[192];
+    // 0x04: level scale, black level (0: the samples are handed with it subtracted), plane
+    // count, white level, colour-filter pattern word, two binning factors, reduction power.
+    std::int32_t shotValues[8];
     std::int32_t shotValues2[5]; // 0x08
     RawText make;                // 0x08
     RawText model;               // 0x08
@@ -254,8 +303,9 @@ struct PlugInRawInfo {
     std::int32_t sensorFlip;     // 0x10: 1 mirrored
     std::int32_t values1856[4];  // 0x20
     std::uint8_t reserved4[48];
-    const void* renderParams;    // 0x40
-    std::uint64_t values1928[4]; // 0x04 with 0x80
+    const PlugInRawRenderParams* renderParams; // 0x40
+    // 0x04 with 0x80: the demosaic's colour balance of R, G, B, G2, the largest 1.
+    double demosaicFactors[4];
 };
 static_assert(offsetof(PlugInRawInfo, developText) == 8);
 static_assert(offsetof(PlugInRawInfo, multipliers) == 16);
@@ -269,7 +319,7 @@ static_assert(offsetof(PlugInRawInfo, sensorRotation) == 1848);
 static_assert(offsetof(PlugInRawInfo, sensorFlip) == 1852);
 static_assert(offsetof(PlugInRawInfo, values1856) == 1856);
 static_assert(offsetof(PlugInRawInfo, renderParams) == 1920);
-static_assert(offsetof(PlugInRawInfo, values1928) == 1928);
+static_assert(offsetof(PlugInRawInfo, demosaicFactors) == 1928);
 static_assert(sizeof(PlugInRawInfo) == 1960);
 
 inline constexpr std::uint8_t kRawInfoDevelopText = 0x01;
@@ -277,3 +327,22 @@ inline constexpr std::uint8_t kRawInfoMultipliers = 0x02;
 inline constexpr std::uint8_t kRawInfoShotValues = 0x04;
 inline constexpr std::uint8_t kRawInfoCamera = 0x08;
 inline constexpr std::uint8_t kRawInfoOrientation = 0x10;
+inline constexpr std::uint8_t kRawInfoValues1856 = 0x20;
+inline constexpr std::uint8_t kRawInfoRenderParams = 0x40;
+inline constexpr std::uint8_t kRawInfoDemosaicFactors = 0x80;
+
+// The shot values' places.
+inline constexpr int kShotLevelScale = 0;
+inline constexpr int kShotBlackLevel = 1;
+inline constexpr int kShotPlaneCount = 2;
+inline constexpr int kShotWhiteLevel = 3;
+inline constexpr int kShotFilterPattern = 4;
+inline constexpr int kShotBinning1 = 5;
+inline constexpr int kShotBinning2 = 6;
+inline constexpr int kShotReductionPower = 7;
+
+// The colour-filter pattern word: two bits a cell (0 R, 1 G, 2 B, 3 second G) of a pattern of 8
+// rows by 2 columns, cell (row, column) at bit 2 * (2 * (row mod 8) + column mod 2), rows
+// counted as the packed DIB stores them (row 0 the bottom row). 0 is no mosaic, 9 X-Trans.
+inline constexpr std::int32_t kFilterPatternNone = 0;
+inline constexpr std::int32_t kFilterPatternXTrans = 9;

@@ -9,6 +9,7 @@
 #include "plugins/PlugInManager.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/plugins/modules/Fixtures.h"
+#include "tests/support/TestDng.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -132,7 +133,9 @@ TEST_F(ImageTest, ThePlainRequestBringsDeepPagesToEightBits) {
 }
 
 TEST_F(ImageTest, RawFilesOpenWithTheirSizesButAreNotDecodedHere) {
-    const std::wstring path = Write("shot.dng", WriteDng(30, 24, 6));
+    testdng::Shot shot;
+    shot.orientation = 6;
+    const std::wstring path = Write("shot.dng", testdng::WriteDng(shot));
     Image image(path.c_str(), 0);
     ASSERT_TRUE(image.Open());
     EXPECT_EQ(image.GetFormatCode(), Code('D', 'N', 'G', 0));

@@ -1,11 +1,14 @@
 // "ID_QorRaw.apl": camera RAW over LibRaw. It opens only what LibRaw identifies as a colour-filter
 // sensor image (the host offers it every ".tif" first), and its page decode hands over the
-// sensor image undemosaiced with the shot's description in a PlugInRawInfo.
+// sensor image undemosaiced, with the black level subtracted, and the shot's description in a
+// PlugInRawInfo: levels, colour-filter pattern, white balance, colour profile, lens warp.
 #include "plugins/modules/DecoderModule.h"
 #include "plugins/modules/ModuleInfo.h"
+#include "plugins/modules/raw/DngWarpReader.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <libraw/libraw.h>
 #include <string>
@@ -81,6 +84,32 @@ std::int32_t CodeOf(int error) {
     }
 }
 
+// LibRaw's black level at a sensor position: the common level, the level of the position's
+// colour, and the level of its place in the repeating black pattern.
+class BlackLevels {
+public:
+    explicit BlackLevels(const libraw_colordata_t& color) : m_color(color) {
+        const unsigned rows = color.cblack[4];
+        const unsigned cols = color.cblack[5];
+        // The pattern must fit the array LibRaw keeps it in.
+        if (rows > 0 && cols > 0 && rows * cols <= LIBRAW_CBLACK_SIZE - 6) {
+            m_rows = rows;
+            m_cols = cols;
+        }
+    }
+    unsigned At(int row, int column, int colour) const {
+        unsigned level = m_color.black + m_color.cblack[colour & 3];
+        if (m_rows != 0)
+            level += m_color.cblack[6 + (row % m_rows) * m_cols + column % m_cols];
+        return level;
+    }
+
+private:
+    const libraw_colordata_t& m_color;
+    unsigned m_rows = 0;
+    unsigned m_cols = 0;
+};
+
 class RawCodec final : public Codec {
 public:
     RawCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
@@ -94,9 +123,10 @@ public:
         if (opened != kModuleOk)
             return opened;
         const auto& data = m_raw->imgdata;
-        // Only a sensor behind a 2 x 2 or 4 x 4 colour-filter pattern; linear and X-Trans
-        // files need a different hand-over.
-        if (data.idata.filters < 1000 || data.idata.colors < 3)
+        // Only a sensor behind a Bayer or X-Trans colour-filter pattern; linear files need a
+        // different hand-over.
+        const bool mosaic = data.idata.filters >= 1000 || data.idata.filters == 9;
+        if (!mosaic || data.idata.colors != 3)
             return kModuleNotOurFormat;
         if (!SizeAcceptable(data.sizes.raw_width, data.sizes.raw_height) ||
             !SizeAcceptable(data.sizes.width, data.sizes.height) ||
@@ -133,52 +163,153 @@ public:
         const std::int32_t allocated = raster.Allocate(m_width, m_height, PixelLayout::Rgba64);
         if (allocated != kModuleOk)
             return allocated;
+        const BlackLevels black(data.color);
+        // The lowest level subtracted anywhere: the white level is measured from it.
+        unsigned lowest = ~0u;
         for (int y = 0; y < m_height; ++y) {
             const std::uint16_t* in =
                 sensor + pitch * (y + data.sizes.top_margin) + data.sizes.left_margin;
             std::uint8_t* out = raster.Row(y);
             for (int x = 0; x < m_width; ++x) {
                 const int colour = m_raw->COLOR(y, x);
+                const unsigned level = black.At(y, x, colour);
+                lowest = std::min(lowest, level);
                 std::uint16_t pixel[4] = {0, 0, 0, 0xFFFF};
-                pixel[colour == 3 ? 1 : std::clamp(colour, 0, 2)] = in[x];
+                pixel[colour == 3 ? 1 : std::clamp(colour, 0, 2)] =
+                    static_cast<std::uint16_t>(in[x] > level ? in[x] - level : 0);
                 std::memcpy(out + 8 * x, pixel, 8);
             }
         }
-        Describe();
+        Describe(lowest);
         return kModuleOk;
     }
 
     const PlugInRawInfo* RawInfo() const override { return m_described ? &m_info : nullptr; }
 
 private:
-    void Describe() {
+    void Describe(unsigned black) {
         const auto& data = m_raw->imgdata;
         m_info = PlugInRawInfo{};
-        m_info.flags = kRawInfoDevelopText | kRawInfoMultipliers | kRawInfoShotValues |
-                       kRawInfoCamera | kRawInfoOrientation;
+        m_info.flags = kRawInfoDevelopText | kRawInfoCamera | kRawInfoOrientation |
+                       kRawInfoValues1856 | kRawInfoRenderParams;
         m_developText = kEmptyDevelopText;
         m_info.developText = m_developText.c_str();
-        const float* multipliers = data.color.cam_mul;
-        const float green = multipliers[1] > 0 ? multipliers[1] : 1.0f;
-        for (int c = 0; c < 4; ++c) {
-            const float m = c == 3 && multipliers[3] <= 0 ? multipliers[1] : multipliers[c];
-            m_info.multipliers[c] =
-                static_cast<std::uint32_t>(std::clamp(m / green, 0.0f, 64.0f) * 1024.0f + 0.5f);
-        }
-        m_info.filterPattern = 0;
-        for (int i = 0; i < 16; ++i)
-            m_info.filterPattern |= static_cast<std::uint32_t>(m_raw->COLOR(i / 4, i % 4) & 3)
-                                    << (2 * i);
-        m_info.blackLevel = data.color.black;
-        m_info.sampleMaximum = data.color.maximum;
-        // Count, method, binning and reduction power as the develop's defaults read them.
-        const std::int32_t shot[8] = {1, 0, 3, static_cast<std::int32_t>(data.color.maximum),
-                                      0, 1, 1, 0};
-        std::copy(std::begin(shot), std::end(shot), m_info.shotValues);
+        DescribeBalance();
+        DescribeLevels(black);
         CopyText(m_info.make, data.idata.make);
         CopyText(m_info.model, data.idata.model);
         Orientation(data.sizes.flip, m_info.sensorRotation, m_info.sensorFlip);
+        DescribeRendering(black);
+        m_info.renderParams = &m_render;
         m_described = true;
+    }
+
+    // The as-shot balance against green, and the same balance scaled to its largest for the
+    // demosaic; a balance LibRaw cannot give (zero or not finite) is left out, and the demosaic
+    // then balances nothing.
+    void DescribeBalance() {
+        const float* cam = m_raw->imgdata.color.cam_mul;
+        float m[4] = {cam[0], cam[1], cam[2], cam[3] > 0 ? cam[3] : cam[1]};
+        bool usable = true;
+        for (const float v : m)
+            usable = usable && std::isfinite(v) && v > 0;
+        std::fill(std::begin(m_info.demosaicFactors), std::end(m_info.demosaicFactors), 1.0);
+        if (!usable)
+            return;
+        const float green = m[1];
+        const float largest = *std::max_element(std::begin(m), std::end(m));
+        for (int c = 0; c < 4; ++c) {
+            m_info.multipliers[c] = m[c] / green;
+            m_info.demosaicFactors[c] = static_cast<double>(m[c]) / largest;
+        }
+        m_info.flags |= kRawInfoMultipliers;
+    }
+
+    void DescribeLevels(unsigned black) {
+        const auto& data = m_raw->imgdata;
+        const unsigned maximum = data.color.maximum;
+        if (maximum <= black || maximum > 0xFFFF)
+            return; // levels LibRaw cannot give: the develop gets no white to divide by
+        const std::int32_t pattern = data.idata.filters == 9 ? kFilterPatternXTrans : PatternWord();
+        const std::int32_t shot[8] = {
+            1, 0, data.idata.colors, static_cast<std::int32_t>(maximum - black), pattern, 1, 1, -1};
+        std::copy(std::begin(shot), std::end(shot), m_info.shotValues);
+        m_info.flags |= kRawInfoShotValues | kRawInfoDemosaicFactors;
+    }
+
+    // The pattern of the DIB's rows: storage row s is the picture's row height - 1 - s.
+    std::int32_t PatternWord() const {
+        std::uint32_t word = 0;
+        for (int s = 0; s < 8; ++s) {
+            const int row = ((m_height - 1 - s) % 8 + 8) % 8;
+            for (int column = 0; column < 2; ++column)
+                word |= static_cast<std::uint32_t>(m_raw->COLOR(row, column) & 3)
+                        << (2 * (2 * s + column));
+        }
+        return static_cast<std::int32_t>(word);
+    }
+
+    void DescribeRendering(unsigned black) {
+        const auto& color = m_raw->imgdata.color;
+        const int planes = m_raw->imgdata.idata.colors;
+        m_render = PlugInRawRenderParams{};
+        if (color.maximum > black)
+            m_render.profileWhiteLevel = static_cast<std::int32_t>(color.maximum - black);
+        if (m_dng) {
+            const libraw_dng_color_t* lights = color.dng_color;
+            DescribeLight(lights[0], planes, m_render.illuminant1, m_render.colorMatrix1,
+                          m_render.forwardMatrix1, m_render.calibration1);
+            DescribeLight(lights[1], planes, m_render.illuminant2, m_render.colorMatrix2,
+                          m_render.forwardMatrix2, m_render.calibration2);
+            if (m_render.colorMatrix1.rows == 0 && m_render.colorMatrix2.rows != 0) {
+                // A profile's first matrix is the one it must have.
+                std::swap(m_render.colorMatrix1, m_render.colorMatrix2);
+                std::swap(m_render.forwardMatrix1, m_render.forwardMatrix2);
+                std::swap(m_render.calibration1, m_render.calibration2);
+                std::swap(m_render.illuminant1, m_render.illuminant2);
+            }
+            // LibRaw marks an absent BaselineExposure with -999.
+            const float baseline = color.dng_levels.baseline_exposure;
+            if (std::isfinite(baseline) && baseline > -999.0f)
+                m_render.baselineExposure = baseline;
+            m_render.warp = ReadDngWarp(m_data, m_size);
+        } else if (Fill(m_render.colorMatrix1, &color.cam_xyz[0][0], planes, 3)) {
+            m_render.illuminant1 = 21; // D65
+        }
+    }
+
+    // LibRaw keeps no record of which tags were there (its parsed-field words stay 0 here), so
+    // a matrix counts when it holds a value: an absent tag leaves it zero.
+    static void DescribeLight(const libraw_dng_color_t& light, int planes,
+                              std::uint32_t& illuminant, PlugInRawMatrix& colour,
+                              PlugInRawMatrix& forward, PlugInRawMatrix& calibration) {
+        if (!Fill(colour, &light.colormatrix[0][0], planes, 3))
+            return;
+        illuminant = light.illuminant;
+        Fill(forward, &light.forwardmatrix[0][0], 3, planes, 4);
+        Fill(calibration, &light.calibration[0][0], planes, planes, 4);
+    }
+
+    // rows x cols of a LibRaw matrix whose rows are `stride` floats apart; a matrix that is all
+    // zero or has a value that is not finite is left out (false).
+    static bool Fill(PlugInRawMatrix& out, const float* values, int rows, int cols,
+                     int stride = 3) {
+        PlugInRawMatrix m{};
+        m.rows = static_cast<std::uint32_t>(rows);
+        m.cols = static_cast<std::uint32_t>(cols);
+        bool nonZero = false;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const float v = values[r * stride + c];
+                if (!std::isfinite(v))
+                    return false;
+                nonZero = nonZero || v != 0;
+                m.values[r][c] = v;
+            }
+        if (!nonZero)
+            return false;
+        out = m;
+        return true;
     }
 
     const std::uint8_t* m_data;
@@ -191,6 +322,7 @@ private:
     int m_height = 0;
     std::wstring m_developText;
     PlugInRawInfo m_info{};
+    PlugInRawRenderParams m_render{};
 };
 
 std::unique_ptr<Codec> MakeRawCodec(const std::uint8_t* data, std::size_t size) {

@@ -82,11 +82,3 @@ struct HeicImage {
 };
 // primary: the index of the image marked primary.
 Bytes WriteHeic(const std::vector<HeicImage>& images, int primary = 0);
-
-// A small colour-filter DNG written with libtiff: RGGB, 16-bit samples of 12-bit values over a
-// black level of 64, white level 4200, as-shot neutral (0.5, 1, 0.8); orientation 0 writes no
-// tag. The sensor sample at (x, y) is DngSample(x, y). LibRaw refuses sides below 22.
-inline std::uint16_t DngSample(int x, int y) {
-    return static_cast<std::uint16_t>(64 + (Sample16(x, y, (x & 1) + (y & 1)) >> 4));
-}
-Bytes WriteDng(int width, int height, int orientation = 0);
