@@ -26,6 +26,17 @@ struct Entry {
     Bytes value;
 };
 
+// Grows by resize and copy: GCC 12 warns falsely about vector::insert of a range here.
+void Append(Bytes& out, const std::uint8_t* bytes, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    if (n != 0)
+        std::memcpy(out.data() + at, bytes, n);
+}
+void Append(Bytes& out, const Bytes& bytes) {
+    Append(out, bytes.data(), bytes.size());
+}
+
 void Put16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -86,9 +97,12 @@ void PutBigDouble(Bytes& out, double v) {
 Bytes Assemble(std::vector<Entry> entries, const Bytes& strip) {
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    Bytes out{'I', 'I', 42, 0, 0, 0, 0, 0};
+    Bytes out;
+    out.reserve(8 + strip.size() + 256 * entries.size());
+    const std::uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    Append(out, header, sizeof header);
     const std::size_t stripAt = out.size();
-    out.insert(out.end(), strip.begin(), strip.end());
+    Append(out, strip);
     std::vector<std::uint32_t> offsets(entries.size(), 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].tag == 273)
@@ -97,7 +111,7 @@ Bytes Assemble(std::vector<Entry> entries, const Bytes& strip) {
             if (out.size() % 2 != 0)
                 out.push_back(0);
             offsets[i] = static_cast<std::uint32_t>(out.size());
-            out.insert(out.end(), entries[i].value.begin(), entries[i].value.end());
+            Append(out, entries[i].value);
         }
     }
     if (out.size() % 2 != 0)
@@ -117,7 +131,7 @@ Bytes Assemble(std::vector<Entry> entries, const Bytes& strip) {
         } else {
             Bytes inline4 = e.value;
             inline4.resize(4, 0);
-            out.insert(out.end(), inline4.begin(), inline4.end());
+            Append(out, inline4);
         }
     }
     Put32(out, 0);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -124,7 +125,8 @@ TEST_F(RawModuleTest, EveryPatternSizeAndOrientationHandsOverBlackSubtractedSamp
                 for (int x = 0; x < width; ++x) {
                     const int y = height - 1 - s; // the DIB stores the bottom row first
                     const int colour = PatternColour(word, s, x);
-                    ASSERT_EQ(colour, libraw[static_cast<std::size_t>(y * width + x)]) << x << "," << y;
+                    ASSERT_EQ(colour, libraw[static_cast<std::size_t>(y * width + x)])
+                        << x << "," << y;
                     ASSERT_EQ(colour == 3 ? 1 : colour, testdng::ColourAt(shot, x, y));
                     const int sample = testdng::SampleAt(shot, x, y) - 64;
                     for (int c = 0; c < 3; ++c)
@@ -147,6 +149,43 @@ TEST_F(RawModuleTest, TheWhiteBalanceGoesOverAgainstGreenAndScaledForTheDemosaic
     for (int c = 0; c < 4; ++c) {
         EXPECT_NEAR(raw->multipliers[c], multipliers[c], 1e-5) << c;
         EXPECT_NEAR(raw->demosaicFactors[c], factors[c], 1e-6) << c;
+    }
+}
+
+TEST_F(RawModuleTest, ABalanceOrLevelsLibRawCannotGiveAreLeftOut) {
+    struct Case {
+        const char* what;
+        std::optional<std::array<double, 3>> neutral;
+        std::uint32_t white;
+        bool balance;
+        bool levels;
+    };
+    const Case cases[] = {
+        {"no as-shot neutral", std::nullopt, 4200, false, true},
+        {"a neutral with a zero", std::array<double, 3>{0.0, 1.0, 0.5}, 4200, false, true},
+        {"a white level below the black", std::array<double, 3>{0.5, 1.0, 0.8}, 60, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shot shot;
+        shot.asShotNeutral = c.neutral;
+        shot.white = c.white;
+        DecodedDib dib;
+        const PlugInRawInfo* raw = Decode(shot, dib);
+        ASSERT_NE(raw, nullptr);
+        EXPECT_EQ((raw->flags & kRawInfoMultipliers) != 0, c.balance);
+        EXPECT_EQ((raw->flags & kRawInfoShotValues) != 0, c.levels);
+        EXPECT_EQ((raw->flags & kRawInfoDemosaicFactors) != 0, c.levels);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(std::isfinite(raw->multipliers[i]));
+            // Without a balance the demosaic balances nothing.
+            if (!c.balance) {
+                EXPECT_EQ(raw->demosaicFactors[i], 1.0);
+            }
+        }
+        if (!c.levels) {
+            EXPECT_EQ(raw->renderParams->profileWhiteLevel, 0);
+        }
     }
 }
 
