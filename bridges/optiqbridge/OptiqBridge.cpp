@@ -12,6 +12,7 @@
 // the camera's picture its corrected position (what a point mapper needs).
 #include "imaging/DevelopGroups.h"
 #include "imaging/LensFunModWrapper.h"
+#include "platform/win/TextConversion.h"
 
 #include <cmath>
 #include <lensfun.h>
@@ -23,30 +24,8 @@
 
 namespace {
 
-// UTF-8 of a wide text (wchar_t is one code point here); unpaired surrogates become U+FFFD.
 std::string Utf8(const CString& text) {
-    std::string out;
-    for (const wchar_t wc : text.str()) {
-        char32_t c = static_cast<char32_t>(wc);
-        if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return WideToUtf8(text.view());
 }
 
 // The database, loaded on first need and shared by whoever holds a reference; the objects copy
