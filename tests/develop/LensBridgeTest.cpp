@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <lensfun.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -272,6 +273,35 @@ TEST(LensBridgeTest, AnObjectKnowsItsRecordAndSizeAndCanLeaveTheColoursAlone) {
     EXPECT_EQ(one[2], 99.0f);
     object->SetGrayInput(1);
     EXPECT_EQ(object->IsPerChannel(), 1);
+}
+
+TEST(LensBridgeTest, SeveralThreadsMapAsOneDoes) {
+    AutoLensCorrectionParams record;
+    record.m_dFocalLength = 28.0;
+    record.m_eDistModel = LF_DIST_MODEL_PTLENS;
+    record.m_dDistortionTerms = {0.01, -0.03, 0.02};
+    record.m_bDoTCA = 1;
+    record.m_eTCAModel = LF_TCA_MODEL_LINEAR;
+    record.m_dTCATerms = {1.001, 0.999, 0, 0, 0, 0};
+    const Object object(Bridge().CreateLensObject(record));
+    ASSERT_NE(object, nullptr);
+    const int width = 257;
+    const int height = 64;
+    ASSERT_NE(object->Prepare(height, width), 0);
+    const std::size_t rowValues = static_cast<std::size_t>(width) * 6;
+    std::vector<float> alone(rowValues * height);
+    for (int y = 0; y < height; ++y)
+        object->MapRun(0, y, width, 1, alone.data() + rowValues * y);
+    std::vector<float> shared(alone.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int y = t; y < height; y += 4)
+                object->MapRun(0, y, width, 1, shared.data() + rowValues * y);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared, alone);
 }
 
 } // namespace
