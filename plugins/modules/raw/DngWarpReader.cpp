@@ -12,6 +12,7 @@ constexpr std::uint16_t kTagNewSubFileType = 254;
 constexpr std::uint16_t kTagSubIfds = 330;
 constexpr std::uint16_t kTagOpcodeList3 = 51022;
 constexpr std::uint16_t kTypeLong = 4;
+constexpr std::uint16_t kTypeUndefined = 7;
 constexpr std::uint16_t kTypeIfd = 13;
 // A DNG has a handful of directories; a walk that needs more is reading a damaged file.
 constexpr int kMaxDirectories = 32;
@@ -91,7 +92,7 @@ void WalkDirectory(Search& search, std::uint64_t at, int depth) {
         const std::uint32_t n = file.U32(entry + 4);
         if (tag == kTagNewSubFileType && type == kTypeLong && n == 1) {
             subFileType = file.U32(entry + 8);
-        } else if (tag == kTagOpcodeList3 && n > 4) {
+        } else if (tag == kTagOpcodeList3 && type == kTypeUndefined && n > 4) {
             opcodes = file.U32(entry + 8);
             opcodeBytes = n;
         } else if (tag == kTagSubIfds && (type == kTypeLong || type == kTypeIfd) && n > 0) {

@@ -92,7 +92,7 @@ public:
         const unsigned rows = color.cblack[4];
         const unsigned cols = color.cblack[5];
         // The pattern must fit the array LibRaw keeps it in.
-        if (rows > 0 && cols > 0 && rows * cols <= LIBRAW_CBLACK_SIZE - 6) {
+        if (rows > 0 && cols > 0 && std::uint64_t{rows} * cols <= LIBRAW_CBLACK_SIZE - 6) {
             m_rows = rows;
             m_cols = cols;
         }
