@@ -8,6 +8,7 @@
 // same two cores; medians, reported as our speed over the peer's (above 1 is faster).
 #include "bench/PeerRun.h"
 #include "tests/plugins/modules/Fixtures.h"
+#include "tests/support/TestDng.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -101,7 +102,12 @@ void Heic(benchmark::State& state) {
     VipsAvg(state, Written("big.heic", [] { return WriteHeic({{kWidth, kHeight}}); }));
 }
 void RawUnpack(benchmark::State& state) {
-    const std::string file = Written("big.dng", [] { return WriteDng(kWidth, kHeight); });
+    const std::string file = Written("big.dng", [] {
+        testdng::Shot shot;
+        shot.width = kWidth;
+        shot.height = kHeight;
+        return testdng::WriteDng(shot);
+    });
     Compare(state, file, {"dcraw_emu", "-D", "-4", "-Z", "-", file}, "dcraw_emu -D");
 }
 
