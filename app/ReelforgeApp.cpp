@@ -27,6 +27,7 @@
 #include "effects/FilterGpuRunner.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIBFactory.h"
+#include "notices/HeraldClient.h"
 #include "platform/d2d/WindowPresenter.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBox.h"
@@ -219,6 +220,12 @@ BOOL CReelforgeApp::InitInstance() {
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
     m_gdiplusStarted = true;
     Step("GDI+");
+    {
+        const QorID::HeraldHostInputs herald = QorID::GetHeraldHostInputs();
+        m_noticesClientStarted = QorID::HeraldClient::Initialize(
+            this, herald.productId, herald.heraldProgram, herald.buildNumber);
+    }
+    Step("notices client");
     Step("OLE");
     Step("registry key");
 
@@ -306,6 +313,17 @@ BOOL CReelforgeApp::InitInstance() {
         frame->SetFocus();
     Step("frame shown");
 
+    if (QorID::HeraldClient::RunStartupChecks(frame->GetSafeHwnd(),
+                                              QorID::MandatoryUpdatePolicy::Mandatory) ==
+        QorID::kStartupClose) {
+        // The user must update first: the program ends without going on.
+        Step("start-up checks: closing");
+        frame->DestroyWindow();
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    Step("start-up checks");
+
     if (StartWheelForwarding(frame->GetSafeHwnd()))
         m_wheelHookMade = 1;
     Step("wheel hook");
@@ -324,6 +342,11 @@ int CReelforgeApp::ExitInstance() {
     if (m_wheelHookMade) {
         StopWheelForwarding();
         Step("wheel hook removed");
+    }
+    if (m_noticesClientStarted) {
+        QorID::HeraldClient::Shutdown();
+        m_noticesClientStarted = false;
+        Step("notices client ended");
     }
     if (m_firstInstance) {
         FreeUsageReportLibrary();
@@ -434,6 +457,14 @@ void CReelforgeApp::OnThreadMessage(MSG* msg) {
     if (msg && m_splash.OnThreadMessage(*msg))
         return;
     CWinApp::OnThreadMessage(msg);
+}
+
+std::wstring CReelforgeApp::GetProductName() const {
+    return kProductName;
+}
+
+std::wstring CReelforgeApp::GetProductRegistryKey() const {
+    return kProductRegistryKey;
 }
 
 std::wstring CReelforgeApp::GetAppName() const {

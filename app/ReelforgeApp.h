@@ -4,11 +4,11 @@
 // skipped when start-up never made its object.
 #pragma once
 
-#include "notices/AppContext.h"
 #include "app/AppShellServices.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandling.h"
 #include "app/Splash.h"
+#include "notices/AppContext.h"
 #include "platform/gdiplus/GdiplusStartup.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/String.h"
@@ -53,7 +53,10 @@ public:
     // The image plug-in host: our decoders and encoders; the result of the last load.
     int StartImagePlugIns();
 
+    // The notices client's context: the product's display name and registry key.
     std::wstring GetAppName() const override;
+    std::wstring GetProductName() const override;
+    std::wstring GetProductRegistryKey() const override;
     const CString& GetThemeFolder() const { return m_themeFolder; }
     const CString& GetProgramFolder() const { return m_programFolder; }
     bool IsFirstRun();
@@ -77,6 +80,8 @@ public:
     std::shared_ptr<CMultiLanguage> m_language;
     int m_producing = 0;
     int m_wheelHookMade = 0;
+    // Whether the notices client was initialised at start-up.
+    bool m_noticesClientStarted = false;
     CommandLineFiles m_startupFiles;
     CLegacyProjectConverter* m_legacyConverter = nullptr;
     // Made and filled at start-up, refilled by the frame when the mounts change.

@@ -6,7 +6,7 @@
 #include "app/MenuTexts.h"
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
-#include "notices/Herald2Stub.h"
+#include "notices/HeraldClient.h"
 #include "platform/mfc/Menu.h"
 #include "platform/win/Log.h"
 #include "settings/GenericOptions.h"
@@ -72,7 +72,7 @@ void CReelforgeFrame::SetToolkitLanguage(UINT command) {
 }
 
 void CReelforgeFrame::UpdateMessagesIndicator() {
-    QorID::Herald2Stub* herald = QorID::HeraldClient::GetHerald();
+    QorID::IQorIDHerald* herald = QorID::HeraldClient::GetHerald();
     m_newMessages = herald && herald->GetUnreadMessageCount() != 0 ? 1 : 0;
     if (auto* button = dynamic_cast<CCaptionSimpleImageButton*>(
             GetTitleBarManager()->FindButton(CTitleBarManager::kMessages)))
@@ -89,13 +89,12 @@ void CReelforgeFrame::StartNoticeTimers() {
 }
 
 void CReelforgeFrame::OnCheckForUpdates() {
-    if (QorID::Herald2Stub* herald = QorID::HeraldClient::GetHerald())
-        herald->CheckForUpdates(QorID::kManualUpdateCheck, true, GetSafeHwnd());
+    QorID::HeraldClient::CheckForUpdates(GetSafeHwnd(), QorID::kManualUpdateCheck, true);
     StartNoticeTimers();
 }
 
 void CReelforgeFrame::OnCheckForMessages() {
-    if (QorID::Herald2Stub* herald = QorID::HeraldClient::GetHerald())
+    if (QorID::IQorIDHerald* herald = QorID::HeraldClient::GetHerald())
         herald->ShowMessageCenter();
     StartNoticeTimers();
 }

@@ -18,7 +18,7 @@
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TVideo.h"
-#include "notices/Herald2Stub.h"
+#include "notices/HeraldClient.h"
 #include "platform/win/Log.h"
 #include "settings/DragDropWnd.h"
 #include "settings/GenericOptions.h"
@@ -102,8 +102,7 @@ bool CReelforgeFrame::IsFirstRunForUser() {
 }
 
 void CReelforgeFrame::StartSilentUpdateCheck() {
-    QorID::HeraldClient::GetHerald()->CheckForUpdates(QorID::kSilentUpdateCheck, false,
-                                                      GetSafeHwnd());
+    QorID::HeraldClient::CheckForUpdates(GetSafeHwnd(), QorID::kSilentUpdateCheck, false);
 }
 
 // --- title-bar buttons

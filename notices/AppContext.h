@@ -1,4 +1,5 @@
-// QorID::AppContext: what the notices client asks of the program that hosts it.
+// QorID::AppContext: what the notices client asks of the program that hosts it. The client keeps
+// a borrowed pointer to it for its whole life.
 #pragma once
 
 #include <string>
@@ -8,8 +9,13 @@ namespace QorID {
 class AppContext {
 public:
     virtual ~AppContext() = default;
-    // The program's display name: the title of the mandatory-update dialog and part of its text.
+    // The product's display name: the caption and text of the mandatory-update dialog.
     virtual std::wstring GetAppName() const = 0;
+    // The product's display name as the message centre lists it.
+    virtual std::wstring GetProductName() const = 0;
+    // The product's key under HKEY_CURRENT_USER, whose "Herald2" sub-key the client shares with
+    // the message centre.
+    virtual std::wstring GetProductRegistryKey() const = 0;
 };
 
 } // namespace QorID

@@ -1,93 +1,173 @@
 #include "notices/Herald2Stub.h"
 
-#include "platform/mfc/Wnd.h"
+#include "imaging/XMLNumbers.h"
+#include "notices/HeraldLog.h"
+#include "notices/HeraldValues.h"
+#include "notices/Storage.h"
+#include "notices/UpdateFolder.h"
+#include "platform/win/LockFile.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
-#include "settings/CustomMsgBox.h"
-#include "shell/MultiLanguage.h"
+#include "platform/win/String.h"
+#include "platform/win/TextConversion.h"
+
+#include <ctime>
+#include <cwctype>
 
 namespace QorID {
 
 namespace {
 
 constexpr char kLogArea[] = "notices";
-constexpr wchar_t kHeraldProgramName[] = L"herald";
 
-std::unique_ptr<Herald2Stub>& HeraldSlot() {
-    static std::unique_ptr<Herald2Stub> herald;
-    return herald;
+Herald2Stub::Opener& DownloadOpener() {
+    static Herald2Stub::Opener opener;
+    return opener;
 }
 
-std::string Narrow(const std::wstring& text) {
-    return CString(text.c_str()).ToUtf8();
+// Only web addresses are opened: a value another program wrote must not start a local file.
+bool IsWebAddress(std::wstring_view address) {
+    const auto startsWith = [&](std::wstring_view prefix) {
+        if (address.size() <= prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (static_cast<wchar_t>(std::towlower(address[i])) != prefix[i])
+                return false;
+        return true;
+    };
+    return startsWith(L"https://") || startsWith(L"http://");
+}
+
+// How the silent-check marker stood when this check opened it.
+enum SilentCheckEventState { kEventCreated = 0, kEventExisted = 1, kEventFailed = 2 };
+
+SilentCheckEventState OpenSilentCheckEvent(CLockFile& event) {
+    if (!event.IsOpen())
+        return kEventFailed;
+    const CLockFile::Result first = event.TryLock();
+    if (first == CLockFile::Result::Failed)
+        return kEventFailed;
+    // Held shared for the whole check, so that a check of another process sees it existing.
+    event.TryLockShared();
+    return first == CLockFile::Result::Acquired ? kEventCreated : kEventExisted;
 }
 
 } // namespace
 
-Herald2Stub::Herald2Stub(std::wstring heraldProgram) : m_heraldProgram(std::move(heraldProgram)) {}
+Herald2Stub::Herald2Stub(AppContext* owner, std::wstring productKey, std::wstring productId,
+                         std::wstring productName, std::wstring heraldProgram,
+                         std::int32_t buildNumber)
+    : m_owner(owner), m_productKey(std::move(productKey)), m_productId(std::move(productId)),
+      m_productName(std::move(productName)), m_heraldProgram(std::move(heraldProgram)),
+      m_buildNumber(buildNumber) {}
 
-bool Herald2Stub::CheckForUpdates(int mode, bool forced, HWND parent) {
-    LogInfo(kLogArea, "update check (mode %d%s): no update is available", mode,
-            forced ? ", forced" : "");
-    if (mode == kManualUpdateCheck)
-        TellNoUpdate(parent);
-    return false;
+void Herald2Stub::SetOpener(Opener opener) {
+    DownloadOpener() = std::move(opener);
+}
+
+HeraldLastMessageTime Herald2Stub::GetLastMessageTime() {
+    HeraldLastMessageTime result;
+    std::time_t time = 0;
+    if (!ReadUnreadMessageState(m_productKey, nullptr, &time) || time == 0)
+        return result;
+    std::tm local{};
+    const bool converted = ::localtime_r(&time, &local) != nullptr;
+    result.year = converted ? local.tm_year + 1900 : 0;
+    result.month = converted ? local.tm_mon + 1 : 0;
+    result.day = converted ? local.tm_mday : 0;
+    result.hour = converted ? local.tm_hour : -1;
+    result.minute = converted ? local.tm_min : -1;
+    result.second = converted ? local.tm_sec : -1;
+    return result;
 }
 
 unsigned Herald2Stub::GetUnreadMessageCount() {
-    return 0;
+    std::int64_t count = 0;
+    if (!ReadUnreadMessageState(m_productKey, &count, nullptr))
+        return 0;
+    return static_cast<unsigned>(count);
 }
 
 bool Herald2Stub::ShowMessageCenter() {
-    return StartHerald("/showui");
+    return LaunchHerald(kHeraldShowUiSwitch);
 }
 
-bool Herald2Stub::StartHerald(const char* switchText) {
-    if (m_heraldProgram.empty()) {
-        LogWarning(kLogArea, "Herald is not started: no program path");
+bool Herald2Stub::SetCanDisplayNotification(bool allowed) {
+    return WriteNotificationPermission(m_productKey, allowed);
+}
+
+std::int32_t Herald2Stub::NewerBuild(const std::wstring& version) const {
+    const std::int32_t build = ParseXmlInt(version.c_str());
+    return build != 0 && m_buildNumber < build ? build : 0;
+}
+
+bool Herald2Stub::IsMandatoryUpdatePending() {
+    if (m_productKey.empty())
+        return false;
+    std::wstring version;
+    if (!RegStorage().GetString(HKEY_CURRENT_USER, HeraldKeyOf(m_productKey),
+                                kHeraldValueUpdateVersion, version, KEY_READ))
+        return false;
+    return NewerBuild(version) != 0;
+}
+
+bool Herald2Stub::OpenMandatoryUpdateDownload() {
+    std::wstring version;
+    std::wstring address;
+    if (!ReadUpdateValues(m_productKey, &version, &address) || NewerBuild(version) == 0)
+        return false;
+    if (!IsWebAddress(address)) {
+        LogWarning(kLogArea, "the update's download address \"%s\" is not a web address",
+                   WideToUtf8(address).c_str());
         return false;
     }
-    const std::string program = Narrow(m_heraldProgram);
-    if (!IsExecutableFile(program)) {
-        LogWarning(kLogArea, "Herald is not started: %s is not an installed program",
-                   program.c_str());
+    const bool opened = DownloadOpener() ? DownloadOpener()(address) : OpenForUser(address);
+    if (!opened)
+        LogError(kLogArea, "the update's download address \"%s\" cannot be opened",
+                 WideToUtf8(address).c_str());
+    return opened;
+}
+
+bool Herald2Stub::StartHerald() {
+    return LaunchHerald(kHeraldStartSwitch);
+}
+
+bool Herald2Stub::LaunchHerald(const char* switchText) const {
+    if (m_productId.empty() || m_heraldProgram.empty()) {
+        LogWarning(kLogArea, "Herald is not started with %s: no product id or program", switchText);
         return false;
     }
-    if (!StartDetached(program, {switchText})) {
+    const std::string program = WideToUtf8(m_heraldProgram);
+    if (!IsExecutableFile(program) || !StartDetached(program, {switchText})) {
         LogError(kLogArea, "Herald cannot be started: %s %s", program.c_str(), switchText);
         return false;
     }
     return true;
 }
 
-void Herald2Stub::TellNoUpdate(HWND parent) {
-    const std::shared_ptr<CMultiLanguage> language = GetMultiLanguage();
-    CCustomMsgBox box(parent ? CWnd::FromHandle(parent) : nullptr);
-    box.m_strCaption =
-        language->GetString(L"Herald", L"IDS_HERALD_UPDATE_TITLE", L"Check for Updates");
-    box.m_strText = language->GetString(L"Herald", L"IDS_HERALD_NO_UPDATE",
-                                        L"No update is available: you have the latest version.");
-    box.m_nButtonSet = CCustomMsgBox::kOK;
-    box.DoModal();
-}
+bool Herald2Stub::CheckForUpdates(int mode, bool forced, HWND parent) {
+    if (m_productId.empty())
+        return false;
+    const std::wstring localData = GetUserFolder(UserFolder::LocalAppData);
+    std::wstring updateFolder;
+    if (localData.empty() || !GetHeraldUpdateFolder(localData, updateFolder))
+        return false;
 
-std::wstring DefaultHeraldProgram() {
-    std::wstring folder = GetProgramFolder();
-    if (folder.empty())
-        return {};
-    return folder + L"/" + kHeraldProgramName;
-}
-
-Herald2Stub* HeraldClient::GetHerald() {
-    std::unique_ptr<Herald2Stub>& slot = HeraldSlot();
-    if (!slot)
-        slot = std::make_unique<Herald2Stub>(DefaultHeraldProgram());
-    return slot.get();
-}
-
-void HeraldClient::SetHerald(std::unique_ptr<Herald2Stub> herald) {
-    HeraldSlot() = std::move(herald);
+    // Locked by the repository around its reads and writes of the update file.
+    CLockFile repositoryLock(kUpdateRepositoryLockName);
+    CLockFile silentCheck(kSilentCheckEventName);
+    const SilentCheckEventState state = OpenSilentCheckEvent(silentCheck);
+    if (IsLogEnabled())
+        HeraldLog(text_detail::WideFormat(L"Silent check for updates: Event opened by client with "
+                                          L"state: %d (0=Created, 1=Existed, 2=Failed).",
+                                          static_cast<int>(state)));
+    // The update check over the repository in `updateFolder` comes with the update notices;
+    // until then no notice is ever due.
+    (void)mode;
+    (void)forced;
+    (void)parent;
+    return false;
 }
 
 } // namespace QorID

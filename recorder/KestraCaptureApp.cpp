@@ -1,6 +1,7 @@
 #include "recorder/KestraCaptureApp.h"
 
 #include "controls/DpiScale.h"
+#include "notices/HeraldClient.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
@@ -10,12 +11,12 @@
 #include "recorder/DriveLookup.h"
 #include "recorder/InstanceActivation.h"
 #include "recorder/Options.h"
+#include "shell/ProductName.h"
 
 namespace {
 
 CKestraCaptureApp* g_captureApp = nullptr;
 
-constexpr const wchar_t* kDisplayName = L"Kestra Reelforge 4";
 constexpr const wchar_t* kTempFolderFull =
     L"Your temporary storage folder is either full or unavailable. Please go to Tools | Options "
     L"and select a larger folder.";
@@ -44,7 +45,15 @@ CKestraCaptureApp::~CKestraCaptureApp() {
 }
 
 std::wstring CKestraCaptureApp::GetAppName() const {
-    return kDisplayName;
+    return kProductName;
+}
+
+std::wstring CKestraCaptureApp::GetProductName() const {
+    return kProductName;
+}
+
+std::wstring CKestraCaptureApp::GetProductRegistryKey() const {
+    return kProductRegistryKey;
 }
 
 void CKestraCaptureApp::Step(const char* name) {
@@ -86,7 +95,12 @@ BOOL CKestraCaptureApp::InitInstance() {
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
     m_gdiplusStarted = true;
     Step("GDI+");
-    NotYetWired("notices client", "the notices client");
+    {
+        const QorID::HeraldHostInputs herald = QorID::GetHeraldHostInputs();
+        m_noticesClientStarted = QorID::HeraldClient::Initialize(
+            this, herald.productId, herald.heraldProgram, herald.buildNumber);
+    }
+    Step("notices client");
 
     m_options = std::make_unique<recorder::COptions>(m_registryKey);
     Step("settings");
@@ -163,7 +177,11 @@ int CKestraCaptureApp::ExitInstance() {
         m_driveList->clear();
         m_driveList.reset();
     }
-    NotYetWired("notices client shutdown", "the notices client");
+    if (m_noticesClientStarted) {
+        QorID::HeraldClient::Shutdown();
+        m_noticesClientStarted = false;
+    }
+    Step("notices client shut down");
     m_instanceReceiver.reset();
     if (m_gdiplusStarted) {
         Gdiplus::GdiplusShutdown(m_gdiplusToken);

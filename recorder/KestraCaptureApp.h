@@ -6,12 +6,12 @@
 #pragma once
 
 #include "notices/AppContext.h"
-#include "shell/DriveData.h"
 #include "platform/gdiplus/GdiplusStartup.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/String.h"
 #include "recorder/RecorderHotkeys.h"
+#include "shell/DriveData.h"
 
 #include <array>
 #include <memory>
@@ -73,8 +73,11 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    // "Kestra Reelforge 4": the recorder works under the editor's product identity.
+    // The notices client's context: the recorder works under the editor's product identity,
+    // "Kestra Reelforge 4" and the editor's registry key.
     std::wstring GetAppName() const override;
+    std::wstring GetProductName() const override;
+    std::wstring GetProductRegistryKey() const override;
 
     // The settings object; set before any window exists, so any thread may ask.
     recorder::COptions* GetOptions() const { return m_options.get(); }
@@ -149,7 +152,7 @@ private:
     HANDLE m_instanceSemaphore = nullptr;
     std::unique_ptr<recorder::COptions> m_options;
     std::unique_ptr<CDriveList> m_driveList;
-    // Whether the notices client was initialised at start-up (its calls come with that client).
+    // Whether the notices client was initialised at start-up.
     bool m_noticesClientStarted = false;
 
     std::unique_ptr<recorder::CRecorderInstanceReceiver> m_instanceReceiver;

@@ -11,10 +11,12 @@
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -156,7 +158,36 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCWSTR name) {
     return static_cast<HBITMAP>(LoadImage(instance, name, IMAGE_BITMAP, 0, 0, 0));
 }
 
+namespace {
+
+// The style's picture of a message-box icon kind, or null for other ids.
+HICON LoadSystemIcon(LPCWSTR name) {
+    QStyle::StandardPixmap kind;
+    if (name == IDI_ERROR)
+        kind = QStyle::SP_MessageBoxCritical;
+    else if (name == IDI_QUESTION)
+        kind = QStyle::SP_MessageBoxQuestion;
+    else if (name == IDI_WARNING)
+        kind = QStyle::SP_MessageBoxWarning;
+    else if (name == IDI_INFORMATION)
+        kind = QStyle::SP_MessageBoxInformation;
+    else
+        return nullptr;
+    if (!QApplication::instance())
+        return nullptr;
+    const int size = GetSystemMetrics(SM_CXICON);
+    QImage image = QApplication::style()->standardIcon(kind).pixmap(size, size).toImage();
+    if (image.isNull())
+        return nullptr;
+    return AddIcon(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+} // namespace
+
 HICON LoadIcon(HINSTANCE instance, LPCWSTR name) {
+    if (!instance && IsIntResource(name))
+        if (HICON system = LoadSystemIcon(name))
+            return system;
     return static_cast<HICON>(LoadImage(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
 }
 

@@ -37,7 +37,14 @@ struct ICONINFO {
 HANDLE LoadImage(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 // The bitmap at its own size.
 HBITMAP LoadBitmap(HINSTANCE instance, LPCWSTR name);
-// The icon at the system icon size.
+// The system's own icons, for LoadIcon(nullptr, id).
+inline const wchar_t* const IDI_ERROR = reinterpret_cast<const wchar_t*>(32513);
+inline const wchar_t* const IDI_QUESTION = reinterpret_cast<const wchar_t*>(32514);
+inline const wchar_t* const IDI_WARNING = reinterpret_cast<const wchar_t*>(32515);
+inline const wchar_t* const IDI_INFORMATION = reinterpret_cast<const wchar_t*>(32516);
+
+// The icon at the system icon size. A null instance with one of the IDI_ ids gives the
+// system's icon of that kind from the desktop's style; each call makes a new handle.
 HICON LoadIcon(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyIcon(HICON icon);
 // Composes the icon over what the DC holds at cx x cy (0: its own size). DI_IMAGE and DI_NORMAL

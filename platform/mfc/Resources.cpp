@@ -114,6 +114,7 @@ const std::map<std::string, DWORD>& Symbols() {
             {"SS_LEFT", SS_LEFT},
             {"SS_CENTER", SS_CENTER},
             {"SS_RIGHT", SS_RIGHT},
+            {"SS_ICON", SS_ICON},
             {"SS_OWNERDRAW", SS_OWNERDRAW},
             {"SS_NOTIFY", SS_NOTIFY},
             {"VK_BACK", VK_BACK},

@@ -1,6 +1,7 @@
 #include "platform/mfc/Static.h"
 
 #include "platform/mfc/DC.h"
+#include "platform/mfc/ResourcePictures.h"
 #include "platform/mfc/detail/ControlSupport.h"
 
 using namespace rf::mfc::detail;
@@ -11,6 +12,14 @@ BOOL CStatic::Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, 
 }
 
 void CStatic::DrawItem(LPDRAWITEMSTRUCT) {}
+
+HICON CStatic::SetIcon(HICON icon) {
+    return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
+}
+
+HICON CStatic::GetIcon() const {
+    return m_icon;
+}
 
 void CStatic::Paint() {
     CPaintDC dc(this);
@@ -28,6 +37,13 @@ void CStatic::Paint() {
         dis.rcItem = rc;
         if (!SendDrawItem(this, dis))
             DrawItem(&dis);
+        return;
+    }
+    if (type == SS_ICON) {
+        if (HBRUSH brush = ControlColors(this, dc, WM_CTLCOLORSTATIC))
+            ::FillRect(dc.GetSafeHdc(), &rc, brush);
+        if (m_icon)
+            DrawIconEx(dc.GetSafeHdc(), 0, 0, m_icon, 0, 0, 0, nullptr, DI_NORMAL);
         return;
     }
     CString text;
@@ -55,6 +71,14 @@ LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         Paint();
         return 0;
+    case STM_SETICON: {
+        HICON previous = m_icon;
+        m_icon = reinterpret_cast<HICON>(wParam);
+        Invalidate();
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case STM_GETICON:
+        return reinterpret_cast<LRESULT>(m_icon);
     default:
         break;
     }

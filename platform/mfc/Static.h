@@ -1,4 +1,5 @@
-// CStatic: text and owner-drawn statics. With SS_NOTIFY a click reaches the parent as
+// CStatic: text, icon and owner-drawn statics. An SS_ICON static draws the icon it was given
+// (borrowed, never destroyed) at its own size. With SS_NOTIFY a click reaches the parent as
 // STN_CLICKED; owner-drawn statics paint through DrawItem unless the parent draws them.
 #pragma once
 
@@ -9,8 +10,13 @@ class CStatic : public CWnd {
 public:
     BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+    // STM_SETICON: returns the previous icon and repaints.
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Paint();
+
+    HICON m_icon = nullptr;
 };

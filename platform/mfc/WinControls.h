@@ -192,6 +192,8 @@ constexpr WORD CBN_SELENDOK = 9;
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
+// Shows the icon given by STM_SETICON at its own size, from the top left.
+constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_OWNERDRAW = 0x000D;
 // "&" is shown as it is, not as the mark of a mnemonic.
 constexpr DWORD SS_NOPREFIX = 0x0080;
@@ -201,6 +203,9 @@ constexpr DWORD SS_NOTIFY = 0x0100;
 constexpr DWORD SS_CENTERIMAGE = 0x0200;
 
 constexpr WORD STN_CLICKED = 0;
+// wParam the icon (borrowed); returns the previous one.
+constexpr UINT STM_SETICON = 0x0170;
+constexpr UINT STM_GETICON = 0x0171;
 
 // --- owner draw ---------------------------------------------------------------------------------
 

@@ -17,7 +17,8 @@ public:
     AppFolders()
         : m_registry("QOR_REGISTRY_PATH", m_folder.File("registry.sqlite3")),
           m_data("XDG_DATA_HOME", MakeFolder("data")),
-          m_runtime("XDG_RUNTIME_DIR", MakeFolder("run")), m_temp("TMPDIR", MakeFolder("tmp")) {
+          m_runtime("XDG_RUNTIME_DIR", MakeFolder("run")), m_temp("TMPDIR", MakeFolder("tmp")),
+          m_herald("RF_HERALD_PROGRAM", "") {
         RegistryCloseStore();
     }
     ~AppFolders() { RegistryCloseStore(); }
@@ -41,6 +42,8 @@ private:
     ScopedEnv m_data;
     ScopedEnv m_runtime;
     ScopedEnv m_temp;
+    // No message centre unless a test names one: a started one would outlive the test.
+    ScopedEnv m_herald;
 };
 
 // Starts the program with the arguments (the program path first); its process id, or -1.

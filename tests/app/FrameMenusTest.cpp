@@ -6,7 +6,7 @@
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
 #include "controls/DpiScale.h"
-#include "notices/Herald2Stub.h"
+#include "notices/HeraldClient.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/TestSupport.h"
@@ -31,10 +31,19 @@ namespace test = rf::mfc::test;
 
 namespace {
 
+class TestAppContext : public QorID::AppContext {
+public:
+    std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
+    std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
+    std::wstring GetProductRegistryKey() const override { return L"Software\\Test\\Product"; }
+};
+
 // The notices client, writing down what the frame asks of it.
 class FakeHerald : public QorID::Herald2Stub {
 public:
-    FakeHerald() : Herald2Stub(L"") {}
+    explicit FakeHerald(QorID::AppContext* owner)
+        : Herald2Stub(owner, owner->GetProductRegistryKey(), L"Test", owner->GetAppName(), L"", 1) {
+    }
     struct Check {
         int mode;
         bool forced;
@@ -63,9 +72,9 @@ class FrameMenus : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
-        auto fake = std::make_unique<FakeHerald>();
+        auto fake = std::make_unique<FakeHerald>(&context);
         herald = fake.get();
-        QorID::HeraldClient::SetHerald(std::move(fake));
+        QorID::HeraldClient::InitializeWithStub(&context, std::move(fake));
         SetUserOpener([this](std::wstring_view target) {
             opened.emplace_back(target);
             return true;
@@ -82,7 +91,7 @@ protected:
         options.reset();
         SetMultiLanguage(nullptr);
         SetUserOpener(nullptr);
-        QorID::HeraldClient::SetHerald(nullptr);
+        QorID::HeraldClient::Shutdown();
         FrameTest::TearDown();
     }
 
@@ -127,6 +136,7 @@ protected:
     }
 
     AppFolders folders;
+    TestAppContext context;
     CWinApp app{L"test_app"};
     std::unique_ptr<COptions> options;
     CReelforgeFrame* frame = nullptr;

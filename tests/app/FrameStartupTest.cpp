@@ -28,7 +28,7 @@
 #include "editing/Command.h"
 #include "editing/CommandHistory.h"
 #include "imaging/DIBFactory.h"
-#include "notices/Herald2Stub.h"
+#include "notices/HeraldClient.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -65,6 +65,13 @@ CString Wide(const std::string& text) {
     return CString(Utf8ToWide(text).c_str());
 }
 
+class TestAppContext : public QorID::AppContext {
+public:
+    std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
+    std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
+    std::wstring GetProductRegistryKey() const override { return L"Software\\Test\\Product"; }
+};
+
 // The notices client, writing down the update checks asked of it.
 class RecordingHerald : public QorID::Herald2Stub {
 public:
@@ -73,7 +80,9 @@ public:
         bool forced;
         HWND parent;
     };
-    RecordingHerald(std::vector<Check>* checks) : Herald2Stub(L""), m_checks(checks) {}
+    RecordingHerald(QorID::AppContext* owner, std::vector<Check>* checks)
+        : Herald2Stub(owner, owner->GetProductRegistryKey(), L"Test", owner->GetAppName(), L"", 1),
+          m_checks(checks) {}
     bool CheckForUpdates(int mode, bool forced, HWND parent) override {
         m_checks->push_back({mode, forced, parent});
         return false;
@@ -452,10 +461,12 @@ TEST_F(FrameStartup, TheFirstRunSkipsOnlyTheUpdateCheck) {
 
 TEST_F(FrameStartup, TheUpdateCheckIsTheNoticesClientsSilentOne) {
     std::vector<RecordingHerald::Check> checks;
-    QorID::HeraldClient::SetHerald(std::make_unique<RecordingHerald>(&checks));
+    TestAppContext context;
+    QorID::HeraldClient::InitializeWithStub(&context,
+                                            std::make_unique<RecordingHerald>(&context, &checks));
     frame->useNotices = true;
     Start();
-    QorID::HeraldClient::SetHerald(nullptr);
+    QorID::HeraldClient::Shutdown();
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].mode, QorID::kSilentUpdateCheck);
     EXPECT_FALSE(checks[0].forced);

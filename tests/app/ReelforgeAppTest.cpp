@@ -1,7 +1,9 @@
 #include "app/ReelforgeApp.h"
 
+#include "app/CaptionButtons.h"
 #include "app/ReelforgeFrame.h"
 #include "app/SingleInstance.h"
+#include "app/TitleBarManager.h"
 #include "document/AnimationLibraryStore.h"
 #include "document/AppServices.h"
 #include "document/CurrentDocument.h"
@@ -12,6 +14,10 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TrackElementFactory.h"
+#include "notices/HeraldClient.h"
+#include "notices/HeraldValues.h"
+#include "notices/MandatoryUpdateDlg.h"
+#include "notices/Storage.h"
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -19,6 +25,7 @@
 #include "platform/win/KernelObject.h"
 #include "platform/win/TextConversion.h"
 #include "settings/Options.h"
+#include "shell/ProductName.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/SkippingClock.h"
 #include "tests/platform/mfc/Harness.h"
@@ -68,6 +75,7 @@ const std::vector<std::string> kStartUp = {
     "common controls",
     "framework",
     "GDI+",
+    "notices client",
     "OLE",
     "registry key",
     "pop-up mouse hook",
@@ -86,12 +94,14 @@ const std::vector<std::string> kStartUp = {
     "splash hidden",
     "window layout",
     "frame shown",
+    "start-up checks",
     "wheel hook",
     "usage report",
 };
 
 const std::vector<std::string> kShutdown = {
     "OLE ended",
+    "notices client ended",
     "usage report unloaded",
     "instance semaphore closed",
     "undo history",
@@ -171,6 +181,69 @@ TEST_F(ReelforgeApp, StartsAndEndsItsServicesInOrder) {
     EXPECT_EQ(GetCurrentDocument(), nullptr);
     EXPECT_EQ(GetOptions(), nullptr);
     EXPECT_FALSE(CAnimationLibraryStore::Exists());
+}
+
+// The values the message centre leaves under the editor's Herald key.
+void SeedHeraldText(const wchar_t* name, const std::wstring& text) {
+    ASSERT_TRUE(QorID::RegStorage().SetString(HKEY_CURRENT_USER, HeraldKeyOf(kProductRegistryKey),
+                                              name, text, KEY_ALL_ACCESS));
+}
+
+TEST_F(ReelforgeApp, APendingMandatoryUpdateAsksAtStartAndClosingItEndsTheProgram) {
+    SeedHeraldText(kHeraldValueUpdateVersion, std::to_wstring(kBuildNumber + 1));
+    CReelforgeApp app(Services({L"reelforge"}));
+    CSkippingClock clock;
+    CClockOverride useClock(clock);
+    std::wstring text;
+    rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
+        CString value;
+        CWnd::FromHandle(dialog)
+            ->GetDlgItem(QorID::MandatoryUpdateDlg::kTextId)
+            ->GetWindowText(value);
+        text = value.GetString();
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_NE(text.find(L"Kestra Reelforge 4 へのアップデート"), std::wstring::npos) << "asked";
+    EXPECT_EQ(app.GetStepTrace().back(), "start-up checks: closing");
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), nullptr);
+    app.ExitInstance();
+    EXPECT_EQ(QorID::HeraldClient::GetHerald(), nullptr);
+}
+
+TEST_F(ReelforgeApp, UnreadMessagesShowTheBadgeAndTheMessagesButtonStartsTheMessageCentre) {
+    ASSERT_TRUE(QorID::RegStorage().SetDword(HKEY_CURRENT_USER, HeraldKeyOf(kProductRegistryKey),
+                                             kHeraldValueUnreadCount, 2, KEY_ALL_ACCESS));
+    SeedHeraldText(kHeraldValueLastMessageTime, L"2026-12-19-20-05-09");
+    const std::string switches = m_folders->File("switches");
+    ScopedEnv herald("RF_HERALD_PROGRAM", RF_TEST_PROGRAM_DIR "/herald");
+    ScopedEnv switchLog("RF_HERALD_SWITCH_LOG", switches);
+    ScopedEnv noWindow("RF_HERALD_NO_WINDOW", "1");
+    CReelforgeApp app(Services({L"reelforge"}));
+    CSkippingClock clock;
+    CClockOverride useClock(clock);
+    ASSERT_TRUE(app.InitInstance());
+    rf::mfc::test::PumpMessages(); // the start-up continuation reads the count
+    const auto* button = dynamic_cast<const CCaptionSimpleImageButton*>(
+        GetTitleBarManager()->FindButton(CTitleBarManager::kMessages));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetBadge(), 1);
+
+    app.m_pMainWnd->SendMessage(WM_COMMAND, kCmdCheckForMessages, 0);
+    // The message centre runs on its own; its switch log tells when it has done its work.
+    std::string logged;
+    for (int tries = 0; tries < 600 && logged.find("/showui") == std::string::npos; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream file(switches);
+        logged.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(logged.find("/start\n"), std::string::npos) << "started once the frame exists";
+    EXPECT_NE(logged.find("/showui\n"), std::string::npos);
+
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.ExitInstance();
 }
 
 TEST_F(ReelforgeApp, FilesOnTheCommandLineShowNoSplash) {

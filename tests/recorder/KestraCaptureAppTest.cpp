@@ -1,4 +1,7 @@
 #include "controls/DpiScale.h"
+#include "notices/HeraldClient.h"
+#include "notices/HeraldValues.h"
+#include "notices/Storage.h"
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -59,7 +62,8 @@ TEST_F(KestraCaptureAppTest, StartUpPreparesWhatTheRecordersWindowsReachAndExitS
     ASSERT_NE(app.GetOptions(), nullptr);
     ASSERT_NE(app.GetDriveList(), nullptr);
     EXPECT_FALSE(app.GetDriveList()->empty());
-    EXPECT_TRUE(Ran(app, "notices client: not yet wired"));
+    EXPECT_TRUE(Ran(app, "notices client"));
+    EXPECT_NE(QorID::HeraldClient::GetHerald(), nullptr);
     EXPECT_TRUE(Ran(app, "main window: not yet wired"));
     EXPECT_EQ(app.GetComboArrowImage().bitmap, nullptr) << "empty until the panel fills it";
     SkinImage close{reinterpret_cast<HBITMAP>(0x10), (ULONGLONG{18} << 32) | 36, 2, 1};
@@ -79,6 +83,13 @@ TEST_F(KestraCaptureAppTest, StartUpPreparesWhatTheRecordersWindowsReachAndExitS
     EXPECT_TRUE(Values().empty()) << "nothing is written before the exit";
     app.ExitInstance();
     EXPECT_EQ(app.GetOptions(), nullptr);
+    EXPECT_EQ(QorID::HeraldClient::GetHerald(), nullptr);
+    std::uint64_t lastRun = 0;
+    EXPECT_TRUE(QorID::RegStorage().GetQword(
+        HKEY_CURRENT_USER, HeraldKeyOf(L"Software\\Qor Systems\\Kestra Reelforge\\40"),
+        kHeraldValueLastRunTime, lastRun, KEY_READ))
+        << "the recorder runs under the editor's identity";
+    EXPECT_NE(lastRun, 0u);
     EXPECT_EQ(StoredDword(L"ScreenCapturePrompt"), 0u);
     EXPECT_EQ(StoredText(L"ScreenCaptureTempFolder"),
               Utf8ToWide(mounts.Disk()) + L"/KestraReelforge");
