@@ -165,6 +165,17 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
     if (!CreateEx(t->exStyle, kDialogClass, t->caption.c_str(), style, rc.left, rc.top,
                   rc.right - rc.left, rc.bottom - rc.top, parentHwnd, nullptr))
         return FALSE;
+    if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION) {
+        // As on Windows, the template gives the client area: the caption and frame come on top.
+        CRect window, client;
+        GetWindowRect(&window);
+        GetClientRect(&client);
+        const int extraX = window.Width() - client.Width();
+        const int extraY = window.Height() - client.Height();
+        if (extraX > 0 || extraY > 0)
+            SetWindowPos(nullptr, 0, 0, window.Width() + extraX, window.Height() + extraY,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (!(style & WS_CHILD) && (t->style & DS_CENTER || (rc.left == 0 && rc.top == 0)))
         CenterWindow(parent);
     if (t->style & DS_SETFONT) {

@@ -50,6 +50,13 @@ std::vector<std::wstring> SplitParagraphs(std::wstring_view text) {
 
 // Greedy wrapping at spaces. A word wider than the line stays whole unless breakWords is set
 // (DT_EDITCONTROL), in which case it is cut between characters.
+// Kana, ideographs and full-width forms: Windows breaks a line before and after each of them,
+// as Japanese and Chinese text has no spaces between words.
+bool BreaksAroundItself(wchar_t ch) {
+    return (ch >= 0x3000 && ch <= 0x9FFF) || (ch >= 0xF900 && ch <= 0xFAFF) ||
+           (ch >= 0xFF00 && ch <= 0xFFEF);
+}
+
 std::vector<std::wstring> Wrap(const std::wstring& para, int width, bool breakWords,
                                const TextMeasurer& m) {
     std::vector<std::wstring> lines;
@@ -62,8 +69,14 @@ std::vector<std::wstring> Wrap(const std::wstring& para, int width, bool breakWo
         size_t i = pos;
         while (i < para.size()) {
             size_t wordEnd = i;
-            while (wordEnd < para.size() && para[wordEnd] != L' ')
+            while (wordEnd < para.size() && para[wordEnd] != L' ') {
+                if (BreaksAroundItself(para[wordEnd])) {
+                    if (wordEnd == i)
+                        ++wordEnd;
+                    break;
+                }
                 ++wordEnd;
+            }
             if (m.Width(std::wstring_view(para).substr(pos, wordEnd - pos)) > width &&
                 lineEnd > pos)
                 break; // this word goes to the next line

@@ -96,6 +96,16 @@ TEST(TextLayout, WordBreakWrapsAtSpacesAndCalcRectMeasures) {
     EXPECT_EQ(lines.lines[2].y, 32);
 }
 
+TEST(TextLayout, WordBreakBreaksBetweenIdeographsAsBetweenWords) {
+    // 100 px take 10 characters: "ab " and seven kana fit, the rest goes on.
+    const TextLayout layout =
+        LayOutText(L"ab \u3042\u3044\u3046\u3048\u304a\u304b\u304d\u304f\u3051\u3053",
+                   RECT{0, 0, 100, 100}, DT_WORDBREAK, kMeasure);
+    ASSERT_EQ(layout.lines.size(), 2u);
+    EXPECT_EQ(layout.lines[0].text, L"ab \u3042\u3044\u3046\u3048\u304a\u304b\u304d");
+    EXPECT_EQ(layout.lines[1].text, L"\u304f\u3051\u3053");
+}
+
 TEST(TextLayout, AWordWiderThanTheLineIsCutOnlyForEditControls) {
     const RECT rc{0, 0, 50, 100};
     const TextLayout plain = LayOutText(L"abcdefghij", rc, DT_WORDBREAK, kMeasure);
