@@ -231,9 +231,14 @@ TEST_F(ReelforgeApp, UnreadMessagesShowTheBadgeAndTheMessagesButtonStartsTheMess
     EXPECT_EQ(button->GetBadge(), 1);
 
     app.m_pMainWnd->SendMessage(WM_COMMAND, kCmdCheckForMessages, 0);
-    // The message centre runs on its own; its switch log tells when it has done its work.
+    // Each start of the message centre runs on its own, the two in either order; its switch log
+    // tells when each has done its work.
     std::string logged;
-    for (int tries = 0; tries < 600 && logged.find("/showui") == std::string::npos; ++tries) {
+    const auto both = [&] {
+        return logged.find("/start\n") != std::string::npos &&
+               logged.find("/showui\n") != std::string::npos;
+    };
+    for (int tries = 0; tries < 600 && !both(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream file(switches);
         logged.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

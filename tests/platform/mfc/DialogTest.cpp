@@ -214,6 +214,19 @@ TEST_F(DialogTest, DialogUnitsFollowTheDialogFontsBaseUnits) {
     EXPECT_EQ(rc.bottom, 195);
 }
 
+TEST_F(DialogTest, ACaptionedDialogsTemplateGivesItsClientArea) {
+    SettingsDialog dialog;
+    ASSERT_TRUE(dialog.Create(kSettings));
+    CRect client, window;
+    dialog.GetClientRect(&client);
+    dialog.GetWindowRect(&window);
+    // 200 x 120 dialog units are 300 x 195 pixels (as above); the caption comes on top.
+    EXPECT_EQ(client.Width(), 300);
+    EXPECT_EQ(client.Height(), 195);
+    EXPECT_GT(window.Height(), client.Height());
+    dialog.DestroyWindow();
+}
+
 TEST_F(DialogTest, AFailedValidationKeepsTheDialogOpen) {
     class NumberDialog : public CDialog {
     public:
