@@ -165,6 +165,11 @@ CFolderPickerDialog::CFolderPickerDialog(LPCWSTR folder, DWORD, CWnd* parent, DW
 
 INT_PTR CFolderPickerDialog::DoModal() {
     m_path.clear();
+    rf::mfc::test::ShownFileDialog shown;
+    shown.initialFolder = m_folder;
+    shown.title = m_caption;
+    shown.parent = m_parent ? m_parent->GetSafeHwnd() : nullptr;
+    RecordFileDialog(std::move(shown));
     if (auto answer = TakeFileDialogAnswer()) {
         if (!answer->empty())
             m_path = answer->front();
