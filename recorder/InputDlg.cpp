@@ -98,8 +98,9 @@ int ReadLeadingInt(const CString& text) {
 
 // The file read with libxml2 as GB2312, recovering from errors; null when it cannot be read.
 xmlDoc* ReadProfile(const CString& path) {
-    xmlDoc* document = xmlReadFile(WideToUtf8(path.GetString()).c_str(), "GB2312",
-                                   XML_PARSE_RECOVER | XML_PARSE_NONET);
+    xmlDoc* document =
+        xmlReadFile(WideToUtf8(path.GetString()).c_str(), "GB2312",
+                    XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!document)
         LogWarning("recorder", "audio profile %s could not be read",
                    WideToUtf8(path.GetString()).c_str());

@@ -24,8 +24,11 @@ protected:
         rf::mfc::test::UseManualClock(true);
         rf::mfc::test::ClearAnswers();
         UseScale(96);
+        BeforeStart();
         StartApplication();
     }
+    // What a test's registry holds before the application starts.
+    virtual void BeforeStart() {}
     void TearDown() override {
         rf::mfc::test::ClearAnswers();
         StopApplication();
