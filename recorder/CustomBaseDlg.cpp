@@ -51,7 +51,9 @@ BOOL CCustomBaseDlg::OnInitDialog() {
     ModifyStyle(kSystemFrameStyles, 0);
     ModifyStyleEx(WS_EX_DLGMODALFRAME, 0);
     if (!m_closeButton.GetSafeHwnd() && m_hasCloseButton) {
-        m_closeButton.Create(L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kCloseButtonId);
+        // Owner-drawn, as the image button is made everywhere in the layer.
+        m_closeButton.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 0, 0), this,
+                             kCloseButtonId);
         m_closeButton.SetImage(m_closeBitmap, m_closeSize, m_closeStates, m_closeSideBySide,
                                /*background=*/0x3A332A, /*hover=*/0x2427B5,
                                /*pressed=*/0x3A332A, /*checked=*/0x0E1095, /*frame=*/0x3A332A,

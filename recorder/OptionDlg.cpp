@@ -66,8 +66,11 @@ void COptionDlg::InitButtons() {
     // The dialog offers no reset.
     m_resetButton.ShowWindow(SW_HIDE);
 
-    if (m_treePane.Create(this))
+    if (m_treePane.Create(this)) {
         m_treePane.SetOwner(this);
+        if (CKestraCaptureApp* app = GetKestraCaptureApp())
+            m_treePane.TaskPanel().SetFont(&app->GetNormalFont());
+    }
 
     for (int index = 0; index < kPageCount; ++index) {
         CDialog* page = m_pages[static_cast<size_t>(index)];
