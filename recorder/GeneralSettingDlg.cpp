@@ -301,15 +301,7 @@ BOOL CGeneralSettingDlg::PreTranslateMessage(MSG* msg) {
         }
         return TRUE;
     }
-    // Escape goes on to the Options dialog, which cancels.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
-        return FALSE;
     return COptionPage::PreTranslateMessage(msg);
-}
-
-void CGeneralSettingDlg::OnSize(UINT type, int cx, int cy) {
-    COptionPage::OnSize(type, cx, cy);
-    LayoutControls();
 }
 
 void CGeneralSettingDlg::LayoutControls() {

@@ -51,13 +51,12 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    void OnSize(UINT type, int cx, int cy) override;
+    void LayoutControls() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     void InitTexts();
     void LoadValues();
-    void LayoutControls();
     void OnHardwareCheck();
     void OnBrowseOutput();
     void OnBrowseTemp();

@@ -248,15 +248,7 @@ BOOL CHotkeyDlg::PreTranslateMessage(MSG* msg) {
         }
         return TRUE;
     }
-    // Escape goes on to the Options dialog, which cancels.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
-        return FALSE;
     return COptionPage::PreTranslateMessage(msg);
-}
-
-void CHotkeyDlg::OnSize(UINT type, int cx, int cy) {
-    COptionPage::OnSize(type, cx, cy);
-    LayoutControls();
 }
 
 void CHotkeyDlg::LayoutControls() {

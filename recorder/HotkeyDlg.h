@@ -55,7 +55,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    void OnSize(UINT type, int cx, int cy) override;
+    void LayoutControls() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -75,7 +75,6 @@ private:
 
     void InitTexts();
     void LoadFromOptions();
-    void LayoutControls();
     void OnCheckClicked(int which, int modifier);
     void OnKeyChanged(int which);
     // The hotkey and modifier of a check-box id; false for another id.

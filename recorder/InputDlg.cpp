@@ -270,15 +270,7 @@ void CInputDlg::ApplyToOptions() {
 BOOL CInputDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
         return TRUE;
-    // Escape goes on to the Options dialog, which cancels.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
-        return FALSE;
     return COptionPage::PreTranslateMessage(msg);
-}
-
-void CInputDlg::OnSize(UINT type, int cx, int cy) {
-    COptionPage::OnSize(type, cx, cy);
-    LayoutControls();
 }
 
 void CInputDlg::LayoutControls() {

@@ -47,7 +47,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    void OnSize(UINT type, int cx, int cy) override;
+    void LayoutControls() override;
 
 private:
     struct DocumentFree {
@@ -60,7 +60,6 @@ private:
     void OpenProfileIndex();
     void FillFormatList();
     void FillPropertyList();
-    void LayoutControls();
     // The "Audio" element with the Id "0" among the starting node and its siblings (the last).
     _xmlNode* IndexAudio() const;
     // The chosen format's text: the format list's item at the choice (0 outside the list).

@@ -123,7 +123,7 @@ void COptionDlg::ShowPage(int index) {
             page->ShowWindow(SW_HIDE);
     if (shown && shown->GetSafeHwnd())
         shown->ShowWindow(SW_SHOW);
-    m_treePane.TaskPanel().SelectLink(index);
+    m_treePane.TaskPanel().SelectOnly(index);
 }
 
 void COptionDlg::OnPaint() {

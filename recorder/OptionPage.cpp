@@ -8,6 +8,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/MemoryCanvas.h"
 #include "platform/mfc/WinGdi.h"
+#include "platform/mfc/WinUser.h"
 #include "recorder/KestraCaptureApp.h"
 
 namespace recorder {
@@ -17,6 +18,17 @@ COptionPage::COptionPage(UINT templateId, CWnd* parent) : CDialogEx(templateId, 
 }
 
 COptionPage::~COptionPage() = default;
+
+BOOL COptionPage::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        return FALSE;
+    return CDialogEx::PreTranslateMessage(msg);
+}
+
+void COptionPage::OnSize(UINT type, int cx, int cy) {
+    CDialogEx::OnSize(type, cx, cy);
+    LayoutControls();
+}
 
 void COptionPage::OnPaint() {
     CPaintDC dc(this);

@@ -24,7 +24,13 @@ public:
     COptionPage(UINT templateId, CWnd* parent);
     ~COptionPage() override;
 
+    // Escape goes on to the Options dialog, which cancels; the rest to the dialog handling.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
+    // Runs on every WM_SIZE after the default handling.
+    virtual void LayoutControls() {}
+    void OnSize(UINT type, int cx, int cy) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnPaint() override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;

@@ -60,21 +60,11 @@ BOOL CTreeViewerExplorer::Init(CTreeViewerExplorerPane* pane) {
             added->AddLinkItem(link.page, LoadLangIniString(kSection, link.key, link.english));
     }
     Reposition();
-    SelectLink(COptionDlg::kGeneralPage);
+    SelectOnly(COptionDlg::kGeneralPage);
     return TRUE;
 }
 
-void CTreeViewerExplorer::SelectLink(int identifier) {
-    for (int g = 0; g < GetGroupCount(); ++g)
-        for (int i = 0; i < GetAt(g)->GetItemCount(); ++i) {
-            CLinkGroupItem* item = GetAt(g)->GetAt(i);
-            item->SetItemSelected(item->GetID() == identifier);
-        }
-    if (GetSafeHwnd())
-        Invalidate();
-}
-
-BOOL CTreeViewerExplorerPane::Create(COptionDlg* dialog) {
+BOOL CTreeViewerExplorerPane::Create(CWnd* dialog) {
     const LPCWSTR windowClass =
         AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
     if (!CControlBar::Create(windowClass, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), dialog,
@@ -88,36 +78,9 @@ BOOL CTreeViewerExplorerPane::Create(COptionDlg* dialog) {
     return TRUE;
 }
 
-CSize CTreeViewerExplorerPane::CalcFixedLayout(BOOL, BOOL) {
-    return CSize(0, 0);
-}
-
-void CTreeViewerExplorerPane::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
-    UpdateDialogControls(reinterpret_cast<CWnd*>(target), disableIfNoHandler);
-}
-
-LRESULT CTreeViewerExplorerPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LINKGROUP_NOTIFY)
-        return OnTaskPanelNotify(wParam, lParam);
-    return CControlBar::WindowProc(message, wParam, lParam);
-}
-
-void CTreeViewerExplorerPane::OnSize(UINT type, int cx, int cy) {
-    CControlBar::OnSize(type, cx, cy);
-    if (m_taskPanel.GetSafeHwnd())
-        m_taskPanel.MoveWindow(0, 0, cx, cy, TRUE);
-}
-
-LRESULT CTreeViewerExplorerPane::OnTaskPanelNotify(WPARAM code, LPARAM item) {
-    if (code != LINKGROUP_NOTIFY_CLICK || !item)
-        return 0;
-    const int identifier = reinterpret_cast<const CLinkGroupItem*>(item)->GetID();
-    CWnd* target = GetOwner();
-    if (!target)
-        target = GetParent();
-    if (auto* dialog = dynamic_cast<COptionDlg*>(target))
+void CTreeViewerExplorerPane::OnLinkClicked(CWnd* receiver, int identifier) {
+    if (auto* dialog = dynamic_cast<COptionDlg*>(receiver))
         dialog->ShowPage(identifier);
-    return 0;
 }
 
 } // namespace recorder

@@ -3,12 +3,10 @@
 // on a link asks the pane's owner, the Options dialog, to show that page. Main thread only.
 #pragma once
 
-#include "controls/LinkGroupList.h"
-#include "platform/mfc/ControlBar.h"
+#include "controls/LinkGroupPane.h"
 
 namespace recorder {
 
-class COptionDlg;
 class CTreeViewerExplorerPane;
 
 class CTreeViewerExplorer : public CLinkGroupList {
@@ -16,30 +14,25 @@ public:
     // Creates the list in the pane with its groups and links (the link ids are the page
     // indexes), the first link selected.
     BOOL Init(CTreeViewerExplorerPane* pane);
-    // Marks the link of the page shown, and only it, as selected.
-    void SelectLink(int identifier);
 };
 
-class CTreeViewerExplorerPane : public CControlBar {
+class CTreeViewerExplorerPane : public CLinkGroupPane {
 public:
     static constexpr UINT kPaneId = 1178;
 
     // Creates the pane in the dialog and the list in the pane.
-    BOOL Create(COptionDlg* dialog);
+    BOOL Create(CWnd* dialog);
 
-    CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
-    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+    CSize CalcFixedLayout(BOOL, BOOL) override { return CSize(0, 0); }
 
     CTreeViewerExplorer& TaskPanel() { return m_taskPanel; }
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnSize(UINT type, int cx, int cy) override;
+    CLinkGroupList& LinkList() override { return m_taskPanel; }
+    // Shows the link's page in the Options dialog.
+    void OnLinkClicked(CWnd* receiver, int identifier) override;
 
 private:
-    // A click on a link shows its page in the pane's owner (else its parent); answers 0.
-    LRESULT OnTaskPanelNotify(WPARAM code, LPARAM item);
-
     CTreeViewerExplorer m_taskPanel;
 };
 
