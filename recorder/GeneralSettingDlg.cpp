@@ -168,17 +168,35 @@ CString CGeneralSettingDlg::BrowserStartFolder(const CString& fieldText) {
     return CString(path);
 }
 
+int BrowseFolderCallback(HWND browser, UINT message, LPARAM item, LPARAM parameter) {
+    if (message == BFFM_INITIALIZED && parameter)
+        ::SendMessage(browser, BFFM_SETSELECTIONW, TRUE, parameter);
+    if (message == BFFM_SELCHANGED) {
+        wchar_t path[MAX_PATH] = {};
+        const BOOL fileSystem =
+            SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(item), path);
+        ::SendMessage(browser, BFFM_ENABLEOK, 0, fileSystem);
+    }
+    return 0;
+}
+
 void CGeneralSettingDlg::BrowseInto(CRFNumberEdit& field) {
     const CString start = BrowserStartFolder(TextOf(field));
-    CFolderPickerDialog browser(start.IsEmpty() ? nullptr : start.GetString(), 0, this);
     const CString title =
         LoadLangIniString(kSection, L"IDS_STATIC_GENERAL_OPTION_SELECT_FOLDER", L"Select Folder");
-    browser.SetCaption(title.GetString());
-    if (browser.DoModal() != IDOK)
+    BROWSEINFOW info;
+    info.hwndOwner = GetSafeHwnd();
+    info.lpszTitle = title.GetString();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    info.lpfn = BrowseFolderCallback;
+    info.lParam = start.IsEmpty() ? 0 : reinterpret_cast<LPARAM>(start.GetString());
+    const PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen)
         return;
-    const CString chosen = browser.GetPathName();
-    if (!chosen.IsEmpty() && chosen.GetLength() <= MAX_PATH)
-        field.SetWindowText(chosen);
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(chosen, path))
+        field.SetWindowText(path);
+    ILFree(chosen);
 }
 
 void CGeneralSettingDlg::OnBrowseOutput() {

@@ -17,6 +17,10 @@
 
 namespace recorder {
 
+// The folder browser's callback: it opens the browser at the folder in parameter and enables OK
+// only for a folder with a file-system path. Answers 0.
+int BrowseFolderCallback(HWND browser, UINT message, LPARAM item, LPARAM parameter);
+
 class CGeneralSettingDlg : public COptionPage {
 public:
     static constexpr UINT IDD = 135;

@@ -106,6 +106,12 @@ TEST_F(GeneralSettingDlgTest, TheBrowserOpensAtTheFieldsFolderAndSetsTheChosenOn
         EXPECT_EQ(rf::mfc::test::LastFileDialog()->title, L"Select Folder");
         EXPECT_EQ(TextOf(Page().OutputField()), Wide(c.field)) << "cancelled";
     }
+    EXPECT_EQ(rf::mfc::test::LastFileDialog()->flags, DWORD(0x51));
+    // A folder without a path that fits leaves OK disabled: nothing is chosen.
+    Page().OutputField().SetWindowText(Wide(Output()));
+    rf::mfc::test::AnswerNextFileDialog({L"/" + std::wstring(300, L'd')});
+    Click(Page().OutputBrowseButton());
+    EXPECT_EQ(TextOf(Page().OutputField()), Wide(Output()));
     const std::string chosen = mounts.Disk() + "/chosen";
     rf::mfc::test::AnswerNextFileDialog({Utf8ToWide(chosen)});
     Page().TempBrowseButton().SetFocus();
