@@ -52,6 +52,14 @@ void CLinkGroupList::Reposition() {
         Invalidate();
 }
 
+void CLinkGroupList::SelectOnly(int identifier) {
+    for (const auto& group : m_groups)
+        for (const auto& item : group->m_items)
+            item->SetItemSelected(item->GetID() == identifier);
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
 CLinkGroupItem* CLinkGroupList::HitTestItem(CPoint point) const {
     for (const auto& group : m_groups)
         for (const auto& item : group->m_items)

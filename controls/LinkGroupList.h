@@ -55,6 +55,8 @@ public:
     CLinkGroup* GetAt(int index) const;
     // Places the captions and items top to bottom and repaints.
     void Reposition();
+    // Marks the items with the identifier, and only them, as selected, and repaints.
+    void SelectOnly(int identifier);
     // The item under a client point; nullptr when none.
     CLinkGroupItem* HitTestItem(CPoint point) const;
     CLinkGroupItem* GetHotItem() const { return m_hot; }

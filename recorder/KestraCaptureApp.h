@@ -41,6 +41,10 @@ struct SkinImage {
     ULONGLONG size = 0; // width in the low half, height in the high half
     int states = 0;
     int sideBySide = 0; // the state frames lie side by side (1) or stacked (0)
+
+    CSize Extent() const {
+        return CSize(static_cast<int>(size & 0xFFFFFFFF), static_cast<int>(size >> 32));
+    }
 };
 
 enum class SkinImageSlot {

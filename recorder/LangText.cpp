@@ -1,6 +1,7 @@
 #include "recorder/LangText.h"
 
 #include "platform/win/ProfileIni.h"
+#include "recorder/KestraCaptureApp.h"
 
 namespace recorder {
 
@@ -18,6 +19,13 @@ CString LoadLangIniString(LPCWSTR section, LPCWSTR key, LPCWSTR englishDefault,
     GetPrivateProfileStringW(section, key, englishDefault, buffer, kTextBufferLength, languageFile);
     text.ReleaseBuffer();
     return text;
+}
+
+CString LoadLangIniString(LPCWSTR section, LPCWSTR key, LPCWSTR englishDefault) {
+    const CKestraCaptureApp* app = GetKestraCaptureApp();
+    if (!app || app->GetLanguageFile().IsEmpty())
+        return CString(englishDefault);
+    return LoadLangIniString(section, key, englishDefault, app->GetLanguageFile().GetString());
 }
 
 void FormatElapsedTime(unsigned int seconds, CString& text) {

@@ -11,6 +11,9 @@ namespace recorder {
 // on every call. Main thread only.
 CString LoadLangIniString(LPCWSTR section, LPCWSTR key, LPCWSTR englishDefault,
                           LPCWSTR languageFile);
+// The same in the recorder's own language file ("Languages/reelcapture.ini" of the program
+// folder); the English default before the application object exists.
+CString LoadLangIniString(LPCWSTR section, LPCWSTR key, LPCWSTR englishDefault);
 
 // "hh:mm:ss": hours not reduced to a day and at least two digits, minutes and seconds two.
 void FormatElapsedTime(unsigned int seconds, CString& text);

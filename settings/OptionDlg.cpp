@@ -142,7 +142,7 @@ void COptionDlg::LayoutControls() {
     for (int id = kPageDuration; id <= kPageSnapshots; ++id)
         if (CWnd* page = PageWindow(id); page && page->GetSafeHwnd())
             page->ShowWindow(id == kPageDuration ? SW_SHOW : SW_HIDE);
-    m_wndTreePane.TaskPanel().SelectLink(kPageDuration);
+    m_wndTreePane.TaskPanel().SelectOnly(kPageDuration);
 }
 
 void COptionDlg::ShowPage(int identifier) {
@@ -155,7 +155,7 @@ void COptionDlg::ShowPage(int identifier) {
     }
     if (CWnd* page = PageWindow(identifier); page && page->GetSafeHwnd())
         page->ShowWindow(SW_SHOW);
-    m_wndTreePane.TaskPanel().SelectLink(identifier);
+    m_wndTreePane.TaskPanel().SelectOnly(identifier);
 }
 
 void COptionDlg::OnPaint() {

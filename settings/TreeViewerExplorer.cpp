@@ -58,18 +58,8 @@ BOOL CTreeViewerExplorer::BuildTree(CTreeViewerExplorerPane* pane, COptionDlg& d
     }
     Reposition();
     if (GetGroupCount() > 0 && GetAt(0)->GetItemCount() > 0)
-        SelectLink(GetAt(0)->GetAt(0)->GetID());
+        SelectOnly(GetAt(0)->GetAt(0)->GetID());
     return TRUE;
-}
-
-void CTreeViewerExplorer::SelectLink(int identifier) {
-    for (int g = 0; g < GetGroupCount(); ++g)
-        for (int i = 0; i < GetAt(g)->GetItemCount(); ++i) {
-            CLinkGroupItem* item = GetAt(g)->GetAt(i);
-            item->SetItemSelected(item->GetID() == identifier);
-        }
-    if (GetSafeHwnd())
-        Invalidate();
 }
 
 BOOL CTreeViewerExplorerPane::CreatePane(COptionDlg* dialog) {
@@ -91,33 +81,7 @@ CSize CTreeViewerExplorerPane::CalcFixedLayout(BOOL, BOOL) {
     return CSize(304, 125);
 }
 
-void CTreeViewerExplorerPane::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
-    UpdateDialogControls(reinterpret_cast<CWnd*>(target), disableIfNoHandler);
-}
-
-LRESULT CTreeViewerExplorerPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LINKGROUP_NOTIFY)
-        return OnTaskPanelNotify(wParam, lParam);
-    return CControlBar::WindowProc(message, wParam, lParam);
-}
-
-void CTreeViewerExplorerPane::OnSize(UINT type, int cx, int cy) {
-    CControlBar::OnSize(type, cx, cy);
-    if (m_wndTaskPanel.GetSafeHwnd())
-        m_wndTaskPanel.MoveWindow(0, 0, cx, cy, TRUE);
-}
-
-LRESULT CTreeViewerExplorerPane::OnTaskPanelNotify(WPARAM code, LPARAM item) {
-    if (code != LINKGROUP_NOTIFY_CLICK || !item)
-        return 0;
-    const int identifier = reinterpret_cast<const CLinkGroupItem*>(item)->GetID();
-    CWnd* pane = m_wndTaskPanel.GetParent();
-    if (!pane)
-        return 0;
-    CWnd* target = pane->GetOwner();
-    if (!target)
-        target = pane->GetParent();
-    if (auto* dialog = dynamic_cast<COptionDlg*>(target))
+void CTreeViewerExplorerPane::OnLinkClicked(CWnd* receiver, int identifier) {
+    if (auto* dialog = dynamic_cast<COptionDlg*>(receiver))
         dialog->ShowPage(identifier);
-    return 0;
 }

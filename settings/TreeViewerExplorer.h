@@ -4,7 +4,7 @@
 #pragma once
 
 #include "controls/LinkGroupList.h"
-#include "platform/mfc/ControlBar.h"
+#include "controls/LinkGroupPane.h"
 
 class COptionDlg;
 class CTreeViewerExplorerPane;
@@ -15,11 +15,9 @@ public:
     // the dialog does not have gets no link, and a group left without links is not shown.
     // "Duration" starts selected.
     BOOL BuildTree(CTreeViewerExplorerPane* pane, COptionDlg& dialog);
-    // Marks the link of the page shown, and only it, as selected.
-    void SelectLink(int identifier);
 };
 
-class CTreeViewerExplorerPane : public CControlBar {
+class CTreeViewerExplorerPane : public CLinkGroupPane {
 public:
     static constexpr UINT kPaneId = 32779;
     // Aligned left, border on the right side.
@@ -29,17 +27,14 @@ public:
     BOOL CreatePane(COptionDlg* dialog);
 
     CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
-    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
 
     CTreeViewerExplorer& TaskPanel() { return m_wndTaskPanel; }
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnSize(UINT type, int cx, int cy) override;
+    CLinkGroupList& LinkList() override { return m_wndTaskPanel; }
+    // Shows the link's page in the Options dialog.
+    void OnLinkClicked(CWnd* receiver, int identifier) override;
 
 private:
-    // A click on a link shows its page in the pane's owner (else its parent); answers 0.
-    LRESULT OnTaskPanelNotify(WPARAM code, LPARAM item);
-
     CTreeViewerExplorer m_wndTaskPanel;
 };

@@ -1,6 +1,7 @@
 #include "platform/mfc/CommonDialogs.h"
 
 #include "platform/mfc/ModalAnswers.h"
+#include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
@@ -9,6 +10,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 
 using namespace rf::mfc::detail;
@@ -165,6 +167,11 @@ CFolderPickerDialog::CFolderPickerDialog(LPCWSTR folder, DWORD, CWnd* parent, DW
 
 INT_PTR CFolderPickerDialog::DoModal() {
     m_path.clear();
+    rf::mfc::test::ShownFileDialog shown;
+    shown.initialFolder = m_folder;
+    shown.title = m_caption;
+    shown.parent = m_parent ? m_parent->GetSafeHwnd() : nullptr;
+    RecordFileDialog(std::move(shown));
     if (auto answer = TakeFileDialogAnswer()) {
         if (!answer->empty())
             m_path = answer->front();
@@ -179,6 +186,103 @@ INT_PTR CFolderPickerDialog::DoModal() {
             m_path = dialog.selectedFiles().front().toStdWString();
     }
     return m_path.empty() ? IDCANCEL : IDOK;
+}
+
+// --- shell folder browser ------------------------------------------------------------------------
+
+struct ITEMIDLIST {
+    std::wstring path;
+};
+
+namespace {
+
+// The browser window the callback talks to: it keeps the selection and whether OK is enabled.
+class CFolderBrowserWnd : public CWnd {
+public:
+    std::wstring selection;
+    bool okEnabled = true;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == BFFM_SETSELECTIONW) {
+            if (wParam && lParam)
+                selection = reinterpret_cast<LPCWSTR>(lParam);
+            else if (!wParam && lParam)
+                selection = reinterpret_cast<const ITEMIDLIST*>(lParam)->path;
+            return TRUE;
+        }
+        if (message == BFFM_ENABLEOK) {
+            okEnabled = lParam != 0;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
+    if (!info)
+        return nullptr;
+    CWnd* owner = CWnd::FromHandle(info->hwndOwner);
+    CFolderBrowserWnd browser;
+    browser.CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP, CRect(0, 0, 0, 0), nullptr, 0);
+    const auto notify = [&](UINT message, const ITEMIDLIST* item) {
+        if (info->lpfn)
+            info->lpfn(browser.GetSafeHwnd(), message, reinterpret_cast<LPARAM>(item),
+                       info->lParam);
+    };
+    notify(BFFM_INITIALIZED, nullptr);
+    rf::mfc::test::ShownFileDialog shown;
+    shown.initialFolder = browser.selection;
+    shown.title = info->lpszTitle ? info->lpszTitle : L"";
+    shown.flags = info->ulFlags;
+    shown.parent = info->hwndOwner;
+    RecordFileDialog(std::move(shown));
+
+    std::wstring chosen;
+    if (auto answer = TakeFileDialogAnswer()) {
+        if (!answer->empty()) {
+            const ITEMIDLIST item{answer->front()};
+            notify(BFFM_SELCHANGED, &item);
+            if (browser.okEnabled)
+                chosen = item.path;
+        }
+    } else {
+        QFileDialog dialog(WidgetOf(owner), QString::fromStdWString(shown.title),
+                           QString::fromStdWString(browser.selection));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, [&](const QString& path) {
+            const ITEMIDLIST item{path.toStdWString()};
+            notify(BFFM_SELCHANGED, &item);
+        });
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() &&
+            browser.okEnabled)
+            chosen = dialog.selectedFiles().front().toStdWString();
+    }
+    browser.DestroyWindow();
+    if (chosen.empty())
+        return nullptr;
+    if (info->pszDisplayName) {
+        const std::wstring name = std::filesystem::path(chosen).filename().wstring();
+        const std::size_t count = std::min<std::size_t>(name.size(), MAX_PATH - 1);
+        name.copy(info->pszDisplayName, count);
+        info->pszDisplayName[count] = L'\0';
+    }
+    return new ITEMIDLIST{chosen};
+}
+
+BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE item, LPWSTR path) {
+    if (!item || !path || item->path.empty() || item->path.size() >= MAX_PATH)
+        return FALSE;
+    item->path.copy(path, item->path.size());
+    path[item->path.size()] = L'\0';
+    return TRUE;
+}
+
+void ILFree(PIDLIST_ABSOLUTE item) {
+    delete item;
 }
 
 // --- colour dialog ------------------------------------------------------------------------------

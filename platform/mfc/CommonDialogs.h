@@ -100,3 +100,41 @@ private:
     COLORREF m_color;
     CWnd* m_parent;
 };
+
+// The shell's folder browser, over the window system's folder dialog, which offers folders only.
+// An item list is a folder path of ours, freed with ILFree.
+struct ITEMIDLIST;
+using PIDLIST_ABSOLUTE = ITEMIDLIST*;
+using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
+// The browser's callback: (browser window, message, item of BFFM_SELCHANGED, lParam of the
+// BROWSEINFOW); answers 0.
+using BFFCALLBACK = int (*)(HWND browser, UINT message, LPARAM item, LPARAM data);
+
+constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+constexpr UINT BIF_EDITBOX = 0x0010;
+constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
+constexpr UINT BFFM_INITIALIZED = 1;
+constexpr UINT BFFM_SELCHANGED = 2;
+// Sent to the browser: lParam TRUE enables OK, FALSE disables it.
+constexpr UINT BFFM_ENABLEOK = 0x0400 + 101;
+// Sent to the browser: wParam TRUE with a path in lParam, FALSE with an item list.
+constexpr UINT BFFM_SETSELECTIONW = 0x0400 + 103;
+
+struct BROWSEINFOW {
+    HWND hwndOwner = nullptr;
+    PCIDLIST_ABSOLUTE pidlRoot = nullptr; // null: the desktop, the whole file system
+    LPWSTR pszDisplayName = nullptr;      // MAX_PATH characters, or null
+    LPCWSTR lpszTitle = nullptr;
+    UINT ulFlags = 0;
+    BFFCALLBACK lpfn = nullptr;
+    LPARAM lParam = 0;
+    int iImage = 0;
+};
+
+// Runs the browser modally: the callback hears BFFM_INITIALIZED before the user sees it and
+// BFFM_SELCHANGED for the folder chosen. The chosen folder's item list (while OK is enabled),
+// or null when the user cancels.
+PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info);
+// The item's path into path (MAX_PATH characters); FALSE for a path that does not fit.
+BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE item, LPWSTR path);
+void ILFree(PIDLIST_ABSOLUTE item);

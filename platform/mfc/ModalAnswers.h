@@ -33,7 +33,7 @@ struct ShownMessageBox {
 };
 const ShownMessageBox* LastMessageBox();
 
-// What the last file dialog was set up with, answered or not.
+// What the last file or folder dialog was set up with, answered or not.
 struct ShownFileDialog {
     bool open = false;
     std::wstring fileName; // the proposed name

@@ -380,9 +380,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         QWindow* native = NativeWindowOf(this);
         if (!native || (s.style & WS_CHILD))
             return 0;
-        if (wParam == static_cast<WPARAM>(HTCAPTION))
-            native->startSystemMove();
-        else if (const Qt::Edges edges = EdgesOf(static_cast<LRESULT>(wParam)); edges)
+        if (wParam == static_cast<WPARAM>(HTCAPTION)) {
+            if (!native->startSystemMove())
+                BeginLayerMove(this);
+        } else if (const Qt::Edges edges = EdgesOf(static_cast<LRESULT>(wParam)); edges)
             native->startSystemResize(edges);
         return 0;
     }

@@ -10,13 +10,17 @@
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WindowClass.h"
 #include "settings/Options.h"
+#include "tests/platform/mfc/DialogInput.h"
 #include "tests/settings/SettingsFixture.h"
 
 #include <functional>
 #include <memory>
 
-class DialogTest : public SettingsTest {
+class DialogTest : public SettingsTest, protected DialogInput {
 protected:
+    // A key press, not the registry key of the settings fixture.
+    using DialogInput::Key;
+
     void SetUp() override {
         SettingsTest::SetUp();
         rf::mfc::test::UseManualClock(true);
@@ -62,47 +66,6 @@ protected:
         });
     }
 
-    static POINT CentreOf(const CWnd& window) {
-        CRect rect;
-        window.GetWindowRect(&rect);
-        return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
-    static POINT ScreenPoint(const CWnd& window, int x, int y) {
-        POINT point{x, y};
-        window.ClientToScreen(&point);
-        return point;
-    }
-    void Click(POINT at) {
-        rf::mfc::test::MoveMouse(at, clock += 100);
-        rf::mfc::test::PressMouse(rf::mfc::test::Button::Left, at, clock += 1000);
-        rf::mfc::test::ReleaseMouse(rf::mfc::test::Button::Left, at, clock += 10);
-        rf::mfc::test::PumpMessages();
-    }
-    void Click(const CWnd& window) { Click(CentreOf(window)); }
-    // Each character typed as its key, into the focus window.
-    static void Type(const wchar_t* text) {
-        for (const wchar_t* p = text; *p; ++p) {
-            const wchar_t typed[2] = {*p, 0};
-            const UINT key = *p >= L'a' && *p <= L'z' ? *p - L'a' + 'A' : *p == L'.' ? 0xBE : *p;
-            rf::mfc::test::PressKey(key, typed);
-            rf::mfc::test::ReleaseKey(key);
-        }
-        rf::mfc::test::PumpMessages();
-    }
-    static void Key(UINT key) {
-        rf::mfc::test::PressKey(key);
-        rf::mfc::test::ReleaseKey(key);
-        rf::mfc::test::PumpMessages();
-    }
-    static CString TextOf(const CWnd& window) {
-        CString text;
-        window.GetWindowText(text);
-        return text;
-    }
-    static COLORREF Pixel(const CWnd& window, int x, int y) {
-        const DWORD argb = rf::mfc::test::WindowPixel(window.GetSafeHwnd(), x, y);
-        return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-    }
     template <typename Group>
     static void WithGroup(LockedHolderHandle holder, const std::function<void(Group&)>& use) {
         LockedHolderGuard<Group> guard(std::move(holder));
@@ -113,5 +76,4 @@ protected:
     std::unique_ptr<COptions> options;
     CWnd tipOwner;
     CTipWindow tip;
-    DWORD clock = 200000;
 };

@@ -61,6 +61,31 @@ bool InsideHoverRect(QPoint anchor, QPoint p) {
 
 void ArmHover(CWnd* wnd);
 
+// A move the layer runs itself: the window, and the cursor and window origin when it began.
+struct LayerMove {
+    HWND hwnd = nullptr;
+    QPoint grab;
+    QPoint origin;
+};
+LayerMove g_layerMove;
+
+// Follows the mouse while a layer move runs; true when the event belonged to it.
+bool FollowLayerMove(QEvent::Type type, QPoint global) {
+    if (!g_layerMove.hwnd)
+        return false;
+    CWnd* moving = LookupWindow(g_layerMove.hwnd);
+    if (!moving || type == QEvent::MouseButtonRelease) {
+        g_layerMove = {};
+        return moving != nullptr;
+    }
+    if (type == QEvent::MouseMove) {
+        const QPoint to = g_layerMove.origin + (global - g_layerMove.grab);
+        moving->SetWindowPos(nullptr, to.x(), to.y(), 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return true;
+}
+
 void HoverDue(HWND hwnd) {
     CWnd* wnd = LookupWindow(hwnd);
     if (!wnd)
@@ -122,6 +147,12 @@ QPoint LastCursorPos() {
     return g_cursorKnown ? g_cursor : QCursor::pos();
 }
 
+void BeginLayerMove(CWnd* wnd) {
+    CRect window;
+    wnd->GetWindowRect(&window);
+    g_layerMove = {wnd->m_hWnd, LastCursorPos(), QPoint(window.left, window.top)};
+}
+
 void NoteDragCursorPos(QPoint global) {
     g_cursor = global;
     g_cursorKnown = true;
@@ -138,6 +169,8 @@ void MouseInput(CWnd* wnd, QEvent::Type type, Qt::MouseButton button, QPoint glo
                 Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, DWORD time) {
     g_cursor = global;
     g_cursorKnown = true;
+    if (FollowLayerMove(type, global))
+        return;
     NoteModifiers(buttons, mods);
     CWnd* target = wnd;
     const HWND capture = ::GetCapture();
