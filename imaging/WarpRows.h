@@ -1,0 +1,64 @@
+// The row core the geometric warps share (free-angle rotation, perspective): a table of the
+// source's rows, the background pixel of each format, the samplers chosen by interpolation
+// (0 nearest, 1 bilinear, any other value bicubic) with the fall-back to the nearest pixel when
+// a bicubic window holds a fully transparent tap, and the output rows run on the pool with
+// progress from the calling thread. Sources are 8-bit grey, 24-bit B,G,R, 32-bit B,G,R,A or
+// 64-bit R,G,B,A; positions are in source pixels, y across the stored rows.
+#pragma once
+
+#include "imaging/DIB.h"
+#include "imaging/ImageProgress.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CWarpRows {
+public:
+    // edgeMode: bicubic taps outside the source take the background instead of the nearest
+    // edge pixel. nearestOnTransparent: the 32- and 64-bit bicubic fall-back.
+    CWarpRows(const CDIB& source, COLORREF background, int transparentBackground, int interpolation,
+              bool edgeMode, bool nearestOnTransparent);
+
+    // False for a source that is not 8, 24, 32 or 64 bits (or has no rows).
+    bool Ready() const { return m_ready; }
+    int PixelBytes() const { return m_pixelBytes; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    void WriteBackground(BYTE* out) const;
+    // The source pixel (x, y), both inside.
+    void WriteNearest(int x, int y, BYTE* out) const;
+    // A sample by the interpolation at (x, y); (nearestX, nearestY) is the inside pixel the
+    // bicubic fall-back takes. Bilinear positions must lie inside; bicubic ones may lie
+    // anywhere when the edge mode is on.
+    void WriteSample(double x, double y, int nearestX, int nearestY, BYTE* out) const;
+
+    // Runs row(i) for output rows 0 .. rows-1 on the pool; after every row the calling thread
+    // calls report(rows finished so far), whose false stops the rows not yet started. False
+    // when stopped.
+    bool RunRows(int rows, const std::function<void(int)>& row,
+                 const std::function<bool(int)>& report) const;
+
+private:
+    const CDIB& m_source;
+    int m_width = 0;
+    int m_height = 0;
+    int m_bits = 0;
+    int m_pixelBytes = 0;
+    int m_interpolation = 2;
+    int m_edgeMode = 0;
+    int m_nearestOnTransparent = 0;
+    bool m_ready = false;
+    std::vector<const BYTE*> m_rows;
+    BYTE m_background[8] = {};
+    COLORREF m_backgroundColor = 0; // the 24-bit bicubic sampler's fill
+    DWORD m_fill32 = 0;             // pixel memory order
+    UINT64 m_fill64 = 0;
+};
+
+// Rounds in the current rounding mode (ties to even by default), as the warps' nearest
+// positions do.
+inline int RoundCurrentMode(float v) {
+    return static_cast<int>(__builtin_nearbyintf(v));
+}
