@@ -46,17 +46,6 @@ public:
     auto Fields() const { return std::tie(); }
 };
 
-void PrintRatio(const char* name, int threads, double ours, double theirs, const char* peer) {
-    if (ours <= 0 || theirs <= 0) {
-        std::printf("%-40s %7d %9s %9s %7s\n", name, threads, ours > 0 ? "" : "failed",
-                    theirs > 0 ? "" : "failed", peer);
-        return;
-    }
-    std::printf("%-40s %7d %9.1f %9.1f %7.2f  (%s)\n", name, threads, ours * 1e3, theirs * 1e3,
-                ours / theirs, peer);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +77,10 @@ int main(int argc, char** argv) {
                                           [&] { return bool(invert.Apply(bgr, none)); },
                                           [&] { return bool(GetDIBFactory()->Duplicate(bgra)); }},
                                          rounds);
-        PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[1], "bare Apply 24-bit");
-        PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[2], "copy 32-bit");
+        rfbench::PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[1],
+                            "bare Apply 24-bit");
+        rfbench::PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[2],
+                            "copy 32-bit");
         failures += m[0] <= 0 || m[1] <= 0 || m[2] <= 0;
     }
 
@@ -108,7 +99,7 @@ int main(int argc, char** argv) {
                  return vips_sRGB2HSV(vipsSource, out, nullptr) == 0 && rfbench::ForceVips(*out);
              }},
             rounds);
-        PrintRatio("BuildHSLPlanes 24-bit", threads, m[0], m[1], "vips sRGB2HSV");
+        rfbench::PrintRatio("BuildHSLPlanes 24-bit", threads, m[0], m[1], "vips sRGB2HSV");
         failures += m[0] <= 0 || m[1] <= 0;
     }
     g_object_unref(vipsSource);
@@ -131,7 +122,8 @@ int main(int argc, char** argv) {
                                               return out.image != nullptr;
                                           }},
                                          rounds);
-        PrintRatio("AddNoise24 (Apply)", 1, m[0], m[1], "GraphicsMagick AddNoiseImage uniform");
+        rfbench::PrintRatio("AddNoise24 (Apply)", 1, m[0], m[1],
+                            "GraphicsMagick AddNoiseImage uniform");
         failures += m[0] <= 0 || m[1] <= 0;
     }
     rfpar::SetThreadLimit(0);

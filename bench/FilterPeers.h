@@ -87,6 +87,19 @@ inline std::vector<int> ThreadCounts() {
     return counts;
 }
 
+// One line of a comparison table: our and the other side's milliseconds and their ratio.
+inline void PrintRatio(const char* name, int threads, double ours, double theirs,
+                       const char* peer) {
+    if (ours <= 0 || theirs <= 0) {
+        std::printf("%-40s %7d %9s %9s %7s\n", name, threads, ours > 0 ? "" : "failed",
+                    theirs > 0 ? "" : "failed", peer);
+        return;
+    }
+    std::printf("%-40s %7d %9.1f %9.1f %7.2f  (%s)\n", name, threads, ours * 1e3, theirs * 1e3,
+                ours / theirs, peer);
+    std::fflush(stdout);
+}
+
 #if RF_BENCH_HAVE_VIPS
 
 // Starts vips with its operation cache off; false (with the reason printed) when it cannot.
