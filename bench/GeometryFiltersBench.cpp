@@ -81,12 +81,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the source image could not be made or wrapped\n");
         return 1;
     }
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("%d x %d 24-bit, median of %d alternated runs, load %.1f %.1f %.1f; ratio = ours / "
-                "the other side (below 1: ours is faster)\n",
-                kWidth, kHeight, rounds, load[0], load[1], load[2]);
-    std::printf("%-40s %7s %9s %9s %7s\n", "operation", "threads", "ours ms", "other ms", "ratio");
+    rfbench::PrintRatioHeader("6000 x 4000 24-bit", rounds);
     int failures = 0;
 
     for (const int threads : rfbench::ThreadCounts()) {

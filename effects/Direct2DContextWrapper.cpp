@@ -168,7 +168,7 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBPtr&
         return {};
     CDIBPtr image = source;
     const int code = image->GetPixelFormat();
-    if (premultiply && !IsDIBFullyOpaque(image)) {
+    if (premultiply && (code == PF_BGRA32 || code == PF_RGBA64) && !IsDIBFullyOpaque(image)) {
         image = PremultiplyDIB(image);
         if (!image)
             return {};

@@ -5,6 +5,7 @@
 #include "imaging/WarpRows.h"
 #include "platform/win/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,8 +32,12 @@ SIZE RotatedBoundingSize(SIZE size, double angle) {
         a = 360.0 - a;
     const double t = a * kDegree;
     const double s = std::sin(t), c = std::cos(t);
-    return SIZE{static_cast<LONG>(std::fabs(std::trunc(w * c + h * s))),
-                static_cast<LONG>(std::fabs(std::trunc(h * c + w * s)))};
+    // Held at the largest side a size can have; the byte guard refuses such outputs.
+    const auto side = [](double v) {
+        const double a = std::fabs(std::trunc(v));
+        return a < 2147483647.0 ? static_cast<LONG>(a) : LONG(2147483647);
+    };
+    return SIZE{side(w * c + h * s), side(h * c + w * s)};
 }
 
 void RotatePointsByAngle(SIZE size, double angle, POINT* points, int count) {
@@ -121,11 +126,12 @@ bool CFreeAngleRotate::Rotate(const CDIB& in, const CDIB& out,
     const float belowSource = float(picture.cy - sb);
     const int bytes = warp.PixelBytes();
 
-    const auto row = [&](int i) {
-        BYTE* o = out.GetRow(i);
-        float xr = float(ol) - halfW;
+    const auto span = [&](int i, int first, int last) {
+        BYTE* o = out.GetRow(i) + std::ptrdiff_t(bytes) * first;
+        // Whole and half pixels are exact in single precision, so a span may start anywhere.
+        float xr = float(ol) - halfW + float(first);
         const float yr = float(canvas.cy - ob + i) - halfH;
-        for (int j = 0; j < Wo; ++j, xr += 1.0f, o += bytes) {
+        for (int j = first; j < last; ++j, xr += 1.0f, o += bytes) {
             const float sx = ct * xr + halfWr + st * yr - left;
             const float sy = ct * yr + halfHr - st * xr - belowSource;
             const int X = RoundCurrentMode(sx), Y = RoundCurrentMode(sy);
@@ -139,5 +145,5 @@ bool CFreeAngleRotate::Rotate(const CDIB& in, const CDIB& out,
     const auto report = [&](int done) {
         return !params.progress || params.progress(params.progressUser, UINT(done), UINT(Ho)) != 0;
     };
-    return warp.RunRows(Ho, row, report);
+    return warp.RunRows(Ho, Wo, span, report);
 }

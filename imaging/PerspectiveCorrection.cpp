@@ -234,10 +234,10 @@ bool CPerspectiveCorrection::Warp(const CDIB& in, const CDIB& out,
         syb = params.sourceRect.bottom;
     }
     const int bytes = warp.PixelBytes();
-    const auto row = [&](int y) {
-        BYTE* o = out.GetRow(y);
+    const auto span = [&](int y, int first, int last) {
+        BYTE* o = out.GetRow(y) + std::ptrdiff_t(bytes) * first;
         const double v = (y + oy) / Hf;
-        for (int x = 0; x < Wo; ++x, o += bytes) {
+        for (int x = first; x < last; ++x, o += bytes) {
             double U, V;
             Apply3x3(m, (x + ox) / Wf, v, &U, &V);
             double sx = SnapToWholePixel(U * Wf + sx0);
@@ -266,5 +266,5 @@ bool CPerspectiveCorrection::Warp(const CDIB& in, const CDIB& out,
             100.0;
         return params.progress(params.progressUser, UINT(std::lround(share)), 100) != 0;
     };
-    return warp.RunRows(Ho, row, report);
+    return warp.RunRows(Ho, Wo, span, report);
 }

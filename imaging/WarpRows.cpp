@@ -19,8 +19,8 @@ constexpr double kTapReach = 3.0;
 
 CWarpRows::CWarpRows(const CDIB& source, COLORREF background, int transparentBackground,
                      int interpolation, bool edgeMode, bool nearestOnTransparent)
-    : m_source(source), m_width(source.GetWidth()), m_height(source.GetHeight()),
-      m_bits(source.GetBitCount()), m_interpolation(interpolation), m_edgeMode(edgeMode ? 1 : 0),
+    : m_width(source.GetWidth()), m_height(source.GetHeight()), m_bits(source.GetBitCount()),
+      m_stride(source.GetStride()), m_interpolation(interpolation), m_edgeMode(edgeMode ? 1 : 0),
       m_nearestOnTransparent(nearestOnTransparent ? 1 : 0), m_backgroundColor(background) {
     m_ready = (m_bits == 8 || m_bits == 24 || m_bits == 32 || m_bits == 64) && m_width > 0 &&
               m_height > 0;
@@ -67,7 +67,7 @@ void CWarpRows::WriteSample(double x, double y, int nearestX, int nearestY, BYTE
         return;
     }
     const BYTE* const bits = m_rows[0];
-    const int stride = m_source.GetStride();
+    const int stride = m_stride;
     const int w = m_width, h = m_height;
     const int r = static_cast<int>(y);
     if (m_interpolation == 1) {
@@ -111,16 +111,22 @@ void CWarpRows::WriteSample(double x, double y, int nearestX, int nearestY, BYTE
         WriteNearest(nearestX, nearestY, out);
 }
 
-bool CWarpRows::RunRows(int rows, const std::function<void(int)>& row,
+bool CWarpRows::RunRows(int rows, int columns, const std::function<void(int, int, int)>& span,
                         const std::function<bool(int)>& report) const {
+    constexpr int kBandRows = 16;
+    constexpr int kTileColumns = 128;
+    const int bands = (rows + kBandRows - 1) / kBandRows;
     std::atomic<int> goOn{1};
     std::atomic<int> finished{0};
     const std::thread::id caller = std::this_thread::get_id();
-    rfpar::ForEach(0, rows, 4, [&](int i) {
+    rfpar::ForEach(0, bands, 1, [&](int band) {
         if (!goOn.load(std::memory_order_relaxed))
             return;
-        row(i);
-        const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
+        const int first = band * kBandRows, last = std::min(first + kBandRows, rows);
+        for (int x0 = 0; x0 < columns; x0 += kTileColumns)
+            for (int i = first; i < last; ++i)
+                span(i, x0, std::min(x0 + kTileColumns, columns));
+        const int done = finished.fetch_add(last - first, std::memory_order_relaxed) + last - first;
         if (std::this_thread::get_id() == caller && !report(done))
             goOn.store(0, std::memory_order_relaxed);
     });

@@ -34,17 +34,19 @@ public:
     // anywhere when the edge mode is on.
     void WriteSample(double x, double y, int nearestX, int nearestY, BYTE* out) const;
 
-    // Runs row(i) for output rows 0 .. rows-1 on the pool; after every row the calling thread
-    // calls report(rows finished so far), whose false stops the rows not yet started. False
-    // when stopped.
-    bool RunRows(int rows, const std::function<void(int)>& row,
+    // Runs span(i, first, last) over output columns [first, last) of every output row i of a
+    // rows x columns output, on the pool: in bands of rows and, inside a band, in tiles of
+    // columns, so that the source pixels a tile maps to stay in cache for its next row. After
+    // each band the calling thread calls report(rows finished so far), whose false stops the
+    // bands not yet started. False when stopped.
+    bool RunRows(int rows, int columns, const std::function<void(int, int, int)>& span,
                  const std::function<bool(int)>& report) const;
 
 private:
-    const CDIB& m_source;
     int m_width = 0;
     int m_height = 0;
     int m_bits = 0;
+    int m_stride = 0;
     int m_pixelBytes = 0;
     int m_interpolation = 2;
     int m_edgeMode = 0;
@@ -58,7 +60,9 @@ private:
 };
 
 // Rounds in the current rounding mode (ties to even by default), as the warps' nearest
-// positions do.
+// positions beyond 2^30 pixels (far outside any picture) are held there, and a position that
+// is not a number goes to the far left.
 inline int RoundCurrentMode(float v) {
-    return static_cast<int>(__builtin_nearbyintf(v));
+    constexpr float kFar = 1073741824.0f;
+    return static_cast<int>(__builtin_nearbyintf(v >= -kFar ? (v <= kFar ? v : kFar) : -kFar));
 }

@@ -287,6 +287,15 @@ TEST_F(WarpTest, RefusalsGiveEmptyResults) {
     EXPECT_FALSE(rotate.Run(in, p).Get());
     p.outputRect = RECT{4, 4, 2, 8};
     EXPECT_FALSE(rotate.Run(in, p).Get());
+    // a region far larger than any picture: a small tile of its canvas is still safe to make
+    p.useRegion = 1;
+    p.regionSize = SIZE{0x7FFFFFF0, 0x7FFFFFF0};
+    p.sourceRect = RECT{0, 0, 10, 10};
+    p.outputRect = RECT{0, 0, 8, 8};
+    const CDIBPtr far = rotate.Run(in, p);
+    ASSERT_TRUE(far.Get());
+    EXPECT_EQ(Pixel(far, 3, 3)[0], 0);
+    p.useRegion = 0;
     p.useOutputRect = 0;
     p.progress = [](void*, UINT, UINT) { return 0; };
     EXPECT_FALSE(rotate.Run(in, p).Get());
@@ -306,6 +315,8 @@ TEST(WarpRounding, NearestPositionsRoundHalfToEven) {
     EXPECT_EQ(RoundCurrentMode(2.5f), 2);
     EXPECT_EQ(RoundCurrentMode(3.5f), 4);
     EXPECT_EQ(RoundCurrentMode(-0.5f), 0);
+    EXPECT_EQ(RoundCurrentMode(3e9f), 1 << 30);
+    EXPECT_EQ(RoundCurrentMode(std::nanf("")), -(1 << 30));
 }
 
 // ---- perspective
