@@ -52,15 +52,6 @@ CWarpRows::CWarpRows(const CDIB& source, COLORREF background, int transparentBac
     std::memcpy(&m_fill64, m_background, 8);
 }
 
-void CWarpRows::WriteBackground(BYTE* out) const {
-    std::memcpy(out, m_background, std::size_t(m_pixelBytes));
-}
-
-void CWarpRows::WriteNearest(int x, int y, BYTE* out) const {
-    std::memcpy(out, m_rows[std::size_t(y)] + std::ptrdiff_t(m_pixelBytes) * x,
-                std::size_t(m_pixelBytes));
-}
-
 void CWarpRows::WriteSample(double x, double y, int nearestX, int nearestY, BYTE* out) const {
     if (m_interpolation == 0) {
         WriteNearest(nearestX, nearestY, out);

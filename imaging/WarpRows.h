@@ -10,8 +10,13 @@
 #include "imaging/ImageProgress.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 class CWarpRows {
 public:
@@ -26,9 +31,11 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
-    void WriteBackground(BYTE* out) const;
+    void WriteBackground(BYTE* out) const { CopyPixel(m_background, out); }
     // The source pixel (x, y), both inside.
-    void WriteNearest(int x, int y, BYTE* out) const;
+    void WriteNearest(int x, int y, BYTE* out) const {
+        CopyPixel(m_rows[std::size_t(y)] + std::ptrdiff_t(m_pixelBytes) * x, out);
+    }
     // A sample by the interpolation at (x, y); (nearestX, nearestY) is the inside pixel the
     // bicubic fall-back takes. Bilinear positions must lie inside; bicubic ones may lie
     // anywhere when the edge mode is on.
@@ -43,6 +50,23 @@ public:
                  const std::function<bool(int)>& report) const;
 
 private:
+    // A copy of one pixel whose size the compiler knows at each branch.
+    void CopyPixel(const BYTE* from, BYTE* to) const {
+        switch (m_pixelBytes) {
+        case 1:
+            *to = *from;
+            return;
+        case 3:
+            std::memcpy(to, from, 3);
+            return;
+        case 4:
+            std::memcpy(to, from, 4);
+            return;
+        default:
+            std::memcpy(to, from, 8);
+        }
+    }
+
     int m_width = 0;
     int m_height = 0;
     int m_bits = 0;
@@ -60,9 +84,14 @@ private:
 };
 
 // Rounds in the current rounding mode (ties to even by default), as the warps' nearest
-// positions beyond 2^30 pixels (far outside any picture) are held there, and a position that
-// is not a number goes to the far left.
+// positions do; positions beyond 2^30 pixels (far outside any picture) are held there, and a
+// position that is not a number goes to the far left.
 inline int RoundCurrentMode(float v) {
     constexpr float kFar = 1073741824.0f;
-    return static_cast<int>(__builtin_nearbyintf(v >= -kFar ? (v <= kFar ? v : kFar) : -kFar));
+    const float held = v >= -kFar ? (v <= kFar ? v : kFar) : -kFar;
+#if defined(__SSE__)
+    return _mm_cvtss_si32(_mm_set_ss(held)); // the rounding mode of the MXCSR
+#else
+    return static_cast<int>(__builtin_nearbyintf(held));
+#endif
 }
