@@ -46,17 +46,6 @@ public:
     auto Fields() const { return std::tie(); }
 };
 
-void PrintRatio(const char* name, int threads, double ours, double theirs, const char* peer) {
-    if (ours <= 0 || theirs <= 0) {
-        std::printf("%-40s %7d %9s %9s %7s\n", name, threads, ours > 0 ? "" : "failed",
-                    theirs > 0 ? "" : "failed", peer);
-        return;
-    }
-    std::printf("%-40s %7d %9.1f %9.1f %7.2f  (%s)\n", name, threads, ours * 1e3, theirs * 1e3,
-                ours / theirs, peer);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,12 +60,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the source images could not be made\n");
         return 1;
     }
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("%d x %d, median of %d alternated runs, load %.1f %.1f %.1f; ratio = ours / the "
-                "other side (below 1: ours is faster)\n",
-                kWidth, kHeight, rounds, load[0], load[1], load[2]);
-    std::printf("%-40s %7s %9s %9s %7s\n", "operation", "threads", "ours ms", "other ms", "ratio");
+    rfbench::PrintRatioHeader("6000 x 4000", rounds);
     int failures = 0;
 
     CInvert24 invert;
@@ -88,8 +72,10 @@ int main(int argc, char** argv) {
                                           [&] { return bool(invert.Apply(bgr, none)); },
                                           [&] { return bool(GetDIBFactory()->Duplicate(bgra)); }},
                                          rounds);
-        PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[1], "bare Apply 24-bit");
-        PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[2], "copy 32-bit");
+        rfbench::PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[1],
+                            "bare Apply 24-bit");
+        rfbench::PrintRatio("Run 32-bit through a 24-bit filter", threads, m[0], m[2],
+                            "copy 32-bit");
         failures += m[0] <= 0 || m[1] <= 0 || m[2] <= 0;
     }
 
@@ -108,7 +94,7 @@ int main(int argc, char** argv) {
                  return vips_sRGB2HSV(vipsSource, out, nullptr) == 0 && rfbench::ForceVips(*out);
              }},
             rounds);
-        PrintRatio("BuildHSLPlanes 24-bit", threads, m[0], m[1], "vips sRGB2HSV");
+        rfbench::PrintRatio("BuildHSLPlanes 24-bit", threads, m[0], m[1], "vips sRGB2HSV");
         failures += m[0] <= 0 || m[1] <= 0;
     }
     g_object_unref(vipsSource);
@@ -131,7 +117,8 @@ int main(int argc, char** argv) {
                                               return out.image != nullptr;
                                           }},
                                          rounds);
-        PrintRatio("AddNoise24 (Apply)", 1, m[0], m[1], "GraphicsMagick AddNoiseImage uniform");
+        rfbench::PrintRatio("AddNoise24 (Apply)", 1, m[0], m[1],
+                            "GraphicsMagick AddNoiseImage uniform");
         failures += m[0] <= 0 || m[1] <= 0;
     }
     rfpar::SetThreadLimit(0);

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -85,6 +86,29 @@ inline std::vector<int> ThreadCounts() {
     if (counts.back() <= 2)
         counts.pop_back();
     return counts;
+}
+
+// The head of a comparison table: what is measured, the machine's load and the columns.
+inline void PrintRatioHeader(const char* subject, int rounds) {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("%s, median of %d alternated runs, load %.1f %.1f %.1f; ratio = ours / the other "
+                "side (below 1: ours is faster)\n",
+                subject, rounds, load[0], load[1], load[2]);
+    std::printf("%-40s %7s %9s %9s %7s\n", "operation", "threads", "ours ms", "other ms", "ratio");
+}
+
+// One line of a comparison table: our and the other side's milliseconds and their ratio.
+inline void PrintRatio(const char* name, int threads, double ours, double theirs,
+                       const char* peer) {
+    if (ours <= 0 || theirs <= 0) {
+        std::printf("%-40s %7d %9s %9s %7s\n", name, threads, ours > 0 ? "" : "failed",
+                    theirs > 0 ? "" : "failed", peer);
+        return;
+    }
+    std::printf("%-40s %7d %9.1f %9.1f %7.2f  (%s)\n", name, threads, ours * 1e3, theirs * 1e3,
+                ours / theirs, peer);
+    std::fflush(stdout);
 }
 
 #if RF_BENCH_HAVE_VIPS

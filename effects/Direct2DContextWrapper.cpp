@@ -69,25 +69,6 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-// Whether some pixel of a 296 or 48 image has alpha below the maximum.
-bool HasTransparency(const CDIB& image) {
-    const int width = image.GetWidth();
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const BYTE* row = image.GetRow(y);
-        if (image.GetPixelFormat() == PF_BGRA32) {
-            for (int x = 0; x < width; ++x)
-                if (row[4 * x + 3] != 0xFF)
-                    return true;
-        } else {
-            const auto* samples = reinterpret_cast<const WORD*>(row);
-            for (int x = 0; x < width; ++x)
-                if (samples[4 * x + 3] != 0xFFFF)
-                    return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 CDirect2DContextWrapper::CDirect2DContextWrapper(ID2D1Factory1* factory,
@@ -187,7 +168,7 @@ ComPtr<ID2D1Bitmap1> CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBPtr&
         return {};
     CDIBPtr image = source;
     const int code = image->GetPixelFormat();
-    if (premultiply && (code == PF_BGRA32 || code == PF_RGBA64) && HasTransparency(image.Deref())) {
+    if (premultiply && (code == PF_BGRA32 || code == PF_RGBA64) && !IsDIBFullyOpaque(image)) {
         image = PremultiplyDIB(image);
         if (!image)
             return {};

@@ -330,3 +330,31 @@ CDIBPtr MakeCheckerboardDIB(int n, COLORREF first, COLORREF second) {
     }
     return ConvertDIB(board, PF_BGRA32);
 }
+
+int IsDIBFullyOpaque(const CDIBPtr& image) {
+    if (!image)
+        return 0;
+    const CDIB& dib = image.Deref();
+    const int format = dib.GetPixelFormat();
+    if (format != PF_BGRA32 && format != PF_RGBA64)
+        return 0;
+    const int w = dib.GetWidth();
+    std::atomic<int> opaque{1};
+    rfpar::ForEach(0, dib.GetHeight(), kRowsPerPart, [&](int y) {
+        if (!opaque.load(std::memory_order_relaxed))
+            return;
+        bool all = true;
+        if (format == PF_BGRA32) {
+            const BYTE* p = dib.GetRow(y) + 3;
+            for (int x = 0; x < w; ++x)
+                all &= p[4 * x] == 255;
+        } else {
+            const WORD* p = reinterpret_cast<const WORD*>(dib.GetRow(y)) + 3;
+            for (int x = 0; x < w; ++x)
+                all &= p[4 * x] == 65535;
+        }
+        if (!all)
+            opaque.store(0, std::memory_order_relaxed);
+    });
+    return opaque.load();
+}

@@ -11,6 +11,8 @@ bool FillDIB(CDIBPtr image, COLORREF colour, WORD alpha);
 bool SetDIBAlpha(CDIBPtr image, float level);
 bool CopyDIBAlpha(CDIBPtr source, CDIBPtr target);
 CDIBPtr ExtractDIBAlpha(CDIBPtr source);
+// 1 when every alpha of a 296 or 48 image is full; 0 for any other image.
+int IsDIBFullyOpaque(const CDIBPtr& image);
 bool SetDIBAlphaFromGray(CDIBPtr grey, CDIBPtr target);
 CDIBPtr PremultiplyDIB(CDIBPtr source);
 CDIBPtr UnpremultiplyDIB(CDIBPtr source);

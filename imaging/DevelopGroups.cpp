@@ -1,5 +1,7 @@
 #include "imaging/DevelopGroups.h"
 
+#include "imaging/QuadGeometry.h"
+
 #include <algorithm>
 #include <cwchar>
 
@@ -85,6 +87,10 @@ int DevelopLighting::IsEqual(const DevelopLighting& other) const {
 
 int DevelopSharpening::IsEqual(const DevelopSharpening& other) const {
     return FieldsEqual(*this, other);
+}
+
+DevelopNoiseReduction::DevelopNoiseReduction() {
+    InitNoiseReductionLevelTables(FirstLevelTable, SecondLevelTable);
 }
 
 int DevelopNoiseReduction::IsEqual(const DevelopNoiseReduction& other) const {

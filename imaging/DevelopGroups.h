@@ -248,9 +248,11 @@ using NoiseReductionLevelTable = std::array<NoiseReductionLevel, 4>;
     X(double, PreserveDetailThreshold, 0.85, Near)
 
 struct DevelopNoiseReduction {
+    // The level tables zeroed, then filled with their defaults.
+    DevelopNoiseReduction();
     RF_DECLARE_FIELDS(DevelopNoiseReduction, RF_NOISE_REDUCTION_FIELDS)
-    // The level tables that end the group: zeroed when the group is made; a reset of the
-    // settings leaves them as they are.
+    // The level tables that end the group. A reset of the settings writes their defaults again
+    // without zeroing them first, so their unset bytes keep what they hold.
     NoiseReductionLevelTable FirstLevelTable{};
     NoiseReductionLevelTable SecondLevelTable{};
     int IsEqual(const DevelopNoiseReduction& other) const;

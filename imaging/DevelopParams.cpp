@@ -1,6 +1,7 @@
 #include "imaging/DevelopParams.h"
 
 #include "imaging/DIB.h"
+#include "imaging/QuadGeometry.h"
 
 #include <cstdlib>
 
@@ -59,8 +60,9 @@ void CDevelopParams::ResetToDefaults(int applyCameraDefaults) {
     ResetFields(*BrightnessContrastCurves);
     ResetFields(*Lighting);
     ResetFields(*Sharpening);
-    // The level tables keep their values through a reset.
     ResetFields(*NoiseReduction);
+    InitNoiseReductionLevelTables(NoiseReduction->FirstLevelTable,
+                                  NoiseReduction->SecondLevelTable);
     ResetFields(*SkinTune);
     ResetFields(*ChromaticAberration);
     ResetFields(*LensDistortion);

@@ -1,7 +1,9 @@
 #include "imaging/FilterKindTable.h"
 
 #include "imaging/AddNoise.h"
+#include "imaging/FreeAngleRotate.h"
 #include "imaging/ImageFilter.h"
+#include "imaging/PerspectiveCorrection.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +24,9 @@ struct KindRow {
 
 // Ascending by kind. Each filter class adds its row here when it lands.
 constexpr std::array kRows{
+    KindRow{CFreeAngleRotate::kKind, &Make<CFreeAngleRotate>},
     KindRow{CAddNoise::kKind, &Make<CAddNoise>},
+    KindRow{CPerspectiveCorrection::kKind, &Make<CPerspectiveCorrection>},
 };
 
 constexpr std::array kKinds = [] {

@@ -47,7 +47,7 @@ CDIBPtr ResizeNearest(const CDIB& src, int w, int h, ImageProgressCallback progr
     return target;
 }
 
-CDIBPtr ResizeStreaming(const CDIBPtr& original, int w, int h, bool smooth,
+CDIBPtr ResizeStreaming(const CDIBPtr& original, int w, int h, bool sharpen,
                         ImageProgressCallback progress, void* user) {
     // The row scaler reads up to 24 bits: wider sources are brought down first.
     CDIBPtr source = original;
@@ -70,7 +70,7 @@ CDIBPtr ResizeStreaming(const CDIBPtr& original, int w, int h, bool smooth,
     std::copy(src.GetPalette(), src.GetPalette() + std::min(256, src.GetPaletteSize()), table);
     CStreamingRowScaler scaler;
     const int W = src.GetWidth(), H = src.GetHeight();
-    if (!scaler.Init(SIZE{W, H}, SIZE{w, h}, src.GetBitCount(), gray, table, smooth))
+    if (scaler.Init(SIZE{W, H}, SIZE{w, h}, src.GetBitCount(), gray, table, sharpen) != 0)
         return CDIBPtr();
     int row = 0, pushed = 0, written = 0;
     while (written < h) {
@@ -107,7 +107,10 @@ CDIBPtr ResizeDIB(const CDIBPtr& source, SIZE target, int method, ImageProgressC
     if (!source || target.cx <= 0 || target.cy <= 0)
         return CDIBPtr();
     const CDIB& src = source.Deref();
-    if (target.cx > src.GetWidth() || target.cy > src.GetHeight())
+    // The streaming reduction weighs in 1/4096 and cannot reduce beyond 8192 to 1.
+    if (target.cx > src.GetWidth() || target.cy > src.GetHeight() ||
+        (method != 3 && (MulDiv(target.cx, 4096, src.GetWidth()) == 0 ||
+                         MulDiv(target.cy, 4096, src.GetHeight()) == 0)))
         method = 2;
     if (method == 2) {
         CResample filter;
@@ -132,11 +135,10 @@ CDIBPtr RotateDIBByRightAngle(const CDIBPtr& source, int angle, ImageProgressCal
     const int a = (angle + 360) % 360;
     if (a != 0 && a != 90 && a != 180 && a != 270)
         return CDIBPtr();
-    const CDIB& src = source.Deref();
-    const bool turned = a == 90 || a == 270;
-    CDIBPtr target = MakeLike(src, turned ? src.GetHeight() : src.GetWidth(),
-                              turned ? src.GetWidth() : src.GetHeight());
-    if (!target || !RotateDIBPixels(source, target, a, progress, user, progressStart, progressEnd))
+    const SIZE size = GetRotatedSize(source->GetSize(), a);
+    CDIBPtr target = MakeLike(source.Deref(), size.cx, size.cy);
+    if (!target ||
+        !RotateDIBRightAngleInto(source, target, a, progress, user, progressStart, progressEnd))
         return CDIBPtr();
     return target;
 }
@@ -147,8 +149,8 @@ CDIBPtr FlipDIB(const CDIBPtr& source, int mirrorHorizontally, int mirrorVertica
     if (!source)
         return CDIBPtr();
     CDIBPtr target = MakeLike(source.Deref(), source->GetWidth(), source->GetHeight());
-    if (!target || !MirrorDIBPixels(source, target, mirrorHorizontally, mirrorVertically, progress,
-                                    user, progressStart, progressEnd))
+    if (!target || !CopyDIBFlipped(source, target, mirrorHorizontally, mirrorVertically, progress,
+                                   user, progressStart, progressEnd))
         return CDIBPtr();
     return target;
 }

@@ -8,8 +8,8 @@
 #include "platform/win/Rect.h"
 
 // Methods: 2 the resampling filter (always when the target grows), 3 nearest pixel, any
-// other value the streaming reduction (1 with smoothing). Resample method and flag go to the
-// resampling filter.
+// other value the streaming reduction (1 with its sharpening stage). Resample method and flag go to
+// the resampling filter.
 CDIBPtr ResizeDIB(const CDIBPtr& source, SIZE target, int method, ImageProgressCallback progress,
                   void* user, int resampleMethod, int resampleFlag);
 CDIBPtr ResampleDIB(const CDIBPtr& source, SIZE target, int resampleMethod,

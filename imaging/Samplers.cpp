@@ -5,6 +5,16 @@
 
 namespace {
 
+// The kernel, inlined into the samplers' tap loops.
+inline float Cubic(float t) {
+    const float a = std::fabs(t);
+    if (a < 1.0f)
+        return 1.0f - 2.0f * a * a + a * a * a;
+    if (a < 2.0f)
+        return 4.0f - 8.0f * a + 5.0f * a * a - a * a * a;
+    return 0.0f;
+}
+
 template <typename T, int Max>
 T RoundClamp(float v) {
     return static_cast<T>(std::clamp<long>(std::lrint(v), 0, Max));
@@ -27,19 +37,23 @@ bool CubicSample(RowAt rowAt, T* out, int width, int height, double x, double y,
         colOutside[j] = col < 0 || col >= width;
         if (colOutside[j] && !extend)
             col = ix;
-        wx[j] = CubicKernel(static_cast<float>(x - col));
+        wx[j] = Cubic(static_cast<float>(x - col));
         cols[j] = col;
     }
     float acc[N] = {};
     if (iy > 0 && ix > 0 && iy < height - 4 && ix < width - 4) {
+        // Unrolled, so that the sums stay in registers; the order of the additions is kept.
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             const T* row = rowAt(i, iy - 1 + i) + N * (ix - 1);
-            const float wy = CubicKernel(static_cast<float>(y - (iy - 1 + i)));
+            const float wy = Cubic(static_cast<float>(y - (iy - 1 + i)));
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
                 const T* p = row + N * j;
                 if (requireOpaque && alpha >= 0 && p[alpha] == 0)
                     return false;
                 const float w = wy * wx[j];
+#pragma GCC unroll 4
                 for (int c = 0; c < N; ++c)
                     acc[c] += w * p[c];
             }
@@ -54,7 +68,7 @@ bool CubicSample(RowAt rowAt, T* out, int width, int height, double x, double y,
         const bool rowOutside = r < 0 || r >= height;
         if (rowOutside && !extend)
             r = Clamp(r, height);
-        const float wy = CubicKernel(static_cast<float>(y - r));
+        const float wy = Cubic(static_cast<float>(y - r));
         const T* row = rowOutside && extend ? nullptr : rowAt(i, r);
         for (int j = 0; j < 4; ++j) {
             // A clamped outside column reads the centre column, not the nearest edge.
@@ -154,7 +168,7 @@ void CubicPerChannel(RowAt rowAt, T* out, int width, int height, const double (&
             int col = bx[c] - 1 + j;
             if ((col < 0 || col >= width) && !extend)
                 col = bx[c];
-            wx[c][j] = CubicKernel(static_cast<float>(px[c] - col));
+            wx[c][j] = Cubic(static_cast<float>(px[c] - col));
         }
         interior = interior && by[c] > 0 && bx[c] > 0 && by[c] < height - 4 && bx[c] < width - 4;
     }
@@ -171,7 +185,7 @@ void CubicPerChannel(RowAt rowAt, T* out, int width, int height, const double (&
                 r[c] = Clamp(r[c], height);
         float wy[3];
         for (int c = 0; c < 3; ++c)
-            wy[c] = CubicKernel(static_cast<float>(py[c] - r[c]));
+            wy[c] = Cubic(static_cast<float>(py[c] - r[c]));
         for (int j = 0; j < 4; ++j) {
             int col[3];
             bool colOutside = false;
@@ -202,12 +216,7 @@ void CubicPerChannel(RowAt rowAt, T* out, int width, int height, const double (&
 } // namespace
 
 float CubicKernel(float t) {
-    const float a = std::fabs(t);
-    if (a < 1.0f)
-        return 1.0f - 2.0f * a * a + a * a * a;
-    if (a < 2.0f)
-        return 4.0f - 8.0f * a + 5.0f * a * a - a * a * a;
-    return 0.0f;
+    return Cubic(t);
 }
 
 void SampleQuarterPixel8(const BYTE* plane, int stride, BYTE* out, int width, int height, double x,

@@ -330,26 +330,35 @@ TEST_F(DevelopParamsTest, ResetRenewsTheAutomaticLensRecord) {
     EXPECT_EQ(lens.m_dFocalDistance, 1000.0);
 }
 
-TEST_F(DevelopParamsTest, NoiseReductionLevelTablesAreZeroedAndSurviveReset) {
+TEST_F(DevelopParamsTest, NoiseReductionLevelTablesGetTheirDefaultsAtConstructionAndReset) {
     // Three values, eight bytes left alone, a fourth value and two integers.
     EXPECT_EQ(offsetof(NoiseReductionLevel, Value3), 16u);
     EXPECT_EQ(offsetof(NoiseReductionLevel, Unset), 24u);
     EXPECT_EQ(offsetof(NoiseReductionLevel, Value4), 32u);
     EXPECT_EQ(offsetof(NoiseReductionLevel, Integer2), 44u);
     CDevelopParams params(0);
+    const auto expectDefaults = [&] {
+        const DevelopNoiseReduction& nr = *params.NoiseReduction;
+        EXPECT_EQ(nr.FirstLevelTable[0].Value2, 200.0);
+        EXPECT_EQ(nr.FirstLevelTable[0].Value3, 1.0);
+        EXPECT_EQ(nr.FirstLevelTable[3].Value2, 6.0);
+        EXPECT_EQ(nr.FirstLevelTable[2].Integer1, 3);
+        EXPECT_EQ(nr.SecondLevelTable[0].Value1, 0.0);
+        EXPECT_EQ(nr.SecondLevelTable[1].Value4, 0.8);
+        EXPECT_EQ(nr.SecondLevelTable[3].Integer2, 5);
+    };
+    expectDefaults();
     for (const NoiseReductionLevelTable* table :
          {&params.NoiseReduction->FirstLevelTable, &params.NoiseReduction->SecondLevelTable})
-        for (const NoiseReductionLevel& level : *table) {
-            EXPECT_EQ(level.Value1, 0.0);
-            EXPECT_EQ(level.Value4, 0.0);
-            EXPECT_EQ(level.Unset[7], 0);
-            EXPECT_EQ(level.Integer2, 0);
-        }
+        for (const NoiseReductionLevel& level : *table)
+            for (BYTE b : level.Unset)
+                EXPECT_EQ(b, 0);
     params.NoiseReduction->SecondLevelTable[2].Unset[0] = 9;
-    params.NoiseReduction->FirstLevelTable[1].Value2 = 50.0;
+    params.NoiseReduction->FirstLevelTable[1].Value2 = 51.0;
     params.ResetToDefaults(0);
-    EXPECT_EQ(params.NoiseReduction->SecondLevelTable[2].Unset[0], 9);
+    expectDefaults();
     EXPECT_EQ(params.NoiseReduction->FirstLevelTable[1].Value2, 50.0);
+    EXPECT_EQ(params.NoiseReduction->SecondLevelTable[2].Unset[0], 9);
 }
 
 TEST(NearlyEqualTest, ToleranceBoundaries) {

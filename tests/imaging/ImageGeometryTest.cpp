@@ -78,15 +78,16 @@ TEST_F(GeometryTest, StreamingReductionKeepsGreyTablesAndColourAsColour) {
     EXPECT_EQ(g->GetRow(1)[3], 100);
 
     CDIBPtr colour = Ramp(8, 8);
-    CDIBPtr c = ResizeDIB(colour, SIZE{4, 4}, 1, nullptr, nullptr, 5, 1);
-    ASSERT_TRUE(c.Get());
-    EXPECT_EQ(c->GetBitCount(), 24);
-    // smoothing averages 2 x 2 blocks: columns 2, 3 and rows 4, 5, rounded
-    EXPECT_EQ(c->GetRow(2)[3], 3); // (2 + 3 + 2 + 3) / 4 = 2.5
-    EXPECT_EQ(c->GetRow(2)[4], 5); // rows 4 and 5: 4.5
-    CDIBPtr plain = ResizeDIB(colour, SIZE{4, 4}, 0, nullptr, nullptr, 5, 1);
-    EXPECT_EQ(plain->GetRow(2)[3], 2); // without smoothing: the block's first pixel
-    EXPECT_EQ(plain->GetRow(2)[4], 4);
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        CDIBPtr c = ResizeDIB(colour, SIZE{4, 4}, method, nullptr, nullptr, 5, 1);
+        ASSERT_TRUE(c.Get());
+        EXPECT_EQ(c->GetBitCount(), 24);
+        // Output pixel 1 averages columns 1 and 2, output row 2 stored rows 3 and 4; the
+        // sharpening of method 1 keeps a linear ramp.
+        EXPECT_EQ(c->GetRow(2)[3], 2);
+        EXPECT_EQ(c->GetRow(2)[4], 4);
+    }
 }
 
 TEST_F(GeometryTest, StreamingReductionServesWideSourcesThroughConversion) {

@@ -3,10 +3,14 @@
 // generated test card, laid out as labelled tiles on one sheet. Kind-table-only filters have
 // no page in the editor, so this is where a person sees them.
 #include "imaging/AddNoise.h"
+#include "imaging/Crop.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/FilterKindTable.h"
+#include "imaging/FreeAngleRotate.h"
 #include "imaging/Gamma.h"
+#include "imaging/ImageGeometry.h"
+#include "imaging/PerspectiveCorrection.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/Resample.h"
@@ -105,6 +109,29 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
             p.density = 1000;
             p.referenceColor = RGB(0, 255, 0);
             tiles.push_back(RunTile(kind + " add noise: near green", *filter, p, card));
+        } else if (kinds[i] == CFreeAngleRotate::kKind) {
+            CFreeAngleRotateParams p;
+            p.angle = 30;
+            p.backgroundColor = RGB(40, 60, 120);
+            tiles.push_back(RunTile(kind + " rotate 30, bicubic", *filter, p, card));
+            p.angle = -12;
+            p.interpolation = 0;
+            p.transparentBackground = 1;
+            tiles.push_back(RunTile(kind + " rotate -12, nearest, clear", *filter, p, card));
+            p.angle = 45;
+            p.interpolation = 2;
+            p.transparentBackground = 0;
+            p.blendEdgesWithBackground = 1;
+            tiles.push_back(RunTile(kind + " rotate 45, blended edges", *filter, p, card));
+        } else if (kinds[i] == CPerspectiveCorrection::kKind) {
+            CPerspectiveCorrectionParams p;
+            p.referenceRect = RECT{0, 0, kCard, kCard};
+            p.cornerPoints = {{30, 10}, {kCard - 30, 10}, {kCard, kCard}, {0, kCard}};
+            p.backgroundColor = RGB(40, 60, 120);
+            tiles.push_back(RunTile(kind + " perspective: keystone", *filter, p, card));
+            p.cornerPoints = {{0, 0}, {kCard, 40}, {kCard - 20, kCard - 30}, {10, kCard}};
+            p.smoothEdges = 1;
+            tiles.push_back(RunTile(kind + " perspective: skew, smooth edges", *filter, p, card));
         } else {
             tiles.push_back({kind + ": no gallery settings", CDIBPtr()});
         }
@@ -126,6 +153,14 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
         const CDIBPtr small = resample.Run(card, down);
         tiles.push_back(RunTile("resample 1/8 and back", resample, r, small));
     }
+    CCrop crop;
+    CCropParams c;
+    c.cropRect = RECT{kCard / 4, kCard / 8, kCard * 3 / 4, kCard / 2}; // rows from the top
+    tiles.push_back(RunTile("crop (kind 55, built directly)", crop, c, card));
+    tiles.push_back({"turn 90 clockwise", RotateDIBByRightAngle(card, 90, nullptr, nullptr, 0, 1)});
+    tiles.push_back({"mirror and upside down", FlipDIB(card, 1, 1, nullptr, nullptr, 0, 1)});
+    tiles.push_back({"streaming reduction 1/4, sharpened",
+                     ResizeDIB(card24, SIZE{kCard / 4, kCard / 4}, 1, nullptr, nullptr, 5, 1)});
     CWhiteBalanceTintTemp balance;
     CWhiteBalanceTintTempParams w;
     w.temperature = 0.5f;
