@@ -2,8 +2,8 @@
 
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Menu.h"
-#include "platform/mfc/WindowClass.h"
 #include "platform/mfc/WinGdi.h"
+#include "platform/mfc/WindowClass.h"
 #include "platform/win/Log.h"
 #include "recorder/RegionGeometry.h"
 

@@ -37,10 +37,9 @@ void CRFSwitchButton::PreSubclassWindow() {
     CButton::PreSubclassWindow();
 }
 
-void CRFSwitchButton::SetImages(HBITMAP offBitmap, CSize offSize, int offFrames,
-                                int offSideBySide, COLORREF background, HBITMAP onTrack,
-                                CSize onTrackSize, HBITMAP knob, CSize knobSize, int knobFrames,
-                                int knobSideBySide) {
+void CRFSwitchButton::SetImages(HBITMAP offBitmap, CSize offSize, int offFrames, int offSideBySide,
+                                COLORREF background, HBITMAP onTrack, CSize onTrackSize,
+                                HBITMAP knob, CSize knobSize, int knobFrames, int knobSideBySide) {
     m_off = StripImage{offBitmap, offSize, offFrames, offSideBySide};
     m_background = background;
     m_onTrack = StripImage{onTrack, onTrackSize, 1, 1};
@@ -72,8 +71,7 @@ int CRFSwitchButton::KnobLeft() const {
 bool CRFSwitchButton::OnKnob(CPoint p) const {
     const int left = KnobLeft();
     const int top = X1();
-    return left <= p.x && p.x <= left + m_knob.size.cx && top <= p.y &&
-           p.y <= top + m_knob.size.cy;
+    return left <= p.x && p.x <= left + m_knob.size.cx && top <= p.y && p.y <= top + m_knob.size.cy;
 }
 
 void CRFSwitchButton::DrawItem(LPDRAWITEMSTRUCT dis) {
@@ -130,10 +128,9 @@ void CRFSwitchButton::OnMouseMove(UINT flags, CPoint point) {
             SetCapture();
             CRect client;
             GetClientRect(&client);
-            m_knobPosition = std::clamp(KnobLeft() + (point.x - m_pressPoint.x),
-                                        static_cast<int>(client.left) + X1(),
-                                        std::max(static_cast<int>(client.left) + X1(),
-                                                 KnobRightRest()));
+            m_knobPosition = std::clamp(
+                KnobLeft() + (point.x - m_pressPoint.x), static_cast<int>(client.left) + X1(),
+                std::max(static_cast<int>(client.left) + X1(), KnobRightRest()));
             Invalidate(TRUE);
         }
         CButton::OnMouseMove(flags, point);

@@ -233,8 +233,7 @@ void CRFTextPosWnd::DrawItem(LPDRAWITEMSTRUCT dis) {
         CDC source;
         source.CreateCompatibleDC(&dc);
         CBitmap* old = source.SelectObject(CBitmap::FromHandle(m_background));
-        dc.BitBlt(0, 0, m_backgroundSize.cx, m_backgroundSize.cy, &source, r.left, r.top,
-                  SRCCOPY);
+        dc.BitBlt(0, 0, m_backgroundSize.cx, m_backgroundSize.cy, &source, r.left, r.top, SRCCOPY);
         source.SelectObject(old);
     }
     if (m_mode == kModePositioned && m_text.IsEmpty()) {

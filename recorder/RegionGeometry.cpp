@@ -229,10 +229,10 @@ CRect UniteMonitorRects(const CRect* rects, int count) {
 
 std::array<CRect, 8> LayoutBorderBars(const CRect& c) {
     const LONG l = c.left, t = c.top, r = c.right, b = c.bottom;
-    return {CRect(l, t, l + 5, t + 20),         CRect(l + 5, t, l + 25, t + 5),
-            CRect(r - 5, t, r, t + 20),         CRect(r - 20, t, r - 5, t + 5),
-            CRect(r - 5, b - 20, r, b),         CRect(r - 20, b - 5, r - 5, b),
-            CRect(l, b - 20, l + 5, b),         CRect(l + 5, b - 5, l + 25, b)};
+    return {CRect(l, t, l + 5, t + 20), CRect(l + 5, t, l + 25, t + 5),
+            CRect(r - 5, t, r, t + 20), CRect(r - 20, t, r - 5, t + 5),
+            CRect(r - 5, b - 20, r, b), CRect(r - 20, b - 5, r - 5, b),
+            CRect(l, b - 20, l + 5, b), CRect(l + 5, b - 5, l + 25, b)};
 }
 
 CRect ClampBorderRect(CRect p, int w, int h, const CRect& b) {

@@ -41,8 +41,8 @@ RegionFrameLayout LayoutRegionFrame(int width, int height, int handleSize = kReg
 
 // The dragged rectangle (screen coordinates) corrected for the drag mode: the dragged edges stay
 // within bounds, the size at least minimum, and with lock the width / height at ratio.
-CRect CorrectRegionSizing(int mode, CRect proposed, const CRect& bounds, int minimum,
-                          bool lock, double ratio);
+CRect CorrectRegionSizing(int mode, CRect proposed, const CRect& bounds, int minimum, bool lock,
+                          double ratio);
 
 // The top-left corner of a cx x cy frame moved so that no part of it leaves bounds.
 CPoint ClampRegionPosition(CPoint proposed, int cx, int cy, const CRect& bounds);

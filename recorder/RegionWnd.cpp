@@ -3,8 +3,8 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ResourcePictures.h"
 #include "platform/mfc/ScreenWindows.h"
-#include "platform/mfc/WindowClass.h"
 #include "platform/mfc/WinGdi.h"
+#include "platform/mfc/WindowClass.h"
 #include "platform/win/Log.h"
 
 #include <algorithm>
@@ -164,8 +164,8 @@ void CRegionWnd::AddSymbolToShape(const CRect& place) {
             if (opaque && run < 0)
                 run = x;
             if (!opaque && run >= 0) {
-                AddToShape(CRect(place.left + run, place.top + y, place.left + x,
-                                 place.top + y + 1));
+                AddToShape(
+                    CRect(place.left + run, place.top + y, place.left + x, place.top + y + 1));
                 run = -1;
             }
         }
@@ -222,8 +222,8 @@ void CRegionWnd::OnPaint() {
 
     if (m_showCenterImage && Shown(l.center)) {
         AddSymbolToShape(l.center);
-        dc.BitBlt(l.center.left, l.center.top, l.center.Width(), l.center.Height(), &m_symbolDC,
-                  0, 0, SRCCOPY);
+        dc.BitBlt(l.center.left, l.center.top, l.center.Width(), l.center.Height(), &m_symbolDC, 0,
+                  0, SRCCOPY);
     }
 
     // Handing the window the same shape again would only ask for another paint.
@@ -245,9 +245,10 @@ BOOL CRegionWnd::OnEraseBkgnd(CDC*) {
 int CRegionWnd::HitTest(CPoint p) const {
     const RegionFrameLayout& l = m_layout;
     const std::pair<const CRect*, int> order[] = {
-        {&l.center, kDragMove},         {&l.topLeft, kDragTopLeft}, {&l.topRight, kDragTopRight},
-        {&l.bottomRight, kDragBottomRight}, {&l.bottomLeft, kDragBottomLeft},
-        {&l.left, kDragLeft},           {&l.right, kDragRight},     {&l.top, kDragTop},
+        {&l.center, kDragMove},           {&l.topLeft, kDragTopLeft},
+        {&l.topRight, kDragTopRight},     {&l.bottomRight, kDragBottomRight},
+        {&l.bottomLeft, kDragBottomLeft}, {&l.left, kDragLeft},
+        {&l.right, kDragRight},           {&l.top, kDragTop},
         {&l.bottom, kDragBottom}};
     for (const auto& [rect, mode] : order) {
         if (mode == kDragMove && !m_showCenterImage)
@@ -260,10 +261,9 @@ int CRegionWnd::HitTest(CPoint p) const {
 
 void CRegionWnd::OnLButtonDown(UINT flags, CPoint point) {
     SetFocus();
-    static constexpr LRESULT kHitCodes[] = {HTNOWHERE,   HTTOPLEFT,  HTTOPRIGHT,
-                                            HTTOP,       HTLEFT,     HTRIGHT,
-                                            HTBOTTOMLEFT, HTBOTTOM,  HTBOTTOMRIGHT,
-                                            HTCAPTION};
+    static constexpr LRESULT kHitCodes[] = {HTNOWHERE,     HTTOPLEFT, HTTOPRIGHT,   HTTOP,
+                                            HTLEFT,        HTRIGHT,   HTBOTTOMLEFT, HTBOTTOM,
+                                            HTBOTTOMRIGHT, HTCAPTION};
     m_dragMode = HitTest(point);
     if (m_dragMode != kDragNone) {
         CPoint screen = point;

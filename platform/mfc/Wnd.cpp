@@ -883,7 +883,18 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
         return FALSE;
     const HWND hwnd = m_hWnd;
     // The window may correct where it goes, as on Windows.
-    WINDOWPOS pos{hwnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags};
+    // HWND_TOP, HWND_BOTTOM, HWND_TOPMOST and HWND_NOTOPMOST are markers, not objects.
+    const auto markerOf = [](const CWnd* w) {
+        return reinterpret_cast<HWND>(const_cast<CWnd*>(w));
+    };
+    const bool afterMarker =
+        markerOf(insertAfter) == HWND_TOP || markerOf(insertAfter) == HWND_BOTTOM ||
+        markerOf(insertAfter) == HWND_TOPMOST || markerOf(insertAfter) == HWND_NOTOPMOST;
+    WINDOWPOS pos{
+        hwnd, afterMarker ? markerOf(insertAfter) : (insertAfter ? insertAfter->m_hWnd : nullptr),
+        x,    y,
+        cx,   cy,
+        flags};
     Deliver(this, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     if (!IsLiveWindow(hwnd))
         return FALSE;

@@ -5,8 +5,8 @@
 // Main thread only, except where a member says otherwise.
 #pragma once
 
-#include "platform/mfc/RuntimeClass.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/RuntimeClass.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"

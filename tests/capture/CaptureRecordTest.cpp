@@ -1,4 +1,5 @@
 #include "capture/CaptureRecord.h"
+
 #include "library/RecorderCaptionBlock.h"
 #include "tests/capture/RecordLayout.h"
 

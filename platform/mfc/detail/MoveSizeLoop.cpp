@@ -45,8 +45,8 @@ void Finish() {
 }
 
 void PlaceWindow(CWnd* wnd, const RECT& rect) {
-    wnd->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left,
-                      rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    wnd->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                      SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Step(QPoint global) {
