@@ -103,6 +103,12 @@ RECT ProposedDragRect(const RECT& start, LRESULT hit, int dx, int dy) {
 bool StartMoveSizeLoop(CWnd* wnd, LRESULT hit, QPoint cursor) {
     if (g_drag.hwnd || !wnd || !wnd->m_hWnd || (hit != HTCAPTION && !IsSizingHit(hit)))
         return false;
+    // A press posted after its button already went up drags nothing, or the drag would wait
+    // for the next release.
+    if (::GetKeyState(VK_LBUTTON) >= 0) {
+        LogInfo("mfc", "move loop: the button is up already, no drag");
+        return false;
+    }
     WndState& s = WndAccess::State(wnd);
     g_drag.hwnd = wnd->m_hWnd;
     g_drag.hit = hit;
