@@ -3,19 +3,12 @@
 #include "tests/recorder/RectPrinter.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
-#include <string>
 
 namespace recorder {
 namespace {
 
 const CRect kOneMonitor(0, 0, 1920, 1080);
 const CRect kTwoMonitors(-1920, 0, 1920, 1080);
-
-std::string Text(const CRect& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
-}
 
 struct SizingCase {
     const char* what;
@@ -233,7 +226,7 @@ TEST(RegionGeometry, SizingCorrectsTheDraggedEdgesByTheTable) {
     for (const SizingCase& c : kSizing) {
         const CRect got =
             CorrectRegionSizing(c.mode, c.proposed, c.bounds, kRegionMinimumSize, c.lock, c.ratio);
-        EXPECT_EQ(got, c.expected) << c.what << ": got " << Text(got);
+        EXPECT_EQ(got, c.expected) << c.what << ": got " << testing::PrintToString(got);
     }
 }
 
@@ -322,7 +315,8 @@ TEST(RegionGeometry, TheBorderKeepsTheRegionOnItsMonitor) {
         {{100, 100, 750, 590}, {100, 100, 750, 590}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ClampBorderRect(c.proposed, 650, 490, bounds), c.expected) << Text(c.proposed);
+        EXPECT_EQ(ClampBorderRect(c.proposed, 650, 490, bounds), c.expected)
+            << testing::PrintToString(c.proposed);
 }
 
 } // namespace
