@@ -2,31 +2,11 @@
 // libraries by address, in the fixed 64-bit Windows layout they read (little-endian).
 #pragma once
 
+#include "capture/CaptureRecord.h"
 #include "platform/win/String.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// The 92-byte Windows font record of the caption text.
-struct CaptionFontRecord {
-    std::int32_t height;
-    std::int32_t width;
-    std::int32_t escapement;
-    std::int32_t orientation;
-    std::int32_t weight;
-    std::uint8_t italic;
-    std::uint8_t underline;
-    std::uint8_t strikeOut;
-    std::uint8_t charSet;
-    std::uint8_t outPrecision;
-    std::uint8_t clipPrecision;
-    std::uint8_t quality;
-    std::uint8_t pitchAndFamily;
-    std::uint16_t faceName[32]; // UTF-16, terminated
-};
-static_assert(sizeof(CaptionFontRecord) == 92);
-static_assert(offsetof(CaptionFontRecord, italic) == 20);
-static_assert(offsetof(CaptionFontRecord, faceName) == 28);
 
 // One pointer to NUL-terminated UTF-16 text that it owns, never null (empty: a lone NUL), as
 // the capture libraries read a wide string.
@@ -72,3 +52,9 @@ static_assert(offsetof(RecorderCaptionBlock, font) == 24);
 static_assert(offsetof(RecorderCaptionBlock, textColor) == 116);
 static_assert(offsetof(RecorderCaptionBlock, backgroundColor) == 120);
 static_assert(sizeof(RecorderCaptionBlock) == 128 && alignof(RecorderCaptionBlock) == 8);
+// The same bytes as the capture record's caption block.
+static_assert(sizeof(RecorderCaptionBlock) == sizeof(CaptureCaptionBlock));
+static_assert(offsetof(RecorderCaptionBlock, text) == offsetof(CaptureCaptionBlock, text));
+static_assert(offsetof(RecorderCaptionBlock, font) == offsetof(CaptureCaptionBlock, font));
+static_assert(offsetof(RecorderCaptionBlock, backgroundColor) ==
+              offsetof(CaptureCaptionBlock, backgroundColor));

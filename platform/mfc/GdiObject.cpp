@@ -378,6 +378,12 @@ BOOL PtInRegion(HRGN region, int x, int y) {
     return r && r->region.contains(QPoint(x, y));
 }
 
+BOOL EqualRgn(HRGN a, HRGN b) {
+    RegionData* ra = FindGdi<RegionData>(a, GdiKind::Region);
+    RegionData* rb = FindGdi<RegionData>(b, GdiKind::Region);
+    return ra && rb && ra->region == rb->region;
+}
+
 int GetRgnBox(HRGN region, RECT* rc) {
     RegionData* r = FindGdi<RegionData>(region, GdiKind::Region);
     if (!r || !rc)

@@ -96,6 +96,8 @@ constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT SC_RESTORE = 0xF120;
+constexpr UINT SC_SCREENSAVE = 0xF140;
+constexpr UINT SC_MONITORPOWER = 0xF170;
 
 // The window's own copy of the system menu (Restore, Move, Size, Minimize, Maximize, Close),
 // made on first use with the items that fit the window's state enabled; the window owns it.

@@ -81,7 +81,7 @@ protected:                                                                      
         return GetThisMessageMap();                                                                \
     }                                                                                              \
     const AFX_MSGMAP* theClass::GetThisMessageMap() {                                              \
-        using ThisClass = theClass;                                                                \
+        using ThisClass [[maybe_unused]] = theClass;                                               \
         using TheBaseClass = baseClass;                                                            \
         static const AFX_MSGMAP_ENTRY entries[] = {
 
@@ -199,6 +199,13 @@ protected:                                                                      
 // The reflected control-colour query reaches the control's virtual CtlColor.
 #define ON_WM_CTLCOLOR_REFLECT()
 
+// A window that corrects the rectangle the user drags (WM_MOVING, WM_SIZING,
+// WM_WINDOWPOSCHANGING) names these in its map: the layer then runs its own move and size loop
+// for it instead of the window system's. The messages themselves reach the virtual handlers.
+#define ON_WM_MOVING() {WM_MOVING, nullptr},
+#define ON_WM_SIZING() {WM_SIZING, nullptr},
+#define ON_WM_WINDOWPOSCHANGING() {WM_WINDOWPOSCHANGING, nullptr},
+
 // Standard messages reach the virtual handlers of CWnd without a table entry.
 #define ON_WM_CREATE()
 #define ON_WM_DESTROY()
@@ -207,7 +214,6 @@ protected:                                                                      
 #define ON_WM_ERASEBKGND()
 #define ON_WM_SIZE()
 #define ON_WM_MOVE()
-#define ON_WM_MOVING()
 #define ON_WM_TIMER()
 #define ON_WM_CLOSE()
 #define ON_WM_SHOWWINDOW()

@@ -237,6 +237,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
 BOOL PtInRegion(HRGN region, int x, int y);
+// TRUE when both regions cover the same pixels.
+BOOL EqualRgn(HRGN a, HRGN b);
 int GetRgnBox(HRGN region, RECT* rc);
 
 COLORREF SetTextColor(HDC dc, COLORREF color);

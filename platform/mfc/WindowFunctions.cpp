@@ -11,6 +11,7 @@
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
+#include "platform/mfc/detail/X11Windows.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -659,6 +660,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
             s.widget->setMask(data->region);
         else
             s.widget->clearMask();
+        SetInputShape(s.widget, data ? data->region : QRegion());
     }
     if (redraw)
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);

@@ -11,6 +11,7 @@
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
+#include "platform/mfc/detail/X11Windows.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -261,7 +262,10 @@ void AdoptWidgetGeometry(CWnd* wnd) {
 }
 
 void OnWidgetShown(CWnd* wnd) {
-    InvalidateWhole(WndAccess::State(wnd));
+    WndState& s = WndAccess::State(wnd);
+    InvalidateWhole(s);
+    if (s.windowRegion && s.widget && HasWindowSystem())
+        SetInputShape(s.widget, s.widget->mask());
 }
 
 QImage* SurfaceOf(HWND hwnd) {
@@ -283,6 +287,10 @@ void ShowSurface(HWND hwnd) {
 
 WndState& WndAccess::State(CWnd* wnd) {
     return *wnd->m_state;
+}
+
+const AFX_MSGMAP* WndAccess::MessageMap(CWnd* wnd) {
+    return wnd->GetMessageMap();
 }
 
 LRESULT WndAccess::Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -874,6 +882,26 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if (!m_hWnd)
         return FALSE;
     const HWND hwnd = m_hWnd;
+    // The window may correct where it goes, as on Windows.
+    // HWND_TOP, HWND_BOTTOM, HWND_TOPMOST and HWND_NOTOPMOST are markers, not objects.
+    const auto markerOf = [](const CWnd* w) {
+        return reinterpret_cast<HWND>(const_cast<CWnd*>(w));
+    };
+    const bool afterMarker =
+        markerOf(insertAfter) == HWND_TOP || markerOf(insertAfter) == HWND_BOTTOM ||
+        markerOf(insertAfter) == HWND_TOPMOST || markerOf(insertAfter) == HWND_NOTOPMOST;
+    WINDOWPOS pos{
+        hwnd, afterMarker ? markerOf(insertAfter) : (insertAfter ? insertAfter->m_hWnd : nullptr),
+        x,    y,
+        cx,   cy,
+        flags};
+    Deliver(this, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!IsLiveWindow(hwnd))
+        return FALSE;
+    x = pos.x;
+    y = pos.y;
+    cx = pos.cx;
+    cy = pos.cy;
     RECT rect = m_state->windowRect;
     if (!(flags & SWP_NOMOVE)) {
         const int w = rect.right - rect.left, h = rect.bottom - rect.top;

@@ -5,8 +5,8 @@
 // Main thread only, except where a member says otherwise.
 #pragma once
 
-#include "platform/mfc/RuntimeClass.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/RuntimeClass.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
@@ -192,6 +192,13 @@ protected:
     virtual BOOL OnEraseBkgnd(CDC* dc);
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnMove(int x, int y);
+    // The rectangle (screen coordinates) the user is dragging the window to, to be corrected in
+    // place; side is 0 for a move, else the WMSZ_ edge.
+    virtual void OnMoving(UINT side, LPRECT rect);
+    virtual void OnSizing(UINT side, LPRECT rect);
+    // Every change of place or size (SetWindowPos, MoveWindow, a drag): the position may be
+    // corrected in place.
+    virtual void OnWindowPosChanging(WINDOWPOS* pos);
     virtual void OnTimer(UINT_PTR id);
     virtual void OnClose();
     virtual void OnShowWindow(BOOL show, UINT status);

@@ -5,6 +5,7 @@
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/MessagePump.h"
+#include "platform/mfc/detail/MoveSizeLoop.h"
 #include "platform/mfc/detail/WindowTable.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
@@ -109,6 +110,15 @@ LRESULT CWnd::DispatchStandard(UINT message, WPARAM wParam, LPARAM lParam, bool&
         return 0;
     case WM_MOVE:
         OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOVING:
+        OnMoving(static_cast<UINT>(wParam), reinterpret_cast<LPRECT>(lParam));
+        return TRUE;
+    case WM_SIZING:
+        OnSizing(static_cast<UINT>(wParam), reinterpret_cast<LPRECT>(lParam));
+        return TRUE;
+    case WM_WINDOWPOSCHANGING:
+        OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
         return 0;
     case WM_TIMER:
         OnTimer(wParam);
@@ -376,9 +386,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return HTBORDER;
     }
     case WM_NCLBUTTONDOWN: {
-        // Moving and sizing are the window system's, started from the hit code.
+        // Moving and sizing are the window system's, started from the hit code, unless the
+        // window corrects the dragged rectangle: then the layer drags it.
+        if (s.style & WS_CHILD)
+            return 0;
+        if (WantsOwnMoveSizeLoop(this)) {
+            StartMoveSizeLoop(this, static_cast<LRESULT>(wParam), LastCursorPos());
+            return 0;
+        }
         QWindow* native = NativeWindowOf(this);
-        if (!native || (s.style & WS_CHILD))
+        if (!native)
             return 0;
         if (wParam == static_cast<WPARAM>(HTCAPTION)) {
             if (!native->startSystemMove())
@@ -506,6 +523,15 @@ void CWnd::OnSize(UINT, int, int) {
     Default();
 }
 void CWnd::OnMove(int, int) {
+    Default();
+}
+void CWnd::OnMoving(UINT, LPRECT) {
+    Default();
+}
+void CWnd::OnSizing(UINT, LPRECT) {
+    Default();
+}
+void CWnd::OnWindowPosChanging(WINDOWPOS*) {
     Default();
 }
 void CWnd::OnTimer(UINT_PTR) {

@@ -2,6 +2,7 @@
 #include "platform/mfc/Resources.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/MessagePump.h"
+#include "platform/mfc/detail/MoveSizeLoop.h"
 #include "platform/mfc/detail/TimerService.h"
 #include "platform/mfc/detail/WindowTable.h"
 #include "platform/mfc/detail/WndAccess.h"
@@ -172,6 +173,8 @@ void MouseInput(CWnd* wnd, QEvent::Type type, Qt::MouseButton button, QPoint glo
     if (FollowLayerMove(type, global))
         return;
     NoteModifiers(buttons, mods);
+    if (MoveSizeLoopMouse(type, button, global))
+        return;
     CWnd* target = wnd;
     const HWND capture = ::GetCapture();
     if (CWnd* c = LookupWindow(capture))
@@ -370,6 +373,8 @@ UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
 
 void KeyInput(CWnd* wnd, bool down, int qtKey, Qt::KeyboardModifiers mods, const QString& text,
               bool autoRepeat) {
+    if (MoveSizeLoopKey(qtKey, down))
+        return;
     CWnd* target = LookupWindow(::GetFocus());
     if (!target)
         target = wnd;

@@ -5,6 +5,7 @@
 #include "platform/mfc/WinUser.h"
 
 class CWnd;
+struct AFX_MSGMAP;
 
 namespace rf::mfc::detail {
 
@@ -13,6 +14,7 @@ struct WndState;
 class WndAccess {
 public:
     static WndState& State(CWnd* wnd);
+    static const AFX_MSGMAP* MessageMap(CWnd* wnd);
     // Runs WindowProc with the message recorded as the current one.
     static LRESULT Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
     // False when a queued message must be dropped (a timer killed after its WM_TIMER was queued).
