@@ -4,11 +4,11 @@
 // skipped when start-up never made its object.
 #pragma once
 
-#include "notices/AppContext.h"
 #include "app/AppShellServices.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandling.h"
 #include "app/Splash.h"
+#include "notices/AppContext.h"
 #include "platform/gdiplus/GdiplusStartup.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/String.h"
@@ -88,7 +88,6 @@ private:
     // for it to end (asking the user when it does not). True when this start goes on as the first.
     bool TakeOverFromSilentInstance();
     void Step(const char* name);
-    void NotYetWired(const char* name, const char* owner);
     void ShutdownDocument();
     void ShutdownLibraryStores();
     void ShutdownSettings();
