@@ -127,14 +127,6 @@ void ArmAutoSaveTimer() {
         main->SetTimer(kAutoSaveTimerId, GetAutoSaveIntervalMs(settings.intervalMinutes));
 }
 
-void OnAutoSaveTimer() {
-    if (CWnd* main = AfxGetMainWnd())
-        main->KillTimer(kAutoSaveTimerId);
-    // No preview player exists yet to be playing; when it comes, a playing preview skips this.
-    AutoSaveProject(0);
-    ArmAutoSaveTimer();
-}
-
 void DeleteAutoSaveFile(bool userDiscarded) {
     const CTDocument* document = GetCurrentDocument();
     if (!document || (document->IsOpenedFromAutoSave() && !userDiscarded))

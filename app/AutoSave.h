@@ -21,9 +21,6 @@ bool AutoSaveProject(int forced);
 // Restarts timer 1400 of the main window at the auto-save interval; only stops it when auto-save
 // is off. Nothing without a main window.
 void ArmAutoSaveTimer();
-// What the main window does when timer 1400 falls due: auto-save unless a preview plays, then
-// arm the timer again.
-void OnAutoSaveTimer();
 
 // Deletes the current document's auto-save file. A document opened from its own auto-save file
 // keeps it (it may be the only copy of recovered work) unless the user explicitly discarded the

@@ -97,11 +97,6 @@ void CReelforgeApp::Step(const char* name) {
         AfxServePendingMessages();
 }
 
-void CReelforgeApp::NotYetWired(const char* name, const char* owner) {
-    m_stepTrace.push_back(std::string(name) + ": not yet wired");
-    LogInfo("app", "start-up: %s comes with %s", name, owner);
-}
-
 bool CReelforgeApp::TakeOverFromSilentInstance() {
     if (ForwardToRunningInstance(m_startupFiles)) {
         Step("hand-over to the running instance");

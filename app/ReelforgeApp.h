@@ -93,7 +93,6 @@ private:
     // for it to end (asking the user when it does not). True when this start goes on as the first.
     bool TakeOverFromSilentInstance();
     void Step(const char* name);
-    void NotYetWired(const char* name, const char* owner);
     void ShutdownDocument();
     void ShutdownLibraryStores();
     void ShutdownSettings();

@@ -300,6 +300,8 @@ public:
     void OnProduce();
     void OnProduceSelection();
     void OnImportMedia();
+    void OnExportToZip();
+    void OnImportZippedProject();
     void OnFileExit();
     void OnNewRecording();
     void OnEditUndo();

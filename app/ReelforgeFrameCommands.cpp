@@ -17,6 +17,7 @@
 #include "app/TabPage.h"
 #include "app/TabPageTitle.h"
 #include "app/TitleBarManager.h"
+#include "app/ZipPackage.h"
 #include "canvas/CanvasWnd.h"
 #include "canvas/DimensionSettingsDlg.h"
 #include "controls/RFSlider.h"
@@ -206,6 +207,10 @@ const std::vector<FrameCommand>& FrameCommandTable() {
          &F::OnProduceSelection, nullptr},
         {FrameCmd::kImportMedia, FrameCmd::kImportMedia, "OnImportMedia", &F::OnImportMedia,
          nullptr},
+        {FrameCmd::kExportAsZip, FrameCmd::kExportAsZip, "OnExportToZip", &F::OnExportToZip,
+         nullptr},
+        {FrameCmd::kImportZippedProject, FrameCmd::kImportZippedProject, "OnImportZippedProject",
+         &F::OnImportZippedProject, nullptr},
         {FrameCmd::kFileExit, FrameCmd::kFileExit, "OnFileExit", &F::OnFileExit, nullptr},
         {FrameCmd::kNewRecording, FrameCmd::kNewRecording, "OnNewRecording", &F::OnNewRecording,
          nullptr},
@@ -474,6 +479,14 @@ void CReelforgeFrame::OnImportMedia() {
     if (CLibraryWnd* library = GetLibraryWnd())
         library->SelectFirstTab();
     ImportMediaThroughShell(selected, 0, 1, 1);
+}
+
+void CReelforgeFrame::OnExportToZip() {
+    ExportProjectAsZip(this);
+}
+
+void CReelforgeFrame::OnImportZippedProject() {
+    ImportZippedProject(this, [this] { return PromptSaveCurrentProject(); });
 }
 
 void CReelforgeFrame::OnFileExit() {

@@ -99,11 +99,6 @@ CString ProjectCopyPath(const CString& folder, const CString& entry) {
     }
 }
 
-void RemoveFile(const CString& path) {
-    std::error_code error;
-    std::filesystem::remove(WideToUtf8(path.str()), error);
-}
-
 void RememberExportFolder(const CString& zipPath) {
     CString folder;
     if (!ExportFolderOfZipPath(zipPath, folder))
@@ -114,6 +109,14 @@ void RememberExportFolder(const CString& zipPath) {
 }
 
 } // namespace
+
+void ZipSaveCompleted(const CString& packageCopyPath) {
+    std::error_code error;
+    std::filesystem::remove(WideToUtf8(packageCopyPath.str()), error);
+    if (error)
+        LogError("zip", "remove the package's project copy \"%s\": %s",
+                 packageCopyPath.ToUtf8().c_str(), error.message().c_str());
+}
 
 bool ExportFolderOfZipPath(const CString& zipPath, CString& folder) {
     const CString before = FolderOfTypedPath(zipPath);
@@ -188,7 +191,7 @@ ZipExportResult ExportProjectAsZip(CWnd* frame) {
         if (rf::zip::PackFiles(WideToUtf8(zipPath.str()), sources) != rf::zip::ZipStatus::kOk)
             result = ZipExportResult::kFailed;
     }
-    RemoveFile(copy);
+    ZipSaveCompleted(copy);
     if (result == ZipExportResult::kFailed)
         ShowProductMessageBox(frame, DialogText(L"IDS_COMMON_DLG_EXPORT_ZIP_FAILED",
                                                 L"The project could not be exported as a zip "
@@ -228,6 +231,12 @@ ZipImportResult UnpackZippedProject(const CString& zipPath, const CString& typed
     return result;
 }
 
+bool ZipUnpackCompleted(const CString& projectPath, int success) {
+    if (success && projectPath.IsEmpty())
+        LogWarning("zip", "the unpacked package holds no project file at its root; none opened");
+    return ZipOpenProjectCallback(projectPath, success && !projectPath.IsEmpty() ? 1 : 0);
+}
+
 ZipImportResult ImportZippedProject(CWnd* frame, const std::function<bool()>& promptSave) {
     CImportFromZippedDlg dialog(frame);
     if (dialog.DoModal() != IDOK)
@@ -235,7 +244,6 @@ ZipImportResult ImportZippedProject(CWnd* frame, const std::function<bool()>& pr
     if (promptSave && !promptSave())
         return {};
     ZipImportResult result = UnpackZippedProject(dialog.GetZipPath(), dialog.GetTargetFolder());
-    result.opened = ZipOpenProjectCallback(result.projectPath,
-                                           result.unpacked && !result.projectPath.IsEmpty());
+    result.opened = ZipUnpackCompleted(result.projectPath, result.unpacked ? 1 : 0);
     return result;
 }

@@ -26,6 +26,11 @@ enum class ZipExportResult {
 // "ExportFolder". The document, its file and its flags stay as they were.
 ZipExportResult ExportProjectAsZip(CWnd* frame);
 
+// The export's step once the package is written: the project copy it packed (written with bare
+// media names and the zip flag) goes, so no project file with the zip flag stays on disk. The
+// document's own file was never touched.
+void ZipSaveCompleted(const CString& packageCopyPath);
+
 // The folder an export remembers for its package: the text before the last "/" or "" when that
 // is not the first character; false (nothing to remember) otherwise.
 bool ExportFolderOfZipPath(const CString& zipPath, CString& folder);
@@ -49,10 +54,14 @@ struct ZipImportResult {
     bool opened = false;
 };
 
+// The import's step once the package is unpacked (success not 0): its project, when it holds one
+// at its root, opens as the user chose (ZipOpenProjectCallback). True when it was opened.
+bool ZipUnpackCompleted(const CString& projectPath, int success);
+
 // Asks for the package and the folder, lets the user save the current project (promptSave, the
 // frame's save question: false stops), unpacks, and opens the unpacked project when the user
-// chose so (ZipOpenProjectCallback). A package with an entry that would land
-// outside the folder is refused whole, with a message, as is any failure.
+// chose so (ZipUnpackCompleted). A package with an entry that would land outside the folder is
+// refused whole, with a message, as is any failure.
 ZipImportResult ImportZippedProject(CWnd* frame, const std::function<bool()>& promptSave);
 // The unpacking step alone: the project is the first ".rfpjx" file written at the folder's root.
 ZipImportResult UnpackZippedProject(const CString& zipPath, const CString& targetFolder);

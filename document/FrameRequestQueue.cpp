@@ -8,7 +8,7 @@ CFrameRequestQueue::CFrameRequestQueue(std::shared_ptr<CMediaFrameCacheManager> 
                                        std::shared_ptr<IWindowPoster> poster, HWND mainWindow)
     : m_cache(std::move(cache)), m_poster(std::move(poster)), m_mainWindow(mainWindow) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_worker.Start([this] { return ServeOne(); });
+    m_worker.Start([this] { return FrameCacheWorker(); });
     m_running = 1;
 }
 
@@ -42,15 +42,19 @@ size_t CFrameRequestQueue::GetPendingCount() const {
     return m_requests.size();
 }
 
-bool CFrameRequestQueue::ServeOne() {
+bool CFrameRequestQueue::PopFrameRequest(CFrameRequest& request) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_running || m_requests.empty())
+        return false;
+    request = m_requests.front();
+    m_requests.pop_front();
+    return true;
+}
+
+bool CFrameRequestQueue::FrameCacheWorker() {
     CFrameRequest request;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_running || m_requests.empty())
-            return true;
-        request = m_requests.front();
-        m_requests.pop_front();
-    }
+    if (!PopFrameRequest(request))
+        return true;
     const CFrameKey key = MakeFrameKey(request.mediaId, request.time);
     SIZE box{int(std::uint32_t(request.size)), int(std::uint32_t(request.size >> 32))};
     const std::shared_ptr<CMediaFrameCacheManager> cache = m_cache;

@@ -39,8 +39,11 @@ public:
     size_t GetPendingCount() const;
 
 private:
-    // One step of the worker: false ends the thread.
-    bool ServeOne();
+    // One pass of the worker thread (the polling worker sleeps between passes): false ends it.
+    bool FrameCacheWorker();
+    // The first request, taken out under the lock; false when there is none or the queue is
+    // stopped.
+    bool PopFrameRequest(CFrameRequest& request);
 
     std::shared_ptr<CMediaFrameCacheManager> m_cache;
     std::shared_ptr<IWindowPoster> m_poster;

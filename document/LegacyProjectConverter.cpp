@@ -266,15 +266,23 @@ Json::Value CLegacyProjectConverter::BuildCurrentProject() const {
         captions[colour]["b"] = value;
     }
 
+    root["mediabin"] = WriteMediaBin();
+    root["timeline"] = WriteTimeline();
+    return root;
+}
+
+Json::Value CLegacyProjectConverter::WriteMediaBin() const {
     Json::Value media(Json::arrayValue);
     for (const auto& item : m_mediaItems) {
         Json::Value entry(Json::objectValue);
         item->WriteJson(entry);
         media.append(entry);
     }
-    root["mediabin"] = media;
+    return media;
+}
 
-    Json::Value& timeline = root["timeline"];
+Json::Value CLegacyProjectConverter::WriteTimeline() const {
+    Json::Value timeline(Json::objectValue);
     timeline["duration"] = 0;
     timeline["leftselection"] = 0;
     timeline["rightselection"] = 0;
@@ -287,7 +295,7 @@ Json::Value CLegacyProjectConverter::BuildCurrentProject() const {
         tracks.append(entry);
     }
     timeline["tracks"] = tracks;
-    return root;
+    return timeline;
 }
 
 bool CLegacyProjectConverter::WriteCurrentProject(CString& outPath) const {

@@ -55,6 +55,9 @@ private:
     void ReadTracks(CArchive& ar);
     void ReadElements(CArchive& ar);
     CSimpleTrack20* FindTrackByKind(std::int32_t kind) const;
+    // The project's "mediabin" array (the items in list order) and its "timeline" object.
+    Json::Value WriteMediaBin() const;
+    Json::Value WriteTimeline() const;
     // A video clip whose sound sits on a separated-audio clip of its file at its begin.
     void MarkSeparatedSound();
 

@@ -211,23 +211,26 @@ void CSimpleTrack20::PairTransitions() {
         auto* video = dynamic_cast<CSimpleVideoElement20*>(clip.get());
         if (!video || !video->endTransition)
             continue;
-        CSimpleVideoElement20* next = FindClipStartingAt(video->end, video);
-        if (!next)
-            continue;
-        // The version-2.0 transition spans the cut; each clip keeps half of it.
-        CSimpleTransition20& endHalf = *video->endTransition;
-        auto beginHalf = std::make_unique<CSimpleTransition20>();
-        beginHalf->type = endHalf.type;
-        beginHalf->duration = endHalf.duration * 0.5;
-        beginHalf->direction = 0;
-        beginHalf->owner = next;
-        endHalf.duration = beginHalf->duration;
-        CString key;
-        key.Format(L"%lld", static_cast<long long>(LegacyFrames(video->end)));
-        endHalf.connectionKey = key;
-        beginHalf->connectionKey = key;
-        next->beginTransition = std::move(beginHalf);
+        if (CSimpleVideoElement20* next = FindClipStartingAt(video->end, video))
+            SplitLegacyTransition(*video, *next);
     }
+}
+
+void CSimpleTrack20::SplitLegacyTransition(CSimpleVideoElement20& earlier,
+                                           CSimpleVideoElement20& later) {
+    // The version-2.0 transition spans the cut; each clip keeps half of it.
+    CSimpleTransition20& endHalf = *earlier.endTransition;
+    auto beginHalf = std::make_unique<CSimpleTransition20>();
+    beginHalf->type = endHalf.type;
+    beginHalf->duration = endHalf.duration * 0.5;
+    beginHalf->direction = 0;
+    beginHalf->owner = &later;
+    endHalf.duration = beginHalf->duration;
+    CString key;
+    key.Format(L"%lld", static_cast<long long>(LegacyFrames(earlier.end)));
+    endHalf.connectionKey = key;
+    beginHalf->connectionKey = key;
+    later.beginTransition = std::move(beginHalf);
 }
 
 // --- writing ---------------------------------------------------------------------------------

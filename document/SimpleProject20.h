@@ -137,6 +137,9 @@ public:
     void PairTransitions();
     // The first clip other than `except` whose begin equals the time at frame precision.
     CSimpleVideoElement20* FindClipStartingAt(double time, const CSimpleElement20* except) const;
+    // The earlier clip's end transition, spanning the cut, becomes two halves joined by a key:
+    // its own end half and the later clip's begin half.
+    static void SplitLegacyTransition(CSimpleVideoElement20& earlier, CSimpleVideoElement20& later);
 
     std::int32_t locked = 0;
     std::int32_t kind = kLegacyVirtualTrack;

@@ -361,9 +361,9 @@ BOOL CCanvasSettingOptionDlg::PreTranslateMessage(MSG* msg) {
     }
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
         if (inWidth)
-            OnSizeKillFocus(Side::kWidth);
+            OnWidthKillFocus();
         else if (inHeight)
-            OnSizeKillFocus(Side::kHeight);
+            OnHeightKillFocus();
         return TRUE;
     }
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
@@ -383,13 +383,13 @@ BOOL CCanvasSettingOptionDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (id == kWidthEditId || id == kHeightEditId) {
-        const Side side = id == kWidthEditId ? Side::kWidth : Side::kHeight;
+        const bool width = id == kWidthEditId;
         if (code == EN_CHANGE) {
-            OnSizeChange(side);
+            width ? OnWidthChange() : OnHeightChange();
             return TRUE;
         }
         if (code == EN_KILLFOCUS) {
-            OnSizeKillFocus(side);
+            width ? OnWidthKillFocus() : OnHeightKillFocus();
             return TRUE;
         }
     }
@@ -400,8 +400,8 @@ BOOL CCanvasSettingOptionDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* re
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header && header->code == UDN_DELTAPOS &&
         (header->idFrom == kWidthSpinId || header->idFrom == kHeightSpinId)) {
-        OnSizeSpin(header->idFrom == kWidthSpinId ? Side::kWidth : Side::kHeight,
-                   reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+        const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+        header->idFrom == kWidthSpinId ? OnWidthSpin(delta) : OnHeightSpin(delta);
         if (result)
             *result = 0;
         return TRUE;

@@ -103,6 +103,13 @@ private:
     void ShowSizeRangeTip(CRFNumberEdit& edit);
     void OnPresetChanged();
     void OnLockClicked();
+    // The edits' and spins' handlers; each side runs the one step below with its own values.
+    void OnWidthChange() { OnSizeChange(Side::kWidth); }
+    void OnHeightChange() { OnSizeChange(Side::kHeight); }
+    void OnWidthKillFocus() { OnSizeKillFocus(Side::kWidth); }
+    void OnHeightKillFocus() { OnSizeKillFocus(Side::kHeight); }
+    void OnWidthSpin(int delta) { OnSizeSpin(Side::kWidth, delta); }
+    void OnHeightSpin(int delta) { OnSizeSpin(Side::kHeight, delta); }
     void OnSizeChange(Side side);
     void OnSizeKillFocus(Side side);
     void OnSizeSpin(Side side, int delta);

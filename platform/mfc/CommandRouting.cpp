@@ -1,6 +1,7 @@
 // Command routing of CWnd: message-map command entries, the update-UI check before a command runs,
 // and the fall-back of a child window's menu commands to its parent.
 #include "platform/mfc/CmdUI.h"
+#include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/RangeControls.h"
 #include "platform/mfc/Wnd.h"
 
@@ -35,13 +36,16 @@ bool CodeMatches(const AFX_MSGMAP_ENTRY& e, UINT message, UINT code) {
     return message == WM_NOTIFY ? LOWORD(e.nCode) == LOWORD(code) : e.nCode == code;
 }
 
-void UpdateMenuItems(CWnd* owner, HMENU menu) {
+// Commands from the system's range (0xF000 and up) are the window manager's, never greyed.
+constexpr UINT kFirstSystemCommand = 0xF000;
+
+void UpdateMenuItems(CWnd* owner, HMENU menu, BOOL disableIfNoHandler) {
     // Handlers may add or remove items, so the count is read again for every position.
     for (int pos = 0; IsMenu(menu) && pos < GetMenuItemCount(menu); ++pos) {
         const UINT id = GetMenuItemID(menu, pos);
         if (id == 0xFFFFFFFF) {
             if (HMENU sub = GetSubMenu(menu, pos))
-                UpdateMenuItems(owner, sub);
+                UpdateMenuItems(owner, sub, disableIfNoHandler);
             continue;
         }
         if (id == 0)
@@ -51,7 +55,7 @@ void UpdateMenuItems(CWnd* owner, HMENU menu) {
         ui.m_nIndex = static_cast<UINT>(pos);
         ui.m_nIndexMax = static_cast<UINT>(GetMenuItemCount(menu));
         ui.m_nID = id;
-        ui.DoUpdate(owner, FALSE);
+        ui.DoUpdate(owner, disableIfNoHandler && id < kFirstSystemCommand);
         if (!IsWindow(owner->GetSafeHwnd()))
             return;
     }
@@ -188,5 +192,11 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
 void CWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
     if (!popup || sysMenu)
         return;
-    UpdateMenuItems(this, popup->GetSafeHmenu());
+    UpdateMenuItems(this, popup->GetSafeHmenu(), FALSE);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+    if (!popup || sysMenu)
+        return;
+    UpdateMenuItems(this, popup->GetSafeHmenu(), m_bAutoMenuEnable);
 }

@@ -33,8 +33,12 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     HACCEL m_hAccelTable = nullptr;
+    // Items of the frame's pop-up menus that no window on the command route handles, and that
+    // no update-UI handler enables, are greyed before the menu shows.
+    BOOL m_bAutoMenuEnable = TRUE;
 
 protected:
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
     void OnClose() override;
     void PostNcDestroy() override;
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,67 @@ int CreateBeside(const std::filesystem::path& folder, const std::string& name,
     return -1;
 }
 
+// The process started no later than the library was loaded: a temporary file last written
+// before then belongs to a save that was killed, not to one under way.
+const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
+
+bool IsDecimal(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The names CreateBeside makes for the target: "." name "." pid "." counter "." 8 hex digits.
+// The names CreateBeside makes for the target: "." name "." pid "." counter "." 8 hex digits;
+// pid gets the process that made it.
+bool IsTemporaryOf(std::string_view candidate, const std::string& name, long& pid) {
+    const std::string prefix = "." + name + ".";
+    if (candidate.size() <= prefix.size() || candidate.substr(0, prefix.size()) != prefix)
+        return false;
+    std::string_view rest = candidate.substr(prefix.size());
+    const std::size_t first = rest.find('.');
+    const std::size_t second = first == std::string_view::npos ? first : rest.find('.', first + 1);
+    if (second == std::string_view::npos)
+        return false;
+    const std::string_view digits = rest.substr(0, first);
+    const std::string_view hex = rest.substr(second + 1);
+    if (!IsDecimal(digits) || digits.size() > 9 ||
+        !IsDecimal(rest.substr(first + 1, second - first - 1)) || hex.size() != 8 ||
+        hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return false;
+    pid = std::stol(std::string(digits));
+    return true;
+}
+
+// A process of that id runs (or may: one we cannot ask about counts as running).
+bool IsRunning(long pid) {
+    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
+int RemoveLeftoverTemporaries(const std::filesystem::path& target) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string name = target.filename().string();
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        long pid = 0;
+        if (!IsTemporaryOf(path.filename().string(), name, pid) || IsRunning(pid) ||
+            !it->is_regular_file(ec))
+            continue;
+        const auto written = std::filesystem::last_write_time(path, ec);
+        if (ec || written >= kProcessStart)
+            continue;
+        if (std::filesystem::remove(path, ec))
+            ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
 // Makes the rename itself durable.
 void SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -87,6 +149,7 @@ bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::st
     }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    RemoveLeftoverTemporaries(target);
     std::string temporary;
     const int fd = CreateBeside(folder, target.filename().string(), temporary);
     if (fd < 0) {

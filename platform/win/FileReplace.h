@@ -3,11 +3,20 @@
 // folder, reach the disk, and only then take the old name.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+// A replacement removes first what a killed one left beside the same target: its temporary
+// files (hidden, named after the target, never a project's own extension) whose process no
+// longer runs and that were last written before this process started. Those of saves under way
+// stay.
+//
 // False with the cause in `error` (the target then is as it was): the folder cannot take a new
 // file, a write or the sync failed, or the target is a read-only file (its owner may not write
 // it). A new file gets the mode 0666 less the umask; a replaced one keeps its mode. A link is
 // followed: the file it names is replaced.
 bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::string& error);
+
+// The removal alone; the number of files removed.
+int RemoveLeftoverTemporaries(const std::filesystem::path& target);

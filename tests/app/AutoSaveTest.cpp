@@ -34,6 +34,15 @@ protected:
     }
 };
 
+class ScriptedPreview : public IFramePreviewControl {
+public:
+    bool stopped = true;
+    bool IsAvailable() const override { return true; }
+    bool IsStopped() const override { return stopped; }
+    void Pause() override {}
+    void StartPlayback() override {}
+};
+
 class AutoSave : public WindowTest {
 protected:
     void SetUp() override {
@@ -173,15 +182,27 @@ TEST_F(AutoSave, OffItSavesOnlyWhenForcedAndAFolderItCannotMakeFailsQuietly) {
     EXPECT_FALSE(AutoSaveProject(1));
 }
 
-TEST_F(AutoSave, TheTimerSavesAndArmsAgain) {
-    TimerCounter main;
-    ASSERT_TRUE(main.CreateEx(0, nullptr, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    app.m_pMainWnd = &main;
-    OnAutoSaveTimer();
+TEST_F(AutoSave, TheFramesTimerSavesUnlessAPreviewPlaysAndArmsAgain) {
+    auto* frame = new CReelforgeFrame();
+    auto preview = std::make_unique<ScriptedPreview>();
+    ScriptedPreview* playing = preview.get();
+    frame->SetPreviewControl(std::move(preview));
+    ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, kMainFrameStyle));
+    app.m_pMainWnd = frame;
+    frame->SendMessage(WM_TIMER, kAutoSaveTimerId, 0);
     EXPECT_TRUE(std::filesystem::exists(InFolder("Untitled.autosave.rfpjx")));
+    std::filesystem::remove(InFolder("Untitled.autosave.rfpjx"));
+    playing->stopped = false;
     rf::mfc::test::AdvanceClock(120000);
-    EXPECT_EQ(main.ticks, 1) << "armed again at two minutes";
-    main.DestroyWindow();
+    rf::mfc::test::PumpMessages();
+    EXPECT_FALSE(std::filesystem::exists(InFolder("Untitled.autosave.rfpjx")))
+        << "armed again at two minutes, and skipped while the preview plays";
+    playing->stopped = true;
+    rf::mfc::test::AdvanceClock(120000);
+    rf::mfc::test::PumpMessages();
+    EXPECT_TRUE(std::filesystem::exists(InFolder("Untitled.autosave.rfpjx")));
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
 }
 
 TEST_F(AutoSave, APlugInFaultAtTheFrameForcesAnAutoSave) {

@@ -208,6 +208,8 @@ TEST(FrameCommandTable, EveryCommandIdReachesItsHandler) {
                 {140, 140, "OnProduce"},
                 {141, 141, "OnProduceSelection"},
                 {142, 142, "OnImportMedia"},
+                {171, 171, "OnExportToZip"},
+                {172, 172, "OnImportZippedProject"},
                 {143, 143, "OnFileExit"},
                 {34129, 34129, "OnNewRecording"},
                 {162, 162, "OnEditUndo"},
@@ -256,8 +258,8 @@ TEST(FrameCommandTable, EveryCommandIdReachesItsHandler) {
             ASSERT_NE(command, nullptr);
             EXPECT_STREQ(command->handler, row.handler);
         }
-    // The message map keeps the rest: the zip commands, Help's other items and the tab keys.
-    for (UINT id : {171u, 172u, 180u, 182u, 183u, 188u, 193u, 194u, 34134u, 34143u, 2911u})
+    // The message map keeps the rest: Help's other items and the tab keys.
+    for (UINT id : {180u, 182u, 183u, 188u, 193u, 194u, 34134u, 34143u, 2911u})
         EXPECT_EQ(FindFrameCommand(id), nullptr) << id;
 }
 
@@ -393,6 +395,53 @@ TEST_F(FrameCommands, MenuItemsAndKeysFollowTheEnabledTests) {
     frame->calls.clear();
     Command(FrameCmd::kIncreaseTrackHeights);
     EXPECT_EQ(Document()->GetTrackHeightFactor(), 0);
+}
+
+namespace {
+
+// The items of the menu and its sub-menus, after the frame brought each up to date as it shows.
+void WalkMenu(CWnd* frame, CMenu& menu, std::vector<std::pair<UINT, bool>>& items) {
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu.GetSafeHmenu()), 0);
+    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
+        const UINT id = menu.GetMenuItemID(pos);
+        if (id == 0xFFFFFFFF) {
+            if (CMenu* sub = menu.GetSubMenu(pos))
+                WalkMenu(frame, *sub, items);
+        } else if (id != 0) {
+            const bool grayed = (menu.GetMenuState(pos, MF_BYPOSITION) & MF_GRAYED) != 0;
+            items.emplace_back(id, !grayed);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(FrameCommands, EveryEnabledItemOfTheFramesMenusHasAHandler) {
+    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [](CGenericOptions& g) {
+        g.historyOpenedFiles = {L"/p/film.rfpjx"};
+    });
+    frame->UpdateRecentProjectsMenu();
+    CMenu* file = frame->GetLoadedMenu(kFileMenuId)->GetSubMenu(0);
+    constexpr UINT kPlanted = 60999;
+    file->AppendMenu(MF_STRING, kPlanted, L"planted");
+    std::vector<std::pair<UINT, bool>> items;
+    for (int menuId :
+         {kFileMenuId, kEditMenuId, kToolsMenuId, kViewMenuId, kHelpMenuId, kZoomMenuId})
+        WalkMenu(frame, *frame->GetLoadedMenu(menuId)->GetSubMenu(0), items);
+    WalkMenu(frame, frame->GetRecentProjectsMenu(), items);
+    int enabled = 0;
+    for (const auto& [id, on] : items) {
+        int probe = 0;
+        const bool handled = frame->OnCmdMsg(id, static_cast<int>(CN_COMMAND), nullptr, &probe);
+        EXPECT_TRUE(!on || handled) << "item " << id << " is enabled without a handler";
+        enabled += on ? 1 : 0;
+        if (id == kPlanted)
+            EXPECT_FALSE(on) << "an item without a handler is grayed";
+        if (id == FrameCmd::kExportAsZip || id == FrameCmd::kImportZippedProject)
+            EXPECT_TRUE(on && handled) << id;
+    }
+    EXPECT_GT(enabled, 30) << "the walk reached the menus";
+    file->DeleteMenu(kPlanted, MF_BYCOMMAND);
 }
 
 // --- File

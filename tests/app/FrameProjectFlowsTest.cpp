@@ -2,6 +2,8 @@
 // file dialog, the extension rule, a failing write, the save question, opening that fails,
 // Recent Projects, the zip steps, the document switch and the produce entry.
 #include "app/AutoSave.h"
+#include "app/ExportToZipDlg.h"
+#include "app/FrameCommands.h"
 #include "app/ImportFromZippedDlg.h"
 #include "app/LibraryWnd.h"
 #include "app/ProjectFlows.h"
@@ -16,6 +18,7 @@
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/LegacyProjectConverter.h"
+#include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
 #include "document/TCaption.h"
@@ -871,6 +874,58 @@ TEST_F(FrameProjectFlows, ThePackageCopyLeavesTheProjectAlone) {
     EXPECT_EQ(Document()->IsModified(), 1);
     EXPECT_EQ(Document()->GetFilePath(), Wide(path));
     EXPECT_FALSE(ZipSaveProjectCallback(Wide(folders.File("missing/copy"))));
+    ZipSaveCompleted(Wide(copy));
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_EQ(Contents(path), own);
+}
+
+TEST_F(FrameProjectFlows, APackageExportedFromTheFileMenuImportsBackWithItsMedia) {
+    std::filesystem::create_directory(folders.File("media"));
+    const std::string clip = folders.File("media/clip.wav");
+    std::ofstream(clip, std::ios::binary) << "sound";
+    ASSERT_TRUE(Open(WriteProject("projects/film.rfpjx")));
+    std::vector<CString> rejected;
+    Document()->GetMediaInfoManager()->ImportFiles({Wide(clip)}, rejected, 0);
+    ASSERT_TRUE(rejected.empty());
+    const std::string zip = folders.File("film.zip");
+    test::AnswerNextDialog([&](HWND hwnd) {
+        test::PumpMessages();
+        CWnd* dialog = CWnd::FromHandle(hwnd);
+        if (!dynamic_cast<CExportToZipDlg*>(dialog)) {
+            ADD_FAILURE() << "not the export dialog";
+            ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+            return;
+        }
+        dialog->GetDlgItem(CExportToZipDlg::kPathEditId)->SetWindowText(Wide(zip));
+        dialog->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    frame->SendMessage(WM_COMMAND, FrameCmd::kExportAsZip, 0);
+    ASSERT_TRUE(Exists(zip));
+    EXPECT_EQ(Document()->GetFilePath(), Wide(folders.File("projects/film.rfpjx")));
+
+    Document()->SetModified(0);
+    std::filesystem::create_directory(folders.File("out"));
+    test::AnswerNextDialog([&](HWND hwnd) {
+        test::PumpMessages();
+        auto* dialog = dynamic_cast<CImportFromZippedDlg*>(CWnd::FromHandle(hwnd));
+        if (!dialog) {
+            ADD_FAILURE() << "not the import dialog";
+            ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+            return;
+        }
+        dialog->ZipEdit().SetWindowText(Wide(zip));
+        dialog->TargetEdit().SetWindowText(Wide(folders.File("out")));
+        dialog->OpenAfterCheck().SetChecked(TRUE);
+        dialog->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    LetProgressRun();
+    frame->SendMessage(WM_COMMAND, FrameCmd::kImportZippedProject, 0);
+    EXPECT_EQ(Document()->GetFilePath(), Wide(folders.File("out/film.rfpjx")));
+    const CMediaInfoManager* bin = Document()->GetMediaInfoManager();
+    ASSERT_EQ(bin->GetCount(), 1);
+    EXPECT_EQ(bin->GetAt(0)->GetPath(), Wide(folders.File("out/clip.wav")));
+    EXPECT_EQ(Contents(folders.File("out/clip.wav")), "sound");
+    EXPECT_EQ(Title(), L"Kestra Reelforge 4 - film.rfpjx");
 }
 
 // --- producing

@@ -1,5 +1,5 @@
-// The one program there is until the editor's main frame exists: a window of the platform
-// layer that says what is built, what is not, and which files it was given.
+// A window of the platform layer alone, without the editor: it shows that windows, messages
+// and drawing work on this desktop, and which files it was given.
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/WinApp.h"
@@ -65,12 +65,9 @@ protected:
 
 private:
     CString Message() const {
-        CString text = L"The editor is not built yet. This window comes from the platform layer "
-                       L"the editor is being built on: windows, messages and drawing over Qt, "
-                       L"with the registry, the video engine, the image buffers and the timeline "
-                       L"model beside it, each tested on its own (tools/test).\n\n"
-                       L"Not built yet: the main frame, the media bin, the timeline view, preview, "
-                       L"produce and the recorder.\n\nPress Escape to close.";
+        CString text = L"This window comes from the platform layer alone: windows, messages and "
+                       L"drawing over Qt. The editor itself is the program reelforge "
+                       L"(tools/run).\n\nPress Escape to close.";
         if (!m_files.empty()) {
             text += L"\n\nFiles given (not opened):";
             for (const CString& file : m_files)

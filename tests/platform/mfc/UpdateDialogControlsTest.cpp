@@ -106,3 +106,56 @@ TEST_F(WindowTest, AControlBarUpdatesItsControlsWhenTheIdleUpdateComes) {
     bar.DestroyWindow();
     frame->DestroyWindow();
 }
+
+namespace {
+
+constexpr UINT kHandled = 51;    // the frame runs it
+constexpr UINT kUpdated = 52;    // only an update-UI handler, which enables it
+constexpr UINT kIdle = 53;       // nobody answers for it
+constexpr UINT kNested = 54;     // nobody answers for it, in a sub-menu
+constexpr UINT kSystem = 0xF060; // the window manager's close
+
+class AutoFrame : public CFrameWnd {
+protected:
+    void OnHandled() {}
+    void OnUpdateUpdated(CCmdUI* ui) { ui->Enable(TRUE); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(AutoFrame, CFrameWnd)
+ON_COMMAND(kHandled, OnHandled)
+ON_UPDATE_COMMAND_UI(kUpdated, OnUpdateUpdated)
+END_MESSAGE_MAP()
+
+bool Grayed(CMenu& menu, UINT id) {
+    return (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+} // namespace
+
+TEST_F(WindowTest, AFrameGraysTheMenuItemsNobodyAnswersFor) {
+    auto* frame = new AutoFrame;
+    ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}));
+    CMenu menu, sub;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ASSERT_TRUE(sub.CreatePopupMenu());
+    for (UINT id : {kHandled, kUpdated, kIdle, kSystem})
+        menu.AppendMenu(MF_STRING, id, L"item");
+    sub.AppendMenu(MF_STRING, kNested, L"nested");
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.GetSafeHmenu()), L"more");
+
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu.GetSafeHmenu()), 0);
+    EXPECT_FALSE(Grayed(menu, kHandled));
+    EXPECT_FALSE(Grayed(menu, kUpdated));
+    EXPECT_TRUE(Grayed(menu, kIdle));
+    EXPECT_TRUE(Grayed(sub, kNested));
+    EXPECT_FALSE(Grayed(menu, kSystem));
+
+    // Switched off, the items are left as they are, as plain windows leave them.
+    menu.EnableMenuItem(kIdle, MF_BYCOMMAND | MF_ENABLED);
+    frame->m_bAutoMenuEnable = FALSE;
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu.GetSafeHmenu()), 0);
+    EXPECT_FALSE(Grayed(menu, kIdle));
+    sub.Detach();
+    frame->DestroyWindow();
+}
