@@ -55,8 +55,7 @@ CRFMiniVideoPreviewCtrl::CRFMiniVideoPreviewCtrl(LibraryPreviewPlayer* player, C
 
 CRFMiniVideoPreviewCtrl::~CRFMiniVideoPreviewCtrl() {
     StopPreview();
-    if (m_previewTask.valid())
-        m_previewTask.wait();
+    WaitForPreviewEnd();
     std::lock_guard hold(m_frameLock);
     m_currentFrame.Reset();
     m_thumbnail.Reset();
@@ -68,8 +67,7 @@ void CRFMiniVideoPreviewCtrl::StartPreview() {
         return;
     // The loop of an earlier hover may still be in its last sleep or call: it rechecks the
     // same flag, so it has to end before the flag is set again.
-    if (m_previewTask.valid())
-        m_previewTask.wait();
+    WaitForPreviewEnd();
     const SIZE size{m_thumbnailRect.Width(), m_thumbnailRect.Height()};
     m_playing.store(1);
     m_previewTask = std::async(std::launch::async, &CRFMiniVideoPreviewCtrl::PreviewLoop, this,
@@ -81,6 +79,11 @@ void CRFMiniVideoPreviewCtrl::StopPreview() {
         return;
     std::lock_guard hold(m_wakeLock);
     m_wake.notify_all();
+}
+
+void CRFMiniVideoPreviewCtrl::WaitForPreviewEnd() {
+    if (m_previewTask.valid())
+        m_previewTask.wait();
 }
 
 CDIBPtr CRFMiniVideoPreviewCtrl::GetCurrentFrame() const {

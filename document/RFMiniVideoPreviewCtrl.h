@@ -68,6 +68,8 @@ public:
     void StartPreview();
     // Clears the playing flag; the loop wakes from its sleep and ends after its current call.
     void StopPreview();
+    // Blocks until the item's task has ended; at once when there is none.
+    void WaitForPreviewEnd();
     // The category strip, the caption and, while highlighted, the yellow frame.
     void DrawDecoration(CDC* dc) const;
     // The picture of the cell into the thumbnail rectangle: the current frame while playing,
