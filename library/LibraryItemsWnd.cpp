@@ -26,10 +26,14 @@ constexpr DWORD kHoverTimeMs = 200;
 CLibraryItemsWnd::CLibraryItemsWnd(CLibraryItemStore* store, UINT scrollId)
     : m_store(store), m_scrollId(scrollId) {}
 
-CLibraryItemsWnd::~CLibraryItemsWnd() {
+CLibraryItemsWnd::~CLibraryItemsWnd() = default;
+
+void CLibraryItemsWnd::OnDestroy() {
     // The items outlive the window: none may go on playing into it.
     if (m_store)
         m_store->StopPreviewAt(m_hoveredIndex);
+    m_hoveredIndex = -1;
+    CWnd::OnDestroy();
 }
 
 int CLibraryItemsWnd::OnCreate(LPCREATESTRUCT cs) {

@@ -33,6 +33,7 @@ protected:
     virtual void BuildStoreItems() = 0;
 
     int OnCreate(LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint) override;
     BOOL OnEraseBkgnd(CDC* dc) override;
