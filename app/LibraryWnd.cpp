@@ -6,8 +6,6 @@
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
-#include "library/AudioRecorderWnd.h"
-#include "library/CaptionLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "library/TabPageItemBaseWnd.h"
 #include "platform/mfc/DC.h"
@@ -64,20 +62,22 @@ CTabPageItemBaseWnd* CLibraryWnd::FindPageWindow(int pageId) const {
 
 void CLibraryWnd::RefreshPage(int pageId) {
     if (CTabPageItemBaseWnd* page = FindPageWindow(pageId))
+        page->ReloadContent();
+}
+
+void CLibraryWnd::RedrawPage(int pageId) {
+    if (CTabPageItemBaseWnd* page = FindPageWindow(pageId))
         page->Refresh();
 }
 
 void CLibraryWnd::ResetPage(int pageId) {
     if (CTabPageItemBaseWnd* page = FindPageWindow(pageId))
-        page->Reset();
+        page->ClearContent();
 }
 
 void CLibraryWnd::StopAudioRecording() {
-    CTabPageItem* item = FindItem(kAudioRecorderPageId);
-    if (!item || !item->m_page || !item->m_page->GetSafeHwnd())
-        return;
-    if (auto* recorder = dynamic_cast<CAudioRecorderWnd*>(item->m_page.get()))
-        recorder->StopRecording();
+    if (CTabPageItemBaseWnd* page = FindPageWindow(kAudioRecorderPageId))
+        page->OnAppClosing();
 }
 
 bool CLibraryWnd::SelectTab(int pageId) {
@@ -94,8 +94,7 @@ bool CLibraryWnd::IsCaptionEditingOpen() const {
     const CTabPageItem* item = FindItem(kCaptionsPageId);
     if (!item || !item->m_selected || !item->m_page || !item->m_page->GetSafeHwnd())
         return false;
-    const auto* captions = dynamic_cast<const CCaptionLibraryWnd*>(item->m_page.get());
-    return captions && captions->IsCaptionSelected();
+    return item->m_page->NotifySelection() != 0;
 }
 
 void CLibraryWnd::OnSize(UINT type, int cx, int cy) {

@@ -26,13 +26,17 @@ public:
 
     // Kind 1 (a caption's text changed) reloads the Captions page; other kinds are ignored.
     int Notify(CObservable* source, CObserverNotificationData* data) override;
-    // Re-reads the page of the first tab with the id, when that tab has a page window.
+    // Reloads the page of the first tab with the id from the document, when that tab has a
+    // page window.
     void RefreshPage(int pageId);
+    // Redraws that page's items at once.
+    void RedrawPage(int pageId);
     // Empties the page of the first tab with the id, when that tab has a page window.
     void ResetPage(int pageId);
     // The first tab with the page id, or null.
     CTabPageItem* FindItem(int pageId) const;
-    // The frame's close: a recording running on the audio recorder page is stopped.
+    // The frame's close: the audio recorder page hears that the application closes and stops
+    // a recording that runs.
     void StopAudioRecording();
     // The frame's page commands (the id is the command minus 34133): false when that tab is
     // already selected; otherwise it is selected, its page shown, and the caller expands the

@@ -169,7 +169,10 @@ public:
         if (document && !document->UpdateOfflineMedia())
             document->BuildPlayGraph();
     }
-    void RedrawMediaPage() override { m_frame.RefreshLibraryPage(kMediaPageId); }
+    void RedrawMediaPage() override {
+        if (CLibraryWnd* library = m_frame.GetLibraryWnd())
+            library->RedrawPage(kMediaPageId);
+    }
 
 private:
     CReelforgeFrame& m_frame;

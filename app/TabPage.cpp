@@ -123,7 +123,7 @@ void CTabPage::CreatePages() {
         const CString key = CString(L"IDS_TABPAGE_") + row.key;
         const CString title = language->GetString(L"TabPage", key + L"_TITLE", row.title);
         std::unique_ptr<CTabPageItemBaseWnd> page = row.makePage();
-        if (!page->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(),
+        if (!page->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(),
                           m_container.get(), row.controlId))
             LogError("app", "tab page: the window of library page %d could not be made", row.id);
         auto item = std::make_unique<CTabPageItem>(row.id);

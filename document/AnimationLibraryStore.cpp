@@ -1,8 +1,18 @@
 #include "document/AnimationLibraryStore.h"
 
+#include "controls/DpiScale.h"
+#include "controls/UITheme.h"
+#include "document/AppServices.h"
+#include "document/DragKinds.h"
 #include "document/LibraryItems.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "imaging/DrawDIB.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
+#include "settings/OleDataSourceEx.h"
 
-#include <memory>
+#include <array>
 
 namespace {
 
@@ -11,16 +21,73 @@ std::unique_ptr<CAnimationLibraryStore>& Store() {
     return store;
 }
 
-} // namespace
+// The thumbnails of the animation ids, in table order.
+using ThemeImageGetter = CThemeImage* (*)();
+constexpr std::array<ThemeImageGetter, 9> kThumbnails{
+    &CUITheme::GetAnimationCustomImage,     &CUITheme::GetAnimationRestoreImage,
+    &CUITheme::GetAnimationNoOpacityImage,  &CUITheme::GetAnimationFullOpacityImage,
+    &CUITheme::GetAnimationTiltLeftImage,   &CUITheme::GetAnimationTiltRightImage,
+    &CUITheme::GetAnimationScaleUpImage,    &CUITheme::GetAnimationScaleDownImage,
+    &CUITheme::GetAnimationScaleToFitImage,
+};
 
-CAnimationLibraryStore::CAnimationLibraryStore() {
-    m_items.reserve(AnimationLibraryItems.size());
-    int index = 0;
-    for (const LibraryItemInfo& row : AnimationLibraryItems)
-        m_items.push_back(CAnimationLibraryItem{index++, row.type, &row});
+// The preview length of the animation clips: 2 s 12 frames.
+constexpr CTimeStamp kPreviewLength{2, 12, 0, 30};
+
+CDIBPtr ThumbnailOf(std::size_t row) {
+    CThemeImage* image = row < kThumbnails.size() ? kThumbnails[row]() : nullptr;
+    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!image || !image->GetBitmap() || !factory)
+        return CDIBPtr();
+    return factory->GetDIBFromBitmap(image->GetBitmap());
 }
 
-CAnimationLibraryStore* CAnimationLibraryStore::Instance() {
+} // namespace
+
+CAnimationItem::CAnimationItem(LibraryPreviewPlayer* player, CWnd* owner, int index,
+                               std::int32_t animationId)
+    : CRFMiniVideoPreviewCtrl(player, owner, index, kCategoryAnimation),
+      m_animationId(animationId) {}
+
+std::unique_ptr<COleDataSourceEx> CAnimationItem::CreateDataSource() const {
+    return CreateLibraryDataSource(kDragKindAnimation, m_animationId);
+}
+
+void CAnimationItem::StartDrag() const {
+    if (const std::unique_ptr<COleDataSourceEx> source = CreateDataSource())
+        RunLibraryItemDrag(*source, kDragKindAnimation, m_animationId);
+}
+
+void CAnimationItem::RenderDragImage(CDC* dc, int width, int height) const {
+    dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
+    const CDIBPtr& thumbnail = GetThumbnail();
+    const int t = thumbnail ? thumbnail->GetHeight() : 0;
+    if (thumbnail) {
+        const CRect at(0, 0, thumbnail->GetWidth(), t);
+        const COLORREF background = 255;
+        DrawDIBToDC(thumbnail, dc->GetSafeHdc(), at, 0, &background);
+    }
+    CFont* oldFont = CUITheme::FontTahoma15 ? dc->SelectObject(CUITheme::FontTahoma15) : nullptr;
+    dc->SetTextColor(CUITheme::GetColor068());
+    dc->SetBkMode(TRANSPARENT);
+    CRect caption(0, t, width, height);
+    dc->DrawText(GetCaption(), &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+    CPen pen(PS_SOLID, 1, CUITheme::GetColor044());
+    CPen* oldPen = dc->SelectObject(&pen);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(0, 0, width, height);
+    dc->SelectObject(oldPen);
+    if (oldBrush)
+        dc->SelectObject(oldBrush->GetSafeHandle());
+}
+
+void CAnimationItem::DrawDragImage(CDC* dc, BOOL, int) {
+    RenderDragImage(dc, GetItemRect().Width(), GetItemRect().Height());
+}
+
+CLibraryItemStore* CAnimationLibraryStore::Instance() {
     if (!Store())
         Store().reset(new CAnimationLibraryStore());
     return Store().get();
@@ -32,12 +99,30 @@ bool CAnimationLibraryStore::Exists() {
 
 void CAnimationLibraryStore::DestroyInstance() {
     if (Store())
-        Store()->Clear();
+        Store()->DeleteItems();
     Store().reset();
 }
 
-const CAnimationLibraryItem* CAnimationLibraryStore::GetItem(int index) const {
-    if (index < 0 || index >= GetItemCount())
-        return nullptr;
-    return &m_items[static_cast<size_t>(index)];
+bool CAnimationLibraryStore::StartDrag(int index) {
+    const auto* item = dynamic_cast<const CAnimationItem*>(GetItem(index));
+    if (!item)
+        return false;
+    item->StartDrag();
+    return true;
+}
+
+void BuildItems(CLibraryItemStore& store, CWnd* owner) {
+    store.SetOwnerWindow(owner);
+    const CString folder = GetThemeAnimationFolder();
+    std::size_t row = 0;
+    for (const LibraryItemInfo& info : AnimationLibraryItems) {
+        auto item = std::make_unique<CAnimationItem>(store.GetPlayer(), owner,
+                                                     static_cast<int>(row), info.type);
+        item->SetPreviewPath(GetLibraryItemPreviewPath(folder, info.previewClip));
+        item->SetPreviewLength(kPreviewLength);
+        item->SetCaption(GetLibraryItemDisplayName(LibraryItemKind::Animation, info));
+        item->SetThumbnail(ThumbnailOf(row));
+        store.AddItem(std::move(item));
+        ++row;
+    }
 }

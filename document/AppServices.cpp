@@ -54,19 +54,19 @@ constexpr BYTE kUserRunValue[4] = {'1', 0, 0, 0};
 } // namespace
 
 CString GetThemeTransitionFolder() {
-    return BelowProgramFolder(L"/Theme/Transition");
+    return BelowProgramFolder(L"/theme/Transition");
 }
 
 CString GetThemeAdvanceFolder() {
-    return BelowProgramFolder(L"/Theme/Dark/200/Advance");
+    return BelowProgramFolder(L"/theme/Dark/200/Advance");
 }
 
 CString GetThemeAnimationFolder() {
-    return BelowProgramFolder(L"/Theme/Animation");
+    return BelowProgramFolder(L"/theme/Animation");
 }
 
 CString GetThemeSoundFolder() {
-    return BelowProgramFolder(L"/Theme/Sound");
+    return BelowProgramFolder(L"/theme/Sound");
 }
 
 CString GetRegistryRoot() {

@@ -173,4 +173,14 @@ void ShutdownQorVedioEngine() {
     // Destroyed outside the lock: closing a player joins its read-ahead thread.
 }
 
+IQorVideoEngine* CreateQorVedioEngine(int engineModel) {
+    if (engineModel < 0 || engineModel >= static_cast<int>(g_instances.size()))
+        return nullptr;
+    return new VideoEngine(engineModel);
+}
+
+void DestroyQorVedioEngine(IQorVideoEngine* engine) {
+    delete static_cast<VideoEngine*>(engine);
+}
+
 } // namespace QorVE

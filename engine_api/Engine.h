@@ -62,5 +62,10 @@ protected:
 IQorVideoEngine* GetQorVedioEngine(int engineModel);
 // Ends every instance; later calls of GetQorVedioEngine make new ones.
 void ShutdownQorVedioEngine();
+// An instance of the model apart from the shared one, with services of its own: its player
+// service is opened and closed by nobody else. Null for other models. The caller ends it with
+// DestroyQorVedioEngine; ShutdownQorVedioEngine leaves it alone.
+IQorVideoEngine* CreateQorVedioEngine(int engineModel);
+void DestroyQorVedioEngine(IQorVideoEngine* engine);
 
 } // namespace QorVE

@@ -4,4 +4,7 @@
 
 #include "library/TabPageItemBaseWnd.h"
 
-class CAdvanceLibraryWnd : public CTabPageItemBaseWnd {};
+class CAdvanceLibraryWnd : public CTabPageItemBaseWnd {
+public:
+    void Refresh() override { RedrawNow(); }
+};

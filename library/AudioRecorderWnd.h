@@ -9,6 +9,9 @@ public:
     // Stops a running recording and finishes it as the stop command does; nothing when no
     // recording runs.
     virtual void StopRecording();
+    void Refresh() override { RedrawNow(); }
+    // The application closes: a running recording is stopped.
+    void OnAppClosing() override { StopRecording(); }
     bool IsRecording() const { return m_recording; }
 
 protected:

@@ -4,4 +4,7 @@
 
 #include "library/TabPageItemBaseWnd.h"
 
-class CBehaviorLibraryWnd : public CTabPageItemBaseWnd {};
+class CBehaviorLibraryWnd : public CTabPageItemBaseWnd {
+public:
+    void Refresh() override { RedrawNow(); }
+};

@@ -6,6 +6,5 @@
 
 class CCaptionLibraryWnd : public CTabPageItemBaseWnd {
 public:
-    // A caption of the page's list is selected; the list is empty so far.
-    virtual bool IsCaptionSelected() const { return false; }
+    void Refresh() override { RedrawNow(); }
 };

@@ -4,4 +4,7 @@
 
 #include "library/TabPageItemBaseWnd.h"
 
-class CImageFilterLibraryWnd : public CTabPageItemBaseWnd {};
+class CImageFilterLibraryWnd : public CTabPageItemBaseWnd {
+public:
+    void Refresh() override { RedrawNow(); }
+};

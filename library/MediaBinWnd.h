@@ -4,4 +4,7 @@
 
 #include "library/TabPageItemBaseWnd.h"
 
-class CMediaBinWnd : public CTabPageItemBaseWnd {};
+class CMediaBinWnd : public CTabPageItemBaseWnd {
+public:
+    void Refresh() override { RedrawNow(); }
+};

@@ -4,4 +4,7 @@
 
 #include "library/TabPageItemBaseWnd.h"
 
-class COverlayLibraryWnd : public CTabPageItemBaseWnd {};
+class COverlayLibraryWnd : public CTabPageItemBaseWnd {
+public:
+    void Refresh() override { RedrawNow(); }
+};

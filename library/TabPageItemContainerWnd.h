@@ -25,4 +25,6 @@ public:
 protected:
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnSize(UINT type, int cx, int cy) override;
+    // The client in colour 38, double-buffered.
+    void OnPaint() override;
 };

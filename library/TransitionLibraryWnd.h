@@ -4,4 +4,7 @@
 
 #include "library/TabPageItemBaseWnd.h"
 
-class CTransitionLibraryWnd : public CTabPageItemBaseWnd {};
+class CTransitionLibraryWnd : public CTabPageItemBaseWnd {
+public:
+    void Refresh() override { RedrawNow(); }
+};

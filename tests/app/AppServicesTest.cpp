@@ -189,10 +189,10 @@ TEST(ElementOrder, ComparesBeginTimesAcrossRates) {
 
 TEST(ProgramFolders, LieBelowTheProgramFolder) {
     const CString program(GetProgramFolder());
-    EXPECT_EQ(GetThemeTransitionFolder(), program + L"/Theme/Transition");
-    EXPECT_EQ(GetThemeAdvanceFolder(), program + L"/Theme/Dark/200/Advance");
-    EXPECT_EQ(GetThemeAnimationFolder(), program + L"/Theme/Animation");
-    EXPECT_EQ(GetThemeSoundFolder(), program + L"/Theme/Sound");
+    EXPECT_EQ(GetThemeTransitionFolder(), program + L"/theme/Transition");
+    EXPECT_EQ(GetThemeAdvanceFolder(), program + L"/theme/Dark/200/Advance");
+    EXPECT_EQ(GetThemeAnimationFolder(), program + L"/theme/Animation");
+    EXPECT_EQ(GetThemeSoundFolder(), program + L"/theme/Sound");
     EXPECT_EQ(GetRegistryRoot(), L"Software\\Qor Systems\\Kestra Reelforge\\40");
 }
 

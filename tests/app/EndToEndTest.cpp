@@ -5,11 +5,14 @@
 #include "app/CaptionButtons.h"
 #include "app/EditWnd.h"
 #include "app/FrameCommands.h"
+#include "app/LibraryWnd.h"
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
 #include "controls/RoundButton.h"
 #include "controls/UITheme.h"
+#include "controls/WndLayoutManager.h"
+#include "document/AnimationLibraryStore.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -22,11 +25,17 @@
 #include "document/TrackElementFactory.h"
 #include "editing/CommandHistory.h"
 #include "engine_api/Engine.h"
+#include "library/AnimationLibraryWnd.h"
+#include "library/TabPageItem.h"
+#include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/TextConversion.h"
 #include "playback/PlayerToolBarWnd.h"
+#include "properties/AnimationProperty.h"
+#include "properties/AnimationPropertyController.h"
+#include "properties/PropertyController.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/mfc/Harness.h"
@@ -404,6 +413,65 @@ TEST_F(EndToEnd, AClipDeletedFromItsMenuComesBackWithCtrlZ) {
     ASSERT_TRUE(Clip()) << "undone";
     EXPECT_EQ(Clip()->GetBegin(), CTimeStamp(1, 0, 0, 30));
     EXPECT_EQ(Saved(*Document()), original);
+}
+
+TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone) {
+    Start();
+    CLibraryWnd* library = frame->GetLibraryWnd();
+    ASSERT_NE(library, nullptr);
+    // The library widened through its splitter, so that the grid has two columns.
+    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+    test::PumpMessages();
+    // The page command of the Animations tab (Alt+A's), which also opens the library.
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + 5, 0), 0);
+    test::PumpMessages();
+    CTabPageItem* tab = library->FindItem(6);
+    ASSERT_NE(tab, nullptr);
+    auto* page = dynamic_cast<CAnimationLibraryWnd*>(tab->m_page.get());
+    ASSERT_NE(page, nullptr);
+    CString title;
+    page->GetWindowText(title);
+    EXPECT_EQ(title, L"Animations");
+    CAnimationLibrarySubWnd* items = page->GetItemsWnd();
+    ASSERT_TRUE(items && items->IsWindowVisible());
+    const auto count = [] {
+        const CPropertyController* controller = Clip()->GetPropertyController();
+        return controller && controller->GetAnimationController()
+                   ? controller->GetAnimationController()->GetRanges().size()
+                   : size_t(0);
+    };
+    ASSERT_EQ(count(), 0u);
+
+    // "No Opacity" is pressed and moved: the drag lands on the clip in the track viewer.
+    const CRect tile = CAnimationLibraryStore::Instance()->GetItem(2)->GetItemRect();
+    CRect client;
+    items->GetClientRect(&client);
+    ASSERT_TRUE(client.PtInRect(CPoint(tile.left + 30, tile.top + 20)))
+        << "the tile shows in " << client.Width() << " x " << client.Height() << " lib "
+        << CWndLayoutManager::GetInstance()->m_libraryWidth << " strip "
+        << CWndLayoutManager::GetInstance()->m_tabTitleWidth;
+    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
+    items->ClientToScreen(&press);
+    items->ClientToScreen(&move);
+    // Late in the clip: a new range ends at the drop's time and needs its length before it.
+    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() * 3 / 4));
+    m_time += 1000;
+    test::MoveMouse(press, m_time);
+    test::PressMouse(test::Button::Left, press, m_time + 10);
+    test::MoveMouse(move, m_time + 20);
+    test::PumpMessages();
+    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+    test::PumpMessages();
+    ASSERT_EQ(count(), 1u) << "the drop added the animation";
+    EXPECT_EQ(Clip()->GetPropertyController()->GetAnimationController()->GetRanges()[0]->GetKind(),
+              2);
+    EXPECT_TRUE(Document()->IsModified());
+
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(count(), 0u) << "undone";
 }
 
 TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {

@@ -624,8 +624,9 @@ TEST_F(FrameProjectFlows, AnOpenResetsThenReloadsTheLibrarysCaptionsAndMediaPage
     public:
         LoggingPage(std::vector<std::string>& log, std::string name)
             : m_log(log), m_name(std::move(name)) {}
-        void Refresh() override { m_log.push_back(m_name + " refresh"); }
-        void Reset() override { m_log.push_back(m_name + " reset"); }
+        void Refresh() override { m_log.push_back(m_name + " redraw"); }
+        void ReloadContent() override { m_log.push_back(m_name + " reload"); }
+        void ClearContent() override { m_log.push_back(m_name + " reset"); }
 
     private:
         std::vector<std::string>& m_log;
@@ -647,7 +648,7 @@ TEST_F(FrameProjectFlows, AnOpenResetsThenReloadsTheLibrarysCaptionsAndMediaPage
     // The new document's own notifications may reload the Captions page again afterwards.
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3),
-              (std::vector<std::string>{"captions reset", "captions refresh", "media refresh"}));
+              (std::vector<std::string>{"captions reset", "captions reload", "media reload"}));
 }
 
 TEST_F(FrameProjectFlows, TheStartupAutoSaveOpensAsRestored) {

@@ -181,11 +181,13 @@ protected:
     DWORD clock = 100000;
 };
 
-// A Captions page that counts its refreshes.
+// A Captions page that counts its reloads, redraws and closing calls.
 class CountingCaptionPage : public CCaptionLibraryWnd {
 public:
-    void Refresh() override { ++refreshes; }
+    void ReloadContent() override { ++refreshes; }
+    void Refresh() override { ++redraws; }
     int refreshes = 0;
+    int redraws = 0;
 };
 
 const wchar_t* const kTitles[] = {
@@ -726,6 +728,9 @@ TEST_F(LibraryPaneTest, CaptionTextChangesRefreshTheCaptionsPageOnly) {
     EXPECT_EQ(captions->refreshes, 3);
     pane->RefreshPage(42);
     EXPECT_EQ(captions->refreshes, 3);
+    pane->RedrawPage(2);
+    EXPECT_EQ(captions->redraws, 1);
+    EXPECT_EQ(captions->refreshes, 3) << "a redraw reloads nothing";
     // Stopping the recorder without a recording changes nothing.
     pane->StopAudioRecording();
     auto* recorder = dynamic_cast<CAudioRecorderWnd*>(Item(2).m_page.get());

@@ -1,15 +1,20 @@
-// library_gallery [dpi]: two library panes side by side. The left one is tall enough for every
-// tab, with Media selected and one tab under the pointer's hover colour; the right one is short,
-// Overlays was chosen from its overflow pop-up, and the pop-up is open again beside "More".
-// tools/shot photographs it.
+// library_gallery [dpi]: three library panes side by side. The left one is tall enough for every
+// tab, with Media selected and one tab under the pointer's hover colour; the middle one is short,
+// Overlays was chosen from its overflow pop-up, and the pop-up is open again beside "More"; the
+// right one shows the Animations tab with the pointer resting on "Tilt Left", whose preview
+// plays, and "Scale Up" highlighted. tools/shot photographs it.
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/TabPage.h"
 #include "app/TabPageTitle.h"
 #include "controls/DpiScale.h"
+#include "controls/GlobalMemoryDCManager.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
+#include "document/AnimationLibraryStore.h"
+#include "imaging/DIBFactory.h"
+#include "library/AnimationLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
@@ -51,6 +56,11 @@ public:
         CDpiScale::SetScreenDpi(m_dpi, m_dpi);
         CUITheme::SetThemeFolder(CString(GetProgramFolder().c_str()) + L"/theme");
         CUITheme::Initialize(0);
+        {
+            CDC screen;
+            screen.CreateCompatibleDC(nullptr);
+            CGlobalMemoryDCManager::GetInstance()->Initialize(&screen);
+        }
         InitPopupHookConfig();
         m_options = std::make_unique<COptions>(kProductKey);
         SetOptions(m_options.get());
@@ -62,17 +72,21 @@ public:
         sizes->m_libraryWidth = sizes->m_tabTitleWidth + CDpiScale::ScaleXByStep(296);
         const int paneWidth = sizes->m_libraryWidth + 1;
         const int gap = CDpiScale::ScaleX(24);
+        CreateDIBFactory();
         m_frame = std::make_unique<CGalleryFrame>();
         if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Library",
-                               WS_POPUP | WS_VISIBLE, 20, 20, 2 * paneWidth + 3 * gap,
+                               WS_POPUP | WS_VISIBLE, 20, 20, 3 * paneWidth + 4 * gap,
                                CDpiScale::ScaleY(500), nullptr, nullptr))
             return FALSE;
         m_pMainWnd = m_frame.get();
 
         m_tall = CreateLibraryPane(m_frame.get());
         m_short = CreateLibraryPane(m_frame.get());
-        if (!m_tall || !m_short)
+        m_animations = CreateLibraryPane(m_frame.get());
+        if (!m_tall || !m_short || !m_animations)
             return FALSE;
+        m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth,
+                                 CDpiScale::ScaleYByStep(440), TRUE);
         m_tall->MoveWindow(gap, gap, paneWidth, CDpiScale::ScaleYByStep(440), TRUE);
         m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, CDpiScale::ScaleYByStep(300),
                             TRUE);
@@ -88,12 +102,29 @@ public:
         m_frame->ShowWindow(SW_SHOW);
         m_frame->UpdateWindow();
         strip->TogglePopup();
+
+        // The right pane: the Animations tab, one tile playing and another highlighted.
+        m_animations->SelectTab(6);
+        if (CTabPageItem* tab = m_animations->FindItem(6))
+            if (auto* page = dynamic_cast<CAnimationLibraryWnd*>(tab->m_page.get())) {
+                CAnimationLibrarySubWnd* items = page->GetItemsWnd();
+                CLibraryItemStore* store = CAnimationLibraryStore::Instance();
+                const CRect tilt = store->GetItem(4)->GetItemRect();
+                items->SendMessage(WM_MOUSEHOVER, 0,
+                                   MAKELPARAM(tilt.left + tilt.Width() / 2, tilt.top + 20));
+                store->GetItem(6)->SetHighlighted(1);
+                store->GetItem(4)->SetHighlighted(0);
+                items->Invalidate(FALSE);
+            }
         return TRUE;
     }
 
     int ExitInstance() override {
         delete m_tall;
         delete m_short;
+        delete m_animations;
+        CAnimationLibraryStore::DestroyInstance();
+        CGlobalMemoryDCManager::DeleteInstance();
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
     }
@@ -104,6 +135,7 @@ private:
     std::unique_ptr<CGalleryFrame> m_frame;
     CLibraryWnd* m_tall = nullptr;
     CLibraryWnd* m_short = nullptr;
+    CLibraryWnd* m_animations = nullptr;
 };
 
 } // namespace

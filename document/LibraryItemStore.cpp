@@ -1,0 +1,148 @@
+#include "document/LibraryItemStore.h"
+
+#include "controls/DpiScale.h"
+#include "document/CurrentDocument.h"
+#include "document/TDocument.h"
+#include "engine_api/Engine.h"
+#include "platform/mfc/Clipboard.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Log.h"
+#include "settings/DragDropWnd.h"
+#include "settings/OleDataSourceEx.h"
+#include "settings/OleDropSourceEx.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+LibraryGridMetrics LibraryGridMetrics::Current() {
+    return LibraryGridMetrics{CDpiScale::ScaleXByStep(120), CDpiScale::ScaleYByStep(90),
+                              CDpiScale::ScaleYByStep(70),  CDpiScale::ScaleYByStep(2),
+                              CDpiScale::ScaleYByStep(10),  CDpiScale::ScaleXByStep(17)};
+}
+
+void CLibraryItemStore::EngineDeleter::operator()(QorVE::IQorVideoEngine* engine) const {
+    QorVE::DestroyQorVedioEngine(engine);
+}
+
+CLibraryItemStore::CLibraryItemStore()
+    : m_engine(QorVE::CreateQorVedioEngine(QorVE::kEngineModelMain)) {
+    if (m_engine)
+        m_player.service = m_engine->GetPlayerService();
+    else
+        LogError("library", "library store: no engine instance; previews stay still");
+}
+
+CLibraryItemStore::~CLibraryItemStore() {
+    DeleteItems();
+}
+
+int CLibraryItemStore::ComputeContentHeight(const RECT& client) {
+    const LibraryGridMetrics m = LibraryGridMetrics::Current();
+    // A client narrower than one cell still shows its items, one under the other.
+    m_columns = std::max(1, (client.right - client.left - m.scrollBarWidth) / m.cellWidth);
+    const int count = GetItemCount();
+    m_rows = (count + m_columns - 1) / m_columns;
+    return (m_rows - 1) * m.gap + m_rows * m.cellHeight + 2 * m.gap;
+}
+
+void CLibraryItemStore::LayoutItems(const RECT& area, int scrollPos) {
+    const LibraryGridMetrics m = LibraryGridMetrics::Current();
+    const int columns = std::max(1, m_columns);
+    // A third of the free width, whatever the number of columns; none when there is none.
+    const int gap = std::max(0, (area.right - area.left - m.cellWidth * columns) / 3);
+    const CRect inner(area.left + gap, area.top + m.gap, area.right - gap, area.bottom - m.gap);
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const int row = i / columns;
+        const int column = i % columns;
+        const int top = inner.top + row * (m.cellHeight + m.gap) - scrollPos;
+        const int left = inner.left + column * (gap + m.cellWidth);
+        const CRect item(left, top, left + m.cellWidth, top + m.cellHeight);
+        const CRect thumbnail(item.left, item.top, item.right, item.top + m.thumbnailHeight);
+        const CRect caption(item.left, thumbnail.bottom + m.strip, item.right, item.bottom);
+        m_items[static_cast<size_t>(i)]->SetRects(item, thumbnail, caption);
+    }
+}
+
+bool CLibraryItemStore::HitTest(POINT p, int* index) {
+    for (const auto& item : m_items)
+        item->SetHighlighted(0);
+    for (const auto& item : m_items) {
+        if (item->GetItemRect().PtInRect(p)) {
+            item->SetHighlighted(1);
+            if (index)
+                *index = item->GetIndex();
+            return true;
+        }
+    }
+    return false;
+}
+
+CRFMiniVideoPreviewCtrl* CLibraryItemStore::GetItem(int index) const {
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    return m_items[static_cast<size_t>(index)].get();
+}
+
+bool CLibraryItemStore::CanPreview(const CRFMiniVideoPreviewCtrl& item) const {
+    return !item.GetPreviewPath().IsEmpty();
+}
+
+void CLibraryItemStore::StartPreviewAt(int index) {
+    if (CRFMiniVideoPreviewCtrl* item = GetItem(index); item && CanPreview(*item))
+        item->StartPreview();
+}
+
+void CLibraryItemStore::StopPreviewAt(int index) {
+    if (CRFMiniVideoPreviewCtrl* item = GetItem(index); item && CanPreview(*item))
+        item->StopPreview();
+}
+
+CString CLibraryItemStore::GetTooltipText(int index) const {
+    const CRFMiniVideoPreviewCtrl* item = GetItem(index);
+    return item ? item->GetCaption() : CString();
+}
+
+void CLibraryItemStore::DeleteItems() {
+    m_items.clear();
+}
+
+bool CLibraryItemStore::StartDrag(int) {
+    return false;
+}
+
+void CLibraryItemStore::AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item) {
+    m_items.push_back(std::move(item));
+}
+
+std::unique_ptr<COleDataSourceEx> CreateLibraryDataSource(int kind, int value) {
+    const std::int32_t words[3] = {kind, 1, value};
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(words));
+    if (!block) {
+        LogError("library", "drag of kind %d: no memory for the payload", kind);
+        return nullptr;
+    }
+    std::memcpy(GlobalLock(block), words, sizeof(words));
+    GlobalUnlock(block);
+    auto source = std::make_unique<COleDataSourceEx>();
+    source->CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(L"RF_DRAGDROP")),
+                            block);
+    return source;
+}
+
+void RunLibraryItemDrag(COleDataSourceEx& source, int kind, int managerId) {
+    CDragDropWndManager* manager = CDragDropWndManager::GetInstance();
+    manager->m_bDragging = 1;
+    manager->m_nKind = kind;
+    manager->m_nItemId = managerId;
+    if (CTDocument* document = GetCurrentDocument())
+        document->NotifyDropPreviewCleared();
+    COleDropSourceEx dropSource;
+    source.DoDragDrop(DROPEFFECT_COPY, nullptr, &dropSource);
+    manager = CDragDropWndManager::GetInstance();
+    manager->m_bDragging = 0;
+    manager->m_nKind = 0;
+    manager->m_nItemId = -1;
+    if (CTDocument* document = GetCurrentDocument())
+        document->NotifyDropPreviewCleared();
+}

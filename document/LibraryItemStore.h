@@ -1,0 +1,100 @@
+// CLibraryItemStore: the items of one effect library, in display order, with the grid they are
+// laid out in and the player their previews share. The store outlives the windows that show it;
+// the application deletes its items and then the store at exit. UI thread only.
+//
+// The previews play through the player service of an engine instance of the store's own, so a
+// hovered tile and a media preview dialog never open or close each other's clip.
+#pragma once
+
+#include "document/RFMiniVideoPreviewCtrl.h"
+#include "platform/win/Rect.h"
+#include "platform/win/String.h"
+
+#include <memory>
+#include <vector>
+
+class CWnd;
+
+namespace QorVE {
+class IQorVideoEngine;
+}
+
+// The cell geometry at the screen's scale.
+struct LibraryGridMetrics {
+    int cellWidth;       // ScaleXByStep(120)
+    int cellHeight;      // ScaleYByStep(90)
+    int thumbnailHeight; // ScaleYByStep(70)
+    int strip;           // ScaleYByStep(2)
+    int gap;             // ScaleYByStep(10): row gap, top and bottom margin
+    int scrollBarWidth;  // ScaleXByStep(17)
+    static LibraryGridMetrics Current();
+};
+
+class CLibraryItemStore {
+public:
+    CLibraryItemStore();
+    // The items (each waits for its preview task), then the engine instance.
+    virtual ~CLibraryItemStore();
+    CLibraryItemStore(const CLibraryItemStore&) = delete;
+    CLibraryItemStore& operator=(const CLibraryItemStore&) = delete;
+
+    // Columns (at least one, even when the client is narrower than a cell), rows and the height
+    // of the content for a client of that size.
+    int ComputeContentHeight(const RECT& client);
+    // Every item's three rectangles in a grid over area, moved up by scrollPos; the columns are
+    // those of the last ComputeContentHeight.
+    void LayoutItems(const RECT& area, int scrollPos);
+    // Moves the highlight to the first item whose rectangle holds p; false, with no item
+    // highlighted, when none does.
+    bool HitTest(POINT p, int* index);
+    // Start or stop the item's preview under the library's preview rule; an index outside the
+    // list is ignored.
+    void StartPreviewAt(int index);
+    void StopPreviewAt(int index);
+    // The item's caption; empty outside the list.
+    CString GetTooltipText(int index) const;
+    // Deletes every item (each waits for its preview) and empties the list.
+    void DeleteItems();
+    // Runs the drag of the item at index; false when it has none. The libraries whose drag
+    // follows the item under the cursor use the item's own drag.
+    virtual bool StartDrag(int index);
+
+    void AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item);
+    const std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>>& GetItems() const {
+        return m_items;
+    }
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    // Null outside the list.
+    CRFMiniVideoPreviewCtrl* GetItem(int index) const;
+    int GetColumns() const { return m_columns; }
+    int GetRows() const { return m_rows; }
+    CWnd* GetOwnerWindow() const { return m_owner; }
+    void SetOwnerWindow(CWnd* owner) { m_owner = owner; }
+    LibraryPreviewPlayer* GetPlayer() { return &m_player; }
+
+protected:
+    // The library's preview rule: whether hovering the item plays its clip.
+    virtual bool CanPreview(const CRFMiniVideoPreviewCtrl& item) const;
+
+private:
+    struct EngineDeleter {
+        void operator()(QorVE::IQorVideoEngine* engine) const;
+    };
+
+    std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>> m_items;
+    int m_columns = 0;
+    int m_rows = 0;
+    CWnd* m_owner = nullptr;
+    std::unique_ptr<QorVE::IQorVideoEngine, EngineDeleter> m_engine;
+    LibraryPreviewPlayer m_player;
+};
+
+class COleDataSourceEx;
+
+// A data source carrying the 12 bytes [kind, 1, value] as "RF_DRAGDROP"; null when memory is
+// short.
+std::unique_ptr<COleDataSourceEx> CreateLibraryDataSource(int kind, int value);
+// Runs the drag of one library item: the drag manager holds the kind and managerId while it
+// lasts, and the current document hears that any drop preview is cleared right before and
+// right after the blocking drag. The drop effect is not looked at.
+void RunLibraryItemDrag(COleDataSourceEx& source, int kind, int managerId);
