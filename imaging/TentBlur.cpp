@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -265,10 +266,10 @@ public:
     bool KeepGoing() const { return m_keepGoing.load(std::memory_order_relaxed) != 0; }
     const std::atomic<int>* Flag() const { return &m_keepGoing; }
 
-    // Counts finished lines; chunk 0 (the calling thread) reports, and a 0 answer cancels.
-    void LinesDone(int count, int chunk) {
+    // Counts finished lines; the calling thread reports, and a 0 answer cancels.
+    void LinesDone(int count) {
         const int done = m_lines.fetch_add(count, std::memory_order_relaxed) + count;
-        if (chunk != 0 || !m_params.progress)
+        if (!m_params.progress || std::this_thread::get_id() != m_caller)
             return;
         const double p =
             ((double(done) / double(m_total)) * (m_params.progressTo - m_params.progressFrom) +
@@ -281,6 +282,7 @@ public:
 private:
     const CGaussianBlurParams& m_params;
     const int m_total;
+    const std::thread::id m_caller = std::this_thread::get_id();
     std::atomic<int> m_keepGoing{1};
     std::atomic<int> m_lines{0};
 };
@@ -291,9 +293,8 @@ std::pair<i64, i64> ChunkRange(int i, int chunks, int count) {
 }
 
 // Runs the two passes with lanes(strip, S, T, keepGoing) -> bool filtering one strip.
-template <class Sample, class State, class Lanes>
-int RunPasses(const TentImage& image, int channels, const CGaussianBlurParams& params,
-              Lanes lanes) {
+template <class Sample, class State, int channels, class Lanes>
+int RunPasses(const TentImage& image, const CGaussianBlurParams& params, Lanes lanes) {
     const int width = image.width, height = image.height;
     std::vector<const Sample*> inRows(static_cast<std::size_t>(height));
     std::vector<Sample*> outRows(static_cast<std::size_t>(height));
@@ -302,9 +303,10 @@ int RunPasses(const TentImage& image, int channels, const CGaussianBlurParams& p
         outRows[std::size_t(r)] = reinterpret_cast<Sample*>(image.outputRows[r]);
     }
     CTentRun run(params, width + height);
-    // No more chunks than lines, so that chunk 0, which reports, has lines of its own.
-    const int threads = std::max(1, rfpar::ThreadCount());
-    const int columnChunks = std::min(threads, width), rowChunks = std::min(threads, height);
+    // A few chunks per thread, so that a thread slowed by other work leaves its share to the
+    // others; the calling thread always takes the first.
+    const int chunks = 4 * std::max(1, rfpar::ThreadCount());
+    const int columnChunks = std::min(chunks, width), rowChunks = std::min(chunks, height);
 
     rfpar::ForEachPart(columnChunks, [&](int chunk) {
         const auto [first, last] = ChunkRange(chunk, columnChunks, width);
@@ -319,7 +321,7 @@ int RunPasses(const TentImage& image, int channels, const CGaussianBlurParams& p
             strip.out = outRows.data();
             strip.offset = std::size_t(c * channels);
             lanes(strip, S.data(), T.data(), nullptr);
-            run.LinesDone(int(end - c), chunk);
+            run.LinesDone(int(end - c));
         }
     });
     if (!run.KeepGoing())
@@ -342,11 +344,11 @@ int RunPasses(const TentImage& image, int channels, const CGaussianBlurParams& p
                 emittedRows[x] = emitted.data() + x * laneCount;
             }
             for (int i = 0; i < rows; ++i) {
-                const Sample* row = outRows[std::size_t(r + i)];
-                Sample* to = across.data() + std::size_t(i * channels);
-                for (int x = 0; x < width; ++x, to += laneCount)
+                const Sample* __restrict row = outRows[std::size_t(r + i)];
+                Sample* __restrict to = across.data() + std::size_t(i * channels);
+                for (int x = 0; x < width; ++x, to += laneCount, row += channels)
                     for (int c = 0; c < channels; ++c)
-                        to[c] = row[x * channels + c];
+                        to[c] = row[c];
             }
             Strip<Sample> strip;
             strip.n = width;
@@ -356,13 +358,13 @@ int RunPasses(const TentImage& image, int channels, const CGaussianBlurParams& p
             if (!lanes(strip, S.data(), T.data(), run.Flag()))
                 return;
             for (int i = 0; i < rows; ++i) {
-                Sample* row = outRows[std::size_t(r + i)];
-                const Sample* from = emitted.data() + std::size_t(i * channels);
-                for (int x = 0; x < width; ++x, from += laneCount)
+                Sample* __restrict row = outRows[std::size_t(r + i)];
+                const Sample* __restrict from = emitted.data() + std::size_t(i * channels);
+                for (int x = 0; x < width; ++x, from += laneCount, row += channels)
                     for (int c = 0; c < channels; ++c)
-                        row[x * channels + c] = from[c];
+                        row[c] = from[c];
             }
-            run.LinesDone(rows, chunk);
+            run.LinesDone(rows);
         }
     });
     return run.KeepGoing() ? 1 : 0;
@@ -391,13 +393,12 @@ bool FitsIn32(i64 maxWeight, int maxSample) {
     return double(maxWeight) * double(maxSample) < double(std::numeric_limits<std::int32_t>::max());
 }
 
-template <class Sample, class Product, bool kRoundHalfUp>
-int RunFrac(const FracGeometry& g, int channels, const TentImage& image,
-            const CGaussianBlurParams& params) {
+template <class Sample, class Product, bool kRoundHalfUp, int channels>
+int RunFrac(const FracGeometry& g, const TentImage& image, const CGaussianBlurParams& params) {
     const bool renormalize = params.renormalizeEdges != 0;
     const bool vector = VectorLanes();
-    return RunPasses<Sample, float>(
-        image, channels, params,
+    return RunPasses<Sample, float, channels>(
+        image, params,
         [&](const Strip<Sample>& strip, float* S, float* T, const std::atomic<int>* keepGoing) {
 #if defined(__x86_64__) || defined(__i386__)
             if (vector)
@@ -409,12 +410,12 @@ int RunFrac(const FracGeometry& g, int channels, const TentImage& image,
         });
 }
 
-template <class Sample, class Sum>
-int RunInt(i64 D, int channels, const TentImage& image, const CGaussianBlurParams& params) {
+template <class Sample, class Sum, int channels>
+int RunInt(i64 D, const TentImage& image, const CGaussianBlurParams& params) {
     const bool renormalize = params.renormalizeEdges != 0;
     const bool vector = VectorLanes();
-    return RunPasses<Sample, Sum>(
-        image, channels, params,
+    return RunPasses<Sample, Sum, channels>(
+        image, params,
         [&](const Strip<Sample>& strip, Sum* S, Sum* T, const std::atomic<int>* keepGoing) {
 #if defined(__x86_64__) || defined(__i386__)
             if (vector)
@@ -467,18 +468,18 @@ int TentBlur(TentLayout layout, const TentImage& image, const CGaussianBlurParam
     switch (layout) {
     case TentLayout::Colour24:
         return FitsIn32(maxWeight, 255)
-                   ? RunFrac<std::uint8_t, std::int32_t, true>(g, 3, image, params)
-                   : RunFrac<std::uint8_t, i64, true>(g, 3, image, params);
+                   ? RunFrac<std::uint8_t, std::int32_t, true, 3>(g, image, params)
+                   : RunFrac<std::uint8_t, i64, true, 3>(g, image, params);
     case TentLayout::Gray8:
         return FitsIn32(maxWeight, 255)
-                   ? RunFrac<std::uint8_t, std::int32_t, false>(g, 1, image, params)
-                   : RunFrac<std::uint8_t, i64, false>(g, 1, image, params);
+                   ? RunFrac<std::uint8_t, std::int32_t, false, 1>(g, image, params)
+                   : RunFrac<std::uint8_t, i64, false, 1>(g, image, params);
     case TentLayout::Gray16:
         return FitsIn32(maxWeight, 65535)
-                   ? RunFrac<std::uint16_t, std::int32_t, false>(g, 1, image, params)
-                   : RunFrac<std::uint16_t, i64, false>(g, 1, image, params);
+                   ? RunFrac<std::uint16_t, std::int32_t, false, 1>(g, image, params)
+                   : RunFrac<std::uint16_t, i64, false, 1>(g, image, params);
     case TentLayout::Gray16Wide:
-        return RunFrac<std::uint16_t, i64, false>(g, 1, image, params);
+        return RunFrac<std::uint16_t, i64, false, 1>(g, image, params);
     }
     return 0;
 }
@@ -496,15 +497,15 @@ int TentBlurInt(TentLayout layout, const TentImage& image, const CGaussianBlurPa
     const auto fits = [&](int maxSample) { return FitsIn32(D * D, maxSample + 2); };
     switch (layout) {
     case TentLayout::Colour24:
-        return fits(255) ? RunInt<std::uint8_t, std::int32_t>(D, 3, image, params)
-                         : RunInt<std::uint8_t, i64>(D, 3, image, params);
+        return fits(255) ? RunInt<std::uint8_t, std::int32_t, 3>(D, image, params)
+                         : RunInt<std::uint8_t, i64, 3>(D, image, params);
     case TentLayout::Gray8:
-        return fits(255) ? RunInt<std::uint8_t, std::int32_t>(D, 1, image, params)
-                         : RunInt<std::uint8_t, i64>(D, 1, image, params);
+        return fits(255) ? RunInt<std::uint8_t, std::int32_t, 1>(D, image, params)
+                         : RunInt<std::uint8_t, i64, 1>(D, image, params);
     case TentLayout::Gray16:
     case TentLayout::Gray16Wide:
-        return fits(65535) ? RunInt<std::uint16_t, std::int32_t>(D, 1, image, params)
-                           : RunInt<std::uint16_t, i64>(D, 1, image, params);
+        return fits(65535) ? RunInt<std::uint16_t, std::int32_t, 1>(D, image, params)
+                           : RunInt<std::uint16_t, i64, 1>(D, image, params);
     }
     return 0;
 }

@@ -98,6 +98,9 @@ TEST_F(GaussianBlurGpuTest, AlphaImagesAreTheEngineBlurAtAThirdOfTheRadius) {
             ASSERT_TRUE(out);
             EXPECT_EQ(out->GetPixelFormat(), in->GetPixelFormat());
             EXPECT_TRUE(SamePixels(out, DrawDirectly(in, radius * 0.33333334f)));
+            if (radius > 0.0f) {
+                EXPECT_FALSE(SamePixels(out, in)) << "blurred";
+            }
         }
 }
 
