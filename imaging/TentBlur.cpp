@@ -89,6 +89,21 @@ bool KeepGoing(const std::atomic<int>* keepGoing) {
     return !keepGoing || keepGoing->load(std::memory_order_relaxed) != 0;
 }
 
+// One step of one lane of the fractional tent from k = 0 on: the sample at k + f comes in, the
+// one at k - f - 1 leaves, the slope turns at k - f and k. Answers the new sum.
+template <class Sample>
+RF_LANES float FracStep(float& S, float& T, float alpha, Sample next, Sample leaving, Sample first,
+                        Sample centre) {
+    const float v = float(next);
+    float s = S + (alpha * v + T);
+    float t = T + v;
+    s = s - alpha * float(leaving);
+    t = t + float(int(first) - 2 * int(centre));
+    S = s;
+    T = t;
+    return s;
+}
+
 // The fractional tent's running sums: S the weighted sum, T its slope, one of each per lane.
 // Step k reads the sample at k + f; from k = 0 on it emits position k.
 template <class Sample, class Product, bool kRoundHalfUp>
@@ -129,16 +144,9 @@ RF_LANES bool FracLanes(const FracGeometry& g, bool renormalize, const Strip<Sam
         Sample* __restrict y = line.OutAt(k);
         const i64 L = f - k, R = f + k - n;
         if (!renormalize || (L < 1 && R < 0)) {
-            for (int j = 0; j < lanes; ++j) {
-                const float v = float(next[j]);
-                float s = S[j] + (alpha * v + T[j]);
-                float t = T[j] + v;
-                s = s - alpha * float(leaving[j]);
-                t = t + float(int(first[j]) - 2 * int(centre[j]));
-                S[j] = s;
-                T[j] = t;
-                y[j] = ToSample<Sample, kRoundHalfUp>(s / W);
-            }
+            for (int j = 0; j < lanes; ++j)
+                y[j] = ToSample<Sample, kRoundHalfUp>(
+                    FracStep(S[j], T[j], alpha, next[j], leaving[j], first[j], centre[j]) / W);
             continue;
         }
         // The outside weights, truncated to whole numbers.
@@ -149,13 +157,7 @@ RF_LANES bool FracLanes(const FracGeometry& g, bool renormalize, const Strip<Sam
                                : Product(0);
         const float denominator = (W - float(wl)) - float(wr);
         for (int j = 0; j < lanes; ++j) {
-            const float v = float(next[j]);
-            float s = S[j] + (alpha * v + T[j]);
-            float t = T[j] + v;
-            s = s - alpha * float(leaving[j]);
-            t = t + float(int(first[j]) - 2 * int(centre[j]));
-            S[j] = s;
-            T[j] = t;
+            const float s = FracStep(S[j], T[j], alpha, next[j], leaving[j], first[j], centre[j]);
             const float edges = (s - float(wl * Product(x0[j]))) - float(wr * Product(xl[j]));
             y[j] = ToSample<Sample, kRoundHalfUp>(edges / denominator);
         }
