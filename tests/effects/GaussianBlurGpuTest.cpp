@@ -5,6 +5,7 @@
 #include "effects/FilterGpuRunner.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/PixelFormat.h"
+#include "tests/imaging/ImagingTestSupport.h"
 
 #include <cstring>
 #include <random>
@@ -68,17 +69,6 @@ protected:
         context->SetTarget(nullptr);
         return wrapper->CopyD2DBitmapToDIB(target.Get(), true);
     }
-
-    // Every row's pixels; the padding after them is not compared.
-    static bool SamePixels(const CDIBPtr& a, const CDIBPtr& b) {
-        if (!a || !b || a->GetPixelFormat() != b->GetPixelFormat() || !a->HasSameSize(b))
-            return false;
-        const std::size_t bytes = std::size_t(a->GetWidth()) * std::size_t(a->GetBitCount()) / 8;
-        for (int y = 0; y < a->GetHeight(); ++y)
-            if (std::memcmp(a->GetRow(y), b->GetRow(y), bytes) != 0)
-                return false;
-        return true;
-    }
 };
 
 } // namespace
@@ -97,9 +87,9 @@ TEST_F(GaussianBlurGpuTest, AlphaImagesAreTheEngineBlurAtAThirdOfTheRadius) {
             const CDIBPtr out = blur.Run(in, p);
             ASSERT_TRUE(out);
             EXPECT_EQ(out->GetPixelFormat(), in->GetPixelFormat());
-            EXPECT_TRUE(SamePixels(out, DrawDirectly(in, radius * 0.33333334f)));
+            EXPECT_TRUE(SamePixelRows(out, DrawDirectly(in, radius * 0.33333334f)));
             if (radius > 0.0f) {
-                EXPECT_FALSE(SamePixels(out, in)) << "blurred";
+                EXPECT_FALSE(SamePixelRows(out, in)) << "blurred";
             }
         }
 }

@@ -25,16 +25,6 @@ protected:
             image->GetBits()[i] = BYTE(random());
         return image;
     }
-    // The pixels of every row; the rows' padding is not compared.
-    static bool SamePixels(const CDIBPtr& a, const CDIBPtr& b) {
-        if (!a || !b || !a->HasSameSize(b) || a->GetBitCount() != b->GetBitCount())
-            return false;
-        const std::size_t bytes = std::size_t(a->GetWidth()) * std::size_t(a->GetBitCount()) / 8;
-        for (int y = 0; y < a->GetHeight(); ++y)
-            if (std::memcmp(a->GetRow(y), b->GetRow(y), bytes) != 0)
-                return false;
-        return true;
-    }
     // The kernel run on its own over the image's rows.
     CDIBPtr Kernel(const CDIBPtr& in, TentLayout layout, const CGaussianBlurParams& p) {
         CDIBPtr out = factory->Duplicate(in);
@@ -88,7 +78,7 @@ TEST_F(GaussianBlurTest, RadiusZeroCopiesTheInputAndKeepsItsFormat) {
         ASSERT_TRUE(out);
         EXPECT_FALSE(out.IsSame(in));
         EXPECT_EQ(out->GetPixelFormat(), in->GetPixelFormat());
-        EXPECT_TRUE(SamePixels(out, in));
+        EXPECT_TRUE(SamePixelRows(out, in));
     }
     // An 8-bit gray output carries the input's colour table.
     const CDIBPtr in = Noise(4, 4, 8);
@@ -121,7 +111,7 @@ TEST_F(GaussianBlurTest, EachBitCountAndFlagRunsItsKernel) {
         const CDIBPtr out = blur.Run(in, p);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->GetPixelFormat(), in->GetPixelFormat());
-        EXPECT_TRUE(SamePixels(out, Kernel(in, c.layout, p)));
+        EXPECT_TRUE(SamePixelRows(out, Kernel(in, c.layout, p)));
     }
 }
 
@@ -156,7 +146,7 @@ TEST_F(GaussianBlurTest, APaletteInputIsBlurredInTheNearestListedFormat) {
     ASSERT_EQ(target, PF_BGR24);
     const CDIBPtr colour = ConvertDIB(in, target);
     const CDIBPtr expected = ConvertDIB(Kernel(colour, TentLayout::Colour24, p), PF_PALETTE8);
-    EXPECT_TRUE(SamePixels(out, expected));
+    EXPECT_TRUE(SamePixelRows(out, expected));
 }
 
 TEST_F(GaussianBlurTest, ACancelInTheKernelIsAnEmptyResult) {
@@ -191,14 +181,14 @@ TEST_F(GaussianBlurTest, TheCacheHitsTheSameImageAtAnEqualRadius) {
     CGaussianBlur blur;
     CGaussianBlurParams p;
     p.radius = 5.1f;
-    EXPECT_TRUE(SamePixels(blurredSecond, blur.Run(second, p)));
+    EXPECT_TRUE(SamePixelRows(blurredSecond, blur.Run(second, p)));
 
     // The kernel flag reaches the blur.
     CFilterCacheSlot whole;
     CDIBPtr integer;
     whole.GetBlurred(integer, second, 5.1f, 1, nullptr, nullptr, 0.0, 1.0);
     p.integerKernel = 1;
-    EXPECT_TRUE(SamePixels(integer, blur.Run(second, p)));
+    EXPECT_TRUE(SamePixelRows(integer, blur.Run(second, p)));
 }
 
 TEST_F(GaussianBlurTest, AnEmptyBlurLeavesTheSlotEmpty) {
