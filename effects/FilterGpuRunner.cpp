@@ -53,6 +53,11 @@ CDIBPtr CFilterGpuRunner::Draw(const CDIBPtr& in, D2D1_SIZE_U outputSize, Effect
     return result;
 }
 
+ComPtr<ID2D1DeviceContext>
+CFilterGpuRunner::DeviceContextOf(const std::shared_ptr<CDirect2DContextWrapper>& wrapper) const {
+    return wrapper ? wrapper->GetDeviceContext() : ComPtr<ID2D1DeviceContext>();
+}
+
 void InstallFilterGpuRunner() {
     static CFilterGpuRunner runner;
     SetFilterGpuRunner(&runner);

@@ -11,6 +11,8 @@ public:
     // reads the target back. Empty without a manager, a context, either bitmap or an effect,
     // or when the drawing fails. Any thread.
     CDIBPtr Draw(const CDIBPtr& in, D2D1_SIZE_U outputSize, EffectBuilder builder) override;
+    ComPtr<ID2D1DeviceContext>
+    DeviceContextOf(const std::shared_ptr<CDirect2DContextWrapper>& wrapper) const override;
 };
 
 // Installs the process's one runner for the filters; called at start-up after the manager.

@@ -1,6 +1,7 @@
 #include "imaging/FilterCaches.h"
 
 #include "imaging/DIB.h"
+#include "imaging/GaussianBlur.h"
 #include "platform/win/Log.h"
 #include "platform/win/ParallelRows.h"
 
@@ -11,6 +12,8 @@
 
 void CFilterCacheSlot::Release() {
     m_image.DropRef();
+    m_source.DropRef();
+    m_sourceSize = SIZE{0, 0};
     m_key = kEmptyKey;
 }
 
@@ -21,6 +24,38 @@ bool CFilterCacheSlot::IsValidFor(float x) const {
 void CFilterCacheSlot::Store(const CDIBPtr& image, float key) {
     m_image = image;
     m_key = image ? key : kEmptyKey;
+}
+
+bool CFilterCacheSlot::HoldsBlurOf(const CDIBPtr& source) const {
+    if (!m_source.IsSame(source) || !source)
+        return false;
+    const SIZE size = source->GetSize();
+    return size.cx == m_sourceSize.cx && size.cy == m_sourceSize.cy;
+}
+
+CDIBPtr& CFilterCacheSlot::GetBlurred(CDIBPtr& out, const CDIBPtr& source, float radius,
+                                      int integerKernel, ImageProgressCallback progress,
+                                      void* progressUser, double progressFrom, double progressTo) {
+    if (IsValidFor(radius) && HoldsBlurOf(source)) {
+        out = m_image;
+        return out;
+    }
+    Release();
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.radius = radius;
+    params.integerKernel = integerKernel;
+    params.progress = progress;
+    params.progressUser = progressUser;
+    params.progressFrom = progressFrom;
+    params.progressTo = progressTo;
+    Store(blur.Run(source, params), radius);
+    if (m_image) {
+        m_source = source;
+        m_sourceSize = source->GetSize();
+    }
+    out = m_image;
+    return out;
 }
 
 bool CHSLPlanes::IsFor(const CDIBPtr& image) const {

@@ -6,6 +6,7 @@
 #include "imaging/ColorSpace.h"
 #include "imaging/DIBPtr.h"
 #include "imaging/ImageProgress.h"
+#include "platform/win/Rect.h"
 
 #include <array>
 #include <memory>
@@ -26,13 +27,25 @@ public:
     bool IsValidFor(float x) const;
     // Stores image under key (an empty image leaves the slot empty).
     void Store(const CDIBPtr& image, float key);
+    // The Gaussian blur of source at radius (the tent of whole numbers when integerKernel is
+    // set) into out, which is returned: the held image when it was made from the same image of
+    // the same size at an equal radius, else a new blur that the slot then holds. An empty
+    // blur leaves the slot empty.
+    CDIBPtr& GetBlurred(CDIBPtr& out, const CDIBPtr& source, float radius, int integerKernel,
+                        ImageProgressCallback progress, void* progressUser, double progressFrom,
+                        double progressTo);
 
     const CDIBPtr& Image() const { return m_image; }
     float Key() const { return m_key; }
 
 private:
+    bool HoldsBlurOf(const CDIBPtr& source) const;
+
     CDIBPtr m_image;
     float m_key = kEmptyKey;
+    // What a blur was made from, so that another image misses.
+    CDIBPtr m_source;
+    SIZE m_sourceSize{0, 0};
 };
 
 // An image with one integer key, -99999 when empty. The filters that own one compare and set

@@ -2,6 +2,7 @@
 
 #include "imaging/AddNoise.h"
 #include "imaging/FreeAngleRotate.h"
+#include "imaging/GaussianBlur.h"
 #include "imaging/ImageFilter.h"
 #include "imaging/PerspectiveCorrection.h"
 
@@ -24,6 +25,7 @@ struct KindRow {
 
 // Ascending by kind. Each filter class adds its row here when it lands.
 constexpr std::array kRows{
+    KindRow{CGaussianBlur::kKind, &Make<CGaussianBlur>},
     KindRow{CFreeAngleRotate::kKind, &Make<CFreeAngleRotate>},
     KindRow{CAddNoise::kKind, &Make<CAddNoise>},
     KindRow{CPerspectiveCorrection::kKind, &Make<CPerspectiveCorrection>},

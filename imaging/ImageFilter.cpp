@@ -189,6 +189,22 @@ const HSLTriple* CImageFilter::GetHSLCache(ImageProgressCallback progress, void*
     return GetHSLPlanes(hslCache, currentInput, progress, progressUser);
 }
 
+ComPtr<ID2D1DeviceContext>
+GetFilterDeviceContext(const std::shared_ptr<CDirect2DContextWrapper>& wrapper) {
+    IFilterGpuRunner* runner = g_gpuRunner.load();
+    return runner && wrapper ? runner->DeviceContextOf(wrapper) : ComPtr<ID2D1DeviceContext>();
+}
+
+CDIBPtr CImageFilter::GetBlurredImage(float radius, int integerKernel,
+                                      ImageProgressCallback progress, void* progressUser,
+                                      const CDIBPtr& image, double progressFrom,
+                                      double progressTo) {
+    CDIBPtr blurred;
+    blurCache.GetBlurred(blurred, image ? image : currentInput, radius, integerKernel, progress,
+                         progressUser, progressFrom, progressTo);
+    return blurred;
+}
+
 CDIBPtr CImageFilter::ApplyOnGPU(const CDIBPtr& in, D2D1_SIZE_U outputSize, EffectBuilder builder) {
     IFilterGpuRunner* runner = g_gpuRunner.load();
     if (!runner || !in)

@@ -101,6 +101,12 @@ public:
     // The hue, saturation and lightness of currentInput, built on the first request and kept;
     // null when the build was cancelled.
     const HSLTriple* GetHSLCache(ImageProgressCallback progress, void* progressUser);
+    // A Gaussian blur of image (of currentInput when image is empty) at radius, the tent of
+    // whole numbers when integerKernel is set, kept in blurCache: the same image at an equal
+    // radius (within 0.00001) comes from the cache.
+    CDIBPtr GetBlurredImage(float radius, int integerKernel, ImageProgressCallback progress,
+                            void* progressUser, const CDIBPtr& image, double progressFrom,
+                            double progressTo);
 
     // The filter framework keeps the alpha channel apart under imaging switch 93, which is
     // fixed for the life of the program; tests turn it off here (-1 restores the switch).
@@ -164,6 +170,13 @@ class IFilterGpuRunner {
 public:
     virtual ~IFilterGpuRunner() = default;
     virtual CDIBPtr Draw(const CDIBPtr& in, D2D1_SIZE_U outputSize, EffectBuilder builder) = 0;
+    // The device context of the private context a builder is given.
+    virtual ComPtr<ID2D1DeviceContext>
+    DeviceContextOf(const std::shared_ptr<CDirect2DContextWrapper>& wrapper) const = 0;
 };
 // Any thread; the runner must outlive every filter run. Null uninstalls.
 void SetFilterGpuRunner(IFilterGpuRunner* runner);
+// For effect builders: the device context of the wrapper they are given, through the installed
+// runner; empty without one.
+ComPtr<ID2D1DeviceContext>
+GetFilterDeviceContext(const std::shared_ptr<CDirect2DContextWrapper>& wrapper);

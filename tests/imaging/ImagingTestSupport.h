@@ -45,3 +45,14 @@ inline void PutBGRA(const CDIBPtr& dib, int x, int y, BYTE b, BYTE g, BYTE r, BY
 inline WORD* Samples(const CDIBPtr& dib, int x, int y, int perPixel) {
     return reinterpret_cast<WORD*>(dib->GetRow(y)) + perPixel * x;
 }
+
+// The same format, size and pixels in every row; the rows' padding is not compared.
+inline bool SamePixelRows(const CDIBPtr& a, const CDIBPtr& b) {
+    if (!a || !b || a->GetPixelFormat() != b->GetPixelFormat() || !a->HasSameSize(b))
+        return false;
+    const std::size_t bytes = std::size_t(a->GetWidth()) * std::size_t(a->GetBitCount()) / 8;
+    for (int y = 0; y < a->GetHeight(); ++y)
+        if (std::memcmp(a->GetRow(y), b->GetRow(y), bytes) != 0)
+            return false;
+    return true;
+}

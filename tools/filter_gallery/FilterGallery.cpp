@@ -2,6 +2,8 @@
 // every filter that other code builds directly, run through the filter framework on one
 // generated test card, laid out as labelled tiles on one sheet. Kind-table-only filters have
 // no page in the editor, so this is where a person sees them.
+#include "effects/Direct2DManager.h"
+#include "effects/FilterGpuRunner.h"
 #include "imaging/AddNoise.h"
 #include "imaging/Crop.h"
 #include "imaging/DIB.h"
@@ -9,6 +11,7 @@
 #include "imaging/FilterKindTable.h"
 #include "imaging/FreeAngleRotate.h"
 #include "imaging/Gamma.h"
+#include "imaging/GaussianBlur.h"
 #include "imaging/ImageGeometry.h"
 #include "imaging/PerspectiveCorrection.h"
 #include "imaging/PixelConversion.h"
@@ -84,6 +87,31 @@ Tile RunTile(const std::string& label, CImageFilter& filter, CFilterParams& para
     return Tile{label, filter.Run(card, params)};
 }
 
+// The tent on colour and gray at small to large radii, the whole-number tent, and the drawing
+// engine's blur of the card with its alpha.
+void AddBlurTiles(std::vector<Tile>& tiles, CImageFilter& blur, const std::string& kind,
+                  const CDIBPtr& card) {
+    const CDIBPtr colour = ConvertDIB(card, PF_BGR24), gray = ConvertDIB(colour, PF_GRAY8);
+    CGaussianBlurParams p;
+    for (const float radius : {2.0f, 8.0f, 30.0f}) {
+        p.radius = radius;
+        tiles.push_back(
+            RunTile(kind + " Gaussian blur " + std::to_string(int(radius)) + " (24-bit tent)", blur,
+                    p, colour));
+    }
+    p.radius = 8.0f;
+    tiles.push_back(RunTile(kind + " Gaussian blur 8 (8-bit gray tent)", blur, p, gray));
+    p.integerKernel = 1;
+    tiles.push_back(RunTile(kind + " Gaussian blur 8 (whole-number tent)", blur, p, colour));
+    p.integerKernel = 0;
+    p.renormalizeEdges = 0;
+    p.radius = 30.0f;
+    tiles.push_back(RunTile(kind + " Gaussian blur 30, edges repeated", blur, p, colour));
+    p.renormalizeEdges = 1;
+    p.radius = 8.0f;
+    tiles.push_back(RunTile(kind + " Gaussian blur 8 (32-bit, drawing engine)", blur, p, card));
+}
+
 std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     std::vector<Tile> tiles;
     tiles.push_back({"test card (32-bit, alpha circle)", card});
@@ -132,6 +160,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
             p.cornerPoints = {{0, 0}, {kCard, 40}, {kCard - 20, kCard - 30}, {10, kCard}};
             p.smoothEdges = 1;
             tiles.push_back(RunTile(kind + " perspective: skew, smooth edges", *filter, p, card));
+        } else if (kinds[i] == CGaussianBlur::kKind) {
+            AddBlurTiles(tiles, *filter, kind, card);
         } else {
             tiles.push_back({kind + ": no gallery settings", CDIBPtr()});
         }
@@ -178,6 +208,9 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     CreateDIBFactory();
+    // The filters draw images with alpha through the drawing engine, as in the editor.
+    CDirect2DManager::CreateInstance();
+    InstallFilterGpuRunner();
     int status = 0;
     {
         const CDIBPtr card = MakeTestCard();
@@ -214,6 +247,8 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+    SetFilterGpuRunner(nullptr);
+    CDirect2DManager::ReleaseInstance();
     DestroyDIBFactory();
     return status;
 }
