@@ -18,7 +18,6 @@ public:
         m_left -= granted;
         return granted;
     }
-    DWORD Left() const { return m_left; }
 
 private:
     DWORD m_left;
