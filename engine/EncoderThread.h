@@ -29,14 +29,22 @@ public:
     // Drops the pictures still waiting and joins the thread.
     ~EncoderThread();
 
-    // Blocks while depth pictures wait. False once a write has failed.
-    bool Push(ComPtr<QorVEMediaSample> picture);
+    // Blocks while depth pictures wait. False once a write has failed. index is the picture's
+    // frame number in the output (see MediaWriter::WritePicture).
+    bool Push(ComPtr<QorVEMediaSample> picture, int64_t index = -1);
+    enum class Offer { Taken, Full, Failed };
+    // Push without waiting: a recording drops the picture rather than fall behind the clock.
+    Offer TryPush(ComPtr<QorVEMediaSample> picture, int64_t index);
     // Waits until every picture pushed is written and stops the thread; false when a write
     // failed. Later calls return the same.
     bool Finish();
 
 private:
-    bool Write(QorVEMediaSample* picture);
+    struct Waiting {
+        ComPtr<QorVEMediaSample> picture;
+        int64_t index = -1;
+    };
+    bool Write(QorVEMediaSample* picture, int64_t index);
     void Run();
     void Stop(bool drop);
 
@@ -47,7 +55,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<ComPtr<QorVEMediaSample>> waiting_;
+    std::deque<Waiting> waiting_;
     bool closed_ = false;
     bool failed_ = false;
     std::thread thread_;

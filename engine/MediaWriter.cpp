@@ -119,6 +119,7 @@ bool MediaWriter::Open(const std::string& path, int containerId, const VideoOutp
     const auto open = [&] {
         if (!video && !audio)
             return Fail(&failure_, "no stream to write");
+        live_ = video && video->live;
         if (!Prepare(path, containerId, &failure_))
             return false;
         if (video && !OpenVideo(*video, &failure_))
@@ -161,6 +162,17 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
     output_.reset(raw);
     path_ = path;
 
+    packet_.reset(av_packet_alloc());
+    if (!packet_)
+        return Fail(reason, "out of memory");
+    if (live_) {
+        // A recording is its own working file: what is written stays readable if the
+        // process ends before Finish.
+        temporary_ = path;
+        if (const int error = avio_open(&output_->pb, path.c_str(), AVIO_FLAG_WRITE); error < 0)
+            return Fail(reason, "cannot open the output file", error);
+        return true;
+    }
     // A name of our own beside the target, made exclusively so that nothing else is
     // overwritten; renamed over the target at the end.
     std::string pattern;
@@ -174,10 +186,6 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
     temporary_ = pattern;
     if (const int error = avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); error < 0)
         return Fail(reason, "cannot open the output file", error);
-
-    packet_.reset(av_packet_alloc());
-    if (!packet_)
-        return Fail(reason, "out of memory");
     return true;
 }
 
@@ -251,7 +259,8 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
     const bool gif = std::string(output_->oformat->name) == "gif";
     double fps = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate : 30;
     const AVRational rate = av_d2q(fps, 1001000);
-    const int keyInterval = std::max(1, static_cast<int>(std::lround(fps * 2)));
+    const int keyInterval =
+        std::max(1, static_cast<int>(video.live ? std::floor(fps) : std::lround(fps * 2)));
     int width = std::max(2, video.width);
     int height = std::max(2, video.height);
     if (!gif) {
@@ -361,7 +370,15 @@ int MediaWriter::AddCopiedStream(const AVStream* input) {
 }
 
 bool MediaWriter::Start(std::string* reason) {
-    if (const int error = avformat_write_header(output_.get(), nullptr); error < 0)
+    AVDictionary* options = nullptr;
+    if (live_) {
+        // Each fragment starts at a key frame and goes to the file once complete.
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        output_->flush_packets = 1;
+    }
+    const int error = avformat_write_header(output_.get(), &options);
+    av_dict_free(&options);
+    if (error < 0)
         return Fail(reason, "cannot write the header", error);
     started_ = true;
     return true;
@@ -389,6 +406,8 @@ bool MediaWriter::Send(Encoder& encoder, AVFrame* frame) {
         if (got < 0)
             return Fail(&failure_, std::string("cannot encode with ") + encoder.codec->codec->name,
                         got);
+        if (live_ && packet_->duration <= 0 && &encoder == &video_)
+            packet_->duration = 1; // the last picture of a recording lasts a frame
         av_packet_rescale_ts(packet_.get(), encoder.codec->time_base, encoder.stream->time_base);
         packet_->stream_index = encoder.stream->index;
         if (const int error = av_interleaved_write_frame(output_.get(), packet_.get()); error < 0)
@@ -454,9 +473,11 @@ bool MediaWriter::WritePlanesAround(const AVFrame& planes, const RECT& differs,
     return SendPicture(picture_.get());
 }
 
-bool MediaWriter::WritePicture(QorVEMediaSample* picture) {
+bool MediaWriter::WritePicture(QorVEMediaSample* picture, int64_t index) {
     if (!started_ || !video_.codec || !picture || failed_)
         return false;
+    if (index > pictures_ && !gif_)
+        pictures_ = index;
     ComPtr<PictureSample> resized;
     const int w = video_.codec->width;
     const int h = video_.codec->height;
@@ -587,7 +608,7 @@ bool MediaWriter::Finish(const PassStep& step) {
         return Fail(&failure_, "cannot write the trailer", error);
     if (const int error = avio_closep(&output_->pb); error < 0)
         return Fail(&failure_, "cannot close the output file", error);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+    if (!live_ && std::rename(temporary_.c_str(), path_.c_str()) != 0)
         return Fail(&failure_,
                     "cannot name the finished file: " + std::string(std::strerror(errno)));
     finished_ = true;

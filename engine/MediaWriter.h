@@ -33,6 +33,10 @@ struct VideoOutput {
     bool hardware = false;
     int hardwareKind = 0;                 // the node kind to prefer among several
     std::vector<std::string> renderNodes; // the nodes to try; empty: the machine's
+    // A recording: fragmented MP4 written under its final name from the start, a key frame at
+    // least every second and each fragment handed to the file as it completes, so that a
+    // recording cut short plays up to its last whole fragment.
+    bool live = false;
 };
 
 struct AudioOutput {
@@ -61,8 +65,10 @@ public:
     // operation and, where FFmpeg gave one, its error text); Failure() keeps it too.
     bool Open(const std::string& path, int containerId, const VideoOutput* video,
               const AudioOutput* audio, int inputChannels, std::string* reason);
-    // A 32-bit picture with bottom-up rows, scaled to the output size when it differs.
-    bool WritePicture(QorVEMediaSample* picture);
+    // A 32-bit picture with bottom-up rows, scaled to the output size when it differs. It is
+    // frame number `index` of the output (frames skipped show the picture before longer);
+    // -1, or an index not after the last, takes the next number.
+    bool WritePicture(QorVEMediaSample* picture, int64_t index = -1);
     bool WriteSound(const int16_t* samples, int frames);
     // For a mux: an output without encoders, whose streams AddCopiedStream adds.
     bool OpenForCopy(const std::string& path, int containerId, std::string* reason);
@@ -119,6 +125,7 @@ private:
     std::string temporary_;
     bool started_ = false;
     bool finished_ = false;
+    bool live_ = false;
     bool failed_ = false;
     std::string failure_;
 

@@ -9,6 +9,7 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +17,10 @@ namespace Gdiplus {
 
 using detail::FontData;
 namespace gdi = rf::mfc::detail;
+
+bool FontDatabaseReady() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 INT FontCollection::GetFamilyCount() const {
     return INT(m_names.size());

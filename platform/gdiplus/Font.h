@@ -17,6 +17,10 @@ namespace detail {
 struct FontData;
 }
 
+// Whether the program has the application object whose font database fonts are found in;
+// code that may run without one (a library a plain program loads) asks before making fonts.
+bool FontDatabaseReady();
+
 class FontCollection {
 public:
     virtual ~FontCollection() = default;

@@ -8,21 +8,29 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 class PrivateXServer {
 public:
     static constexpr const char* kProgram = "/usr/bin/Xvfb";
 
-    PrivateXServer() {
+    // extra: more of the server's arguments ("-extension", "MIT-SHM" ...).
+    explicit PrivateXServer(const std::vector<std::string>& extra = {},
+                            const char* screen = "1280x800x24") {
         int fds[2];
         if (access(kProgram, X_OK) != 0 || pipe(fds) != 0)
             return;
+        const std::string fd = std::to_string(fds[1]);
+        // Made before the fork: the child only closes, execs or exits.
+        std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-nolisten",
+                                      "tcp",  "-screen",    "0",        screen};
+        for (const std::string& a : extra)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(kProgram, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                  "1280x800x24", static_cast<char*>(nullptr));
+            execv(kProgram, const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         close(fds[1]);

@@ -1,0 +1,65 @@
+// One recording of the screen as the settings record describes it: frames grabbed on a thread
+// of their own at the video block's rate, drawn over, and handed to the encoder's thread,
+// which writes a fragmented MP4 into the record's temporary folder.
+#pragma once
+
+#include "capture/CaptureRecord.h"
+#include "capture/screen/FrameClock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace rf::capture {
+
+class ScreenGrabber;
+
+struct RecordingCounts {
+    int64_t written = 0; // frames handed to the encoder
+    int64_t dropped = 0; // frames that fell due and were not made in time or found no room
+};
+
+class ScreenRecorder {
+public:
+    // Null, with a log line, when the record is unusable or the screen cannot be read.
+    static std::unique_ptr<ScreenRecorder> Create(RecorderSettingsRecord* record);
+    // Ends a recording still running and waits for its file.
+    ~ScreenRecorder();
+    ScreenRecorder(const ScreenRecorder&) = delete;
+    ScreenRecorder& operator=(const ScreenRecorder&) = delete;
+
+    // Opens the file and the encoder and begins; false, with a log line, when they do not open.
+    bool Start();
+    void TogglePause();
+    // Asks the recording to end; Wait sees it through.
+    void Stop();
+    // Returns once the recording's thread has ended and its file is complete; sets the video
+    // block's file name. Also ends a recording that was not stopped.
+    void Wait();
+
+    RecordingCounts Counts() const;
+    const std::string& Path() const { return path_; }
+
+private:
+    ScreenRecorder(RecorderSettingsRecord* record, std::unique_ptr<ScreenGrabber> grabber,
+                   int width, int height, int rate);
+    void Run();
+
+    RecorderSettingsRecord* const record_;
+    std::unique_ptr<ScreenGrabber> grabber_;
+    const int width_;
+    const int height_;
+    const int rate_;
+    std::string path_;
+    std::u16string videoFile_; // what the video block's file name points to
+
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+} // namespace rf::capture
