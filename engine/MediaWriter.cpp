@@ -110,7 +110,9 @@ MediaWriter::MediaWriter() = default;
 MediaWriter::~MediaWriter() {
     gif_.reset();
     output_.reset();
-    if (!finished_ && !temporary_.empty())
+    // A recording keeps what it holds: its fragments play even without the trailer.
+    const bool keep = finished_ || (live_ && pictures_ > 0);
+    if (!keep && !temporary_.empty())
         std::remove(temporary_.c_str());
 }
 
@@ -416,10 +418,20 @@ bool MediaWriter::Send(Encoder& encoder, AVFrame* frame) {
 }
 
 bool MediaWriter::SendPicture(AVFrame* frame) {
-    frame->pts = pictures_++;
+    const int64_t pts = pictures_++;
+    frame->pts = pts;
     if (vaapi_ && !(frame = vaapi_->Upload(*frame, &failure_))) {
         failed_ = true;
         return false;
+    }
+    if (live_) {
+        // Frames left out do not count towards the encoder's key-frame interval: a second of
+        // recorded time since the last key frame makes one.
+        const bool key = lastKey_ < 0 || pts - lastKey_ >= video_.codec->gop_size;
+        frame->pts = pts;
+        frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (key)
+            lastKey_ = pts;
     }
     if (!Send(video_, frame))
         failed_ = true;

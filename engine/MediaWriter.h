@@ -57,7 +57,7 @@ public:
     MediaWriter();
     MediaWriter(const MediaWriter&) = delete;
     MediaWriter& operator=(const MediaWriter&) = delete;
-    // Removes the temporary file unless Finish succeeded.
+    // Removes the temporary file unless Finish succeeded (or, live, a picture was written).
     ~MediaWriter();
 
     // Either stream may be null, not both. Sound is given as 16-bit interleaved samples of
@@ -133,6 +133,7 @@ private:
     FramePtr picture_;
     SwsPtr sws_;
     int64_t pictures_ = 0;
+    int64_t lastKey_ = -1; // a live file's last key frame
     std::unique_ptr<GifFrames> gif_;
     std::unique_ptr<VaapiEncoder> vaapi_;
     GifDither gifDither_ = GifDither::ErrorDiffusion;

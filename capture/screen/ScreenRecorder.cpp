@@ -75,7 +75,8 @@ struct ScreenRecorder::Shared {
     std::unique_ptr<FrameClock> clock;
     RecordingCounts counts;
 
-    QorVE::impl::MediaWriter writer;
+    // Let go of once the file is complete, so that none of the encoder's threads outlives Wait.
+    std::unique_ptr<QorVE::impl::MediaWriter> writer = std::make_unique<QorVE::impl::MediaWriter>();
     std::unique_ptr<QorVE::impl::EncoderThread> encoder;
 };
 
@@ -147,14 +148,14 @@ bool ScreenRecorder::Start() {
     if (!video.hardware)
         LogInfo(kLog, "recording \"%s\" with libx264 (hardware encoding is off)", path_.c_str());
     std::string why;
-    if (!shared_->writer.Open(path_, QorVE::kContainerMp4, &video, nullptr, 0, &why)) {
+    if (!shared_->writer->Open(path_, QorVE::kContainerMp4, &video, nullptr, 0, &why)) {
         LogError(kLog, "StartVideoRecorder: the encoder does not open: %s", why.c_str());
         std::remove(path_.c_str());
         path_.clear();
         return false;
     }
     shared_->encoder =
-        std::make_unique<QorVE::impl::EncoderThread>(shared_->writer, nullptr, kEncoderQueue);
+        std::make_unique<QorVE::impl::EncoderThread>(*shared_->writer, nullptr, kEncoderQueue);
     shared_->clock = std::make_unique<FrameClock>(rate_, FrameClock::Clock::now());
     shared_->started = true;
     thread_ = std::thread([this] { Run(); });
@@ -187,10 +188,11 @@ void ScreenRecorder::Wait() {
     const RecordingCounts counts = Counts();
     const bool encoded = shared_->encoder->Finish();
     shared_->encoder.reset();
-    if (!encoded || !shared_->writer.Finish()) {
+    if (!encoded || !shared_->writer->Finish()) {
         LogError(kLog, "the video working file \"%s\" is incomplete: %s", path_.c_str(),
-                 shared_->writer.Failure().c_str());
+                 shared_->writer->Failure().c_str());
     }
+    shared_->writer.reset();
     LogInfo(kLog, "recorded \"%s\": %lld frames, %lld dropped", path_.c_str(),
             static_cast<long long>(counts.written), static_cast<long long>(counts.dropped));
     const std::u16string name = WideToUtf16(Utf8ToWide(path_));

@@ -1,14 +1,18 @@
 #include "engine/EncoderThread.h"
 
 #include "engine/MediaSample.h"
+#include "engine/StreamInfoImpl.h"
+#include "engine/VideoDecoder.h"
 #include "engine_api/FormatIds.h"
 #include "tests/engine/MediaFixture.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace QorVE::impl {
@@ -160,6 +164,97 @@ TEST(EncoderThreadTest, DestroyingWithPicturesWaitingDropsThemAndJoins) {
     }
     EXPECT_LE(written, 10);
     EXPECT_GE(written, 10 - 3);
+}
+
+TEST(EncoderThreadTest, TryPushRefusesAPictureWhenTheQueueIsFull) {
+    const fs::path folder = Folder("encoder-thread-full");
+    MediaWriter writer;
+    VideoOutput video;
+    video.codecId = kCodecMpeg4;
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frameRate = kFps;
+    std::string reason;
+    ASSERT_TRUE(
+        writer.Open((folder / "out.mp4").string(), kContainerMp4, &video, nullptr, 2, &reason));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false, release = false;
+    std::vector<int64_t> seen;
+    {
+        // The thread holds picture 0 until released: one more fits the queue, the third not.
+        EncoderThread encoder(
+            writer,
+            [&](int64_t n) {
+                std::unique_lock lock(mutex);
+                seen.push_back(n);
+                writing = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                return true;
+            },
+            1);
+        EXPECT_EQ(encoder.TryPush(Picture(0), 0), EncoderThread::Offer::Taken);
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return writing; });
+        }
+        EXPECT_EQ(encoder.TryPush(Picture(1), 1), EncoderThread::Offer::Taken);
+        EXPECT_EQ(encoder.TryPush(Picture(2), 2), EncoderThread::Offer::Full);
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+            changed.notify_all();
+        }
+        EXPECT_TRUE(encoder.Finish());
+        EXPECT_EQ(encoder.TryPush(Picture(3), 3), EncoderThread::Offer::Failed);
+    }
+    EXPECT_EQ(seen, (std::vector<int64_t>{0, 1}));
+}
+
+TEST(EncoderThreadTest, ALiveFileIsReadableBeforeFinishAndItsFramesKeepTheirNumbers) {
+    const fs::path folder = Folder("encoder-thread-live");
+    const std::string path = (folder / "live.mp4").string();
+    MediaWriter writer;
+    VideoOutput video;
+    video.codecId = kCodecH264;
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frameRate = kFps;
+    video.live = true;
+    std::string reason;
+    ASSERT_TRUE(writer.Open(path, kContainerMp4, &video, nullptr, 2, &reason)) << reason;
+    // Frames 0-29, then a gap of ten, then 40-74.
+    std::vector<int64_t> numbers;
+    for (int64_t n = 0; n < 75; n = n == 29 ? 40 : n + 1)
+        numbers.push_back(n);
+    for (const int64_t n : numbers)
+        ASSERT_TRUE(writer.WritePicture(Picture(int(n)).Get(), n));
+    // Under its own name, with whole fragments up to a recent key frame, before the trailer.
+    {
+        VideoDecoder early;
+        ASSERT_TRUE(early.Open(path, 0, 0, 0));
+        int frames = 0;
+        double last = 0;
+        while (auto picture = early.Next())
+            ++frames, last = picture->TimeSeconds();
+        EXPECT_GE(frames, 30);
+        EXPECT_GE(last, 40 / kFps);
+    }
+    ASSERT_TRUE(writer.Finish()) << writer.Failure();
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path, 0, 0, 0));
+    std::vector<double> times;
+    while (auto picture = decoder.Next())
+        times.push_back(picture->TimeSeconds());
+    ASSERT_EQ(times.size(), numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_NEAR(times[i], double(numbers[i]) / kFps, 0.5 / kFps) << i;
+    auto info = ProbeMediaFile(path, false);
+    ASSERT_TRUE(info && info->video_);
+    EXPECT_NEAR(info->video_->GetDuration(), 75 / kFps, 1.5 / kFps);
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -399,8 +399,12 @@ TEST_F(ScreenCaptureTest, AKilledRecordingPlaysUpToShortlyBeforeTheKill) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, drive.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    // The clock starts with the working file, which the library makes as it starts.
+    for (int i = 0; i < 500 && fs::is_empty(folder_); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(fs::is_empty(folder_));
     const auto started = Clock::now();
-    std::this_thread::sleep_for(3500ms);
+    std::this_thread::sleep_for(4000ms);
     const double killedAt = std::chrono::duration<double>(Clock::now() - started).count();
     kill(pid, SIGKILL);
     int status = 0;
@@ -415,9 +419,10 @@ TEST_F(ScreenCaptureTest, AKilledRecordingPlaysUpToShortlyBeforeTheKill) {
     EXPECT_EQ(info->video_->GetWidth(), 160);
     const auto frames = DecodeAll(files[0].string());
     ASSERT_FALSE(frames.empty());
-    // Fragments end at key frames a second apart; the encoder holds a few frames back.
-    EXPECT_GT(frames.back().seconds, killedAt - 2.0);
-    EXPECT_GE(int(frames.size()), int((killedAt - 2.0) * 15));
+    // Fragments end at key frames a second apart, and the encoder holds about a second of
+    // frames back (its look-ahead, B-frames and threads).
+    EXPECT_GT(frames.back().seconds, killedAt - 2.2);
+    EXPECT_GE(int(frames.size()), int((killedAt - 2.2) * 15));
     for (const Frame& f : frames)
         EXPECT_TRUE(Near(f.At(80, 60), FromPixel(kRed)));
 }
