@@ -18,9 +18,9 @@ extern char** environ;
 
 namespace rfbench {
 
-// Seconds the program took to run to a successful end, 0 when it could not start or failed.
-// Its output goes to /dev/null. The search path finds peers; our programs are given by path.
-inline double TimeProcess(const std::vector<std::string>& args) {
+// Starts the program with its output going to /dev/null; its id, 0 when it could not start.
+// The search path finds peers; our programs are given by path.
+inline pid_t SpawnQuiet(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -30,11 +30,17 @@ inline double TimeProcess(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed)
+    return failed ? 0 : pid;
+}
+
+// Seconds the program took to run to a successful end, 0 when it could not start or failed.
+inline double TimeProcess(const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = SpawnQuiet(args);
+    if (pid == 0)
         return 0;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)

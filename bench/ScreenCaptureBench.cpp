@@ -3,6 +3,7 @@
 // libx264 (veryfast, a key frame a second, 4:2:0) into fragmented MP4. Printed: CPU seconds of
 // the recording process per recorded second, frames dropped, and our figures over ffmpeg's.
 //   bench_screen_capture [SECONDS]
+#include "bench/PeerRun.h"
 #include "tests/recorder/x11/PrivateXServer.h"
 
 extern "C" {
@@ -15,15 +16,12 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
-
-extern char** environ;
 
 namespace {
 
@@ -96,23 +94,11 @@ struct Run {
 
 // Runs the program to its end with its output dropped; the CPU time it and its threads used.
 Run Measure(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     Run run;
-    if (failed)
-        return run;
+    const pid_t pid = rfbench::SpawnQuiet(args);
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (pid == 0 || wait4(pid, &status, 0, &usage) != pid)
         return run;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

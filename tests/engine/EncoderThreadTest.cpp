@@ -46,15 +46,30 @@ std::string Contents(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The test's picture stream at its size and rate, in codec (MPEG-4 Part 2 unless told).
+VideoOutput TestVideo(int codecId = kCodecMpeg4) {
+    VideoOutput video;
+    video.codecId = codecId;
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frameRate = kFps;
+    return video;
+}
+
+// A writer opened on a video-only MP4 in folder, or a test failure.
+void OpenVideoOnly(MediaWriter& writer, const fs::path& folder) {
+    const VideoOutput video = TestVideo();
+    std::string reason;
+    ASSERT_TRUE(
+        writer.Open((folder / "out.mp4").string(), kContainerMp4, &video, nullptr, 2, &reason))
+        << reason;
+}
+
 // Writes frames pictures and the sound that belongs to each through an encoder of the given
 // depth; the file's bytes.
 std::string Encode(size_t depth, int frames, const std::string& path) {
     MediaWriter writer;
-    VideoOutput video;
-    video.codecId = kCodecMpeg4;
-    video.width = kWidth;
-    video.height = kHeight;
-    video.frameRate = kFps;
+    VideoOutput video = TestVideo();
     video.bitRate = 300000;
     AudioOutput audio;
     audio.codecId = kCodecAac;
@@ -125,15 +140,7 @@ TEST(EncoderThreadTest, AFailureAfterAPictureStopsAtThatPicture) {
         SCOPED_TRACE(depth);
         const fs::path folder = Folder("encoder-thread-after");
         MediaWriter writer;
-        VideoOutput video;
-        video.codecId = kCodecMpeg4;
-        video.width = kWidth;
-        video.height = kHeight;
-        video.frameRate = kFps;
-        std::string reason;
-        ASSERT_TRUE(
-            writer.Open((folder / "out.mp4").string(), kContainerMp4, &video, nullptr, 2, &reason))
-            << reason;
+        ASSERT_NO_FATAL_FAILURE(OpenVideoOnly(writer, folder));
         std::vector<int64_t> seen;
         EncoderThread encoder(
             writer, [&](int64_t n) { return seen.push_back(n), n < 2; }, depth);
@@ -147,14 +154,7 @@ TEST(EncoderThreadTest, AFailureAfterAPictureStopsAtThatPicture) {
 TEST(EncoderThreadTest, DestroyingWithPicturesWaitingDropsThemAndJoins) {
     const fs::path folder = Folder("encoder-thread-drop");
     MediaWriter writer;
-    VideoOutput video;
-    video.codecId = kCodecMpeg4;
-    video.width = kWidth;
-    video.height = kHeight;
-    video.frameRate = kFps;
-    std::string reason;
-    ASSERT_TRUE(
-        writer.Open((folder / "out.mp4").string(), kContainerMp4, &video, nullptr, 2, &reason));
+    ASSERT_NO_FATAL_FAILURE(OpenVideoOnly(writer, folder));
     std::atomic<int> written{0};
     {
         EncoderThread encoder(
@@ -169,14 +169,7 @@ TEST(EncoderThreadTest, DestroyingWithPicturesWaitingDropsThemAndJoins) {
 TEST(EncoderThreadTest, TryPushRefusesAPictureWhenTheQueueIsFull) {
     const fs::path folder = Folder("encoder-thread-full");
     MediaWriter writer;
-    VideoOutput video;
-    video.codecId = kCodecMpeg4;
-    video.width = kWidth;
-    video.height = kHeight;
-    video.frameRate = kFps;
-    std::string reason;
-    ASSERT_TRUE(
-        writer.Open((folder / "out.mp4").string(), kContainerMp4, &video, nullptr, 2, &reason));
+    ASSERT_NO_FATAL_FAILURE(OpenVideoOnly(writer, folder));
     std::mutex mutex;
     std::condition_variable changed;
     bool writing = false, release = false;
@@ -216,11 +209,7 @@ TEST(EncoderThreadTest, ALiveFileIsReadableBeforeFinishAndItsFramesKeepTheirNumb
     const fs::path folder = Folder("encoder-thread-live");
     const std::string path = (folder / "live.mp4").string();
     MediaWriter writer;
-    VideoOutput video;
-    video.codecId = kCodecH264;
-    video.width = kWidth;
-    video.height = kHeight;
-    video.frameRate = kFps;
+    VideoOutput video = TestVideo(kCodecH264);
     video.live = true;
     std::string reason;
     ASSERT_TRUE(writer.Open(path, kContainerMp4, &video, nullptr, 2, &reason)) << reason;
