@@ -193,8 +193,9 @@ void ScreenRecorder::Wait() {
                  shared_->writer->Failure().c_str());
     }
     shared_->writer.reset();
-    LogInfo(kLog, "recorded \"%s\": %lld frames, %lld dropped", path_.c_str(),
-            static_cast<long long>(counts.written), static_cast<long long>(counts.dropped));
+    LogInfo(kLog, "recorded \"%s\": %lld frames; dropped %lld late and %lld for want of room",
+            path_.c_str(), static_cast<long long>(counts.written),
+            static_cast<long long>(counts.late), static_cast<long long>(counts.noRoom));
     const std::u16string name = WideToUtf16(Utf8ToWide(path_));
     videoFile_ = name;
     record_->video->videoFile = reinterpret_cast<const uint16_t*>(videoFile_.c_str());
@@ -230,7 +231,7 @@ void ScreenRecorder::Run() {
             // picture before stands for them in the file.
             const int64_t due = s.clock->DueIndex(FrameClock::Clock::now());
             if (due > next) {
-                s.counts.dropped += due - next;
+                s.counts.late += due - next;
                 next = due;
             }
         }
@@ -260,7 +261,7 @@ void ScreenRecorder::Run() {
             if (offer == Offer::Taken)
                 ++s.counts.written;
             else
-                ++s.counts.dropped;
+                ++s.counts.noRoom;
         }
         if (offer == Offer::Failed) {
             LogError(kLog, "the encoder stopped: the recording ends here");

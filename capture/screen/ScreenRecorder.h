@@ -20,7 +20,8 @@ class ScreenGrabber;
 
 struct RecordingCounts {
     int64_t written = 0; // frames handed to the encoder
-    int64_t dropped = 0; // frames that fell due and were not made in time or found no room
+    int64_t late = 0;    // frames whose time passed while the one before was made
+    int64_t noRoom = 0;  // frames made while the encoder's queue was full, or not made at all
 };
 
 class ScreenRecorder {
