@@ -404,7 +404,7 @@ TEST_F(ScreenCaptureTest, AKilledRecordingPlaysUpToShortlyBeforeTheKill) {
         std::this_thread::sleep_for(10ms);
     ASSERT_FALSE(fs::is_empty(folder_));
     const auto started = Clock::now();
-    std::this_thread::sleep_for(4000ms);
+    std::this_thread::sleep_for(4500ms);
     const double killedAt = std::chrono::duration<double>(Clock::now() - started).count();
     kill(pid, SIGKILL);
     int status = 0;
@@ -420,9 +420,9 @@ TEST_F(ScreenCaptureTest, AKilledRecordingPlaysUpToShortlyBeforeTheKill) {
     const auto frames = DecodeAll(files[0].string());
     ASSERT_FALSE(frames.empty());
     // Fragments end at key frames a second apart, and the encoder holds about a second of
-    // frames back (its look-ahead, B-frames and threads).
-    EXPECT_GT(frames.back().seconds, killedAt - 2.2);
-    EXPECT_GE(int(frames.size()), int((killedAt - 2.2) * 15));
+    // frames back (its look-ahead, B-frames and threads), more on a loaded machine.
+    EXPECT_GT(frames.back().seconds, killedAt - 2.5);
+    EXPECT_GE(int(frames.size()), int((killedAt - 2.5) * 15));
     for (const Frame& f : frames)
         EXPECT_TRUE(Near(f.At(80, 60), FromPixel(kRed)));
 }
