@@ -15,7 +15,7 @@ class CRFImageAlignee;
 class CRFLayerView;
 class CWnd;
 class CObservable;
-struct CObserverNotificationData;
+class CObserverNotificationData;
 
 // What draws on top of the view's frame.
 class IRFViewToolDrawer {

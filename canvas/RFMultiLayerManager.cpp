@@ -104,6 +104,7 @@ bool CRFMultiLayerManager::CoversTime(const CRFLayer& layer, const CTimeStamp& t
 void CRFMultiLayerManager::Clear() {
     CCriticalSectionLock lock(m_lock);
     m_groups.clear();
+    m_largestLayerNumber.reset();
 }
 
 void CRFMultiLayerManager::AdoptGroups(CRFMultiLayerManager& other) {
@@ -113,6 +114,8 @@ void CRFMultiLayerManager::AdoptGroups(CRFMultiLayerManager& other) {
     CCriticalSectionLock otherLock(other.m_lock);
     m_groups = std::move(other.m_groups);
     other.m_groups.clear();
+    m_largestLayerNumber.reset();
+    other.m_largestLayerNumber.reset();
 }
 
 int CRFMultiLayerManager::AddTrackGroup(int trackPosition) {
@@ -157,7 +160,14 @@ int CRFMultiLayerManager::AddLayer(const LayerDescription& description, int grou
         end.Subtract(duration, element->GetBegin());
         layer->SetTimeRange(element->GetBegin(), duration);
     }
-    layer->SetName(MakeUniqueLayerName());
+    // Only this call names layers in the program, so the largest number is scanned once per
+    // scene rather than once per layer.
+    if (!m_largestLayerNumber)
+        m_largestLayerNumber = ScanLargestLayerNumber();
+    const CString name = NameAfter(*m_largestLayerNumber);
+    layer->SetName(name);
+    if (layer->GetName() == name) // picture layers keep no name
+        ++*m_largestLayerNumber;
     m_groups[static_cast<std::size_t>(group)]->layers.push_back(layer);
     return group;
 }
@@ -216,6 +226,15 @@ void CRFMultiLayerManager::SetLayerImages(CDIBPtr image, CDIBPtr secondImage, in
 
 CString CRFMultiLayerManager::MakeUniqueLayerName() {
     CCriticalSectionLock lock(m_lock);
+    m_largestLayerNumber = ScanLargestLayerNumber();
+    return NameAfter(*m_largestLayerNumber);
+}
+
+CString CRFMultiLayerManager::NameAfter(std::int64_t largest) {
+    return FormatString(L"%s %lld", kLayerNameBase, static_cast<long long>(largest + 1));
+}
+
+std::int64_t CRFMultiLayerManager::ScanLargestLayerNumber() const {
     const CString base(kLayerNameBase);
     std::int64_t largest = 0;
     for (const auto& group : m_groups)
@@ -230,7 +249,7 @@ CString CRFMultiLayerManager::MakeUniqueLayerName() {
             if (rest.Trim() == expected)
                 largest = std::max(largest, counted);
         }
-    return FormatString(L"%s %lld", base.GetString(), static_cast<long long>(largest + 1));
+    return largest;
 }
 
 // --- groups -------------------------------------------------------------------------------------

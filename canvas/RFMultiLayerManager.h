@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CRFLayer;
@@ -132,6 +133,8 @@ public:
     static bool CoversTime(const CRFLayer& layer, const CTimeStamp& time);
 
 private:
+    std::int64_t ScanLargestLayerNumber() const;
+    static CString NameAfter(std::int64_t largest);
     // Both under the lock.
     std::shared_ptr<CRFLayer> LayerAtLocked(LayerAddress address) const;
     int IndexOfCoveringLayer(const CRFLayerContainer& group, const CTimeStamp& time) const;
@@ -145,6 +148,9 @@ private:
     void FinishEdit(EditTarget& target, const CTimeStamp& time, const void* tool, bool commit);
 
     std::vector<std::shared_ptr<CRFLayerContainer>> m_groups;
+    // The largest number the layer names carry, as of the last scan and the layers AddLayer has
+    // named since: a scene of many clips is built without a scan of every name per layer.
+    std::optional<std::int64_t> m_largestLayerNumber;
     CRITICAL_SECTION m_lock;
 };
 

@@ -12,7 +12,7 @@
 
 class CDC;
 class CTElement;
-class CTimeStamp;
+struct CTimeStamp;
 struct CElementHitRecord;
 
 namespace library_clip {

@@ -12,6 +12,8 @@
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/document/MediaTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
+#include "tests/plugins/modules/Fixtures.h"
+#include "tests/support/TestDng.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -173,8 +175,29 @@ std::string Bmp24(int width, int height) {
 void PictureSeeds() {
     Write("fuzz_picture", "small.bmp", Bmp24(3, 2));
     Write("fuzz_picture", "wide.bmp", Bmp24(17, 1));
-    // The still-picture target reads its first byte as the extension: 3 is "bmp".
+    // The still-picture target reads its first byte as the extension's index.
+    const auto still = [](const char* name, char extension, const Bytes& bytes) {
+        Write("fuzz_still_picture", name,
+              std::string(1, extension) + std::string(bytes.begin(), bytes.end()));
+    };
     Write("fuzz_still_picture", "small.bmp", "\x03" + Bmp24(3, 2));
+    still("grey.png", 0, WritePng(5, 3, 0, 8, false));
+    still("interlaced.png", 0, WritePng(9, 7, 6, 16, true));
+    still("progressive.jpg", 1, WriteJpeg(16, 8, false, true, 6));
+    still("small.gif", 2, WriteGif(6, 4, true));
+    still("margin.gif", 2, WriteGifOnScreen(40, 30, 6, 4));
+    TiffPage deflated;
+    deflated.compression = 8;
+    TiffPage tiled;
+    tiled.tiled = true;
+    tiled.bits = 16;
+    tiled.alpha = true;
+    still("pages.tif", 4, WriteTiff({deflated, tiled}));
+    still("lossy.webp", 5, WriteWebp(8, 6, false, true));
+    still("lossless.webp", 5, WriteWebp(8, 6, true, false, 3));
+    still("two.heic", 6, WriteHeic({HeicImage{}, HeicImage{8, 8, true, 8, 6}}));
+    const testdng::Bytes dng = testdng::WriteDng(testdng::Shot{});
+    still("shot.dng", 7, Bytes(dng.begin(), dng.end()));
 }
 
 void ZipSeeds() {

@@ -9,6 +9,8 @@
 #include "settings/ImageFileHelpers.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -16,12 +18,22 @@ namespace {
 constexpr const char* kExtensions[] = {"png",  "jpg", "gif", "bmp", "tif", "webp",
                                        "heic", "dng", "cr2", "ico", "tga", "psd"};
 
+// The host loads and frees the modules as it scans; their coverage counters must stay mapped
+// for the fuzzer, so each module is held open for the whole run.
+void HoldModulesOpen(const char* folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".apl")
+            dlopen(entry.path().c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A registry of the target's own, so no setting of the machine's user is read or written.
     setenv("QOR_REGISTRY_PATH", (rf::fuzz::ScratchFolder() + "/registry.sqlite3").c_str(), 1);
     CreateDIBFactory();
+    HoldModulesOpen(RF_PROGRAM_PLUGINS_DIR);
     PlugInHostParams params;
     params.companyName = L"Qor Systems";
     params.productName = L"Kestra Reelforge 4";

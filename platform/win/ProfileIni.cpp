@@ -3,11 +3,17 @@
 #include "platform/win/CaseMapping.h"
 #include "platform/win/TextConversion.h"
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -21,16 +27,6 @@ std::wstring_view Trim(std::wstring_view text) {
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ToUpperInvariant(a[i]) != ToUpperInvariant(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::optional<std::wstring> ReadTextFile(LPCWSTR fileName) {
@@ -47,13 +43,21 @@ std::optional<std::wstring> ReadTextFile(LPCWSTR fileName) {
     return Utf8ToWide(bytes);
 }
 
-// The value of the first such key in the first such section, as the Windows reader finds it.
-std::optional<std::wstring> FindValue(const std::wstring& text, std::wstring_view section,
-                                      std::wstring_view key) {
-    section = Trim(section);
-    key = Trim(key);
-    bool inSection = false;
-    bool sectionSeen = false;
+std::wstring UpperInvariant(std::wstring_view text) {
+    std::wstring upper(text);
+    for (wchar_t& ch : upper)
+        ch = ToUpperInvariant(ch);
+    return upper;
+}
+
+// The values of a file as the Windows reader finds them: the first of each key in the first of
+// each section, names compared without case.
+using IniValues = std::unordered_map<std::wstring, std::unordered_map<std::wstring, std::wstring>>;
+
+IniValues ParseIni(const std::wstring& text) {
+    IniValues values;
+    std::unordered_set<std::wstring> seen;
+    std::unordered_map<std::wstring, std::wstring>* current = nullptr;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(L'\n', start);
@@ -65,25 +69,89 @@ std::optional<std::wstring> FindValue(const std::wstring& text, std::wstring_vie
             continue;
         if (line.front() == L'[') {
             const size_t close = line.find(L']');
-            const std::wstring_view name = Trim(line.substr(
-                1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
-            if (inSection)
-                sectionSeen = true;
-            inSection = !sectionSeen && EqualNoCase(name, section);
+            std::wstring name = UpperInvariant(Trim(line.substr(
+                1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1)));
+            current = seen.insert(name).second ? &values[name] : nullptr;
             continue;
         }
-        if (!inSection)
-            continue;
         const size_t equals = line.find(L'=');
-        if (equals == std::wstring_view::npos || !EqualNoCase(Trim(line.substr(0, equals)), key))
+        if (!current || equals == std::wstring_view::npos)
             continue;
         std::wstring_view value = Trim(line.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
             value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        return std::wstring(value);
+        current->try_emplace(UpperInvariant(Trim(line.substr(0, equals))), value);
     }
-    return std::nullopt;
+    return values;
+}
+
+// Parsed files, as Windows keeps the profile files it read: a caption made per clip reads the
+// language file once rather than once per clip. An entry serves while the file keeps its
+// identity, size and modification time, and only when that time was well before the reading,
+// since a rewrite within the clock's granularity keeps the time.
+class IniCache {
+public:
+    std::shared_ptr<const IniValues> Get(LPCWSTR fileName) {
+        if (fileName == nullptr)
+            return nullptr;
+        const std::string path = WideToUtf8(fileName);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return nullptr;
+        const Stamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
+                          info.st_mtim.tv_nsec};
+        {
+            std::lock_guard guard(m_lock);
+            const auto found = m_files.find(path);
+            if (found != m_files.end() && found->second.stamp == stamp && found->second.settled)
+                return found->second.values;
+        }
+        const auto text = ReadTextFile(fileName);
+        if (!text)
+            return nullptr;
+        auto values = std::make_shared<const IniValues>(ParseIni(*text));
+        const bool settled = std::time(nullptr) - info.st_mtim.tv_sec > kSettledSeconds;
+        std::lock_guard guard(m_lock);
+        if (m_files.size() >= kMaxFiles)
+            m_files.clear();
+        m_files[path] = Entry{stamp, values, settled};
+        return values;
+    }
+
+private:
+    static constexpr std::time_t kSettledSeconds = 2;
+    static constexpr std::size_t kMaxFiles = 32;
+    struct Stamp {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        std::time_t seconds;
+        long nanoseconds;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Entry {
+        Stamp stamp;
+        std::shared_ptr<const IniValues> values;
+        bool settled;
+    };
+    std::mutex m_lock;
+    std::unordered_map<std::string, Entry> m_files;
+};
+
+std::optional<std::wstring> FindValue(LPCWSTR fileName, std::wstring_view section,
+                                      std::wstring_view key) {
+    static IniCache cache;
+    const std::shared_ptr<const IniValues> values = cache.Get(fileName);
+    if (!values)
+        return std::nullopt;
+    const auto inSection = values->find(UpperInvariant(Trim(section)));
+    if (inSection == values->end())
+        return std::nullopt;
+    const auto value = inSection->second.find(UpperInvariant(Trim(key)));
+    if (value == inSection->second.end())
+        return std::nullopt;
+    return value->second;
 }
 
 } // namespace
@@ -94,8 +162,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText
         return 0;
     std::optional<std::wstring> value;
     if (section != nullptr && key != nullptr) {
-        if (const auto text = ReadTextFile(fileName))
-            value = FindValue(*text, section, key);
+        value = FindValue(fileName, section, key);
     }
     if (!value) {
         std::wstring_view fallback = defaultText == nullptr ? std::wstring_view() : defaultText;
@@ -112,8 +179,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName) {
     if (section == nullptr || key == nullptr)
         return static_cast<UINT>(defaultValue);
-    const auto text = ReadTextFile(fileName);
-    const auto value = text ? FindValue(*text, section, key) : std::nullopt;
+    const auto value = FindValue(fileName, section, key);
     if (!value)
         return static_cast<UINT>(defaultValue);
     std::wstring_view digits = *value;

@@ -1,5 +1,6 @@
 // The Win32 INI reader, over UTF-8 files (with or without a byte-order mark) and UTF-16LE files
-// with a byte-order mark. The file is read on every call; nothing is cached.
+// with a byte-order mark. A file is read again when it changed; one left alone for a while is
+// kept parsed, as Windows keeps it.
 #pragma once
 
 #include "platform/win/WinTypes.h"

@@ -8,6 +8,8 @@
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
 
+#include <utility>
+
 namespace {
 
 class SceneTest : public LayerTest {
@@ -242,6 +244,28 @@ TEST_F(SceneTest, TextLayersAreNumberedAndTheNumberingRestartsAfterClear) {
     EXPECT_EQ(scene->GetGroupCount(), 0);
     Add(kLayerKindText, Clip(kElementCaption), 0);
     EXPECT_EQ(Layer(0, 0)->GetName(), CString(L"Reelforge Layer 1"));
+}
+
+// The numbering AddLayer keeps follows every name the scene holds: a rename read by the next
+// scan, and the names of groups taken from another scene.
+TEST_F(SceneTest, NewLayersNumberOnFromRenamedAndAdoptedLayers) {
+    Add(kLayerKindText, Clip(kElementCaption), 0);
+    Layer(0, 0)->SetName(L"Reelforge Layer 41");
+    EXPECT_EQ(scene->MakeUniqueLayerName(), CString(L"Reelforge Layer 42"));
+    Add(kLayerKindText, Clip(kElementCaption), 0);
+    EXPECT_EQ(Layer(0, 1)->GetName(), CString(L"Reelforge Layer 42"));
+
+    std::shared_ptr<CRFMultiLayerManager> built =
+        std::exchange(scene, MakeSharedMultiLayerManager());
+    for (int i = 0; i < 7; ++i)
+        Add(kLayerKindText, Clip(kElementCaption), 0);
+    built->AdoptGroups(*scene);
+    std::swap(built, scene);
+    Add(kLayerKindText, Clip(kElementCaption), 0);
+    EXPECT_EQ(Layer(0, 7)->GetName(), CString(L"Reelforge Layer 8"));
+    std::swap(built, scene);
+    Add(kLayerKindText, Clip(kElementCaption), 0);
+    EXPECT_EQ(Layer(0, 0)->GetName(), CString(L"Reelforge Layer 1")) << "the emptied scene";
 }
 
 // How the number after the base is read, wcstol's way, and when a name counts.

@@ -139,7 +139,47 @@ bool Field16(TIFF* tiff, ttag_t tag, int& out) {
     return true;
 }
 
-std::int32_t ReadPage(TIFF* tiff, TiffPage& page) {
+// The most bytes a compression makes of each byte it reads, 0 when it has no such bound worth
+// checking (fax and JPEG codings of plain areas shrink them without limit).
+std::uint64_t ExpansionBound(int compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes repeat one 128 times
+    case COMPRESSION_LZW:
+        return 4096; // one code of at least 9 bits stands for at most 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    default:
+        return 0;
+    }
+}
+
+// False when the strips or tiles that the file holds cannot make the page its directory
+// declares: a small file then asks for a large allocation and holds no picture.
+bool PageDataPresent(TIFF* tiff, std::uint64_t fileSize, int compression, const TiffPage& page) {
+    const std::uint32_t striles = page.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t present = 0;
+    for (std::uint32_t i = 0; i < striles; ++i) {
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &failed);
+        const std::uint64_t count = failed ? 0 : TIFFGetStrileByteCountWithErr(tiff, i, &failed);
+        if (!failed && offset < fileSize)
+            present += std::min(count, fileSize - offset);
+    }
+    if (present == 0)
+        return false;
+    const std::uint64_t bound = ExpansionBound(compression);
+    const std::uint64_t declared = (static_cast<std::uint64_t>(page.width) * page.samples *
+                                        static_cast<std::uint64_t>(page.bits) +
+                                    7) /
+                                   8 * static_cast<std::uint64_t>(page.height);
+    return bound == 0 || declared <= present * bound + 4096;
+}
+
+std::int32_t ReadPage(TIFF* tiff, std::uint64_t fileSize, TiffPage& page) {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
@@ -168,6 +208,8 @@ std::int32_t ReadPage(TIFF* tiff, TiffPage& page) {
         return kModuleUnsupported;
     page.separate = planar == PLANARCONFIG_SEPARATE;
     page.tiled = TIFFIsTiled(tiff) != 0;
+    if (!PageDataPresent(tiff, fileSize, compression, page))
+        return kModuleTooLarge;
     if (page.tiled) {
         std::uint32_t tileWidth = 0;
         std::uint32_t tileHeight = 0;
@@ -549,7 +591,7 @@ public:
         try {
             do {
                 TiffPage page;
-                const std::int32_t read = ReadPage(tiff, page);
+                const std::int32_t read = ReadPage(tiff, m_size, page);
                 if (read != kModuleOk) {
                     // A damaged later directory ends the pages; a damaged first one the file.
                     if (m_pages.empty())

@@ -3,9 +3,12 @@
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
 
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -137,11 +140,31 @@ TEST_F(ProfileIniTest, IntegersParseAsTheWindowsReaderParsesThem) {
     EXPECT_EQ(GetPrivateProfileIntW(L"LCE", L"MOGNumCurves", 9, missing.c_str()), 9u);
 }
 
-TEST_F(ProfileIniTest, TheFileIsReadAgainOnEveryCall) {
-    const std::wstring file = Write("changing.ini", "[S]\nK=first\n");
-    EXPECT_EQ(Get(L"S", L"K", L"", file), L"first");
-    Write("changing.ini", "[S]\nK=second\n");
-    EXPECT_EQ(Get(L"S", L"K", L"", file), L"second");
+// A file left alone is kept parsed; an edit is seen whether it changes the size or the time,
+// and a file just written is read again even when it keeps both.
+TEST_F(ProfileIniTest, EditsAreSeenWhetherTheFileWasKeptOrJustWritten) {
+    const auto setAge = [](const std::wstring& file, std::time_t secondsAgo, long nanoseconds) {
+        const timespec times[2] = {{std::time(nullptr) - secondsAgo, nanoseconds},
+                                   {std::time(nullptr) - secondsAgo, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, WideToUtf8(file).c_str(), times, 0), 0);
+    };
+    const std::wstring file = Write("kept.ini", "[A]\nkey=one\n");
+    setAge(file, 60, 0);
+    EXPECT_EQ(Get(L"A", L"key", L"", file), L"one");
+    EXPECT_EQ(Get(L"A", L"key", L"", file), L"one") << "served from the kept copy";
+
+    Write("kept.ini", "[A]\nkey=two\n");
+    setAge(file, 60, 1);
+    EXPECT_EQ(Get(L"A", L"key", L"", file), L"two") << "another time";
+    Write("kept.ini", "[A]\nkey=three\n");
+    setAge(file, 60, 1);
+    EXPECT_EQ(Get(L"A", L"key", L"", file), L"three") << "another size";
+
+    const std::wstring fresh = Write("fresh.ini", "[A]\nkey=1\n");
+    EXPECT_EQ(Get(L"A", L"key", L"", fresh), L"1");
+    Write("fresh.ini", "[A]\nkey=2\n");
+    EXPECT_EQ(Get(L"A", L"key", L"", fresh), L"2") << "just written, same size: read again";
+    EXPECT_EQ(GetPrivateProfileIntW(L"A", L"key", 0, fresh.c_str()), 2u);
 }
 
 } // namespace

@@ -730,9 +730,11 @@ TEST_F(StdModuleTest, DamagedTiffAndWebpFilesFailWithoutCrashing) {
     }
 }
 
-TEST_F(StdModuleTest, TiffHeadersClaimingMorePixelsThanTheLimitAreRefused) {
-    // A strip-less header of 2^20 x 2^20 pixels, little-endian, written by hand.
-    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 5, 0};
+// A strip-less little-endian header written by hand: one 8-bit grey page of the size given,
+// its single strip where and as long as given, and no pixel data.
+Bytes TiffHeader(std::uint32_t width, std::uint32_t height, int compression,
+                 std::uint32_t stripOffset, std::uint32_t stripBytes) {
+    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 7, 0};
     const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
         const std::uint8_t bytes[12] = {static_cast<std::uint8_t>(tag),
                                         static_cast<std::uint8_t>(tag >> 8),
@@ -748,14 +750,43 @@ TEST_F(StdModuleTest, TiffHeadersClaimingMorePixelsThanTheLimitAreRefused) {
                                         static_cast<std::uint8_t>(value >> 24)};
         tiff.insert(tiff.end(), bytes, bytes + 12);
     };
-    entry(256, 4, 1u << 20);
-    entry(257, 4, 1u << 20);
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, 8);
+    entry(259, 3, static_cast<std::uint32_t>(compression));
     entry(262, 3, 1);
-    entry(273, 4, 8);
-    entry(279, 4, 1);
+    entry(273, 4, stripOffset);
+    entry(279, 4, stripBytes);
     tiff.insert(tiff.end(), {0, 0, 0, 0});
-    std::uint64_t handle = 0;
-    EXPECT_EQ(OpenBytes(m_decoder, tiff, &handle), kModuleTooLarge);
+    return tiff;
+}
+
+TEST_F(StdModuleTest, TiffHeadersClaimingMoreThanTheLimitOrTheirDataAreRefused) {
+    const struct {
+        const char* what;
+        Bytes file;
+        std::int32_t expected;
+    } cases[] = {
+        {"2^20 x 2^20: past the pixel limit", TiffHeader(1u << 20, 1u << 20, 1, 8, 1),
+         kModuleTooLarge},
+        {"16000 x 16000 uncompressed from one byte", TiffHeader(16000, 16000, 1, 8, 1),
+         kModuleTooLarge},
+        {"16000 x 16000 deflated from one byte", TiffHeader(16000, 16000, 8, 8, 1),
+         kModuleTooLarge},
+        {"16000 x 16000 in LZW from one byte", TiffHeader(16000, 16000, 5, 8, 1), kModuleTooLarge},
+        {"its strip past the end of the file", TiffHeader(40, 40, 1, 5000, 1600), kModuleTooLarge},
+        // Sizes the data could hold open; their decode then fails as damaged.
+        {"40 x 40 with its strip cut short", TiffHeader(40, 40, 1, 8, 1600), kModuleOk},
+        {"JPEG coding has no such bound", TiffHeader(16000, 16000, 7, 8, 1), kModuleOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t handle = 0;
+        EXPECT_EQ(OpenBytes(m_decoder, c.file, &handle), c.expected);
+        if (c.expected == kModuleOk) {
+            EXPECT_EQ(m_decoder->CloseImage(handle), 0);
+        }
+    }
 }
 
 } // namespace
