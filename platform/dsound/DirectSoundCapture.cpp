@@ -39,11 +39,6 @@ using MainloopPtr = std::unique_ptr<pa_mainloop, MainloopDeleter>;
 using ContextPtr = std::unique_ptr<pa_context, ContextDeleter>;
 using OperationPtr = std::unique_ptr<pa_operation, OperationDeleter>;
 
-struct Collected {
-    std::string defaultSource;
-    std::vector<CaptureSourceInfo> sources;
-};
-
 // Runs the loop until `done` says so, the context fails or the deadline passes.
 template <typename Done>
 bool RunUntil(pa_mainloop* loop, pa_context* context, Done done) {
@@ -71,9 +66,14 @@ bool RunOperation(pa_mainloop* loop, pa_context* context, pa_operation* raw) {
     });
 }
 
+struct Collected {
+    SoundServerState state;
+    std::string defaultSink;
+};
+
 } // namespace
 
-std::optional<std::vector<CaptureSourceInfo>> ListPulseAudioSources() {
+std::optional<SoundServerState> ReadSoundServerState() {
     MainloopPtr loop(pa_mainloop_new());
     if (!loop)
         return std::nullopt;
@@ -94,15 +94,22 @@ std::optional<std::vector<CaptureSourceInfo>> ListPulseAudioSources() {
 
     Collected collected;
     const auto onServer = [](pa_context*, const pa_server_info* info, void* user) {
+        auto* c = static_cast<Collected*>(user);
         if (info && info->default_source_name)
-            static_cast<Collected*>(user)->defaultSource = info->default_source_name;
+            c->state.defaultSource = info->default_source_name;
+        if (info && info->default_sink_name)
+            c->defaultSink = info->default_sink_name;
     };
     const auto onSource = [](pa_context*, const pa_source_info* info, int eol, void* user) {
         if (eol || !info)
             return;
-        static_cast<Collected*>(user)->sources.push_back(
+        static_cast<Collected*>(user)->state.sources.push_back(
             {info->name ? info->name : "", info->description ? info->description : "",
              info->monitor_of_sink != PA_INVALID_INDEX});
+    };
+    const auto onSink = [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+        if (!eol && info && info->monitor_source_name)
+            static_cast<Collected*>(user)->state.defaultSinkMonitor = info->monitor_source_name;
     };
     if (!RunOperation(loop.get(), context.get(),
                       pa_context_get_server_info(context.get(), onServer, &collected)) ||
@@ -112,9 +119,54 @@ std::optional<std::vector<CaptureSourceInfo>> ListPulseAudioSources() {
                    pa_strerror(pa_context_errno(context.get())));
         return std::nullopt;
     }
-    return std::move(collected.sources);
+    // A server without outputs names a default sink that does not exist; the lookup then
+    // fails and there is no monitor.
+    if (!collected.defaultSink.empty())
+        RunOperation(loop.get(), context.get(),
+                     pa_context_get_sink_info_by_name(context.get(), collected.defaultSink.c_str(),
+                                                      onSink, &collected));
+    // The server may still name a monitor of a sink that is gone, or a default source that is.
+    const auto known = [&](const std::string& name) {
+        return std::any_of(collected.state.sources.begin(), collected.state.sources.end(),
+                           [&](const CaptureSourceInfo& s) { return s.name == name; });
+    };
+    if (!known(collected.state.defaultSinkMonitor))
+        collected.state.defaultSinkMonitor.clear();
+    if (!known(collected.state.defaultSource))
+        collected.state.defaultSource.clear();
+    return std::move(collected.state);
 }
 
+std::optional<std::vector<CaptureSourceInfo>> ListPulseAudioSources() {
+    std::optional<SoundServerState> state = ReadSoundServerState();
+    if (!state)
+        return std::nullopt;
+    return std::move(state->sources);
+}
+
+std::optional<std::string> CaptureSourceNameForWaveIn(int deviceNumber) {
+    const std::optional<SoundServerState> state = ReadSoundServerState();
+    if (!state)
+        return std::nullopt;
+    if (deviceNumber == -1) {
+        // With no microphone the server makes an output's monitor the default source; that is
+        // no capture device.
+        const auto it = std::find_if(
+            state->sources.begin(), state->sources.end(),
+            [&](const CaptureSourceInfo& s) { return s.name == state->defaultSource; });
+        if (it == state->sources.end() || it->isMonitor)
+            return std::nullopt;
+        return it->name;
+    }
+    int n = 0;
+    for (const CaptureSourceInfo& source : state->sources) {
+        if (source.isMonitor)
+            continue;
+        if (n++ == deviceNumber)
+            return source.name;
+    }
+    return std::nullopt;
+}
 GUID CaptureSourceGuid(const std::string& sourceName) {
     return MakeNameBasedGuid(kSourceNamespace, sourceName);
 }

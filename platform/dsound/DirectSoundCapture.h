@@ -43,6 +43,20 @@ GUID CaptureSourceGuid(const std::string& sourceName);
 // The sources of the PulseAudio server, or nothing when no server answers (it is not started).
 std::optional<std::vector<CaptureSourceInfo>> ListPulseAudioSources();
 
+// What the server says about its sources and its default devices.
+struct SoundServerState {
+    std::vector<CaptureSourceInfo> sources; // in the server's order
+    std::string defaultSource;              // empty when the server has none
+    std::string defaultSinkMonitor;         // the default output's monitor; empty without one
+};
+// Nothing when no server answers.
+std::optional<SoundServerState> ReadSoundServerState();
+
+// The source a waveIn device number names: number n is the n-th source that is not a monitor,
+// in the order the enumeration reports them; WAVE_MAPPER (-1) is the default source. Nothing
+// when the number names none or no server answers.
+std::optional<std::string> CaptureSourceNameForWaveIn(int deviceNumber);
+
 // Replaces where the enumeration takes its sources from (tests); null restores PulseAudio.
 // Main thread, while no enumeration runs.
 using CaptureSourceLister = std::function<std::optional<std::vector<CaptureSourceInfo>>()>;

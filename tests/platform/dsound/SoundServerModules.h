@@ -1,0 +1,110 @@
+// Loading and unloading modules of the test's own sound server (PULSE_SERVER), as a user
+// plugging devices in and out would; and reading what a recorded wave file holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <pulse/pulseaudio.h>
+#include <string>
+
+namespace sound_test {
+
+class SyncContext {
+public:
+    SyncContext() : m_loop(pa_mainloop_new()) {
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "test");
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return;
+        while (pa_context_get_state(m_context) != PA_CONTEXT_READY &&
+               PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+            pa_mainloop_iterate(m_loop, 1, nullptr);
+    }
+    ~SyncContext() {
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        pa_mainloop_free(m_loop);
+    }
+    SyncContext(const SyncContext&) = delete;
+    SyncContext& operator=(const SyncContext&) = delete;
+
+    bool Ready() const { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }
+    pa_context* Context() const { return m_context; }
+    void Run(pa_operation* op) {
+        if (!op)
+            return;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING &&
+               PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+            pa_mainloop_iterate(m_loop, 1, nullptr);
+        pa_operation_unref(op);
+    }
+
+private:
+    pa_mainloop* m_loop;
+    pa_context* m_context;
+};
+
+// The module's index, or nothing when the server refused it.
+inline std::optional<std::uint32_t> LoadModule(const std::string& name, const std::string& args) {
+    SyncContext c;
+    std::optional<std::uint32_t> index;
+    c.Run(pa_context_load_module(
+        c.Context(), name.c_str(), args.c_str(),
+        [](pa_context*, std::uint32_t i, void* user) {
+            if (i != PA_INVALID_INDEX)
+                *static_cast<std::optional<std::uint32_t>*>(user) = i;
+        },
+        &index));
+    return index;
+}
+
+inline bool UnloadModule(std::uint32_t index) {
+    SyncContext c;
+    bool done = false;
+    c.Run(pa_context_unload_module(
+        c.Context(), index,
+        [](pa_context*, int success, void* user) { *static_cast<bool*>(user) = success != 0; },
+        &done));
+    return done;
+}
+
+// The first loaded module of that name.
+inline std::optional<std::uint32_t> FindModule(const std::string& name) {
+    struct Search {
+        std::string name;
+        std::optional<std::uint32_t> index;
+    } search{name, std::nullopt};
+    SyncContext c;
+    c.Run(pa_context_get_module_info_list(
+        c.Context(),
+        [](pa_context*, const pa_module_info* info, int eol, void* user) {
+            auto* s = static_cast<Search*>(user);
+            if (!eol && info && info->name && s->name == info->name && !s->index)
+                s->index = info->index;
+        },
+        &search));
+    return search.index;
+}
+
+// A source of its own whose every frame is a sine of the frequency, not a monitor.
+inline std::optional<std::uint32_t> LoadToneSource(const std::string& name, int frequency) {
+    return LoadModule("module-sine-source",
+                      "source_name=" + name + " rate=48000 frequency=" + std::to_string(frequency));
+}
+
+// The frequency of a sine in interleaved 16-bit frames (its left channel), from the distances
+// of its rising zero crossings; stretches of silence in between are left out.
+inline double ToneFrequency(const std::int16_t* frames, std::size_t count, int channels, int rate) {
+    std::size_t periods = 0, span = 0, previous = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (frames[(i - 1) * channels] < 0 && frames[i * channels] >= 0) {
+            if (previous != 0 && i - previous < static_cast<std::size_t>(rate / 50)) {
+                ++periods;
+                span += i - previous;
+            }
+            previous = i;
+        }
+    }
+    return span == 0 ? 0 : static_cast<double>(periods) * rate / static_cast<double>(span);
+}
+
+} // namespace sound_test
