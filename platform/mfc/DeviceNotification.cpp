@@ -1,5 +1,8 @@
 #include "platform/mfc/DeviceNotification.h"
 
+#include "platform/dsound/DirectSoundCapture.h"
+#include "platform/dsound/SoundSourceWatch.h"
+#include "platform/mfc/MainThreadCall.h"
 #include "platform/win/Log.h"
 #include "platform/win/MountTable.h"
 
@@ -9,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -68,8 +72,62 @@ private:
     std::set<std::string> m_seen;
 };
 
-std::map<HDEVNOTIFY, std::unique_ptr<MountWatch>>& Watches() {
-    static auto* watches = new std::map<HDEVNOTIFY, std::unique_ptr<MountWatch>>;
+// The sound sources of one registration: each arrival and removal is sent to the recipient on
+// the main thread with a device-interface broadcast naming the source's GUID, valid during the
+// call as on Windows.
+class SoundSourceWatch {
+public:
+    explicit SoundSourceWatch(HWND recipient) : m_recipient(recipient) {}
+    ~SoundSourceWatch() {
+        m_watch.reset(); // no handler runs after this
+        *m_alive = false;
+    }
+
+    void Start() {
+        m_watch = CSoundSourceWatch::Start(
+            [recipient = m_recipient, alive = m_alive](CSoundSourceWatch::Change change,
+                                                       const std::string& name) {
+                const WPARAM event = change == CSoundSourceWatch::Change::Arrived
+                                         ? DBT_DEVICEARRIVAL
+                                         : DBT_DEVICEREMOVECOMPLETE;
+                const GUID guid = CaptureSourceGuid(name);
+                CallOnMainThread([recipient, alive, event, guid] {
+                    if (*alive && IsWindow(recipient))
+                        Send(recipient, event, guid);
+                });
+            });
+    }
+
+private:
+    static void Send(HWND recipient, WPARAM event, const GUID& guid) {
+        RPC_WSTR text = nullptr;
+        UuidToStringW(&guid, &text);
+        const std::wstring name = std::wstring(L"\\\\?\\PULSEAUDIO#SOURCE#{") + text + L"}";
+        RpcStringFreeW(&text);
+        const std::size_t bytes = offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_name) +
+                                  (name.size() + 1) * sizeof(wchar_t);
+        std::vector<unsigned char> storage(bytes);
+        auto* broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE*>(storage.data());
+        broadcast->dbcc_size = static_cast<DWORD>(bytes);
+        broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+        std::copy(name.begin(), name.end(), broadcast->dbcc_name);
+        broadcast->dbcc_name[name.size()] = L'\0';
+        SendMessage(recipient, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(broadcast));
+    }
+
+    HWND m_recipient;
+    // Main thread: false once the registration is gone, for the sends still queued.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<CSoundSourceWatch> m_watch;
+};
+
+struct Registration {
+    std::unique_ptr<MountWatch> mounts;
+    std::unique_ptr<SoundSourceWatch> sources;
+};
+
+std::map<HDEVNOTIFY, Registration>& Watches() {
+    static auto* watches = new std::map<HDEVNOTIFY, Registration>;
     return *watches;
 }
 
@@ -87,7 +145,10 @@ HDEVNOTIFY RegisterDeviceNotification(HANDLE recipient, const void* filter, DWOR
     if (!watch->Start())
         return nullptr;
     auto handle = reinterpret_cast<HDEVNOTIFY>(watch.get());
-    Watches().emplace(handle, std::move(watch));
+    // Without a sound server the mounts are still watched.
+    auto sources = std::make_unique<SoundSourceWatch>(static_cast<HWND>(recipient));
+    sources->Start();
+    Watches().emplace(handle, Registration{std::move(watch), std::move(sources)});
     return handle;
 }
 
@@ -103,7 +164,7 @@ void WatchMountTableFile(const std::string& path) {
 
 void ReportMountTableChanged() {
     for (auto& [handle, watch] : Watches())
-        watch->Changed();
+        watch.mounts->Changed();
 }
 
 } // namespace rf::mfc::test

@@ -1,8 +1,11 @@
-// Device notifications: a window hears of devices coming and going as WM_DEVICECHANGE. Here a
-// device is a mounted file system: the process's mount table is watched, and each change posts
+// Device notifications: a window hears of devices coming and going as WM_DEVICECHANGE. Two kinds
+// of device are watched. Mounted file systems: each change of the process's mount table posts
 // DBT_DEVICEARRIVAL when mounts appeared and DBT_DEVICEREMOVECOMPLETE when mounts went (both,
-// in that order, when the table changed either way). lParam is 0: posted messages carry no
-// broadcast header. Main thread only.
+// in that order, when the table changed either way), with lParam 0. Sound sources of the
+// PulseAudio server: each one loaded or unloaded is sent as DBT_DEVICEARRIVAL or
+// DBT_DEVICEREMOVECOMPLETE with a DEV_BROADCAST_DEVICEINTERFACE, valid during the call, whose
+// name holds the source's GUID text (the one DirectSoundCaptureEnumerateW reports) in braces.
+// Main thread only.
 #pragma once
 
 #include "platform/mfc/WinUser.h"

@@ -2,10 +2,12 @@
 // plugging devices in and out would; and reading what a recorded wave file holds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <pulse/pulseaudio.h>
 #include <string>
+#include <vector>
 
 namespace sound_test {
 
@@ -92,19 +94,29 @@ inline std::optional<std::uint32_t> LoadToneSource(const std::string& name, int 
 }
 
 // The frequency of a sine in interleaved 16-bit frames (its left channel), from the distances
-// of its rising zero crossings; stretches of silence in between are left out.
+// of its rising zero crossings near their median: the jumps where input was lost, and the
+// stretches of silence, are left out.
 inline double ToneFrequency(const std::int16_t* frames, std::size_t count, int channels, int rate) {
-    std::size_t periods = 0, span = 0, previous = 0;
+    std::vector<std::size_t> distances;
+    std::size_t previous = 0;
     for (std::size_t i = 1; i < count; ++i) {
         if (frames[(i - 1) * channels] < 0 && frames[i * channels] >= 0) {
-            if (previous != 0 && i - previous < static_cast<std::size_t>(rate / 50)) {
-                ++periods;
-                span += i - previous;
-            }
+            if (previous != 0)
+                distances.push_back(i - previous);
             previous = i;
         }
     }
-    return span == 0 ? 0 : static_cast<double>(periods) * rate / static_cast<double>(span);
+    if (distances.empty())
+        return 0;
+    std::vector<std::size_t> sorted = distances;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const std::size_t median = sorted[sorted.size() / 2];
+    double sum = 0;
+    int n = 0;
+    for (std::size_t d : distances)
+        if (d + 2 >= median && d <= median + 2)
+            sum += static_cast<double>(d), ++n;
+    return n * static_cast<double>(rate) / sum;
 }
 
 } // namespace sound_test
