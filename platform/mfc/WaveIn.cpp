@@ -49,20 +49,21 @@ void Post(std::function<void()> work) {
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-void PostData(const std::weak_ptr<WaveInDevice>& weak, WAVEHDR* header) {
-    Post([weak, header] {
-        const std::shared_ptr<WaveInDevice> device = weak.lock();
-        if (!device)
-            return;
-        {
-            std::lock_guard lock(device->mutex);
-            if (!device->open || device->returned.erase(header) == 0)
+void PostData(const std::weak_ptr<WaveInDevice>& weak, const std::vector<WAVEHDR*>& headers) {
+    for (WAVEHDR* header : headers)
+        Post([weak, header] {
+            const std::shared_ptr<WaveInDevice> device = weak.lock();
+            if (!device)
                 return;
-        }
-        if (device->window)
-            SendMessage(device->window, MM_WIM_DATA, reinterpret_cast<WPARAM>(device->handle),
-                        reinterpret_cast<LPARAM>(header));
-    });
+            {
+                std::lock_guard lock(device->mutex);
+                if (!device->open || device->returned.erase(header) == 0)
+                    return;
+            }
+            if (device->window)
+                SendMessage(device->window, MM_WIM_DATA, reinterpret_cast<WPARAM>(device->handle),
+                            reinterpret_cast<LPARAM>(header));
+        });
 }
 
 void PostClose(const std::shared_ptr<WaveInDevice>& device) {
@@ -109,8 +110,7 @@ void Fill(const std::weak_ptr<WaveInDevice>& weak, const std::uint8_t* data, std
                                    static_cast<long>(device->held.size() - device->heldLimit));
         Drain(*device, filled);
     }
-    for (WAVEHDR* header : filled)
-        PostData(weak, header);
+    PostData(weak, filled);
 }
 
 bool IsSupported(const WAVEFORMATEX& f) {
@@ -122,8 +122,15 @@ bool IsSupported(const WAVEFORMATEX& f) {
     return f.nBlockAlign == align && f.nAvgBytesPerSec == f.nSamplesPerSec * align;
 }
 
-bool IsHeader(LPWAVEHDR header, UINT size) {
-    return header && size >= sizeof(WAVEHDR) && header->lpData;
+// The open device of a header call, or the error the call answers.
+MMRESULT DeviceOfHeader(HWAVEIN handle, LPWAVEHDR header, UINT size,
+                        std::shared_ptr<WaveInDevice>& device) {
+    device = Find(handle);
+    if (!device)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(WAVEHDR) || !header->lpData)
+        return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
 }
 
 } // namespace
@@ -176,22 +183,18 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWO
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
-    const std::shared_ptr<WaveInDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!IsHeader(header, size))
-        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<WaveInDevice> device;
+    if (const MMRESULT refused = DeviceOfHeader(handle, header, size, device))
+        return refused;
     std::lock_guard lock(device->mutex);
     header->dwFlags |= WHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
-    const std::shared_ptr<WaveInDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!IsHeader(header, size))
-        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<WaveInDevice> device;
+    if (const MMRESULT refused = DeviceOfHeader(handle, header, size, device))
+        return refused;
     std::lock_guard lock(device->mutex);
     if (header->dwFlags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
@@ -201,11 +204,9 @@ MMRESULT waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
-    const std::shared_ptr<WaveInDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!IsHeader(header, size))
-        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<WaveInDevice> device;
+    if (const MMRESULT refused = DeviceOfHeader(handle, header, size, device))
+        return refused;
     std::vector<WAVEHDR*> filled;
     {
         std::lock_guard lock(device->mutex);
@@ -219,8 +220,7 @@ MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
         device->queue.push_back(header);
         Drain(*device, filled);
     }
-    for (WAVEHDR* h : filled)
-        PostData(device, h);
+    PostData(device, filled);
     return MMSYSERR_NOERROR;
 }
 
@@ -254,8 +254,7 @@ MMRESULT waveInReset(HWAVEIN handle) {
         }
         device->queue.clear();
     }
-    for (WAVEHDR* header : handedBack)
-        PostData(device, header);
+    PostData(device, handedBack);
     return MMSYSERR_NOERROR;
 }
 
