@@ -6,5 +6,8 @@
 // On the main thread the work runs at once; from another thread it is queued to the main
 // thread's event loop and the caller goes on. False (and nothing runs) without an application.
 bool CallOnMainThread(std::function<void()> work);
+// Always queued to the main thread's event loop, from any thread, the main one too (as a posted
+// message is). False (and nothing runs) without an application.
+bool PostToMainThread(std::function<void()> work);
 // True on the application's main thread; false on any other thread and without an application.
 bool IsMainThread();

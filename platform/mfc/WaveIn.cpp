@@ -2,9 +2,9 @@
 
 #include "platform/dsound/DirectSoundCapture.h"
 #include "platform/dsound/SoundRecordStream.h"
+#include "platform/mfc/MainThreadCall.h"
 #include "platform/win/Log.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -43,15 +43,9 @@ std::shared_ptr<WaveInDevice> Find(HWAVEIN handle) {
     return it == Devices().end() ? nullptr : it->second;
 }
 
-// Queued behind what the main thread has to do, from any thread, as PostMessage is.
-void Post(std::function<void()> work) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-}
-
 void PostData(const std::weak_ptr<WaveInDevice>& weak, const std::vector<WAVEHDR*>& headers) {
     for (WAVEHDR* header : headers)
-        Post([weak, header] {
+        PostToMainThread([weak, header] {
             const std::shared_ptr<WaveInDevice> device = weak.lock();
             if (!device)
                 return;
@@ -160,7 +154,7 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWO
         Fill(weak, data, bytes);
     };
     handlers.ended = [weak] {
-        Post([weak] {
+        PostToMainThread([weak] {
             if (const std::shared_ptr<WaveInDevice> d = weak.lock(); d && d->open)
                 PostClose(d);
         });
