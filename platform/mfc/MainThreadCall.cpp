@@ -1,8 +1,12 @@
 #include "platform/mfc/MainThreadCall.h"
 
+#include "platform/mfc/detail/MessagePump.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <chrono>
+#include <thread>
 
 bool CallOnMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -18,4 +22,15 @@ bool CallOnMainThread(std::function<void()> work) {
 bool IsMainThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && app->thread() == QThread::currentThread();
+}
+
+void WaitServingSentMessages(const std::function<bool()>& done) {
+    constexpr std::chrono::milliseconds kRecheck{2};
+    const bool main = IsMainThread() && rf::mfc::detail::IsMainThread();
+    while (!done()) {
+        if (main)
+            rf::mfc::detail::ServeSentMessages(kRecheck);
+        else
+            std::this_thread::sleep_for(kRecheck);
+    }
 }

@@ -108,7 +108,7 @@ protected:
     }
 };
 
-class ScriptedProgress : public CDlgProduceProcess {
+class ScriptedProgress : public IProduceProcessWindow {
 public:
     explicit ScriptedProgress(std::vector<std::string>* events) : m_events(events) {
         window.events = events;
@@ -165,7 +165,7 @@ public:
     std::unique_ptr<CProduceWizard> MakeWizard(CWnd*) override {
         return std::make_unique<ScriptedWizard>(&events, wizardAnswer, result);
     }
-    std::unique_ptr<CDlgProduceProcess> MakeProgressWindow() override {
+    std::unique_ptr<IProduceProcessWindow> MakeProgressWindow() override {
         ++progressWindowsMade;
         return std::make_unique<ScriptedProgress>(&events);
     }

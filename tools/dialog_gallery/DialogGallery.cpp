@@ -6,10 +6,11 @@
 // the clip-speed conflict question with its second option picked. The page "produce" shows the
 // produce settings: the detailed settings of the shipped MP4 profile with its own size typed out
 // of range and its tip, the GIF settings with a loop count, the dimension warning and a link
-// under the mouse. Each page shows something worth
-// looking at: a range hint as typed, the locked custom size with its bracket, a watermark placed
-// and half transparent. The settings live in a registry of their own under the temporary folder, so
-// the user's are never touched.
+// under the mouse. The page "progress" shows the production progress window three times: rendering
+// at 45 %, complete with its link, and a failed upload with the service's message. Each page shows
+// something worth looking at: a range hint as typed, the locked custom size with its bracket, a
+// watermark placed and half transparent. The settings live in a registry of their own under the
+// temporary folder, so the user's are never touched.
 #include "controls/DpiScale.h"
 #include "controls/HyperLink.h"
 #include "controls/ThemeImage.h"
@@ -19,6 +20,7 @@
 #include "document/TDocument.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Monitor.h"
+#include "platform/mfc/RangeControls.h"
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
@@ -26,6 +28,7 @@
 #include "produce/DlgProduceDetailedSetting.h"
 #include "produce/DlgProduceDimensionWarning.h"
 #include "produce/DlgProduceGIFDetailedSetting.h"
+#include "produce/DlgProduceProcess.h"
 #include "produce/ProfileManager.h"
 #include "property_panel/ClipSpeedExceptionDlg.h"
 #include "settings/CanvasOptions.h"
@@ -40,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,6 +74,8 @@ public:
             return ShowTimelineDialogs(gap);
         if (m_page == "produce")
             return ShowProduceDialogs(gap);
+        if (m_page == "progress")
+            return ShowProgressWindows(gap);
         m_optionDlg = std::make_unique<COptionDlg>();
         m_optionDlg->SetTipWindow(m_tip.get());
         if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
@@ -227,6 +233,48 @@ private:
         return TRUE;
     }
 
+    BOOL ShowProgressWindows(int gap) {
+        m_pMainWnd = m_owner.get();
+        struct Shown {
+            ProduceProcessState state;
+            int target;
+            const wchar_t* failure;
+        };
+        int top = gap;
+        for (const Shown& shown :
+             {Shown{ProduceProcessState::Rendering, kProduceTargetFile, L""},
+              Shown{ProduceProcessState::Complete, kProduceTargetFile, L""},
+              Shown{ProduceProcessState::UploadFailed, kProduceTargetFirstService,
+                    L"Internet Connection Error."}}) {
+            auto window = std::make_unique<CDlgProduceProcess>();
+            if (!window->CreateProgressWindow(m_owner.get()))
+                return FALSE;
+            window->SetTarget(shown.target);
+            CProduceSettings settings;
+            settings.outputPath = CString(GetHomeFolder().c_str()) + L"/movie.mp4";
+            window->SetProduceSettings(settings);
+            window->SetWindowPos(nullptr, gap, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            window->ShowWindow(SW_SHOWNOACTIVATE);
+            window->ResetForNewRun();
+            const auto send = [&window](ProduceProcessState state, const wchar_t* text) {
+                window->SendMessage(WM_PRODUCE_STATE, static_cast<WPARAM>(state),
+                                    reinterpret_cast<LPARAM>(text));
+            };
+            send(ProduceProcessState::Preparing, L"");
+            send(shown.state == ProduceProcessState::UploadFailed ? ProduceProcessState::Uploading
+                                                                  : ProduceProcessState::Rendering,
+                 L"");
+            window->Progress().SendMessage(PBM_SETPOS, 45, 0);
+            if (shown.state != ProduceProcessState::Rendering)
+                send(shown.state, shown.failure);
+            CRect placed;
+            window->GetWindowRect(&placed);
+            top = placed.bottom + gap;
+            m_progressWindows.push_back(std::move(window));
+        }
+        return TRUE;
+    }
+
     // Stored values that make each page show its interesting state.
     void PrepareSettings() {
         if (m_page == "display") {
@@ -308,6 +356,7 @@ private:
     std::unique_ptr<CDlgProduceDetailedSetting> m_detailed;
     std::unique_ptr<CDlgProduceGIFDetailedSetting> m_gif;
     std::unique_ptr<CDlgProduceDimensionWarning> m_warning;
+    std::vector<std::unique_ptr<CDlgProduceProcess>> m_progressWindows;
     CBrush m_linkBrush;
     std::unique_ptr<CWnd> m_linkHost;
     std::unique_ptr<CHyperLink> m_link;
