@@ -83,6 +83,9 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 class FrameProduce : public FrameTest {
 protected:
+    // Written before any test's folders replace the temporary folder, so that it outlives them.
+    static void SetUpTestSuite() { SharedCountingClip(); }
+
     void SetUp() override {
         FrameTest::SetUp();
         if (!SharedCountingClip().available)
@@ -200,7 +203,7 @@ TEST_F(FrameProduce, RendersToAFileThatProbesBackAndFinishGivesTheFrameBack) {
 
     QorVE::ComPtr<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
                                                   ->OpenMediaInfo(Utf8ToWide(path).c_str(), 0),
-                                              kAdopt);
+                                              QorVE::kAdopt);
     ASSERT_TRUE(info);
     ASSERT_NE(info->GetVideoStreamInfo(), nullptr);
     EXPECT_EQ(info->GetVideoStreamInfo()->GetWidth(), 320);
