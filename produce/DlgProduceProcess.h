@@ -95,6 +95,9 @@ public:
 protected:
     // The uploader of a sharing target; null when this build has none for it.
     virtual std::unique_ptr<CUploadClient> MakeUploadClient(int target);
+    // Runs the prepared job on the calling thread with this window as the transcoder's
+    // callback; true when the engine succeeded.
+    virtual bool RunJob();
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -112,8 +115,6 @@ private:
     // The tasks.
     int RenderTask();
     int RenderAndUploadTask();
-    // Runs the prepared job on the calling thread; true when the engine succeeded.
-    bool RunJob();
     // False, with the failed state shown, when the job cannot be made.
     bool PrepareJob();
     // Sets the cancel flag and waits, serving the task's sends, until no task runs.
@@ -150,8 +151,9 @@ private:
     CTaskbarManager m_taskbar;
     CBrush m_backgroundBrush;
 
-    // The running task's: its target, its job, the settings copy it uploads with, the engine's
-    // finished status (-1 until reported) and the windows it sends to, all set before it starts.
+    // The running task's: its target, its job, the settings copy it uploads with and the
+    // engine's finished status (-1 until reported), set before it starts; and the windows it
+    // sends to, known from the window's creation on.
     std::int32_t m_taskTarget = kProduceTargetFile;
     std::unique_ptr<CProduceJob> m_job;
     CUploadSettings m_taskUploadSettings;

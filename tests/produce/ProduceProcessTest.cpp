@@ -3,6 +3,10 @@
 // progress clamps, the engine's and the upload's outcomes, the action button's rules by state
 // and key, the result link, the taskbar follower and the drawing of each state.
 #include "controls/RFRoundProgress.h"
+#include "document/CurrentDocument.h"
+#include "effects/Direct2DManager.h"
+#include "imaging/DIBFactory.h"
+#include "document/TDocument.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/RangeControls.h"
 #include "platform/mfc/TestSupport.h"
@@ -55,12 +59,30 @@ std::wstring WindowText(const CWnd& wnd) {
     return text.str();
 }
 
+// The window with the engine's run replaced by a script on the task's thread.
+class ScriptedRunDialog : public CDlgProduceProcess {
+public:
+    std::function<bool(CDlgProduceProcess&)> run;
+    std::atomic<bool> ran{false};
+
+protected:
+    bool RunJob() override {
+        ran = true;
+        return run(*this);
+    }
+};
+
 class ProduceProcessTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
         ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_POPUP,
                                    CRect(0, 0, 200, 100), nullptr, 0));
+        // What the job's frame composition draws with.
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        document.NewDocument();
+        SetCurrentDocument(&document);
         CHyperLink::SetOpener([this](std::wstring_view address) {
             opened.emplace_back(address);
             return true;
@@ -68,6 +90,7 @@ protected:
     }
     void TearDown() override {
         dialog.reset();
+        SetCurrentDocument(nullptr);
         CHyperLink::SetOpener(nullptr);
         if (owner.GetSafeHwnd())
             owner.DestroyWindow();
@@ -82,7 +105,32 @@ protected:
         return *dialog;
     }
     int FinishedPosts() const { return owner.Count(WM_PRODUCE_FINISHED); }
+    // A job started as the frame starts it, its run scripted; the dialog is `dialog`.
+    ScriptedRunDialog& StartScripted(int target, std::function<bool(CDlgProduceProcess&)> run,
+                                     const CUploadSettings& upload = {}) {
+        auto scripted = std::make_unique<ScriptedRunDialog>();
+        ScriptedRunDialog& d = *scripted;
+        d.run = std::move(run);
+        EXPECT_TRUE(d.CreateProgressWindow(&owner));
+        d.SetTarget(target);
+        d.SetUploadSettings(upload);
+        d.ShowWindow(SW_SHOW);
+        d.ResetForNewRun();
+        d.SendMessage(WM_PRODUCE_STATE, static_cast<WPARAM>(State::Preparing),
+                      reinterpret_cast<LPARAM>(L""));
+        if (target == kProduceTargetFile)
+            d.StartRender();
+        else
+            d.StartRenderAndUpload();
+        dialog = std::move(scripted);
+        return d;
+    }
+    void WaitForTheTask() {
+        WaitServingSentMessages([this] { return !dialog->IsTaskRunning(); });
+        test::PumpMessages();
+    }
 
+    CTDocument document;
     RecordingWnd owner;
     std::unique_ptr<CDlgProduceProcess> dialog;
     std::vector<std::wstring> opened;
@@ -452,6 +500,91 @@ TEST_F(ProduceProcessTest, EachStateIsDrawn) {
         EXPECT_GT(light, 20);
         EXPECT_EQ(shown(status, 1, 1), 0x1E252Bu);
     }
+}
+
+TEST_F(ProduceProcessTest, ATaskEndsInTheStateItsRunLeaves) {
+    const auto finishing = [](int status, bool result) {
+        return [status, result](CDlgProduceProcess& d) {
+            d.OnTranscodeProgress(50, 100);
+            if (status >= 0)
+                d.OnTranscodeFinished(status);
+            return result;
+        };
+    };
+    const struct {
+        const char* name;
+        int target;
+        int status; // reported by the engine; -1: nothing
+        bool result;
+        State state;
+    } rows[] = {
+        {"rendered", kProduceTargetFile, QorVE::kJobDone, true, State::Complete},
+        {"failed", kProduceTargetFile, QorVE::kJobFailed, false, State::RenderFailed},
+        {"cancelled", kProduceTargetFile, QorVE::kJobCancelled, false, State::Cancelled},
+        {"ended without a report", kProduceTargetFile, -1, false, State::RenderFailed},
+        {"upload: cancelled while rendering", kProduceTargetFirstService, QorVE::kJobCancelled,
+         false, State::Cancelled},
+        {"upload: failed", kProduceTargetFirstService, QorVE::kJobFailed, false,
+         State::RenderFailed},
+        {"upload: ended without a report", kProduceTargetSecondService, -1, false,
+         State::RenderFailed},
+        // This build has no uploader: the upload fails as an unconfigured service does.
+        {"upload: rendered", kProduceTargetSecondService, QorVE::kJobDone, true,
+         State::UploadFailed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedRunDialog& d = StartScripted(row.target, finishing(row.status, row.result));
+        WaitForTheTask();
+        EXPECT_TRUE(d.ran);
+        EXPECT_EQ(d.GetState(), row.state);
+        if (row.state == State::UploadFailed) {
+            EXPECT_EQ(d.StatusText().GetText(), L"Uploading Failed! \nAuthentication failed.");
+        }
+    }
+}
+
+TEST_F(ProduceProcessTest, TheUploadsSecretsLeaveTheWindowsCopy) {
+    CUploadSettings upload;
+    upload.title = L"Trip";
+    upload.authorizationCode = L"4/0Abc-code";
+    upload.password = L"hunter2";
+    ScriptedRunDialog& d = StartScripted(
+        kProduceTargetSecondService, [](CDlgProduceProcess&) { return true; }, upload);
+    EXPECT_TRUE(d.GetUploadSettings().authorizationCode.IsEmpty());
+    EXPECT_TRUE(d.GetUploadSettings().password.IsEmpty());
+    EXPECT_EQ(d.GetUploadSettings().title, L"Trip");
+    WaitForTheTask();
+    EXPECT_EQ(d.GetState(), State::UploadFailed);
+}
+
+TEST_F(ProduceProcessTest, DestroyingTheWindowStopsARunningTaskFirst) {
+    std::atomic<int> reports{0};
+    std::atomic<bool> stopped{false};
+    StartScripted(kProduceTargetFile, [&](CDlgProduceProcess& d) {
+        // Reports until asked to stop, as the engine does, each report a blocking send.
+        while (d.ContinueTranscode())
+            d.OnTranscodeProgress(++reports % 100, 100);
+        d.OnTranscodeFinished(QorVE::kJobCancelled);
+        stopped = true;
+        return false;
+    });
+    ASSERT_TRUE(dialog->IsTaskRunning());
+    WaitServingSentMessages([&] { return reports.load() > 3; });
+    dialog->DestroyWindow();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(dialog->IsTaskRunning());
+    dialog.reset();
+}
+
+TEST_F(ProduceProcessTest, AJobThatCannotBePreparedFails) {
+    SetCurrentDocument(nullptr);
+    ScriptedRunDialog& d =
+        StartScripted(kProduceTargetFile, [](CDlgProduceProcess&) { return true; });
+    EXPECT_FALSE(d.IsTaskRunning());
+    EXPECT_FALSE(d.ran);
+    EXPECT_EQ(d.GetState(), State::RenderFailed);
+    EXPECT_EQ(d.StatusText().GetText(), L"Producing Failed!");
 }
 
 } // namespace
