@@ -40,14 +40,6 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-class NoPreview : public IFramePreviewControl {
-public:
-    bool IsAvailable() const override { return false; }
-    bool IsStopped() const override { return true; }
-    void Pause() override {}
-    void StartPlayback() override {}
-};
-
 class ScriptedWizard : public CProduceWizard {
 public:
     explicit ScriptedWizard(ProduceWizardResult result) : m_result(std::move(result)) {}

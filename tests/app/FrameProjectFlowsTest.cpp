@@ -65,15 +65,6 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-// A frame whose Space control plays nothing.
-class NoPreview : public IFramePreviewControl {
-public:
-    bool IsAvailable() const override { return false; }
-    bool IsStopped() const override { return true; }
-    void Pause() override {}
-    void StartPlayback() override {}
-};
-
 // Writes with the rights of nobody while it lives, so that a read-only folder refuses the
 // write also when the tests run as root.
 class Unprivileged {
