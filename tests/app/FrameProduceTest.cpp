@@ -16,6 +16,7 @@
 #include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIBFactory.h"
+#include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/TextConversion.h"
@@ -152,6 +153,10 @@ protected:
         }
         test::PumpMessages();
     }
+    // Serves only the task's sends, one at a time, until its first part is rendered.
+    void WaitUntilRendered() {
+        WaitServingSentMessages([this] { return Progress()->Progress().GetPos() > 0; });
+    }
     void PumpUntilEnded() {
         PumpUntil([this] {
             const ProduceProcessState s = Progress()->GetState();
@@ -214,8 +219,8 @@ TEST_F(FrameProduce, ACancelPartWayLeavesNothingNewBehind) {
     std::ofstream(path, std::ios::binary) << "the earlier film";
     Produce(path);
     ASSERT_NE(Progress(), nullptr);
-    // The task waits in its next send until this thread serves it, so the job is still running.
-    PumpUntil([&] { return Progress()->Progress().GetPos() > 0; });
+    // Served one send at a time: the task then waits in its next send, still rendering.
+    WaitUntilRendered();
     ASSERT_EQ(Progress()->GetState(), ProduceProcessState::Rendering);
     Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED), 0);
     EXPECT_FALSE(Progress()->ActionButton().IsWindowEnabled());
@@ -258,7 +263,7 @@ TEST_F(FrameProduce, ClosingTheFrameDuringARenderStopsItWithoutAHang) {
     const std::string path = folders.File("out/movie.mp4");
     Produce(path);
     ASSERT_NE(Progress(), nullptr);
-    PumpUntil([&] { return Progress()->Progress().GetPos() > 0; });
+    WaitUntilRendered();
     ASSERT_TRUE(Progress()->IsTaskRunning());
     frame->DestroyWindow();
     test::PumpMessages();
