@@ -250,6 +250,7 @@ BOOL CReelforgeApp::InitInstance() {
         SetCurrentDocument(m_document);
     }
     SetAppShellServices(&m_shellServices);
+    SetProduceWindows(&m_produceWindows);
     Step("document");
 
     CPreviewEngine::Create();
@@ -417,6 +418,8 @@ void CReelforgeApp::ShutdownDocument() {
     Step("auto-save file deleted");
     if (GetAppShellServices() == &m_shellServices)
         SetAppShellServices(nullptr);
+    if (GetProduceWindows() == &m_produceWindows)
+        SetProduceWindows(nullptr);
     if (GetCurrentDocument() == m_document)
         SetCurrentDocument(nullptr);
     delete m_document;

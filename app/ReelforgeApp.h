@@ -7,6 +7,7 @@
 #include "app/AppShellServices.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandling.h"
+#include "app/ProduceWindows.h"
 #include "app/Splash.h"
 #include "notices/AppContext.h"
 #include "platform/gdiplus/GdiplusStartup.h"
@@ -99,6 +100,7 @@ private:
 
     Services m_services;
     CAppShellServices m_shellServices;
+    CProduceWindows m_produceWindows;
     std::vector<std::string> m_stepTrace;
     bool m_firstInstance = false;
     bool m_gdiplusStarted = false;

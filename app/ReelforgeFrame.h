@@ -422,7 +422,7 @@ public:
     std::array<CMenu, 7> m_menus;
     CRFScrollControl m_scrollControl;
     // The produce progress window, made on the first production.
-    std::unique_ptr<CDlgProduceProcess> m_produceProcess;
+    std::unique_ptr<IProduceProcessWindow> m_produceProcess;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

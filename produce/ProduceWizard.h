@@ -17,6 +17,8 @@ inline constexpr UINT WM_PRODUCE_STATE = 0x0400 + 300;
 // WM_USER + 301, posted by the progress window to the main frame once rendering and uploading
 // have ended.
 inline constexpr UINT WM_PRODUCE_FINISHED = 0x0400 + 301;
+// WM_USER + 302, sent to the progress window: the upload's percentage in wParam.
+inline constexpr UINT WM_PRODUCE_UPLOAD_PROGRESS = 0x0400 + 302;
 // The state that starts the display of a new run.
 inline constexpr WPARAM kProduceStatePreparing = 1;
 
@@ -55,20 +57,19 @@ public:
     virtual ProduceWizardResult GetResult() const = 0;
 };
 
-// The progress window that renders (and uploads) while the main frame is hidden. The frame owns
-// one for its whole life and creates its window (template IDD) on first use.
-class CDlgProduceProcess {
+// What the frame relies on of the progress window that renders (and uploads) while the main
+// frame is hidden (CDlgProduceProcess, or a scripted one in tests). The frame owns one for its
+// whole life and creates its window on first use.
+class IProduceProcessWindow {
 public:
-    static constexpr UINT IDD = 32857;
-
-    virtual ~CDlgProduceProcess() = default;
+    virtual ~IProduceProcessWindow() = default;
     // The window, null before CreateProgressWindow succeeded.
     virtual HWND GetWindowHandle() const = 0;
     virtual bool CreateProgressWindow(CWnd* parent) = 0;
     virtual void SetTarget(int target) = 0;
     virtual void SetProduceSettings(const CProduceSettings& settings) = 0;
     virtual void SetUploadSettings(const CUploadSettings& settings) = 0;
-    // Before each run: its result panel hidden and its state value cleared.
+    // Before each run: its result link hidden and its cancel request cleared.
     virtual void ResetForNewRun() = 0;
     virtual void StartRender() = 0;
     virtual void StartRenderAndUpload() = 0;
@@ -79,7 +80,7 @@ class IProduceWindows {
 public:
     virtual ~IProduceWindows() = default;
     virtual std::unique_ptr<CProduceWizard> MakeWizard(CWnd* parent) = 0;
-    virtual std::unique_ptr<CDlgProduceProcess> MakeProgressWindow() = 0;
+    virtual std::unique_ptr<IProduceProcessWindow> MakeProgressWindow() = 0;
 };
 
 namespace produce_detail {

@@ -63,6 +63,8 @@ bool SameHost(const std::wstring& a, const CString& b) {
     return true;
 }
 
+} // namespace
+
 bool IsShareableLink(const CString& link, const CUploadServiceConfig& config) {
     const std::wstring host = HttpsHostOf(link.GetString());
     if (host.empty())
@@ -74,6 +76,8 @@ bool IsShareableLink(const CString& link, const CUploadServiceConfig& config) {
     }
     return false;
 }
+
+namespace {
 
 CString Address(const CString& host, const std::string& pathAndQuery) {
     return CString(L"https://") + host + Utf8ToWide(pathAndQuery).c_str();

@@ -6,6 +6,12 @@
 
 #include <functional>
 
+class CUploadServiceConfig;
+
+// Whether a video's link may be shared or opened for the user: an https address without a user
+// part or another port, on a configured service's public site.
+bool IsShareableLink(const CString& link, const CUploadServiceConfig& config);
+
 // Opens the Facebook sharer page (when shareOnFacebook) and, two seconds later when both are
 // asked for, the Twitter page (when shareOnTwitter). Only an https link on a configured
 // service's public site is shared; for any other, or none, a failure box per site is shown.

@@ -139,12 +139,16 @@ void CUploadClient::ResetState() {
     m_result = CUploadResult();
 }
 
+void WipeUploadSecrets(CUploadSettings& settings) {
+    Wipe(settings.authorizationCode);
+    Wipe(settings.password);
+}
+
 void CUploadClient::WipeSecrets() {
     Wipe(m_code);
     Wipe(m_password);
     Wipe(m_accessToken);
-    Wipe(m_settings.authorizationCode);
-    Wipe(m_settings.password);
+    WipeUploadSecrets(m_settings);
 }
 
 void CUploadClient::SetResult(int status, int error, const CString& message) {

@@ -66,6 +66,9 @@ struct CUploadRequest {
     std::function<bool(const CUploadResponse&)> parser;
 };
 
+// Overwrites the authorization code and the video password of a settings copy and empties them.
+void WipeUploadSecrets(CUploadSettings& settings);
+
 class CUploadClient {
 public:
     // The service by its produce target number (CUploadServiceConfig::kYouTube or kVimeo).

@@ -1,10 +1,14 @@
 #include "platform/mfc/MainThreadCall.h"
 
+#include "platform/mfc/detail/MessagePump.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -76,4 +80,15 @@ bool PostToMainThread(std::function<void()> work) {
 bool IsMainThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && app->thread() == QThread::currentThread();
+}
+
+void WaitServingSentMessages(const std::function<bool()>& done) {
+    constexpr std::chrono::milliseconds kRecheck{2};
+    const bool main = IsMainThread() && rf::mfc::detail::IsMainThread();
+    while (!done()) {
+        if (main)
+            rf::mfc::detail::ServeSentMessages(kRecheck);
+        else
+            std::this_thread::sleep_for(kRecheck);
+    }
 }

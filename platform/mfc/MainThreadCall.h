@@ -11,3 +11,8 @@ bool CallOnMainThread(std::function<void()> work);
 bool PostToMainThread(std::function<void()> work);
 // True on the application's main thread; false on any other thread and without an application.
 bool IsMainThread();
+// Waits until done() answers true. On the main thread the wait keeps handling the messages that
+// other threads send to its windows, and only those, as a Windows thread does in a wait that
+// serves sent messages: a worker blocked in SendMessage can go on and end. done() is asked again
+// after each such message and every few milliseconds. On another thread it only waits.
+void WaitServingSentMessages(const std::function<bool()>& done);

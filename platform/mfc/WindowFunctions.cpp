@@ -545,6 +545,8 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     case GWL_EXSTYLE: {
         s.exStyle = static_cast<DWORD>(value);
         ApplyLayeredOpacity(wnd);
+        if ((static_cast<DWORD>(old) ^ s.exStyle) & WS_EX_APPWINDOW)
+            ApplyAppWindowStyle(wnd);
         break;
     }
     case GWL_ID:

@@ -177,6 +177,30 @@ void Reposition(CWnd* wnd, const RECT& rect, bool frameChanged) {
 
 } // namespace
 
+QWidget* TopLevelQtParent(CWnd* wnd) {
+    const WndState& s = WndAccess::State(wnd);
+    if (s.exStyle & WS_EX_APPWINDOW)
+        return nullptr;
+    CWnd* owner = LookupWindow(s.owner);
+    return owner ? WndAccess::State(owner).widget : nullptr;
+}
+
+void ApplyAppWindowStyle(CWnd* wnd) {
+    WndState& s = WndAccess::State(wnd);
+    if (!s.widget || (s.style & WS_CHILD))
+        return;
+    QWidget* parent = TopLevelQtParent(wnd);
+    if (s.widget->parentWidget() == parent)
+        return;
+    const bool visible = s.widget->isVisible();
+    const QRect geometry = s.widget->geometry();
+    // Setting a parent hides the widget; the window's own state says whether it is shown.
+    s.widget->setParent(parent, s.widget->windowFlags());
+    s.widget->setGeometry(geometry);
+    if (visible)
+        s.widget->show();
+}
+
 void ApplyLayeredOpacity(CWnd* wnd) {
     WndState& s = WndAccess::State(wnd);
     if (!s.widget)
@@ -521,8 +545,7 @@ BOOL CWnd::CreateWindowInternal(CREATESTRUCT& cs, CWnd*) {
             flags = Qt::Tool | Qt::FramelessWindowHint;
         if (s.exStyle & WS_EX_TOPMOST)
             flags |= Qt::WindowStaysOnTopHint;
-        if (CWnd* owner = LookupWindow(s.owner))
-            qtParent = WndAccess::State(owner).widget;
+        qtParent = TopLevelQtParent(this);
     }
     auto widget =
         new WndWidget(this, qtParent, flags); // owned by its Qt parent or deleted in destroy

@@ -33,6 +33,7 @@
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/TextConversion.h"
 #include "playback/PlayerToolBarWnd.h"
+#include "produce/DlgProduceProcess.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
@@ -562,6 +563,29 @@ TEST_F(EndToEnd, SaveAsFromTheFileMenuWritesTheNewNameAndTitlesTheFrame) {
     EXPECT_EQ(Document()->GetFilePath(), Wide(renamed));
     EXPECT_EQ(Reloaded(renamed), Saved(*Document()));
     EXPECT_EQ(Contents(m_project), before) << "the old file is left alone";
+}
+
+TEST_F(EndToEnd, ProduceFromTheFileMenuRendersInTheProgressWindowAndFinishGivesTheFrameBack) {
+    Start();
+    const std::string movie = m_folders.File("trip.mp4");
+    // Until the produce wizard comes, the save dialog asks for the file.
+    test::AnswerNextFileDialog({Utf8ToWide(movie)});
+    OpenMenu(CTitleBarManager::kMenuFile,
+             [](HMENU menu) { return ItemWithText(menu, L"Produce and Share"); });
+    auto* progress = dynamic_cast<CDlgProduceProcess*>(frame->m_produceProcess.get());
+    ASSERT_NE(progress, nullptr) << "the installed produce windows made the real window";
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_TRUE(progress->IsWindowVisible());
+    while (progress->IsTaskRunning())
+        test::PumpMessages();
+    test::PumpMessages();
+    EXPECT_EQ(progress->GetState(), ProduceProcessState::Complete);
+    EXPECT_EQ(progress->StatusText().GetText(), L"Complete");
+    EXPECT_TRUE(std::filesystem::is_regular_file(movie));
+    progress->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED), 0);
+    test::PumpMessages();
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_FALSE(progress->IsWindowVisible());
 }
 
 } // namespace

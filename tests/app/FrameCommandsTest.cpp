@@ -55,14 +55,6 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-class NoPreview : public IFramePreviewControl {
-public:
-    bool IsAvailable() const override { return false; }
-    bool IsStopped() const override { return true; }
-    void Pause() override {}
-    void StartPlayback() override {}
-};
-
 // The frame with its project flows recorded; with swallow set, commands are only written down.
 class RecordingFrame : public CReelforgeFrame {
 public:
@@ -435,10 +427,12 @@ TEST_F(FrameCommands, EveryEnabledItemOfTheFramesMenusHasAHandler) {
         const bool handled = frame->OnCmdMsg(id, static_cast<int>(CN_COMMAND), nullptr, &probe);
         EXPECT_TRUE(!on || handled) << "item " << id << " is enabled without a handler";
         enabled += on ? 1 : 0;
-        if (id == kPlanted)
+        if (id == kPlanted) {
             EXPECT_FALSE(on) << "an item without a handler is grayed";
-        if (id == FrameCmd::kExportAsZip || id == FrameCmd::kImportZippedProject)
+        }
+        if (id == FrameCmd::kExportAsZip || id == FrameCmd::kImportZippedProject) {
             EXPECT_TRUE(on && handled) << id;
+        }
     }
     EXPECT_GT(enabled, 30) << "the walk reached the menus";
     file->DeleteMenu(kPlanted, MF_BYCOMMAND);

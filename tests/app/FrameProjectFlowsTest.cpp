@@ -65,15 +65,6 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-// A frame whose Space control plays nothing.
-class NoPreview : public IFramePreviewControl {
-public:
-    bool IsAvailable() const override { return false; }
-    bool IsStopped() const override { return true; }
-    void Pause() override {}
-    void StartPlayback() override {}
-};
-
 // Writes with the rights of nobody while it lives, so that a read-only folder refuses the
 // write also when the tests run as root.
 class Unprivileged {
@@ -108,7 +99,7 @@ protected:
     }
 };
 
-class ScriptedProgress : public CDlgProduceProcess {
+class ScriptedProgress : public IProduceProcessWindow {
 public:
     explicit ScriptedProgress(std::vector<std::string>* events) : m_events(events) {
         window.events = events;
@@ -165,7 +156,7 @@ public:
     std::unique_ptr<CProduceWizard> MakeWizard(CWnd*) override {
         return std::make_unique<ScriptedWizard>(&events, wizardAnswer, result);
     }
-    std::unique_ptr<CDlgProduceProcess> MakeProgressWindow() override {
+    std::unique_ptr<IProduceProcessWindow> MakeProgressWindow() override {
         ++progressWindowsMade;
         return std::make_unique<ScriptedProgress>(&events);
     }

@@ -159,7 +159,7 @@ protected:
 };
 
 // The progress window of a production, a real window the frame can hide.
-class ProgressStandIn : public CDlgProduceProcess {
+class ProgressStandIn : public IProduceProcessWindow {
 public:
     ProgressStandIn() { window.CreatePopup(CRect(10, 10, 200, 100), CS_DBLCLKS, WS_POPUP); }
     ~ProgressStandIn() override {

@@ -3,6 +3,7 @@
 // pictures at their own sizes.
 #pragma once
 
+#include "app/ReelforgeFrame.h"
 #include "controls/DpiScale.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "tests/app/AppTestSupport.h"
@@ -10,6 +11,15 @@
 #include "tests/platform/mfc/Harness.h"
 
 #include <optional>
+
+// A frame whose Space control plays nothing.
+class NoPreview : public IFramePreviewControl {
+public:
+    bool IsAvailable() const override { return false; }
+    bool IsStopped() const override { return true; }
+    void Pause() override {}
+    void StartPlayback() override {}
+};
 
 class FrameTest : public WindowTest {
 protected:

@@ -6,26 +6,37 @@
 // the clip-speed conflict question with its second option picked. The page "produce" shows the
 // produce settings: the detailed settings of the shipped MP4 profile with its own size typed out
 // of range and its tip, the GIF settings with a loop count, the dimension warning and a link
-// under the mouse. Each page shows something worth
-// looking at: a range hint as typed, the locked custom size with its bracket, a watermark placed
-// and half transparent. The settings live in a registry of their own under the temporary folder, so
-// the user's are never touched.
+// under the mouse. The page "progress" shows the production progress window three times: rendering
+// at 45 %, complete with its link, and a failed upload with the service's message; the page
+// "rendering" really renders: a short production to its end, then a long one that is still
+// rendering when the photograph is taken (both of an empty 640 x 360 timeline into the temporary
+// folder). Each page shows
+// something worth looking at: a range hint as typed, the locked custom size with its bracket, a
+// watermark placed and half transparent. The settings live in a registry of their own under the
+// temporary folder, so the user's are never touched.
 #include "controls/DpiScale.h"
 #include "controls/HyperLink.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
 #include "document/AppServices.h"
 #include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/TDocument.h"
+#include "effects/Direct2DManager.h"
+#include "imaging/DIBFactory.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/Monitor.h"
+#include "platform/mfc/RangeControls.h"
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Paths.h"
+#include "platform/win/TextConversion.h"
 #include "produce/DlgProduceDetailedSetting.h"
 #include "produce/DlgProduceDimensionWarning.h"
 #include "produce/DlgProduceGIFDetailedSetting.h"
+#include "produce/DlgProduceProcess.h"
 #include "produce/ProfileManager.h"
 #include "property_panel/ClipSpeedExceptionDlg.h"
 #include "settings/CanvasOptions.h"
@@ -40,6 +51,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,6 +82,10 @@ public:
             return ShowTimelineDialogs(gap);
         if (m_page == "produce")
             return ShowProduceDialogs(gap);
+        if (m_page == "progress")
+            return ShowProgressWindows(gap);
+        if (m_page == "rendering")
+            return ShowRenderingWindows(gap);
         m_optionDlg = std::make_unique<COptionDlg>();
         m_optionDlg->SetTipWindow(m_tip.get());
         if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
@@ -106,6 +122,8 @@ public:
     }
 
     int ExitInstance() override {
+        // A production still running stops before the document it was made from goes.
+        m_progressWindows.clear();
         SetCurrentDocument(nullptr);
         SetMainFrameTipWindow(nullptr);
         SetOptions(nullptr);
@@ -227,6 +245,97 @@ private:
         return TRUE;
     }
 
+    BOOL ShowProgressWindows(int gap) {
+        m_pMainWnd = m_owner.get();
+        struct Shown {
+            ProduceProcessState state;
+            int target;
+            const wchar_t* failure;
+        };
+        int top = gap;
+        for (const Shown& shown :
+             {Shown{ProduceProcessState::Rendering, kProduceTargetFile, L""},
+              Shown{ProduceProcessState::Complete, kProduceTargetFile, L""},
+              Shown{ProduceProcessState::UploadFailed, kProduceTargetFirstService,
+                    L"Internet Connection Error."}}) {
+            auto window = std::make_unique<CDlgProduceProcess>();
+            if (!window->CreateProgressWindow(m_owner.get()))
+                return FALSE;
+            window->SetTarget(shown.target);
+            CProduceSettings settings;
+            settings.outputPath = CString(GetHomeFolder().c_str()) + L"/movie.mp4";
+            window->SetProduceSettings(settings);
+            window->SetWindowPos(nullptr, gap, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            window->ShowWindow(SW_SHOWNOACTIVATE);
+            window->ResetForNewRun();
+            const auto send = [&window](ProduceProcessState state, const wchar_t* text) {
+                window->SendMessage(WM_PRODUCE_STATE, static_cast<WPARAM>(state),
+                                    reinterpret_cast<LPARAM>(text));
+            };
+            send(ProduceProcessState::Preparing, L"");
+            send(shown.state == ProduceProcessState::UploadFailed ? ProduceProcessState::Uploading
+                                                                  : ProduceProcessState::Rendering,
+                 L"");
+            window->Progress().SendMessage(PBM_SETPOS, 45, 0);
+            if (shown.state != ProduceProcessState::Rendering)
+                send(shown.state, shown.failure);
+            CRect placed;
+            window->GetWindowRect(&placed);
+            top = placed.bottom + gap;
+            m_progressWindows.push_back(std::move(window));
+        }
+        return TRUE;
+    }
+
+    BOOL ShowRenderingWindows(int gap) {
+        m_pMainWnd = m_owner.get();
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        InstallElementFactories();
+        m_document = std::make_unique<CTDocument>();
+        m_document->NewDocument();
+        m_document->GetCanvasSettings().width = 640;
+        m_document->GetCanvasSettings().height = 360;
+        SetCurrentDocument(m_document.get());
+        char folder[] = "/tmp/rf-rendering-XXXXXX";
+        if (!mkdtemp(folder))
+            return FALSE;
+        int top = gap;
+        for (const int seconds : {1, 600}) {
+            auto window = std::make_unique<CDlgProduceProcess>();
+            if (!window->CreateProgressWindow(m_owner.get()))
+                return FALSE;
+            m_document->SetSavedRange(CTimeStamp(), CTimeStamp(seconds, 0));
+            CProduceSettings settings;
+            settings.container = L"mp4";
+            settings.videoCodec = L"h264";
+            settings.audioCodec = L"aac";
+            settings.frameRate = L"30";
+            settings.videoBitrate = 2000;
+            settings.width = 640;
+            settings.height = 360;
+            settings.outputPath = CString(
+                Utf8ToWide(std::string(folder) + "/" + std::to_string(seconds) + ".mp4").c_str());
+            window->SetTarget(kProduceTargetFile);
+            window->SetProduceSettings(settings);
+            window->SetWindowPos(nullptr, gap, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            window->ShowWindow(SW_SHOWNOACTIVATE);
+            window->ResetForNewRun();
+            window->SendMessage(WM_PRODUCE_STATE,
+                                static_cast<WPARAM>(ProduceProcessState::Preparing),
+                                reinterpret_cast<LPARAM>(L""));
+            window->StartRender();
+            CRect placed;
+            window->GetWindowRect(&placed);
+            top = placed.bottom + gap;
+            // The engine runs one production at a time: the short one ends before the long one.
+            if (seconds == 1)
+                WaitServingSentMessages([&window] { return !window->IsTaskRunning(); });
+            m_progressWindows.push_back(std::move(window));
+        }
+        return TRUE;
+    }
+
     // Stored values that make each page show its interesting state.
     void PrepareSettings() {
         if (m_page == "display") {
@@ -308,6 +417,7 @@ private:
     std::unique_ptr<CDlgProduceDetailedSetting> m_detailed;
     std::unique_ptr<CDlgProduceGIFDetailedSetting> m_gif;
     std::unique_ptr<CDlgProduceDimensionWarning> m_warning;
+    std::vector<std::unique_ptr<CDlgProduceProcess>> m_progressWindows;
     CBrush m_linkBrush;
     std::unique_ptr<CWnd> m_linkHost;
     std::unique_ptr<CHyperLink> m_link;

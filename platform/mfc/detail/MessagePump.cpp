@@ -12,6 +12,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -79,6 +80,11 @@ std::mutex g_pumpMutex;
 PumpObject* g_pump = nullptr; // owned by g_pumpOwner; read under g_pumpMutex from other threads
 std::unique_ptr<PumpObject> g_pumpOwner;
 std::atomic<DWORD> g_mainThreadId{0};
+// Counts the sends from other threads, so that a main thread waiting in ServeSentMessages
+// wakes for each.
+std::mutex g_sentMutex;
+std::condition_variable g_sentArrived;
+std::uint64_t g_sentCount = 0;
 
 int QtPriority(QueuePriority p) {
     switch (p) {
@@ -143,12 +149,30 @@ LRESULT SendFromOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         QCoreApplication::postEvent(g_pump, new SentMessageEvent(msg, state),
                                     Qt::HighEventPriority);
     }
+    {
+        std::lock_guard sent(g_sentMutex);
+        ++g_sentCount;
+    }
+    g_sentArrived.notify_all();
     // No window lives on any thread but the main one, so nothing can be sent to this thread
     // while it waits; the main thread serves the send from whatever loop it runs, nested
     // modal loops included.
     std::unique_lock lock(state->mutex);
     state->done.wait(lock, [&] { return state->finished; });
     return state->result;
+}
+
+void ServeSentMessages(std::chrono::milliseconds limit) {
+    std::uint64_t seen = 0;
+    {
+        std::lock_guard sent(g_sentMutex);
+        seen = g_sentCount;
+    }
+    // Only the main thread creates or destroys the pump, and this is the main thread.
+    if (g_pump)
+        QCoreApplication::sendPostedEvents(g_pump, kSentMessage);
+    std::unique_lock sent(g_sentMutex);
+    g_sentArrived.wait_for(sent, limit, [&] { return g_sentCount != seen; });
 }
 
 LRESULT Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {

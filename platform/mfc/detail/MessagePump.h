@@ -5,6 +5,8 @@
 
 #include "platform/mfc/WinUser.h"
 
+#include <chrono>
+
 class CWnd;
 
 namespace rf::mfc::detail {
@@ -29,6 +31,10 @@ LRESULT Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Main thread. True when a GetMessage caller waits for input: the message is kept for it.
 bool HoldInput(const MSG& msg);
+
+// Main thread. Handles the messages other threads have sent and are waiting on, then waits
+// up to `limit` for another to arrive.
+void ServeSentMessages(std::chrono::milliseconds limit);
 
 // Main thread. Handles every queued event, timers due now included, until none is left.
 void PumpUntilIdle();

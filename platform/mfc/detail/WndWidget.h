@@ -38,6 +38,12 @@ QPoint ClientOriginOnScreen(CWnd* wnd);
 // The opacity of a WS_EX_LAYERED window: the window system's for a top-level window, an effect
 // over the widget and its children for a child, since Qt's acts on top-level windows only.
 void ApplyLayeredOpacity(CWnd* wnd);
+// The Qt parent of a top-level window: its owner's widget, so that the window manager keeps it
+// with its owner, unless it is an application window (WS_EX_APPWINDOW), which has a taskbar
+// entry of its own and so no transient parent. It keeps its owner either way.
+QWidget* TopLevelQtParent(CWnd* wnd);
+// Moves a top-level window to the Qt parent TopLevelQtParent gives after a style change.
+void ApplyAppWindowStyle(CWnd* wnd);
 // WM_NCPAINT and WM_PAINT for what is invalid, into the surface.
 void PaintPending(CWnd* wnd);
 // Adopts a geometry the window system gave a top-level window (the user moved or sized it).

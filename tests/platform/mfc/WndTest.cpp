@@ -1,6 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include "platform/mfc/DC.h"
+#include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/detail/TimerService.h"
@@ -10,6 +11,7 @@
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
+#include <QWidget>
 #include <atomic>
 #include <thread>
 
@@ -210,6 +212,52 @@ TEST_F(WindowTest, SendFromAWorkerIsServedByTheModalLoopWithoutDeadlock) {
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
+TEST_F(WindowTest, AWaitServingSentMessagesLetsAWorkerSendUntilItEnds) {
+    RecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    const HWND hwnd = wnd.m_hWnd;
+    std::atomic<bool> ended{false};
+    std::thread worker([hwnd, &ended] {
+        for (WPARAM i = 0; i < 20; ++i)
+            ::SendMessage(hwnd, WM_APP + 3, i, 0);
+        ended = true;
+    });
+    // Posted messages wait for the event loop; only the sends are served in the wait.
+    wnd.PostMessage(WM_APP + 4);
+    WaitServingSentMessages([&] { return ended.load(); });
+    worker.join();
+    EXPECT_EQ(wnd.Count(WM_APP + 3), 20);
+    EXPECT_EQ(wnd.Count(WM_APP + 4), 0);
+    test::PumpMessages();
+    EXPECT_EQ(wnd.Count(WM_APP + 4), 1);
+}
+
+TEST_F(WindowTest, AnApplicationWindowKeepsItsOwnerButHasNoTransientParent) {
+    RecordingWnd owner;
+    ASSERT_TRUE(owner.CreatePopup(kRect));
+    CWnd owned;
+    ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0), L"owned", WS_POPUP, kRect, &owner, 0));
+    const QWidget* widget = detail::WndAccess::State(&owned).widget;
+    EXPECT_EQ(widget->parentWidget(), detail::WndAccess::State(&owner).widget.data());
+    owned.ShowWindow(SW_SHOW);
+    owned.ModifyStyleEx(0, WS_EX_APPWINDOW);
+    EXPECT_EQ(widget->parentWidget(), nullptr);
+    EXPECT_TRUE(widget->isWindow());
+    EXPECT_TRUE(owned.IsWindowVisible());
+    EXPECT_EQ(owned.GetOwner(), &owner);
+    owned.ModifyStyleEx(WS_EX_APPWINDOW, 0);
+    EXPECT_EQ(widget->parentWidget(), detail::WndAccess::State(&owner).widget.data());
+    // Made as one, it has none from the start; it still goes with its owner.
+    CWnd appWindow;
+    ASSERT_TRUE(appWindow.CreateEx(WS_EX_APPWINDOW, AfxRegisterWndClass(0), L"app", WS_POPUP, kRect,
+                                   &owner, 0));
+    EXPECT_EQ(detail::WndAccess::State(&appWindow).widget->parentWidget(), nullptr);
+    const HWND handles[] = {appWindow.m_hWnd, owned.m_hWnd};
+    owner.DestroyWindow();
+    for (const HWND handle : handles)
+        EXPECT_FALSE(::IsWindow(handle));
+}
+
 TEST_F(WindowTest, SendFromAWorkerToADestroyedWindowReturnsAtOnce) {
     RecordingWnd wnd;
     ASSERT_TRUE(wnd.CreatePopup(kRect));
@@ -286,7 +334,8 @@ TEST_F(WindowTest, AChildMadeHiddenStaysHiddenWhenItsParentIsShown) {
     middle.ShowWindow(SW_HIDE);
     middle.ShowWindow(SW_SHOW);
     EXPECT_FALSE(child.IsWindowVisible());
-    EXPECT_FALSE(detail::WndAccess::State(&child).widget->isVisible()) << "on the screen too";
+    EXPECT_FALSE(detail::WndAccess::State(&child).widget->isVisible())
+        << "on the screen too";
     child.ShowWindow(SW_SHOW);
     EXPECT_TRUE(detail::WndAccess::State(&child).widget->isVisible());
 }

@@ -1,0 +1,290 @@
+// Producing from the main frame with the real progress window and the real engine: a scripted
+// wizard answers, the job renders a two-clip project on the window's own thread while this
+// thread pumps, and the window ends as the outcome asks: complete with a file that probes back,
+// cancelled part-way with nothing left behind, failed for a folder that cannot be written,
+// stopped when the frame closes, and failed to upload without an uploader.
+#include "app/ProduceWindows.h"
+#include "app/ReelforgeApp.h"
+#include "app/ReelforgeFrame.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TVideo.h"
+#include "editing/CommandHistory.h"
+#include "effects/Direct2DManager.h"
+#include "engine_api/ComPtr.h"
+#include "engine_api/Engine.h"
+#include "imaging/DIBFactory.h"
+#include "platform/mfc/MainThreadCall.h"
+#include "platform/mfc/TestSupport.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win/TextConversion.h"
+#include "produce/DlgProduceProcess.h"
+#include "settings/Options.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTest.h"
+#include "tests/playback/CountingClip.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace test = rf::mfc::test;
+
+namespace {
+
+class ScriptedWizard : public CProduceWizard {
+public:
+    explicit ScriptedWizard(ProduceWizardResult result) : m_result(std::move(result)) {}
+    INT_PTR DoModal() override { return IDOK; }
+    ProduceWizardResult GetResult() const override { return m_result; }
+
+private:
+    ProduceWizardResult m_result;
+};
+
+// The program's produce windows with the wizard answered by the test.
+class ScriptedWizardWindows : public CProduceWindows {
+public:
+    ProduceWizardResult result;
+    std::unique_ptr<CProduceWizard> MakeWizard(CWnd*) override {
+        return std::make_unique<ScriptedWizard>(result);
+    }
+};
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class FrameProduce : public FrameTest {
+protected:
+    // Written before any test's folders replace the temporary folder, so that it outlives them.
+    static void SetUpTestSuite() { SharedCountingClip(); }
+
+    void SetUp() override {
+        FrameTest::SetUp();
+        if (!SharedCountingClip().available)
+            GTEST_SKIP() << SharedCountingClip().why;
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        InstallElementFactories();
+        options =
+            std::make_unique<COptions>(CString(L"Software\\Qor Systems\\Kestra Reelforge\\40"));
+        SetOptions(options.get());
+        item = ProbeCountingClip();
+        ASSERT_TRUE(item);
+        std::filesystem::create_directory(folders.File("out"));
+        app.m_document = new CTDocument();
+        app.m_document->NewDocument();
+        app.m_document->GetCanvasSettings().width = 320;
+        app.m_document->GetCanvasSettings().height = 240;
+        SetCurrentDocument(app.m_document);
+        // Two clips one after the other: the clip's first second, then its second.
+        AddVideo(CTimeStamp(), CTimeStamp(1, 0), CTimeStamp());
+        AddVideo(CTimeStamp(1, 0), CTimeStamp(2, 0), CTimeStamp(1, 0));
+        frame = new CReelforgeFrame();
+        frame->SetPreviewControl(std::make_unique<NoPreview>());
+        ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, kMainFrameStyle));
+        hwnd = frame->GetSafeHwnd();
+        app.m_pMainWnd = frame;
+        frame->ShowWindow(SW_SHOWNORMAL);
+        test::PumpMessages();
+        SetProduceWindows(&windows);
+    }
+    void TearDown() override {
+        SetProduceWindows(nullptr);
+        app.m_pMainWnd = nullptr;
+        if (::IsWindow(hwnd))
+            frame->DestroyWindow();
+        SetCurrentDocument(nullptr);
+        delete app.m_document;
+        app.m_document = nullptr;
+        CCommandHistory::Destroy();
+        SetOptions(nullptr);
+        options.reset();
+        FrameTest::TearDown();
+    }
+
+    void AddVideo(CTimeStamp begin, CTimeStamp end, CTimeStamp in) {
+        CTDocument& document = *app.m_document;
+        auto& track = *std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
+        auto clip = std::make_shared<CTVideo>(&track, &document, item.get());
+        clip->SetBegin(begin);
+        clip->SetEnd(end);
+        clip->SetInPoint(in);
+        clip->SetInternalEnd(in.Plus(end.Minus(begin)));
+        track.AddChild(clip);
+        document.MoveTo(CTimeStamp());
+    }
+
+    // Produces to the path with the shipped MP4 defaults.
+    void Produce(const std::string& path, int target = kProduceTargetFile) {
+        windows.result.target = target;
+        windows.result.settings =
+            CSaveAsProduceWizard::DefaultSettings(CString(Utf8ToWide(path).c_str()), 320, 240);
+        frame->StartProduce(0);
+    }
+    CDlgProduceProcess* Progress() const {
+        return dynamic_cast<CDlgProduceProcess*>(frame->m_produceProcess.get());
+    }
+    // Pumps as the program's loop does until the condition holds.
+    static void PumpUntil(const std::function<bool()>& done) {
+        while (!done()) {
+            test::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        test::PumpMessages();
+    }
+    // Serves only the task's sends, one at a time, until its first part is rendered.
+    void WaitUntilRendered() {
+        WaitServingSentMessages([this] { return Progress()->Progress().GetPos() > 0; });
+    }
+    void PumpUntilEnded() {
+        PumpUntil([this] {
+            const ProduceProcessState s = Progress()->GetState();
+            return !Progress()->IsTaskRunning() &&
+                   (s == ProduceProcessState::Complete || s == ProduceProcessState::Cancelled ||
+                    s == ProduceProcessState::RenderFailed ||
+                    s == ProduceProcessState::UploadFailed);
+        });
+    }
+
+    AppFolders folders;
+    CReelforgeApp app;
+    std::unique_ptr<COptions> options;
+    std::unique_ptr<CVideoInfo> item;
+    ScriptedWizardWindows windows;
+    CReelforgeFrame* frame = nullptr;
+    HWND hwnd = nullptr;
+};
+
+TEST_F(FrameProduce, RendersToAFileThatProbesBackAndFinishGivesTheFrameBack) {
+    const std::string path = folders.File("out/movie.mp4");
+    std::vector<int> positions;
+    Produce(path);
+    ASSERT_NE(Progress(), nullptr);
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_TRUE(Progress()->IsWindowVisible());
+    PumpUntil([&] {
+        const int position = Progress()->Progress().GetPos();
+        if (positions.empty() || positions.back() != position)
+            positions.push_back(position);
+        return !Progress()->IsTaskRunning();
+    });
+    ASSERT_EQ(Progress()->GetState(), ProduceProcessState::Complete);
+    EXPECT_EQ(Progress()->StatusText().GetText(), L"Complete");
+    EXPECT_EQ(Progress()->Progress().GetPos(), 100);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_TRUE(Progress()->ResultLink().IsWindowVisible());
+    EXPECT_EQ(Progress()->ResultLink().GetAddress(),
+              CString(Utf8ToWide(folders.File("out")).c_str()));
+    EXPECT_EQ(FilesIn(folders.File("out")), std::vector<std::string>{"movie.mp4"});
+
+    QorVE::ComPtr<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
+                                                  ->OpenMediaInfo(Utf8ToWide(path).c_str(), 0),
+                                              QorVE::kAdopt);
+    ASSERT_TRUE(info);
+    ASSERT_NE(info->GetVideoStreamInfo(), nullptr);
+    EXPECT_EQ(info->GetVideoStreamInfo()->GetWidth(), 320);
+    EXPECT_EQ(info->GetVideoStreamInfo()->GetHeight(), 240);
+
+    Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED), 0);
+    test::PumpMessages();
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_FALSE(Progress()->IsWindowVisible());
+    EXPECT_EQ(frame->m_producing, 0);
+    EXPECT_EQ(Progress()->GetState(), ProduceProcessState::Idle);
+}
+
+TEST_F(FrameProduce, ACancelPartWayLeavesNothingNewBehind) {
+    const std::string path = folders.File("out/movie.mp4");
+    std::ofstream(path, std::ios::binary) << "the earlier film";
+    Produce(path);
+    ASSERT_NE(Progress(), nullptr);
+    // Served one send at a time: the task then waits in its next send, still rendering.
+    WaitUntilRendered();
+    ASSERT_EQ(Progress()->GetState(), ProduceProcessState::Rendering);
+    Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED), 0);
+    EXPECT_FALSE(Progress()->ActionButton().IsWindowEnabled());
+    PumpUntilEnded();
+    EXPECT_EQ(Progress()->GetState(), ProduceProcessState::Cancelled);
+    EXPECT_EQ(Progress()->StatusText().GetText(), L"Your file rendering has been canceled.");
+    EXPECT_TRUE(Progress()->ActionButton().IsWindowEnabled());
+    EXPECT_EQ(Progress()->Progress().GetPos(), 0);
+    EXPECT_EQ(FilesIn(folders.File("out")), std::vector<std::string>{"movie.mp4"});
+    EXPECT_EQ(Contents(path), "the earlier film");
+
+    Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED), 0);
+    test::PumpMessages();
+    EXPECT_TRUE(frame->IsWindowVisible());
+
+    // The next production in the same window runs to its end.
+    const std::string second = folders.File("out/second.mp4");
+    Produce(second);
+    EXPECT_TRUE(Progress()->ActionButton().IsWindowEnabled());
+    PumpUntilEnded();
+    EXPECT_EQ(Progress()->GetState(), ProduceProcessState::Complete);
+    EXPECT_TRUE(std::filesystem::is_regular_file(second));
+}
+
+TEST_F(FrameProduce, AFolderThatCannotBeWrittenFails) {
+    // Under a plain file no one can make a folder, root included.
+    std::ofstream(folders.File("out/plain"), std::ios::binary) << "x";
+    Produce(folders.File("out/plain/movie.mp4"));
+    ASSERT_NE(Progress(), nullptr);
+    PumpUntilEnded();
+    EXPECT_EQ(Progress()->GetState(), ProduceProcessState::RenderFailed);
+    EXPECT_EQ(Progress()->StatusText().GetText(), L"Producing Failed!");
+    CString button;
+    Progress()->ActionButton().GetWindowText(button);
+    EXPECT_EQ(button, L"Finish");
+    EXPECT_EQ(FilesIn(folders.File("out")), std::vector<std::string>{"plain"});
+}
+
+TEST_F(FrameProduce, ClosingTheFrameDuringARenderStopsItWithoutAHang) {
+    const std::string path = folders.File("out/movie.mp4");
+    Produce(path);
+    ASSERT_NE(Progress(), nullptr);
+    WaitUntilRendered();
+    ASSERT_TRUE(Progress()->IsTaskRunning());
+    frame->DestroyWindow();
+    test::PumpMessages();
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_TRUE(FilesIn(folders.File("out")).empty());
+}
+
+TEST_F(FrameProduce, AnUploadWithoutAnUploaderFailsAndKeepsNoSecret) {
+    windows.result.upload.title = L"Trip";
+    windows.result.upload.authorizationCode = L"code-4711";
+    windows.result.upload.password = L"secret";
+    Produce(folders.File("out/movie.mp4"), kProduceTargetSecondService);
+    ASSERT_NE(Progress(), nullptr);
+    EXPECT_TRUE(Progress()->GetUploadSettings().authorizationCode.IsEmpty());
+    EXPECT_TRUE(Progress()->GetUploadSettings().password.IsEmpty());
+    EXPECT_EQ(Progress()->GetUploadSettings().title, L"Trip");
+    PumpUntilEnded();
+    EXPECT_EQ(Progress()->GetState(), ProduceProcessState::UploadFailed);
+    EXPECT_EQ(Progress()->StatusText().GetText(), L"Uploading Failed! \nAuthentication failed.");
+    EXPECT_FALSE(Progress()->ResultLink().IsWindowVisible());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folders.File("out/movie.mp4")));
+}
+
+} // namespace
