@@ -1,0 +1,323 @@
+#include "imaging/StylisingFilters.h"
+
+#include "imaging/LibraryFilterSupport.h"
+#include "imaging/RuntimeRandom.h"
+#include "platform/win/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template <typename T>
+inline void Order(T& a, T& b) {
+    const T lo = std::min(a, b);
+    b = std::max(a, b);
+    a = lo;
+}
+
+// The middle of nine by a fixed exchange network.
+template <typename T>
+inline T MedianOf9(T p[9]) {
+    Order(p[1], p[2]), Order(p[4], p[5]), Order(p[7], p[8]);
+    Order(p[0], p[1]), Order(p[3], p[4]), Order(p[6], p[7]);
+    Order(p[1], p[2]), Order(p[4], p[5]), Order(p[7], p[8]);
+    Order(p[0], p[3]), Order(p[5], p[8]), Order(p[4], p[7]);
+    Order(p[3], p[6]), Order(p[1], p[4]), Order(p[2], p[5]);
+    Order(p[4], p[7]), Order(p[4], p[2]), Order(p[6], p[4]);
+    Order(p[4], p[2]);
+    return p[4];
+}
+
+template <typename T>
+inline T MedianOf5(T p[5]) {
+    Order(p[0], p[1]), Order(p[3], p[4]), Order(p[0], p[3]);
+    Order(p[1], p[4]), Order(p[1], p[2]), Order(p[2], p[3]);
+    Order(p[1], p[2]);
+    return p[2];
+}
+
+struct Offset {
+    int dx, dy;
+};
+constexpr Offset kSquare[9] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
+                               {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+constexpr Offset kPlus[5] = {{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}};
+constexpr Offset kCross[5] = {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}};
+
+// Rows [first, end) of the median of the shape's values inside the image, per colour channel:
+// samples per pixel step, colour channels count, the rest of a pixel (alpha) copied.
+template <typename T>
+bool MedianRows(const CDIB& in, const CDIB& out, int first, int end, int step, int channels,
+                const Offset* shape, int taps, const CFilterParams& params) {
+    const int w = in.GetWidth(), h = in.GetHeight();
+    const auto row = [&](int y) { return reinterpret_cast<const T*>(in.GetRow(y)); };
+    for (int y = first; y < end; ++y) {
+        T* o = reinterpret_cast<T*>(out.GetRow(y));
+        const T* rows[3] = {y > 0 ? row(y - 1) : nullptr, row(y), y + 1 < h ? row(y + 1) : nullptr};
+        const bool innerRow = y > 0 && y + 1 < h;
+        for (int x = 0; x < w; ++x) {
+            const bool inner = innerRow && x > 0 && x + 1 < w;
+            for (int c = 0; c < channels; ++c) {
+                T v[9];
+                int n = 0;
+                for (int k = 0; k < taps; ++k) {
+                    const int sx = x + shape[k].dx, sy = 1 + shape[k].dy;
+                    if (inner || (sx >= 0 && sx < w && rows[sy]))
+                        v[n++] = rows[sy][std::ptrdiff_t(sx) * step + c];
+                }
+                T m;
+                if (n == 9)
+                    m = MedianOf9(v);
+                else if (n == 5)
+                    m = MedianOf5(v);
+                else {
+                    std::nth_element(v, v + (n - 1) / 2, v + n);
+                    m = v[(n - 1) / 2];
+                }
+                o[std::ptrdiff_t(x) * step + c] = m;
+            }
+            for (int c = channels; c < step; ++c)
+                o[std::ptrdiff_t(x) * step + c] = rows[1][std::ptrdiff_t(x) * step + c];
+        }
+        if (!ReportProgress(params, y, h))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CDIBPtr CMedian::Apply(const CDIBPtr& in, CFilterParams& params) {
+    const auto* p = dynamic_cast<const CMedianParams*>(&params);
+    if (!p || !in)
+        return CDIBPtr();
+    if (p->medianShape < 0 || p->medianShape > 2) {
+        LogWarning("imaging", "median: shape %d refused", p->medianShape);
+        return CDIBPtr();
+    }
+    currentInput = in;
+    const CDIB& src = in.Deref();
+    LibraryFilterOutput out = BandOutputFor(src, params, "median");
+    const Offset* shape = p->medianShape == 0 ? kSquare : p->medianShape == 1 ? kPlus : kCross;
+    const int taps = p->medianShape == 0 ? 9 : 5;
+    if (out.image) {
+        const CDIB& o = out.image.Deref();
+        bool done = false;
+        switch (src.GetBitCount()) {
+        case 8:
+            done = MedianRows<BYTE>(src, o, out.firstRow, out.endRow, 1, 1, shape, taps, params);
+            break;
+        case 16:
+            done = MedianRows<WORD>(src, o, out.firstRow, out.endRow, 1, 1, shape, taps, params);
+            break;
+        case 24:
+            done = MedianRows<BYTE>(src, o, out.firstRow, out.endRow, 3, 3, shape, taps, params);
+            break;
+        case 64:
+            done = MedianRows<WORD>(src, o, out.firstRow, out.endRow, 4, 3, shape, taps, params);
+            break;
+        default:
+            LogWarning("imaging", "median: %d-bit input refused", src.GetBitCount());
+        }
+        if (!done)
+            out.image.DropRef();
+    }
+    ReleaseIntermediate();
+    return out.image;
+}
+
+CDIBPtr CAntialiasAroundCircle::Apply(const CDIBPtr& in, CFilterParams& params) {
+    const auto* p = dynamic_cast<const CAntialiasAroundCircleParams*>(&params);
+    if (!p || !in)
+        return CDIBPtr();
+    currentInput = in;
+    const CDIB& src = in.Deref();
+    LibraryFilterOutput out = BandOutputFor(src, params, "antialias around circle");
+    if (out.image && src.GetBitCount() != 24) {
+        LogWarning("imaging", "antialias around circle: %d-bit input refused", src.GetBitCount());
+        out.image.DropRef();
+    }
+    if (out.image) {
+        const int w = src.GetWidth(), h = src.GetHeight();
+        const double R = std::min(w, h) * 0.47619047619047616;
+        const double cx = w * 0.5, cy = h * 0.5;
+        const int Ri = int(R), cxi = int(cx), cyi = int(cy);
+        const BgrBytes colour = BgrOf(p->outsideColor);
+        const int outside[3] = {colour.b, colour.g, colour.r};
+        for (int y = out.firstRow; y < out.endRow; ++y) {
+            const BYTE* s = src.GetRow(y);
+            BYTE* o = out.image->GetRow(y);
+            for (int x = 0; x < w; ++x, s += 3, o += 3) {
+                const bool corner = std::abs(x - cxi) >= Ri && std::abs(y - cyi) >= Ri;
+                const double d =
+                    corner ? 0.0 : std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+                if (corner || d >= R + 1.0) {
+                    o[0] = colour.b, o[1] = colour.g, o[2] = colour.r;
+                    continue;
+                }
+                const double t = d - R;
+                if (t > 0.0 && t < 1.0) {
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = BYTE(int(outside[c] * t + s[c] * (1.0 - t)));
+                } else {
+                    std::memcpy(o, s, 3);
+                }
+            }
+            if (!ReportProgress(params, y, h)) {
+                out.image.DropRef();
+                break;
+            }
+        }
+    }
+    ReleaseIntermediate();
+    return out.image;
+}
+
+CDIBPtr CScatteredTiles::Apply(const CDIBPtr& in, CFilterParams& params) {
+    const auto* p = dynamic_cast<const CScatteredTilesParams*>(&params);
+    if (!p || !in)
+        return CDIBPtr();
+    currentInput = in;
+    const CDIB& src = in.Deref();
+    CDIBPtr output = NewImageLike(src, true);
+    const int w = src.GetWidth(), h = src.GetHeight();
+    const double diag = std::sqrt(double(w) * w + double(h) * h);
+    const int scatter = std::clamp(p->scatter, 1, 1000);
+    const int m = std::max(1, int(scatter * 0.0003 * diag));
+    if (output && src.GetBitCount() != 24) {
+        LogWarning("imaging", "scattered tiles: %d-bit input refused", src.GetBitCount());
+        output.DropRef();
+    } else if (output && m > 32767) {
+        LogWarning("imaging", "scattered tiles: a %d x %d image scatters beyond 32767 pixels", w,
+                   h);
+        output.DropRef();
+    }
+    if (output) {
+        const int tw = std::max(1, int(std::clamp(p->tileWidth, 1, 1000) * 0.001 * (diag * 0.1)));
+        const int th =
+            p->squareTiles
+                ? tw
+                : std::max(1, int(std::clamp(p->tileHeight, 1, 1000) * 0.001 * (diag * 0.1)));
+        const BgrBytes gap = BgrOf(p->tileGapColor);
+        for (int y = 0; y < h; ++y) {
+            BYTE* o = output->GetRow(y);
+            for (int x = 0; x < w; ++x, o += 3)
+                o[0] = gap.b, o[1] = gap.g, o[2] = gap.r;
+        }
+        rfrand::Seed(std::uint32_t(std::clamp(p->seed, 1, 999)));
+        const int divisor = 32767 / m;
+        for (int ty = 0; ty < h && output; ty += th) {
+            for (int tx = 0; tx < w; tx += tw) {
+                const int s = rfrand::Next() / divisor - m / 2;
+                for (int y = ty; y < std::min(ty + th, h); ++y) {
+                    const int oy = y + s;
+                    if (oy < 0 || oy >= h)
+                        continue;
+                    const bool edgeRow = y == ty || y == ty + th - 1;
+                    const BYTE* srow = src.GetRow(y);
+                    BYTE* orow = output->GetRow(oy);
+                    for (int x = tx; x < std::min(tx + tw, w); ++x) {
+                        const int ox = x + s;
+                        if (ox < 0 || ox >= w)
+                            continue;
+                        BYTE* o = orow + 3 * std::ptrdiff_t(ox);
+                        if (edgeRow || x == tx || x == tx + tw - 1)
+                            o[0] = gap.b, o[1] = gap.g, o[2] = gap.r;
+                        else
+                            std::memcpy(o, srow + 3 * std::ptrdiff_t(x), 3);
+                    }
+                }
+            }
+            if (!ReportProgress(params, ty, h))
+                output.DropRef();
+        }
+    }
+    ReleaseIntermediate();
+    return output;
+}
+
+namespace {
+
+// dist(z) for z in [0, size) over the boundary sequence that starts at start and then advances
+// by first and second in turn (both positive).
+std::vector<int> BoundaryDistances(int size, int start, int first, int second) {
+    std::vector<int> dist(std::size_t(std::max(size, 0)));
+    int prev = start, next = start;
+    bool useFirst = true;
+    for (int z = 0; z < size; ++z) {
+        while (next <= z) {
+            prev = next;
+            next += useFirst ? first : second;
+            useFirst = !useFirst;
+        }
+        dist[std::size_t(z)] = std::min(std::abs(next - z), std::abs(prev - z));
+    }
+    return dist;
+}
+
+} // namespace
+
+CDIBPtr CWeave::Apply(const CDIBPtr& in, CFilterParams& params) {
+    const auto* p = dynamic_cast<const CWeaveParams*>(&params);
+    if (!p || !in)
+        return CDIBPtr();
+    currentInput = in;
+    const CDIB& src = in.Deref();
+    CDIBPtr output = NewImageLike(src, true);
+    if (output && src.GetBitCount() != 24) {
+        LogWarning("imaging", "weave: %d-bit input refused", src.GetBitCount());
+        output.DropRef();
+    }
+    if (output) {
+        const int w = src.GetWidth(), h = src.GetHeight();
+        const int S = int(std::min(w, h) * p->strandWidth * 0.001);
+        int G = int(p->gapWidth * (S * 0.004));
+        if (G > 0 && G % 2 != 0)
+            ++G;
+        G = std::max(G, 2);
+        const int V = int(S * 0.5), P = S + G;
+        const int span = std::max(w, h);
+        // With S of 0 every pixel lies in a gap row and a gap column; no distance is read.
+        const std::vector<int> distA =
+            S > 0 ? BoundaryDistances(span, S + G, S, S + 2 * G) : std::vector<int>();
+        const std::vector<int> distB =
+            S > 0 ? BoundaryDistances(span, S, S + 2 * G, S) : std::vector<int>();
+        const auto shading = [&](int len) {
+            return len < V ? int(std::pow(0.3, 4.0 - (1.0 - double(len) / V) * 4.0) * 0.8 * -255.0)
+                           : 0;
+        };
+        const BgrBytes gap = BgrOf(p->weaveGapColor);
+        for (int y = 0; y < h; ++y) {
+            const BYTE* s = src.GetRow(y);
+            BYTE* o = output->GetRow(y);
+            const int a = y / P;
+            const bool gapRow = y % P >= S;
+            for (int x = 0; x < w; ++x, s += 3, o += 3) {
+                const int b = x / P;
+                const bool gapColumn = x % P >= S;
+                if (gapRow && gapColumn) {
+                    o[0] = gap.b, o[1] = gap.g, o[2] = gap.r;
+                    continue;
+                }
+                int len;
+                if (!gapRow && (gapColumn || (a + b) % 2 != 0))
+                    len = (a % 2 != 0 ? distA : distB)[std::size_t(x)];
+                else
+                    len = (b % 2 == 0 ? distA : distB)[std::size_t(y)];
+                const int k = shading(len);
+                for (int c = 0; c < 3; ++c)
+                    o[c] = BYTE(std::max(s[c] + k, 0));
+            }
+            if (!ReportProgress(params, y, h)) {
+                output.DropRef();
+                break;
+            }
+        }
+    }
+    ReleaseIntermediate();
+    return output;
+}
