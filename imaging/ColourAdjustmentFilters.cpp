@@ -1,6 +1,7 @@
 #include "imaging/ColourAdjustmentFilters.h"
 
 #include "imaging/ColorSpace.h"
+#include "imaging/ColourRows.h"
 #include "imaging/LibraryFilterSupport.h"
 #include "imaging/PixelMath.h"
 #include "platform/win/Log.h"
@@ -133,23 +134,6 @@ CDIBPtr CRGB::Apply(const CDIBPtr& in, CFilterParams& params) {
         });
 }
 
-namespace {
-
-// The mix of one pixel's R, G, B (or B, G, R) written to all three colour samples.
-template <typename T>
-void MixRow(const T* s, T* o, int w, int step, bool bgr, int maximum, int offset, double wr,
-            double wb, double wg) {
-    for (int j = 0; j < w; ++j, s += step, o += step) {
-        const int R = bgr ? s[2] : s[0], G = s[1], B = bgr ? s[0] : s[2];
-        const int gray = std::clamp(offset + int(wr * R + wb * B + wg * G + 0.5), 0, maximum);
-        o[0] = o[1] = o[2] = T(gray);
-        if (step == 4)
-            o[3] = s[3];
-    }
-}
-
-} // namespace
-
 CDIBPtr CChannelMixer::Apply(const CDIBPtr& in, CFilterParams& params) {
     return ApplyColourCore<CChannelMixerParams>(
         *this, in, params, [&](const CDIB& src, const CDIB& out, const CChannelMixerParams& p) {
@@ -161,29 +145,14 @@ CDIBPtr CChannelMixer::Apply(const CDIBPtr& in, CFilterParams& params) {
             const int w = src.GetWidth();
             return RunLibraryRows(src.GetHeight(), p, false, [&](int i) {
                 if (bits == 64)
-                    MixRow(Samples(src, i), Samples(out, i), w, 4, false, 65535, p.offset << 8, wr,
-                           wb, wg);
+                    rfcolour::MixRow(Samples(src, i), Samples(out, i), w, p.offset * 256, wr, wb,
+                                     wg);
                 else
-                    MixRow(src.GetRow(i), out.GetRow(i), w, bits / 8, true, 255, p.offset, wr, wb,
-                           wg);
+                    rfcolour::MixRow(src.GetRow(i), out.GetRow(i), w, bits / 8, p.offset, wr, wb,
+                                     wg);
             });
         });
 }
-
-namespace {
-
-template <typename T>
-void SaturateRow(const T* s, T* o, int w, int step, bool bgr, int maximum, double f,
-                 const int (&weight)[3]) {
-    const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
-    for (int j = 0; j < w; ++j, s += step, o += step) {
-        const int k = (weight[0] * s[r] + weight[1] * s[1] + weight[2] * s[b]) >> 8;
-        for (int c = 0; c < 3; ++c)
-            o[c] = T(std::clamp(int(s[c] * f + k), 0, maximum));
-    }
-}
-
-} // namespace
 
 CDIBPtr CSaturation::Apply(const CDIBPtr& in, CFilterParams& params) {
     return ApplyColourCore<CSaturationParams>(
@@ -196,9 +165,9 @@ CDIBPtr CSaturation::Apply(const CDIBPtr& in, CFilterParams& params) {
             const int w = src.GetWidth(), h = src.GetHeight();
             for (int i = 0; i < h; ++i) {
                 if (bits == 64)
-                    SaturateRow(Samples(src, i), Samples(out, i), w, 4, false, 65535, f, weight);
+                    rfcolour::SaturateRow(Samples(src, i), Samples(out, i), w, f, weight);
                 else
-                    SaturateRow(src.GetRow(i), out.GetRow(i), w, 3, true, 255, f, weight);
+                    rfcolour::SaturateRow(src.GetRow(i), out.GetRow(i), w, f, weight);
                 if (!ReportProgress(p, i, h))
                     return false;
             }

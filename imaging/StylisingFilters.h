@@ -31,10 +31,10 @@ public:
         return std::tie(tileWidth, tileHeight, squareTiles, scatter, tileGapColor, seed);
     }
 
-    int tileWidth = 100;  // thousandths of a tenth of the diagonal, used limited to 1 .. 1000
-    int tileHeight = 100; // likewise
+    int tileWidth = 400;  // thousandths of a tenth of the diagonal, used limited to 1 .. 1000
+    int tileHeight = 400; // likewise
     int squareTiles = 1;  // non-zero: the height follows the width
-    int scatter = 50;     // times 0.0003 of the diagonal, used limited to 1 .. 1000
+    int scatter = 80;     // times 0.0003 of the diagonal, used limited to 1 .. 1000
     COLORREF tileGapColor = 0;
     int seed = 1; // used limited to 1 .. 999
 };

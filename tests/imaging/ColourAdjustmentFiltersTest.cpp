@@ -2,6 +2,7 @@
 
 #include "imaging/ColorSpace.h"
 #include "imaging/Colorize.h"
+#include "imaging/ColourRows.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMath.h"
@@ -553,6 +554,39 @@ TEST_F(ColourAdjustmentFiltersTest, RecordsCompareAndCloneByTheirFields) {
     CSplitToneParams e2;
     e2.balance = -1;
     EXPECT_FALSE(e.Equals(e2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColourAdjustmentFiltersTest, VectorAndPlainRowsGiveTheSameBytes) {
+    struct Restore {
+        ~Restore() { rfcolour::SetVectorRowsForTesting(-1); }
+    } restore;
+    rfcolour::SetVectorRowsForTesting(-1);
+    if (!rfcolour::VectorRowsActive())
+        GTEST_SKIP() << "no AVX2 on this processor: only the plain rows run";
+    const auto both = [&](int kind, CFilterParams& p, const CDIBPtr& in) {
+        rfcolour::SetVectorRowsForTesting(0);
+        const CDIBPtr plain = RunKind(kind, p, in);
+        rfcolour::SetVectorRowsForTesting(-1);
+        return FirstDifference(plain, RunKind(kind, p, in));
+    };
+    for (const int width : {1, 5, 63, 64, 65, 131})
+        for (const int bits : {24, 32, 64}) {
+            const CDIBPtr in = Noise(width, 3, bits, std::uint32_t(width + bits));
+            for (const int weight : {-250, 33, 170}) {
+                CChannelMixerParams mixer;
+                mixer.redWeight = weight;
+                mixer.greenWeight = 100 - weight / 3;
+                mixer.offset = weight / 10;
+                EXPECT_EQ(both(CChannelMixer::kKind, mixer, in), "") << width << " " << bits;
+                CSaturationParams saturation;
+                saturation.saturationAmount = weight;
+                EXPECT_EQ(both(CSaturation::kKind, saturation, in), "") << width << " " << bits;
+            }
+        }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "imaging/Colorize.h"
 #include "imaging/ColourAdjustmentFilters.h"
+#include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/DistortionEffects.h"
 #include "imaging/PixelConversion.h"
@@ -162,14 +163,16 @@ Tiles Colours(int kind, CImageFilter& filter, const CDIBPtr& card) {
     return tiles;
 }
 
-Tiles Stylising(int kind, CImageFilter& filter, const CDIBPtr& card) {
+// On the opaque 24-bit card, so that the colours they paint are seen.
+Tiles Stylising(int kind, CImageFilter& filter, const CDIBPtr& card32) {
     Tiles tiles;
+    const CDIBPtr card = ConvertDIB(card32, PF_BGR24);
     const auto add = [&](const std::string& label, CFilterParams& p, const CDIBPtr& in) {
         tiles.emplace_back(label, filter.Run(in, p));
     };
     switch (kind) {
     case CMedian::kKind: {
-        const CDIBPtr speckled = Speckled(card);
+        const CDIBPtr speckled = Speckled(card32);
         tiles.emplace_back("median input: card with speckles", speckled);
         CMedianParams p;
         add("median square", p, speckled);
@@ -188,8 +191,8 @@ Tiles Stylising(int kind, CImageFilter& filter, const CDIBPtr& card) {
         p.tileGapColor = RGB(230, 230, 230);
         add("scattered tiles (defaults)", p, card);
         p.squareTiles = 0;
-        p.tileWidth = 250;
-        p.tileHeight = 80;
+        p.tileWidth = 900;
+        p.tileHeight = 350;
         p.scatter = 150;
         p.seed = 9;
         add("scattered tiles wide, scatter 150", p, card);
