@@ -17,41 +17,40 @@ std::array<BYTE, 768> ColorizeTable(const CColorizeParams& params) {
     return table;
 }
 
-CDIBPtr CColorize::Apply(const CDIBPtr& in, CFilterParams& base) {
-    const auto* p = dynamic_cast<const CColorizeParams*>(&base);
-    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!p || !in || !factory)
-        return CDIBPtr();
-    currentInput = in;
-    const CDIB& src = in.Deref();
-    CDIBPtr output =
-        factory->GetDIB(src.GetWidth(), src.GetHeight(), 24, 0, nullptr, nullptr, FALSE, 0);
-    const int bits = src.GetBitCount();
-    if (output && bits != 8 && bits != 24) {
-        LogWarning("imaging", "colorize: %d-bit input, 8 or 24 bits needed", bits);
-        output.DropRef();
-    }
-    if (output) {
-        const std::array<BYTE, 768> table = ColorizeTable(*p);
-        const int w = src.GetWidth(), h = src.GetHeight();
-        for (int i = 0; i < h; ++i) {
-            const BYTE* s = src.GetRow(i);
-            BYTE* o = output->GetRow(i);
-            if (bits == 24) {
-                for (int j = 0; j < w; ++j, s += 3, o += 3) {
-                    const unsigned luma = (s[1] * 587u + s[2] * 299u + s[0] * 114u + 500u) / 1000u;
-                    std::memcpy(o, &table[3 * luma], 3);
+CDIBPtr CColorize::Apply(const CDIBPtr& in, CFilterParams& params) {
+    const auto newOutput = [](const CDIB& src) {
+        const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+        return LibraryFilterOutput{factory ? factory->GetDIB(src.GetWidth(), src.GetHeight(), 24, 0,
+                                                             nullptr, nullptr, FALSE, 0)
+                                           : CDIBPtr(),
+                                   0, src.GetHeight()};
+    };
+    return ApplyLibraryCore<CColorizeParams>(
+        *this, in, params, newOutput,
+        [&](const CDIB& src, const LibraryFilterOutput& out, const CColorizeParams& p) {
+            const int bits = src.GetBitCount();
+            if (bits != 8 && bits != 24) {
+                LogWarning("imaging", "colorize: %d-bit input, 8 or 24 bits needed", bits);
+                return false;
+            }
+            const std::array<BYTE, 768> table = ColorizeTable(p);
+            const int w = src.GetWidth(), h = src.GetHeight();
+            for (int i = 0; i < h; ++i) {
+                const BYTE* s = src.GetRow(i);
+                BYTE* o = out.image->GetRow(i);
+                if (bits == 24) {
+                    for (int j = 0; j < w; ++j, s += 3, o += 3) {
+                        const unsigned luma =
+                            (s[1] * 587u + s[2] * 299u + s[0] * 114u + 500u) / 1000u;
+                        std::memcpy(o, &table[3 * luma], 3);
+                    }
+                } else {
+                    for (int j = 0; j < w; ++j, o += 3)
+                        std::memcpy(o, &table[3 * s[j]], 3);
                 }
-            } else {
-                for (int j = 0; j < w; ++j, o += 3)
-                    std::memcpy(o, &table[3 * s[j]], 3);
+                if (!ReportProgress(p, i, h))
+                    return false;
             }
-            if (!ReportProgress(base, i, h)) {
-                output.DropRef();
-                break;
-            }
-        }
-    }
-    ReleaseIntermediate();
-    return output;
+            return true;
+        });
 }

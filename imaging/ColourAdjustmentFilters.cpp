@@ -15,20 +15,14 @@
 
 namespace {
 
-// Apply's shared shape: the input kept in currentInput, a new image of its shape, the core run
-// from the input into it (false empties the result), currentInput released.
+// The colour filters' Apply: a new image of the input's shape filled by core(input, output).
 template <class Params, class Core>
 CDIBPtr ApplyColourCore(CImageFilter& filter, const CDIBPtr& in, CFilterParams& base, Core&& core) {
-    const auto* p = dynamic_cast<const Params*>(&base);
-    if (!p || !in)
-        return CDIBPtr();
-    filter.currentInput = in;
-    const CDIB& src = in.Deref();
-    CDIBPtr output = NewImageLike(src, true);
-    if (output && !core(src, output.Deref(), *p))
-        output.DropRef();
-    filter.ReleaseIntermediate();
-    return output;
+    return ApplyLibraryCore<Params>(
+        filter, in, base, NewOutputLike,
+        [&](const CDIB& src, const LibraryFilterOutput& out, const Params& p) {
+            return core(src, out.image.Deref(), p);
+        });
 }
 
 bool RefuseBits(const char* name, int bits) {

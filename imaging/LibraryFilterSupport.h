@@ -5,6 +5,7 @@
 
 #include "imaging/DIB.h"
 #include "imaging/FilterParams.h"
+#include "imaging/ImageFilter.h"
 #include "platform/win/ParallelRows.h"
 
 #include <atomic>
@@ -58,4 +59,28 @@ struct BgrBytes {
 };
 inline BgrBytes BgrOf(COLORREF colour) {
     return BgrBytes{BYTE((colour >> 16) & 0xFF), BYTE((colour >> 8) & 0xFF), BYTE(colour & 0xFF)};
+}
+
+// The shape every library filter's Apply shares: the record must be a Params (else empty); the
+// input is kept in currentInput while core(input, output, record) fills the output that
+// makeOutput(input) gives (false, or no output image, empties the result); currentInput is
+// released before the result is returned.
+template <class Params, class MakeOutput, class Core>
+CDIBPtr ApplyLibraryCore(CImageFilter& filter, const CDIBPtr& in, CFilterParams& base,
+                         MakeOutput&& makeOutput, Core&& core) {
+    const auto* p = dynamic_cast<const Params*>(&base);
+    if (!p || !in)
+        return CDIBPtr();
+    filter.currentInput = in;
+    const CDIB& src = in.Deref();
+    LibraryFilterOutput out = makeOutput(src);
+    if (out.image && !core(src, out, *p))
+        out.image.DropRef();
+    filter.ReleaseIntermediate();
+    return out.image;
+}
+
+// makeOutput for the filters that always write a new image of the input's shape.
+inline LibraryFilterOutput NewOutputLike(const CDIB& in) {
+    return LibraryFilterOutput{NewImageLike(in, true), 0, in.GetHeight()};
 }
