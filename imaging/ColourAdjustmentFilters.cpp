@@ -1,7 +1,7 @@
 #include "imaging/ColourAdjustmentFilters.h"
 
 #include "imaging/ColorSpace.h"
-#include "imaging/ColourRows.h"
+#include "imaging/LibraryFilterRows.h"
 #include "imaging/LibraryFilterSupport.h"
 #include "imaging/PixelMath.h"
 #include "platform/win/Log.h"
@@ -139,10 +139,10 @@ CDIBPtr CChannelMixer::Apply(const CDIBPtr& in, CFilterParams& params) {
             const int w = src.GetWidth();
             return RunLibraryRows(src.GetHeight(), p, false, [&](int i) {
                 if (bits == 64)
-                    rfcolour::MixRow(Samples(src, i), Samples(out, i), w, p.offset * 256, wr, wb,
+                    rflibrows::MixRow(Samples(src, i), Samples(out, i), w, p.offset * 256, wr, wb,
                                      wg);
                 else
-                    rfcolour::MixRow(src.GetRow(i), out.GetRow(i), w, bits / 8, p.offset, wr, wb,
+                    rflibrows::MixRow(src.GetRow(i), out.GetRow(i), w, bits / 8, p.offset, wr, wb,
                                      wg);
             });
         });
@@ -159,9 +159,9 @@ CDIBPtr CSaturation::Apply(const CDIBPtr& in, CFilterParams& params) {
             const int w = src.GetWidth(), h = src.GetHeight();
             for (int i = 0; i < h; ++i) {
                 if (bits == 64)
-                    rfcolour::SaturateRow(Samples(src, i), Samples(out, i), w, f, weight);
+                    rflibrows::SaturateRow(Samples(src, i), Samples(out, i), w, f, weight);
                 else
-                    rfcolour::SaturateRow(src.GetRow(i), out.GetRow(i), w, f, weight);
+                    rflibrows::SaturateRow(src.GetRow(i), out.GetRow(i), w, f, weight);
                 if (!ReportProgress(p, i, h))
                     return false;
             }

@@ -1,5 +1,6 @@
 #include "imaging/StylisingFilters.h"
 
+#include "imaging/LibraryFilterRows.h"
 #include "imaging/LibraryFilterSupport.h"
 #include "imaging/RuntimeRandom.h"
 #include "platform/win/Log.h"
@@ -12,34 +13,6 @@
 
 namespace {
 
-template <typename T>
-inline void Order(T& a, T& b) {
-    const T lo = std::min(a, b);
-    b = std::max(a, b);
-    a = lo;
-}
-
-// The middle of nine by a fixed exchange network.
-template <typename T>
-inline T MedianOf9(T p[9]) {
-    Order(p[1], p[2]), Order(p[4], p[5]), Order(p[7], p[8]);
-    Order(p[0], p[1]), Order(p[3], p[4]), Order(p[6], p[7]);
-    Order(p[1], p[2]), Order(p[4], p[5]), Order(p[7], p[8]);
-    Order(p[0], p[3]), Order(p[5], p[8]), Order(p[4], p[7]);
-    Order(p[3], p[6]), Order(p[1], p[4]), Order(p[2], p[5]);
-    Order(p[4], p[7]), Order(p[4], p[2]), Order(p[6], p[4]);
-    Order(p[4], p[2]);
-    return p[4];
-}
-
-template <typename T>
-inline T MedianOf5(T p[5]) {
-    Order(p[0], p[1]), Order(p[3], p[4]), Order(p[0], p[3]);
-    Order(p[1], p[4]), Order(p[1], p[2]), Order(p[2], p[3]);
-    Order(p[1], p[2]);
-    return p[2];
-}
-
 struct Offset {
     int dx, dy;
 };
@@ -48,40 +21,46 @@ constexpr Offset kSquare[9] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
 constexpr Offset kPlus[5] = {{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}};
 constexpr Offset kCross[5] = {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}};
 
-// Rows [first, end) of the median of the shape's values inside the image, per colour channel:
-// samples per pixel step, colour channels count, the rest of a pixel (alpha) copied.
+// Rows [first, end) of the median of the shape's values inside the image, per colour sample:
+// samples per pixel step, colour samples channels, the rest of a pixel (alpha) copied. Inner
+// pixels go through the exchange-network rows; border pixels select from what they have.
 template <typename T>
 bool MedianRows(const CDIB& in, const CDIB& out, int first, int end, int step, int channels,
-                const Offset* shape, int taps, const CFilterParams& params) {
+                int shapeCode, const CFilterParams& params) {
+    const Offset* shape = shapeCode == 0 ? kSquare : shapeCode == 1 ? kPlus : kCross;
+    const int taps = shapeCode == 0 ? 9 : 5;
     const int w = in.GetWidth(), h = in.GetHeight();
     const auto row = [&](int y) { return reinterpret_cast<const T*>(in.GetRow(y)); };
     for (int y = first; y < end; ++y) {
         T* o = reinterpret_cast<T*>(out.GetRow(y));
         const T* rows[3] = {y > 0 ? row(y - 1) : nullptr, row(y), y + 1 < h ? row(y + 1) : nullptr};
-        const bool innerRow = y > 0 && y + 1 < h;
-        for (int x = 0; x < w; ++x) {
-            const bool inner = innerRow && x > 0 && x + 1 < w;
+        const auto border = [&](int x) {
             for (int c = 0; c < channels; ++c) {
                 T v[9];
                 int n = 0;
                 for (int k = 0; k < taps; ++k) {
                     const int sx = x + shape[k].dx, sy = 1 + shape[k].dy;
-                    if (inner || (sx >= 0 && sx < w && rows[sy]))
+                    if (sx >= 0 && sx < w && rows[sy])
                         v[n++] = rows[sy][std::ptrdiff_t(sx) * step + c];
                 }
-                T m;
-                if (n == 9)
-                    m = MedianOf9(v);
-                else if (n == 5)
-                    m = MedianOf5(v);
-                else {
-                    std::nth_element(v, v + (n - 1) / 2, v + n);
-                    m = v[(n - 1) / 2];
-                }
-                o[std::ptrdiff_t(x) * step + c] = m;
+                std::nth_element(v, v + (n - 1) / 2, v + n);
+                o[std::ptrdiff_t(x) * step + c] = v[(n - 1) / 2];
             }
+        };
+        const auto copyRest = [&](int x) {
             for (int c = channels; c < step; ++c)
                 o[std::ptrdiff_t(x) * step + c] = rows[1][std::ptrdiff_t(x) * step + c];
+        };
+        if (rows[0] && rows[2] && w >= 3) {
+            rflibrows::MedianInteriorRow(rows[0], rows[1], rows[2], o, step, (w - 1) * step, step,
+                                         shapeCode);
+            for (int x = 1; x + 1 < w; ++x)
+                copyRest(x);
+            for (const int x : {0, w - 1})
+                border(x), copyRest(x);
+        } else {
+            for (int x = 0; x < w; ++x)
+                border(x), copyRest(x);
         }
         if (!ReportProgress(params, y, h))
             return false;
@@ -100,21 +79,18 @@ CDIBPtr CMedian::Apply(const CDIBPtr& in, CFilterParams& params) {
     return ApplyLibraryCore<CMedianParams>(
         *this, in, params, [&](const CDIB& src) { return BandOutputFor(src, params, "median"); },
         [&](const CDIB& src, const LibraryFilterOutput& out, const CMedianParams& p) {
-            const Offset* shape = p.medianShape == 0   ? kSquare
-                                  : p.medianShape == 1 ? kPlus
-                                                       : kCross;
-            const int taps = p.medianShape == 0 ? 9 : 5;
+            const int shape = p.medianShape;
             const CDIB& o = out.image.Deref();
             const int first = out.firstRow, end = out.endRow;
             switch (src.GetBitCount()) {
             case 8:
-                return MedianRows<BYTE>(src, o, first, end, 1, 1, shape, taps, p);
+                return MedianRows<BYTE>(src, o, first, end, 1, 1, shape, p);
             case 16:
-                return MedianRows<WORD>(src, o, first, end, 1, 1, shape, taps, p);
+                return MedianRows<WORD>(src, o, first, end, 1, 1, shape, p);
             case 24:
-                return MedianRows<BYTE>(src, o, first, end, 3, 3, shape, taps, p);
+                return MedianRows<BYTE>(src, o, first, end, 3, 3, shape, p);
             case 64:
-                return MedianRows<WORD>(src, o, first, end, 4, 3, shape, taps, p);
+                return MedianRows<WORD>(src, o, first, end, 4, 3, shape, p);
             default:
                 LogWarning("imaging", "median: %d-bit input refused", src.GetBitCount());
                 return false;

@@ -2,10 +2,11 @@
 
 #include "imaging/ColorSpace.h"
 #include "imaging/Colorize.h"
-#include "imaging/ColourRows.h"
+#include "imaging/LibraryFilterRows.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMath.h"
+#include "imaging/StylisingFilters.h"
 #include "tests/imaging/LibraryFilterTestSupport.h"
 
 #include <algorithm>
@@ -562,15 +563,15 @@ namespace {
 
 TEST_F(ColourAdjustmentFiltersTest, VectorAndPlainRowsGiveTheSameBytes) {
     struct Restore {
-        ~Restore() { rfcolour::SetVectorRowsForTesting(-1); }
+        ~Restore() { rflibrows::SetVectorRowsForTesting(-1); }
     } restore;
-    rfcolour::SetVectorRowsForTesting(-1);
-    if (!rfcolour::VectorRowsActive())
+    rflibrows::SetVectorRowsForTesting(-1);
+    if (!rflibrows::VectorRowsActive())
         GTEST_SKIP() << "no AVX2 on this processor: only the plain rows run";
     const auto both = [&](int kind, CFilterParams& p, const CDIBPtr& in) {
-        rfcolour::SetVectorRowsForTesting(0);
+        rflibrows::SetVectorRowsForTesting(0);
         const CDIBPtr plain = RunKind(kind, p, in);
-        rfcolour::SetVectorRowsForTesting(-1);
+        rflibrows::SetVectorRowsForTesting(-1);
         return FirstDifference(plain, RunKind(kind, p, in));
     };
     for (const int width : {1, 5, 63, 64, 65, 131})
@@ -585,6 +586,11 @@ TEST_F(ColourAdjustmentFiltersTest, VectorAndPlainRowsGiveTheSameBytes) {
                 CSaturationParams saturation;
                 saturation.saturationAmount = weight;
                 EXPECT_EQ(both(CSaturation::kKind, saturation, in), "") << width << " " << bits;
+            }
+            for (const int shape : {0, 1, 2}) {
+                CMedianParams median;
+                median.medianShape = shape;
+                EXPECT_EQ(both(CMedian::kKind, median, in), "") << width << " " << bits;
             }
         }
 }

@@ -1,11 +1,11 @@
-#include "imaging/ColourRows.h"
+#include "imaging/LibraryFilterRows.h"
 
 #include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
 #include <atomic>
 
-namespace rfcolour {
+namespace rflibrows {
 namespace {
 
 #define RF_AVX2 __attribute__((target("avx2")))
@@ -68,7 +68,53 @@ RF_LANES void SaturateLanes(const T* in, T* out, int width, int maximum, double 
     }
 }
 
+template <typename T>
+RF_LANES void Order(T& a, T& b) {
+    const T lo = a < b ? a : b;
+    b = a < b ? b : a;
+    a = lo;
+}
+
+// The middle of nine and of five by fixed exchange networks, lane by lane over the row.
+template <typename T>
+RF_LANES void MedianLanes(const T* above, const T* row, const T* below, T* out, int begin, int end,
+                          int step, int shape) {
+    const std::ptrdiff_t l = -step, r = step;
+    if (shape == 0) {
+        for (int k = begin; k < end; ++k) {
+            T p0 = above[k + l], p1 = above[k], p2 = above[k + r];
+            T p3 = row[k + l], p4 = row[k], p5 = row[k + r];
+            T p6 = below[k + l], p7 = below[k], p8 = below[k + r];
+            Order(p1, p2), Order(p4, p5), Order(p7, p8);
+            Order(p0, p1), Order(p3, p4), Order(p6, p7);
+            Order(p1, p2), Order(p4, p5), Order(p7, p8);
+            Order(p0, p3), Order(p5, p8), Order(p4, p7);
+            Order(p3, p6), Order(p1, p4), Order(p2, p5);
+            Order(p4, p7), Order(p4, p2), Order(p6, p4);
+            Order(p4, p2);
+            out[k] = p4;
+        }
+        return;
+    }
+    for (int k = begin; k < end; ++k) {
+        T p0, p1, p2 = row[k], p3, p4;
+        if (shape == 1)
+            p0 = above[k], p1 = row[k + l], p3 = row[k + r], p4 = below[k];
+        else
+            p0 = above[k + l], p1 = above[k + r], p3 = below[k + l], p4 = below[k + r];
+        Order(p0, p1), Order(p3, p4), Order(p0, p3);
+        Order(p1, p4), Order(p1, p2), Order(p2, p3);
+        Order(p1, p2);
+        out[k] = p2;
+    }
+}
+
 // The two forms of each kernel.
+template <typename T>
+void MedianPlain(const T* above, const T* row, const T* below, T* out, int begin, int end, int step,
+                 int shape) {
+    MedianLanes(above, row, below, out, begin, end, step, shape);
+}
 template <typename T, int Step, bool Bgr>
 void MixPlain(const T* in, T* out, int width, int offset, int maximum, double wr, double wb,
               double wg) {
@@ -79,6 +125,11 @@ void SaturatePlain(const T* in, T* out, int width, int maximum, double f, const 
     SaturateLanes<T, Step, Bgr>(in, out, width, maximum, f, weight);
 }
 #if defined(__x86_64__) || defined(__i386__)
+template <typename T>
+RF_AVX2 void MedianAvx2(const T* above, const T* row, const T* below, T* out, int begin, int end,
+                        int step, int shape) {
+    MedianLanes(above, row, below, out, begin, end, step, shape);
+}
 template <typename T, int Step, bool Bgr>
 RF_AVX2 void MixAvx2(const T* in, T* out, int width, int offset, int maximum, double wr, double wb,
                      double wg) {
@@ -107,6 +158,16 @@ void Saturate(const T* in, T* out, int width, int maximum, double f, const int (
         return SaturateAvx2<T, Step, Bgr>(in, out, width, maximum, f, weight);
 #endif
     SaturatePlain<T, Step, Bgr>(in, out, width, maximum, f, weight);
+}
+
+template <typename T>
+void Median(const T* above, const T* row, const T* below, T* out, int begin, int end, int step,
+            int shape) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (VectorRowsActive())
+        return MedianAvx2(above, row, below, out, begin, end, step, shape);
+#endif
+    MedianPlain(above, row, below, out, begin, end, step, shape);
 }
 
 } // namespace
@@ -139,4 +200,18 @@ void SaturateRow(const WORD* in, WORD* out, int width, double f, const int (&wei
     Saturate<WORD, 4, false>(in, out, width, 65535, f, weight);
 }
 
-} // namespace rfcolour
+} // namespace rflibrows
+
+namespace rflibrows {
+
+void MedianInteriorRow(const BYTE* above, const BYTE* row, const BYTE* below, BYTE* out, int begin,
+                       int end, int step, int shape) {
+    Median(above, row, below, out, begin, end, step, shape);
+}
+
+void MedianInteriorRow(const WORD* above, const WORD* row, const WORD* below, WORD* out, int begin,
+                       int end, int step, int shape) {
+    Median(above, row, below, out, begin, end, step, shape);
+}
+
+} // namespace rflibrows

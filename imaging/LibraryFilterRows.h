@@ -1,11 +1,11 @@
-// The row kernels of the channel mixer and the saturation filter. Each has one loop, compiled
-// as it stands (the plain form) and inside an AVX2 function chosen at run time (the vector
-// form); the file is built without contraction, so both give the same bytes.
+// The row kernels of the channel mixer, the saturation filter and the median. Each has one
+// loop, compiled as it stands (the plain form) and inside an AVX2 function chosen at run time
+// (the vector form); the file is built without contraction, so both give the same bytes.
 #pragma once
 
 #include "platform/win/WinTypes.h"
 
-namespace rfcolour {
+namespace rflibrows {
 
 // True when the vector forms run: AVX2 is there and no test switched them off.
 bool VectorRowsActive();
@@ -24,4 +24,12 @@ void MixRow(const WORD* in, WORD* out, int width, int offset, double wr, double 
 void SaturateRow(const BYTE* in, BYTE* out, int width, double f, const int (&weight)[3]);
 void SaturateRow(const WORD* in, WORD* out, int width, double f, const int (&weight)[3]);
 
-} // namespace rfcolour
+// The median of the shape (0 the 3 x 3 square, 1 the plus, 2 the diagonal cross) for the
+// samples [begin, end) of a row, every neighbour inside: above, row and below are the rows
+// around it, step the samples between horizontal neighbours (the samples of one pixel).
+void MedianInteriorRow(const BYTE* above, const BYTE* row, const BYTE* below, BYTE* out, int begin,
+                       int end, int step, int shape);
+void MedianInteriorRow(const WORD* above, const WORD* row, const WORD* below, WORD* out, int begin,
+                       int end, int step, int shape);
+
+} // namespace rflibrows
