@@ -1,5 +1,5 @@
-// bench_library_filters [rounds]: the colour and artistic filters of the kind table on a
-// 6000 x 4000 24-bit image, each through CImageFilter::Run (a fresh filter per run, so no cache
+// bench_library_filters [rounds [name part]]: the colour and artistic filters of the kind table on
+// a 6000 x 4000 24-bit image, each through CImageFilter::Run (a fresh filter per run, so no cache
 // carries over), beside the nearest peer in this process on the same number of threads:
 //  - median (3 x 3 square) beside vips_median with the same window;
 //  - RGB gains beside vips_linear (uchar out); channel mixer and saturation beside vips_recomb
@@ -11,6 +11,7 @@
 //  - swirl, bulge and ripple beside GraphicsMagick's SwirlImage, ImplodeImage and WaveImage:
 //    nearest peers, not the same effects (GraphicsMagick's wave shifts columns only and grows the
 //    image).
+// With a name part, only the operations whose name holds it run.
 #include "FilterPeers.h"
 #include "imaging/Colorize.h"
 #include "imaging/ColourAdjustmentFilters.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -57,6 +59,7 @@ VipsImage* Lut(const BYTE* table, int bands) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const char* only = argc > 2 ? argv[2] : "";
     if (!rfbench::StartVips(argv[0]))
         return 1;
     rfbench::StartGraphicsMagick(argv[0], 1);
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     const auto compare = [&](const char* name, int threads, const std::function<bool()>& ours,
                              const std::function<bool()>& theirs, const char* peer) {
+        if (!std::strstr(name, only))
+            return;
         const std::vector<double> m = rfbench::AlternatedInProcess({ours, theirs}, rounds);
         rfbench::PrintRatio(name, threads, m[0], m[1], peer);
         failures += m[0] <= 0 || m[1] <= 0;
