@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
     const char* only = argc > 2 ? argv[2] : "";
     if (!rfbench::StartVips(argv[0]))
         return 1;
-    rfbench::StartGraphicsMagick(argv[0], 1);
+    // Started for every core: its per-thread pixel views are sized at start, and a later,
+    // higher thread limit would run past them.
+    rfbench::StartGraphicsMagick(argv[0], rfpar::UsableCores());
     rfbench::ImagingFactory factory;
     const CDIBPtr bgr = rfbench::NoiseImage(kWidth, kHeight, 24, 4);
     VipsImage* source = bgr ? rfbench::WrapForVips(bgr, 3) : nullptr;
@@ -218,6 +220,9 @@ int main(int argc, char** argv) {
             "GM WaveImage 25, 150");
     }
     g_object_unref(source);
+    // GraphicsMagick's images go before GraphicsMagick itself.
+    DestroyImage(magickSource.image);
+    magickSource.image = nullptr;
     rfpar::SetThreadLimit(0);
     vips_shutdown();
     DestroyMagick();
