@@ -42,26 +42,12 @@ int Clamp(int v, int hi) {
 }
 
 TEST_F(ColourAdjustmentFiltersTest, KindsNamesFormatsAndBanding) {
-    struct Row {
-        int kind, name, banding, highBits;
-        std::vector<int> formats;
-    };
-    const Row rows[] = {{18, 8141, 1, 0, {72, 40}}, {1, 8153, 1, 1, {40, 48}},
-                        {39, 8163, 1, 0, {40}},     {26, 8139, 0, 1, {40, 296, 48}},
-                        {29, 8165, 1, 0, {40, 48}}, {43, 8200, 0, 1, {48, 40}},
-                        {33, 8158, 1, 0, {40}}};
-    for (const Row& row : rows) {
-        const std::unique_ptr<CImageFilter> filter = CreateFilterOfKind(row.kind);
-        ASSERT_TRUE(filter) << row.kind;
-        CHSLParams any;
-        EXPECT_EQ(filter->GetKind(), row.kind);
-        EXPECT_EQ(filter->GetNameStringId(), row.name);
-        EXPECT_EQ(filter->SupportsBanding(), row.banding) << row.kind;
-        EXPECT_EQ(filter->UsesSeparateOutput(), 0);
-        EXPECT_EQ(filter->SupportsHighBitDepth(any), row.highBits) << row.kind;
-        EXPECT_EQ(filter->supportedFormats, row.formats) << row.kind;
-        EXPECT_EQ(filter->alphaMode, 0);
-    }
+    for (const KindSlots& row :
+         {KindSlots{18, 8141, 1, 0, 0, 0, {72, 40}}, KindSlots{1, 8153, 1, 0, 1, 0, {40, 48}},
+          KindSlots{39, 8163, 1, 0, 0, 0, {40}}, KindSlots{26, 8139, 0, 0, 1, 0, {40, 296, 48}},
+          KindSlots{29, 8165, 1, 0, 0, 0, {40, 48}}, KindSlots{43, 8200, 0, 0, 1, 0, {48, 40}},
+          KindSlots{33, 8158, 1, 0, 0, 0, {40}}})
+        ExpectSlots(row);
 }
 
 // Colorize: the table of lightness i / 256 through the 8-bit HSL converter, picked by luma.

@@ -188,28 +188,12 @@ CDIBPtr RadialWavesReference(const CDIBPtr& in, const CRadialWavesParams& p,
 }
 
 TEST_F(DistortionEffectsTest, KindsNamesFormatsAndBanding) {
-    struct Row {
-        int kind, name, banding, shared, highBits;
-        std::vector<int> formats;
-    };
-    const Row rows[] = {{19, 8169, 1, 1, 0, {40}},
-                        {20, 8138, 1, 1, 0, {40}},
-                        {6, 8164, 0, 0, 1, {40, 296}},
-                        {23, 8161, 0, 0, 1, {40, 296}},
-                        {24, 8166, 1, 1, 0, {40}}};
-    for (const Row& row : rows) {
-        const std::unique_ptr<CImageFilter> filter = CreateFilterOfKind(row.kind);
-        ASSERT_TRUE(filter) << row.kind;
-        CSwirlParams any;
-        EXPECT_EQ(filter->GetKind(), row.kind);
-        EXPECT_EQ(filter->GetNameStringId(), row.name);
-        EXPECT_EQ(filter->SupportsBanding(), row.banding);
-        EXPECT_EQ(filter->UsesSeparateOutput(), row.shared);
-        EXPECT_EQ(filter->SupportsHighBitDepth(any), row.highBits);
-        EXPECT_EQ(filter->supportedFormats, row.formats);
-        EXPECT_EQ(filter->alphaMode, 2);
-        EXPECT_EQ(filter->GetBandOverlap(100, any), 0);
-    }
+    for (const KindSlots& row : {KindSlots{19, 8169, 1, 1, 0, 2, {40}},
+                                 KindSlots{20, 8138, 1, 1, 0, 2, {40}},
+                                 KindSlots{6, 8164, 0, 0, 1, 2, {40, 296}},
+                                 KindSlots{23, 8161, 0, 0, 1, 2, {40, 296}},
+                                 KindSlots{24, 8166, 1, 1, 0, 2, {40}}})
+        ExpectSlots(row);
 }
 
 // Every effect against its reference on odd sizes, with a few settings each.

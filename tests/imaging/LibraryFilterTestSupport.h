@@ -10,8 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+// A record that no filter reads, for the slot queries.
+class CFilterKindTestRecord : public CFilterParamsOf<CFilterKindTestRecord> {
+public:
+    auto Fields() const { return std::tie(); }
+};
 
 // Odd and awkward sizes from 1 to 67, including single rows and columns.
 inline const std::vector<std::pair<int, int>>& OddSizes() {
@@ -86,6 +93,27 @@ protected:
         EXPECT_TRUE(SamePixelRows(one, four)) << "kind " << kind;
     }
 };
+
+// The slot values of one kind's filter, as its Part's table gives them.
+struct KindSlots {
+    int kind, name, banding, sharedOutput, highBits, alphaMode;
+    std::vector<int> formats;
+};
+
+inline void ExpectSlots(const KindSlots& row) {
+    const std::unique_ptr<CImageFilter> filter = CreateFilterOfKind(row.kind);
+    ASSERT_TRUE(filter) << row.kind;
+    CFilterKindTestRecord any;
+    EXPECT_EQ(filter->GetKind(), row.kind);
+    EXPECT_EQ(filter->GetNameStringId(), row.name) << row.kind;
+    EXPECT_EQ(filter->SupportsBanding(), row.banding) << row.kind;
+    EXPECT_EQ(filter->UsesSeparateOutput(), row.sharedOutput) << row.kind;
+    EXPECT_EQ(filter->SupportsHighBitDepth(any), row.highBits) << row.kind;
+    EXPECT_EQ(filter->supportedFormats, row.formats) << row.kind;
+    EXPECT_EQ(filter->alphaMode, row.alphaMode) << row.kind;
+    EXPECT_EQ(filter->GetBandOverlap(100, any), 0) << row.kind;
+    EXPECT_EQ(filter->threadCap, -1) << row.kind;
+}
 
 // The first pixel (x, y, channel byte) where two images differ, for messages; "" when none.
 inline std::string FirstDifference(const CDIBPtr& a, const CDIBPtr& b) {

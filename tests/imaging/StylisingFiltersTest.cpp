@@ -52,26 +52,10 @@ CDIBPtr MedianReference(const CDIBPtr& in, int shape, const std::shared_ptr<CDIB
 }
 
 TEST_F(StylisingFiltersTest, KindsNamesFormatsAndBanding) {
-    struct Row {
-        int kind, name, banding, shared, highBits;
-        std::vector<int> formats;
-    };
-    const Row rows[] = {{31, 8155, 1, 1, 1, {72, 80, 40, 48}},
-                        {32, 8136, 1, 1, 0, {40}},
-                        {34, 8186, 0, 0, 0, {40}},
-                        {35, 8193, 0, 0, 0, {40}}};
-    for (const Row& row : rows) {
-        const std::unique_ptr<CImageFilter> filter = CreateFilterOfKind(row.kind);
-        ASSERT_TRUE(filter) << row.kind;
-        CMedianParams any;
-        EXPECT_EQ(filter->GetKind(), row.kind);
-        EXPECT_EQ(filter->GetNameStringId(), row.name);
-        EXPECT_EQ(filter->SupportsBanding(), row.banding);
-        EXPECT_EQ(filter->UsesSeparateOutput(), row.shared);
-        EXPECT_EQ(filter->SupportsHighBitDepth(any), row.highBits);
-        EXPECT_EQ(filter->supportedFormats, row.formats);
-        EXPECT_EQ(filter->alphaMode, 0);
-    }
+    for (const KindSlots& row :
+         {KindSlots{31, 8155, 1, 1, 1, 0, {72, 80, 40, 48}}, KindSlots{32, 8136, 1, 1, 0, 0, {40}},
+          KindSlots{34, 8186, 0, 0, 0, 0, {40}}, KindSlots{35, 8193, 0, 0, 0, 0, {40}}})
+        ExpectSlots(row);
 }
 
 TEST_F(StylisingFiltersTest, MedianMatchesItsReferenceForEveryShapeAndDepth) {
