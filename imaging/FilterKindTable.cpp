@@ -1,10 +1,14 @@
 #include "imaging/FilterKindTable.h"
 
 #include "imaging/AddNoise.h"
+#include "imaging/Colorize.h"
+#include "imaging/ColourAdjustmentFilters.h"
+#include "imaging/DistortionEffects.h"
 #include "imaging/FreeAngleRotate.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/ImageFilter.h"
 #include "imaging/PerspectiveCorrection.h"
+#include "imaging/StylisingFilters.h"
 
 #include <algorithm>
 #include <array>
@@ -23,13 +27,43 @@ struct KindRow {
     std::unique_ptr<CImageFilter> (*make)();
 };
 
-// Ascending by kind. Each filter class adds its row here when it lands.
-constexpr std::array kRows{
+// Each filter family adds its rows here as one block when it lands; kSorted orders them.
+constexpr std::array kListed{
     KindRow{CGaussianBlur::kKind, &Make<CGaussianBlur>},
     KindRow{CFreeAngleRotate::kKind, &Make<CFreeAngleRotate>},
     KindRow{CAddNoise::kKind, &Make<CAddNoise>},
     KindRow{CPerspectiveCorrection::kKind, &Make<CPerspectiveCorrection>},
+    // Colour and artistic filters.
+    KindRow{CHSL::kKind, &Make<CHSL>},
+    KindRow{CRipple::kKind, &Make<CRipple>},
+    KindRow{CColorize::kKind, &Make<CColorize>},
+    KindRow{CSwirl::kKind, &Make<CSwirl>},
+    KindRow{CBulge::kKind, &Make<CBulge>},
+    KindRow{CRadialWaves::kKind, &Make<CRadialWaves>},
+    KindRow{CShear::kKind, &Make<CShear>},
+    KindRow{CChannelMixer::kKind, &Make<CChannelMixer>},
+    KindRow{CSaturation::kKind, &Make<CSaturation>},
+    KindRow{CMedian::kKind, &Make<CMedian>},
+    KindRow{CAntialiasAroundCircle::kKind, &Make<CAntialiasAroundCircle>},
+    KindRow{CPosterize::kKind, &Make<CPosterize>},
+    KindRow{CScatteredTiles::kKind, &Make<CScatteredTiles>},
+    KindRow{CWeave::kKind, &Make<CWeave>},
+    KindRow{CRGB::kKind, &Make<CRGB>},
+    KindRow{CSplitTone::kKind, &Make<CSplitTone>},
 };
+
+// Ascending by kind, each kind once.
+constexpr auto kRows = [] {
+    auto rows = kListed;
+    std::sort(rows.begin(), rows.end(),
+              [](const KindRow& a, const KindRow& b) { return a.kind < b.kind; });
+    return rows;
+}();
+static_assert(std::adjacent_find(kRows.begin(), kRows.end(),
+                                 [](const KindRow& a, const KindRow& b) {
+                                     return a.kind == b.kind;
+                                 }) == kRows.end(),
+              "a kind has two rows");
 
 constexpr std::array kKinds = [] {
     std::array<int, kRows.size()> kinds{};

@@ -18,6 +18,7 @@
 #include "imaging/PixelFormat.h"
 #include "imaging/Resample.h"
 #include "imaging/WhiteBalanceTintTemp.h"
+#include "tools/filter_gallery/ColourAndArtisticTiles.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -162,6 +163,9 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
             tiles.push_back(RunTile(kind + " perspective: skew, smooth edges", *filter, p, card));
         } else if (kinds[i] == CGaussianBlur::kKind) {
             AddBlurTiles(tiles, *filter, kind, card);
+        } else if (auto family = ColourAndArtisticTiles(kinds[i], *filter, card); !family.empty()) {
+            for (auto& [label, image] : family)
+                tiles.push_back({kind + " " + label, image});
         } else {
             tiles.push_back({kind + ": no gallery settings", CDIBPtr()});
         }

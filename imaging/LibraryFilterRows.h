@@ -1,0 +1,35 @@
+// The row kernels of the channel mixer, the saturation filter and the median. Each has one
+// loop, compiled as it stands (the plain form) and inside an AVX2 function chosen at run time
+// (the vector form); the file is built without contraction, so both give the same bytes.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+namespace rflibrows {
+
+// True when the vector forms run: AVX2 is there and no test switched them off.
+bool VectorRowsActive();
+// -1 lets the processor decide, 0 keeps the plain forms (for tests).
+void SetVectorRowsForTesting(int mode);
+
+// The channel mix gray = offset + trunc(wr R + wb B + wg G + 0.5), held to [0, maximum], into
+// the three colour samples of each of width pixels, step samples apart (3 or 4; a fourth sample
+// is copied). bgr: samples B, G, R (8-bit pixels), else R, G, B (16-bit pixels).
+void MixRow(const BYTE* in, BYTE* out, int width, int step, int offset, double wr, double wb,
+            double wg);
+void MixRow(const WORD* in, WORD* out, int width, int offset, double wr, double wb, double wg);
+
+// The saturation x' = trunc(x f + k), k = (wR R + wG G + wB B) >> 8, held to the sample range;
+// 8-bit pixels are B, G, R (3 bytes), 16-bit ones R, G, B, A (the fourth sample not written).
+void SaturateRow(const BYTE* in, BYTE* out, int width, double f, const int (&weight)[3]);
+void SaturateRow(const WORD* in, WORD* out, int width, double f, const int (&weight)[3]);
+
+// The median of the shape (0 the 3 x 3 square, 1 the plus, 2 the diagonal cross) for the
+// samples [begin, end) of a row, every neighbour inside: above, row and below are the rows
+// around it, step the samples between horizontal neighbours (the samples of one pixel).
+void MedianInteriorRow(const BYTE* above, const BYTE* row, const BYTE* below, BYTE* out, int begin,
+                       int end, int step, int shape);
+void MedianInteriorRow(const WORD* above, const WORD* row, const WORD* below, WORD* out, int begin,
+                       int end, int step, int shape);
+
+} // namespace rflibrows
