@@ -4,7 +4,7 @@ namespace {
 
 using BlackAndWhite = CAdjustmentLayerBlackAndWhiteSettings;
 using Exposure = CAdjustmentLayerExposureSettings;
-using RGB = CAdjustmentLayerRGBSettings;
+using Rgb = CAdjustmentLayerRGBSettings;
 using WhiteBalance = CAdjustmentLayerWhiteBalanceSettings;
 using Reflection = CAdjustmentLayerReflectionSettings;
 
@@ -20,10 +20,10 @@ const std::array<SliderRow<Exposure>, 2> kExposureRows{{
     {L"IDS_PROPERTY_CONTRAST", L"Contrast", -100, 100, 0, &Exposure::Contrast},
 }};
 
-const std::array<SliderRow<RGB>, 3> kRGBRows{{
-    {L"IDS_PROPERTY_RED", L"Red", -100, 100, 0, &RGB::Red},
-    {L"IDS_PROPERTY_GREEN", L"Green", -100, 100, 0, &RGB::Green},
-    {L"IDS_PROPERTY_BLUE", L"Blue", -100, 100, 0, &RGB::Blue},
+const std::array<SliderRow<Rgb>, 3> kRGBRows{{
+    {L"IDS_PROPERTY_RED", L"Red", -100, 100, 0, &Rgb::Red},
+    {L"IDS_PROPERTY_GREEN", L"Green", -100, 100, 0, &Rgb::Green},
+    {L"IDS_PROPERTY_BLUE", L"Blue", -100, 100, 0, &Rgb::Blue},
 }};
 
 const std::array<SliderRow<WhiteBalance>, 2> kWhiteBalanceRows{{
