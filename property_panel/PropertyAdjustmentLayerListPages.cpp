@@ -65,11 +65,14 @@ std::vector<CString> PhotoEffectNames() {
         if (!entry.effectId)
             break;
         wchar_t text[256] = {};
-        if (LoadString(nullptr, UINT(entry.nameStringId), text, int(std::size(text))) <= 0)
-            // The id text keeps the list's positions those of the table.
-            LogWarning("property_panel", "photo look %ls: string %d is missing", entry.effectId,
-                       entry.nameStringId);
-        names.emplace_back(text[0] ? text : entry.effectId);
+        if (LoadString(nullptr, UINT(entry.nameStringId), text, int(std::size(text))) > 0) {
+            names.emplace_back(text);
+            continue;
+        }
+        // Named by its id text, so that every later look keeps its table position.
+        LogWarning("property_panel", "photo look %ls: string %d is missing", entry.effectId,
+                   entry.nameStringId);
+        names.emplace_back(entry.effectId);
     }
     return names;
 }
