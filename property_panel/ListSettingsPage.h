@@ -10,7 +10,7 @@
 #include <vector>
 
 // The list of a list page carries the id the sliders carry.
-constexpr UINT kFilterListId = 7777;
+constexpr UINT kFilterListId = kFilterSliderId;
 
 // The list of a filter page: a read-only drop-down with the theme's arrow, its field and its
 // items ScaleY(20) high; null when the window was refused.
@@ -22,7 +22,7 @@ bool SelectFilterListItem(CRFComboBox& list, int position);
 template <class Settings>
 class CListSettingsPage : public CPropertyAdjustmentLayerSettings {
 public:
-    // What the list stores: the picked item's position, or its value out of itemValues.
+    // What the list stores: the picked item's position, or the value CreateList gave the item.
     struct Binding {
         int Settings::*value;
         int defaultValue;
