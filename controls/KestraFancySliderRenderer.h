@@ -39,6 +39,7 @@ public:
     float XToValue(int x) const;
 
     void SetLabel(const CString& label) { m_label = label; }
+    const CString& GetLabel() const { return m_label; }
     void SetValueText(const CString& text) { m_valueText = text; }
     const CString& GetValueText() const { return m_valueText; }
     void SetEditing(bool editing) { m_editing = editing ? 1 : 0; }

@@ -1,9 +1,19 @@
-// The pages of the properties pane in stacking order. Each page kind adds its row at its place;
-// a type without a page has no row, so its properties are not shown.
+// The pages of the properties pane in stacking order. Each group of pages lists its rows with
+// their places in that order; a type without a page has no row, so its properties are not shown.
+#include "property_panel/PropertyAdjustmentLayerListPages.h"
 #include "property_panel/PropertyAdjustmentLayerSliderPages.h"
+#include "property_panel/PropertyAdjustmentLayerToneSliderPages.h"
 #include "property_panel/PropertyWnd.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
+
+struct PlacedPageRow {
+    int place;
+    PropertyPageRow row;
+};
 
 template <class Page>
 std::unique_ptr<CPropertySubWnd> Make(CPropertyWnd* pane) {
@@ -11,18 +21,51 @@ std::unique_ptr<CPropertySubWnd> Make(CPropertyWnd* pane) {
 }
 
 template <class Page>
-PropertyPageRow FilterRow() {
-    return {Page::kWindowId, Page::kType, &Make<Page>, nullptr};
+PlacedPageRow FilterRow(int place) {
+    return {place, {Page::kWindowId, Page::kType, &Make<Page>, nullptr}};
+}
+
+std::vector<PlacedPageRow> SliderPageRows() {
+    return {
+        FilterRow<CPropertyAdjustmentLayerPartialMosaicSettingsWnd>(21),
+        FilterRow<CPropertyAdjustmentLayerEmbossSettingsWnd>(22),
+        FilterRow<CPropertyAdjustmentLayerHueShiftSettingsWnd>(23),
+        FilterRow<CPropertyAdjustmentLayerMorphologySettingsWnd>(24),
+    };
+}
+
+// Colour, tone and count pages.
+std::vector<PlacedPageRow> ColourPageRows() {
+    return {
+        FilterRow<CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd>(5),
+        FilterRow<CPropertyAdjustmentLayerRGBSettingsWnd>(6),
+        FilterRow<CPropertyAdjustmentLayerBrightnessSettingsWnd>(8),
+        FilterRow<CPropertyAdjustmentLayerPhotoEffectSettingsWnd>(9),
+        FilterRow<CPropertyAdjustmentLayerWhiteBalanceSettingsWnd>(14),
+        FilterRow<CPropertyAdjustmentLayerReflectionSettingsWnd>(15),
+        FilterRow<CPropertyAdjustmentLayerTVWallSettingsWnd>(19),
+        FilterRow<CPropertyAdjustmentLayerVerticalDivideSettingsWnd>(20),
+    };
+}
+
+std::vector<PropertyPageRow>
+InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
+    std::vector<PlacedPageRow> placed;
+    for (const auto& group : groups)
+        placed.insert(placed.end(), group.begin(), group.end());
+    std::stable_sort(
+        placed.begin(), placed.end(),
+        [](const PlacedPageRow& a, const PlacedPageRow& b) { return a.place < b.place; });
+    std::vector<PropertyPageRow> table;
+    for (const PlacedPageRow& p : placed)
+        table.push_back(p.row);
+    return table;
 }
 
 } // namespace
 
 const std::vector<PropertyPageRow>& PropertyPageTable() {
-    static const std::vector<PropertyPageRow> table{
-        FilterRow<CPropertyAdjustmentLayerPartialMosaicSettingsWnd>(),
-        FilterRow<CPropertyAdjustmentLayerEmbossSettingsWnd>(),
-        FilterRow<CPropertyAdjustmentLayerHueShiftSettingsWnd>(),
-        FilterRow<CPropertyAdjustmentLayerMorphologySettingsWnd>(),
-    };
+    static const std::vector<PropertyPageRow> table =
+        InStackingOrder({SliderPageRows(), ColourPageRows()});
     return table;
 }

@@ -1,12 +1,14 @@
-// CSliderSettingsPage: a filter page made of slider rows only, each row writing one whole-number
-// value of the settings record unchanged. A page names its record class and its rows; the base
-// gives it the flows of every filter page.
+// CSliderSettingsPage: a filter page made of slider rows only, each row writing one value of the
+// settings record: a whole number unchanged, or a fraction as the position ÷ 100. A page names
+// its record class and its rows; the base gives it the flows of every filter page.
 #pragma once
 
 #include "controls/KestraFancySlider.h"
 #include "property_panel/PropertyAdjustmentLayerSettings.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -17,8 +19,22 @@ struct SliderRow {
     int minimum;
     int maximum;
     int defaultValue;
-    int Settings::*value;
+    int Settings::*value = nullptr;
+    // Set instead of value for a fraction the slider shows in hundredths.
+    float Settings::*fraction = nullptr;
 };
+
+// The slider position of a fraction: its hundredths, rounded half away from zero. Values far
+// beyond any range (a damaged project) stop at a bound that still shows at the range's end.
+inline int FractionToPosition(float fraction) {
+    const double hundredths = double(fraction * 100.0f);
+    if (std::isnan(hundredths))
+        return 0;
+    return int(std::lround(std::clamp(hundredths, -1e9, 1e9)));
+}
+inline float PositionToFraction(int position) {
+    return float(position) / 100.0f;
+}
 
 template <class Settings, std::size_t N>
 class CSliderSettingsPage : public CPropertyAdjustmentLayerSettings {
@@ -45,7 +61,7 @@ public:
             CKestraFancySlider& slider = *m_sliders[i];
             // With live notification off the text follows and no preview starts.
             slider.notifyChanges = 0;
-            slider.SetPos(record->*m_rows[i].value, true);
+            slider.SetPos(Position(*record, m_rows[i]), true);
             slider.notifyChanges = 1;
         }
         UpdateDefaultState(settings);
@@ -55,10 +71,7 @@ public:
         const auto* record = dynamic_cast<const Settings*>(settings.get());
         if (!record)
             return;
-        bool atDefaults = true;
-        for (const SliderRow<Settings>& row : m_rows)
-            atDefaults = atDefaults && record->*row.value == row.defaultValue;
-        m_isDefault = atDefaults ? 1 : 0;
+        m_isDefault = ShowsDefaults(*record) ? 1 : 0;
         UpdateUndoButton();
     }
 
@@ -71,23 +84,41 @@ public:
     }
 
 protected:
+    // The default test: every row's stored value at the row's default position (a fraction
+    // rounded to its hundredths).
+    virtual bool ShowsDefaults(const Settings& record) const {
+        return std::all_of(m_rows.begin(), m_rows.end(), [&](const SliderRow<Settings>& row) {
+            return Position(record, row) == row.defaultValue;
+        });
+    }
+
     SettingsPtr SettingsFromControls() const override {
         if (!ControlsExist())
             return nullptr;
         auto record = std::make_shared<Settings>();
         for (std::size_t i = 0; i < N; ++i)
-            (*record).*m_rows[i].value = m_sliders[i]->GetPos();
+            Store(*record, m_rows[i], m_sliders[i]->GetPos());
         return record;
     }
 
     SettingsPtr DefaultSettings() const override {
         auto record = std::make_shared<Settings>();
         for (const SliderRow<Settings>& row : m_rows)
-            (*record).*row.value = row.defaultValue;
+            Store(*record, row, row.defaultValue);
         return record;
     }
 
 private:
+    static int Position(const Settings& record, const SliderRow<Settings>& row) {
+        return row.fraction ? FractionToPosition(record.*row.fraction) : record.*row.value;
+    }
+    static void Store(Settings& record, const SliderRow<Settings>& row, int position) {
+        if (row.fraction)
+            record.*row.fraction = PositionToFraction(position);
+        else
+            record.*row.value = position;
+    }
+
     bool ControlsExist() const {
         for (const auto& slider : m_sliders)
             if (!slider || !slider->GetSafeHwnd())

@@ -1,10 +1,8 @@
 // The filter page base driven through the four slider pages inside the pane, over a document
 // with clips that carry filters: preview and commit, several clips, loading, clamping, reset,
 // Close and the reload on the document's filter notifications.
-#include "PropertyPanelFixture.h"
-#include "document/TImage.h"
+#include "FilterPageFixture.h"
 #include "document/NotificationKinds.h"
-#include "document/FilterItem.h"
 #include "properties/PropertyLayer.h"
 #include "property_panel/PropertyAdjustmentLayerSliderPages.h"
 #include "property_panel/PropertyWnd.h"
@@ -50,88 +48,12 @@ std::vector<PropertyPageRow> CountingTable() {
     return table;
 }
 
-class FilterPagesTest : public PropertyPanelTest {
+class FilterPagesTest : public FilterPageTest<&CountingTable> {
 protected:
-    void SetUp() override {
-        PropertyPanelTest::SetUp();
-        std::vector<FILTER_ITEM>& items = CreateFilterItems();
-        items = {{0, CFilterPropertyEmboss::kSubId, L"Emboss"},
-                 {1, CFilterPropertyHueShift::kSubId, L"Hue Shift"}};
-        ASSERT_TRUE(pane.Create(L"KestraRFProperty", &host, CRect(0, 0, 320, 480), 2112,
-                                WS_CHILD | WS_VISIBLE));
-        document.Register(&pane);
-        rf::mfc::test::PumpMessages();
+    std::vector<FILTER_ITEM> FilterNames() const override {
+        return {{0, CFilterPropertyEmboss::kSubId, L"Emboss"},
+                {1, CFilterPropertyHueShift::kSubId, L"Hue Shift"}};
     }
-    void TearDown() override {
-        DestroyFilterItems();
-        PropertyPanelTest::TearDown();
-    }
-
-    std::shared_ptr<CTImage> AddClip(int from) {
-        return Place(std::make_shared<CTImage>(track.get(), &document, nullptr),
-                     CTimeStamp(from, 0), CTimeStamp(from + 5, 0));
-    }
-    template <class Record>
-    std::shared_ptr<CFilterProperty> AddFilter(const CTElement& clip, int subId,
-                                               std::function<void(Record&)> values = {}) {
-        CPropertyController& controller = *clip.GetPropertyController();
-        auto filter = CPropertyController::CreateFilterProperty(&controller, subId);
-        filter->SetRange(clip.GetBegin(), clip.GetEnd());
-        auto record = std::make_shared<Record>();
-        if (values)
-            values(*record);
-        filter->SetSettings(record, 1);
-        controller.AddLayerProperty(filter, -1);
-        return filter;
-    }
-    void Bind(const std::vector<std::shared_ptr<CTObject>>& filters) {
-        CObserverNotificationData data = Selection(filters);
-        document.Notify(&data);
-        rf::mfc::test::PumpMessages();
-    }
-    template <class Page>
-    Page& PageOf() {
-        return *dynamic_cast<Page*>(pane.FindPage(Page::kType));
-    }
-    template <class Record>
-    static const Record& Live(const CFilterProperty& filter) {
-        return *std::dynamic_pointer_cast<Record>(filter.GetSettings());
-    }
-    template <class Record>
-    static const Record& Committed(const CFilterProperty& filter) {
-        return *std::dynamic_pointer_cast<Record>(filter.GetCommittedSettings());
-    }
-    // The user drags the slider's thumb from its value to another and, unless told not to,
-    // lets go.
-    void Drag(CKestraFancySlider& slider, int to, bool release = true) {
-        CKestraFancySliderRenderer& r = slider.Renderer();
-        const auto at = [&](int value) {
-            POINT p{r.ValueToX(float(value)), kTrackY};
-            r.ClientToScreen(&p);
-            return p;
-        };
-        using namespace rf::mfc::test;
-        PressMouse(Button::Left, at(slider.GetPos()), clock += 1000);
-        PumpMessages();
-        MoveMouse(at(to), clock += 10);
-        PumpMessages();
-        if (release) {
-            ReleaseMouse(Button::Left, at(to), clock += 10);
-            PumpMessages();
-        }
-    }
-    static bool Visible(CWnd& window) { return (window.GetStyle() & WS_VISIBLE) != 0; }
-    static CString Title(CWnd& page) {
-        CString title;
-        page.GetWindowText(title);
-        return title;
-    }
-
-    // The track's middle row of a labelled slider at 96 dpi.
-    static constexpr int kTrackY = 20;
-    const std::vector<PropertyPageRow> table = CountingTable();
-    CPropertyWnd pane{table};
-    DWORD clock = 1000;
 };
 
 } // namespace

@@ -1,25 +1,28 @@
-// property_gallery [dpi]: three properties panes over one synthetic document. The left one shows
+// property_gallery [dpi]: five properties panes over one synthetic document. The first shows
 // the emboss, hue shift and morphology pages of one clip, the hue beyond its slider's range so
-// that its Undo button shows; the middle one is short, shows the partial mosaic of two clips
-// with every other page, its scroll bar showing; the right one has nothing selected
-// and shows its help text. The settings live in a registry of their own under the temporary
-// folder, so the user's are never touched. tools/shot photographs it.
+// that its Undo button shows; the second is short, shows the partial mosaic of two clips
+// with every other page, its scroll bar showing; the third has nothing selected
+// and shows its help text. The fourth and fifth show the colour, tone and count pages: black and
+// white, RGB, exposure and photo effect; white balance a little off its default, reflection, TV
+// wall and a vertical divide of a count the list lacks. The settings live in a registry of their
+// own under the temporary folder, so the user's are never touched. tools/shot photographs it.
 //
-// property_gallery --project FILE PICTURE writes a project whose one picture clip carries an
-// emboss layer, for looking at the pane in the running editor.
-#include "document/CurrentDocument.h"
+// property_gallery --project FILE PICTURE [SUBID] writes a project whose one picture clip carries
+// a filter layer (emboss unless the filter sub-id says otherwise), for looking at the pane in the
+// running editor.
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
+#include "document/FilterItem.h"
 #include "document/MediaInfoManager.h"
+#include "document/NotificationKinds.h"
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "document/TImage.h"
 #include "document/TTrack.h"
-#include "document/ElementFactories.h"
-#include "document/NotificationKinds.h"
 #include "effects/AdjustmentLayerSettings.h"
-#include "document/FilterItem.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
@@ -62,7 +65,15 @@ public:
         CreateFilterItems() = {{0, CFilterPropertyPartialMosaic::kSubId, L"Partial Mosaic"},
                                {1, CFilterPropertyEmboss::kSubId, L"Emboss"},
                                {2, CFilterPropertyHueShift::kSubId, L"Hue Shift"},
-                               {3, CFilterPropertyMorphology::kSubId, L"Morphology"}};
+                               {3, CFilterPropertyMorphology::kSubId, L"Morphology"},
+                               {4, CFilterPropertyBlackWhite::kSubId, L"Black & White"},
+                               {5, CFilterPropertyExposure::kSubId, L"Exposure"},
+                               {6, CFilterPropertyRGB::kSubId, L"RGB"},
+                               {7, CFilterPropertyPhotoEffect::kSubId, L"Photo Effect"},
+                               {8, CFilterPropertyWhiteBalance::kSubId, L"White Balance"},
+                               {9, CFilterPropertyReflection::kSubId, L"Reflection"},
+                               {10, CFilterPropertyTVWall::kSubId, L"TV Wall"},
+                               {11, CFilterPropertyVerticalDivide::kSubId, L"Vertical Divide"}};
 
         m_document = std::make_unique<CTDocument>();
         m_document->NewDocument();
@@ -75,12 +86,13 @@ public:
         const int width = CDpiScale::ScaleX(320);
         const int height = CDpiScale::ScaleY(560);
         m_frame = std::make_unique<CWnd>();
-        if (!m_frame->CreateEx(0, AfxRegisterWndClass(0), L"Properties", WS_POPUP | WS_VISIBLE,
-                               CRect(20, 20, 20 + 3 * width + 4 * gap, 20 + height + 2 * gap),
-                               nullptr, 0))
+        if (!m_frame->CreateEx(
+                0, AfxRegisterWndClass(0), L"Properties", WS_POPUP | WS_VISIBLE,
+                CRect(20, 20, 20 + kPanes * width + (kPanes + 1) * gap, 20 + height + 2 * gap),
+                nullptr, 0))
             return FALSE;
         m_pMainWnd = m_frame.get();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kPanes; ++i) {
             if (!m_panes[i].Create(L"KestraRFProperty", m_frame.get(), CRect(0, 0, width, height),
                                    2112 + i, WS_CHILD | WS_VISIBLE))
                 return FALSE;
@@ -89,6 +101,8 @@ public:
         m_panes[0].MoveWindow(gap, gap, width, height, TRUE);
         m_panes[1].MoveWindow(2 * gap + width, gap, width, CDpiScale::ScaleY(300), TRUE);
         m_panes[2].MoveWindow(3 * gap + 2 * width, gap, width, height, TRUE);
+        m_panes[3].MoveWindow(4 * gap + 3 * width, gap, width, height, TRUE);
+        m_panes[4].MoveWindow(5 * gap + 4 * width, gap, width, height, TRUE);
 
         const auto first = AddClip(0);
         const auto second = AddClip(10);
@@ -110,6 +124,7 @@ public:
                                                           [](auto&) {}),
               AddFilter<CAdjustmentLayerMorphologySettings>(
                   *second, CFilterPropertyMorphology::kSubId, [](auto& s) { s.Height = 30; })});
+        ShowColourPages(*AddClip(20));
         return TRUE;
     }
 
@@ -144,6 +159,27 @@ private:
         controller.AddLayerProperty(filter, -1);
         return filter;
     }
+    void ShowColourPages(const CTElement& clip) {
+        Show(m_panes[3],
+             {AddFilter<CAdjustmentLayerBlackAndWhiteSettings>(
+                  clip, CFilterPropertyBlackWhite::kSubId, [](auto&) {}),
+              AddFilter<CAdjustmentLayerRGBSettings>(clip, CFilterPropertyRGB::kSubId,
+                                                     [](auto& s) { s.Red = 40, s.Blue = -25; }),
+              AddFilter<CAdjustmentLayerExposureSettings>(clip, CFilterPropertyExposure::kSubId,
+                                                          [](auto& s) { s.Brightness = 37; }),
+              AddFilter<CAdjustmentLayerPhotoEffectSettings>(
+                  clip, CFilterPropertyPhotoEffect::kSubId, [](auto& s) { s.EffectIndex = 3; })});
+        Show(m_panes[4],
+             {AddFilter<CAdjustmentLayerWhiteBalanceSettings>(
+                  clip, CFilterPropertyWhiteBalance::kSubId,
+                  [](auto& s) { s.TemperatureOffset = 0.004f, s.TintOffset = -0.3f; }),
+              AddFilter<CAdjustmentLayerReflectionSettings>(clip, CFilterPropertyReflection::kSubId,
+                                                            [](auto&) {}),
+              AddFilter<CAdjustmentLayerTVWallSettings>(clip, CFilterPropertyTVWall::kSubId,
+                                                        [](auto&) {}),
+              AddFilter<CAdjustmentLayerVerticalDivideSettings>(
+                  clip, CFilterPropertyVerticalDivide::kSubId, [](auto& s) { s.Number = 4; })});
+    }
     void Show(CPropertyWnd& pane, std::vector<std::shared_ptr<CTObject>> properties) {
         CObserverNotificationData data;
         data.kind = kNotifySelectionProperties;
@@ -156,11 +192,12 @@ private:
     std::unique_ptr<CTDocument> m_document;
     std::shared_ptr<CTTrack> m_track;
     std::unique_ptr<CWnd> m_frame;
-    CPropertyWnd m_panes[3];
+    static constexpr int kPanes = 5;
+    CPropertyWnd m_panes[kPanes];
 };
 
-// The project of one picture clip, five seconds long, with an emboss layer over all of it.
-int WriteEmbossProject(const char* file, const char* picture) {
+// The project of one picture clip, five seconds long, with a filter layer over all of it.
+int WriteFilterProject(const char* file, const char* picture, int subId) {
     InstallElementFactories();
     CTDocument document;
     document.NewDocument();
@@ -183,10 +220,13 @@ int WriteEmbossProject(const char* file, const char* picture) {
     clip->SetEnd(CTimeStamp(5, 0));
     track->AddChild(clip);
     CPropertyController& controller = *clip->GetPropertyController();
-    auto emboss =
-        CPropertyController::CreateFilterProperty(&controller, CFilterPropertyEmboss::kSubId);
-    emboss->SetRange(clip->GetBegin(), clip->GetEnd());
-    controller.AddLayerProperty(emboss, -1);
+    auto filter = CPropertyController::CreateFilterProperty(&controller, subId);
+    if (!filter) {
+        std::cerr << "property_gallery: no filter of sub-id " << subId << "\n";
+        return 1;
+    }
+    filter->SetRange(clip->GetBegin(), clip->GetEnd());
+    controller.AddLayerProperty(filter, -1);
     std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
     return 0;
 }
@@ -194,8 +234,9 @@ int WriteEmbossProject(const char* file, const char* picture) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--project") == 0)
-        return WriteEmbossProject(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--project") == 0)
+        return WriteFilterProject(argv[2], argv[3],
+                                  argc == 5 ? std::atoi(argv[4]) : CFilterPropertyEmboss::kSubId);
     const std::string registry = "/tmp/property_gallery-" + std::to_string(::getpid()) + ".sqlite3";
     ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
