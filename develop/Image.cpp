@@ -217,7 +217,7 @@ bool Image::DecodePage(const DecodeRequest& request) {
     std::lock_guard lock(m_lock);
     if (m_steps != nullptr)
         return false;
-    ReleasePageImages(m_currentPage);
+    ReleasePageData(m_currentPage);
     m_status = OpenDecoder();
     if (m_status < 0) {
         CloseLocked();
@@ -284,7 +284,7 @@ bool Image::BeginDecode(const DecodeRequest& request) {
     std::lock_guard lock(m_lock);
     if (m_steps != nullptr)
         return false;
-    ReleasePageImages(m_currentPage);
+    ReleasePageData(m_currentPage);
     m_status = OpenDecoder();
     if (m_status == 0 && IsRawDecoder()) {
         LogError("develop", "decode %s: RAW pages are developed, not decoded",
@@ -414,7 +414,13 @@ int Image::Close() {
     return 1;
 }
 
-void Image::ReleasePageImages(int page) {
+bool Image::HasPageData(int page) {
+    std::lock_guard lock(m_lock);
+    const Page* record = PageRecord(page);
+    return record != nullptr && (record->image || record->highDepth);
+}
+
+void Image::ReleasePageData(int page) {
     Page* record = PageRecord(page);
     if (record == nullptr)
         return;
@@ -426,5 +432,5 @@ void Image::ReleasePageImages(int page) {
 void Image::ReleasePages(int) {
     Close();
     for (std::size_t i = 0; i < m_pages.size(); ++i)
-        ReleasePageImages(static_cast<int>(i));
+        ReleasePageData(static_cast<int>(i));
 }

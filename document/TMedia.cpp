@@ -112,7 +112,7 @@ void CTMedia::WriteJson(Json::Value& object, int fileNamesOnly) const {
             (fileNamesOnly ? m_mediaInfo->GetFileName() : m_mediaInfo->GetPath()).ToUtf8();
         file["size"] = Json::UInt64(m_mediaInfo->GetFileSize());
         file["lastmodification"] =
-            FormatMediaTimestamp(m_mediaInfo->GetModificationTime()).ToUtf8();
+            FormatModifiedTime(m_mediaInfo->GetModificationTime()).ToUtf8();
     } else {
         file["filename"] = (fileNamesOnly ? GetFileNamePart(m_name) : m_name).ToUtf8();
         file["size"] = Json::UInt64(0);
@@ -159,7 +159,7 @@ CString CTMedia::GetTooltipText() const {
 }
 
 void CTMedia::LayoutThumbnailRect() {
-    if (!m_mediaInfo || m_mediaInfo->GetLoadState() != kMediaStateLoaded) {
+    if (!m_mediaInfo || m_mediaInfo->GetLoadState() != MediaLoadState::Loaded) {
         m_thumbnailRect.SetRectEmpty();
         return;
     }

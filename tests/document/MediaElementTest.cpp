@@ -117,7 +117,7 @@ TEST_F(MediaElementTest, FitsAFullHdThumbnailInto71By39AndHasNoneWhileNotLoaded)
     EXPECT_EQ(clip.GetThumbnailRect().Width(), 71);
     EXPECT_EQ(clip.GetThumbnailRect().Height(), 39);
     EXPECT_EQ(clip.GetThumbnailRect().left, clip.GetX() + 6);
-    item->SetLoadState(kMediaStateFailed);
+    item->SetLoadState(MediaLoadState::Unsupported);
     clip.LayoutThumbnailRect();
     EXPECT_TRUE(clip.GetThumbnailRect().IsRectEmpty());
 }

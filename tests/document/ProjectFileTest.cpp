@@ -667,7 +667,7 @@ TEST_F(ProjectFileTest, LoadsAProjectNamingAFifoWithoutOpeningIt) {
     CTDocument& document = NewDocument();
     ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
     ASSERT_EQ(document.GetMediaInfoManager()->GetCount(), 1);
-    EXPECT_EQ(document.GetMediaInfoManager()->GetAt(0)->GetLoadState(), kMediaStateNotReadable);
+    EXPECT_EQ(document.GetMediaInfoManager()->GetAt(0)->GetLoadState(), MediaLoadState::Unreadable);
     EXPECT_EQ(Track(document, 0).GetChildCount(), 0);
     EXPECT_EQ(prober->calls.load(), 0);
 }
@@ -685,7 +685,7 @@ TEST_F(ProjectFileTest, KeepsTheMediaBinDescendingWhateverOrderTheFileStored) {
     EXPECT_EQ(bin.GetAt(0)->GetFileName(), CString(L"c.mp4"));
     EXPECT_EQ(bin.GetAt(2)->GetFileName(), CString(L"a.mp4"));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(bin.GetAt(i)->GetLoadState(), kMediaStateLoaded);
+        EXPECT_EQ(bin.GetAt(i)->GetLoadState(), MediaLoadState::Loaded);
 }
 
 } // namespace
