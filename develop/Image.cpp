@@ -85,8 +85,7 @@ int Image::OpenDecoder() {
     m_openParams = PlugInOpenParams{};
     m_openParams.path = m_path.c_str();
     std::uint64_t handle = 0;
-    m_decoder = GetPlugInManager().OpenImage(
-        &m_openParams, nullptr, &handle, 1);
+    m_decoder = GetPlugInManager().OpenImage(&m_openParams, nullptr, &handle, 1);
     if (m_decoder == nullptr) {
         LogError("develop", "open %s: no image plug-in opens the file", WideToUtf8(m_path).c_str());
         return kNoDecoder;

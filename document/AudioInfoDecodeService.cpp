@@ -89,8 +89,7 @@ void ScaleTimeBySpeed(const CTimeStamp& time, CTimeStamp& out, int keep, double 
         return;
     }
     const std::int64_t rate = time.rate;
-    const std::int64_t thousandths =
-        (rate * time.seconds + time.frames) * 1000 + time.thousandths;
+    const std::int64_t thousandths = (rate * time.seconds + time.frames) * 1000 + time.thousandths;
     const auto n = static_cast<std::int64_t>(static_cast<double>(thousandths) / speed);
     const std::int64_t perSecond = rate * 1000;
     out = time;

@@ -22,9 +22,6 @@ public:
 private:
     bool ReadFacts(const CMediaInfo& item, CMediaProbeResult& out, bool withPicture);
 
-public:
-
-private:
     QorVE::IQorVideoEngine* m_engine; // not owned
     std::shared_ptr<IMediaProber> m_stillProber;
 };

@@ -64,12 +64,12 @@ std::uint32_t ImageFormatCodeFromTypeName(const CString& typeName) {
 
 CString ImageFormatDisplayName(std::uint32_t code) {
     static const std::pair<const char*, const wchar_t*> kNames[] = {
-        {"JP2", L"JP2"},   {"MP3", L"MP3"}, {"MP4", L"MP4"}, {"WMA", L"WMA"}, {"APD", L"APD"},
-        {"PSD", L"PSD"},   {"GIF", L"GIF"}, {"DXF", L"CAD"}, {"DGN", L"CAD"}, {"DNG", L"DNG"},
-        {"PNG", L"PNG"},   {"JPG", L"JPG"}, {"DWG", L"DWG"}, {"AVI", L"AVI"}, {"TPL", L"TPL"},
-        {"ICO", L"ICO"},   {"BMP", L"BMP"}, {"PSP", L"PSP"}, {"MTS", L"MTS"}, {"WAV", L"WAV"},
-        {"WMV", L"WMV"},   {"CNV", L"CNV"}, {"MOV", L"MOV"}, {"QorC", L"QorC"},
-        {"TIFF", L"TIF"},  {"WEBP", L"WEBP"},
+        {"JP2", L"JP2"},   {"MP3", L"MP3"}, {"MP4", L"MP4"}, {"WMA", L"WMA"},   {"APD", L"APD"},
+        {"PSD", L"PSD"},   {"GIF", L"GIF"}, {"DXF", L"CAD"}, {"DGN", L"CAD"},   {"DNG", L"DNG"},
+        {"PNG", L"PNG"},   {"JPG", L"JPG"}, {"DWG", L"DWG"}, {"AVI", L"AVI"},   {"TPL", L"TPL"},
+        {"ICO", L"ICO"},   {"BMP", L"BMP"}, {"PSP", L"PSP"}, {"MTS", L"MTS"},   {"WAV", L"WAV"},
+        {"WMV", L"WMV"},   {"CNV", L"CNV"}, {"MOV", L"MOV"}, {"QorC", L"QorC"}, {"TIFF", L"TIF"},
+        {"WEBP", L"WEBP"},
     };
     for (const auto& [name, display] : kNames)
         if (MakeImageFormatCode(name) == code)
@@ -117,7 +117,6 @@ int CImageInfo::GetThumbnailHeight() const {
     return thumbnail ? thumbnail->GetHeight() : 0;
 }
 
-
 CString CImageInfo::GetFormatText() const {
     return GetProbeResult().format;
 }
@@ -134,10 +133,11 @@ CString CImageInfo::GetTooltipText() const {
     const CMediaProbeResult facts = GetProbeResult();
     CString dimensions;
     dimensions.Format(L"%dx%d", facts.width, facts.height);
-    return TooltipFor({NameRow(), SizeRow(),
-                       {GetMultiLanguage()->GetString(L"MediaInfo", L"IDS_MEDIA_INFO_DIMENSION",
-                                                      L"Dimensions:"),
-                        dimensions}});
+    return TooltipFor(
+        {NameRow(),
+         SizeRow(),
+         {GetMultiLanguage()->GetString(L"MediaInfo", L"IDS_MEDIA_INFO_DIMENSION", L"Dimensions:"),
+          dimensions}});
 }
 
 void CImageInfo::DrawThumbnail(CDC& dc, const CRect& imageRect) const {

@@ -91,8 +91,7 @@ bool CMediaInfo::RefreshFileState() {
 
 bool CMediaInfo::Load(int refresh) {
     if (refresh)
-        return RefreshFileState() && !IsProbed() &&
-               GetLoadState() == MediaLoadState::NotProbed;
+        return RefreshFileState() && !IsProbed() && GetLoadState() == MediaLoadState::NotProbed;
     if (IsProbed())
         return false;
     SetLoadState(MediaLoadState::Probing);
@@ -125,8 +124,7 @@ bool CMediaInfo::RefreshThrough(IMediaProber* prober) {
 
 bool CMediaInfo::LoadThrough(IMediaProber* prober, int refresh) {
     if (refresh) {
-        if (!RefreshThrough(prober) || IsProbed() ||
-            GetLoadState() != MediaLoadState::NotProbed)
+        if (!RefreshThrough(prober) || IsProbed() || GetLoadState() != MediaLoadState::NotProbed)
             return false;
     } else if (!CMediaInfo::Load(0)) {
         return false;
@@ -235,7 +233,6 @@ CString FormatModifiedTime(std::int64_t seconds) {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return CString(Utf8ToWide(text));
 }
-
 
 // --- tooltips -----------------------------------------------------------------------------------
 

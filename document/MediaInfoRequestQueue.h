@@ -18,8 +18,7 @@ public:
     using Lookup = std::function<std::shared_ptr<CMediaInfo>(int id)>;
     using Probed = std::function<void(int id)>;
 
-    CMediaInfoRequestQueue(Lookup lookup, std::shared_ptr<IMediaProber> prober,
-                           Probed probed = {});
+    CMediaInfoRequestQueue(Lookup lookup, std::shared_ptr<IMediaProber> prober, Probed probed = {});
     ~CMediaInfoRequestQueue();
     CMediaInfoRequestQueue(const CMediaInfoRequestQueue&) = delete;
     CMediaInfoRequestQueue& operator=(const CMediaInfoRequestQueue&) = delete;

@@ -33,7 +33,8 @@ bool ReadStillFacts(const CString& path, CMediaProbeResult& result) {
 
 bool CStillImageProber::ReadHeader(const CMediaInfo& item, CMediaProbeResult& out) {
     CMediaProbeResult result;
-    if (dynamic_cast<const CImageInfo*>(&item) == nullptr || !ReadStillFacts(item.GetPath(), result))
+    if (dynamic_cast<const CImageInfo*>(&item) == nullptr ||
+        !ReadStillFacts(item.GetPath(), result))
         return false;
     out = std::move(result);
     return true;

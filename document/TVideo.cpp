@@ -263,7 +263,8 @@ void CTVideo::SetEnd(const CTimeStamp& time) {
 
 void CTVideo::SetInPoint(const CTimeStamp& time) {
     m_inPoint = time;
-    if (!GetCachedThumbnail() && m_mediaInfo && m_mediaInfo->GetLoadState() == MediaLoadState::Loaded)
+    if (!GetCachedThumbnail() && m_mediaInfo &&
+        m_mediaInfo->GetLoadState() == MediaLoadState::Loaded)
         QueueThumbnail();
 }
 

@@ -106,10 +106,12 @@ CString CVideoInfo::GetTooltipText() const {
     const CMediaProbeResult facts = GetProbeResult();
     CString dimensions;
     dimensions.Format(L"%dx%d", facts.width, facts.height);
-    return TooltipFor({NameRow(), SizeRow(), DurationRow(),
-                       {GetMultiLanguage()->GetString(L"MediaInfo", L"IDS_MEDIA_INFO_DIMENSION",
-                                                      L"Dimensions:"),
-                        dimensions}});
+    return TooltipFor(
+        {NameRow(),
+         SizeRow(),
+         DurationRow(),
+         {GetMultiLanguage()->GetString(L"MediaInfo", L"IDS_MEDIA_INFO_DIMENSION", L"Dimensions:"),
+          dimensions}});
 }
 
 void CVideoInfo::DrawThumbnail(CDC& dc, const CRect& imageRect) const {

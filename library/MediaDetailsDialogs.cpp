@@ -32,8 +32,7 @@ CTimeStamp DurationTime(double seconds) {
 }
 
 // Ids of the rows every dialog shares.
-constexpr UINT kSourceGroup = 323, kSourceFile = 324, kDuration = 326, kSize = 328,
-               kModified = 330;
+constexpr UINT kSourceGroup = 323, kSourceFile = 324, kDuration = 326, kSize = 328, kModified = 330;
 constexpr UINT kAudioGroup = 332, kAudioRate = 333, kAudioBitrate = 335, kChannels = 337,
                kAudioFormat = 339;
 constexpr UINT kVideoGroup = 341, kWidth = 342, kHeight = 344, kVideoBitrate = 346,
@@ -140,9 +139,9 @@ void CMediaDetailsDialogBase::StyleControls() {
         m_groupBoxes[i].SetCaption(m_groups[i].caption, CUITheme::GetColor087(),
                                    CUITheme::GetColor088());
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        for (auto [control, text] : {std::pair<CRFStatic*, const CString*>{&m_labels[i],
-                                                                           &m_rows[i].label},
-                                     {&m_values[i], &m_rows[i].value}}) {
+        for (auto [control, text] :
+             {std::pair<CRFStatic*, const CString*>{&m_labels[i], &m_rows[i].label},
+              {&m_values[i], &m_rows[i].value}}) {
             control->SetBkColor(CUITheme::GetColor086());
             control->SetTextColors(CUITheme::GetColor089(), RGB(255, 255, 255));
             control->SetEndEllipsis(TRUE);
@@ -228,8 +227,7 @@ CVideoDetailsDialog::CVideoDetailsDialog(CWnd* parent)
     m_rows.push_back(MakeRow(kVideoFormat, 145, L"IDS_LIBRARY_MEDIA_MEDIA_FORMAT", L"Format:"));
     m_rows.push_back(MakeRow(kWidth, 165, L"IDS_LIBRARY_MEDIA_MEDIA_WIDTH", L"Width:"));
     m_rows.push_back(MakeRow(kHeight, 185, L"IDS_LIBRARY_MEDIA_MEDIA_HEIGHT", L"Height:"));
-    m_rows.push_back(
-        MakeRow(kVideoBitrate, 205, L"IDS_LIBRARY_MEDIA_MEDIA_BITRATE", L"Bitrate:"));
+    m_rows.push_back(MakeRow(kVideoBitrate, 205, L"IDS_LIBRARY_MEDIA_MEDIA_BITRATE", L"Bitrate:"));
     m_rows.push_back(MakeRow(kVideoRate, 225, L"IDS_LIBRARY_MEDIA_MEDIA_RATE", L"Rate:"));
     AddSoundRows(m_rows, 280);
 }
@@ -271,12 +269,12 @@ void CAudioDetailsDialog::Fill() {
 
 CImageDetailsDialog::CImageDetailsDialog(CWnd* parent)
     : CMediaDetailsDialogBase(IDD, 265, 200, parent) {
-    m_groups = {SourceGroup(95), {kImageGroup, 105, 190,
-                                  MediaText(L"IDS_LIBRARY_MEDIA_MEDIA_IMAGE", L"Image Info")}};
+    m_groups = {
+        SourceGroup(95),
+        {kImageGroup, 105, 190, MediaText(L"IDS_LIBRARY_MEDIA_MEDIA_IMAGE", L"Image Info")}};
     m_rows = SourceRows(false);
     m_rows.push_back(MakeRow(kImageFormat, 125, L"IDS_LIBRARY_MEDIA_MEDIA_FORMAT", L"Format:"));
-    m_rows.push_back(
-        MakeRow(kDimension, 145, L"IDS_LIBRARY_MEDIA_MEDIA_DIMENSION", L"Dimension:"));
+    m_rows.push_back(MakeRow(kDimension, 145, L"IDS_LIBRARY_MEDIA_MEDIA_DIMENSION", L"Dimension:"));
     m_rows.push_back(MakeRow(kColors, 165, L"IDS_LIBRARY_MEDIA_MEDIA_COLORS", L"Colors:"));
 }
 

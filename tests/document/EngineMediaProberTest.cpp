@@ -54,7 +54,7 @@ TEST(EngineMediaProber, ProbesSoundThroughTheEngineAndStillsThroughTheirOwnProbe
     EXPECT_EQ(notVideo.GetLoadState(), MediaLoadState::Unsupported);
 
     CImageInfo still(folder.File("still.png"));
-    EXPECT_TRUE(still.ProbeWith(prober));
+    EXPECT_TRUE(still.ProbeWith(prober, 0));
     EXPECT_EQ(still.GetWidth(), 640);
     EXPECT_EQ(stills->calls, 1);
 

@@ -55,8 +55,9 @@ TEST_F(MediaItemTest, TheBaseRefreshTellsMissingFromUnreadableAndNeverFinishes) 
         EXPECT_EQ(item.CMediaInfo::RefreshFileState(), c.result);
         EXPECT_EQ(item.GetLoadState(), c.state);
         EXPECT_EQ(item.IsProbed(), 0) << "the base part never finishes a load";
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(item.GetFileSize(), 1234u);
+        }
     }
 }
 
@@ -128,12 +129,9 @@ TEST(MediaItemFormats, TheTypeNameIsTheUpperCasedExtensionAndGivesTheFormatText)
         const wchar_t* typeName;
         const wchar_t* formatText;
     } const cases[] = {
-        {L"/p/a.png", L"PNG File", L"PNG Image"},
-        {L"/p/b.tif", L"TIF File", L"TIF Image"},
-        {L"/p/c.jpeg", L"JPEG File", L"JPG Image"},
-        {L"/p/d.nef", L"NEF File", L" Image"},
-        {L"/p/noextension", L"", L"JPG Image"},
-        {L"/p.dir/plain", L"", L"JPG Image"},
+        {L"/p/a.png", L"PNG File", L"PNG Image"},   {L"/p/b.tif", L"TIF File", L"TIF Image"},
+        {L"/p/c.jpeg", L"JPEG File", L"JPG Image"}, {L"/p/d.nef", L"NEF File", L" Image"},
+        {L"/p/noextension", L"", L"JPG Image"},     {L"/p.dir/plain", L"", L"JPG Image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(CString(c.path).ToUtf8());
@@ -173,8 +171,7 @@ TEST_F(MediaItemTest, WordsEachKindsTooltipInEveryState) {
                         {MediaLoadState::Unreadable, L"File not supported."}};
     for (const Case& c : failed) {
         SCOPED_TRACE(c.state);
-        for (CMediaInfo* item : {static_cast<CMediaInfo*>(&video),
-                                 static_cast<CMediaInfo*>(&audio),
+        for (CMediaInfo* item : {static_cast<CMediaInfo*>(&video), static_cast<CMediaInfo*>(&audio),
                                  static_cast<CMediaInfo*>(&image)}) {
             item->SetLoadState(c.state);
             EXPECT_EQ(item->GetTooltipText(), L"Name:  " + name + L"\n" + c.why);
@@ -215,11 +212,21 @@ TEST_F(MediaItemTest, DefersAGifAboveOneHundredMillionBytesToTheLoad) {
     }
 }
 
+// Fails for a file that is not there, as a decoder would.
+class FileProber : public FakeProber {
+public:
+    bool Probe(const CMediaInfo& item, CMediaProbeResult& out) override {
+        struct stat st {};
+        return ::stat(item.GetPath().ToUtf8().c_str(), &st) == 0 && FakeProber::Probe(item, out);
+    }
+};
+
 TEST_F(MediaItemTest, AFileThatVanishesBeforeItsLoadEndsMissingAndOneItCannotReadUnsupported) {
     CVideoInfo gone(folder.File("gone.mp4"));
     ASSERT_TRUE(gone.CMediaInfo::RefreshFileState());
     ::unlink(gone.GetPath().ToUtf8().c_str());
-    EXPECT_FALSE(gone.ProbeWith(*prober, 0));
+    FileProber files;
+    EXPECT_FALSE(gone.ProbeWith(files, 0));
     EXPECT_EQ(gone.GetLoadState(), MediaLoadState::Missing);
     EXPECT_EQ(gone.IsProbed(), 1);
     CVideoInfo broken(folder.File("broken.mp4"));
@@ -229,11 +236,34 @@ TEST_F(MediaItemTest, AFileThatVanishesBeforeItsLoadEndsMissingAndOneItCannotRea
     EXPECT_FALSE(broken.ProbeWith(*prober, 0)) << "a finished item is never probed again";
 }
 
+TEST_F(MediaItemTest, AnImportOfHundredsReadsTheirHeadersInOrderAndLeavesTheProbesToTheWorker) {
+    std::vector<CString> paths;
+    for (int i = 0; i < 300; ++i)
+        paths.push_back(folder.File("clip" + std::to_string(i) + (i % 3 ? ".mp4" : ".png")));
+    CTDocument document;
+    CMediaInfoManager& bin = *document.GetMediaInfoManager();
+    std::vector<CString> rejected;
+    bin.ImportFiles(paths, rejected, 0);
+    ASSERT_TRUE(rejected.empty());
+    ASSERT_EQ(bin.GetCount(), 300);
+    EXPECT_EQ(prober->headers.load(), 300);
+    EXPECT_EQ(prober->calls.load(), 0) << "the import itself decodes nothing";
+    // Ids follow the order of the paths, whatever order the header reads ran in.
+    for (int i = 0; i < 300; ++i) {
+        const CMediaInfo* item = bin.FindByPath(paths[size_t(i)]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetId(), i);
+        EXPECT_EQ(item->GetLoadState(), MediaLoadState::NotProbed);
+    }
+    EXPECT_EQ(bin.GetProbeQueue().GetPendingCount(), 300u);
+    bin.StopWorkers();
+}
+
 TEST(MediaItemRotation, ReadsTheLeadingInteger) {
     struct Case {
         const wchar_t* text;
         int angle;
-    } const cases[] = {{L"90", 90},    {L"270 deg", 270}, {L"abc", 0}, {L"", 0},
+    } const cases[] = {{L"90", 90},   {L"270 deg", 270}, {L"abc", 0}, {L"", 0},
                        {L"-90", -90}, {L" 90", 0},       {L"45x", 45}};
     for (const Case& c : cases) {
         SCOPED_TRACE(CString(c.text).ToUtf8());

@@ -309,7 +309,8 @@ TEST_F(MediaWorkerTest, AnEmptyMediaBinListTakesServicesInstalledAfterIt) {
     std::vector<CString> rejected;
     bin.CreateItemsForFiles({folder.File("a.mp4")}, 0, items, rejected);
     bin.AddItems(items);
-    ASSERT_TRUE(AdvanceUntil([&] { return items[0]->GetLoadState() == MediaLoadState::Loaded; }, 3));
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return items[0]->GetLoadState() == MediaLoadState::Loaded; }, 3));
     EXPECT_EQ(prober->calls, 1);
 
     EXPECT_FALSE(bin.AdoptServices(CMediaBinServices())) << "a list with items keeps its services";

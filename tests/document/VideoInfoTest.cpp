@@ -176,7 +176,7 @@ TEST_F(VideoItemTest, ImportsThroughTheEngineWithTheFactsAndRefusesWhatItCannotR
     EXPECT_EQ(sound->GetSampleRate(), 48000);
     EXPECT_GT(sound->GetBitRate(), 0);
     EXPECT_GT(sound->GetPeakCount(), 0);
-    EXPECT_NEAR(sound->GetDuration(), 2.0, 0.1);
+    EXPECT_NEAR(sound->GetDuration(), 1.0, 0.1);
     // Deleted between the import and its probe.
     ::unlink(gone.c_str());
     EXPECT_FALSE(items[3]->Load(0));

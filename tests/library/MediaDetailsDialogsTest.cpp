@@ -1,7 +1,8 @@
 // The media details dialogs on items whose facts a probe gave: the values of every row, the
 // "N/A" of a video without sound, the hidden bitrate row, and the sizes at exact scale.
-#include "document/MediaInfo.h"
 #include "library/MediaDetailsDialogs.h"
+
+#include "document/MediaInfo.h"
 #include "platform/mfc/WinApp.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/settings/DialogFixture.h"

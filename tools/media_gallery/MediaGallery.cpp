@@ -61,12 +61,14 @@ protected:
         for (size_t i = 0; i < items.size(); ++i) {
             CMediaInfo& item = *items[i];
             const int left = gap + int(i) * (cellW + gap);
-            Layout(item, left, gap, cellW, cellH, gap + cellH + gap + int(i) * CDpiScale::ScaleYByStep(30));
+            Layout(item, left, gap, cellW, cellH,
+                   gap + cellH + gap + int(i) * CDpiScale::ScaleYByStep(30));
             item.DrawThumbnailItem(dc, 0);
             item.DrawListItem(dc, 0);
         }
         // The drag images, each drawn at its own origin.
-        const int dragTop = gap + cellH + gap + int(items.size()) * CDpiScale::ScaleYByStep(30) + gap;
+        const int dragTop =
+            gap + cellH + gap + int(items.size()) * CDpiScale::ScaleYByStep(30) + gap;
         DrawDrag(dc, *items[0], TRUE, 3, gap, dragTop);
         DrawDrag(dc, *items[1], FALSE, 1200, gap + cellW + gap, dragTop);
     }
@@ -87,13 +89,13 @@ private:
         item.m_rowRect = CRect(rowLeft, rowTop - h - top, rowLeft + CDpiScale::ScaleXByStep(300),
                                rowTop - h - top + rowH);
         item.m_drawnRowRect = item.m_rowRect;
-        item.m_listIconRect = CRect(rowLeft + CDpiScale::ScaleXByStep(12),
-                                    item.m_rowRect.top + (rowH - icon) / 2,
-                                    rowLeft + CDpiScale::ScaleXByStep(12) + icon,
-                                    item.m_rowRect.top + (rowH - icon) / 2 + icon);
-        item.m_listLabelRect = CRect(item.m_listIconRect.right + CDpiScale::ScaleXByStep(8),
-                                     item.m_rowRect.top, item.m_rowRect.right,
-                                     item.m_rowRect.bottom);
+        item.m_listIconRect =
+            CRect(rowLeft + CDpiScale::ScaleXByStep(12), item.m_rowRect.top + (rowH - icon) / 2,
+                  rowLeft + CDpiScale::ScaleXByStep(12) + icon,
+                  item.m_rowRect.top + (rowH - icon) / 2 + icon);
+        item.m_listLabelRect =
+            CRect(item.m_listIconRect.right + CDpiScale::ScaleXByStep(8), item.m_rowRect.top,
+                  item.m_rowRect.right, item.m_rowRect.bottom);
     }
     static void DrawDrag(CDC& dc, CMediaInfo& item, BOOL single, int count, int x, int y) {
         const CRect& shape = single ? item.m_cellRect : item.m_rowRect;
@@ -133,7 +135,9 @@ public:
         facts.format = L"h264";
         facts.thumbnail = Landscape(CDpiScale::ScaleXByStep(120), CDpiScale::ScaleYByStep(68));
         video->TakeProbeResult(facts);
+        std::ofstream("/tmp/Beach sunset.png", std::ios::binary) << std::string(2345678, 'x');
         auto selected = std::make_shared<CImageInfo>(CString(L"/tmp/Beach sunset.png"));
+        selected->CMediaInfo::RefreshFileState();
         CMediaProbeResult still;
         still.width = 4000;
         still.height = 3000;
@@ -163,10 +167,10 @@ public:
         m_view = std::make_unique<CItemsWnd>();
         m_view->items = m_items;
         const int gap = CDpiScale::ScaleX(10);
-        if (!m_view->CreateEx(0, AfxRegisterWndClass(0), L"Media items", WS_POPUP | WS_VISIBLE,
-                              CRect(gap, gap, gap + CDpiScale::ScaleX(1180),
-                                    gap + CDpiScale::ScaleY(330)),
-                              nullptr, 0))
+        if (!m_view->CreateEx(
+                0, AfxRegisterWndClass(0), L"Media items", WS_POPUP | WS_VISIBLE,
+                CRect(gap, gap, gap + CDpiScale::ScaleX(1180), gap + CDpiScale::ScaleY(420)),
+                nullptr, 0))
             return FALSE;
         m_pMainWnd = m_view.get();
 
@@ -176,7 +180,7 @@ public:
         m_audioDlg->SetMediaInfo(hovered.get());
         m_imageDlg = std::make_unique<CImageDetailsDialog>();
         m_imageDlg->SetMediaInfo(selected.get());
-        const int top = gap + CDpiScale::ScaleY(340);
+        const int top = gap + CDpiScale::ScaleY(430);
         int left = gap;
         for (CMediaDetailsDialogBase* dialog :
              {static_cast<CMediaDetailsDialogBase*>(m_videoDlg.get()),
