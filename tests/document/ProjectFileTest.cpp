@@ -200,7 +200,7 @@ constexpr const char* kGoldenText = R"({
    },
    "mediabin" : [
       {
-         "duration" : 10.5,
+         "duration" : 315,
          "height" : 1080,
          "lastmodification" : "2024-03-05 06:07:08",
          "size" : 100,
@@ -283,7 +283,7 @@ TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
                                   "backgroundcolor": {"r": 0, "g": 0, "b": 0},
                                   "foregroundcolor": {"r": 255, "g": 255, "b": 255}},
       "mediabin": [{"type": 1, "src": "clip.mp4", "width": 1920, "height": 1080, "size": 100,
-                    "lastmodification": "2024-03-05 06:07:08", "duration": 10.5}],
+                    "lastmodification": "2024-03-05 06:07:08", "duration": 315}],
       "timeline": {
         "duration": 300, "leftselection": 0, "rightselection": 0, "playhead": 75,
         "trackcount": 2,
