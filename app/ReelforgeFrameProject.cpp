@@ -238,7 +238,7 @@ void CReelforgeFrame::AfterProjectLoaded() {
     if (!bin || !document->IsZip())
         return;
     for (const auto& item : bin->GetItems()) {
-        if (item && item->GetLoadState() == kMediaStateMissing) {
+        if (item && item->GetLoadState() == MediaLoadState::Missing) {
             ShowBox(this, ProjectFlowBox::kZipMediaMissing);
             return;
         }

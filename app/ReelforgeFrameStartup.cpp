@@ -229,7 +229,7 @@ LRESULT CReelforgeFrame::OnLibraryDragStart(WPARAM dataObject, LPARAM) {
                 for (const auto& item : bin->GetItems())
                     if (item && item->m_selected)
                         selected.push_back(item);
-                bin->GetProbeQueue().MoveToFront(selected);
+                bin->GetProbeQueue().Prioritize(selected);
             }
     }
     CDragDropWndManager* manager = CDragDropWndManager::GetInstance();

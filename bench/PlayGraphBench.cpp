@@ -51,7 +51,7 @@ std::unique_ptr<Project> MakeProject(int clips, std::string* why) {
     project->document->AddChild(CreateTrackElement(project->document.get(), 0));
     project->item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(media).c_str()));
     CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-    project->item->CheckFileState();
+    project->item->CMediaInfo::RefreshFileState();
     if (!project->item->ProbeWith(prober)) {
         *why = "the media does not probe";
         return {};

@@ -130,7 +130,7 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     for (int n = 0; n < kTracks; ++n) {
         items.push_back(
             std::make_unique<CVideoInfo>(CString(Utf8ToWide(clips.paths[std::size_t(n)]).c_str())));
-        items.back()->CheckFileState();
+        items.back()->CMediaInfo::RefreshFileState();
         if (!items.back()->ProbeWith(prober)) {
             result.why = "a clip does not probe";
             SetCurrentDocument(nullptr);

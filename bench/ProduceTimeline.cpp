@@ -33,7 +33,7 @@ namespace {
 std::unique_ptr<CVideoInfo> ProbedItem(const std::string& path) {
     auto item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
     CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-    item->CheckFileState();
+    item->CMediaInfo::RefreshFileState();
     if (!item->ProbeWith(prober)) {
         std::fprintf(stderr, "produce_timeline: %s does not probe\n", path.c_str());
         return nullptr;

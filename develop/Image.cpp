@@ -85,8 +85,7 @@ int Image::OpenDecoder() {
     m_openParams = PlugInOpenParams{};
     m_openParams.path = m_path.c_str();
     std::uint64_t handle = 0;
-    m_decoder = GetPlugInManager().OpenImage(
-        &m_openParams, nullptr, &handle, 1);
+    m_decoder = GetPlugInManager().OpenImage(&m_openParams, nullptr, &handle, 1);
     if (m_decoder == nullptr) {
         LogError("develop", "open %s: no image plug-in opens the file", WideToUtf8(m_path).c_str());
         return kNoDecoder;
@@ -217,7 +216,7 @@ bool Image::DecodePage(const DecodeRequest& request) {
     std::lock_guard lock(m_lock);
     if (m_steps != nullptr)
         return false;
-    ReleasePageImages(m_currentPage);
+    ReleasePageData(m_currentPage);
     m_status = OpenDecoder();
     if (m_status < 0) {
         CloseLocked();
@@ -284,7 +283,7 @@ bool Image::BeginDecode(const DecodeRequest& request) {
     std::lock_guard lock(m_lock);
     if (m_steps != nullptr)
         return false;
-    ReleasePageImages(m_currentPage);
+    ReleasePageData(m_currentPage);
     m_status = OpenDecoder();
     if (m_status == 0 && IsRawDecoder()) {
         LogError("develop", "decode %s: RAW pages are developed, not decoded",
@@ -414,7 +413,13 @@ int Image::Close() {
     return 1;
 }
 
-void Image::ReleasePageImages(int page) {
+bool Image::HasPageData(int page) {
+    std::lock_guard lock(m_lock);
+    const Page* record = PageRecord(page);
+    return record != nullptr && (record->image || record->highDepth);
+}
+
+void Image::ReleasePageData(int page) {
     Page* record = PageRecord(page);
     if (record == nullptr)
         return;
@@ -426,5 +431,5 @@ void Image::ReleasePageImages(int page) {
 void Image::ReleasePages(int) {
     Close();
     for (std::size_t i = 0; i < m_pages.size(); ++i)
-        ReleasePageImages(static_cast<int>(i));
+        ReleasePageData(static_cast<int>(i));
 }

@@ -86,7 +86,9 @@ public:
     CDIBPtr GetPageBitmap(int page);
 
     int Close();
-    void ReleasePageImages(int page);
+    // True when the page holds decoded pictures.
+    bool HasPageData(int page);
+    void ReleasePageData(int page);
     void ReleasePages(int unused);
 
 private:

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "document/PollingWorker.h"
+#include "document/TimeStamp.h"
 #include "engine_api/Transcoder.h"
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+
+class CAudioInfo;
 
 // It is the engine's callback for the decodes it runs: stopping the service ends a decode in
 // progress at the engine's next question.
@@ -19,10 +23,14 @@ public:
     CAudioInfoDecodeService(const CAudioInfoDecodeService&) = delete;
     CAudioInfoDecodeService& operator=(const CAudioInfoDecodeService&) = delete;
 
-    // False once the service has been stopped.
+    // A job of no item; false once the service has been stopped.
     bool Queue(Job job);
-    // The same, unless a job for the same media id is waiting already (false then too).
-    bool QueueDecode(int mediaId, Job job);
+    // The waveform decode of the item with the main engine, unless a job for the same media id
+    // is waiting already (false then, and once stopped). The job holds the item weakly: an item
+    // freed while its job waits is skipped.
+    bool Enqueue(std::weak_ptr<CAudioInfo> item, int mediaId);
+    // Drops the waiting jobs of the media id; true when one was dropped.
+    bool Remove(int mediaId);
     // Stop flag, jobs cleared under the lock, then waits for the worker.
     void Stop();
     size_t GetPendingCount() const;
@@ -33,17 +41,24 @@ public:
     bool Continue() override { return !m_worker.IsStopRequested(); }
 
 private:
-    bool RunOne();
+    // One turn of the worker: the oldest job, run without the lock.
+    bool AudioDecodeThread();
 
     struct Entry {
         int mediaId = -1; // -1: not tied to a media item
+        std::weak_ptr<CAudioInfo> item;
         Job job;
     };
 
-    bool Enqueue(int mediaId, Job job);
+    bool Push(Entry entry);
 
     mutable std::mutex m_lock;
     std::deque<Entry> m_jobs;
     bool m_stopped = false;
     CPollingWorker m_worker;
 };
+
+// The time of the object divided by the speed factor, for separating a clip's sound: with keep
+// the time unchanged; else its thousandths of a frame divided and truncated, split back at the
+// same rate.
+void ScaleTimeBySpeed(const CTimeStamp& time, CTimeStamp& out, int keep, double speed);

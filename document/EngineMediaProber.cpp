@@ -5,6 +5,7 @@
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
 #include "imaging/ImageGeometry.h"
+#include "platform/win/Log.h"
 #include "settings/ImageFileHelpers.h"
 
 namespace {
@@ -38,32 +39,76 @@ CEngineMediaProber::CEngineMediaProber(QorVE::IQorVideoEngine* engine,
 bool CEngineMediaProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
     if (item.GetKind() == kMediaKindImage)
         return m_stillProber && m_stillProber->Probe(item, out);
+    return ReadFacts(item, out, true);
+}
+
+bool CEngineMediaProber::ReadHeader(const CMediaInfo& item, CMediaProbeResult& out) {
+    if (item.GetKind() == kMediaKindImage)
+        return m_stillProber && m_stillProber->ReadHeader(item, out);
+    return ReadFacts(item, out, false);
+}
+
+bool CEngineMediaProber::ReadFacts(const CMediaInfo& item, CMediaProbeResult& out,
+                                   bool withPicture) {
     if (!m_engine)
         return false;
-    // Videos are opened with their first picture, which becomes the thumbnail.
-    const int flag = item.GetKind() == kMediaKindVideo ? 1 : 0;
+    const bool video = item.GetKind() == kMediaKindVideo;
+    const LPCWSTR path = item.GetPath().GetString();
     QorVE::ComPtr<QorVE::QorVEMediaInfo> info(
-        m_engine->OpenMediaInfo(item.GetPath().GetString(), flag), QorVE::kAdopt);
-    if (!info)
+        m_engine->OpenMediaInfo(path, video && !withPicture ? 0 : 1), QorVE::kAdopt);
+    if (!info) {
+        LogWarning("document", "probe \"%s\": the engine cannot open it",
+                   item.GetPath().ToUtf8().c_str());
         return false;
-    const QorVE::codecs::QorVEVideoStreamInfo* video = info->GetVideoStreamInfo();
-    const QorVE::codecs::QorVEAudioStreamInfo* audio = info->GetAudioStreamInfo();
-    out.hasAudio = audio != nullptr;
-    if (audio)
-        out.soundDuration = audio->GetDuration();
-    if (item.GetKind() == kMediaKindVideo) {
-        if (!video)
+    }
+    CMediaProbeResult result;
+    if (const QorVE::codecs::QorVEAudioStreamInfo* audio = info->GetAudioStreamInfo()) {
+        result.hasAudio = true;
+        FillFromStream(*audio, result.sound);
+    }
+    if (!video) {
+        if (!result.hasAudio)
             return false;
-        out.width = video->GetWidth();
-        out.height = video->GetHeight();
-        out.rotation = video->GetRotation();
-        out.duration = video->GetDuration();
-        if (CDIBPtr thumbnail = MakeThumbnail(video->GetFirstFrame(), out.rotation))
-            out.thumbnail = std::move(thumbnail);
+        result.duration = result.sound.duration;
+        result.bitRate = result.sound.bitRate;
+        result.format = result.sound.format;
+        out = std::move(result);
         return true;
     }
-    if (!audio)
+    const QorVE::codecs::QorVEVideoStreamInfo* stream = info->GetVideoStreamInfo();
+    if (!stream)
         return false;
-    out.duration = audio->GetDuration();
+    result.duration = stream->GetDuration();
+    result.bitRate = stream->GetBitRate();
+    const LPCWSTR format = stream->GetFormatName();
+    result.format = format ? CString(format) : CString();
+    result.width = stream->GetWidth();
+    result.height = stream->GetHeight();
+    result.frameRate = stream->GetFrameRate();
+    if (withPicture) {
+        QorVE::QorVEMediaSample* first = stream->GetFirstFrame();
+        if (!first)
+            return false;
+        WCHAR rotate[255] = {};
+        if (m_engine->GetFileMetadata(path, L"rotate", rotate, 255))
+            result.rotation = LeadingInteger(CString(rotate));
+        if (CDIBPtr thumbnail = MakeThumbnail(first, result.rotation))
+            result.thumbnail = std::move(thumbnail);
+    } else {
+        result.rotation = stream->GetRotation();
+    }
+    out = std::move(result);
     return true;
+}
+
+int LeadingInteger(const CString& text) {
+    const wchar_t* p = text.GetString();
+    int sign = 1;
+    if (*p == L'-' || *p == L'+')
+        sign = *p++ == L'-' ? -1 : 1;
+    long long value = 0;
+    bool any = false;
+    for (; *p >= L'0' && *p <= L'9' && value < 1000000000LL; ++p, any = true)
+        value = value * 10 + (*p - L'0');
+    return any ? int(sign * value) : 0;
 }

@@ -12,6 +12,7 @@ namespace QorVE {
 class IQorVideoEngine;
 }
 
+constexpr UINT kMsgMediaItemProbed = 1233;
 constexpr UINT kMsgMediaItemsRemoved = 1234;
 constexpr UINT kMsgMediaItemsAdded = 1236;
 constexpr UINT kMsgMediaSortChanged = 1248;

@@ -1,43 +1,159 @@
 #include "document/MediaInfo.h"
 
-#include "develop/SharedImage.h"
-#include "document/AudioInfoDecodeService.h"
 #include "document/JsonRead.h"
-#include "document/TMedia.h"
 #include "document/TextHelpers.h"
-#include "document/Timeline.h"
-#include "engine_api/Engine.h"
-#include "imaging/DIB.h"
+#include "document/TimeCode.h"
 #include "platform/win/Log.h"
+#include "platform/win/RegularFile.h"
 #include "platform/win/TextConversion.h"
 #include "shell/MultiLanguage.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+CString UpperExtension(const CString& name) {
+    const int dot = name.ReverseFind(L'.');
+    CString extension = dot < 0 ? name : name.Mid(dot + 1);
+    return extension.MakeUpper();
+}
+
+bool FileExistsAt(const CString& path) {
+    struct stat st {};
+    return ::stat(path.ToUtf8().c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool IMediaProber::ReadHeader(const CMediaInfo& item, CMediaProbeResult& out) {
+    if (!Probe(item, out))
+        return false;
+    out.thumbnail.reset();
+    return true;
+}
 
 CMediaInfo::CMediaInfo(const CString& path, int kind)
-    : m_path(path), m_fileName(GetFileNamePart(path)), m_kind(kind) {}
+    : m_path(path), m_fileName(GetFileNamePart(path)),
+      m_extension(UpperExtension(GetFileNamePart(path))), m_kind(kind) {}
 
-bool CMediaInfo::CheckFileState() {
+int CMediaInfo::FileStateAt(const CString& path, std::uint64_t* size, std::int64_t* modified) {
     // A relative name with folders would resolve against whatever the working folder is.
-    if (m_path.IsEmpty() || m_path[0] != L'/') {
-        SetLoadState(kMediaStateMissing);
-        return false;
-    }
+    if (path.IsEmpty() || path[0] != L'/')
+        return MediaLoadState::Missing;
+    const std::string native = path.ToUtf8();
     struct stat st {};
-    if (::stat(m_path.ToUtf8().c_str(), &st) != 0) {
-        SetLoadState(kMediaStateMissing);
-        return false;
+    if (::stat(native.c_str(), &st) != 0)
+        return MediaLoadState::Missing;
+    // Opened to learn that it can be read, and closed again: a bin of thousands of items would
+    // otherwise run out of descriptors.
+    bool notRegular = false;
+    const int fd = OpenRegularFileForReading(native, &notRegular);
+    if (fd < 0) {
+        LogWarning("document", "media file %s: %s", native.c_str(),
+                   notRegular ? "no regular file" : std::strerror(errno));
+        return MediaLoadState::Unreadable;
     }
-    if (!S_ISREG(st.st_mode)) {
-        SetLoadState(kMediaStateNotReadable);
+    const int statResult = ::fstat(fd, &st);
+    ::close(fd);
+    if (statResult != 0)
+        return MediaLoadState::Unreadable;
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
+    if (modified)
+        *modified = static_cast<std::int64_t>(st.st_mtime);
+    return MediaLoadState::NotProbed;
+}
+
+bool CMediaInfo::RefreshFileState() {
+    if (IsProbed())
+        return false;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    const int state = FileStateAt(m_path, &size, &modified);
+    if (state != MediaLoadState::NotProbed) {
+        SetLoadState(state);
         return false;
     }
     std::lock_guard<std::mutex> hold(m_resultLock);
-    m_fileSize = static_cast<std::uint64_t>(st.st_size);
-    m_modificationTime = static_cast<std::int64_t>(st.st_mtime);
+    m_fileName = GetFileNamePart(m_path);
+    m_extension = UpperExtension(m_fileName);
+    m_fileSize = size;
+    m_modificationTime = modified;
     return true;
+}
+
+bool CMediaInfo::Load(int refresh) {
+    if (refresh)
+        return RefreshFileState() && !IsProbed() && GetLoadState() == MediaLoadState::NotProbed;
+    if (IsProbed())
+        return false;
+    SetLoadState(MediaLoadState::Probing);
+    return true;
+}
+
+bool CMediaInfo::RefreshThrough(IMediaProber* prober) {
+    if (!CMediaInfo::RefreshFileState()) {
+        SetProbed(1);
+        return false;
+    }
+    if (DefersHeaderRead()) {
+        SetDecodeSkipped();
+        return true;
+    }
+    if (!prober)
+        return true;
+    CMediaProbeResult result;
+    if (!prober->ReadHeader(*this, result)) {
+        LogWarning("document", "import of %s: its kind cannot read it", m_path.ToUtf8().c_str());
+        SetLoadState(MediaLoadState::Unsupported);
+        SetProbed(1);
+        return false;
+    }
+    result.thumbnail.reset();
+    OnProbed(result);
+    StoreFacts(std::move(result));
+    return true;
+}
+
+bool CMediaInfo::LoadThrough(IMediaProber* prober, int refresh) {
+    if (refresh) {
+        if (!RefreshThrough(prober) || IsProbed() || GetLoadState() != MediaLoadState::NotProbed)
+            return false;
+    } else if (!CMediaInfo::Load(0)) {
+        return false;
+    }
+    if (!prober) {
+        SetProbed(1);
+        return false;
+    }
+    CMediaProbeResult result;
+    if (!prober->Probe(*this, result)) {
+        SetProbed(1);
+        SetLoadState(FileExistsAt(m_path) ? MediaLoadState::Unsupported : MediaLoadState::Missing);
+        return false;
+    }
+    OnProbed(result);
+    StoreFacts(std::move(result));
+    SetProbed(1);
+    SetLoadState(MediaLoadState::Loaded);
+    return true;
+}
+
+bool CMediaInfo::ProbeWith(IMediaProber& prober, int refresh) {
+    return LoadThrough(&prober, refresh);
+}
+
+void CMediaInfo::StoreFacts(CMediaProbeResult result) {
+    result.thumbnail.reset();
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    m_result = std::move(result);
 }
 
 std::uint64_t CMediaInfo::GetFileSize() const {
@@ -50,33 +166,15 @@ std::int64_t CMediaInfo::GetModificationTime() const {
     return m_modificationTime;
 }
 
-bool CMediaInfo::ProbeWith(IMediaProber& prober) {
-    SetProbed(1);
-    if (!CheckFileState())
-        return false;
-    SetLoadState(kMediaStateProbing);
-    CMediaProbeResult result;
-    if (!prober.Probe(*this, result)) {
-        SetLoadState(kMediaStateFailed);
-        return false;
-    }
-    OnProbed(result);
-    {
-        std::lock_guard<std::mutex> hold(m_resultLock);
-        m_result = result;
-    }
-    SetLoadState(kMediaStateLoaded);
-    return true;
+CString CMediaInfo::GetModifiedTimeText() const {
+    return FormatModifiedTime(GetModificationTime());
 }
 
 void CMediaInfo::TakeProbeResult(CMediaProbeResult result) {
     OnProbed(result);
-    {
-        std::lock_guard<std::mutex> hold(m_resultLock);
-        m_result = result;
-    }
+    StoreFacts(std::move(result));
     SetProbed(1);
-    SetLoadState(kMediaStateLoaded);
+    SetLoadState(MediaLoadState::Loaded);
 }
 
 CMediaProbeResult CMediaInfo::GetProbeResult() const {
@@ -99,35 +197,6 @@ int CMediaInfo::GetHeight() const {
     return m_result.height;
 }
 
-CImageInfo::CImageInfo(const CString& path)
-    : CMediaInfo(path, kMediaKindImage), m_imageSource(MakeSharedImageFromFile(path.GetString())) {}
-
-void CImageInfo::OnProbed(CMediaProbeResult& result) {
-    CDIBPtr thumbnail = result.thumbnail ? std::move(*result.thumbnail) : CDIBPtr();
-    result.thumbnail.reset();
-    const std::lock_guard<std::mutex> hold(m_thumbnailLock);
-    m_thumbnail = std::move(thumbnail);
-}
-
-CDIBPtr CImageInfo::GetThumbnail() const {
-    const std::lock_guard<std::mutex> hold(m_thumbnailLock);
-    return m_thumbnail;
-}
-
-int CImageInfo::GetBitDepth() const {
-    return GetProbeResult().bitDepth;
-}
-
-int CImageInfo::GetThumbnailWidth() const {
-    const CDIBPtr thumbnail = GetThumbnail();
-    return thumbnail ? thumbnail->GetWidth() : 0;
-}
-
-int CImageInfo::GetThumbnailHeight() const {
-    const CDIBPtr thumbnail = GetThumbnail();
-    return thumbnail ? thumbnail->GetHeight() : 0;
-}
-
 void CMediaInfo::WriteJson(Json::Value& object, int fileNamesOnly) const {
     const CMediaProbeResult result = GetProbeResult();
     object["type"] = m_kind;
@@ -135,8 +204,11 @@ void CMediaInfo::WriteJson(Json::Value& object, int fileNamesOnly) const {
     object["width"] = result.width;
     object["height"] = result.height;
     object["size"] = Json::UInt64(GetFileSize());
-    object["lastmodification"] = FormatMediaTimestamp(GetModificationTime()).ToUtf8();
-    object["duration"] = result.duration;
+    object["lastmodification"] = FormatModifiedTime(GetModificationTime()).ToUtf8();
+    // Frames at 30 per second: whole seconds, then the truncated fraction.
+    const double seconds = std::floor(result.duration);
+    object["duration"] =
+        Json::Int64(std::int64_t(seconds) * 30 + std::int64_t((result.duration - seconds) * 30));
 }
 
 void CMediaInfo::ReadJson(const Json::Value&, ProgressReporterFn reporter, void* context,
@@ -147,12 +219,12 @@ void CMediaInfo::ReadJson(const Json::Value&, ProgressReporterFn reporter, void*
         reporter(context, FillTextPlaceholders(text, {m_path}), percent);
     }
     if (prober)
-        ProbeWith(*prober);
+        ProbeWith(*prober, 1);
     else
-        SetProbed(1), CheckFileState();
+        Load(1);
 }
 
-CString FormatMediaTimestamp(std::int64_t seconds) {
+CString FormatModifiedTime(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (!localtime_r(&t, &local))
@@ -162,59 +234,54 @@ CString FormatMediaTimestamp(std::int64_t seconds) {
     return CString(Utf8ToWide(text));
 }
 
-CAudioInfo::CAudioInfo(const CString& path) : CMediaInfo(path, kMediaKindAudio) {
-    m_lock.InitLocked();
-    m_lock.Unlock();
+// --- tooltips -----------------------------------------------------------------------------------
+
+namespace {
+
+CString InfoText(LPCWSTR key, LPCWSTR english) {
+    return GetMultiLanguage()->GetString(L"MediaInfo", key, english);
 }
 
-void CAudioInfo::OnProbed(CMediaProbeResult& result) {
-    SetPeakCountFromDuration(result.duration);
+// The media time: whole seconds, the truncated fraction in frames at 30 per second.
+CTimeStamp SecondsToTimeCode(double seconds) {
+    const double whole = std::floor(seconds);
+    return CTimeStamp(std::int32_t(whole), std::int32_t((seconds - whole) * 30), 0, 30);
 }
 
-void CAudioInfo::SetPeakCountFromDuration(double seconds) {
-    // The zoom table runs from the most detailed level to the coarsest here, so the finest
-    // unit is the one with the most pixels per frame rather than the table's last.
-    const CTimeline& timeline = CTimeline::GetInstance();
-    int finest = 0;
-    for (int i = 1; i < timeline.GetUnitCount(); ++i) {
-        const CTimelineUnit& unit = timeline.GetUnit(i);
-        const CTimelineUnit& best = timeline.GetUnit(finest);
-        if (static_cast<long long>(unit.GetMinorPixels()) * best.GetMinorFrames() >
-            static_cast<long long>(best.GetMinorPixels()) * unit.GetMinorFrames())
-            finest = i;
+} // namespace
+
+std::pair<CString, CString> CMediaInfo::NameRow() const {
+    return {InfoText(L"IDS_MEDIA_INFO_NAME", L"Name:"), GetFileName()};
+}
+
+std::pair<CString, CString> CMediaInfo::SizeRow() const {
+    return {InfoText(L"IDS_MEDIA_INFO_FILE_SIZE", L"File Size:"),
+            FormatFileSize(GetFileSize(), false)};
+}
+
+std::pair<CString, CString> CMediaInfo::DurationRow() const {
+    return {InfoText(L"IDS_MEDIA_INFO_DURATION", L"Duration:"),
+            FormatTimeCode(SecondsToTimeCode(GetDuration()))};
+}
+
+CString CMediaInfo::TooltipFor(const std::vector<std::pair<CString, CString>>& rows) const {
+    if (rows.empty())
+        return CString();
+    const int state = GetLoadState();
+    if (state == MediaLoadState::Missing)
+        return rows[0].first + L"  " + rows[0].second + L"\n" +
+               InfoText(L"IDS_MEDIA_INFO_FILE_MISSING", L"File not found.");
+    if (state == MediaLoadState::Unreadable || state == MediaLoadState::Unsupported)
+        return rows[0].first + L"  " + rows[0].second + L"\n" +
+               InfoText(L"IDS_MEDIA_INFO_FILE_UNSUPPORTED", L"File not supported.");
+    int width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.GetLength());
+    CString text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        text += PadRightWithSpaces(width, rows[i].first) + L"  " + rows[i].second;
+        if (i + 1 < rows.size())
+            text += L"\n";
     }
-    m_peakCount.store(timeline.GetUnit(finest).TimeToPixel(CTMedia::MediaDurationToTime(seconds)));
-}
-
-void CAudioInfo::SetDecodeState(int state) {
-    m_lock.Lock();
-    m_decodeState.store(state);
-    m_lock.Unlock();
-}
-
-void CAudioInfo::DecodeWaveform(QorVE::IQorVideoEngine& engine,
-                                QorVE::QorVETranscoderCallback* callback) {
-    if (GetDecodeState() == kAudioDecoded)
-        return;
-    SetDecodeState(kAudioDecoding);
-    // A decode the engine abandons keeps what it delivered: the waveform simply ends there.
-    if (!engine.DecodeAudioPeaks(GetPath().GetString(), GetPeakCount(), callback, &m_peakMutex,
-                                 &m_peaks))
-        LogWarning("document", "waveform decode of %s (item %d, %d peaks) ended early",
-                   GetPath().ToUtf8().c_str(), GetId(), GetPeakCount());
-    SetDecodeState(kAudioDecoded);
-}
-
-bool CAudioInfo::QueueWaveformDecode(CAudioInfoDecodeService& service) {
-    return service.QueueDecode(GetId(), [this, &service] {
-        if (QorVE::IQorVideoEngine* engine = QorVE::GetQorVedioEngine(QorVE::kEngineModelMain))
-            DecodeWaveform(*engine, &service);
-    });
-}
-
-void CAudioInfo::CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) const {
-    std::lock_guard<std::mutex> hold(m_peakMutex);
-    if (start < 0 || static_cast<size_t>(start) >= m_peaks.size())
-        return;
-    out.insert(out.end(), m_peaks.begin() + start, m_peaks.end());
+    return text;
 }

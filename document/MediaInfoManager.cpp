@@ -11,6 +11,7 @@
 #include "document/TextHelpers.h"
 #include "editing/MediaInfoCommands.h"
 #include "platform/mfc/DragDrop.h"
+#include "platform/win/ParallelRows.h"
 #include "platform/win/StringCompare.h"
 #include "settings/OleDataSourceEx.h"
 #include "settings/OleDropSourceEx.h"
@@ -127,12 +128,13 @@ void CMediaInfoManager::MakeWorkers(const CMediaBinServices& services) {
     m_poster = services.poster;
     m_thumbnailCache = std::make_shared<CMediaFrameCacheManager>(services.decodeEngine);
     m_bin->thumbnailCache = m_thumbnailCache;
+    m_bin->prober = m_prober;
     m_probeQueue = std::make_unique<CMediaInfoRequestQueue>(
         [this](int id) {
             std::lock_guard<std::mutex> held(m_lock);
             return FindById(id);
         },
-        m_prober);
+        m_prober, [this](int id) { ReportProbed(id); });
     m_frameRequests =
         std::make_unique<CFrameRequestQueue>(m_thumbnailCache, m_poster, services.mainWindow);
     const int w = CDpiScale::ScaleXByStep(120);
@@ -186,16 +188,29 @@ std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoForFile(const CStrin
 
 void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, int probePriority,
                                             ItemList& out, std::vector<CString>& rejected) {
-    for (const CString& path : paths) {
-        std::shared_ptr<CMediaInfo> item = MakeMediaInfoForFile(path);
+    ItemList made(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        if ((made[i] = MakeMediaInfoForFile(paths[i])))
+            made[i]->JoinBin(m_bin);
+    // Header reads of one import run side by side; the results keep the order of the paths.
+    std::vector<char> kept(paths.size(), 0);
+    rfpar::ForEachPart(static_cast<int>(made.size()), [&](int i) {
+        if (made[size_t(i)])
+            kept[size_t(i)] = made[size_t(i)]->RefreshFileState() ? 1 : 0;
+    });
+    for (size_t i = 0; i < made.size(); ++i) {
+        std::shared_ptr<CMediaInfo>& item = made[i];
         if (!item)
             continue;
-        if (!item->CheckFileState()) {
-            rejected.push_back(path);
+        if (!kept[i]) {
+            rejected.push_back(paths[i]);
             continue;
         }
         item->SetId(m_bin->TakeNextId());
-        item->JoinBin(m_bin);
+        if (const auto* video = dynamic_cast<const CVideoInfo*>(item.get()))
+            if (const std::shared_ptr<CAudioInfo> sound = video->GetAudioInfo())
+                if (sound->GetId() < 0)
+                    sound->SetId(m_bin->TakeNextId());
         item->SetProbePriority(probePriority);
         out.push_back(std::move(item));
     }
@@ -232,7 +247,7 @@ void CMediaInfoManager::SetExportIncludingMediaBin(int include) {
 CMediaInfoManager::ItemList CMediaInfoManager::UnprobedNewItems() const {
     ItemList out;
     for (const auto& item : m_items)
-        if (item->GetLoadState() == kMediaStateNew && !item->IsProbed())
+        if (item->GetLoadState() == MediaLoadState::NotProbed && !item->IsProbed())
             out.push_back(item);
     return out;
 }
@@ -252,7 +267,10 @@ void CMediaInfoManager::AddItems(const ItemList& items) {
 void CMediaInfoManager::RemoveItems(const ItemList& items) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_probeQueue->Remove(items);
+        m_probeQueue->Cancel(items);
+        for (const auto& item : items)
+            if (item)
+                DropDecodeJobs(*item);
         for (const auto& item : items) {
             const auto at = std::find(m_items.begin(), m_items.end(), item);
             if (at != m_items.end())
@@ -462,20 +480,18 @@ bool CMediaInfoManager::RefreshMissingItems(int markMissing) {
         for (const auto& item : m_items) {
             if (!item->IsProbed())
                 continue;
-            CMediaInfo probe(item->GetPath(), item->GetKind());
-            if (!probe.CheckFileState() && probe.GetLoadState() == kMediaStateMissing) {
-                item->SetLoadState(kMediaStateMissing);
+            if (CMediaInfo::FileStateAt(item->GetPath()) == MediaLoadState::Missing) {
+                item->SetLoadState(MediaLoadState::Missing);
                 any = true;
             }
         }
         return any;
     }
     for (const auto& item : m_items) {
-        if (item->GetLoadState() != kMediaStateMissing)
+        if (item->GetLoadState() != MediaLoadState::Missing)
             continue;
-        CMediaInfo probe(item->GetPath(), item->GetKind());
-        if (probe.CheckFileState()) {
-            item->SetLoadState(kMediaStateNew);
+        if (CMediaInfo::FileStateAt(item->GetPath()) == MediaLoadState::NotProbed) {
+            item->SetLoadState(MediaLoadState::NotProbed);
             item->SetProbed(0);
             any = true;
         }
@@ -540,6 +556,24 @@ void CMediaInfoManager::StopWorkers() {
     m_frameRequests->Stop();
     m_probeQueue->Stop();
     m_audioDecode->Stop();
+}
+
+void CMediaInfoManager::ReportProbed(int id) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!FindById(id))
+            return;
+    }
+    if (m_poster && m_binWindow)
+        m_poster->Post(m_binWindow, kMsgMediaItemProbed, 0, static_cast<LPARAM>(id));
+}
+
+void CMediaInfoManager::DropDecodeJobs(const CMediaInfo& item) {
+    if (item.GetKind() == kMediaKindAudio)
+        m_audioDecode->Remove(item.GetId());
+    if (const auto* video = dynamic_cast<const CVideoInfo*>(&item))
+        if (const std::shared_ptr<CAudioInfo> sound = video->GetAudioInfo())
+            m_audioDecode->Remove(sound->GetId());
 }
 
 void CMediaInfoManager::Post(UINT message) {

@@ -168,6 +168,10 @@ private:
     // The thumbnail cache and the probe and frame queues over the services.
     void MakeWorkers(const CMediaBinServices& services);
     void Post(UINT message);
+    // On the probe worker: 1233 with the id when the item is still in the bin.
+    void ReportProbed(int id);
+    // The waiting waveform decodes of a leaving item and of a video's sound part.
+    void DropDecodeJobs(const CMediaInfo& item);
     void SortItems();
     ItemList UnprobedNewItems() const;
     int HitIndex(POINT point, int listView) const;

@@ -57,6 +57,8 @@ void CMediaInfoManager::LayoutItems(int listView, const CRect& client, int scrol
             const int left = area.left + column * (cellW + gap);
             const int top = area.top + row * pitch;
             item.m_cellRect = CRect(left, top, left + cellW, top + cellH);
+            item.m_thumbScreenRect = item.m_cellRect;
+            item.m_thumbScreenRect.OffsetRect(0, -scrollOffset);
             item.m_pictureRect = item.m_cellRect;
             item.m_pictureRect.bottom -= CDpiScale::ScaleYByStep(20);
             const int below = item.m_pictureRect.bottom + CDpiScale::ScaleYByStep(2);
@@ -129,7 +131,7 @@ bool CMediaInfoManager::HoverOrClick(POINT point, int click, int listView) {
         return true;
     ClearFlags(false, true);
     item.m_hover = 1;
-    m_shownTooltip = item.GetPath();
+    m_shownTooltip = item.GetTooltipText();
     ++m_tooltipShows;
     return true;
 }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-CMediaInfoRequestQueue::CMediaInfoRequestQueue(Lookup lookup, std::shared_ptr<IMediaProber> prober)
-    : m_lookup(std::move(lookup)), m_prober(std::move(prober)) {
-    m_worker.Start([this] { return ProbeOne(); });
+CMediaInfoRequestQueue::CMediaInfoRequestQueue(Lookup lookup, std::shared_ptr<IMediaProber> prober,
+                                               Probed probed)
+    : m_lookup(std::move(lookup)), m_prober(std::move(prober)), m_probed(std::move(probed)) {
+    m_worker.Start([this] { return MediaInfoProbeThread(); });
 }
 
 CMediaInfoRequestQueue::~CMediaInfoRequestQueue() {
@@ -14,32 +15,48 @@ CMediaInfoRequestQueue::~CMediaInfoRequestQueue() {
 void CMediaInfoRequestQueue::Push(const std::vector<std::shared_ptr<CMediaInfo>>& items) {
     std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& item : items) {
-        if (!item || item->GetLoadState() != kMediaStateNew || item->IsProbed())
+        if (!item || item->GetLoadState() != MediaLoadState::NotProbed || item->IsProbed())
             continue;
         const auto queued = [&](const Request& r) { return r.id == item->GetId(); };
         if (std::any_of(m_first.begin(), m_first.end(), queued) ||
             std::any_of(m_second.begin(), m_second.end(), queued))
             continue;
-        (item->HasProbePriority() ? m_first : m_second).push_back({item->GetId(), item->GetPath()});
+        PushOne(*item, item->HasProbePriority() ? 0 : 1);
     }
 }
 
-void CMediaInfoRequestQueue::Remove(const std::vector<std::shared_ptr<CMediaInfo>>& items) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& item : items) {
-        if (!item)
-            continue;
-        const auto sameId = [&](const Request& r) { return r.id == item->GetId(); };
-        const size_t before = m_first.size() + m_second.size();
-        m_first.erase(std::remove_if(m_first.begin(), m_first.end(), sameId), m_first.end());
-        m_second.erase(std::remove_if(m_second.begin(), m_second.end(), sameId), m_second.end());
-        if (m_first.size() + m_second.size() != before)
-            item->SetLoadState(kMediaStateNew);
-    }
+void CMediaInfoRequestQueue::PushOne(const CMediaInfo& item, int list) {
+    if (!m_running)
+        return;
+    const int index = list > 1 ? 1 : list;
+    (index == 0 ? m_first : m_second).push_back({item.GetId(), item.GetPath(), index});
 }
 
-void CMediaInfoRequestQueue::MoveToFront(const std::vector<std::shared_ptr<CMediaInfo>>& items) {
+bool CMediaInfoRequestQueue::RemoveById(int id) {
+    if (!m_running)
+        return false;
+    const auto sameId = [&](const Request& r) { return r.id == id; };
+    for (std::deque<Request>* list : {&m_first, &m_second}) {
+        const auto found = std::find_if(list->begin(), list->end(), sameId);
+        if (found != list->end()) {
+            list->erase(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMediaInfoRequestQueue::Cancel(const std::vector<std::shared_ptr<CMediaInfo>>& items) {
     std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& item : items)
+        if (item && RemoveById(item->GetId()))
+            item->SetLoadState(MediaLoadState::NotProbed);
+}
+
+void CMediaInfoRequestQueue::Prioritize(const std::vector<std::shared_ptr<CMediaInfo>>& items) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_running)
+        return;
     std::deque<Request> front;
     for (const auto& item : items) {
         if (!item)
@@ -49,6 +66,7 @@ void CMediaInfoRequestQueue::MoveToFront(const std::vector<std::shared_ptr<CMedi
             const auto found = std::find_if(list->begin(), list->end(), sameId);
             if (found == list->end())
                 continue;
+            found->list = 0;
             front.push_back(std::move(*found));
             list->erase(found);
             break;
@@ -62,6 +80,7 @@ void CMediaInfoRequestQueue::Clear() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_first.clear();
     m_second.clear();
+    m_running = false;
 }
 
 void CMediaInfoRequestQueue::Stop() {
@@ -75,21 +94,33 @@ size_t CMediaInfoRequestQueue::GetPendingCount() const {
     return m_first.size() + m_second.size();
 }
 
-bool CMediaInfoRequestQueue::ProbeOne() {
+bool CMediaInfoRequestQueue::IsRunning() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_running;
+}
+
+bool CMediaInfoRequestQueue::MediaInfoProbeThread() {
     if (!m_prober)
         return true;
-    Request request;
+    int id = -1;
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_running)
+            return true;
         std::deque<Request>& list = m_first.empty() ? m_second : m_first;
         if (list.empty())
             return true;
-        request = std::move(list.front());
+        id = list.front().id;
         list.pop_front();
     }
     // The item is held for the probe, so a removal meanwhile cannot free it under us.
-    const std::shared_ptr<CMediaInfo> item = m_lookup ? m_lookup(request.id) : nullptr;
-    if (item && !item->IsProbed())
-        item->ProbeWith(*m_prober);
+    std::shared_ptr<CMediaInfo> item = m_lookup ? m_lookup(id) : nullptr;
+    if (!item)
+        return true;
+    item->ProbeWith(*m_prober, 0);
+    if (m_worker.IsStopRequested())
+        return false;
+    if (m_probed)
+        m_probed(id);
     return true;
 }

@@ -6,16 +6,14 @@
 #include "platform/win/Log.h"
 #include "settings/ImageFileHelpers.h"
 
-bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
-    const auto* still = dynamic_cast<const CImageInfo*>(&item);
-    if (still == nullptr || !still->GetImageSource())
-        return false;
-    const CString& path = item.GetPath();
+namespace {
+
+// The facts of the file through a source of its own, released at once.
+bool ReadStillFacts(const CString& path, CMediaProbeResult& result) {
     if (!OpensAsRegularFile(path.GetString())) {
         LogError("document", "probe \"%s\": no readable regular file", path.ToUtf8().c_str());
         return false;
     }
-    CMediaProbeResult result;
     {
         const std::shared_ptr<Image> facts = MakeSharedImageFromFile(path.GetString());
         result.width = facts->GetWidth(-1);
@@ -27,6 +25,29 @@ bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
         return false;
     }
     result.duration = CImageInfo::kStillDuration;
+    result.format = ImageFormatText(path);
+    return true;
+}
+
+} // namespace
+
+bool CStillImageProber::ReadHeader(const CMediaInfo& item, CMediaProbeResult& out) {
+    CMediaProbeResult result;
+    if (dynamic_cast<const CImageInfo*>(&item) == nullptr ||
+        !ReadStillFacts(item.GetPath(), result))
+        return false;
+    out = std::move(result);
+    return true;
+}
+
+bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
+    const auto* still = dynamic_cast<const CImageInfo*>(&item);
+    if (still == nullptr || !still->GetImageSource())
+        return false;
+    const CString& path = item.GetPath();
+    CMediaProbeResult result;
+    if (!ReadStillFacts(path, result))
+        return false;
 
     Image& source = *still->GetImageSource();
     CDIBPtr picture;
@@ -35,7 +56,8 @@ bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
     CDIBPtr thumbnail;
     const bool fitted = decoded && FitImageWithin(std::move(picture), thumbnail, box);
     // Only the thumbnail stays in memory.
-    source.ReleasePageImages(-1);
+    if (source.HasPageData(-1))
+        source.ReleasePageData(-1);
     if (!fitted) {
         LogError("document", "probe \"%s\": the picture did not decode (%dx%d)",
                  path.ToUtf8().c_str(), result.width, result.height);

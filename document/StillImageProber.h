@@ -10,4 +10,6 @@
 class CStillImageProber : public IMediaProber {
 public:
     bool Probe(const CMediaInfo& item, CMediaProbeResult& out) override;
+    // Size, bit depth and format text from a short-lived source; nothing decoded.
+    bool ReadHeader(const CMediaInfo& item, CMediaProbeResult& out) override;
 };

@@ -1,6 +1,5 @@
 #include "document/TMedia.h"
 
-#include "drawing/GdiplusHelpers.h"
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/EngineCell.h"
@@ -8,11 +7,12 @@
 #include "document/TDocument.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
+#include "document/Timeline.h"
+#include "document/TrackViewerLink.h"
+#include "drawing/GdiplusHelpers.h"
 #include "engine_api/Cell.h"
 #include "platform/mfc/DC.h"
 #include "shell/MultiLanguage.h"
-#include "document/Timeline.h"
-#include "document/TrackViewerLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,8 +111,7 @@ void CTMedia::WriteJson(Json::Value& object, int fileNamesOnly) const {
         file["filename"] =
             (fileNamesOnly ? m_mediaInfo->GetFileName() : m_mediaInfo->GetPath()).ToUtf8();
         file["size"] = Json::UInt64(m_mediaInfo->GetFileSize());
-        file["lastmodification"] =
-            FormatMediaTimestamp(m_mediaInfo->GetModificationTime()).ToUtf8();
+        file["lastmodification"] = FormatModifiedTime(m_mediaInfo->GetModificationTime()).ToUtf8();
     } else {
         file["filename"] = (fileNamesOnly ? GetFileNamePart(m_name) : m_name).ToUtf8();
         file["size"] = Json::UInt64(0);
@@ -159,7 +158,7 @@ CString CTMedia::GetTooltipText() const {
 }
 
 void CTMedia::LayoutThumbnailRect() {
-    if (!m_mediaInfo || m_mediaInfo->GetLoadState() != kMediaStateLoaded) {
+    if (!m_mediaInfo || m_mediaInfo->GetLoadState() != MediaLoadState::Loaded) {
         m_thumbnailRect.SetRectEmpty();
         return;
     }
@@ -253,7 +252,8 @@ void CTMedia::DrawMissingMedia(CDC& dc, POINT origin) {
         !bitmap.CreateCompatibleBitmap(&dc, fill.Width(), fill.Height()))
         return;
     CBitmap* previous = pattern.SelectObject(&bitmap);
-    GdiplusFillTextureRounded(pattern, CRect(0, 0, fill.Width(), fill.Height()), image->GetBitmap());
+    GdiplusFillTextureRounded(pattern, CRect(0, 0, fill.Width(), fill.Height()),
+                              image->GetBitmap());
     dc.AlphaBlend(fill.left, fill.top, fill.Width(), fill.Height(), &pattern, 0, 0, fill.Width(),
                   fill.Height(), *CUITheme::GetAlphaBlendFunction(100));
     pattern.SelectObject(previous);

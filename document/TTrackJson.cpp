@@ -109,7 +109,7 @@ std::shared_ptr<CTElement> CTTrack::MakeClip(const Json::Value& entry, const CSt
         return {};
     const CString path = ResolveProjectMediaPath(JsonString(file, "filename"), projectPath);
     CMediaInfo* item = m_document->GetMediaInfoManager()->FindByPath(path);
-    if (!item || item->GetLoadState() != kMediaStateLoaded) {
+    if (!item || item->GetLoadState() != MediaLoadState::Loaded) {
         missingPath = path;
         return {};
     }

@@ -137,7 +137,7 @@ int CTVideo::IsInCurrentDocument() const {
             m_propertyController ? m_propertyController->GetTransitionController() : nullptr)
         transitions->SyncPartnerDurations();
     if (!self->GetCachedThumbnail() && m_mediaInfo &&
-        m_mediaInfo->GetLoadState() == kMediaStateLoaded)
+        m_mediaInfo->GetLoadState() == MediaLoadState::Loaded)
         QueueThumbnail();
     return 1;
 }
@@ -263,7 +263,8 @@ void CTVideo::SetEnd(const CTimeStamp& time) {
 
 void CTVideo::SetInPoint(const CTimeStamp& time) {
     m_inPoint = time;
-    if (!GetCachedThumbnail() && m_mediaInfo && m_mediaInfo->GetLoadState() == kMediaStateLoaded)
+    if (!GetCachedThumbnail() && m_mediaInfo &&
+        m_mediaInfo->GetLoadState() == MediaLoadState::Loaded)
         QueueThumbnail();
 }
 

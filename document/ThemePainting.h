@@ -16,3 +16,5 @@ void BlendThemeFrame(CDC& dc, const CThemeImage& image, int frame, int x, int y,
 // Blends the whole image repeated across the area, per-pixel alpha scaled by alpha; the
 // pattern is shifted left by phaseX so that a tile starts at area.left - phaseX.
 void TileThemeImage(CDC& dc, const CThemeImage& image, const RECT& area, int phaseX, BYTE alpha);
+// A frame of the given width inside the rectangle in one colour at constant alpha (of 255).
+void DrawTranslucentFrame(CDC& dc, const CRect& rect, COLORREF color, BYTE alpha, int width);

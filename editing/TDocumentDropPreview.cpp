@@ -150,7 +150,8 @@ void CTDocument::OnDocumentSwitched() {
     for (const auto& clip : clips) {
         const auto* media = dynamic_cast<const CTMedia*>(clip.get());
         const CMediaInfo* item = media ? media->GetMediaInfo() : nullptr;
-        if (clip->GetType() == kElementVideo && item && item->GetLoadState() == kMediaStateLoaded)
+        if (clip->GetType() == kElementVideo && item &&
+            item->GetLoadState() == MediaLoadState::Loaded)
             m_mediaBin->QueueThumbnailFrames(*clip);
         auto* stream = dynamic_cast<CTAudioStream*>(clip.get());
         if (!stream || !stream->IsEnvelopeActive())

@@ -314,7 +314,7 @@ void CTDocument::AddMediaAtPlayhead() {
     CTTrack* bottom = TrackAt(GetChildCount() - 1);
     ElementList clips;
     for (const auto& item : m_mediaBin->GetItems())
-        if (item && item->m_selected && item->GetLoadState() == kMediaStateLoaded)
+        if (item && item->m_selected && item->GetLoadState() == MediaLoadState::Loaded)
             if (auto clip = CreateMediaElement(this, bottom, item.get()))
                 clips.push_back(std::move(clip));
     if (clips.empty())

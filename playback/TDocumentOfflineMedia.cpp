@@ -15,7 +15,7 @@ bool CTDocument::UpdateOfflineMedia() {
         if (!media)
             continue;
         const CMediaInfo* item = media->GetMediaInfo();
-        const int missing = !item || item->GetLoadState() == kMediaStateMissing ? 1 : 0;
+        const int missing = !item || item->GetLoadState() == MediaLoadState::Missing ? 1 : 0;
         if (media->IsMissing() != missing) {
             media->SetMissing(missing);
             changed = true;

@@ -77,3 +77,12 @@ BOOL PathAppendW(LPWSTR path, LPCWSTR more) {
     std::wmemcpy(end, more, moreLength + 1);
     return TRUE;
 }
+
+CString GetFileTypeName(const CString& path) {
+    LPCWSTR dot = PathFindExtensionW(path.GetString());
+    if (!dot || *dot != L'.' || dot[1] == L'\0')
+        return CString();
+    CString extension(dot + 1);
+    extension.MakeUpper();
+    return extension + L" File";
+}

@@ -2,6 +2,7 @@
 // folder from a name accepts both '/' and '\'; those that add a separator add '/'.
 #pragma once
 
+#include "platform/win/String.h"
 #include "platform/win/WinTypes.h"
 
 // TRUE when a file or folder exists at the path.
@@ -38,3 +39,7 @@ inline BOOL PathRemoveFileSpec(LPWSTR path) {
 inline BOOL PathAppend(LPWSTR path, LPCWSTR more) {
     return PathAppendW(path, more);
 }
+
+// The type name the shell gives a normal file of this name, without opening it. Linux has no
+// shell type names, so it is "<EXT> File" with the upper-cased extension; empty without one.
+CString GetFileTypeName(const CString& path);

@@ -540,7 +540,7 @@ TEST_F(FrameCommands, ImportMediaTakesTheNewExistingFilesOnly) {
     Document()->GetMediaInfoManager()->CreateItemsForFiles({Wide(held)}, 0, items, rejected);
     for (const auto& item : items) {
         item->SetProbed(1);
-        item->SetLoadState(kMediaStateLoaded);
+        item->SetLoadState(MediaLoadState::Loaded);
     }
     Document()->GetMediaInfoManager()->AddItems(items);
     test::AnswerNextFileDialog(
@@ -722,7 +722,7 @@ TEST_F(FrameCommands, RemoveAllFromMediaBinTakesTheUnusedItemsWithoutAWord) {
     bin->CreateItemsForFiles({Wide(file)}, 0, items, rejected);
     for (const auto& item : items) {
         item->SetProbed(1);
-        item->SetLoadState(kMediaStateLoaded);
+        item->SetLoadState(MediaLoadState::Loaded);
     }
     bin->AddItems(items);
     ASSERT_EQ(bin->GetCount(), 1);
@@ -756,7 +756,7 @@ TEST(FrameDriveChanges, ARemovalAndAnArrivalMarkMediaMissingAndBack) {
     ASSERT_EQ(items.size(), 2u);
     for (const auto& item : items) {
         item->SetProbed(1);
-        item->SetLoadState(kMediaStateLoaded);
+        item->SetLoadState(MediaLoadState::Loaded);
     }
     bin->AddItems(items);
     const CMediaInfo* clip = bin->FindByPath(Wide(onStick));
@@ -774,15 +774,15 @@ TEST(FrameDriveChanges, ARemovalAndAnArrivalMarkMediaMissingAndBack) {
     // The stick goes with its file.
     std::filesystem::remove(onStick);
     EXPECT_TRUE(ApplyDriveChange(drives, withoutStick, mounts.SysRoot(), bin, steps));
-    EXPECT_EQ(clip->GetLoadState(), kMediaStateMissing);
-    EXPECT_EQ(song->GetLoadState(), kMediaStateLoaded);
+    EXPECT_EQ(clip->GetLoadState(), MediaLoadState::Missing);
+    EXPECT_EQ(song->GetLoadState(), MediaLoadState::Loaded);
     EXPECT_EQ(steps.rebuilds, 1);
     EXPECT_EQ(steps.redraws, 1);
     EXPECT_FALSE(CDriveData::IsRemovableRoot(drives, Wide(mounts.Stick())));
     // It comes back.
     MountFixture::Touch(onStick);
     EXPECT_TRUE(ApplyDriveChange(drives, mounts.table, mounts.SysRoot(), bin, steps));
-    EXPECT_NE(clip->GetLoadState(), kMediaStateMissing);
+    EXPECT_NE(clip->GetLoadState(), MediaLoadState::Missing);
     EXPECT_EQ(steps.rebuilds, 2);
     EXPECT_TRUE(CDriveData::IsRemovableRoot(drives, Wide(mounts.Stick())));
     // A drive that holds nothing used goes: only the list changes.

@@ -425,6 +425,8 @@ TEST_F(ZipPackage, ARoundTripIntoAnEmptyFolderOpensAnEqualProjectWhoseMediaPlay)
     for (const auto& item : bin->GetItems()) {
         SCOPED_TRACE(WideToUtf8(item->GetPath().str()));
         EXPECT_EQ(WideToUtf8(GetFolderPart(item->GetPath()).str()), target);
+        // The loader had no prober: its load finished without facts.
+        item->SetProbed(0);
         EXPECT_TRUE(item->ProbeWith(prober));
         EXPECT_GT(item->GetDuration(), 1.5) << "60 frames at 30 per second";
     }

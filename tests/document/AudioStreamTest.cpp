@@ -492,7 +492,8 @@ TEST_F(ToneTest, ADecodedToneReachesTheScreenPoints) {
     ASSERT_GE(fd, 0);
     close(fd);
     ASSERT_TRUE(rf::testmedia::WriteMedia(name, spec, &reason)) << reason;
-    CAudioInfo tone{CString(name)};
+    const auto shared = std::make_shared<CAudioInfo>(CString(name));
+    CAudioInfo& tone = *shared;
     SoundProber prober(2.0);
     ASSERT_TRUE(tone.ProbeWith(prober));
     {

@@ -38,7 +38,7 @@ public:
         if (!FakeProber::Probe(item, out))
             return false;
         out.hasAudio = item.GetFileName().Find(L"sound") >= 0;
-        out.soundDuration = out.hasAudio ? out.duration : 0.0;
+        out.sound.duration = out.hasAudio ? out.duration : 0.0;
         return true;
     }
 };
@@ -186,9 +186,22 @@ TEST_F(ElementFactoriesTest, ASoundClipIsMadeFromTheSoundOfAMediaClip) {
     EXPECT_EQ(factory->CreateAudioElementFromMedia(document.get(), track.get(), voice), nullptr);
 }
 
+// An item of any kind number, drawing and wording nothing.
+class KindItem : public CMediaInfo {
+public:
+    KindItem(const CString& path, int kind) : CMediaInfo(path, kind) {}
+    CString GetTooltipText() const override { return {}; }
+    void DrawThumbnailItem(CDC&, int) const override {}
+    void DrawListItem(CDC&, int) const override {}
+    void DrawDragImage(CDC*, BOOL, int) override {}
+
+protected:
+    void DrawThumbnail(CDC&, const CRect&) const override {}
+};
+
 TEST_F(ElementFactoriesTest, AnItemOfNoKnownKindMakesNothing) {
-    CMediaInfo none(folder.File("unknown.bin"), kMediaKindNone);
-    CMediaInfo beyond(folder.File("beyond.bin"), 4);
+    KindItem none(folder.File("unknown.bin"), kMediaKindNone);
+    KindItem beyond(folder.File("beyond.bin"), 4);
     EXPECT_EQ(CreateMediaElement(document.get(), track.get(), &none), nullptr);
     EXPECT_EQ(CreateMediaElement(document.get(), track.get(), &beyond), nullptr);
     EXPECT_EQ(CreateMediaElement(document.get(), track.get(), nullptr), nullptr);

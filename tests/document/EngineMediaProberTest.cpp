@@ -51,10 +51,10 @@ TEST(EngineMediaProber, ProbesSoundThroughTheEngineAndStillsThroughTheirOwnProbe
 
     CVideoInfo notVideo(wave);
     EXPECT_FALSE(notVideo.ProbeWith(prober)) << "a file without pictures is no video";
-    EXPECT_EQ(notVideo.GetLoadState(), kMediaStateFailed);
+    EXPECT_EQ(notVideo.GetLoadState(), MediaLoadState::Unsupported);
 
     CImageInfo still(folder.File("still.png"));
-    EXPECT_TRUE(still.ProbeWith(prober));
+    EXPECT_TRUE(still.ProbeWith(prober, 0));
     EXPECT_EQ(still.GetWidth(), 640);
     EXPECT_EQ(stills->calls, 1);
 

@@ -78,6 +78,9 @@ protected:
         EnsurePaintTheme();
         view.view = CRect(0, 46, 1000, 300);
         prober.thumbnail = SolidPicture(64, 36, kPicture);
+        // Probed again with the thumbnail: a finished item is otherwise never probed again.
+        item->SetProbed(0);
+        item->SetLoadState(MediaLoadState::NotProbed);
         item->ProbeWith(prober);
     }
     int CountNear(const PaintCanvas& canvas, const CRect& area, COLORREF colour, int tolerance) {

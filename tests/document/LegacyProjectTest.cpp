@@ -350,7 +350,7 @@ TEST_F(LegacyProjectTest, ConvertedMediaItems) {
     EXPECT_EQ(video["type"].asInt(), 1);
     EXPECT_EQ(video["size"].asInt64(), 5000000000LL);
     EXPECT_EQ(video["width"].asInt(), 320);
-    EXPECT_EQ(video["lastmodification"].asString(), FormatMediaTimestamp(0).ToUtf8());
+    EXPECT_EQ(video["lastmodification"].asString(), FormatModifiedTime(0).ToUtf8());
 }
 
 TEST_F(LegacyProjectTest, ConvertedSoundClips) {
@@ -481,7 +481,7 @@ public:
         out.width = 640;
         out.height = 360;
         out.hasAudio = true;
-        out.soundDuration = 20.0;
+        out.sound.duration = 20.0;
         return true;
     }
 };

@@ -122,7 +122,7 @@ TEST_F(MediaBinLayoutTest, HoveringOnTheSameItemTwiceShowsItsTooltipOnce) {
     EXPECT_TRUE(bin->HoverOrClickListRow(Row(1), 0));
     EXPECT_TRUE(bin->HoverOrClickListRow(POINT{50, 50}, 0));
     EXPECT_EQ(bin->GetTooltipShowCount(), 1);
-    EXPECT_EQ(bin->GetShownTooltip(), bin->GetAt(1)->GetPath());
+    EXPECT_EQ(bin->GetShownTooltip(), bin->GetAt(1)->GetTooltipText());
     EXPECT_TRUE(bin->HoverOrClickListRow(Row(2), 0));
     EXPECT_EQ(bin->GetTooltipShowCount(), 2);
     EXPECT_EQ(bin->GetAt(1)->m_hover, 0);

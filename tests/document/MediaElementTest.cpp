@@ -1,5 +1,6 @@
 #include "MediaTestSupport.h"
 #include "document/MediaInfoManager.h"
+#include "imaging/DIBFactory.h"
 
 #include <cmath>
 #include <limits>
@@ -111,13 +112,18 @@ TEST_F(MediaElementTest, LinesUpTheTooltipValuesInOneColumn) {
 }
 
 TEST_F(MediaElementTest, FitsAFullHdThumbnailInto71By39AndHasNoneWhileNotLoaded) {
+    // The clip fits the item's thumbnail: here one of the stream's own size.
+    CreateDIBFactory();
+    CMediaProbeResult facts = item->GetProbeResult();
+    facts.thumbnail = GetDIBFactory()->GetDIB(1920, 1080, 32, 0, nullptr, nullptr, FALSE, 0);
+    item->TakeProbeResult(std::move(facts));
     TestMedia clip(nullptr, nullptr, item.get(), kElementVideo);
     clip.LayoutOnTrack(CRect(100, 200, 400, 255));
     clip.LayoutThumbnailRect();
     EXPECT_EQ(clip.GetThumbnailRect().Width(), 71);
     EXPECT_EQ(clip.GetThumbnailRect().Height(), 39);
     EXPECT_EQ(clip.GetThumbnailRect().left, clip.GetX() + 6);
-    item->SetLoadState(kMediaStateFailed);
+    item->SetLoadState(MediaLoadState::Unsupported);
     clip.LayoutThumbnailRect();
     EXPECT_TRUE(clip.GetThumbnailRect().IsRectEmpty());
 }

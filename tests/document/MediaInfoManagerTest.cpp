@@ -80,7 +80,7 @@ TEST_F(MediaBinListTest, RefusesAFifoAsMediaWithoutOpeningIt) {
     ASSERT_EQ(rejected.size(), 1u);
     CVideoInfo item(fifo);
     EXPECT_FALSE(item.ProbeWith(*prober));
-    EXPECT_EQ(item.GetLoadState(), kMediaStateNotReadable);
+    EXPECT_EQ(item.GetLoadState(), MediaLoadState::Unreadable);
     EXPECT_EQ(prober->calls.load(), 0);
 }
 
@@ -191,8 +191,8 @@ TEST_F(MediaBinListTest, ReadsEachItemFromItsOwnEntryWhenTheSortReordersThem) {
     bin->ReadJson(mediabin, reporter, &reports, project);
     ASSERT_EQ(bin->GetCount(), 2);
     EXPECT_EQ(bin->GetAt(0)->GetFileName(), CString(L"a-broken.mp4"));
-    EXPECT_EQ(bin->GetAt(0)->GetLoadState(), kMediaStateFailed);
-    EXPECT_EQ(bin->GetAt(1)->GetLoadState(), kMediaStateLoaded);
+    EXPECT_EQ(bin->GetAt(0)->GetLoadState(), MediaLoadState::Unsupported);
+    EXPECT_EQ(bin->GetAt(1)->GetLoadState(), MediaLoadState::Loaded);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].first, L"Decoding media file " + folder.Path("a-broken.mp4") + L"...");
     EXPECT_EQ(reports[0].second, 5);
@@ -230,11 +230,11 @@ TEST_F(MediaBinListTest, MarksVanishedFilesMissingAndQueuesThemAgainWhenTheyRetu
     bin->AddItems(items);
     std::remove(folder.files[0].c_str());
     EXPECT_TRUE(bin->RefreshMissingItems(1));
-    EXPECT_EQ(items[0]->GetLoadState(), kMediaStateMissing);
+    EXPECT_EQ(items[0]->GetLoadState(), MediaLoadState::Missing);
     EXPECT_FALSE(bin->RefreshMissingItems(0));
     folder.File("a.mp4");
     EXPECT_TRUE(bin->RefreshMissingItems(0));
-    EXPECT_EQ(items[0]->GetLoadState(), kMediaStateNew);
+    EXPECT_EQ(items[0]->GetLoadState(), MediaLoadState::NotProbed);
     EXPECT_EQ(items[0]->IsProbed(), 0);
 }
 

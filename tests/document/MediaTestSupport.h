@@ -137,11 +137,20 @@ public:
         out.height = 1080;
         return true;
     }
+    // Every header reads (the import keeps every file); headers counts them.
+    bool ReadHeader(const CMediaInfo&, CMediaProbeResult& out) override {
+        ++headers;
+        out.duration = 10.5;
+        out.width = 1920;
+        out.height = 1080;
+        return true;
+    }
     std::vector<CString> Order() const {
         std::lock_guard<std::mutex> hold(lock);
         return order;
     }
     std::atomic<int> calls{0};
+    std::atomic<int> headers{0};
     mutable std::mutex lock;
     std::vector<CString> order;
 };

@@ -131,8 +131,8 @@ TEST_F(MediaWorkerTest, ProbesPriorityItemsFirst) {
     queue.Push(items);
     EXPECT_EQ(queue.GetPendingCount(), 2u);
     ASSERT_TRUE(AdvanceUntil([&] {
-        return items[0]->GetLoadState() == kMediaStateLoaded &&
-               items[1]->GetLoadState() == kMediaStateLoaded;
+        return items[0]->GetLoadState() == MediaLoadState::Loaded &&
+               items[1]->GetLoadState() == MediaLoadState::Loaded;
     }));
     EXPECT_EQ(prober->Order(), (std::vector<CString>{L"early.mp4", L"late.mp4"}));
     EXPECT_DOUBLE_EQ(items[0]->GetDuration(), 10.5);
@@ -159,15 +159,15 @@ TEST_F(MediaWorkerTest, DraggedItemsMoveToTheFrontInTheirOrder) {
         prober);
     queue.Push(items);
     // d waits behind the priority item b; c and a follow it in the order given.
-    queue.MoveToFront({items[3], unqueued, items[0]});
+    queue.Prioritize({items[3], unqueued, items[0]});
     EXPECT_EQ(queue.GetPendingCount(), 4u);
     ASSERT_TRUE(AdvanceUntil([&] {
         return std::all_of(items.begin(), items.end(), [](const auto& item) {
-            return item->GetLoadState() == kMediaStateLoaded;
+            return item->GetLoadState() == MediaLoadState::Loaded;
         });
     }));
     EXPECT_EQ(prober->Order(), (std::vector<CString>{L"d.mp4", L"a.mp4", L"b.mp4", L"c.mp4"}));
-    EXPECT_EQ(unqueued->GetLoadState(), kMediaStateNew);
+    EXPECT_EQ(unqueued->GetLoadState(), MediaLoadState::NotProbed);
     queue.Stop();
 }
 
@@ -176,10 +176,10 @@ TEST_F(MediaWorkerTest, RemovingAQueuedItemDropsItsRequest) {
     auto item = std::make_shared<CVideoInfo>(folder.File("a.mp4"));
     CMediaInfoRequestQueue queue([&](int) { return item; }, std::make_shared<FakeProber>());
     queue.Push({item});
-    queue.Remove({item});
+    queue.Cancel({item});
     EXPECT_EQ(queue.GetPendingCount(), 0u);
     Idle(3);
-    EXPECT_EQ(item->GetLoadState(), kMediaStateNew);
+    EXPECT_EQ(item->GetLoadState(), MediaLoadState::NotProbed);
     queue.Stop();
 }
 
@@ -220,18 +220,37 @@ TEST_F(MediaWorkerTest, AMediaItemWaitsInTheAudioQueueOnlyOnce) {
         release.set_value();
         FAIL() << "the worker never took the first job";
     }
-    std::atomic<int> ran{0};
-    const auto job = [&ran] { ++ran; };
-    EXPECT_TRUE(service.QueueDecode(7, job));
-    EXPECT_FALSE(service.QueueDecode(7, job)) << "item 7 is waiting already";
-    EXPECT_TRUE(service.QueueDecode(8, job));
-    EXPECT_TRUE(service.Queue(job)) << "jobs of no item are never merged";
-    EXPECT_TRUE(service.Queue(job));
+    // Items of no file: the engine gives up at once, and the decode state still ends at 2.
+    const auto item = [](int id) {
+        auto sound = std::make_shared<CAudioInfo>(CString(L"/nonexistent/sound.wav"));
+        sound->SetId(id);
+        return sound;
+    };
+    const std::shared_ptr<CAudioInfo> a = item(7), b = item(8), dropped = item(9);
+    std::shared_ptr<CAudioInfo> freed = item(10);
+    EXPECT_TRUE(a->QueueWaveformDecode(service));
+    EXPECT_FALSE(a->QueueWaveformDecode(service)) << "item 7 is waiting already";
+    EXPECT_TRUE(b->QueueWaveformDecode(service));
+    EXPECT_TRUE(dropped->QueueWaveformDecode(service));
+    EXPECT_TRUE(freed->QueueWaveformDecode(service));
+    CAudioInfo unshared(L"/nonexistent/unshared.wav");
+    EXPECT_FALSE(unshared.QueueWaveformDecode(service)) << "a job holds its item weakly";
     EXPECT_EQ(service.GetPendingCount(), 4u);
+    EXPECT_TRUE(service.Remove(9));
+    EXPECT_FALSE(service.Remove(9));
+    // Freed while its job waits: the job is skipped, the item never touched.
+    freed.reset();
     release.set_value();
-    ASSERT_TRUE(AdvanceUntil([&] { return ran.load() == 4; }));
-    EXPECT_TRUE(service.QueueDecode(7, job)) << "once run, the item may be queued again";
+    ASSERT_TRUE(AdvanceUntil([&] {
+        return a->GetDecodeState() == kAudioDecoded && b->GetDecodeState() == kAudioDecoded &&
+               service.GetPendingCount() == 0;
+    }));
+    Idle(2);
+    EXPECT_EQ(dropped->GetDecodeState(), kAudioDecodeNotStarted);
+    EXPECT_TRUE(a->QueueWaveformDecode(service)) << "once run, the item may be queued again";
     service.Stop();
+    EXPECT_FALSE(service.Continue()) << "a decode in progress ends at the next question";
+    EXPECT_FALSE(b->QueueWaveformDecode(service));
 }
 
 TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) {
@@ -253,8 +272,8 @@ TEST_F(MediaWorkerTest, TheMediaBinListProbesAddedItemsAndStopsItsThreeWorkers) 
     bin.AddItems(items);
     ASSERT_TRUE(AdvanceUntil(
         [&] {
-            return items[0]->GetLoadState() == kMediaStateLoaded &&
-                   items[1]->GetLoadState() == kMediaStateLoaded;
+            return items[0]->GetLoadState() == MediaLoadState::Loaded &&
+                   items[1]->GetLoadState() == MediaLoadState::Loaded;
         },
         3));
     TestMedia clip(nullptr, nullptr, items[0].get(), kElementVideo);
@@ -290,7 +309,8 @@ TEST_F(MediaWorkerTest, AnEmptyMediaBinListTakesServicesInstalledAfterIt) {
     std::vector<CString> rejected;
     bin.CreateItemsForFiles({folder.File("a.mp4")}, 0, items, rejected);
     bin.AddItems(items);
-    ASSERT_TRUE(AdvanceUntil([&] { return items[0]->GetLoadState() == kMediaStateLoaded; }, 3));
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return items[0]->GetLoadState() == MediaLoadState::Loaded; }, 3));
     EXPECT_EQ(prober->calls, 1);
 
     EXPECT_FALSE(bin.AdoptServices(CMediaBinServices())) << "a list with items keeps its services";
@@ -300,3 +320,89 @@ TEST_F(MediaWorkerTest, AnEmptyMediaBinListTakesServicesInstalledAfterIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Holds the probe of one named file until released, so a test can act while it runs.
+class HeldProber : public FakeProber {
+public:
+    bool Probe(const CMediaInfo& item, CMediaProbeResult& out) override {
+        if (item.GetFileName() == L"held.mp4") {
+            started.set_value();
+            release.get_future().wait();
+        }
+        return FakeProber::Probe(item, out);
+    }
+    std::promise<void> started, release;
+};
+
+const HWND kBinWindow = reinterpret_cast<HWND>(0x20);
+
+std::vector<LPARAM> ProbedIds(const RecordingPoster& poster) {
+    std::vector<LPARAM> ids;
+    for (const PostedMessage& m : poster.Posted())
+        if (m.message == kMsgMediaItemProbed) {
+            EXPECT_EQ(m.window, kBinWindow);
+            EXPECT_EQ(m.wParam, 0u);
+            ids.push_back(m.lParam);
+        }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(MediaWorkerTest, ReportsEachProbedItemOfTheBinByIdButNotOneRemovedDuringItsProbe) {
+    ScratchFolder folder;
+    auto prober = std::make_shared<HeldProber>();
+    CMediaBinServices services;
+    services.prober = prober;
+    services.poster = poster;
+    CMediaInfoManager bin(nullptr, services);
+    bin.SetBinWindow(kBinWindow);
+    CMediaInfoManager::ItemList first, held;
+    std::vector<CString> rejected;
+    bin.CreateItemsForFiles({folder.File("a.mp4"), folder.File("b.png")}, 0, first, rejected);
+    bin.AddItems(first);
+    ASSERT_TRUE(AdvanceUntil([&] { return ProbedIds(*poster).size() == 2; }, 3));
+    EXPECT_EQ(ProbedIds(*poster), (std::vector<LPARAM>{first[0]->GetId(), first[1]->GetId()}));
+
+    bin.CreateItemsForFiles({folder.File("held.mp4")}, 0, held, rejected);
+    bin.AddItems(held);
+    std::future<void> running = prober->started.get_future();
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (running.wait_for(1ms) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < giveUp)
+        clock.Advance(10ms);
+    ASSERT_EQ(running.wait_for(0s), std::future_status::ready);
+    bin.RemoveItems(held);
+    EXPECT_EQ(held[0]->GetLoadState(), MediaLoadState::Probing) << "the probe goes on";
+    prober->release.set_value();
+    ASSERT_TRUE(AdvanceUntil([&] { return held[0]->IsProbed() == 1; }, 3));
+    Idle(3, 3);
+    EXPECT_EQ(ProbedIds(*poster).size(), 2u) << "no 1233 for an item that left the bin";
+    EXPECT_EQ(held[0]->GetLoadState(), MediaLoadState::Loaded);
+    bin.StopWorkers();
+}
+
+TEST_F(MediaWorkerTest, AStoppedQueueDropsItsWaitingRequestsAndTakesNoMore) {
+    ScratchFolder folder;
+    auto prober = std::make_shared<FakeProber>();
+    std::vector<std::shared_ptr<CMediaInfo>> items;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+        items.push_back(std::make_shared<CVideoInfo>(folder.File(name)));
+    for (int i = 0; i < 3; ++i)
+        items[size_t(i)]->SetId(i);
+    std::vector<int> reported;
+    CMediaInfoRequestQueue queue([&](int id) { return items[size_t(id)]; }, prober,
+                                 [&](int id) { reported.push_back(id); });
+    queue.Push(items);
+    EXPECT_EQ(queue.GetPendingCount(), 3u);
+    queue.Stop();
+    EXPECT_FALSE(queue.IsRunning());
+    EXPECT_EQ(queue.GetPendingCount(), 0u);
+    queue.Push(items);
+    queue.Prioritize(items);
+    EXPECT_EQ(queue.GetPendingCount(), 0u) << "a stopped queue takes nothing";
+    EXPECT_EQ(prober->calls.load(), 0);
+    EXPECT_TRUE(reported.empty());
+}

@@ -200,7 +200,7 @@ constexpr const char* kGoldenText = R"({
    },
    "mediabin" : [
       {
-         "duration" : 10.5,
+         "duration" : 315,
          "height" : 1080,
          "lastmodification" : "2024-03-05 06:07:08",
          "size" : 100,
@@ -283,7 +283,7 @@ TEST_F(ProjectFileTest, WritesTheGoldenFormOfASmallPackedProject) {
                                   "backgroundcolor": {"r": 0, "g": 0, "b": 0},
                                   "foregroundcolor": {"r": 255, "g": 255, "b": 255}},
       "mediabin": [{"type": 1, "src": "clip.mp4", "width": 1920, "height": 1080, "size": 100,
-                    "lastmodification": "2024-03-05 06:07:08", "duration": 10.5}],
+                    "lastmodification": "2024-03-05 06:07:08", "duration": 315}],
       "timeline": {
         "duration": 300, "leftselection": 0, "rightselection": 0, "playhead": 75,
         "trackcount": 2,
@@ -667,7 +667,7 @@ TEST_F(ProjectFileTest, LoadsAProjectNamingAFifoWithoutOpeningIt) {
     CTDocument& document = NewDocument();
     ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
     ASSERT_EQ(document.GetMediaInfoManager()->GetCount(), 1);
-    EXPECT_EQ(document.GetMediaInfoManager()->GetAt(0)->GetLoadState(), kMediaStateNotReadable);
+    EXPECT_EQ(document.GetMediaInfoManager()->GetAt(0)->GetLoadState(), MediaLoadState::Unreadable);
     EXPECT_EQ(Track(document, 0).GetChildCount(), 0);
     EXPECT_EQ(prober->calls.load(), 0);
 }
@@ -685,7 +685,7 @@ TEST_F(ProjectFileTest, KeepsTheMediaBinDescendingWhateverOrderTheFileStored) {
     EXPECT_EQ(bin.GetAt(0)->GetFileName(), CString(L"c.mp4"));
     EXPECT_EQ(bin.GetAt(2)->GetFileName(), CString(L"a.mp4"));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(bin.GetAt(i)->GetLoadState(), kMediaStateLoaded);
+        EXPECT_EQ(bin.GetAt(i)->GetLoadState(), MediaLoadState::Loaded);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ public:
         out.height = height;
         out.rotation = rotation;
         out.hasAudio = sound;
-        out.soundDuration = seconds;
+        out.sound.duration = seconds;
         if (thumbnail)
             out.thumbnail = thumbnail;
         return true;
@@ -41,7 +41,7 @@ protected:
         CMediaProbeResult facts;
         facts.duration = 20.0;
         facts.hasAudio = true;
-        sound->CheckFileState();
+        sound->CMediaInfo::RefreshFileState();
         sound->TakeProbeResult(facts);
         video = MakeVideo("clip.mp4");
     }

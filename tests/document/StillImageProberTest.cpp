@@ -76,7 +76,7 @@ TEST_F(StillProbeTest, TakesSizeDepthAndAThumbnailWithinTheBox) {
 TEST_F(StillProbeTest, AThumbnailSmallerThanTheBoxIsThePictureItself) {
     CImageInfo item(CString(Write("small.png", WritePng(21, 13, 2, 8, false)).c_str()));
     ASSERT_TRUE(item.ProbeWith(prober));
-    EXPECT_EQ(item.GetLoadState(), kMediaStateLoaded);
+    EXPECT_EQ(item.GetLoadState(), MediaLoadState::Loaded);
     ExpectTestPicture(item.GetThumbnail(), 21, 13);
     EXPECT_EQ(item.GetThumbnailWidth(), 21);
     EXPECT_EQ(item.GetThumbnailHeight(), 13);
@@ -123,16 +123,20 @@ TEST_F(StillProbeTest, APngAndAJpegImportAsMediaBinItemsWithTheirPictures) {
     CMediaInfoManager bin(nullptr, services);
     const CString png(Write("logo.png", WritePng(48, 30, 6, 8, false)).c_str());
     const CString jpeg(Write("photo.jpg", WriteJpeg(360, 140, false, false)).c_str());
+    const CString broken(Write("broken.png", Bytes(64, 'x')).c_str());
     CMediaInfoManager::ItemList items;
     std::vector<CString> rejected;
-    bin.CreateItemsForFiles({png, jpeg}, 0, items, rejected);
+    bin.CreateItemsForFiles({png, broken, jpeg}, 0, items, rejected);
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_TRUE(rejected.empty());
+    EXPECT_EQ(rejected, std::vector<CString>{broken}) << "no plug-in reads it";
+    // The import's header read gave the facts already.
+    EXPECT_EQ(items[0]->GetWidth(), 48);
+    EXPECT_EQ(items[0]->GetLoadState(), MediaLoadState::NotProbed);
     bin.AddItems(items);
 
     const auto loaded = [&] {
         for (const auto& item : items)
-            if (item->GetLoadState() != kMediaStateLoaded)
+            if (item->GetLoadState() != MediaLoadState::Loaded)
                 return false;
         return true;
     };
@@ -152,6 +156,10 @@ TEST_F(StillProbeTest, APngAndAJpegImportAsMediaBinItemsWithTheirPictures) {
     EXPECT_EQ(logo->GetWidth(), 48);
     EXPECT_EQ(logo->GetHeight(), 30);
     EXPECT_DOUBLE_EQ(logo->GetDuration(), 4.0);
+    EXPECT_EQ(logo->GetFormatText(), CString(L"PNG Image"));
+    EXPECT_EQ(logo->GetBitDepth(), 32);
+    EXPECT_EQ(photo->GetFormatText(), CString(L"JPG Image"));
+    EXPECT_FALSE(photo->GetImageSource()->HasPageData(-1)) << "only the thumbnail stays";
     ExpectTestPicture(logo->GetThumbnail(), 48, 30);
     EXPECT_EQ(photo->GetWidth(), 360);
     EXPECT_EQ(photo->GetHeight(), 140);

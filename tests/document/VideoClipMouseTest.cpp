@@ -39,6 +39,12 @@ TEST_F(VideoMouseTest, SelectingLeavesTheEnvelopeClosedAndDeselectingClosesIt) {
 }
 
 TEST_F(VideoMouseTest, InTheCurrentDocumentTheClipTakesItsCachedThumbnail) {
+    // The clip's thumbnail box follows the item's thumbnail: one of the video's proportions.
+    CreateDIBFactory();
+    CMediaProbeResult facts = video->GetProbeResult();
+    facts.thumbnail = GetDIBFactory()->GetDIB(160, 90, 32, 0, nullptr, nullptr, FALSE, 0);
+    video->TakeProbeResult(std::move(facts));
+    clip->LayoutThumbnailRect();
     const HBITMAP own = clip->GetThumbnail();
     video->SetId(3);
     clip->SetInPoint({1, 0});

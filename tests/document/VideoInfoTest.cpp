@@ -11,6 +11,8 @@
 #include "platform/win/TextConversion.h"
 #include "tests/engine/TestMediaWriter.h"
 
+#include <fstream>
+
 namespace {
 
 class VideoItemTest : public MediaTest {
@@ -20,8 +22,9 @@ protected:
         CreateDIBFactory();
     }
     // The file, or empty when its encoders are missing.
-    std::string Write(const std::string& name, bool sound, int rotation = 0) {
+    std::string Write(const std::string& name, bool sound, int rotation = 0, bool video = true) {
         rf::testmedia::MediaSpec spec;
+        spec.withVideo = video;
         spec.frameCount = 30;
         spec.withSound = sound;
         spec.rotation = rotation;
@@ -57,12 +60,12 @@ TEST_F(VideoItemTest, AFileWithSoundGetsASoundPartWithTheNextIdOfTheList) {
     CTDocument document;
     const std::shared_ptr<CVideoInfo> video = Probe(document, path);
     ASSERT_TRUE(video);
-    ASSERT_EQ(video->GetLoadState(), kMediaStateLoaded);
+    ASSERT_EQ(video->GetLoadState(), MediaLoadState::Loaded);
     const std::shared_ptr<CAudioInfo> sound = video->GetAudioInfo();
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->GetId(), video->GetId() + 1);
     EXPECT_EQ(sound->GetPath(), video->GetPath());
-    EXPECT_EQ(sound->GetLoadState(), kMediaStateLoaded);
+    EXPECT_EQ(sound->GetLoadState(), MediaLoadState::Loaded);
     EXPECT_NEAR(sound->GetDuration(), 1.0, 0.1);
     // Its waveform has room for a second of peaks, as a sound file probed on its own would.
     CAudioInfo alone(sound->GetPath());
@@ -84,6 +87,7 @@ TEST_F(VideoItemTest, AFileWithSoundGetsASoundPartWithTheNextIdOfTheList) {
     EXPECT_EQ(more[0]->GetId(), sound->GetId() + 1);
     // Probed again, the item keeps the sound part that clips may hold.
     video->SetProbed(0);
+    video->SetLoadState(MediaLoadState::NotProbed);
     ASSERT_TRUE(video->ProbeWith(engineProber));
     EXPECT_EQ(video->GetAudioInfo(), sound);
     document.GetMediaInfoManager()->StopWorkers();
@@ -95,7 +99,7 @@ TEST_F(VideoItemTest, AFileWithoutSoundHasNoSoundPart) {
     CTDocument document;
     const std::shared_ptr<CVideoInfo> video = Probe(document, path);
     ASSERT_TRUE(video);
-    EXPECT_EQ(video->GetLoadState(), kMediaStateLoaded);
+    EXPECT_EQ(video->GetLoadState(), MediaLoadState::Loaded);
     EXPECT_FALSE(video->GetAudioInfo());
     document.GetMediaInfoManager()->StopWorkers();
 }
@@ -132,6 +136,59 @@ TEST_F(VideoItemTest, TheThumbnailIsTheFirstPictureFittedTurnedAndFiledInTheCach
         EXPECT_TRUE(cached.IsSame(thumbnail));
         document.GetMediaInfoManager()->StopWorkers();
     }
+}
+
+TEST_F(VideoItemTest, ImportsThroughTheEngineWithTheFactsAndRefusesWhatItCannotRead) {
+    const std::string withSound = Write("with-sound.mp4", true);
+    const std::string silent = Write("silent.mp4", false);
+    const std::string tone = Write("tone.m4a", true, 0, false);
+    const std::string gone = Write("gone.mp4", false);
+    RF_REQUIRE_PATH(withSound);
+    RF_REQUIRE_PATH(tone);
+    const std::string fake = folder.path + "/fake.mp4";
+    std::ofstream(fake, std::ios::binary) << "not a movie at all";
+    CMediaBinServices services;
+    services.prober = std::make_shared<CEngineMediaProber>(
+        QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+    CMediaInfoManager bin(nullptr, services);
+    CMediaInfoManager::ItemList items;
+    std::vector<CString> rejected;
+    const auto wide = [](const std::string& path) { return CString(Utf8ToWide(path).c_str()); };
+    bin.CreateItemsForFiles({wide(withSound), wide(fake), wide(silent), wide(tone), wide(gone)}, 0,
+                            items, rejected);
+    EXPECT_EQ(rejected, std::vector<CString>{wide(fake)});
+    ASSERT_EQ(items.size(), 4u);
+    // The header read gave the facts already, in the order of the paths.
+    const auto video = std::dynamic_pointer_cast<CVideoInfo>(items[0]);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->GetLoadState(), MediaLoadState::NotProbed);
+    EXPECT_EQ(video->GetWidth(), 160);
+    EXPECT_NEAR(video->GetFrameRate(), 30.0, 0.01);
+    EXPECT_FALSE(video->GetFormatText().IsEmpty());
+    ASSERT_TRUE(video->GetAudioInfo());
+    EXPECT_EQ(video->GetAudioInfo()->GetId(), video->GetId() + 1);
+    EXPECT_EQ(video->GetAudioInfo()->GetSampleRate(), 48000);
+    EXPECT_GT(video->GetAudioInfo()->GetChannels(), 0);
+    EXPECT_EQ(video->GetAudioFormatText(), video->GetAudioInfo()->GetFormatText());
+    EXPECT_FALSE(std::dynamic_pointer_cast<CVideoInfo>(items[1])->GetAudioInfo());
+    const auto sound = std::dynamic_pointer_cast<CAudioInfo>(items[2]);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->GetSampleRate(), 48000);
+    EXPECT_GT(sound->GetBitRate(), 0);
+    EXPECT_GT(sound->GetPeakCount(), 0);
+    EXPECT_NEAR(sound->GetDuration(), 1.0, 0.1);
+    // Deleted between the import and its probe.
+    ::unlink(gone.c_str());
+    EXPECT_FALSE(items[3]->Load(0));
+    EXPECT_EQ(items[3]->GetLoadState(), MediaLoadState::Missing);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(items[i]->Load(0));
+        EXPECT_EQ(items[i]->GetLoadState(), MediaLoadState::Loaded);
+    }
+    EXPECT_GT(video->GetThumbnailWidth(), 0);
+    EXPECT_EQ(video->GetAudioInfo()->GetLoadState(), MediaLoadState::Loaded);
+    bin.StopWorkers();
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(CaptionCoverTest, MissingMediaIsMarkedAndTheGraphRebuiltOnlyOnAChange) {
     EXPECT_TRUE(view.invalidated.empty());
 
     const int state = video->GetLoadState();
-    video->SetLoadState(kMediaStateMissing);
+    video->SetLoadState(MediaLoadState::Missing);
     EXPECT_TRUE(document.UpdateOfflineMedia());
     EXPECT_EQ(clip->IsMissing(), 1);
     EXPECT_EQ(still->IsMissing(), 0);

@@ -308,7 +308,7 @@ TEST_F(DropsTest, AddAtPlayheadTakesTheLowestFreeTrack) {
     second->m_selected = 1;
     CMediaInfo* unloaded = Import("unloaded.mp4");
     unloaded->m_selected = 1;
-    unloaded->SetLoadState(kMediaStateMissing);
+    unloaded->SetLoadState(MediaLoadState::Missing);
     document.SetPlayheadTime(Sec(10));
     const struct {
         const char* name;

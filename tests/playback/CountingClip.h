@@ -39,7 +39,7 @@ inline std::unique_ptr<CVideoInfo> ProbeCountingClip() {
     auto item =
         std::make_unique<CVideoInfo>(CString(Utf8ToWide(SharedCountingClip().path).c_str()));
     CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-    item->CheckFileState();
+    item->CMediaInfo::RefreshFileState();
     if (!item->ProbeWith(prober))
         return nullptr;
     return item;

@@ -377,7 +377,7 @@ TEST_F(StillFramesTest, OverlaysCoverTheCanvasCentred) {
 }
 
 TEST_F(StillFramesTest, AStillComesFromTheFrameCacheOrBecomesATransparentBlank) {
-    CMediaInfo item(L"/nonexistent/still.png", kMediaKindImage);
+    CImageInfo item(L"/nonexistent/still.png");
     item.SetId(7);
     auto cache = CreateMainFrameCache(nullptr);
     CDIBPtr cached = GetDIBFactory()->GetDIB(64, 48, 32, 0, nullptr, nullptr, FALSE, 0);

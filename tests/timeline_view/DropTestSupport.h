@@ -17,7 +17,7 @@ public:
         out.width = 1920;
         out.height = 1080;
         out.hasAudio = sound;
-        out.soundDuration = sound ? 4.0 : 0.0;
+        out.sound.duration = sound ? 4.0 : 0.0;
         return true;
     }
     bool sound = false;
