@@ -66,9 +66,10 @@ TEST_F(ShippedProfiles, EveryFormatAtEveryScaleLoadsWithUsableLists) {
                     EXPECT_LT(list->defaultIndex, static_cast<int>(list->values.size()));
                     const bool audio = list == &p.audioCodecs || list == &p.audioChannels ||
                                        list == &p.audioBitrates || list == &p.audioSampleRates;
-                    if (!(gif && audio))
+                    if (!(gif && audio)) {
                         for (const CString& value : list->values)
                             EXPECT_FALSE(value.IsEmpty()) << "no empty entries";
+                    }
                 }
                 EXPECT_EQ(Default(p.frameSizes) == L"N/A", sound);
                 EXPECT_EQ(Default(p.audioCodecs).IsEmpty(), gif) << "a GIF carries no sound";
@@ -189,8 +190,9 @@ TEST_F(ShippedProduction, EachFormatsDefaultsProduceAFileThatProbesBack) {
         Callback callback;
         ASSERT_TRUE(document->BuildProduceGraph(out, &callback));
         EXPECT_EQ(callback.status, QorVE::kJobDone);
-        if (c.magic)
+        if (c.magic) {
             EXPECT_EQ(Magic(path).substr(c.offset, std::strlen(c.magic)), c.magic);
+        }
         QorVE::ComPtr<QorVE::QorVEMediaInfo> info(
             QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
                 ->OpenMediaInfo(out.outputPath.GetString(), 0),
