@@ -73,8 +73,8 @@ MoveOutcome CopyThenReplace(const std::filesystem::path& from, const std::filesy
         const ssize_t got = read(source.Get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || (got > 0 && !WriteAll(target.Get(), buffer.data(),
-                                             static_cast<std::size_t>(got)))) {
+        if (got < 0 ||
+            (got > 0 && !WriteAll(target.Get(), buffer.data(), static_cast<std::size_t>(got)))) {
             LogError(kLog, "the copy to %s failed: %s", partial.c_str(), std::strerror(errno));
             outcome = MoveOutcome::Failed;
             break;
@@ -102,8 +102,8 @@ MoveOutcome CopyThenReplace(const std::filesystem::path& from, const std::filesy
 } // namespace
 
 std::filesystem::path MakeFileBeside(const std::filesystem::path& target, const char* suffix) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + "-XXXXXX"))
-                              .string() + suffix;
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string() + suffix;
     const int fd = mkstemps(pattern.data(), static_cast<int>(std::strlen(suffix)));
     if (fd < 0) {
         LogError(kLog, "cannot make a file beside %s: %s", target.c_str(), std::strerror(errno));
@@ -113,8 +113,7 @@ std::filesystem::path MakeFileBeside(const std::filesystem::path& target, const 
     return pattern;
 }
 
-MoveOutcome MoveFileWithProgress(const std::filesystem::path& from,
-                                 const std::filesystem::path& to,
+MoveOutcome MoveFileWithProgress(const std::filesystem::path& from, const std::filesystem::path& to,
                                  const MoveProgressFunction& progress) {
     struct stat info {};
     if (lstat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {

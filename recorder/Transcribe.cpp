@@ -322,9 +322,8 @@ int CTranscribe::InitRecorders() {
     if (!mark.imagePath || !*mark.imagePath)
         mark.shown = 0;
     if (mark.shown && !mark.picture) {
-        auto bitmap = Gdiplus::Bitmap::FromFile(m_watermarkPathText.empty()
-                                                    ? L""
-                                                    : Utf16ToWide(m_watermarkPathText).c_str());
+        auto bitmap = Gdiplus::Bitmap::FromFile(
+            m_watermarkPathText.empty() ? L"" : Utf16ToWide(m_watermarkPathText).c_str());
         Gdiplus::BitmapData data;
         if (bitmap && bitmap->GetLastStatus() == Gdiplus::Ok && bitmap->GetWidth() > 0) {
             const Gdiplus::Rect all(0, 0, static_cast<INT>(bitmap->GetWidth()),
@@ -339,10 +338,9 @@ int CTranscribe::InitRecorders() {
                                     static_cast<std::ptrdiff_t>(row) * data.Stride,
                                 static_cast<std::size_t>(rowBytes));
                 bitmap->UnlockBits(&data);
-                m_watermarkPicture = std::make_unique<RecorderPicture>(
-                    RecorderPicture{static_cast<int32_t>(data.Width),
-                                    static_cast<int32_t>(data.Height), rowBytes, 0,
-                                    m_watermarkPixels.data()});
+                m_watermarkPicture = std::make_unique<RecorderPicture>(RecorderPicture{
+                    static_cast<int32_t>(data.Width), static_cast<int32_t>(data.Height), rowBytes,
+                    0, m_watermarkPixels.data()});
                 mark.picture = m_watermarkPicture.get();
             }
         }
@@ -403,8 +401,8 @@ int CTranscribe::InitRecorders() {
     }
     Exports& e = *m_exports;
     const auto find = [](HMODULE module, const char* name, auto& slot) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
-            GetProcAddress(module, name));
+        slot =
+            reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(module, name));
     };
     find(m_videoLibrary, RF_EXPORT_INIT_VIDEO_RECORDER, e.initVideo);
     find(m_videoLibrary, RF_EXPORT_START_VIDEO_RECORDER, e.startVideo);
@@ -541,8 +539,8 @@ void CTranscribe::StopForDiscard() {
 
 CString CTranscribe::DefaultTarget() {
     const CString folder = ReadSettings().outputFolder;
-    const CString name = LoadLangIniString(kSection, L"IDS_STATIC_TRANSCRIBE_SAVE_DEFAULT_NAME",
-                                           L"Capture");
+    const CString name =
+        LoadLangIniString(kSection, L"IDS_STATIC_TRANSCRIBE_SAVE_DEFAULT_NAME", L"Capture");
     for (int n = 1;; ++n) {
         CString target;
         target.Format(L"%s/%s-%d.mp4", folder.GetString(), name.GetString(), n);
@@ -556,10 +554,9 @@ bool CTranscribe::ChooseTarget(CString& target, bool& cancelled) {
         LoadLangIniString(kSection, L"IDS_STATIC_TRANSCRIBE_SAVE_FILTER", L"MPEG-4 Video Files") +
         L" (*.mp4)|*.mp4|";
     const CString suggested =
-        LoadLangIniString(kSection, L"IDS_STATIC_TRANSCRIBE_SAVE_FILE_NAME", L"Recorder") +
-        L".mp4";
-    const CString title = LoadLangIniString(kSection, L"IDS_STATIC_TRANSCRIBE_SAVE_TITLE",
-                                            L"Save File");
+        LoadLangIniString(kSection, L"IDS_STATIC_TRANSCRIBE_SAVE_FILE_NAME", L"Recorder") + L".mp4";
+    const CString title =
+        LoadLangIniString(kSection, L"IDS_STATIC_TRANSCRIBE_SAVE_TITLE", L"Save File");
     const CString initialFolder = ReadSettings().outputFolder;
     for (;;) {
         CFileDialog dialog(FALSE, L".mp4", suggested.GetString(),
@@ -697,9 +694,9 @@ void CTranscribe::FreeBlocks() {
 void CTranscribe::DeleteWorkingFiles() {
     const RecorderVideoBlock* video = m_record.video;
     const RecorderAudioBlock* sound = m_record.sound;
-    for (const uint16_t* name : {video ? video->videoFile : nullptr,
-                                 sound ? sound->microphoneFile : nullptr,
-                                 sound ? sound->systemSoundFile : nullptr}) {
+    for (const uint16_t* name :
+         {video ? video->videoFile : nullptr, sound ? sound->microphoneFile : nullptr,
+          sound ? sound->systemSoundFile : nullptr}) {
         const std::filesystem::path path = PathOf(name);
         if (!path.empty() && Exists(path) && unlink(path.c_str()) != 0)
             LogWarning(kLog, "cannot delete %s: %s", path.c_str(), std::strerror(errno));
