@@ -113,8 +113,9 @@ std::filesystem::path MakeFileBeside(const std::filesystem::path& target, const 
     return pattern;
 }
 
-MoveOutcome MoveFileWithProgress(const std::filesystem::path& from, const std::filesystem::path& to,
-                                 const MoveProgressFunction& progress) {
+MoveOutcome MoveFileWithProgressW(const std::filesystem::path& from,
+                                  const std::filesystem::path& to,
+                                  const MoveProgressFunction& progress) {
     struct stat info {};
     if (lstat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         LogError(kLog, "nothing to move at %s", from.c_str());

@@ -15,8 +15,9 @@ using MoveProgressFunction = std::function<bool(std::uint64_t transferred, std::
 
 // Never deletes or truncates an existing target unless the move succeeded; a failed or
 // cancelled copy leaves only what was there before.
-MoveOutcome MoveFileWithProgress(const std::filesystem::path& from, const std::filesystem::path& to,
-                                 const MoveProgressFunction& progress);
+MoveOutcome MoveFileWithProgressW(const std::filesystem::path& from,
+                                  const std::filesystem::path& to,
+                                  const MoveProgressFunction& progress);
 
 // A new, empty file beside `target` that nobody else can have made (created exclusively,
 // mode 0600), named after it with `suffix` at the end; empty on failure, with a log line.

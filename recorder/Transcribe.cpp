@@ -875,7 +875,7 @@ bool CTranscribe::MoveProgress(std::uint64_t transferred, std::uint64_t total,
 
 unsigned CTranscribe::MoveFileThread(CTranscribe* session) {
     session->m_lastPercent.store(0);
-    const MoveOutcome outcome = MoveFileWithProgress(
+    const MoveOutcome outcome = MoveFileWithProgressW(
         PathOf(session->m_record.video ? session->m_record.video->videoFile : nullptr),
         NativePath(session->m_target.GetString()),
         [session](std::uint64_t transferred, std::uint64_t total) {

@@ -10,7 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using recorder::MoveFileWithProgress;
+using recorder::MoveFileWithProgressW;
 using recorder::MoveOutcome;
 
 std::string ReadText(const fs::path& path) {
@@ -44,7 +44,7 @@ TEST(FileMoveTest, WithinOneFileSystemItIsARenameWithoutReports) {
     WriteBytes(from, 3 << 20);
     std::ofstream(to) << "old";
     int reports = 0;
-    EXPECT_EQ(MoveFileWithProgress(from, to, [&](auto, auto) { return ++reports, true; }),
+    EXPECT_EQ(MoveFileWithProgressW(from, to, [&](auto, auto) { return ++reports, true; }),
               MoveOutcome::Moved);
     EXPECT_EQ(reports, 0);
     EXPECT_FALSE(fs::exists(from));
@@ -61,13 +61,13 @@ TEST(FileMoveTest, AcrossFileSystemsItCopiesInChunksThenReplacesTheTarget) {
     WriteBytes(from, (3 << 20) + 5);
     std::ofstream(to) << "old";
     std::vector<std::uint64_t> seen;
-    EXPECT_EQ(MoveFileWithProgress(from, to,
-                                   [&](std::uint64_t done, std::uint64_t total) {
-                                       EXPECT_EQ(total, (3u << 20) + 5);
-                                       EXPECT_EQ(ReadText(to), "old");
-                                       seen.push_back(done);
-                                       return true;
-                                   }),
+    EXPECT_EQ(MoveFileWithProgressW(from, to,
+                                    [&](std::uint64_t done, std::uint64_t total) {
+                                        EXPECT_EQ(total, (3u << 20) + 5);
+                                        EXPECT_EQ(ReadText(to), "old");
+                                        seen.push_back(done);
+                                        return true;
+                                    }),
               MoveOutcome::Moved);
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{1 << 20, 2 << 20, 3 << 20, (3 << 20) + 5}));
     EXPECT_FALSE(fs::exists(from));
@@ -85,7 +85,7 @@ TEST(FileMoveTest, ACancelledCopyLeavesTheSourceAndTheOldTarget) {
     WriteBytes(from, 3 << 20);
     std::ofstream(to) << "old";
     int reports = 0;
-    EXPECT_EQ(MoveFileWithProgress(from, to, [&](auto, auto) { return ++reports < 2; }),
+    EXPECT_EQ(MoveFileWithProgressW(from, to, [&](auto, auto) { return ++reports < 2; }),
               MoveOutcome::Cancelled);
     EXPECT_EQ(reports, 2);
     EXPECT_TRUE(fs::exists(from));
@@ -96,7 +96,7 @@ TEST(FileMoveTest, ACancelledCopyLeavesTheSourceAndTheOldTarget) {
 TEST(FileMoveTest, NothingToMoveFails) {
     TempFolder folder;
     std::ofstream(folder.File("target.mp4")) << "old";
-    EXPECT_EQ(MoveFileWithProgress(folder.File("none.mp4"), folder.File("target.mp4"), {}),
+    EXPECT_EQ(MoveFileWithProgressW(folder.File("none.mp4"), folder.File("target.mp4"), {}),
               MoveOutcome::Failed);
     EXPECT_EQ(ReadText(folder.File("target.mp4")), "old");
 }
