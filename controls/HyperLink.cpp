@@ -1,5 +1,6 @@
 #include "controls/HyperLink.h"
 
+#include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/WinUser.h"
@@ -9,9 +10,6 @@
 #include <utility>
 
 namespace {
-
-// The tip waits this long under a resting mouse, as the toolkit's tooltips do.
-constexpr UINT kTipDelayMs = 500;
 
 CHyperLink::Opener& OpenerSlot() {
     static CHyperLink::Opener opener;
@@ -118,14 +116,6 @@ void CHyperLink::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CHyperLink::ShowTooltip() {
-    if (m_tooltip.IsEmpty())
-        return;
-    if (!m_tip.GetSafeHwnd() && !m_tip.Create(this)) {
+    if (!ShowTipBelow(m_tip, *this, m_tooltip))
         LogWarning("controls", "link: no tip window for its tooltip");
-        return;
-    }
-    CRect window;
-    GetWindowRect(&window);
-    m_tip.SetTipText(L"", m_tooltip);
-    m_tip.ShowTipWindow(POINT{window.left, window.bottom + 2}, 0, kTipDelayMs);
 }

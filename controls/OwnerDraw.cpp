@@ -1,6 +1,7 @@
 #include "controls/OwnerDraw.h"
 
 #include "controls/ThemeImage.h"
+#include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinControls.h"
 
 #include <algorithm>
@@ -98,4 +99,18 @@ void PaintParentBackground(const CWnd& child, CDC& dc) {
 
 void MakeOwnerDrawButton(CWnd& button) {
     button.ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW, SWP_FRAMECHANGED);
+}
+
+bool ShowTipBelow(CTipWindow& tip, CWnd& control, const CString& text) {
+    // The tip waits this long under a resting mouse, as the toolkit's tooltips do.
+    constexpr UINT kTipDelayMs = 500;
+    if (text.IsEmpty())
+        return true;
+    if (!tip.GetSafeHwnd() && !tip.Create(&control))
+        return false;
+    CRect window;
+    control.GetWindowRect(&window);
+    tip.SetTipText(L"", text);
+    tip.ShowTipWindow(POINT{window.left, window.bottom + 2}, 0, kTipDelayMs);
+    return true;
 }

@@ -1,6 +1,7 @@
 // What the owner-drawn controls share: the copy of a theme image strip each control keeps, the
 // blend every strip is drawn with, the memory buffer of a flicker-free paint, hover tracking,
-// the click report of the image buttons and the double-click rewrite. Main thread only.
+// the click report of the image buttons, the double-click rewrite and the tip under a control.
+// Main thread only.
 #pragma once
 
 #include "platform/mfc/DC.h"
@@ -9,6 +10,11 @@
 #include "platform/win/Rect.h"
 
 class CThemeImage;
+class CTipWindow;
+
+// Shows the text in the control's tip, made when missing, under the control after the toolkit's
+// resting delay; nothing for an empty text. False when the tip window cannot be made.
+bool ShowTipBelow(CTipWindow& tip, CWnd& control, const CString& text);
 
 // The four values of a theme image a control receives; the bitmap stays the theme's.
 struct StripImage {

@@ -3,10 +3,52 @@
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "platform/mfc/DC.h"
+#include "platform/mfc/ResourcePictures.h"
+#include "platform/win/Log.h"
+
+#include <algorithm>
+
+CThemedButton::~CThemedButton() {
+    DestroyIconHandle();
+}
 
 void CThemedButton::SetTheme(int theme) {
     m_theme = theme;
     Invalidate();
+}
+
+void CThemedButton::SetChecked(BOOL checked) {
+    if (IsCheckBox()) {
+        SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
+        return;
+    }
+    const int value = checked ? 1 : 0;
+    if (m_pushChecked == value)
+        return;
+    m_pushChecked = value;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+BOOL CThemedButton::IsChecked() const {
+    if (IsCheckBox())
+        return GetCheck() == BST_CHECKED;
+    return m_pushChecked;
+}
+
+void CThemedButton::SetIcon(HICON icon, CSize size) {
+    if (icon != m_icon)
+        DestroyIconHandle();
+    m_icon = icon;
+    m_iconSize = icon ? size : CSize();
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+void CThemedButton::DestroyIconHandle() {
+    if (m_icon)
+        ::DestroyIcon(m_icon);
+    m_icon = nullptr;
 }
 
 bool CThemedButton::IsCheckBox() const {
@@ -46,8 +88,8 @@ void CThemedButton::OnPaint() {
     UINT wrap = (style & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
 
     if (IsCheckBox()) {
-        // A check box sits on its dialog: only its square is drawn in the button face.
-        PaintParentBackground(*this, dc);
+        const COLORREF textColor = PaintCheckBackground(dc, rc);
+        dc.SetTextColor(enabled ? textColor : kDisabledText);
         const int box = CDpiScale::ScaleX(13);
         const CRect square(0, (rc.Height() - box) / 2, box, (rc.Height() - box) / 2 + box);
         const COLORREF edge = m_hot && enabled ? kHotBorder : kBorder;
@@ -88,20 +130,55 @@ void CThemedButton::OnPaint() {
         }
         dc.DrawText(text, &label, wrap | DT_LEFT);
     } else {
-        dc.FillSolidRect(rc, pushed ? kPressedFace : kFace);
+        dc.FillSolidRect(rc, pushed || m_pushChecked ? kPressedFace : kFace);
         CBrush border(m_hot && enabled ? kHotBorder : kBorder);
         dc.FrameRect(&rc, &border);
-        CRect label = rc;
-        if (style & BS_MULTILINE) {
-            CRect measure = rc;
-            dc.DrawText(text, &measure, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
-            label.top = (rc.Height() - measure.Height()) / 2;
-        }
-        dc.DrawText(text, &label, wrap | DT_CENTER);
+        DrawIconAndCaption(dc, text, rc, wrap);
     }
     if (old)
         dc.SelectObject(old);
     paint.Flush();
+}
+
+COLORREF CThemedButton::PaintCheckBackground(CDC& dc, const CRect& rc) {
+    // A check box sits on its dialog: only its square is drawn in the button face.
+    if (CWnd* parent = GetParent()) {
+        dc.SetTextColor(kText);
+        const auto answer =
+            parent->SendMessage(WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                reinterpret_cast<LPARAM>(GetSafeHwnd()));
+        // The system's button face is the default answer: the parent has no colours of its own.
+        const auto brush = reinterpret_cast<HBRUSH>(answer);
+        if (brush && brush != ::GetSysColorBrush(COLOR_BTNFACE)) {
+            ::FillRect(dc.GetSafeHdc(), &rc, brush);
+            return dc.GetTextColor();
+        }
+    }
+    PaintParentBackground(*this, dc);
+    return kText;
+}
+
+void CThemedButton::DrawIconAndCaption(CDC& dc, const CString& text, const CRect& rc, UINT wrap) {
+    CRect label = rc;
+    if (m_icon) {
+        const int gap = text.IsEmpty() ? 0 : CDpiScale::ScaleX(6);
+        const int textWidth = text.IsEmpty() ? 0 : dc.GetTextExtent(text).cx;
+        const int width = std::min<int>(m_iconSize.cx + gap + textWidth, rc.Width());
+        const int left = rc.left + (rc.Width() - width) / 2;
+        ::DrawIconEx(dc.GetSafeHdc(), left, rc.top + (rc.Height() - m_iconSize.cy) / 2, m_icon,
+                     m_iconSize.cx, m_iconSize.cy, 0, nullptr, DI_NORMAL);
+        if (text.IsEmpty())
+            return;
+        label.left = left + m_iconSize.cx + gap;
+        dc.DrawText(text, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
+        return;
+    }
+    if (wrap & DT_WORDBREAK) {
+        CRect measure = rc;
+        dc.DrawText(text, &measure, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
+        label.top = (rc.Height() - measure.Height()) / 2;
+    }
+    dc.DrawText(text, &label, wrap | DT_CENTER);
 }
 
 void CThemedButton::OnMouseMove(UINT flags, CPoint point) {
@@ -110,6 +187,7 @@ void CThemedButton::OnMouseMove(UINT flags, CPoint point) {
         m_tracking = ::TrackMouseEvent(&tme);
         m_hot = 1;
         Invalidate(FALSE);
+        ShowTooltip();
     }
     CButton::OnMouseMove(flags, point);
 }
@@ -117,6 +195,28 @@ void CThemedButton::OnMouseMove(UINT flags, CPoint point) {
 void CThemedButton::OnMouseLeave() {
     m_tracking = 0;
     m_hot = 0;
+    HideTooltip();
     Invalidate(FALSE);
     CButton::OnMouseLeave();
+}
+
+void CThemedButton::OnLButtonDown(UINT flags, CPoint point) {
+    HideTooltip();
+    CButton::OnLButtonDown(flags, point);
+}
+
+void CThemedButton::OnDestroy() {
+    if (m_tip.GetSafeHwnd())
+        m_tip.DestroyWindow();
+    CButton::OnDestroy();
+}
+
+void CThemedButton::ShowTooltip() {
+    if (!ShowTipBelow(m_tip, *this, m_tooltip))
+        LogWarning("controls", "button: no tip window for its tooltip");
+}
+
+void CThemedButton::HideTooltip() {
+    if (m_tip.GetSafeHwnd())
+        m_tip.HideTipWindow();
 }

@@ -1,5 +1,8 @@
 // The pages of the properties pane in stacking order. Each group of pages lists its rows with
 // their places in that order; a type without a page has no row, so its properties are not shown.
+#include "property_panel/PropertyAdjustmentLayerBlurPages.h"
+#include "property_panel/PropertyAdjustmentLayerDirectionPages.h"
+#include "property_panel/PropertyAdjustmentLayerEffectSliderPages.h"
 #include "property_panel/PropertyAdjustmentLayerListPages.h"
 #include "property_panel/PropertyAdjustmentLayerSliderPages.h"
 #include "property_panel/PropertyAdjustmentLayerToneSliderPages.h"
@@ -48,6 +51,23 @@ std::vector<PlacedPageRow> ColourPageRows() {
     };
 }
 
+// The effect filters' pages: blur-type and direction buttons, and their slider rows.
+std::vector<PlacedPageRow> EffectPageRows() {
+    return {
+        FilterRow<CPropertyAdjustmentLayerBlurSettingsWnd>(7),
+        FilterRow<CPropertyAdjustmentLayerLCESettingsWnd>(10),
+        FilterRow<CPropertyAdjustmentLayerSharpenSettingsWnd>(11),
+        FilterRow<CPropertyAdjustmentLayerVibranceSettingsWnd>(12),
+        FilterRow<CPropertyAdjustmentLayerVignetteSettingsWnd>(13),
+        FilterRow<CPropertyAdjustmentLayerMirrorSettingsWnd>(25),
+        FilterRow<CPropertyAdjustmentLayerColorFenceSettingsWnd>(26),
+        FilterRow<CPropertyAdjustmentLayerSeasonSettingsWnd>(27),
+        FilterRow<CPropertyAdjustmentLayerShakeSettingsWnd>(28),
+        FilterRow<CPropertyAdjustmentLayerPaneSettingsWnd>(29),
+        FilterRow<CPropertyAdjustmentLayerBlurrSettingsWnd>(32),
+    };
+}
+
 std::vector<PropertyPageRow>
 InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
     std::vector<PlacedPageRow> placed;
@@ -66,6 +86,6 @@ InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
 
 const std::vector<PropertyPageRow>& PropertyPageTable() {
     static const std::vector<PropertyPageRow> table =
-        InStackingOrder({SliderPageRows(), ColourPageRows()});
+        InStackingOrder({SliderPageRows(), ColourPageRows(), EffectPageRows()});
     return table;
 }

@@ -1,5 +1,8 @@
 #include "controls/ThemedButton.h"
 
+#include "platform/mfc/DC.h"
+#include "platform/mfc/ResourcePictures.h"
+#include "platform/mfc/WindowClass.h"
 #include "tests/controls/ControlFixture.h"
 
 using namespace rf::mfc;
@@ -77,4 +80,116 @@ TEST_F(ThemedButtonTest, OtherThemesKeepTheStandardLook) {
     Make(b, BS_PUSHBUTTON, L"OK");
     b.SetTheme(0);
     EXPECT_NE(Pixel(b.GetSafeHwnd(), 3, 3), CThemedButton::kFace);
+}
+
+namespace {
+
+constexpr COLORREF kIconColor = RGB(0xE0, 0x20, 0x20);
+
+// A solid 16 x 16 icon of the icon colour.
+HICON SolidIcon() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* pixels = static_cast<DWORD*>(bits);
+    for (int i = 0; i < 16 * 16; ++i)
+        pixels[i] = 0xFF000000u | (GetRValue(kIconColor) << 16) | (GetGValue(kIconColor) << 8) |
+                    GetBValue(kIconColor);
+    ICONINFO icon{TRUE, 0, 0, nullptr, color};
+    HICON made = CreateIconIndirect(&icon);
+    ::DeleteObject(color);
+    return made;
+}
+
+// A panel that gives its buttons colours of its own.
+class ColouringPanel : public CWnd {
+public:
+    static constexpr COLORREF kBackground = RGB(0x10, 0x60, 0x30);
+    static constexpr COLORREF kLabel = RGB(0xF0, 0xE0, 0x10);
+
+protected:
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override {
+        if (ctlColor != CTLCOLOR_BTN)
+            return CWnd::OnCtlColor(dc, wnd, ctlColor);
+        dc->SetTextColor(kLabel);
+        return static_cast<HBRUSH>(m_brush);
+    }
+
+private:
+    CBrush m_brush{kBackground};
+};
+
+} // namespace
+
+TEST_F(ThemedButtonTest, ACheckedPushButtonIsHeldDownAndNoClickChangesIt) {
+    CThemedButton b;
+    Make(b, BS_PUSHBUTTON, L"Gaussian");
+    b.SetChecked(TRUE);
+    EXPECT_TRUE(b.IsChecked());
+    EXPECT_EQ(b.GetCheck(), BST_UNCHECKED) << "the standard button knows nothing of it";
+    EXPECT_EQ(Pixel(b.GetSafeHwnd(), 3, 3), CThemedButton::kPressedFace);
+    Click(Screen(b, 60, 15), Screen(b, 60, 15));
+    EXPECT_EQ(Notes(), std::vector<WORD>{BN_CLICKED});
+    EXPECT_TRUE(b.IsChecked());
+    EXPECT_EQ(Pixel(b.GetSafeHwnd(), 3, 3), CThemedButton::kPressedFace);
+    b.SetChecked(FALSE);
+    EXPECT_EQ(Pixel(b.GetSafeHwnd(), 3, 3), CThemedButton::kFace);
+}
+
+TEST_F(ThemedButtonTest, TheIconStandsLeftOfTheCaptionAndTheButtonOwnsIt) {
+    CThemedButton b;
+    Make(b, BS_PUSHBUTTON, L"Blur");
+    const auto iconColumns = [&] {
+        std::vector<int> columns;
+        for (int x = 0; x < 120; ++x)
+            if (Pixel(b.GetSafeHwnd(), x, 15) == kIconColor)
+                columns.push_back(x);
+        return columns;
+    };
+    EXPECT_TRUE(iconColumns().empty());
+    const HICON first = SolidIcon();
+    ASSERT_NE(first, nullptr);
+    b.SetIcon(first, CSize(16, 16));
+    const std::vector<int> columns = iconColumns();
+    ASSERT_EQ(columns.size(), 16u);
+    EXPECT_LT(columns.back(), 60) << "left of the middle, the caption to its right";
+    EXPECT_GT(columns.front(), 0);
+
+    b.SetIcon(SolidIcon(), CSize(8, 8));
+    EXPECT_FALSE(::DestroyIcon(first)) << "the button let its first icon go";
+    EXPECT_EQ(iconColumns().size(), 8u);
+    b.SetIcon(nullptr, CSize(16, 16));
+    EXPECT_TRUE(iconColumns().empty());
+}
+
+TEST_F(ThemedButtonTest, ItsTipWaitsUnderARestingMouseAndAPressHidesIt) {
+    CThemedButton b;
+    Make(b, BS_PUSHBUTTON, L"Directional");
+    Hover(Screen(b, 60, 15));
+    EXPECT_FALSE(b.TipWindow().GetSafeHwnd()) << "no tooltip, no tip";
+    Hover(Screen(b, 400, 300));
+    b.SetTooltip(L"Directional Blur");
+    Hover(Screen(b, 60, 15));
+    ASSERT_TRUE(b.TipWindow().GetSafeHwnd());
+    EXPECT_TRUE(b.TipWindow().IsShowPending());
+    EXPECT_EQ(b.TipWindow().GetText(), CString(L"Directional Blur"));
+    Click(Screen(b, 60, 15), Screen(b, 60, 15));
+    EXPECT_FALSE(b.TipWindow().IsShowPending());
+}
+
+TEST_F(ThemedButtonTest, ARadioButtonTakesItsParentsColours) {
+    ColouringPanel panel;
+    ASSERT_TRUE(panel.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE,
+                             CRect(0, 0, 300, 200), &parent, 950));
+    CThemedButton b;
+    ASSERT_TRUE(b.Create(L"Vertical", WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON, RECT{10, 10, 130, 40},
+                         &panel, kId));
+    b.SetTheme(CThemedButton::kDarkTheme);
+    EXPECT_EQ(Pixel(b.GetSafeHwnd(), 115, 3), ColouringPanel::kBackground);
+    EXPECT_EQ(Pixel(b.GetSafeHwnd(), 6, 15), CThemedButton::kFace) << "the box keeps its face";
 }

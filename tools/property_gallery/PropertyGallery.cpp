@@ -47,7 +47,8 @@ constexpr wchar_t kProductKey[] = L"Software\\Qor Systems\\Kestra Reelforge\\40"
 
 class CGalleryApp : public CWinApp {
 public:
-    explicit CGalleryApp(int dpi) : CWinApp(L"property_gallery"), m_dpi(dpi) {}
+    CGalleryApp(int dpi, bool effects)
+        : CWinApp(L"property_gallery"), m_dpi(dpi), m_effects(effects) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -106,6 +107,8 @@ public:
 
         const auto first = AddClip(0);
         const auto second = AddClip(10);
+        if (m_effects)
+            return ShowEffectPages(*first);
         Show(m_panes[0],
              {AddFilter<CAdjustmentLayerEmbossSettings>(*first, CFilterPropertyEmboss::kSubId,
                                                         [](auto& s) { s.Azimuth = 135; }),
@@ -141,6 +144,63 @@ public:
     }
 
 private:
+    // property_gallery [dpi] effects: the effect filters' pages in the three panes: blur
+    // (directional, its angle shown), glowtune, sharpen and vibrance; mirror (vertical), four
+    // seasons, vignette and colour fence; shake, pane and blur background (Gaussian, its angle
+    // hidden).
+    BOOL ShowEffectPages(const CTElement& clip) {
+        std::vector<FILTER_ITEM>& items = CreateFilterItems();
+        const struct {
+            int subId;
+            const wchar_t* name;
+        } names[] = {{CFilterPropertyBlur::kSubId, L"Blur"},
+                     {CFilterPropertyLCE::kSubId, L"Glowtune"},
+                     {CFilterPropertySharpen::kSubId, L"Sharpen"},
+                     {CFilterPropertyVibrance::kSubId, L"Vibrance"},
+                     {CFilterPropertyVignette::kSubId, L"Vignette"},
+                     {CFilterPropertyMirror::kSubId, L"Mirror"},
+                     {CFilterPropertyColorFence::kSubId, L"Color Fence"},
+                     {CFilterPropertySeason::kSubId, L"Four Seasons"},
+                     {CFilterPropertyShake::kSubId, L"Shake"},
+                     {CFilterPropertyPane::kSubId, L"Pane"},
+                     {CFilterPropertyBlurr::kSubId, L"Blur Background"}};
+        for (const auto& entry : names)
+            items.push_back({int(items.size()), entry.subId, entry.name});
+        CRect middle;
+        m_panes[1].GetWindowRect(&middle);
+        m_frame->ScreenToClient(&middle);
+        m_panes[1].MoveWindow(middle.left, middle.top, middle.Width(), CDpiScale::ScaleY(560),
+                              TRUE);
+        Show(
+            m_panes[0],
+            {AddFilter<CAdjustmentLayerBlurSettings>(clip, CFilterPropertyBlur::kSubId,
+                                                     [](auto& s) {
+                                                         s.BlurType = 1;
+                                                         s.Angle = 45;
+                                                     }),
+             AddFilter<CAdjustmentLayerLCESettings>(clip, CFilterPropertyLCE::kSubId, [](auto&) {}),
+             AddFilter<CAdjustmentLayerSharpenSettings>(clip, CFilterPropertySharpen::kSubId,
+                                                        [](auto& s) { s.Radius = 35; }),
+             AddFilter<CAdjustmentLayerVibranceSettings>(clip, CFilterPropertyVibrance::kSubId,
+                                                         [](auto& s) { s.Saturation = -40; })});
+        Show(m_panes[1],
+             {AddFilter<CAdjustmentLayerMirrorSettings>(clip, CFilterPropertyMirror::kSubId,
+                                                        [](auto& s) { s.Horizontal = 0; }),
+              AddFilter<CAdjustmentLayerSeasonSettings>(clip, CFilterPropertySeason::kSubId,
+                                                        [](auto&) {}),
+              AddFilter<CAdjustmentLayerVignetteSettings>(clip, CFilterPropertyVignette::kSubId,
+                                                          [](auto&) {}),
+              AddFilter<CAdjustmentLayerColorFenceSettings>(clip, CFilterPropertyColorFence::kSubId,
+                                                            [](auto& s) { s.Degree = 80; })});
+        Show(m_panes[2], {AddFilter<CAdjustmentLayerShakeSettings>(
+                              clip, CFilterPropertyShake::kSubId, [](auto&) {}),
+                          AddFilter<CAdjustmentLayerPaneSettings>(clip, CFilterPropertyPane::kSubId,
+                                                                  [](auto& s) { s.Width = 70; }),
+                          AddFilter<CAdjustmentLayerBlurrSettings>(
+                              clip, CFilterPropertyBlurr::kSubId, [](auto&) {})});
+        return TRUE;
+    }
+
     std::shared_ptr<CTImage> AddClip(int from) {
         auto clip = std::make_shared<CTImage>(m_track.get(), m_document.get(), nullptr);
         clip->SetBegin(CTimeStamp(from, 0));
@@ -188,6 +248,7 @@ private:
     }
 
     int m_dpi;
+    bool m_effects;
     std::unique_ptr<COptions> m_options;
     std::unique_ptr<CTDocument> m_document;
     std::shared_ptr<CTTrack> m_track;
@@ -240,7 +301,9 @@ int main(int argc, char** argv) {
     const std::string registry = "/tmp/property_gallery-" + std::to_string(::getpid()) + ".sqlite3";
     ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    CGalleryApp app(dpi > 0 ? dpi : 96);
+    // "effects" after the dpi shows the effect filters' pages.
+    const bool effects = argc > 2 && std::strcmp(argv[2], "effects") == 0;
+    CGalleryApp app(dpi > 0 ? dpi : 96, effects);
     const int result = AfxWinMain(argc, argv);
     ::unlink(registry.c_str());
     return result;

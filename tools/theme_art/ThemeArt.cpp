@@ -2,8 +2,9 @@
 // per image slot with the slot's frame count and layout, and the watermark demonstration picture.
 // Glyph icons are picked from the file name; frames show the states normal, hover, pressed or
 // checked, and disabled in that order. With a resources folder it also draws the pattern bitmaps of
-// the drawing layer there, and with a profiles folder the list icons of the output profiles in its
-// scale folders. Usage: theme_art <theme folder> [<resources folder> [<profiles folder>]]
+// the drawing layer there (with the program's icons), and with a profiles folder the list icons of
+// the output profiles in its scale folders. Usage: theme_art <theme folder> [<resources folder>
+// [<profiles folder>]]
 
 #include "controls/ThemeSlots.h"
 
@@ -919,6 +920,55 @@ bool WriteIcon(const QString& folder) {
     return true;
 }
 
+// The blur-type icons of the blur pages (resources 380 and 381), drawn at 64 x 64 and scaled down
+// by the program: a soft round spot for the Gaussian blur, a spot trailing streaks to its left
+// for the directional blur.
+bool WriteBlurIcons(const QString& folder) {
+    const QColor spot(0x36, 0x8A, 0xD3);
+    const auto softSpot = [&](QPainter& p, QPointF centre, double radius, int alpha) {
+        QRadialGradient glow(centre, radius);
+        QColor inner = spot.lighter(130);
+        inner.setAlpha(alpha);
+        QColor outer = spot;
+        outer.setAlpha(0);
+        glow.setColorAt(0.0, inner);
+        glow.setColorAt(0.45, inner);
+        glow.setColorAt(1.0, outer);
+        p.setBrush(glow);
+        p.drawEllipse(centre, radius, radius);
+    };
+    const struct {
+        const char* name;
+        bool directional;
+    } icons[] = {{"BlurGaussian380.png", false}, {"BlurDirectional381.png", true}};
+    QDir().mkpath(folder);
+    for (const auto& icon : icons) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            if (icon.directional) {
+                for (int i = 3; i >= 1; --i)
+                    softSpot(p, QPointF(40 - 9 * i, 32), 17, 70 - 15 * i);
+                p.setBrush(QColor(0xFF, 0xFF, 0xFF, 200));
+                for (int row : {20, 32, 44})
+                    p.drawRoundedRect(QRectF(4, row - 2, 22, 4), 2, 2);
+                softSpot(p, QPointF(42, 32), 19, 255);
+            } else {
+                softSpot(p, QPointF(32, 32), 30, 255);
+            }
+        }
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(icon.name);
+        if (!image.save(path, "PNG")) {
+            std::fprintf(stderr, "theme_art: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
 // The list icons of the output types and formats, 16 x 16 at each scale: a tile in the kind's
 // colour with a white sign (a page, a play mark, a loop, a note, an upload arrow).
 bool WriteProfileIcons(const QString& folder) {
@@ -1015,7 +1065,8 @@ int main(int argc, char** argv) {
     if (argc >= 3 && (!WritePatterns(QString::fromLocal8Bit(argv[2])) ||
                       !WriteCursors(QString::fromLocal8Bit(argv[2])) ||
                       !WriteSplash(QString::fromLocal8Bit(argv[2])) ||
-                      !WriteIcon(QString::fromLocal8Bit(argv[2]))))
+                      !WriteIcon(QString::fromLocal8Bit(argv[2])) ||
+                      !WriteBlurIcons(QString::fromLocal8Bit(argv[2]))))
         return 1;
     if (argc == 4 && !WriteProfileIcons(QString::fromLocal8Bit(argv[3])))
         return 1;
