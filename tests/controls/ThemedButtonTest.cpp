@@ -86,24 +86,10 @@ namespace {
 
 constexpr COLORREF kIconColor = RGB(0xE0, 0x20, 0x20);
 
-// A solid 16 x 16 icon of the icon colour.
-HICON SolidIcon() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 16;
-    info.bmiHeader.biHeight = -16;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* pixels = static_cast<DWORD*>(bits);
-    for (int i = 0; i < 16 * 16; ++i)
-        pixels[i] = 0xFF000000u | (GetRValue(kIconColor) << 16) | (GetGValue(kIconColor) << 8) |
-                    GetBValue(kIconColor);
-    ICONINFO icon{TRUE, 0, 0, nullptr, color};
-    HICON made = CreateIconIndirect(&icon);
-    ::DeleteObject(color);
-    return made;
+// An icon of the colour bitmap's picture.
+HICON IconOf(HBITMAP colour) {
+    ICONINFO icon{TRUE, 0, 0, nullptr, colour};
+    return CreateIconIndirect(&icon);
 }
 
 // A panel that gives its buttons colours of its own.
@@ -152,7 +138,7 @@ TEST_F(ThemedButtonTest, TheIconStandsLeftOfTheCaptionAndTheButtonOwnsIt) {
         return columns;
     };
     EXPECT_TRUE(iconColumns().empty());
-    const HICON first = SolidIcon();
+    const HICON first = IconOf(MakeStrip(16, 16, {kIconColor}));
     ASSERT_NE(first, nullptr);
     b.SetIcon(first, CSize(16, 16));
     const std::vector<int> columns = iconColumns();
@@ -160,7 +146,7 @@ TEST_F(ThemedButtonTest, TheIconStandsLeftOfTheCaptionAndTheButtonOwnsIt) {
     EXPECT_LT(columns.back(), 60) << "left of the middle, the caption to its right";
     EXPECT_GT(columns.front(), 0);
 
-    b.SetIcon(SolidIcon(), CSize(8, 8));
+    b.SetIcon(IconOf(MakeStrip(16, 16, {kIconColor})), CSize(8, 8));
     EXPECT_FALSE(::DestroyIcon(first)) << "the button let its first icon go";
     EXPECT_EQ(iconColumns().size(), 8u);
     b.SetIcon(nullptr, CSize(16, 16));
