@@ -67,6 +67,8 @@ public:
         // A second start's tries to reach the first recorder, and the pause between them.
         int activationAttempts = 10;
         DWORD activationPauseMs = 500;
+        // Start-up runs the control panel modally; tests of start-up alone leave it out.
+        bool showPanel = true;
     };
 
     CKestraCaptureApp();
