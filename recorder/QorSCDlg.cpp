@@ -92,6 +92,10 @@ CQorSCDlg::CQorSCDlg(CWnd* parent) : CDialog(IDD, parent) {
     // are kept.
     static const MenuBarColors kMenuBar{0x2B251E, 0xFFFFFF, 0xBCBCBC};
     SetMenuBarColors(&kMenuBar);
+    // The pop-ups in the dark style of the toolkit.
+    static const PopupMenuColors kPopups{0x2B251E, 0xFFFFFF, 0xBCBCBC,
+                                         0x5A4A3A, 0xFFFFFF, 0x1C100E};
+    SetPopupMenuColors(&kPopups);
     WithRecord([&](CRecordOptions& record) {
         m_systemAudioOption = record.GetIsSystemAudio();
         m_microphoneOption = record.GetIsMicrophone();
@@ -114,6 +118,7 @@ CQorSCDlg::~CQorSCDlg() {
     // Stopping the level meter comes with the device selection; the hand-off objects and the
     // capture session with the recording state machine; the webcam preview with its own code.
     SetMenuBarColors(nullptr);
+    SetPopupMenuColors(nullptr);
     m_heightVariable.reset();
     m_animationManager.reset();
     // The lenders must not hand out what is freed below.
