@@ -128,22 +128,26 @@ CSize ConstrainRegionSize(int width, int height, const RegionSizeRules& r) {
     return CSize(w, h);
 }
 
-CRect FitRegionRectToBounds(const CRect& frame, int width, int height, const CRect& bounds) {
+namespace {
+
+// The size at the frame's place; past the bounds' end it moves to their start or to end there.
+CRect FitRect(const CRect& frame, int width, int height, const CRect& bounds, bool toStart) {
     CRect rect(frame.left, frame.top, frame.left + width, frame.top + height);
     if (rect.right > bounds.right)
-        rect.OffsetRect(bounds.left - rect.left, 0);
+        rect.OffsetRect(toStart ? bounds.left - rect.left : bounds.right - rect.right, 0);
     if (rect.bottom > bounds.bottom)
-        rect.OffsetRect(0, bounds.top - rect.top);
+        rect.OffsetRect(0, toStart ? bounds.top - rect.top : bounds.bottom - rect.bottom);
     return rect;
 }
 
+} // namespace
+
+CRect FitRegionRectToBounds(const CRect& frame, int width, int height, const CRect& bounds) {
+    return FitRect(frame, width, height, bounds, true);
+}
+
 CRect FitPresetRectToBounds(const CRect& frame, int width, int height, const CRect& bounds) {
-    CRect rect(frame.left, frame.top, frame.left + width, frame.top + height);
-    if (rect.right > bounds.right)
-        rect.OffsetRect(bounds.right - rect.right, 0);
-    if (rect.bottom > bounds.bottom)
-        rect.OffsetRect(0, bounds.bottom - rect.bottom);
-    return rect;
+    return FitRect(frame, width, height, bounds, false);
 }
 
 } // namespace recorder

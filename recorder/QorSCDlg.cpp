@@ -985,56 +985,50 @@ void CQorSCDlg::ApplyRegionSize() {
         FitRegionRectToBounds(m_regionWnd.GetRect(), m_width, m_height, m_regionWnd.GetBounds()));
 }
 
-void CQorSCDlg::OnWidthSpin(NMHDR* header, LRESULT* result) {
-    const auto* step = reinterpret_cast<NMUPDOWN*>(header);
-    const int upper = m_regionChoices.empty() ? kMaximumRegionSize : m_regionChoices[0].width;
-    const int value = m_width + (step->iDelta > 0 ? 1 : step->iDelta < 0 ? -1 : 0);
-    m_width = std::max(std::min(value, upper), kRegionMinimumSize);
-    m_widthEdited = 1;
+void CQorSCDlg::StepRegionSize(int& value, int upper, int delta, int widthEdited) {
+    value = std::max(std::min(value + (delta > 0   ? 1
+                                       : delta < 0 ? -1
+                                                   : 0),
+                              upper),
+                     kRegionMinimumSize);
+    m_widthEdited = widthEdited;
     ApplyRegionSize();
-    m_widthEdited = 0;
+    m_widthEdited = widthEdited ? 0 : 1;
+}
+
+void CQorSCDlg::OnWidthSpin(NMHDR* header, LRESULT* result) {
+    const int upper = m_regionChoices.empty() ? kMaximumRegionSize : m_regionChoices[0].width;
+    StepRegionSize(m_width, upper, reinterpret_cast<NMUPDOWN*>(header)->iDelta, 1);
     *result = 0;
 }
 
 void CQorSCDlg::OnHeightSpin(NMHDR* header, LRESULT* result) {
-    const auto* step = reinterpret_cast<NMUPDOWN*>(header);
     const int upper = m_regionChoices.empty() ? kMaximumRegionSize : m_regionChoices[0].height;
-    const int value = m_height + (step->iDelta > 0 ? 1 : step->iDelta < 0 ? -1 : 0);
-    m_height = std::max(std::min(value, upper), kRegionMinimumSize);
-    m_widthEdited = 0;
-    ApplyRegionSize();
-    m_widthEdited = 1;
+    StepRegionSize(m_height, upper, reinterpret_cast<NMUPDOWN*>(header)->iDelta, 0);
     *result = 0;
 }
 
-void CQorSCDlg::OnWidthEdited() {
-    if (!m_widthChanged)
+void CQorSCDlg::ApplyTypedSize(int& changed, int& value, CRFNumberEdit& edit, int widthEdited) {
+    if (!changed)
         return;
-    m_widthEdited = 1;
+    m_widthEdited = widthEdited;
     CString text;
-    m_widthEdit.GetWindowText(text);
+    edit.GetWindowText(text);
     if (text.IsEmpty())
-        m_width = 0;
+        value = 0;
     else
         UpdateData(TRUE);
     ApplyRegionSize();
     SelectRegionChoice(FindPresetForSize(m_width, m_height));
-    m_widthChanged = 0;
+    changed = 0;
+}
+
+void CQorSCDlg::OnWidthEdited() {
+    ApplyTypedSize(m_widthChanged, m_width, m_widthEdit, 1);
 }
 
 void CQorSCDlg::OnHeightEdited() {
-    if (!m_heightChanged)
-        return;
-    m_widthEdited = 0;
-    CString text;
-    m_heightEdit.GetWindowText(text);
-    if (text.IsEmpty())
-        m_height = 0;
-    else
-        UpdateData(TRUE);
-    ApplyRegionSize();
-    SelectRegionChoice(FindPresetForSize(m_width, m_height));
-    m_heightChanged = 0;
+    ApplyTypedSize(m_heightChanged, m_height, m_heightEdit, 0);
 }
 
 void CQorSCDlg::OnToggleAspectLock() {

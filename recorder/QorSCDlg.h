@@ -214,6 +214,10 @@ private:
     int SelectedKind() const;
     CRect NearestMonitorRect();
     void ShowSizeControls(BOOL enable);
+    // One spin step of the width or height, kept within [minimum, upper], then applied.
+    void StepRegionSize(int& value, int upper, int delta, int widthEdited);
+    // A typed width or height, when its edit changed: an empty edit counts as 0.
+    void ApplyTypedSize(int& changed, int& value, CRFNumberEdit& edit, int widthEdited);
     // Writes width and height into the edits.
     void ShowSize();
     void ToggleAnnotation(int position, int (CAnnotationOptions::*get)() const,
