@@ -773,6 +773,8 @@ void CQorSCDlg::EnumerateAudioCaptureDevices() {
         CString line;
         line.Format(L"WaveIn ID: %d\n", device.waveInId);
         OutputDebugStringW(line);
+        line.Format(L"Device path: %s\n", device.devicePath.c_str());
+        OutputDebugStringW(line);
     }
 }
 

@@ -445,3 +445,15 @@ TEST_F(PanelTest, CollapsingAndExpandingAnimateTheHeightInItsTime) {
     panel->GetWindowRect(&window);
     EXPECT_EQ(window.Height(), full);
 }
+
+TEST_F(PanelTest, TheRecordingMonitorIsTheOneThatHoldsTheWholeFrame) {
+    SetTestMonitors({Monitor(0, 0, 1920, 1080, true), Monitor(1920, 0, 1280, 1024, false)});
+    Open();
+    CRegionWnd& frame = panel->RegionFrame();
+    frame.SetRegionRect(CRect(2000, 100, 2600, 500));
+    EXPECT_EQ(panel->GetRecordingMonitorRect(), CRect(1920, 0, 3200, 1024));
+    frame.SetRegionRect(CRect(1800, 100, 2400, 500));
+    EXPECT_EQ(panel->GetRecordingMonitorRect(), frame.GetRect()) << "across both monitors";
+    SetTestMonitors({Monitor(5000, 0, 800, 600, true)});
+    EXPECT_EQ(panel->GetRecordingMonitorRect(), CRect(0, 0, 0, 0)) << "on no monitor";
+}
