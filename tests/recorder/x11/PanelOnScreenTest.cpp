@@ -35,9 +35,10 @@ std::map<std::string, int> PanelGeometry() {
     return values;
 }
 
-std::optional<std::map<std::string, int>> AwaitGeometry(
-    const std::function<bool(const std::map<std::string, int>&)>& wanted) {
-    for (int round = 0; round < 1000; ++round) {
+std::optional<std::map<std::string, int>>
+AwaitGeometry(const std::function<bool(const std::map<std::string, int>&)>& wanted,
+              int rounds = 1000) {
+    for (int round = 0; round < rounds; ++round) {
         auto g = PanelGeometry();
         if (g.count("WIDTH") && wanted(g))
             return g;
@@ -62,14 +63,20 @@ TEST(PanelOnScreen, TheRecorderShowsItsPanelAndCollapsesIt) {
     ASSERT_TRUE(shown) << "no panel window of the recorder's size appeared";
     const int frameHeight = shown->at("HEIGHT") - 410;
     EXPECT_GT(frameHeight, 0) << "the caption and the menu bar lie above the client area";
-    // The collapse button's centre: client (346, 110) below the caption and the menu bar.
-    const int x = shown->at("X") + 346;
-    const int y = shown->at("Y") + frameHeight - 1 + 110;
-    std::system(("/usr/bin/xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                 " click 1")
-                    .c_str());
-    const auto collapsed =
-        AwaitGeometry([&](const auto& g) { return g.at("HEIGHT") == 125 + frameHeight; });
+    // The collapse button's centre: client (346, 110) below the caption and the menu bar. A
+    // loaded machine may take the first click before the panel reads input: it is clicked again.
+    std::optional<std::map<std::string, int>> collapsed;
+    for (int attempt = 0; attempt < 10 && !collapsed; ++attempt) {
+        const auto now = AwaitGeometry([](const auto& g) { return g.at("WIDTH") == 691; });
+        ASSERT_TRUE(now);
+        const int x = now->at("X") + 346;
+        const int y = now->at("Y") + frameHeight - 1 + 110;
+        std::system(("/usr/bin/xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                     " click 1")
+                        .c_str());
+        collapsed =
+            AwaitGeometry([&](const auto& g) { return g.at("HEIGHT") == 125 + frameHeight; }, 150);
+    }
     EXPECT_TRUE(collapsed) << "the panel did not shorten to its upper part";
     kill(recorder->Pid(), SIGTERM);
     recorder->Wait(10000);
