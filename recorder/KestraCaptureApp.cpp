@@ -11,6 +11,7 @@
 #include "recorder/DriveLookup.h"
 #include "recorder/InstanceActivation.h"
 #include "recorder/Options.h"
+#include "recorder/QorSCDlg.h"
 #include "shell/ProductName.h"
 
 namespace {
@@ -135,7 +136,15 @@ BOOL CKestraCaptureApp::InitInstance() {
     m_instanceReceiver = std::make_unique<recorder::CRecorderInstanceReceiver>();
     if (!m_instanceReceiver->Start())
         LogWarning("recorder", "a second start will not find this recorder");
-    NotYetWired("main window", "the control panel");
+    if (m_services.showPanel) {
+        recorder::CQorSCDlg panel;
+        m_pMainWnd = &panel;
+        panel.DoModal();
+        m_pMainWnd = nullptr;
+        Step("main window");
+    } else {
+        Step("main window: left out");
+    }
     return FALSE;
 }
 

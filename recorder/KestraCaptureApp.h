@@ -67,6 +67,8 @@ public:
         // A second start's tries to reach the first recorder, and the pause between them.
         int activationAttempts = 10;
         DWORD activationPauseMs = 500;
+        // Start-up runs the control panel modally; tests of start-up alone leave it out.
+        bool showPanel = true;
     };
 
     CKestraCaptureApp();
@@ -126,6 +128,9 @@ public:
     const CString& GetRegistryKey() const { return m_registryKey; }
     const CString& GetThemeFolder() const { return m_themeFolder; }
     const CString& GetLanguageFile() const { return m_languageFile; }
+    // Another theme folder or language file than the program folder's (tests).
+    void SetThemeFolder(const CString& folder) { m_themeFolder = folder; }
+    void SetLanguageFile(const CString& path) { m_languageFile = path; }
     CString GetSavedRecordingPath() const { return m_savedRecordingPath; }
     void SetSavedRecordingPath(const CString& path) { m_savedRecordingPath = path; }
     CFont& GetLargeFont() { return m_largeFont; }

@@ -36,6 +36,8 @@ public:
     CRect GetBounds() const { return m_bounds; }
     int GetBoundsWidth() const { return m_bounds.Width(); }
     int GetBoundsHeight() const { return m_bounds.Height(); }
+    double GetAspectRatio() const { return m_ratio; }
+    BOOL IsAspectLocked() const { return m_aspectLock; }
 
     int GetDragMode() const { return m_dragMode; }
     const RegionFrameLayout& GetLayout() const { return m_layout; }

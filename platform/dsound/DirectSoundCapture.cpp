@@ -175,11 +175,36 @@ void SetCaptureSourceLister(CaptureSourceLister lister) {
     Lister() = std::move(lister);
 }
 
+namespace {
+
+std::optional<std::vector<CaptureSourceInfo>> CurrentSources() {
+    return Lister() ? Lister()() : ListPulseAudioSources();
+}
+
+} // namespace
+
+std::vector<AudioInputDevice> EnumerateAudioInputDevices() {
+    std::vector<AudioInputDevice> devices;
+    const std::optional<std::vector<CaptureSourceInfo>> sources = CurrentSources();
+    if (!sources)
+        return devices;
+    for (const CaptureSourceInfo& source : *sources) {
+        if (source.isMonitor)
+            continue;
+        AudioInputDevice device;
+        device.description = Utf8ToWide(source.description);
+        device.friendlyName = device.description;
+        device.waveInId = static_cast<int>(devices.size());
+        device.devicePath = Utf8ToWide(source.name);
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
+
 HRESULT DirectSoundCaptureEnumerateW(LPDSENUMCALLBACKW callback, LPVOID context) {
     if (!callback)
         return DSERR_INVALIDPARAM;
-    const std::optional<std::vector<CaptureSourceInfo>> sources =
-        Lister() ? Lister()() : ListPulseAudioSources();
+    const std::optional<std::vector<CaptureSourceInfo>> sources = CurrentSources();
     if (!sources)
         return DS_OK;
     // Without a microphone there is no primary driver either.

@@ -61,3 +61,17 @@ std::optional<std::string> CaptureSourceNameForWaveIn(int deviceNumber);
 // Main thread, while no enumeration runs.
 using CaptureSourceLister = std::function<std::optional<std::vector<CaptureSourceInfo>>()>;
 void SetCaptureSourceLister(CaptureSourceLister lister);
+
+// One sound input as the system's list of audio input devices describes it, with the values of
+// its property bag.
+struct AudioInputDevice {
+    std::wstring description;  // "Description": the source's description
+    std::wstring friendlyName; // "FriendlyName": the same text
+    int waveInId = 0;          // "WaveInID": its place among the inputs, the waveIn number
+    std::wstring devicePath;   // "DevicePath": the source's name
+};
+
+// The sources that are not monitors, from the same list DirectSoundCaptureEnumerateW reports, in
+// the same order, numbered from 0 as waveIn and the sound capture library number them; empty
+// when no sound server answers.
+std::vector<AudioInputDevice> EnumerateAudioInputDevices();

@@ -126,6 +126,13 @@ QFont FontFromLogFont(const LOGFONTW& lf) {
             font.setPixelSize(em);
         }
     }
+    // A width is the characters' average width: the face is stretched or condensed to it.
+    if (lf.lfWidth > 0 && qGuiApp) {
+        const int average = QFontMetrics(font).averageCharWidth();
+        if (average > 0)
+            font.setStretch(
+                std::clamp(static_cast<int>(std::lround(100.0 * lf.lfWidth / average)), 1, 4000));
+    }
     return font;
 }
 

@@ -1,13 +1,17 @@
 #include "platform/mfc/Menu.h"
 
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/Resources.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/Gdi.h"
 
 #include <QAction>
 #include <QColor>
 #include <QCursor>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <algorithm>
@@ -29,6 +33,7 @@ struct MenuItem {
     std::wstring text;
     UINT flags = 0; // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP, MF_DEFAULT
     HMENU popup = nullptr;
+    HBITMAP checkedMark = nullptr; // SetMenuItemBitmaps'
 };
 
 struct MenuData {
@@ -146,8 +151,16 @@ void Fill(QMenu& qmenu, HMENU menu) {
         action->setData(static_cast<uint>(m.id));
         action->setEnabled(!(m.flags & (MF_GRAYED | MF_DISABLED)));
         if (m.flags & MF_CHECKED) {
-            action->setCheckable(true);
-            action->setChecked(true);
+            const auto* mark = m.checkedMark
+                                   ? rf::mfc::detail::FindGdi<rf::mfc::detail::BitmapData>(
+                                         m.checkedMark, rf::mfc::detail::GdiKind::Bitmap)
+                                   : nullptr;
+            if (mark && !mark->image.isNull()) {
+                action->setIcon(QIcon(QPixmap::fromImage(mark->image)));
+            } else {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
         }
         if (m.flags & MF_DEFAULT) {
             QFont bold = action->font();
@@ -385,6 +398,21 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     if (target)
         target->flags |= MF_DEFAULT;
     return TRUE;
+}
+
+BOOL SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP, HBITMAP checked) {
+    MenuItem* m = Locate(menu, position, flags);
+    if (!m)
+        return FALSE;
+    m->checkedMark = checked;
+    return TRUE;
+}
+
+BOOL CMenu::SetMenuItemBitmaps(UINT position, UINT flags, const CBitmap* unchecked,
+                               const CBitmap* checked) {
+    return ::SetMenuItemBitmaps(m_hMenu, position, flags,
+                                unchecked ? static_cast<HBITMAP>(unchecked->m_hObject) : nullptr,
+                                checked ? static_cast<HBITMAP>(checked->m_hObject) : nullptr);
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {

@@ -7,6 +7,7 @@
 #include "platform/win/String.h"
 
 class CWnd;
+class CBitmap;
 
 struct HACCEL__ {
     int unused;
@@ -89,6 +90,25 @@ void SetPopupMenuColors(const PopupMenuColors* colors);
 // pick. FALSE when no menu is showing.
 BOOL EndMenu();
 
+// A top-level window's menu bar: the menu's items as titles in a band between the title band and
+// the client area (WM_NCCALCSIZE leaves room for it). A click on a title opens its pop-up below
+// it; the pick reaches the window as WM_COMMAND. Null takes the bar away. The window does not own
+// the menu.
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+// Draws the bar again after its titles changed.
+BOOL DrawMenuBar(HWND hwnd);
+struct MenuBarColors {
+    COLORREF background;
+    COLORREF text;
+    COLORREF disabledText;
+};
+// From now on every menu bar shows in these colours; null: the system colours.
+void SetMenuBarColors(const MenuBarColors* colors);
+// The mark a pop-up item shows when checked (unchecked: nothing is shown); the caller keeps the
+// bitmaps alive as long as the menu shows them.
+BOOL SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked);
+
 // The window's system commands (WM_SYSCOMMAND wParam).
 constexpr UINT SC_SIZE = 0xF000;
 constexpr UINT SC_MOVE = 0xF010;
@@ -147,6 +167,8 @@ public:
     CMenu* GetSubMenu(int position) const;
     BOOL SetDefaultItem(UINT item, BOOL byPosition = FALSE);
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);
+    BOOL SetMenuItemBitmaps(UINT position, UINT flags, const CBitmap* unchecked,
+                            const CBitmap* checked);
 
 private:
     bool m_owned = true; // false for FromHandle's stand-ins

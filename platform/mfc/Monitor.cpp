@@ -5,16 +5,52 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 int g_dpiOverride = 0;
 
-QList<QScreen*> Screens() {
-    return qGuiApp ? QGuiApplication::screens() : QList<QScreen*>();
+struct MonitorEntry {
+    QRect geometry;
+    QRect available;
+    bool primary = false;
+};
+
+std::vector<MonitorEntry>& TestList() {
+    static std::vector<MonitorEntry> list;
+    return list;
 }
 
-// A monitor handle is the screen's index plus one.
+QRect ToQRect(const RECT& r) {
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+// The test's list when one is set, else the window system's screens.
+std::vector<MonitorEntry> Monitors() {
+    if (!TestList().empty())
+        return TestList();
+    std::vector<MonitorEntry> list;
+    if (!qGuiApp)
+        return list;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* s : QGuiApplication::screens())
+        list.push_back({s->geometry(), s->availableGeometry(), s == primary});
+    return list;
+}
+
+int PrimaryIndex(const std::vector<MonitorEntry>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].primary)
+            return static_cast<int>(i);
+    return 0;
+}
+
+const MonitorEntry* PrimaryMonitor(const std::vector<MonitorEntry>& list) {
+    return list.empty() ? nullptr : &list[static_cast<std::size_t>(PrimaryIndex(list))];
+}
+
+// A monitor handle is the monitor's index plus one.
 HMONITOR HandleOf(int index) {
     return reinterpret_cast<HMONITOR>(static_cast<std::intptr_t>(index + 1));
 }
@@ -24,6 +60,12 @@ RECT ToRect(const QRect& r) {
 }
 
 } // namespace
+
+void SetTestMonitors(std::vector<TestMonitor> monitors) {
+    TestList().clear();
+    for (const TestMonitor& m : monitors)
+        TestList().push_back({ToQRect(m.rect), ToQRect(m.work), m.primary});
+}
 
 int GetScreenDpi() {
     if (g_dpiOverride > 0)
@@ -39,57 +81,57 @@ void SetScreenDpiOverride(int dpi) {
 }
 
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
-    const QList<QScreen*> screens = Screens();
-    if (screens.isEmpty())
+    const std::vector<MonitorEntry> screens = Monitors();
+    if (screens.empty())
         return nullptr;
     const QPoint p(pt.x, pt.y);
-    for (int i = 0; i < screens.size(); ++i)
-        if (screens[i]->geometry().contains(p))
-            return HandleOf(i);
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        if (screens[i].geometry.contains(p))
+            return HandleOf(static_cast<int>(i));
     if (flags == MONITOR_DEFAULTTONULL)
         return nullptr;
     if (flags == MONITOR_DEFAULTTOPRIMARY)
-        return HandleOf(static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen())));
+        return HandleOf(PrimaryIndex(screens));
     // Nearest: the screen whose rectangle lies closest to the point.
     int best = 0;
     long long bestDistance = -1;
-    for (int i = 0; i < screens.size(); ++i) {
-        const QRect g = screens[i]->geometry();
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const QRect g = screens[i].geometry;
         const long long dx =
             p.x() < g.left() ? g.left() - p.x() : (p.x() > g.right() ? p.x() - g.right() : 0);
         const long long dy =
             p.y() < g.top() ? g.top() - p.y() : (p.y() > g.bottom() ? p.y() - g.bottom() : 0);
         const long long d = dx * dx + dy * dy;
         if (bestDistance < 0 || d < bestDistance)
-            best = i, bestDistance = d;
+            best = static_cast<int>(i), bestDistance = d;
     }
     return HandleOf(best);
 }
 
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
-    const QList<QScreen*> screens = Screens();
-    if (screens.isEmpty() || !rect)
+    const std::vector<MonitorEntry> screens = Monitors();
+    if (screens.empty() || !rect)
         return nullptr;
     const QRect r(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
     int best = -1;
     long long bestArea = 0;
-    for (int i = 0; i < screens.size(); ++i) {
-        const QRect common = screens[i]->geometry().intersected(r);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const QRect common = screens[i].geometry.intersected(r);
         const long long area = common.isEmpty() ? 0 : 1LL * common.width() * common.height();
         if (area > bestArea)
-            best = i, bestArea = area;
+            best = static_cast<int>(i), bestArea = area;
     }
     if (best >= 0)
         return HandleOf(best);
     if (flags == MONITOR_DEFAULTTONULL)
         return nullptr;
     if (flags == MONITOR_DEFAULTTOPRIMARY)
-        return HandleOf(static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen())));
+        return HandleOf(PrimaryIndex(screens));
     // Nearest: the screen whose rectangle lies closest to the rectangle's nearest edge.
     best = 0;
     long long bestDistance = -1;
-    for (int i = 0; i < screens.size(); ++i) {
-        const QRect g = screens[i]->geometry();
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const QRect g = screens[i].geometry;
         const long long dx = r.right() < g.left()   ? g.left() - r.right()
                              : r.left() > g.right() ? r.left() - g.right()
                                                     : 0;
@@ -98,7 +140,7 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
                                                     : 0;
         const long long d = dx * dx + dy * dy;
         if (bestDistance < 0 || d < bestDistance)
-            best = i, bestDistance = d;
+            best = static_cast<int>(i), bestDistance = d;
     }
     return HandleOf(best);
 }
@@ -111,24 +153,38 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
 }
 
 BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
-    const QList<QScreen*> screens = Screens();
+    const std::vector<MonitorEntry> screens = Monitors();
     const auto index = reinterpret_cast<std::intptr_t>(monitor) - 1;
-    if (!info || info->cbSize < sizeof(MONITORINFO) || index < 0 || index >= screens.size())
+    if (!info || info->cbSize < sizeof(MONITORINFO) || index < 0 ||
+        index >= static_cast<std::intptr_t>(screens.size()))
         return FALSE;
-    QScreen* s = screens[static_cast<int>(index)];
-    info->rcMonitor = ToRect(s->geometry());
-    info->rcWork = ToRect(s->availableGeometry());
-    info->dwFlags = s == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
+    const MonitorEntry& s = screens[static_cast<std::size_t>(index)];
+    info->rcMonitor = ToRect(s.geometry);
+    info->rcWork = ToRect(s.available);
+    info->dwFlags = s.primary ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+}
+
+BOOL EnumDisplayMonitors(HDC, const RECT*, MONITORENUMPROC callback, LPARAM data) {
+    if (!callback)
+        return FALSE;
+    const std::vector<MonitorEntry> screens = Monitors();
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        RECT rect = ToRect(screens[i].geometry);
+        if (!callback(HandleOf(static_cast<int>(i)), nullptr, &rect, data))
+            break;
+    }
     return TRUE;
 }
 
 BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
     if (action != SPI_GETWORKAREA || !value)
         return FALSE;
-    QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    if (!s)
+    const std::vector<MonitorEntry> screens = Monitors();
+    const MonitorEntry* primary = PrimaryMonitor(screens);
+    if (!primary)
         return FALSE;
-    *static_cast<RECT*>(value) = ToRect(s->availableGeometry());
+    *static_cast<RECT*>(value) = ToRect(primary->available);
     return TRUE;
 }
 
@@ -137,18 +193,18 @@ int GetSystemMetrics(int index) {
     switch (index) {
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
-        QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-        if (!s)
+        const std::vector<MonitorEntry> screens = Monitors();
+        const MonitorEntry* primary = PrimaryMonitor(screens);
+        if (!primary)
             return 0;
-        return index == SM_CXSCREEN ? s->geometry().width() : s->geometry().height();
+        return index == SM_CXSCREEN ? primary->geometry.width() : primary->geometry.height();
     }
     case SM_CXVIRTUALSCREEN:
     case SM_CYVIRTUALSCREEN: {
         // All screens together, as the desktop spans them.
-        QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-        if (!s)
-            return 0;
-        const QRect all = s->virtualGeometry();
+        QRect all;
+        for (const MonitorEntry& m : Monitors())
+            all = all.united(m.geometry);
         return index == SM_CXVIRTUALSCREEN ? all.width() : all.height();
     }
     case SM_CXVSCROLL:
@@ -156,6 +212,8 @@ int GetSystemMetrics(int index) {
         return 17;
     case SM_CYCAPTION:
         return 23;
+    case SM_CYMENU:
+        return 20;
     case SM_CXBORDER:
     case SM_CYBORDER:
         return 1;

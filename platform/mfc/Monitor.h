@@ -13,3 +13,15 @@ void SetScreenDpiOverride(int dpi);
 // The monitor that holds the largest part of the rectangle; for a rectangle on no monitor, null
 // with MONITOR_DEFAULTTONULL, the primary with MONITOR_DEFAULTTOPRIMARY, else the nearest one.
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+
+#include <vector>
+
+// One monitor as a test sets it: its rectangle, its work area and whether it is the primary.
+struct TestMonitor {
+    RECT rect;
+    RECT work;
+    bool primary = false;
+};
+// From now on the monitor functions (and the screen size of GetSystemMetrics) answer from this
+// list instead of the window system's screens; an empty list restores the screens. Main thread.
+void SetTestMonitors(std::vector<TestMonitor> monitors);

@@ -121,6 +121,9 @@ public:
     void MapWindowPoints(CWnd* to, LPPOINT points, UINT count) const;
     // GetSystemMenu of platform/mfc/Menu.h.
     CMenu* GetSystemMenu(BOOL revert) const;
+    // The menu bar of Menu.h's SetMenu.
+    BOOL SetMenu(CMenu* menu);
+    CMenu* GetMenu() const;
     int GetDlgCtrlID() const;
     int SetDlgCtrlID(int id);
     CWnd* SetParent(CWnd* parent);

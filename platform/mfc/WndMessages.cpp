@@ -4,6 +4,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinControls.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/MenuBar.h"
 #include "platform/mfc/detail/MessagePump.h"
 #include "platform/mfc/detail/MoveSizeLoop.h"
 #include "platform/mfc/detail/WindowTable.h"
@@ -32,7 +33,7 @@ UINT KeyFlagsOf(LPARAM lp) {
 }
 
 // The frame a window gets from its styles when it does not answer WM_NCCALCSIZE itself.
-RECT DefaultClient(DWORD style, DWORD exStyle, RECT rc) {
+RECT DefaultClient(DWORD style, DWORD exStyle, bool menuBar, RECT rc) {
     int border = 0;
     if (style & WS_THICKFRAME)
         border = GetSystemMetrics(SM_CXSIZEFRAME);
@@ -44,6 +45,8 @@ RECT DefaultClient(DWORD style, DWORD exStyle, RECT rc) {
     rc.top += border;
     if ((style & WS_CAPTION) == WS_CAPTION)
         rc.top += GetSystemMetrics(SM_CYCAPTION);
+    if (menuBar)
+        rc.top += GetSystemMetrics(SM_CYMENU);
     if (exStyle & WS_EX_CLIENTEDGE)
         rc.left += 2, rc.top += 2, rc.right -= 2, rc.bottom -= 2;
     if (rc.right < rc.left)
@@ -321,9 +324,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam) {
             auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
             if (params)
-                params->rgrc[0] = DefaultClient(s.style, s.exStyle, params->rgrc[0]);
+                params->rgrc[0] =
+                    DefaultClient(s.style, s.exStyle, HasMenuBar(this), params->rgrc[0]);
         } else if (auto* rc = reinterpret_cast<RECT*>(lParam)) {
-            *rc = DefaultClient(s.style, s.exStyle, *rc);
+            *rc = DefaultClient(s.style, s.exStyle, HasMenuBar(this), *rc);
         }
         return 0;
     }
@@ -339,8 +343,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             RECT title{s.clientArea.left + 4, 0, s.clientArea.right, s.clientArea.top};
             cdc->SetBkMode(TRANSPARENT);
             cdc->SelectStockObject(DEFAULT_GUI_FONT);
+            if (HasMenuBar(this))
+                title.bottom = MenuBarRect(this).top;
             cdc->DrawText(s.text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
+        PaintMenuBar(this, cdc);
         ::ReleaseDC(m_hWnd, dc);
         return 0;
     }
@@ -380,6 +387,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (bottom)
                 return HTBOTTOM;
         }
+        if (const RECT bar = MenuBarRect(this); ::PtInRect(&bar, local))
+            return HTMENU;
         if (local.y < s.clientArea.top && local.x >= s.clientArea.left &&
             local.x < s.clientArea.right)
             return HTCAPTION;
@@ -390,6 +399,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // window corrects the dragged rectangle: then the layer drags it.
         if (s.style & WS_CHILD)
             return 0;
+        if (wParam == static_cast<WPARAM>(HTMENU)) {
+            RECT window{};
+            ::GetWindowRect(m_hWnd, &window);
+            const CPoint at = PointOf(lParam);
+            OpenMenuBarTitle(this,
+                             MenuBarTitleAt(this, POINT{at.x - window.left, at.y - window.top}));
+            return 0;
+        }
         if (WantsOwnMoveSizeLoop(this)) {
             StartMoveSizeLoop(this, static_cast<LRESULT>(wParam), LastCursorPos());
             return 0;

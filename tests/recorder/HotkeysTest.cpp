@@ -54,7 +54,7 @@ TEST_F(RecorderHotkeysTest, StoredHotkeysDecodeAndRegisterAsTheTableSays) {
         StoreDword(L"ScreenCaptureHotkeyStartShift", c.shift);
         StoreDword(L"ScreenCaptureHotkeyStartAlt", c.alt);
         StoreText(L"ScreenCaptureHotkeyStartKey", c.key);
-        CKestraCaptureApp app;
+        CKestraCaptureApp app(WithoutPanel());
         app.InitInstance();
         const DecodedHotkey& hotkey = app.GetStartHotkey();
         EXPECT_EQ(hotkey.hasKey, c.hasKey);
@@ -73,7 +73,7 @@ TEST_F(RecorderHotkeysTest, StoredHotkeysDecodeAndRegisterAsTheTableSays) {
 }
 
 TEST_F(RecorderHotkeysTest, TheSaveHotkeyDefaultsToF10AndAnUnknownModifierCodeRegistersNothing) {
-    CKestraCaptureApp app;
+    CKestraCaptureApp app(WithoutPanel());
     app.InitInstance();
     EXPECT_EQ(app.GetSaveHotkey().virtualKey, 121u);
     EXPECT_EQ(app.GetStartHotkey().virtualKey, 120u);

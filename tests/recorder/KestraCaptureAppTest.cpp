@@ -42,7 +42,7 @@ TEST_F(KestraCaptureAppTest, TheThemeScaleFollowsTheSteppedScreenResolution) {
                             {144, 150}, {191, 150}, {192, 200}, {240, 200}};
     for (const auto& c : cases) {
         CDpiScale::SetScreenDpi(c[0], c[0]);
-        CKestraCaptureApp app;
+        CKestraCaptureApp app(WithoutPanel());
         app.InitInstance();
         EXPECT_TRUE(
             app.GetThemeFolder().view().ends_with(L"/theme/Dark/" + std::to_wstring(c[1]) + L"/"))
@@ -52,7 +52,7 @@ TEST_F(KestraCaptureAppTest, TheThemeScaleFollowsTheSteppedScreenResolution) {
 }
 
 TEST_F(KestraCaptureAppTest, StartUpPreparesWhatTheRecordersWindowsReachAndExitSavesIt) {
-    CKestraCaptureApp app;
+    CKestraCaptureApp app(WithoutPanel());
     EXPECT_EQ(app.GetAppName(), L"Kestra Reelforge 4");
     EXPECT_FALSE(app.InitInstance()) << "the framework runs no message loop of its own";
     const CString program(GetProgramFolder());
@@ -64,7 +64,7 @@ TEST_F(KestraCaptureAppTest, StartUpPreparesWhatTheRecordersWindowsReachAndExitS
     EXPECT_FALSE(app.GetDriveList()->empty());
     EXPECT_TRUE(Ran(app, "notices client"));
     EXPECT_NE(QorID::HeraldClient::GetHerald(), nullptr);
-    EXPECT_TRUE(Ran(app, "main window: not yet wired"));
+    EXPECT_TRUE(Ran(app, "main window: left out"));
     EXPECT_EQ(app.GetComboArrowImage().bitmap, nullptr) << "empty until the panel fills it";
     SkinImage close{reinterpret_cast<HBITMAP>(0x10), (ULONGLONG{18} << 32) | 36, 2, 1};
     app.SetSkinImage(SkinImageSlot::DialogClose, close);
@@ -102,19 +102,19 @@ TEST_F(KestraCaptureAppTest, ATemporaryFolderThatCannotBeMadeWarnsOnceAndStartUp
     StoreText(L"ScreenCaptureTempFolder", Utf8ToWide(file + "/temp"));
     UseMounts({}); // no place for a default either
     rf::mfc::test::AnswerNextMessageBox(IDOK);
-    CKestraCaptureApp app;
+    CKestraCaptureApp app(WithoutPanel());
     app.InitInstance();
     const auto* box = rf::mfc::test::LastMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->caption, L"Warning");
     EXPECT_EQ(box->text, L"Your temporary storage folder can not be found. Please go to Tools | "
                          L"Options and select another folder.");
-    EXPECT_TRUE(Ran(app, "main window: not yet wired"));
+    EXPECT_TRUE(Ran(app, "main window: left out"));
     app.ExitInstance();
 }
 
 TEST_F(KestraCaptureAppTest, ReportLastErrorShowsTheCallersTextTheCodeAndTheSystemsText) {
-    CKestraCaptureApp app;
+    CKestraCaptureApp app(WithoutPanel());
     rf::mfc::test::AnswerNextMessageBox(IDOK);
     SetLastError(ERROR_ACCESS_DENIED);
     EXPECT_EQ(app.ReportLastError(L"Failed"), ERROR_ACCESS_DENIED);
@@ -127,7 +127,7 @@ TEST_F(KestraCaptureAppTest, ReportLastErrorShowsTheCallersTextTheCodeAndTheSyst
 }
 
 TEST_F(KestraCaptureAppTest, TheDriveTestWarnsForRemovableAndNetworkFoldersOnly) {
-    CKestraCaptureApp app;
+    CKestraCaptureApp app(WithoutPanel());
     app.InitInstance();
     EXPECT_FALSE(app.IsExternalDrive(L""));
     EXPECT_FALSE(app.IsExternalDrive(CString(Utf8ToWide(mounts.Disk() + "/out"))));
@@ -137,7 +137,7 @@ TEST_F(KestraCaptureAppTest, TheDriveTestWarnsForRemovableAndNetworkFoldersOnly)
 }
 
 TEST_F(KestraCaptureAppTest, TheFirstRecorderRaisesItsPanelForASecondStart) {
-    CKestraCaptureApp app;
+    CKestraCaptureApp app(WithoutPanel());
     app.InitInstance();
     const HWND receiver = FindWindowW(kRecorderWindowClassName, nullptr);
     ASSERT_NE(receiver, nullptr);

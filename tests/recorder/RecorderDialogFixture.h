@@ -43,7 +43,7 @@ protected:
 
     // A new application object over what the registry holds now, with the theme pictures lent.
     void StartApplication() {
-        app = std::make_unique<CKestraCaptureApp>();
+        app = std::make_unique<CKestraCaptureApp>(WithoutPanel());
         app->InitInstance();
         LendPicture(SkinImageSlot::DialogClose, CUITheme::GetDialogCloseImage());
         LendPicture(SkinImageSlot::MsgError, CUITheme::GetMsgErrorImage());

@@ -9,13 +9,20 @@
 #include "recorder/DriveLookup.h"
 #include "recorder/GeneralOptions.h"
 #include "recorder/KestraCaptureApp.h"
-#include "tests/shell/MountFixture.h"
 #include "tests/settings/SettingsFixture.h"
+#include "tests/shell/MountFixture.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+
+// Start-up without the control panel's modal run.
+inline CKestraCaptureApp::Services WithoutPanel() {
+    CKestraCaptureApp::Services services;
+    services.showPanel = false;
+    return services;
+}
 
 class RecorderTest : public ::testing::Test {
 protected:

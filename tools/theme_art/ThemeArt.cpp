@@ -643,6 +643,266 @@ QImage WatermarkDemo(double factor) {
     return image;
 }
 
+// The recorder panel's own pictures ("Screen Capture/..." and the menu check mark): sizes at 100 %
+// are the panel's control rectangles; image buttons have four frames stacked (normal, hover,
+// disabled look, pressed), the switch and its knob two (normal, disabled).
+QColor FromColorRef(unsigned ref) {
+    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+}
+
+QImage Stacked(QSize frame100, int frames, double factor,
+               const std::function<void(QPainter&, const QRectF&, int)>& draw) {
+    const QSize frame(std::max(1, static_cast<int>(std::lround(frame100.width() * factor))),
+                      std::max(1, static_cast<int>(std::lround(frame100.height() * factor))));
+    QImage image(frame.width(), frame.height() * frames, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < frames; ++i)
+        draw(p, QRectF(0, frame.height() * i, frame.width(), frame.height()), i);
+    return image;
+}
+
+QImage PanelBackground(double factor) {
+    const int w = static_cast<int>(std::lround(691 * factor));
+    const int h = static_cast<int>(std::lround(410 * factor));
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(FromColorRef(0x2B251E));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(factor, factor);
+    // The band of the expand button and the lower part's separators.
+    p.fillRect(QRectF(0, 92, 691, 33), FromColorRef(0x181511));
+    p.setPen(QPen(FromColorRef(0x1C100E), 1));
+    p.drawLine(QPointF(405, 12), QPointF(405, 82));
+    p.drawLine(QPointF(530, 12), QPointF(530, 82));
+    p.drawLine(QPointF(600, 12), QPointF(600, 82));
+    p.drawLine(QPointF(380, 134), QPointF(380, 398));
+    p.drawLine(QPointF(392, 215), QPointF(680, 215));
+    p.drawLine(QPointF(392, 330), QPointF(680, 330));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(QColor(0xAA, 0xB0, 0xB5));
+    const struct {
+        QRectF box;
+        const char* text;
+    } labels[] = {
+        {{20, 32, 66, 30}, "Region"},          {{262, 22, 46, 24}, "Width"},
+        {{262, 50, 46, 24}, "Height"},         {{400, 142, 200, 22}, "Webcam"},
+        {{400, 228, 200, 22}, "Microphone"},   {{400, 257, 44, 28}, "Level"},
+        {{400, 346, 200, 22}, "System Sound"}, {{20, 100, 300, 21}, "Webcam and sound"},
+    };
+    for (const auto& label : labels)
+        p.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(label.text));
+    return image;
+}
+
+// Normal, hover, disabled look, pressed.
+QColor ButtonStateColor(int frame, const QColor& normal) {
+    switch (frame) {
+    case 1:
+        return normal.lighter(130);
+    case 2:
+        return kDisabled;
+    case 3:
+        return normal.darker(130);
+    default:
+        return normal;
+    }
+}
+
+bool WriteRecorderPanelArt(const QString& dir, double factor) {
+    QDir().mkpath(dir + QStringLiteral("Screen Capture"));
+    const auto glyph = [](const char* name, const QColor& color) {
+        return [name, color](QPainter& p, const QRectF& r, int frame) {
+            const QColor c = ButtonStateColor(frame, color);
+            const QString n = QString::fromUtf8(name);
+            const QRectF inner =
+                r.adjusted(r.width() * 0.1, r.height() * 0.1, -r.width() * 0.1, -r.height() * 0.1);
+            p.setPen(Qt::NoPen);
+            if (n == QLatin1String("record") || n == QLatin1String("start") ||
+                n == QLatin1String("pause")) {
+                p.setBrush(c);
+                p.drawEllipse(inner);
+                p.setBrush(Qt::white);
+                const QPointF m = inner.center();
+                const double k = inner.width() / 6;
+                if (n == QLatin1String("record")) {
+                    p.drawEllipse(m, k * 1.3, k * 1.3);
+                } else if (n == QLatin1String("start")) {
+                    QPolygonF tri;
+                    tri << QPointF(m.x() - k, m.y() - k * 1.4) << QPointF(m.x() + k * 1.5, m.y())
+                        << QPointF(m.x() - k, m.y() + k * 1.4);
+                    p.drawPolygon(tri);
+                } else {
+                    p.drawRect(QRectF(m.x() - k * 1.2, m.y() - k * 1.4, k * 0.8, k * 2.8));
+                    p.drawRect(QRectF(m.x() + k * 0.4, m.y() - k * 1.4, k * 0.8, k * 2.8));
+                }
+            } else if (n == QLatin1String("save")) {
+                p.setBrush(c);
+                p.drawRoundedRect(inner, 2, 2);
+            } else if (n == QLatin1String("discard")) {
+                p.setPen(QPen(c, std::max(2.0, r.width() / 9)));
+                Line(p, inner.topLeft(), inner.bottomRight());
+                Line(p, inner.topRight(), inner.bottomLeft());
+            } else if (n == QLatin1String("extend") || n == QLatin1String("shrink")) {
+                p.setBrush(c);
+                const bool down = n == QLatin1String("extend");
+                const double y0 = inner.top() + inner.height() * 0.3;
+                const double y1 = inner.bottom() - inner.height() * 0.3;
+                if (down)
+                    Triangle(p, QPointF(inner.left(), y0), QPointF(inner.right(), y0),
+                             QPointF(inner.center().x(), y1));
+                else
+                    Triangle(p, QPointF(inner.left(), y1), QPointF(inner.right(), y1),
+                             QPointF(inner.center().x(), y0));
+            } else if (n == QLatin1String("lock")) {
+                // A bracket joining the two fields with a padlock in its middle.
+                p.setPen(QPen(c, std::max(1.0, r.width() / 14)));
+                const double x = r.left() + r.width() * 0.3;
+                Line(p, QPointF(x, r.top() + r.height() * 0.12),
+                     QPointF(r.right() - 2, r.top() + r.height() * 0.12));
+                Line(p, QPointF(x, r.top() + r.height() * 0.12),
+                     QPointF(x, r.bottom() - r.height() * 0.12));
+                Line(p, QPointF(x, r.bottom() - r.height() * 0.12),
+                     QPointF(r.right() - 2, r.bottom() - r.height() * 0.12));
+                p.setPen(Qt::NoPen);
+                p.setBrush(FromColorRef(0x2B251E));
+                const QRectF lock(r.left() + 2, r.center().y() - r.width() * 0.45, r.width() - 4,
+                                  r.width() * 0.9);
+                p.drawRect(lock);
+                Padlock(p, lock, frame == 0 || frame == 1);
+            }
+        };
+    };
+    struct Picture {
+        const char* file;
+        QSize size;
+        int frames;
+        const char* glyph;
+        QColor color;
+    };
+    const Picture pictures[] = {
+        {"Screen_Capture_Lock.png", {22, 48}, 4, "lock", kNormal},
+        {"Screen_Capture_Save.png", {24, 24}, 4, "save", kNormal},
+        {"Screen_Capture_Discard.png", {26, 24}, 4, "discard", kNormal},
+        {"Screen_Capture_Record.png", {50, 50}, 4, "record", kRecord},
+        {"Screen_Capture_Start.png", {50, 50}, 4, "start", kAccent},
+        {"Screen_Capture_Pause.png", {50, 50}, 4, "pause", kAccent},
+        {"Screen_Capture_Extend.png", {26, 21}, 4, "extend", kNormal},
+        {"Screen_Capture_Shrink.png", {26, 21}, 4, "shrink", kNormal},
+    };
+    const QString folder = dir + QStringLiteral("Screen Capture/");
+    const auto save = [&](const QImage& image, const QString& name) {
+        if (image.save(folder + name, "PNG"))
+            return true;
+        std::fprintf(stderr, "theme_art: cannot write %s\n", qPrintable(folder + name));
+        return false;
+    };
+    for (const Picture& pic : pictures)
+        if (!save(Stacked(pic.size, pic.frames, factor, glyph(pic.glyph, pic.color)),
+                  QString::fromUtf8(pic.file)))
+            return false;
+    bool ok = save(PanelBackground(factor), QStringLiteral("Screen_Capture_Background.png"));
+    // The level meter: the lit and the unlit channel.
+    ok = ok && save(Stacked({225, 8}, 1, factor,
+                            [](QPainter& p, const QRectF& r, int) {
+                                QLinearGradient g(r.topLeft(), r.topRight());
+                                g.setColorAt(0, QColor(0x3C, 0xC8, 0x5A));
+                                g.setColorAt(0.75, QColor(0xE6, 0xC8, 0x32));
+                                g.setColorAt(1, kRecord);
+                                p.fillRect(r, g);
+                            }),
+                    QStringLiteral("Screen_Capture_Volume_Left.png"));
+    ok = ok && save(Stacked({225, 8}, 1, factor,
+                            [](QPainter& p, const QRectF& r, int) { p.fillRect(r, kPanel); }),
+                    QStringLiteral("Screen_Capture_Volume_Right.png"));
+    // The switch off (normal, disabled), the track when on, the knob (normal, disabled).
+    ok = ok &&
+         save(Stacked({38, 22}, 2, factor,
+                      [](QPainter& p, const QRectF& r, int frame) {
+                          p.setPen(Qt::NoPen);
+                          p.setBrush(frame == 0 ? QColor(0x4A, 0x52, 0x5A) : kDisabled.darker(150));
+                          const QRectF track = r.adjusted(1, 2, -1, -2);
+                          p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+                          p.setBrush(frame == 0 ? kNormal : kDisabled);
+                          const double d = track.height() - 2;
+                          p.drawEllipse(QRectF(track.left() + 1, track.top() + 1, d, d));
+                      }),
+              QStringLiteral("Screen_Capture_SwitchButton.png"));
+    ok = ok && save(Stacked({38, 22}, 1, factor,
+                            [](QPainter& p, const QRectF& r, int) {
+                                p.setPen(Qt::NoPen);
+                                p.setBrush(kAccent);
+                                const QRectF track = r.adjusted(1, 2, -1, -2);
+                                p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+                            }),
+                    QStringLiteral("Screen_Capture_SwitchButton_Background.png"));
+    ok = ok && save(Stacked({18, 18}, 2, factor,
+                            [](QPainter& p, const QRectF& r, int frame) {
+                                p.setPen(Qt::NoPen);
+                                p.setBrush(frame == 0 ? QColor(Qt::white) : kDisabled);
+                                p.drawEllipse(r.adjusted(1, 1, -1, -1));
+                            }),
+                    QStringLiteral("Screen_Capture_SwitchButton_Slider.png"));
+    ok = ok &&
+         save(Stacked({354, 264}, 1, factor,
+                      [](QPainter& p, const QRectF& r, int) {
+                          p.fillRect(r, QColor(0x14, 0x18, 0x1C));
+                          p.setPen(QPen(kDisabled, 2));
+                          const QPointF m = r.center();
+                          const double k = r.height() / 10;
+                          p.drawRoundedRect(QRectF(m.x() - 2 * k, m.y() - k, 3 * k, 2 * k), 4, 4);
+                          QPolygonF lens;
+                          lens << QPointF(m.x() + k, m.y() - 0.3 * k)
+                               << QPointF(m.x() + 2 * k, m.y() - k)
+                               << QPointF(m.x() + 2 * k, m.y() + k)
+                               << QPointF(m.x() + k, m.y() + 0.3 * k);
+                          p.drawPolygon(lens);
+                      }),
+              QStringLiteral("Screen_Capture_Camera_View.png"));
+    ok = ok && save(Stacked({160, 160}, 1, factor,
+                            [](QPainter& p, const QRectF& r, int) {
+                                p.setPen(Qt::NoPen);
+                                p.setBrush(QColor(0, 0, 0, 160));
+                                p.drawEllipse(r.adjusted(2, 2, -2, -2));
+                                p.setPen(QPen(kRecord, r.width() / 20));
+                                p.setBrush(Qt::NoBrush);
+                                p.drawEllipse(r.adjusted(r.width() / 10, r.width() / 10,
+                                                         -r.width() / 10, -r.width() / 10));
+                            }),
+                    QStringLiteral("Screen_Capture_Time_Count.png"));
+    for (const char* part :
+         {"Screen_Capture_Watermark_Slider_Left.png", "Screen_Capture_Watermark_Slider_Right.png"})
+        ok = ok && save(Stacked({4, 6}, 1, factor,
+                                [part](QPainter& p, const QRectF& r, int) {
+                                    p.fillRect(r, std::strstr(part, "Left") ? kAccent : kPanel);
+                                }),
+                        QString::fromUtf8(part));
+    ok = ok && save(Stacked({12, 12}, 1, factor,
+                            [](QPainter& p, const QRectF& r, int) {
+                                p.setPen(Qt::NoPen);
+                                p.setBrush(Qt::white);
+                                p.drawEllipse(r.adjusted(1, 1, -1, -1));
+                            }),
+                    QStringLiteral("Screen_Capture_Watermark_Slider_Head.png"));
+    const QImage check = Stacked({16, 16}, 1, factor, [](QPainter& p, const QRectF& r, int) {
+        p.setPen(QPen(QColor(Qt::white), std::max(1.5, r.width() / 8)));
+        QPolygonF mark;
+        mark << QPointF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.5)
+             << QPointF(r.left() + r.width() * 0.42, r.top() + r.height() * 0.72)
+             << QPointF(r.left() + r.width() * 0.8, r.top() + r.height() * 0.28);
+        p.drawPolyline(mark);
+    });
+    if (ok && !check.save(dir + QStringLiteral("Menu_Checked.png"), "PNG")) {
+        std::fprintf(stderr, "theme_art: cannot write the menu check mark into %s\n",
+                     qPrintable(dir));
+        return false;
+    }
+    return ok;
+}
+
 bool WriteScale(const QString& folder, int scale) {
     const double factor = scale / 100.0;
     const QString dir = QStringLiteral("%1/Dark/%2/").arg(folder).arg(scale);
@@ -670,7 +930,7 @@ bool WriteScale(const QString& folder, int scale) {
             return false;
         }
     }
-    return true;
+    return WriteRecorderPanelArt(dir, factor);
 }
 
 // The tiling pattern bitmaps of the drawing layer (24 bits): a square of fine diagonal

@@ -33,6 +33,8 @@ struct WndState {
     HFONT font = nullptr;             // WM_SETFONT
     HWND listPart = nullptr;          // a combo box's dropped list, a pop-up outside it
     std::shared_ptr<void> systemMenu; // the HMENU of GetSystemMenu, destroyed with the state
+    HMENU menuBar = nullptr;          // SetMenu's, not owned
+    int menuBarOpen = -1;             // the bar title whose pop-up shows
     bool destroying = false;
     bool created = false;
 

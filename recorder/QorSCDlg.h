@@ -1,0 +1,302 @@
+// CQorSCDlg: the recorder's one main window, a small dark panel with a menu bar from which the
+// user picks the region (full screen, fixed sizes or a custom frame with width, height and an
+// aspect lock), the webcam and the sound sources, and starts, pauses and saves recordings. It
+// loads the skin pictures that every recorder dialog borrows, keeps the monitor list, lists the
+// microphones with their waveIn numbers and animates its height when its lower part is shown or
+// hidden. The application runs it modally for its whole life. Main thread only.
+#pragma once
+
+#include "controls/RFComboBox.h"
+#include "controls/RFNumberEdit.h"
+#include "controls/RFTimerStatic.h"
+#include "controls/RFVolumeSlider.h"
+#include "controls/RoundButton.h"
+#include "controls/SpinButton.h"
+#include "library/CaptureDevices.h"
+#include "platform/mfc/Animation.h"
+#include "platform/mfc/Dialog.h"
+#include "platform/mfc/GdiObject.h"
+#include "platform/mfc/Image.h"
+#include "platform/mfc/Menu.h"
+#include "recorder/PanelGeometry.h"
+#include "recorder/RFSwitchButton.h"
+#include "recorder/RFTextPosWnd.h"
+#include "recorder/RegionWnd.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace recorder {
+
+class CAnnotationOptions;
+
+enum RecordState : int { kReady = 1, kRecording = 2, kSaving = 3, kPaused = 4 };
+
+// The panel's private messages.
+constexpr UINT WM_RECORD_TICK = 0x1500;
+constexpr UINT WM_SAVE_PROGRESS = 0x1401;
+constexpr UINT WM_HAND_OFF = 0x1400;
+constexpr UINT WM_CANCEL_SAVING = 0x46E;
+constexpr UINT WM_WEBCAM_LOST = 0x52B;
+constexpr UINT WM_STARTUP_CHECKS = 0x80C8;
+
+// The panel's controls and commands.
+enum PanelId : UINT {
+    kIdRegionChoice = 1167,
+    kIdWidthEdit = 1139,
+    kIdWidthSpin = 1168,
+    kIdHeightEdit = 1099,
+    kIdHeightSpin = 1169,
+    kIdAspectLock = 1140,
+    kIdElapsedTime = 1011,
+    kIdStopSave = 1154,
+    kIdDiscard = 1150,
+    kIdRecord = 1149,
+    kIdResume = 1173,
+    kIdPause = 1174,
+    kIdExpand = 1155,
+    kIdCollapse = 1175,
+    kIdWebcamChoice = 1101,
+    kIdLevelMeter = 1176,
+    kIdMicrophoneChoice = 1082,
+    kIdSystemSoundSwitch = 1095,
+    kIdWebcamSwitch = 1147,
+    kIdMicrophoneSwitch = 1157,
+    kIdWebcamPicture = 1177,
+    kCmdStartRecording = 32782,
+    kCmdExit = 32789,
+    kCmdOptions = 32792,
+    kCmdAbout = 32776,
+    kCmdHelpContents = 32790,
+    kCmdTimeStamp = 32797,
+    kCmdCaption = 32798,
+    kCmdWatermark = 32817,
+};
+
+// A skin picture kept as a detached bitmap with its size; the panel owns the bitmap.
+struct SkinBitmap {
+    HBITMAP bitmap = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+class CQorSCDlg : public CDialog {
+public:
+    enum { IDD = 102 };
+
+    explicit CQorSCDlg(CWnd* parent = nullptr);
+    ~CQorSCDlg() override;
+
+    BOOL OnInitDialog() override;
+
+    void LoadSkinImages();
+    void LocalizeMenu();
+    void InitControls();
+    RegionKind FindPresetForSize(int width, int height);
+    void EnableSettingsMenus(BOOL enable);
+    LRESULT OnRecordTick(WPARAM, LPARAM);
+    void OnToggleTimeStamp();
+    void OnToggleCaption();
+    void OnToggleWatermark();
+    // Tools > Annotation's items checked as the annotation group's three flags are.
+    void UpdateAnnotationChecks();
+
+    // Monitors, microphones and the height animation.
+    CRect GetRecordingMonitorRect();
+    static BOOL CALLBACK CaptureDeviceEnumProc(LPGUID guid, LPCWSTR description, LPCWSTR module,
+                                               LPVOID panel);
+    void EnumerateAudioCaptureDevices();
+    HRESULT InitAnimation();
+    int StartHeightAnimation(double startValue);
+    void OnAnimationUpdate();
+
+    // The region choice and the size controls.
+    void OnRegionChoiceChanged();
+    void OnToggleAspectLock();
+    void OnWidthSpin(NMHDR* header, LRESULT* result);
+    void OnHeightSpin(NMHDR* header, LRESULT* result);
+    void OnWidthChanged() { m_widthChanged = 1; }
+    void OnHeightChanged() { m_heightChanged = 1; }
+    void OnWidthEdited();
+    void OnHeightEdited();
+    LRESULT OnRegionChanged(WPARAM, LPARAM);
+    void ApplyPresetSize(int width, int height);
+    void ApplyFullScreen();
+    void ApplyCustomRegion();
+    void ApplyRegionSize();
+    void UpdateRegionControls();
+    void SelectRegionChoice(RegionKind kind);
+
+    // Where the animation schedules the height transition (expand and collapse use it).
+    void AnimatePanelHeight(double target);
+
+    // The session's elapsed seconds for the tick: the session comes later; tests set the source.
+    void SetElapsedSecondsSource(std::function<double()> source) {
+        m_elapsedSeconds = std::move(source);
+    }
+
+    // Read access for the windows' owners and the tests.
+    CRegionWnd& RegionFrame() { return m_regionWnd; }
+    CRFComboBox& RegionChoiceCombo() { return m_regionChoice; }
+    CRFComboBox& MicrophoneCombo() { return m_microphoneChoice; }
+    CRFComboBox& WebcamCombo() { return m_webcamChoice; }
+    CRFNumberEdit& WidthEdit() { return m_widthEdit; }
+    CRFNumberEdit& HeightEdit() { return m_heightEdit; }
+    CSpinButton& WidthSpin() { return m_widthSpin; }
+    CSpinButton& HeightSpin() { return m_heightSpin; }
+    CRoundButton& AspectLockButton() { return m_aspectLockButton; }
+    CRFTimerStatic& ElapsedTime() { return m_elapsedTime; }
+    CRFSwitchButton& MicrophoneSwitch() { return m_microphoneSwitch; }
+    CRFSwitchButton& SystemSoundSwitch() { return m_systemSoundSwitch; }
+    CRFSwitchButton& WebcamSwitch() { return m_webcamSwitch; }
+    CMenu& Menu() { return m_menu; }
+    const std::vector<RegionChoice>& RegionChoices() const { return m_regionChoices; }
+    const std::vector<CaptureDeviceEntry>& AudioDeviceNames() const {
+        return m_audioDevices.GetCaptureDevices();
+    }
+    const std::vector<int>& WaveInNumbers() const { return m_waveInIds; }
+    int GetSelectedWaveInId() const { return m_selectedWaveInId; }
+    int IsMicrophoneOn() const { return m_microphoneOn; }
+    int GetMicrophoneOption() const { return m_microphoneOption; }
+    const CString& GetMicrophoneName() const { return m_microphoneName; }
+    int GetRegionWidth() const { return m_width; }
+    int GetRegionHeight() const { return m_height; }
+    int IsAspectLocked() const { return m_aspectLocked; }
+    CRect GetCaptureRect() const {
+        return CRect(m_captureX, m_captureY, m_captureX + m_captureWidth,
+                     m_captureY + m_captureHeight);
+    }
+    const CRect& ExpandedRect() const { return m_expandedRect; }
+    const CRect& CollapsedRect() const { return m_collapsedRect; }
+    int ExtraWidth() const { return m_extraWidth; }
+    int ExtraHeight() const { return m_extraHeight; }
+    RecordState GetRecordState() const { return m_recordState; }
+    void SetRecordStateForTick(RecordState state) { m_recordState = state; }
+    void SetPausedSeconds(double seconds) { m_pausedSeconds = seconds; }
+    const SkinBitmap& BackgroundBitmap() const { return m_background; }
+    const std::shared_ptr<CAnimationVariable>& HeightVariable() const { return m_heightVariable; }
+    CAnimationManager* AnimationManager() const { return m_animationManager.get(); }
+
+    // The application's list of monitor rectangles, in the system's order, and the primary's.
+    static std::vector<CRect>& MonitorList();
+    static CRect& PrimaryMonitorRect();
+    // Fills both from the system (EnumDisplayMonitors); the list's contents are replaced.
+    static void EnumerateMonitors();
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnMove(int x, int y) override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnClose() override;
+    void OnExpand();
+    void OnCollapse();
+    void OnExit();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
+    void LoadSkinBitmap(const wchar_t* file, SkinBitmap& into);
+    void LoadSkinImage(const wchar_t* file, CImage& into);
+    void LendSkinImages();
+    void SetUpImageButton(CRoundButton& button, CImage& picture, COLORREF background,
+                          const CRect& rect);
+    void SetUpSwitch(CRFSwitchButton& button, const CRect& rect);
+    void SetUpDeviceCombo(CRFComboBox& combo, const CRect& rect);
+    void PlaceControl(CWnd& control, const CRect& rect96);
+    void FillRegionChoices();
+    void InitMicrophone();
+    int SelectedKind() const;
+    CRect NearestMonitorRect();
+    void ShowSizeControls(BOOL enable);
+    // One spin step of the width or height, kept within [minimum, upper], then applied.
+    void StepRegionSize(int& value, int upper, int delta, int widthEdited);
+    // A typed width or height, when its edit changed: an empty edit counts as 0.
+    void ApplyTypedSize(int& changed, int& value, CRFNumberEdit& edit, int widthEdited);
+    // Writes width and height into the edits.
+    void ShowSize();
+    void ToggleAnnotation(int position, int (CAnnotationOptions::*get)() const,
+                          void (CAnnotationOptions::*set)(int));
+
+    // 1. icons
+    HICON m_icon = nullptr;
+    HICON m_smallIcon = nullptr;
+    HICON m_largeIcon = nullptr;
+    // 2. audio device names
+    CCaptureDeviceListOwner m_audioDevices;
+    // 3. skin pictures
+    SkinBitmap m_background;
+    CImage m_lockImage, m_saveImage, m_discardImage, m_recordImage, m_startImage, m_pauseImage,
+        m_extendImage, m_shrinkImage, m_volumeLeftImage, m_volumeRightImage;
+    SkinBitmap m_comboArrow, m_switchImage, m_switchBackground, m_switchSlider;
+    CImage m_cameraView;
+    SkinBitmap m_timeCount, m_dialogClose, m_errorIcon, m_warningIcon, m_positionButtons,
+        m_watermarkSliderLeft, m_watermarkSliderRight, m_watermarkSliderHead, m_aboutBanner;
+    CBitmap m_menuChecked;
+    // 4. region frame
+    CRegionWnd m_regionWnd;
+    CRect m_regionRect;
+    // 5.
+    int m_extraWidth = 0;
+    int m_extraHeight = 0;
+    // 6.
+    int m_aspectLocked = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_microphoneOn = 0;
+    int m_systemAudioOn = 0;
+    int m_systemAudioOption = 0;
+    int m_microphoneOption = 0;
+    int m_webcamOpen = 0;
+    int m_microphoneLost = 0;
+    // 7.
+    CMenu m_menu;
+    // 8. controls
+    CRFComboBox m_regionChoice;
+    CRFNumberEdit m_widthEdit;
+    CSpinButton m_widthSpin;
+    CRFNumberEdit m_heightEdit;
+    CSpinButton m_heightSpin;
+    CRoundButton m_aspectLockButton;
+    CRFTimerStatic m_elapsedTime;
+    CRoundButton m_stopSaveButton, m_discardButton, m_recordButton, m_resumeButton, m_pauseButton,
+        m_expandButton, m_collapseButton;
+    CRFComboBox m_webcamChoice;
+    CRFVolumeSlider m_levelMeter;
+    CRFComboBox m_microphoneChoice;
+    CRFSwitchButton m_systemSoundSwitch, m_webcamSwitch, m_microphoneSwitch;
+    CRFTextPosWnd m_webcamPicture;
+    // 9.
+    CString m_microphoneName;
+    // 10.
+    std::vector<RegionChoice> m_regionChoices;
+    // 11.
+    int m_captureX = 0, m_captureY = 0, m_captureWidth = 0, m_captureHeight = 0;
+    // 12.
+    CRect m_expandedRect, m_collapsedRect;
+    // 14. waveIn numbers of the microphone rows (see EnumerateAudioCaptureDevices)
+    std::vector<int> m_waveInIds;
+    int m_selectedWaveInId = -1;
+    // 16. animation
+    std::unique_ptr<CAnimationManager> m_animationManager;
+    std::shared_ptr<CAnimationVariable> m_heightVariable;
+    // 17.
+    int m_expanded = 1;
+    RecordState m_recordState = kReady;
+    double m_pausedSeconds = 0;
+
+    // The size controls.
+    int m_previousWidth = 0, m_previousHeight = 0;
+    int m_widthEdited = 1;
+    int m_widthChanged = 0, m_heightChanged = 0;
+    // The first WM_MOVE after start-up only clears this.
+    int m_starting = 0;
+    std::function<double()> m_elapsedSeconds;
+};
+
+} // namespace recorder
