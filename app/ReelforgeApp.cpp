@@ -136,6 +136,11 @@ BOOL CReelforgeApp::InitInstance() {
     SetTopLevelExceptionFilter();
     Step("exception filter");
 
+    {
+        // The framework's own reading; the files come from the program's reading below.
+        CCommandLineInfo standard;
+        ParseCommandLine(standard);
+    }
     if (m_services.arguments.empty())
         ParseAppCommandLine(m_startupFiles);
     else
@@ -204,8 +209,8 @@ BOOL CReelforgeApp::InitInstance() {
         }
     }
 
-    // Common controls, the framework's own start-up, OLE, the control container, taskbar tabs
-    // and the framework's registry key are Windows shell services with nothing to do here.
+    // Common controls, the framework's own start-up, OLE, the control container and taskbar
+    // tabs are Windows shell services with nothing to do here.
     Step("common controls");
     CWinApp::InitInstance();
     // The canvas view presents its swap chain into its window through this.
@@ -222,6 +227,7 @@ BOOL CReelforgeApp::InitInstance() {
     }
     Step("notices client");
     Step("OLE");
+    SetRegistryKey(L"Qor Systems");
     Step("registry key");
 
     InitPopupHookConfig();

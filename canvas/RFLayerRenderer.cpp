@@ -403,3 +403,7 @@ CRFLayerRenderer::BuildLayerFilterChains(const std::shared_ptr<CDirect2DContextW
     }
     return lists;
 }
+
+std::shared_ptr<CRFLayerRenderer> MakeSharedLayerRenderer() {
+    return std::make_shared<CRFLayerRenderer>();
+}

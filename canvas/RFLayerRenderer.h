@@ -136,6 +136,8 @@ private:
     std::mutex m_writeFactoryLock;
 };
 
+std::shared_ptr<CRFLayerRenderer> MakeSharedLayerRenderer();
+
 // The compose step: the request's background with the layer placed on it becomes the frame
 // composed so far; the previous frame is let go, also when the result is empty.
 void ComposeLayer(const LayerComposeRequest& request, ComPtr<ID2D1Bitmap1>& frame);

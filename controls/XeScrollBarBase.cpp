@@ -84,14 +84,24 @@ void CXeScrollBarBase::RecalcRects() {
     const int channelStart = start + arrow;
     const int channelEnd = end - arrow;
     const int n = channelEnd - channelStart;
-    if (m_minThumbSize >= n || !m_enabled) {
+    int offset = 0;
+    int size = 0;
+    if (!CalcThumb(n, offset, size)) {
         m_channel1Rect = make(channelStart, channelEnd);
         m_channel2Rect.SetRectEmpty();
         return;
     }
+    m_thumbRect = make(channelStart + offset, channelStart + offset + size);
+    m_channel1Rect = make(channelStart, channelStart + offset);
+    m_channel2Rect = make(channelStart + offset + size, channelEnd);
+}
+
+bool CXeScrollBarBase::CalcThumb(int n, int& offset, int& size) {
+    if (m_minThumbSize >= n || !m_enabled)
+        return false;
     m_pixelsPerUnit = static_cast<double>(n) / (std::abs(m_maximum - m_minimum) + 1.0);
-    int offset = RoundHalfTowardZero((m_position - m_minimum) * m_pixelsPerUnit);
-    int size = RoundHalfTowardZero(m_page * m_pixelsPerUnit);
+    offset = RoundHalfTowardZero((m_position - m_minimum) * m_pixelsPerUnit);
+    size = RoundHalfTowardZero(m_page * m_pixelsPerUnit);
     if (size < m_minThumbSize) {
         offset -= RoundHalfTowardZero(static_cast<double>(m_minThumbSize - size) / n * offset);
         size = m_minThumbSize;
@@ -99,9 +109,7 @@ void CXeScrollBarBase::RecalcRects() {
     offset = std::max(0, std::min(n - size, offset));
     if (offset + size > n)
         size = n - offset;
-    m_thumbRect = make(channelStart + offset, channelStart + offset + size);
-    m_channel1Rect = make(channelStart, channelStart + offset);
-    m_channel2Rect = make(channelStart + offset + size, channelEnd);
+    return true;
 }
 
 int CXeScrollBarBase::ZoneAt(CPoint point) const {

@@ -37,6 +37,8 @@ public:
     // The zone under a client point.
     int ZoneAt(CPoint point) const;
     void RecalcRects();
+    // The thumb's offset and size in a channel of n pixels; false when no thumb shows.
+    bool CalcThumb(int n, int& offset, int& size);
 
     int IsHorizontal() const { return m_horizontal; }
     int IsBarEnabled() const { return m_enabled; }

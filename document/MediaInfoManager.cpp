@@ -173,14 +173,26 @@ int CMediaInfoManager::GetMediaTypeOfFile(const CString& path) {
     return kMediaKindNone;
 }
 
+std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeSharedVideoInfo(const CString& path) {
+    return std::make_shared<CVideoInfo>(path);
+}
+
+std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeSharedAudioInfo(const CString& path) {
+    return std::make_shared<CAudioInfo>(path);
+}
+
+std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeSharedImageInfo(const CString& path) {
+    return std::make_shared<CImageInfo>(path);
+}
+
 std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoForFile(const CString& path) {
     switch (GetMediaTypeOfFile(path)) {
     case kMediaKindVideo:
-        return std::make_shared<CVideoInfo>(path);
+        return MakeSharedVideoInfo(path);
     case kMediaKindAudio:
-        return std::make_shared<CAudioInfo>(path);
+        return MakeSharedAudioInfo(path);
     case kMediaKindImage:
-        return std::make_shared<CImageInfo>(path);
+        return MakeSharedImageInfo(path);
     default:
         return {};
     }

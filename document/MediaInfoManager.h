@@ -53,6 +53,10 @@ public:
     // 1 video, 2 audio, 3 image, 0 unsupported, from the extension alone ("gif" is video).
     static int GetMediaTypeOfFile(const CString& path);
     static std::shared_ptr<CMediaInfo> MakeMediaInfoForFile(const CString& path);
+    // Each item and its shared count in one allocation.
+    static std::shared_ptr<CMediaInfo> MakeSharedVideoInfo(const CString& path);
+    static std::shared_ptr<CMediaInfo> MakeSharedAudioInfo(const CString& path);
+    static std::shared_ptr<CMediaInfo> MakeSharedImageInfo(const CString& path);
     // Known kinds whose file check passes get the next id; a failed check lands in rejected.
     void CreateItemsForFiles(const std::vector<CString>& paths, int probePriority, ItemList& out,
                              std::vector<CString>& rejected);

@@ -117,7 +117,7 @@ bool SetDIBAlpha(CDIBPtr image, float level) {
     return true;
 }
 
-bool CopyDIBAlpha(CDIBPtr source, CDIBPtr target) {
+bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target) {
     if (!IsAlphaImage(source) || !target || !target->GetBits() || !source->HasSameSize(target) ||
         source->GetPixelFormat() != target->GetPixelFormat())
         return false;
@@ -137,7 +137,7 @@ bool CopyDIBAlpha(CDIBPtr source, CDIBPtr target) {
     return true;
 }
 
-CDIBPtr ExtractDIBAlpha(CDIBPtr source) {
+CDIBPtr ExtractAlphaAsGray(CDIBPtr source) {
     if (!IsAlphaImage(source))
         return CDIBPtr();
     const bool wide = source->GetPixelFormat() == PF_RGBA64;
@@ -158,7 +158,7 @@ CDIBPtr ExtractDIBAlpha(CDIBPtr source) {
     return grey;
 }
 
-bool SetDIBAlphaFromGray(CDIBPtr grey, CDIBPtr target) {
+bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target) {
     if (!grey || !grey->GetBits() || !IsAlphaImage(target) || !grey->HasSameSize(target))
         return false;
     const int g = grey->GetPixelFormat();

@@ -9,11 +9,11 @@
 
 bool FillDIB(CDIBPtr image, COLORREF colour, WORD alpha);
 bool SetDIBAlpha(CDIBPtr image, float level);
-bool CopyDIBAlpha(CDIBPtr source, CDIBPtr target);
-CDIBPtr ExtractDIBAlpha(CDIBPtr source);
+bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target);
+CDIBPtr ExtractAlphaAsGray(CDIBPtr source);
 // 1 when every alpha of a 296 or 48 image is full; 0 for any other image.
 int IsDIBFullyOpaque(const CDIBPtr& image);
-bool SetDIBAlphaFromGray(CDIBPtr grey, CDIBPtr target);
+bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target);
 CDIBPtr PremultiplyDIB(CDIBPtr source);
 CDIBPtr UnpremultiplyDIB(CDIBPtr source);
 // Mean of (R + G + B) / 3 over the pixels the mask lets through (a zero mask byte or sample

@@ -44,12 +44,16 @@ CDitherQuantizer::CDitherQuantizer(int wantedColors, int mode, int width, int so
             m_inputTable[2][i] = colorTable[i].rgbBlue;
         }
     }
+    // Table sources are read through the table once per pixel; the other rows skip the test.
+    const bool indexed = m_hasInputTable && (sourceBits == 8 || sourceBits == 4 || sourceBits == 1);
     switch (mode) {
     case kOrdered:
-        m_rowFunction = &CDitherQuantizer::MapRowOrdered;
+        m_rowFunction =
+            indexed ? &CDitherQuantizer::MapRowOrderedIndexed : &CDitherQuantizer::MapRowOrdered;
         break;
     case kDiffused:
-        m_rowFunction = &CDitherQuantizer::MapRowDiffused;
+        m_rowFunction =
+            indexed ? &CDitherQuantizer::MapRowDiffusedIndexed : &CDitherQuantizer::MapRowDiffused;
         m_errorRow.assign(static_cast<std::size_t>(m_width + 2) * 3, 0);
         break;
     case kOrdered555:
@@ -142,37 +146,28 @@ void CDitherQuantizer::BuildOrderedTables() {
     }
 }
 
+template <bool kIndexed>
 void CDitherQuantizer::ReadPixel(const BYTE* src, int x, int& b, int& g, int& r) const {
-    switch (m_sourceBits) {
-    case 16: {
+    if constexpr (kIndexed) {
+        int index;
+        if (m_sourceBits == 8)
+            index = src[x];
+        else if (m_sourceBits == 4)
+            index = x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2] & 0x0F;
+        else
+            index = (src[x / 8] >> (7 - x % 8)) & 1;
+        r = m_inputTable[0][index];
+        g = m_inputTable[1][index];
+        b = m_inputTable[2][index];
+    } else if (m_sourceBits == 16) {
         const unsigned word = src[2 * x] | (src[2 * x + 1] << 8);
         b = (word * 8) & 0xFF;
         g = (word >> 2) & 0xF8;
         r = (word >> 7) & 0xF8;
-        return;
-    }
-    case 8:
-    case 4:
-    case 1:
-        if (m_hasInputTable) {
-            int index;
-            if (m_sourceBits == 8)
-                index = src[x];
-            else if (m_sourceBits == 4)
-                index = x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2] & 0x0F;
-            else
-                index = (src[x / 8] >> (7 - x % 8)) & 1;
-            r = m_inputTable[0][index];
-            g = m_inputTable[1][index];
-            b = m_inputTable[2][index];
-            return;
-        }
-        [[fallthrough]];
-    default:
+    } else {
         b = src[3 * x];
         g = src[3 * x + 1];
         r = src[3 * x + 2];
-        return;
     }
 }
 
@@ -192,11 +187,12 @@ void CDitherQuantizer::MapRowPlain(const BYTE* src, BYTE* dst, int, int first, i
     }
 }
 
-void CDitherQuantizer::MapRowOrdered(const BYTE* src, BYTE* dst, int row, int first, int last) {
+template <bool kIndexed>
+void CDitherQuantizer::OrderedRow(const BYTE* src, BYTE* dst, int row, int first, int last) {
     const int matrixRow = ((row % 8) + 8) % 8;
     for (int x = first; x <= last; ++x) {
         int b, g, r;
-        ReadPixel(src, x, b, g, r);
+        ReadPixel<kIndexed>(src, x, b, g, r);
         const int pos = matrixRow * 8 + (x - first) % 8;
         const BYTE* t = m_orderedTables.get() + pos * 3 * 256;
         dst[x] = static_cast<BYTE>(t[b] + t[256 + g] + t[512 + r]);
@@ -225,7 +221,8 @@ void CDitherQuantizer::MapRowOrderedDirect(const BYTE* src, BYTE* dst, int row, 
     }
 }
 
-void CDitherQuantizer::MapRowDiffused(const BYTE* src, BYTE* dst, int row, int first, int last) {
+template <bool kIndexed>
+void CDitherQuantizer::DiffusedRow(const BYTE* src, BYTE* dst, int row, int first, int last) {
     if (m_actualColors == 0)
         return;
     const int count = last - first + 1;
@@ -239,7 +236,7 @@ void CDitherQuantizer::MapRowDiffused(const BYTE* src, BYTE* dst, int row, int f
     int cur[3] = {0, 0, 0}, below[3] = {0, 0, 0}, belowPrev[3] = {0, 0, 0};
     for (int n = 0; n < count; ++n, x += dir, err += dir3) {
         int sample[3];
-        ReadPixel(src, x, sample[0], sample[1], sample[2]);
+        ReadPixel<kIndexed>(src, x, sample[0], sample[1], sample[2]);
         int index = 0;
         int adjusted[3];
         for (int c = 0; c < 3; ++c) {
@@ -262,6 +259,24 @@ void CDitherQuantizer::MapRowDiffused(const BYTE* src, BYTE* dst, int row, int f
     }
     for (int c = 0; c < 3; ++c)
         err[c] = static_cast<std::int16_t>(belowPrev[c]);
+}
+
+void CDitherQuantizer::MapRowOrdered(const BYTE* src, BYTE* dst, int row, int first, int last) {
+    OrderedRow<false>(src, dst, row, first, last);
+}
+
+void CDitherQuantizer::MapRowOrderedIndexed(const BYTE* src, BYTE* dst, int row, int first,
+                                            int last) {
+    OrderedRow<true>(src, dst, row, first, last);
+}
+
+void CDitherQuantizer::MapRowDiffused(const BYTE* src, BYTE* dst, int row, int first, int last) {
+    DiffusedRow<false>(src, dst, row, first, last);
+}
+
+void CDitherQuantizer::MapRowDiffusedIndexed(const BYTE* src, BYTE* dst, int row, int first,
+                                             int last) {
+    DiffusedRow<true>(src, dst, row, first, last);
 }
 
 int CDitherQuantizer::GetPalette(RGBQUAD* table) const {

@@ -48,10 +48,17 @@ private:
     void BuildPalette();
     void BuildOrderedTables();
     int IndexOf(int channel, int value) const { return m_colorIndex[channel][255 + value]; }
+    template <bool kIndexed>
     void ReadPixel(const BYTE* src, int x, int& b, int& g, int& r) const;
+    template <bool kIndexed>
+    void OrderedRow(const BYTE* src, BYTE* dst, int row, int first, int last);
+    template <bool kIndexed>
+    void DiffusedRow(const BYTE* src, BYTE* dst, int row, int first, int last);
     void MapRowPlain(const BYTE* src, BYTE* dst, int row, int first, int last);
     void MapRowOrdered(const BYTE* src, BYTE* dst, int row, int first, int last);
+    void MapRowOrderedIndexed(const BYTE* src, BYTE* dst, int row, int first, int last);
     void MapRowDiffused(const BYTE* src, BYTE* dst, int row, int first, int last);
+    void MapRowDiffusedIndexed(const BYTE* src, BYTE* dst, int row, int first, int last);
     void MapRowOrderedDirect(const BYTE* src, BYTE* dst, int row, int first, int last);
 
     RowFunction m_rowFunction = &CDitherQuantizer::MapRowPlain;

@@ -49,7 +49,7 @@ PreviewInitialPlacement ComputeInitialSize(int width, int height, const PreviewD
     if (remembered) {
         MONITORINFO info{};
         info.cbSize = sizeof(info);
-        if (GetMonitorInfo(MonitorFromPoint(*remembered, MONITOR_DEFAULTTONEAREST), &info))
+        if (GetMonitorInfoW(MonitorFromPoint(*remembered, MONITOR_DEFAULTTONEAREST), &info))
             area = info.rcWork;
     }
     const int aw = area.Width();

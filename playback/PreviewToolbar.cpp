@@ -6,14 +6,10 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/WindowClass.h"
-#include "platform/win/Clock.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr UINT_PTR kSlideTimer = 1;
-constexpr UINT kSlideTickMs = 15;
 
 int X(int v) {
     return CDpiScale::ScaleXByStep(v);
@@ -64,6 +60,7 @@ int CPreviewToolbar::OnCreate(LPCREATESTRUCT cs) {
                  CUITheme::GetPreviewExitFullScreenImage());
     m_btnPause.ShowWindow(SW_HIDE);
     m_btnExitFullScreen.ShowWindow(SW_HIDE);
+    InitAnimation();
     if (!m_progress.GetSafeHwnd()) {
         const CThemeImage* filled = CUITheme::GetPreviewSliderLeftImage();
         const CThemeImage* rest = CUITheme::GetPreviewSliderRightImage();
@@ -235,43 +232,60 @@ void CPreviewToolbar::SetAlpha(BYTE alpha) {
     SetLayeredWindowAttributes(0, alpha, LWA_ALPHA);
 }
 
+namespace {
+
+// Moves the toolbar after every update of its animation timer.
+class CSCEventHandler final : public CAnimationTimerEventHandler {
+public:
+    explicit CSCEventHandler(CPreviewToolbar* toolbar) : m_toolbar(toolbar) {}
+    HRESULT OnPostUpdate() override {
+        m_toolbar->ApplySlideOffset();
+        return S_OK;
+    }
+
+private:
+    CPreviewToolbar* m_toolbar; // the toolbar owns the timer that holds this handler
+};
+
+} // namespace
+
+HRESULT CPreviewToolbar::InitAnimation() {
+    m_slideVariable.reset();
+    m_animationManager = std::make_unique<CAnimationManager>();
+    m_animationTimer = std::make_unique<CAnimationTimer>();
+    m_transitionLibrary = std::make_unique<CAnimationTransitionLibrary>();
+    HRESULT hr = m_animationTimer->SetTimerUpdateHandler(m_animationManager.get());
+    if (SUCCEEDED(hr))
+        hr = m_animationTimer->SetTimerEventHandler(std::make_shared<CSCEventHandler>(this));
+    return hr;
+}
+
 void CPreviewToolbar::SetSlideOffset(int start) {
+    if (!m_animationManager && FAILED(InitAnimation()))
+        return;
     // A new slide starts from its own value, not from where a running one had got to.
-    if (m_sliding && GetSafeHwnd())
-        KillTimer(kSlideTimer);
-    m_sliding = false;
-    m_slideValue = std::clamp(start, 0, 1000);
-    m_slideStart = m_slideValue;
-    m_slideTarget = m_slideValue;
+    m_slideVariable.reset();
+    m_slideVariable = m_animationManager->CreateAnimationVariable(start);
+    if (SUCCEEDED(m_slideVariable->SetLowerBound(0)))
+        m_slideVariable->SetUpperBound(1000);
 }
 
 void CPreviewToolbar::SlideTo(int target) {
-    m_slideStart = m_slideValue;
-    m_slideTarget = std::clamp(target, 0, 1000);
-    m_slideBegin = GetTickCount();
-    if (!GetSafeHwnd() || !SetTimer(kSlideTimer, kSlideTickMs, nullptr)) {
-        // Without a timer the toolbar goes there at once.
-        m_slideValue = m_slideTarget;
-        ApplySlideOffset();
+    if (!m_slideVariable)
         return;
-    }
-    m_sliding = true;
+    const auto storyboard = m_animationManager->CreateStoryboard();
+    storyboard->AddTransition(
+        m_slideVariable,
+        m_transitionLibrary->CreateAccelerateDecelerateTransition(kSlideSeconds, target, 1.0, 0.0));
+    storyboard->Schedule(m_animationTimer->GetTime());
 }
 
-void CPreviewToolbar::OnTimer(UINT_PTR id) {
-    if (id != kSlideTimer) {
-        CWnd::OnTimer(id);
-        return;
-    }
-    const double t = std::min(1.0, (GetTickCount() - m_slideBegin) / (kSlideSeconds * 1000.0));
-    // Pure acceleration: slow first, fastest at the end.
-    m_slideValue = m_slideStart + int((m_slideTarget - m_slideStart) * t * t);
-    if (t >= 1.0) {
-        m_slideValue = m_slideTarget;
-        KillTimer(kSlideTimer);
-        m_sliding = false;
-    }
-    ApplySlideOffset();
+bool CPreviewToolbar::IsSliding() const {
+    return m_animationManager && m_animationManager->IsBusy();
+}
+
+int CPreviewToolbar::GetSlideValue() const {
+    return m_slideVariable ? m_slideVariable->GetIntegerValue() : 0;
 }
 
 void CPreviewToolbar::ApplySlideOffset() {
@@ -282,7 +296,7 @@ void CPreviewToolbar::ApplySlideOffset() {
     GetWindowRect(&window);
     parent->ScreenToClient(&window);
     const int h = Y(50);
-    const int v = std::min(m_slideValue, h);
+    const int v = std::min(GetSlideValue(), h);
     SetWindowPos(nullptr, window.left, window.bottom + v - h, window.Width(), h - v,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "controls/RoundButton.h"
+#include "platform/mfc/Animation.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/String.h"
 #include "playback/PreviewProgress.h"
 #include "playback/PreviewStatic.h"
+
+#include <memory>
 
 class CFont;
 
@@ -43,8 +46,8 @@ public:
     void SetSlideOffset(int start);
     void SlideTo(int target);
     void ApplySlideOffset();
-    bool IsSliding() const { return m_sliding; }
-    int GetSlideValue() const { return m_slideValue; }
+    bool IsSliding() const;
+    int GetSlideValue() const;
 
     void LayoutControls();
 
@@ -67,10 +70,10 @@ protected:
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnPaint() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnTimer(UINT_PTR id) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    HRESULT InitAnimation();
     void CreateButton(CRoundButton& button, const wchar_t* text, UINT id, const CThemeImage* image);
     void SendToDialog(UINT message, WPARAM wParam = 0) const;
     void PostToDialog(UINT message) const;
@@ -87,10 +90,9 @@ private:
     CRoundButton m_btnFullScreen;
     CRoundButton m_btnExitFullScreen;
 
-    // The slide, a tween of ours on a window timer: pure acceleration over 0.7 s.
-    int m_slideValue = 0;
-    int m_slideStart = 0;
-    int m_slideTarget = 0;
-    DWORD m_slideBegin = 0;
-    bool m_sliding = false;
+    // The slide: pure acceleration over 0.7 s. The timer goes before the manager it updates.
+    std::unique_ptr<CAnimationManager> m_animationManager;
+    std::unique_ptr<CAnimationTransitionLibrary> m_transitionLibrary;
+    std::unique_ptr<CAnimationTimer> m_animationTimer;
+    std::shared_ptr<CAnimationVariable> m_slideVariable;
 };

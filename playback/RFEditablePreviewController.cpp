@@ -122,7 +122,7 @@ CRFEditablePreviewController::LockServing(std::recursive_mutex& lock) const {
 
 void CRFEditablePreviewController::Attach(std::shared_ptr<IPreviewPresenter> view) {
     m_view = std::move(view);
-    m_renderer = std::make_shared<CRFLayerRenderer>();
+    m_renderer = MakeSharedLayerRenderer();
     m_scene = MakeSharedMultiLayerManager();
     m_renderer->SetScene(m_scene);
     if (m_view)
@@ -130,7 +130,7 @@ void CRFEditablePreviewController::Attach(std::shared_ptr<IPreviewPresenter> vie
     if (!m_mainWindow)
         if (CWnd* main = AfxGetMainWnd())
             m_mainWindow = main->GetSafeHwnd();
-    Start(m_frameClock, &CRFEditablePreviewController::FrameClockThread);
+    Start(m_frameClock, &CRFEditablePreviewController::PreviewFrameClockThread);
     Start(m_commandThread, &CRFEditablePreviewController::CommandThread);
     Start(m_graphThread, &CRFEditablePreviewController::GraphThread);
 }
@@ -164,7 +164,7 @@ void CRFEditablePreviewController::Shutdown() {
         m_scene->Clear();
 }
 
-void CRFEditablePreviewController::FrameClockThread() {
+void CRFEditablePreviewController::PreviewFrameClockThread() {
     const auto period = static_cast<LONGLONG>(1000000 / static_cast<int>(m_frameRate));
     while (!m_quit) {
         LARGE_INTEGER frequency{};

@@ -209,7 +209,7 @@ private:
     void Join(WorkerThread& worker);
     void SignalEnd(WorkerThread& worker);
 
-    void FrameClockThread();
+    void PreviewFrameClockThread();
     void CommandThread();
     void GraphThread();
     void VideoReaderThread();

@@ -82,7 +82,7 @@ void FitInside(LayerDescription& layer, int w, int h, int canvasWidth, int canva
 } // namespace
 
 std::shared_ptr<CRFLayerRenderer> CTDocument::ComposeStillFrames() const {
-    auto renderer = std::make_shared<CRFLayerRenderer>();
+    auto renderer = MakeSharedLayerRenderer();
     const std::shared_ptr<CRFMultiLayerManager> scene = MakeSharedMultiLayerManager();
     renderer->SetScene(scene);
     const int canvasWidth = m_canvas ? m_canvas->width : 0;

@@ -120,6 +120,8 @@ CQorSCDlg::~CQorSCDlg() {
     SetMenuBarColors(nullptr);
     SetPopupMenuColors(nullptr);
     m_heightVariable.reset();
+    m_animationTimer.reset();
+    m_transitionLibrary.reset();
     m_animationManager.reset();
     // The lenders must not hand out what is freed below.
     if (CKestraCaptureApp* app = GetKestraCaptureApp())
@@ -780,26 +782,55 @@ void CQorSCDlg::EnumerateAudioCaptureDevices() {
 
 // --- height animation ---------------------------------------------------------------------------
 
+namespace {
+
+// Tells the panel after every update of its animation timer.
+class CSCEventHandler final : public CAnimationTimerEventHandler {
+public:
+    explicit CSCEventHandler(CQorSCDlg* panel) : m_panel(panel) {}
+    HRESULT OnPostUpdate() override {
+        m_panel->OnAnimationUpdate();
+        return S_OK;
+    }
+
+private:
+    CQorSCDlg* m_panel; // the panel owns the timer that holds this handler
+};
+
+} // namespace
+
 HRESULT CQorSCDlg::InitAnimation() {
     if (m_animationManager)
         return S_OK;
     m_heightVariable.reset();
     m_animationManager = std::make_unique<CAnimationManager>();
-    m_animationManager->SetPostUpdateHandler([this] { OnAnimationUpdate(); });
-    return S_OK;
+    m_animationTimer = std::make_unique<CAnimationTimer>();
+    m_transitionLibrary = std::make_unique<CAnimationTransitionLibrary>();
+    HRESULT hr = m_animationTimer->SetTimerUpdateHandler(m_animationManager.get());
+    if (SUCCEEDED(hr))
+        hr = m_animationTimer->SetTimerEventHandler(std::make_shared<CSCEventHandler>(this));
+    return hr;
 }
 
 int CQorSCDlg::StartHeightAnimation(double startValue) {
     if (FAILED(InitAnimation()))
         return -1;
     m_heightVariable.reset();
-    m_heightVariable = m_animationManager->CreateVariable(startValue, 0.0, 1000.0);
-    return m_heightVariable ? 0 : -1;
+    m_heightVariable = m_animationManager->CreateAnimationVariable(startValue);
+    HRESULT hr = m_heightVariable->SetLowerBound(0.0);
+    if (SUCCEEDED(hr))
+        hr = m_heightVariable->SetUpperBound(1000.0);
+    return SUCCEEDED(hr) ? 0 : -1;
 }
 
 void CQorSCDlg::AnimatePanelHeight(double target) {
-    if (m_animationManager && m_heightVariable)
-        m_animationManager->ScheduleAccelerateDecelerate(m_heightVariable, 0.2, target, 1.0, 0.0);
+    if (!m_animationManager || !m_heightVariable)
+        return;
+    const auto storyboard = m_animationManager->CreateStoryboard();
+    storyboard->AddTransition(
+        m_heightVariable,
+        m_transitionLibrary->CreateAccelerateDecelerateTransition(0.2, target, 1.0, 0.0));
+    storyboard->Schedule(m_animationTimer->GetTime());
 }
 
 void CQorSCDlg::OnAnimationUpdate() {

@@ -284,6 +284,8 @@ private:
     int m_selectedWaveInId = -1;
     // 16. animation
     std::unique_ptr<CAnimationManager> m_animationManager;
+    std::unique_ptr<CAnimationTransitionLibrary> m_transitionLibrary;
+    std::unique_ptr<CAnimationTimer> m_animationTimer;
     std::shared_ptr<CAnimationVariable> m_heightVariable;
     // 17.
     int m_expanded = 1;

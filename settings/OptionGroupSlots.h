@@ -17,6 +17,11 @@ struct LockedHolder {
 };
 using LockedHolderHandle = std::shared_ptr<LockedHolder>;
 
+// Drops the handle's reference; the last one frees the holder, never the group.
+inline void LockedHolderRelease(LockedHolderHandle& handle) {
+    handle.reset();
+}
+
 // Holds the holder's lock from LockOptionsGroup until Unlock or its end.
 template <typename Group>
 class LockedHolderGuard {
@@ -64,7 +69,7 @@ public:
             slot.group.reset();
         }
         for (auto slot = m_slots.rbegin(); slot != m_slots.rend(); ++slot)
-            slot->holder.reset();
+            LockedHolderRelease(slot->holder);
     }
     COptionGroupSlots(const COptionGroupSlots&) = delete;
     COptionGroupSlots& operator=(const COptionGroupSlots&) = delete;
@@ -80,8 +85,7 @@ public:
             *made = !state.holder;
         if (!state.holder) {
             state.group = make();
-            state.holder = std::make_shared<LockedHolder>();
-            state.holder->object = state.group.get();
+            InstallHolder(state);
         }
         return state.holder;
     }
@@ -109,6 +113,13 @@ private:
         std::unique_ptr<COptionsTemplate> group;
         LockedHolderHandle holder;
     };
+
+    // A new holder of the slot's group, with the slots' own reference; an old one is let go.
+    static void InstallHolder(SlotState& state) {
+        LockedHolderRelease(state.holder);
+        state.holder = std::make_shared<LockedHolder>();
+        state.holder->object = state.group.get();
+    }
 
     std::mutex m_slotLock;
     std::array<SlotState, N> m_slots;

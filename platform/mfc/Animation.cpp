@@ -4,19 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <vector>
 
 using rf::mfc::detail::TimerKind;
 using rf::mfc::detail::TimerService;
 
-CAnimationVariable::CAnimationVariable(double value, double lower, double upper)
-    : m_value(value), m_lower(std::min(lower, upper)), m_upper(std::max(lower, upper)) {
-    SetValue(value);
-}
-
 int CAnimationVariable::GetIntegerValue() const {
     return static_cast<int>(std::lround(m_value));
+}
+
+HRESULT CAnimationVariable::SetLowerBound(double bound) {
+    if (bound > m_upper)
+        return E_INVALIDARG;
+    m_lower = bound;
+    SetValue(m_value);
+    return S_OK;
+}
+
+HRESULT CAnimationVariable::SetUpperBound(double bound) {
+    if (bound < m_lower)
+        return E_INVALIDARG;
+    m_upper = bound;
+    SetValue(m_value);
+    return S_OK;
 }
 
 void CAnimationVariable::SetValue(double value) {
@@ -37,95 +46,129 @@ double AccelerateDecelerateProgress(double t, double a, double d) {
     return 1.0 - v * left * left / (2.0 * d);
 }
 
-struct CAnimationManager::Impl {
-    struct Transition {
-        std::weak_ptr<CAnimationVariable> variable;
-        double from = 0;
-        double to = 0;
-        std::uint64_t startMs = 0;
-        double durationMs = 0;
-        double acceleration = 0;
-        double deceleration = 0;
-    };
-    std::vector<Transition> transitions;
-    std::function<void()> postUpdate;
-    UINT_PTR timerId = 0;
+double CAnimationTransition::ValueAt(double startValue, double seconds) const {
+    if (m_duration <= 0 || seconds >= m_duration)
+        return m_final;
+    return startValue + (m_final - startValue) * AccelerateDecelerateProgress(seconds / m_duration,
+                                                                              m_acceleration,
+                                                                              m_deceleration);
+}
 
-    void Tick() {
-        const std::uint64_t now = TimerService::Instance().NowMs();
-        for (Transition& t : transitions) {
-            const auto variable = t.variable.lock();
-            if (!variable)
-                continue;
-            const double fraction =
-                t.durationMs <= 0 ? 1.0 : static_cast<double>(now - t.startMs) / t.durationMs;
-            variable->SetValue(fraction >= 1.0
-                                   ? t.to
-                                   : t.from + (t.to - t.from) *
-                                                  AccelerateDecelerateProgress(
-                                                      fraction, t.acceleration, t.deceleration));
-        }
-        std::erase_if(transitions, [now](const Transition& t) {
-            return t.variable.expired() || static_cast<double>(now - t.startMs) >= t.durationMs;
-        });
-        if (transitions.empty())
-            Stop();
-        // The handler may schedule again or end the manager's owner: it runs last.
-        if (postUpdate) {
-            const auto handler = postUpdate;
-            handler();
-        }
-    }
+std::shared_ptr<CAnimationTransition>
+CAnimationTransitionLibrary::CreateAccelerateDecelerateTransition(double durationSeconds,
+                                                                  double finalValue,
+                                                                  double accelerationRatio,
+                                                                  double decelerationRatio) const {
+    return std::make_shared<CAnimationTransition>(std::max(0.0, durationSeconds), finalValue,
+                                                  accelerationRatio, decelerationRatio);
+}
 
-    void Start() {
-        if (timerId)
-            return;
-        timerId = TimerService::Instance().FreeThreadTimerId();
-        TimerService::Instance().Set(nullptr, TimerKind::Window, timerId, kFrameMs,
-                                     [this] { Tick(); });
-    }
-    void Stop() {
-        if (!timerId)
-            return;
-        TimerService::Instance().Kill(nullptr, TimerKind::Window, timerId);
-        timerId = 0;
-    }
-};
+HRESULT
+CAnimationStoryboard::AddTransition(const std::shared_ptr<CAnimationVariable>& variable,
+                                    const std::shared_ptr<CAnimationTransition>& transition) {
+    if (!variable || !transition)
+        return E_INVALIDARG;
+    m_transitions.emplace_back(variable, transition);
+    return S_OK;
+}
 
-CAnimationManager::CAnimationManager() : m_impl(std::make_unique<Impl>()) {}
+HRESULT CAnimationStoryboard::Schedule(double timeNow) {
+    if (!m_manager)
+        return E_FAIL;
+    for (const auto& [variable, transition] : m_transitions)
+        m_manager->Start(variable, transition, timeNow);
+    m_transitions.clear();
+    return S_OK;
+}
 
 CAnimationManager::~CAnimationManager() {
-    m_impl->Stop();
+    if (m_timer) {
+        m_timer->Stop();
+        m_timer->m_manager = nullptr;
+    }
 }
 
-std::shared_ptr<CAnimationVariable> CAnimationManager::CreateVariable(double value, double lower,
-                                                                      double upper) {
-    return std::make_shared<CAnimationVariable>(value, lower, upper);
+std::shared_ptr<CAnimationVariable>
+CAnimationManager::CreateAnimationVariable(double initialValue) const {
+    return std::make_shared<CAnimationVariable>(initialValue);
 }
 
-void CAnimationManager::ScheduleAccelerateDecelerate(
-    const std::shared_ptr<CAnimationVariable>& variable, double durationSeconds, double target,
-    double accelerationRatio, double decelerationRatio) {
-    if (!variable)
+std::shared_ptr<CAnimationStoryboard> CAnimationManager::CreateStoryboard() {
+    return std::make_shared<CAnimationStoryboard>(this);
+}
+
+void CAnimationManager::Start(const std::shared_ptr<CAnimationVariable>& variable,
+                              const std::shared_ptr<CAnimationTransition>& transition,
+                              double timeNow) {
+    std::erase_if(m_running, [&](const Running& r) { return r.variable.lock() == variable; });
+    m_running.push_back({variable, transition, timeNow, variable->GetValue()});
+    if (m_timer)
+        m_timer->Activate();
+}
+
+void CAnimationManager::Update(double timeNow) {
+    for (const Running& r : m_running)
+        if (const auto variable = r.variable.lock())
+            variable->SetValue(r.transition->ValueAt(r.from, timeNow - r.start));
+    std::erase_if(m_running, [timeNow](const Running& r) {
+        return r.variable.expired() || timeNow - r.start >= r.transition->GetDuration();
+    });
+}
+
+CAnimationTimer::~CAnimationTimer() {
+    Stop();
+    if (m_manager)
+        m_manager->m_timer = nullptr;
+}
+
+HRESULT CAnimationTimer::SetTimerUpdateHandler(CAnimationManager* manager) {
+    if (m_manager)
+        m_manager->m_timer = nullptr;
+    m_manager = manager;
+    if (!m_manager) {
+        Stop();
+        return S_OK;
+    }
+    m_manager->m_timer = this;
+    if (m_manager->IsBusy())
+        Activate();
+    return S_OK;
+}
+
+HRESULT
+CAnimationTimer::SetTimerEventHandler(std::shared_ptr<CAnimationTimerEventHandler> handler) {
+    m_handler = std::move(handler);
+    return S_OK;
+}
+
+double CAnimationTimer::GetTime() const {
+    return static_cast<double>(TimerService::Instance().NowMs()) / 1000.0;
+}
+
+void CAnimationTimer::Activate() {
+    if (m_timerId)
         return;
-    std::erase_if(m_impl->transitions,
-                  [&](const Impl::Transition& t) { return t.variable.lock() == variable; });
-    Impl::Transition t;
-    t.variable = variable;
-    t.from = variable->GetValue();
-    t.to = std::clamp(target, variable->GetLowerBound(), variable->GetUpperBound());
-    t.startMs = TimerService::Instance().NowMs();
-    t.durationMs = std::max(0.0, durationSeconds * 1000.0);
-    t.acceleration = accelerationRatio;
-    t.deceleration = decelerationRatio;
-    m_impl->transitions.push_back(t);
-    m_impl->Start();
+    m_timerId = TimerService::Instance().FreeThreadTimerId();
+    TimerService::Instance().Set(nullptr, TimerKind::Window, m_timerId, kFrameMs,
+                                 [this] { Tick(); });
 }
 
-void CAnimationManager::SetPostUpdateHandler(std::function<void()> handler) {
-    m_impl->postUpdate = std::move(handler);
+void CAnimationTimer::Stop() {
+    if (!m_timerId)
+        return;
+    TimerService::Instance().Kill(nullptr, TimerKind::Window, m_timerId);
+    m_timerId = 0;
 }
 
-bool CAnimationManager::IsBusy() const {
-    return !m_impl->transitions.empty();
+void CAnimationTimer::Tick() {
+    // The handler may schedule again or end the timer's owner: it is held and runs last.
+    const std::shared_ptr<CAnimationTimerEventHandler> handler = m_handler;
+    if (handler)
+        handler->OnPreUpdate();
+    if (m_manager)
+        m_manager->Update(GetTime());
+    if (!m_manager || !m_manager->IsBusy())
+        Stop();
+    if (handler)
+        handler->OnPostUpdate();
 }

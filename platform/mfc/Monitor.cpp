@@ -152,7 +152,7 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
     return MonitorFromPoint(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, flags);
 }
 
-BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     const std::vector<MonitorEntry> screens = Monitors();
     const auto index = reinterpret_cast<std::intptr_t>(monitor) - 1;
     if (!info || info->cbSize < sizeof(MONITORINFO) || index < 0 ||

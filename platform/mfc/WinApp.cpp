@@ -5,6 +5,7 @@
 #include "platform/mfc/detail/MessagePump.h"
 #include "platform/mfc/detail/WindowTable.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Process.h"
 #include "platform/win/Thread.h"
 
 #include <QAbstractEventDispatcher>
@@ -45,6 +46,28 @@ CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName ? appName : L"") {
     // The application object is made on the thread that will run its message loop.
     m_nThreadID = ::GetCurrentThreadId();
     g_app = this;
+}
+
+void CWinApp::SetRegistryKey(LPCWSTR key) {
+    m_pszRegistryKey = key ? key : L"";
+    m_pszProfileName = m_pszAppName;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+    const std::vector<std::wstring> arguments = GetProgramArgumentsW();
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::wstring& argument = arguments[i];
+        const bool flag = argument.size() > 1 && (argument[0] == L'-' || argument[0] == L'/');
+        info.ParseParam(argument.c_str() + (flag ? 1 : 0), flag ? TRUE : FALSE,
+                        i + 1 == arguments.size() ? TRUE : FALSE);
+    }
+}
+
+void CCommandLineInfo::ParseParam(const wchar_t* param, BOOL flag, BOOL /*last*/) {
+    if (flag || !m_strFileName.IsEmpty())
+        return;
+    m_strFileName = param;
+    m_nShellCommand = FileOpen;
 }
 
 CWinApp::~CWinApp() {

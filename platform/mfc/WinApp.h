@@ -32,13 +32,33 @@ public:
     CWnd* GetMainWnd() const { return m_pMainWnd; }
 };
 
+// What the command line asks of the framework: its first plain argument as the file to open.
+class CCommandLineInfo {
+public:
+    enum { FileNew = 0, FileOpen = 1, FileNothing = 5 };
+    virtual ~CCommandLineInfo() = default;
+    // One argument after the program's name; flag arguments ("-x", "/x") come without their
+    // sign, and the first plain one is the file.
+    virtual void ParseParam(const wchar_t* param, BOOL flag, BOOL last);
+
+    int m_nShellCommand = FileNew;
+    CString m_strFileName;
+};
+
 class CWinApp : public CWinThread {
 public:
     // Registers itself as the application; the last one constructed wins.
     explicit CWinApp(LPCWSTR appName = nullptr);
     ~CWinApp() override;
+    // The company key under which the program's own settings live; the profile name becomes
+    // the application's name.
+    void SetRegistryKey(LPCWSTR key);
+    // Hands every argument of the program's command line to the record, in order.
+    void ParseCommandLine(CCommandLineInfo& info) const;
 
     CString m_pszAppName;
+    CString m_pszRegistryKey;
+    CString m_pszProfileName;
 };
 
 CWinApp* AfxGetApp();

@@ -536,7 +536,11 @@ BOOL EndDeferWindowPos(HDWP batch);
 
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
-BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
+// The system's generic name for the wide form.
+inline BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+    return GetMonitorInfoW(monitor, info);
+}
 using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
 // Every monitor in a stable order (the screens' order), each with its rectangle; stops when the
 // callback answers FALSE. The device context and clip rectangle are not used (whole desktop).

@@ -164,7 +164,7 @@ void CopyMemoryMap(int fd) {
     close(maps);
 }
 
-void WriteReport(int fd, int signal, const siginfo_t* info) {
+void WriteCrashDump(int fd, int signal, const siginfo_t* info) {
     char line[256];
     Text header(line, sizeof line);
     header.Add("signal: ")
@@ -201,7 +201,7 @@ void OnCrash(int signal, siginfo_t* info, void* /*context*/) {
         char path[kPathCapacity];
         const int fd = CreateReportFile(path, sizeof path);
         if (fd >= 0) {
-            WriteReport(fd, signal, info);
+            WriteCrashDump(fd, signal, info);
             close(fd);
             if (g_afterReport != nullptr)
                 g_afterReport(path);

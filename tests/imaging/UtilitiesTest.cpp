@@ -55,18 +55,18 @@ TEST_F(AlphaUtilitiesTest, SetDIBAlphaClampsAndNeedsAlpha) {
 TEST_F(AlphaUtilitiesTest, AlphaMovesBetweenImagesAndGreyImages) {
     CDIBPtr a = Make(2, 1, 32), b = Make(2, 1, 32);
     PutBGRA(a, 1, 0, 0, 0, 0, 77);
-    ASSERT_TRUE(CopyDIBAlpha(a, b));
+    ASSERT_TRUE(CopyAlphaChannel(a, b));
     EXPECT_EQ(b->GetRow(0)[7], 77);
-    EXPECT_FALSE(CopyDIBAlpha(a, Make(3, 1, 32)));
-    EXPECT_FALSE(CopyDIBAlpha(a, Make(2, 1, 64)));
+    EXPECT_FALSE(CopyAlphaChannel(a, Make(3, 1, 32)));
+    EXPECT_FALSE(CopyAlphaChannel(a, Make(2, 1, 64)));
 
-    CDIBPtr grey = ExtractDIBAlpha(a);
+    CDIBPtr grey = ExtractAlphaAsGray(a);
     ASSERT_TRUE(grey.Get());
     EXPECT_EQ(grey->GetPixelFormat(), 72);
     EXPECT_EQ(grey->GetRow(0)[1], 77);
-    CDIBPtr wideGrey = ExtractDIBAlpha(Make(2, 1, 64));
+    CDIBPtr wideGrey = ExtractAlphaAsGray(Make(2, 1, 64));
     EXPECT_EQ(wideGrey->GetPixelFormat(), 80);
-    EXPECT_FALSE(ExtractDIBAlpha(Make(2, 1, 24)).Get());
+    EXPECT_FALSE(ExtractAlphaAsGray(Make(2, 1, 24)).Get());
 }
 
 TEST_F(AlphaUtilitiesTest, WriteGrayAsAlphaScalesBetweenDepths) {
@@ -79,15 +79,15 @@ TEST_F(AlphaUtilitiesTest, WriteGrayAsAlphaScalesBetweenDepths) {
         CDIBPtr grey = factory->GetDIB(1, 1, 16, 0, nullptr, nullptr, TRUE, 0);
         Samples(grey, 0, 0, 1)[0] = c.sample;
         CDIBPtr target = Make(1, 1, 32);
-        ASSERT_TRUE(SetDIBAlphaFromGray(grey, target));
+        ASSERT_TRUE(WriteGrayAsAlpha(grey, target));
         EXPECT_EQ(target->GetRow(0)[3], c.alpha);
     }
     CDIBPtr grey8 = factory->GetGrayDIB(1, 1, nullptr);
     grey8->GetBits()[0] = 255;
     CDIBPtr wide = Make(1, 1, 64);
-    ASSERT_TRUE(SetDIBAlphaFromGray(grey8, wide));
+    ASSERT_TRUE(WriteGrayAsAlpha(grey8, wide));
     EXPECT_EQ(Samples(wide, 0, 0, 4)[3], 65535);
-    EXPECT_FALSE(SetDIBAlphaFromGray(Make(1, 1, 24), wide));
+    EXPECT_FALSE(WriteGrayAsAlpha(Make(1, 1, 24), wide));
 }
 
 TEST_F(AlphaUtilitiesTest, PremultiplyAndUnpremultiply) {

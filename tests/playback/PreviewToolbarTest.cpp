@@ -141,8 +141,6 @@ TEST_F(PreviewToolbarTest, FullScreenLookIsTranslucentAndTheTimeRedraws) {
 }
 
 TEST_F(PreviewToolbarTest, SlidesAwayAcceleratingAndANewSlideStartsFromItsOwnValue) {
-    CManualClock clock;
-    CClockOverride useClock(clock);
     rf::mfc::test::UseManualClock(true);
     auto heightNow = [&] {
         CRect rc;
@@ -153,18 +151,16 @@ TEST_F(PreviewToolbarTest, SlidesAwayAcceleratingAndANewSlideStartsFromItsOwnVal
     };
     toolbar.SetSlideOffset(0);
     toolbar.SlideTo(50);
-    clock.Advance(std::chrono::milliseconds(350));
-    rf::mfc::test::AdvanceClock(20);
-    EXPECT_EQ(toolbar.GetSlideValue(), 12); // half the time, a quarter of the way
+    rf::mfc::test::AdvanceClock(350);
+    // The last update before half the time (336 ms of 700): about a quarter of the way.
+    EXPECT_EQ(toolbar.GetSlideValue(), 12);
     EXPECT_EQ(heightNow(), 38);
     // Shown again before the first slide ended: from 50, not from 12.
     toolbar.SetSlideOffset(50);
     toolbar.SlideTo(0);
-    clock.Advance(std::chrono::milliseconds(10));
     rf::mfc::test::AdvanceClock(20);
     EXPECT_GE(toolbar.GetSlideValue(), 49);
-    clock.Advance(std::chrono::milliseconds(700));
-    rf::mfc::test::AdvanceClock(20);
+    rf::mfc::test::AdvanceClock(700);
     EXPECT_EQ(toolbar.GetSlideValue(), 0);
     EXPECT_FALSE(toolbar.IsSliding());
     EXPECT_EQ(heightNow(), 50);

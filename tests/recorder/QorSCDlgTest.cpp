@@ -432,7 +432,7 @@ TEST_F(PanelTest, CollapsingAndExpandingAnimateTheHeightInItsTime) {
     panel->GetWindowRect(&window);
     EXPECT_LT(window.Height(), full);
     EXPECT_GT(window.Height(), panel->CollapsedRect().Height());
-    rf::mfc::test::AdvanceClock(100 + CAnimationManager::kFrameMs);
+    rf::mfc::test::AdvanceClock(100 + CAnimationTimer::kFrameMs);
     panel->GetWindowRect(&window);
     EXPECT_EQ(window.Height(), panel->CollapsedRect().Height());
     EXPECT_TRUE(panel->GetDlgItem(kIdExpand)->IsWindowVisible());
@@ -441,7 +441,7 @@ TEST_F(PanelTest, CollapsingAndExpandingAnimateTheHeightInItsTime) {
     const std::weak_ptr<CAnimationVariable> released = first;
     panel->SendMessage(WM_COMMAND, MAKEWPARAM(kIdExpand, BN_CLICKED), 0);
     EXPECT_NE(panel->HeightVariable(), first) << "a second expand makes a new variable";
-    rf::mfc::test::AdvanceClock(200 + CAnimationManager::kFrameMs);
+    rf::mfc::test::AdvanceClock(200 + CAnimationTimer::kFrameMs);
     panel->GetWindowRect(&window);
     EXPECT_EQ(window.Height(), full);
 }

@@ -26,13 +26,44 @@ TEST(AccelerateDecelerate, ProgressFollowsTheSpeedRampsAndEndsAtTheWholeWay) {
             << c.t << " " << c.a << " " << c.d;
 }
 
-TEST_F(AnimationTest, AVariableReachesItsTargetAfterItsTimeOnTheManualClock) {
+// The manager, timer and transition library as a panel sets them up.
+struct Animation {
+    struct CountingHandler final : CAnimationTimerEventHandler {
+        int updates = 0;
+        HRESULT OnPostUpdate() override {
+            ++updates;
+            return S_OK;
+        }
+    };
     CAnimationManager manager;
-    int updates = 0;
-    manager.SetPostUpdateHandler([&] { ++updates; });
-    auto height = manager.CreateVariable(285, 0, 1000);
-    manager.ScheduleAccelerateDecelerate(height, 0.2, 0, 1.0, 0.0);
-    EXPECT_TRUE(manager.IsBusy());
+    CAnimationTimer timer;
+    CAnimationTransitionLibrary library;
+    std::shared_ptr<CountingHandler> handler = std::make_shared<CountingHandler>();
+
+    Animation() {
+        timer.SetTimerUpdateHandler(&manager);
+        timer.SetTimerEventHandler(handler);
+    }
+    std::shared_ptr<CAnimationVariable> Variable(double value, double lower, double upper) {
+        auto v = manager.CreateAnimationVariable(value);
+        EXPECT_EQ(v->SetLowerBound(lower), S_OK);
+        EXPECT_EQ(v->SetUpperBound(upper), S_OK);
+        return v;
+    }
+    void MoveTo(const std::shared_ptr<CAnimationVariable>& v, double seconds, double target) {
+        const auto storyboard = manager.CreateStoryboard();
+        ASSERT_EQ(storyboard->AddTransition(
+                      v, library.CreateAccelerateDecelerateTransition(seconds, target, 1.0, 0.0)),
+                  S_OK);
+        ASSERT_EQ(storyboard->Schedule(timer.GetTime()), S_OK);
+    }
+};
+
+TEST_F(AnimationTest, AVariableReachesItsTargetAfterItsTimeOnTheManualClock) {
+    Animation a;
+    auto height = a.Variable(285, 0, 1000);
+    a.MoveTo(height, 0.2, 0);
+    EXPECT_TRUE(a.manager.IsBusy());
     rf::mfc::test::AdvanceClock(96);
     // Half the time with an even acceleration: a quarter of the way.
     EXPECT_GT(height->GetValue(), 285 * 0.7);
@@ -40,24 +71,52 @@ TEST_F(AnimationTest, AVariableReachesItsTargetAfterItsTimeOnTheManualClock) {
     rf::mfc::test::AdvanceClock(94);
     EXPECT_GT(height->GetIntegerValue(), 0) << "still on its way before its time is up";
     // The first update at or after its time (within one frame) puts it at its target.
-    rf::mfc::test::AdvanceClock(10 + CAnimationManager::kFrameMs);
+    rf::mfc::test::AdvanceClock(10 + CAnimationTimer::kFrameMs);
     EXPECT_EQ(height->GetIntegerValue(), 0);
-    EXPECT_FALSE(manager.IsBusy());
-    const int seen = updates;
+    EXPECT_FALSE(a.manager.IsBusy());
+    const int seen = a.handler->updates;
     rf::mfc::test::AdvanceClock(200);
-    EXPECT_EQ(updates, seen) << "updates stop with the transition";
+    EXPECT_EQ(a.handler->updates, seen) << "updates stop with the transition";
     EXPECT_GE(seen, 10);
 }
 
 TEST_F(AnimationTest, ANewTransitionOfTheVariableReplacesTheRunningOneAndBoundsHold) {
-    CAnimationManager manager;
-    auto v = manager.CreateVariable(0, 0, 1000);
-    manager.ScheduleAccelerateDecelerate(v, 0.2, 500, 1.0, 0.0);
+    Animation a;
+    auto v = a.Variable(0, 0, 1000);
+    a.MoveTo(v, 0.2, 500);
     rf::mfc::test::AdvanceClock(48);
-    manager.ScheduleAccelerateDecelerate(v, 0.2, 2000, 1.0, 0.0);
+    a.MoveTo(v, 0.2, 2000);
     rf::mfc::test::AdvanceClock(400);
     EXPECT_EQ(v->GetIntegerValue(), 1000);
-    EXPECT_EQ(CAnimationVariable(-5, 0, 10).GetValue(), 0);
+    CAnimationVariable below(-5);
+    EXPECT_EQ(below.SetLowerBound(0), S_OK);
+    EXPECT_EQ(below.GetValue(), 0);
+    EXPECT_EQ(below.SetUpperBound(-1), E_INVALIDARG) << "an upper bound below the lower one";
+    EXPECT_EQ(below.GetUpperBound(), 1e300);
+}
+
+TEST_F(AnimationTest, ATimerWithoutItsManagerStopsAndAManagerWithoutATimerStaysPut) {
+    auto a = std::make_unique<Animation>();
+    auto v = a->Variable(0, 0, 100);
+    a->MoveTo(v, 0.1, 100);
+    rf::mfc::test::AdvanceClock(50);
+    const double midway = v->GetValue();
+    EXPECT_GT(midway, 0);
+    a->timer.SetTimerUpdateHandler(nullptr);
+    rf::mfc::test::AdvanceClock(200);
+    EXPECT_EQ(v->GetValue(), midway) << "no update without the timer";
+    // A manager's end detaches it from the timer that updated it.
+    CAnimationTimer timer;
+    {
+        CAnimationManager manager;
+        timer.SetTimerUpdateHandler(&manager);
+        auto w = manager.CreateAnimationVariable(0);
+        const auto storyboard = manager.CreateStoryboard();
+        storyboard->AddTransition(w, a->library.CreateAccelerateDecelerateTransition(1, 10, 0, 0));
+        storyboard->Schedule(timer.GetTime());
+    }
+    rf::mfc::test::AdvanceClock(100);
+    a.reset();
 }
 
 TEST_F(AnimationTest, TestMonitorsAnswerTheMonitorFunctionsInTheirOrder) {
