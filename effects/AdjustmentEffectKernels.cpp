@@ -342,6 +342,44 @@ struct Picture {
     std::int64_t l, b, w, h;
 };
 
+// Copies count pixels of picture row qy, from column px0 on in steps of step (1 or -1), to out;
+// pixels outside the picture or the input's rectangle are transparent. The copy of Picture::At
+// for a run of pixels, without a test per pixel.
+void CopyPictureSpan(const Picture& pic, std::int64_t qy, std::int64_t px0, std::int64_t count,
+                     int step, float* out) {
+    if (count <= 0)
+        return;
+    std::fill(out, out + 4 * count, 0.f);
+    const D2D1ShaderImage& in = pic.in;
+    if (!in.pixels || qy < 0 || qy >= pic.h)
+        return;
+    const std::int64_t iy = pic.b - 1 - qy;
+    if (iy < in.rect.top || iy >= in.rect.bottom)
+        return;
+    const std::int64_t lo = std::max<std::int64_t>(0, in.rect.left - pic.l);
+    const std::int64_t hi = std::min<std::int64_t>(pic.w, in.rect.right - pic.l);
+    const float* src = in.pixels + std::size_t(iy - in.rect.top) * in.stride;
+    auto at = [&](std::int64_t px) { return src + std::size_t(px + pic.l - in.rect.left) * 4; };
+    if (step > 0) {
+        const std::int64_t i0 = std::max<std::int64_t>(0, lo - px0);
+        const std::int64_t i1 = std::min(count, hi - px0);
+        if (i1 > i0)
+            std::copy(at(px0 + i0), at(px0 + i1), out + 4 * i0);
+        return;
+    }
+    const std::int64_t i0 = std::max<std::int64_t>(0, px0 - hi + 1);
+    const std::int64_t i1 = std::min(count, px0 - lo + 1);
+    for (std::int64_t i = i0; i < i1; ++i) {
+        const float* p = at(px0 - i);
+        float* o = out + 4 * i;
+        o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3];
+    }
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
 // Writes out(px) = source(px) for each pixel of the row, source giving the picture pixel.
 template <class Source>
 void PlaceRow(const D2D1ShaderArgs& args, LONG y, float* row, Source&& source) {
@@ -698,12 +736,21 @@ void D2DEffectMirrorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const Picture pic(args.inputs[0]);
     const std::int64_t t =
         std::int64_t(std::floor((1.0 + axis) * double(horizontal ? pic.w : pic.h) + 0.5));
-    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
-        std::int64_t& along = horizontal ? px : qy;
-        if (2 * along + 1 > t)
-            along = t - 1 - along;
-        return p.At(px, qy);
-    });
+    std::int64_t qy = pic.Qy(y);
+    const std::int64_t first = args.output.left - pic.l;
+    const std::int64_t end = args.output.right - pic.l;
+    if (!horizontal) {
+        // The whole row comes from one picture row.
+        if (2 * qy + 1 > t)
+            qy = t - 1 - qy;
+        CopyPictureSpan(pic, qy, first, end - first, 1, row);
+        return;
+    }
+    // Columns before the axis are copied as they are, the rest from their mirror image, which
+    // runs backwards: two spans of the row.
+    const std::int64_t split = std::clamp(FloorDiv(t - 1, 2) + 1, first, end);
+    CopyPictureSpan(pic, qy, first, split - first, 1, row);
+    CopyPictureSpan(pic, qy, t - 1 - split, end - split, -1, row + 4 * (split - first));
 }
 
 // Shake: the picture moved by dx = round(A sin 2πp), dy = round(A sin 4πp) (a figure-eight
