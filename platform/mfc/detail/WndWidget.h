@@ -74,10 +74,6 @@ QPoint LastCursorPos();
 // A drag moved the cursor there: drags take the mouse events, so nothing else tells the layer.
 void NoteDragCursorPos(QPoint global);
 void ForgetWindowInput(HWND hwnd);
-// Where the window system cannot move a window itself (no window manager, the offscreen
-// platform), the layer moves it with the mouse from the cursor's place now until the button is
-// released.
-void BeginLayerMove(CWnd* wnd);
 // The cursor resource of the id at cx x cy (0 x 0: its own size), made on first use and shared;
 // null for an unknown id or an unreadable picture.
 HCURSOR LoadResourceCursor(UINT id, int cx, int cy);
