@@ -12,7 +12,9 @@
 #include "controls/RoundButton.h"
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
+#include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -25,7 +27,10 @@
 #include "document/TrackElementFactory.h"
 #include "editing/CommandHistory.h"
 #include "engine_api/Engine.h"
+#include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
+#include "library/AudioEffectLibraryWnd.h"
+#include "library/BehaviorLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
@@ -473,6 +478,97 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
 
     Keys({VK_CONTROL}, 'Z');
     EXPECT_EQ(count(), 0u) << "undone";
+}
+
+// The library page of a tab, after its page command (which also opens the library).
+template <class Page>
+Page* OpenLibraryPage(CReelforgeFrame* frame, int tabId) {
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + tabId - 1, 0), 0);
+    test::PumpMessages();
+    CTabPageItem* tab = frame->GetLibraryWnd()->FindItem(tabId);
+    return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+}
+
+TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAreUndone) {
+    // The presets the build installs, read when the editor first asks for them.
+    setenv("XDG_DATA_DIRS", RF_TEST_DATA_DIR, 1);
+    CBehaviorPresetManager::DestroyInstance();
+    Start();
+    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+    test::PumpMessages();
+
+    // Presses the tile and moves over it with the button held; the drag lands at drop.
+    const auto dragTile = [&](CWnd* items, const CRect& tile, CPoint drop) {
+        CRect client;
+        items->GetClientRect(&client);
+        ASSERT_TRUE(client.PtInRect(CPoint(tile.left + 30, tile.top + 20))) << "tile shown";
+        CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
+        items->ClientToScreen(&press);
+        items->ClientToScreen(&move);
+        test::AnswerNextDrag(viewer->GetSafeHwnd(), drop);
+        m_time += 1000;
+        test::MoveMouse(press, m_time);
+        test::PressMouse(test::Button::Left, press, m_time + 10);
+        test::MoveMouse(move, m_time + 20);
+        test::PumpMessages();
+        test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+        test::PumpMessages();
+    };
+    // The drop changes the saved project by what names it; Ctrl+Z gives back the original.
+    const auto landsAndUndoes = [&](const char* what, CWnd* items, const CRect& tile, CPoint drop,
+                                    const char* savedKey) {
+        SCOPED_TRACE(what);
+        const std::string before = Saved(*Document());
+        dragTile(items, tile, drop);
+        const std::string after = Saved(*Document());
+        EXPECT_NE(after, before) << "the drop landed";
+        EXPECT_EQ(before.find(savedKey), std::string::npos);
+        EXPECT_NE(after.find(savedKey), std::string::npos) << after;
+        Keys({VK_CONTROL}, 'Z');
+        EXPECT_EQ(Saved(*Document()), before) << "undone";
+    };
+    const auto onSound = [&](int x) {
+        const CRect rect = SoundClip()->GetClientRect();
+        CPoint point(rect.left + x, (rect.top + rect.bottom) / 2);
+        viewer->ClientToScreen(&point);
+        return point;
+    };
+
+    auto* advance = OpenLibraryPage<CAdvanceLibraryWnd>(frame, 10);
+    ASSERT_NE(advance, nullptr);
+    ASSERT_TRUE(advance->GetItemsWnd()->IsWindowVisible());
+    const CAdvanceLibraryStore* store = CAdvanceLibraryStore::Instance();
+    const int middle = Clip()->GetClientRect().Width() / 2;
+    landsAndUndoes("Remove Color", advance->GetItemsWnd(), store->FindItem(1)->GetItemRect(),
+                   OnClip(middle), "RemoveColor");
+    landsAndUndoes("Clip Speed", advance->GetItemsWnd(), store->FindItem(2)->GetItemRect(),
+                   OnClip(middle), "ClipSpeed");
+    landsAndUndoes("Mosaic", advance->GetItemsWnd(), store->FindItem(6)->GetItemRect(),
+                   OnClip(middle), "annotationtype");
+
+    auto* behaviors = OpenLibraryPage<CBehaviorLibraryWnd>(frame, 7);
+    ASSERT_NE(behaviors, nullptr);
+    CBehaviorPresetManager& presets = CBehaviorPresetManager::Instance();
+    const char* phaseKeys[] = {"attributesInBehavior", "attributesDuringBehavior",
+                               "attributesOutBehavior"};
+    for (int phase = kBehaviorIn; phase <= kBehaviorOut; ++phase) {
+        behaviors->SendMessage(kMsgSelectBehaviorPhase, phase, 0);
+        ASSERT_FALSE(presets.GetItems().empty()) << "installed presets of phase " << phase;
+        landsAndUndoes(phaseKeys[phase], behaviors->GetItemsWnd(),
+                       presets.GetItem(0)->GetItemRect(), OnClip(middle), phaseKeys[phase]);
+    }
+
+    auto* fades = OpenLibraryPage<CAudioEffectLibraryWnd>(frame, 5);
+    ASSERT_NE(fades, nullptr);
+    const auto& fadeItems = fades->GetItemsWnd()->GetItems();
+    ASSERT_EQ(fadeItems.size(), 2u);
+    landsAndUndoes("Fade In", fades->GetItemsWnd(), fadeItems[0]->GetItemRect(), onSound(40),
+                   "Fade");
+    landsAndUndoes("Fade Out", fades->GetItemsWnd(), fadeItems[1]->GetItemRect(), onSound(40),
+                   "Fade");
 }
 
 TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {
