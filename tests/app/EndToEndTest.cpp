@@ -480,6 +480,19 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
     EXPECT_EQ(count(), 0u) << "undone";
 }
 
+// The lines of after that before lacks.
+std::string NewLines(const std::string& before, const std::string& after) {
+    std::istringstream old(before), now(after);
+    std::vector<std::string> had;
+    for (std::string line; std::getline(old, line);)
+        had.push_back(line);
+    std::string added;
+    for (std::string line; std::getline(now, line);)
+        if (std::find(had.begin(), had.end(), line) == had.end())
+            added += line + "\n";
+    return added;
+}
+
 // The library page of a tab, after its page command (which also opens the library).
 template <class Page>
 Page* OpenLibraryPage(CReelforgeFrame* frame, int tabId) {
@@ -526,7 +539,7 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
         const std::string after = Saved(*Document());
         EXPECT_NE(after, before) << "the drop landed";
         EXPECT_EQ(before.find(savedKey), std::string::npos);
-        EXPECT_NE(after.find(savedKey), std::string::npos) << after;
+        EXPECT_NE(after.find(savedKey), std::string::npos) << NewLines(before, after);
         Keys({VK_CONTROL}, 'Z');
         EXPECT_EQ(Saved(*Document()), before) << "undone";
     };
@@ -543,9 +556,9 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
     const CAdvanceLibraryStore* store = CAdvanceLibraryStore::Instance();
     const int middle = Clip()->GetClientRect().Width() / 2;
     landsAndUndoes("Remove Color", advance->GetItemsWnd(), store->FindItem(1)->GetItemRect(),
-                   OnClip(middle), "RemoveColor");
+                   OnClip(middle), "\"tolerance\"");
     landsAndUndoes("Clip Speed", advance->GetItemsWnd(), store->FindItem(2)->GetItemRect(),
-                   OnClip(middle), "ClipSpeed");
+                   OnClip(middle), "\"speedscalar\"");
     landsAndUndoes("Mosaic", advance->GetItemsWnd(), store->FindItem(6)->GetItemRect(),
                    OnClip(middle), "annotationtype");
 
@@ -566,9 +579,9 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
     const auto& fadeItems = fades->GetItemsWnd()->GetItems();
     ASSERT_EQ(fadeItems.size(), 2u);
     landsAndUndoes("Fade In", fades->GetItemsWnd(), fadeItems[0]->GetItemRect(), onSound(40),
-                   "Fade");
+                   "\"percent\" : 0");
     landsAndUndoes("Fade Out", fades->GetItemsWnd(), fadeItems[1]->GetItemRect(), onSound(40),
-                   "Fade");
+                   "\"percent\" : 0");
 }
 
 TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {
