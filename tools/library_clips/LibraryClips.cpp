@@ -243,6 +243,16 @@ public:
         m_toClip = static_cast<double>(kClipWidth) / document.GetCanvasSettings().width;
     }
     int Frames() const { return m_frames; }
+    // The middle of the preset's phase, where its motion shows best.
+    int MiddleFrame(int phase) const {
+        const auto data = m_behavior->GetPhase(phase);
+        if (!data)
+            return m_frames / 2;
+        const auto frames = [](const CTimeStamp& t) {
+            return t.seconds * kFramesPerSecond + t.frames;
+        };
+        return std::clamp((frames(data->phaseBegin) + frames(data->phaseEnd)) / 2, 0, m_frames - 1);
+    }
     void Draw(const QImage& picture, int i, QImage& frame) const {
         DrawFrame(picture, *m_behavior->EvaluateAt(m_image, FrameTime(i)), m_toClip, frame);
     }
@@ -263,7 +273,7 @@ private:
 };
 
 // Copies each preset of the source folder into the behaviour folder with its preview clip and,
-// from the frame a third of the way in, its thumbnail. The folder and its files are readable by
+// from the middle of its motion, its thumbnail. The folder and its files are readable by
 // every user and writable only by their owner.
 int InstallBehaviorPresets(const std::string& source, const std::string& target,
                            CTDocument& document, const QImage& picture) {
@@ -297,7 +307,7 @@ int InstallBehaviorPresets(const std::string& source, const std::string& target,
         const std::string clip = WideToUtf8(preset->previewVideo.GetString());
         const std::string thumbnail = WideToUtf8(preset->previewThumbnail.GetString());
         QImage still(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
-        preview.Draw(picture, preview.Frames() / 3, still);
+        preview.Draw(picture, preview.MiddleFrame(preset->type), still);
         if (error ||
             !WriteClip(clip, preview.Frames(),
                        [&](int i, QImage& frame) { preview.Draw(picture, i, frame); }) ||
