@@ -56,8 +56,8 @@ void CAdvanceItem::RenderDragImage(CDC* dc, int width, int height) const {
     dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
     const int t = DrawLibraryDragThumbnail(dc, GetThumbnail());
     dc->FillSolidRect(0, t, width, CDpiScale::ScaleYByStep(2), CUITheme::GetColor129());
-    DrawLibraryDragCaption(dc, GetCaption(), CRect(0, t, width, height));
-    DrawLibraryDragFrame(dc, width, height);
+    DrawLibraryCaption(dc, GetCaption(), CRect(0, t, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
 void CAdvanceItem::DrawDragImage(CDC* dc, BOOL, int) {

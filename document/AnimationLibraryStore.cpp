@@ -57,8 +57,8 @@ void CAnimationItem::StartDrag() const {
 void CAnimationItem::RenderDragImage(CDC* dc, int width, int height) const {
     dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
     const int t = DrawLibraryDragThumbnail(dc, GetThumbnail());
-    DrawLibraryDragCaption(dc, GetCaption(), CRect(0, t, width, height));
-    DrawLibraryDragFrame(dc, width, height);
+    DrawLibraryCaption(dc, GetCaption(), CRect(0, t, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
 void CAnimationItem::DrawDragImage(CDC* dc, BOOL, int) {

@@ -33,8 +33,8 @@ void CBehaviorItem::RenderDragImage(CDC* dc, int width, int height) const {
         DrawDIBToDC(thumbnail, dc->GetSafeHdc(), CRect(0, 0, width, height - band), COLORONCOLOR,
                     &background);
     }
-    DrawLibraryDragCaption(dc, GetCaption(), CRect(0, height - band, width, height));
-    DrawLibraryDragFrame(dc, width, height);
+    DrawLibraryCaption(dc, GetCaption(), CRect(0, height - band, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
 void CBehaviorItem::DrawDragImage(CDC* dc, BOOL, int) {

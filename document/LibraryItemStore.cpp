@@ -185,8 +185,10 @@ int DrawLibraryDragThumbnail(CDC* dc, const CDIBPtr& thumbnail) {
     return at.Height();
 }
 
-void DrawLibraryDragCaption(CDC* dc, const CString& caption, const RECT& band) {
-    CFont* oldFont = CUITheme::FontTahoma15 ? dc->SelectObject(CUITheme::FontTahoma15) : nullptr;
+void DrawLibraryCaption(CDC* dc, const CString& caption, const RECT& band, CFont* font) {
+    if (!font)
+        font = CUITheme::FontTahoma15;
+    CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
     dc->SetTextColor(CUITheme::GetColor068());
     dc->SetBkMode(TRANSPARENT);
     CRect box(band);
@@ -195,11 +197,11 @@ void DrawLibraryDragCaption(CDC* dc, const CString& caption, const RECT& band) {
         dc->SelectObject(oldFont);
 }
 
-void DrawLibraryDragFrame(CDC* dc, int width, int height) {
-    CPen pen(PS_SOLID, 1, CUITheme::GetColor044());
+void DrawLibraryFrame(CDC* dc, const RECT& rect, int penWidth) {
+    CPen pen(PS_SOLID, penWidth, CUITheme::GetColor044());
     CPen* oldPen = dc->SelectObject(&pen);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(0, 0, width, height);
+    dc->Rectangle(&rect);
     dc->SelectObject(oldPen);
     if (oldBrush)
         dc->SelectObject(oldBrush->GetSafeHandle());

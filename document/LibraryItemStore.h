@@ -102,6 +102,7 @@ private:
 };
 
 class CDC;
+class CFont;
 class COleDataSourceEx;
 class CThemeImage;
 
@@ -109,10 +110,11 @@ class CThemeImage;
 CDIBPtr WrapThemeImage(const CThemeImage* image);
 // The thumbnail at its own size at the drag picture's top left; its height, 0 without one.
 int DrawLibraryDragThumbnail(CDC* dc, const CDIBPtr& thumbnail);
-// The caption band of a library drag picture: the caption font and colour, centred on one line.
-void DrawLibraryDragCaption(CDC* dc, const CString& caption, const RECT& band);
-// The one-pixel yellow frame around a library drag picture.
-void DrawLibraryDragFrame(CDC* dc, int width, int height);
+// A library cell's caption in its band: the font (the theme's caption font when null) and
+// the caption colour, centred on one line.
+void DrawLibraryCaption(CDC* dc, const CString& caption, const RECT& band, CFont* font = nullptr);
+// The yellow frame of a highlighted cell or a drag picture, penWidth pixels wide.
+void DrawLibraryFrame(CDC* dc, const RECT& rect, int penWidth);
 
 // A data source carrying the 12 bytes [kind, 1, value] as "RF_DRAGDROP"; null when memory is
 // short.

@@ -63,22 +63,9 @@ void CAudioEffectItem::Draw(CDC* dc) const {
     dc->FillSolidRect(&m_itemRect, CUITheme::GetColor067());
     BlendPicture(dc, m_thumbnailRect);
     DrawStrip(dc, m_thumbnailRect.left, m_thumbnailRect.bottom, m_thumbnailRect.right);
-    CFont* oldFont = m_captionFont ? dc->SelectObject(m_captionFont) : nullptr;
-    dc->SetTextColor(CUITheme::GetColor068());
-    dc->SetBkMode(TRANSPARENT);
-    CRect caption = m_captionRect;
-    dc->DrawText(m_caption, &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    if (!m_highlighted)
-        return;
-    CPen pen(PS_SOLID, CDpiScale::ScaleXByStep(2), CUITheme::GetColor044());
-    CPen* oldPen = dc->SelectObject(&pen);
-    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(&m_itemRect);
-    dc->SelectObject(oldPen);
-    if (oldBrush)
-        dc->SelectObject(oldBrush->GetSafeHandle());
+    DrawLibraryCaption(dc, m_caption, m_captionRect, m_captionFont);
+    if (m_highlighted)
+        DrawLibraryFrame(dc, m_itemRect, CDpiScale::ScaleXByStep(2));
 }
 
 void CAudioEffectItem::RenderDragImage(CDC* dc, int width, int height) const {
@@ -86,8 +73,8 @@ void CAudioEffectItem::RenderDragImage(CDC* dc, int width, int height) const {
     const int t = m_thumbnailRect.Height();
     BlendPicture(dc, CRect(0, 0, width, t));
     DrawStrip(dc, 0, t, width);
-    DrawLibraryDragCaption(dc, m_caption, CRect(0, t + CDpiScale::ScaleYByStep(2), width, height));
-    DrawLibraryDragFrame(dc, width, height);
+    DrawLibraryCaption(dc, m_caption, CRect(0, t + CDpiScale::ScaleYByStep(2), width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
 void CAudioEffectItem::DrawDragImage(CDC* dc, BOOL, int) {
