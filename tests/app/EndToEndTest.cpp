@@ -241,6 +241,21 @@ protected:
         test::ReleaseMouse(button, screen, m_time + 50);
         test::PumpMessages();
     }
+    // Presses the library tile (items' client rectangle) and moves over it with the button
+    // held; the drag lands at drop, a screen point.
+    void DragTile(CWnd* items, const CRect& tile, CPoint drop) {
+        CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
+        items->ClientToScreen(&press);
+        items->ClientToScreen(&move);
+        test::AnswerNextDrag(viewer->GetSafeHwnd(), drop);
+        m_time += 1000;
+        test::MoveMouse(press, m_time);
+        test::PressMouse(test::Button::Left, press, m_time + 10);
+        test::MoveMouse(move, m_time + 20);
+        test::PumpMessages();
+        test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+        test::PumpMessages();
+    }
     static void Keys(std::vector<UINT> held, UINT key) {
         for (UINT k : held)
             test::PressKey(k);
@@ -459,18 +474,8 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
         << "the tile shows in " << client.Width() << " x " << client.Height() << " lib "
         << CWndLayoutManager::GetInstance()->m_libraryWidth << " strip "
         << CWndLayoutManager::GetInstance()->m_tabTitleWidth;
-    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
-    items->ClientToScreen(&press);
-    items->ClientToScreen(&move);
     // Late in the clip: a new range ends at the drop's time and needs its length before it.
-    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() * 3 / 4));
-    m_time += 1000;
-    test::MoveMouse(press, m_time);
-    test::PressMouse(test::Button::Left, press, m_time + 10);
-    test::MoveMouse(move, m_time + 20);
-    test::PumpMessages();
-    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
-    test::PumpMessages();
+    DragTile(items, tile, OnClip(Clip()->GetClientRect().Width() * 3 / 4));
     ASSERT_EQ(count(), 1u) << "the drop added the animation";
     EXPECT_EQ(Clip()->GetPropertyController()->GetAnimationController()->GetRanges()[0]->GetKind(),
               2);
@@ -513,29 +518,15 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
                        sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
     test::PumpMessages();
 
-    // Presses the tile and moves over it with the button held; the drag lands at drop.
-    const auto dragTile = [&](CWnd* items, const CRect& tile, CPoint drop) {
-        CRect client;
-        items->GetClientRect(&client);
-        ASSERT_TRUE(client.PtInRect(CPoint(tile.left + 30, tile.top + 20))) << "tile shown";
-        CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
-        items->ClientToScreen(&press);
-        items->ClientToScreen(&move);
-        test::AnswerNextDrag(viewer->GetSafeHwnd(), drop);
-        m_time += 1000;
-        test::MoveMouse(press, m_time);
-        test::PressMouse(test::Button::Left, press, m_time + 10);
-        test::MoveMouse(move, m_time + 20);
-        test::PumpMessages();
-        test::ReleaseMouse(test::Button::Left, move, m_time + 30);
-        test::PumpMessages();
-    };
     // The drop changes the saved project by what names it; Ctrl+Z gives back the original.
     const auto landsAndUndoes = [&](const char* what, CWnd* items, const CRect& tile, CPoint drop,
                                     const char* savedKey) {
         SCOPED_TRACE(what);
+        CRect client;
+        items->GetClientRect(&client);
+        ASSERT_TRUE(client.PtInRect(CPoint(tile.left + 30, tile.top + 20))) << "tile shown";
         const std::string before = Saved(*Document());
-        dragTile(items, tile, drop);
+        DragTile(items, tile, drop);
         const std::string after = Saved(*Document());
         EXPECT_NE(after, before) << "the drop landed";
         EXPECT_EQ(before.find(savedKey), std::string::npos);
