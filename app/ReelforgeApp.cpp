@@ -438,7 +438,7 @@ void CReelforgeApp::ShutdownLibraryStores() {
     COverlayLibraryStore::DestroyInstance();
     CAdvanceLibraryStore::DestroyInstance();
     CAnimationLibraryStore::DestroyInstance();
-    CBehaviorPresetManager::Instance().RemoveAll();
+    CBehaviorPresetManager::DestroyInstance();
     Step("library stores");
 }
 

@@ -35,11 +35,7 @@ constexpr std::array<ThemeImageGetter, 9> kThumbnails{
 constexpr CTimeStamp kPreviewLength{2, 12, 0, 30};
 
 CDIBPtr ThumbnailOf(std::size_t row) {
-    CThemeImage* image = row < kThumbnails.size() ? kThumbnails[row]() : nullptr;
-    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!image || !image->GetBitmap() || !factory)
-        return CDIBPtr();
-    return factory->GetDIBFromBitmap(image->GetBitmap());
+    return WrapThemeImage(row < kThumbnails.size() ? kThumbnails[row]() : nullptr);
 }
 
 } // namespace
@@ -60,27 +56,9 @@ void CAnimationItem::StartDrag() const {
 
 void CAnimationItem::RenderDragImage(CDC* dc, int width, int height) const {
     dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
-    const CDIBPtr& thumbnail = GetThumbnail();
-    const int t = thumbnail ? thumbnail->GetHeight() : 0;
-    if (thumbnail) {
-        const CRect at(0, 0, thumbnail->GetWidth(), t);
-        const COLORREF background = 255;
-        DrawDIBToDC(thumbnail, dc->GetSafeHdc(), at, 0, &background);
-    }
-    CFont* oldFont = CUITheme::FontTahoma15 ? dc->SelectObject(CUITheme::FontTahoma15) : nullptr;
-    dc->SetTextColor(CUITheme::GetColor068());
-    dc->SetBkMode(TRANSPARENT);
-    CRect caption(0, t, width, height);
-    dc->DrawText(GetCaption(), &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    CPen pen(PS_SOLID, 1, CUITheme::GetColor044());
-    CPen* oldPen = dc->SelectObject(&pen);
-    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(0, 0, width, height);
-    dc->SelectObject(oldPen);
-    if (oldBrush)
-        dc->SelectObject(oldBrush->GetSafeHandle());
+    const int t = DrawLibraryDragThumbnail(dc, GetThumbnail());
+    DrawLibraryCaption(dc, GetCaption(), CRect(0, t, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
 void CAnimationItem::DrawDragImage(CDC* dc, BOOL, int) {

@@ -1,10 +1,18 @@
 #include "document/LibraryItemStore.h"
 
 #include "controls/DpiScale.h"
+#include "controls/ThemeImage.h"
+#include "controls/UITheme.h"
+#include "document/AppServices.h"
 #include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "engine_api/Engine.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "imaging/DrawDIB.h"
 #include "platform/mfc/Clipboard.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Log.h"
 #include "settings/DragDropWnd.h"
@@ -46,20 +54,26 @@ int CLibraryItemStore::ComputeContentHeight(const RECT& client) {
     return (m_rows - 1) * m.gap + m_rows * m.cellHeight + 2 * m.gap;
 }
 
-void CLibraryItemStore::LayoutItems(const RECT& area, int scrollPos) {
+void LayoutLibraryCell(const RECT& area, int columns, int position, int scrollPos, CRect& item,
+                       CRect& thumbnail, CRect& caption) {
     const LibraryGridMetrics m = LibraryGridMetrics::Current();
-    const int columns = std::max(1, m_columns);
+    columns = std::max(1, columns);
     // A third of the free width, whatever the number of columns; none when there is none.
     const int gap = std::max(0, (area.right - area.left - m.cellWidth * columns) / 3);
     const CRect inner(area.left + gap, area.top + m.gap, area.right - gap, area.bottom - m.gap);
+    const int row = position / columns;
+    const int column = position % columns;
+    const int top = inner.top + row * (m.cellHeight + m.gap) - scrollPos;
+    const int left = inner.left + column * (gap + m.cellWidth);
+    item = CRect(left, top, left + m.cellWidth, top + m.cellHeight);
+    thumbnail = CRect(item.left, item.top, item.right, item.top + m.thumbnailHeight);
+    caption = CRect(item.left, thumbnail.bottom + m.strip, item.right, item.bottom);
+}
+
+void CLibraryItemStore::LayoutItems(const RECT& area, int scrollPos) {
     for (int i = 0; i < GetItemCount(); ++i) {
-        const int row = i / columns;
-        const int column = i % columns;
-        const int top = inner.top + row * (m.cellHeight + m.gap) - scrollPos;
-        const int left = inner.left + column * (gap + m.cellWidth);
-        const CRect item(left, top, left + m.cellWidth, top + m.cellHeight);
-        const CRect thumbnail(item.left, item.top, item.right, item.top + m.thumbnailHeight);
-        const CRect caption(item.left, thumbnail.bottom + m.strip, item.right, item.bottom);
+        CRect item, thumbnail, caption;
+        LayoutLibraryCell(area, m_columns, i, scrollPos, item, thumbnail, caption);
         m_items[static_cast<size_t>(i)]->SetRects(item, thumbnail, caption);
     }
 }
@@ -71,7 +85,7 @@ bool CLibraryItemStore::HitTest(POINT p, int* index) {
         if (item->GetItemRect().PtInRect(p)) {
             item->SetHighlighted(1);
             if (index)
-                *index = item->GetIndex();
+                *index = static_cast<int>(&item - m_items.data());
             return true;
         }
     }
@@ -111,6 +125,13 @@ bool CLibraryItemStore::StartDrag(int) {
     return false;
 }
 
+CRFMiniVideoPreviewCtrl* CLibraryItemStore::GetHighlightedItem() const {
+    for (const auto& item : m_items)
+        if (item->IsHighlighted())
+            return item.get();
+    return nullptr;
+}
+
 void CLibraryItemStore::AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item) {
     m_items.push_back(std::move(item));
 }
@@ -145,4 +166,43 @@ void RunLibraryItemDrag(COleDataSourceEx& source, int kind, int managerId) {
     manager->m_nItemId = -1;
     if (CTDocument* document = GetCurrentDocument())
         document->NotifyDropPreviewCleared();
+}
+
+CDIBPtr WrapThemeImage(const CThemeImage* image) {
+    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!image || !image->GetBitmap() || !factory)
+        return CDIBPtr();
+    return factory->GetDIBFromBitmap(image->GetBitmap());
+}
+
+int DrawLibraryDragThumbnail(CDC* dc, const CDIBPtr& thumbnail) {
+    if (!thumbnail)
+        return 0;
+    const CRect at(0, 0, thumbnail->GetWidth(), thumbnail->GetHeight());
+    // Pictures with alpha are flattened over the grid's own background colour.
+    const COLORREF background = 255;
+    DrawDIBToDC(thumbnail, dc->GetSafeHdc(), at, 0, &background);
+    return at.Height();
+}
+
+void DrawLibraryCaption(CDC* dc, const CString& caption, const RECT& band, CFont* font) {
+    if (!font)
+        font = CUITheme::FontTahoma15;
+    CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
+    dc->SetTextColor(CUITheme::GetColor068());
+    dc->SetBkMode(TRANSPARENT);
+    CRect box(band);
+    dc->DrawText(caption, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+}
+
+void DrawLibraryFrame(CDC* dc, const RECT& rect, int penWidth) {
+    CPen pen(PS_SOLID, penWidth, CUITheme::GetColor044());
+    CPen* oldPen = dc->SelectObject(&pen);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&rect);
+    dc->SelectObject(oldPen);
+    if (oldBrush)
+        dc->SelectObject(oldBrush->GetSafeHandle());
 }

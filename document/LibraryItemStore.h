@@ -30,6 +30,12 @@ struct LibraryGridMetrics {
     static LibraryGridMetrics Current();
 };
 
+// The three rectangles of the cell at position in a grid of columns over area, moved up by
+// scrollPos: the cells gap apart, a third of the free width as the side margins and between
+// columns.
+void LayoutLibraryCell(const RECT& area, int columns, int position, int scrollPos, CRect& item,
+                       CRect& thumbnail, CRect& caption);
+
 class CLibraryItemStore {
 public:
     CLibraryItemStore();
@@ -58,6 +64,8 @@ public:
     // Runs the drag of the item at index; false when it has none. The libraries whose drag
     // follows the item under the cursor use the item's own drag.
     virtual bool StartDrag(int index);
+    // The first highlighted item, or null.
+    CRFMiniVideoPreviewCtrl* GetHighlightedItem() const;
 
     void AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item);
     const std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>>& GetItems() const {
@@ -73,6 +81,10 @@ public:
     LibraryPreviewPlayer* GetPlayer() { return &m_player; }
 
 protected:
+    // Exchanges the shown list with another one (a library with several lists).
+    void SwapItems(std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>>& other) {
+        m_items.swap(other);
+    }
     // The library's preview rule: whether hovering the item plays its clip.
     virtual bool CanPreview(const CRFMiniVideoPreviewCtrl& item) const;
 
@@ -89,7 +101,20 @@ private:
     LibraryPreviewPlayer m_player;
 };
 
+class CDC;
+class CFont;
 class COleDataSourceEx;
+class CThemeImage;
+
+// The theme's picture as an image buffer of the picture factory; empty without either.
+CDIBPtr WrapThemeImage(const CThemeImage* image);
+// The thumbnail at its own size at the drag picture's top left; its height, 0 without one.
+int DrawLibraryDragThumbnail(CDC* dc, const CDIBPtr& thumbnail);
+// A library cell's caption in its band: the font (the theme's caption font when null) and
+// the caption colour, centred on one line.
+void DrawLibraryCaption(CDC* dc, const CString& caption, const RECT& band, CFont* font = nullptr);
+// The yellow frame of a highlighted cell or a drag picture, penWidth pixels wide.
+void DrawLibraryFrame(CDC* dc, const RECT& rect, int penWidth);
 
 // A data source carrying the 12 bytes [kind, 1, value] as "RF_DRAGDROP"; null when memory is
 // short.

@@ -1,5 +1,6 @@
 #include "document/OverlayLibraryStore.h"
 
+#include "document/AppServices.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "settings/ImageFileHelpers.h"
@@ -118,21 +119,7 @@ void COverlayLibraryStore::DestroyInstance() {
 }
 
 CString COverlayLibraryStore::GetOverlayFolder() {
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
-    std::string first;
-    std::stringstream stream(list);
-    for (std::string dir; std::getline(stream, dir, ':');) {
-        if (dir.empty())
-            continue;
-        const std::string candidate = dir + "/" + kOverlaySubfolder;
-        if (first.empty())
-            first = candidate;
-        std::error_code error;
-        if (std::filesystem::is_directory(candidate, error))
-            return CString(Utf8ToWide(candidate).c_str());
-    }
-    return CString(Utf8ToWide(first).c_str());
+    return FindSystemDataFolder(kOverlaySubfolder);
 }
 
 void COverlayLibraryStore::LoadDescriptors() {

@@ -216,6 +216,12 @@ void CLibraryItemsWnd::OnLButtonUp(UINT flags, CPoint point) {
     CWnd::OnLButtonUp(flags, point);
 }
 
+void CLibraryItemsWnd::StopHoveredPreview() {
+    if (m_store)
+        m_store->StopPreviewAt(m_hoveredIndex);
+    m_hoveredIndex = -1;
+}
+
 void CLibraryItemsWnd::HideTip() {
     if (CTipWindow* tip = GetMainFrameTipWindow())
         HideTipWindowText(tip);

@@ -12,7 +12,9 @@
 #include "controls/RoundButton.h"
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
+#include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -25,7 +27,10 @@
 #include "document/TrackElementFactory.h"
 #include "editing/CommandHistory.h"
 #include "engine_api/Engine.h"
+#include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
+#include "library/AudioEffectLibraryWnd.h"
+#include "library/BehaviorLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
@@ -234,6 +239,21 @@ protected:
         test::MoveMouse(screen, m_time);
         test::PressMouse(button, screen, m_time);
         test::ReleaseMouse(button, screen, m_time + 50);
+        test::PumpMessages();
+    }
+    // Presses the library tile (items' client rectangle) and moves over it with the button
+    // held; the drag lands at drop, a screen point.
+    void DragTile(CWnd* items, const CRect& tile, CPoint drop) {
+        CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
+        items->ClientToScreen(&press);
+        items->ClientToScreen(&move);
+        test::AnswerNextDrag(viewer->GetSafeHwnd(), drop);
+        m_time += 1000;
+        test::MoveMouse(press, m_time);
+        test::PressMouse(test::Button::Left, press, m_time + 10);
+        test::MoveMouse(move, m_time + 20);
+        test::PumpMessages();
+        test::ReleaseMouse(test::Button::Left, move, m_time + 30);
         test::PumpMessages();
     }
     static void Keys(std::vector<UINT> held, UINT key) {
@@ -454,18 +474,8 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
         << "the tile shows in " << client.Width() << " x " << client.Height() << " lib "
         << CWndLayoutManager::GetInstance()->m_libraryWidth << " strip "
         << CWndLayoutManager::GetInstance()->m_tabTitleWidth;
-    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
-    items->ClientToScreen(&press);
-    items->ClientToScreen(&move);
     // Late in the clip: a new range ends at the drop's time and needs its length before it.
-    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() * 3 / 4));
-    m_time += 1000;
-    test::MoveMouse(press, m_time);
-    test::PressMouse(test::Button::Left, press, m_time + 10);
-    test::MoveMouse(move, m_time + 20);
-    test::PumpMessages();
-    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
-    test::PumpMessages();
+    DragTile(items, tile, OnClip(Clip()->GetClientRect().Width() * 3 / 4));
     ASSERT_EQ(count(), 1u) << "the drop added the animation";
     EXPECT_EQ(Clip()->GetPropertyController()->GetAnimationController()->GetRanges()[0]->GetKind(),
               2);
@@ -473,6 +483,96 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
 
     Keys({VK_CONTROL}, 'Z');
     EXPECT_EQ(count(), 0u) << "undone";
+}
+
+// The lines of after that before lacks.
+std::string NewLines(const std::string& before, const std::string& after) {
+    std::istringstream old(before), now(after);
+    std::vector<std::string> had;
+    for (std::string line; std::getline(old, line);)
+        had.push_back(line);
+    std::string added;
+    for (std::string line; std::getline(now, line);)
+        if (std::find(had.begin(), had.end(), line) == had.end())
+            added += line + "\n";
+    return added;
+}
+
+// The library page of a tab, after its page command (which also opens the library).
+template <class Page>
+Page* OpenLibraryPage(CReelforgeFrame* frame, int tabId) {
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + tabId - 1, 0), 0);
+    test::PumpMessages();
+    CTabPageItem* tab = frame->GetLibraryWnd()->FindItem(tabId);
+    return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+}
+
+TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAreUndone) {
+    // The presets the build installs, read when the editor first asks for them.
+    setenv("XDG_DATA_DIRS", RF_TEST_DATA_DIR, 1);
+    CBehaviorPresetManager::DestroyInstance();
+    Start();
+    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+    test::PumpMessages();
+
+    // The drop changes the saved project by what names it; Ctrl+Z gives back the original.
+    const auto landsAndUndoes = [&](const char* what, CWnd* items, const CRect& tile, CPoint drop,
+                                    const char* savedKey) {
+        SCOPED_TRACE(what);
+        CRect client;
+        items->GetClientRect(&client);
+        ASSERT_TRUE(client.PtInRect(CPoint(tile.left + 30, tile.top + 20))) << "tile shown";
+        const std::string before = Saved(*Document());
+        DragTile(items, tile, drop);
+        const std::string after = Saved(*Document());
+        EXPECT_NE(after, before) << "the drop landed";
+        EXPECT_EQ(before.find(savedKey), std::string::npos);
+        EXPECT_NE(after.find(savedKey), std::string::npos) << NewLines(before, after);
+        Keys({VK_CONTROL}, 'Z');
+        EXPECT_EQ(Saved(*Document()), before) << "undone";
+    };
+    const auto onSound = [&](int x) {
+        const CRect rect = SoundClip()->GetClientRect();
+        CPoint point(rect.left + x, (rect.top + rect.bottom) / 2);
+        viewer->ClientToScreen(&point);
+        return point;
+    };
+
+    auto* advance = OpenLibraryPage<CAdvanceLibraryWnd>(frame, 10);
+    ASSERT_NE(advance, nullptr);
+    ASSERT_TRUE(advance->GetItemsWnd()->IsWindowVisible());
+    const CAdvanceLibraryStore* store = CAdvanceLibraryStore::Instance();
+    const int middle = Clip()->GetClientRect().Width() / 2;
+    landsAndUndoes("Remove Color", advance->GetItemsWnd(), store->FindItem(1)->GetItemRect(),
+                   OnClip(middle), "\"tolerance\"");
+    landsAndUndoes("Clip Speed", advance->GetItemsWnd(), store->FindItem(2)->GetItemRect(),
+                   OnClip(middle), "\"speedscalar\"");
+    landsAndUndoes("Mosaic", advance->GetItemsWnd(), store->FindItem(6)->GetItemRect(),
+                   OnClip(middle), "annotationtype");
+
+    auto* behaviors = OpenLibraryPage<CBehaviorLibraryWnd>(frame, 7);
+    ASSERT_NE(behaviors, nullptr);
+    CBehaviorPresetManager& presets = CBehaviorPresetManager::Instance();
+    const char* phaseKeys[] = {"attributesInBehavior", "attributesDuringBehavior",
+                               "attributesOutBehavior"};
+    for (int phase = kBehaviorIn; phase <= kBehaviorOut; ++phase) {
+        behaviors->SendMessage(kMsgSelectBehaviorPhase, phase, 0);
+        ASSERT_FALSE(presets.GetItems().empty()) << "installed presets of phase " << phase;
+        landsAndUndoes(phaseKeys[phase], behaviors->GetItemsWnd(),
+                       presets.GetItem(0)->GetItemRect(), OnClip(middle), phaseKeys[phase]);
+    }
+
+    auto* fades = OpenLibraryPage<CAudioEffectLibraryWnd>(frame, 5);
+    ASSERT_NE(fades, nullptr);
+    const auto& fadeItems = fades->GetItemsWnd()->GetItems();
+    ASSERT_EQ(fadeItems.size(), 2u);
+    landsAndUndoes("Fade In", fades->GetItemsWnd(), fadeItems[0]->GetItemRect(), onSound(40),
+                   "\"percent\" : 0");
+    landsAndUndoes("Fade Out", fades->GetItemsWnd(), fadeItems[1]->GetItemRect(), onSound(40),
+                   "\"percent\" : 0");
 }
 
 TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {

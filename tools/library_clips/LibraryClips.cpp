@@ -1,8 +1,14 @@
 // library_clips: writes the preview clips of the libraries into the program's theme folder
 // through the engine's encoder. The animation clips show each preset of the animation library
 // applied by the editor's own animation code to a generated picture: the preset's range over the
-// preview length, eased and placed as the canvas places a clip, drawn frame by frame.
-// Usage: library_clips <theme folder>
+// preview length, eased and placed as the canvas places a clip, drawn frame by frame. The two
+// advance clips show a green backdrop wiped away and a ball changing its pace. With a preset
+// source and a behaviour folder, it also installs the behaviour presets there: each preset file,
+// its preview clip (the preset's motion played by the editor's behaviour code on the same
+// picture) and its thumbnail.
+// Usage: library_clips <theme folder> [<preset source folder> <behaviour folder>]
+#include "document/BehaviorData.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/LibraryItems.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
@@ -11,6 +17,7 @@
 #include "engine_api/FormatIds.h"
 #include "platform/win/TextConversion.h"
 #include "properties/AnimationProperty.h"
+#include "properties/BehaviorProperty.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 
@@ -21,10 +28,14 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,18 +147,8 @@ void SetDemonstrationStart(int kind, CImageProperty& start) {
     }
 }
 
-bool WriteAnimationClip(const std::string& path, int kind, CTDocument& document,
-                        const QImage& picture) {
-    auto clip = std::make_shared<PreviewPicture>(&document);
-    clip->SetBegin(CTimeStamp(0, 0));
-    clip->SetEnd(CTimeStamp(2, 12));
-    CPropertyController controller(clip.get());
-    CAnimationProperty animation(&controller, kind);
-    animation.SetRange(CTimeStamp(0, 0), CTimeStamp(2, 12));
-    SetDemonstrationStart(kind, *animation.GetStartImageProperty());
-    animation.ApplyPreset();
-    const double toClip = static_cast<double>(kClipWidth) / document.GetCanvasSettings().width;
-
+// Writes frames frames of 240 x 140 at 30 per second as H.264 in MP4; draw paints frame i.
+bool WriteClip(const std::string& path, int frames, const std::function<void(int, QImage&)>& draw) {
     QorVE::impl::MediaWriter writer;
     QorVE::impl::VideoOutput video;
     video.codecId = QorVE::kCodecH264;
@@ -160,9 +161,8 @@ bool WriteAnimationClip(const std::string& path, int kind, CTDocument& document,
         return false;
     }
     QImage frame(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
-    for (int i = 0; i < kClipFrames; ++i) {
-        const CTimeStamp at(i / kFramesPerSecond, i % kFramesPerSecond);
-        DrawFrame(picture, *animation.Evaluate(at), toClip, frame);
+    for (int i = 0; i < frames; ++i) {
+        draw(i, frame);
         const auto sample = ToSample(frame);
         if (!sample || !writer.WritePicture(sample.Get())) {
             std::fprintf(stderr, "library_clips: %s: %s\n", path.c_str(), writer.Failure().c_str());
@@ -176,26 +176,186 @@ bool WriteAnimationClip(const std::string& path, int kind, CTDocument& document,
     return true;
 }
 
+CTimeStamp FrameTime(int i) {
+    return CTimeStamp(i / kFramesPerSecond, i % kFramesPerSecond);
+}
+
+bool WriteAnimationClip(const std::string& path, int kind, CTDocument& document,
+                        const QImage& picture) {
+    auto clip = std::make_shared<PreviewPicture>(&document);
+    clip->SetBegin(CTimeStamp(0, 0));
+    clip->SetEnd(CTimeStamp(2, 12));
+    CPropertyController controller(clip.get());
+    CAnimationProperty animation(&controller, kind);
+    animation.SetRange(CTimeStamp(0, 0), CTimeStamp(2, 12));
+    SetDemonstrationStart(kind, *animation.GetStartImageProperty());
+    animation.ApplyPreset();
+    const double toClip = static_cast<double>(kClipWidth) / document.GetCanvasSettings().width;
+    return WriteClip(path, kClipFrames, [&](int i, QImage& frame) {
+        DrawFrame(picture, *animation.Evaluate(FrameTime(i)), toClip, frame);
+    });
+}
+
+// A presenter in front of a green backdrop; a wipe keys the green out over the landscape.
+void DrawRemoveColorFrame(const QImage& picture, int i, QImage& frame) {
+    const double wipe = std::clamp((i - 12) / 40.0, 0.0, 1.0) * kClipWidth;
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(0, 0, picture);
+    p.fillRect(QRectF(wipe, 0, kClipWidth - wipe, kClipHeight), QColor(0x20, 0xC0, 0x40));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE8, 0x6A, 0x3C));
+    p.drawEllipse(QPointF(kClipWidth / 2.0, 52), 18, 18);
+    p.drawRoundedRect(QRectF(kClipWidth / 2.0 - 30, 74, 60, 70), 16, 16);
+    p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 2));
+    p.drawLine(QPointF(wipe, 0), QPointF(wipe, kClipHeight));
+}
+
+// A ball crossing the landscape slowly, then fast, then slowly, with its pace in a bar.
+void DrawClipSpeedFrame(const QImage& picture, int i, QImage& frame) {
+    const double t = static_cast<double>(i) / (kClipFrames - 1);
+    const double travel = t - std::sin(2 * 3.14159265 * t) / (2 * 3.14159265);
+    const double pace = 1 - std::cos(2 * 3.14159265 * t);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(0, 0, picture);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF4, 0xF4, 0xF4));
+    p.drawEllipse(QPointF(20 + travel * (kClipWidth - 40), kClipHeight * 0.55), 12, 12);
+    p.setBrush(QColor(0x00, 0x00, 0x00, 0x80));
+    p.drawRoundedRect(QRectF(10, 10, 84, 14), 7, 7);
+    p.setBrush(QColor(0xFF, 0xD1, 0x4A));
+    p.drawRoundedRect(QRectF(12, 12, 8 + pace / 2 * 72, 10), 5, 5);
+}
+
+// The preset's motion played over a clip of the preview's length by the behaviour code.
+class BehaviorPreview {
+public:
+    BehaviorPreview(CTDocument& document, const std::shared_ptr<CBehaviorData>& preset)
+        : m_clip(std::make_shared<PreviewPicture>(&document)), m_frames(FramesOf(*preset)) {
+        m_clip->SetBegin(CTimeStamp(0, 0));
+        m_clip->SetEnd(FrameTime(m_frames));
+        m_controller = std::make_unique<CPropertyController>(m_clip.get());
+        m_behavior = std::make_unique<CBehaviorProperty>(m_controller.get(), -1);
+        m_behavior->SetPhaseData(preset->type, preset);
+        m_behavior->UpdatePhaseTimes();
+        m_image = MakeSharedImageProperty(m_controller.get());
+        m_toClip = static_cast<double>(kClipWidth) / document.GetCanvasSettings().width;
+    }
+    int Frames() const { return m_frames; }
+    // The middle of the preset's phase, where its motion shows best.
+    int MiddleFrame(int phase) const {
+        const auto data = m_behavior->GetPhase(phase);
+        if (!data)
+            return m_frames / 2;
+        const auto frames = [](const CTimeStamp& t) {
+            return t.seconds * kFramesPerSecond + t.frames;
+        };
+        return std::clamp((frames(data->phaseBegin) + frames(data->phaseEnd)) / 2, 0, m_frames - 1);
+    }
+    void Draw(const QImage& picture, int i, QImage& frame) const {
+        DrawFrame(picture, *m_behavior->EvaluateAt(m_image, FrameTime(i)), m_toClip, frame);
+    }
+
+private:
+    static int FramesOf(const CBehaviorData& preset) {
+        const CTimeStamp& length = preset.previewDuration;
+        const int frames = length.seconds * kFramesPerSecond + length.frames;
+        return frames > 0 ? frames : 2 * kFramesPerSecond;
+    }
+
+    std::shared_ptr<PreviewPicture> m_clip;
+    int m_frames;
+    std::unique_ptr<CPropertyController> m_controller;
+    std::unique_ptr<CBehaviorProperty> m_behavior;
+    std::shared_ptr<CImageProperty> m_image;
+    double m_toClip = 1;
+};
+
+// Copies each preset of the source folder into the behaviour folder with its preview clip and,
+// from the middle of its motion, its thumbnail. The folder and its files are readable by
+// every user and writable only by their owner.
+int InstallBehaviorPresets(const std::string& source, const std::string& target,
+                           CTDocument& document, const QImage& picture) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(target, error);
+    if (error) {
+        std::fprintf(stderr, "library_clips: cannot make %s\n", target.c_str());
+        return 1;
+    }
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                               fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(
+        target, readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+        error);
+    int failures = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        const CString targetFolder(Utf8ToWide(target).c_str());
+        const std::shared_ptr<CBehaviorData> preset = MakeSharedBehaviorData();
+        if (!preset->ReadPreset(ReadJsonFile(CString(Utf8ToWide(entry.path().string()).c_str())),
+                                targetFolder)) {
+            std::fprintf(stderr, "library_clips: %s is no preset\n", entry.path().c_str());
+            ++failures;
+            continue;
+        }
+        const fs::path copy = fs::path(target) / entry.path().filename();
+        fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing, error);
+        const BehaviorPreview preview(document, preset);
+        const std::string clip = WideToUtf8(preset->previewVideo.GetString());
+        const std::string thumbnail = WideToUtf8(preset->previewThumbnail.GetString());
+        QImage still(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
+        preview.Draw(picture, preview.MiddleFrame(preset->type), still);
+        if (error ||
+            !WriteClip(clip, preview.Frames(),
+                       [&](int i, QImage& frame) { preview.Draw(picture, i, frame); }) ||
+            !still.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(thumbnail))) {
+            std::fprintf(stderr, "library_clips: preset %s not installed\n", entry.path().c_str());
+            ++failures;
+            continue;
+        }
+        for (const fs::path& written : {copy, fs::path(clip), fs::path(thumbnail)})
+            fs::permissions(written, readable, error);
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: library_clips <theme folder>\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr,
+                     "usage: library_clips <theme folder> [<preset source> <behaviour folder>]\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]) + "/Animation";
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "library_clips: cannot make %s\n", folder.toLocal8Bit().constData());
-        return 1;
+    const QString animationFolder = QString::fromLocal8Bit(argv[1]) + "/Animation";
+    const QString advanceFolder = QString::fromLocal8Bit(argv[1]) + "/Dark/200/Advance";
+    for (const QString& folder : {animationFolder, advanceFolder}) {
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "library_clips: cannot make %s\n",
+                         folder.toLocal8Bit().constData());
+            return 1;
+        }
     }
     CTDocument document;
     const QImage picture = DrawPicture();
     int failures = 0;
     for (const LibraryItemInfo& row : AnimationLibraryItems) {
-        const std::string path = folder.toStdString() + "/" + WideToUtf8(row.previewClip);
+        const std::string path = animationFolder.toStdString() + "/" + WideToUtf8(row.previewClip);
         if (!WriteAnimationClip(path, row.type, document, picture))
             ++failures;
     }
+    const std::string advance = advanceFolder.toStdString() + "/";
+    if (!WriteClip(advance + "Advance_RemoveColor.mp4", kClipFrames,
+                   [&](int i, QImage& frame) { DrawRemoveColorFrame(picture, i, frame); }))
+        ++failures;
+    if (!WriteClip(advance + "Advance_ClipSpeed.mp4", kClipFrames,
+                   [&](int i, QImage& frame) { DrawClipSpeedFrame(picture, i, frame); }))
+        ++failures;
+    if (argc == 4)
+        failures += InstallBehaviorPresets(argv[2], argv[3], document, picture);
     return failures == 0 ? 0 : 1;
 }

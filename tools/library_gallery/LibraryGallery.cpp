@@ -1,8 +1,11 @@
-// library_gallery [dpi]: three library panes side by side. The left one is tall enough for every
-// tab, with Media selected and one tab under the pointer's hover colour; the middle one is short,
-// Overlays was chosen from its overflow pop-up, and the pop-up is open again beside "More"; the
-// right one shows the Animations tab with the pointer resting on "Tilt Left", whose preview
-// plays, and "Scale Up" highlighted. tools/shot photographs it.
+// library_gallery [dpi] [effects [phase]]: three library panes side by side. The left one is tall
+// enough for every tab, with Media selected and one tab under the pointer's hover colour; the
+// middle one is short, Overlays was chosen from its overflow pop-up, and the pop-up is open again
+// beside "More"; the right one shows the Animations tab with the pointer resting on "Tilt Left",
+// whose preview plays, and "Scale Up" highlighted. With "effects": the Advanced Effects tab with
+// "Remove Color" playing and "Mosaic" highlighted, the Behaviors tab on the phase (0 In,
+// 1 During, 2 Out) with its first preset playing and its second highlighted, and the Audio
+// Effects tab with "Fade Out" highlighted. tools/shot photographs it.
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/TabPage.h"
@@ -12,9 +15,14 @@
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
+#include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
+#include "document/BehaviorPresetManager.h"
 #include "imaging/DIBFactory.h"
+#include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
+#include "library/AudioEffectLibraryWnd.h"
+#include "library/BehaviorLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
@@ -22,11 +30,14 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Paths.h"
+#include "platform/win/TextConversion.h"
+#include "plugins/PlugInManager.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -49,7 +60,8 @@ protected:
 
 class CLibraryGalleryApp : public CWinApp {
 public:
-    explicit CLibraryGalleryApp(int dpi) : CWinApp(L"library_gallery"), m_dpi(dpi) {}
+    CLibraryGalleryApp(int dpi, bool effects, int phase)
+        : CWinApp(L"library_gallery"), m_dpi(dpi), m_effects(effects), m_phase(phase) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -80,6 +92,8 @@ public:
             return FALSE;
         m_pMainWnd = m_frame.get();
 
+        if (m_effects)
+            return ShowEffectPanes(paneWidth, gap);
         m_tall = CreateLibraryPane(m_frame.get());
         m_short = CreateLibraryPane(m_frame.get());
         m_animations = CreateLibraryPane(m_frame.get());
@@ -124,13 +138,78 @@ public:
         delete m_short;
         delete m_animations;
         CAnimationLibraryStore::DestroyInstance();
+        CAdvanceLibraryStore::DestroyInstance();
+        CBehaviorPresetManager::DestroyInstance();
         CGlobalMemoryDCManager::DeleteInstance();
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
     }
 
 private:
+    // The page of the tab on the pane, selected.
+    template <class Page>
+    static Page* ShowTab(CLibraryWnd* pane, int tabId) {
+        pane->SelectTab(tabId);
+        CTabPageItem* tab = pane->FindItem(tabId);
+        return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+    }
+    static void HoverOver(CWnd* items, const CRect& tile) {
+        items->SendMessage(WM_MOUSEHOVER, 0,
+                           MAKELPARAM(tile.left + tile.Width() / 2, tile.top + 20));
+    }
+
+    BOOL ShowEffectPanes(int paneWidth, int gap) {
+        // The presets the build installs beside the program.
+        const std::string share = WideToUtf8(GetProgramFolder()) + "/../share";
+        setenv("XDG_DATA_DIRS", share.c_str(), 1);
+        // The preset thumbnails decode through the image plug-ins, as in the editor.
+        StartImagePlugIns(GetPlugInManager(), AfxGetResourceHandle());
+        m_tall = CreateLibraryPane(m_frame.get());
+        m_short = CreateLibraryPane(m_frame.get());
+        m_animations = CreateLibraryPane(m_frame.get());
+        if (!m_tall || !m_short || !m_animations)
+            return FALSE;
+        const int height = CDpiScale::ScaleYByStep(440);
+        m_tall->MoveWindow(gap, gap, paneWidth, height, TRUE);
+        m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, height, TRUE);
+        m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth, height, TRUE);
+        m_frame->ShowWindow(SW_SHOW);
+
+        if (auto* page = ShowTab<CAdvanceLibraryWnd>(m_tall, 10)) {
+            CAdvanceLibraryStore* store = CAdvanceLibraryStore::Instance();
+            // Every pane made an items window; the one photographed plays the clips.
+            store->AttachItemsToWindow(page->GetItemsWnd());
+            page->GetItemsWnd()->Relayout();
+            HoverOver(page->GetItemsWnd(), store->GetItem(0)->GetItemRect());
+            store->GetItem(0)->SetHighlighted(0);
+            store->GetItem(3)->SetHighlighted(1);
+            page->GetItemsWnd()->Invalidate(FALSE);
+        }
+        if (auto* page = ShowTab<CBehaviorLibraryWnd>(m_short, 7)) {
+            page->SendMessage(kMsgSelectBehaviorPhase, static_cast<WPARAM>(m_phase), 0);
+            page->GetModeBar().SetCurrentButton(m_phase);
+            CBehaviorPresetManager& presets = CBehaviorPresetManager::Instance();
+            presets.AttachItemsToWindow(page->GetItemsWnd());
+            page->GetItemsWnd()->Relayout();
+            if (presets.GetItemCount() > 1) {
+                HoverOver(page->GetItemsWnd(), presets.GetItem(0)->GetItemRect());
+                presets.GetItem(0)->SetHighlighted(0);
+                presets.GetItem(1)->SetHighlighted(1);
+            }
+            page->GetItemsWnd()->Invalidate(FALSE);
+        }
+        if (auto* page = ShowTab<CAudioEffectLibraryWnd>(m_animations, 5)) {
+            CAudioEffectLibrarySubWnd* items = page->GetItemsWnd();
+            const CRect fadeOut = items->GetItems().at(1)->GetItemRect();
+            items->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(fadeOut.left + 20, fadeOut.top + 20));
+        }
+        m_frame->UpdateWindow();
+        return TRUE;
+    }
+
     int m_dpi;
+    bool m_effects;
+    int m_phase;
     std::unique_ptr<COptions> m_options;
     std::unique_ptr<CGalleryFrame> m_frame;
     CLibraryWnd* m_tall = nullptr;
@@ -142,6 +221,8 @@ private:
 
 int main(int argc, char** argv) {
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    CLibraryGalleryApp app(dpi > 0 ? dpi : 96);
+    const bool effects = argc > 2 && std::string(argv[2]) == "effects";
+    const int phase = argc > 3 ? std::atoi(argv[3]) : 0;
+    CLibraryGalleryApp app(dpi > 0 ? dpi : 96, effects, phase);
     return AfxWinMain(argc, argv);
 }
