@@ -27,12 +27,33 @@ CString Text(const wchar_t* key, const wchar_t* english) {
 
 } // namespace
 
+CCaptionComboBox::CCaptionComboBox() {
+    m_fieldBrush.CreateSolidBrush(kRecorderFieldColor);
+}
+
+void CCaptionComboBox::PreSubclassWindow() {
+    CRFComboBox::PreSubclassWindow();
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetComboBoxInfo(&info) && info.hwndItem)
+        ::ShowWindow(info.hwndItem, SW_SHOW);
+}
+
+HBRUSH CCaptionComboBox::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    if (ctlColor == CTLCOLOR_EDIT && dc) {
+        dc->SetTextColor(0xFFFFFF);
+        dc->SetBkColor(kRecorderFieldColor);
+        return static_cast<HBRUSH>(m_fieldBrush);
+    }
+    return CRFComboBox::OnCtlColor(dc, wnd, ctlColor);
+}
+
 void MoveCaptionToFront(CStringArray& history, const CString& text) {
     std::erase(history, text);
     history.insert(history.begin(), text);
 }
 
-void SetUpCaptionBox(CRFComboBox& box) {
+void SetUpCaptionBox(CCaptionComboBox& box) {
     if (CKestraCaptureApp* app = GetKestraCaptureApp()) {
         const SkinImage arrow = app->GetComboArrowImage();
         box.SetArrowImage(arrow.bitmap, arrow.Extent(), arrow.states, arrow.sideBySide);
@@ -42,7 +63,7 @@ void SetUpCaptionBox(CRFComboBox& box) {
     box.SetItemHeight(CDpiScale::ScaleY(16));
 }
 
-void FillCaptionBox(CRFComboBox& box, const CStringArray& history) {
+void FillCaptionBox(CCaptionComboBox& box, const CStringArray& history) {
     FillComboBox(box, history);
     if (!history.empty())
         box.SetCurSel(0);

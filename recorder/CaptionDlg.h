@@ -12,13 +12,27 @@
 
 namespace recorder {
 
+// The caption field: the recorder's combo box with its edit part shown, for typing, in the field
+// colours.
+class CCaptionComboBox : public CRFComboBox {
+public:
+    CCaptionComboBox();
+
+protected:
+    void PreSubclassWindow() override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+
+private:
+    CBrush m_fieldBrush;
+};
+
 // The history with every entry equal to text (compared case-sensitively) taken out and text put
 // in front.
 void MoveCaptionToFront(CStringArray& history, const CString& text);
 // The editable caption field: the dark look, the application's font and a selection field of
 // 16 units; its list is the history, entry 0 selected (an empty history selects nothing).
-void SetUpCaptionBox(CRFComboBox& box);
-void FillCaptionBox(CRFComboBox& box, const CStringArray& history);
+void SetUpCaptionBox(CCaptionComboBox& box);
+void FillCaptionBox(CCaptionComboBox& box, const CStringArray& history);
 
 class CCaptionDlg : public CTextOverlayPage {
 public:
@@ -32,7 +46,7 @@ public:
     // transparency and prompt flag into the annotation group, one value per lock.
     void ApplyToOptions();
 
-    CRFComboBox& CaptionBox() { return m_captionBox; }
+    CCaptionComboBox& CaptionBox() { return m_captionBox; }
     CThemedButton& PromptBox() { return m_promptBox; }
     CRFTextPosWnd& Preview() { return m_preview; }
     const CStringArray& History() const { return m_history; }
@@ -51,7 +65,7 @@ private:
     void OnPromptClicked();
 
     CRFGroupBox m_captionGroup;
-    CRFComboBox m_captionBox;
+    CCaptionComboBox m_captionBox;
     CRFGroupBox m_positionGroup;
     CRFGroupBox m_textGroup;
     CRFTextPosWnd m_preview;

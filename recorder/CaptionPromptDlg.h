@@ -5,9 +5,9 @@
 // Main thread only.
 #pragma once
 
-#include "controls/RFComboBox.h"
 #include "controls/ThemedButton.h"
 #include "recorder/AnnotationOptions.h"
+#include "recorder/CaptionDlg.h"
 #include "recorder/CustomBaseDlg.h"
 
 namespace recorder {
@@ -32,7 +32,7 @@ public:
     // Caption Options on the typed caption; its result changes nothing here.
     void OnOptionsClicked();
 
-    CRFComboBox& CaptionBox() { return m_captionBox; }
+    CCaptionComboBox& CaptionBox() { return m_captionBox; }
     CThemedButton& OptionsButton() { return m_optionsButton; }
     CThemedButton& OkButton() { return m_okButton; }
     CThemedButton& CancelButton() { return m_cancelButton; }
@@ -48,7 +48,7 @@ private:
     void FillCaptionList();
     void LayoutControls();
 
-    CRFComboBox m_captionBox;
+    CCaptionComboBox m_captionBox;
     CThemedButton m_optionsButton;
     CThemedButton m_okButton;
     CThemedButton m_cancelButton;

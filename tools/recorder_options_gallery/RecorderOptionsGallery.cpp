@@ -35,9 +35,17 @@ using recorder::CCaptionPromptOptionDlg;
 using recorder::CMyMessageBox;
 using recorder::COptionDlg;
 
+// Start-up without the control panel, which would run modally before the gallery's windows.
+CKestraCaptureApp::Services WithoutPanel() {
+    CKestraCaptureApp::Services services;
+    services.showPanel = false;
+    return services;
+}
+
 class CGalleryApp : public CKestraCaptureApp {
 public:
-    CGalleryApp(int dpi, std::string page) : m_dpi(dpi), m_page(std::move(page)) {}
+    CGalleryApp(int dpi, std::string page)
+        : CKestraCaptureApp(WithoutPanel()), m_dpi(dpi), m_page(std::move(page)) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
