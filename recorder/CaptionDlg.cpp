@@ -110,16 +110,7 @@ void CCaptionDlg::LoadFromOptions() {
     int position = 5;
     WithAnnotation([&](CAnnotationOptions& g) { position = g.GetCaptionPosition(); });
     SelectPosition(position);
-    int transparent = 0;
-    WithAnnotation([&](CAnnotationOptions& g) { transparent = g.GetCaptionBkTransparent(); });
-    LOGFONTW font{};
-    int textColor = 0;
-    int backgroundColor = 0;
-    WithAnnotation([&](CAnnotationOptions& g) { font = g.GetCaptionFont(); });
-    WithAnnotation([&](CAnnotationOptions& g) { textColor = g.GetCaptionFontColor(); });
-    WithAnnotation([&](CAnnotationOptions& g) { backgroundColor = g.GetCaptionBkColor(); });
-    m_style.Load(font, static_cast<COLORREF>(textColor), static_cast<COLORREF>(backgroundColor),
-                 transparent);
+    m_style.Load(kCaptionStyle);
 
     CString text;
     m_captionBox.GetWindowText(text);
@@ -176,15 +167,7 @@ void CCaptionDlg::ApplyToOptions() {
     m_captionBox.GetWindowText(text);
     MoveCaptionToFront(m_history, text);
     WithAnnotation([&](CAnnotationOptions& g) { g.SetCaptionLines(m_history); });
-    WithAnnotation([&](CAnnotationOptions& g) { g.SetCaptionFont(m_style.Font()); });
-    WithAnnotation([&](CAnnotationOptions& g) {
-        g.SetCaptionFontColor(static_cast<int>(m_style.TextColor()));
-    });
-    WithAnnotation([&](CAnnotationOptions& g) {
-        g.SetCaptionBkColor(static_cast<int>(m_style.BackgroundColor()));
-    });
-    WithAnnotation(
-        [&](CAnnotationOptions& g) { g.SetCaptionBkTransparent(m_style.Transparent()); });
+    m_style.Store(kCaptionStyle);
     WithAnnotation([&](CAnnotationOptions& g) { g.SetCaptionPrompt(CheckOf(m_promptBox)); });
 }
 

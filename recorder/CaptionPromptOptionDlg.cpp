@@ -69,32 +69,15 @@ void CCaptionPromptOptionDlg::InitTexts() {
 
 void CCaptionPromptOptionDlg::LoadFromOptions() {
     int position = 5;
-    int transparent = 0;
-    LOGFONTW font{};
-    int textColor = 0;
-    int backgroundColor = 0;
     WithAnnotation([&](CAnnotationOptions& g) { position = g.GetCaptionPosition(); });
     SelectPosition(position);
-    WithAnnotation([&](CAnnotationOptions& g) { transparent = g.GetCaptionBkTransparent(); });
-    WithAnnotation([&](CAnnotationOptions& g) { font = g.GetCaptionFont(); });
-    WithAnnotation([&](CAnnotationOptions& g) { backgroundColor = g.GetCaptionBkColor(); });
-    WithAnnotation([&](CAnnotationOptions& g) { textColor = g.GetCaptionFontColor(); });
-    m_style.Load(font, static_cast<COLORREF>(textColor), static_cast<COLORREF>(backgroundColor),
-                 transparent);
+    m_style.Load(kCaptionStyle);
     m_preview.SetText(m_captionText);
     m_style.ShowIn(m_preview);
 }
 
 void CCaptionPromptOptionDlg::OnOkClicked() {
-    WithAnnotation([&](CAnnotationOptions& g) { g.SetCaptionFont(m_style.Font()); });
-    WithAnnotation([&](CAnnotationOptions& g) {
-        g.SetCaptionBkColor(static_cast<int>(m_style.BackgroundColor()));
-    });
-    WithAnnotation([&](CAnnotationOptions& g) {
-        g.SetCaptionFontColor(static_cast<int>(m_style.TextColor()));
-    });
-    WithAnnotation(
-        [&](CAnnotationOptions& g) { g.SetCaptionBkTransparent(m_style.Transparent()); });
+    m_style.Store(kCaptionStyle);
     EndDialog(IDOK);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/FontDialog.h"
 #include "platform/mfc/WinUser.h"
+#include "recorder/AnnotationOptions.h"
 #include "recorder/KestraCaptureApp.h"
 
 namespace recorder {
@@ -46,6 +47,16 @@ void CPositionBlock::Place(const std::array<int, 3>& columns, const std::array<i
 
 // --- text style block ---------------------------------------------------------------------------
 
+using A = CAnnotationOptions;
+const TextStyleValues kTimeStampStyle{&A::GetTimeStampFont,          &A::SetTimeStampFont,
+                                      &A::GetTimeStampFontColor,     &A::SetTimeStampFontColor,
+                                      &A::GetTimeStampBkColor,       &A::SetTimeStampBkColor,
+                                      &A::GetTimeStampBkTransparent, &A::SetTimeStampBkTransparent};
+const TextStyleValues kCaptionStyle{&A::GetCaptionFont,          &A::SetCaptionFont,
+                                    &A::GetCaptionFontColor,     &A::SetCaptionFontColor,
+                                    &A::GetCaptionBkColor,       &A::SetCaptionBkColor,
+                                    &A::GetCaptionBkTransparent, &A::SetCaptionBkTransparent};
+
 void CTextStyleBlock::Subclass(CDataExchange* dx) {
     DDX_Control(dx, static_cast<int>(m_fontId), m_fontButton);
     DDX_Control(dx, static_cast<int>(m_backgroundId), m_backgroundButton);
@@ -61,12 +72,25 @@ void CTextStyleBlock::InitTexts(const CString& font, const CString& background,
     SetUpCheckBox(m_transparentBox, transparent);
 }
 
-void CTextStyleBlock::Load(const LOGFONTW& font, COLORREF textColor, COLORREF backgroundColor,
-                           int transparent) {
-    m_font = font;
-    m_textColor = textColor;
-    m_backgroundColor = backgroundColor;
+void CTextStyleBlock::Load(const TextStyleValues& values) {
+    int textColor = 0;
+    int backgroundColor = 0;
+    int transparent = 0;
+    WithAnnotation([&](A& g) { m_font = (g.*values.getFont)(); });
+    WithAnnotation([&](A& g) { textColor = (g.*values.getTextColor)(); });
+    WithAnnotation([&](A& g) { backgroundColor = (g.*values.getBackgroundColor)(); });
+    WithAnnotation([&](A& g) { transparent = (g.*values.getTransparent)(); });
+    m_textColor = static_cast<COLORREF>(textColor);
+    m_backgroundColor = static_cast<COLORREF>(backgroundColor);
     m_transparentBox.SetChecked(transparent != 0);
+}
+
+void CTextStyleBlock::Store(const TextStyleValues& values) const {
+    WithAnnotation([&](A& g) { (g.*values.setFont)(m_font); });
+    WithAnnotation([&](A& g) { (g.*values.setTextColor)(static_cast<int>(m_textColor)); });
+    WithAnnotation(
+        [&](A& g) { (g.*values.setBackgroundColor)(static_cast<int>(m_backgroundColor)); });
+    WithAnnotation([&](A& g) { (g.*values.setTransparent)(Transparent()); });
 }
 
 void CTextStyleBlock::ShowIn(CRFTextPosWnd& preview) const {

@@ -50,6 +50,20 @@ private:
     std::array<CRoundButton, 9> m_buttons;
 };
 
+// Where one text overlay (time stamp or caption) keeps its style in the annotation group.
+struct TextStyleValues {
+    LOGFONTW (CAnnotationOptions::*getFont)() const;
+    void (CAnnotationOptions::*setFont)(const LOGFONTW&);
+    int (CAnnotationOptions::*getTextColor)() const;
+    void (CAnnotationOptions::*setTextColor)(int);
+    int (CAnnotationOptions::*getBackgroundColor)() const;
+    void (CAnnotationOptions::*setBackgroundColor)(int);
+    int (CAnnotationOptions::*getTransparent)() const;
+    void (CAnnotationOptions::*setTransparent)(int);
+};
+extern const TextStyleValues kTimeStampStyle;
+extern const TextStyleValues kCaptionStyle;
+
 // The text overlay's font, text colour, background colour and transparency, edited through the
 // font and colour choosers and a check box, and shown in a preview.
 class CTextStyleBlock {
@@ -60,8 +74,11 @@ public:
     void Subclass(CDataExchange* dx);
     // Texts and the dark look; the check box checks itself.
     void InitTexts(const CString& font, const CString& background, const CString& transparent);
-    // The working values and the box; the preview is not touched.
-    void Load(const LOGFONTW& font, COLORREF textColor, COLORREF backgroundColor, int transparent);
+    // The working values and the box from the annotation group, one value per lock; the preview
+    // is not touched.
+    void Load(const TextStyleValues& values);
+    // Font, text colour, background colour and transparency into the group, one value per lock.
+    void Store(const TextStyleValues& values) const;
     // Background colour, text colour, font and transparency into the preview.
     void ShowIn(CRFTextPosWnd& preview) const;
 

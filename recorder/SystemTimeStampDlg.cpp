@@ -83,18 +83,9 @@ void CSystemTimeStampDlg::InitTexts() {
 
 void CSystemTimeStampDlg::LoadFromOptions() {
     int position = 5;
-    LOGFONTW font{};
-    int textColor = 0;
-    int backgroundColor = 0;
-    int transparent = 0;
     WithAnnotation([&](CAnnotationOptions& g) { position = g.GetTimeStampPosition(); });
     SelectPosition(position);
-    WithAnnotation([&](CAnnotationOptions& g) { font = g.GetTimeStampFont(); });
-    WithAnnotation([&](CAnnotationOptions& g) { textColor = g.GetTimeStampFontColor(); });
-    WithAnnotation([&](CAnnotationOptions& g) { backgroundColor = g.GetTimeStampBkColor(); });
-    WithAnnotation([&](CAnnotationOptions& g) { transparent = g.GetTimeStampBkTransparent(); });
-    m_style.Load(font, static_cast<COLORREF>(textColor), static_cast<COLORREF>(backgroundColor),
-                 transparent);
+    m_style.Load(kTimeStampStyle);
 
     m_preview.SetText(FormatCurrentTime());
     m_preview.SetBkColor(m_style.BackgroundColor());
@@ -102,6 +93,7 @@ void CSystemTimeStampDlg::LoadFromOptions() {
     m_preview.SetFont(m_style.Font());
     WithAnnotation([&](CAnnotationOptions& g) { position = g.GetTimeStampPosition(); });
     m_preview.SetPosition(position);
+    int transparent = 0;
     WithAnnotation([&](CAnnotationOptions& g) { transparent = g.GetTimeStampBkTransparent(); });
     m_preview.SetTransparent(transparent);
 }
@@ -111,15 +103,7 @@ void CSystemTimeStampDlg::StorePosition(int position) {
 }
 
 void CSystemTimeStampDlg::ApplyToOptions() {
-    WithAnnotation([&](CAnnotationOptions& g) { g.SetTimeStampFont(m_style.Font()); });
-    WithAnnotation([&](CAnnotationOptions& g) {
-        g.SetTimeStampFontColor(static_cast<int>(m_style.TextColor()));
-    });
-    WithAnnotation([&](CAnnotationOptions& g) {
-        g.SetTimeStampBkColor(static_cast<int>(m_style.BackgroundColor()));
-    });
-    WithAnnotation(
-        [&](CAnnotationOptions& g) { g.SetTimeStampBkTransparent(m_style.Transparent()); });
+    m_style.Store(kTimeStampStyle);
 }
 
 void CSystemTimeStampDlg::LayoutControls() {
