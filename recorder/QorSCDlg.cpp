@@ -11,8 +11,10 @@
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Log.h"
 #include "recorder/AnnotationOptions.h"
+#include "recorder/CaptionPromptDlg.h"
 #include "recorder/KestraCaptureApp.h"
 #include "recorder/LangText.h"
+#include "recorder/OptionDlg.h"
 #include "recorder/OptionPage.h"
 #include "recorder/Options.h"
 #include "recorder/RecordOptions.h"
@@ -38,10 +40,6 @@ constexpr int kHotkeySaveId = 5002;
 template <typename Use>
 void WithRecord(Use&& use) {
     WithAppGroup<CRecordOptions>(&COptions::GetRecordOptions, std::forward<Use>(use));
-}
-template <typename Use>
-void WithAnnotation(Use&& use) {
-    WithAppGroup<CAnnotationOptions>(&COptions::GetAnnotationOptions, std::forward<Use>(use));
 }
 
 CString CaptureText(const wchar_t* key, const wchar_t* english) {
@@ -73,6 +71,9 @@ ON_COMMAND(kCmdTimeStamp, OnToggleTimeStamp)
 ON_COMMAND(kCmdCaption, OnToggleCaption)
 ON_COMMAND(kCmdWatermark, OnToggleWatermark)
 ON_COMMAND(kCmdExit, OnExit)
+ON_COMMAND(kCmdOptions, OnOptions)
+ON_COMMAND(kCmdStartRecording, OnRecord)
+ON_BN_CLICKED(kIdRecord, OnRecord)
 ON_CBN_SELCHANGE(kIdRegionChoice, OnRegionChoiceChanged)
 ON_BN_CLICKED(kIdAspectLock, OnToggleAspectLock)
 ON_BN_CLICKED(kIdExpand, OnExpand)
@@ -190,14 +191,7 @@ BOOL CQorSCDlg::OnInitDialog() {
         SetWindowIcon(m_hWnd, m_icon);
     SetWindowText(kRecorderTitle);
     // 6. A combination another program holds is not reported.
-    if (CKestraCaptureApp* app = GetKestraCaptureApp()) {
-        const DecodedHotkey& start = app->GetStartHotkey();
-        const DecodedHotkey& save = app->GetSaveHotkey();
-        RegisterRecorderHotKey(m_hWnd, kHotkeyStartId, start.hasKey, start.modifierCode,
-                               start.virtualKey);
-        RegisterRecorderHotKey(m_hWnd, kHotkeySaveId, save.hasKey, save.modifierCode,
-                               save.virtualKey);
-    }
+    RegisterHotkeys();
     // 7. The monitors, pictures, menu and its check marks come first; the controls after the
     // region frame, which they need (steps 9 and 10).
     EnumerateMonitors();
@@ -1129,6 +1123,49 @@ BOOL CQorSCDlg::OnEraseBkgnd(CDC* dc) {
 
 HBRUSH CQorSCDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     return CDialog::OnCtlColor(dc, wnd, ctlColor);
+}
+
+void CQorSCDlg::RegisterHotkeys() {
+    if (CKestraCaptureApp* app = GetKestraCaptureApp()) {
+        const DecodedHotkey& start = app->GetStartHotkey();
+        const DecodedHotkey& save = app->GetSaveHotkey();
+        RegisterRecorderHotKey(m_hWnd, kHotkeyStartId, start.hasKey, start.modifierCode,
+                               start.virtualKey);
+        RegisterRecorderHotKey(m_hWnd, kHotkeySaveId, save.hasKey, save.modifierCode,
+                               save.virtualKey);
+    }
+}
+
+void CQorSCDlg::OnOptions() {
+    // The dialog test-registers the combinations itself, so the panel's must be free.
+    UnregisterHotKey(m_hWnd, kHotkeyStartId);
+    UnregisterHotKey(m_hWnd, kHotkeySaveId);
+    {
+        COptionDlg options;
+        options.UseApplicationCloseImage();
+        options.DoModal();
+    }
+    RegisterHotkeys();
+}
+
+BOOL CQorSCDlg::PromptForCaption() {
+    int prompt = 0;
+    int add = 0;
+    WithAnnotation([&](CAnnotationOptions& g) {
+        prompt = g.GetCaptionPrompt();
+        add = g.GetCaptionAdd();
+    });
+    if (!prompt || !add)
+        return TRUE;
+    CCaptionPromptDlg dialog;
+    dialog.UseApplicationCloseImage();
+    return dialog.DoModal() == IDOK;
+}
+
+void CQorSCDlg::OnRecord() {
+    if (m_recordState != kReady)
+        return;
+    PromptForCaption();
 }
 
 void CQorSCDlg::OnExit() {

@@ -102,6 +102,15 @@ public:
     void OnToggleWatermark();
     // Tools > Annotation's items checked as the annotation group's three flags are.
     void UpdateAnnotationChecks();
+    // Tools > Options: the Options dialog, with the panel's hotkeys let go while it runs and
+    // registered again afterwards with the stored (possibly changed) combinations.
+    void OnOptions();
+    // Record: while the caption overlay and its prompt are on, the caption prompt; TRUE when the
+    // start may go on (no prompt, or the prompt's OK).
+    BOOL PromptForCaption();
+    // Record in Ready: asks for the caption; the other checks, the countdown and the capture
+    // session come with the recording state machine.
+    void OnRecord();
 
     // Monitors, microphones and the height animation.
     CRect GetRecordingMonitorRect();
@@ -196,6 +205,8 @@ protected:
     void OnExpand();
     void OnCollapse();
     void OnExit();
+    // The two global hotkeys as the application decoded them; a refused one is not reported.
+    void RegisterHotkeys();
 
     DECLARE_MESSAGE_MAP()
 

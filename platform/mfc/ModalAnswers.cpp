@@ -10,6 +10,7 @@ struct Answers {
     std::deque<std::function<UINT(HMENU)>> menus;
     std::deque<std::vector<std::wstring>> files;
     std::deque<std::optional<COLORREF>> colors;
+    std::deque<std::optional<rf::mfc::test::FontDialogAnswer>> fonts;
 };
 
 std::optional<rf::mfc::test::ShownMessageBox>& LastShown() {
@@ -19,6 +20,11 @@ std::optional<rf::mfc::test::ShownMessageBox>& LastShown() {
 
 std::optional<rf::mfc::test::ShownFileDialog>& LastFile() {
     static std::optional<rf::mfc::test::ShownFileDialog> shown;
+    return shown;
+}
+
+std::optional<rf::mfc::test::ShownFontDialog>& LastFont() {
+    static std::optional<rf::mfc::test::ShownFontDialog> shown;
     return shown;
 }
 
@@ -55,16 +61,23 @@ void AnswerNextFileDialog(std::vector<std::wstring> paths) {
 void AnswerNextColorDialog(std::optional<COLORREF> color) {
     Queue().colors.push_back(color);
 }
+void AnswerNextFontDialog(std::optional<FontDialogAnswer> answer) {
+    Queue().fonts.push_back(answer);
+}
 const ShownMessageBox* LastMessageBox() {
     return LastShown() ? &*LastShown() : nullptr;
 }
 const ShownFileDialog* LastFileDialog() {
     return LastFile() ? &*LastFile() : nullptr;
 }
+const ShownFontDialog* LastFontDialog() {
+    return LastFont() ? &*LastFont() : nullptr;
+}
 void ClearAnswers() {
     Queue() = Answers{};
     LastShown().reset();
     LastFile().reset();
+    LastFont().reset();
 }
 
 } // namespace rf::mfc::test
@@ -85,6 +98,12 @@ std::optional<std::vector<std::wstring>> TakeFileDialogAnswer() {
 }
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer() {
     return Take(Queue().colors);
+}
+std::optional<std::optional<rf::mfc::test::FontDialogAnswer>> TakeFontDialogAnswer() {
+    return Take(Queue().fonts);
+}
+void RecordFontDialog(rf::mfc::test::ShownFontDialog shown) {
+    LastFont() = shown;
 }
 void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons) {
