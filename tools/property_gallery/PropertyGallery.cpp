@@ -372,13 +372,11 @@ int WriteTimingProject(const char* file, const char* video, const char* picture)
         std::cerr << "property_gallery: the bin takes " << items.size() << " of the two files\n";
         return 1;
     }
-    {
-        CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-        for (const auto& item : items)
-            if (!item->ProbeWith(prober)) {
-                std::cerr << "property_gallery: a file could not be probed\n";
-                return 1;
-            }
+    // The video's length comes from the engine; the picture's kind reads it when it opens.
+    CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+    if (!items[0]->ProbeWith(prober)) {
+        std::cerr << "property_gallery: " << video << " could not be probed\n";
+        return 1;
     }
     bin->AddItems(items);
     const std::shared_ptr<CTElement> movie =
