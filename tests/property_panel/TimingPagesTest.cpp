@@ -417,20 +417,27 @@ TEST_F(ClipSpeedPageTest, CloseRemovesTheClipSpeedAskingWhenTheClipWouldReachThe
 
 // --- animations ------------------------------------------------------------------------------
 
+// A still over [0 s, 10 s] with three animations of different easings, all shown.
 class AnimationPageTest : public TimingPageTest {
 protected:
-    std::shared_ptr<CAnimationProperty> AddAnimation(CTElement& still, int from, int easing) {
-        auto range = std::make_shared<CAnimationProperty>(still.GetPropertyController(), 0);
+    void SetUp() override {
+        TimingPageTest::SetUp();
+        still = Place(std::make_shared<CTImage>(track.get(), &document, nullptr), CTimeStamp(0, 0),
+                      CTimeStamp(10, 0));
+        a = AddAnimation(*still, 0, 1);
+        b = AddAnimation(*still, 3, 27);
+        c = AddAnimation(*still, 6, 30);
+        Bind({a, b, c});
+        ASSERT_TRUE(Shown(Page()));
+    }
+    static std::shared_ptr<CAnimationProperty> AddAnimation(CTElement& clip, int from, int easing) {
+        auto range = std::make_shared<CAnimationProperty>(clip.GetPropertyController(), 0);
         range->SetRange(CTimeStamp(from, 0), CTimeStamp(from + 2, 0));
         range->UpdateRelativeTimes();
         range->SetEasingId(easing);
         range->SetSelected(1); // the pane shows the selected ones
-        still.GetPropertyController()->AddAnimation(range);
+        clip.GetPropertyController()->AddAnimation(range);
         return range;
-    }
-    std::shared_ptr<CTImage> AddStill() {
-        return Place(std::make_shared<CTImage>(track.get(), &document, nullptr), CTimeStamp(0, 0),
-                     CTimeStamp(10, 0));
     }
     CPropertyAnimationWnd& Page() { return PageOf<CPropertyAnimationWnd>(); }
     CString Title() {
@@ -442,15 +449,12 @@ protected:
         AnswerMenu(command);
         Click(Page().GetEasingButton());
     }
+
+    std::shared_ptr<CTImage> still;
+    std::shared_ptr<CAnimationProperty> a, b, c;
 };
 
 TEST_F(AnimationPageTest, TheButtonNamesTheLastEasingAndTheTitleTheCount) {
-    const auto still = AddStill();
-    const auto a = AddAnimation(*still, 0, 1);
-    const auto b = AddAnimation(*still, 3, 27);
-    const auto c = AddAnimation(*still, 6, 30);
-    Bind({a, b, c});
-    ASSERT_TRUE(Shown(Page()));
     EXPECT_EQ(Page().GetEasingButton().m_strText, CString(L"Bounce"));
     EXPECT_EQ(Title(), CString(L"Animations (3)"));
     EXPECT_EQ(Page().GetLabel().GetText(), CString(L"Animation Movement:"));
@@ -464,11 +468,6 @@ TEST_F(AnimationPageTest, TheButtonNamesTheLastEasingAndTheTitleTheCount) {
 }
 
 TEST_F(AnimationPageTest, AChoiceChangesEveryShownAnimationInOneStepThatUndoReverses) {
-    const auto still = AddStill();
-    const auto a = AddAnimation(*still, 0, 1);
-    const auto b = AddAnimation(*still, 3, 27);
-    const auto c = AddAnimation(*still, 6, 30);
-    Bind({a, b, c});
     Choose(2907);
     ASSERT_NE(shownMenu, nullptr);
     const CMenu* menu = CMenu::FromHandle(shownMenu);
@@ -490,10 +489,6 @@ TEST_F(AnimationPageTest, AChoiceChangesEveryShownAnimationInOneStepThatUndoReve
 }
 
 TEST_F(AnimationPageTest, CloseRemovesTheShownAnimations) {
-    const auto still = AddStill();
-    const auto a = AddAnimation(*still, 0, 1);
-    const auto b = AddAnimation(*still, 3, 27);
-    Bind({a, b});
     Click(Page().GetCloseButton());
     EXPECT_TRUE(still->GetPropertyController()->GetAnimationController()->GetRanges().empty());
     EXPECT_EQ(UndoCount(), 1u);
