@@ -64,8 +64,10 @@ std::int32_t LeadingInteger(const CString& text) {
     return SaturatedInt32(static_cast<std::int64_t>(std::wcstoll(text, nullptr, 10)));
 }
 
+// As atof reads it; a pasted "nan" or "inf" reads as 0, unusable like any other text.
 double LeadingNumber(const CString& text) {
-    return std::wcstod(text, nullptr);
+    const double value = std::wcstod(text, nullptr);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 CString FormatFactor(double factor) {
@@ -237,16 +239,17 @@ int CPropertyClipSpeedWnd::ComputeSpeed(int mode, double& factor) {
 
     switch (mode) {
     case kFromDuration: {
-        std::int32_t minutes = LeadingInteger(BoxText(m_minutesBox));
-        std::int32_t seconds = LeadingInteger(BoxText(m_secondsBox));
-        std::int32_t frames = LeadingInteger(BoxText(m_framesBox));
+        // Wide, so that the carry of huge typed values cannot overflow.
+        std::int64_t minutes = LeadingInteger(BoxText(m_minutesBox));
+        std::int64_t seconds = LeadingInteger(BoxText(m_secondsBox));
+        std::int64_t frames = LeadingInteger(BoxText(m_framesBox));
         if (seconds >= 60 || frames >= kTypedRate) {
             seconds += frames / kTypedRate;
             frames %= kTypedRate;
             minutes += seconds / 60;
             seconds %= 60;
         }
-        CTimeStamp length(SaturatedInt32(static_cast<std::int64_t>(minutes) * 60 + seconds), frames,
+        CTimeStamp length(SaturatedInt32(minutes * 60 + seconds), static_cast<std::int32_t>(frames),
                           0, kTypedRate);
         if (length.Key() == 0)
             length = CTimeStamp::OneFrame();

@@ -205,6 +205,8 @@ TEST_F(ClipSpeedPageTest, ComputeSpeedReadsEachModeWithItsTimeArithmetic) {
         {"a speed is rounded to whole frames", false, 1, L"0.3", L"0", L"10", L"0", 1, 0.3},
         {"back to 1.0 on reset", false, 3, L"1.00", L"0", L"10", L"0", 1, 1.0},
         {"back to 1.0 before removal", false, 2, L"1.00", L"0", L"10", L"0", 1, 1.0},
+        {"huge typed values give the slowest speed", false, 0, L"1.00", L"2147483647",
+         L"2147483647", L"2147483647", 1, 0.01},
         {"an unknown mode", false, 7, L"1.00", L"0", L"10", L"0", 0, 1.0},
     };
     for (const auto& c : cases) {
@@ -340,7 +342,7 @@ TEST_F(ClipSpeedPageTest, UnusableTextIsGivenBackItsShownValueAndCommitsNothing)
     } cases[] = {
         {page.GetMinutesBox(), L"", L"0"},      {page.GetSecondsBox(), L"x1", L"10"},
         {page.GetSpeedBox(), L"", L"1.00"},     {page.GetSpeedBox(), L"0", L"1.00"},
-        {page.GetSpeedBox(), L"0.00", L"1.00"},
+        {page.GetSpeedBox(), L"0.00", L"1.00"}, {page.GetSpeedBox(), L"nan", L"1.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.typed));
