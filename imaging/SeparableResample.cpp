@@ -219,6 +219,11 @@ bool HasSse41() {
 #endif
 }
 
+bool HasAvx2() {
+    static const bool has = rfrows::VectorFormsActive();
+    return has;
+}
+
 inline std::uint32_t Load32(const BYTE* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -301,6 +306,94 @@ Horizontal8Sse41(const BYTE* src, const ContributorTable& columns, int width, BY
 }
 #endif
 
+#ifdef RF_RESAMPLE_SSE41
+// The eight rows' samples of channel ch of a pixel, widened to 32 bits.
+template <int N>
+__attribute__((target("avx2"))) inline __m256i EightSamples(const BYTE* group, int pixel, int ch) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(
+        reinterpret_cast<const __m128i*>(group + (std::size_t(pixel) * N + ch) * 8)));
+}
+
+// Eight source rows at once: the rows share their column lists, so each tap is one multiply
+// of a weight with the eight rows' samples. The rows are first interleaved, sample by sample
+// (group[8 b + lane] is byte b of row lane). Integer sums: the same bytes as the row form.
+template <int N>
+__attribute__((target("avx2"))) void
+HorizontalEightRowsAvx2(const BYTE* const* rows, const ContributorTable& columns, int sourceWidth,
+                        int width, BYTE* const* bands, BYTE* group) {
+    const int bytes = sourceWidth * N;
+    int b = 0;
+    for (; b + 8 <= bytes; b += 8) {
+        __m128i r[8];
+        for (int lane = 0; lane < 8; ++lane)
+            r[lane] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[lane] + b));
+        const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]), t1 = _mm_unpacklo_epi8(r[2], r[3]);
+        const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]), t3 = _mm_unpacklo_epi8(r[6], r[7]);
+        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+        auto* g = reinterpret_cast<__m128i*>(group + std::size_t(b) * 8);
+        _mm_storeu_si128(g, _mm_unpacklo_epi32(u0, u2));
+        _mm_storeu_si128(g + 1, _mm_unpackhi_epi32(u0, u2));
+        _mm_storeu_si128(g + 2, _mm_unpacklo_epi32(u1, u3));
+        _mm_storeu_si128(g + 3, _mm_unpackhi_epi32(u1, u3));
+    }
+    for (; b < bytes; ++b)
+        for (int lane = 0; lane < 8; ++lane)
+            group[std::size_t(b) * 8 + std::size_t(lane)] = rows[lane][b];
+
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    alignas(32) std::int32_t out[N][8];
+    alignas(32) std::int32_t sums[8];
+    alignas(32) std::int32_t same[8];
+    for (int x = 0; x < width; ++x) {
+        const ContributorList& list = columns[x];
+        if (list.n == 0) {
+            for (int lane = 0; lane < 8; ++lane)
+                std::memset(bands[lane] + std::size_t(x) * N, 0, N);
+            continue;
+        }
+        const Contributor* c = list.p;
+        __m256i acc[N], differ[N], first[N];
+        for (int ch = 0; ch < N; ++ch) {
+            first[ch] = EightSamples<N>(group, c[0].pixel, ch);
+            acc[ch] = zero;
+            differ[ch] = zero;
+        }
+        for (int k = 0; k < list.n; ++k) {
+            const __m256i w = _mm256_set1_epi32(c[k].weight);
+            for (int ch = 0; ch < N; ++ch) {
+                const __m256i v = EightSamples<N>(group, c[k].pixel, ch);
+                acc[ch] = _mm256_add_epi32(acc[ch], _mm256_mullo_epi32(v, w));
+                differ[ch] = _mm256_or_si256(differ[ch], _mm256_xor_si256(v, first[ch]));
+            }
+        }
+        __m256i anyDiffer = differ[0];
+        for (int ch = 1; ch < N; ++ch)
+            anyDiffer = _mm256_or_si256(anyDiffer, differ[ch]);
+        const __m256i uniform = _mm256_cmpeq_epi32(anyDiffer, zero);
+        for (int ch = 0; ch < (N == 4 ? 3 : N); ++ch) {
+            const __m256i clamped =
+                _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(acc[ch], 16), zero), top);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out[ch]),
+                               _mm256_blendv_epi8(clamped, first[ch], uniform));
+        }
+        if constexpr (N == 4) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(sums), acc[3]);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(same), uniform);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out[3]), first[3]);
+            for (int lane = 0; lane < 8; ++lane)
+                if (!same[lane])
+                    out[3][lane] = ReduceByUnit<255>(sums[lane]);
+        }
+        for (int lane = 0; lane < 8; ++lane) {
+            BYTE* d = bands[lane] + std::size_t(x) * N;
+            for (int ch = 0; ch < N; ++ch)
+                d[ch] = static_cast<BYTE>(out[ch][lane]);
+        }
+    }
+}
+#endif
+
 template <int N, bool Float>
 void Horizontal16(const WORD* src, const ContributorTable& columns, int width, WORD* out) {
     for (int x = 0; x < width; ++x, out += N) {
@@ -340,9 +433,11 @@ void Horizontal16(const WORD* src, const ContributorTable& columns, int width, W
 template <int N>
 constexpr int kBlockBytes = N == 3 ? 48 : 64;
 
+// Always inlined, so that each caller's target (AVX2 or plain) compiles it.
 template <int N>
-inline void Vertical8Block(const BYTE* const* rows, const Contributor* c, int taps, int offset,
-                           int len, BYTE* out) {
+__attribute__((always_inline)) inline void Vertical8Block(const BYTE* const* rows,
+                                                          const Contributor* c, int taps,
+                                                          int offset, int len, BYTE* out) {
     constexpr int B = kBlockBytes<N>;
     std::int32_t acc[B] = {};
     BYTE differ[B] = {};
@@ -378,8 +473,8 @@ inline void Vertical8Block(const BYTE* const* rows, const Contributor* c, int ta
 }
 
 template <int N>
-inline void Vertical8Body(const BYTE* const* rows, const ContributorList& list, int bytes,
-                          BYTE* out) {
+__attribute__((always_inline)) inline void
+Vertical8Body(const BYTE* const* rows, const ContributorList& list, int bytes, BYTE* out) {
     constexpr int B = kBlockBytes<N>;
     for (int offset = 0; offset < bytes; offset += B)
         Vertical8Block<N>(rows, list.p, list.n, offset, std::min(B, bytes - offset), out);
@@ -394,11 +489,6 @@ Vertical8Avx2(const BYTE* const* rows, const ContributorList& list, int bytes, B
 template <int N>
 void Vertical8Plain(const BYTE* const* rows, const ContributorList& list, int bytes, BYTE* out) {
     Vertical8Body<N>(rows, list, bytes, out);
-}
-
-bool HasAvx2() {
-    static const bool has = rfrows::VectorFormsActive();
-    return has;
 }
 
 template <int N>
@@ -506,6 +596,36 @@ void HorizontalPassToColumn(EntryLayout layout, const void* source, const std::u
     }
 }
 
+bool HorizontalPassEightRows(EntryLayout layout, const BYTE* const* rows,
+                             const ContributorTable& columns, int sourceWidth, int width,
+                             BYTE* const* bands, std::vector<BYTE>& group) {
+#ifdef RF_RESAMPLE_SSE41
+    if (!HasAvx2())
+        return false;
+    const int n = layout == EntryLayout::Gray8 ? 1 : layout == EntryLayout::Bgr24 ? 3 : 4;
+    if (layout != EntryLayout::Gray8 && layout != EntryLayout::Bgr24 &&
+        layout != EntryLayout::Bgra32)
+        return false;
+    group.resize(std::size_t(sourceWidth) * std::size_t(n) * 8 + 32);
+    switch (n) {
+    case 1:
+        HorizontalEightRowsAvx2<1>(rows, columns, sourceWidth, width, bands, group.data());
+        break;
+    case 3:
+        HorizontalEightRowsAvx2<3>(rows, columns, sourceWidth, width, bands, group.data());
+        break;
+    default:
+        HorizontalEightRowsAvx2<4>(rows, columns, sourceWidth, width, bands, group.data());
+        break;
+    }
+    return true;
+#else
+    (void)layout, (void)rows, (void)columns, (void)sourceWidth, (void)width, (void)bands,
+        (void)group;
+    return false;
+#endif
+}
+
 void VerticalPassFromColumn(EntryLayout layout, const void* const* rows,
                             const ContributorList& list, int width, void* target) {
     const auto* r8 = reinterpret_cast<const BYTE* const*>(rows);
@@ -596,6 +716,7 @@ public:
         return EntryBytes(m_layout) * 8 == outBits;
     }
     EntryLayout Layout() const { return m_layout; }
+    bool Decoded() const { return m_decode; }
 
     // Row y ready for the horizontal pass; `keys` is set for decoded rows. The buffers belong
     // to the calling thread's scratch.
@@ -672,12 +793,21 @@ public:
         : m_capacity(capacity), m_rowBytes(rowBytes),
           m_rows(std::size_t(capacity) * rowBytes + 32) {}
     BYTE* Slot(int row) { return m_rows.data() + std::size_t(row % m_capacity) * m_rowBytes; }
-    // Rows [lowest, highest] made present; make(row, slot) fills the missing ones.
+    // Rows [lowest, highest] made present; make(first, end) fills each run of missing ones.
     template <class Make>
     void Hold(int lowest, int highest, Make&& make) {
-        for (int y = lowest; y <= highest; ++y)
-            if (y < m_first || y >= m_end)
-                make(y, Slot(y));
+        int y = lowest;
+        while (y <= highest) {
+            if (y >= m_first && y < m_end) {
+                ++y;
+                continue;
+            }
+            int end = y + 1;
+            while (end <= highest && (end < m_first || end >= m_end))
+                ++end;
+            make(y, end);
+            y = end;
+        }
         m_first = lowest;
         m_end = highest + 1;
     }
@@ -777,6 +907,7 @@ int CResample::IP_TwoPassResample(const CDIBPtr& in, const CDIBPtr& out, bool /*
             BandWindow window(capacity, bandRowBytes);
             std::vector<BYTE> scratch;
             std::vector<std::uint32_t> keys;
+            std::vector<BYTE> group;
             std::vector<const void*> taps;
             for (int y0 = first; y0 < last && !failed.load(std::memory_order_relaxed);
                  y0 += kBlockRows) {
@@ -784,10 +915,24 @@ int CResample::IP_TwoPassResample(const CDIBPtr& in, const CDIBPtr& out, bool /*
                 int lowest, highest;
                 rowLists.Reach(y0, y1, lowest, highest);
                 if (highest >= lowest)
-                    window.Hold(lowest, highest, [&](int y, BYTE* slot) {
-                        const std::uint32_t* keyRow = nullptr;
-                        const void* source = rows.Row(y, scratch, keys, keyRow);
-                        HorizontalPassToColumn(layout, source, keyRow, columnLists, tw, slot);
+                    window.Hold(lowest, highest, [&](int y, int end) {
+                        for (; y + 8 <= end && !rows.Decoded(); y += 8) {
+                            const BYTE* eight[8];
+                            BYTE* slots[8];
+                            for (int lane = 0; lane < 8; ++lane) {
+                                eight[lane] = src.GetRow(y + lane);
+                                slots[lane] = window.Slot(y + lane);
+                            }
+                            if (!HorizontalPassEightRows(layout, eight, columnLists, sw, tw, slots,
+                                                         group))
+                                break;
+                        }
+                        for (; y < end; ++y) {
+                            const std::uint32_t* keyRow = nullptr;
+                            const void* source = rows.Row(y, scratch, keys, keyRow);
+                            HorizontalPassToColumn(layout, source, keyRow, columnLists, tw,
+                                                   window.Slot(y));
+                        }
                     });
                 for (int y = y0; y < y1; ++y) {
                     const ContributorList& list = rowLists[y];

@@ -88,6 +88,12 @@ enum class EntryLayout {
 void HorizontalPassToColumn(EntryLayout layout, const void* source, const std::uint32_t* keys,
                             const ContributorTable& columns, int width, void* band);
 
+// The same for eight source rows at once where the processor allows (8-bit gray, 24-bit and
+// 32-bit layouts); false when it does not, and nothing is written.
+bool HorizontalPassEightRows(EntryLayout layout, const BYTE* const* rows,
+                             const ContributorTable& columns, int sourceWidth, int width,
+                             BYTE* const* bands, std::vector<BYTE>& group);
+
 // One target row from the band rows its list names (rows[k] for contributor k): `count`
 // samples of the layout.
 void VerticalPassFromColumn(EntryLayout layout, const void* const* rows,
