@@ -349,3 +349,26 @@ TEST_F(EdgeAwareTest, TablesAndHelpers) {
         EXPECT_FLOAT_EQ(SkinWeight(c.b, c.g, c.r), c.w)
             << int(c.b) << "," << int(c.g) << "," << int(c.r);
 }
+
+TEST_F(EdgeAwareTest, ProgressCoversOneFifthThenFourFifths) {
+    CDIBPtr src = Make(10, 10, 24);
+    Fill(src, 9);
+    std::vector<std::pair<UINT, UINT>> seen;
+    CResample filter;
+    CResampleParams params;
+    params.targetWidth = params.targetHeight = 15;
+    params.method = 7;
+    params.detailAmount = 1.0f;
+    params.progressUser = &seen;
+    params.progress = [](void* user, UINT done, UINT total) {
+        static_cast<std::vector<std::pair<UINT, UINT>>*>(user)->push_back({done, total});
+        return 1;
+    };
+    ASSERT_TRUE(filter.Apply(src, params));
+    ASSERT_EQ(seen.size(), 30u);
+    // Direct pass: rows 0 .. 14 out of 75; edge pass from row 14 down: 75 - 4 x row.
+    EXPECT_EQ(seen[0], (std::pair<UINT, UINT>{0, 75}));
+    EXPECT_EQ(seen[14], (std::pair<UINT, UINT>{14, 75}));
+    EXPECT_EQ(seen[15], (std::pair<UINT, UINT>{75 - 4 * 14, 75}));
+    EXPECT_EQ(seen[29], (std::pair<UINT, UINT>{75, 75}));
+}

@@ -8,6 +8,7 @@
 #include "platform/win/ParallelRows.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -536,4 +537,61 @@ TEST_F(ResampleTest, SettingsAndTheKindTableRow) {
     std::unique_ptr<CImageFilter> made = CreateFilterOfKind(7);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetKind(), 7);
+}
+
+TEST_F(ResampleTest, EightRowsAtOnceGiveTheBytesOfOneRowAtATime) {
+    using namespace rfresample;
+    for (const auto& [layout, n] :
+         {std::pair{EntryLayout::Gray8, 1}, std::pair{EntryLayout::Bgr24, 3},
+          std::pair{EntryLayout::Bgra32, 4}}) {
+        const int sw = 53, tw = 17;
+        std::vector<std::vector<BYTE>> rows(8, std::vector<BYTE>(std::size_t(sw * n + 4)));
+        unsigned seed = unsigned(n);
+        for (auto& row : rows)
+            for (BYTE& b : row) {
+                seed = seed * 1103515245u + 12345u;
+                b = BYTE(seed >> 23);
+            }
+        std::fill(rows[2].begin(), rows[2].end(), BYTE(200)); // uniform lists
+        ContributorTable columns;
+        ASSERT_TRUE(columns.Build(double(tw) / sw, 3.0, 0, tw, sw, &Lanczos3Filter, 0));
+        std::vector<std::vector<BYTE>> one(8, std::vector<BYTE>(std::size_t(tw * n)));
+        std::vector<std::vector<BYTE>> eight = one;
+        const BYTE* sources[8];
+        BYTE* bands[8];
+        for (int lane = 0; lane < 8; ++lane) {
+            HorizontalPassToColumn(layout, rows[std::size_t(lane)].data(), nullptr, columns, tw,
+                                   one[std::size_t(lane)].data());
+            sources[lane] = rows[std::size_t(lane)].data();
+            bands[lane] = eight[std::size_t(lane)].data();
+        }
+        std::vector<BYTE> group;
+        if (!HorizontalPassEightRows(layout, sources, columns, sw, tw, bands, group))
+            GTEST_SKIP() << "no AVX2 here";
+        EXPECT_EQ(one, eight) << n;
+    }
+}
+
+TEST_F(ResampleTest, ProgressRunsInPercentWithinTheCallersShare) {
+    CDIBPtr source = Make(64, 300, 24);
+    Fill(source, 8);
+    CResample filter;
+    CResampleParams params;
+    params.targetWidth = 50;
+    params.targetHeight = 700;
+    params.progressFrom = 0.2;
+    params.progressTo = 0.6;
+    std::vector<UINT> seen;
+    params.progressUser = &seen;
+    params.progress = [](void* user, UINT done, UINT total) {
+        EXPECT_EQ(total, 100u);
+        static_cast<std::vector<UINT>*>(user)->push_back(done);
+        return 1;
+    };
+    rfpar::SetThreadLimit(1);
+    ASSERT_TRUE(filter.Run(source, params));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 20u);
+    EXPECT_EQ(seen.back(), 60u);
 }
