@@ -595,3 +595,67 @@ TEST_F(ResampleTest, ProgressRunsInPercentWithinTheCallersShare) {
     EXPECT_GE(seen.front(), 20u);
     EXPECT_EQ(seen.back(), 60u);
 }
+
+TEST_F(ResampleTest, PaletteAndFiveFiveFiveRowsFillAColourOrGrayBandTarget) {
+    const int sw = 13, sh = 9, tw = 29, th = 5;
+    const RGBQUAD colours[16] = {
+        {0, 0, 0, 0},     {255, 0, 0, 0},    {0, 255, 0, 0},     {0, 0, 255, 0},
+        {10, 20, 30, 0},  {200, 100, 50, 0}, {1, 2, 3, 0},       {90, 80, 70, 0},
+        {5, 250, 5, 0},   {60, 60, 200, 0},  {33, 66, 99, 0},    {128, 128, 0, 0},
+        {0, 128, 128, 0}, {77, 0, 177, 0},   {250, 250, 250, 0}, {12, 34, 56, 0}};
+    for (const int bits : {1, 4, 8, 16}) {
+        CDIBPtr source = bits == 16 ? Make(sw, sh, 16)
+                                    : factory->GetDIB(sw, sh, bits, 1 << std::min(bits, 4), colours,
+                                                      nullptr, FALSE, 0);
+        // The decoded colours, as the passes read them, in a 24-bit image.
+        CDIBPtr decoded = Make(sw, sh, 24);
+        unsigned seed = unsigned(bits);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const unsigned v = seed >> 16;
+                BYTE* row = source->GetRow(y);
+                if (bits == 16) {
+                    const WORD word = WORD(v & 0x7FFF);
+                    std::memcpy(row + 2 * x, &word, 2);
+                    PutBGR(decoded, x, y, BYTE((word & 31) * 8), BYTE(((word >> 5) & 31) * 8),
+                           BYTE(((word >> 10) & 31) * 8));
+                    continue;
+                }
+                const unsigned index = v % (bits == 1 ? 2 : 16);
+                if (bits == 1)
+                    row[x >> 3] =
+                        BYTE((row[x >> 3] & ~(0x80 >> (x & 7))) | (index << (7 - (x & 7))));
+                else if (bits == 4)
+                    row[x >> 1] = BYTE(x & 1 ? (row[x >> 1] & 0xF0) | index
+                                             : (row[x >> 1] & 0x0F) | (index << 4));
+                else
+                    row[x] = BYTE(index);
+                PutBGR(decoded, x, y, colours[index].rgbBlue, colours[index].rgbGreen,
+                       colours[index].rgbRed);
+            }
+        CResample filter;
+        CResampleParams params;
+        params.targetWidth = tw;
+        params.targetHeight = th;
+        params.bandTarget = Make(tw, th, 24);
+        params.endRow = th;
+        CDIBPtr colour = filter.Apply(source, params);
+        ASSERT_TRUE(colour) << bits;
+        params.bandTarget.Reset();
+        EXPECT_TRUE(SamePixelRows(colour, filter.Apply(decoded, params))) << bits;
+        if (bits == 16)
+            continue;
+        // An 8-bit target takes the green of each colour, and an 8-bit source's byte itself.
+        params.bandTarget = factory->GetGrayDIB(tw, th, nullptr);
+        CDIBPtr gray = filter.Apply(source, params);
+        ASSERT_TRUE(gray) << bits;
+        CDIBPtr greens = factory->GetGrayDIB(sw, sh, nullptr);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                greens->GetRow(y)[x] =
+                    bits == 8 ? source->GetRow(y)[x] : decoded->GetRow(y)[3 * x + 1];
+        params.bandTarget.Reset();
+        EXPECT_TRUE(SamePixelRows(gray, filter.Apply(greens, params))) << bits;
+    }
+}
