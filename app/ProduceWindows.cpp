@@ -43,7 +43,7 @@ INT_PTR CSaveAsProduceWizard::DoModal() {
         height = document->GetCanvasSettings().height;
     }
     m_result = {};
-    m_result.target = kProduceTargetFile;
+    m_result.target = ProduceTarget::File;
     m_result.settings = DefaultSettings(dialog.GetPathName(), width, height);
     return IDOK;
 }

@@ -249,15 +249,14 @@ private:
         m_pMainWnd = m_owner.get();
         struct Shown {
             ProduceProcessState state;
-            int target;
+            ProduceTarget target;
             const wchar_t* failure;
         };
         int top = gap;
-        for (const Shown& shown :
-             {Shown{ProduceProcessState::Rendering, kProduceTargetFile, L""},
-              Shown{ProduceProcessState::Complete, kProduceTargetFile, L""},
-              Shown{ProduceProcessState::UploadFailed, kProduceTargetFirstService,
-                    L"Internet Connection Error."}}) {
+        for (const Shown& shown : {Shown{ProduceProcessState::Rendering, ProduceTarget::File, L""},
+                                   Shown{ProduceProcessState::Complete, ProduceTarget::File, L""},
+                                   Shown{ProduceProcessState::UploadFailed, ProduceTarget::YouTube,
+                                         L"Internet Connection Error."}}) {
             auto window = std::make_unique<CDlgProduceProcess>();
             if (!window->CreateProgressWindow(m_owner.get()))
                 return FALSE;
@@ -316,7 +315,7 @@ private:
             settings.height = 360;
             settings.outputPath = CString(
                 Utf8ToWide(std::string(folder) + "/" + std::to_string(seconds) + ".mp4").c_str());
-            window->SetTarget(kProduceTargetFile);
+            window->SetTarget(ProduceTarget::File);
             window->SetProduceSettings(settings);
             window->SetWindowPos(nullptr, gap, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
             window->ShowWindow(SW_SHOWNOACTIVATE);
