@@ -376,20 +376,22 @@ void CProduceUploadPage::LayoutControls() {
     m_grpVideo.MoveWindow(&group);
     const int left = group.left + inset;
     const int right = group.right - inset;
-    const int fieldLeft = left + w.uploadLabelWidth;
+    const int fieldLeft = left + w.uploadLabelWidth + CDpiScale::ScaleX(10);
     const int rowHeight = w.uploadRowHeight;
     const int gap = w.uploadBottomGap;
     const int listWidth = std::min(w.uploadWideBlock + w.uploadLabelWidth, right - fieldLeft);
     int y = group.top + CDpiScale::ScaleY(24);
+    // Labels start a little lower, level with the text of their one-line fields.
+    const int labelDrop = CDpiScale::ScaleY(3);
     const auto row = [&](CWnd& label, CWnd& field, int height) {
-        label.MoveWindow(left, y, w.uploadLabelWidth, rowHeight);
+        label.MoveWindow(left, y + labelDrop, w.uploadLabelWidth, rowHeight);
         field.MoveWindow(fieldLeft, y, right - fieldLeft, height);
         y += height + gap;
     };
     row(m_lblTitle, m_editTitle, rowHeight);
     row(m_lblDescription, m_editDescription, rowHeight * 3);
     row(m_lblKeywords, m_editKeywords, rowHeight);
-    m_lblCategory.MoveWindow(left, y, w.uploadLabelWidth, rowHeight);
+    m_lblCategory.MoveWindow(left, y + labelDrop, w.uploadLabelWidth, rowHeight);
     m_cbList.MoveWindow(right - listWidth, y, listWidth, rowHeight);
     y += rowHeight + gap;
 

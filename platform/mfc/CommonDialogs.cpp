@@ -108,9 +108,12 @@ INT_PTR CFileDialog::DoModal() {
         // A pattern such as "*.*" is no name to offer.
         if (!m_fileName.empty() && m_fileName.find_first_of(L"*?") == std::wstring::npos)
             dialog.selectFile(QString::fromStdWString(m_fileName));
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted) {
             for (const QString& f : dialog.selectedFiles())
                 chosen.push_back(f.toStdWString());
+            if (const auto picked = filters.indexOf(dialog.selectedNameFilter()); picked >= 0)
+                m_ofn.nFilterIndex = static_cast<DWORD>(picked + 1);
+        }
     }
     for (std::wstring path : chosen) {
         // A saved name without an extension gets the default one, as the system's dialog does.

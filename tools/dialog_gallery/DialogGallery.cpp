@@ -10,7 +10,8 @@
 // at 45 %, complete with its link, and a failed upload with the service's message; the page
 // "rendering" really renders: a short production to its end, then a long one that is still
 // rendering when the photograph is taken (both of an empty 640 x 360 timeline into the temporary
-// folder). Each page shows
+// folder). The page "upload" shows the upload page filled in for YouTube (a category and Private)
+// and for Vimeo (the password privacy with its field). Each page shows
 // something worth looking at: a range hint as typed, the locked custom size with its bracket, a
 // watermark placed and half transparent. The settings live in a registry of their own under the
 // temporary folder, so the user's are never touched.
@@ -37,6 +38,7 @@
 #include "produce/DlgProduceDimensionWarning.h"
 #include "produce/DlgProduceGIFDetailedSetting.h"
 #include "produce/DlgProduceProcess.h"
+#include "produce/ProduceUploadPage.h"
 #include "produce/ProfileManager.h"
 #include "property_panel/ClipSpeedExceptionDlg.h"
 #include "settings/CanvasOptions.h"
@@ -86,6 +88,8 @@ public:
             return ShowProgressWindows(gap);
         if (m_page == "rendering")
             return ShowRenderingWindows(gap);
+        if (m_page == "upload")
+            return ShowUploadPages(gap);
         m_optionDlg = std::make_unique<COptionDlg>();
         m_optionDlg->SetTipWindow(m_tip.get());
         if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
@@ -242,6 +246,43 @@ private:
         // Last: a width out of range as typed, with its tip at the edit's corner.
         m_detailed->WidthEdit().SetFocus();
         m_detailed->WidthEdit().SetWindowText(L"30");
+        return TRUE;
+    }
+
+    BOOL ShowUploadPages(int gap) {
+        int left = gap;
+        for (const int mode : {1, 2}) {
+            auto host = std::make_unique<CWnd>();
+            const CRect placed(left, gap, left + CDpiScale::ScaleX(540),
+                               gap + CDpiScale::ScaleY(420));
+            if (!host->CreateEx(0, AfxRegisterWndClass(0),
+                                mode == 1 ? L"Upload page: YouTube" : L"Upload page: Vimeo",
+                                WS_POPUP | WS_CAPTION | WS_VISIBLE, placed, nullptr, 0))
+                return FALSE;
+            auto page = std::make_unique<CProduceUploadPage>();
+            if (!page->Create(CProduceUploadPage::IDD, host.get()))
+                return FALSE;
+            CRect client;
+            host->GetClientRect(&client);
+            page->MoveWindow(&client);
+            page->SetServiceMode(mode);
+            page->ShowWindow(SW_SHOW);
+            page->TitleEdit().SetWindowText(L"A walk by the sea");
+            page->DescriptionEdit().SetWindowText(L"Waves, gulls and a lighthouse at dusk.");
+            page->KeywordsEdit().SetWindowText(L"sea,walk,dusk");
+            // YouTube with a category and Private; Vimeo with the password privacy chosen.
+            page->List().SetCurSel(mode == 1 ? 13 : CProduceUploadPage::kPasswordPrivacy);
+            page->SendMessage(WM_COMMAND, MAKEWPARAM(CProduceUploadPage::kListId, CBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(page->List().GetSafeHwnd()));
+            (mode == 1 ? page->PrivateBox() : page->TwitterBox()).SetCheck(BST_CHECKED);
+            if (mode == 2)
+                page->PasswordEdit().SetWindowText(L"hidden");
+            left = placed.right + gap;
+            if (!m_pMainWnd)
+                m_pMainWnd = host.get();
+            m_uploadPages.push_back(std::move(page));
+            m_uploadHosts.push_back(std::move(host));
+        }
         return TRUE;
     }
 
@@ -417,6 +458,8 @@ private:
     std::unique_ptr<CDlgProduceGIFDetailedSetting> m_gif;
     std::unique_ptr<CDlgProduceDimensionWarning> m_warning;
     std::vector<std::unique_ptr<CDlgProduceProcess>> m_progressWindows;
+    std::vector<std::unique_ptr<CWnd>> m_uploadHosts;
+    std::vector<std::unique_ptr<CProduceUploadPage>> m_uploadPages;
     CBrush m_linkBrush;
     std::unique_ptr<CWnd> m_linkHost;
     std::unique_ptr<CHyperLink> m_link;
