@@ -25,15 +25,15 @@ ProduceTarget TargetOfType(DWORD filterIndex) {
     }
 }
 
-// The upload page on a window of its own, with the sign-in run as soon as it shows (as the
-// wizard will run it when it moves to the page). Produce commits the page.
+// The upload page on a window of its own, for the code of a finished sign-in. Produce commits
+// the page.
 class CInterimUploadStep : public CDialog {
 public:
     static constexpr UINT IDD = 39870;
-    static constexpr UINT kRunSignIn = WM_USER + 870;
+    static constexpr int kPageId = 1000;
 
-    CInterimUploadStep(ProduceTarget target, CWnd* parent)
-        : CDialog(IDD, parent), m_target(target) {}
+    CInterimUploadStep(ProduceTarget target, const CString& code, CWnd* parent)
+        : CDialog(IDD, parent), m_target(target), m_code(code) {}
     CUploadSettings GetUploadSettings() const { return m_page.GetUploadSettings(); }
 
 protected:
@@ -41,7 +41,9 @@ protected:
         CDialog::OnInitDialog();
         SetWindowText(m_target == ProduceTarget::Vimeo ? L"Upload to Vimeo" : L"Upload to YouTube");
         m_page.Create(CProduceUploadPage::IDD, this);
+        m_page.SetDlgCtrlID(kPageId);
         m_page.SetServiceMode(static_cast<int>(m_target));
+        m_page.SetAuthorizationCode(m_code);
         CRect client, button;
         GetClientRect(&client);
         if (CWnd* produce = GetDlgItem(IDOK))
@@ -49,19 +51,7 @@ protected:
         ScreenToClient(&button);
         m_page.MoveWindow(0, 0, client.Width(), button.top - 8);
         m_page.ShowWindow(SW_SHOW);
-        PostMessage(kRunSignIn, 0, 0);
         return TRUE;
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != kRunSignIn)
-            return CDialog::WindowProc(message, wParam, lParam);
-        COAuth2LoginDlg signIn(this);
-        signIn.SetServiceKind(m_target);
-        if (signIn.DoModal() == IDOK)
-            m_page.SetAuthorizationCode(signIn.GetAuthorizationCode());
-        else
-            EndDialog(IDCANCEL);
-        return 0;
     }
     void OnOK() override {
         if (m_page.CommitUploadSettings())
@@ -70,6 +60,7 @@ protected:
 
 private:
     ProduceTarget m_target;
+    CString m_code;
     CProduceUploadPage m_page;
 };
 
@@ -108,7 +99,12 @@ INT_PTR CSaveAsProduceWizard::DoModal() {
     const ProduceTarget target = TargetOfType(dialog.m_ofn.nFilterIndex);
     CUploadSettings upload;
     if (target != ProduceTarget::File) {
-        CInterimUploadStep step(target, m_parent);
+        // The sign-in first: any end but OK produces nothing.
+        COAuth2LoginDlg signIn(m_parent);
+        signIn.SetServiceKind(target);
+        if (signIn.DoModal() != IDOK)
+            return IDCANCEL;
+        CInterimUploadStep step(target, signIn.GetAuthorizationCode(), m_parent);
         if (step.DoModal() != IDOK)
             return IDCANCEL;
         upload = step.GetUploadSettings();

@@ -48,10 +48,7 @@ CString ExistingFolderOf(const CString& path) {
 
 // Whether a key went to the window or one of its controls.
 bool IsOwnKey(HWND target, HWND window) {
-    for (HWND w = target; w; w = ::GetParent(w))
-        if (w == window)
-            return true;
-    return false;
+    return target == window || ::IsChild(window, target);
 }
 
 } // namespace

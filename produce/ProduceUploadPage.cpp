@@ -96,10 +96,7 @@ CString TermsAddress(ProduceTarget service) {
 }
 
 bool IsInside(HWND window, HWND page) {
-    for (HWND w = window; w; w = ::GetParent(w))
-        if (w == page)
-            return true;
-    return false;
+    return window == page || ::IsChild(page, window);
 }
 
 } // namespace

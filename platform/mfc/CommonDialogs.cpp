@@ -78,8 +78,11 @@ INT_PTR CFileDialog::DoModal() {
                       m_ofn.lpstrTitle ? m_ofn.lpstrTitle : L"", m_filter, m_defaultExt,
                       m_ofn.Flags, m_parent ? m_parent->GetSafeHwnd() : nullptr});
     std::vector<std::wstring> chosen;
-    if (auto answer = TakeFileDialogAnswer()) {
+    DWORD pickedType = 0;
+    if (auto answer = TakeFileDialogAnswer(&pickedType)) {
         chosen = *answer;
+        if (pickedType)
+            m_ofn.nFilterIndex = pickedType;
     } else {
         QFileDialog dialog(WidgetOf(m_parent));
         if (m_ofn.lpstrTitle)

@@ -21,6 +21,8 @@ void AnswerNextMessageBox(int result);
 void AnswerNextPopupMenu(std::function<UINT(HMENU menu)> answer);
 // The paths the next file or folder dialog returns; an empty list cancels it.
 void AnswerNextFileDialog(std::vector<std::wstring> paths);
+// The same, with the type the user picked (one-based, as OPENFILENAME counts them).
+void AnswerNextFileDialog(std::vector<std::wstring> paths, DWORD filterIndex);
 // The colour the next colour dialog returns; no colour cancels it.
 void AnswerNextColorDialog(std::optional<COLORREF> color);
 
@@ -56,7 +58,8 @@ namespace rf::mfc::detail {
 std::function<void(HWND)> TakeDialogAnswer();
 std::optional<int> TakeMessageBoxAnswer();
 std::function<UINT(HMENU)> TakePopupMenuAnswer();
-std::optional<std::vector<std::wstring>> TakeFileDialogAnswer();
+// The picked type goes to *filterIndex (0 when the answer named none).
+std::optional<std::vector<std::wstring>> TakeFileDialogAnswer(DWORD* filterIndex = nullptr);
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer();
 void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons = {});
