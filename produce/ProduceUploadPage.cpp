@@ -373,7 +373,9 @@ void CProduceUploadPage::LayoutControls() {
     m_grpVideo.MoveWindow(&group);
     const int left = group.left + inset;
     const int right = group.right - inset;
-    const int fieldLeft = left + w.uploadLabelWidth + CDpiScale::ScaleX(10);
+    // The labels get a third more than the shared label width: "Description" in Arial 14 needs it.
+    const int labelWidth = w.uploadLabelWidth * 4 / 3;
+    const int fieldLeft = left + labelWidth + CDpiScale::ScaleX(6);
     const int rowHeight = w.uploadRowHeight;
     const int gap = w.uploadBottomGap;
     const int listWidth = std::min(w.uploadWideBlock + w.uploadLabelWidth, right - fieldLeft);
@@ -381,14 +383,14 @@ void CProduceUploadPage::LayoutControls() {
     // Labels start a little lower, level with the text of their one-line fields.
     const int labelDrop = CDpiScale::ScaleY(3);
     const auto row = [&](CWnd& label, CWnd& field, int height) {
-        label.MoveWindow(left, y + labelDrop, w.uploadLabelWidth, rowHeight);
+        label.MoveWindow(left, y + labelDrop, labelWidth, rowHeight);
         field.MoveWindow(fieldLeft, y, right - fieldLeft, height);
         y += height + gap;
     };
     row(m_lblTitle, m_editTitle, rowHeight);
     row(m_lblDescription, m_editDescription, rowHeight * 3);
     row(m_lblKeywords, m_editKeywords, rowHeight);
-    m_lblCategory.MoveWindow(left, y + labelDrop, w.uploadLabelWidth, rowHeight);
+    m_lblCategory.MoveWindow(left, y + labelDrop, labelWidth, rowHeight);
     m_cbList.MoveWindow(right - listWidth, y, listWidth, rowHeight);
     y += rowHeight + gap;
 
@@ -404,7 +406,10 @@ void CProduceUploadPage::LayoutControls() {
         m_chkTwitter.MoveWindow(right - twitterWidth, secondRow, twitterWidth, boxHeight);
     } else {
         m_chkPrivate.MoveWindow(left, y, w.uploadWideLabelWidth, boxHeight);
-        m_chkFacebook.MoveWindow(left + w.uploadWideLabelWidth, y, shareWidth, boxHeight);
+        // The password field is hidden here: Facebook may run to the right edge.
+        const int facebookLeft = left + w.uploadWideLabelWidth;
+        m_chkFacebook.MoveWindow(facebookLeft, y, std::max(shareWidth, right - facebookLeft),
+                                 boxHeight);
         m_chkTwitter.MoveWindow(left, secondRow, shareWidth, boxHeight);
     }
 
