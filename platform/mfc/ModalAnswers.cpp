@@ -9,6 +9,7 @@ struct Answers {
     std::deque<int> messageBoxes;
     std::deque<std::function<UINT(HMENU)>> menus;
     std::deque<std::vector<std::wstring>> files;
+    std::deque<DWORD> fileTypes; // beside each files answer; 0 keeps the dialog's
     std::deque<std::optional<COLORREF>> colors;
     std::deque<std::optional<rf::mfc::test::FontDialogAnswer>> fonts;
 };
@@ -56,7 +57,11 @@ void AnswerNextPopupMenu(std::function<UINT(HMENU)> answer) {
     Queue().menus.push_back(std::move(answer));
 }
 void AnswerNextFileDialog(std::vector<std::wstring> paths) {
+    AnswerNextFileDialog(std::move(paths), 0);
+}
+void AnswerNextFileDialog(std::vector<std::wstring> paths, DWORD filterIndex) {
     Queue().files.push_back(std::move(paths));
+    Queue().fileTypes.push_back(filterIndex);
 }
 void AnswerNextColorDialog(std::optional<COLORREF> color) {
     Queue().colors.push_back(color);
@@ -93,7 +98,10 @@ std::optional<int> TakeMessageBoxAnswer() {
 std::function<UINT(HMENU)> TakePopupMenuAnswer() {
     return Take(Queue().menus).value_or(nullptr);
 }
-std::optional<std::vector<std::wstring>> TakeFileDialogAnswer() {
+std::optional<std::vector<std::wstring>> TakeFileDialogAnswer(DWORD* filterIndex) {
+    const DWORD type = Take(Queue().fileTypes).value_or(0);
+    if (filterIndex)
+        *filterIndex = type;
     return Take(Queue().files);
 }
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer() {

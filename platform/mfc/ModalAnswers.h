@@ -22,6 +22,8 @@ void AnswerNextMessageBox(int result);
 void AnswerNextPopupMenu(std::function<UINT(HMENU menu)> answer);
 // The paths the next file or folder dialog returns; an empty list cancels it.
 void AnswerNextFileDialog(std::vector<std::wstring> paths);
+// The same, with the type the user picked (one-based, as OPENFILENAME counts them).
+void AnswerNextFileDialog(std::vector<std::wstring> paths, DWORD filterIndex);
 // The colour the next colour dialog returns; no colour cancels it.
 void AnswerNextColorDialog(std::optional<COLORREF> color);
 // The font and colour the next font dialog returns; no answer cancels it.
@@ -72,7 +74,8 @@ namespace rf::mfc::detail {
 std::function<void(HWND)> TakeDialogAnswer();
 std::optional<int> TakeMessageBoxAnswer();
 std::function<UINT(HMENU)> TakePopupMenuAnswer();
-std::optional<std::vector<std::wstring>> TakeFileDialogAnswer();
+// The picked type goes to *filterIndex (0 when the answer named none).
+std::optional<std::vector<std::wstring>> TakeFileDialogAnswer(DWORD* filterIndex = nullptr);
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer();
 std::optional<std::optional<rf::mfc::test::FontDialogAnswer>> TakeFontDialogAnswer();
 void RecordFontDialog(rf::mfc::test::ShownFontDialog shown);

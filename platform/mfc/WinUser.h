@@ -503,6 +503,8 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL DestroyWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
+// Whether the child is a child of the parent, or a child of one of its children.
+BOOL IsChild(HWND parent, HWND child);
 HWND WindowFromPoint(POINT pt);
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);

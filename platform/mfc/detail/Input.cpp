@@ -146,11 +146,11 @@ void NoteDragCursorPos(QPoint global) {
     g_cursorKnown = true;
 }
 
-void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{wnd->m_hWnd, message, wParam, lParam, 0, {g_cursor.x(), g_cursor.y()}};
     if (HoldInput(msg))
-        return;
-    DispatchQueued(msg);
+        return true;
+    return DispatchQueued(msg);
 }
 
 void MouseInput(CWnd* wnd, QEvent::Type type, Qt::MouseButton button, QPoint global,
@@ -355,8 +355,8 @@ void KeyInput(CWnd* wnd, bool down, int qtKey, Qt::KeyboardModifiers mods, const
         const UINT message =
             down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         const HWND hwnd = target->m_hWnd;
-        DispatchInput(target, message, vk, lp);
-        if (!IsLiveWindow(hwnd))
+        // As on Windows, a key-down swallowed before translation makes no character.
+        if (!DispatchInput(target, message, vk, lp) || !IsLiveWindow(hwnd))
             return;
     }
     // X reports Delete with the text U+007F; Windows makes no character of that key, and a

@@ -68,7 +68,8 @@ UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
 // The window a screen point falls on: the topmost visible window, then its deepest child.
 CWnd* WindowAt(QPoint global);
 // Input through PreTranslateMessage and the window procedure, as a queued message would go.
-void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// False when the message was swallowed before its window saw it.
+bool DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // What the layer knows of the cursor, updated by every mouse event.
 QPoint LastCursorPos();
 // A drag moved the cursor there: drags take the mouse events, so nothing else tells the layer.

@@ -203,6 +203,25 @@ TEST_F(WindowTest, KeysArriveAsKeyAndCharacterMessagesAtTheFocusWindow) {
     EXPECT_NE(up & KF_UP_BIT, 0);
 }
 
+TEST_F(WindowTest, AKeyDownSwallowedBeforeTranslationMakesNoCharacter) {
+    // Swallows the key-down of 'B' before its window sees it, as a dialog's filter does.
+    class Filtering : public RecordingWnd {
+    public:
+        BOOL PreTranslateMessage(MSG* msg) override {
+            return msg->message == WM_KEYDOWN && msg->wParam == 'B';
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    wnd.SetFocus();
+    test::PressKey('A', L"a");
+    test::ReleaseKey('A');
+    test::PressKey('B', L"b");
+    test::ReleaseKey('B');
+    const std::vector<UINT> expected{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP};
+    EXPECT_EQ(wnd.Only({WM_KEYDOWN, WM_KEYUP, WM_CHAR}), expected);
+    EXPECT_EQ(wnd.Last(WM_CHAR)->wParam, static_cast<WPARAM>(L'a'));
+}
+
 TEST_F(WindowTest, VirtualKeyCodesAreWindowsOwn) {
     RecordingWnd wnd;
     ASSERT_TRUE(wnd.CreatePopup(kRect));
