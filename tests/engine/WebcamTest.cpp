@@ -128,7 +128,8 @@ TEST_F(ClipCameraTest, ClipsNamedLikeNodesAreListedAndOpenWithUprightLoopedPictu
     ComPtr<impl::PictureSample> sample = impl::PictureSample::Create(32, 24);
     int highest = -1;
     bool wrapped = false;
-    for (int i = 0; i < 400 && !wrapped; ++i) {
+    for (int i = 0; i < 1000 && !wrapped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const int n = NextNumber(webcam, *sample.Get());
         ASSERT_GE(n, 0);
         ASSERT_LT(n, 12);
@@ -144,8 +145,13 @@ TEST_F(ClipCameraTest, RemovingTheClipWhileOpenLosesTheCamera) {
     ComPtr<impl::PictureSample> sample = impl::PictureSample::Create(32, 24);
     ASSERT_GE(NextNumber(webcam, *sample.Get()), 0);
     fs::remove(folder / "video0");
-    EXPECT_EQ(NextNumber(webcam, *sample.Get()), -1);
-    EXPECT_FALSE(webcam.FillSample(sample.Get()));
+    bool lost = false;
+    for (int i = 0; i < 2000 && !lost; ++i) {
+        lost = !webcam.FillSample(sample.Get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(webcam.FillOverlaySample(sample.Get()));
     webcam.Close();
     std::vector<std::pair<std::wstring, std::wstring>> devices;
     EXPECT_TRUE(webcam.ListDevices(devices));

@@ -41,7 +41,7 @@ public:
         if (m_collapsed) {
             m_panel->SendMessage(WM_COMMAND, MAKEWPARAM(recorder::kIdCollapse, BN_CLICKED), 0);
         } else {
-            m_panel->WebcamSwitch().SetState(CRFSwitchButton::kStateOn);
+            m_panel->WebcamSwitch().SetState(recorder::CRFSwitchButton::kStateOn);
             m_panel->SendMessage(WM_COMMAND, MAKEWPARAM(recorder::kIdWebcamSwitch, BN_CLICKED),
                                  reinterpret_cast<LPARAM>(m_panel->WebcamSwitch().m_hWnd));
         }
