@@ -15,6 +15,7 @@
 #include "recorder/LangText.h"
 #include "recorder/OptionPage.h"
 #include "recorder/Options.h"
+#include "recorder/PanelTexts.h"
 #include "recorder/RecordOptions.h"
 #include "recorder/RecorderHotkeys.h"
 
@@ -26,9 +27,7 @@ namespace recorder {
 
 namespace {
 
-constexpr wchar_t kCaptureSection[] = L"KestraCapture";
 constexpr wchar_t kMenuSection[] = L"Menu";
-constexpr COLORREF kPanelColor = 0x2B251E;
 constexpr COLORREF kBandColor = 0x181511;
 constexpr int kMinimumRegionSize = 52;
 constexpr int kMaximumRegionSize = 4096;
@@ -44,16 +43,7 @@ void WithAnnotation(Use&& use) {
     WithAppGroup<CAnnotationOptions>(&COptions::GetAnnotationOptions, std::forward<Use>(use));
 }
 
-CString CaptureText(const wchar_t* key, const wchar_t* english) {
-    return LoadLangIniString(kCaptureSection, key, english);
-}
-
-int X(int n) {
-    return CDpiScale::ScaleXByStep(n);
-}
-int Y(int n) {
-    return CDpiScale::ScaleYByStep(n);
-}
+using namespace panel;
 
 ULONGLONG PackSize(int width, int height) {
     return (static_cast<ULONGLONG>(static_cast<unsigned>(height)) << 32) |

@@ -264,7 +264,8 @@ private:
     void FillWebcamRows();
     // A placeholder row added after the rows there are, selected, with the disabled look.
     void AddPlaceholderRow(CRFComboBox& combo, const wchar_t* key, const wchar_t* english);
-    void ShowDeviceMessage(const wchar_t* key, const wchar_t* english);
+    // The OK box that says why, then the switch back to off.
+    void RefuseSwitch(CRFSwitchButton& button, const wchar_t* key, const wchar_t* english);
     void SetMeterLevel(int level);
     int SelectedKind() const;
     CRect NearestMonitorRect();

@@ -5,6 +5,7 @@
 #include "platform/win/Log.h"
 #include "recorder/LangText.h"
 #include "recorder/MyMessageBox.h"
+#include "recorder/PanelTexts.h"
 #include "recorder/QorSCDlg.h"
 
 #include <algorithm>
@@ -15,24 +16,13 @@ namespace recorder {
 
 namespace {
 
-constexpr wchar_t kCaptureSection[] = L"KestraCapture";
-constexpr COLORREF kPanelColor = 0x2B251E;
 constexpr WPARAM kDeviceRemovePending = 0x8003;
 constexpr int kPreviewEngineModel = 1;
 constexpr int kMeterRange = 512;
 constexpr int kMeterFall = 4;
 constexpr DWORD kMeterHalf = 512;
 
-CString CaptureText(const wchar_t* key, const wchar_t* english) {
-    return LoadLangIniString(kCaptureSection, key, english);
-}
-
-int X(int n) {
-    return CDpiScale::ScaleXByStep(n);
-}
-int Y(int n) {
-    return CDpiScale::ScaleYByStep(n);
-}
+using namespace panel;
 
 // The meter's format, whatever the recording's.
 WAVEFORMATEX MeterFormat() {
@@ -113,12 +103,13 @@ void CQorSCDlg::AddPlaceholderRow(CRFComboBox& combo, const wchar_t* key, const 
     combo.SetDisabledLook(TRUE);
 }
 
-void CQorSCDlg::ShowDeviceMessage(const wchar_t* key, const wchar_t* english) {
+void CQorSCDlg::RefuseSwitch(CRFSwitchButton& button, const wchar_t* key, const wchar_t* english) {
     CMyMessageBox box(this);
     box.UseApplicationImages();
     box.SetText(CaptureText(key, english));
     box.SetButtonsAndIcon(CMyMessageBox::kOk, CMyMessageBox::kWarningIcon);
     box.DoModal();
+    button.SetState(CRFSwitchButton::kStateOff);
 }
 
 void CQorSCDlg::SetMeterLevel(int level) {
@@ -151,14 +142,13 @@ void CQorSCDlg::OnMicrophoneSwitch() {
     if (m_microphoneChoice.GetCount() == 0 || m_waveInIds.empty()) {
         m_microphoneChoice.ResetContent();
         AddPlaceholderRow(m_microphoneChoice, L"IDS_NO_MIRCROPHONE", L"No microphone detected");
-        ShowDeviceMessage(L"IDS_NO_MIRCROPHONE", L"No microphone detected");
-        m_microphoneSwitch.SetState(CRFSwitchButton::kStateOff);
+        RefuseSwitch(m_microphoneSwitch, L"IDS_NO_MIRCROPHONE", L"No microphone detected");
         return;
     }
     m_selectedWaveInId = m_waveInIds.front();
     if (!StartLevelMeter()) {
-        ShowDeviceMessage(L"IDS_MICROPHONE_INVALID", L"Selected microphone is invalid");
-        m_microphoneSwitch.SetState(CRFSwitchButton::kStateOff);
+        RefuseSwitch(m_microphoneSwitch, L"IDS_MICROPHONE_INVALID",
+                     L"Selected microphone is invalid");
         return;
     }
     m_microphoneChoice.SetDisabledLook(FALSE);
@@ -188,16 +178,14 @@ void CQorSCDlg::OnWebcamSwitch() {
         m_webcamPreview.EnumDevices(m_webcamList);
         if (m_webcamList.empty()) {
             AddPlaceholderRow(m_webcamChoice, L"IDS_NO_WEBCAM", L"No webcam detected");
-            ShowDeviceMessage(L"IDS_NO_WEBCAM", L"No webcam detected");
-            m_webcamSwitch.SetState(CRFSwitchButton::kStateOff);
+            RefuseSwitch(m_webcamSwitch, L"IDS_NO_WEBCAM", L"No webcam detected");
             return;
         }
         FillWebcamRows();
         m_webcamPreview.InitRenderer(m_webcamPicture.GetSafeHwnd());
         if (!m_webcamPreview.OpenDevice(m_webcamList.front().second,
                                         m_webcamPicture.GetSafeHwnd())) {
-            ShowDeviceMessage(L"IDS_WEBCAM_INVALID", L"Selected webcam is invalid");
-            m_webcamSwitch.SetState(CRFSwitchButton::kStateOff);
+            RefuseSwitch(m_webcamSwitch, L"IDS_WEBCAM_INVALID", L"Selected webcam is invalid");
             return;
         }
         m_webcamChoice.SetDisabledLook(FALSE);
