@@ -357,6 +357,10 @@ protected:
         ear.DestroyWindow();
         SoundPanelTest::TearDown();
     }
+    bool HasRow(const wchar_t* text) {
+        const std::vector<std::wstring> rows = Rows(panel->MicrophoneCombo());
+        return std::find(rows.begin(), rows.end(), text) != rows.end();
+    }
     int Events(WPARAM kind) const {
         int n = 0;
         for (const Received& r : ear.log)
@@ -369,6 +373,8 @@ protected:
             sound_test::LoadModule("module-null-source", "source_name=usb.mic description=USB_Mic");
         EXPECT_TRUE(module);
         EXPECT_TRUE(PumpUntil([&] { return Events(DBT_DEVICEARRIVAL) > before; }));
+        // Outside a recording the arrival refreshes the list.
+        EXPECT_TRUE(PumpUntil([&] { return HasRow(L"USB_Mic"); }));
         return module.value_or(0);
     }
     void Unplug(std::uint32_t module) {
@@ -390,6 +396,7 @@ TEST_F(DeviceEventTest, UnpluggingTheChosenMicrophoneWhilePausedRefreshesTheList
     Choose(panel->MicrophoneCombo(), kIdMicrophoneChoice, 2);
     panel->SetRecordStateForTick(kPaused);
     Unplug(usb);
+    EXPECT_TRUE(PumpUntil([&] { return !HasRow(L"USB_Mic"); }));
     EXPECT_EQ(panel->GetRecordState(), kPaused);
     EXPECT_EQ(panel->MicrophoneLostFlag(), 0);
     const std::vector<std::wstring> rows = Rows(panel->MicrophoneCombo());
