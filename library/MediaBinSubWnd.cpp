@@ -610,12 +610,14 @@ void CMediaBinThumView::DrawEmptyText(CDC& dc) {
     dc.SetTextColor(CUITheme::GetColor117());
     dc.SetBkMode(TRANSPARENT);
     constexpr UINT kWrapped = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;
-    // Wrapped text does not centre vertically by itself: measure it first.
+    // Wrapped text does not centre vertically by itself: measure it first. A text taller than
+    // its rectangle (a long translation) spreads evenly above and below instead of being cut.
     CRect measured = m_emptyTextRect;
     dc.DrawText(text, &measured, kWrapped | DT_CALCRECT);
     CRect shown = m_emptyTextRect;
-    shown.top += std::max(0, (m_emptyTextRect.Height() - measured.Height()) / 2);
-    dc.DrawText(text, &shown, kWrapped);
+    shown.OffsetRect(0, (m_emptyTextRect.Height() - measured.Height()) / 2);
+    shown.bottom = shown.top + measured.Height();
+    dc.DrawText(text, &shown, kWrapped | DT_NOCLIP);
     dc.SelectObject(old);
 }
 

@@ -581,6 +581,10 @@ TEST_F(EndToEnd, TwoItemsDraggedFromTheMediaTabBecomeTwoClipsAndDroppedFilesAreI
     CLibraryWnd* library = frame->GetLibraryWnd();
     ASSERT_NE(library, nullptr);
     frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+    test::PumpMessages();
     // The Media tab's page command (M), which also opens the library.
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand, 0), 0);
     test::PumpMessages();
@@ -617,6 +621,7 @@ TEST_F(EndToEnd, TwoItemsDraggedFromTheMediaTabBecomeTwoClipsAndDroppedFilesAreI
         return point;
     };
     Click(cell(0));
+    ASSERT_EQ(bin->GetSelectedCount(), 1) << "the click selected the first item";
     Keys({VK_CONTROL}, 'A');
     ASSERT_EQ(bin->GetSelectedCount(), 2);
     const CRect clipRect = Clip()->GetClientRect();
