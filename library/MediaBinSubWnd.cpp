@@ -152,20 +152,8 @@ void CMediaBinSubWnd::UpdateScrollBar(const CRect& client) {
         m_scrollPosition = 0;
     if (!m_scrollControl.GetSafeHwnd())
         return;
-    const int maximum = shown ? m_contentHeight : client.Height();
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    m_scrollControl.GetScrollInfo(&info, SIF_ALL);
-    if (info.nMin == 0 && info.nMax == maximum && static_cast<int>(info.nPage) == client.Height() &&
-        info.nPos == m_scrollPosition)
-        return;
-    SCROLLINFO wanted{sizeof(SCROLLINFO),
-                      SIF_RANGE | SIF_PAGE | SIF_POS,
-                      0,
-                      maximum,
-                      static_cast<UINT>(std::max(0, client.Height())),
-                      m_scrollPosition,
-                      0};
-    m_scrollControl.SetScrollInfo(&wanted, TRUE);
+    m_scrollControl.SetRangeIfChanged(shown ? m_contentHeight : client.Height(), client.Height(),
+                                      m_scrollPosition);
 }
 
 void CMediaBinSubWnd::ScrollTo(int position) {
@@ -241,49 +229,14 @@ void CMediaBinSubWnd::DrawItems(CDC& dc, const CRect& update) {
 // --- scrolling --------------------------------------------------------------------------------
 
 void CMediaBinSubWnd::OnVScroll(UINT code, int thumbPosition) {
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    m_scrollControl.GetScrollInfo(&info, SIF_ALL);
-    const int page = static_cast<int>(info.nPage);
-    int position = m_scrollPosition;
-    switch (code) {
-    case SB_LINEUP:
-        position -= CDpiScale::ScaleY(20);
-        break;
-    case SB_LINEDOWN:
-        position += CDpiScale::ScaleY(20);
-        break;
-    case SB_PAGEUP:
-        position -= page;
-        break;
-    case SB_PAGEDOWN:
-        position += page;
-        break;
-    case SB_TOP:
-        position = 0;
-        break;
-    case SB_BOTTOM:
-        position = info.nMax - page;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        position = thumbPosition;
-        break;
-    default:
-        SetFocus();
-        return;
-    }
-    ScrollTo(std::clamp(position, 0, std::max(0, info.nMax - page)));
+    if (code != SB_ENDSCROLL)
+        ScrollTo(m_scrollControl.PositionFor(code, thumbPosition, CDpiScale::ScaleY(20)));
     SetFocus();
 }
 
 BOOL CMediaBinSubWnd::OnMouseWheel(UINT flags, short delta, CPoint screenPoint) {
-    if (delta > -WHEEL_DELTA && delta < WHEEL_DELTA)
+    if (!m_scrollControl.SendWheelLines(*this, delta))
         return FALSE;
-    const LPARAM bar = reinterpret_cast<LPARAM>(m_scrollControl.GetSafeHwnd());
-    const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
-    for (int notches = std::abs(delta) / WHEEL_DELTA; notches > 0; --notches)
-        SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), bar);
-    SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), bar);
     return CWnd::OnMouseWheel(flags, delta, screenPoint);
 }
 

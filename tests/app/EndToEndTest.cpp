@@ -193,6 +193,16 @@ protected:
         ASSERT_EQ(Document()->GetFilePath(), Wide(m_project)) << "the project opened";
     }
 
+    // The frame made large and the library widened through its splitter, so that its grids
+    // have two columns.
+    void WidenLibrary() {
+        frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+        const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+        frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                           sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+        test::PumpMessages();
+    }
+
     static CTDocument* Document() { return GetCurrentDocument(); }
     static std::shared_ptr<CTElement> Clip(int track = 1) {
         const auto container =
@@ -441,12 +451,7 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
     Start();
     CLibraryWnd* library = frame->GetLibraryWnd();
     ASSERT_NE(library, nullptr);
-    // The library widened through its splitter, so that the grid has two columns.
-    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
-    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
-    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
-                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
-    test::PumpMessages();
+    WidenLibrary();
     // The page command of the Animations tab (Alt+A's), which also opens the library.
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + 5, 0), 0);
     test::PumpMessages();
@@ -580,11 +585,7 @@ TEST_F(EndToEnd, TwoItemsDraggedFromTheMediaTabBecomeTwoClipsAndDroppedFilesAreI
     Start();
     CLibraryWnd* library = frame->GetLibraryWnd();
     ASSERT_NE(library, nullptr);
-    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
-    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
-    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
-                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
-    test::PumpMessages();
+    WidenLibrary();
     // The Media tab's page command (M), which also opens the library.
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand, 0), 0);
     test::PumpMessages();
