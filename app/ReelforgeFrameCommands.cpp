@@ -431,8 +431,8 @@ void CReelforgeFrame::OnProduceSelection() {
 
 void CReelforgeFrame::OnImportMedia() {
     const CTDocument* document = GetCurrentDocument();
-    const std::vector<CString> selected =
-        ChooseNewMediaFiles(this, document ? document->GetMediaInfoManager() : nullptr);
+    const std::vector<CString> selected = ChooseNewMediaFiles(
+        this, document ? document->GetMediaInfoManager() : nullptr, OFN_OVERWRITEPROMPT);
     if (selected.empty())
         return;
     if (CLibraryWnd* library = GetLibraryWnd())

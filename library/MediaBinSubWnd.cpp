@@ -127,6 +127,9 @@ void CMediaBinSubWnd::LayoutItems(const CRect& client) {
     CMediaInfoManager* bin = Bin();
     if (!bin)
         return;
+    // A project the list reads later is laid out for this client.
+    if (m_viewMode == 0)
+        bin->SetBinClientRect(client);
     CRect area = client;
     if (m_scrollBarShown)
         area.right -= ScrollBarWidth();

@@ -47,11 +47,12 @@ CString MediaImportFilter() {
     return filter;
 }
 
-std::vector<CString> ChooseNewMediaFiles(CWnd* parent, const CMediaInfoManager* bin) {
+std::vector<CString> ChooseNewMediaFiles(CWnd* parent, const CMediaInfoManager* bin,
+                                         DWORD extraFlags) {
     const CString filter = MediaImportFilter();
     CFileDialog dialog(TRUE, nullptr, nullptr,
                        OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST |
-                           OFN_FILEMUSTEXIST | OFN_NODEREFERENCELINKS,
+                           OFN_FILEMUSTEXIST | OFN_NODEREFERENCELINKS | extraFlags,
                        filter, parent, 0, TRUE);
     CString folder;
     WithOptionsGroup<CAdvancedOptions>(&COptions::GetAdvancedOptions, [&](CAdvancedOptions& a) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/win/String.h"
+#include "platform/win/WinTypes.h"
 
 #include <vector>
 
@@ -14,5 +15,7 @@ class CWnd;
 CString MediaImportFilter();
 // Opens the dialog (multiple selection, existing files only, starting in "ImportMediaFolder").
 // The chosen paths in the dialog's order that exist on disk and that the bin does not hold yet,
-// each once; empty when cancelled. A null bin holds nothing.
-std::vector<CString> ChooseNewMediaFiles(CWnd* parent, const CMediaInfoManager* bin);
+// each once; empty when cancelled. A null bin holds nothing. extraFlags join the dialog's own
+// (the File menu's dialog also has OFN_OVERWRITEPROMPT).
+std::vector<CString> ChooseNewMediaFiles(CWnd* parent, const CMediaInfoManager* bin,
+                                         DWORD extraFlags = 0);

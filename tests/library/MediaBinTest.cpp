@@ -22,6 +22,7 @@
 #include "playback/PreviewDialogs.h"
 #include "settings/DragDropWnd.h"
 #include "settings/GenericOptions.h"
+#include "settings/TipWindowText.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/settings/DialogFixture.h"
@@ -73,6 +74,7 @@ protected:
         document = std::make_unique<CTDocument>();
         document->NewDocument();
         SetCurrentDocument(document.get());
+        app.m_pMainWnd = &tipOwner; // the tip window's frame
         SetMainFrameTipWindow(&tip);
         SetAppShellServices(&shell);
         SetMediaFolderOpener(&RecordFolder);
@@ -90,6 +92,7 @@ protected:
         SetMediaFolderOpener(nullptr);
         SetAppShellServices(nullptr);
         SetMainFrameTipWindow(nullptr);
+        app.m_pMainWnd = nullptr;
         CMediaInfoManager::ResetSortOrder(kMediaSortByName, 0);
         DialogTest::TearDown();
     }
@@ -172,6 +175,7 @@ protected:
         return ids;
     }
 
+    CWinApp app{L"test_library"};
     TempFolder folder;
     RecordingShell shell;
     RecordingWnd parent;
@@ -341,6 +345,27 @@ TEST_F(MediaBinTest, ClicksWithAndWithoutCtrlAndShiftSelectAsTheKeysSay) {
     // A click on empty space clears it.
     Click(view, CPoint(395, 395));
     EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(MediaBinTest, HoveringAnItemShowsItsTipOnceAndEmptySpaceHidesIt) {
+    Add({"a.png", "b.png"});
+    Open(400, 400);
+    CMediaBinSubWnd& view = Thumbs();
+    const auto hover = [&](CPoint client) {
+        view.ClientToScreen(&client);
+        mt::MoveMouse(client);
+        view.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(view.GetSafeHwnd()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    };
+    hover(CellCentre(view, 1));
+    EXPECT_EQ(tip.GetText(), MakeTipWindowBody(Bin()->GetAt(1)->GetTooltipText()));
+    EXPECT_EQ(Bin()->GetAt(1)->m_hover, 1);
+    const int shows = Bin()->GetTooltipShowCount();
+    hover(CellCentre(view, 1) + CPoint(5, 5));
+    EXPECT_EQ(Bin()->GetTooltipShowCount(), shows) << "the same item: once";
+    hover(CPoint(395, 395));
+    EXPECT_EQ(Bin()->GetAt(1)->m_hover, 0);
+    EXPECT_FALSE(tip.IsWindowVisible() || tip.IsShowPending());
 }
 
 TEST_F(MediaBinTest, OnlyItemsThatCanLoadStartADrag) {
