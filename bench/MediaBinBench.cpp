@@ -7,8 +7,8 @@
 // media_bin_import: the bin in its thumbnail view (offscreen) imports all of them and serves its
 // messages until the probe worker has loaded every item; ours also reads the sound files, which
 // the peers leave alone. ffmpeg runs on batches of 50 clips per process, vipsthumbnail on
-// batches of 500 stills, one batch after the other. Both sides are whole processes, alternated,
-// three runs each, pinned to the same two cores; medians. Also reported: the longest turn of
+// batches of 500 stills, one batch after the other. Both sides are whole processes, one run
+// each (the bin takes minutes), pinned to the same two cores. Also reported: the longest turn of
 // the bin's message loop while it imports, probes, scrolls, selects all and re-sorts.
 #include "bench/PeerRun.h"
 #include "tests/engine/TestMediaWriter.h"
@@ -27,7 +27,7 @@ constexpr int kClips = 1000;
 constexpr int kSounds = 1000;
 constexpr int kStills = 3000;
 constexpr int kCores = 2;
-constexpr int kRounds = 3;
+constexpr int kRounds = 1;
 
 struct Files {
     std::string folder;  // the bin's files

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,36 +46,28 @@ double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Serves the queue until done() holds; the longest single message, in milliseconds.
-double ServeUntil(const std::function<bool()>& done, double longest = 0) {
-    MSG msg{};
+// Serves the queue until done() holds; the longest single serving of what was waiting, in
+// milliseconds (a turn may hold several messages, so this errs long).
+double ServeUntil(const std::function<bool()>& done) {
+    double longest = 0;
     while (!done()) {
-        if (!::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            // The probe worker posts as it goes: wait for its next message.
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            continue;
-        }
         const auto start = Clock::now();
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
+        AfxServePendingMessages();
         longest = std::max(longest, Milliseconds(Clock::now() - start));
+        // The probe worker posts as it goes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return longest;
 }
 
-// One user action and the messages it leaves behind, as turns of the loop.
+// One user action, then what it left waiting, each timed as a turn of the loop.
 double Turn(const std::function<void()>& action) {
-    const auto start = Clock::now();
+    auto start = Clock::now();
     action();
     double longest = Milliseconds(Clock::now() - start);
-    MSG msg{};
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        const auto at = Clock::now();
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
-        longest = std::max(longest, Milliseconds(Clock::now() - at));
-    }
-    return longest;
+    start = Clock::now();
+    AfxServePendingMessages();
+    return std::max(longest, Milliseconds(Clock::now() - start));
 }
 
 } // namespace
@@ -86,6 +79,8 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     CWinApp app(L"media_bin_import");
+    if (!AfxWinInit(argc, argv))
+        return 1;
     CUITheme::SetThemeFolder(CString(RF_THEME_DIR));
     CUITheme::Initialize(0);
     CreateDIBFactory();
@@ -155,5 +150,6 @@ int main(int argc, char** argv) {
         delete document;
     }
     QorVE::ShutdownQorVedioEngine();
+    AfxWinTerm();
     return loaded == static_cast<int>(paths.size()) ? 0 : 1;
 }
