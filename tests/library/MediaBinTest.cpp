@@ -419,6 +419,44 @@ TEST_F(MediaBinTest, TheRubberBandAddsToTheSelectionAndScrollsBelowTheWindow) {
     EXPECT_TRUE(selected(12)) << "the release keeps a band's selection";
 }
 
+TEST_F(MediaBinTest, TheViewsPaintTheirItemsTheBandAndTheEmptyState) {
+    const auto rgb = [](HWND hwnd, int x, int y) {
+        const DWORD argb = mt::WindowPixel(hwnd, x, y);
+        return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    };
+    const auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) <= 2 &&
+               std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
+               std::abs(GetBValue(a) - GetBValue(b)) <= 2;
+    };
+    Open(400, 300);
+    CMediaBinThumView& empty = static_cast<CMediaBinThumView&>(Thumbs());
+    empty.UpdateWindow();
+    const CPoint picture = empty.GetEmptyImageRect().CenterPoint();
+    EXPECT_FALSE(near(rgb(empty.GetSafeHwnd(), picture.x, picture.y), CUITheme::GetColor040()))
+        << "the empty picture";
+    EXPECT_TRUE(near(rgb(empty.GetSafeHwnd(), 2, 2), CUITheme::GetColor040()));
+
+    AddNumbered(6);
+    CMediaBinSubWnd& view = Thumbs();
+    view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(390, 250));
+    view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(300, 280));
+    view.UpdateWindow();
+    // Blue 72 at 60 of 255 over the background 40, framed in 72.
+    const COLORREF blue = CUITheme::GetColor072(), ground = CUITheme::GetColor040();
+    const auto mix = [](int over, int under) { return (over * 60 + under * 195) / 255; };
+    const COLORREF blended =
+        RGB(mix(GetRValue(blue), GetRValue(ground)), mix(GetGValue(blue), GetGValue(ground)),
+            mix(GetBValue(blue), GetBValue(ground)));
+    EXPECT_TRUE(near(rgb(view.GetSafeHwnd(), 340, 265), blended));
+    EXPECT_TRUE(near(rgb(view.GetSafeHwnd(), 340, 250), blue)) << "the band's top line";
+    view.SendMessage(WM_LBUTTONUP, 0, At(300, 280));
+    view.UpdateWindow();
+    EXPECT_TRUE(near(rgb(view.GetSafeHwnd(), 340, 265), ground)) << "gone with the release";
+    const CPoint cell = CellCentre(view, 0);
+    EXPECT_FALSE(near(rgb(view.GetSafeHwnd(), cell.x, cell.y), ground)) << "a cell is drawn";
+}
+
 TEST_F(MediaBinTest, AWheelTurnScrollsWholeLinesOnly) {
     AddNumbered(30);
     Open(400, 300);
