@@ -14,6 +14,10 @@ void CAppShellServices::ImportMediaFiles(const std::vector<CString>& paths, int 
     ::ImportMediaFiles(paths, itemFlag, rememberFolder, checkDrives);
 }
 
+void CAppShellServices::ImportDroppedFiles(const std::vector<CString>& files) {
+    ::ImportDroppedFiles(files, 0, CPoint(0, 0));
+}
+
 CString CAppShellServices::GetThemeSoundFolder() const {
     return ::GetThemeSoundFolder();
 }

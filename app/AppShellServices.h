@@ -12,6 +12,7 @@ class CAppShellServices : public IAppShellServices {
 public:
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
                           int checkDrives) override;
+    void ImportDroppedFiles(const std::vector<CString>& files) override;
     CString GetThemeSoundFolder() const override;
     // Through the canvas pane when there is one; otherwise the frame is painted again.
     void RefreshCanvasDisplayArea() override;

@@ -4,6 +4,7 @@
 // bin's answer to drives that come and go. Main thread only.
 #pragma once
 
+#include "library/MediaImportDialog.h"
 #include "platform/win/String.h"
 #include "shell/DriveData.h"
 
@@ -100,9 +101,9 @@ bool HasFrameUpdateRow(UINT id);
 // player toolbar's snapshot button. Ids without a row are enabled.
 bool IsFrameCommandEnabled(UINT id, const CTDocument* document, bool snapshotEnabled);
 
-// The Open dialog's filter and the Import Media dialog's, with the language file's descriptions.
+// The Open dialog's filter, with the language file's descriptions (the Import Media dialog's
+// is MediaImportFilter).
 CString ProjectOpenFilter();
-CString MediaImportFilter();
 // The new track-height level of Increase (grow 1) or Decrease (grow 0): four steps towards 0 or
 // 30, stopping there.
 int NextTrackHeightLevel(int level, int grow);

@@ -30,6 +30,7 @@
 #include "document/TDocument.h"
 #include "editing/CommandHistory.h"
 #include "editing/CopyPasteController.h"
+#include "library/MediaImportDialog.h"
 #include "library/TabPageItem.h"
 #include "library/TabPageItemBaseWnd.h"
 #include "library/TabPageItemContainerWnd.h"
@@ -347,29 +348,6 @@ CString ProjectOpenFilter() {
            L" (*.rfpjx;*.rfpj)|*.rfpjx;*.rfpj||";
 }
 
-CString MediaImportFilter() {
-    static constexpr const wchar_t* kVideo =
-        L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;*.m4v;";
-    static constexpr const wchar_t* kAudio = L"*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a";
-    static constexpr const wchar_t* kImage = L"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.heic";
-    const CString all = CString(kVideo) + kAudio + L";" + kImage;
-    const struct {
-        const wchar_t* id;
-        const wchar_t* english;
-        CString pattern;
-    } entries[] = {
-        {L"IDS_COMMON_DLG_SUPPORT_ALL_FORMATS", L"All Supported Formats", all},
-        {L"IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", L"Supported Video Formats", kVideo},
-        {L"IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", L"Supported Audio Formats", kAudio},
-        {L"IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", L"Supported Image Formats", kImage},
-    };
-    CString filter;
-    for (const auto& e : entries)
-        filter +=
-            Text(L"CommonDialog", e.id, e.english) + L" (" + e.pattern + L")|" + e.pattern + L"|";
-    return filter;
-}
-
 void CReelforgeFrame::OnFileNew() {
     if (!PromptSaveCurrentProject())
         return;
@@ -452,31 +430,9 @@ void CReelforgeFrame::OnProduceSelection() {
 }
 
 void CReelforgeFrame::OnImportMedia() {
-    const CString filter = MediaImportFilter();
-    // The chosen paths come back as a list: the bin's capacity is applied by the import.
-    CFileDialog dialog(TRUE, nullptr, nullptr,
-                       OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT |
-                           OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NODEREFERENCELINKS,
-                       filter, this, 0, TRUE);
-    CString folder;
-    WithOptionsGroup<CAdvancedOptions>(&COptions::GetAdvancedOptions, [&](CAdvancedOptions& a) {
-        folder = a.GetImportMediaFolder();
-    });
-    const CString title =
-        Text(L"LibrarayMedia", L"IDS_LIBRARY_MEDIA_MEDIA_ADD_FILES", L"Add Media Files");
-    dialog.m_ofn.lpstrInitialDir = folder;
-    dialog.m_ofn.lpstrTitle = title;
-    if (dialog.DoModal() != IDOK)
-        return;
     const CTDocument* document = GetCurrentDocument();
-    const CMediaInfoManager* bin = document ? document->GetMediaInfoManager() : nullptr;
-    std::vector<CString> selected;
-    for (POSITION p = dialog.GetStartPosition(); p;) {
-        const CString path = dialog.GetNextPathName(p);
-        if (FileExists(path) && !(bin && bin->ContainsFile(path)) &&
-            std::find(selected.begin(), selected.end(), path) == selected.end())
-            selected.push_back(path);
-    }
+    const std::vector<CString> selected = ChooseNewMediaFiles(
+        this, document ? document->GetMediaInfoManager() : nullptr, OFN_OVERWRITEPROMPT);
     if (selected.empty())
         return;
     if (CLibraryWnd* library = GetLibraryWnd())

@@ -6,6 +6,7 @@
 #include "platform/mfc/GdiObject.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 int S(int value) {
@@ -112,4 +113,66 @@ void CRFScrollControl::DrawScrollBar(CDC* dc) {
         DrawThumb(&memory, source(ZoneThumb), size(ZoneThumb));
     dc->BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(previous);
+}
+
+int CRFScrollControl::PositionFor(UINT code, int thumbPosition, int line) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(&info, SIF_ALL);
+    const int page = static_cast<int>(info.nPage);
+    const int last = std::max(0, info.nMax - page);
+    int position = info.nPos;
+    switch (code) {
+    case SB_LINEUP:
+        position -= line;
+        break;
+    case SB_LINEDOWN:
+        position += line;
+        break;
+    case SB_PAGEUP:
+        position -= page;
+        break;
+    case SB_PAGEDOWN:
+        position += page;
+        break;
+    case SB_TOP:
+        position = 0;
+        break;
+    case SB_BOTTOM:
+        position = last;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        position = thumbPosition;
+        break;
+    default:
+        break;
+    }
+    return std::clamp(position, 0, last);
+}
+
+void CRFScrollControl::SetRangeIfChanged(int maximum, int page, int position) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(&info, SIF_ALL);
+    if (info.nMin == 0 && info.nMax == maximum && static_cast<int>(info.nPage) == page &&
+        info.nPos == position)
+        return;
+    SCROLLINFO wanted{sizeof(SCROLLINFO),
+                      SIF_RANGE | SIF_PAGE | SIF_POS,
+                      0,
+                      maximum,
+                      static_cast<UINT>(std::max(0, page)),
+                      position,
+                      0};
+    SetScrollInfo(&wanted, TRUE);
+}
+
+bool CRFScrollControl::SendWheelLines(CWnd& view, short delta) const {
+    if (delta > -WHEEL_DELTA && delta < WHEEL_DELTA)
+        return false;
+    const LPARAM bar = reinterpret_cast<LPARAM>(GetSafeHwnd());
+    const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (int notches = std::abs(delta) / WHEEL_DELTA; notches > 0; --notches)
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), bar);
+    view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), bar);
+    return true;
 }

@@ -20,6 +20,16 @@ public:
     // The skin state a zone is drawn in.
     int StateOf(int zone) const;
 
+    // The position a WM_VSCROLL or WM_HSCROLL code asks for, with lines of `line` pixels,
+    // limited to 0 ... maximum - page; the current position for a code that moves nothing.
+    int PositionFor(UINT code, int thumbPosition, int line);
+    // Range 0 ... maximum, page and position, written only when one of them changed.
+    void SetRangeIfChanged(int maximum, int page, int position);
+    // A wheel turn over the view that owns this vertical bar: one line up (positive delta) or
+    // down per full notch, then an end of scrolling, each as WM_VSCROLL to the view; false, and
+    // nothing sent, for less than a notch.
+    bool SendWheelLines(CWnd& view, short delta) const;
+
 protected:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;

@@ -159,6 +159,12 @@ public:
     void SelectOnRightClickListRow(POINT point);
     void SelectInRect(int listView, const CRect& rect);
     void ClearHover();
+    // Every item selected, under the list lock.
+    void SelectAll();
+    // Only the item at the index selected (the others cleared under the list lock), and it
+    // becomes the anchor; nothing for an index outside the list.
+    void SelectIndex(int index);
+    int GetSelectedCount() const;
     int GetColumns() const { return m_columns; }
     int GetRows() const { return m_rows; }
     int GetAnchor() const { return m_anchor; }

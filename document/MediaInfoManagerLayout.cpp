@@ -229,3 +229,22 @@ void CMediaInfoManager::SelectInRect(int listView, const CRect& rect) {
 void CMediaInfoManager::ClearHover() {
     ClearFlags(false, true);
 }
+
+void CMediaInfoManager::SelectAll() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& item : m_items)
+        item->m_selected = 1;
+}
+
+void CMediaInfoManager::SelectIndex(int index) {
+    if (index < 0 || index >= GetCount())
+        return;
+    ClearFlags(true, false);
+    Select(index);
+    m_anchor = index;
+}
+
+int CMediaInfoManager::GetSelectedCount() const {
+    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                          [](const auto& item) { return item->m_selected != 0; }));
+}

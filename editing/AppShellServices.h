@@ -15,6 +15,9 @@ public:
     // removable or network drives.
     virtual void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag,
                                   int rememberFolder, int checkDrives) = 0;
+    // Files dropped on the media bin: those it does not hold yet are imported, without folder
+    // memory and with the drive question.
+    virtual void ImportDroppedFiles(const std::vector<CString>& files) { (void)files; }
     // The current theme's sound folder, without a trailing separator.
     virtual CString GetThemeSoundFolder() const = 0;
     // The canvas window takes the current document's canvas size as its display area, and the

@@ -14,7 +14,6 @@
 #include "settings/TipWindowText.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -74,19 +73,7 @@ void CLibraryItemsWnd::UpdateScrollInfo(const CRect& client) {
     } else if (content - client.Height() < m_scrollPosition) {
         m_scrollPosition = content - client.Height();
     }
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    m_scrollControl.GetScrollInfo(&info, SIF_ALL);
-    if (info.nMin == 0 && info.nMax == content && static_cast<int>(info.nPage) == client.Height() &&
-        info.nPos == m_scrollPosition)
-        return;
-    SCROLLINFO wanted{sizeof(SCROLLINFO),
-                      SIF_RANGE | SIF_PAGE | SIF_POS,
-                      0,
-                      content,
-                      static_cast<UINT>(client.Height()),
-                      m_scrollPosition,
-                      0};
-    m_scrollControl.SetScrollInfo(&wanted, TRUE);
+    m_scrollControl.SetRangeIfChanged(content, client.Height(), m_scrollPosition);
 }
 
 void CLibraryItemsWnd::PlaceAndLayout() {
@@ -113,38 +100,7 @@ void CLibraryItemsWnd::Relayout() {
 
 void CLibraryItemsWnd::OnVScroll(UINT code, int thumbPosition) {
     SetFocus();
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    m_scrollControl.GetScrollInfo(&info, SIF_ALL);
-    const int page = static_cast<int>(info.nPage);
-    const int maxPosition = info.nMax - page;
-    int position = info.nPos;
-    switch (code) {
-    case SB_LINEUP:
-        position -= CDpiScale::ScaleY(20);
-        break;
-    case SB_LINEDOWN:
-        position += CDpiScale::ScaleY(20);
-        break;
-    case SB_PAGEUP:
-        position -= page;
-        break;
-    case SB_PAGEDOWN:
-        position += page;
-        break;
-    case SB_TOP:
-        position = 0;
-        break;
-    case SB_BOTTOM:
-        position = maxPosition;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        position = thumbPosition;
-        break;
-    default:
-        break;
-    }
-    position = std::clamp(position, 0, std::max(0, maxPosition));
+    const int position = m_scrollControl.PositionFor(code, thumbPosition, CDpiScale::ScaleY(20));
     SCROLLINFO moved{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
     m_scrollControl.SetScrollInfo(&moved, TRUE);
     m_scrollPosition = position;
@@ -154,13 +110,8 @@ void CLibraryItemsWnd::OnVScroll(UINT code, int thumbPosition) {
 }
 
 BOOL CLibraryItemsWnd::OnMouseWheel(UINT flags, short delta, CPoint screenPoint) {
-    if (delta > -WHEEL_DELTA && delta < WHEEL_DELTA)
+    if (!m_scrollControl.SendWheelLines(*this, delta))
         return FALSE;
-    const LPARAM bar = reinterpret_cast<LPARAM>(m_scrollControl.GetSafeHwnd());
-    const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
-    for (int notches = std::abs(delta) / WHEEL_DELTA; notches > 0; --notches)
-        SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), bar);
-    SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), bar);
     return CWnd::OnMouseWheel(flags, delta, screenPoint);
 }
 

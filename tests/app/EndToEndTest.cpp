@@ -31,6 +31,7 @@
 #include "library/AnimationLibraryWnd.h"
 #include "library/AudioEffectLibraryWnd.h"
 #include "library/BehaviorLibraryWnd.h"
+#include "library/MediaBinWnd.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
@@ -190,6 +191,16 @@ protected:
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(Document(), nullptr);
         ASSERT_EQ(Document()->GetFilePath(), Wide(m_project)) << "the project opened";
+    }
+
+    // The frame made large and the library widened through its splitter, so that its grids
+    // have two columns.
+    void WidenLibrary() {
+        frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+        const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+        frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                           sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+        test::PumpMessages();
     }
 
     static CTDocument* Document() { return GetCurrentDocument(); }
@@ -440,12 +451,7 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
     Start();
     CLibraryWnd* library = frame->GetLibraryWnd();
     ASSERT_NE(library, nullptr);
-    // The library widened through its splitter, so that the grid has two columns.
-    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
-    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
-    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
-                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
-    test::PumpMessages();
+    WidenLibrary();
     // The page command of the Animations tab (Alt+A's), which also opens the library.
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + 5, 0), 0);
     test::PumpMessages();
@@ -573,6 +579,81 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
                    "\"percent\" : 0");
     landsAndUndoes("Fade Out", fades->GetItemsWnd(), fadeItems[1]->GetItemRect(), onSound(40),
                    "\"percent\" : 0");
+}
+
+TEST_F(EndToEnd, TwoItemsDraggedFromTheMediaTabBecomeTwoClipsAndDroppedFilesAreImportedOnce) {
+    Start();
+    CLibraryWnd* library = frame->GetLibraryWnd();
+    ASSERT_NE(library, nullptr);
+    WidenLibrary();
+    // The Media tab's page command (M), which also opens the library.
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand, 0), 0);
+    test::PumpMessages();
+    CTabPageItem* tab = library->FindItem(1);
+    ASSERT_NE(tab, nullptr);
+    auto* page = dynamic_cast<CMediaBinWnd*>(tab->m_page.get());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->IsWindowVisible());
+    CMediaBinSubWnd* view = page->GetCurrentView();
+    ASSERT_TRUE(view && view->IsWindowVisible());
+    CMediaInfoManager* bin = Document()->GetMediaInfoManager();
+    EXPECT_EQ(bin->GetBinWindow(), page->GetSafeHwnd()) << "the loaded project's list posts here";
+    ASSERT_EQ(bin->GetCount(), 2);
+    ASSERT_TRUE(PumpUntil([&] {
+        return bin->GetAt(0)->GetLoadState() == MediaLoadState::Loaded &&
+               bin->GetAt(1)->GetLoadState() == MediaLoadState::Loaded;
+    }));
+    const auto clips = [] {
+        int n = 0;
+        for (int i = 0; i < Document()->GetChildCount(); ++i)
+            if (const auto track =
+                    std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(i)))
+                n += track->GetChildCount();
+        return n;
+    };
+    const int before = clips();
+
+    // A click on the first item, Ctrl+A, then a press on it and a move: the drag to the track
+    // viewer, well after the clips.
+    const auto cell = [&](int index) {
+        const CRect rect = bin->GetAt(index)->m_cellRect;
+        CPoint point(rect.left + 30, rect.top + 30 - view->GetScrollPosition());
+        view->ClientToScreen(&point);
+        return point;
+    };
+    Click(cell(0));
+    ASSERT_EQ(bin->GetSelectedCount(), 1) << "the click selected the first item";
+    Keys({VK_CONTROL}, 'A');
+    ASSERT_EQ(bin->GetSelectedCount(), 2);
+    const CRect clipRect = Clip()->GetClientRect();
+    CPoint target(clipRect.right + 300, (clipRect.top + clipRect.bottom) / 2);
+    viewer->ClientToScreen(&target);
+    test::AnswerNextDrag(viewer->GetSafeHwnd(), target);
+    m_time += 1000;
+    const CPoint press = cell(0);
+    test::MoveMouse(press, m_time);
+    test::PressMouse(test::Button::Left, press, m_time + 10);
+    test::MoveMouse(press + CPoint(10, 10), m_time + 20);
+    test::PumpMessages();
+    test::ReleaseMouse(test::Button::Left, press + CPoint(10, 10), m_time + 30);
+    test::PumpMessages();
+    EXPECT_EQ(clips(), before + 2) << "both items became clips";
+    EXPECT_EQ(bin->GetSelectedCount(), 2) << "the drag kept the selection";
+
+    // A file dropped from the desktop onto the view is imported; the second drop adds nothing.
+    rf::testmedia::MediaSpec spec;
+    spec.frameCount = 30;
+    std::string reason;
+    const std::string extra = m_folders.File("extra.mp4");
+    ASSERT_TRUE(rf::testmedia::WriteMedia(extra, spec, &reason)) << reason;
+    CPoint inside(40, 40);
+    view->ClientToScreen(&inside);
+    EXPECT_NE(test::DropFilesOn(view->GetSafeHwnd(), inside, {Utf8ToWide(extra)}), DROPEFFECT_NONE);
+    test::PumpMessages();
+    EXPECT_EQ(bin->GetCount(), 3);
+    test::DropFilesOn(view->GetSafeHwnd(), inside, {Utf8ToWide(extra)});
+    test::PumpMessages();
+    EXPECT_EQ(bin->GetCount(), 3) << "imported once";
 }
 
 TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {

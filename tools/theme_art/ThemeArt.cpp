@@ -75,7 +75,7 @@ QSize FrameSize(const QString& name) {
         {{"App_Banner"}, {400, 120}},
         {{"AboutDlg_Banner"}, {489, 95}},
         {{"Media_Bin_Empty"}, {160, 90}},
-        {{"Media_Bin_Import"}, {120, 28}},
+        {{"Media_Bin_Import"}, {180, 32}},
         {{"Audio_Thumnail_Default", "Invalid_Media", "Missing_Media."}, {120, 68}},
         {{"Behaviors_"}, {48, 16}},
         // Owners pass a channel picture's size as the channel length, so these are as long as
@@ -605,6 +605,9 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
                        : k == 1 ? QColor(0x2D, 0x73, 0xE5)
                                 : kPanel);
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3 * factor, 3 * factor);
+            // The media bin's button writes its own label over the picture.
+            if (Has(base, {"Media_Bin_Import"}))
+                continue;
             p.setPen(k == 3 ? kDisabled : kHover);
             Letter(p, box.adjusted(0, box.height() * 0.15, 0, -box.height() * 0.15), label, false);
             continue;
