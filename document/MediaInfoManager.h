@@ -149,6 +149,8 @@ public:
     // The items whose cell (row), moved up by the scroll offset, meets the update area: the
     // ones the view paints, in list order.
     std::vector<int> GetVisibleItems(int listView, const CRect& update, int scrollOffset) const;
+    // Each of those paints itself for the view.
+    void DrawVisibleItems(int listView, CDC& dc, const CRect& update, int scrollOffset) const;
     bool HoverOrClickThumbnail(POINT point, int click);
     bool HoverOrClickListRow(POINT point, int click);
     void SelectOnClick(POINT point, int listView);

@@ -100,6 +100,17 @@ std::vector<int> CMediaInfoManager::GetVisibleItems(int listView, const CRect& u
     return visible;
 }
 
+void CMediaInfoManager::DrawVisibleItems(int listView, CDC& dc, const CRect& update,
+                                         int scrollOffset) const {
+    for (const int index : GetVisibleItems(listView, update, scrollOffset)) {
+        const CMediaInfo& item = *m_items[static_cast<size_t>(index)];
+        if (listView)
+            item.DrawListItem(dc, scrollOffset);
+        else
+            item.DrawThumbnailItem(dc, scrollOffset);
+    }
+}
+
 int CMediaInfoManager::HitIndex(POINT point, int listView) const {
     for (int i = 0; i < GetCount(); ++i)
         if (HitRectOf(*m_items[static_cast<size_t>(i)], listView).PtInRect(point))

@@ -201,13 +201,7 @@ void CMediaBinSubWnd::DrawItems(CDC& dc, const CRect& update) {
     CMediaInfoManager* bin = Bin();
     if (!bin)
         return;
-    for (const int index : bin->GetVisibleItems(m_viewMode, update, m_scrollPosition)) {
-        const CMediaInfo* item = bin->GetAt(index);
-        if (m_viewMode == 0)
-            item->DrawThumbnailItem(dc, m_scrollPosition);
-        else
-            item->DrawListItem(dc, m_scrollPosition);
-    }
+    bin->DrawVisibleItems(m_viewMode, dc, update, m_scrollPosition);
     if (!m_bandActive || m_bandRect.IsRectEmpty())
         return;
     CRect band = m_bandRect;
