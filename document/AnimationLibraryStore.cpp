@@ -59,28 +59,8 @@ void CAnimationItem::StartDrag() const {
 }
 
 void CAnimationItem::RenderDragImage(CDC* dc, int width, int height) const {
-    dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
-    const CDIBPtr& thumbnail = GetThumbnail();
-    const int t = thumbnail ? thumbnail->GetHeight() : 0;
-    if (thumbnail) {
-        const CRect at(0, 0, thumbnail->GetWidth(), t);
-        const COLORREF background = 255;
-        DrawDIBToDC(thumbnail, dc->GetSafeHdc(), at, 0, &background);
-    }
-    CFont* oldFont = CUITheme::FontTahoma15 ? dc->SelectObject(CUITheme::FontTahoma15) : nullptr;
-    dc->SetTextColor(CUITheme::GetColor068());
-    dc->SetBkMode(TRANSPARENT);
-    CRect caption(0, t, width, height);
-    dc->DrawText(GetCaption(), &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    CPen pen(PS_SOLID, 1, CUITheme::GetColor044());
-    CPen* oldPen = dc->SelectObject(&pen);
-    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(0, 0, width, height);
-    dc->SelectObject(oldPen);
-    if (oldBrush)
-        dc->SelectObject(oldBrush->GetSafeHandle());
+    DrawLibraryTileDragImage(dc, width, height, GetThumbnail(), GetCaption(), CUITheme::FontTahoma15,
+                             true);
 }
 
 void CAnimationItem::DrawDragImage(CDC* dc, BOOL, int) {

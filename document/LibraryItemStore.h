@@ -30,6 +30,18 @@ struct LibraryGridMetrics {
     static LibraryGridMetrics Current();
 };
 
+// The columns (at least one, even when the client is narrower than a cell), rows and content
+// height of a grid of count cells in a client.
+struct LibraryGridShape {
+    int columns;
+    int rows;
+    int contentHeight;
+};
+LibraryGridShape ComputeLibraryGridShape(const RECT& client, int count);
+// Cell i of a grid with that many columns over area (a third of the free width on each side),
+// moved up by scrollPos.
+CRect LibraryGridCellRect(const RECT& area, int columns, int i, int scrollPos);
+
 class CLibraryItemStore {
 public:
     CLibraryItemStore();
@@ -39,19 +51,19 @@ public:
     CLibraryItemStore& operator=(const CLibraryItemStore&) = delete;
 
     // Columns (at least one, even when the client is narrower than a cell), rows and the height
-    // of the content for a client of that size.
+    // of the content of the visible items for a client of that size.
     int ComputeContentHeight(const RECT& client);
-    // Every item's three rectangles in a grid over area, moved up by scrollPos; the columns are
-    // those of the last ComputeContentHeight.
+    // Every visible item's three rectangles in a grid over area, moved up by scrollPos; the
+    // columns are those of the last ComputeContentHeight.
     void LayoutItems(const RECT& area, int scrollPos);
-    // Moves the highlight to the first item whose rectangle holds p; false, with no item
-    // highlighted, when none does.
+    // Moves the highlight to the first visible item whose rectangle holds p and answers its
+    // index; false, with no item highlighted, when none does.
     bool HitTest(POINT p, int* index);
-    // Start or stop the item's preview under the library's preview rule; an index outside the
-    // list is ignored.
+    // Start or stop the preview of the item with that index under the library's preview rule; an
+    // index no item has is ignored.
     void StartPreviewAt(int index);
     void StopPreviewAt(int index);
-    // The item's caption; empty outside the list.
+    // The caption of the item with that index; empty when no item has it.
     CString GetTooltipText(int index) const;
     // Deletes every item (each waits for its preview) and empties the list.
     void DeleteItems();
@@ -59,13 +71,20 @@ public:
     // follows the item under the cursor use the item's own drag.
     virtual bool StartDrag(int index);
 
+    // Appends the item to all items and to the visible ones.
     void AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item);
     const std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>>& GetItems() const {
         return m_items;
     }
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     // Null outside the list.
-    CRFMiniVideoPreviewCtrl* GetItem(int index) const;
+    CRFMiniVideoPreviewCtrl* GetItem(int position) const;
+    // The item whose index is index (its catalogue row or load position); null when none.
+    CRFMiniVideoPreviewCtrl* FindItem(int index) const;
+    // The items the grid shows, in display order: all items unless a library narrows them.
+    const std::vector<CRFMiniVideoPreviewCtrl*>& GetVisibleItems() const { return m_visible; }
+    // Null outside the visible list.
+    CRFMiniVideoPreviewCtrl* GetVisibleItem(int position) const;
     int GetColumns() const { return m_columns; }
     int GetRows() const { return m_rows; }
     CWnd* GetOwnerWindow() const { return m_owner; }
@@ -75,6 +94,10 @@ public:
 protected:
     // The library's preview rule: whether hovering the item plays its clip.
     virtual bool CanPreview(const CRFMiniVideoPreviewCtrl& item) const;
+    // Replaces the visible list (pointers into all items); a hidden item loses its rectangles.
+    void SetVisibleItems(std::vector<CRFMiniVideoPreviewCtrl*> visible);
+    // The first visible item whose highlighted flag is set and its position; null when none.
+    CRFMiniVideoPreviewCtrl* FindHighlightedVisibleItem(int* position) const;
 
 private:
     struct EngineDeleter {
@@ -82,6 +105,7 @@ private:
     };
 
     std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>> m_items;
+    std::vector<CRFMiniVideoPreviewCtrl*> m_visible; // not owning
     int m_columns = 0;
     int m_rows = 0;
     CWnd* m_owner = nullptr;
@@ -90,6 +114,13 @@ private:
 };
 
 class COleDataSourceEx;
+class CDC;
+
+// The drag picture of a tile at its size: the cell colour, the thumbnail at its own pixel size
+// at the top left, the caption centred under it on one line and a yellow frame. prefix: an
+// ampersand of the caption underlines the next character.
+void DrawLibraryTileDragImage(CDC* dc, int width, int height, const CDIBPtr& thumbnail,
+                              const CString& caption, CFont* font, bool prefix);
 
 // A data source carrying the 12 bytes [kind, 1, value] as "RF_DRAGDROP"; null when memory is
 // short.

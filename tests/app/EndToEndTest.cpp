@@ -13,6 +13,11 @@
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
 #include "document/AnimationLibraryStore.h"
+#include "document/FilterItem.h"
+#include "document/LibraryItems.h"
+#include "document/OverlayLibraryStore.h"
+#include "document/TOverlay.h"
+#include "document/TransitionLibraryStore.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -26,6 +31,9 @@
 #include "editing/CommandHistory.h"
 #include "engine_api/Engine.h"
 #include "library/AnimationLibraryWnd.h"
+#include "library/ImageFilterLibraryWnd.h"
+#include "library/OverlayLibraryWnd.h"
+#include "library/TransitionLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
@@ -37,9 +45,12 @@
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/platform/win/TempFolder.h"
 #include "timeline_view/TrackViewer.h"
 
 #include <algorithm>
@@ -473,6 +484,150 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
 
     Keys({VK_CONTROL}, 'Z');
     EXPECT_EQ(count(), 0u) << "undone";
+}
+
+// The library shown at a width of two grid columns, on the page of the tab with that id.
+template <class Page>
+Page* OpenLibraryPage(CReelforgeFrame* frame, int tabId) {
+    CLibraryWnd* library = frame->GetLibraryWnd();
+    if (!library)
+        return nullptr;
+    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+    test::PumpMessages();
+    // The tab's page command (its Alt key's), which also opens the library.
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + tabId - 1, 0), 0);
+    test::PumpMessages();
+    CTabPageItem* tab = library->FindItem(tabId);
+    return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+}
+
+TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
+    Start();
+    // The clip split at 3.5 s makes a cut between two clips.
+    Click(OnClip(20));
+    Document()->MoveTo(CTimeStamp(3, 15, 0, 30));
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(FrameCmd::kEditSplit, 0), 0);
+    test::PumpMessages();
+    const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+    ASSERT_EQ(track->GetChildCount(), 2) << "split";
+    auto* page = OpenLibraryPage<CTransitionLibraryWnd>(frame, 4);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_FADE));
+    CTransitionLibraryStore* store = CTransitionLibraryStore::Instance();
+    ASSERT_EQ(store->GetVisibleItems().size(), 3u);
+    CLibraryItemsWnd* grid = page->GetGrid();
+    const auto ending = [] {
+        const CPropertyController* controller = Clip()->GetPropertyController();
+        const CTransitionPropertyController* transitions =
+            controller ? controller->GetTransitionController() : nullptr;
+        return transitions ? transitions->GetEnd() : nullptr;
+    };
+    ASSERT_EQ(ending(), nullptr);
+
+    // "Fade to Black", the second tile of the fades, onto the end of the first clip.
+    const CRect tile = store->GetVisibleItem(1)->GetItemRect();
+    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
+    grid->ClientToScreen(&press);
+    grid->ClientToScreen(&move);
+    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() - 3));
+    m_time += 1000;
+    test::MoveMouse(press, m_time);
+    test::PressMouse(test::Button::Left, press, m_time + 10);
+    test::MoveMouse(move, m_time + 20);
+    test::PumpMessages();
+    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+    test::PumpMessages();
+    ASSERT_NE(ending(), nullptr) << "the drop added a transition at the cut";
+    EXPECT_EQ(ending()->GetTransitionType(), 13) << "the tile's type, not catalogue row 1";
+    EXPECT_TRUE(Document()->IsModified());
+
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(ending(), nullptr) << "undone";
+    EXPECT_EQ(track->GetChildCount(), 2);
+}
+
+TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {
+    Start();
+    auto* page = OpenLibraryPage<CImageFilterLibraryWnd>(frame, 8);
+    ASSERT_NE(page, nullptr);
+    CImageFilterLibrarySubWnd* grid = page->GetItemsWnd();
+    ASSERT_TRUE(grid && grid->IsWindowVisible());
+    const FILTER_ITEM& blur = grid->GetFilterList()->items[4];
+    ASSERT_EQ(blur.type, 6);
+    const auto layers = [] {
+        const CPropertyController* controller = Clip()->GetPropertyController();
+        return controller ? controller->GetLayerCount() : 0;
+    };
+    ASSERT_EQ(layers(), 0);
+
+    CPoint press(blur.rect.left + 10, blur.rect.top + 10), move(press.x + 10, press.y + 4);
+    grid->ClientToScreen(&press);
+    grid->ClientToScreen(&move);
+    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() / 2));
+    m_time += 1000;
+    test::MoveMouse(press, m_time);
+    test::PressMouse(test::Button::Left, press, m_time + 10);
+    test::MoveMouse(move, m_time + 20);
+    test::PumpMessages();
+    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+    test::PumpMessages();
+    ASSERT_EQ(layers(), 1) << "the drop added the blur";
+    EXPECT_TRUE(Document()->IsModified());
+
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(layers(), 0) << "undone";
+}
+
+TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) {
+    // One overlay installed in a data folder of the test's, its element clip the test video.
+    const std::string data = m_folders.File("share");
+    const std::string overlays = data + "/Qor Systems/Kestra Reelforge/40/Overlay";
+    std::filesystem::create_directories(overlays);
+    std::filesystem::copy_file(m_media, overlays + "/spark.mp4");
+    std::ofstream(overlays + "/spark.json")
+        << "{\"id\": 5, \"blend_mode\": 0, \"category\": 4, \"caption_key\": \"IDS_X\", "
+           "\"default_caption\": \"Spark\", \"preview_video\": \"spark.mp4\", "
+           "\"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 60, "
+           "\"element_video\": \"spark.mp4\", \"element_video_duration\": 60}";
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", data);
+    Start();
+    auto* page = OpenLibraryPage<COverlayLibraryWnd>(frame, 9);
+    ASSERT_NE(page, nullptr);
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    ASSERT_EQ(store->GetVisibleItems().size(), 1u);
+    const auto clips = [] {
+        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+        return track ? track->GetChildCount() : 0;
+    };
+    ASSERT_EQ(clips(), 1);
+
+    CLibraryItemsWnd* grid = page->GetGrid();
+    const CRect tile = store->GetVisibleItem(0)->GetItemRect();
+    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
+    grid->ClientToScreen(&press);
+    grid->ClientToScreen(&move);
+    // After the clip on the first track, at 8 s or so.
+    CPoint after = OnClip(Clip()->GetClientRect().Width() + 120);
+    test::AnswerNextDrag(viewer->GetSafeHwnd(), after);
+    m_time += 1000;
+    test::MoveMouse(press, m_time);
+    test::PressMouse(test::Button::Left, press, m_time + 10);
+    test::MoveMouse(move, m_time + 20);
+    test::PumpMessages();
+    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+    test::PumpMessages();
+    ASSERT_EQ(clips(), 2) << "the drop made an overlay clip";
+    const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+    const auto overlay = std::dynamic_pointer_cast<CTOverlay>(track->GetChildAt(1));
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->GetOverlayItem(), store->GetItemById(5));
+    EXPECT_EQ(overlay->GetDisplayName(), CString(L"Spark"));
+
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(clips(), 1) << "undone";
 }
 
 TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {
