@@ -508,7 +508,7 @@ TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
     Start();
     // The clip split at 3.5 s makes a cut between two clips.
     Click(OnClip(20));
-    Document()->MoveTo(CTimeStamp(3, 15, 0, 30));
+    Document()->SetPlayheadTime(CTimeStamp(3, 15, 0, 30));
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(FrameCmd::kEditSplit, 0), 0);
     test::PumpMessages();
     const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));

@@ -25,12 +25,6 @@ protected:
         locked = Named(AddOn(*At(1), Sec(0), Sec(8)), "locked", 1);
         At(1)->SetLocked(1);
         observer.Take();
-        CTransitionLibraryStore::DestroyInstance();
-        CTransitionLibraryStore::Instance()->Build(nullptr);
-    }
-    void TearDown() override {
-        CTransitionLibraryStore::DestroyInstance();
-        EffectEditTest::TearDown();
     }
     std::vector<std::string> Targets(const CTElement* under, int kind) const {
         CTContainer::ElementList out;

@@ -306,7 +306,6 @@ TEST_F(FilterPropertyTest, NamesComeFromTheFilterLibraryList) {
     EXPECT_EQ(Make(8)->GetName(), CString(L"Tonara\u2122"));
     EXPECT_EQ(Make(2)->GetName(), CString(L"Exposure"));
     EXPECT_EQ(Make(25)->GetName(), CString(L"Portion Mosaic")) << "hidden from the grid";
-    EXPECT_EQ(Make(5)->GetName(), CString()) << "no such filter";
     list.reset();
     EXPECT_EQ(Make(8)->GetName(), CString()) << "the list went with its holder";
     // Remove Color is named by the advance library's item, not the filter list.

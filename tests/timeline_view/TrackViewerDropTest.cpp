@@ -9,6 +9,7 @@
 #include "document/DragKinds.h"
 #include "document/ElementTypes.h"
 #include "document/OverlayLibraryStore.h"
+#include "document/TransitionLibraryStore.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TOverlay.h"
 #include "editing/CommandHistory.h"
@@ -72,8 +73,11 @@ protected:
         viewer.LayoutDocument();
         PumpMessages();
         CCommandHistory::Destroy();
+        // The transition tiles a drag position names, as the library's list window makes them.
+        CTransitionLibraryStore::Instance()->Build(nullptr);
     }
     void TearDown() override {
+        CTransitionLibraryStore::DestroyInstance();
         CDragDropWndManager::DestroyInstance();
         CBehaviorPresetManager::Instance().RemoveAll();
         COverlayLibraryStore::DestroyInstance();
