@@ -11,6 +11,7 @@
 #include "tests/plugins/modules/Fixtures.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,31 @@ TEST_F(OverlayLibraryStoreTest, TextsAreUtf8AndNamesMustStayInsideTheFolder) {
     store->LoadDescriptors(Folder());
     ASSERT_EQ(store->GetItems().size(), 1u) << "only the plain names load";
     EXPECT_EQ(store->GetItemById(1)->GetCaption(), CString(L"Lichtschl\u00E4ge \u2728"));
+}
+
+TEST_F(OverlayLibraryStoreTest, TheOverlaysTheBuildInstallsLoadFromTheDataFolders) {
+    // The first of the data folders that holds an overlay folder.
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", std::string("/nonexistent:") + RF_TEST_DATA_DIR);
+    EXPECT_EQ(COverlayLibraryStore::GetOverlayFolder(),
+              CString(Utf8ToWide(std::string(RF_TEST_DATA_DIR) +
+                                 "/Qor Systems/Kestra Reelforge/40/Overlay")
+                          .c_str()));
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    store->LoadDescriptors();
+    ASSERT_EQ(store->GetItems().size(), 4u);
+    const int categories[] = {1, 2, 6, 13};
+    for (int id = 1; id <= 4; ++id) {
+        const COverlayItem* item = store->GetItemById(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->GetCategoryId(), categories[id - 1]);
+        EXPECT_TRUE(std::filesystem::exists(WideToUtf8(item->GetElementClipPath().GetString())));
+        EXPECT_TRUE(std::filesystem::exists(WideToUtf8(item->GetPreviewPath().GetString())));
+        EXPECT_EQ(item->GetMaskClipPath().IsEmpty(), id % 2 == 1) << id;
+        ASSERT_TRUE(item->GetThumbnail()) << id;
+        EXPECT_EQ(item->GetThumbnail()->GetWidth(), 240);
+        EXPECT_EQ(item->GetElementLength(), CTimeStamp(3, 0, 0, 30));
+    }
+    EXPECT_EQ(store->GetItemById(2)->GetCaption(), CString(L"Film Grain"));
 }
 
 TEST_F(OverlayLibraryStoreTest, AMissingFolderLoadsNothing) {
