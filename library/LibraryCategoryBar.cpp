@@ -15,15 +15,16 @@ CLibraryCategoryBar::CLibraryCategoryBar(const LibraryCategoryBarIds& ids, Entri
 int CLibraryCategoryBar::OnCreate(LPCREATESTRUCT cs) {
     const CString label = GetMultiLanguage()->GetString(
         kLibraryTransitionSection, L"IDS_LIBRARY_TRANSITION_TYPE", L"Type:");
-    if (!m_label.Create(label, WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(), this, m_ids.label))
+    if (!m_label.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, CRect(), this, m_ids.label))
         LogError("library", "category bar: the label %u could not be made", m_ids.label);
     m_label.SetText(label);
     m_label.SetLeftAligned(TRUE);
     m_label.SetTextColors(CUITheme::GetColor089(), CUITheme::GetColor089());
     m_label.SetBkColor(CUITheme::GetColor040());
     m_label.SetFont(CUITheme::FontArial15);
-    if (!m_combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST |
-                            CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+    // A drop-down whose edit is read-only: the themed combo box's list look.
+    if (!m_combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_OWNERDRAWFIXED |
+                            CBS_HASSTRINGS,
                         CRect(), this, m_ids.combo)) {
         LogError("library", "category bar: the combo box %u could not be made", m_ids.combo);
         return CWnd::OnCreate(cs);

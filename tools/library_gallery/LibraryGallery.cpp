@@ -2,7 +2,11 @@
 // tab, with Media selected and one tab under the pointer's hover colour; the middle one is short,
 // Overlays was chosen from its overflow pop-up, and the pop-up is open again beside "More"; the
 // right one shows the Animations tab with the pointer resting on "Tilt Left", whose preview
-// plays, and "Scale Up" highlighted. tools/shot photographs it.
+// plays, and "Scale Up" highlighted. With "pages" after the DPI it shows the Transitions page
+// narrowed to the movement transitions with its category list open and "Slide Right" playing,
+// the Filters page with "Blur" highlighted, and the Overlays page with the build's overlays,
+// one playing; with "lists" the two category lists are open over them. tools/shot photographs
+// it.
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/TabPage.h"
@@ -15,6 +19,13 @@
 #include "document/AnimationLibraryStore.h"
 #include "imaging/DIBFactory.h"
 #include "library/AnimationLibraryWnd.h"
+#include "library/ImageFilterLibraryWnd.h"
+#include "library/OverlayLibraryWnd.h"
+#include "library/TransitionLibraryWnd.h"
+#include "document/FilterItem.h"
+#include "document/LibraryItems.h"
+#include "document/OverlayLibraryStore.h"
+#include "document/TransitionLibraryStore.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
@@ -22,10 +33,12 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Paths.h"
+#include "plugins/PlugInManager.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -49,7 +62,8 @@ protected:
 
 class CLibraryGalleryApp : public CWinApp {
 public:
-    explicit CLibraryGalleryApp(int dpi) : CWinApp(L"library_gallery"), m_dpi(dpi) {}
+    CLibraryGalleryApp(int dpi, bool pages, bool lists)
+        : CWinApp(L"library_gallery"), m_dpi(dpi), m_pages(pages || lists), m_lists(lists) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -73,6 +87,13 @@ public:
         const int paneWidth = sizes->m_libraryWidth + 1;
         const int gap = CDpiScale::ScaleX(24);
         CreateDIBFactory();
+        if (m_pages) {
+            // The overlay thumbnails are pictures the image plug-ins read.
+            StartImagePlugIns(GetPlugInManager(), AfxGetResourceHandle());
+            COverlayLibraryStore::Instance()->LoadDescriptors(
+                CString(GetProgramFolder().c_str()) +
+                L"/../share/Qor Systems/Kestra Reelforge/40/Overlay");
+        }
         m_frame = std::make_unique<CGalleryFrame>();
         if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Library",
                                WS_POPUP | WS_VISIBLE, 20, 20, 3 * paneWidth + 4 * gap,
@@ -85,6 +106,8 @@ public:
         m_animations = CreateLibraryPane(m_frame.get());
         if (!m_tall || !m_short || !m_animations)
             return FALSE;
+        if (m_pages)
+            return ShowPages(paneWidth, gap);
         m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth,
                                  CDpiScale::ScaleYByStep(440), TRUE);
         m_tall->MoveWindow(gap, gap, paneWidth, CDpiScale::ScaleYByStep(440), TRUE);
@@ -119,11 +142,64 @@ public:
         return TRUE;
     }
 
+    // Hovers the tile's centre as the mouse resting there would.
+    static void Hover(CWnd& grid, const CRect& tile) {
+        grid.SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(tile.CenterPoint().x, tile.top + 20));
+    }
+
+    BOOL ShowPages(int paneWidth, int gap) {
+        const int height = CDpiScale::ScaleYByStep(440);
+        m_tall->MoveWindow(gap, gap, paneWidth, height, TRUE);
+        m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, height, TRUE);
+        m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth, height, TRUE);
+        m_tall->SelectTab(4);
+        m_short->SelectTab(8);
+        m_animations->SelectTab(9);
+        m_frame->ShowWindow(SW_SHOW);
+        m_frame->UpdateWindow();
+
+        auto* transitions = PageOf<CTransitionLibraryWnd>(m_tall, 4);
+        auto* filters = PageOf<CImageFilterLibraryWnd>(m_short, 8);
+        auto* overlays = PageOf<COverlayLibraryWnd>(m_animations, 9);
+        if (!transitions || !filters || !overlays)
+            return FALSE;
+        // Each pane made a transition grid; the items play into the one shown here.
+        CTransitionLibraryStore* store = CTransitionLibraryStore::Instance();
+        store->Build(transitions->GetGrid());
+        transitions->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_MOVEMENT);
+        if (CRFMiniVideoPreviewCtrl* slide = store->GetVisibleItem(1))
+            Hover(*transitions->GetGrid(), slide->GetItemRect());
+        if (CRFMiniVideoPreviewCtrl* insert = store->GetVisibleItem(2))
+            insert->SetHighlighted(1);
+        transitions->GetGrid()->Invalidate(FALSE);
+
+        CImageFilterLibrarySubWnd* filterGrid = filters->GetItemsWnd();
+        const CRect blur = filterGrid->GetFilterList()->items[4].rect;
+        filterGrid->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(blur.left + 20, blur.top + 20));
+
+        COverlayLibraryStore* overlayStore = COverlayLibraryStore::Instance();
+        if (CRFMiniVideoPreviewCtrl* snow = overlayStore->GetVisibleItem(2))
+            Hover(*overlays->GetGrid(), snow->GetItemRect());
+        if (m_lists) {
+            overlays->GetCategoryBar()->GetComboBox().ShowDropDown(TRUE);
+            transitions->GetCategoryBar()->GetComboBox().ShowDropDown(TRUE);
+        }
+        return TRUE;
+    }
+
+    template <class Page>
+    static Page* PageOf(CLibraryWnd* pane, int tabId) {
+        CTabPageItem* tab = pane->FindItem(tabId);
+        return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+    }
+
     int ExitInstance() override {
         delete m_tall;
         delete m_short;
         delete m_animations;
         CAnimationLibraryStore::DestroyInstance();
+        CTransitionLibraryStore::DestroyInstance();
+        COverlayLibraryStore::DestroyInstance();
         CGlobalMemoryDCManager::DeleteInstance();
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
@@ -131,6 +207,8 @@ public:
 
 private:
     int m_dpi;
+    bool m_pages;
+    bool m_lists;
     std::unique_ptr<COptions> m_options;
     std::unique_ptr<CGalleryFrame> m_frame;
     CLibraryWnd* m_tall = nullptr;
@@ -142,6 +220,8 @@ private:
 
 int main(int argc, char** argv) {
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    CLibraryGalleryApp app(dpi > 0 ? dpi : 96);
+    const bool pages = argc > 2 && std::strcmp(argv[2], "pages") == 0;
+    const bool lists = argc > 2 && std::strcmp(argv[2], "lists") == 0;
+    CLibraryGalleryApp app(dpi > 0 ? dpi : 96, pages, lists);
     return AfxWinMain(argc, argv);
 }
