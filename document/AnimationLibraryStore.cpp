@@ -59,8 +59,8 @@ void CAnimationItem::StartDrag() const {
 }
 
 void CAnimationItem::RenderDragImage(CDC* dc, int width, int height) const {
-    DrawLibraryTileDragImage(dc, width, height, GetThumbnail(), GetCaption(), CUITheme::FontTahoma15,
-                             true);
+    DrawLibraryTileDragImage(dc, width, height, GetThumbnail(), GetCaption(),
+                             CUITheme::FontTahoma15, true);
 }
 
 void CAnimationItem::DrawDragImage(CDC* dc, BOOL, int) {

@@ -20,10 +20,10 @@ struct FILTER_ITEM : public IDragDropRender {
     // The tile-sized drag picture: thumbnail at its own size, the name with prefix processing.
     void DrawDragImage(CDC* dc, BOOL single, int count) override;
 
-    int index;     // the table row
-    int type;      // the filter property's sub-id
-    CString name;  // in the current language
-    CRect rect;    // list-window client coordinates after scrolling
+    int index;    // the table row
+    int type;     // the filter property's sub-id
+    CString name; // in the current language
+    CRect rect;   // list-window client coordinates after scrolling
     CDIBPtr thumbnail;
     int highlighted = 0; // 1: under the mouse or pressed
 };

@@ -21,21 +21,21 @@ std::unique_ptr<CTransitionLibraryStore>& Store() {
 // The thumbnails by transition type.
 using ThemeImageGetter = CThemeImage* (*)();
 constexpr std::array<ThemeImageGetter, 30> kThumbnails{
-    &CUITheme::GetTransSlideLeftImage,   &CUITheme::GetTransSlideRightImage,
-    &CUITheme::GetTransBarnImage,        &CUITheme::GetTransInsertImage,
-    &CUITheme::GetTransDepositUpImage,   &CUITheme::GetTransBlindsImage,
+    &CUITheme::GetTransSlideLeftImage,    &CUITheme::GetTransSlideRightImage,
+    &CUITheme::GetTransBarnImage,         &CUITheme::GetTransInsertImage,
+    &CUITheme::GetTransDepositUpImage,    &CUITheme::GetTransBlindsImage,
     &CUITheme::GetTransCheckerboardImage, &CUITheme::GetTransSkewImage,
-    &CUITheme::GetTransFoldImage,        &CUITheme::GetTransRoundZoomImage,
-    &CUITheme::GetTransFadeImage,        &CUITheme::GetTransZigZagImage,
-    &CUITheme::GetTransPixelateImage,    &CUITheme::GetTransFadeThroughBlackImage,
-    &CUITheme::GetTransIrisImage,        &CUITheme::GetTransRadialWipeImage,
-    &CUITheme::GetTransWheelImage,       &CUITheme::GetTransStripsImage,
-    &CUITheme::GetTransSlideTopImage,    &CUITheme::GetTransSlideBottomImage,
-    &CUITheme::GetTransPuzzleInImage,    &CUITheme::GetTransPuzzleOutImage,
-    &CUITheme::GetTransStretchImage,     &CUITheme::GetTransSpiralImage,
-    &CUITheme::GetTransFlipImage,        &CUITheme::GetTransFadeThroughWhiteImage,
-    &CUITheme::GetTransRippleImage,      &CUITheme::GetTransCircleStretchImage,
-    &CUITheme::GetTransCubeImage,        &CUITheme::GetTransGradientWipeImage,
+    &CUITheme::GetTransFoldImage,         &CUITheme::GetTransRoundZoomImage,
+    &CUITheme::GetTransFadeImage,         &CUITheme::GetTransZigZagImage,
+    &CUITheme::GetTransPixelateImage,     &CUITheme::GetTransFadeThroughBlackImage,
+    &CUITheme::GetTransIrisImage,         &CUITheme::GetTransRadialWipeImage,
+    &CUITheme::GetTransWheelImage,        &CUITheme::GetTransStripsImage,
+    &CUITheme::GetTransSlideTopImage,     &CUITheme::GetTransSlideBottomImage,
+    &CUITheme::GetTransPuzzleInImage,     &CUITheme::GetTransPuzzleOutImage,
+    &CUITheme::GetTransStretchImage,      &CUITheme::GetTransSpiralImage,
+    &CUITheme::GetTransFlipImage,         &CUITheme::GetTransFadeThroughWhiteImage,
+    &CUITheme::GetTransRippleImage,       &CUITheme::GetTransCircleStretchImage,
+    &CUITheme::GetTransCubeImage,         &CUITheme::GetTransGradientWipeImage,
 };
 
 } // namespace
@@ -52,8 +52,8 @@ CDIBPtr GetTransitionThumbnail(int type) {
 
 CTransitionItemEx::CTransitionItemEx(LibraryPreviewPlayer* player, CWnd* owner, int row,
                                      const TransitionItemInfo& info)
-    : CRFMiniVideoPreviewCtrl(player, owner, row, kCategoryTransition),
-      m_transitionType(info.type), m_categoryId(info.category) {}
+    : CRFMiniVideoPreviewCtrl(player, owner, row, kCategoryTransition), m_transitionType(info.type),
+      m_categoryId(info.category) {}
 
 void CTransitionItemEx::DrawDragImage(CDC* dc, BOOL, int) {
     DrawLibraryTileDragImage(dc, GetItemRect().Width(), GetItemRect().Height(), GetThumbnail(),

@@ -13,8 +13,8 @@ CLibraryCategoryBar::CLibraryCategoryBar(const LibraryCategoryBarIds& ids, Entri
     : m_ids(ids), m_entries(std::move(entries)) {}
 
 int CLibraryCategoryBar::OnCreate(LPCREATESTRUCT cs) {
-    const CString label = GetMultiLanguage()->GetString(
-        kLibraryTransitionSection, L"IDS_LIBRARY_TRANSITION_TYPE", L"Type:");
+    const CString label = GetMultiLanguage()->GetString(kLibraryTransitionSection,
+                                                        L"IDS_LIBRARY_TRANSITION_TYPE", L"Type:");
     if (!m_label.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, CRect(), this, m_ids.label))
         LogError("library", "category bar: the label %u could not be made", m_ids.label);
     m_label.SetText(label);

@@ -1,7 +1,7 @@
-// CLibraryCategoryBar and CLibraryCategoryPage: the band above a library grid that narrows it to one category: a "Type:"
-// label and a read-only drop-down of the categories in display order. A new choice is sent to
-// the parent page as its message with the category id; the page (the transition and the overlay
-// library) narrows its store and lays its grid out again. Main thread only.
+// CLibraryCategoryBar and CLibraryCategoryPage: the band above a library grid that narrows it to
+// one category: a "Type:" label and a read-only drop-down of the categories in display order. A new
+// choice is sent to the parent page as its message with the category id; the page (the transition
+// and the overlay library) narrows its store and lays its grid out again. Main thread only.
 #pragma once
 
 #include "controls/RFComboBox.h"
@@ -10,7 +10,6 @@
 #include "platform/mfc/Wnd.h"
 
 #include <memory>
-
 #include <utility>
 #include <vector>
 

@@ -15,9 +15,9 @@ CLibraryCategoryBar::Entries TransitionCategories() {
 } // namespace
 
 CTransitionCategorySelectWnd::CTransitionCategorySelectWnd()
-    : CLibraryCategoryBar({kTransitionCategoryLabelId, kTransitionCategoryComboId,
-                           kMsgTransitionCategory},
-                          TransitionCategories()) {}
+    : CLibraryCategoryBar(
+          {kTransitionCategoryLabelId, kTransitionCategoryComboId, kMsgTransitionCategory},
+          TransitionCategories()) {}
 
 CTransitionLibrarySubWnd::CTransitionLibrarySubWnd()
     : CLibraryItemsWnd(CTransitionLibraryStore::Instance(), kTransitionScrollId) {}

@@ -271,8 +271,8 @@ TEST_F(ElementFactoriesTest, AProjectNamesOverlaysByIdEvenWhenTheIdsHaveGaps) {
     LoadOverlayLibrary({40, 7, 12});
     COverlayLibraryStore* store = COverlayLibraryStore::Instance();
     for (const auto& [id, from] : {std::pair{12, 0}, std::pair{40, 2}, std::pair{7, 4}})
-        Place(CreateOverlayElement(document.get(), track.get(), store->GetItemById(id)),
-              {from, 0}, {from + 1, 0});
+        Place(CreateOverlayElement(document.get(), track.get(), store->GetItemById(id)), {from, 0},
+              {from + 1, 0});
     const std::string text = WriteProjectText(*document, 0, 0);
     loaded = std::make_unique<CTDocument>();
     ASSERT_EQ(LoadProjectText(text, *loaded, nullptr, nullptr,

@@ -86,9 +86,14 @@ TEST_F(TransitionLibraryStoreTest, NamesCoverHiddenTypesAndNothingOutsideTheRang
     const struct {
         int type;
         const wchar_t* name;
-    } cases[] = {{0, L"Slide Left"},     {10, L"Fade"},          {13, L"Fade to Black"},
-                 {28, L"Cube Rotate"},   {29, L"Gradient Wipe"}, {30, L""},
-                 {-1, L""},              {1000000, L""}};
+    } cases[] = {{0, L"Slide Left"},
+                 {10, L"Fade"},
+                 {13, L"Fade to Black"},
+                 {28, L"Cube Rotate"},
+                 {29, L"Gradient Wipe"},
+                 {30, L""},
+                 {-1, L""},
+                 {1000000, L""}};
     for (const auto& c : cases)
         EXPECT_EQ(store->GetNameByType(c.type), CString(c.name)) << c.type;
 }

@@ -2,8 +2,8 @@
 #include "HeldDecodeWorker.h"
 #include "document/AudioInfoDecodeService.h"
 #include "document/DragKinds.h"
-#include "document/MediaInfoManager.h"
 #include "document/LibraryItems.h"
+#include "document/MediaInfoManager.h"
 #include "document/TransitionLibraryStore.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperty.h"
@@ -113,8 +113,7 @@ TEST_F(EffectDropPreviewTest, ADragPositionIsTheTileOfTheNarrowedListNotTheCatal
         document.UpdateEffectDropPreview(kDragKindTransition, still.get(), still->GetX(),
                                          c.position);
         ASSERT_NE(Transitions(*still).GetPendingBegin(), nullptr) << c.position;
-        EXPECT_EQ(Transitions(*still).GetPendingBegin()->GetTransitionType(), c.type)
-            << c.position;
+        EXPECT_EQ(Transitions(*still).GetPendingBegin()->GetTransitionType(), c.type) << c.position;
         document.ClearDropPreview(kDragKindTransition);
     }
 }

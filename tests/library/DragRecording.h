@@ -39,4 +39,3 @@ public:
     BOOL OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) override { return TRUE; }
     std::vector<DragSeen> seen;
 };
-

@@ -647,7 +647,6 @@ TEST_F(LibraryGridTest, APreviewDialogKeepsPlayingWhileATilePlaysAndStops) {
 
 // --- drags -----------------------------------------------------------------------------------
 
-
 TEST_F(LibraryGridTest, DraggingAnAnimationCarriesItsIdAndHoldsItInTheDragManager) {
     CAnimationLibraryStore::DestroyInstance();
     CAnimationLibraryWnd page;

@@ -186,8 +186,14 @@ TEST_F(LibraryPagesTest, TheFilterListGoesWithItsWindowAndNamesTypesMeanwhile) {
     const struct {
         int type;
         const wchar_t* name;
-    } names[] = {{8, L"Tonara\u2122"}, {1, L"Black & White"}, {28, L"Blur Background"},
-                 {25, L"Portion Mosaic"}, {5, L""}, {7, L""}, {23, L""}, {0, L""}};
+    } names[] = {{8, L"Tonara\u2122"},
+                 {1, L"Black & White"},
+                 {28, L"Blur Background"},
+                 {25, L"Portion Mosaic"},
+                 {5, L""},
+                 {7, L""},
+                 {23, L""},
+                 {0, L""}};
     for (const auto& n : names)
         EXPECT_EQ(GetFilterName(n.type), CString(n.name)) << n.type;
     for (const FILTER_ITEM& item : items)
@@ -275,8 +281,7 @@ TEST_F(LibraryPagesTest, AFilterDragStartsOnlyPastThreePixelsAndCarriesTheType) 
     }
     ASSERT_EQ(drop.seen.size(), items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
-        EXPECT_EQ(drop.seen[i].payload,
-                  (std::vector<int32_t>{kDragKindFilter, 1, items[i].type}))
+        EXPECT_EQ(drop.seen[i].payload, (std::vector<int32_t>{kDragKindFilter, 1, items[i].type}))
             << i;
     EXPECT_EQ(drop.seen.back().payload[2], 28) << "Blur Background";
 }
@@ -307,8 +312,8 @@ protected:
         std::ofstream(folder.File(name), std::ios::binary) << text;
     }
     static std::string Descriptor(int id, int category, const std::string& element) {
-        return "{\"id\": " + std::to_string(id) + ", \"blend_mode\": 0, \"category\": " +
-               std::to_string(category) +
+        return "{\"id\": " + std::to_string(id) +
+               ", \"blend_mode\": 0, \"category\": " + std::to_string(category) +
                ", \"caption_key\": \"IDS_NONE\", \"default_caption\": \"Overlay " +
                std::to_string(id) +
                "\", \"preview_video\": \"p.mp4\", \"preview_thumbnail\": \"t.png\", "
@@ -322,7 +327,8 @@ protected:
         Write("d.json", Descriptor(40, 2, "gone.mp4"));
         for (const char* clip : {"film30.mp4", "leak10.mp4", "film20.mp4"})
             Write(clip, "clip");
-        COverlayLibraryStore::Instance()->LoadDescriptors(CString(Utf8ToWide(folder.Path()).c_str()));
+        COverlayLibraryStore::Instance()->LoadDescriptors(
+            CString(Utf8ToWide(folder.Path()).c_str()));
         return MakePage<COverlayLibraryWnd>(300, 700, 34034);
     }
     TempFolder folder;

@@ -31,7 +31,6 @@ using VerticalDividePage = CPropertyAdjustmentLayerVerticalDivideSettingsWnd;
 
 class ColourPagesTest : public FilterPageTest<> {
 protected:
-
     template <class Page>
     std::vector<int> Positions() {
         std::vector<int> positions;

@@ -14,11 +14,11 @@
 #include "effects/D2DTransition.h"
 #include "effects/Direct2DManager.h"
 #include "effects/LayerEffectGraph.h"
-#include "imaging/DIBFactory.h"
-#include "platform/d2d/BitmapRows.h"
 #include "engine/MediaSample.h"
 #include "engine/MediaWriter.h"
 #include "engine_api/FormatIds.h"
+#include "imaging/DIBFactory.h"
+#include "platform/d2d/BitmapRows.h"
 #include "platform/win/TextConversion.h"
 #include "properties/AnimationProperty.h"
 #include "properties/ImageProperty.h"
@@ -26,19 +26,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRadialGradient>
-#include <QRandomGenerator>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRadialGradient>
+#include <QRandomGenerator>
 #include <QTransform>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -328,7 +328,8 @@ struct OverlayDesign {
 
 void DrawLightLeak(QPainter& p, QSizeF size, double t, bool) {
     p.fillRect(QRectF(QPointF(), size), Qt::black);
-    const QPointF centre(size.width() * (0.2 + 0.6 * t), size.height() * (0.3 + 0.2 * std::sin(t * 6.3)));
+    const QPointF centre(size.width() * (0.2 + 0.6 * t),
+                         size.height() * (0.3 + 0.2 * std::sin(t * 6.3)));
     QRadialGradient glow(centre, size.width() * 0.55);
     glow.setColorAt(0, QColor(0xFF, 0xB0, 0x50));
     glow.setColorAt(0.5, QColor(0xD0, 0x40, 0x30, 160));
@@ -355,8 +356,8 @@ void DrawSnowfall(QPainter& p, QSizeF size, double t, bool) {
     for (int i = 0; i < 70; ++i) {
         const double x = flakes.bounded(size.width());
         const double speed = 0.4 + flakes.generateDouble();
-        const double y = std::fmod(flakes.bounded(size.height()) + t * speed * size.height(),
-                                   size.height());
+        const double y =
+            std::fmod(flakes.bounded(size.height()) + t * speed * size.height(), size.height());
         const double r = 1 + 2.5 * flakes.generateDouble();
         p.drawEllipse(QPointF(x + 8 * std::sin(t * 6.3 + i), y), r, r);
     }
@@ -408,8 +409,7 @@ std::string Descriptor(const OverlayDesign& d) {
                        "_Preview.mp4\",\n  \"preview_thumbnail\": \"" + stem +
                        ".png\",\n  \"preview_video_duration\": " + std::to_string(kClipFrames) +
                        ",\n  \"element_video\": \"" + stem +
-                       ".mp4\",\n  \"element_video_duration\": " +
-                       std::to_string(kElementFrames);
+                       ".mp4\",\n  \"element_video_duration\": " + std::to_string(kElementFrames);
     if (d.mask)
         text += ",\n  \"mask_video\": \"" + stem + "_Mask.mp4\"";
     return text + "\n}\n";
@@ -439,9 +439,9 @@ int InstallOverlays(const std::string& folder) {
         const std::string stem = folder + "/" + d.stem;
         std::vector<std::string> files = {stem + ".mp4", stem + "_Preview.mp4", stem + ".png",
                                           stem + ".json"};
-        bool written = WriteOverlayClip(files[0], kElementWidth, kElementHeight, kElementFrames,
-                                        d, false) &&
-                       WriteOverlayClip(files[1], kClipWidth, kClipHeight, kClipFrames, d, false);
+        bool written =
+            WriteOverlayClip(files[0], kElementWidth, kElementHeight, kElementFrames, d, false) &&
+            WriteOverlayClip(files[1], kClipWidth, kClipHeight, kClipFrames, d, false);
         if (d.mask) {
             files.push_back(stem + "_Mask.mp4");
             written = written && WriteOverlayClip(files.back(), kElementWidth, kElementHeight,
@@ -488,8 +488,7 @@ int main(int argc, char** argv) {
     const QImage picture = DrawPicture();
     int failures = 0;
     for (const LibraryItemInfo& row : AnimationLibraryItems) {
-        const std::string path =
-            theme.toStdString() + "/Animation/" + WideToUtf8(row.previewClip);
+        const std::string path = theme.toStdString() + "/Animation/" + WideToUtf8(row.previewClip);
         if (!WriteAnimationClip(path, row.type, document, picture))
             ++failures;
     }
@@ -500,8 +499,7 @@ int main(int argc, char** argv) {
     }
     const QImage second = DrawSecondPicture();
     for (const TransitionItemInfo& row : TransitionLibraryItems) {
-        const std::string path =
-            theme.toStdString() + "/Transition/" + WideToUtf8(row.previewClip);
+        const std::string path = theme.toStdString() + "/Transition/" + WideToUtf8(row.previewClip);
         if (!WriteTransitionClip(path, row.type, painter, picture, second))
             ++failures;
     }
