@@ -203,10 +203,15 @@ void DrawLibraryTileDragImage(CDC* dc, int width, int height, const CDIBPtr& thu
         const COLORREF background = 255;
         DrawDIBToDC(thumbnail, dc->GetSafeHdc(), at, 0, &background);
     }
+    DrawLibraryDragCaptionAndFrame(dc, width, height, t, caption, font, prefix);
+}
+
+void DrawLibraryDragCaptionAndFrame(CDC* dc, int width, int height, int captionTop,
+                                    const CString& caption, CFont* font, bool prefix) {
     CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
     dc->SetTextColor(CUITheme::GetColor068());
     dc->SetBkMode(TRANSPARENT);
-    CRect band(0, t, width, height);
+    CRect band(0, captionTop, width, height);
     dc->DrawText(caption, &band,
                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
                      (prefix ? 0u : static_cast<UINT>(DT_NOPREFIX)));

@@ -121,6 +121,9 @@ class CDC;
 // ampersand of the caption underlines the next character.
 void DrawLibraryTileDragImage(CDC* dc, int width, int height, const CDIBPtr& thumbnail,
                               const CString& caption, CFont* font, bool prefix);
+// The caption in the band from captionTop down, centred on one line, and the yellow frame.
+void DrawLibraryDragCaptionAndFrame(CDC* dc, int width, int height, int captionTop,
+                                    const CString& caption, CFont* font, bool prefix);
 
 // A data source carrying the 12 bytes [kind, 1, value] as "RF_DRAGDROP"; null when memory is
 // short.

@@ -5,7 +5,6 @@
 #include "document/DragKinds.h"
 #include "imaging/DrawDIB.h"
 #include "platform/mfc/DC.h"
-#include "platform/mfc/GdiObject.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "settings/ImageFileHelpers.h"
@@ -142,20 +141,8 @@ void COverlayItem::DrawDragImage(CDC* dc, BOOL, int) {
     }
     const int strip = CDpiScale::ScaleYByStep(2);
     dc->FillSolidRect(0, picture.bottom, width, strip, CUITheme::GetColor128());
-    CFont* oldFont = CUITheme::FontTahoma15 ? dc->SelectObject(CUITheme::FontTahoma15) : nullptr;
-    dc->SetTextColor(CUITheme::GetColor068());
-    dc->SetBkMode(TRANSPARENT);
-    CRect band(0, picture.bottom, width, height);
-    dc->DrawText(GetCaption(), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    CPen pen(PS_SOLID, 1, CUITheme::GetColor044());
-    CPen* oldPen = dc->SelectObject(&pen);
-    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(0, 0, width, height);
-    dc->SelectObject(oldPen);
-    if (oldBrush)
-        dc->SelectObject(oldBrush->GetSafeHandle());
+    DrawLibraryDragCaptionAndFrame(dc, width, height, picture.bottom, GetCaption(),
+                                   CUITheme::FontTahoma15, true);
 }
 
 COverlayLibraryStore* COverlayLibraryStore::Instance() {

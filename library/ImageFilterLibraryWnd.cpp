@@ -170,32 +170,8 @@ void CImageFilterLibrarySubWnd::OnMouseLeave() {
     CWnd::OnMouseLeave();
 }
 
-CImageFilterLibraryWnd::CImageFilterLibraryWnd() = default;
+CImageFilterLibraryWnd::CImageFilterLibraryWnd() : CLibraryGridPage(kImageFilterItemsWndId) {}
 
-CImageFilterLibraryWnd::~CImageFilterLibraryWnd() {
-    m_itemsWnd.reset();
-}
-
-int CImageFilterLibraryWnd::OnCreate(LPCREATESTRUCT cs) {
-    if (!m_itemsWnd) {
-        m_itemsWnd = std::make_unique<CImageFilterLibrarySubWnd>();
-        if (!m_itemsWnd->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(),
-                                this, kImageFilterItemsWndId))
-            LogError("library", "filters page: the items window could not be made");
-    }
-    return CTabPageItemBaseWnd::OnCreate(cs);
-}
-
-void CImageFilterLibraryWnd::LayoutChildren(const RECT& client) {
-    if (!m_itemsWnd || !m_itemsWnd->GetSafeHwnd())
-        return;
-    m_itemsWnd->MoveWindow(client.left, m_headerHeight, client.right - client.left,
-                           std::max(0, static_cast<int>(client.bottom) - m_headerHeight), TRUE);
-}
-
-void CImageFilterLibraryWnd::Refresh() {
-    if (!m_itemsWnd || !m_itemsWnd->GetSafeHwnd())
-        return;
-    m_itemsWnd->Invalidate(TRUE);
-    m_itemsWnd->UpdateWindow();
+std::unique_ptr<CLibraryItemsWnd> CImageFilterLibraryWnd::MakeItemsWnd() {
+    return std::make_unique<CImageFilterLibrarySubWnd>();
 }

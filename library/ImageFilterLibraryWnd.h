@@ -4,8 +4,8 @@
 // list and with it the filter names the rest of the editor reads. Main thread only.
 #pragma once
 
+#include "library/LibraryGridPage.h"
 #include "library/LibraryItemsWnd.h"
-#include "library/TabPageItemBaseWnd.h"
 
 #include <memory>
 
@@ -55,20 +55,14 @@ private:
     bool m_armed = false;
 };
 
-class CImageFilterLibraryWnd : public CTabPageItemBaseWnd {
+class CImageFilterLibraryWnd : public CLibraryGridPage {
 public:
     CImageFilterLibraryWnd();
-    ~CImageFilterLibraryWnd() override;
 
-    void Refresh() override;
-    // The grid from the header down, full width.
-    void LayoutChildren(const RECT& client) override;
-
-    CImageFilterLibrarySubWnd* GetItemsWnd() const { return m_itemsWnd.get(); }
+    CImageFilterLibrarySubWnd* GetItemsWnd() const {
+        return static_cast<CImageFilterLibrarySubWnd*>(GetGrid());
+    }
 
 protected:
-    int OnCreate(LPCREATESTRUCT cs) override;
-
-private:
-    std::unique_ptr<CImageFilterLibrarySubWnd> m_itemsWnd;
+    std::unique_ptr<CLibraryItemsWnd> MakeItemsWnd() override;
 };

@@ -110,10 +110,9 @@ BOOL CLibraryCategoryBar::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 CLibraryCategoryPage::CLibraryCategoryPage(UINT itemsId, UINT barId, UINT message)
-    : m_itemsId(itemsId), m_barId(barId), m_message(message) {}
+    : CLibraryGridPage(itemsId), m_barId(barId), m_message(message) {}
 
 CLibraryCategoryPage::~CLibraryCategoryPage() {
-    m_itemsWnd.reset();
     m_bar.reset();
 }
 
@@ -124,41 +123,28 @@ int CLibraryCategoryPage::OnCreate(LPCREATESTRUCT cs) {
                            m_barId))
             LogError("library", "library page: the category bar %u could not be made", m_barId);
     }
-    if (!m_itemsWnd) {
-        m_itemsWnd = MakeItemsWnd();
-        if (!m_itemsWnd->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(),
-                                this, m_itemsId))
-            LogError("library", "library page: the items window %u could not be made", m_itemsId);
-    }
-    return CTabPageItemBaseWnd::OnCreate(cs);
+    return CLibraryGridPage::OnCreate(cs);
+}
+
+int CLibraryCategoryPage::GridTop() const {
+    return m_headerHeight + CDpiScale::ScaleYByStep(40);
 }
 
 void CLibraryCategoryPage::LayoutChildren(const RECT& client) {
-    const int barHeight = CDpiScale::ScaleYByStep(40);
-    const int width = client.right - client.left;
     if (m_bar && m_bar->GetSafeHwnd())
-        m_bar->MoveWindow(client.left, m_headerHeight, width, barHeight, TRUE);
-    const int top = m_headerHeight + barHeight;
-    if (m_itemsWnd && m_itemsWnd->GetSafeHwnd())
-        m_itemsWnd->MoveWindow(client.left, top, width,
-                               std::max(0, static_cast<int>(client.bottom) - top), TRUE);
-}
-
-void CLibraryCategoryPage::Refresh() {
-    if (!m_itemsWnd || !m_itemsWnd->GetSafeHwnd())
-        return;
-    m_itemsWnd->Invalidate(TRUE);
-    m_itemsWnd->UpdateWindow();
+        m_bar->MoveWindow(client.left, m_headerHeight, client.right - client.left,
+                          GridTop() - m_headerHeight, TRUE);
+    CLibraryGridPage::LayoutChildren(client);
 }
 
 LRESULT CLibraryCategoryPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != m_message)
-        return CTabPageItemBaseWnd::WindowProc(message, wParam, lParam);
-    if (m_itemsWnd && m_itemsWnd->GetSafeHwnd()) {
+        return CLibraryGridPage::WindowProc(message, wParam, lParam);
+    if (CLibraryItemsWnd* grid = GetGrid(); grid && grid->GetSafeHwnd()) {
         ApplyCategory(static_cast<int>(wParam));
-        m_itemsWnd->Relayout();
-        m_itemsWnd->Invalidate(TRUE);
-        m_itemsWnd->UpdateWindow();
+        grid->Relayout();
+        grid->Invalidate(TRUE);
+        grid->UpdateWindow();
     }
     return 1;
 }

@@ -6,7 +6,7 @@
 
 #include "controls/RFComboBox.h"
 #include "controls/RFStatic.h"
-#include "library/TabPageItemBaseWnd.h"
+#include "library/LibraryGridPage.h"
 #include "platform/mfc/Wnd.h"
 
 #include <memory>
@@ -55,34 +55,28 @@ private:
     CRFComboBox m_combo;
 };
 
-class CLibraryItemsWnd;
-
-class CLibraryCategoryPage : public CTabPageItemBaseWnd {
+class CLibraryCategoryPage : public CLibraryGridPage {
 public:
     CLibraryCategoryPage(UINT itemsId, UINT barId, UINT message);
     ~CLibraryCategoryPage() override;
 
-    void Refresh() override;
     // The category bar below the header, full width and 40 high; the grid below it.
     void LayoutChildren(const RECT& client) override;
 
-    CLibraryItemsWnd* GetGrid() const { return m_itemsWnd.get(); }
     CLibraryCategoryBar* GetCategoryBar() const { return m_bar.get(); }
 
 protected:
-    virtual std::unique_ptr<CLibraryItemsWnd> MakeItemsWnd() = 0;
     virtual std::unique_ptr<CLibraryCategoryBar> MakeCategoryBar() = 0;
     // The store's visible list for the chosen category.
     virtual void ApplyCategory(int id) = 0;
+    int GridTop() const override;
 
     int OnCreate(LPCREATESTRUCT cs) override;
     // The bar's message: narrows the store, then lays out and repaints the grid; answers 1.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    UINT m_itemsId;
     UINT m_barId;
     UINT m_message;
     std::unique_ptr<CLibraryCategoryBar> m_bar;
-    std::unique_ptr<CLibraryItemsWnd> m_itemsWnd;
 };

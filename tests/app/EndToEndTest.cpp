@@ -256,6 +256,20 @@ protected:
             test::ReleaseKey(*k);
         test::PumpMessages();
     }
+    // Presses at the window's point, moves to the next one with the button held, and lets the
+    // drag that starts drop at the screen point of the track viewer.
+    void DragToViewer(CWnd& from, CPoint press, CPoint move, CPoint drop) {
+        from.ClientToScreen(&press);
+        from.ClientToScreen(&move);
+        test::AnswerNextDrag(viewer->GetSafeHwnd(), drop);
+        m_time += 1000;
+        test::MoveMouse(press, m_time);
+        test::PressMouse(test::Button::Left, press, m_time + 10);
+        test::MoveMouse(move, m_time + 20);
+        test::PumpMessages();
+        test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+        test::PumpMessages();
+    }
     // Serves the queue until the test holds, for what other threads finish (playback).
     static bool PumpUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 2000; ++i) {
@@ -465,18 +479,10 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
         << "the tile shows in " << client.Width() << " x " << client.Height() << " lib "
         << CWndLayoutManager::GetInstance()->m_libraryWidth << " strip "
         << CWndLayoutManager::GetInstance()->m_tabTitleWidth;
-    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
-    items->ClientToScreen(&press);
-    items->ClientToScreen(&move);
     // Late in the clip: a new range ends at the drop's time and needs its length before it.
-    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() * 3 / 4));
-    m_time += 1000;
-    test::MoveMouse(press, m_time);
-    test::PressMouse(test::Button::Left, press, m_time + 10);
-    test::MoveMouse(move, m_time + 20);
-    test::PumpMessages();
-    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
-    test::PumpMessages();
+    DragToViewer(*items, CPoint(tile.left + 10, tile.top + 10),
+                 CPoint(tile.left + 30, tile.top + 20),
+                 OnClip(Clip()->GetClientRect().Width() * 3 / 4));
     ASSERT_EQ(count(), 1u) << "the drop added the animation";
     EXPECT_EQ(Clip()->GetPropertyController()->GetAnimationController()->GetRanges()[0]->GetKind(),
               2);
@@ -529,17 +535,9 @@ TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
 
     // "Fade to Black", the second tile of the fades, onto the end of the first clip.
     const CRect tile = store->GetVisibleItem(1)->GetItemRect();
-    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
-    grid->ClientToScreen(&press);
-    grid->ClientToScreen(&move);
-    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() - 3));
-    m_time += 1000;
-    test::MoveMouse(press, m_time);
-    test::PressMouse(test::Button::Left, press, m_time + 10);
-    test::MoveMouse(move, m_time + 20);
-    test::PumpMessages();
-    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
-    test::PumpMessages();
+    DragToViewer(*grid, CPoint(tile.left + 10, tile.top + 10),
+                 CPoint(tile.left + 30, tile.top + 20),
+                 OnClip(Clip()->GetClientRect().Width() - 3));
     ASSERT_NE(ending(), nullptr) << "the drop added a transition at the cut";
     EXPECT_EQ(ending()->GetTransitionType(), 13) << "the tile's type, not catalogue row 1";
     EXPECT_TRUE(Document()->IsModified());
@@ -563,17 +561,9 @@ TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {
     };
     ASSERT_EQ(layers(), 0);
 
-    CPoint press(blur.rect.left + 10, blur.rect.top + 10), move(press.x + 10, press.y + 4);
-    grid->ClientToScreen(&press);
-    grid->ClientToScreen(&move);
-    test::AnswerNextDrag(viewer->GetSafeHwnd(), OnClip(Clip()->GetClientRect().Width() / 2));
-    m_time += 1000;
-    test::MoveMouse(press, m_time);
-    test::PressMouse(test::Button::Left, press, m_time + 10);
-    test::MoveMouse(move, m_time + 20);
-    test::PumpMessages();
-    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
-    test::PumpMessages();
+    DragToViewer(*grid, CPoint(blur.rect.left + 10, blur.rect.top + 10),
+                 CPoint(blur.rect.left + 20, blur.rect.top + 14),
+                 OnClip(Clip()->GetClientRect().Width() / 2));
     ASSERT_EQ(layers(), 1) << "the drop added the blur";
     EXPECT_TRUE(Document()->IsModified());
 
@@ -606,19 +596,10 @@ TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) 
 
     CLibraryItemsWnd* grid = page->GetGrid();
     const CRect tile = store->GetVisibleItem(0)->GetItemRect();
-    CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
-    grid->ClientToScreen(&press);
-    grid->ClientToScreen(&move);
     // After the clip on the first track, at 8 s or so.
     CPoint after = OnClip(Clip()->GetClientRect().Width() + 120);
-    test::AnswerNextDrag(viewer->GetSafeHwnd(), after);
-    m_time += 1000;
-    test::MoveMouse(press, m_time);
-    test::PressMouse(test::Button::Left, press, m_time + 10);
-    test::MoveMouse(move, m_time + 20);
-    test::PumpMessages();
-    test::ReleaseMouse(test::Button::Left, move, m_time + 30);
-    test::PumpMessages();
+    DragToViewer(*grid, CPoint(tile.left + 10, tile.top + 10),
+                 CPoint(tile.left + 30, tile.top + 20), after);
     ASSERT_EQ(clips(), 2) << "the drop made an overlay clip";
     const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
     const auto overlay = std::dynamic_pointer_cast<CTOverlay>(track->GetChildAt(1));
