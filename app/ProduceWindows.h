@@ -12,7 +12,8 @@ public:
 };
 
 // Until the produce wizard comes: the output file is asked for with the save dialog and
-// produced as MP4 with the shipped MP4 format's defaults at the canvas size.
+// produced as MP4 with the shipped MP4 format's defaults at the canvas size. Its "YouTube" and
+// "Vimeo" types lead on to the upload page and the sign-in, and upload the file afterwards.
 class CSaveAsProduceWizard : public CProduceWizard {
 public:
     explicit CSaveAsProduceWizard(CWnd* parent) : m_parent(parent) {}

@@ -6,6 +6,7 @@
 #include "app/WindowMessagePoster.h"
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
+#include "controls/WebApp.h"
 #include "controls/WndLayoutManager.h"
 #include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
@@ -32,6 +33,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinUser.h"
+#include "platform/web/WebBrowser.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
@@ -257,6 +259,8 @@ BOOL CReelforgeApp::InitInstance() {
     }
     SetAppShellServices(&m_shellServices);
     SetProduceWindows(&m_produceWindows);
+    // The sign-in pages of the upload services show in the embedded browser.
+    CWebApp::SetBrowserFactory(&CreateEmbeddedWebBrowser);
     Step("document");
 
     CPreviewEngine::Create();
@@ -426,6 +430,7 @@ void CReelforgeApp::ShutdownDocument() {
         SetAppShellServices(nullptr);
     if (GetProduceWindows() == &m_produceWindows)
         SetProduceWindows(nullptr);
+    CWebApp::SetBrowserFactory(nullptr);
     if (GetCurrentDocument() == m_document)
         SetCurrentDocument(nullptr);
     delete m_document;
@@ -438,7 +443,7 @@ void CReelforgeApp::ShutdownLibraryStores() {
     COverlayLibraryStore::DestroyInstance();
     CAdvanceLibraryStore::DestroyInstance();
     CAnimationLibraryStore::DestroyInstance();
-    CBehaviorPresetManager::Instance().RemoveAll();
+    CBehaviorPresetManager::DestroyInstance();
     Step("library stores");
 }
 

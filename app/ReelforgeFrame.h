@@ -173,7 +173,7 @@ public:
     INT_PTR ShowClipSpeedConflictDlg(int* choice) override;
     void SetPropertiesButtonHighlighted(int highlighted) override;
     // 1 while that dialog is open: the clip-speed page ignores its edit notifications then.
-    int IsClipSpeedDialogOpen() const { return m_clipSpeedDialogOpen; }
+    int IsClipSpeedDialogOpen() const override { return m_clipSpeedDialogOpen; }
 
     // --- the document switch
     // The preview's scene, the caption list and the frame cache are emptied and the document

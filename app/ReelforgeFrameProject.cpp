@@ -418,7 +418,7 @@ void CReelforgeFrame::StartProduce(int selection) {
     m_produceProcess->ResetForNewRun();
     ::SendMessage(progress, WM_PRODUCE_STATE, kProduceStatePreparing,
                   reinterpret_cast<LPARAM>(L""));
-    if (result.target == kProduceTargetFile)
+    if (result.target == ProduceTarget::File)
         m_produceProcess->StartRender();
     else
         m_produceProcess->StartRenderAndUpload();

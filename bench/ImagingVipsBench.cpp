@@ -10,13 +10,20 @@
 //  - vips' result forced: every pixel is written into a new block, as ours writes a new image,
 //    so vips' laziness hides no work; both targets come from our pixel allocator, so that
 //    neither side gains by how its memory is mapped;
-//  - resize: vips_reduce with the same kernel and reduction (no box pre-shrink, gap 0), and
-//    vips_resize with its defaults as a second row;
+//  - resize (CResample through ResampleDIB, output allocation included): Lanczos3 reductions
+//    6000 x 4000 -> 1500 x 1000 beside vips_reduce with lanczos3 (no box pre-shrink, gap 0) and
+//    vips_resize with lanczos3, enlargements x 2 (3000 x 2000 -> 6000 x 4000) beside
+//    vips_resize with lanczos3, at 24, 32 and 64 bits (vips: 3 or 4 uchar or ushort bands);
+//    Mitchell and triangle beside vips' mitchell and linear, nearest neighbour on 8-bit gray
+//    beside vips' nearest, the drawing engine's high-quality cubic (method 9, 32 bits) beside
+//    vips' cubic; GraphicsMagick's Lanczos ResizeImage as a second peer of the 24-bit rows;
 //  - each figure is the median of alternated runs (ours, vips, ours, ...), so a change in the
 //    machine's load touches both sides alike.
 //
-// Usage: bench_imaging_vips [rounds]   (7 by default)
+// Usage: bench_imaging_vips [rounds [name part]]   (7 rounds by default; the rows whose name
+// holds the part, "GM" for GraphicsMagick's, every row without one)
 #include "FilterPeers.h"
+#include "effects/FilterGpuRunner.h"
 #include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
@@ -31,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -42,8 +50,12 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kReduction = 4;
-constexpr int kLinear = 1; // our resampling methods
-constexpr int kCubic = 5;
+// Our resampling methods.
+constexpr int kTriangle = 1;
+constexpr int kLanczos3 = 5;
+constexpr int kMitchell = 6;
+constexpr int kNearest = 8;
+constexpr int kDrawnCubic = 9;
 
 // Every byte noise, alpha included, so that premultiply has no opaque blocks to copy.
 CDIBPtr Noise(int bits, std::uint32_t seed) {
@@ -62,7 +74,19 @@ struct Row {
     int bands; // of the source, as vips sees it
     std::function<bool(const CDIBPtr&)> ours;
     VipsRun vips;
+    const char* peer;
 };
+
+// Our image's pixels as vips bands of 8 or 16 bits, read in place; null when rows are padded.
+VipsImage* Wrap(const CDIBPtr& dib, int bands) {
+    if (dib->GetBitCount() != 64)
+        return rfbench::WrapForVips(dib, bands);
+    const std::size_t bytes = std::size_t(dib->GetWidth()) * dib->GetHeight() * 8;
+    if (dib->GetImageSize() != bytes)
+        return nullptr;
+    return vips_image_new_from_memory(dib->GetBits(), bytes, dib->GetWidth(), dib->GetHeight(), 4,
+                                      VIPS_FORMAT_USHORT);
+}
 
 // Median seconds of ours and of vips, alternated; 0 for a side that failed.
 std::pair<double, double> Measure(const Row& row, VipsImage* source, int rounds) {
@@ -75,18 +99,57 @@ std::pair<double, double> Measure(const Row& row, VipsImage* source, int rounds)
     return {medians[0], medians[1]};
 }
 
-bool Resized(const CDIBPtr& source, int method) {
-    const SIZE target{kWidth / kReduction, kHeight / kReduction};
-    return bool(ResampleDIB(source, target, method, nullptr, nullptr));
+std::function<bool(const CDIBPtr&)> Resized(int method, double factor) {
+    return [method, factor](const CDIBPtr& source) {
+        const SIZE target{LONG(source->GetWidth() * factor), LONG(source->GetHeight() * factor)};
+        return bool(ResampleDIB(source, target, method, nullptr, nullptr));
+    };
 }
 
-bool VipsReduce(VipsImage* source, VipsKernel kernel) {
-    VipsImages images;
-    VipsImage** out = images.Next();
-    return vips_reduce(source, out, double(kReduction), double(kReduction), "kernel", kernel, "gap",
-                       0.0, nullptr) == 0 &&
-           rfbench::ForceVips(*out);
+VipsRun VipsReduce(VipsKernel kernel) {
+    return [kernel](VipsImage* source) {
+        VipsImages images;
+        VipsImage** out = images.Next();
+        return vips_reduce(source, out, double(kReduction), double(kReduction), "kernel", kernel,
+                           "gap", 0.0, nullptr) == 0 &&
+               rfbench::ForceVips(*out);
+    };
 }
+
+VipsRun VipsResize(double factor, VipsKernel kernel) {
+    return [factor, kernel](VipsImage* source) {
+        VipsImages images;
+        VipsImage** out = images.Next();
+        return vips_resize(source, out, factor, "kernel", kernel, "gap", 0.0, nullptr) == 0 &&
+               rfbench::ForceVips(*out);
+    };
+}
+
+#if RF_BENCH_HAVE_GRAPHICSMAGICK
+// GraphicsMagick's Lanczos resize of a copy of the 24-bit source made outside the timing.
+void MeasureMagick(const char* name, const CDIBPtr& source, double factor, int method, int rounds) {
+    rfbench::MagickImage copy(rfbench::MagickCopyOf(source));
+    const unsigned long w = (unsigned long)(source->GetWidth() * factor);
+    const unsigned long h = (unsigned long)(source->GetHeight() * factor);
+    for (const int threads : rfbench::ThreadCounts()) {
+        rfpar::SetThreadLimit(threads);
+        SetMagickResourceLimit(ThreadsResource, threads);
+        const std::vector<double> medians = rfbench::AlternatedInProcess(
+            {[&] { return Resized(method, factor)(source); },
+             [&] {
+                 ExceptionInfo exception;
+                 GetExceptionInfo(&exception);
+                 Image* out = ResizeImage(copy.image, w, h, LanczosFilter, 1.0, &exception);
+                 DestroyExceptionInfo(&exception);
+                 if (out)
+                     DestroyImage(out);
+                 return out != nullptr;
+             }},
+            rounds);
+        rfbench::PrintRatio(name, threads, medians[0], medians[1], "GM ResizeImage Lanczos");
+    }
+}
+#endif
 
 } // namespace
 
@@ -95,12 +158,20 @@ int main(int argc, char** argv) {
     if (!rfbench::StartVips(argv[0]))
         return 1;
     rfbench::ImagingFactory factory;
+    InstallFilterGpuRunner();
     const CDIBPtr bgr = Noise(24, 1);
     const CDIBPtr bgra = Noise(32, 2);
-    if (!bgr || !bgra || bgra->GetPixelFormat() != PF_BGRA32) {
+    const CDIBPtr rgba64 = Noise(64, 3);
+    const CDIBPtr gray = Noise(8, 4);
+    const CDIBPtr smallBgr = rfbench::NoiseImage(kWidth / 2, kHeight / 2, 24, 5);
+    const CDIBPtr smallBgra = rfbench::NoiseImage(kWidth / 2, kHeight / 2, 32, 6);
+    const CDIBPtr smallRgba64 = rfbench::NoiseImage(kWidth / 2, kHeight / 2, 64, 7);
+    if (!bgr || !bgra || bgra->GetPixelFormat() != PF_BGRA32 || !rgba64 || !gray || !smallBgr ||
+        !smallBgra || !smallRgba64) {
         std::fprintf(stderr, "the source images could not be made\n");
         return 1;
     }
+    const double quarter = 1.0 / kReduction;
 
     const std::vector<Row> rows = {
         {"BGR24 to BGRA32", &bgr, 3,
@@ -109,14 +180,16 @@ int main(int argc, char** argv) {
              VipsImages images;
              VipsImage** out = images.Next();
              return vips_bandjoin_const1(s, out, 255.0, nullptr) == 0 && rfbench::ForceVips(*out);
-         }},
+         },
+         "vips_bandjoin_const1"},
         {"BGRA32 to BGR24", &bgra, 4,
          [](const CDIBPtr& s) { return bool(ConvertDIB(s, PF_BGR24)); },
          [](VipsImage* s) {
              VipsImages images;
              VipsImage** out = images.Next();
              return vips_extract_band(s, out, 0, "n", 3, nullptr) == 0 && rfbench::ForceVips(*out);
-         }},
+         },
+         "vips_extract_band"},
         {"premultiply BGRA32", &bgra, 4, [](const CDIBPtr& s) { return bool(PremultiplyDIB(s)); },
          [](VipsImage* s) {
              VipsImages images;
@@ -124,35 +197,40 @@ int main(int argc, char** argv) {
              VipsImage** out = images.Next();
              return vips_premultiply(s, multiplied, nullptr) == 0 &&
                     vips_cast_uchar(*multiplied, out, nullptr) == 0 && rfbench::ForceVips(*out);
-         }},
-        {"resize 1/4 linear : reduce linear", &bgr, 3,
-         [](const CDIBPtr& s) { return Resized(s, kLinear); },
-         [](VipsImage* s) { return VipsReduce(s, VIPS_KERNEL_LINEAR); }},
-        {"resize 1/4 cubic : reduce cubic", &bgr, 3,
-         [](const CDIBPtr& s) { return Resized(s, kCubic); },
-         [](VipsImage* s) { return VipsReduce(s, VIPS_KERNEL_CUBIC); }},
-        // Over an image in memory vips_resize (shrink, then reduce) takes several times what it
-        // takes over a mapped .v file; this row is what a caller with pixels in memory gets.
-        {"resize 1/4 cubic : resize default", &bgr, 3,
-         [](const CDIBPtr& s) { return Resized(s, kCubic); },
-         [](VipsImage* s) {
-             VipsImages images;
-             VipsImage** out = images.Next();
-             return vips_resize(s, out, 1.0 / kReduction, nullptr) == 0 && rfbench::ForceVips(*out);
-         }},
+         },
+         "vips_premultiply + cast"},
+        {"Lanczos3 1/4, 24-bit", &bgr, 3, Resized(kLanczos3, quarter),
+         VipsReduce(VIPS_KERNEL_LANCZOS3), "vips_reduce lanczos3"},
+        {"Lanczos3 1/4, 24-bit", &bgr, 3, Resized(kLanczos3, quarter),
+         VipsResize(quarter, VIPS_KERNEL_LANCZOS3), "vips_resize lanczos3"},
+        {"Lanczos3 1/4, 32-bit", &bgra, 4, Resized(kLanczos3, quarter),
+         VipsReduce(VIPS_KERNEL_LANCZOS3), "vips_reduce lanczos3"},
+        {"Lanczos3 1/4, 64-bit", &rgba64, 4, Resized(kLanczos3, quarter),
+         VipsReduce(VIPS_KERNEL_LANCZOS3), "vips_reduce lanczos3"},
+        {"Lanczos3 x 2, 24-bit", &smallBgr, 3, Resized(kLanczos3, 2.0),
+         VipsResize(2.0, VIPS_KERNEL_LANCZOS3), "vips_resize lanczos3"},
+        {"Lanczos3 x 2, 32-bit", &smallBgra, 4, Resized(kLanczos3, 2.0),
+         VipsResize(2.0, VIPS_KERNEL_LANCZOS3), "vips_resize lanczos3"},
+        {"Lanczos3 x 2, 64-bit", &smallRgba64, 4, Resized(kLanczos3, 2.0),
+         VipsResize(2.0, VIPS_KERNEL_LANCZOS3), "vips_resize lanczos3"},
+        {"Mitchell 1/4, 24-bit", &bgr, 3, Resized(kMitchell, quarter),
+         VipsReduce(VIPS_KERNEL_MITCHELL), "vips_reduce mitchell"},
+        {"triangle 1/4, 24-bit", &bgr, 3, Resized(kTriangle, quarter),
+         VipsReduce(VIPS_KERNEL_LINEAR), "vips_reduce linear"},
+        {"nearest 1/4, 8-bit gray", &gray, 1, Resized(kNearest, quarter),
+         VipsReduce(VIPS_KERNEL_NEAREST), "vips_reduce nearest"},
+        {"drawn cubic 1/4, 32-bit", &bgra, 4, Resized(kDrawnCubic, quarter),
+         VipsReduce(VIPS_KERNEL_CUBIC), "vips_reduce cubic"},
     };
 
     const std::vector<int> threadCounts = rfbench::ThreadCounts();
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("%d x %d, 8-bit samples, median of %d alternated runs, load %.1f %.1f %.1f; "
-                "ratio = ours / vips (below 1: ours is faster)\n",
-                kWidth, kHeight, rounds, load[0], load[1], load[2]);
-    std::printf("%-36s %7s %9s %9s %7s\n", "operation (ours : vips)", "threads", "ours ms",
-                "vips ms", "ratio");
+    rfbench::PrintRatioHeader("6000 x 4000 sources (3000 x 2000 for x 2), noise", rounds);
     int failures = 0;
+    const char* only = argc > 2 ? argv[2] : "";
     for (const Row& row : rows) {
-        VipsImage* source = rfbench::WrapForVips(*row.source, row.bands);
+        if (!std::strstr(row.name, only))
+            continue;
+        VipsImage* source = Wrap(*row.source, row.bands);
         if (!source) {
             std::fprintf(stderr, "%s: the source's rows are padded\n", row.name);
             ++failures;
@@ -161,18 +239,20 @@ int main(int argc, char** argv) {
         for (const int threads : threadCounts) {
             rfbench::SetVipsAndOurThreads(threads);
             const auto [ours, theirs] = Measure(row, source, rounds);
-            if (ours <= 0 || theirs <= 0) {
-                std::printf("%-36s %7d %9s %9s %7s\n", row.name, threads, ours > 0 ? "" : "failed",
-                            theirs > 0 ? "" : "failed", "");
-                ++failures;
-                continue;
-            }
-            std::printf("%-36s %7d %9.1f %9.1f %7.2f\n", row.name, threads, ours * 1e3,
-                        theirs * 1e3, ours / theirs);
-            std::fflush(stdout);
+            failures += ours <= 0 || theirs <= 0;
+            rfbench::PrintRatio(row.name, threads, ours, theirs, row.peer);
         }
         g_object_unref(source);
     }
+#if RF_BENCH_HAVE_GRAPHICSMAGICK
+    // The second peer's rows, with every row or under the part "GM".
+    if (!*only || std::strcmp(only, "GM") == 0) {
+        rfbench::StartGraphicsMagick(argv[0], rfpar::UsableCores());
+        MeasureMagick("Lanczos3 1/4, 24-bit", bgr, quarter, kLanczos3, rounds);
+        MeasureMagick("Lanczos3 x 2, 24-bit", smallBgr, 2.0, kLanczos3, rounds);
+    }
+#endif
+    SetFilterGpuRunner(nullptr);
     rfpar::SetThreadLimit(0);
     vips_shutdown();
     return failures ? 1 : 0;

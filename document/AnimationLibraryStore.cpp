@@ -35,11 +35,7 @@ constexpr std::array<ThemeImageGetter, 9> kThumbnails{
 constexpr CTimeStamp kPreviewLength{2, 12, 0, 30};
 
 CDIBPtr ThumbnailOf(std::size_t row) {
-    CThemeImage* image = row < kThumbnails.size() ? kThumbnails[row]() : nullptr;
-    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!image || !image->GetBitmap() || !factory)
-        return CDIBPtr();
-    return factory->GetDIBFromBitmap(image->GetBitmap());
+    return WrapThemeImage(row < kThumbnails.size() ? kThumbnails[row]() : nullptr);
 }
 
 } // namespace
@@ -59,8 +55,7 @@ void CAnimationItem::StartDrag() const {
 }
 
 void CAnimationItem::RenderDragImage(CDC* dc, int width, int height) const {
-    DrawLibraryTileDragImage(dc, width, height, GetThumbnail(), GetCaption(),
-                             CUITheme::FontTahoma15, true);
+    DrawLibraryTileDragImage(dc, width, height, GetThumbnail(), GetCaption());
 }
 
 void CAnimationItem::DrawDragImage(CDC* dc, BOOL, int) {
@@ -83,8 +78,8 @@ void CAnimationLibraryStore::DestroyInstance() {
     Store().reset();
 }
 
-bool CAnimationLibraryStore::StartDrag(int index) {
-    const auto* item = dynamic_cast<const CAnimationItem*>(GetItem(index));
+bool CAnimationLibraryStore::StartDrag(int position) {
+    const auto* item = dynamic_cast<const CAnimationItem*>(GetVisibleItem(position));
     if (!item)
         return false;
     item->StartDrag();

@@ -10,10 +10,15 @@
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
+#include "platform/win/TextConversion.h"
 #include "settings/CustomMsgBox.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -67,6 +72,25 @@ CString GetThemeAnimationFolder() {
 
 CString GetThemeSoundFolder() {
     return BelowProgramFolder(L"/theme/Sound");
+}
+
+CString FindSystemDataFolder(const char* subfolder) {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string list =
+        dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
+    std::string first;
+    std::stringstream stream(list);
+    for (std::string dir; std::getline(stream, dir, ':');) {
+        if (dir.empty())
+            continue;
+        const std::string candidate = dir + "/" + subfolder;
+        if (first.empty())
+            first = candidate;
+        std::error_code error;
+        if (std::filesystem::is_directory(candidate, error))
+            return CString(Utf8ToWide(candidate).c_str());
+    }
+    return CString(Utf8ToWide(first).c_str());
 }
 
 CString GetRegistryRoot() {

@@ -24,6 +24,9 @@ CString GetThemeTransitionFolder();
 CString GetThemeAdvanceFolder();
 CString GetThemeAnimationFolder();
 CString GetThemeSoundFolder();
+// The first of the system's data folders (XDG_DATA_DIRS, else /usr/local/share:/usr/share) that
+// holds subfolder, joined to it; else the first candidate; empty when there is none.
+CString FindSystemDataFolder(const char* subfolder);
 // The product's registry key, given to the settings object at start-up.
 CString GetRegistryRoot();
 

@@ -14,7 +14,25 @@ float JsonFloat(const Json::Value& object, const char* key) {
 CString InFolder(const CString& folder, const CString& name) {
     if (folder.IsEmpty())
         return name;
-    return folder + L"\\" + name;
+    return folder + L"/" + name;
+}
+
+// Numbers, booleans and null convert; texts, arrays and objects don't.
+bool IsNumberKey(const Json::Value& object, const char* key) {
+    const Json::Value& v = JsonMember(object, key);
+    return v.isNull() || v.isNumeric() || v.isBool();
+}
+
+bool ReadText(const Json::Value& object, const char* key, CString& out) {
+    if (!JsonMember(object, key).isString())
+        return false;
+    out = JsonString(object, key);
+    return true;
+}
+
+// A name inside the folder itself: no separator (so not absolute), no "..", not empty.
+bool IsPlainFileName(const CString& name) {
+    return !name.IsEmpty() && name.Find(L'/') < 0 && name.Find(L'\\') < 0 && name.Find(L"..") < 0;
 }
 
 } // namespace
@@ -23,16 +41,29 @@ CString CBehaviorData::GetDisplayName() const {
     return GetMultiLanguage()->GetString(L"LibraryBehavior", captionKey, defaultCaption);
 }
 
-void CBehaviorData::ReadPreset(const Json::Value& object, const CString& folder) {
+bool CBehaviorData::ReadPreset(const Json::Value& object, const CString& folder) {
+    if (!object.isObject())
+        return false;
+    for (const char* key :
+         {"id", "type", "easingfunc", "duration", "speed", "preview_video_duration"})
+        if (!IsNumberKey(object, key))
+            return false;
+    CString videoName;
+    CString thumbnailName;
+    if (!ReadText(object, "caption_key", captionKey) ||
+        !ReadText(object, "default_caption", defaultCaption) ||
+        !ReadText(object, "preview_video", videoName) ||
+        !ReadText(object, "preview_thumbnail", thumbnailName))
+        return false;
+    if (!IsPlainFileName(videoName) || !IsPlainFileName(thumbnailName))
+        return false;
     id = JsonInt(object, "id");
     type = JsonInt(object, "type");
     easingId = JsonInt(object, "easingfunc");
     duration = JsonFloat(object, "duration");
     speed = std::clamp(JsonFloat(object, "speed"), 0.0f, 1.0f);
-    captionKey = JsonString(object, "caption_key");
-    defaultCaption = JsonString(object, "default_caption");
-    previewVideo = InFolder(folder, JsonString(object, "preview_video"));
-    previewThumbnail = InFolder(folder, JsonString(object, "preview_thumbnail"));
+    previewVideo = InFolder(folder, videoName);
+    previewThumbnail = InFolder(folder, thumbnailName);
     const int frames = JsonInt(object, "preview_video_duration");
     previewDuration = CTimeStamp(frames / 30, frames % 30, 0, 30);
 
@@ -57,6 +88,7 @@ void CBehaviorData::ReadPreset(const Json::Value& object, const CString& folder)
         effect.opacity = SaturatedInt32(JsonDouble(entry, "opacity"));
         effects.push_back(effect);
     }
+    return true;
 }
 
 std::shared_ptr<CBehaviorData> MakeSharedBehaviorData() {

@@ -43,9 +43,12 @@ struct CBehaviorData {
 
     // The name shown to the user: the caption key's text in "LibraryBehavior", else the default.
     CString GetDisplayName() const;
-    // The preset file's keys; a member missing in a key object reads as 0. Paths are joined to
-    // the folder the file came from.
-    void ReadPreset(const Json::Value& object, const CString& folder);
+    // The preset file's keys; a member missing in a key object reads as 0. The two preview
+    // names are joined to the folder the file came from. False, with the record partly
+    // filled, for a preset that can't be converted: a text key missing or not a text, a
+    // number key holding a text, array or object, or a preview name that is not a plain file
+    // name of the folder.
+    bool ReadPreset(const Json::Value& object, const CString& folder);
 };
 
 std::shared_ptr<CBehaviorData> MakeSharedBehaviorData();

@@ -2,7 +2,6 @@
 
 #include "controls/UITheme.h"
 #include "document/LibraryItemStore.h"
-#include "imaging/DIBFactory.h"
 #include "shell/MultiLanguage.h"
 
 #include <array>
@@ -62,22 +61,13 @@ CString Text(const wchar_t* id, const wchar_t* english) {
     return GetMultiLanguage()->GetString(kLibraryFilterSection, id, english);
 }
 
-CDIBPtr ThumbnailOf(const FilterRow& row) {
-    CThemeImage* image = row.thumbnail();
-    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!image || !image->GetBitmap() || !factory)
-        return CDIBPtr();
-    return factory->GetDIBFromBitmap(image->GetBitmap());
-}
-
 } // namespace
 
 FILTER_ITEM::FILTER_ITEM(int index, int type, const CString& name, CDIBPtr thumbnail)
     : index(index), type(type), name(name), thumbnail(std::move(thumbnail)) {}
 
 void FILTER_ITEM::DrawDragImage(CDC* dc, BOOL, int) {
-    DrawLibraryTileDragImage(dc, rect.Width(), rect.Height(), thumbnail, name,
-                             CUITheme::FontTahoma15, true);
+    DrawLibraryTileDragImage(dc, rect.Width(), rect.Height(), thumbnail, name);
 }
 
 std::shared_ptr<CFilterItemList> AcquireFilterItemList() {
@@ -91,7 +81,7 @@ std::shared_ptr<CFilterItemList> AcquireFilterItemList() {
         CString name = Text(row.stringId, row.englishName);
         if (index == kTrademarkRow)
             name += L"\u2122";
-        list->items.emplace_back(index++, row.type, name, ThumbnailOf(row));
+        list->items.emplace_back(index++, row.type, name, WrapThemeImage(row.thumbnail()));
     }
     list->hidden.emplace_back(-1, kPortionMosaicType,
                               Text(L"IDS_FILTER_PORTION_MOSAIC", L"Portion Mosaic"));

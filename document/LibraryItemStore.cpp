@@ -1,11 +1,14 @@
 #include "document/LibraryItemStore.h"
 
 #include "controls/DpiScale.h"
+#include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
 #include "document/CurrentDocument.h"
 #include "document/TDocument.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
 #include "imaging/DrawDIB.h"
 #include "platform/mfc/Clipboard.h"
 #include "platform/mfc/DC.h"
@@ -50,16 +53,6 @@ LibraryGridShape ComputeLibraryGridShape(const RECT& client, int count) {
     return {columns, rows, (rows - 1) * m.gap + rows * m.cellHeight + 2 * m.gap};
 }
 
-CRect LibraryGridCellRect(const RECT& area, int columns, int i, int scrollPos) {
-    const LibraryGridMetrics m = LibraryGridMetrics::Current();
-    columns = std::max(1, columns);
-    // A third of the free width, whatever the number of columns; none when there is none.
-    const int gap = std::max(0, (area.right - area.left - m.cellWidth * columns) / 3);
-    const int top = area.top + m.gap + (i / columns) * (m.cellHeight + m.gap) - scrollPos;
-    const int left = area.left + gap + (i % columns) * (gap + m.cellWidth);
-    return CRect(left, top, left + m.cellWidth, top + m.cellHeight);
-}
-
 int CLibraryItemStore::ComputeContentHeight(const RECT& client) {
     const LibraryGridShape shape =
         ComputeLibraryGridShape(client, static_cast<int>(m_visible.size()));
@@ -68,24 +61,38 @@ int CLibraryItemStore::ComputeContentHeight(const RECT& client) {
     return shape.contentHeight;
 }
 
-void CLibraryItemStore::LayoutItems(const RECT& area, int scrollPos) {
+void LayoutLibraryCell(const RECT& area, int columns, int position, int scrollPos, CRect& item,
+                       CRect& thumbnail, CRect& caption) {
     const LibraryGridMetrics m = LibraryGridMetrics::Current();
+    columns = std::max(1, columns);
+    // A third of the free width, whatever the number of columns; none when there is none.
+    const int gap = std::max(0, (area.right - area.left - m.cellWidth * columns) / 3);
+    const CRect inner(area.left + gap, area.top + m.gap, area.right - gap, area.bottom - m.gap);
+    const int row = position / columns;
+    const int column = position % columns;
+    const int top = inner.top + row * (m.cellHeight + m.gap) - scrollPos;
+    const int left = inner.left + column * (gap + m.cellWidth);
+    item = CRect(left, top, left + m.cellWidth, top + m.cellHeight);
+    thumbnail = CRect(item.left, item.top, item.right, item.top + m.thumbnailHeight);
+    caption = CRect(item.left, thumbnail.bottom + m.strip, item.right, item.bottom);
+}
+
+void CLibraryItemStore::LayoutItems(const RECT& area, int scrollPos) {
     for (int i = 0; i < static_cast<int>(m_visible.size()); ++i) {
-        const CRect item = LibraryGridCellRect(area, m_columns, i, scrollPos);
-        const CRect thumbnail(item.left, item.top, item.right, item.top + m.thumbnailHeight);
-        const CRect caption(item.left, thumbnail.bottom + m.strip, item.right, item.bottom);
+        CRect item, thumbnail, caption;
+        LayoutLibraryCell(area, m_columns, i, scrollPos, item, thumbnail, caption);
         m_visible[static_cast<size_t>(i)]->SetRects(item, thumbnail, caption);
     }
 }
 
-bool CLibraryItemStore::HitTest(POINT p, int* index) {
+bool CLibraryItemStore::HitTest(POINT p, int* position) {
     for (const auto& item : m_items)
         item->SetHighlighted(0);
-    for (CRFMiniVideoPreviewCtrl* item : m_visible) {
-        if (item->GetItemRect().PtInRect(p)) {
-            item->SetHighlighted(1);
-            if (index)
-                *index = item->GetIndex();
+    for (std::size_t i = 0; i < m_visible.size(); ++i) {
+        if (m_visible[i]->GetItemRect().PtInRect(p)) {
+            m_visible[i]->SetHighlighted(1);
+            if (position)
+                *position = static_cast<int>(i);
             return true;
         }
     }
@@ -133,18 +140,18 @@ bool CLibraryItemStore::CanPreview(const CRFMiniVideoPreviewCtrl& item) const {
     return !item.GetPreviewPath().IsEmpty();
 }
 
-void CLibraryItemStore::StartPreviewAt(int index) {
-    if (CRFMiniVideoPreviewCtrl* item = FindItem(index); item && CanPreview(*item))
+void CLibraryItemStore::StartPreviewAt(int position) {
+    if (CRFMiniVideoPreviewCtrl* item = GetVisibleItem(position); item && CanPreview(*item))
         item->StartPreview();
 }
 
-void CLibraryItemStore::StopPreviewAt(int index) {
-    if (CRFMiniVideoPreviewCtrl* item = FindItem(index); item && CanPreview(*item))
+void CLibraryItemStore::StopPreviewAt(int position) {
+    if (CRFMiniVideoPreviewCtrl* item = GetVisibleItem(position); item && CanPreview(*item))
         item->StopPreview();
 }
 
-CString CLibraryItemStore::GetTooltipText(int index) const {
-    const CRFMiniVideoPreviewCtrl* item = FindItem(index);
+CString CLibraryItemStore::GetTooltipText(int position) const {
+    const CRFMiniVideoPreviewCtrl* item = GetVisibleItem(position);
     return item ? item->GetCaption() : CString();
 }
 
@@ -155,6 +162,13 @@ void CLibraryItemStore::DeleteItems() {
 
 bool CLibraryItemStore::StartDrag(int) {
     return false;
+}
+
+void CLibraryItemStore::SwapItems(std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>>& other) {
+    m_items.swap(other);
+    m_visible.clear();
+    for (const auto& item : m_items)
+        m_visible.push_back(item.get());
 }
 
 void CLibraryItemStore::AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item) {
@@ -195,32 +209,47 @@ void RunLibraryItemDrag(COleDataSourceEx& source, int kind, int managerId) {
 }
 
 void DrawLibraryTileDragImage(CDC* dc, int width, int height, const CDIBPtr& thumbnail,
-                              const CString& caption, CFont* font, bool prefix) {
+                              const CString& caption) {
     dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
-    const int t = thumbnail ? thumbnail->GetHeight() : 0;
-    if (thumbnail) {
-        const CRect at(0, 0, thumbnail->GetWidth(), t);
-        const COLORREF background = 255;
-        DrawDIBToDC(thumbnail, dc->GetSafeHdc(), at, 0, &background);
-    }
-    DrawLibraryDragCaptionAndFrame(dc, width, height, t, caption, font, prefix);
+    const int t = DrawLibraryDragThumbnail(dc, thumbnail);
+    DrawLibraryCaption(dc, caption, CRect(0, t, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
-void DrawLibraryDragCaptionAndFrame(CDC* dc, int width, int height, int captionTop,
-                                    const CString& caption, CFont* font, bool prefix) {
+CDIBPtr WrapThemeImage(const CThemeImage* image) {
+    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!image || !image->GetBitmap() || !factory)
+        return CDIBPtr();
+    return factory->GetDIBFromBitmap(image->GetBitmap());
+}
+
+int DrawLibraryDragThumbnail(CDC* dc, const CDIBPtr& thumbnail) {
+    if (!thumbnail)
+        return 0;
+    const CRect at(0, 0, thumbnail->GetWidth(), thumbnail->GetHeight());
+    // Pictures with alpha are flattened over the grid's own background colour.
+    const COLORREF background = 255;
+    DrawDIBToDC(thumbnail, dc->GetSafeHdc(), at, 0, &background);
+    return at.Height();
+}
+
+void DrawLibraryCaption(CDC* dc, const CString& caption, const RECT& band, CFont* font) {
+    if (!font)
+        font = CUITheme::FontTahoma15;
     CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
     dc->SetTextColor(CUITheme::GetColor068());
     dc->SetBkMode(TRANSPARENT);
-    CRect band(0, captionTop, width, height);
-    dc->DrawText(caption, &band,
-                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
-                     (prefix ? 0u : static_cast<UINT>(DT_NOPREFIX)));
+    CRect box(band);
+    dc->DrawText(caption, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     if (oldFont)
         dc->SelectObject(oldFont);
-    CPen pen(PS_SOLID, 1, CUITheme::GetColor044());
+}
+
+void DrawLibraryFrame(CDC* dc, const RECT& rect, int penWidth) {
+    CPen pen(PS_SOLID, penWidth, CUITheme::GetColor044());
     CPen* oldPen = dc->SelectObject(&pen);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(0, 0, width, height);
+    dc->Rectangle(&rect);
     dc->SelectObject(oldPen);
     if (oldBrush)
         dc->SelectObject(oldBrush->GetSafeHandle());

@@ -38,9 +38,11 @@ struct LibraryGridShape {
     int contentHeight;
 };
 LibraryGridShape ComputeLibraryGridShape(const RECT& client, int count);
-// Cell i of a grid with that many columns over area (a third of the free width on each side),
-// moved up by scrollPos.
-CRect LibraryGridCellRect(const RECT& area, int columns, int i, int scrollPos);
+// The three rectangles of the cell at position in a grid of columns over area, moved up by
+// scrollPos: the cells gap apart, a third of the free width as the side margins and between
+// columns.
+void LayoutLibraryCell(const RECT& area, int columns, int position, int scrollPos, CRect& item,
+                       CRect& thumbnail, CRect& caption);
 
 class CLibraryItemStore {
 public:
@@ -57,19 +59,23 @@ public:
     // columns are those of the last ComputeContentHeight.
     void LayoutItems(const RECT& area, int scrollPos);
     // Moves the highlight to the first visible item whose rectangle holds p and answers its
-    // index; false, with no item highlighted, when none does.
-    bool HitTest(POINT p, int* index);
-    // Start or stop the preview of the item with that index under the library's preview rule; an
-    // index no item has is ignored.
-    void StartPreviewAt(int index);
-    void StopPreviewAt(int index);
-    // The caption of the item with that index; empty when no item has it.
-    CString GetTooltipText(int index) const;
+    // position in the visible list; false, with no item highlighted, when none does.
+    bool HitTest(POINT p, int* position);
+    // Start or stop the preview of the visible item at position under the library's preview
+    // rule; a position outside the visible list is ignored.
+    void StartPreviewAt(int position);
+    void StopPreviewAt(int position);
+    // The caption of the visible item at position; empty outside the visible list.
+    CString GetTooltipText(int position) const;
     // Deletes every item (each waits for its preview) and empties the list.
     void DeleteItems();
-    // Runs the drag of the item at index; false when it has none. The libraries whose drag
-    // follows the item under the cursor use the item's own drag.
-    virtual bool StartDrag(int index);
+    // Runs the drag of the visible item at position; false when it has none. The libraries whose
+    // drag follows the item under the cursor use the item's own drag.
+    virtual bool StartDrag(int position);
+    // The first highlighted visible item, or null.
+    CRFMiniVideoPreviewCtrl* GetHighlightedItem() const {
+        return FindHighlightedVisibleItem(nullptr);
+    }
 
     // Appends the item to all items and to the visible ones.
     void AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item);
@@ -77,7 +83,7 @@ public:
         return m_items;
     }
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
-    // Null outside the list.
+    // The item at that position of all items; null outside the list.
     CRFMiniVideoPreviewCtrl* GetItem(int position) const;
     // The item whose index is index (its catalogue row or load position); null when none.
     CRFMiniVideoPreviewCtrl* FindItem(int index) const;
@@ -92,6 +98,9 @@ public:
     LibraryPreviewPlayer* GetPlayer() { return &m_player; }
 
 protected:
+    // Exchanges the shown list with another one (a library with several lists); all of the new
+    // list is visible.
+    void SwapItems(std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>>& other);
     // The library's preview rule: whether hovering the item plays its clip.
     virtual bool CanPreview(const CRFMiniVideoPreviewCtrl& item) const;
     // Replaces the visible list (pointers into all items); a hidden item loses its rectangles.
@@ -113,17 +122,24 @@ private:
     LibraryPreviewPlayer m_player;
 };
 
-class COleDataSourceEx;
 class CDC;
+class CFont;
+class COleDataSourceEx;
+class CThemeImage;
 
+// The theme's picture as an image buffer of the picture factory; empty without either.
+CDIBPtr WrapThemeImage(const CThemeImage* image);
+// The thumbnail at its own size at the drag picture's top left; its height, 0 without one.
+int DrawLibraryDragThumbnail(CDC* dc, const CDIBPtr& thumbnail);
+// A library cell's caption in its band: the font (the theme's caption font when null) and
+// the caption colour, centred on one line.
+void DrawLibraryCaption(CDC* dc, const CString& caption, const RECT& band, CFont* font = nullptr);
+// The yellow frame of a highlighted cell or a drag picture, penWidth pixels wide.
+void DrawLibraryFrame(CDC* dc, const RECT& rect, int penWidth);
 // The drag picture of a tile at its size: the cell colour, the thumbnail at its own pixel size
-// at the top left, the caption centred under it on one line and a yellow frame. prefix: an
-// ampersand of the caption underlines the next character.
+// at the top left, the caption centred under it and a yellow frame.
 void DrawLibraryTileDragImage(CDC* dc, int width, int height, const CDIBPtr& thumbnail,
-                              const CString& caption, CFont* font, bool prefix);
-// The caption in the band from captionTop down, centred on one line, and the yellow frame.
-void DrawLibraryDragCaptionAndFrame(CDC* dc, int width, int height, int captionTop,
-                                    const CString& caption, CFont* font, bool prefix);
+                              const CString& caption);
 
 // A data source carrying the 12 bytes [kind, 1, value] as "RF_DRAGDROP"; null when memory is
 // short.

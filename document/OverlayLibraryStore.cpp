@@ -2,6 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/AppServices.h"
 #include "document/DragKinds.h"
 #include "imaging/DrawDIB.h"
 #include "platform/mfc/DC.h"
@@ -141,8 +142,8 @@ void COverlayItem::DrawDragImage(CDC* dc, BOOL, int) {
     }
     const int strip = CDpiScale::ScaleYByStep(2);
     dc->FillSolidRect(0, picture.bottom, width, strip, CUITheme::GetColor128());
-    DrawLibraryDragCaptionAndFrame(dc, width, height, picture.bottom, GetCaption(),
-                                   CUITheme::FontTahoma15, true);
+    DrawLibraryCaption(dc, GetCaption(), CRect(0, picture.bottom, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
 COverlayLibraryStore* COverlayLibraryStore::Instance() {
@@ -160,21 +161,7 @@ void COverlayLibraryStore::DestroyInstance() {
 }
 
 CString COverlayLibraryStore::GetOverlayFolder() {
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
-    std::string first;
-    std::stringstream stream(list);
-    for (std::string dir; std::getline(stream, dir, ':');) {
-        if (dir.empty())
-            continue;
-        const std::string candidate = dir + "/" + kOverlaySubfolder;
-        if (first.empty())
-            first = candidate;
-        std::error_code error;
-        if (std::filesystem::is_directory(candidate, error))
-            return CString(Utf8ToWide(candidate).c_str());
-    }
-    return CString(Utf8ToWide(first).c_str());
+    return FindSystemDataFolder(kOverlaySubfolder);
 }
 
 void COverlayLibraryStore::LoadDescriptors() {

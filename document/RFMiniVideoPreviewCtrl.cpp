@@ -2,6 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "document/LibraryItemStore.h"
 #include "engine_api/PlayOptions.h"
 #include "engine_api/PlayerService.h"
 #include "imaging/DrawDIB.h"
@@ -167,20 +168,7 @@ void CRFMiniVideoPreviewCtrl::DrawDecoration(CDC* dc) const {
                          m_thumbnailRect.bottom + CDpiScale::ScaleYByStep(2));
         dc->FillSolidRect(&band, strip);
     }
-    CFont* oldFont = m_captionFont ? dc->SelectObject(m_captionFont) : nullptr;
-    dc->SetTextColor(CUITheme::GetColor068());
-    dc->SetBkMode(TRANSPARENT);
-    CRect caption = m_captionRect;
-    dc->DrawText(m_caption, &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    if (!m_highlighted)
-        return;
-    CPen pen(PS_SOLID, 2, CUITheme::GetColor044());
-    CPen* oldPen = dc->SelectObject(&pen);
-    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(&m_itemRect);
-    dc->SelectObject(oldPen);
-    if (oldBrush)
-        dc->SelectObject(oldBrush->GetSafeHandle());
+    DrawLibraryCaption(dc, m_caption, m_captionRect, m_captionFont);
+    if (m_highlighted)
+        DrawLibraryFrame(dc, m_itemRect, 2);
 }

@@ -59,7 +59,7 @@ CTVideo::CTVideo(CTContainer* parent, CTDocument* document, CMediaInfo* item)
 CTVideo::~CTVideo() {
     // The watcher reads the clip until it has stopped.
     StopWaveformWatcher();
-    ReleaseThumbnail(m_thumbnail);
+    ReleaseThumbnail();
 }
 
 std::shared_ptr<CTVideo> CTVideo::Narrow(const std::shared_ptr<CTElement>& element) {
@@ -75,9 +75,11 @@ HBITMAP CTVideo::ItemThumbnail() const {
     return item ? item->GetThumbnailBitmap() : nullptr;
 }
 
-void CTVideo::ReleaseThumbnail(HBITMAP bitmap) const {
-    if (bitmap && bitmap != ItemThumbnail())
-        ::DeleteObject(bitmap);
+void CTVideo::ReleaseThumbnail() {
+    if (m_ownsThumbnail && m_thumbnail)
+        ::DeleteObject(m_thumbnail);
+    m_thumbnail = nullptr;
+    m_ownsThumbnail = false;
 }
 
 // --- state and capabilities -------------------------------------------------------------------
@@ -513,8 +515,9 @@ bool CTVideo::GetCachedThumbnail() {
                    frame->GetWidth(), frame->GetHeight());
         return false;
     }
-    ReleaseThumbnail(m_thumbnail);
+    ReleaseThumbnail();
     m_thumbnail = bitmap;
+    m_ownsThumbnail = true;
     return true;
 }
 

@@ -105,8 +105,9 @@ private:
     HBITMAP ItemThumbnail() const;
     bool IsQuarterTurned() const;
     void QueueThumbnail() const;
-    // Deletes the bitmap unless it is the item's own.
-    void ReleaseThumbnail(HBITMAP bitmap) const;
+    // Deletes the thumbnail when the clip made it (never the item's own, which the item may
+    // have freed already when the clip goes at the end of a session).
+    void ReleaseThumbnail();
 
     std::shared_ptr<CTVideo> CloneVideo() const;
     static void DropTransition(CTElement& copy, int direction);
@@ -117,6 +118,7 @@ private:
     int PressRows(POINT point);
 
     HBITMAP m_thumbnail = nullptr;
+    bool m_ownsThumbnail = false;
     // Whether the animation under a Shift or Ctrl press was selected before it.
     int m_animationSelectedAtMouseDown = 0;
 };

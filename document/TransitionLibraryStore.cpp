@@ -43,11 +43,7 @@ constexpr std::array<ThemeImageGetter, 30> kThumbnails{
 CDIBPtr GetTransitionThumbnail(int type) {
     if (type < 0 || type >= static_cast<int>(kThumbnails.size()))
         return CDIBPtr();
-    CThemeImage* image = kThumbnails[static_cast<std::size_t>(type)]();
-    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!image || !image->GetBitmap() || !factory)
-        return CDIBPtr();
-    return factory->GetDIBFromBitmap(image->GetBitmap());
+    return WrapThemeImage(kThumbnails[static_cast<std::size_t>(type)]());
 }
 
 CTransitionItemEx::CTransitionItemEx(LibraryPreviewPlayer* player, CWnd* owner, int row,
@@ -57,7 +53,7 @@ CTransitionItemEx::CTransitionItemEx(LibraryPreviewPlayer* player, CWnd* owner, 
 
 void CTransitionItemEx::DrawDragImage(CDC* dc, BOOL, int) {
     DrawLibraryTileDragImage(dc, GetItemRect().Width(), GetItemRect().Height(), GetThumbnail(),
-                             GetCaption(), CUITheme::FontTahoma15, true);
+                             GetCaption());
 }
 
 CTransitionLibraryStore* CTransitionLibraryStore::Instance() {

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,6 +42,24 @@ std::string CaptureCardName(const std::string& node) {
     return name.empty() ? node : name;
 }
 
+std::mutex& ClipFolderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& ClipFolderSetting() {
+    static std::string folder;
+    return folder;
+}
+std::string ClipFolder() {
+    std::lock_guard lock(ClipFolderMutex());
+    return ClipFolderSetting();
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 WebcamDevice::WebcamDevice(std::string deviceFolder) : folder_(std::move(deviceFolder)) {}
@@ -51,8 +70,9 @@ WebcamDevice::~WebcamDevice() {
 
 bool WebcamDevice::ListDevices(std::vector<std::pair<std::wstring, std::wstring>>& devices) {
     devices.clear();
+    const std::string clips = ClipFolder();
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder_, ec);
+    std::filesystem::directory_iterator it(clips.empty() ? folder_ : clips, ec);
     if (ec)
         return false;
     std::vector<std::string> nodes;
@@ -63,7 +83,10 @@ bool WebcamDevice::ListDevices(std::vector<std::pair<std::wstring, std::wstring>
     }
     std::sort(nodes.begin(), nodes.end());
     for (const std::string& node : nodes) {
-        const std::string card = CaptureCardName(node);
+        const std::string card =
+            clips.empty()         ? CaptureCardName(node)
+            : IsRegularFile(node) ? "Test camera " + std::filesystem::path(node).filename().string()
+                                  : std::string();
         if (!card.empty())
             devices.emplace_back(Utf8ToWideText(card.c_str()), Utf8ToWideText(node.c_str()));
     }
@@ -78,9 +101,10 @@ bool WebcamDevice::Open(const std::wstring& devicePath) {
                                     [&](const auto& d) { return d.second == devicePath; });
     if (!listed)
         return false;
+    const bool clip = !ClipFolder().empty();
     avdevice_register_all();
-    const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
-    if (!v4l2)
+    const AVInputFormat* v4l2 = clip ? nullptr : av_find_input_format("video4linux2");
+    if (!v4l2 && !clip)
         return false;
     const std::string path = WidePathToUtf8(devicePath.c_str());
     AVFormatContext* raw = nullptr;
@@ -99,7 +123,10 @@ bool WebcamDevice::Open(const std::wstring& devicePath) {
     CodecContextPtr codec = OpenStreamDecoder(input->streams[stream], 1, path);
     if (!codec)
         return false;
+    const AVRational rate = input->streams[stream]->avg_frame_rate;
     std::lock_guard lock(mutex_);
+    clip_ = clip;
+    frameSeconds_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
     input_ = std::move(input);
     codec_ = std::move(codec);
     stream_ = stream;
@@ -123,18 +150,44 @@ void WebcamDevice::Close() {
     stream_ = -1;
 }
 
+bool WebcamDevice::ReadClipPacket(AVPacket* packet) {
+    if (av_read_frame(input_.get(), packet) >= 0)
+        return true;
+    // The decoder's delayed pictures are dropped at the loop's seam: a test camera needs none.
+    if (av_seek_frame(input_.get(), stream_, 0, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(codec_.get());
+    return av_read_frame(input_.get(), packet) >= 0;
+}
+
 void WebcamDevice::Capture() {
+    using Clock = std::chrono::steady_clock;
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
+    const std::string path = WidePathToUtf8(openPath_.c_str());
+    const Clock::time_point start = Clock::now();
+    long long shown = 0;
     // The input and decoder are this thread's while it runs; Close joins before freeing them.
     while (!quit_ && packet && frame) {
-        if (av_read_frame(input_.get(), packet.get()) < 0)
+        if (clip_ && !IsRegularFile(path))
+            break;
+        if (!(clip_ ? ReadClipPacket(packet.get())
+                    : av_read_frame(input_.get(), packet.get()) >= 0))
             break;
         const bool ours = packet->stream_index == stream_;
         if (ours)
             avcodec_send_packet(codec_.get(), packet.get());
         av_packet_unref(packet.get());
         while (ours && avcodec_receive_frame(codec_.get(), frame.get()) == 0) {
+            if (clip_) {
+                // A camera delivers at its rate: the clip's next picture waits for its time.
+                const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(frameSeconds_ * shown));
+                while (!quit_ && Clock::now() < due)
+                    std::this_thread::sleep_for(std::min<Clock::duration>(
+                        due - Clock::now(), std::chrono::milliseconds(5)));
+                ++shown;
+            }
             std::lock_guard lock(mutex_);
             latest_.reset(av_frame_clone(frame.get()));
             av_frame_unref(frame.get());
@@ -142,6 +195,8 @@ void WebcamDevice::Capture() {
     }
     std::lock_guard lock(mutex_);
     lost_ = !quit_;
+    if (lost_)
+        LogWarning("engine", "the camera \"%s\" stopped delivering pictures", path.c_str());
 }
 
 bool WebcamDevice::GetOpenDevice(std::wstring& devicePath) {
@@ -158,20 +213,49 @@ void WebcamDevice::GetFrameSize(INT32* width, INT32* height) {
         *height = codec_ ? codec_->height : 0;
 }
 
+namespace {
+
+// Bottom row first, as every engine picture.
+BgraRows SampleRows(QorVEMediaSample& sample) {
+    const int w = sample.Width();
+    const int h = sample.Height();
+    return BgraRows{sample.Pixels() + static_cast<std::ptrdiff_t>(h - 1) * sample.Pitch(),
+                    -sample.Pitch(), w, h};
+}
+
+bool IsPictureOf32Bits(QorVEMediaSample* sample) {
+    return sample && sample->Kind() == kSampleKindPicture && sample->BitsPerPixel() == 32 &&
+           sample->Width() > 0 && sample->Height() > 0;
+}
+
+} // namespace
+
 bool WebcamDevice::FillSample(QorVEMediaSample* sample) {
-    if (!sample || sample->Kind() != kSampleKindPicture || sample->BitsPerPixel() != 32)
+    if (!IsPictureOf32Bits(sample))
+        return false;
+    std::lock_guard lock(mutex_);
+    if (lost_ || !codec_)
+        return false;
+    // A camera that has not delivered yet is not lost.
+    return !latest_ || converter_.Convert(*latest_, SampleRows(*sample));
+}
+
+bool WebcamDevice::FillOverlaySample(QorVEMediaSample* sample) {
+    if (!IsPictureOf32Bits(sample))
         return false;
     std::lock_guard lock(mutex_);
     if (lost_ || !latest_)
         return false;
-    const int w = sample->Width();
-    const int h = sample->Height();
-    // Top row first, as the recorder draws it.
-    return converter_.Convert(*latest_, BgraRows{sample->Pixels(), w * 4, w, h});
-}
-
-bool WebcamDevice::FillOverlaySample(QorVEMediaSample* sample) {
-    return FillSample(sample);
+    return converter_.Convert(*latest_, SampleRows(*sample));
 }
 
 } // namespace QorVE::impl
+
+namespace QorVE {
+
+void UseWebcamClipFolder(const std::string& folder) {
+    std::lock_guard lock(impl::ClipFolderMutex());
+    impl::ClipFolderSetting() = folder;
+}
+
+} // namespace QorVE

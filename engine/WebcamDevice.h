@@ -1,5 +1,6 @@
 // The webcam over V4L2: devices found in a device folder, captured through libavdevice on a
-// thread of its own that keeps the newest picture.
+// thread of its own that keeps the newest picture. Under UseWebcamClipFolder the cameras are a
+// test's clips instead, decoded on the same thread at their own pace.
 #pragma once
 
 #include "engine/BgraConverter.h"
@@ -34,12 +35,16 @@ public:
 
 private:
     void Capture();
+    // Reads one packet of a clip, going back to its start at its end; false when it cannot.
+    bool ReadClipPacket(AVPacket* packet);
 
     const std::string folder_;
     std::mutex mutex_; // everything below
     FormatInputPtr input_;
     CodecContextPtr codec_;
     int stream_ = -1;
+    bool clip_ = false;
+    double frameSeconds_ = 0.04;
     std::wstring openPath_;
     FramePtr latest_;
     BgraConverter converter_;

@@ -8,6 +8,7 @@
 #include "imaging/GaussianBlur.h"
 #include "imaging/ImageFilter.h"
 #include "imaging/PerspectiveCorrection.h"
+#include "imaging/Resample.h"
 #include "imaging/StylisingFilters.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct KindRow {
 
 // Each filter family adds its rows here as one block when it lands; kSorted orders them.
 constexpr std::array kListed{
+    KindRow{CResample::kKind, &Make<CResample>},
     KindRow{CGaussianBlur::kKind, &Make<CGaussianBlur>},
     KindRow{CFreeAngleRotate::kKind, &Make<CFreeAngleRotate>},
     KindRow{CAddNoise::kKind, &Make<CAddNoise>},

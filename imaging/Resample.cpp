@@ -2,205 +2,209 @@
 
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "imaging/EdgeAwareResample.h"
+#include "imaging/ImagingSwitches.h"
+#include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
-#include "imaging/RowLoop.h"
-#include "imaging/VectorRows.h"
+#include "platform/d2d/D2DTypes.h"
+#include "platform/win/DebugOutput.h"
+#include "platform/win/Log.h"
+#include "platform/win/ParallelRows.h"
+#include "shell/DebugTrace.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
-#include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
-// The taps of one output position: the first source index and its normalised weights.
-struct Taps {
-    int first = 0;
-    std::vector<float> weights;
-};
+// The list, in the order the nearest-format search reads it.
+constexpr int kFormats[] = {PF_GRAY8, PF_BGR24, PF_BGRA32, PF_RGBA64};
 
-float Linear(float t) {
-    t = std::fabs(t);
-    return t < 1.0f ? 1.0f - t : 0.0f;
+int MethodOf(const CFilterParams& params) {
+    const auto* p = dynamic_cast<const CResampleParams*>(&params);
+    return p ? p->method : CResampleParams().method;
 }
 
-// Catmull-Rom: sharp without the ringing of steeper cubics.
-float Cubic(float t) {
-    t = std::fabs(t);
-    if (t < 1.0f)
-        return 1.5f * t * t * t - 2.5f * t * t + 1.0f;
-    if (t < 2.0f)
-        return -0.5f * t * t * t + 2.5f * t * t - 4.0f * t + 2.0f;
-    return 0.0f;
+// The bytes per pixel the size guard counts for an input.
+int GuardDepth(const CDIB& in) {
+    const int code = in.GetPixelFormat();
+    if (in.GetBitCount() == 64)
+        return 64;
+    if (code == PF_GRAY16)
+        return 16;
+    if (code == PF_BGRA32)
+        return 32;
+    if (IsGrayPaletteHeader(&in.GetBitmapInfo()->bmiHeader))
+        return 8;
+    return 24;
 }
 
-std::vector<Taps> BuildTaps(int sourceSize, int targetSize, bool cubic) {
-    const double scale = static_cast<double>(sourceSize) / targetSize;
-    const double stretch = std::max(1.0, scale);
-    const double support = (cubic ? 2.0 : 1.0) * stretch;
-    std::vector<Taps> taps(targetSize);
-    for (int i = 0; i < targetSize; ++i) {
-        const double centre = (i + 0.5) * scale - 0.5;
-        const int first = static_cast<int>(std::floor(centre - support)) + 1;
-        const int last = static_cast<int>(std::ceil(centre + support)) - 1;
-        Taps& t = taps[i];
-        t.first = std::max(0, first);
-        const int end = std::min(sourceSize - 1, last);
-        float sum = 0.0f;
-        for (int k = t.first; k <= end; ++k) {
-            const float x = static_cast<float>((k - centre) / stretch);
-            const float w = cubic ? Cubic(x) : Linear(x);
-            t.weights.push_back(w);
-            sum += w;
-        }
-        if (t.weights.empty()) {
-            t.first = std::clamp(static_cast<int>(std::lround(centre)), 0, sourceSize - 1);
-            t.weights.push_back(1.0f);
-            sum = 1.0f;
-        }
-        for (float& w : t.weights)
-            w /= sum;
-    }
-    return taps;
-}
-
-// The taps of every position along one axis in three flat arrays: position i reads count[i]
-// source samples from first[i], weighted by weights[offset[i]] on.
-struct TapTable {
-    std::vector<int> first, count, offset;
-    std::vector<float> weights;
-    int widest = 0;
-};
-
-TapTable Flatten(const std::vector<Taps>& taps) {
-    TapTable table;
-    for (const Taps& t : taps) {
-        table.first.push_back(t.first);
-        table.count.push_back(static_cast<int>(t.weights.size()));
-        table.offset.push_back(static_cast<int>(table.weights.size()));
-        table.weights.insert(table.weights.end(), t.weights.begin(), t.weights.end());
-        table.widest = std::max(table.widest, static_cast<int>(t.weights.size()));
-    }
-    return table;
-}
-
-// Floats the across pass may read past the line's end (a fourth lane beside three channels).
-constexpr int kLineSlack = 4;
-
-// One target row from its line of vertical sums. Clamping before rounding equals clamping
-// after it, as both limits are whole numbers.
-template <typename T, int N, int Max>
-void FilterAcross(const float* line, const TapTable& columns, int tw, T* out) {
-#if defined(__SSE2__)
-    if constexpr (N == 3 || N == 4) {
-        const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(static_cast<float>(Max));
-        for (int x = 0; x < tw; ++x) {
-            const float* p = line + N * columns.first[x];
-            const float* w = columns.weights.data() + columns.offset[x];
-            __m128 sum = _mm_setzero_ps();
-            for (int k = 0, n = columns.count[x]; k < n; ++k, p += N)
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(p)));
-            alignas(16) int v[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(v),
-                            _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(sum, low), high)));
-            for (int ch = 0; ch < N; ++ch)
-                out[N * x + ch] = static_cast<T>(v[ch]);
-        }
-        return;
-    }
-#endif
-    for (int x = 0; x < tw; ++x) {
-        const float* p = line + N * columns.first[x];
-        const float* w = columns.weights.data() + columns.offset[x];
-        float sum[N] = {};
-        for (int k = 0, n = columns.count[x]; k < n; ++k, p += N)
-            for (int ch = 0; ch < N; ++ch)
-                sum[ch] += w[k] * p[ch];
-        for (int ch = 0; ch < N; ++ch)
-            out[N * x + ch] =
-                static_cast<T>(std::clamp(std::lrint(sum[ch]), 0L, static_cast<long>(Max)));
-    }
-}
-
-// Each target row first combines its source rows into one line of floats, then filters the
-// line across; no whole-image intermediate is needed and every row is independent.
-template <typename T, int N, int Max>
-bool ResampleRows(const CDIB& src, const CDIB& dst, bool cubic, ImageProgressCallback progress,
-                  void* user) {
-    const int sw = src.GetWidth(), sh = src.GetHeight();
-    const int tw = dst.GetWidth(), th = dst.GetHeight();
-    const TapTable columns = Flatten(BuildTaps(sw, tw, cubic));
-    const TapTable rows = Flatten(BuildTaps(sh, th, cubic));
-    const int lineLength = sw * N;
-    std::atomic<bool> goOn{true};
-    const std::thread::id caller = std::this_thread::get_id();
-    rfpar::ForRanges(0, th, kRowsPerPart, [&](int first, int last) {
-        std::vector<float> line(lineLength + kLineSlack);
-        std::vector<const T*> sources(rows.widest);
-        for (int y = first; y < last; ++y) {
-            if (!goOn.load(std::memory_order_relaxed))
-                return;
-            const int taps = rows.count[y];
-            for (int k = 0; k < taps; ++k)
-                sources[k] = reinterpret_cast<const T*>(src.GetRow(rows.first[y] + k));
-            rfrows::WeightedRowSum(sources.data(), rows.weights.data() + rows.offset[y], taps,
-                                   lineLength, line.data());
-            FilterAcross<T, N, Max>(line.data(), columns, tw, reinterpret_cast<T*>(dst.GetRow(y)));
-            if (progress && std::this_thread::get_id() == caller &&
-                !progress(user, static_cast<UINT>(y), static_cast<UINT>(th)))
-                goOn.store(false, std::memory_order_relaxed);
-        }
-    });
-    return goOn.load();
+// Rounds to nearest, ties to even, as the float-to-integer conversion does.
+int NearestIndex(double position, int size) {
+    const long v = std::lrintf(static_cast<float>(position));
+    return static_cast<int>(std::clamp(v, 0L, static_cast<long>(size - 1)));
 }
 
 } // namespace
 
 CResample::CResample() {
-    supportedFormats = {PF_GRAY8, PF_BGR24, PF_BGRA32, PF_RGBA64, PF_GRAY16};
+    supportedFormats.assign(std::begin(kFormats), std::end(kFormats));
+    alphaMode = 2;
+    threadCap = 2;
 }
 
-CDIBPtr CResample::Apply(const CDIBPtr& input, CFilterParams& params) {
-    auto* p = dynamic_cast<CResampleParams*>(&params);
-    std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!p || !input || !factory || p->targetWidth <= 0 || p->targetHeight <= 0)
+int CResample::IsFormatSupported(int format, const CFilterParams& params) const {
+    if (!CImageFilter::IsFormatSupported(format, params))
+        return 0;
+    return MethodOf(params) == 7 && (format == PF_GRAY8 || format == PF_BGRA32) ? 0 : 1;
+}
+
+SIZE CResample::GetOutputSize(const CDIBPtr&, const CFilterParams& params) const {
+    const auto* p = dynamic_cast<const CResampleParams*>(&params);
+    return p ? SIZE{p->targetWidth, p->targetHeight} : SIZE{0, 0};
+}
+
+int CResample::SupportsHighBitDepth(const CFilterParams& params) const {
+    return MethodOf(params) == 7 ? 0 : 1;
+}
+
+int CResample::GetMaxThreads() const {
+    return threadCap == 1 ? 1 : 2;
+}
+
+CDIBPtr CResample::ConvertToSupportedFormat(const CDIBPtr& in, const CFilterParams& params) const {
+    if (supportedFormats.empty() || !in)
         return CDIBPtr();
-    const CDIB& src = input.Deref();
-    const int code = src.GetPixelFormat();
-    if (!IsFormatSupported(code, params) ||
-        !IsOutputSizeAllowed(p->targetWidth, p->targetHeight, src.GetBitCount()))
+    static constexpr int kColourOnly[] = {PF_BGR24};
+    const bool colourOnly = MethodOf(params) == 7 && GetImagingSwitch(93) != 0;
+    const int* list = colourOnly ? kColourOnly : supportedFormats.data();
+    const int count = colourOnly ? 1 : static_cast<int>(supportedFormats.size());
+    const int target = FindNearestPixelFormat(in->GetPixelFormat(), list, count);
+    if (target < 0)
         return CDIBPtr();
-    CDIBPtr target =
-        factory->GetDIB(p->targetWidth, p->targetHeight, src.GetBitCount(), src.GetPaletteSize(),
-                        src.GetPalette(), nullptr, code == PF_GRAY16, 0);
-    if (!target)
+    return ConvertDIB(in, target, nullptr, nullptr, nullptr, 0);
+}
+
+CDIBPtr CResample::Apply(const CDIBPtr& in, CFilterParams& params) {
+    const auto* original = dynamic_cast<const CResampleParams*>(&params);
+    if (!original || !in)
         return CDIBPtr();
-    const bool cubic = p->method == 5 || p->method == 9;
-    bool ok = false;
-    const CDIB& dst = target.Deref();
-    ImageProgressCallback fn = p->progress;
-    void* user = p->progressUser;
-    switch (code) {
-    case PF_GRAY8:
-        ok = ResampleRows<BYTE, 1, 255>(src, dst, cubic, fn, user);
-        break;
-    case PF_BGR24:
-        ok = ResampleRows<BYTE, 3, 255>(src, dst, cubic, fn, user);
-        break;
-    case PF_BGRA32:
-        ok = ResampleRows<BYTE, 4, 255>(src, dst, cubic, fn, user);
-        break;
-    case PF_RGBA64:
-        ok = ResampleRows<WORD, 4, 65535>(src, dst, cubic, fn, user);
-        break;
-    case PF_GRAY16:
-        ok = ResampleRows<WORD, 1, 65535>(src, dst, cubic, fn, user);
-        break;
+    // Every later step reads and writes the copy; the caller's record stays as it was.
+    const std::shared_ptr<CFilterParams> held(params.Clone());
+    auto& record = static_cast<CResampleParams&>(*held);
+    if (record.targetWidth == 0)
+        return CDIBPtr();
+    const CDIB& src = in.Deref();
+    const int format = src.GetPixelFormat();
+    if (record.method == 8 && format == PF_GRAY8)
+        return IP_NearestNeighbor(in, record);
+    if (record.method == 9) {
+        if (format == PF_BGRA32 || format == PF_RGBA64) {
+            CDIBPtr drawn = IP_HighQualityCubicOnGPU(in, record);
+            if (drawn)
+                return drawn;
+            DebugPrint(L"IP_HighQualityCubicOnGPU resampling failed to resize a %d x %d, %d bit "
+                       L"image to %d x %d\n",
+                       src.GetWidth(), src.GetHeight(), src.GetBitCount(), record.targetWidth,
+                       record.targetHeight);
+        }
+        record.method = 5;
     }
-    return ok ? target : CDIBPtr();
+    std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!factory)
+        return CDIBPtr();
+    currentInput = in;
+    CDIBPtr out;
+    const std::int64_t bytes =
+        std::int64_t(GuardDepth(src) / 8) * record.targetWidth * record.targetHeight;
+    if (bytes > 2147483647 || record.targetWidth < 0 || record.targetHeight <= 0) {
+        LogWarning("imaging", "resample: a %d x %d target is refused", record.targetWidth,
+                   record.targetHeight);
+    } else if (record.bandTarget) {
+        out = record.bandTarget;
+        if (out->GetWidth() != record.targetWidth || out->GetHeight() != record.targetHeight) {
+            LogWarning("imaging", "resample: the band target is %d x %d, not %d x %d",
+                       out->GetWidth(), out->GetHeight(), record.targetWidth, record.targetHeight);
+            out.Reset();
+        }
+    } else {
+        // The factory gives one block of rows always, as the edge-aware core needs.
+        out = factory->GetDIB(record.targetWidth, record.targetHeight, src.GetBitCount(),
+                              src.GetPaletteSize(), src.GetPalette(), nullptr, format == PF_GRAY16,
+                              0);
+    }
+    if (out) {
+        int ran;
+        if (record.method == 7 && record.targetWidth >= 8 && record.targetHeight >= 8)
+            ran = IP_EdgeAwareResample(in, out, record.detailAmount, record.edgeValue,
+                                       record.progress, record.progressUser);
+        else
+            ran = IP_ResampleWithFilter(in, out, record, record.progress, record.progressUser,
+                                        record.progressFrom, record.progressTo);
+        if (!ran)
+            out.Reset();
+    }
+    currentInput.Reset();
+    return out;
+}
+
+CDIBPtr CResample::IP_NearestNeighbor(const CDIBPtr& in, const CResampleParams& params) {
+    std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!factory || !IsOutputSizeAllowed(params.targetWidth, params.targetHeight, 8))
+        return CDIBPtr();
+    CDIBPtr out =
+        factory->GetDIB(params.targetWidth, params.targetHeight, 8, 0, nullptr, nullptr, FALSE, 0);
+    if (!out)
+        return out;
+    const CDIB& src = in.Deref();
+    const CDIB& dst = out.Deref();
+    const int sw = src.GetWidth(), sh = src.GetHeight();
+    const int tw = dst.GetWidth(), th = dst.GetHeight();
+    const double xRatio = double(sw) / tw, yRatio = double(sh) / th;
+    std::vector<int> columns(static_cast<std::size_t>(tw));
+    for (int j = 0; j < tw; ++j)
+        columns[std::size_t(j)] = NearestIndex(j * xRatio, sw);
+    std::atomic<bool> goOn{true};
+    std::atomic<int> finished{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    rfpar::ForEach(0, th, 16, [&](int i) {
+        if (!goOn.load(std::memory_order_relaxed))
+            return;
+        const BYTE* s = src.GetRow(NearestIndex(i * yRatio, sh));
+        BYTE* d = dst.GetRow(i);
+        for (int j = 0; j < tw; ++j)
+            d[j] = s[columns[std::size_t(j)]];
+        const int done = finished.fetch_add(1) + 1;
+        if (params.progress && i % 10 == 0 && std::this_thread::get_id() == caller &&
+            !params.progress(params.progressUser, UINT(done), UINT(th)))
+            goOn.store(false, std::memory_order_relaxed);
+    });
+    return goOn.load() ? out : CDIBPtr();
+}
+
+CDIBPtr CResample::IP_HighQualityCubicOnGPU(const CDIBPtr& in, const CResampleParams& params) {
+    const DeltaTimer timer(L"CResample::IP_HighQualityCubicOnGPU");
+    const D2D1_VECTOR_2F scale{float(params.targetWidth) / float(in->GetWidth()),
+                               float(params.targetHeight) / float(in->GetHeight())};
+    EffectBuilder builder = [scale](const std::shared_ptr<CDirect2DContextWrapper>& wrapper,
+                                    ID2D1Bitmap1* source) {
+        ComPtr<ID2D1Effect> effect;
+        const ComPtr<ID2D1DeviceContext> context = GetFilterDeviceContext(wrapper);
+        if (!context || context->CreateEffect(CLSID_D2D1Scale, &effect) != S_OK) {
+            LogWarning("imaging", "resample: the drawing engine made no scale effect");
+            return ComPtr<ID2D1Effect>();
+        }
+        effect->SetValue(D2D1_SCALE_PROP_SCALE, scale);
+        effect->SetValue(D2D1_SCALE_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+        effect->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE,
+                         UINT32(D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC));
+        effect->SetInput(0, source, TRUE);
+        return effect;
+    };
+    if (params.targetWidth < 1 || params.targetHeight < 1)
+        return CDIBPtr();
+    return ApplyOnGPU(in, D2D1_SIZE_U{UINT32(params.targetWidth), UINT32(params.targetHeight)},
+                      std::move(builder));
 }

@@ -28,8 +28,9 @@ int CImageFilterLibrarySubWnd::ComputeContentHeight(const CRect& client) {
 
 void CImageFilterLibrarySubWnd::LayoutContent(const CRect& area, int scrollPosition) {
     int i = 0;
+    CRect thumbnail, caption;
     for (FILTER_ITEM& item : m_list->items)
-        item.rect = LibraryGridCellRect(area, m_columns, i++, scrollPosition);
+        LayoutLibraryCell(area, m_columns, i++, scrollPosition, item.rect, thumbnail, caption);
 }
 
 FILTER_ITEM* CImageFilterLibrarySubWnd::GetHighlightedItem() const {

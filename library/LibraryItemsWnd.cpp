@@ -224,6 +224,12 @@ void CLibraryItemsWnd::OnLButtonUp(UINT flags, CPoint point) {
     CWnd::OnLButtonUp(flags, point);
 }
 
+void CLibraryItemsWnd::StopHoveredPreview() {
+    if (m_store)
+        m_store->StopPreviewAt(m_hoveredIndex);
+    m_hoveredIndex = -1;
+}
+
 void CLibraryItemsWnd::HideTip() {
     if (CTipWindow* tip = GetMainFrameTipWindow())
         HideTipWindowText(tip);
@@ -253,7 +259,7 @@ void CLibraryItemsWnd::OnMouseMove(UINT flags, CPoint point) {
 
 void CLibraryItemsWnd::StartItemDrag(int index) {
     m_store->StopPreviewAt(m_hoveredIndex);
-    CRFMiniVideoPreviewCtrl* item = m_store->FindItem(index);
+    CRFMiniVideoPreviewCtrl* item = m_store->GetVisibleItem(index);
     CDragDropWndManager* manager = CDragDropWndManager::GetInstance();
     if (item) {
         manager->m_rcItem = item->GetItemRect();
@@ -277,7 +283,7 @@ void CLibraryItemsWnd::OnMouseHover(UINT flags, CPoint point) {
     }
     m_store->StopPreviewAt(m_hoveredIndex);
     m_hoveredIndex = index;
-    if (CRFMiniVideoPreviewCtrl* item = m_store->FindItem(index)) {
+    if (CRFMiniVideoPreviewCtrl* item = m_store->GetVisibleItem(index)) {
         POINT anchor{item->GetItemRect().right, item->GetItemRect().bottom};
         ClientToScreen(&anchor);
         if (CTipWindow* tip = GetMainFrameTipWindow())

@@ -22,6 +22,11 @@ public:
     // scroll position inside the content; writes the control only when a value changed.
     void UpdateScrollInfo(const CRect& client);
 
+    // Stops the hovered item's preview and forgets it, before the store shows another list.
+    void StopHoveredPreview();
+    // The scroll position the next Relayout starts from.
+    void SetScrollPosition(int position) { m_scrollPosition = position; }
+
     CLibraryItemStore* GetStore() const { return m_store; }
     CRFScrollControl& GetScrollControl() { return m_scrollControl; }
     bool IsScrollBarShown() const { return m_scrollBarShown; }

@@ -48,10 +48,7 @@ CString ExistingFolderOf(const CString& path) {
 
 // Whether a key went to the window or one of its controls.
 bool IsOwnKey(HWND target, HWND window) {
-    for (HWND w = target; w; w = ::GetParent(w))
-        if (w == window)
-            return true;
-    return false;
+    return target == window || ::IsChild(window, target);
 }
 
 } // namespace
@@ -74,7 +71,7 @@ bool CDlgProduceProcess::CreateProgressWindow(CWnd* parent) {
     return true;
 }
 
-void CDlgProduceProcess::SetTarget(int target) {
+void CDlgProduceProcess::SetTarget(ProduceTarget target) {
     m_target = target;
     // A task still returning keeps the target it started with.
     if (!IsTaskRunning())
@@ -192,7 +189,7 @@ int CDlgProduceProcess::RenderAndUploadTask() {
     return 1;
 }
 
-std::unique_ptr<CUploadClient> CDlgProduceProcess::MakeUploadClient(int) {
+std::unique_ptr<CUploadClient> CDlgProduceProcess::MakeUploadClient(ProduceTarget) {
     return nullptr;
 }
 
@@ -222,8 +219,8 @@ void CDlgProduceProcess::OnTranscodeFinished(int status) {
     switch (status) {
     case QorVE::kJobDone:
         m_engineStatus = status;
-        SendState(m_taskTarget != kProduceTargetFile ? ProduceProcessState::Uploading
-                                                     : ProduceProcessState::Complete);
+        SendState(m_taskTarget != ProduceTarget::File ? ProduceProcessState::Uploading
+                                                      : ProduceProcessState::Complete);
         break;
     case QorVE::kJobCancelled:
         m_engineStatus = status;
@@ -393,7 +390,7 @@ LRESULT CDlgProduceProcess::OnProduceState(WPARAM state, LPARAM text) {
         SetPercent(0);
         break;
     case ProduceProcessState::Rendering:
-        m_stcStatus.SetText(m_target == kProduceTargetFile
+        m_stcStatus.SetText(m_target == ProduceTarget::File
                                 ? Text(L"IDS_PRODUCING_PROGRESS", L"Rendering...")
                                 : Text(L"IDS_PRODUCING_PROGRESS_STEP1", L"Step 1 of 2: Rendering"));
         break;
@@ -436,18 +433,18 @@ void CDlgProduceProcess::ShowResultLink() {
     CString text;
     CString address;
     switch (m_target) {
-    case kProduceTargetFile:
+    case ProduceTarget::File:
         text = Text(L"IDS_SHOW_IN_EXPLORER", L"Show file in Windows Explorer.");
         address = ExistingFolderOf(m_produceSettings.outputPath);
         break;
-    case kProduceTargetFirstService:
+    case ProduceTarget::YouTube:
         text = Text(L"IDS_OPEN_SHARE_YOUTUBE_LINK", L"Open your YouTube file in a browser.");
         break;
     default:
         text = Text(L"IDS_OPEN_SHARE_VIMEO_LINK", L"Open your Vimeo file in a browser.");
         break;
     }
-    if (m_target != kProduceTargetFile && !m_resultUrl.IsEmpty()) {
+    if (m_target != ProduceTarget::File && !m_resultUrl.IsEmpty()) {
         if (IsShareableLink(m_resultUrl, CUploadServiceConfig::Load()))
             address = m_resultUrl;
         else
@@ -457,8 +454,8 @@ void CDlgProduceProcess::ShowResultLink() {
     m_resultLink.SetTooltip(text);
     m_resultLink.SetAddress(address);
     m_resultLink.SetVisited(FALSE);
-    m_resultLink.ShowWindow(m_target == kProduceTargetFile || !m_resultUrl.IsEmpty() ? SW_SHOW
-                                                                                     : SW_HIDE);
+    m_resultLink.ShowWindow(m_target == ProduceTarget::File || !m_resultUrl.IsEmpty() ? SW_SHOW
+                                                                                      : SW_HIDE);
 }
 
 void CDlgProduceProcess::OnPaint() {

@@ -58,7 +58,7 @@ public:
     HWND GetWindowHandle() const override { return GetSafeHwnd(); }
     // A top-level window of its own (with its own taskbar entry), owned by `parent`.
     bool CreateProgressWindow(CWnd* parent) override;
-    void SetTarget(int target) override;
+    void SetTarget(ProduceTarget target) override;
     void SetProduceSettings(const CProduceSettings& settings) override;
     void SetUploadSettings(const CUploadSettings& settings) override;
     void ResetForNewRun() override;
@@ -79,7 +79,7 @@ public:
     void OnAction();
 
     ProduceProcessState GetState() const { return m_state; }
-    int GetTarget() const { return m_target; }
+    ProduceTarget GetTarget() const { return m_target; }
     const CProduceSettings& GetProduceSettings() const { return m_produceSettings; }
     const CUploadSettings& GetUploadSettings() const { return m_uploadSettings; }
     const CString& GetResultUrl() const { return m_resultUrl; }
@@ -94,7 +94,7 @@ public:
 
 protected:
     // The uploader of a sharing target; null when this build has none for it.
-    virtual std::unique_ptr<CUploadClient> MakeUploadClient(int target);
+    virtual std::unique_ptr<CUploadClient> MakeUploadClient(ProduceTarget target);
     // Runs the prepared job on the calling thread with this window as the transcoder's
     // callback; true when the engine succeeded.
     virtual bool RunJob();
@@ -139,7 +139,7 @@ private:
     CRFRoundProgress m_progress;
     CThemedButton m_btnAction;
     CRFStatic m_stcStatus;
-    std::int32_t m_target = kProduceTargetFile;
+    ProduceTarget m_target = ProduceTarget::File;
     CProduceSettings m_produceSettings;
     CUploadSettings m_uploadSettings;
     ProduceProcessState m_state = ProduceProcessState::Idle;
@@ -154,7 +154,7 @@ private:
     // The running task's: its target, its job, the settings copy it uploads with and the
     // engine's finished status (-1 until reported), set before it starts; and the windows it
     // sends to, known from the window's creation on.
-    std::int32_t m_taskTarget = kProduceTargetFile;
+    ProduceTarget m_taskTarget = ProduceTarget::File;
     std::unique_ptr<CProduceJob> m_job;
     CUploadSettings m_taskUploadSettings;
     std::atomic<int> m_engineStatus{-1};

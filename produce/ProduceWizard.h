@@ -7,6 +7,7 @@
 #include "platform/win/WinTypes.h"
 #include "produce/ProduceSettings.h"
 
+#include <cstdint>
 #include <memory>
 
 class CWnd;
@@ -22,28 +23,29 @@ inline constexpr UINT WM_PRODUCE_UPLOAD_PROGRESS = 0x0400 + 302;
 // The state that starts the display of a new run.
 inline constexpr WPARAM kProduceStatePreparing = 1;
 
-enum ProduceTarget : int {
-    kProduceTargetFile = 0,
-    kProduceTargetFirstService = 1,
-    kProduceTargetSecondService = 2,
+// Where a production goes; stored and passed as its 32-bit number.
+enum class ProduceTarget : std::int32_t {
+    File = 0,    // render only
+    YouTube = 1, // render, then upload to the first video service
+    Vimeo = 2,   // render, then upload to the second
 };
 
-// The upload page's record; copied by value.
+// The upload page's record, handed on with the job; copied by value. Texts are UTF-16.
 struct CUploadSettings {
-    CString authorizationCode;
+    CString authorizationCode; // from the sign-in window
     CString title;
     CString description;
-    CString categoryOrPrivacy;
-    CString keywords;
-    CString filePath;
-    CString password;
-    int isPrivate = 0;
-    int shareOnFirstSite = 0;
-    int shareOnSecondSite = 0;
+    CString categoryOrPrivacy; // YouTube: the category number; Vimeo: the privacy view
+    CString keywords;          // comma-separated
+    CString filePath;          // the produced file, set by the wizard's result
+    CString password;          // only for the Vimeo view "password"
+    std::int32_t isPrivate = 0;
+    std::int32_t shareOnFacebook = 0;
+    std::int32_t shareOnTwitter = 0;
 };
 
 struct ProduceWizardResult {
-    int target = kProduceTargetFile;
+    ProduceTarget target = ProduceTarget::File;
     CProduceSettings settings;
     CUploadSettings upload; // empty for a file target
 };
@@ -66,7 +68,7 @@ public:
     // The window, null before CreateProgressWindow succeeded.
     virtual HWND GetWindowHandle() const = 0;
     virtual bool CreateProgressWindow(CWnd* parent) = 0;
-    virtual void SetTarget(int target) = 0;
+    virtual void SetTarget(ProduceTarget target) = 0;
     virtual void SetProduceSettings(const CProduceSettings& settings) = 0;
     virtual void SetUploadSettings(const CUploadSettings& settings) = 0;
     // Before each run: its result link hidden and its cancel request cleared.

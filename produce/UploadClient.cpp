@@ -102,8 +102,8 @@ bool CUploadClient::Upload(const CUploadSettings& settings, IUploadFileCallback*
     m_password = WideToUtf8(settings.password.GetString());
     m_filePath = settings.filePath;
     m_private = settings.isPrivate != 0;
-    m_shareOnFacebook = settings.shareOnFirstSite != 0;
-    m_shareOnTwitter = settings.shareOnSecondSite != 0;
+    m_shareOnFacebook = settings.shareOnFacebook != 0;
+    m_shareOnTwitter = settings.shareOnTwitter != 0;
     m_config = CUploadServiceConfig::Load();
 
     bool succeeded = false;

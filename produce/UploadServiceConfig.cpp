@@ -24,6 +24,7 @@ constexpr Field kFields[] = {
     {L"WebHost", &CUploadServiceEndpoints::webHost},
     {L"ClientId", &CUploadServiceEndpoints::clientId},
     {L"RedirectAddress", &CUploadServiceEndpoints::redirectAddress},
+    {L"TermsAddress", &CUploadServiceEndpoints::termsAddress},
 };
 
 // RAII for a key of the settings store.

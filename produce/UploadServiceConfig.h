@@ -17,6 +17,7 @@ struct CUploadServiceEndpoints {
     CString webHost;    // the public site whose addresses are the videos' links
     CString clientId;
     CString redirectAddress;
+    CString termsAddress; // the service's terms of service, shown as a link on the upload page
 };
 
 class CUploadServiceConfig {

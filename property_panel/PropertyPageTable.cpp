@@ -6,6 +6,9 @@
 #include "property_panel/PropertyAdjustmentLayerListPages.h"
 #include "property_panel/PropertyAdjustmentLayerSliderPages.h"
 #include "property_panel/PropertyAdjustmentLayerToneSliderPages.h"
+#include "property_panel/PropertyAnimationWnd.h"
+#include "property_panel/PropertyClipSpeedWnd.h"
+#include "property_panel/PropertyTransitionWnd.h"
 #include "property_panel/PropertyWnd.h"
 
 #include <algorithm>
@@ -68,6 +71,20 @@ std::vector<PlacedPageRow> EffectPageRows() {
     };
 }
 
+template <class Page>
+PlacedPageRow FixedHeightRow(int place) {
+    return {place, {Page::kWindowId, Page::kType, &Make<Page>, &Page::Height}};
+}
+
+// The pages that edit timing: the easing of animations, the type of a transition, the speed.
+std::vector<PlacedPageRow> TimingPageRows() {
+    return {
+        FixedHeightRow<CPropertyAnimationWnd>(4),
+        FixedHeightRow<CPropertyTransitionWnd>(17),
+        FixedHeightRow<CPropertyClipSpeedWnd>(30),
+    };
+}
+
 std::vector<PropertyPageRow>
 InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
     std::vector<PlacedPageRow> placed;
@@ -86,6 +103,6 @@ InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
 
 const std::vector<PropertyPageRow>& PropertyPageTable() {
     static const std::vector<PropertyPageRow> table =
-        InStackingOrder({SliderPageRows(), ColourPageRows(), EffectPageRows()});
+        InStackingOrder({SliderPageRows(), ColourPageRows(), EffectPageRows(), TimingPageRows()});
     return table;
 }

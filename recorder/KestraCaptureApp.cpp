@@ -1,6 +1,7 @@
 #include "recorder/KestraCaptureApp.h"
 
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "notices/HeraldClient.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/win/FileSystem.h"
@@ -119,6 +120,12 @@ BOOL CKestraCaptureApp::InitInstance() {
     m_themeFolder.Format(L"%s/theme/Dark/%d/", m_programFolder.GetString(),
                          CDpiScale::PickByDpi(100, 125, 150, 200));
     m_options->SetThemeFolder(m_themeFolder);
+    // The shared controls' colours and fonts (the Options dialog's page list draws with them);
+    // a program that set the theme up itself keeps its own.
+    if (!CUITheme::Initialized) {
+        CUITheme::SetThemeFolder(m_programFolder + L"/theme");
+        CUITheme::Initialize(0);
+    }
     Step("theme folder");
 
     m_languageFile = m_programFolder + L"/Languages/reelcapture.ini";

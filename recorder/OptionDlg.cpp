@@ -31,8 +31,12 @@ int Y(int n) {
 
 COptionDlg::COptionDlg(CWnd* parent) : CCustomBaseDlg(IDD, parent) {
     m_pages[kGeneralPage] = &m_generalPage;
+    m_pages[kTimeStampPage] = &m_timeStampPage;
+    m_pages[kCaptionPage] = &m_captionPage;
+    m_pages[kWatermarkPage] = &m_watermarkPage;
     m_pages[kInputPage] = &m_inputPage;
     m_pages[kHotkeyPage] = &m_hotkeyPage;
+    m_pages[kWebcamPage] = &m_webcamPage;
 }
 
 COptionDlg::~COptionDlg() = default;
@@ -156,8 +160,12 @@ void COptionDlg::OnOkButton() {
         return;
     if (!m_generalPage.ApplyToOptions())
         return;
+    m_timeStampPage.ApplyToOptions();
+    m_captionPage.ApplyToOptions();
+    m_watermarkPage.ApplyToOptions();
     m_hotkeyPage.ApplyToOptions();
     m_inputPage.ApplyToOptions();
+    m_webcamPage.ApplyToOptions();
     if (CKestraCaptureApp* app = GetKestraCaptureApp())
         app->LoadHotkeys();
     CDialog::OnOK();

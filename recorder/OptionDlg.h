@@ -6,11 +6,15 @@
 #pragma once
 
 #include "controls/ThemedButton.h"
+#include "recorder/CaptionDlg.h"
 #include "recorder/CustomBaseDlg.h"
 #include "recorder/GeneralSettingDlg.h"
 #include "recorder/HotkeyDlg.h"
 #include "recorder/InputDlg.h"
+#include "recorder/SystemTimeStampDlg.h"
 #include "recorder/TreeViewerExplorer.h"
+#include "recorder/WatermarkDlg.h"
+#include "recorder/WebcamDlg.h"
 
 #include <array>
 
@@ -39,7 +43,7 @@ public:
     ~COptionDlg() override;
 
     // Shows the page and hides the others; nothing when it is already shown or the index is
-    // outside 0 to 6. A page the dialog does not have yet leaves the page area empty.
+    // outside 0 to 6.
     void ShowPage(int index);
     // The page's window object, or null for a page this dialog does not have.
     CDialog* PageWindow(int index) const {
@@ -54,8 +58,12 @@ public:
     CThemedButton& ResetButton() { return m_resetButton; }
     CTreeViewerExplorerPane& TreePane() { return m_treePane; }
     CGeneralSettingDlg& GeneralPage() { return m_generalPage; }
+    CSystemTimeStampDlg& TimeStampPage() { return m_timeStampPage; }
+    CCaptionDlg& CaptionPage() { return m_captionPage; }
+    CWatermarkDlg& WatermarkPage() { return m_watermarkPage; }
     CInputDlg& InputPage() { return m_inputPage; }
     CHotkeyDlg& HotkeyPage() { return m_hotkeyPage; }
+    CWebcamDlg& WebcamPage() { return m_webcamPage; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -79,9 +87,13 @@ private:
     CThemedButton m_resetButton;
     CTreeViewerExplorerPane m_treePane;
     CGeneralSettingDlg m_generalPage;
+    CSystemTimeStampDlg m_timeStampPage;
+    CCaptionDlg m_captionPage;
+    CWatermarkDlg m_watermarkPage;
     CInputDlg m_inputPage;
     CHotkeyDlg m_hotkeyPage;
-    // By page index; null where the page is not built.
+    CWebcamDlg m_webcamPage;
+    // By page index.
     std::array<CDialog*, kPageCount> m_pages{};
 };
 

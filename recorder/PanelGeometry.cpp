@@ -150,4 +150,28 @@ CRect FitPresetRectToBounds(const CRect& frame, int width, int height, const CRe
     return FitRect(frame, width, height, bounds, false);
 }
 
+std::optional<CPoint> FindPlaceOutsideRegion(const std::vector<CRect>& monitors, const CRect& r,
+                                             CSize size, int gap) {
+    const int pw = size.cx;
+    const int ph = size.cy;
+    const auto touches = [&r](const CRect& monitor) {
+        CRect common;
+        return common.IntersectRect(&monitor, &r) != FALSE;
+    };
+    for (const CRect& m : monitors)
+        if (!touches(m))
+            return CPoint(m.left + (m.Width() - pw) / 2, m.top + (m.Height() - ph) / 2);
+    for (const CRect& m : monitors) {
+        if (const int y = r.bottom + gap; y + ph <= m.bottom)
+            return CPoint(m.right - pw, y);
+        if (const int y = r.top - ph - gap; y >= m.top)
+            return CPoint(m.right - pw, y);
+        if (const int y = r.bottom - ph; y >= m.top && r.right + pw <= m.right)
+            return CPoint(r.right, y);
+        if (const int x = r.left - pw, y = r.bottom - ph; y >= m.top && x >= m.left)
+            return CPoint(x, y);
+    }
+    return std::nullopt;
+}
+
 } // namespace recorder

@@ -6,6 +6,7 @@
 #include "platform/win/Rect.h"
 #include "platform/win/String.h"
 
+#include <optional>
 #include <vector>
 
 namespace recorder {
@@ -51,6 +52,12 @@ CRect PlacePanelBesideRegion(const CRect& expanded, const CRect& primary, const 
                              CSize size, int gap, int extraWidth, int extraHeight);
 // The rectangle centred on the monitor (halves truncated toward zero).
 CRect CentreOn(const CRect& rect, const CRect& monitor);
+
+// Where a restored panel of size goes so that it does not cover the recorded region: centred on
+// the first monitor apart from the region, else below, above, right or left of the region on the
+// first monitor (in list order) where that fits; nothing when no place fits.
+std::optional<CPoint> FindPlaceOutsideRegion(const std::vector<CRect>& monitors,
+                                             const CRect& region, CSize size, int gap);
 
 // What a typed or stepped size becomes (ApplyRegionSize's rules): within the bounds and the
 // minimum, at the ratio when locked, the previous size when a locked size would leave the

@@ -11,10 +11,13 @@
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Log.h"
 #include "recorder/AnnotationOptions.h"
+#include "recorder/CaptionPromptDlg.h"
 #include "recorder/KestraCaptureApp.h"
 #include "recorder/LangText.h"
+#include "recorder/OptionDlg.h"
 #include "recorder/OptionPage.h"
 #include "recorder/Options.h"
+#include "recorder/PanelTexts.h"
 #include "recorder/RecordOptions.h"
 #include "recorder/RecorderHotkeys.h"
 
@@ -26,9 +29,7 @@ namespace recorder {
 
 namespace {
 
-constexpr wchar_t kCaptureSection[] = L"KestraCapture";
 constexpr wchar_t kMenuSection[] = L"Menu";
-constexpr COLORREF kPanelColor = 0x2B251E;
 constexpr COLORREF kBandColor = 0x181511;
 constexpr int kMinimumRegionSize = 52;
 constexpr int kMaximumRegionSize = 4096;
@@ -39,21 +40,8 @@ template <typename Use>
 void WithRecord(Use&& use) {
     WithAppGroup<CRecordOptions>(&COptions::GetRecordOptions, std::forward<Use>(use));
 }
-template <typename Use>
-void WithAnnotation(Use&& use) {
-    WithAppGroup<CAnnotationOptions>(&COptions::GetAnnotationOptions, std::forward<Use>(use));
-}
 
-CString CaptureText(const wchar_t* key, const wchar_t* english) {
-    return LoadLangIniString(kCaptureSection, key, english);
-}
-
-int X(int n) {
-    return CDpiScale::ScaleXByStep(n);
-}
-int Y(int n) {
-    return CDpiScale::ScaleYByStep(n);
-}
+using namespace panel;
 
 ULONGLONG PackSize(int width, int height) {
     return (static_cast<ULONGLONG>(static_cast<unsigned>(height)) << 32) |
@@ -73,6 +61,9 @@ ON_COMMAND(kCmdTimeStamp, OnToggleTimeStamp)
 ON_COMMAND(kCmdCaption, OnToggleCaption)
 ON_COMMAND(kCmdWatermark, OnToggleWatermark)
 ON_COMMAND(kCmdExit, OnExit)
+ON_COMMAND(kCmdOptions, OnOptions)
+ON_COMMAND(kCmdStartRecording, OnRecord)
+ON_BN_CLICKED(kIdRecord, OnRecord)
 ON_CBN_SELCHANGE(kIdRegionChoice, OnRegionChoiceChanged)
 ON_BN_CLICKED(kIdAspectLock, OnToggleAspectLock)
 ON_BN_CLICKED(kIdExpand, OnExpand)
@@ -83,6 +74,21 @@ ON_EN_CHANGE(kIdWidthEdit, OnWidthChanged)
 ON_EN_CHANGE(kIdHeightEdit, OnHeightChanged)
 ON_EN_KILLFOCUS(kIdWidthEdit, OnWidthEdited)
 ON_EN_KILLFOCUS(kIdHeightEdit, OnHeightEdited)
+ON_BN_CLICKED(kIdSystemSoundSwitch, OnSystemAudioSwitch)
+ON_BN_CLICKED(kIdWebcamSwitch, OnWebcamSwitch)
+ON_BN_CLICKED(kIdMicrophoneSwitch, OnMicrophoneSwitch)
+ON_CBN_SELCHANGE(kIdWebcamChoice, OnWebcamChanged)
+ON_CBN_SELCHANGE(kIdMicrophoneChoice, OnMicrophoneChanged)
+ON_MESSAGE(WM_WEBCAM_LOST, OnWebcamLost)
+ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+ON_MESSAGE(MM_WIM_DATA, OnWimData)
+ON_MESSAGE(MM_WIM_CLOSE, OnWimClose)
+ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
+ON_WM_NCHITTEST()
+ON_WM_LBUTTONDOWN()
+ON_WM_PAINT()
+ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
+ON_MESSAGE(WM_GETICON, OnGetIcon)
 END_MESSAGE_MAP()
 
 // --- construction and destruction ---------------------------------------------------------------
@@ -115,10 +121,14 @@ CQorSCDlg::~CQorSCDlg() {
             DestroyIcon(icon);
     m_menuChecked.DeleteObject();
     m_audioDevices.GetCaptureDevices().clear();
-    // Stopping the level meter comes with the device selection; the hand-off objects and the
-    // capture session with the recording state machine; the webcam preview with its own code.
+    StopLevelMeter();
+    if (m_deviceNotification)
+        UnregisterDeviceNotification(m_deviceNotification);
+    // The hand-off objects and the capture session come with the recording state machine.
     SetMenuBarColors(nullptr);
     SetPopupMenuColors(nullptr);
+    m_webcamPreview.Stop();
+    m_webcamPreview.ShutdownRenderer();
     m_heightVariable.reset();
     m_animationTimer.reset();
     m_transitionLibrary.reset();
@@ -164,7 +174,12 @@ void CQorSCDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CQorSCDlg::OnInitDialog() {
     // 1.
     CDialog::OnInitDialog();
-    // 2. The device notification comes with the device selection.
+    // 2. Every interface class: microphones coming and going.
+    DEV_BROADCAST_DEVICEINTERFACE filter{};
+    filter.dbcc_size = 32;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    m_deviceNotification = RegisterDeviceNotification(
+        m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
     // 3.
     m_starting = 1;
     // 4.
@@ -190,14 +205,7 @@ BOOL CQorSCDlg::OnInitDialog() {
         SetWindowIcon(m_hWnd, m_icon);
     SetWindowText(kRecorderTitle);
     // 6. A combination another program holds is not reported.
-    if (CKestraCaptureApp* app = GetKestraCaptureApp()) {
-        const DecodedHotkey& start = app->GetStartHotkey();
-        const DecodedHotkey& save = app->GetSaveHotkey();
-        RegisterRecorderHotKey(m_hWnd, kHotkeyStartId, start.hasKey, start.modifierCode,
-                               start.virtualKey);
-        RegisterRecorderHotKey(m_hWnd, kHotkeySaveId, save.hasKey, save.modifierCode,
-                               save.virtualKey);
-    }
+    RegisterHotkeys();
     // 7. The monitors, pictures, menu and its check marks come first; the controls after the
     // region frame, which they need (steps 9 and 10).
     EnumerateMonitors();
@@ -241,7 +249,7 @@ BOOL CQorSCDlg::OnInitDialog() {
     if (fullScreen)
         m_regionWnd.ShowCenterImage(FALSE);
     m_regionWnd.ShowWindow(SW_SHOW);
-    // 10. The webcam list and the level meter come with the device selection.
+    // 10. The device lists and the level meter are set up with the controls.
     InitControls();
     // 11.
     if (fullScreen)
@@ -570,16 +578,12 @@ void CQorSCDlg::InitControls() {
     m_elapsedTime.SetTextColor(0xFFFFFF);
     m_elapsedTime.SetText(L"00:00:00");
     PlaceControl(m_elapsedTime, CRect(419, 33, 521, 65));
-    // 9. Webcam: the switch and the combo; the webcam list comes with the webcam preview, so
-    // the combo offers its placeholder for no webcam.
+    // 9. Webcam.
     SetUpSwitch(m_webcamSwitch, CRect(633, 142, 671, 164));
     SetUpDeviceCombo(m_webcamChoice, CRect(445, 172, 670, 197));
-    m_webcamSwitch.SetState(CRFSwitchButton::kStateOff);
-    m_webcamChoice.ResetContent();
-    m_webcamChoice.AddString(CaptureText(L"IDS_NO_WEBCAM", L"No webcam detected"));
-    m_webcamChoice.SetCurSel(0);
-    m_webcamChoice.SetDisabledLook(TRUE);
-    // 10. The level meter comes with the device selection.
+    InitWebcamList();
+    // 10. Level meter.
+    CreateLevelMeter();
     // 11. Microphone.
     SetUpSwitch(m_microphoneSwitch, CRect(633, 228, 671, 250));
     SetUpDeviceCombo(m_microphoneChoice, CRect(445, 289, 670, 314));
@@ -632,9 +636,8 @@ void CQorSCDlg::FillRegionChoices() {
 }
 
 void CQorSCDlg::InitMicrophone() {
-    m_audioDevices.RebuildCaptureDeviceList();
     m_microphoneChoice.ResetContent();
-    EnumerateAudioCaptureDevices();
+    RebuildMicrophoneRows();
     const int rows = m_microphoneChoice.GetCount();
     if (m_microphoneOption && rows > 0) {
         if (m_microphoneChoice.GetCurSel() >= 0) {
@@ -642,13 +645,18 @@ void CQorSCDlg::InitMicrophone() {
             if (row < m_waveInIds.size())
                 m_selectedWaveInId = m_waveInIds[row];
         }
-        // Starting the level meter comes with the device selection; until then the microphone
-        // counts as started.
-        m_microphoneSwitch.SetState(CRFSwitchButton::kStateOn);
-        m_microphoneOn = 1;
-        m_microphoneChoice.SetCurSel(0);
-        m_microphoneChoice.GetLBText(0, m_microphoneName);
-        m_microphoneChoice.SetDisabledLook(FALSE);
+        if (StartLevelMeter()) {
+            m_microphoneSwitch.SetState(CRFSwitchButton::kStateOn);
+            m_microphoneOn = 1;
+            m_microphoneChoice.SetCurSel(0);
+            m_microphoneChoice.GetLBText(0, m_microphoneName);
+            m_microphoneChoice.SetDisabledLook(FALSE);
+        } else {
+            m_microphoneOption = 0;
+            m_microphoneSwitch.SetState(CRFSwitchButton::kStateOff);
+            m_microphoneChoice.SetDisabledLook(TRUE);
+            m_microphoneOn = 0;
+        }
         return;
     }
     m_microphoneSwitch.SetState(CRFSwitchButton::kStateOff);
@@ -840,12 +848,11 @@ void CQorSCDlg::OnAnimationUpdate() {
     CRect window;
     GetWindowRect(&window);
     MoveWindow(window.left, window.top, window.Width(), m_expandedRect.Height() - v, TRUE);
-    // Re-placing the webcam preview comes with the preview.
+    if (m_webcamOpen)
+        m_webcamPreview.Present();
 }
 
 void CQorSCDlg::OnExpand() {
-    // The expand and collapse handlers belong to the panel's window behaviour; these run the
-    // height animation they call.
     m_expandButton.ShowWindow(SW_HIDE);
     m_collapseButton.ShowWindow(SW_SHOW);
     if (StartHeightAnimation(m_expandedRect.Height() - m_collapsedRect.Height()) == 0)
@@ -1111,7 +1118,6 @@ void CQorSCDlg::OnMove(int x, int y) {
 // --- window -------------------------------------------------------------------------------------
 
 BOOL CQorSCDlg::OnEraseBkgnd(CDC* dc) {
-    // The background picture; its painting rules belong to the panel's window behaviour.
     CRect client;
     GetClientRect(&client);
     if (!m_background.bitmap) {
@@ -1131,6 +1137,49 @@ HBRUSH CQorSCDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     return CDialog::OnCtlColor(dc, wnd, ctlColor);
 }
 
+void CQorSCDlg::RegisterHotkeys() {
+    if (CKestraCaptureApp* app = GetKestraCaptureApp()) {
+        const DecodedHotkey& start = app->GetStartHotkey();
+        const DecodedHotkey& save = app->GetSaveHotkey();
+        RegisterRecorderHotKey(m_hWnd, kHotkeyStartId, start.hasKey, start.modifierCode,
+                               start.virtualKey);
+        RegisterRecorderHotKey(m_hWnd, kHotkeySaveId, save.hasKey, save.modifierCode,
+                               save.virtualKey);
+    }
+}
+
+void CQorSCDlg::OnOptions() {
+    // The dialog test-registers the combinations itself, so the panel's must be free.
+    UnregisterHotKey(m_hWnd, kHotkeyStartId);
+    UnregisterHotKey(m_hWnd, kHotkeySaveId);
+    {
+        COptionDlg options;
+        options.UseApplicationCloseImage();
+        options.DoModal();
+    }
+    RegisterHotkeys();
+}
+
+BOOL CQorSCDlg::PromptForCaption() {
+    int prompt = 0;
+    int add = 0;
+    WithAnnotation([&](CAnnotationOptions& g) {
+        prompt = g.GetCaptionPrompt();
+        add = g.GetCaptionAdd();
+    });
+    if (!prompt || !add)
+        return TRUE;
+    CCaptionPromptDlg dialog;
+    dialog.UseApplicationCloseImage();
+    return dialog.DoModal() == IDOK;
+}
+
+void CQorSCDlg::OnRecord() {
+    if (m_recordState != kReady)
+        return;
+    PromptForCaption();
+}
+
 void CQorSCDlg::OnExit() {
     PostMessage(WM_CLOSE, 0, 0);
 }
@@ -1140,6 +1189,11 @@ void CQorSCDlg::OnClose() {
     // state machine; until then closing ends the panel.
     UnregisterHotKey(m_hWnd, kHotkeyStartId);
     UnregisterHotKey(m_hWnd, kHotkeySaveId);
+    m_webcamPreview.Stop();
+    m_webcamPreview.ShutdownRenderer();
+    if (m_deviceNotification)
+        UnregisterDeviceNotification(m_deviceNotification);
+    m_deviceNotification = nullptr;
     EndDialog(IDCANCEL);
 }
 

@@ -14,16 +14,21 @@
 #include "controls/SpinButton.h"
 #include "library/CaptureDevices.h"
 #include "platform/mfc/Animation.h"
+#include "platform/mfc/DeviceNotification.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Image.h"
 #include "platform/mfc/Menu.h"
+#include "platform/mfc/WaveIn.h"
 #include "recorder/PanelGeometry.h"
 #include "recorder/RFSwitchButton.h"
 #include "recorder/RFTextPosWnd.h"
 #include "recorder/RegionWnd.h"
+#include "recorder/WebcamPreview.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -102,6 +107,15 @@ public:
     void OnToggleWatermark();
     // Tools > Annotation's items checked as the annotation group's three flags are.
     void UpdateAnnotationChecks();
+    // Tools > Options: the Options dialog, with the panel's hotkeys let go while it runs and
+    // registered again afterwards with the stored (possibly changed) combinations.
+    void OnOptions();
+    // Record: while the caption overlay and its prompt are on, the caption prompt; TRUE when the
+    // start may go on (no prompt, or the prompt's OK).
+    BOOL PromptForCaption();
+    // Record in Ready: asks for the caption; the other checks, the countdown and the capture
+    // session come with the recording state machine.
+    void OnRecord();
 
     // Monitors, microphones and the height animation.
     CRect GetRecordingMonitorRect();
@@ -131,6 +145,25 @@ public:
 
     // Where the animation schedules the height transition (expand and collapse use it).
     void AnimatePanelHeight(double target);
+
+    // Device selection, the webcam preview and the microphone level meter.
+    void OnSystemAudioSwitch();
+    void OnWebcamSwitch();
+    void OnMicrophoneSwitch();
+    void OnWebcamChanged();
+    void OnMicrophoneChanged();
+    LRESULT OnWebcamLost(WPARAM, LPARAM);
+    LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+    LRESULT OnWimData(WPARAM device, LPARAM header);
+    LRESULT OnWimClose(WPARAM device, LPARAM);
+    bool StartLevelMeter();
+    void StopLevelMeter();
+    void RefreshMicrophoneList();
+
+    // The panel as a window.
+    LRESULT OnSysCommand(WPARAM command, LPARAM);
+    void PlacePanelOutsideRegion();
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // The session's elapsed seconds for the tick: the session comes later; tests set the source.
     void SetElapsedSecondsSource(std::function<double()> source) {
@@ -173,6 +206,22 @@ public:
     int ExtraWidth() const { return m_extraWidth; }
     int ExtraHeight() const { return m_extraHeight; }
     RecordState GetRecordState() const { return m_recordState; }
+    CWebcamPreview& WebcamPreview() { return m_webcamPreview; }
+    const std::vector<std::pair<std::wstring, std::wstring>>& WebcamList() const {
+        return m_webcamList;
+    }
+    CRFVolumeSlider& LevelMeter() { return m_levelMeter; }
+    CRFTextPosWnd& WebcamPicture() { return m_webcamPicture; }
+    int GetLastLevel() const { return m_lastLevel; }
+    int IsWebcamOpen() const { return m_webcamOpen; }
+    int IsSystemAudioOn() const { return m_systemAudioOn; }
+    int GetSystemAudioOption() const { return m_systemAudioOption; }
+    bool IsLevelMeterRunning() const { return m_meterDevice != nullptr; }
+    HWAVEIN LevelMeterDevice() const { return m_meterDevice; }
+    const CRect& SavedPanelRect() const { return m_savedPanelRect; }
+    int IsExpanded() const { return m_expanded; }
+    // Written on the main thread, read by the sound library's thread through its callback.
+    std::int32_t MicrophoneLostFlag() const { return m_microphoneLost.load(); }
     void SetRecordStateForTick(RecordState state) { m_recordState = state; }
     void SetPausedSeconds(double seconds) { m_pausedSeconds = seconds; }
     const SkinBitmap& BackgroundBitmap() const { return m_background; }
@@ -196,6 +245,13 @@ protected:
     void OnExpand();
     void OnCollapse();
     void OnExit();
+    // The two global hotkeys as the application decoded them; a refused one is not reported.
+    void RegisterHotkeys();
+    LRESULT OnNcHitTest(CPoint screenPoint) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnPaint() override;
+    LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+    LRESULT OnGetIcon(WPARAM kind, LPARAM);
 
     DECLARE_MESSAGE_MAP()
 
@@ -211,6 +267,17 @@ private:
     void PlaceControl(CWnd& control, const CRect& rect96);
     void FillRegionChoices();
     void InitMicrophone();
+    void InitWebcamList();
+    void CreateLevelMeter();
+    // Refills the audio device names and the microphone rows with their waveIn numbers.
+    void RebuildMicrophoneRows();
+    // The webcam combo's rows: the names of the webcam list, in its order.
+    void FillWebcamRows();
+    // A placeholder row added after the rows there are, selected, with the disabled look.
+    void AddPlaceholderRow(CRFComboBox& combo, const wchar_t* key, const wchar_t* english);
+    // The OK box that says why, then the switch back to off.
+    void RefuseSwitch(CRFSwitchButton& button, const wchar_t* key, const wchar_t* english);
+    void SetMeterLevel(int level);
     int SelectedKind() const;
     CRect NearestMonitorRect();
     void ShowSizeControls(BOOL enable);
@@ -253,7 +320,7 @@ private:
     int m_systemAudioOption = 0;
     int m_microphoneOption = 0;
     int m_webcamOpen = 0;
-    int m_microphoneLost = 0;
+    std::atomic<std::int32_t> m_microphoneLost{0};
     // 7.
     CMenu m_menu;
     // 8. controls
@@ -279,9 +346,18 @@ private:
     int m_captureX = 0, m_captureY = 0, m_captureWidth = 0, m_captureHeight = 0;
     // 12.
     CRect m_expandedRect, m_collapsedRect;
+    // 13. the level meter's device and its two headers over one buffer
+    HWAVEIN m_meterDevice = nullptr;
+    std::array<WAVEHDR, 2> m_meterHeaders{};
+    std::vector<char> m_meterBuffer;
+    int m_lastLevel = 0;
+    int m_expectMeterClose = 0;
+    HDEVNOTIFY m_deviceNotification = nullptr;
     // 14. waveIn numbers of the microphone rows (see EnumerateAudioCaptureDevices)
     std::vector<int> m_waveInIds;
     int m_selectedWaveInId = -1;
+    // 15. the webcam list: (name, device path)
+    std::vector<std::pair<std::wstring, std::wstring>> m_webcamList;
     // 16. animation
     std::unique_ptr<CAnimationManager> m_animationManager;
     std::unique_ptr<CAnimationTransitionLibrary> m_transitionLibrary;
@@ -291,6 +367,10 @@ private:
     int m_expanded = 1;
     RecordState m_recordState = kReady;
     double m_pausedSeconds = 0;
+    // 18. the webcam preview
+    CWebcamPreview m_webcamPreview;
+    // The panel's rectangle taken just before it is minimised.
+    CRect m_savedPanelRect;
 
     // The size controls.
     int m_previousWidth = 0, m_previousHeight = 0;

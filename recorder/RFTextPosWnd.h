@@ -59,6 +59,19 @@ public:
     virtual void DrawText(CDC* dc, const CString& text, const CRect& rect, BOOL hot);
 
     bool HasPicture() const { return !m_picture.IsNull(); }
+    // What the setters left for the next paint.
+    const CString& GetText() const { return m_text; }
+    int GetPosition() const { return m_position; }
+    int GetOpacity() const { return m_opacity; }
+    int GetSizePercent() const { return m_sizePercent; }
+    BOOL IsTransparent() const { return m_transparent; }
+    COLORREF GetTextColor() const { return m_textColor; }
+    COLORREF GetBkColor() const { return m_textBkColor; }
+    const CString& GetImageFile() const { return m_imagePath; }
+    // The font the text is drawn in; false without one.
+    bool GetTextFont(LOGFONTW& font) const {
+        return m_font.GetSafeHandle() && m_font.GetLogFont(&font) != 0;
+    }
 
 protected:
     void PreSubclassWindow() override;

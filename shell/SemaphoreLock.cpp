@@ -28,6 +28,10 @@ bool CSemaphoreLock::Lock() {
     return WaitForSingleObject(m_semaphore, INFINITE) == WAIT_OBJECT_0;
 }
 
+bool CSemaphoreLock::Lock(DWORD milliseconds) {
+    return WaitForSingleObject(m_semaphore, milliseconds) == WAIT_OBJECT_0;
+}
+
 bool CSemaphoreLock::Unlock() {
     return ReleaseSemaphore(m_semaphore, 1, nullptr) != FALSE;
 }

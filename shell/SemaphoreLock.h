@@ -20,6 +20,8 @@ public:
 
     // Waits without a time-out; false when the wait fails (no semaphore, closed handle).
     bool Lock();
+    // Waits at most that long; false on time-out or failure.
+    bool Lock(DWORD milliseconds);
     // Releases one count; false when the lock is already open at its maximum (it stays open).
     bool Unlock();
 

@@ -1,4 +1,5 @@
-// What the timeline asks of the main frame: the clip-speed conflict question, the frame's shared
+// What the timeline and the properties pane ask of the main frame: the clip-speed conflict
+// question and whether it is open, the frame's shared
 // tooltip windows, the pressed look of the title bar's properties button and producing the
 // selection. The editor's frame
 // implements it; the timeline finds it behind the main window.
@@ -14,6 +15,8 @@ public:
     // Modal over the frame. On IDOK the chosen option (1 push back, 0 new track) is written
     // through choice; the dialog's result (IDOK or IDCANCEL).
     virtual INT_PTR ShowClipSpeedConflictDlg(int* choice) = 0;
+    // 1 while that question is open (the frame is busy with it), else 0.
+    virtual int IsClipSpeedDialogOpen() const = 0;
     // The frame's tooltip window of the index (0 to 2).
     virtual CToolTipDlg* GetToolTip(int index) = 0;
     // The properties button of the title bar shows pressed (1) or released (0).

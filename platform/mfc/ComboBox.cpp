@@ -89,6 +89,11 @@ int CComboBox::GetCurSel() const {
 int CComboBox::SetCurSel(int index) {
     return static_cast<int>(::SendMessage(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
 }
+int CComboBox::FindString(int startAfter, LPCWSTR text) const {
+    return static_cast<int>(::SendMessage(m_hWnd, CB_FINDSTRING, static_cast<WPARAM>(startAfter),
+                                          reinterpret_cast<LPARAM>(text)));
+}
+
 int CComboBox::GetLBText(int index, CString& text) const {
     return GetListItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, index, text);
 }
@@ -312,6 +317,19 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             reinterpret_cast<LPWSTR>(lParam)[s.size()] = L'\0';
             return static_cast<LRESULT>(s.size());
         }
+    case CB_FINDSTRING: {
+        // The first row that begins with the text, case aside, after row wParam, wrapping.
+        const std::wstring wanted = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+        const int after = static_cast<int>(static_cast<INT_PTR>(wParam));
+        for (int n = 0; n < count; ++n) {
+            const int i = ((after < 0 ? -1 : after) + 1 + n) % count;
+            const std::wstring& text = m_items[static_cast<std::size_t>(i)].text;
+            if (text.size() >= wanted.size() &&
+                EqualIgnoringCase(text.substr(0, wanted.size()), wanted))
+                return i;
+        }
+        return CB_ERR;
+    }
     case CB_FINDSTRINGEXACT: {
         const std::wstring wanted = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
         for (int i = 0; i < count; ++i) {

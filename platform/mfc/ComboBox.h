@@ -33,6 +33,9 @@ public:
     int GetCurSel() const;
     int SetCurSel(int index);
     int GetLBText(int index, CString& text) const;
+    // The first row after startAfter (-1: from the top) that begins with text, case aside,
+    // wrapping round; CB_ERR when none does.
+    int FindString(int startAfter, LPCWSTR text) const;
     DWORD_PTR GetItemData(int index) const;
     int SetItemData(int index, DWORD_PTR data);
     int SetItemHeight(int index, UINT height);

@@ -78,8 +78,11 @@ INT_PTR CFileDialog::DoModal() {
                       m_ofn.lpstrTitle ? m_ofn.lpstrTitle : L"", m_filter, m_defaultExt,
                       m_ofn.Flags, m_parent ? m_parent->GetSafeHwnd() : nullptr});
     std::vector<std::wstring> chosen;
-    if (auto answer = TakeFileDialogAnswer()) {
+    DWORD pickedType = 0;
+    if (auto answer = TakeFileDialogAnswer(&pickedType)) {
         chosen = *answer;
+        if (pickedType)
+            m_ofn.nFilterIndex = pickedType;
     } else {
         QFileDialog dialog(WidgetOf(m_parent));
         if (m_ofn.lpstrTitle)
@@ -108,9 +111,12 @@ INT_PTR CFileDialog::DoModal() {
         // A pattern such as "*.*" is no name to offer.
         if (!m_fileName.empty() && m_fileName.find_first_of(L"*?") == std::wstring::npos)
             dialog.selectFile(QString::fromStdWString(m_fileName));
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted) {
             for (const QString& f : dialog.selectedFiles())
                 chosen.push_back(f.toStdWString());
+            if (const auto picked = filters.indexOf(dialog.selectedNameFilter()); picked >= 0)
+                m_ofn.nFilterIndex = static_cast<DWORD>(picked + 1);
+        }
     }
     for (std::wstring path : chosen) {
         // A saved name without an extension gets the default one, as the system's dialog does.

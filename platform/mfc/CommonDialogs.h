@@ -24,7 +24,7 @@ struct OPENFILENAME {
     DWORD Flags = 0;
     LPCWSTR lpstrInitialDir = nullptr;
     LPCWSTR lpstrTitle = nullptr;
-    DWORD nFilterIndex = 1; // one-based, as on Windows
+    DWORD nFilterIndex = 1; // one-based, as on Windows; the user's pick once the dialog ended
     // Used when the constructor was given none; with or without its dot.
     LPCWSTR lpstrDefExt = nullptr;
 };

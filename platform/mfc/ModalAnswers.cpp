@@ -9,7 +9,9 @@ struct Answers {
     std::deque<int> messageBoxes;
     std::deque<std::function<UINT(HMENU)>> menus;
     std::deque<std::vector<std::wstring>> files;
+    std::deque<DWORD> fileTypes; // beside each files answer; 0 keeps the dialog's
     std::deque<std::optional<COLORREF>> colors;
+    std::deque<std::optional<rf::mfc::test::FontDialogAnswer>> fonts;
 };
 
 std::optional<rf::mfc::test::ShownMessageBox>& LastShown() {
@@ -19,6 +21,11 @@ std::optional<rf::mfc::test::ShownMessageBox>& LastShown() {
 
 std::optional<rf::mfc::test::ShownFileDialog>& LastFile() {
     static std::optional<rf::mfc::test::ShownFileDialog> shown;
+    return shown;
+}
+
+std::optional<rf::mfc::test::ShownFontDialog>& LastFont() {
+    static std::optional<rf::mfc::test::ShownFontDialog> shown;
     return shown;
 }
 
@@ -50,10 +57,17 @@ void AnswerNextPopupMenu(std::function<UINT(HMENU)> answer) {
     Queue().menus.push_back(std::move(answer));
 }
 void AnswerNextFileDialog(std::vector<std::wstring> paths) {
+    AnswerNextFileDialog(std::move(paths), 0);
+}
+void AnswerNextFileDialog(std::vector<std::wstring> paths, DWORD filterIndex) {
     Queue().files.push_back(std::move(paths));
+    Queue().fileTypes.push_back(filterIndex);
 }
 void AnswerNextColorDialog(std::optional<COLORREF> color) {
     Queue().colors.push_back(color);
+}
+void AnswerNextFontDialog(std::optional<FontDialogAnswer> answer) {
+    Queue().fonts.push_back(answer);
 }
 const ShownMessageBox* LastMessageBox() {
     return LastShown() ? &*LastShown() : nullptr;
@@ -61,10 +75,14 @@ const ShownMessageBox* LastMessageBox() {
 const ShownFileDialog* LastFileDialog() {
     return LastFile() ? &*LastFile() : nullptr;
 }
+const ShownFontDialog* LastFontDialog() {
+    return LastFont() ? &*LastFont() : nullptr;
+}
 void ClearAnswers() {
     Queue() = Answers{};
     LastShown().reset();
     LastFile().reset();
+    LastFont().reset();
 }
 
 } // namespace rf::mfc::test
@@ -80,11 +98,20 @@ std::optional<int> TakeMessageBoxAnswer() {
 std::function<UINT(HMENU)> TakePopupMenuAnswer() {
     return Take(Queue().menus).value_or(nullptr);
 }
-std::optional<std::vector<std::wstring>> TakeFileDialogAnswer() {
+std::optional<std::vector<std::wstring>> TakeFileDialogAnswer(DWORD* filterIndex) {
+    const DWORD type = Take(Queue().fileTypes).value_or(0);
+    if (filterIndex)
+        *filterIndex = type;
     return Take(Queue().files);
 }
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer() {
     return Take(Queue().colors);
+}
+std::optional<std::optional<rf::mfc::test::FontDialogAnswer>> TakeFontDialogAnswer() {
+    return Take(Queue().fonts);
+}
+void RecordFontDialog(rf::mfc::test::ShownFontDialog shown) {
+    LastFont() = shown;
 }
 void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons) {

@@ -3,6 +3,7 @@
 // waiting for the user. Answers are used once, in the order given. Main thread only.
 #pragma once
 
+#include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WinUser.h"
 
 #include <functional>
@@ -21,8 +22,16 @@ void AnswerNextMessageBox(int result);
 void AnswerNextPopupMenu(std::function<UINT(HMENU menu)> answer);
 // The paths the next file or folder dialog returns; an empty list cancels it.
 void AnswerNextFileDialog(std::vector<std::wstring> paths);
+// The same, with the type the user picked (one-based, as OPENFILENAME counts them).
+void AnswerNextFileDialog(std::vector<std::wstring> paths, DWORD filterIndex);
 // The colour the next colour dialog returns; no colour cancels it.
 void AnswerNextColorDialog(std::optional<COLORREF> color);
+// The font and colour the next font dialog returns; no answer cancels it.
+struct FontDialogAnswer {
+    LOGFONTW font{};
+    COLORREF color = 0;
+};
+void AnswerNextFontDialog(std::optional<FontDialogAnswer> answer);
 
 // What the last message box asked, for tests to check.
 struct ShownMessageBox {
@@ -46,6 +55,15 @@ struct ShownFileDialog {
 };
 const ShownFileDialog* LastFileDialog();
 
+// What the last font dialog was opened on, answered or not.
+struct ShownFontDialog {
+    LOGFONTW font{};
+    COLORREF color = 0;
+    DWORD flags = 0;
+    HWND parent = nullptr;
+};
+const ShownFontDialog* LastFontDialog();
+
 // Drops every answer not used yet.
 void ClearAnswers();
 
@@ -56,8 +74,11 @@ namespace rf::mfc::detail {
 std::function<void(HWND)> TakeDialogAnswer();
 std::optional<int> TakeMessageBoxAnswer();
 std::function<UINT(HMENU)> TakePopupMenuAnswer();
-std::optional<std::vector<std::wstring>> TakeFileDialogAnswer();
+// The picked type goes to *filterIndex (0 when the answer named none).
+std::optional<std::vector<std::wstring>> TakeFileDialogAnswer(DWORD* filterIndex = nullptr);
 std::optional<std::optional<COLORREF>> TakeColorDialogAnswer();
+std::optional<std::optional<rf::mfc::test::FontDialogAnswer>> TakeFontDialogAnswer();
+void RecordFontDialog(rf::mfc::test::ShownFontDialog shown);
 void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons = {});
 void RecordFileDialog(rf::mfc::test::ShownFileDialog shown);

@@ -491,6 +491,16 @@ HWND GetParent(HWND hwnd) {
     return parent ? parent->m_hWnd : nullptr;
 }
 
+BOOL IsChild(HWND parent, HWND child) {
+    // Only child windows lead up to a parent; an owned pop-up is no one's child.
+    for (HWND w = child; parent && w && (GetWindowLong(w, GWL_STYLE) & WS_CHILD);) {
+        w = GetParent(w);
+        if (w == parent)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     CWnd* wnd = LookupWindow(hwnd);
     if (!wnd)

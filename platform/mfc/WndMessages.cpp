@@ -414,11 +414,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         QWindow* native = NativeWindowOf(this);
         if (!native)
             return 0;
-        if (wParam == static_cast<WPARAM>(HTCAPTION)) {
+        // Where the window system cannot drag a window itself (no window manager, the
+        // offscreen platform), the layer's own loop does.
+        const LRESULT hit = static_cast<LRESULT>(wParam);
+        if (hit == HTCAPTION) {
             if (!native->startSystemMove())
-                BeginLayerMove(this);
-        } else if (const Qt::Edges edges = EdgesOf(static_cast<LRESULT>(wParam)); edges)
-            native->startSystemResize(edges);
+                StartMoveSizeLoop(this, hit, LastCursorPos());
+        } else if (const Qt::Edges edges = EdgesOf(hit); edges) {
+            if (!native->startSystemResize(edges))
+                StartMoveSizeLoop(this, hit, LastCursorPos());
+        }
         return 0;
     }
     case WM_NCLBUTTONDBLCLK:

@@ -143,6 +143,7 @@ public:
     void Navigate(const std::wstring& url) override {
         m_view->setUrl(QUrl(QString::fromStdWString(url)));
     }
+    std::wstring CurrentUrl() const override { return Wide(m_page->url().toString()); }
     void SetBounds(int x, int y, int width, int height) override {
         m_frame->setGeometry(x, y, width, height);
     }

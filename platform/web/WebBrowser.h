@@ -38,6 +38,8 @@ class IWebBrowser {
 public:
     virtual ~IWebBrowser() = default;
     virtual void Navigate(const std::wstring& url) = 0;
+    // The address of the page the view shows now (or is committed to show).
+    virtual std::wstring CurrentUrl() const = 0;
     // In the host window's client coordinates.
     virtual void SetBounds(int x, int y, int width, int height) = 0;
     // 1.0 is 100 %.

@@ -12,7 +12,9 @@
 #include "controls/RoundButton.h"
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
+#include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -30,7 +32,10 @@
 #include "document/TransitionLibraryStore.h"
 #include "editing/CommandHistory.h"
 #include "engine_api/Engine.h"
+#include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
+#include "library/AudioEffectLibraryWnd.h"
+#include "library/BehaviorLibraryWnd.h"
 #include "library/ImageFilterLibraryWnd.h"
 #include "library/OverlayLibraryWnd.h"
 #include "library/TabPageItem.h"
@@ -247,20 +252,12 @@ protected:
         test::ReleaseMouse(button, screen, m_time + 50);
         test::PumpMessages();
     }
-    static void Keys(std::vector<UINT> held, UINT key) {
-        for (UINT k : held)
-            test::PressKey(k);
-        test::PressKey(key);
-        test::ReleaseKey(key);
-        for (auto k = held.rbegin(); k != held.rend(); ++k)
-            test::ReleaseKey(*k);
-        test::PumpMessages();
-    }
-    // Presses at the window's point, moves to the next one with the button held, and lets the
-    // drag that starts drop at the screen point of the track viewer.
-    void DragToViewer(CWnd& from, CPoint press, CPoint move, CPoint drop) {
-        from.ClientToScreen(&press);
-        from.ClientToScreen(&move);
+    // Presses the library tile (items' client rectangle) and moves over it with the button
+    // held; the drag lands at drop, a screen point.
+    void DragTile(CWnd* items, const CRect& tile, CPoint drop) {
+        CPoint press(tile.left + 10, tile.top + 10), move(tile.left + 30, tile.top + 20);
+        items->ClientToScreen(&press);
+        items->ClientToScreen(&move);
         test::AnswerNextDrag(viewer->GetSafeHwnd(), drop);
         m_time += 1000;
         test::MoveMouse(press, m_time);
@@ -268,6 +265,15 @@ protected:
         test::MoveMouse(move, m_time + 20);
         test::PumpMessages();
         test::ReleaseMouse(test::Button::Left, move, m_time + 30);
+        test::PumpMessages();
+    }
+    static void Keys(std::vector<UINT> held, UINT key) {
+        for (UINT k : held)
+            test::PressKey(k);
+        test::PressKey(key);
+        test::ReleaseKey(key);
+        for (auto k = held.rbegin(); k != held.rend(); ++k)
+            test::ReleaseKey(*k);
         test::PumpMessages();
     }
     // Serves the queue until the test holds, for what other threads finish (playback).
@@ -480,9 +486,7 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
         << CWndLayoutManager::GetInstance()->m_libraryWidth << " strip "
         << CWndLayoutManager::GetInstance()->m_tabTitleWidth;
     // Late in the clip: a new range ends at the drop's time and needs its length before it.
-    DragToViewer(*items, CPoint(tile.left + 10, tile.top + 10),
-                 CPoint(tile.left + 30, tile.top + 20),
-                 OnClip(Clip()->GetClientRect().Width() * 3 / 4));
+    DragTile(items, tile, OnClip(Clip()->GetClientRect().Width() * 3 / 4));
     ASSERT_EQ(count(), 1u) << "the drop added the animation";
     EXPECT_EQ(Clip()->GetPropertyController()->GetAnimationController()->GetRanges()[0]->GetKind(),
               2);
@@ -490,6 +494,19 @@ TEST_F(EndToEnd, AnAnimationDraggedFromTheAnimationsTabOntoAClipIsAddedAndUndone
 
     Keys({VK_CONTROL}, 'Z');
     EXPECT_EQ(count(), 0u) << "undone";
+}
+
+// The lines of after that before lacks.
+std::string NewLines(const std::string& before, const std::string& after) {
+    std::istringstream old(before), now(after);
+    std::vector<std::string> had;
+    for (std::string line; std::getline(old, line);)
+        had.push_back(line);
+    std::string added;
+    for (std::string line; std::getline(now, line);)
+        if (std::find(had.begin(), had.end(), line) == had.end())
+            added += line + "\n";
+    return added;
 }
 
 // The library shown at a width of two grid columns, on the page of the tab with that id.
@@ -535,9 +552,7 @@ TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
 
     // "Fade to Black", the second tile of the fades, onto the end of the first clip.
     const CRect tile = store->GetVisibleItem(1)->GetItemRect();
-    DragToViewer(*grid, CPoint(tile.left + 10, tile.top + 10),
-                 CPoint(tile.left + 30, tile.top + 20),
-                 OnClip(Clip()->GetClientRect().Width() - 3));
+    DragTile(grid, tile, OnClip(Clip()->GetClientRect().Width() - 3));
     ASSERT_NE(ending(), nullptr) << "the drop added a transition at the cut";
     EXPECT_EQ(ending()->GetTransitionType(), 13) << "the tile's type, not catalogue row 1";
     EXPECT_TRUE(Document()->IsModified());
@@ -561,9 +576,7 @@ TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {
     };
     ASSERT_EQ(layers(), 0);
 
-    DragToViewer(*grid, CPoint(blur.rect.left + 10, blur.rect.top + 10),
-                 CPoint(blur.rect.left + 20, blur.rect.top + 14),
-                 OnClip(Clip()->GetClientRect().Width() / 2));
+    DragTile(grid, blur.rect, OnClip(Clip()->GetClientRect().Width() / 2));
     ASSERT_EQ(layers(), 1) << "the drop added the blur";
     EXPECT_TRUE(Document()->IsModified());
 
@@ -598,8 +611,7 @@ TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) 
     const CRect tile = store->GetVisibleItem(0)->GetItemRect();
     // After the clip on the first track, at 8 s or so.
     CPoint after = OnClip(Clip()->GetClientRect().Width() + 120);
-    DragToViewer(*grid, CPoint(tile.left + 10, tile.top + 10),
-                 CPoint(tile.left + 30, tile.top + 20), after);
+    DragTile(grid, tile, after);
     ASSERT_EQ(clips(), 2) << "the drop made an overlay clip";
     const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
     const auto overlay = std::dynamic_pointer_cast<CTOverlay>(track->GetChildAt(1));
@@ -609,6 +621,69 @@ TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) 
 
     Keys({VK_CONTROL}, 'Z');
     EXPECT_EQ(clips(), 1) << "undone";
+}
+
+TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAreUndone) {
+    // The presets the build installs, read when the editor first asks for them.
+    setenv("XDG_DATA_DIRS", RF_TEST_DATA_DIR, 1);
+    CBehaviorPresetManager::DestroyInstance();
+    Start();
+
+    // The drop changes the saved project by what names it; Ctrl+Z gives back the original.
+    const auto landsAndUndoes = [&](const char* what, CWnd* items, const CRect& tile, CPoint drop,
+                                    const char* savedKey) {
+        SCOPED_TRACE(what);
+        CRect client;
+        items->GetClientRect(&client);
+        ASSERT_TRUE(client.PtInRect(CPoint(tile.left + 30, tile.top + 20))) << "tile shown";
+        const std::string before = Saved(*Document());
+        DragTile(items, tile, drop);
+        const std::string after = Saved(*Document());
+        EXPECT_NE(after, before) << "the drop landed";
+        EXPECT_EQ(before.find(savedKey), std::string::npos);
+        EXPECT_NE(after.find(savedKey), std::string::npos) << NewLines(before, after);
+        Keys({VK_CONTROL}, 'Z');
+        EXPECT_EQ(Saved(*Document()), before) << "undone";
+    };
+    const auto onSound = [&](int x) {
+        const CRect rect = SoundClip()->GetClientRect();
+        CPoint point(rect.left + x, (rect.top + rect.bottom) / 2);
+        viewer->ClientToScreen(&point);
+        return point;
+    };
+
+    auto* advance = OpenLibraryPage<CAdvanceLibraryWnd>(frame, 10);
+    ASSERT_NE(advance, nullptr);
+    ASSERT_TRUE(advance->GetItemsWnd()->IsWindowVisible());
+    const CAdvanceLibraryStore* store = CAdvanceLibraryStore::Instance();
+    const int middle = Clip()->GetClientRect().Width() / 2;
+    landsAndUndoes("Remove Color", advance->GetItemsWnd(), store->FindItem(1)->GetItemRect(),
+                   OnClip(middle), "\"tolerance\"");
+    landsAndUndoes("Clip Speed", advance->GetItemsWnd(), store->FindItem(2)->GetItemRect(),
+                   OnClip(middle), "\"speedscalar\"");
+    landsAndUndoes("Mosaic", advance->GetItemsWnd(), store->FindItem(6)->GetItemRect(),
+                   OnClip(middle), "annotationtype");
+
+    auto* behaviors = OpenLibraryPage<CBehaviorLibraryWnd>(frame, 7);
+    ASSERT_NE(behaviors, nullptr);
+    CBehaviorPresetManager& presets = CBehaviorPresetManager::Instance();
+    const char* phaseKeys[] = {"attributesInBehavior", "attributesDuringBehavior",
+                               "attributesOutBehavior"};
+    for (int phase = kBehaviorIn; phase <= kBehaviorOut; ++phase) {
+        behaviors->SendMessage(kMsgSelectBehaviorPhase, phase, 0);
+        ASSERT_FALSE(presets.GetItems().empty()) << "installed presets of phase " << phase;
+        landsAndUndoes(phaseKeys[phase], behaviors->GetItemsWnd(),
+                       presets.GetItem(0)->GetItemRect(), OnClip(middle), phaseKeys[phase]);
+    }
+
+    auto* fades = OpenLibraryPage<CAudioEffectLibraryWnd>(frame, 5);
+    ASSERT_NE(fades, nullptr);
+    const auto& fadeItems = fades->GetItemsWnd()->GetItems();
+    ASSERT_EQ(fadeItems.size(), 2u);
+    landsAndUndoes("Fade In", fades->GetItemsWnd(), fadeItems[0]->GetItemRect(), onSound(40),
+                   "\"percent\" : 0");
+    landsAndUndoes("Fade Out", fades->GetItemsWnd(), fadeItems[1]->GetItemRect(), onSound(40),
+                   "\"percent\" : 0");
 }
 
 TEST_F(EndToEnd, TheEditMenuEnablesWhatTheSelectionAndTheHistoryAllow) {

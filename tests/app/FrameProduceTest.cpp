@@ -136,7 +136,7 @@ protected:
     }
 
     // Produces to the path with the shipped MP4 defaults.
-    void Produce(const std::string& path, int target = kProduceTargetFile) {
+    void Produce(const std::string& path, ProduceTarget target = ProduceTarget::File) {
         windows.result.target = target;
         windows.result.settings =
             CSaveAsProduceWizard::DefaultSettings(CString(Utf8ToWide(path).c_str()), 320, 240);
@@ -275,7 +275,7 @@ TEST_F(FrameProduce, AnUploadWithoutAnUploaderFailsAndKeepsNoSecret) {
     windows.result.upload.title = L"Trip";
     windows.result.upload.authorizationCode = L"code-4711";
     windows.result.upload.password = L"secret";
-    Produce(folders.File("out/movie.mp4"), kProduceTargetSecondService);
+    Produce(folders.File("out/movie.mp4"), ProduceTarget::Vimeo);
     ASSERT_NE(Progress(), nullptr);
     EXPECT_TRUE(Progress()->GetUploadSettings().authorizationCode.IsEmpty());
     EXPECT_TRUE(Progress()->GetUploadSettings().password.IsEmpty());

@@ -113,7 +113,9 @@ public:
         m_events->push_back("create");
         return window.CreatePopup(CRect(10, 10, 300, 120), CS_DBLCLKS, WS_POPUP) != FALSE;
     }
-    void SetTarget(int target) override { m_events->push_back("target " + std::to_string(target)); }
+    void SetTarget(ProduceTarget target) override {
+        m_events->push_back("target " + std::to_string(static_cast<int>(target)));
+    }
     void SetProduceSettings(const CProduceSettings& settings) override {
         m_events->push_back("settings " + WideToUtf8(settings.outputPath.str()));
     }
@@ -946,7 +948,7 @@ TEST_F(FrameProjectFlows, ProducingWithNothingProducibleWarns) {
 }
 
 TEST_F(FrameProjectFlows, ProducingRunsTheWizardThenRendersWithTheFrameHidden) {
-    windows.result.target = kProduceTargetFile;
+    windows.result.target = ProduceTarget::File;
     windows.result.settings.outputPath = L"/out/movie.mp4";
     SetProduceWindows(&windows);
     ASSERT_TRUE(Open(WriteProject("projects/caption.rfpjx")));
@@ -973,7 +975,7 @@ TEST_F(FrameProjectFlows, ProducingRunsTheWizardThenRendersWithTheFrameHidden) {
     frame->m_producing = 0;
     frame->ShowWindow(SW_SHOW);
     windows.events.clear();
-    windows.result.target = kProduceTargetSecondService;
+    windows.result.target = ProduceTarget::Vimeo;
     windows.result.upload.title = L"Trip";
     frame->StartProduce(0);
     EXPECT_EQ(windows.progressWindowsMade, 1);

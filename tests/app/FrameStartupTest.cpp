@@ -168,7 +168,7 @@ public:
     }
     HWND GetWindowHandle() const override { return window.GetSafeHwnd(); }
     bool CreateProgressWindow(CWnd*) override { return true; }
-    void SetTarget(int) override {}
+    void SetTarget(ProduceTarget) override {}
     void SetProduceSettings(const CProduceSettings&) override {}
     void SetUploadSettings(const CUploadSettings&) override {}
     void ResetForNewRun() override {}

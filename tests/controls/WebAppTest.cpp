@@ -1,6 +1,6 @@
 #include "controls/WebApp.h"
-#include "platform/mfc/WinControls.h"
 
+#include "platform/mfc/WinControls.h"
 #include "tests/controls/ControlFixture.h"
 
 #include <string>
@@ -25,6 +25,7 @@ public:
     RECT bounds{};
 
     void Navigate(const std::wstring& url) override { Go(url, false); }
+    std::wstring CurrentUrl() const override { return shown; }
     void SetBounds(int x, int y, int w, int h) override { bounds = {x, y, x + w, y + h}; }
     double ZoomFactor() const override { return zoom; }
     void SetZoomFactor(double f) override { zoom = f; }

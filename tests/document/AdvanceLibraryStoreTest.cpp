@@ -20,7 +20,7 @@ TEST(AdvanceLibraryStoreTest, TableRowsBecomeItemsOfTheirKindInTableOrder) {
                 {3, 6, true, L"Mosaic"}};
     ASSERT_EQ(store->GetItems().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const CAdvanceItem& item = *store->GetItems()[i];
+        const auto& item = dynamic_cast<const CAdvanceItem&>(*store->GetItems()[i]);
         EXPECT_EQ(item.GetIndex(), rows[i].index);
         EXPECT_EQ(item.GetTypeId(), rows[i].type);
         EXPECT_EQ(item.GetCaption(), CString(rows[i].caption));

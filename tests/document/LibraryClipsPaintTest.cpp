@@ -129,7 +129,8 @@ TEST_F(LibraryClipPaintTest, BodiesPicturesAndNamesOfBothKinds) {
 }
 
 TEST_F(LibraryClipPaintTest, AMissingVideoOrAPicturelessItemDrawsNoPictureAndMovesTheName) {
-    const CAnnotationItem blur(0, 4, L"Blur");
+    CAnnotationItem blur(nullptr, nullptr, 0, 4);
+    blur.SetCaption(L"Blur");
     const struct Case {
         const char* what;
         std::function<std::shared_ptr<CTElement>()> make;

@@ -791,7 +791,8 @@ TEST_F(LibraryClipTest, AnAnnotationLaysOutItsPictureWithoutAFileTest) {
     EXPECT_EQ(element->GetNameRect(), CRect(286, 105, 600, 155));
 
     // Annotation kinds without a picture start their name at the left edge.
-    const CAnnotationItem blur(0, 4, L"Blur");
+    CAnnotationItem blur(nullptr, nullptr, 0, 4);
+    blur.SetCaption(L"Blur");
     CTAnnotationBasic pictureless(track.get(), &document, &blur);
     pictureless.SetEnd(CTimeStamp(1, 0));
     pictureless.LayoutOnTrack(Row());

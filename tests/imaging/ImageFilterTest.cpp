@@ -149,7 +149,8 @@ TEST_F(ImageFilterTest, ResampleReductionAveragesAndEnlargementInterpolates) {
     params.targetWidth = 4;
     out = filter.Run(pair, params);
     ASSERT_TRUE(out);
-    EXPECT_EQ(out->GetRow(0)[0], 0);
+    // Before the first pixel the border mirrors without repeating it: index -1 reads pixel 1.
+    EXPECT_EQ(out->GetRow(0)[0], 25);
     EXPECT_EQ(out->GetRow(0)[3], 25);
     EXPECT_EQ(out->GetRow(0)[6], 75);
     EXPECT_EQ(out->GetRow(0)[9], 100);

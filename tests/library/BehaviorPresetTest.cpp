@@ -16,13 +16,13 @@ Json::Value Parse(const char* text) {
 
 TEST(BehaviorData, ReadsThePresetKeys) {
     CBehaviorData data;
-    data.ReadPreset(Parse(R"({"id": 12, "type": 1, "easingfunc": 3, "duration": 2.5,
+    EXPECT_TRUE(data.ReadPreset(Parse(R"({"id": 12, "type": 1, "easingfunc": 3, "duration": 2.5,
         "speed": 1.7, "caption_key": "IDS_BOUNCE", "default_caption": "Bounce",
         "preview_video": "bounce.mp4", "preview_thumbnail": "bounce.png",
         "preview_video_duration": 75,
         "motionpositions": [{"keyframe": 0.5, "ypos": 0.25}],
         "motioneffects": [{"keyframe": 1, "xscale": 2, "opacity": 49.9}]})"),
-                    L"/presets");
+                                L"/presets"));
     EXPECT_EQ(data.id, 12);
     EXPECT_EQ(data.type, kBehaviorDuring);
     EXPECT_EQ(data.easingId, 3);
@@ -30,7 +30,7 @@ TEST(BehaviorData, ReadsThePresetKeys) {
     EXPECT_FLOAT_EQ(data.speed, 1.0f);
     EXPECT_EQ(data.captionKey, CString(L"IDS_BOUNCE"));
     EXPECT_EQ(data.GetDisplayName(), CString(L"Bounce"));
-    EXPECT_EQ(data.previewVideo, CString(L"/presets\\bounce.mp4"));
+    EXPECT_EQ(data.previewVideo, CString(L"/presets/bounce.mp4"));
     EXPECT_EQ(data.previewDuration, CTimeStamp(2, 15, 0, 30));
     ASSERT_EQ(data.positions.size(), 1u);
     EXPECT_FLOAT_EQ(data.positions[0].xpos, 0.0f) << "a missing member reads as 0";
@@ -40,9 +40,13 @@ TEST(BehaviorData, ReadsThePresetKeys) {
     EXPECT_FLOAT_EQ(data.effects[0].yscale, 0.0f);
     EXPECT_EQ(data.effects[0].opacity, 49);
 
-    data.ReadPreset(Parse(R"({"speed": -0.2, "motionpositions": "wrong"})"), CString());
+    EXPECT_TRUE(data.ReadPreset(Parse(R"({"speed": -0.2, "motionpositions": "wrong",
+        "caption_key": "k", "default_caption": "d", "preview_video": "v.mp4",
+        "preview_thumbnail": "t.jpg"})"),
+                                CString()));
     EXPECT_FLOAT_EQ(data.speed, 0.0f);
     EXPECT_TRUE(data.positions.empty());
+    EXPECT_FALSE(data.ReadPreset(Parse(R"({"speed": 0.5})"), CString())) << "texts required";
 }
 
 TEST(BehaviorData, DefaultsAndDeepCopies) {

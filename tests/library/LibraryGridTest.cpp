@@ -19,7 +19,7 @@
 #include "platform/win/TextConversion.h"
 #include "settings/DragDropWnd.h"
 #include "tests/engine/TestMediaWriter.h"
-#include "tests/library/DragRecording.h"
+#include "tests/library/DragRecordingTarget.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/win/TempFolder.h"

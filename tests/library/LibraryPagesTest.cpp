@@ -14,7 +14,7 @@
 #include "library/TransitionLibraryWnd.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/win/TextConversion.h"
-#include "tests/library/DragRecording.h"
+#include "tests/library/DragRecordingTarget.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 #include "tests/platform/win/TempFolder.h"

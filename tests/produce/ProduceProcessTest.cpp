@@ -4,9 +4,9 @@
 // and key, the result link, the taskbar follower and the drawing of each state.
 #include "controls/RFRoundProgress.h"
 #include "document/CurrentDocument.h"
+#include "document/TDocument.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
-#include "document/TDocument.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/RangeControls.h"
 #include "platform/mfc/TestSupport.h"
@@ -96,7 +96,7 @@ protected:
             owner.DestroyWindow();
         DialogTest::TearDown();
     }
-    CDlgProduceProcess& Make(int target = kProduceTargetFile) {
+    CDlgProduceProcess& Make(ProduceTarget target = ProduceTarget::File) {
         dialog = std::make_unique<CDlgProduceProcess>();
         EXPECT_TRUE(dialog->CreateProgressWindow(&owner));
         dialog->SetTarget(target);
@@ -106,7 +106,8 @@ protected:
     }
     int FinishedPosts() const { return owner.Count(WM_PRODUCE_FINISHED); }
     // A job started as the frame starts it, its run scripted; the dialog is `dialog`.
-    ScriptedRunDialog& StartScripted(int target, std::function<bool(CDlgProduceProcess&)> run,
+    ScriptedRunDialog& StartScripted(ProduceTarget target,
+                                     std::function<bool(CDlgProduceProcess&)> run,
                                      const CUploadSettings& upload = {}) {
         auto scripted = std::make_unique<ScriptedRunDialog>();
         ScriptedRunDialog& d = *scripted;
@@ -118,7 +119,7 @@ protected:
         d.ResetForNewRun();
         d.SendMessage(WM_PRODUCE_STATE, static_cast<WPARAM>(State::Preparing),
                       reinterpret_cast<LPARAM>(L""));
-        if (target == kProduceTargetFile)
+        if (target == ProduceTarget::File)
             d.StartRender();
         else
             d.StartRenderAndUpload();
@@ -140,32 +141,32 @@ TEST_F(ProduceProcessTest, EachStateSetsItsTextButtonAndBar) {
     const wchar_t* const kBefore = L"before";
     const struct {
         State state;
-        int target;
+        ProduceTarget target;
         const wchar_t* text;   // the failure text the message carries
         const wchar_t* status; // null: unchanged
         const wchar_t* button; // null: unchanged
         int position;
         bool link;
     } rows[] = {
-        {State::Idle, kProduceTargetFile, L"", nullptr, L"Cancel", 0, false},
-        {State::Preparing, kProduceTargetFile, L"", nullptr, L"Cancel", 0, false},
-        {State::Rendering, kProduceTargetFile, L"", L"Rendering...", nullptr, 40, false},
-        {State::Rendering, kProduceTargetSecondService, L"", L"Step 1 of 2: Rendering", nullptr, 40,
+        {State::Idle, ProduceTarget::File, L"", nullptr, L"Cancel", 0, false},
+        {State::Preparing, ProduceTarget::File, L"", nullptr, L"Cancel", 0, false},
+        {State::Rendering, ProduceTarget::File, L"", L"Rendering...", nullptr, 40, false},
+        {State::Rendering, ProduceTarget::Vimeo, L"", L"Step 1 of 2: Rendering", nullptr, 40,
          false},
-        {State::RenderFailed, kProduceTargetFile, L"", L"Producing Failed!", L"Finish", 40, false},
-        {State::Uploading, kProduceTargetFirstService, L"", L"Step 2 of 2: Uploading", nullptr, 40,
+        {State::RenderFailed, ProduceTarget::File, L"", L"Producing Failed!", L"Finish", 40, false},
+        {State::Uploading, ProduceTarget::YouTube, L"", L"Step 2 of 2: Uploading", nullptr, 40,
          false},
-        {State::UploadFailed, kProduceTargetFirstService, L"No response.",
+        {State::UploadFailed, ProduceTarget::YouTube, L"No response.",
          L"Uploading Failed! \nNo response.", L"Finish", 40, false},
-        {State::Cancelled, kProduceTargetFile, L"", L"Your file rendering has been canceled.",
+        {State::Cancelled, ProduceTarget::File, L"", L"Your file rendering has been canceled.",
          L"OK", 0, false},
-        {State::Complete, kProduceTargetFile, L"", L"Complete", L"Finish", 100, true},
-        {State::Complete, kProduceTargetSecondService, L"", L"Complete", L"Finish", 100, false},
-        {static_cast<State>(9), kProduceTargetFile, L"", nullptr, nullptr, 40, false},
+        {State::Complete, ProduceTarget::File, L"", L"Complete", L"Finish", 100, true},
+        {State::Complete, ProduceTarget::Vimeo, L"", L"Complete", L"Finish", 100, false},
+        {static_cast<State>(9), ProduceTarget::File, L"", nullptr, nullptr, 40, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.state));
-        SCOPED_TRACE(row.target);
+        SCOPED_TRACE(static_cast<int>(row.target));
         CDlgProduceProcess& d = Make(row.target);
         d.ResetForNewRun();
         d.StatusText().SetText(kBefore);
@@ -222,7 +223,7 @@ TEST_F(ProduceProcessTest, TheRenderProgressIsClampedAndGoesStraightToTheBar) {
 }
 
 TEST_F(ProduceProcessTest, TheUploadProgressIsClamped) {
-    CDlgProduceProcess& d = Make(kProduceTargetFirstService);
+    CDlgProduceProcess& d = Make(ProduceTarget::YouTube);
     for (const auto& [given, shown] : std::vector<std::pair<int, int>>{
              {0, 0}, {42, 42}, {100, 100}, {101, 100}, {5000, 100}, {-1, 0}}) {
         SCOPED_TRACE(given);
@@ -235,16 +236,16 @@ TEST_F(ProduceProcessTest, TheUploadProgressIsClamped) {
 TEST_F(ProduceProcessTest, TheEnginesOutcomeSetsTheStateByTarget) {
     const struct {
         int status;
-        int target;
+        ProduceTarget target;
         State state;
     } rows[] = {
-        {QorVE::kJobDone, kProduceTargetFile, State::Complete},
-        {QorVE::kJobDone, kProduceTargetFirstService, State::Uploading},
-        {QorVE::kJobDone, kProduceTargetSecondService, State::Uploading},
-        {QorVE::kJobCancelled, kProduceTargetFile, State::Cancelled},
-        {QorVE::kJobFailed, kProduceTargetSecondService, State::RenderFailed},
-        {3, kProduceTargetFile, State::Rendering},
-        {-1, kProduceTargetFile, State::Rendering},
+        {QorVE::kJobDone, ProduceTarget::File, State::Complete},
+        {QorVE::kJobDone, ProduceTarget::YouTube, State::Uploading},
+        {QorVE::kJobDone, ProduceTarget::Vimeo, State::Uploading},
+        {QorVE::kJobCancelled, ProduceTarget::File, State::Cancelled},
+        {QorVE::kJobFailed, ProduceTarget::Vimeo, State::RenderFailed},
+        {3, ProduceTarget::File, State::Rendering},
+        {-1, ProduceTarget::File, State::Rendering},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.status);
@@ -289,7 +290,7 @@ TEST_F(ProduceProcessTest, TheUploadsOutcomeSetsTheStateAndTheLink) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         opened.clear();
-        CDlgProduceProcess& d = Make(kProduceTargetFirstService);
+        CDlgProduceProcess& d = Make(ProduceTarget::YouTube);
         d.ResetForNewRun();
         SendStateFromWorker(d, State::Uploading);
         CUploadResult result;
@@ -311,7 +312,7 @@ TEST_F(ProduceProcessTest, TheUploadsOutcomeSetsTheStateAndTheLink) {
                                         : std::vector<std::wstring>{});
         }
     }
-    CDlgProduceProcess& d = Make(kProduceTargetFirstService);
+    CDlgProduceProcess& d = Make(ProduceTarget::YouTube);
     SendStateFromWorker(d, State::Uploading);
     OnWorker([&] { d.OnUploadResult(nullptr); });
     EXPECT_EQ(d.GetState(), State::Uploading);
@@ -322,7 +323,7 @@ TEST_F(ProduceProcessTest, TheFileTargetsLinkOpensTheOutputsFolderWhenItExists) 
     for (const bool exists : {true, false}) {
         SCOPED_TRACE(exists);
         opened.clear();
-        CDlgProduceProcess& d = Make(kProduceTargetFile);
+        CDlgProduceProcess& d = Make(ProduceTarget::File);
         CProduceSettings settings;
         const std::string folder = exists ? out.File("") : out.File("missing/");
         settings.outputPath = CString(Utf8ToWide(folder + "movie.mp4").c_str());
@@ -513,24 +514,21 @@ TEST_F(ProduceProcessTest, ATaskEndsInTheStateItsRunLeaves) {
     };
     const struct {
         const char* name;
-        int target;
+        ProduceTarget target;
         int status; // reported by the engine; -1: nothing
         bool result;
         State state;
     } rows[] = {
-        {"rendered", kProduceTargetFile, QorVE::kJobDone, true, State::Complete},
-        {"failed", kProduceTargetFile, QorVE::kJobFailed, false, State::RenderFailed},
-        {"cancelled", kProduceTargetFile, QorVE::kJobCancelled, false, State::Cancelled},
-        {"ended without a report", kProduceTargetFile, -1, false, State::RenderFailed},
-        {"upload: cancelled while rendering", kProduceTargetFirstService, QorVE::kJobCancelled,
-         false, State::Cancelled},
-        {"upload: failed", kProduceTargetFirstService, QorVE::kJobFailed, false,
-         State::RenderFailed},
-        {"upload: ended without a report", kProduceTargetSecondService, -1, false,
-         State::RenderFailed},
+        {"rendered", ProduceTarget::File, QorVE::kJobDone, true, State::Complete},
+        {"failed", ProduceTarget::File, QorVE::kJobFailed, false, State::RenderFailed},
+        {"cancelled", ProduceTarget::File, QorVE::kJobCancelled, false, State::Cancelled},
+        {"ended without a report", ProduceTarget::File, -1, false, State::RenderFailed},
+        {"upload: cancelled while rendering", ProduceTarget::YouTube, QorVE::kJobCancelled, false,
+         State::Cancelled},
+        {"upload: failed", ProduceTarget::YouTube, QorVE::kJobFailed, false, State::RenderFailed},
+        {"upload: ended without a report", ProduceTarget::Vimeo, -1, false, State::RenderFailed},
         // This build has no uploader: the upload fails as an unconfigured service does.
-        {"upload: rendered", kProduceTargetSecondService, QorVE::kJobDone, true,
-         State::UploadFailed},
+        {"upload: rendered", ProduceTarget::Vimeo, QorVE::kJobDone, true, State::UploadFailed},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -550,7 +548,7 @@ TEST_F(ProduceProcessTest, TheUploadsSecretsLeaveTheWindowsCopy) {
     upload.authorizationCode = L"4/0Abc-code";
     upload.password = L"hunter2";
     ScriptedRunDialog& d = StartScripted(
-        kProduceTargetSecondService, [](CDlgProduceProcess&) { return true; }, upload);
+        ProduceTarget::Vimeo, [](CDlgProduceProcess&) { return true; }, upload);
     EXPECT_TRUE(d.GetUploadSettings().authorizationCode.IsEmpty());
     EXPECT_TRUE(d.GetUploadSettings().password.IsEmpty());
     EXPECT_EQ(d.GetUploadSettings().title, L"Trip");
@@ -561,7 +559,7 @@ TEST_F(ProduceProcessTest, TheUploadsSecretsLeaveTheWindowsCopy) {
 TEST_F(ProduceProcessTest, DestroyingTheWindowStopsARunningTaskFirst) {
     std::atomic<int> reports{0};
     std::atomic<bool> stopped{false};
-    StartScripted(kProduceTargetFile, [&](CDlgProduceProcess& d) {
+    StartScripted(ProduceTarget::File, [&](CDlgProduceProcess& d) {
         // Reports until asked to stop, as the engine does, each report a blocking send.
         while (d.ContinueTranscode())
             d.OnTranscodeProgress(++reports % 100, 100);
@@ -580,7 +578,7 @@ TEST_F(ProduceProcessTest, DestroyingTheWindowStopsARunningTaskFirst) {
 TEST_F(ProduceProcessTest, AJobThatCannotBePreparedFails) {
     SetCurrentDocument(nullptr);
     ScriptedRunDialog& d =
-        StartScripted(kProduceTargetFile, [](CDlgProduceProcess&) { return true; });
+        StartScripted(ProduceTarget::File, [](CDlgProduceProcess&) { return true; });
     EXPECT_FALSE(d.IsTaskRunning());
     EXPECT_FALSE(d.ran);
     EXPECT_EQ(d.GetState(), State::RenderFailed);

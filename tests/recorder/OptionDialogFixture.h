@@ -3,13 +3,16 @@
 // helpers that act on its pages as the user does.
 #pragma once
 
+#include "platform/mfc/Image.h"
 #include "recorder/GeneralOptions.h"
 #include "recorder/HotkeyOptions.h"
 #include "recorder/InputOptions.h"
 #include "recorder/OptionDlg.h"
 #include "tests/recorder/RecorderDialogFixture.h"
 
+#include <array>
 #include <filesystem>
+#include <functional>
 
 class OptionDialogTest : public RecorderDialogTest {
 protected:
@@ -22,6 +25,35 @@ protected:
     void SetUp() override {
         RecorderDialogTest::SetUp();
         app->GetOptions()->WaitForEncoderWorker();
+        LendOverlayPictures();
+    }
+    // The theme folder of the build and the pictures the panel lends the overlay pages: the
+    // position buttons and the three slider parts, premultiplied as the panel loads them.
+    void LendOverlayPictures() {
+        app->SetThemeFolder(CString(RF_TEST_THEME_DIR) + L"/Dark/100/");
+        const struct {
+            SkinImageSlot slot;
+            const wchar_t* file;
+            int states;
+        } pictures[] = {
+            {SkinImageSlot::PositionButton, L"Watermark_Position.png", 4},
+            {SkinImageSlot::SliderLeft, L"Screen Capture/Screen_Capture_Watermark_Slider_Left.png",
+             1},
+            {SkinImageSlot::SliderRight,
+             L"Screen Capture/Screen_Capture_Watermark_Slider_Right.png", 1},
+            {SkinImageSlot::SliderHead, L"Screen Capture/Screen_Capture_Watermark_Slider_Head.png",
+             1},
+        };
+        for (size_t i = 0; i < std::size(pictures); ++i) {
+            CImage& image = lentPictures[i];
+            image.Destroy();
+            ASSERT_TRUE(SUCCEEDED(image.Load(app->GetThemeFolder() + pictures[i].file)));
+            CUITheme::PremultiplyAlpha(image);
+            app->SetSkinImage(pictures[i].slot, SkinImage{static_cast<HBITMAP>(image),
+                                                          (ULONGLONG(image.GetHeight()) << 32) |
+                                                              ULONGLONG(image.GetWidth()),
+                                                          pictures[i].states, 1});
+        }
     }
     void TearDown() override {
         if (dialog && dialog->GetSafeHwnd())
@@ -43,6 +75,13 @@ protected:
         ASSERT_TRUE(dialog->Create(recorder::COptionDlg::IDD, nullptr));
         dialog->ShowWindow(SW_SHOW);
         rf::mfc::test::PumpMessages();
+    }
+    // A modal run: the script acts inside the dialog, which must then have ended.
+    INT_PTR RunModal(recorder::COptionDlg& modal, std::function<void()> script) {
+        modal.UseApplicationCloseImage();
+        modal.InputPage().SetProfileFolder(ShippedProfiles());
+        Answer([script](HWND) { script(); });
+        return modal.DoModal();
     }
     // A choice in a list as the user makes it: the selection, then the list's notification.
     static void Choose(CComboBox& list, int index) {
@@ -90,4 +129,5 @@ protected:
     }
 
     std::unique_ptr<recorder::COptionDlg> dialog;
+    std::array<CImage, 4> lentPictures;
 };

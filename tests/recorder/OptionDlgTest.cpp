@@ -22,18 +22,12 @@ protected:
                           rect.CenterPoint().y));
     }
     using CTreeViewerExplorer = recorder::CTreeViewerExplorer;
-    // Which of the three built pages are visible: general, input, hotkey.
-    std::array<bool, 3> Shown() const {
+    // Which of the pages are visible: general, input, hotkey, then the watermark page.
+    std::array<bool, 4> Shown() const {
         return {dialog->GeneralPage().IsWindowVisible() != FALSE,
                 dialog->InputPage().IsWindowVisible() != FALSE,
-                dialog->HotkeyPage().IsWindowVisible() != FALSE};
-    }
-    // A modal run: the script acts inside the dialog, which must then have ended.
-    INT_PTR RunModal(COptionDlg& modal, std::function<void()> script) {
-        modal.UseApplicationCloseImage();
-        modal.InputPage().SetProfileFolder(ShippedProfiles());
-        Answer([script](HWND) { script(); });
-        return modal.DoModal();
+                dialog->HotkeyPage().IsWindowVisible() != FALSE,
+                dialog->WatermarkPage().IsWindowVisible() != FALSE};
     }
 };
 
@@ -68,7 +62,7 @@ TEST_F(OptionDlgTest, OpensOnTheGeneralPageWithFiveGroupsAndSevenItems) {
             EXPECT_EQ(list.GetAt(g)->GetAt(i)->IsItemSelected() != FALSE, g == 0);
         }
     }
-    EXPECT_EQ(Shown(), (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{true, false, false, false}));
     // Pages right of the list, below the title strip, all in one place.
     CRect general, hotkey, pane;
     dialog->GeneralPage().GetWindowRect(&general);
@@ -85,22 +79,27 @@ TEST_F(OptionDlgTest, OpensOnTheGeneralPageWithFiveGroupsAndSevenItems) {
 TEST_F(OptionDlgTest, AClickOnAnItemShowsItsPageAndASecondClickChangesNothing) {
     Open();
     ClickItem(COptionDlg::kHotkeyPage);
-    EXPECT_EQ(Shown(), (std::array<bool, 3>{false, false, true}));
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{false, false, true, false}));
     EXPECT_TRUE(Item(COptionDlg::kHotkeyPage)->IsItemSelected());
     EXPECT_FALSE(Item(COptionDlg::kGeneralPage)->IsItemSelected());
     ClickItem(COptionDlg::kHotkeyPage);
-    EXPECT_EQ(Shown(), (std::array<bool, 3>{false, false, true}));
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{false, false, true, false}));
     ClickItem(COptionDlg::kInputPage);
-    EXPECT_EQ(Shown(), (std::array<bool, 3>{false, true, false}));
-    // The annotation and webcam pages come later: their items leave the page area empty.
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{false, true, false, false}));
     ClickItem(COptionDlg::kWatermarkPage);
-    EXPECT_EQ(Shown(), (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{false, false, false, true}));
+    for (int page = 0; page < COptionDlg::kPageCount; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_NE(dialog->PageWindow(page), nullptr);
+        EXPECT_EQ(dialog->PageWindow(page)->IsWindowVisible() != FALSE,
+                  page == COptionDlg::kWatermarkPage);
+    }
     EXPECT_TRUE(Item(COptionDlg::kWatermarkPage)->IsItemSelected());
     ClickItem(COptionDlg::kGeneralPage);
-    EXPECT_EQ(Shown(), (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{true, false, false, false}));
     dialog->ShowPage(7);
     dialog->ShowPage(-1);
-    EXPECT_EQ(Shown(), (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{true, false, false, false}));
 }
 
 TEST_F(OptionDlgTest, OkAppliesEveryPageAndDecodesTheNewHotkeys) {

@@ -1,9 +1,13 @@
 #include "recorder/QorSCDlg.h"
 
 #include "platform/dsound/DirectSoundCapture.h"
+#include "platform/mfc/HotKey.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/RangeControls.h"
 #include "recorder/AnnotationOptions.h"
+#include "recorder/CaptionPromptDlg.h"
+#include "recorder/HotkeyOptions.h"
+#include "recorder/OptionDlg.h"
 #include "recorder/RecordOptions.h"
 #include "tests/library/PrivateSoundServer.h"
 #include "tests/recorder/RecorderDialogFixture.h"
@@ -457,3 +461,71 @@ TEST_F(PanelTest, TheRecordingMonitorIsTheOneThatHoldsTheWholeFrame) {
     SetTestMonitors({Monitor(5000, 0, 800, 600, true)});
     EXPECT_EQ(panel->GetRecordingMonitorRect(), CRect(0, 0, 0, 0)) << "on no monitor";
 }
+
+namespace {
+
+TEST_F(PanelTest, ToolsOptionsRunsTheOptionsDialogWithThePanelsHotkeysLetGo) {
+    With<CHotkeyOptions>(&COptions::GetHotkeyOptions, [](CHotkeyOptions& g) {
+        g.SetStartCtrl(1);
+        g.SetStartShift(0);
+        g.SetStartAlt(0);
+        g.SetStartKey(L"F8");
+    });
+    app->LoadHotkeys();
+    Open();
+    EXPECT_TRUE(rf::mfc::test::IsHotKeyGrabbed(MOD_CONTROL, VK_F1 + 7));
+    bool opened = false;
+    Answer([&](HWND hwnd) {
+        auto* options = dynamic_cast<COptionDlg*>(CWnd::FromHandle(hwnd));
+        ASSERT_NE(options, nullptr);
+        opened = true;
+        EXPECT_FALSE(rf::mfc::test::IsHotKeyGrabbed(MOD_CONTROL, VK_F1 + 7));
+        options->ShowPage(COptionDlg::kWebcamPage);
+        EXPECT_TRUE(options->WebcamPage().IsWindowVisible());
+        Click(options->CancelButton());
+    });
+    panel->SendMessage(WM_COMMAND, MAKEWPARAM(kCmdOptions, 0), 0);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(rf::mfc::test::IsHotKeyGrabbed(MOD_CONTROL, VK_F1 + 7)) << "registered again";
+}
+
+TEST_F(PanelTest, RecordAsksForTheCaptionOnlyWhileTheOverlayAndItsPromptAreOn) {
+    Open();
+    const struct {
+        int prompt;
+        int add;
+        bool asked;
+    } cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "prompt " << c.prompt << ", add " << c.add);
+        With<CAnnotationOptions>(&COptions::GetAnnotationOptions, [&](CAnnotationOptions& g) {
+            g.SetCaptionPrompt(c.prompt);
+            g.SetCaptionAdd(c.add);
+        });
+        bool asked = false;
+        rf::mfc::test::AnswerNextDialog([&](HWND hwnd) {
+            asked = dynamic_cast<CCaptionPromptDlg*>(CWnd::FromHandle(hwnd)) != nullptr;
+            if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(hwnd)))
+                dialog->EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(panel->PromptForCaption(), c.asked ? FALSE : TRUE);
+        EXPECT_EQ(asked, c.asked);
+        rf::mfc::test::ClearAnswers();
+    }
+    // The Record button asks too.
+    bool asked = false;
+    With<CAnnotationOptions>(&COptions::GetAnnotationOptions, [&](CAnnotationOptions& g) {
+        g.SetCaptionPrompt(1);
+        g.SetCaptionAdd(1);
+    });
+    Answer([&](HWND hwnd) {
+        auto* prompt = dynamic_cast<CCaptionPromptDlg*>(CWnd::FromHandle(hwnd));
+        ASSERT_NE(prompt, nullptr);
+        asked = true;
+        Click(prompt->CancelButton());
+    });
+    panel->SendMessage(WM_COMMAND, MAKEWPARAM(kIdRecord, BN_CLICKED), 0);
+    EXPECT_TRUE(asked);
+}
+
+} // namespace

@@ -10,7 +10,8 @@
 // at 45 %, complete with its link, and a failed upload with the service's message; the page
 // "rendering" really renders: a short production to its end, then a long one that is still
 // rendering when the photograph is taken (both of an empty 640 x 360 timeline into the temporary
-// folder). Each page shows
+// folder). The page "upload" shows the upload page filled in for YouTube (a category and Private)
+// and for Vimeo (the password privacy with its field). Each page shows
 // something worth looking at: a range hint as typed, the locked custom size with its bracket, a
 // watermark placed and half transparent. The settings live in a registry of their own under the
 // temporary folder, so the user's are never touched.
@@ -37,6 +38,7 @@
 #include "produce/DlgProduceDimensionWarning.h"
 #include "produce/DlgProduceGIFDetailedSetting.h"
 #include "produce/DlgProduceProcess.h"
+#include "produce/ProduceUploadPage.h"
 #include "produce/ProfileManager.h"
 #include "property_panel/ClipSpeedExceptionDlg.h"
 #include "settings/CanvasOptions.h"
@@ -86,6 +88,8 @@ public:
             return ShowProgressWindows(gap);
         if (m_page == "rendering")
             return ShowRenderingWindows(gap);
+        if (m_page == "upload")
+            return ShowUploadPages(gap);
         m_optionDlg = std::make_unique<COptionDlg>();
         m_optionDlg->SetTipWindow(m_tip.get());
         if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
@@ -245,19 +249,55 @@ private:
         return TRUE;
     }
 
+    BOOL ShowUploadPages(int gap) {
+        int left = gap;
+        for (const int mode : {1, 2}) {
+            auto host = std::make_unique<CWnd>();
+            const CRect placed(left, gap, left + CDpiScale::ScaleX(540),
+                               gap + CDpiScale::ScaleY(420));
+            if (!host->CreateEx(0, AfxRegisterWndClass(0),
+                                mode == 1 ? L"Upload page: YouTube" : L"Upload page: Vimeo",
+                                WS_POPUP | WS_CAPTION | WS_VISIBLE, placed, nullptr, 0))
+                return FALSE;
+            auto page = std::make_unique<CProduceUploadPage>();
+            if (!page->Create(CProduceUploadPage::IDD, host.get()))
+                return FALSE;
+            CRect client;
+            host->GetClientRect(&client);
+            page->MoveWindow(&client);
+            page->SetServiceMode(mode);
+            page->ShowWindow(SW_SHOW);
+            page->TitleEdit().SetWindowText(L"A walk by the sea");
+            page->DescriptionEdit().SetWindowText(L"Waves, gulls and a lighthouse at dusk.");
+            page->KeywordsEdit().SetWindowText(L"sea,walk,dusk");
+            // YouTube with a category and Private; Vimeo with the password privacy chosen.
+            page->List().SetCurSel(mode == 1 ? 13 : CProduceUploadPage::kPasswordPrivacy);
+            page->SendMessage(WM_COMMAND, MAKEWPARAM(CProduceUploadPage::kListId, CBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(page->List().GetSafeHwnd()));
+            (mode == 1 ? page->PrivateBox() : page->TwitterBox()).SetCheck(BST_CHECKED);
+            if (mode == 2)
+                page->PasswordEdit().SetWindowText(L"hidden");
+            left = placed.right + gap;
+            if (!m_pMainWnd)
+                m_pMainWnd = host.get();
+            m_uploadPages.push_back(std::move(page));
+            m_uploadHosts.push_back(std::move(host));
+        }
+        return TRUE;
+    }
+
     BOOL ShowProgressWindows(int gap) {
         m_pMainWnd = m_owner.get();
         struct Shown {
             ProduceProcessState state;
-            int target;
+            ProduceTarget target;
             const wchar_t* failure;
         };
         int top = gap;
-        for (const Shown& shown :
-             {Shown{ProduceProcessState::Rendering, kProduceTargetFile, L""},
-              Shown{ProduceProcessState::Complete, kProduceTargetFile, L""},
-              Shown{ProduceProcessState::UploadFailed, kProduceTargetFirstService,
-                    L"Internet Connection Error."}}) {
+        for (const Shown& shown : {Shown{ProduceProcessState::Rendering, ProduceTarget::File, L""},
+                                   Shown{ProduceProcessState::Complete, ProduceTarget::File, L""},
+                                   Shown{ProduceProcessState::UploadFailed, ProduceTarget::YouTube,
+                                         L"Internet Connection Error."}}) {
             auto window = std::make_unique<CDlgProduceProcess>();
             if (!window->CreateProgressWindow(m_owner.get()))
                 return FALSE;
@@ -316,7 +356,7 @@ private:
             settings.height = 360;
             settings.outputPath = CString(
                 Utf8ToWide(std::string(folder) + "/" + std::to_string(seconds) + ".mp4").c_str());
-            window->SetTarget(kProduceTargetFile);
+            window->SetTarget(ProduceTarget::File);
             window->SetProduceSettings(settings);
             window->SetWindowPos(nullptr, gap, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
             window->ShowWindow(SW_SHOWNOACTIVATE);
@@ -418,6 +458,8 @@ private:
     std::unique_ptr<CDlgProduceGIFDetailedSetting> m_gif;
     std::unique_ptr<CDlgProduceDimensionWarning> m_warning;
     std::vector<std::unique_ptr<CDlgProduceProcess>> m_progressWindows;
+    std::vector<std::unique_ptr<CWnd>> m_uploadHosts;
+    std::vector<std::unique_ptr<CProduceUploadPage>> m_uploadPages;
     CBrush m_linkBrush;
     std::unique_ptr<CWnd> m_linkHost;
     std::unique_ptr<CHyperLink> m_link;

@@ -88,6 +88,41 @@ Tile RunTile(const std::string& label, CImageFilter& filter, CFilterParams& para
     return Tile{label, filter.Run(card, params)};
 }
 
+// Every method of the resample filter: the card reduced to 1/6 and enlarged back with it, so
+// that each kernel shows its softness and ringing; the edge-aware method at two sharpnesses.
+void AddResampleTiles(std::vector<Tile>& tiles, CImageFilter& filter, const std::string& kind,
+                      const CDIBPtr& card) {
+    static const char* const kNames[] = {
+        "box",      "triangle", "Hermite",    "bell",           "B-spline",
+        "Lanczos3", "Mitchell", "edge-aware", "nearest (gray)", "drawn cubic"};
+    const CDIBPtr card24 = ConvertDIB(card, PF_BGR24);
+    const CDIBPtr gray = ConvertDIB(card, PF_GRAY8);
+    for (int method = 0; method <= 9; ++method) {
+        const CDIBPtr& source = method == 8 ? gray : method == 7 ? card24 : card;
+        CResampleParams p;
+        p.method = method;
+        p.detailAmount = 1.0f;
+        p.targetWidth = p.targetHeight = kCard / 6;
+        const CDIBPtr small = filter.Run(source, p);
+        p.targetWidth = p.targetHeight = kCard;
+        tiles.push_back(RunTile(kind + " resample " + std::to_string(method) + " " +
+                                    kNames[method] + ", 1/6 and back",
+                                filter, p, small));
+    }
+    CResampleParams edge;
+    edge.method = 7;
+    edge.targetWidth = edge.targetHeight = kCard / 3;
+    const CDIBPtr third = filter.Run(card24, edge);
+    edge.targetWidth = edge.targetHeight = kCard;
+    for (const float sharpness : {0.0f, 1.5f}) {
+        edge.detailAmount = sharpness;
+        edge.edgeValue = 1;
+        tiles.push_back(RunTile(kind + " resample 7 x 3, sharpness " +
+                                    std::to_string(sharpness).substr(0, 3) + ", skin",
+                                filter, edge, third));
+    }
+}
+
 // The tent on colour and gray at small to large radii, the whole-number tent, and the drawing
 // engine's blur of the card with its alpha.
 void AddBlurTiles(std::vector<Tile>& tiles, CImageFilter& blur, const std::string& kind,
@@ -161,6 +196,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
             p.cornerPoints = {{0, 0}, {kCard, 40}, {kCard - 20, kCard - 30}, {10, kCard}};
             p.smoothEdges = 1;
             tiles.push_back(RunTile(kind + " perspective: skew, smooth edges", *filter, p, card));
+        } else if (kinds[i] == CResample::kKind) {
+            AddResampleTiles(tiles, *filter, kind, card);
         } else if (kinds[i] == CGaussianBlur::kKind) {
             AddBlurTiles(tiles, *filter, kind, card);
         } else if (auto family = ColourAndArtisticTiles(kinds[i], *filter, card); !family.empty()) {
@@ -176,17 +213,6 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     g.gamma = 1.8;
     const CDIBPtr card24 = ConvertDIB(card, PF_BGR24);
     tiles.push_back(RunTile("gamma 1.8 (24-bit)", gamma, g, card24));
-    CResample resample;
-    CResampleParams r;
-    r.targetWidth = kCard;
-    r.targetHeight = kCard;
-    {
-        CResampleParams down;
-        down.targetWidth = kCard / 8;
-        down.targetHeight = kCard / 8;
-        const CDIBPtr small = resample.Run(card, down);
-        tiles.push_back(RunTile("resample 1/8 and back", resample, r, small));
-    }
     CCrop crop;
     CCropParams c;
     c.cropRect = RECT{kCard / 4, kCard / 8, kCard * 3 / 4, kCard / 2}; // rows from the top

@@ -3,11 +3,17 @@
 // applied by the editor's own animation code to a generated picture: the preset's range over the
 // preview length, eased and placed as the canvas places a clip, drawn frame by frame.
 // The transition clips show each transition type of the editor's own transition classes between
-// that picture and a second one, as the layer graph composes them.
+// that picture and a second one, as the layer graph composes them. The two advance clips show a
+// green backdrop wiped away and a ball changing its pace.
 // With an overlay folder it also installs the editor's own overlays there: their descriptors,
-// element, mask and preview clips and thumbnails, drawn frame by frame; other users may read
-// them, not write them.
-// Usage: library_clips <theme folder> [<overlay folder>]
+// element, mask and preview clips and thumbnails, drawn frame by frame. With a preset source and
+// a behaviour folder, it also installs the behaviour presets there: each preset file, its preview
+// clip (the preset's motion played by the editor's behaviour code on the same picture) and its
+// thumbnail. Other users may read what is installed, not write it.
+// Usage: library_clips <theme folder> [<overlay folder> [<preset source folder> <behaviour
+// folder>]]
+#include "document/BehaviorData.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/LibraryItems.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
@@ -21,6 +27,7 @@
 #include "platform/d2d/BitmapRows.h"
 #include "platform/win/TextConversion.h"
 #include "properties/AnimationProperty.h"
+#include "properties/BehaviorProperty.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 
@@ -42,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +194,10 @@ bool WriteClip(const std::string& path, int width, int height, int frames,
     return true;
 }
 
+CTimeStamp FrameTime(int i) {
+    return CTimeStamp(i / kFramesPerSecond, i % kFramesPerSecond);
+}
+
 bool WriteAnimationClip(const std::string& path, int kind, CTDocument& document,
                         const QImage& picture) {
     auto clip = std::make_shared<PreviewPicture>(&document);
@@ -199,8 +211,7 @@ bool WriteAnimationClip(const std::string& path, int kind, CTDocument& document,
     const double toClip = static_cast<double>(kClipWidth) / document.GetCanvasSettings().width;
 
     return WriteClip(path, kClipWidth, kClipHeight, kClipFrames, [&](int i, QImage& frame) {
-        const CTimeStamp at(i / kFramesPerSecond, i % kFramesPerSecond);
-        DrawFrame(picture, *animation.Evaluate(at), toClip, frame);
+        DrawFrame(picture, *animation.Evaluate(FrameTime(i)), toClip, frame);
         return true;
     });
 }
@@ -469,16 +480,147 @@ int InstallOverlays(const std::string& folder) {
     return failures;
 }
 
+// A presenter in front of a green backdrop; a wipe keys the green out over the landscape.
+void DrawRemoveColorFrame(const QImage& picture, int i, QImage& frame) {
+    const double wipe = std::clamp((i - 12) / 40.0, 0.0, 1.0) * kClipWidth;
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(0, 0, picture);
+    p.fillRect(QRectF(wipe, 0, kClipWidth - wipe, kClipHeight), QColor(0x20, 0xC0, 0x40));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE8, 0x6A, 0x3C));
+    p.drawEllipse(QPointF(kClipWidth / 2.0, 52), 18, 18);
+    p.drawRoundedRect(QRectF(kClipWidth / 2.0 - 30, 74, 60, 70), 16, 16);
+    p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 2));
+    p.drawLine(QPointF(wipe, 0), QPointF(wipe, kClipHeight));
+}
+
+// A ball crossing the landscape slowly, then fast, then slowly, with its pace in a bar.
+void DrawClipSpeedFrame(const QImage& picture, int i, QImage& frame) {
+    const double t = static_cast<double>(i) / (kClipFrames - 1);
+    const double travel = t - std::sin(2 * 3.14159265 * t) / (2 * 3.14159265);
+    const double pace = 1 - std::cos(2 * 3.14159265 * t);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(0, 0, picture);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF4, 0xF4, 0xF4));
+    p.drawEllipse(QPointF(20 + travel * (kClipWidth - 40), kClipHeight * 0.55), 12, 12);
+    p.setBrush(QColor(0x00, 0x00, 0x00, 0x80));
+    p.drawRoundedRect(QRectF(10, 10, 84, 14), 7, 7);
+    p.setBrush(QColor(0xFF, 0xD1, 0x4A));
+    p.drawRoundedRect(QRectF(12, 12, 8 + pace / 2 * 72, 10), 5, 5);
+}
+
+// The preset's motion played over a clip of the preview's length by the behaviour code.
+class BehaviorPreview {
+public:
+    BehaviorPreview(CTDocument& document, const std::shared_ptr<CBehaviorData>& preset)
+        : m_clip(std::make_shared<PreviewPicture>(&document)), m_frames(FramesOf(*preset)) {
+        m_clip->SetBegin(CTimeStamp(0, 0));
+        m_clip->SetEnd(FrameTime(m_frames));
+        m_controller = std::make_unique<CPropertyController>(m_clip.get());
+        m_behavior = std::make_unique<CBehaviorProperty>(m_controller.get(), -1);
+        m_behavior->SetPhaseData(preset->type, preset);
+        m_behavior->UpdatePhaseTimes();
+        m_image = MakeSharedImageProperty(m_controller.get());
+        m_toClip = static_cast<double>(kClipWidth) / document.GetCanvasSettings().width;
+    }
+    int Frames() const { return m_frames; }
+    // The middle of the preset's phase, where its motion shows best.
+    int MiddleFrame(int phase) const {
+        const auto data = m_behavior->GetPhase(phase);
+        if (!data)
+            return m_frames / 2;
+        const auto frames = [](const CTimeStamp& t) {
+            return t.seconds * kFramesPerSecond + t.frames;
+        };
+        return std::clamp((frames(data->phaseBegin) + frames(data->phaseEnd)) / 2, 0, m_frames - 1);
+    }
+    void Draw(const QImage& picture, int i, QImage& frame) const {
+        DrawFrame(picture, *m_behavior->EvaluateAt(m_image, FrameTime(i)), m_toClip, frame);
+    }
+
+private:
+    static int FramesOf(const CBehaviorData& preset) {
+        const CTimeStamp& length = preset.previewDuration;
+        const int frames = length.seconds * kFramesPerSecond + length.frames;
+        return frames > 0 ? frames : 2 * kFramesPerSecond;
+    }
+
+    std::shared_ptr<PreviewPicture> m_clip;
+    int m_frames;
+    std::unique_ptr<CPropertyController> m_controller;
+    std::unique_ptr<CBehaviorProperty> m_behavior;
+    std::shared_ptr<CImageProperty> m_image;
+    double m_toClip = 1;
+};
+
+// Copies each preset of the source folder into the behaviour folder with its preview clip and,
+// from the middle of its motion, its thumbnail. The folder and its files are readable by
+// every user and writable only by their owner.
+int InstallBehaviorPresets(const std::string& source, const std::string& target,
+                           CTDocument& document, const QImage& picture) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(target, error);
+    if (error) {
+        std::fprintf(stderr, "library_clips: cannot make %s\n", target.c_str());
+        return 1;
+    }
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                               fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(
+        target, readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+        error);
+    int failures = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        const CString targetFolder(Utf8ToWide(target).c_str());
+        const std::shared_ptr<CBehaviorData> preset = MakeSharedBehaviorData();
+        if (!preset->ReadPreset(ReadJsonFile(CString(Utf8ToWide(entry.path().string()).c_str())),
+                                targetFolder)) {
+            std::fprintf(stderr, "library_clips: %s is no preset\n", entry.path().c_str());
+            ++failures;
+            continue;
+        }
+        const fs::path copy = fs::path(target) / entry.path().filename();
+        fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing, error);
+        const BehaviorPreview preview(document, preset);
+        const std::string clip = WideToUtf8(preset->previewVideo.GetString());
+        const std::string thumbnail = WideToUtf8(preset->previewThumbnail.GetString());
+        QImage still(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
+        preview.Draw(picture, preview.MiddleFrame(preset->type), still);
+        if (error ||
+            !WriteClip(clip, kClipWidth, kClipHeight, preview.Frames(),
+                       [&](int i, QImage& frame) {
+                           preview.Draw(picture, i, frame);
+                           return true;
+                       }) ||
+            !still.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(thumbnail))) {
+            std::fprintf(stderr, "library_clips: preset %s not installed\n", entry.path().c_str());
+            ++failures;
+            continue;
+        }
+        for (const fs::path& written : {copy, fs::path(clip), fs::path(thumbnail)})
+            fs::permissions(written, readable, error);
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: library_clips <theme folder> [<overlay folder>]\n");
+    if (argc != 2 && argc != 3 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: library_clips <theme folder> [<overlay folder> [<preset source> "
+                     "<behaviour folder>]]\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
     const QString theme = QString::fromLocal8Bit(argv[1]);
-    for (const char* sub : {"/Animation", "/Transition"})
+    for (const char* sub : {"/Animation", "/Transition", "/Dark/200/Advance"})
         if (!QDir().mkpath(theme + sub)) {
             std::fprintf(stderr, "library_clips: cannot make %s%s\n",
                          theme.toLocal8Bit().constData(), sub);
@@ -503,7 +645,22 @@ int main(int argc, char** argv) {
         if (!WriteTransitionClip(path, row.type, painter, picture, second))
             ++failures;
     }
+    const std::string advance = theme.toStdString() + "/Dark/200/Advance/";
+    const auto drawAdvance = [&](void (*draw)(const QImage&, int, QImage&)) {
+        return [&picture, draw](int i, QImage& frame) {
+            draw(picture, i, frame);
+            return true;
+        };
+    };
+    if (!WriteClip(advance + "Advance_RemoveColor.mp4", kClipWidth, kClipHeight, kClipFrames,
+                   drawAdvance(&DrawRemoveColorFrame)))
+        ++failures;
+    if (!WriteClip(advance + "Advance_ClipSpeed.mp4", kClipWidth, kClipHeight, kClipFrames,
+                   drawAdvance(&DrawClipSpeedFrame)))
+        ++failures;
     if (argc > 2)
         failures += InstallOverlays(argv[2]);
+    if (argc == 5)
+        failures += InstallBehaviorPresets(argv[3], argv[4], document, picture);
     return failures == 0 ? 0 : 1;
 }

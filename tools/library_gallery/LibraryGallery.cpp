@@ -1,12 +1,15 @@
-// library_gallery [dpi]: three library panes side by side. The left one is tall enough for every
-// tab, with Media selected and one tab under the pointer's hover colour; the middle one is short,
-// Overlays was chosen from its overflow pop-up, and the pop-up is open again beside "More"; the
-// right one shows the Animations tab with the pointer resting on "Tilt Left", whose preview
-// plays, and "Scale Up" highlighted. With "pages" after the DPI it shows the Transitions page
-// narrowed to the movement transitions with its category list open and "Slide Right" playing,
-// the Filters page with "Blur" highlighted, and the Overlays page with the build's overlays,
-// one playing; with "lists" the two category lists are open over them. tools/shot photographs
-// it.
+
+// library_gallery [dpi] [pages | lists | effects [phase]]: three library panes side by side. The
+// left one is tall enough for every tab, with Media selected and one tab under the pointer's hover
+// colour; the middle one is short, Overlays was chosen from its overflow pop-up, and the pop-up is
+// open again beside "More"; the right one shows the Animations tab with the pointer resting on
+// "Tilt Left", whose preview plays, and "Scale Up" highlighted. With "pages": the Transitions page
+// narrowed to the movement transitions with "Slide Right" playing, the Filters page with "Blur"
+// highlighted, and the Overlays page with the build's overlays, one playing; with "lists" the two
+// category lists are open over them. With "effects": the Advanced Effects tab with "Remove Color"
+// playing and "Mosaic" highlighted, the Behaviors tab on the phase (0 In, 1 During, 2 Out) with its
+// first preset playing and its second highlighted, and the Audio Effects tab with "Fade Out"
+// highlighted. tools/shot photographs it.
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/TabPage.h"
@@ -16,13 +19,18 @@
 #include "controls/PopupMouseHook.h"
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
+#include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/FilterItem.h"
 #include "document/LibraryItems.h"
 #include "document/OverlayLibraryStore.h"
 #include "document/TransitionLibraryStore.h"
 #include "imaging/DIBFactory.h"
+#include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
+#include "library/AudioEffectLibraryWnd.h"
+#include "library/BehaviorLibraryWnd.h"
 #include "library/ImageFilterLibraryWnd.h"
 #include "library/OverlayLibraryWnd.h"
 #include "library/TabPageItem.h"
@@ -33,6 +41,7 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Paths.h"
+#include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
@@ -40,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -62,8 +72,9 @@ protected:
 
 class CLibraryGalleryApp : public CWinApp {
 public:
-    CLibraryGalleryApp(int dpi, bool pages, bool lists)
-        : CWinApp(L"library_gallery"), m_dpi(dpi), m_pages(pages || lists), m_lists(lists) {}
+    CLibraryGalleryApp(int dpi, bool pages, bool lists, bool effects, int phase)
+        : CWinApp(L"library_gallery"), m_dpi(dpi), m_pages(pages || lists), m_lists(lists),
+          m_effects(effects), m_phase(phase) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -101,6 +112,8 @@ public:
             return FALSE;
         m_pMainWnd = m_frame.get();
 
+        if (m_effects)
+            return ShowEffectPanes(paneWidth, gap);
         m_tall = CreateLibraryPane(m_frame.get());
         m_short = CreateLibraryPane(m_frame.get());
         m_animations = CreateLibraryPane(m_frame.get());
@@ -142,25 +155,16 @@ public:
         return TRUE;
     }
 
-    // Hovers the tile's centre as the mouse resting there would.
-    static void Hover(CWnd& grid, const CRect& tile) {
-        grid.SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(tile.CenterPoint().x, tile.top + 20));
-    }
-
     BOOL ShowPages(int paneWidth, int gap) {
         const int height = CDpiScale::ScaleYByStep(440);
         m_tall->MoveWindow(gap, gap, paneWidth, height, TRUE);
         m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, height, TRUE);
         m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth, height, TRUE);
-        m_tall->SelectTab(4);
-        m_short->SelectTab(8);
-        m_animations->SelectTab(9);
+        auto* transitions = ShowTab<CTransitionLibraryWnd>(m_tall, 4);
+        auto* filters = ShowTab<CImageFilterLibraryWnd>(m_short, 8);
+        auto* overlays = ShowTab<COverlayLibraryWnd>(m_animations, 9);
         m_frame->ShowWindow(SW_SHOW);
         m_frame->UpdateWindow();
-
-        auto* transitions = PageOf<CTransitionLibraryWnd>(m_tall, 4);
-        auto* filters = PageOf<CImageFilterLibraryWnd>(m_short, 8);
-        auto* overlays = PageOf<COverlayLibraryWnd>(m_animations, 9);
         if (!transitions || !filters || !overlays)
             return FALSE;
         // Each pane made a transition grid; the items play into the one shown here.
@@ -168,7 +172,7 @@ public:
         store->Build(transitions->GetGrid());
         transitions->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_MOVEMENT);
         if (CRFMiniVideoPreviewCtrl* slide = store->GetVisibleItem(1))
-            Hover(*transitions->GetGrid(), slide->GetItemRect());
+            HoverOver(transitions->GetGrid(), slide->GetItemRect());
         if (CRFMiniVideoPreviewCtrl* insert = store->GetVisibleItem(2))
             insert->SetHighlighted(1);
         transitions->GetGrid()->Invalidate(FALSE);
@@ -179,18 +183,12 @@ public:
 
         COverlayLibraryStore* overlayStore = COverlayLibraryStore::Instance();
         if (CRFMiniVideoPreviewCtrl* snow = overlayStore->GetVisibleItem(2))
-            Hover(*overlays->GetGrid(), snow->GetItemRect());
+            HoverOver(overlays->GetGrid(), snow->GetItemRect());
         if (m_lists) {
             overlays->GetCategoryBar()->GetComboBox().ShowDropDown(TRUE);
             transitions->GetCategoryBar()->GetComboBox().ShowDropDown(TRUE);
         }
         return TRUE;
-    }
-
-    template <class Page>
-    static Page* PageOf(CLibraryWnd* pane, int tabId) {
-        CTabPageItem* tab = pane->FindItem(tabId);
-        return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
     }
 
     int ExitInstance() override {
@@ -200,15 +198,80 @@ public:
         CAnimationLibraryStore::DestroyInstance();
         CTransitionLibraryStore::DestroyInstance();
         COverlayLibraryStore::DestroyInstance();
+        CAdvanceLibraryStore::DestroyInstance();
+        CBehaviorPresetManager::DestroyInstance();
         CGlobalMemoryDCManager::DeleteInstance();
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
     }
 
 private:
+    // The page of the tab on the pane, selected.
+    template <class Page>
+    static Page* ShowTab(CLibraryWnd* pane, int tabId) {
+        pane->SelectTab(tabId);
+        CTabPageItem* tab = pane->FindItem(tabId);
+        return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+    }
+    static void HoverOver(CWnd* items, const CRect& tile) {
+        items->SendMessage(WM_MOUSEHOVER, 0,
+                           MAKELPARAM(tile.left + tile.Width() / 2, tile.top + 20));
+    }
+
+    BOOL ShowEffectPanes(int paneWidth, int gap) {
+        // The presets the build installs beside the program.
+        const std::string share = WideToUtf8(GetProgramFolder()) + "/../share";
+        setenv("XDG_DATA_DIRS", share.c_str(), 1);
+        // The preset thumbnails decode through the image plug-ins, as in the editor.
+        StartImagePlugIns(GetPlugInManager(), AfxGetResourceHandle());
+        m_tall = CreateLibraryPane(m_frame.get());
+        m_short = CreateLibraryPane(m_frame.get());
+        m_animations = CreateLibraryPane(m_frame.get());
+        if (!m_tall || !m_short || !m_animations)
+            return FALSE;
+        const int height = CDpiScale::ScaleYByStep(440);
+        m_tall->MoveWindow(gap, gap, paneWidth, height, TRUE);
+        m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, height, TRUE);
+        m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth, height, TRUE);
+        m_frame->ShowWindow(SW_SHOW);
+
+        if (auto* page = ShowTab<CAdvanceLibraryWnd>(m_tall, 10)) {
+            CAdvanceLibraryStore* store = CAdvanceLibraryStore::Instance();
+            // Every pane made an items window; the one photographed plays the clips.
+            store->AttachItemsToWindow(page->GetItemsWnd());
+            page->GetItemsWnd()->Relayout();
+            HoverOver(page->GetItemsWnd(), store->GetItem(0)->GetItemRect());
+            store->GetItem(0)->SetHighlighted(0);
+            store->GetItem(3)->SetHighlighted(1);
+            page->GetItemsWnd()->Invalidate(FALSE);
+        }
+        if (auto* page = ShowTab<CBehaviorLibraryWnd>(m_short, 7)) {
+            page->SendMessage(kMsgSelectBehaviorPhase, static_cast<WPARAM>(m_phase), 0);
+            page->GetModeBar().SetCurrentButton(m_phase);
+            CBehaviorPresetManager& presets = CBehaviorPresetManager::Instance();
+            presets.AttachItemsToWindow(page->GetItemsWnd());
+            page->GetItemsWnd()->Relayout();
+            if (presets.GetItemCount() > 1) {
+                HoverOver(page->GetItemsWnd(), presets.GetItem(0)->GetItemRect());
+                presets.GetItem(0)->SetHighlighted(0);
+                presets.GetItem(1)->SetHighlighted(1);
+            }
+            page->GetItemsWnd()->Invalidate(FALSE);
+        }
+        if (auto* page = ShowTab<CAudioEffectLibraryWnd>(m_animations, 5)) {
+            CAudioEffectLibrarySubWnd* items = page->GetItemsWnd();
+            const CRect fadeOut = items->GetItems().at(1)->GetItemRect();
+            items->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(fadeOut.left + 20, fadeOut.top + 20));
+        }
+        m_frame->UpdateWindow();
+        return TRUE;
+    }
+
     int m_dpi;
     bool m_pages;
     bool m_lists;
+    bool m_effects;
+    int m_phase;
     std::unique_ptr<COptions> m_options;
     std::unique_ptr<CGalleryFrame> m_frame;
     CLibraryWnd* m_tall = nullptr;
@@ -220,8 +283,9 @@ private:
 
 int main(int argc, char** argv) {
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    const bool pages = argc > 2 && std::strcmp(argv[2], "pages") == 0;
-    const bool lists = argc > 2 && std::strcmp(argv[2], "lists") == 0;
-    CLibraryGalleryApp app(dpi > 0 ? dpi : 96, pages, lists);
+    const std::string mode = argc > 2 ? argv[2] : "";
+    const int phase = argc > 3 ? std::atoi(argv[3]) : 0;
+    CLibraryGalleryApp app(dpi > 0 ? dpi : 96, mode == "pages", mode == "lists", mode == "effects",
+                           phase);
     return AfxWinMain(argc, argv);
 }

@@ -10,11 +10,20 @@
 // property_gallery --project FILE PICTURE [SUBID] writes a project whose one picture clip carries
 // a filter layer (emboss unless the filter sub-id says otherwise), for looking at the pane in the
 // running editor.
+//
+// property_gallery [dpi] timing: the clip-speed, animation and transition pages: a speed of 0.5
+// (its Undo button shown), three animations and a fade in the first pane; a speed of 1.0, an
+// easing and a transition type that no menu item names (empty captions) in the second.
+//
+// property_gallery --timing-project FILE VIDEO PICTURE writes a project of a ten-second video
+// clip with a clip-speed range over it, then the picture clip with two animations, and a fade
+// between the two.
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
+#include "document/EngineMediaProber.h"
 #include "document/FilterItem.h"
 #include "document/MediaInfoManager.h"
 #include "document/NotificationKinds.h"
@@ -22,14 +31,20 @@
 #include "document/TDocument.h"
 #include "document/TImage.h"
 #include "document/TTrack.h"
+#include "document/TVideo.h"
 #include "effects/AdjustmentLayerSettings.h"
+#include "engine_api/Engine.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Paths.h"
+#include "properties/AnimationProperty.h"
+#include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
 #include "properties/PropertyController.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
 #include "property_panel/PropertyWnd.h"
 #include "settings/Options.h"
 
@@ -45,10 +60,14 @@ namespace {
 
 constexpr wchar_t kProductKey[] = L"Software\\Qor Systems\\Kestra Reelforge\\40";
 
+std::shared_ptr<CClipSpeedProperty> AddClipSpeed(const CTElement& clip, double factor);
+std::shared_ptr<CTransitionProperty> AddTransitionPair(const CTElement& before,
+                                                       const CTElement& after, int type);
+
 class CGalleryApp : public CWinApp {
 public:
-    CGalleryApp(int dpi, bool effects)
-        : CWinApp(L"property_gallery"), m_dpi(dpi), m_effects(effects) {}
+    enum Set { kFilters, kEffects, kTiming };
+    CGalleryApp(int dpi, Set set) : CWinApp(L"property_gallery"), m_dpi(dpi), m_set(set) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -96,8 +115,10 @@ public:
 
         const auto first = AddClip(0);
         const auto second = AddClip(10);
-        if (m_effects)
+        if (m_set == kEffects)
             return ShowEffectPages(*first);
+        if (m_set == kTiming)
+            return ShowTimingPages();
         Show(m_panes[0],
              {AddFilter<CAdjustmentLayerEmbossSettings>(*first, CFilterPropertyEmboss::kSubId,
                                                         [](auto& s) { s.Azimuth = 135; }),
@@ -173,6 +194,45 @@ private:
         return TRUE;
     }
 
+    BOOL ShowTimingPages() {
+        const auto fast = AddVideo(30, 10);
+        const auto plain = AddVideo(60, 10);
+        const auto still = AddClip(80);
+        const auto next = AddClip(85);
+        std::vector<std::shared_ptr<CTObject>> first{AddSpeed(*fast, 0.5)};
+        for (const auto& [from, easing] : {std::pair{80, 1}, {82, 27}, {84, 30}})
+            first.push_back(AddAnimation(*still, from, easing));
+        first.push_back(AddFade(*still, *next, 10));
+        Show(m_panes[0], first);
+        Show(m_panes[1],
+             {AddSpeed(*plain, 1.0), AddAnimation(*next, 85, 5), AddFade(*plain, *still, 31)});
+        return TRUE;
+    }
+    std::shared_ptr<CTVideo> AddVideo(int from, int seconds) {
+        auto clip = std::make_shared<CTVideo>(m_track.get(), m_document.get(), nullptr);
+        clip->SetInPoint(CTimeStamp());
+        clip->SetInternalEnd(CTimeStamp(seconds * 4, 0));
+        clip->SetBegin(CTimeStamp(from, 0));
+        clip->SetEnd(CTimeStamp(from + seconds, 0));
+        m_track->AddChild(clip);
+        return clip;
+    }
+    static std::shared_ptr<CTObject> AddSpeed(const CTElement& clip, double factor) {
+        return AddClipSpeed(clip, factor);
+    }
+    static std::shared_ptr<CTObject> AddAnimation(const CTElement& clip, int from, int easing) {
+        auto range = std::make_shared<CAnimationProperty>(clip.GetPropertyController(), 0);
+        range->SetRange(CTimeStamp(from, 0), CTimeStamp(from + 1, 0));
+        range->UpdateRelativeTimes();
+        range->SetEasingId(easing);
+        clip.GetPropertyController()->AddAnimation(range);
+        return range;
+    }
+    static std::shared_ptr<CTObject> AddFade(const CTElement& before, const CTElement& after,
+                                             int type) {
+        return AddTransitionPair(before, after, type);
+    }
+
     std::shared_ptr<CTImage> AddClip(int from) {
         auto clip = std::make_shared<CTImage>(m_track.get(), m_document.get(), nullptr);
         clip->SetBegin(CTimeStamp(from, 0));
@@ -220,7 +280,7 @@ private:
     }
 
     int m_dpi;
-    bool m_effects;
+    Set m_set;
     std::unique_ptr<COptions> m_options;
     // The filter library's names, which the page titles read.
     std::shared_ptr<CFilterItemList> m_filterNames;
@@ -230,6 +290,96 @@ private:
     static constexpr int kPanes = 5;
     CPropertyWnd m_panes[kPanes];
 };
+
+// A clip-speed range over the whole clip at the factor, the clip's length following.
+std::shared_ptr<CClipSpeedProperty> AddClipSpeed(const CTElement& clip, double factor) {
+    auto speed = std::make_shared<CClipSpeedProperty>(clip.GetPropertyController());
+    speed->SetRange(clip.GetBegin(), clip.GetEnd());
+    clip.GetPropertyController()->AddLayerProperty(speed, -1);
+    if (factor != 1.0) {
+        speed->BeginDrag();
+        speed->SetSpeed(factor, 1);
+    }
+    return speed;
+}
+
+// A transition of the type across the cut between the two clips, one second on each side;
+// the half on the later clip.
+std::shared_ptr<CTransitionProperty> AddTransitionPair(const CTElement& before,
+                                                       const CTElement& after, int type) {
+    const CString key =
+        CTransitionPropertyController::MakeConnectionKeyText(before.GetID(), after.GetID());
+    std::shared_ptr<CTransitionProperty> later;
+    for (const CTElement* clip : {&before, &after}) {
+        CPropertyController& controller = *clip->GetPropertyController();
+        auto half = std::dynamic_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(&controller, kTransitionPropertyType, 10));
+        const int direction =
+            clip == &before ? CTransitionProperty::kEnd : CTransitionProperty::kBegin;
+        half->SetDirection(direction);
+        half->SetPending(0);
+        half->ApplyDuration(CTimeStamp(1, 0));
+        half->SetTransitionType(type);
+        half->SetConnectionKey(key);
+        if (direction == CTransitionProperty::kBegin) {
+            controller.GetTransitionController()->SetBegin(half);
+            later = half;
+        } else {
+            controller.GetTransitionController()->SetEnd(half);
+        }
+    }
+    return later;
+}
+
+// The timing project: a ten-second video clip with a clip-speed range at 1.0, the picture right
+// after it for five seconds with two animations, and a fade across the cut.
+int WriteTimingProject(const char* file, const char* video, const char* picture) {
+    InstallElementFactories();
+    CTDocument document;
+    document.NewDocument();
+    auto track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
+    CMediaInfoManager* bin = document.GetMediaInfoManager();
+    CMediaInfoManager::ItemList items;
+    std::vector<CString> rejected;
+    bin->CreateItemsForFiles({CString(video), CString(picture)}, 0, items, rejected);
+    if (!track || items.size() != 2) {
+        std::cerr << "property_gallery: the bin takes " << items.size() << " of the two files\n";
+        return 1;
+    }
+    // The video's length comes from the engine; the picture's kind reads it when it opens.
+    CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+    if (!items[0]->ProbeWith(prober)) {
+        std::cerr << "property_gallery: " << video << " could not be probed\n";
+        return 1;
+    }
+    bin->AddItems(items);
+    const std::shared_ptr<CTElement> movie =
+        CreateMediaElement(&document, track.get(), items[0].get());
+    const std::shared_ptr<CTElement> still =
+        CreateMediaElement(&document, track.get(), items[1].get());
+    if (!movie || !still) {
+        std::cerr << "property_gallery: no clips for the files\n";
+        return 1;
+    }
+    movie->SetBegin(CTimeStamp(0, 0));
+    movie->SetEnd(CTimeStamp(10, 0));
+    track->AddChild(movie);
+    still->SetBegin(CTimeStamp(10, 0));
+    still->SetEnd(CTimeStamp(15, 0));
+    track->AddChild(still);
+    AddClipSpeed(*movie, 1.0);
+    for (const auto& [from, easing] : {std::pair{10, 27}, {13, 30}}) {
+        auto range = std::make_shared<CAnimationProperty>(still->GetPropertyController(), 0);
+        range->SetRange(CTimeStamp(from, 0), CTimeStamp(from + 2, 0));
+        range->UpdateRelativeTimes();
+        range->SetEasingId(easing);
+        still->GetPropertyController()->AddAnimation(range);
+    }
+    AddTransitionPair(*movie, *still, 10);
+    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
+    bin->StopWorkers();
+    return 0;
+}
 
 // The project of one picture clip, five seconds long, with a filter layer over all of it.
 int WriteFilterProject(const char* file, const char* picture, int subId) {
@@ -274,10 +424,14 @@ int main(int argc, char** argv) {
                                   argc == 5 ? std::atoi(argv[4]) : CFilterPropertyEmboss::kSubId);
     const std::string registry = "/tmp/property_gallery-" + std::to_string(::getpid()) + ".sqlite3";
     ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
+    if (argc == 5 && std::strcmp(argv[1], "--timing-project") == 0)
+        return WriteTimingProject(argv[2], argv[3], argv[4]);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    // "effects" after the dpi shows the effect filters' pages.
-    const bool effects = argc > 2 && std::strcmp(argv[2], "effects") == 0;
-    CGalleryApp app(dpi > 0 ? dpi : 96, effects);
+    // "effects" or "timing" after the dpi shows those pages.
+    const auto set = argc > 2 && std::strcmp(argv[2], "effects") == 0  ? CGalleryApp::kEffects
+                     : argc > 2 && std::strcmp(argv[2], "timing") == 0 ? CGalleryApp::kTiming
+                                                                       : CGalleryApp::kFilters;
+    CGalleryApp app(dpi > 0 ? dpi : 96, set);
     const int result = AfxWinMain(argc, argv);
     ::unlink(registry.c_str());
     return result;

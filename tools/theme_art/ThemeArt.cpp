@@ -873,9 +873,11 @@ bool WriteRecorderPanelArt(const QString& dir, double factor) {
                                                          -r.width() / 10, -r.width() / 10));
                             }),
                     QStringLiteral("Screen_Capture_Time_Count.png"));
+    // As long as the channel of the recorder's sliders, which draw a part of them: the slider's
+    // 89 less the 12 of the thumb.
     for (const char* part :
          {"Screen_Capture_Watermark_Slider_Left.png", "Screen_Capture_Watermark_Slider_Right.png"})
-        ok = ok && save(Stacked({4, 6}, 1, factor,
+        ok = ok && save(Stacked({77, 6}, 1, factor,
                                 [part](QPainter& p, const QRectF& r, int) {
                                     p.fillRect(r, std::strstr(part, "Left") ? kAccent : kPanel);
                                 }),

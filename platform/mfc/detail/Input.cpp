@@ -62,31 +62,6 @@ bool InsideHoverRect(QPoint anchor, QPoint p) {
 
 void ArmHover(CWnd* wnd);
 
-// A move the layer runs itself: the window, and the cursor and window origin when it began.
-struct LayerMove {
-    HWND hwnd = nullptr;
-    QPoint grab;
-    QPoint origin;
-};
-LayerMove g_layerMove;
-
-// Follows the mouse while a layer move runs; true when the event belonged to it.
-bool FollowLayerMove(QEvent::Type type, QPoint global) {
-    if (!g_layerMove.hwnd)
-        return false;
-    CWnd* moving = LookupWindow(g_layerMove.hwnd);
-    if (!moving || type == QEvent::MouseButtonRelease) {
-        g_layerMove = {};
-        return moving != nullptr;
-    }
-    if (type == QEvent::MouseMove) {
-        const QPoint to = g_layerMove.origin + (global - g_layerMove.grab);
-        moving->SetWindowPos(nullptr, to.x(), to.y(), 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    return true;
-}
-
 void HoverDue(HWND hwnd) {
     CWnd* wnd = LookupWindow(hwnd);
     if (!wnd)
@@ -142,16 +117,28 @@ UINT ButtonMessage(Qt::MouseButton button, int kind /* 0 down, 1 up, 2 double */
     return base + offset + static_cast<UINT>(kind);
 }
 
+// The message of a press: a second press of the same button soon enough and near enough is a
+// double click, for windows whose class asks for double clicks (in the client area and out).
+UINT PressMessage(WndState& s, Qt::MouseButton button, QPoint global, DWORD time, bool nonClient) {
+    const UINT message = ButtonMessage(button, 0, nonClient);
+    const int dx = std::abs(global.x() - s.lastDownPos.x());
+    const int dy = std::abs(global.y() - s.lastDownPos.y());
+    const bool isDouble = (s.classStyle & CS_DBLCLKS) && s.lastDownMessage == message &&
+                          !s.lastWasDoubleClick &&
+                          time - s.lastDownTime <= ::GetDoubleClickTime() &&
+                          dx <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                          dy <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    s.lastWasDoubleClick = isDouble;
+    s.lastDownMessage = message;
+    s.lastDownTime = time;
+    s.lastDownPos = global;
+    return isDouble ? ButtonMessage(button, 2, nonClient) : message;
+}
+
 } // namespace
 
 QPoint LastCursorPos() {
     return g_cursorKnown ? g_cursor : QCursor::pos();
-}
-
-void BeginLayerMove(CWnd* wnd) {
-    CRect window;
-    wnd->GetWindowRect(&window);
-    g_layerMove = {wnd->m_hWnd, LastCursorPos(), QPoint(window.left, window.top)};
 }
 
 void NoteDragCursorPos(QPoint global) {
@@ -159,19 +146,17 @@ void NoteDragCursorPos(QPoint global) {
     g_cursorKnown = true;
 }
 
-void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{wnd->m_hWnd, message, wParam, lParam, 0, {g_cursor.x(), g_cursor.y()}};
     if (HoldInput(msg))
-        return;
-    DispatchQueued(msg);
+        return true;
+    return DispatchQueued(msg);
 }
 
 void MouseInput(CWnd* wnd, QEvent::Type type, Qt::MouseButton button, QPoint global,
                 Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, DWORD time) {
     g_cursor = global;
     g_cursorKnown = true;
-    if (FollowLayerMove(type, global))
-        return;
     NoteModifiers(buttons, mods);
     if (MoveSizeLoopMouse(type, button, global))
         return;
@@ -227,24 +212,7 @@ void MouseInput(CWnd* wnd, QEvent::Type type, Qt::MouseButton button, QPoint glo
         const QPoint pt = global - ClientOriginOnScreen(target);
         UINT message = WM_MOUSEMOVE;
         if (kind == 0) {
-            message = ButtonMessage(button, 0, false);
-            // A second press of the same button soon enough and near enough is a double click,
-            // for windows whose class asks for double clicks.
-            const UINT doubleMsg = ButtonMessage(button, 2, false);
-            const int dx = std::abs(global.x() - s.lastDownPos.x());
-            const int dy = std::abs(global.y() - s.lastDownPos.y());
-            if ((s.classStyle & CS_DBLCLKS) && s.lastDownMessage == message &&
-                !s.lastWasDoubleClick && time - s.lastDownTime <= ::GetDoubleClickTime() &&
-                dx <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                dy <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
-                message = doubleMsg;
-                s.lastWasDoubleClick = true;
-            } else {
-                s.lastWasDoubleClick = false;
-            }
-            s.lastDownMessage = ButtonMessage(button, 0, false);
-            s.lastDownTime = time;
-            s.lastDownPos = global;
+            message = PressMessage(s, button, global, time, false);
         } else if (kind == 1) {
             message = ButtonMessage(button, 1, false);
         }
@@ -253,20 +221,8 @@ void MouseInput(CWnd* wnd, QEvent::Type type, Qt::MouseButton button, QPoint glo
     }
     UINT message = WM_NCMOUSEMOVE;
     if (kind >= 0) {
-        message = ButtonMessage(button, kind, true);
-        if (kind == 0) {
-            const UINT doubleMsg = ButtonMessage(button, 2, true);
-            if ((s.classStyle & CS_DBLCLKS) && s.lastDownMessage == message &&
-                !s.lastWasDoubleClick && time - s.lastDownTime <= ::GetDoubleClickTime()) {
-                message = doubleMsg;
-                s.lastWasDoubleClick = true;
-            } else {
-                s.lastWasDoubleClick = false;
-            }
-            s.lastDownMessage = ButtonMessage(button, 0, true);
-            s.lastDownTime = time;
-            s.lastDownPos = global;
-        }
+        message = kind == 0 ? PressMessage(s, button, global, time, true)
+                            : ButtonMessage(button, kind, true);
         if (message == 0)
             return;
     }
@@ -399,8 +355,8 @@ void KeyInput(CWnd* wnd, bool down, int qtKey, Qt::KeyboardModifiers mods, const
         const UINT message =
             down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         const HWND hwnd = target->m_hWnd;
-        DispatchInput(target, message, vk, lp);
-        if (!IsLiveWindow(hwnd))
+        // As on Windows, a key-down swallowed before translation makes no character.
+        if (!DispatchInput(target, message, vk, lp) || !IsLiveWindow(hwnd))
             return;
     }
     // X reports Delete with the text U+007F; Windows makes no character of that key, and a

@@ -179,23 +179,24 @@ LRESULT Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return WndAccess::Deliver(wnd, message, wParam, lParam);
 }
 
-void DispatchQueued(MSG& msg) {
+bool DispatchQueued(MSG& msg) {
     if (msg.hwnd && !IsLiveWindow(msg.hwnd))
-        return; // the window went away while the message waited
+        return true; // the window went away while the message waited
     if (!WndAccess::BeforeQueuedDispatch(msg))
-        return;
+        return true;
     CWinThread* app = AfxGetApp();
     const BOOL swallowed =
         app ? app->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(nullptr, &msg);
     if (swallowed)
-        return;
+        return false;
     if (!msg.hwnd) {
         if (app)
             app->OnThreadMessage(&msg);
-        return;
+        return true;
     }
     if (CWnd* wnd = LookupWindow(msg.hwnd))
         Deliver(wnd, msg.message, msg.wParam, msg.lParam);
+    return true;
 }
 
 void PumpUntilIdle() {

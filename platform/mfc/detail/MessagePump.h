@@ -24,8 +24,9 @@ DWORD CurrentThreadId();
 bool Enqueue(const MSG& msg, QueuePriority priority);
 // Any thread but the main one. Blocks until the main thread has handled the message.
 LRESULT SendFromOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Main thread. PreTranslateMessage of the application, then the window procedure.
-void DispatchQueued(MSG& msg);
+// Main thread. PreTranslateMessage of the application, then the window procedure. False when
+// PreTranslateMessage swallowed the message.
+bool DispatchQueued(MSG& msg);
 // Main thread. Runs the window procedure with the message as the current one (for Default()).
 LRESULT Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
 

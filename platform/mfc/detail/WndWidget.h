@@ -68,16 +68,13 @@ UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
 // The window a screen point falls on: the topmost visible window, then its deepest child.
 CWnd* WindowAt(QPoint global);
 // Input through PreTranslateMessage and the window procedure, as a queued message would go.
-void DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// False when the message was swallowed before its window saw it.
+bool DispatchInput(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // What the layer knows of the cursor, updated by every mouse event.
 QPoint LastCursorPos();
 // A drag moved the cursor there: drags take the mouse events, so nothing else tells the layer.
 void NoteDragCursorPos(QPoint global);
 void ForgetWindowInput(HWND hwnd);
-// Where the window system cannot move a window itself (no window manager, the offscreen
-// platform), the layer moves it with the mouse from the cursor's place now until the button is
-// released.
-void BeginLayerMove(CWnd* wnd);
 // The cursor resource of the id at cx x cy (0 x 0: its own size), made on first use and shared;
 // null for an unknown id or an unreadable picture.
 HCURSOR LoadResourceCursor(UINT id, int cx, int cy);

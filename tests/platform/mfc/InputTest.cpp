@@ -4,6 +4,8 @@
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
+#include <array>
+
 using namespace rf::mfc;
 
 namespace {
@@ -199,6 +201,25 @@ TEST_F(WindowTest, KeysArriveAsKeyAndCharacterMessagesAtTheFocusWindow) {
     const LPARAM up = wnd.Last(WM_KEYUP)->lParam;
     EXPECT_NE(up & KF_REPEAT_BIT, 0);
     EXPECT_NE(up & KF_UP_BIT, 0);
+}
+
+TEST_F(WindowTest, AKeyDownSwallowedBeforeTranslationMakesNoCharacter) {
+    // Swallows the key-down of 'B' before its window sees it, as a dialog's filter does.
+    class Filtering : public RecordingWnd {
+    public:
+        BOOL PreTranslateMessage(MSG* msg) override {
+            return msg->message == WM_KEYDOWN && msg->wParam == 'B';
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    wnd.SetFocus();
+    test::PressKey('A', L"a");
+    test::ReleaseKey('A');
+    test::PressKey('B', L"b");
+    test::ReleaseKey('B');
+    const std::vector<UINT> expected{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP};
+    EXPECT_EQ(wnd.Only({WM_KEYDOWN, WM_KEYUP, WM_CHAR}), expected);
+    EXPECT_EQ(wnd.Last(WM_CHAR)->wParam, static_cast<WPARAM>(L'a'));
 }
 
 TEST_F(WindowTest, VirtualKeyCodesAreWindowsOwn) {
@@ -427,4 +448,51 @@ TEST_F(WindowTest, GetMessageHoldsInputForTheLoopAndScreenPixelsAreTheWindowsOwn
     EXPECT_EQ(GetPixel(screen, 90, 100), RGB(10, 200, 30));
     EXPECT_EQ(GetPixel(screen, 5, 5), CLR_INVALID);
     ReleaseDC(nullptr, screen);
+}
+
+namespace {
+
+// A frameless window with a caption strip along its top and a sizing corner at its bottom right,
+// as the program's own-drawn windows answer the hit test.
+class CaptionWnd : public RecordingWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NCHITTEST) {
+            CRect window;
+            GetWindowRect(&window);
+            const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            if (at.y < window.top + 20)
+                return HTCAPTION;
+            if (at.x >= window.right - 10 && at.y >= window.bottom - 10)
+                return HTBOTTOMRIGHT;
+        }
+        return RecordingWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+// The offscreen platform has no window manager to drag windows: the layer's own loop does.
+TEST_F(WindowTest, CaptionAndCornerDragsMoveAndSizeAWindowWithoutAWindowManager) {
+    CaptionWnd wnd;
+    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    test::PressMouse(test::Button::Left, POINT{150, 110});
+    test::MoveMouse(POINT{170, 140});
+    test::ReleaseMouse(test::Button::Left, POINT{170, 140});
+    CRect window;
+    wnd.GetWindowRect(&window);
+    auto edges = [](const CRect& r) {
+        return std::array<LONG, 4>{r.left, r.top, r.right, r.bottom};
+    };
+    EXPECT_EQ(edges(window), (std::array<LONG, 4>{120, 130, 320, 280}))
+        << "moved with the pointer, same size";
+    EXPECT_GT(wnd.Count(WM_MOVE), 0);
+    // Soon after the caption's press, but far from it: no double click.
+    test::PressMouse(test::Button::Left, POINT{315, 275});
+    EXPECT_EQ(wnd.Count(WM_NCLBUTTONDBLCLK), 0);
+    test::MoveMouse(POINT{345, 305});
+    test::ReleaseMouse(test::Button::Left, POINT{345, 305});
+    wnd.GetWindowRect(&window);
+    EXPECT_EQ(edges(window), (std::array<LONG, 4>{120, 130, 350, 310}))
+        << "the corner followed, the origin stayed";
 }

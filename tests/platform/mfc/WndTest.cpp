@@ -97,6 +97,24 @@ TEST_F(WindowTest, ChildCreateAddsWsChildAndIsFoundById) {
     EXPECT_EQ(pt.y, 120);
 }
 
+TEST_F(WindowTest, IsChildFollowsChildWindowsOnly) {
+    RecordingWnd parent, child, grandchild, owned;
+    ASSERT_TRUE(parent.CreatePopup(kRect));
+    ASSERT_TRUE(child.Create(nullptr, L"child", WS_VISIBLE, CRect(0, 0, 50, 50), &parent, 1));
+    ASSERT_TRUE(
+        grandchild.Create(nullptr, L"grandchild", WS_VISIBLE, CRect(0, 0, 9, 9), &child, 2));
+    ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0), L"owned", WS_POPUP, kRect, &parent, 0));
+    const HWND p = parent.GetSafeHwnd(), c = child.GetSafeHwnd(), g = grandchild.GetSafeHwnd();
+    EXPECT_TRUE(::IsChild(p, c));
+    EXPECT_TRUE(::IsChild(p, g));
+    EXPECT_TRUE(::IsChild(c, g));
+    EXPECT_FALSE(::IsChild(g, c));
+    EXPECT_FALSE(::IsChild(p, p));
+    EXPECT_FALSE(::IsChild(p, owned.GetSafeHwnd()));
+    EXPECT_FALSE(::IsChild(nullptr, c));
+    EXPECT_FALSE(::IsChild(p, nullptr));
+}
+
 TEST_F(WindowTest, DestroyGoesParentFirstForDestroyAndChildFirstForNcDestroy) {
     std::vector<std::pair<char, UINT>> order;
     class Logged : public CWnd {
@@ -334,8 +352,7 @@ TEST_F(WindowTest, AChildMadeHiddenStaysHiddenWhenItsParentIsShown) {
     middle.ShowWindow(SW_HIDE);
     middle.ShowWindow(SW_SHOW);
     EXPECT_FALSE(child.IsWindowVisible());
-    EXPECT_FALSE(detail::WndAccess::State(&child).widget->isVisible())
-        << "on the screen too";
+    EXPECT_FALSE(detail::WndAccess::State(&child).widget->isVisible()) << "on the screen too";
     child.ShowWindow(SW_SHOW);
     EXPECT_TRUE(detail::WndAccess::State(&child).widget->isVisible());
 }

@@ -1,9 +1,9 @@
-// A drop target that writes down each library drag it sees: the "RF_DRAGDROP" words and the
-// drag manager's state while the drag lasts.
+// A drop target that writes down each library drag entering it: the "RF_DRAGDROP" words and
+// what the drag manager holds meanwhile. Accepts every drop.
 #pragma once
 
+#include "platform/mfc/Clipboard.h"
 #include "platform/mfc/DragDrop.h"
-#include "platform/mfc/WinUser.h"
 #include "platform/win/GlobalMemory.h"
 #include "settings/DragDropWnd.h"
 
