@@ -55,10 +55,7 @@ void CAnimationItem::StartDrag() const {
 }
 
 void CAnimationItem::RenderDragImage(CDC* dc, int width, int height) const {
-    dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
-    const int t = DrawLibraryDragThumbnail(dc, GetThumbnail());
-    DrawLibraryCaption(dc, GetCaption(), CRect(0, t, width, height));
-    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
+    DrawLibraryTileDragImage(dc, width, height, GetThumbnail(), GetCaption());
 }
 
 void CAnimationItem::DrawDragImage(CDC* dc, BOOL, int) {
@@ -81,8 +78,8 @@ void CAnimationLibraryStore::DestroyInstance() {
     Store().reset();
 }
 
-bool CAnimationLibraryStore::StartDrag(int index) {
-    const auto* item = dynamic_cast<const CAnimationItem*>(GetItem(index));
+bool CAnimationLibraryStore::StartDrag(int position) {
+    const auto* item = dynamic_cast<const CAnimationItem*>(GetVisibleItem(position));
     if (!item)
         return false;
     item->StartDrag();

@@ -177,8 +177,8 @@ const CBehaviorPresetManager::ItemList& CBehaviorPresetManager::GetList(int phas
     return phase == m_current ? GetItems() : m_lists[static_cast<std::size_t>(phase)];
 }
 
-bool CBehaviorPresetManager::StartDrag(int index) {
-    const auto* item = dynamic_cast<const CBehaviorItem*>(GetItem(index));
+bool CBehaviorPresetManager::StartDrag(int position) {
+    const auto* item = dynamic_cast<const CBehaviorItem*>(GetVisibleItem(position));
     if (!item)
         return false;
     item->StartDrag();

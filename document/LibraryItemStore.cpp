@@ -45,13 +45,20 @@ CLibraryItemStore::~CLibraryItemStore() {
     DeleteItems();
 }
 
-int CLibraryItemStore::ComputeContentHeight(const RECT& client) {
+LibraryGridShape ComputeLibraryGridShape(const RECT& client, int count) {
     const LibraryGridMetrics m = LibraryGridMetrics::Current();
     // A client narrower than one cell still shows its items, one under the other.
-    m_columns = std::max(1, (client.right - client.left - m.scrollBarWidth) / m.cellWidth);
-    const int count = GetItemCount();
-    m_rows = (count + m_columns - 1) / m_columns;
-    return (m_rows - 1) * m.gap + m_rows * m.cellHeight + 2 * m.gap;
+    const int columns = std::max(1, (client.right - client.left - m.scrollBarWidth) / m.cellWidth);
+    const int rows = (count + columns - 1) / columns;
+    return {columns, rows, (rows - 1) * m.gap + rows * m.cellHeight + 2 * m.gap};
+}
+
+int CLibraryItemStore::ComputeContentHeight(const RECT& client) {
+    const LibraryGridShape shape =
+        ComputeLibraryGridShape(client, static_cast<int>(m_visible.size()));
+    m_columns = shape.columns;
+    m_rows = shape.rows;
+    return shape.contentHeight;
 }
 
 void LayoutLibraryCell(const RECT& area, int columns, int position, int scrollPos, CRect& item,
@@ -71,53 +78,85 @@ void LayoutLibraryCell(const RECT& area, int columns, int position, int scrollPo
 }
 
 void CLibraryItemStore::LayoutItems(const RECT& area, int scrollPos) {
-    for (int i = 0; i < GetItemCount(); ++i) {
+    for (int i = 0; i < static_cast<int>(m_visible.size()); ++i) {
         CRect item, thumbnail, caption;
         LayoutLibraryCell(area, m_columns, i, scrollPos, item, thumbnail, caption);
-        m_items[static_cast<size_t>(i)]->SetRects(item, thumbnail, caption);
+        m_visible[static_cast<size_t>(i)]->SetRects(item, thumbnail, caption);
     }
 }
 
-bool CLibraryItemStore::HitTest(POINT p, int* index) {
+bool CLibraryItemStore::HitTest(POINT p, int* position) {
     for (const auto& item : m_items)
         item->SetHighlighted(0);
-    for (const auto& item : m_items) {
-        if (item->GetItemRect().PtInRect(p)) {
-            item->SetHighlighted(1);
-            if (index)
-                *index = static_cast<int>(&item - m_items.data());
+    for (std::size_t i = 0; i < m_visible.size(); ++i) {
+        if (m_visible[i]->GetItemRect().PtInRect(p)) {
+            m_visible[i]->SetHighlighted(1);
+            if (position)
+                *position = static_cast<int>(i);
             return true;
         }
     }
     return false;
 }
 
-CRFMiniVideoPreviewCtrl* CLibraryItemStore::GetItem(int index) const {
-    if (index < 0 || index >= GetItemCount())
+CRFMiniVideoPreviewCtrl* CLibraryItemStore::GetItem(int position) const {
+    if (position < 0 || position >= GetItemCount())
         return nullptr;
-    return m_items[static_cast<size_t>(index)].get();
+    return m_items[static_cast<size_t>(position)].get();
+}
+
+CRFMiniVideoPreviewCtrl* CLibraryItemStore::FindItem(int index) const {
+    for (const auto& item : m_items)
+        if (item->GetIndex() == index)
+            return item.get();
+    return nullptr;
+}
+
+CRFMiniVideoPreviewCtrl* CLibraryItemStore::GetVisibleItem(int position) const {
+    if (position < 0 || position >= static_cast<int>(m_visible.size()))
+        return nullptr;
+    return m_visible[static_cast<size_t>(position)];
+}
+
+void CLibraryItemStore::SetVisibleItems(std::vector<CRFMiniVideoPreviewCtrl*> visible) {
+    m_visible = std::move(visible);
+    for (const auto& item : m_items)
+        if (std::find(m_visible.begin(), m_visible.end(), item.get()) == m_visible.end())
+            item->SetRects(CRect(), CRect(), CRect());
+}
+
+CRFMiniVideoPreviewCtrl* CLibraryItemStore::FindHighlightedVisibleItem(int* position) const {
+    for (std::size_t p = 0; p < m_visible.size(); ++p) {
+        if (m_visible[p]->IsHighlighted()) {
+            if (position)
+                *position = static_cast<int>(p);
+            return m_visible[p];
+        }
+    }
+    return nullptr;
 }
 
 bool CLibraryItemStore::CanPreview(const CRFMiniVideoPreviewCtrl& item) const {
     return !item.GetPreviewPath().IsEmpty();
 }
 
-void CLibraryItemStore::StartPreviewAt(int index) {
-    if (CRFMiniVideoPreviewCtrl* item = GetItem(index); item && CanPreview(*item))
+void CLibraryItemStore::StartPreviewAt(int position) {
+    if (CRFMiniVideoPreviewCtrl* item = GetVisibleItem(position); item && CanPreview(*item))
         item->StartPreview();
 }
 
-void CLibraryItemStore::StopPreviewAt(int index) {
-    if (CRFMiniVideoPreviewCtrl* item = GetItem(index); item && CanPreview(*item))
+void CLibraryItemStore::StopPreviewAt(int position) {
+    if (CRFMiniVideoPreviewCtrl* item = GetVisibleItem(position); item && CanPreview(*item))
         item->StopPreview();
 }
 
-CString CLibraryItemStore::GetTooltipText(int index) const {
-    const CRFMiniVideoPreviewCtrl* item = GetItem(index);
+CString CLibraryItemStore::GetTooltipText(int position) const {
+    const CRFMiniVideoPreviewCtrl* item = GetVisibleItem(position);
     return item ? item->GetCaption() : CString();
 }
 
 void CLibraryItemStore::DeleteItems() {
+    m_visible.clear();
     m_items.clear();
 }
 
@@ -125,14 +164,15 @@ bool CLibraryItemStore::StartDrag(int) {
     return false;
 }
 
-CRFMiniVideoPreviewCtrl* CLibraryItemStore::GetHighlightedItem() const {
+void CLibraryItemStore::SwapItems(std::vector<std::unique_ptr<CRFMiniVideoPreviewCtrl>>& other) {
+    m_items.swap(other);
+    m_visible.clear();
     for (const auto& item : m_items)
-        if (item->IsHighlighted())
-            return item.get();
-    return nullptr;
+        m_visible.push_back(item.get());
 }
 
 void CLibraryItemStore::AddItem(std::unique_ptr<CRFMiniVideoPreviewCtrl> item) {
+    m_visible.push_back(item.get());
     m_items.push_back(std::move(item));
 }
 
@@ -166,6 +206,14 @@ void RunLibraryItemDrag(COleDataSourceEx& source, int kind, int managerId) {
     manager->m_nItemId = -1;
     if (CTDocument* document = GetCurrentDocument())
         document->NotifyDropPreviewCleared();
+}
+
+void DrawLibraryTileDragImage(CDC* dc, int width, int height, const CDIBPtr& thumbnail,
+                              const CString& caption) {
+    dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
+    const int t = DrawLibraryDragThumbnail(dc, thumbnail);
+    DrawLibraryCaption(dc, caption, CRect(0, t, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
 }
 
 CDIBPtr WrapThemeImage(const CThemeImage* image) {

@@ -1,9 +1,15 @@
 #include "document/OverlayLibraryStore.h"
 
+#include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "document/AppServices.h"
+#include "document/DragKinds.h"
+#include "imaging/DrawDIB.h"
+#include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "settings/ImageFileHelpers.h"
+#include "settings/OleDataSourceEx.h"
 #include "shell/MultiLanguage.h"
 
 #include <algorithm>
@@ -52,8 +58,15 @@ bool ReadText(const Json::Value& root, const char* key, CString& out) {
     const Json::Value& value = root[key];
     if (!value.isString())
         return false;
-    out = CString(Windows1252ToWide(value.asString()).c_str());
+    out = CString(Utf8ToWide(value.asString()).c_str());
     return true;
+}
+
+// A file inside the overlay folder: no separator, no "..", not absolute, not empty.
+bool IsPlainFileName(const CString& name) {
+    const std::wstring text = name.GetString();
+    return !text.empty() && text.find_first_of(L"/\\") == std::wstring::npos &&
+           text.find(L"..") == std::wstring::npos;
 }
 
 CTimeStamp FramesAt30(std::int32_t frames) {
@@ -90,19 +103,48 @@ bool ParseOverlayDescriptor(const std::string& bytes, OverlayDescriptor& out) {
         return false;
     if (!root["mask_video"].isNull() && !ReadText(root, "mask_video", d.maskVideo))
         return false;
+    // The names come from a folder other users may write: they must stay inside it.
+    for (const CString* name : {&d.previewVideo, &d.previewThumbnail, &d.elementVideo})
+        if (!IsPlainFileName(*name)) {
+            LogWarning("library", "overlay descriptor %d: \"%s\" is not a plain file name", d.id,
+                       WideToUtf8(name->GetString()).c_str());
+            return false;
+        }
+    if (!d.maskVideo.IsEmpty() && !IsPlainFileName(d.maskVideo)) {
+        LogWarning("library", "overlay descriptor %d: mask \"%s\" is not a plain file name", d.id,
+                   WideToUtf8(d.maskVideo.GetString()).c_str());
+        return false;
+    }
     out = std::move(d);
     return true;
 }
 
-COverlayItem::COverlayItem(const OverlayDescriptor& d, const CString& folder, int loadPosition)
-    : m_blendMode(d.blendMode), m_elementClipPath(Join(folder, d.elementVideo)),
+COverlayItem::COverlayItem(const OverlayDescriptor& d, const CString& folder, int loadPosition,
+                           LibraryPreviewPlayer* player)
+    : CRFMiniVideoPreviewCtrl(player, nullptr, loadPosition, kCategoryOverlay),
+      m_blendMode(d.blendMode), m_elementClipPath(Join(folder, d.elementVideo)),
       m_maskClipPath(d.maskVideo.IsEmpty() ? CString() : Join(folder, d.maskVideo)),
-      m_elementLength(FramesAt30(d.elementVideoFrames)), m_category(d.category), m_id(d.id),
-      m_previewClipPath(Join(folder, d.previewVideo)),
-      m_previewLength(FramesAt30(d.previewVideoFrames)),
-      m_displayName(
-          GetMultiLanguage()->GetString(kLibraryOverlaySection, d.captionKey, d.defaultCaption)),
-      m_index(loadPosition) {}
+      m_elementLength(FramesAt30(d.elementVideoFrames)), m_categoryId(d.category), m_id(d.id) {
+    SetPreviewPath(Join(folder, d.previewVideo));
+    SetPreviewLength(FramesAt30(d.previewVideoFrames));
+    SetCaption(
+        GetMultiLanguage()->GetString(kLibraryOverlaySection, d.captionKey, d.defaultCaption));
+}
+
+void COverlayItem::DrawDragImage(CDC* dc, BOOL, int) {
+    const int width = GetItemRect().Width();
+    const int height = GetItemRect().Height();
+    const CRect picture(0, 0, width, std::max(0, height - CDpiScale::ScaleYByStep(20)));
+    dc->FillSolidRect(0, 0, width, height, CUITheme::GetColor067());
+    if (const CDIBPtr& thumbnail = GetThumbnail()) {
+        const COLORREF background = 255;
+        DrawDIBToDC(thumbnail, dc->GetSafeHdc(), picture, 0, &background);
+    }
+    const int strip = CDpiScale::ScaleYByStep(2);
+    dc->FillSolidRect(0, picture.bottom, width, strip, CUITheme::GetColor128());
+    DrawLibraryCaption(dc, GetCaption(), CRect(0, picture.bottom, width, height));
+    DrawLibraryFrame(dc, CRect(0, 0, width, height), 1);
+}
 
 COverlayLibraryStore* COverlayLibraryStore::Instance() {
     StoreSlot& slot = Slot();
@@ -142,6 +184,7 @@ void COverlayLibraryStore::LoadDescriptors(const CString& folder) {
     // The directory's order is arbitrary; load positions follow the names.
     std::sort(files.begin(), files.end());
     int accepted = 0;
+    std::vector<std::unique_ptr<COverlayItem>> loaded;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         if (!in)
@@ -151,7 +194,7 @@ void COverlayLibraryStore::LoadDescriptors(const CString& folder) {
         OverlayDescriptor descriptor;
         if (!ParseOverlayDescriptor(bytes, descriptor))
             continue;
-        auto item = std::make_unique<COverlayItem>(descriptor, folder, accepted);
+        auto item = std::make_unique<COverlayItem>(descriptor, folder, accepted, GetPlayer());
         CDIBPtr picture;
         const CString thumbnailPath = Join(folder, descriptor.previewThumbnail);
         if (LoadStillImageFile(thumbnailPath, picture)) {
@@ -160,29 +203,53 @@ void COverlayLibraryStore::LoadDescriptors(const CString& folder) {
             if (FitImageWithin(std::move(picture), fitted, box) && fitted)
                 item->SetThumbnail(std::move(fitted));
         }
-        m_allItems.push_back(std::move(item));
+        loaded.push_back(std::move(item));
         ++accepted;
     }
-    std::stable_sort(m_allItems.begin(), m_allItems.end(),
+    std::stable_sort(loaded.begin(), loaded.end(),
                      [](const auto& a, const auto& b) { return a->GetId() < b->GetId(); });
+    for (std::unique_ptr<COverlayItem>& item : loaded)
+        AddItem(std::move(item));
     ApplyCategory(0);
 }
 
 void COverlayLibraryStore::ApplyCategory(int category) {
-    m_visibleItems.clear();
-    for (const std::unique_ptr<COverlayItem>& item : m_allItems)
-        if (category == 0 || item->GetCategory() == category)
-            m_visibleItems.push_back(item.get());
+    std::vector<CRFMiniVideoPreviewCtrl*> visible;
+    for (const auto& item : GetItems())
+        if (category == 0 || static_cast<COverlayItem*>(item.get())->GetCategoryId() == category)
+            visible.push_back(item.get());
+    SetVisibleItems(std::move(visible));
 }
 
 COverlayItem* COverlayLibraryStore::GetItemById(int id) const {
-    if (id < 1 || id > static_cast<int>(m_allItems.size()))
-        return nullptr;
-    return m_allItems[static_cast<std::size_t>(id - 1)].get();
+    for (const auto& item : GetItems())
+        if (auto* overlay = static_cast<COverlayItem*>(item.get()); overlay->GetId() == id)
+            return overlay;
+    return nullptr;
 }
 
-COverlayItem* COverlayLibraryStore::GetVisibleItem(int position) const {
-    if (position < 0 || position >= static_cast<int>(m_visibleItems.size()))
-        return nullptr;
-    return m_visibleItems[static_cast<std::size_t>(position)];
+COverlayItem* COverlayLibraryStore::GetVisibleOverlay(int position) const {
+    return static_cast<COverlayItem*>(GetVisibleItem(position));
+}
+
+bool COverlayLibraryStore::StartDrag(int) {
+    int position = -1;
+    auto* item = static_cast<COverlayItem*>(FindHighlightedVisibleItem(&position));
+    if (!item)
+        return false;
+    std::error_code error;
+    const bool present =
+        std::filesystem::exists(WideToUtf8(item->GetElementClipPath().GetString()), error);
+    item->SetState(present ? COverlayItem::kElementPresent : COverlayItem::kElementMissing);
+    if (!present) {
+        LogWarning("library", "overlay %d: its clip %s is missing; no drag", item->GetId(),
+                   WideToUtf8(item->GetElementClipPath().GetString()).c_str());
+        return false;
+    }
+    const std::unique_ptr<COleDataSourceEx> source =
+        CreateLibraryDataSource(kDragKindOverlay, position);
+    if (!source)
+        return false;
+    RunLibraryItemDrag(*source, kDragKindOverlay, -1);
+    return true;
 }

@@ -1,11 +1,15 @@
 // COverlayLibraryStore: the overlay library, one item per descriptor file of the overlay
-// folder, kept for the whole run. Overlay clips hold pointers to the items; project files name
-// an overlay by its 1-based position among all items ("id").
+// folder, kept for the whole run and ordered by id. Overlay clips hold pointers to the items;
+// project files name an overlay by its descriptor's "id". A descriptor's file names are plain
+// names inside the overlay folder; one naming anything else is skipped.
 #pragma once
 
+#include "document/LibraryItemStore.h"
+#include "document/RFMiniVideoPreviewCtrl.h"
 #include "document/TimeStamp.h"
 #include "imaging/DIBPtr.h"
 #include "platform/win/String.h"
+#include "settings/DragDropWnd.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,51 +30,44 @@ struct OverlayDescriptor {
     CString maskVideo; // empty: no mask
 };
 
-// Reads a descriptor's text (up to its first 0xFF byte); false when the file is to be skipped.
+// Reads a descriptor's UTF-8 text (up to its first 0xFF byte); false when the file is to be
+// skipped.
 bool ParseOverlayDescriptor(const std::string& bytes, OverlayDescriptor& out);
 
-class COverlayItem {
+// One overlay tile; its index is its load position (accepted descriptors counted from 0).
+class COverlayItem : public CRFMiniVideoPreviewCtrl, public IDragDropRender {
 public:
     // Availability states: the element clip file is there, or missing.
     static constexpr std::int32_t kElementPresent = 5;
     static constexpr std::int32_t kElementMissing = 1;
 
-    COverlayItem(const OverlayDescriptor& descriptor, const CString& folder, int loadPosition);
-    COverlayItem(const COverlayItem&) = delete;
-    COverlayItem& operator=(const COverlayItem&) = delete;
+    // Without a player the tile never plays.
+    COverlayItem(const OverlayDescriptor& descriptor, const CString& folder, int loadPosition,
+                 LibraryPreviewPlayer* player = nullptr);
 
-    const CString& GetDisplayName() const { return m_displayName; }
     CString GetElementClipPath() const { return m_elementClipPath; }
     CString GetMaskClipPath() const { return m_maskClipPath; }
-    const CString& GetPreviewClipPath() const { return m_previewClipPath; }
     const CTimeStamp& GetElementLength() const { return m_elementLength; }
-    const CTimeStamp& GetPreviewLength() const { return m_previewLength; }
     std::int32_t GetBlendMode() const { return m_blendMode; }
-    std::int32_t GetCategory() const { return m_category; }
+    std::int32_t GetCategoryId() const { return m_categoryId; }
     std::int32_t GetId() const { return m_id; }
-    int GetIndex() const { return m_index; }
-    const CDIBPtr& GetThumbnail() const { return m_thumbnail; }
-    void SetThumbnail(CDIBPtr thumbnail) { m_thumbnail = std::move(thumbnail); }
     // Set by the clip layout and the drag start from the element clip's presence.
     std::int32_t GetState() const { return m_state; }
     void SetState(std::int32_t state) { m_state = state; }
+    // The drag picture: the thumbnail scaled into the picture area, the strip and the caption.
+    void DrawDragImage(CDC* dc, BOOL single, int count) override;
 
 private:
     std::int32_t m_blendMode;
     CString m_elementClipPath;
     CString m_maskClipPath;
     CTimeStamp m_elementLength;
-    std::int32_t m_category;
+    std::int32_t m_categoryId;
     std::int32_t m_id;
     std::int32_t m_state = 0;
-    CString m_previewClipPath;
-    CTimeStamp m_previewLength;
-    CString m_displayName;
-    CDIBPtr m_thumbnail;
-    int m_index;
 };
 
-class COverlayLibraryStore {
+class COverlayLibraryStore : public CLibraryItemStore {
 public:
     // Largest thumbnail box.
     static constexpr int kThumbnailWidth = 240;
@@ -86,18 +83,17 @@ public:
     // Reads every "*.json" of the overlay folder once, at start-up.
     void LoadDescriptors();
     void LoadDescriptors(const CString& folder);
-    // The visible list: every item for category 0, else the items of that category.
+    // The visible list: every item for category 0, else the items of that category, by id.
     void ApplyCategory(int category);
 
-    const std::vector<std::unique_ptr<COverlayItem>>& GetAllItems() const { return m_allItems; }
-    const std::vector<COverlayItem*>& GetVisibleItems() const { return m_visibleItems; }
-    // Item k of a project file is all items' position k - 1; null outside.
+    // The item whose "id" is id, as a project file names it; null when none has it.
     COverlayItem* GetItemById(int id) const;
-    COverlayItem* GetVisibleItem(int position) const;
+    // The visible item at a drag payload's position; null outside the visible list.
+    COverlayItem* GetVisibleOverlay(int position) const;
+    // The drag of the first highlighted visible tile as [7, 1, its visible position], only
+    // when its element clip exists; false when none is highlighted or the clip is missing.
+    bool StartDrag(int index) override;
 
 private:
     COverlayLibraryStore() = default;
-
-    std::vector<std::unique_ptr<COverlayItem>> m_allItems; // by id
-    std::vector<COverlayItem*> m_visibleItems;
 };

@@ -50,7 +50,7 @@ CTOverlay::CTOverlay(CTContainer* parent, CTDocument* document, COverlayItem* it
     m_type = kElementOverlay;
     SetPropertyController(std::make_unique<CPropertyController>(this));
     if (item)
-        m_displayName = item->GetDisplayName();
+        m_displayName = item->GetCaption();
 }
 
 CTOverlay::~CTOverlay() = default;

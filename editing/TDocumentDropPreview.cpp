@@ -82,21 +82,24 @@ PreviewOutcome PreviewEach(const ElementList& targets, const CTElement& hovered,
     return outcome;
 }
 
-void PreviewTransition(const ElementList& targets, const CTElement& hovered, int x, int id) {
-    const CTransitionLibraryItem* item = CTransitionLibraryStore::Instance()->GetItem(id);
+// position: the tile's place in the library's visible list, as the drag carries it.
+void PreviewTransition(const ElementList& targets, const CTElement& hovered, int x, int position) {
+    const CTransitionItemEx* item =
+        CTransitionLibraryStore::Instance()->GetVisibleTransition(position);
     if (!item)
         return;
+    const int type = item->GetTransitionType();
     const CTimeStamp length = TimingLength(&CTimingDefaults::transitionDuration);
     const int lengthPixels = CTimeline::GetInstance().GetCurrentUnit().TimeToPixel(length);
     const int placement = TransitionPlacement(x, hovered.GetX(), hovered.GetWidth(), lengthPixels);
     for (const auto& target : targets)
         if (CPropertyController* controller = target->GetPropertyController())
-            controller->PreviewTransitionDrop(item->type, placement, length);
+            controller->PreviewTransitionDrop(type, placement, length);
     for (const auto& target : targets) {
         const CPropertyController* controller = target->GetPropertyController();
         if (CTransitionPropertyController* transitions =
                 controller ? controller->GetTransitionController() : nullptr)
-            transitions->PreviewPartners(item->type, placement);
+            transitions->PreviewPartners(type, placement);
     }
 }
 

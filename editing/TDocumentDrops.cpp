@@ -146,7 +146,7 @@ void CTDocument::CreateDropPreviewMedia(const std::vector<int>& ids) {
 void CTDocument::CreateDropPreviewOverlay(const std::vector<int>& indices) {
     if (!m_dropPreviewElements.empty() || indices.empty())
         return;
-    if (COverlayItem* item = COverlayLibraryStore::Instance()->GetVisibleItem(indices.front()))
+    if (COverlayItem* item = COverlayLibraryStore::Instance()->GetVisibleOverlay(indices.front()))
         AddGhost(CreateOverlayElement(this, nullptr, item));
 }
 

@@ -19,32 +19,8 @@ void CAnimationLibrarySubWnd::BuildStoreItems() {
         item->SetOwner(this);
 }
 
-CAnimationLibraryWnd::CAnimationLibraryWnd() = default;
+CAnimationLibraryWnd::CAnimationLibraryWnd() : CLibraryGridPage(kAnimationItemsWndId) {}
 
-CAnimationLibraryWnd::~CAnimationLibraryWnd() {
-    m_itemsWnd.reset();
-}
-
-int CAnimationLibraryWnd::OnCreate(LPCREATESTRUCT cs) {
-    if (!m_itemsWnd) {
-        m_itemsWnd = std::make_unique<CAnimationLibrarySubWnd>();
-        if (!m_itemsWnd->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(),
-                                this, kAnimationItemsWndId))
-            LogError("library", "animations page: the items window could not be made");
-    }
-    return CTabPageItemBaseWnd::OnCreate(cs);
-}
-
-void CAnimationLibraryWnd::LayoutChildren(const RECT& client) {
-    if (!m_itemsWnd || !m_itemsWnd->GetSafeHwnd())
-        return;
-    m_itemsWnd->MoveWindow(client.left, m_headerHeight, client.right - client.left,
-                           std::max(0, static_cast<int>(client.bottom) - m_headerHeight), TRUE);
-}
-
-void CAnimationLibraryWnd::Refresh() {
-    if (!m_itemsWnd || !m_itemsWnd->GetSafeHwnd())
-        return;
-    m_itemsWnd->Invalidate(TRUE);
-    m_itemsWnd->UpdateWindow();
+std::unique_ptr<CLibraryItemsWnd> CAnimationLibraryWnd::MakeItemsWnd() {
+    return std::make_unique<CAnimationLibrarySubWnd>();
 }

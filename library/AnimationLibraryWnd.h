@@ -3,8 +3,8 @@
 // Main thread only.
 #pragma once
 
+#include "library/LibraryGridPage.h"
 #include "library/LibraryItemsWnd.h"
-#include "library/TabPageItemBaseWnd.h"
 
 #include <memory>
 
@@ -20,20 +20,14 @@ protected:
     void BuildStoreItems() override;
 };
 
-class CAnimationLibraryWnd : public CTabPageItemBaseWnd {
+class CAnimationLibraryWnd : public CLibraryGridPage {
 public:
     CAnimationLibraryWnd();
-    ~CAnimationLibraryWnd() override;
 
-    void Refresh() override;
-    // The items window from the header down, full width.
-    void LayoutChildren(const RECT& client) override;
-
-    CAnimationLibrarySubWnd* GetItemsWnd() const { return m_itemsWnd.get(); }
+    CAnimationLibrarySubWnd* GetItemsWnd() const {
+        return static_cast<CAnimationLibrarySubWnd*>(GetGrid());
+    }
 
 protected:
-    int OnCreate(LPCREATESTRUCT cs) override;
-
-private:
-    std::unique_ptr<CAnimationLibrarySubWnd> m_itemsWnd;
+    std::unique_ptr<CLibraryItemsWnd> MakeItemsWnd() override;
 };

@@ -57,11 +57,20 @@ void CLibraryItemsWnd::OnSize(UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
 }
 
+int CLibraryItemsWnd::ComputeContentHeight(const CRect& client) {
+    return m_store ? m_store->ComputeContentHeight(client) : 0;
+}
+
+void CLibraryItemsWnd::LayoutContent(const CRect& area, int scrollPosition) {
+    if (m_store && !m_store->GetVisibleItems().empty())
+        m_store->LayoutItems(area, scrollPosition);
+}
+
 void CLibraryItemsWnd::UpdateScrollInfo(const CRect& client) {
-    if (client.IsRectEmpty() || !m_store)
+    if (client.IsRectEmpty())
         return;
     m_scrollControl.ShowWindow(SW_HIDE);
-    int content = m_store->ComputeContentHeight(client);
+    int content = ComputeContentHeight(client);
     const bool shown = client.Height() < content;
     m_scrollControl.EnableWindow(shown);
     if (shown)
@@ -84,13 +93,12 @@ void CLibraryItemsWnd::PlaceAndLayout() {
         m_scrollControl.MoveWindow(client.right - s, client.top, s, client.Height(), TRUE);
     if (m_scrollControl.GetSafeHwnd())
         UpdateScrollInfo(client);
-    if (client.IsRectEmpty() || !m_store)
+    if (client.IsRectEmpty())
         return;
     CRect area = client;
     if (m_scrollBarShown)
         area.right -= s;
-    if (m_store->GetItemCount() > 0)
-        m_store->LayoutItems(area, m_scrollPosition);
+    LayoutContent(area, m_scrollPosition);
 }
 
 void CLibraryItemsWnd::Relayout() {
@@ -127,7 +135,7 @@ void CLibraryItemsWnd::OnPaint() {
     CDC& dc = paint.dc();
     dc.FillSolidRect(paint.Rect(), CUITheme::GetColor040());
     if (m_store) {
-        for (const auto& item : m_store->GetItems()) {
+        for (CRFMiniVideoPreviewCtrl* item : m_store->GetVisibleItems()) {
             CRect visible;
             if (!::IntersectRect(&visible, &item->GetItemRect(), &client))
                 continue;
@@ -202,7 +210,7 @@ void CLibraryItemsWnd::OnMouseMove(UINT flags, CPoint point) {
 
 void CLibraryItemsWnd::StartItemDrag(int index) {
     m_store->StopPreviewAt(m_hoveredIndex);
-    CRFMiniVideoPreviewCtrl* item = m_store->GetItem(index);
+    CRFMiniVideoPreviewCtrl* item = m_store->GetVisibleItem(index);
     CDragDropWndManager* manager = CDragDropWndManager::GetInstance();
     if (item) {
         manager->m_rcItem = item->GetItemRect();
@@ -226,7 +234,7 @@ void CLibraryItemsWnd::OnMouseHover(UINT flags, CPoint point) {
     }
     m_store->StopPreviewAt(m_hoveredIndex);
     m_hoveredIndex = index;
-    if (CRFMiniVideoPreviewCtrl* item = m_store->GetItem(index)) {
+    if (CRFMiniVideoPreviewCtrl* item = m_store->GetVisibleItem(index)) {
         POINT anchor{item->GetItemRect().right, item->GetItemRect().bottom};
         ClientToScreen(&anchor);
         if (CTipWindow* tip = GetMainFrameTipWindow())
@@ -247,7 +255,7 @@ void CLibraryItemsWnd::OnMouseLeave() {
 void CLibraryItemsWnd::OnPreviewFrame(int index) {
     if (!m_store)
         return;
-    for (const auto& item : m_store->GetItems()) {
+    for (CRFMiniVideoPreviewCtrl* item : m_store->GetVisibleItems()) {
         if (item->GetIndex() == index) {
             InvalidateRect(&item->GetItemRect(), TRUE);
             return;

@@ -36,6 +36,10 @@ public:
 protected:
     // The library's item builder, run once from WM_CREATE with this window as owner.
     virtual void BuildStoreItems() = 0;
+    // The grid's height for the client, and its layout over area at the scroll position: the
+    // store's visible items unless a library lays out tiles of its own.
+    virtual int ComputeContentHeight(const CRect& client);
+    virtual void LayoutContent(const CRect& area, int scrollPosition);
 
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;

@@ -107,7 +107,7 @@ public:
     }
 
     int GetType() const override { return FilterLayerType(SubId); }
-    CString GetName() const override { return FindFilterItemName(SubId); }
+    CString GetName() const override { return GetFilterName(SubId); }
 
     void Save(Json::Value& object) const override {
         SaveLayerKeys(object);
@@ -327,7 +327,6 @@ public:
     explicit CPortionMosaicProperty(CPropertyController* owner) : CFilterPropertyOf(owner) {
         m_renderScale = 1;
     }
-    CString GetName() const override { return CString(); }
     COLORREF GetBarColor() const override;
 
 protected:

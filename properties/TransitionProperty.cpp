@@ -307,9 +307,8 @@ CString CTransitionProperty::GetTooltip() const {
     int width = 0;
     for (const CString& label : labels)
         width = std::max(width, label.GetLength());
-    const CTransitionLibraryStore* library = CTransitionLibraryStore::Instance();
     const CString values[4] = {
-        library ? library->GetTransitionName(m_transitionType) : CString(),
+        CTransitionLibraryStore::Instance()->GetNameByType(m_transitionType),
         FormatTimeCode(m_begin),
         FormatTimeCode(m_end.Minus(m_begin)),
         TransitionKindName(),

@@ -18,21 +18,29 @@
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
+#include "document/FilterItem.h"
+#include "document/LibraryItems.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"
+#include "document/OverlayLibraryStore.h"
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
+#include "document/TOverlay.h"
 #include "document/TTrack.h"
 #include "document/TimeStamp.h"
 #include "document/TrackElementFactory.h"
+#include "document/TransitionLibraryStore.h"
 #include "editing/CommandHistory.h"
 #include "engine_api/Engine.h"
 #include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
 #include "library/AudioEffectLibraryWnd.h"
 #include "library/BehaviorLibraryWnd.h"
+#include "library/ImageFilterLibraryWnd.h"
 #include "library/MediaBinWnd.h"
+#include "library/OverlayLibraryWnd.h"
 #include "library/TabPageItem.h"
+#include "library/TransitionLibraryWnd.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -43,9 +51,12 @@
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/platform/win/TempFolder.h"
 #include "timeline_view/TrackViewer.h"
 
 #include <algorithm>
@@ -504,13 +515,118 @@ std::string NewLines(const std::string& before, const std::string& after) {
     return added;
 }
 
-// The library page of a tab, after its page command (which also opens the library).
+// The library shown at a width of two grid columns, on the page of the tab with that id.
 template <class Page>
 Page* OpenLibraryPage(CReelforgeFrame* frame, int tabId) {
+    CLibraryWnd* library = frame->GetLibraryWnd();
+    if (!library)
+        return nullptr;
+    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
+    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
+                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
+    test::PumpMessages();
+    // The tab's page command (its Alt key's), which also opens the library.
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + tabId - 1, 0), 0);
     test::PumpMessages();
-    CTabPageItem* tab = frame->GetLibraryWnd()->FindItem(tabId);
+    CTabPageItem* tab = library->FindItem(tabId);
     return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+}
+
+TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
+    Start();
+    // The clip split at 3.5 s makes a cut between two clips.
+    Click(OnClip(20));
+    Document()->SetPlayheadTime(CTimeStamp(3, 15, 0, 30));
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(FrameCmd::kEditSplit, 0), 0);
+    test::PumpMessages();
+    const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+    ASSERT_EQ(track->GetChildCount(), 2) << "split";
+    auto* page = OpenLibraryPage<CTransitionLibraryWnd>(frame, 4);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_FADE));
+    CTransitionLibraryStore* store = CTransitionLibraryStore::Instance();
+    ASSERT_EQ(store->GetVisibleItems().size(), 3u);
+    CLibraryItemsWnd* grid = page->GetGrid();
+    const auto ending = [] {
+        const CPropertyController* controller = Clip()->GetPropertyController();
+        const CTransitionPropertyController* transitions =
+            controller ? controller->GetTransitionController() : nullptr;
+        return transitions ? transitions->GetEnd() : nullptr;
+    };
+    ASSERT_EQ(ending(), nullptr);
+
+    // "Fade to Black", the second tile of the fades, onto the end of the first clip.
+    const CRect tile = store->GetVisibleItem(1)->GetItemRect();
+    DragTile(grid, tile, OnClip(Clip()->GetClientRect().Width() - 3));
+    ASSERT_NE(ending(), nullptr) << "the drop added a transition at the cut";
+    EXPECT_EQ(ending()->GetTransitionType(), 13) << "the tile's type, not catalogue row 1";
+    EXPECT_TRUE(Document()->IsModified());
+
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(ending(), nullptr) << "undone";
+    EXPECT_EQ(track->GetChildCount(), 2);
+}
+
+TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {
+    Start();
+    auto* page = OpenLibraryPage<CImageFilterLibraryWnd>(frame, 8);
+    ASSERT_NE(page, nullptr);
+    CImageFilterLibrarySubWnd* grid = page->GetItemsWnd();
+    ASSERT_TRUE(grid && grid->IsWindowVisible());
+    const FILTER_ITEM& blur = grid->GetFilterList()->items[4];
+    ASSERT_EQ(blur.type, 6);
+    const auto layers = [] {
+        const CPropertyController* controller = Clip()->GetPropertyController();
+        return controller ? controller->GetLayerCount() : 0;
+    };
+    ASSERT_EQ(layers(), 0);
+
+    DragTile(grid, blur.rect, OnClip(Clip()->GetClientRect().Width() / 2));
+    ASSERT_EQ(layers(), 1) << "the drop added the blur";
+    EXPECT_TRUE(Document()->IsModified());
+
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(layers(), 0) << "undone";
+}
+
+TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) {
+    // One overlay installed in a data folder of the test's, its element clip the test video.
+    const std::string data = m_folders.File("share");
+    const std::string overlays = data + "/Qor Systems/Kestra Reelforge/40/Overlay";
+    std::filesystem::create_directories(overlays);
+    std::filesystem::copy_file(m_media, overlays + "/spark.mp4");
+    std::ofstream(overlays + "/spark.json")
+        << "{\"id\": 5, \"blend_mode\": 0, \"category\": 4, \"caption_key\": \"IDS_X\", "
+           "\"default_caption\": \"Spark\", \"preview_video\": \"spark.mp4\", "
+           "\"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 60, "
+           "\"element_video\": \"spark.mp4\", \"element_video_duration\": 60}";
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", data);
+    Start();
+    auto* page = OpenLibraryPage<COverlayLibraryWnd>(frame, 9);
+    ASSERT_NE(page, nullptr);
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    ASSERT_EQ(store->GetVisibleItems().size(), 1u);
+    const auto clips = [] {
+        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+        return track ? track->GetChildCount() : 0;
+    };
+    ASSERT_EQ(clips(), 1);
+
+    CLibraryItemsWnd* grid = page->GetGrid();
+    const CRect tile = store->GetVisibleItem(0)->GetItemRect();
+    // After the clip on the first track, at 8 s or so.
+    CPoint after = OnClip(Clip()->GetClientRect().Width() + 120);
+    DragTile(grid, tile, after);
+    ASSERT_EQ(clips(), 2) << "the drop made an overlay clip";
+    const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+    const auto overlay = std::dynamic_pointer_cast<CTOverlay>(track->GetChildAt(1));
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->GetOverlayItem(), store->GetItemById(5));
+    EXPECT_EQ(overlay->GetDisplayName(), CString(L"Spark"));
+
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(clips(), 1) << "undone";
 }
 
 TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAreUndone) {
@@ -518,11 +634,6 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
     setenv("XDG_DATA_DIRS", RF_TEST_DATA_DIR, 1);
     CBehaviorPresetManager::DestroyInstance();
     Start();
-    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
-    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
-    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
-                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
-    test::PumpMessages();
 
     // The drop changes the saved project by what names it; Ctrl+Z gives back the original.
     const auto landsAndUndoes = [&](const char* what, CWnd* items, const CRect& tile, CPoint drop,

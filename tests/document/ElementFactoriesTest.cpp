@@ -17,6 +17,8 @@
 #include "tests/document/MediaTestSupport.h"
 
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -75,9 +77,9 @@ protected:
         document->GetMediaInfoManager()->AddItems(items);
         return items[0].get();
     }
-    // Two overlays in the library, ids 1 and 2.
-    void LoadOverlayLibrary() {
-        for (int id = 1; id <= 2; ++id)
+    // Overlays in the library, ids 1 and 2 unless others are given.
+    void LoadOverlayLibrary(std::initializer_list<int> ids = {1, 2}) {
+        for (const int id : ids)
             std::ofstream(folder.path + "/overlay" + std::to_string(id) + ".json")
                 << OverlayDescriptorText(id);
         COverlayLibraryStore::Instance()->LoadDescriptors(CString(folder.path.c_str()));
@@ -263,6 +265,30 @@ TEST_F(ElementFactoriesTest, TheInstalledFactoryFindsLibraryItemsByTheirFileNumb
             factory->CreateAnnotationElement(document.get(), track.get(), c.type));
         EXPECT_EQ(clip != nullptr, c.made);
     }
+}
+
+TEST_F(ElementFactoriesTest, AProjectNamesOverlaysByIdEvenWhenTheIdsHaveGaps) {
+    LoadOverlayLibrary({40, 7, 12});
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    for (const auto& [id, from] : {std::pair{12, 0}, std::pair{40, 2}, std::pair{7, 4}})
+        Place(CreateOverlayElement(document.get(), track.get(), store->GetItemById(id)), {from, 0},
+              {from + 1, 0});
+    const std::string text = WriteProjectText(*document, 0, 0);
+    loaded = std::make_unique<CTDocument>();
+    ASSERT_EQ(LoadProjectText(text, *loaded, nullptr, nullptr,
+                              CString((folder.path + "/project.rfpjx").c_str())),
+              ProjectLoadResult::kLoaded);
+    const auto& clips = static_cast<CTTrack&>(*loaded->GetChildAt(1)).GetChildren();
+    ASSERT_EQ(clips.size(), 3u);
+    const int ids[] = {12, 40, 7};
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const auto overlay = std::dynamic_pointer_cast<CTOverlay>(clips[i]);
+        ASSERT_TRUE(overlay && overlay->GetOverlayItem()) << i;
+        EXPECT_EQ(overlay->GetOverlayItem(), store->GetItemById(ids[i])) << i;
+    }
+    EXPECT_EQ(GetTrackElementFactory()->CreateOverlayElement(document.get(), track.get(), 1),
+              nullptr)
+        << "an id no descriptor has attaches nothing";
 }
 
 TEST_F(ElementFactoriesTest, ClonesOfLibraryClipsAndCaptionsKeepTheirItemAndTrack) {

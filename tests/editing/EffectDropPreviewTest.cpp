@@ -2,6 +2,7 @@
 #include "HeldDecodeWorker.h"
 #include "document/AudioInfoDecodeService.h"
 #include "document/DragKinds.h"
+#include "document/LibraryItems.h"
 #include "document/MediaInfoManager.h"
 #include "document/TransitionLibraryStore.h"
 #include "properties/ClipSpeedProperty.h"
@@ -97,13 +98,31 @@ TEST_F(EffectDropPreviewTest, ATransitionGoesToTheThirdOrTheHalfUnderTheCursor) 
     }
     document.UpdateEffectDropPreview(kDragKindTransition, wide.get(), 0, 0);
     EXPECT_EQ(Show(Transitions(*wide).GetPendingBegin()->GetDuration()), "2:0");
-    EXPECT_EQ(Transitions(*wide).GetPendingBegin()->GetTransitionType(),
-              CTransitionLibraryStore::Instance()->GetItem(0)->type);
+    EXPECT_EQ(Transitions(*wide).GetPendingBegin()->GetTransitionType(), 0);
+}
+
+TEST_F(EffectDropPreviewTest, ADragPositionIsTheTileOfTheNarrowedListNotTheCatalogueRow) {
+    CTransitionLibraryStore* store = CTransitionLibraryStore::Instance();
+    store->SetCurrentCategory(TRANSITION_CATEGORY_FADE);
+    store->ApplyCategory();
+    const struct {
+        int position;
+        int type;
+    } cases[] = {{0, 10}, {1, 13}, {2, 25}};
+    for (const auto& c : cases) {
+        document.UpdateEffectDropPreview(kDragKindTransition, still.get(), still->GetX(),
+                                         c.position);
+        ASSERT_NE(Transitions(*still).GetPendingBegin(), nullptr) << c.position;
+        EXPECT_EQ(Transitions(*still).GetPendingBegin()->GetTransitionType(), c.type) << c.position;
+        document.ClearDropPreview(kDragKindTransition);
+    }
 }
 
 TEST_F(EffectDropPreviewTest, ATransitionItemOutsideTheStoreShowsNothing) {
-    const int count = CTransitionLibraryStore::Instance()->GetItemCount();
-    for (const int id : {-1, count}) {
+    CTransitionLibraryStore* store = CTransitionLibraryStore::Instance();
+    store->SetCurrentCategory(TRANSITION_CATEGORY_FADE);
+    store->ApplyCategory();
+    for (const int id : {-1, 3, 30}) {
         document.UpdateEffectDropPreview(kDragKindTransition, still.get(), 0, id);
         EXPECT_EQ(Transitions(*still).GetPendingBegin(), nullptr) << id;
         EXPECT_EQ(Transitions(*movie).GetPendingBegin(), nullptr) << id;

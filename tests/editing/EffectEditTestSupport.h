@@ -7,6 +7,7 @@
 #include "document/BehaviorPresetManager.h"
 #include "document/Timeline.h"
 #include "document/TimelineItems.h"
+#include "document/TransitionLibraryStore.h"
 
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@ protected:
     void SetUp() override {
         ThreeTrackCommandTest::SetUp();
         CTimeline::GetInstance().SetZoomLevel(48);
+        // The transition tiles a drag position names, as the library's list window makes them.
+        CTransitionLibraryStore::Instance()->Build(nullptr);
     }
     void TearDown() override {
+        CTransitionLibraryStore::DestroyInstance();
         CBehaviorPresetManager::Instance().RemoveAll();
         CTimeline::GetInstance().SetZoomLevel(40);
         ThreeTrackCommandTest::TearDown();

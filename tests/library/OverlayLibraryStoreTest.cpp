@@ -10,6 +10,8 @@
 #include "tests/platform/win/TempFolder.h"
 #include "tests/plugins/modules/Fixtures.h"
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -119,7 +121,7 @@ TEST_F(OverlayLibraryStoreTest, ItemsSortByIdAndCategoriesFilterInIdOrder) {
     COverlayLibraryStore* store = COverlayLibraryStore::Instance();
     store->LoadDescriptors(Folder());
 
-    ASSERT_EQ(store->GetAllItems().size(), 3u);
+    ASSERT_EQ(store->GetItems().size(), 3u);
     for (int id = 1; id <= 3; ++id)
         EXPECT_EQ(store->GetItemById(id)->GetId(), id);
     EXPECT_EQ(store->GetItemById(0), nullptr);
@@ -128,10 +130,10 @@ TEST_F(OverlayLibraryStoreTest, ItemsSortByIdAndCategoriesFilterInIdOrder) {
 
     const COverlayItem& first = *store->GetItemById(1);
     EXPECT_EQ(first.GetIndex(), 1) << "load position among accepted files";
-    EXPECT_EQ(first.GetDisplayName(), CString(L"Overlay 1")) << "unknown key: the default";
+    EXPECT_EQ(first.GetCaption(), CString(L"Overlay 1")) << "unknown key: the default";
     EXPECT_EQ(first.GetElementClipPath(), Folder() + L"/e1.mp4");
     EXPECT_EQ(first.GetMaskClipPath(), Folder() + L"/m1.mp4");
-    EXPECT_EQ(first.GetPreviewClipPath(), Folder() + L"/p.mp4");
+    EXPECT_EQ(first.GetPreviewPath(), Folder() + L"/p.mp4");
     EXPECT_EQ(first.GetBlendMode(), 3);
     EXPECT_EQ(first.GetPreviewLength().seconds, 2);
     EXPECT_EQ(first.GetPreviewLength().frames, 15);
@@ -147,19 +149,89 @@ TEST_F(OverlayLibraryStoreTest, ItemsSortByIdAndCategoriesFilterInIdOrder) {
 
     store->ApplyCategory(2);
     ASSERT_EQ(store->GetVisibleItems().size(), 2u);
-    EXPECT_EQ(store->GetVisibleItem(0)->GetId(), 2);
-    EXPECT_EQ(store->GetVisibleItem(1)->GetId(), 3);
-    EXPECT_EQ(store->GetVisibleItem(2), nullptr);
+    EXPECT_EQ(store->GetVisibleOverlay(0)->GetId(), 2);
+    EXPECT_EQ(store->GetVisibleOverlay(1)->GetId(), 3);
+    EXPECT_EQ(store->GetVisibleOverlay(2), nullptr);
     store->ApplyCategory(7);
     EXPECT_TRUE(store->GetVisibleItems().empty());
     store->ApplyCategory(0);
     EXPECT_EQ(store->GetVisibleItems().size(), 3u);
 }
 
+TEST_F(OverlayLibraryStoreTest, IdsAreFoundByValueNotByPosition) {
+    WriteText("a.json", Descriptor(40, 1));
+    WriteText("b.json", Descriptor(7, 1));
+    WriteText("c.json", Descriptor(12, 1));
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    store->LoadDescriptors(Folder());
+    ASSERT_EQ(store->GetItems().size(), 3u);
+    for (const int id : {7, 12, 40}) {
+        ASSERT_NE(store->GetItemById(id), nullptr) << id;
+        EXPECT_EQ(store->GetItemById(id)->GetId(), id);
+    }
+    for (const int id : {0, 1, 2, 3, 8, -7})
+        EXPECT_EQ(store->GetItemById(id), nullptr) << id;
+    EXPECT_EQ(store->GetVisibleOverlay(0)->GetId(), 7) << "by id";
+    EXPECT_EQ(store->GetVisibleOverlay(0)->GetIndex(), 1) << "the second file accepted";
+}
+
+TEST_F(OverlayLibraryStoreTest, TextsAreUtf8AndNamesMustStayInsideTheFolder) {
+    std::string named = Descriptor(1, 1);
+    named.replace(named.find("\"Overlay 1\""), 11, "\"Lichtschl\xC3\xA4ge \xE2\x9C\xA8\"");
+    WriteText("a.json", named);
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+    } skipped[] = {
+        {"parent", "\"e2.mp4\"", "\"../e2.mp4\""},
+        {"dots", "\"e2.mp4\"", "\"..\""},
+        {"absolute", "\"p.mp4\"", "\"/etc/passwd\""},
+        {"backslash", "\"thumb.png\"", "\"sub\\\\thumb.png\""},
+        {"subfolder mask", "\"e2.mp4\"", "\"e2.mp4\", \"mask_video\": \"sub/m.mp4\""},
+        {"empty", "\"p.mp4\"", "\"\""},
+    };
+    int n = 0;
+    for (const auto& c : skipped) {
+        std::string text = Descriptor(2, 1);
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        WriteText("skip" + std::to_string(n++) + ".json", text);
+    }
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    store->LoadDescriptors(Folder());
+    ASSERT_EQ(store->GetItems().size(), 1u) << "only the plain names load";
+    EXPECT_EQ(store->GetItemById(1)->GetCaption(), CString(L"Lichtschl\u00E4ge \u2728"));
+}
+
+TEST_F(OverlayLibraryStoreTest, TheOverlaysTheBuildInstallsLoadFromTheDataFolders) {
+    // The first of the data folders that holds an overlay folder.
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", std::string("/nonexistent:") + RF_TEST_DATA_DIR);
+    EXPECT_EQ(COverlayLibraryStore::GetOverlayFolder(),
+              CString(Utf8ToWide(std::string(RF_TEST_DATA_DIR) +
+                                 "/Qor Systems/Kestra Reelforge/40/Overlay")
+                          .c_str()));
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    store->LoadDescriptors();
+    ASSERT_EQ(store->GetItems().size(), 4u);
+    const int categories[] = {1, 2, 6, 13};
+    for (int id = 1; id <= 4; ++id) {
+        const COverlayItem* item = store->GetItemById(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->GetCategoryId(), categories[id - 1]);
+        EXPECT_TRUE(std::filesystem::exists(WideToUtf8(item->GetElementClipPath().GetString())));
+        EXPECT_TRUE(std::filesystem::exists(WideToUtf8(item->GetPreviewPath().GetString())));
+        EXPECT_EQ(item->GetMaskClipPath().IsEmpty(), id % 2 == 1) << id;
+        ASSERT_TRUE(item->GetThumbnail()) << id;
+        EXPECT_EQ(item->GetThumbnail()->GetWidth(), 240);
+        EXPECT_EQ(item->GetElementLength(), CTimeStamp(3, 0, 0, 30));
+    }
+    EXPECT_EQ(store->GetItemById(2)->GetCaption(), CString(L"Film Grain"));
+}
+
 TEST_F(OverlayLibraryStoreTest, AMissingFolderLoadsNothing) {
     COverlayLibraryStore* store = COverlayLibraryStore::Instance();
     store->LoadDescriptors(Folder() + L"/absent");
-    EXPECT_TRUE(store->GetAllItems().empty());
+    EXPECT_TRUE(store->GetItems().empty());
     EXPECT_TRUE(store->GetVisibleItems().empty());
 }
 

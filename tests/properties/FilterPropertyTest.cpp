@@ -301,12 +301,13 @@ TEST_F(FilterPropertyTest, ASpeedChangeRescalesByTheDockState) {
 
 TEST_F(FilterPropertyTest, NamesComeFromTheFilterLibraryList) {
     EXPECT_EQ(Make(1)->GetName(), CString());
-    CreateFilterItems() = {{0, 1, L"Black & White"}, {1, 8, L"Glowtune\u2122"}};
+    std::shared_ptr<CFilterItemList> list = AcquireFilterItemList();
     EXPECT_EQ(Make(1)->GetName(), CString(L"Black & White"));
-    EXPECT_EQ(Make(8)->GetName(), CString(L"Glowtune\u2122"));
-    EXPECT_EQ(Make(2)->GetName(), CString());
-    EXPECT_EQ(Make(25)->GetName(), CString());
-    DestroyFilterItems();
+    EXPECT_EQ(Make(8)->GetName(), CString(L"Tonara\u2122"));
+    EXPECT_EQ(Make(2)->GetName(), CString(L"Exposure"));
+    EXPECT_EQ(Make(25)->GetName(), CString(L"Portion Mosaic")) << "hidden from the grid";
+    list.reset();
+    EXPECT_EQ(Make(8)->GetName(), CString()) << "the list went with its holder";
     // Remove Color is named by the advance library's item, not the filter list.
     EXPECT_EQ(Make(24)->GetName(), CString(L"Remove Color"));
 }

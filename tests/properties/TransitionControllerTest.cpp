@@ -1,5 +1,6 @@
 #include "TransitionTestSupport.h"
 #include "document/DragKinds.h"
+#include "document/TransitionLibraryStore.h"
 #include "properties/ImageProperty.h"
 
 #include <regex>
@@ -413,6 +414,8 @@ TEST_F(TransitionControllerTest, TheKeyTextJoinsTheTwoIdsAroundTheTickCount) {
 }
 
 TEST_F(TransitionControllerTest, TheTooltipListsNameStartDurationAndKind) {
+    // The names come from the transition library's items, made with its list window.
+    CTransitionLibraryStore::Instance()->Build(nullptr);
     const Transition half = AddHalf(*b, 1, Sec(1, 15), 10);
     EXPECT_EQ(half->GetTooltip(), CString(L"Name:        Fade\n"
                                           L"Start time:  0:00:04;15\n"
@@ -420,6 +423,7 @@ TEST_F(TransitionControllerTest, TheTooltipListsNameStartDurationAndKind) {
                                           L"Media type:  Transition"));
     half->SetTransitionType(30);
     EXPECT_EQ(half->GetTooltip().Left(14), CString(L"Name:        \n"));
+    CTransitionLibraryStore::DestroyInstance();
 }
 
 } // namespace

@@ -31,14 +31,6 @@ using VerticalDividePage = CPropertyAdjustmentLayerVerticalDivideSettingsWnd;
 
 class ColourPagesTest : public FilterPageTest<> {
 protected:
-    std::vector<FILTER_ITEM> FilterNames() const override {
-        return {{0, CFilterPropertyBlackWhite::kSubId, L"Black & White"},
-                {1, CFilterPropertyExposure::kSubId, L"Exposure"},
-                {2, CFilterPropertyPhotoEffect::kSubId, L"Photo Effect"},
-                {3, CFilterPropertyWhiteBalance::kSubId, L"White Balance"},
-                {4, CFilterPropertyTVWall::kSubId, L"TV Wall"}};
-    }
-
     template <class Page>
     std::vector<int> Positions() {
         std::vector<int> positions;

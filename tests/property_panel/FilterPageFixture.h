@@ -22,18 +22,18 @@ class FilterPageTest : public PropertyPanelTest {
 protected:
     void SetUp() override {
         PropertyPanelTest::SetUp();
-        CreateFilterItems() = FilterNames();
+        filterNames = AcquireFilterItemList();
         ASSERT_TRUE(pane.Create(L"KestraRFProperty", &host, CRect(0, 0, 320, 480), 2112,
                                 WS_CHILD | WS_VISIBLE));
         document.Register(&pane);
         rf::mfc::test::PumpMessages();
     }
     void TearDown() override {
-        DestroyFilterItems();
+        filterNames.reset();
         PropertyPanelTest::TearDown();
     }
-    // The filter library's entries the titles read.
-    virtual std::vector<FILTER_ITEM> FilterNames() const { return {}; }
+    // The filter library's names, which the titles read.
+    std::shared_ptr<CFilterItemList> filterNames;
 
     std::shared_ptr<CTImage> AddClip(int from) {
         return Place(std::make_shared<CTImage>(track.get(), &document, nullptr),

@@ -50,10 +50,6 @@ std::vector<PropertyPageRow> CountingTable() {
 
 class FilterPagesTest : public FilterPageTest<&CountingTable> {
 protected:
-    std::vector<FILTER_ITEM> FilterNames() const override {
-        return {{0, CFilterPropertyEmboss::kSubId, L"Emboss"},
-                {1, CFilterPropertyHueShift::kSubId, L"Hue Shift"}};
-    }
 };
 
 } // namespace

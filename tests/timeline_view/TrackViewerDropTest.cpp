@@ -11,6 +11,7 @@
 #include "document/OverlayLibraryStore.h"
 #include "document/TAnnotationBasic.h"
 #include "document/TOverlay.h"
+#include "document/TransitionLibraryStore.h"
 #include "editing/CommandHistory.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -72,8 +73,11 @@ protected:
         viewer.LayoutDocument();
         PumpMessages();
         CCommandHistory::Destroy();
+        // The transition tiles a drag position names, as the library's list window makes them.
+        CTransitionLibraryStore::Instance()->Build(nullptr);
     }
     void TearDown() override {
+        CTransitionLibraryStore::DestroyInstance();
         CDragDropWndManager::DestroyInstance();
         CBehaviorPresetManager::Instance().RemoveAll();
         COverlayLibraryStore::DestroyInstance();

@@ -1,20 +1,30 @@
 // library_clips: writes the preview clips of the libraries into the program's theme folder
 // through the engine's encoder. The animation clips show each preset of the animation library
 // applied by the editor's own animation code to a generated picture: the preset's range over the
-// preview length, eased and placed as the canvas places a clip, drawn frame by frame. The two
-// advance clips show a green backdrop wiped away and a ball changing its pace. With a preset
-// source and a behaviour folder, it also installs the behaviour presets there: each preset file,
-// its preview clip (the preset's motion played by the editor's behaviour code on the same
-// picture) and its thumbnail.
-// Usage: library_clips <theme folder> [<preset source folder> <behaviour folder>]
+// preview length, eased and placed as the canvas places a clip, drawn frame by frame.
+// The transition clips show each transition type of the editor's own transition classes between
+// that picture and a second one, as the layer graph composes them. The two advance clips show a
+// green backdrop wiped away and a ball changing its pace.
+// With an overlay folder it also installs the editor's own overlays there: their descriptors,
+// element, mask and preview clips and thumbnails, drawn frame by frame. With a preset source and
+// a behaviour folder, it also installs the behaviour presets there: each preset file, its preview
+// clip (the preset's motion played by the editor's behaviour code on the same picture) and its
+// thumbnail. Other users may read what is installed, not write it.
+// Usage: library_clips <theme folder> [<overlay folder> [<preset source folder> <behaviour
+// folder>]]
 #include "document/BehaviorData.h"
 #include "document/BehaviorPresetManager.h"
 #include "document/LibraryItems.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
+#include "effects/D2DTransition.h"
+#include "effects/Direct2DManager.h"
+#include "effects/LayerEffectGraph.h"
 #include "engine/MediaSample.h"
 #include "engine/MediaWriter.h"
 #include "engine_api/FormatIds.h"
+#include "imaging/DIBFactory.h"
+#include "platform/d2d/BitmapRows.h"
 #include "platform/win/TextConversion.h"
 #include "properties/AnimationProperty.h"
 #include "properties/BehaviorProperty.h"
@@ -22,16 +32,20 @@
 #include "properties/PropertyController.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRadialGradient>
+#include <QRandomGenerator>
 #include <QTransform>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +57,7 @@ namespace {
 constexpr int kClipWidth = 240;
 constexpr int kClipHeight = 140;
 constexpr int kFramesPerSecond = 30;
-// The animation items' preview length: 2 s 12 frames.
+// The animation and transition items' preview length: 2 s 12 frames.
 constexpr int kClipFrames = 2 * kFramesPerSecond + 12;
 
 // A clip of the size of the canvas, as a video clip filling the project.
@@ -147,22 +161,26 @@ void SetDemonstrationStart(int kind, CImageProperty& start) {
     }
 }
 
-// Writes frames frames of 240 x 140 at 30 per second as H.264 in MP4; draw paints frame i.
-bool WriteClip(const std::string& path, int frames, const std::function<void(int, QImage&)>& draw) {
+// Writes frames pictures of that size that draw(i, frame) paints as an H.264 clip at path.
+bool WriteClip(const std::string& path, int width, int height, int frames,
+               const std::function<bool(int, QImage&)>& draw) {
     QorVE::impl::MediaWriter writer;
     QorVE::impl::VideoOutput video;
     video.codecId = QorVE::kCodecH264;
-    video.width = kClipWidth;
-    video.height = kClipHeight;
+    video.width = width;
+    video.height = height;
     video.frameRate = kFramesPerSecond;
     std::string reason;
     if (!writer.Open(path, QorVE::kContainerMp4, &video, nullptr, 2, &reason)) {
         std::fprintf(stderr, "library_clips: %s: %s\n", path.c_str(), reason.c_str());
         return false;
     }
-    QImage frame(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage frame(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < frames; ++i) {
-        draw(i, frame);
+        if (!draw(i, frame)) {
+            std::fprintf(stderr, "library_clips: %s: frame %d was not drawn\n", path.c_str(), i);
+            return false;
+        }
         const auto sample = ToSample(frame);
         if (!sample || !writer.WritePicture(sample.Get())) {
             std::fprintf(stderr, "library_clips: %s: %s\n", path.c_str(), writer.Failure().c_str());
@@ -191,9 +209,275 @@ bool WriteAnimationClip(const std::string& path, int kind, CTDocument& document,
     SetDemonstrationStart(kind, *animation.GetStartImageProperty());
     animation.ApplyPreset();
     const double toClip = static_cast<double>(kClipWidth) / document.GetCanvasSettings().width;
-    return WriteClip(path, kClipFrames, [&](int i, QImage& frame) {
+
+    return WriteClip(path, kClipWidth, kClipHeight, kClipFrames, [&](int i, QImage& frame) {
         DrawFrame(picture, *animation.Evaluate(FrameTime(i)), toClip, frame);
+        return true;
     });
+}
+
+// The picture a transition leads to: dusk over the sea, so that both sides tell apart.
+QImage DrawSecondPicture() {
+    QImage image(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, kClipHeight);
+    sky.setColorAt(0, QColor(0x2B, 0x1A, 0x4F));
+    sky.setColorAt(0.6, QColor(0xE0, 0x6A, 0x3B));
+    sky.setColorAt(1, QColor(0x1B, 0x3A, 0x6B));
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xE0, 0x8A));
+    p.drawEllipse(QPointF(kClipWidth * 0.3, kClipHeight * 0.58), 22, 22);
+    p.setBrush(QColor(0x12, 0x2A, 0x50));
+    p.drawRect(QRectF(0, kClipHeight * 0.64, kClipWidth, kClipHeight));
+    p.setPen(QPen(QColor(0xFF, 0xC8, 0x6A, 160), 2));
+    for (int y = 0; y < 4; ++y)
+        p.drawLine(QLineF(40 + 10 * y, 96 + 8 * y, 100 - 6 * y, 96 + 8 * y));
+    return image;
+}
+
+// One Direct2D context for every transition frame.
+class TransitionPainter {
+public:
+    TransitionPainter() {
+        CreateDIBFactory();
+        CDirect2DManager::CreateInstance();
+        if (D2DManagerRef manager = CDirect2DManager::GetInstance()) {
+            ComPtr<ID3D11Device1> d3d;
+            ComPtr<IDXGIDevice> dxgi;
+            m_wrapper = manager->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+        }
+    }
+    ~TransitionPainter() {
+        m_wrapper.reset();
+        CDirect2DManager::ReleaseInstance();
+        DestroyDIBFactory();
+    }
+    bool Ready() const { return m_wrapper != nullptr; }
+
+    // The outgoing picture through the type's chain and transform over the incoming one at
+    // that progress, cut to the area the transform keeps.
+    bool Draw(int type, float progress, const QImage& from, const QImage& to, QImage& frame) {
+        const std::shared_ptr<CD2DTransition> transition = CreateD2DTransitionOfType(type);
+        if (!transition)
+            return false;
+        transition->SetProgress(progress);
+        transition->SetExtent(type == 18 || type == 19 ? kClipHeight : kClipWidth);
+        transition->SetDirection(1);
+        LayerCompositeParams request;
+        request.context = m_wrapper;
+        request.background = Upload(to);
+        request.layerImage = Upload(from);
+        request.destinationRect = {0, 0, kClipWidth, kClipHeight};
+        request.chains = std::make_shared<CAdjustmentLayerEffectChainList>();
+        if (const auto chain = transition->CreateEffect(m_wrapper))
+            request.chains->push_back(chain);
+        if (!request.background || !request.layerImage)
+            return false;
+        m_wrapper->BeginDraw();
+        const ComPtr<ID2D1Bitmap1> result = BuildLayerEffectGraph(request);
+        m_wrapper->EndDraw();
+        if (!result)
+            return false;
+        frame = to.copy();
+        QImage composed(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
+        if (FAILED(ReadD2DBitmapRows(result.Get(), composed.bits(),
+                                     static_cast<UINT32>(composed.bytesPerLine()),
+                                     D2DRowOrder::Storage)))
+            return false;
+        const D2D1_MATRIX_3X2_F m = transition->GetTransform();
+        const QRectF kept(QPointF(std::max(0.f, m._31), std::max(0.f, m._32)),
+                          QPointF(std::min(float(kClipWidth), m._11 * kClipWidth + m._31),
+                                  std::min(float(kClipHeight), m._22 * kClipHeight + m._32)));
+        QPainter p(&frame);
+        p.setClipRect(kept);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, composed);
+        return true;
+    }
+
+private:
+    ComPtr<ID2D1Bitmap1> Upload(const QImage& image) {
+        ComPtr<ID2D1Bitmap1> bitmap;
+        const auto props = D2D1::BitmapProperties1(
+            D2D1_BITMAP_OPTIONS_TARGET,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+        m_wrapper->GetDeviceContext()->CreateBitmap(
+            {static_cast<UINT32>(image.width()), static_cast<UINT32>(image.height())},
+            image.constBits(), static_cast<UINT32>(image.bytesPerLine()), &props, &bitmap);
+        return bitmap;
+    }
+
+    std::shared_ptr<CDirect2DContextWrapper> m_wrapper;
+};
+
+bool WriteTransitionClip(const std::string& path, int type, TransitionPainter& painter,
+                         const QImage& from, const QImage& to) {
+    return WriteClip(path, kClipWidth, kClipHeight, kClipFrames, [&](int i, QImage& frame) {
+        return painter.Draw(type, static_cast<float>(i) / (kClipFrames - 1), from, to, frame);
+    });
+}
+
+// --- overlays ---------------------------------------------------------------------------------
+
+// The element clips: a canvas-like size at 30 frames per second, 3 s long.
+constexpr int kElementWidth = 640;
+constexpr int kElementHeight = 360;
+constexpr int kElementFrames = 3 * kFramesPerSecond;
+
+struct OverlayDesign {
+    int id;
+    int category; // the library's category ids
+    const char* key;
+    const char* caption;
+    const char* stem; // the files' common name
+    bool mask;
+    // One frame at t in [0, 1] over the whole picture; mask: the grey mask of that frame.
+    void (*draw)(QPainter& p, QSizeF size, double t, bool mask);
+};
+
+void DrawLightLeak(QPainter& p, QSizeF size, double t, bool) {
+    p.fillRect(QRectF(QPointF(), size), Qt::black);
+    const QPointF centre(size.width() * (0.2 + 0.6 * t),
+                         size.height() * (0.3 + 0.2 * std::sin(t * 6.3)));
+    QRadialGradient glow(centre, size.width() * 0.55);
+    glow.setColorAt(0, QColor(0xFF, 0xB0, 0x50));
+    glow.setColorAt(0.5, QColor(0xD0, 0x40, 0x30, 160));
+    glow.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRectF(QPointF(), size), glow);
+}
+
+void DrawFilmGrain(QPainter& p, QSizeF size, double t, bool mask) {
+    p.fillRect(QRectF(QPointF(), size), mask ? Qt::black : QColor(0x40, 0x34, 0x28));
+    QRandomGenerator noise(static_cast<quint32>(t * 1000) + 7);
+    const QColor speck = mask ? Qt::white : QColor(0xF0, 0xE6, 0xD0);
+    for (int i = 0; i < 160; ++i)
+        p.fillRect(QRectF(noise.bounded(size.width()), noise.bounded(size.height()), 2, 2), speck);
+    p.setPen(QPen(speck, 1.5));
+    const double x = size.width() * (0.15 + 0.7 * noise.generateDouble());
+    p.drawLine(QLineF(x, 0, x + 6, size.height()));
+}
+
+void DrawSnowfall(QPainter& p, QSizeF size, double t, bool) {
+    p.fillRect(QRectF(QPointF(), size), QColor(0x0E, 0x1E, 0x3A));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    QRandomGenerator flakes(11);
+    for (int i = 0; i < 70; ++i) {
+        const double x = flakes.bounded(size.width());
+        const double speed = 0.4 + flakes.generateDouble();
+        const double y =
+            std::fmod(flakes.bounded(size.height()) + t * speed * size.height(), size.height());
+        const double r = 1 + 2.5 * flakes.generateDouble();
+        p.drawEllipse(QPointF(x + 8 * std::sin(t * 6.3 + i), y), r, r);
+    }
+}
+
+void DrawCountDown(QPainter& p, QSizeF size, double t, bool mask) {
+    p.fillRect(QRectF(QPointF(), size), mask ? Qt::black : QColor(0x20, 0x20, 0x20));
+    const QColor ink = mask ? Qt::white : QColor(0xF5, 0xF5, 0xF0);
+    const double side = std::min(size.width(), size.height()) * 0.8;
+    const QRectF dial(QPointF((size.width() - side) / 2, (size.height() - side) / 2),
+                      QSizeF(side, side));
+    p.setPen(QPen(ink, side / 40));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(dial);
+    const double part = std::fmod(t * 3, 1.0);
+    p.setBrush(mask ? QColor(0x80, 0x80, 0x80) : QColor(0xB0, 0x30, 0x28));
+    p.drawPie(dial, 90 * 16, -static_cast<int>(part * 360 * 16));
+    QFont font;
+    font.setPixelSize(static_cast<int>(side * 0.5));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(dial, Qt::AlignCenter, QString::number(3 - std::min(2, static_cast<int>(t * 3))));
+}
+
+constexpr OverlayDesign kOverlays[] = {
+    {1, 1, "IDS_OVERLAY_WARM_LEAK", "Warm Leak", "Overlay_WarmLeak", false, &DrawLightLeak},
+    {2, 2, "IDS_OVERLAY_FILM_GRAIN", "Film Grain", "Overlay_FilmGrain", true, &DrawFilmGrain},
+    {3, 6, "IDS_OVERLAY_SNOWFALL", "Snowfall", "Overlay_Snowfall", false, &DrawSnowfall},
+    {4, 13, "IDS_OVERLAY_COUNT_DOWN", "Count Down", "Overlay_CountDown", true, &DrawCountDown},
+};
+
+bool WriteOverlayClip(const std::string& path, int width, int height, int frames,
+                      const OverlayDesign& design, bool mask) {
+    return WriteClip(path, width, height, frames, [&](int i, QImage& frame) {
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::Antialiasing);
+        design.draw(p, QSizeF(width, height), static_cast<double>(i) / (frames - 1), mask);
+        return true;
+    });
+}
+
+std::string Descriptor(const OverlayDesign& d) {
+    const std::string stem = d.stem;
+    std::string text = "{\n  \"id\": " + std::to_string(d.id) +
+                       ",\n  \"blend_mode\": 0,\n  \"category\": " + std::to_string(d.category) +
+                       ",\n  \"caption_key\": \"" + d.key + "\",\n  \"default_caption\": \"" +
+                       d.caption + "\",\n  \"preview_video\": \"" + stem +
+                       "_Preview.mp4\",\n  \"preview_thumbnail\": \"" + stem +
+                       ".png\",\n  \"preview_video_duration\": " + std::to_string(kClipFrames) +
+                       ",\n  \"element_video\": \"" + stem +
+                       ".mp4\",\n  \"element_video_duration\": " + std::to_string(kElementFrames);
+    if (d.mask)
+        text += ",\n  \"mask_video\": \"" + stem + "_Mask.mp4\"";
+    return text + "\n}\n";
+}
+
+// Owner read-write, everyone else read-only.
+void ReadOnlyForOthers(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::permissions(path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    fs::perm_options::replace, error);
+}
+
+int InstallOverlays(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "library_clips: cannot make %s: %s\n", folder.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    int failures = 0;
+    for (const OverlayDesign& d : kOverlays) {
+        const std::string stem = folder + "/" + d.stem;
+        std::vector<std::string> files = {stem + ".mp4", stem + "_Preview.mp4", stem + ".png",
+                                          stem + ".json"};
+        bool written =
+            WriteOverlayClip(files[0], kElementWidth, kElementHeight, kElementFrames, d, false) &&
+            WriteOverlayClip(files[1], kClipWidth, kClipHeight, kClipFrames, d, false);
+        if (d.mask) {
+            files.push_back(stem + "_Mask.mp4");
+            written = written && WriteOverlayClip(files.back(), kElementWidth, kElementHeight,
+                                                  kElementFrames, d, true);
+        }
+        QImage thumbnail(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&thumbnail);
+            p.setRenderHint(QPainter::Antialiasing);
+            d.draw(p, QSizeF(kClipWidth, kClipHeight), 0.4, false);
+        }
+        written = written && thumbnail.save(QString::fromStdString(files[2]), "PNG");
+        std::ofstream(files[3], std::ios::binary) << Descriptor(d);
+        if (!written) {
+            std::fprintf(stderr, "library_clips: overlay %s was not written\n", d.stem);
+            ++failures;
+        }
+        for (const std::string& file : files)
+            ReadOnlyForOthers(file);
+    }
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace, error);
+    return failures;
 }
 
 // A presenter in front of a green backdrop; a wipe keys the green out over the landscape.
@@ -309,8 +593,11 @@ int InstallBehaviorPresets(const std::string& source, const std::string& target,
         QImage still(kClipWidth, kClipHeight, QImage::Format_ARGB32_Premultiplied);
         preview.Draw(picture, preview.MiddleFrame(preset->type), still);
         if (error ||
-            !WriteClip(clip, preview.Frames(),
-                       [&](int i, QImage& frame) { preview.Draw(picture, i, frame); }) ||
+            !WriteClip(clip, kClipWidth, kClipHeight, preview.Frames(),
+                       [&](int i, QImage& frame) {
+                           preview.Draw(picture, i, frame);
+                           return true;
+                       }) ||
             !still.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(thumbnail))) {
             std::fprintf(stderr, "library_clips: preset %s not installed\n", entry.path().c_str());
             ++failures;
@@ -325,37 +612,55 @@ int InstallBehaviorPresets(const std::string& source, const std::string& target,
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
+    if (argc != 2 && argc != 3 && argc != 5) {
         std::fprintf(stderr,
-                     "usage: library_clips <theme folder> [<preset source> <behaviour folder>]\n");
+                     "usage: library_clips <theme folder> [<overlay folder> [<preset source> "
+                     "<behaviour folder>]]\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
-    const QString animationFolder = QString::fromLocal8Bit(argv[1]) + "/Animation";
-    const QString advanceFolder = QString::fromLocal8Bit(argv[1]) + "/Dark/200/Advance";
-    for (const QString& folder : {animationFolder, advanceFolder}) {
-        if (!QDir().mkpath(folder)) {
-            std::fprintf(stderr, "library_clips: cannot make %s\n",
-                         folder.toLocal8Bit().constData());
+    const QString theme = QString::fromLocal8Bit(argv[1]);
+    for (const char* sub : {"/Animation", "/Transition", "/Dark/200/Advance"})
+        if (!QDir().mkpath(theme + sub)) {
+            std::fprintf(stderr, "library_clips: cannot make %s%s\n",
+                         theme.toLocal8Bit().constData(), sub);
             return 1;
         }
-    }
     CTDocument document;
     const QImage picture = DrawPicture();
     int failures = 0;
     for (const LibraryItemInfo& row : AnimationLibraryItems) {
-        const std::string path = animationFolder.toStdString() + "/" + WideToUtf8(row.previewClip);
+        const std::string path = theme.toStdString() + "/Animation/" + WideToUtf8(row.previewClip);
         if (!WriteAnimationClip(path, row.type, document, picture))
             ++failures;
     }
-    const std::string advance = advanceFolder.toStdString() + "/";
-    if (!WriteClip(advance + "Advance_RemoveColor.mp4", kClipFrames,
-                   [&](int i, QImage& frame) { DrawRemoveColorFrame(picture, i, frame); }))
+    TransitionPainter painter;
+    if (!painter.Ready()) {
+        std::fprintf(stderr, "library_clips: no drawing context for the transitions\n");
+        return 1;
+    }
+    const QImage second = DrawSecondPicture();
+    for (const TransitionItemInfo& row : TransitionLibraryItems) {
+        const std::string path = theme.toStdString() + "/Transition/" + WideToUtf8(row.previewClip);
+        if (!WriteTransitionClip(path, row.type, painter, picture, second))
+            ++failures;
+    }
+    const std::string advance = theme.toStdString() + "/Dark/200/Advance/";
+    const auto drawAdvance = [&](void (*draw)(const QImage&, int, QImage&)) {
+        return [&picture, draw](int i, QImage& frame) {
+            draw(picture, i, frame);
+            return true;
+        };
+    };
+    if (!WriteClip(advance + "Advance_RemoveColor.mp4", kClipWidth, kClipHeight, kClipFrames,
+                   drawAdvance(&DrawRemoveColorFrame)))
         ++failures;
-    if (!WriteClip(advance + "Advance_ClipSpeed.mp4", kClipFrames,
-                   [&](int i, QImage& frame) { DrawClipSpeedFrame(picture, i, frame); }))
+    if (!WriteClip(advance + "Advance_ClipSpeed.mp4", kClipWidth, kClipHeight, kClipFrames,
+                   drawAdvance(&DrawClipSpeedFrame)))
         ++failures;
-    if (argc == 4)
-        failures += InstallBehaviorPresets(argv[2], argv[3], document, picture);
+    if (argc > 2)
+        failures += InstallOverlays(argv[2]);
+    if (argc == 5)
+        failures += InstallBehaviorPresets(argv[3], argv[4], document, picture);
     return failures == 0 ? 0 : 1;
 }

@@ -1,11 +1,15 @@
-// library_gallery [dpi] [effects [phase]]: three library panes side by side. The left one is tall
-// enough for every tab, with Media selected and one tab under the pointer's hover colour; the
-// middle one is short, Overlays was chosen from its overflow pop-up, and the pop-up is open again
-// beside "More"; the right one shows the Animations tab with the pointer resting on "Tilt Left",
-// whose preview plays, and "Scale Up" highlighted. With "effects": the Advanced Effects tab with
-// "Remove Color" playing and "Mosaic" highlighted, the Behaviors tab on the phase (0 In,
-// 1 During, 2 Out) with its first preset playing and its second highlighted, and the Audio
-// Effects tab with "Fade Out" highlighted. tools/shot photographs it.
+
+// library_gallery [dpi] [pages | lists | effects [phase]]: three library panes side by side. The
+// left one is tall enough for every tab, with Media selected and one tab under the pointer's hover
+// colour; the middle one is short, Overlays was chosen from its overflow pop-up, and the pop-up is
+// open again beside "More"; the right one shows the Animations tab with the pointer resting on
+// "Tilt Left", whose preview plays, and "Scale Up" highlighted. With "pages": the Transitions page
+// narrowed to the movement transitions with "Slide Right" playing, the Filters page with "Blur"
+// highlighted, and the Overlays page with the build's overlays, one playing; with "lists" the two
+// category lists are open over them. With "effects": the Advanced Effects tab with "Remove Color"
+// playing and "Mosaic" highlighted, the Behaviors tab on the phase (0 In, 1 During, 2 Out) with its
+// first preset playing and its second highlighted, and the Audio Effects tab with "Fade Out"
+// highlighted. tools/shot photographs it.
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/TabPage.h"
@@ -18,12 +22,19 @@
 #include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
 #include "document/BehaviorPresetManager.h"
+#include "document/FilterItem.h"
+#include "document/LibraryItems.h"
+#include "document/OverlayLibraryStore.h"
+#include "document/TransitionLibraryStore.h"
 #include "imaging/DIBFactory.h"
 #include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
 #include "library/AudioEffectLibraryWnd.h"
 #include "library/BehaviorLibraryWnd.h"
+#include "library/ImageFilterLibraryWnd.h"
+#include "library/OverlayLibraryWnd.h"
 #include "library/TabPageItem.h"
+#include "library/TransitionLibraryWnd.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
@@ -36,6 +47,7 @@
 #include "settings/Options.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -60,8 +72,9 @@ protected:
 
 class CLibraryGalleryApp : public CWinApp {
 public:
-    CLibraryGalleryApp(int dpi, bool effects, int phase)
-        : CWinApp(L"library_gallery"), m_dpi(dpi), m_effects(effects), m_phase(phase) {}
+    CLibraryGalleryApp(int dpi, bool pages, bool lists, bool effects, int phase)
+        : CWinApp(L"library_gallery"), m_dpi(dpi), m_pages(pages || lists), m_lists(lists),
+          m_effects(effects), m_phase(phase) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -85,6 +98,13 @@ public:
         const int paneWidth = sizes->m_libraryWidth + 1;
         const int gap = CDpiScale::ScaleX(24);
         CreateDIBFactory();
+        if (m_pages) {
+            // The overlay thumbnails are pictures the image plug-ins read.
+            StartImagePlugIns(GetPlugInManager(), AfxGetResourceHandle());
+            COverlayLibraryStore::Instance()->LoadDescriptors(
+                CString(GetProgramFolder().c_str()) +
+                L"/../share/Qor Systems/Kestra Reelforge/40/Overlay");
+        }
         m_frame = std::make_unique<CGalleryFrame>();
         if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Library",
                                WS_POPUP | WS_VISIBLE, 20, 20, 3 * paneWidth + 4 * gap,
@@ -99,6 +119,8 @@ public:
         m_animations = CreateLibraryPane(m_frame.get());
         if (!m_tall || !m_short || !m_animations)
             return FALSE;
+        if (m_pages)
+            return ShowPages(paneWidth, gap);
         m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth,
                                  CDpiScale::ScaleYByStep(440), TRUE);
         m_tall->MoveWindow(gap, gap, paneWidth, CDpiScale::ScaleYByStep(440), TRUE);
@@ -133,11 +155,49 @@ public:
         return TRUE;
     }
 
+    BOOL ShowPages(int paneWidth, int gap) {
+        const int height = CDpiScale::ScaleYByStep(440);
+        m_tall->MoveWindow(gap, gap, paneWidth, height, TRUE);
+        m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, height, TRUE);
+        m_animations->MoveWindow(3 * gap + 2 * paneWidth, gap, paneWidth, height, TRUE);
+        auto* transitions = ShowTab<CTransitionLibraryWnd>(m_tall, 4);
+        auto* filters = ShowTab<CImageFilterLibraryWnd>(m_short, 8);
+        auto* overlays = ShowTab<COverlayLibraryWnd>(m_animations, 9);
+        m_frame->ShowWindow(SW_SHOW);
+        m_frame->UpdateWindow();
+        if (!transitions || !filters || !overlays)
+            return FALSE;
+        // Each pane made a transition grid; the items play into the one shown here.
+        CTransitionLibraryStore* store = CTransitionLibraryStore::Instance();
+        store->Build(transitions->GetGrid());
+        transitions->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_MOVEMENT);
+        if (CRFMiniVideoPreviewCtrl* slide = store->GetVisibleItem(1))
+            HoverOver(transitions->GetGrid(), slide->GetItemRect());
+        if (CRFMiniVideoPreviewCtrl* insert = store->GetVisibleItem(2))
+            insert->SetHighlighted(1);
+        transitions->GetGrid()->Invalidate(FALSE);
+
+        CImageFilterLibrarySubWnd* filterGrid = filters->GetItemsWnd();
+        const CRect blur = filterGrid->GetFilterList()->items[4].rect;
+        filterGrid->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(blur.left + 20, blur.top + 20));
+
+        COverlayLibraryStore* overlayStore = COverlayLibraryStore::Instance();
+        if (CRFMiniVideoPreviewCtrl* snow = overlayStore->GetVisibleItem(2))
+            HoverOver(overlays->GetGrid(), snow->GetItemRect());
+        if (m_lists) {
+            overlays->GetCategoryBar()->GetComboBox().ShowDropDown(TRUE);
+            transitions->GetCategoryBar()->GetComboBox().ShowDropDown(TRUE);
+        }
+        return TRUE;
+    }
+
     int ExitInstance() override {
         delete m_tall;
         delete m_short;
         delete m_animations;
         CAnimationLibraryStore::DestroyInstance();
+        CTransitionLibraryStore::DestroyInstance();
+        COverlayLibraryStore::DestroyInstance();
         CAdvanceLibraryStore::DestroyInstance();
         CBehaviorPresetManager::DestroyInstance();
         CGlobalMemoryDCManager::DeleteInstance();
@@ -208,6 +268,8 @@ private:
     }
 
     int m_dpi;
+    bool m_pages;
+    bool m_lists;
     bool m_effects;
     int m_phase;
     std::unique_ptr<COptions> m_options;
@@ -221,8 +283,9 @@ private:
 
 int main(int argc, char** argv) {
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    const bool effects = argc > 2 && std::string(argv[2]) == "effects";
+    const std::string mode = argc > 2 ? argv[2] : "";
     const int phase = argc > 3 ? std::atoi(argv[3]) : 0;
-    CLibraryGalleryApp app(dpi > 0 ? dpi : 96, effects, phase);
+    CLibraryGalleryApp app(dpi > 0 ? dpi : 96, mode == "pages", mode == "lists", mode == "effects",
+                           phase);
     return AfxWinMain(argc, argv);
 }

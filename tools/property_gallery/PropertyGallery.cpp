@@ -82,18 +82,7 @@ public:
         m_options = std::make_unique<COptions>(kProductKey);
         SetOptions(m_options.get());
         // The filter library's names, which the page titles read.
-        CreateFilterItems() = {{0, CFilterPropertyPartialMosaic::kSubId, L"Partial Mosaic"},
-                               {1, CFilterPropertyEmboss::kSubId, L"Emboss"},
-                               {2, CFilterPropertyHueShift::kSubId, L"Hue Shift"},
-                               {3, CFilterPropertyMorphology::kSubId, L"Morphology"},
-                               {4, CFilterPropertyBlackWhite::kSubId, L"Black & White"},
-                               {5, CFilterPropertyExposure::kSubId, L"Exposure"},
-                               {6, CFilterPropertyRGB::kSubId, L"RGB"},
-                               {7, CFilterPropertyPhotoEffect::kSubId, L"Photo Effect"},
-                               {8, CFilterPropertyWhiteBalance::kSubId, L"White Balance"},
-                               {9, CFilterPropertyReflection::kSubId, L"Reflection"},
-                               {10, CFilterPropertyTVWall::kSubId, L"TV Wall"},
-                               {11, CFilterPropertyVerticalDivide::kSubId, L"Vertical Divide"}};
+        m_filterNames = AcquireFilterItemList();
 
         m_document = std::make_unique<CTDocument>();
         m_document->NewDocument();
@@ -158,7 +147,7 @@ public:
         m_frame.reset();
         SetCurrentDocument(nullptr);
         m_document.reset();
-        DestroyFilterItems();
+        m_filterNames.reset();
         CGlobalMemoryDCManager::DeleteInstance();
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
@@ -170,23 +159,6 @@ private:
     // seasons, vignette and colour fence; shake, pane and blur background (Gaussian, its angle
     // hidden).
     BOOL ShowEffectPages(const CTElement& clip) {
-        std::vector<FILTER_ITEM>& items = CreateFilterItems();
-        const struct {
-            int subId;
-            const wchar_t* name;
-        } names[] = {{CFilterPropertyBlur::kSubId, L"Blur"},
-                     {CFilterPropertyLCE::kSubId, L"Glowtune"},
-                     {CFilterPropertySharpen::kSubId, L"Sharpen"},
-                     {CFilterPropertyVibrance::kSubId, L"Vibrance"},
-                     {CFilterPropertyVignette::kSubId, L"Vignette"},
-                     {CFilterPropertyMirror::kSubId, L"Mirror"},
-                     {CFilterPropertyColorFence::kSubId, L"Color Fence"},
-                     {CFilterPropertySeason::kSubId, L"Four Seasons"},
-                     {CFilterPropertyShake::kSubId, L"Shake"},
-                     {CFilterPropertyPane::kSubId, L"Pane"},
-                     {CFilterPropertyBlurr::kSubId, L"Blur Background"}};
-        for (const auto& entry : names)
-            items.push_back({int(items.size()), entry.subId, entry.name});
         CRect middle;
         m_panes[1].GetWindowRect(&middle);
         m_frame->ScreenToClient(&middle);
@@ -310,6 +282,8 @@ private:
     int m_dpi;
     Set m_set;
     std::unique_ptr<COptions> m_options;
+    // The filter library's names, which the page titles read.
+    std::shared_ptr<CFilterItemList> m_filterNames;
     std::unique_ptr<CTDocument> m_document;
     std::shared_ptr<CTTrack> m_track;
     std::unique_ptr<CWnd> m_frame;
