@@ -159,30 +159,30 @@ public:
     // so it reads nothing of the document.
     void NotifyPlaybackPosition(const CTimeStamp& position, int synchronous);
     void NotifyAnimationStateChanged(); // 23, 48 (time: the playhead's); then 8
-    // 50 (scrollMode, value); then 17, and NotifySelectionProperties(0) when rebuild is not 0.
+    // 50 (scrollMode, value); then 17, and RemoveFiltersAndNotify(0) when rebuild is not 0.
     void NotifyFilterLayerChanged(int rebuild, int scrollMode, int pixels);
     void NotifyFilterLayerRetimed();                               // 51; then 17
     void NotifyFilterSettingChanged(int filterKind, void* origin); // 13 (value, origin); 17
-    // 56 (scrollMode 4, value); then NotifySelectionProperties(0) when rebuild is not 0.
+    // 56 (scrollMode 4, value); then RemoveFiltersAndNotify(0) when rebuild is not 0.
     void NotifyClipSpeedAdded(int rebuild, int pixels);
-    // 57 (objects, scrollMode 4, value); then 17, NotifySelectionProperties(0), 25.
+    // 57 (objects, scrollMode 4, value); then 17, RemoveFiltersAndNotify(0), 25.
     void NotifyClipSpeedRemoved(const ElementList& elements, int pixels);
     void NotifyFreezeFrameAdded();                        // 59
     void NotifyFreezeFrameRemoved();                      // 60; then 17
     void NotifyFreezeFrameDurations();                    // 61; then 17
     void NotifyTransitionAdded(const ElementList& clips); // 52 (objects); then 17
-    void NotifyTransitionRemoved(); // 53; then 17, NotifySelectionProperties(0)
+    void NotifyTransitionRemoved(); // 53; then 17, RemoveFiltersAndNotify(0)
     void NotifyTransitionRetimed(const ElementList& clips);          // 54 (objects); then 17
     void NotifyTransitionTypeChanged(CTransitionProperty* property); // 55, 12 (subject); 17
     void NotifyAnimationsChanged(); // 69; then NotifyElementsChanged(0), 17
     void NotifyAnimationRetimed();  // 70; then 17
-    void NotifyAnimationSplit();    // 71; then 17, NotifySelectionProperties(0)
+    void NotifyAnimationSplit();    // 71; then 17, RemoveFiltersAndNotify(0)
     // NotifyImagePropertyChanged with no origin, then 10 (objects); then 17.
     void NotifyEasingChanged(const std::vector<std::shared_ptr<CAnimationProperty>>& animations);
     // 11 (objects).
     void
     NotifyBehaviorDataChanged(const std::vector<std::shared_ptr<CBehaviorProperty>>& behaviors);
-    void NotifyBehaviorsChanged();                 // 72; then 17, NotifySelectionProperties(0)
+    void NotifyBehaviorsChanged();                 // 72; then 17, RemoveFiltersAndNotify(0)
     void NotifyImagePropertyChanged(void* origin); // 4 (origin)
     void NotifyImageBlendChanged(void* origin);    // 5 (origin)
     void NotifyCanvasToolChanged();                // 14
@@ -198,9 +198,9 @@ public:
     void NotifyElementMoved(int live);  // 64 (flag: 1 while a drag is live); 25
     void NotifyElementSplit();          // 65
     void NotifyTimeInserted();          // 66; then 25
-    void NotifyElementsCut();           // 67; then 25, NotifySelectionProperties(1)
+    void NotifyElementsCut();           // 67; then 25, RemoveFiltersAndNotify(1)
     void NotifyTimelineLayoutChanged(); // 25
-    // 68 (objects, flag, scrollMode, value); then 17, NotifySelectionProperties(0), 25.
+    // 68 (objects, flag, scrollMode, value); then 17, RemoveFiltersAndNotify(0), 25.
     void NotifyLayerPropertiesRemoved(const ElementList& elements, int clipSpeedRemoved,
                                       int scrollMode, int pixels);
     // 22; 47 (origin); 15 (origin, objects: every selected element, in collection order).
@@ -216,14 +216,14 @@ public:
     // none; rect: the caption's hit rectangle).
     void NotifyCaptionTextChanged(const CTElement* caption);
     void RefreshCaptionElements(); // 2 (objects: every caption element)
-    // 15 (objects: the selected element when exactly one is); 30; NotifySelectionProperties.
+    // 15 (objects: the selected element when exactly one is); 30; RemoveFiltersAndNotify.
     void NotifyElementsChanged(int force);
     // 7 (flag: force). One selected element: subject it, objects its image property at the
     // playhead (not for annotations), its selected animation ranges, its behaviour preview or
     // else its behaviour, its annotation property, then its layer properties. None selected:
     // the first selected property of the document (image, layers, transitions of each element
     // in turn) alone, or nothing. Two or more: neither subject nor objects. Removes nothing.
-    void NotifySelectionProperties(int force);
+    void RemoveFiltersAndNotify(int force);
     // Live values of the properties pane, without a command. Each changes the behaviour of every
     // selected element that has one, lays its phases out again, then sends 17.
     // The phase's speed (0 In, 1 During, any other Out), clamped to 0..1; a missing phase is

@@ -138,7 +138,7 @@ int PreviewClipSpeed(CTDocument& document, const ElementList& targets, const CTE
     if (hoveredController && hoveredController->GetPreviewLayerProperty())
         document.NotifyClipSpeedAdded(0, PropertyRowPixels());
     if (outcome.hoveredSinceChange)
-        document.NotifySelectionProperties(0);
+        document.RemoveFiltersAndNotify(0);
     return 1;
 }
 

@@ -191,7 +191,7 @@ void CTDocument::NotifyFilterLayerChanged(int rebuild, int scrollMode, int pixel
     Notify(&data);
     NotifyPropertiesChanged();
     if (rebuild)
-        NotifySelectionProperties(0);
+        RemoveFiltersAndNotify(0);
 }
 
 void CTDocument::NotifyFilterLayerRetimed() {
@@ -215,7 +215,7 @@ void CTDocument::NotifyClipSpeedAdded(int rebuild, int pixels) {
     data.value = pixels;
     Notify(&data);
     if (rebuild)
-        NotifySelectionProperties(0);
+        RemoveFiltersAndNotify(0);
 }
 
 void CTDocument::NotifyClipSpeedRemoved(const ElementList& elements, int pixels) {
@@ -226,7 +226,7 @@ void CTDocument::NotifyClipSpeedRemoved(const ElementList& elements, int pixels)
     data.value = pixels;
     Notify(&data);
     NotifyPropertiesChanged();
-    NotifySelectionProperties(0);
+    RemoveFiltersAndNotify(0);
     NotifyTimelineLayoutChanged();
 }
 
@@ -284,7 +284,7 @@ void CTDocument::NotifyLayerPropertiesRemoved(const ElementList& elements, int c
     data.value = pixels;
     Notify(&data);
     NotifyPropertiesChanged();
-    NotifySelectionProperties(0);
+    RemoveFiltersAndNotify(0);
     NotifyTimelineLayoutChanged();
 }
 
@@ -315,7 +315,7 @@ void CTDocument::NotifyTransitionAdded(const ElementList& clips) {
 void CTDocument::NotifyTransitionRemoved() {
     NotifyKind(kNotifyTransitionRemoved);
     NotifyPropertiesChanged();
-    NotifySelectionProperties(0);
+    RemoveFiltersAndNotify(0);
 }
 
 void CTDocument::NotifyTransitionRetimed(const ElementList& clips) {
@@ -351,7 +351,7 @@ void CTDocument::NotifyAnimationRetimed() {
 void CTDocument::NotifyAnimationSplit() {
     NotifyKind(kNotifyAnimationSplit);
     NotifyPropertiesChanged();
-    NotifySelectionProperties(0);
+    RemoveFiltersAndNotify(0);
 }
 
 void CTDocument::NotifyEasingChanged(
@@ -375,7 +375,7 @@ void CTDocument::NotifyBehaviorDataChanged(
 void CTDocument::NotifyBehaviorsChanged() {
     NotifyKind(kNotifyBehaviorsChanged);
     NotifyPropertiesChanged();
-    NotifySelectionProperties(0);
+    RemoveFiltersAndNotify(0);
 }
 
 void CTDocument::NotifyImagePropertyChanged(void* origin) {
@@ -451,7 +451,7 @@ void CTDocument::NotifyTimeInserted() {
 void CTDocument::NotifyElementsCut() {
     NotifyKind(kNotifyElementsCut);
     NotifyTimelineLayoutChanged();
-    NotifySelectionProperties(1);
+    RemoveFiltersAndNotify(1);
 }
 
 void CTDocument::NotifyTimelineLayoutChanged() {
@@ -507,10 +507,10 @@ void CTDocument::NotifyElementsChanged(int force) {
         data.objects.push_back(selected.front());
     Notify(&data);
     NotifyKind(kNotifyElementsChanged);
-    NotifySelectionProperties(force);
+    RemoveFiltersAndNotify(force);
 }
 
-void CTDocument::NotifySelectionProperties(int force) {
+void CTDocument::RemoveFiltersAndNotify(int force) {
     ElementList selected;
     CollectSelected(selected);
     CObserverNotificationData data;

@@ -291,7 +291,7 @@ TEST_F(DocumentNotificationsTest, EachPrimitiveSendsItsKindsInOrderWithTheirFiel
         {"RefreshCaptionElements", [&] { d.RefreshCaptionElements(); }, {"2 objects=[caption]"}},
         {"NotifyElementsChanged(0)", [&] { d.NotifyElementsChanged(0); }, {"15", "30", "7"}},
         {"NotifyElementsChanged(1)", [&] { d.NotifyElementsChanged(1); }, {"15", "30", "7 flag=1"}},
-        {"NotifySelectionProperties(1)", [&] { d.NotifySelectionProperties(1); }, {"7 flag=1"}},
+        {"RemoveFiltersAndNotify(1)", [&] { d.RemoveFiltersAndNotify(1); }, {"7 flag=1"}},
         {"PreviewBehaviorParameter(0, 0.5)", [&] { d.PreviewBehaviorParameter(0, 0.5f); }, {"17"}},
         {"PreviewBehaviorLoop(1, 2, 0)", [&] { d.PreviewBehaviorLoop(1.0f, 2, 0); }, {"17"}},
     };
@@ -354,7 +354,7 @@ TEST_F(DocumentNotificationsTest, OneSelectedElementCarriesItsPropertiesInThePan
     const auto preview = clip->Controller().GetBehaviorDropPreview();
     ASSERT_NE(preview, nullptr);
     observer.Name(preview.get(), "preview");
-    document.NotifySelectionProperties(0);
+    document.RemoveFiltersAndNotify(0);
     EXPECT_EQ(observer.Take(),
               (Lines{"7 subject=clip objects=[image,later,range,preview,filter,speed]"}));
 }
@@ -363,7 +363,7 @@ TEST_F(DocumentNotificationsTest, TheImageEntryIsTheValueAtThePlayhead) {
     // The plain clip has no animation ranges, so its base image is in effect at the playhead.
     plain->SetSelected(1);
     plain->Controller().GetImageProperty()->m_opacity = 40;
-    document.NotifySelectionProperties(0);
+    document.RemoveFiltersAndNotify(0);
     ASSERT_EQ(observer.received.size(), 1u);
     ASSERT_FALSE(observer.received[0].objects.empty());
     const auto* image = dynamic_cast<const CImageProperty*>(observer.received[0].objects[0].get());
@@ -382,7 +382,7 @@ TEST_F(DocumentNotificationsTest, AnAnnotationShowsItsAnnotationInsteadOfAnImage
     observer.Name(own.get(), "own");
     annotation->Controller().GetBehaviorController()->SetBehaviorProperty(own);
     annotation->SetSelected(1);
-    document.NotifySelectionProperties(0);
+    document.RemoveFiltersAndNotify(0);
     EXPECT_EQ(observer.Take(), (Lines{"7 subject=annotation objects=[own,mosaic]"}));
 }
 
