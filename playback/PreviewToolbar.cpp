@@ -232,56 +232,26 @@ void CPreviewToolbar::SetAlpha(BYTE alpha) {
     SetLayeredWindowAttributes(0, alpha, LWA_ALPHA);
 }
 
-namespace {
-
-// Moves the toolbar after every update of its animation timer.
-class CSCEventHandler final : public CAnimationTimerEventHandler {
-public:
-    explicit CSCEventHandler(CPreviewToolbar* toolbar) : m_toolbar(toolbar) {}
-    HRESULT OnPostUpdate() override {
-        m_toolbar->ApplySlideOffset();
-        return S_OK;
-    }
-
-private:
-    CPreviewToolbar* m_toolbar; // the toolbar owns the timer that holds this handler
-};
-
-} // namespace
-
 HRESULT CPreviewToolbar::InitAnimation() {
     m_slideVariable.reset();
-    m_animationManager = std::make_unique<CAnimationManager>();
-    m_animationTimer = std::make_unique<CAnimationTimer>();
-    m_transitionLibrary = std::make_unique<CAnimationTransitionLibrary>();
-    HRESULT hr = m_animationTimer->SetTimerUpdateHandler(m_animationManager.get());
-    if (SUCCEEDED(hr))
-        hr = m_animationTimer->SetTimerEventHandler(std::make_shared<CSCEventHandler>(this));
-    return hr;
+    return m_animation.Create(
+        std::make_shared<CAnimationPostUpdateHandler>([this] { ApplySlideOffset(); }));
 }
 
 void CPreviewToolbar::SetSlideOffset(int start) {
-    if (!m_animationManager && FAILED(InitAnimation()))
+    if (!m_animation.IsCreated() && FAILED(InitAnimation()))
         return;
     // A new slide starts from its own value, not from where a running one had got to.
     m_slideVariable.reset();
-    m_slideVariable = m_animationManager->CreateAnimationVariable(start);
-    if (SUCCEEDED(m_slideVariable->SetLowerBound(0)))
-        m_slideVariable->SetUpperBound(1000);
+    m_slideVariable = m_animation.CreateBoundedVariable(start, 0, 1000);
 }
 
 void CPreviewToolbar::SlideTo(int target) {
-    if (!m_slideVariable)
-        return;
-    const auto storyboard = m_animationManager->CreateStoryboard();
-    storyboard->AddTransition(
-        m_slideVariable,
-        m_transitionLibrary->CreateAccelerateDecelerateTransition(kSlideSeconds, target, 1.0, 0.0));
-    storyboard->Schedule(m_animationTimer->GetTime());
+    m_animation.AnimateTo(m_slideVariable, kSlideSeconds, target, 1.0, 0.0);
 }
 
 bool CPreviewToolbar::IsSliding() const {
-    return m_animationManager && m_animationManager->IsBusy();
+    return m_animation.IsCreated() && m_animation.Manager()->IsBusy();
 }
 
 int CPreviewToolbar::GetSlideValue() const {

@@ -90,9 +90,7 @@ private:
     CRoundButton m_btnFullScreen;
     CRoundButton m_btnExitFullScreen;
 
-    // The slide: pure acceleration over 0.7 s. The timer goes before the manager it updates.
-    std::unique_ptr<CAnimationManager> m_animationManager;
-    std::unique_ptr<CAnimationTransitionLibrary> m_transitionLibrary;
-    std::unique_ptr<CAnimationTimer> m_animationTimer;
+    // The slide: pure acceleration over 0.7 s.
+    CAnimationObjects m_animation;
     std::shared_ptr<CAnimationVariable> m_slideVariable;
 };

@@ -130,9 +130,7 @@ CQorSCDlg::~CQorSCDlg() {
     m_webcamPreview.Stop();
     m_webcamPreview.ShutdownRenderer();
     m_heightVariable.reset();
-    m_animationTimer.reset();
-    m_transitionLibrary.reset();
-    m_animationManager.reset();
+    m_animation.Reset();
     // The lenders must not hand out what is freed below.
     if (CKestraCaptureApp* app = GetKestraCaptureApp())
         for (int slot = 0; slot < static_cast<int>(SkinImageSlot::Count); ++slot)
@@ -790,55 +788,24 @@ void CQorSCDlg::EnumerateAudioCaptureDevices() {
 
 // --- height animation ---------------------------------------------------------------------------
 
-namespace {
-
-// Tells the panel after every update of its animation timer.
-class CSCEventHandler final : public CAnimationTimerEventHandler {
-public:
-    explicit CSCEventHandler(CQorSCDlg* panel) : m_panel(panel) {}
-    HRESULT OnPostUpdate() override {
-        m_panel->OnAnimationUpdate();
-        return S_OK;
-    }
-
-private:
-    CQorSCDlg* m_panel; // the panel owns the timer that holds this handler
-};
-
-} // namespace
-
 HRESULT CQorSCDlg::InitAnimation() {
-    if (m_animationManager)
+    if (m_animation.IsCreated())
         return S_OK;
     m_heightVariable.reset();
-    m_animationManager = std::make_unique<CAnimationManager>();
-    m_animationTimer = std::make_unique<CAnimationTimer>();
-    m_transitionLibrary = std::make_unique<CAnimationTransitionLibrary>();
-    HRESULT hr = m_animationTimer->SetTimerUpdateHandler(m_animationManager.get());
-    if (SUCCEEDED(hr))
-        hr = m_animationTimer->SetTimerEventHandler(std::make_shared<CSCEventHandler>(this));
-    return hr;
+    return m_animation.Create(
+        std::make_shared<CAnimationPostUpdateHandler>([this] { OnAnimationUpdate(); }));
 }
 
 int CQorSCDlg::StartHeightAnimation(double startValue) {
     if (FAILED(InitAnimation()))
         return -1;
     m_heightVariable.reset();
-    m_heightVariable = m_animationManager->CreateAnimationVariable(startValue);
-    HRESULT hr = m_heightVariable->SetLowerBound(0.0);
-    if (SUCCEEDED(hr))
-        hr = m_heightVariable->SetUpperBound(1000.0);
-    return SUCCEEDED(hr) ? 0 : -1;
+    m_heightVariable = m_animation.CreateBoundedVariable(startValue, 0.0, 1000.0);
+    return m_heightVariable ? 0 : -1;
 }
 
 void CQorSCDlg::AnimatePanelHeight(double target) {
-    if (!m_animationManager || !m_heightVariable)
-        return;
-    const auto storyboard = m_animationManager->CreateStoryboard();
-    storyboard->AddTransition(
-        m_heightVariable,
-        m_transitionLibrary->CreateAccelerateDecelerateTransition(0.2, target, 1.0, 0.0));
-    storyboard->Schedule(m_animationTimer->GetTime());
+    m_animation.AnimateTo(m_heightVariable, 0.2, target, 1.0, 0.0);
 }
 
 void CQorSCDlg::OnAnimationUpdate() {

@@ -226,7 +226,7 @@ public:
     void SetPausedSeconds(double seconds) { m_pausedSeconds = seconds; }
     const SkinBitmap& BackgroundBitmap() const { return m_background; }
     const std::shared_ptr<CAnimationVariable>& HeightVariable() const { return m_heightVariable; }
-    CAnimationManager* AnimationManager() const { return m_animationManager.get(); }
+    CAnimationManager* AnimationManager() const { return m_animation.Manager(); }
 
     // The application's list of monitor rectangles, in the system's order, and the primary's.
     static std::vector<CRect>& MonitorList();
@@ -359,9 +359,7 @@ private:
     // 15. the webcam list: (name, device path)
     std::vector<std::pair<std::wstring, std::wstring>> m_webcamList;
     // 16. animation
-    std::unique_ptr<CAnimationManager> m_animationManager;
-    std::unique_ptr<CAnimationTransitionLibrary> m_transitionLibrary;
-    std::unique_ptr<CAnimationTimer> m_animationTimer;
+    CAnimationObjects m_animation;
     std::shared_ptr<CAnimationVariable> m_heightVariable;
     // 17.
     int m_expanded = 1;

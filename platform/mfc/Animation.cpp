@@ -172,3 +172,50 @@ void CAnimationTimer::Tick() {
     if (handler)
         handler->OnPostUpdate();
 }
+
+HRESULT CAnimationPostUpdateHandler::OnPostUpdate() {
+    if (m_onPostUpdate)
+        m_onPostUpdate();
+    return S_OK;
+}
+
+HRESULT CAnimationObjects::Create(std::shared_ptr<CAnimationTimerEventHandler> handler) {
+    Reset();
+    m_manager = std::make_unique<CAnimationManager>();
+    m_library = std::make_unique<CAnimationTransitionLibrary>();
+    m_timer = std::make_unique<CAnimationTimer>();
+    HRESULT hr = m_timer->SetTimerUpdateHandler(m_manager.get());
+    if (SUCCEEDED(hr))
+        hr = m_timer->SetTimerEventHandler(std::move(handler));
+    return hr;
+}
+
+std::shared_ptr<CAnimationVariable>
+CAnimationObjects::CreateBoundedVariable(double value, double lower, double upper) const {
+    if (!m_manager)
+        return nullptr;
+    auto variable = m_manager->CreateAnimationVariable(value);
+    if (FAILED(variable->SetLowerBound(lower)) || FAILED(variable->SetUpperBound(upper)))
+        return nullptr;
+    return variable;
+}
+
+HRESULT CAnimationObjects::AnimateTo(const std::shared_ptr<CAnimationVariable>& variable,
+                                     double seconds, double target, double accelerationRatio,
+                                     double decelerationRatio) const {
+    if (!m_manager || !variable)
+        return E_FAIL;
+    const auto storyboard = m_manager->CreateStoryboard();
+    HRESULT hr = storyboard->AddTransition(
+        variable, m_library->CreateAccelerateDecelerateTransition(
+                      seconds, target, accelerationRatio, decelerationRatio));
+    if (SUCCEEDED(hr))
+        hr = storyboard->Schedule(m_timer->GetTime());
+    return hr;
+}
+
+void CAnimationObjects::Reset() {
+    m_timer.reset();
+    m_library.reset();
+    m_manager.reset();
+}

@@ -8,6 +8,7 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -152,4 +153,37 @@ private:
     CAnimationManager* m_manager = nullptr; // not owned
     std::shared_ptr<CAnimationTimerEventHandler> m_handler;
     UINT_PTR m_timerId = 0;
+};
+
+// A timer event handler that calls a function after every update.
+class CAnimationPostUpdateHandler final : public CAnimationTimerEventHandler {
+public:
+    explicit CAnimationPostUpdateHandler(std::function<void()> onPostUpdate)
+        : m_onPostUpdate(std::move(onPostUpdate)) {}
+    HRESULT OnPostUpdate() override;
+
+private:
+    std::function<void()> m_onPostUpdate;
+};
+
+// The manager, transition library and timer a window animates with, made together: the timer
+// updates the manager and tells the handler after every update. The timer goes first.
+class CAnimationObjects {
+public:
+    // S_OK once made; the objects of an earlier call are replaced.
+    HRESULT Create(std::shared_ptr<CAnimationTimerEventHandler> handler);
+    bool IsCreated() const { return m_manager != nullptr; }
+    CAnimationManager* Manager() const { return m_manager.get(); }
+    // A new variable at the value within the bounds; null when a bound is refused.
+    std::shared_ptr<CAnimationVariable> CreateBoundedVariable(double value, double lower,
+                                                              double upper) const;
+    // One accelerate-decelerate transition of the variable, scheduled now.
+    HRESULT AnimateTo(const std::shared_ptr<CAnimationVariable>& variable, double seconds,
+                      double target, double accelerationRatio, double decelerationRatio) const;
+    void Reset();
+
+private:
+    std::unique_ptr<CAnimationManager> m_manager;
+    std::unique_ptr<CAnimationTransitionLibrary> m_library;
+    std::unique_ptr<CAnimationTimer> m_timer;
 };
