@@ -214,6 +214,20 @@ protected:
         test::PumpMessages();
     }
 
+    // The library widened, on the page of the tab with that id.
+    template <class Page>
+    Page* OpenLibraryPage(int tabId) {
+        CLibraryWnd* library = frame->GetLibraryWnd();
+        if (!library)
+            return nullptr;
+        WidenLibrary();
+        // The tab's page command (its Alt key's), which also opens the library.
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + tabId - 1, 0), 0);
+        test::PumpMessages();
+        CTabPageItem* tab = library->FindItem(tabId);
+        return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
+    }
+
     static CTDocument* Document() { return GetCurrentDocument(); }
     static std::shared_ptr<CTElement> Clip(int track = 1) {
         const auto container =
@@ -515,24 +529,6 @@ std::string NewLines(const std::string& before, const std::string& after) {
     return added;
 }
 
-// The library shown at a width of two grid columns, on the page of the tab with that id.
-template <class Page>
-Page* OpenLibraryPage(CReelforgeFrame* frame, int tabId) {
-    CLibraryWnd* library = frame->GetLibraryWnd();
-    if (!library)
-        return nullptr;
-    frame->MoveWindow(0, 0, 1600, 1000, TRUE);
-    const CWndLayoutManager* sizes = CWndLayoutManager::GetInstance();
-    frame->SendMessage(WM_RF_LIBRARY_SPLITTER, 0,
-                       sizes->m_tabTitleWidth + 296 - sizes->m_libraryWidth);
-    test::PumpMessages();
-    // The tab's page command (its Alt key's), which also opens the library.
-    frame->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstLibraryTabCommand + tabId - 1, 0), 0);
-    test::PumpMessages();
-    CTabPageItem* tab = library->FindItem(tabId);
-    return tab ? dynamic_cast<Page*>(tab->m_page.get()) : nullptr;
-}
-
 TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
     Start();
     // The clip split at 3.5 s makes a cut between two clips.
@@ -542,7 +538,7 @@ TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
     test::PumpMessages();
     const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
     ASSERT_EQ(track->GetChildCount(), 2) << "split";
-    auto* page = OpenLibraryPage<CTransitionLibraryWnd>(frame, 4);
+    auto* page = OpenLibraryPage<CTransitionLibraryWnd>(4);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_FADE));
     CTransitionLibraryStore* store = CTransitionLibraryStore::Instance();
@@ -570,7 +566,7 @@ TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
 
 TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {
     Start();
-    auto* page = OpenLibraryPage<CImageFilterLibraryWnd>(frame, 8);
+    auto* page = OpenLibraryPage<CImageFilterLibraryWnd>(8);
     ASSERT_NE(page, nullptr);
     CImageFilterLibrarySubWnd* grid = page->GetItemsWnd();
     ASSERT_TRUE(grid && grid->IsWindowVisible());
@@ -603,7 +599,7 @@ TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) 
            "\"element_video\": \"spark.mp4\", \"element_video_duration\": 60}";
     const ScopedEnv dataDirs("XDG_DATA_DIRS", data);
     Start();
-    auto* page = OpenLibraryPage<COverlayLibraryWnd>(frame, 9);
+    auto* page = OpenLibraryPage<COverlayLibraryWnd>(9);
     ASSERT_NE(page, nullptr);
     COverlayLibraryStore* store = COverlayLibraryStore::Instance();
     ASSERT_EQ(store->GetVisibleItems().size(), 1u);
@@ -658,7 +654,7 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
         return point;
     };
 
-    auto* advance = OpenLibraryPage<CAdvanceLibraryWnd>(frame, 10);
+    auto* advance = OpenLibraryPage<CAdvanceLibraryWnd>(10);
     ASSERT_NE(advance, nullptr);
     ASSERT_TRUE(advance->GetItemsWnd()->IsWindowVisible());
     const CAdvanceLibraryStore* store = CAdvanceLibraryStore::Instance();
@@ -670,7 +666,7 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
     landsAndUndoes("Mosaic", advance->GetItemsWnd(), store->FindItem(6)->GetItemRect(),
                    OnClip(middle), "annotationtype");
 
-    auto* behaviors = OpenLibraryPage<CBehaviorLibraryWnd>(frame, 7);
+    auto* behaviors = OpenLibraryPage<CBehaviorLibraryWnd>(7);
     ASSERT_NE(behaviors, nullptr);
     CBehaviorPresetManager& presets = CBehaviorPresetManager::Instance();
     const char* phaseKeys[] = {"attributesInBehavior", "attributesDuringBehavior",
@@ -682,7 +678,7 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
                        presets.GetItem(0)->GetItemRect(), OnClip(middle), phaseKeys[phase]);
     }
 
-    auto* fades = OpenLibraryPage<CAudioEffectLibraryWnd>(frame, 5);
+    auto* fades = OpenLibraryPage<CAudioEffectLibraryWnd>(5);
     ASSERT_NE(fades, nullptr);
     const auto& fadeItems = fades->GetItemsWnd()->GetItems();
     ASSERT_EQ(fadeItems.size(), 2u);
