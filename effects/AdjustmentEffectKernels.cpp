@@ -349,31 +349,33 @@ void CopyPictureSpan(const Picture& pic, std::int64_t qy, std::int64_t px0, std:
                      int step, float* out) {
     if (count <= 0)
         return;
-    std::fill(out, out + 4 * count, 0.f);
     const D2D1ShaderImage& in = pic.in;
-    if (!in.pixels || qy < 0 || qy >= pic.h)
-        return;
     const std::int64_t iy = pic.b - 1 - qy;
-    if (iy < in.rect.top || iy >= in.rect.bottom)
+    if (!in.pixels || qy < 0 || qy >= pic.h || iy < in.rect.top || iy >= in.rect.bottom) {
+        std::fill(out, out + 4 * count, 0.f);
         return;
+    }
     const std::int64_t lo = std::max<std::int64_t>(0, in.rect.left - pic.l);
     const std::int64_t hi = std::min<std::int64_t>(pic.w, in.rect.right - pic.l);
     const float* src = in.pixels + std::size_t(iy - in.rect.top) * in.stride;
     auto at = [&](std::int64_t px) { return src + std::size_t(px + pic.l - in.rect.left) * 4; };
+    // The span's pixels i0 ... i1 - 1 lie in the picture; only those outside are cleared.
+    std::int64_t i0, i1;
     if (step > 0) {
-        const std::int64_t i0 = std::max<std::int64_t>(0, lo - px0);
-        const std::int64_t i1 = std::min(count, hi - px0);
-        if (i1 > i0)
-            std::copy(at(px0 + i0), at(px0 + i1), out + 4 * i0);
-        return;
+        i0 = std::clamp<std::int64_t>(lo - px0, 0, count);
+        i1 = std::clamp<std::int64_t>(hi - px0, i0, count);
+        std::copy(at(px0 + i0), at(px0 + i1), out + 4 * i0);
+    } else {
+        i0 = std::clamp<std::int64_t>(px0 - hi + 1, 0, count);
+        i1 = std::clamp<std::int64_t>(px0 - lo + 1, i0, count);
+        for (std::int64_t i = i0; i < i1; ++i) {
+            const float* p = at(px0 - i);
+            float* o = out + 4 * i;
+            o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3];
+        }
     }
-    const std::int64_t i0 = std::max<std::int64_t>(0, px0 - hi + 1);
-    const std::int64_t i1 = std::min(count, px0 - lo + 1);
-    for (std::int64_t i = i0; i < i1; ++i) {
-        const float* p = at(px0 - i);
-        float* o = out + 4 * i;
-        o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3];
-    }
+    std::fill(out, out + 4 * i0, 0.f);
+    std::fill(out + 4 * i1, out + 4 * count, 0.f);
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
