@@ -57,7 +57,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
     const std::vector<std::wstring> arguments = GetProgramArgumentsW();
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
-        const bool flag = argument.size() > 1 && (argument[0] == L'-' || argument[0] == L'/');
+        // Only "-" marks a flag here: "/" starts an absolute path.
+        const bool flag = argument.size() > 1 && argument[0] == L'-';
         info.ParseParam(argument.c_str() + (flag ? 1 : 0), flag ? TRUE : FALSE,
                         i + 1 == arguments.size() ? TRUE : FALSE);
     }

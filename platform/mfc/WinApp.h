@@ -37,8 +37,8 @@ class CCommandLineInfo {
 public:
     enum { FileNew = 0, FileOpen = 1, FileNothing = 5 };
     virtual ~CCommandLineInfo() = default;
-    // One argument after the program's name; flag arguments ("-x", "/x") come without their
-    // sign, and the first plain one is the file.
+    // One argument after the program's name; flag arguments ("-x") come without their sign,
+    // and the first plain one is the file.
     virtual void ParseParam(const wchar_t* param, BOOL flag, BOOL last);
 
     int m_nShellCommand = FileNew;
