@@ -189,6 +189,12 @@ int RotateDIBRightAngleInto(const CDIBPtr& source, const CDIBPtr& target, int an
             }
         }
     });
+    // The last blocks may have finished on other threads: the caller reports the end itself.
+    if (progress && goOn.load()) {
+        const int p = Percent(th, th, progressFrom, progressTo);
+        if (p > reported && !progress(progressUser, static_cast<UINT>(p), 100))
+            return 0;
+    }
     return goOn.load();
 }
 
