@@ -2,6 +2,7 @@
 
 #include "app/FrameCommands.h"
 #include "app/MediaImport.h"
+#include "app/ReelforgeFrame.h"
 #include "canvas/CanvasWnd.h"
 #include "document/AppServices.h"
 #include "platform/mfc/FrameWnd.h"
@@ -39,6 +40,11 @@ void CAppShellServices::SetTitleBarZoomText(const CString& text) {
 void CAppShellServices::CheckCanvasFitMenuItem(bool checked) {
     // The frame has no menu bar: its zoom menu is the one the title bar's zoom box opens.
     CheckFitZoomMenuItem(checked);
+}
+
+void CAppShellServices::RefreshCaptionPane(int force) {
+    if (auto* frame = dynamic_cast<CReelforgeFrame*>(AfxGetMainWnd()))
+        frame->RefreshCaptionPane(force);
 }
 
 void ImportMediaThroughShell(const std::vector<CString>& paths, int itemFlag, int rememberFolder,

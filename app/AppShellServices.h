@@ -19,6 +19,8 @@ public:
     // Kept for the title bar's zoom box, which reads it when it paints.
     void SetTitleBarZoomText(const CString& text) override;
     void CheckCanvasFitMenuItem(bool checked) override;
+    // The main frame's, when there is one.
+    void RefreshCaptionPane(int force) override;
     const CString& GetTitleBarZoomText() const { return m_zoomText; }
 
 private:

@@ -79,8 +79,6 @@ inline constexpr UINT kPlayheadEnd = 34159;
 // a canvas repaint (0); 1266 a media preview dialog closed.
 inline constexpr UINT WM_RF_REFRESH_DISPLAY_AREA = 0x0400 + 101;
 inline constexpr UINT WM_RF_MEDIA_PREVIEW_CLOSED = 0x0400 + 242;
-// The captions page's add-caption command.
-inline constexpr UINT kCaptionPageAddCaption = 2103;
 // The zoom menu's presets 10008 to 10013 are these zoom levels.
 inline constexpr int kZoomPresetLevels[] = {2, 4, 6, 8, 12, 14};
 

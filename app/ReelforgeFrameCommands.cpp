@@ -30,6 +30,7 @@
 #include "document/TDocument.h"
 #include "editing/CommandHistory.h"
 #include "editing/CopyPasteController.h"
+#include "library/CaptionLibraryWnd.h"
 #include "library/MediaImportDialog.h"
 #include "library/TabPageItem.h"
 #include "library/TabPageItemBaseWnd.h"
@@ -563,7 +564,7 @@ void CReelforgeFrame::OnAddCaption() {
     const CLibraryWnd* library = GetLibraryWnd();
     const CTabPageItem* item = library ? library->FindItem(kCaptionsPageId) : nullptr;
     if (item && item->m_page && item->m_page->GetSafeHwnd())
-        item->m_page->SendMessage(WM_COMMAND, kCaptionPageAddCaption, 0);
+        item->m_page->SendMessage(WM_COMMAND, kCaptionLibraryAddButtonId, 0);
 }
 
 void CReelforgeFrame::OnRemoveAllFromTimeline() {

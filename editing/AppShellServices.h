@@ -1,6 +1,7 @@
-// What the document asks of the application shell: importing files into the media bin, the
-// theme's sound folder and the canvas refresh after a change of the project's canvas size. The
-// shell installs its implementation at start-up.
+// What the document and the library ask of the application shell: importing files into the
+// media bin, the theme's sound folder, the canvas refresh after a change of the project's canvas
+// size and the caption editing catching up with the selection. The shell installs its
+// implementation at start-up.
 #pragma once
 
 #include "platform/win/String.h"
@@ -27,6 +28,9 @@ public:
     virtual void SetTitleBarZoomText(const CString& text) { (void)text; }
     // The check mark of the main menu's fit-to-window zoom item (command 10007).
     virtual void CheckCanvasFitMenuItem(bool checked) { (void)checked; }
+    // The preview's caption editing follows the selected caption under the playhead (with force
+    // also while the editor shows), then the Captions page rebuilds its rows.
+    virtual void RefreshCaptionPane(int force) { (void)force; }
 };
 
 // Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.
