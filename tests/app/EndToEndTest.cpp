@@ -9,6 +9,7 @@
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
 #include "app/TitleBarManager.h"
+#include "canvas/CaptionWnd.h"
 #include "controls/RoundButton.h"
 #include "controls/UITheme.h"
 #include "controls/WndLayoutManager.h"
@@ -24,10 +25,12 @@
 #include "document/MediaInfoManager.h"
 #include "document/OverlayLibraryStore.h"
 #include "document/ProjectFile.h"
+#include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TOverlay.h"
 #include "document/TTrack.h"
 #include "document/TimeStamp.h"
+#include "document/TimelineItems.h"
 #include "document/TrackElementFactory.h"
 #include "document/TransitionLibraryStore.h"
 #include "editing/CommandHistory.h"
@@ -36,6 +39,7 @@
 #include "library/AnimationLibraryWnd.h"
 #include "library/AudioEffectLibraryWnd.h"
 #include "library/BehaviorLibraryWnd.h"
+#include "library/CaptionLibraryWnd.h"
 #include "library/ImageFilterLibraryWnd.h"
 #include "library/MediaBinWnd.h"
 #include "library/OverlayLibraryWnd.h"
@@ -686,6 +690,55 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
                    "\"percent\" : 0");
     landsAndUndoes("Fade Out", fades->GetItemsWnd(), fadeItems[1]->GetItemRect(), onSound(40),
                    "\"percent\" : 0");
+}
+
+TEST_F(EndToEnd, ShiftCAddsCaptionsTheCaptionsTabListsAndAClickOnARowEditsIt) {
+    Start();
+    auto* page = OpenLibraryPage<CCaptionLibraryWnd>(2);
+    ASSERT_NE(page, nullptr);
+    CCaptionLibrarySubWnd& list = *page->GetList();
+    EXPECT_TRUE(list.GetRows().empty());
+    const std::string original = Saved(*Document());
+    const int tracks = Document()->GetChildCount();
+
+    // Shift+C: a caption at the playhead, on a track of its own beside the video, opened in the
+    // caption editor (which then takes the keys). The add button puts the next behind it, with
+    // the playhead following.
+    Keys({VK_SHIFT}, 'C');
+    ASSERT_EQ(list.GetRows().size(), 1u);
+    EXPECT_EQ(Document()->GetChildCount(), tracks + 1);
+    EXPECT_EQ(frame->GetCaptionWnd()->GetEditor().GetCaption(), list.GetRows()[0]);
+    Click(Centre(page->GetAddButton()));
+    ASSERT_EQ(list.GetRows().size(), 2u);
+    const std::shared_ptr<CTCaption> first = list.GetRows()[0];
+    const std::shared_ptr<CTCaption> second = list.GetRows()[1];
+    EXPECT_EQ(second->GetBegin(), first->GetEnd());
+    EXPECT_EQ(Document()->GetPlayhead()->GetTime(), first->GetEnd());
+    EXPECT_EQ(frame->GetCaptionWnd()->GetEditor().GetCaption(), second);
+
+    // A click on the first row's text selects it and opens it in the caption editor.
+    CPoint row = first->GetListTextRect().CenterPoint();
+    list.ClientToScreen(&row);
+    Click(row);
+    EXPECT_TRUE(first->IsSelected());
+    EXPECT_FALSE(second->IsSelected());
+    EXPECT_EQ(Document()->GetPlayhead()->GetTime(), first->GetListTime());
+    EXPECT_TRUE(frame->GetCaptionWnd()->IsWindowVisible());
+    EXPECT_EQ(frame->GetCaptionWnd()->GetEditor().GetCaption(), first);
+
+    // The remove button takes the selected one; the editor holds the keys, so the frame's Undo
+    // command brings it back, and two more give the project as it was.
+    Click(Centre(page->GetRemoveButton()));
+    ASSERT_EQ(list.GetRows().size(), 1u);
+    EXPECT_EQ(list.GetRows()[0], second);
+    for (int i = 0; i < 3; ++i) {
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(FrameCmd::kEditUndo, 0), 0);
+        test::PumpMessages();
+        if (i == 0)
+            EXPECT_EQ(list.GetRows().size(), 2u) << "the removed caption is back";
+    }
+    EXPECT_TRUE(list.GetRows().empty());
+    EXPECT_EQ(Saved(*Document()), original);
 }
 
 TEST_F(EndToEnd, TwoItemsDraggedFromTheMediaTabBecomeTwoClipsAndDroppedFilesAreImportedOnce) {
