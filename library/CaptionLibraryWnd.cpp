@@ -9,6 +9,7 @@
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TimelineItems.h"
+#include "library/LibraryToolBar.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
 #include "settings/TipWindowText.h"
@@ -18,14 +19,6 @@ namespace {
 
 CString Text(const wchar_t* id, const wchar_t* english) {
     return GetMultiLanguage()->GetString(L"LibraryCaption", id, english);
-}
-
-// Background 42, hover 49, pressed 51, checked 50, frame 52.
-void SetToolImage(CRFButton& button, CThemeImage* image, const CString& text) {
-    const StripImage strip = StripImage::Of(image);
-    button.SetImage(strip.bitmap, strip.size, strip.stateCount, strip.horizontal,
-                    CUITheme::GetColor042(), CUITheme::GetColor049(), CUITheme::GetColor051(),
-                    CUITheme::GetColor050(), CUITheme::GetColor052(), text);
 }
 
 } // namespace
@@ -55,34 +48,20 @@ int CCaptionLibraryWnd::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CCaptionLibraryWnd::CreateButtons() {
-    const auto create = [this](CRFButton& button, const wchar_t* title, UINT id) {
-        if (button.GetSafeHwnd())
-            return false;
-        if (button.Create(title, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 0, 0), this, id))
-            return true;
-        LogError("library", "captions: the button %u could not be made", id);
-        return false;
+    const auto create = [this](CButton& button, const wchar_t* title, UINT id) {
+        return CreateToolBarButton(button, this, title, id, "captions");
     };
     if (create(m_addButton, L"Add Caption", kCaptionLibraryAddButtonId))
-        SetToolImage(m_addButton, CUITheme::GetMediaAddImage(), AddButtonTip());
+        SetToolBarButtonImage(m_addButton, CUITheme::GetMediaAddImage(), AddButtonTip());
     if (create(m_removeButton, L"Remove Caption", kCaptionLibraryRemoveButtonId))
-        SetToolImage(m_removeButton, CUITheme::GetMediaRemoveImage(), RemoveButtonTip());
+        SetToolBarButtonImage(m_removeButton, CUITheme::GetMediaRemoveImage(), RemoveButtonTip());
 }
 
 void CCaptionLibraryWnd::LayoutChildren(const RECT& r) {
     const CRect client(r);
     const int band = CDpiScale::ScaleY(30);
     m_bottomBar = CRect(client.left, client.bottom - band, client.right, client.bottom);
-    const int pad = 2 * CDpiScale::ScaleXByStep(4);
-    const int removeSide = m_removeButton.GetFrameHeight() + pad;
-    const int addSide = m_addButton.GetFrameHeight() + pad;
-    const auto middle = [&](int side) { return m_bottomBar.top + (band - side) / 2; };
-    const int removeLeft = client.right - removeSide - CDpiScale::ScaleX(10);
-    if (m_removeButton.GetSafeHwnd())
-        m_removeButton.MoveWindow(removeLeft, middle(removeSide), removeSide, removeSide, TRUE);
-    if (m_addButton.GetSafeHwnd())
-        m_addButton.MoveWindow(removeLeft - CDpiScale::ScaleX(8) - addSide, middle(addSide),
-                               addSide, addSide, TRUE);
+    PlaceToolBarButtonsFromRight(m_bottomBar, {&m_removeButton, &m_addButton});
     if (m_list && m_list->GetSafeHwnd()) {
         const int top = client.top + m_headerHeight;
         m_list->MoveWindow(client.left, top, client.Width(),
@@ -98,9 +77,7 @@ void CCaptionLibraryWnd::OnPaint() {
     CDC& dc = paint.dc();
     DrawBackground(&dc);
     DrawHeader(&dc);
-    dc.FillSolidRect(&m_bottomBar, CUITheme::GetColor042());
-    dc.FillSolidRect(m_bottomBar.left, m_bottomBar.top, m_bottomBar.Width(), CDpiScale::ScaleY(1),
-                     CUITheme::GetColor027());
+    DrawToolBar(dc, m_bottomBar);
     paint.Flush();
 }
 

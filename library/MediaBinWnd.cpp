@@ -10,6 +10,7 @@
 #include "document/TDocument.h"
 #include "editing/AppShellServices.h"
 #include "editing/Command.h"
+#include "library/LibraryToolBar.h"
 #include "library/MediaImportDialog.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/WinApp.h"
@@ -30,14 +31,6 @@ CMediaInfoManager* CurrentBin() {
 void PostDocumentChanged() {
     if (CWnd* frame = AfxGetMainWnd())
         frame->PostMessage(kMsgDocumentChanged, 0, 0);
-}
-
-// Background 42, hover 49, pressed 51, checked 50, frame 52.
-void SetToolImage(CRFButton& button, CThemeImage* image, const CString& text) {
-    const StripImage strip = StripImage::Of(image);
-    button.SetImage(strip.bitmap, strip.size, strip.stateCount, strip.horizontal,
-                    CUITheme::GetColor042(), CUITheme::GetColor049(), CUITheme::GetColor051(),
-                    CUITheme::GetColor050(), CUITheme::GetColor052(), text);
 }
 
 void SetViewImage(CRFCheckButton& button, CThemeImage* image, const CString& text) {
@@ -82,19 +75,14 @@ int CMediaBinWnd::OnCreate(LPCREATESTRUCT cs) {
 
 void CMediaBinWnd::CreateButtons() {
     const auto create = [this](CButton& button, const wchar_t* title, UINT id) {
-        if (button.GetSafeHwnd())
-            return false;
-        if (button.Create(title, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 0, 0), this, id))
-            return true;
-        LogError("library", "media bin: the button %u could not be made", id);
-        return false;
+        return CreateToolBarButton(button, this, title, id, "media bin");
     };
     if (create(m_importButton, L"Import Media", kMediaBinImportButtonId))
-        SetToolImage(m_importButton, CUITheme::GetMediaAddImage(),
-                     Text(L"IDS_LIBRARY_MEDIA_IMPORT_MEDIA", L"Import Media"));
+        SetToolBarButtonImage(m_importButton, CUITheme::GetMediaAddImage(),
+                              Text(L"IDS_LIBRARY_MEDIA_IMPORT_MEDIA", L"Import Media"));
     if (create(m_deleteButton, L"Delete Media", kMediaBinDeleteButtonId))
-        SetToolImage(m_deleteButton, CUITheme::GetMediaRemoveImage(),
-                     Text(L"IDS_LIBRARY_MEDIA_DELETE_MEDIA", L"Delete Media"));
+        SetToolBarButtonImage(m_deleteButton, CUITheme::GetMediaRemoveImage(),
+                              Text(L"IDS_LIBRARY_MEDIA_DELETE_MEDIA", L"Delete Media"));
     if (create(m_thumbButton, L"", kMediaBinThumbButtonId))
         SetViewImage(m_thumbButton, CUITheme::GetMediaThumbViewImage(),
                      Text(L"IDS_LIBRARY_MEDIA_MEDIA_THUMBNAIL_VIEW", L"Thumbnail View"));
@@ -133,14 +121,7 @@ void CMediaBinWnd::LayoutChildren(const RECT& r) {
     if (m_listButton.GetSafeHwnd())
         m_listButton.MoveWindow(x + thumb.cx + CDpiScale::ScaleX(8), middle(list.cy), list.cx,
                                 list.cy, TRUE);
-    const int pad = 2 * CDpiScale::ScaleXByStep(4);
-    const int d = m_deleteButton.GetFrameHeight() + pad;
-    const int i = m_importButton.GetFrameHeight() + pad;
-    const int deleteLeft = client.right - d - CDpiScale::ScaleX(10);
-    if (m_deleteButton.GetSafeHwnd())
-        m_deleteButton.MoveWindow(deleteLeft, middle(d), d, d, TRUE);
-    if (m_importButton.GetSafeHwnd())
-        m_importButton.MoveWindow(deleteLeft - CDpiScale::ScaleX(8) - i, middle(i), i, i, TRUE);
+    PlaceToolBarButtonsFromRight(m_toolbarRect, {&m_deleteButton, &m_importButton});
     const int top = m_headerHeight;
     const int height = std::max(0, static_cast<int>(m_toolbarRect.top) - top);
     for (CWnd* view : {static_cast<CWnd*>(m_thumbView.get()), static_cast<CWnd*>(m_listView.get())})
@@ -156,9 +137,7 @@ void CMediaBinWnd::OnPaint() {
     CDC& dc = paint.dc();
     DrawBackground(&dc);
     DrawHeader(&dc);
-    dc.FillSolidRect(&m_toolbarRect, CUITheme::GetColor042());
-    dc.FillSolidRect(m_toolbarRect.left, m_toolbarRect.top, m_toolbarRect.Width(),
-                     CDpiScale::ScaleY(1), CUITheme::GetColor027());
+    DrawToolBar(dc, m_toolbarRect);
     paint.Flush();
 }
 

@@ -1,15 +1,21 @@
 
-// library_gallery [dpi] [pages | lists | effects [phase]]: three library panes side by side. The
-// left one is tall enough for every tab, with Media selected and one tab under the pointer's hover
-// colour; the middle one is short, Overlays was chosen from its overflow pop-up, and the pop-up is
-// open again beside "More"; the right one shows the Animations tab with the pointer resting on
-// "Tilt Left", whose preview plays, and "Scale Up" highlighted. With "pages": the Transitions page
-// narrowed to the movement transitions with "Slide Right" playing, the Filters page with "Blur"
-// highlighted, and the Overlays page with the build's overlays, one playing; with "lists" the two
-// category lists are open over them. With "effects": the Advanced Effects tab with "Remove Color"
-// playing and "Mosaic" highlighted, the Behaviors tab on the phase (0 In, 1 During, 2 Out) with its
-// first preset playing and its second highlighted, and the Audio Effects tab with "Fade Out"
-// highlighted. tools/shot photographs it.
+// library_gallery [dpi] [pages | lists | effects [phase] | captions]: three library panes side by
+// side. The left one is tall enough for every tab, with Media selected and one tab under the
+// pointer's hover colour; the middle one is short, Overlays was chosen from its overflow pop-up,
+// and the pop-up is open again beside "More"; the right one shows the Animations tab with the
+// pointer resting on "Tilt Left", whose preview plays, and "Scale Up" highlighted. With "pages":
+// the Transitions page narrowed to the movement transitions with "Slide Right" playing, the Filters
+// page with "Blur" highlighted, and the Overlays page with the build's overlays, one playing; with
+// "lists" the two category lists are open over them. With "effects": the Advanced Effects tab with
+// "Remove Color" playing and "Mosaic" highlighted, the Behaviors tab on the phase (0 In, 1 During,
+// 2 Out) with its first preset playing and its second highlighted, and the Audio Effects tab with
+// "Fade Out" highlighted. With "captions": the library pane twice on its Captions tab over a
+// document of captions on three tracks (styled words, a long caption over several lines, a blank
+// one, one at 25 frames a second, one on a locked track, one of two paragraphs and one selected and
+// being edited); the left pane is tall enough for every row, the right one short, so its bar shows
+// and the edited row was brought into view, and the pointer rests on its add button, whose tip
+// shows. library_gallery --caption-project FILE writes those captions as a project for the
+// editor. tools/shot photographs it.
 #include "app/LibraryMessages.h"
 #include "app/LibraryWnd.h"
 #include "app/TabPage.h"
@@ -21,22 +27,32 @@
 #include "controls/WndLayoutManager.h"
 #include "document/AdvanceLibraryStore.h"
 #include "document/AnimationLibraryStore.h"
+#include "document/AppServices.h"
 #include "document/BehaviorPresetManager.h"
+#include "document/CurrentDocument.h"
+#include "document/ElementFactories.h"
 #include "document/FilterItem.h"
 #include "document/LibraryItems.h"
 #include "document/OverlayLibraryStore.h"
+#include "document/ProjectFile.h"
+#include "document/TCaption.h"
+#include "document/TDocument.h"
+#include "document/TTrack.h"
+#include "document/TextInfo.h"
 #include "document/TransitionLibraryStore.h"
 #include "imaging/DIBFactory.h"
 #include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
 #include "library/AudioEffectLibraryWnd.h"
 #include "library/BehaviorLibraryWnd.h"
+#include "library/CaptionLibraryWnd.h"
 #include "library/ImageFilterLibraryWnd.h"
 #include "library/OverlayLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "library/TransitionLibraryWnd.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Monitor.h"
+#include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
@@ -48,12 +64,73 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr const wchar_t* kProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+
+// A caption as a project gives it (neither selected nor edited), its words styled: kind 1 bold,
+// 2 italic, 3 underline.
+std::shared_ptr<CTCaption> AddCaption(CTDocument& document, int track, CTimeStamp from,
+                                      CTimeStamp to, const std::wstring& text,
+                                      std::initializer_list<std::pair<int, std::wstring>> styles) {
+    auto parent = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(track));
+    auto caption = std::make_shared<CTCaption>(parent.get(), &document);
+    caption->SetBegin(from);
+    caption->SetEnd(to);
+    if (!text.empty())
+        caption->GetTextInfo().SetText(CString((text + L"\r\n").c_str()));
+    for (const auto& [kind, word] : styles) {
+        const size_t at = text.find(word);
+        if (at == std::wstring::npos)
+            continue;
+        int first = static_cast<int>(at) + 1;
+        int last = static_cast<int>(at + word.size());
+        caption->GetTextInfo().ApplyAttributeRange(kind, first, last);
+    }
+    caption->SetSelected(0);
+    caption->SetNewMark(0);
+    parent->AddChild(caption);
+    return caption;
+}
+
+// The drop row and three tracks, the third locked.
+void BuildCaptions(CTDocument& document) {
+    InstallElementFactories();
+    document.NewDocument();
+    for (int i = 0; i < 2; ++i)
+        document.AddChild(CreateTrackElement(&document, 0));
+    document.RenumberDefaultTrackNames();
+    AddCaption(document, 1, CTimeStamp(1, 0), CTimeStamp(4, 0), L"Welcome to the harbour tour",
+               {{1, L"harbour"}});
+    AddCaption(document, 2, CTimeStamp(0, 10, 0, 25), CTimeStamp(0, 24, 0, 25),
+               L"Counted at 25 frames", {{2, L"25 frames"}});
+    AddCaption(document, 1, CTimeStamp(4, 15), CTimeStamp(8, 0),
+               L"Boats leave every hour from the old pier, and the last one comes back at sunset",
+               {{2, L"every hour"}, {3, L"old pier"}, {1, L"sunset"}});
+    AddCaption(document, 1, CTimeStamp(8, 0), CTimeStamp(10, 0), L"", {});
+    const auto edited = AddCaption(document, 2, CTimeStamp(10, 0), CTimeStamp(14, 0),
+                                   L"Selected and being edited", {{1, L"Selected"}});
+    edited->SetSelected(1);
+    edited->SetNewMark(1);
+    AddCaption(document, 3, CTimeStamp(14, 0), CTimeStamp(16, 0), L"On a locked track", {});
+    AddCaption(document, 2, CTimeStamp(16, 0), CTimeStamp(20, 0), L"Two paragraphs\r\nof text",
+               {{3, L"Two"}});
+    std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(3))->SetLocked(1);
+    document.UpdateCaptionVisibility();
+}
+
+int WriteCaptionProject(const char* file) {
+    CTDocument document;
+    BuildCaptions(document);
+    // A project read back leaves every caption unselected.
+    document.SetSelected(0);
+    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
+    return 0;
+}
 
 class CGalleryFrame : public CWnd {
 protected:
@@ -72,9 +149,9 @@ protected:
 
 class CLibraryGalleryApp : public CWinApp {
 public:
-    CLibraryGalleryApp(int dpi, bool pages, bool lists, bool effects, int phase)
+    CLibraryGalleryApp(int dpi, bool pages, bool lists, bool effects, int phase, bool captions)
         : CWinApp(L"library_gallery"), m_dpi(dpi), m_pages(pages || lists), m_lists(lists),
-          m_effects(effects), m_phase(phase) {}
+          m_effects(effects), m_phase(phase), m_captions(captions) {}
 
     BOOL InitInstance() override {
         SetScreenDpiOverride(m_dpi);
@@ -108,9 +185,13 @@ public:
         m_frame = std::make_unique<CGalleryFrame>();
         if (!m_frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Library",
                                WS_POPUP | WS_VISIBLE, 20, 20, 3 * paneWidth + 4 * gap,
-                               CDpiScale::ScaleY(500), nullptr, nullptr))
+                               m_captions ? CDpiScale::ScaleYByStep(640) : CDpiScale::ScaleY(500),
+                               nullptr, nullptr))
             return FALSE;
         m_pMainWnd = m_frame.get();
+
+        if (m_captions)
+            return ShowCaptionPanes(paneWidth, gap);
 
         if (m_effects)
             return ShowEffectPanes(paneWidth, gap);
@@ -192,6 +273,7 @@ public:
     }
 
     int ExitInstance() override {
+        SetMainFrameTipWindow(nullptr);
         delete m_tall;
         delete m_short;
         delete m_animations;
@@ -200,6 +282,7 @@ public:
         COverlayLibraryStore::DestroyInstance();
         CAdvanceLibraryStore::DestroyInstance();
         CBehaviorPresetManager::DestroyInstance();
+        SetCurrentDocument(nullptr);
         CGlobalMemoryDCManager::DeleteInstance();
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
@@ -267,13 +350,42 @@ private:
         return TRUE;
     }
 
+    BOOL ShowCaptionPanes(int paneWidth, int gap) {
+        m_document = std::make_unique<CTDocument>();
+        BuildCaptions(*m_document);
+        SetCurrentDocument(m_document.get());
+        m_tip = std::make_unique<CTipWindow>();
+        if (m_tip->Create(m_frame.get()))
+            SetMainFrameTipWindow(m_tip.get());
+        m_tall = CreateLibraryPane(m_frame.get());
+        m_short = CreateLibraryPane(m_frame.get());
+        if (!m_tall || !m_short)
+            return FALSE;
+        m_tall->MoveWindow(gap, gap, paneWidth, CDpiScale::ScaleYByStep(590), TRUE);
+        m_short->MoveWindow(2 * gap + paneWidth, gap, paneWidth, CDpiScale::ScaleYByStep(300),
+                            TRUE);
+        m_frame->ShowWindow(SW_SHOW);
+        auto* tall = ShowTab<CCaptionLibraryWnd>(m_tall, kCaptionsPageId);
+        auto* low = ShowTab<CCaptionLibraryWnd>(m_short, kCaptionsPageId);
+        if (!tall || !low)
+            return FALSE;
+        tall->ReloadContent();
+        low->ReloadContent();
+        m_frame->UpdateWindow();
+        low->SendMessage(WM_RFBUTTON_HOVER, reinterpret_cast<WPARAM>(&low->GetAddButton()), 0);
+        return TRUE;
+    }
+
     int m_dpi;
     bool m_pages;
     bool m_lists;
     bool m_effects;
     int m_phase;
+    bool m_captions;
     std::unique_ptr<COptions> m_options;
     std::unique_ptr<CGalleryFrame> m_frame;
+    std::unique_ptr<CTDocument> m_document;
+    std::unique_ptr<CTipWindow> m_tip;
     CLibraryWnd* m_tall = nullptr;
     CLibraryWnd* m_short = nullptr;
     CLibraryWnd* m_animations = nullptr;
@@ -282,10 +394,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--caption-project") == 0)
+        return WriteCaptionProject(argv[2]);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
     const std::string mode = argc > 2 ? argv[2] : "";
     const int phase = argc > 3 ? std::atoi(argv[3]) : 0;
     CLibraryGalleryApp app(dpi > 0 ? dpi : 96, mode == "pages", mode == "lists", mode == "effects",
-                           phase);
+                           phase, mode == "captions");
     return AfxWinMain(argc, argv);
 }
