@@ -24,17 +24,20 @@ int BuildCurveTable(int n, const double* x, const double* y, std::int32_t* out, 
         pairs[2 * k] = int(x[k] * 1000.0 + 0.5);
         pairs[2 * k + 1] = int((1.0 - y[k]) * 1000.0 + 0.5);
     }
-    // The record is large; one per call on the heap keeps the row pool's stacks small.
+    // The record is large; on the heap it stays off the small stacks of the pool's threads.
     const auto spline = std::make_unique<SplineCurve>();
     spline->Init();
     spline->SetNodes(pairs, n);
     spline->Solve();
     const double first = spline->x[0];
     const double last = spline->x[n - 1];
-    for (int k = 0; k < N; ++k) {
-        const double g = std::clamp(1000.0 * k / N, first, last);
-        out[k] = int(N - (spline->Evaluate(g) / 1000.0) * N + 0.5);
-    }
+    const SplineCurve& curve = *spline;
+    rfpar::ForRanges(0, N, 4096, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const double g = std::clamp(1000.0 * k / N, first, last);
+            out[k] = int(N - (curve.Evaluate(g) / 1000.0) * N + 0.5);
+        }
+    });
     return 1;
 }
 

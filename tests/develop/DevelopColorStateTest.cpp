@@ -627,3 +627,20 @@ TEST_F(ToneTablesTest, MissingBalanceInvalidProfilesAndOnePlaneCameras) {
     EXPECT_TRUE(state.CameraToWorking() == built);
     EXPECT_EQ(state.PlaneMultipliers()[0], 1.0);
 }
+
+TEST_F(ToneTablesTest, AFourPlaneCameraKeepsItsFourthMultiplier) {
+    DevelopRenderRequest request = HandRequest({2.0, 1.0, 1.5, 1.2});
+    request.RawInfo.PlaneCount = 4;
+    dng_matrix four(4, 3);
+    const dng_matrix three = FromRows(kCamera);
+    for (std::uint32_t r = 0; r < 4; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c)
+            four[r][c] = r < 3 ? three[r][c] : 0.5 * three[1][c] + 0.1 * c;
+    request.RawInfo.RenderParams.CameraProfile.SetColorMatrix1(four);
+    ASSERT_TRUE(request.RawInfo.RenderParams.CameraProfile.IsValid(4));
+    DevelopColorState state;
+    ASSERT_TRUE(state.Prepare(CDevelopParams(), request, nullptr, nullptr, false));
+    EXPECT_EQ(state.PlaneMultipliers(), (std::array<double, 4>{2.0, 1.0, 1.5, 1.2}));
+    ASSERT_EQ(state.CameraToWorking().Rows(), 3u);
+    ASSERT_EQ(state.CameraToWorking().Cols(), 4u);
+}
