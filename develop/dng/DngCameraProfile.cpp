@@ -1,5 +1,7 @@
 #include "develop/dng/DngCameraProfile.h"
 
+#include "develop/dng/DngVector.h"
+
 #include <cmath>
 
 namespace {
@@ -9,14 +11,6 @@ constexpr double kPcsWhite[3] = {0.9642, 1.0, 0.8249};
 
 bool HasShape(const dng_matrix& m, std::uint32_t rows, std::uint32_t cols) {
     return m.Rows() == rows && m.Cols() == cols;
-}
-
-bool IsFinite(const dng_matrix& m) {
-    for (std::uint32_t r = 0; r < m.Rows(); ++r)
-        for (std::uint32_t c = 0; c < m.Cols(); ++c)
-            if (!std::isfinite(m[r][c]))
-                return false;
-    return true;
 }
 
 // A channels x 3 colour matrix is invertible (in the least-squares sense for four planes) when
@@ -49,7 +43,7 @@ bool MapsWhiteToPcs(const dng_matrix& m) {
 }
 
 bool ValidForward(const dng_matrix& m, std::uint32_t channels) {
-    return m.IsEmpty() || (HasShape(m, 3, channels) && IsFinite(m) && MapsWhiteToPcs(m));
+    return m.IsEmpty() || (HasShape(m, 3, channels) && AllEntriesFinite(m) && MapsWhiteToPcs(m));
 }
 
 } // namespace
@@ -64,11 +58,11 @@ bool dng_fingerprint::IsNull() const {
 bool dng_camera_profile::IsValid(std::uint32_t channels) const {
     if (channels < 2 || channels > kMaxColorPlanes)
         return false;
-    if (!HasShape(fColorMatrix1, channels, 3) || !IsFinite(fColorMatrix1) ||
+    if (!HasShape(fColorMatrix1, channels, 3) || !AllEntriesFinite(fColorMatrix1) ||
         !CanInvert(fColorMatrix1))
         return false;
     if (!fColorMatrix2.IsEmpty() && (!HasShape(fColorMatrix2, channels, 3) ||
-                                     !IsFinite(fColorMatrix2) || !CanInvert(fColorMatrix2)))
+                                     !AllEntriesFinite(fColorMatrix2) || !CanInvert(fColorMatrix2)))
         return false;
     return ValidForward(fForwardMatrix1, channels) && ValidForward(fForwardMatrix2, channels);
 }

@@ -12,14 +12,6 @@ void ReportShapes(const wchar_t* operation, std::uint32_t r1, std::uint32_t c1, 
     DebugPrint(L"dng_matrix: %ls of %u x %u and %u x %u does not fit\n", operation, r1, c1, r2, c2);
 }
 
-bool AllFinite(const dng_matrix& m) {
-    for (std::uint32_t r = 0; r < m.Rows(); ++r)
-        for (std::uint32_t c = 0; c < m.Cols(); ++c)
-            if (!std::isfinite(m[r][c]))
-                return false;
-    return true;
-}
-
 // Gauss-Jordan with partial pivoting; empty when a pivot vanishes against the matrix's scale.
 dng_matrix InvertSquare(const dng_matrix& m) {
     const std::uint32_t n = m.Rows();
@@ -62,6 +54,14 @@ dng_matrix InvertSquare(const dng_matrix& m) {
 }
 
 } // namespace
+
+bool AllEntriesFinite(const dng_matrix& m) {
+    for (std::uint32_t r = 0; r < m.Rows(); ++r)
+        for (std::uint32_t c = 0; c < m.Cols(); ++c)
+            if (!std::isfinite(m[r][c]))
+                return false;
+    return true;
+}
 
 dng_vector::dng_vector(std::uint32_t count) : fCount(std::min(count, kMaxColorPlanes)) {}
 
@@ -168,7 +168,7 @@ dng_matrix Transpose(const dng_matrix& m) {
 }
 
 dng_matrix Invert(const dng_matrix& m) {
-    if (m.IsEmpty() || !AllFinite(m)) {
+    if (m.IsEmpty() || !AllEntriesFinite(m)) {
         DebugPrint(L"dng_matrix: no inverse of an empty or not finite %u x %u matrix\n", m.Rows(),
                    m.Cols());
         return {};
@@ -192,22 +192,25 @@ dng_matrix Invert(const dng_matrix& m) {
     return inverse;
 }
 
-double MaxEntry(const dng_matrix& m) {
+namespace {
+
+template <class Pick>
+double Extreme(const dng_matrix& m, Pick pick) {
     if (m.IsEmpty())
         return 0.0;
     double v = m[0][0];
     for (std::uint32_t r = 0; r < m.Rows(); ++r)
         for (std::uint32_t c = 0; c < m.Cols(); ++c)
-            v = std::max(v, m[r][c]);
+            v = pick(v, m[r][c]);
     return v;
 }
 
+} // namespace
+
+double MaxEntry(const dng_matrix& m) {
+    return Extreme(m, [](double a, double b) { return std::max(a, b); });
+}
+
 double MinEntry(const dng_matrix& m) {
-    if (m.IsEmpty())
-        return 0.0;
-    double v = m[0][0];
-    for (std::uint32_t r = 0; r < m.Rows(); ++r)
-        for (std::uint32_t c = 0; c < m.Cols(); ++c)
-            v = std::min(v, m[r][c]);
-    return v;
+    return Extreme(m, [](double a, double b) { return std::min(a, b); });
 }

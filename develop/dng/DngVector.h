@@ -49,4 +49,6 @@ dng_matrix Transpose(const dng_matrix& m);
 // inverse. Empty when the matrix is singular, holds a value that is not finite, or is empty.
 dng_matrix Invert(const dng_matrix& m);
 double MaxEntry(const dng_matrix& m);
+// True when every entry inside the shape is a finite number.
+bool AllEntriesFinite(const dng_matrix& m);
 double MinEntry(const dng_matrix& m);
