@@ -1,0 +1,247 @@
+#include "develop/Demosaik.h"
+
+#include "develop/DemosaikDuplicateRows.h"
+#include "imaging/DIB.h"
+#include "imaging/PixelFormat.h"
+#include "platform/win/Log.h"
+#include "platform/win/ParallelRows.h"
+#include "shell/DebugTrace.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <thread>
+#include <vector>
+
+bool IsDemosaicRecordAccepted(const CDemosaikParams& p) {
+    if (p.cfaPattern != 0 && p.layoutFlag == 0 && p.colorCount == 3 && p.interpolation >= 0 &&
+        p.interpolation <= 2)
+        return true;
+    LogWarning("develop",
+               "demosaic refused: pattern %08x, unsupported layout %d, %d colours, level %d",
+               unsigned(p.cfaPattern), p.layoutFlag, p.colorCount, p.interpolation);
+    return false;
+}
+
+CDemosaik::CDemosaik() {
+    supportedFormats = {PF_RGBA64};
+    alphaMode = 1;
+}
+
+CDemosaik::~CDemosaik() = default;
+
+int CDemosaik::UseAccelerated(const CFilterParams& params) const {
+    const auto* record = dynamic_cast<const CDemosaikParams*>(&params);
+    return record && record->cfaPattern != kXTransPattern ? 1 : 0;
+}
+
+CDIBPtr CDemosaik::Apply(const CDIBPtr& in, CFilterParams& base) {
+    const DeltaTimer timer(L"CDemosaik::Run");
+    auto* params = dynamic_cast<CDemosaikParams*>(&base);
+    if (!in || !params || in->GetPixelFormat() != PF_RGBA64) {
+        LogWarning("develop", "demosaic: no 64-bit RGBA image or no demosaic record");
+        return CDIBPtr();
+    }
+    m_params = params;
+    m_height = in->GetHeight();
+    m_width = in->GetWidth();
+    m_working = in;
+    m_bits = reinterpret_cast<WORD*>(in->GetBits());
+    m_pattern = DWORD(params->cfaPattern);
+
+    if (params->cfaPattern == kXTransPattern) {
+        // The six-by-six path is not in this build yet.
+        LogWarning("develop", "demosaic: the X-Trans pattern is not supported");
+        m_working.DropRef();
+        return CDIBPtr();
+    }
+    if (params->reductionA > 1 || params->reductionB > 1) {
+        CDemosaikDuplicateRows driver;
+        if (driver.Apply(m_working, *params))
+            return m_working;
+        m_working.DropRef();
+        return CDIBPtr();
+    }
+    if (params->cfaPattern == 0) {
+        LogWarning("develop", "demosaic: the image holds no mosaic (pattern 0)");
+        return CDIBPtr();
+    }
+
+    const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
+    greenMinusRed.reset(new (std::nothrow) int[count]());
+    greenMinusBlue.reset(new (std::nothrow) int[count]());
+    if (!greenMinusRed || !greenMinusBlue) {
+        LogError("develop", "demosaic: no memory for the difference planes of %d x %d", m_width,
+                 m_height);
+        FreePlanes();
+        m_working.DropRef();
+        return CDIBPtr();
+    }
+    const bool done = RunPipeline();
+    FreePlanes();
+    if (done)
+        return m_working;
+    m_working.DropRef();
+    return CDIBPtr();
+}
+
+void CDemosaik::FreePlanes() {
+    greenMinusRed.reset();
+    greenMinusBlue.reset();
+}
+
+bool CDemosaik::RunPipeline() {
+    if (!IsDemosaicRecordAccepted(*m_params))
+        return false;
+    // The band rows, held inside the image.
+    m_first = std::clamp(m_params->firstRow, 0, m_height);
+    m_end = std::clamp(m_params->endRow, m_first, m_height);
+    m_factors = bayer::BalanceFactors::From(m_params->channelGains);
+    const int level = m_params->interpolation;
+    m_total = (level == 0 ? 6 : 11) * m_height;
+
+    using Stage = bool (CDemosaik::*)(int);
+    static constexpr Stage kPlain[] = {
+        &CDemosaik::ColorBalance,
+        &CDemosaik::InterpolateGreen,
+        &CDemosaik::InterpolateInterpolateRedAtBlueBlueAtRed,
+        &CDemosaik::InterpolateRedAndBlueAtGreen,
+        &CDemosaik::InterpolateBorder,
+        &CDemosaik::UndoColorBalance,
+    };
+    static constexpr Stage kRefined[] = {
+        &CDemosaik::ColorBalance,
+        &CDemosaik::InterpolateGreen,
+        &CDemosaik::InterpolateInterpolateRedAtBlueBlueAtRed,
+        &CDemosaik::InterpolateRedAndBlueAtGreen,
+        &CDemosaik::EnhanceGreen,
+        &CDemosaik::InterpolateInterpolateRedAtBlueBlueAtRed,
+        &CDemosaik::InterpolateRedAndBlueAtGreen,
+        &CDemosaik::Median,
+        &CDemosaik::InterpolateBorder,
+        &CDemosaik::UndoColorBalance,
+    };
+    const Stage* stages = level == 0 ? kPlain : kRefined;
+    const int count = level == 0 ? int(std::size(kPlain)) : int(std::size(kRefined));
+    for (int k = 0; k < count; ++k)
+        if (!(this->*stages[k])(k * m_height))
+            return false;
+    return true;
+}
+
+template <class Scratch, class Row>
+bool CDemosaik::RunStage(int first, int end, int base, Row&& row) {
+    std::atomic<int> counter{0};
+    std::atomic<int> cancel{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    const CDemosaikParams& p = *m_params;
+    rfpar::ForRanges(first, end, 1, [&](int a, int b) {
+        try {
+            Scratch scratch;
+            for (int r = a; r < b; ++r) {
+                if (cancel.load(std::memory_order_relaxed))
+                    return;
+                row(r, scratch);
+                const int done = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (p.progress && std::this_thread::get_id() == caller) {
+                    const double share = double(done + base) / double(m_total);
+                    const long percent = std::lround(
+                        (share * (p.progressTo - p.progressFrom) + p.progressFrom) * 100.0);
+                    if (!p.progress(p.progressUser, UINT(percent), 100))
+                        cancel.store(1, std::memory_order_relaxed);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            LogError("develop", "demosaic: no memory for a stage's scratch");
+            cancel.store(1);
+        }
+    });
+    return cancel.load() == 0;
+}
+
+namespace {
+
+struct NoScratch {};
+
+// The two histograms of one part of the 5 x 5 median's loop.
+struct MedianHistograms {
+    std::vector<int> a = std::vector<int>(bayer::kHistogramBins);
+    std::vector<int> b = std::vector<int>(bayer::kHistogramBins);
+};
+
+} // namespace
+
+bayer::Mosaic CDemosaik::Frame() const {
+    return bayer::Mosaic{m_bits, m_width, m_height, m_pattern};
+}
+
+bayer::Differences CDemosaik::Planes() const {
+    return bayer::Differences{greenMinusRed.get(), greenMinusBlue.get(), 1, m_width};
+}
+
+bool CDemosaik::ColorBalance(int base) {
+    if (!m_params->applyGains)
+        return true;
+    const bayer::Mosaic m = Frame();
+    return RunStage<NoScratch>(m_first, m_end, base, [&](int r, NoScratch&) {
+        bayer::ColorBalance(m, r, m_factors, bayer::kPipelineRules);
+    });
+}
+
+bool CDemosaik::UndoColorBalance(int base) {
+    if (!m_params->applyGains)
+        return true;
+    const bayer::Mosaic m = Frame();
+    return RunStage<NoScratch>(
+        m_first, m_end, base, [&](int r, NoScratch&) { bayer::UndoColorBalance(m, r, m_factors); });
+}
+
+bool CDemosaik::InterpolateGreen(int base) {
+    const bayer::Mosaic m = Frame();
+    const bayer::Differences d = Planes();
+    return RunStage<NoScratch>(m_first + 2, m_end - 2, base, [&](int r, NoScratch&) {
+        bayer::InterpolateGreen(m, d, r, bayer::kPipelineRules);
+    });
+}
+
+bool CDemosaik::InterpolateInterpolateRedAtBlueBlueAtRed(int base) {
+    const bayer::Mosaic m = Frame();
+    const bayer::Differences d = Planes();
+    return RunStage<NoScratch>(m_first + 2, m_end - 2, base, [&](int r, NoScratch&) {
+        bayer::InterpolateInterpolateRedAtBlueBlueAtRed(m, d, r);
+    });
+}
+
+bool CDemosaik::InterpolateRedAndBlueAtGreen(int base) {
+    const bayer::Mosaic m = Frame();
+    const bayer::Differences d = Planes();
+    return RunStage<NoScratch>(m_first + 2, m_end - 2, base, [&](int r, NoScratch&) {
+        bayer::InterpolateRedAndBlueAtGreen(m, d, r, bayer::kPipelineRules);
+    });
+}
+
+bool CDemosaik::EnhanceGreen(int base) {
+    const bayer::Mosaic m = Frame();
+    const bayer::Differences d = Planes();
+    return RunStage<NoScratch>(m_first + 2, m_end - 2, base,
+                               [&](int r, NoScratch&) { bayer::EnhanceGreen(m, d, r); });
+}
+
+bool CDemosaik::Median(int base) {
+    const bayer::Mosaic m = Frame();
+    const bayer::Differences d = Planes();
+    if (m_params->interpolation == 1)
+        return RunStage<NoScratch>(m_first + 5, m_end - 5, base,
+                                   [&](int r, NoScratch&) { bayer::Median3x3(m, d, r); });
+    return RunStage<MedianHistograms>(
+        m_first + 7, m_end - 7, base,
+        [&](int r, MedianHistograms& h) { bayer::Median5x5(m, d, r, h.a.data(), h.b.data()); });
+}
+
+bool CDemosaik::InterpolateBorder(int base) {
+    const bayer::Mosaic m = Frame();
+    return RunStage<NoScratch>(m_first, m_end, base, [&](int r, NoScratch&) {
+        bayer::InterpolateBorder(m, r, m_end, 3, bayer::kPipelineRules);
+    });
+}
