@@ -1,5 +1,6 @@
 #include "develop/Demosaik.h"
 
+#include "develop/DemosaicRowLoop.h"
 #include "develop/DemosaikDuplicateRows.h"
 #include "imaging/DIB.h"
 #include "imaging/PixelFormat.h"
@@ -130,39 +131,7 @@ bool CDemosaik::RunPipeline() {
     return true;
 }
 
-template <class Scratch, class Row>
-bool CDemosaik::RunStage(int first, int end, int base, Row&& row) {
-    std::atomic<int> counter{0};
-    std::atomic<int> cancel{0};
-    const std::thread::id caller = std::this_thread::get_id();
-    const CDemosaikParams& p = *m_params;
-    rfpar::ForRanges(first, end, 1, [&](int a, int b) {
-        try {
-            Scratch scratch;
-            for (int r = a; r < b; ++r) {
-                if (cancel.load(std::memory_order_relaxed))
-                    return;
-                row(r, scratch);
-                const int done = counter.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (p.progress && std::this_thread::get_id() == caller) {
-                    const double share = double(done + base) / double(m_total);
-                    const long percent = std::lround(
-                        (share * (p.progressTo - p.progressFrom) + p.progressFrom) * 100.0);
-                    if (!p.progress(p.progressUser, UINT(percent), 100))
-                        cancel.store(1, std::memory_order_relaxed);
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            LogError("develop", "demosaic: no memory for a stage's scratch");
-            cancel.store(1);
-        }
-    });
-    return cancel.load() == 0;
-}
-
 namespace {
-
-struct NoScratch {};
 
 // The two histograms of one part of the 5 x 5 median's loop.
 struct MedianHistograms {
@@ -184,7 +153,7 @@ bool CDemosaik::ColorBalance(int base) {
     if (!m_params->applyGains)
         return true;
     const bayer::Mosaic m = Frame();
-    return RunStage<NoScratch>(m_first, m_end, base, [&](int r, NoScratch&) {
+    return RunDemosaicRows(*m_params, m_first, m_end, base, m_total, [&](int r) {
         bayer::ColorBalance(m, r, m_factors, bayer::kPipelineRules);
     });
 }
@@ -193,22 +162,21 @@ bool CDemosaik::UndoColorBalance(int base) {
     if (!m_params->applyGains)
         return true;
     const bayer::Mosaic m = Frame();
-    return RunStage<NoScratch>(
-        m_first, m_end, base, [&](int r, NoScratch&) { bayer::UndoColorBalance(m, r, m_factors); });
+    return RunDemosaicRows(*m_params, m_first, m_end, base, m_total,
+                           [&](int r) { bayer::UndoColorBalance(m, r, m_factors); });
 }
 
 bool CDemosaik::InterpolateGreen(int base) {
     const bayer::Mosaic m = Frame();
     const bayer::Differences d = Planes();
-    return RunStage<NoScratch>(m_first + 2, m_end - 2, base, [&](int r, NoScratch&) {
-        bayer::InterpolateGreen(m, d, r, bayer::kPipelineRules);
-    });
+    return RunDemosaicRows(*m_params, m_first + 2, m_end - 2, base, m_total,
+                           [&](int r) { bayer::InterpolateGreen(m, d, r, bayer::kPipelineRules); });
 }
 
 bool CDemosaik::InterpolateInterpolateRedAtBlueBlueAtRed(int base) {
     const bayer::Mosaic m = Frame();
     const bayer::Differences d = Planes();
-    return RunStage<NoScratch>(m_first + 2, m_end - 2, base, [&](int r, NoScratch&) {
+    return RunDemosaicRows(*m_params, m_first + 2, m_end - 2, base, m_total, [&](int r) {
         bayer::InterpolateInterpolateRedAtBlueBlueAtRed(m, d, r);
     });
 }
@@ -216,7 +184,7 @@ bool CDemosaik::InterpolateInterpolateRedAtBlueBlueAtRed(int base) {
 bool CDemosaik::InterpolateRedAndBlueAtGreen(int base) {
     const bayer::Mosaic m = Frame();
     const bayer::Differences d = Planes();
-    return RunStage<NoScratch>(m_first + 2, m_end - 2, base, [&](int r, NoScratch&) {
+    return RunDemosaicRows(*m_params, m_first + 2, m_end - 2, base, m_total, [&](int r) {
         bayer::InterpolateRedAndBlueAtGreen(m, d, r, bayer::kPipelineRules);
     });
 }
@@ -224,24 +192,24 @@ bool CDemosaik::InterpolateRedAndBlueAtGreen(int base) {
 bool CDemosaik::EnhanceGreen(int base) {
     const bayer::Mosaic m = Frame();
     const bayer::Differences d = Planes();
-    return RunStage<NoScratch>(m_first + 2, m_end - 2, base,
-                               [&](int r, NoScratch&) { bayer::EnhanceGreen(m, d, r); });
+    return RunDemosaicRows(*m_params, m_first + 2, m_end - 2, base, m_total,
+                           [&](int r) { bayer::EnhanceGreen(m, d, r); });
 }
 
 bool CDemosaik::Median(int base) {
     const bayer::Mosaic m = Frame();
     const bayer::Differences d = Planes();
     if (m_params->interpolation == 1)
-        return RunStage<NoScratch>(m_first + 5, m_end - 5, base,
-                                   [&](int r, NoScratch&) { bayer::Median3x3(m, d, r); });
-    return RunStage<MedianHistograms>(
-        m_first + 7, m_end - 7, base,
+        return RunDemosaicRows(*m_params, m_first + 5, m_end - 5, base, m_total,
+                               [&](int r) { bayer::Median3x3(m, d, r); });
+    return RunDemosaicRows<MedianHistograms>(
+        *m_params, m_first + 7, m_end - 7, base, m_total,
         [&](int r, MedianHistograms& h) { bayer::Median5x5(m, d, r, h.a.data(), h.b.data()); });
 }
 
 bool CDemosaik::InterpolateBorder(int base) {
     const bayer::Mosaic m = Frame();
-    return RunStage<NoScratch>(m_first, m_end, base, [&](int r, NoScratch&) {
+    return RunDemosaicRows(*m_params, m_first, m_end, base, m_total, [&](int r) {
         bayer::InterpolateBorder(m, r, m_end, 3, bayer::kPipelineRules);
     });
 }

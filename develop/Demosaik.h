@@ -42,11 +42,6 @@ public:
 private:
     // The stages in their order; false at a refusal or a cancel.
     bool RunPipeline();
-    // One stage over rows [first, end) on the worker pool: after each row the row counter
-    // goes up, and the calling thread reports ((counter + base) / total) of the progress
-    // range; a refusal stops every thread. Each part of the loop makes its own Scratch.
-    template <class Scratch, class Row>
-    bool RunStage(int first, int end, int base, Row&& row);
     bool ColorBalance(int base);
     bool InterpolateGreen(int base);
     bool InterpolateInterpolateRedAtBlueBlueAtRed(int base);

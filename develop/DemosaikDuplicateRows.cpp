@@ -1,5 +1,6 @@
 #include "develop/DemosaikDuplicateRows.h"
 
+#include "develop/DemosaicRowLoop.h"
 #include "develop/Demosaik.h"
 #include "imaging/AlphaUtilities.h"
 #include "imaging/Crop.h"
@@ -264,30 +265,6 @@ int CDemosaikDuplicateRows::Apply(const CDIBPtr& input, const CDemosaikParams& p
 }
 
 template <class Row>
-bool CDemosaikDuplicateRows::BalanceLoop(int base, Row&& row) {
-    std::atomic<int> counter{0};
-    std::atomic<int> cancel{0};
-    const std::thread::id caller = std::this_thread::get_id();
-    const CDemosaikParams& p = *m_params;
-    rfpar::ForRanges(m_first, m_end, 1, [&](int a, int b) {
-        for (int r = a; r < b; ++r) {
-            if (cancel.load(std::memory_order_relaxed))
-                return;
-            row(r);
-            const int done = counter.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (p.progress && std::this_thread::get_id() == caller) {
-                const double share = double(done + base) / double(m_total);
-                const long percent =
-                    std::lround((share * (p.progressTo - p.progressFrom) + p.progressFrom) * 100.0);
-                if (!p.progress(p.progressUser, UINT(percent), 100))
-                    cancel.store(1, std::memory_order_relaxed);
-            }
-        }
-    });
-    return cancel.load() == 0;
-}
-
-template <class Row>
 bool CDemosaikDuplicateRows::PlainLoop(int first, int end, int base, Row&& row) {
     const CDemosaikParams& p = *m_params;
     for (int r = first; r < end; ++r) {
@@ -352,12 +329,14 @@ int CDemosaikDuplicateRows::Demosaik(const CDIBPtr& image, const CDemosaikParams
     const auto balance = [&] {
         const int base = next();
         return !params.applyGains ||
-               BalanceLoop(base, [&](int r) { bayer::ColorBalance(m, r, m_factors, rules); });
+               RunDemosaicRows(params, m_first, m_end, base, m_total,
+                               [&](int r) { bayer::ColorBalance(m, r, m_factors, rules); });
     };
     const auto undo = [&] {
         const int base = next();
         return !params.applyGains ||
-               BalanceLoop(base, [&](int r) { bayer::UndoColorBalance(m, r, m_factors); });
+               RunDemosaicRows(params, m_first, m_end, base, m_total,
+                               [&](int r) { bayer::UndoColorBalance(m, r, m_factors); });
     };
     const auto interior = [&](auto&& stage) {
         return PlainLoop(first + 2, end - 2, next(), stage);

@@ -28,9 +28,6 @@ public:
     int Demosaik(const CDIBPtr& image, const CDemosaikParams& params, int* pairs);
 
 private:
-    // One of the parallel balance loops, with CDemosaik's progress rule.
-    template <class Row>
-    bool BalanceLoop(int base, Row&& row);
     // One plain loop on this thread, reporting after every row with the row's index.
     template <class Row>
     bool PlainLoop(int first, int end, int base, Row&& row);
