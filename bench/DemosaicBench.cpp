@@ -200,11 +200,14 @@ int main(int argc, char** argv) {
         CDemosaik filter;
         const double t = rfbench::Seconds([&] { return bool(filter.Run(work, params)); });
         times.push_back(t);
-        if (t > 0 && result.psnr == 0)
+        if (t > 0 && result.psnr == 0) {
+            const WORD* bits = reinterpret_cast<const WORD*>(work->GetBits());
             result.psnr = Psnr(scene, [&](int y, int x, int k) {
-                return reinterpret_cast<const WORD*>(
-                    work->GetRow((kHeight - 1 - y) * repeat))[std::size_t(x) * 4 + std::size_t(k)];
+                return bits[(std::size_t((kHeight - 1 - y) * repeat) * kWidth + std::size_t(x)) *
+                                4 +
+                            std::size_t(k)];
             });
+        }
     };
     const auto runLibRaw = [&](int quality, int threads, Result& result,
                                std::vector<double>& times) {

@@ -14,10 +14,8 @@ int Clamp16(int v) {
 
 // rint in the default rounding mode (ties to even), held to 0 .. 65535; NaN gives 0.
 WORD RoundClamped(float v) {
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 65535.0f)
-        return 65535;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 65535.0f ? v : 65535.0f;
     return WORD(std::lrint(v));
 }
 
@@ -29,14 +27,49 @@ bool IsGreen(int colour, Rules rules) {
     return colour == 1 || (rules.colour3AsGreen && colour == 3);
 }
 
-// The green neighbours and the same-colour values two pixels away of a colour-f site.
-struct Cross {
-    int t, gn, gs, gw, ge, tn, ts, tw, te;
-    Cross(const Mosaic& m, int r, int c, int f)
-        : t(m.Pixel(r, c)[f]), gn(m.Own(r - 1, c)), gs(m.Own(r + 1, c)), gw(m.Own(r, c - 1)),
-          ge(m.Own(r, c + 1)), tn(m.Pixel(r - 2, c)[f]), ts(m.Pixel(r + 2, c)[f]),
-          tw(m.Pixel(r, c - 2)[f]), te(m.Pixel(r, c + 2)[f]) {}
+[[gnu::always_inline]] inline int Estimate(int p1, int p2, int q1, int q2) {
+    const int sum = p1 + p2 + q1 + q2;
+    const int mean = sum >> 2;
+    int v;
+    if ((p1 > mean && p2 > mean && q1 < mean && q2 < mean) ||
+        (p1 < mean && p2 < mean && q1 > mean && q2 > mean))
+        v = std::abs(p1 - p2) < std::abs(q1 - q2) ? p1 + p2 : q1 + q2;
+    else
+        v = sum - std::max({p1, p2, q1, q2}) - std::min({p1, p2, q1, q2});
+    return v >> 1;
+}
+
+[[gnu::always_inline]] inline void Recombined(WORD* p, int da, int db) {
+    const int g = p[1];
+    const int r = Clamp16(g - da);
+    const int b = Clamp16(g - db);
+    p[0] = WORD(r);
+    p[2] = WORD(b);
+    p[1] = WORD(Clamp16((r + b + da + db) >> 1));
+}
+
+// One row's view for the stage loops: the colours of its two column parities and of the rows
+// around it, and rows of samples as WORD pointers (4 a pixel). A stage's loop runs over one
+// parity at a time, so the channels it reads are fixed and the loop has no branches.
+struct RowView {
+    const Mosaic& m;
+    int row;
+    WORD* Row(int dr) const { return m.Pixel(row + dr, 0); }
+    int ColourAt(int dr, int parity) const { return m.Colour(row + dr, parity); }
+    // The first column of that parity from column 2 on.
+    static int FirstColumn(int parity, int from) { return from + ((from ^ parity) & 1); }
 };
+
+// A plane's row as a pointer and an element step.
+struct PlaneRow {
+    int* base;
+    std::ptrdiff_t step;
+    int& operator[](int column) const { return base[std::ptrdiff_t(column) * step]; }
+};
+
+PlaneRow PlaneOf(const Differences& d, int colour, int row) {
+    return PlaneRow{&d.Of(colour, row, 0), d.step};
+}
 
 } // namespace
 
@@ -54,15 +87,7 @@ BalanceFactors BalanceFactors::From(const std::array<double, 4>& multipliers) {
 }
 
 int FindMedian(int p1, int p2, int q1, int q2) {
-    const int sum = p1 + p2 + q1 + q2;
-    const int mean = sum >> 2;
-    int v;
-    if ((p1 > mean && p2 > mean && q1 < mean && q2 < mean) ||
-        (p1 < mean && p2 < mean && q1 > mean && q2 > mean))
-        v = std::abs(p1 - p2) < std::abs(q1 - q2) ? p1 + p2 : q1 + q2;
-    else
-        v = sum - std::max({p1, p2, q1, q2}) - std::min({p1, p2, q1, q2});
-    return v >> 1;
+    return Estimate(p1, p2, q1, q2);
 }
 
 void ColorBalance(const Mosaic& m, int row, const BalanceFactors& f, Rules rules) {
@@ -87,111 +112,150 @@ void UndoColorBalance(const Mosaic& m, int row, const BalanceFactors& f) {
 }
 
 void InterpolateGreen(const Mosaic& m, const Differences& d, int row, Rules rules) {
-    for (int c = 2; c < m.width - 2; ++c) {
-        const int f = m.Colour(row, c);
+    const RowView v{m, row};
+    WORD* const n2 = v.Row(-2);
+    WORD* const n1 = v.Row(-1);
+    WORD* const cur = v.Row(0);
+    WORD* const s1 = v.Row(1);
+    WORD* const s2 = v.Row(2);
+    const int end = m.width - 2;
+    for (int parity = 0; parity < 2; ++parity) {
+        const int f = v.ColourAt(0, parity);
+        const int first = RowView::FirstColumn(parity, 2);
         if (f == 3 && rules.colour3AsGreen) {
-            WORD* p = m.Pixel(row, c);
-            p[1] = p[3];
+            for (int c = first; c < end; c += 2)
+                cur[4 * c + 1] = cur[4 * c + 3];
             continue;
         }
         if (f != 0 && f != 2)
             continue;
-        const Cross x(m, row, c, f);
-        const int lh = 2 * x.t - x.tw - x.te;
-        const int lv = 2 * x.t - x.tn - x.ts;
-        const int dh = std::abs(x.gw - x.ge) + std::abs(lh);
-        const int dv = std::abs(x.gn - x.gs) + std::abs(lv);
-        int g;
-        if (dh < dv)
-            g = ((x.gw + x.ge) >> 1) + (lh >> 1);
-        else if (dv < dh)
-            g = ((x.gn + x.gs) >> 1) + (lv >> 1);
-        else
-            g = ((x.gw + x.ge + x.gn + x.gs) >> 2) + ((4 * x.t - x.tw - x.te - x.tn - x.ts) >> 3);
-        g = Clamp16(g);
-        m.Pixel(row, c)[1] = WORD(g);
-        d.Of(f, row, c) = g - x.t;
+        const int cn = v.ColourAt(-1, parity), cs = v.ColourAt(1, parity);
+        const int cw = v.ColourAt(0, parity ^ 1);
+        const PlaneRow plane = PlaneOf(d, f, row);
+        for (int c = first; c < end; c += 2) {
+            const int t = cur[4 * c + f];
+            const int gn = n1[4 * c + cn], gs = s1[4 * c + cs];
+            const int gw = cur[4 * (c - 1) + cw], ge = cur[4 * (c + 1) + cw];
+            const int tn = n2[4 * c + f], ts = s2[4 * c + f];
+            const int tw = cur[4 * (c - 2) + f], te = cur[4 * (c + 2) + f];
+            const int lh = 2 * t - tw - te;
+            const int lv = 2 * t - tn - ts;
+            const int dh = std::abs(gw - ge) + std::abs(lh);
+            const int dv = std::abs(gn - gs) + std::abs(lv);
+            const int horizontal = ((gw + ge) >> 1) + (lh >> 1);
+            const int vertical = ((gn + gs) >> 1) + (lv >> 1);
+            const int smooth = ((gw + ge + gn + gs) >> 2) + ((4 * t - tw - te - tn - ts) >> 3);
+            const int g = Clamp16(dh < dv ? horizontal : dv < dh ? vertical : smooth);
+            cur[4 * c + 1] = WORD(g);
+            plane[c] = g - t;
+        }
     }
 }
 
 void InterpolateInterpolateRedAtBlueBlueAtRed(const Mosaic& m, const Differences& d, int row) {
-    for (int c = 2; c < m.width - 2; ++c) {
-        const int f = m.Colour(row, c);
+    const RowView v{m, row};
+    WORD* const cur = v.Row(0);
+    const int end = m.width - 2;
+    for (int parity = 0; parity < 2; ++parity) {
+        const int f = v.ColourAt(0, parity);
         if (f != 0 && f != 2)
             continue;
         // At a colour-2 site colour 0 from plane A, at a colour-0 site colour 2 from plane B.
         const int other = 2 - f;
-        const int e = FindMedian(d.Of(other, row - 1, c - 1), d.Of(other, row + 1, c + 1),
-                                 d.Of(other, row - 1, c + 1), d.Of(other, row + 1, c - 1));
-        d.Of(other, row, c) = e;
-        WORD* p = m.Pixel(row, c);
-        p[other] = WORD(Clamp16(p[1] - e));
+        const PlaneRow up = PlaneOf(d, other, row - 1), here = PlaneOf(d, other, row),
+                       down = PlaneOf(d, other, row + 1);
+        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+            const int e = Estimate(up[c - 1], down[c + 1], up[c + 1], down[c - 1]);
+            here[c] = e;
+            cur[4 * c + other] = WORD(Clamp16(cur[4 * c + 1] - e));
+        }
     }
 }
 
 void InterpolateRedAndBlueAtGreen(const Mosaic& m, const Differences& d, int row, Rules rules) {
-    for (int c = 2; c < m.width - 2; ++c) {
-        if (!IsGreen(m.Colour(row, c), rules))
+    const RowView v{m, row};
+    WORD* const cur = v.Row(0);
+    const int end = m.width - 2;
+    for (int parity = 0; parity < 2; ++parity) {
+        if (!IsGreen(v.ColourAt(0, parity), rules))
             continue;
-        WORD* p = m.Pixel(row, c);
-        for (const int k : {2, 0}) {
-            const int e = FindMedian(d.Of(k, row - 1, c), d.Of(k, row + 1, c), d.Of(k, row, c + 1),
-                                     d.Of(k, row, c - 1));
-            d.Of(k, row, c) = e;
-            p[k] = WORD(Clamp16(p[1] - e));
+        const PlaneRow upB = PlaneOf(d, 2, row - 1), hereB = PlaneOf(d, 2, row),
+                       downB = PlaneOf(d, 2, row + 1);
+        const PlaneRow upA = PlaneOf(d, 0, row - 1), hereA = PlaneOf(d, 0, row),
+                       downA = PlaneOf(d, 0, row + 1);
+        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+            const int g = cur[4 * c + 1];
+            const int eb = Estimate(upB[c], downB[c], hereB[c + 1], hereB[c - 1]);
+            hereB[c] = eb;
+            cur[4 * c + 2] = WORD(Clamp16(g - eb));
+            const int ea = Estimate(upA[c], downA[c], hereA[c + 1], hereA[c - 1]);
+            hereA[c] = ea;
+            cur[4 * c + 0] = WORD(Clamp16(g - ea));
         }
     }
 }
 
 void EnhanceGreen(const Mosaic& m, const Differences& d, int row) {
-    for (int c = 2; c < m.width - 2; ++c) {
-        const int f = m.Colour(row, c);
+    const RowView v{m, row};
+    WORD* const n2 = v.Row(-2);
+    WORD* const n1 = v.Row(-1);
+    WORD* const cur = v.Row(0);
+    WORD* const s1 = v.Row(1);
+    WORD* const s2 = v.Row(2);
+    const int end = m.width - 2;
+    for (int parity = 0; parity < 2; ++parity) {
+        const int f = v.ColourAt(0, parity);
         if (f != 0 && f != 2)
             continue;
-        const Cross x(m, row, c, f);
-        const int fn = m.Pixel(row - 1, c)[f];
-        const int fs = m.Pixel(row + 1, c)[f];
-        const int fe = m.Pixel(row, c + 1)[f];
-        const int en = x.gn + ((x.t - x.tn) >> 1);
-        const int es = x.gs + ((x.t - x.ts) >> 1);
-        const int ew = x.gw + ((x.t - x.tw) >> 1);
-        const int ee = x.ge + ((x.t - x.te) >> 1);
-        const int vertical = std::abs(x.gn - x.gs);
-        const int horizontal = std::abs(x.gw - x.ge);
-        const double wn = 1.0 / (1 + std::abs(x.tn - x.t) + std::abs(fn - x.t) + vertical);
-        const double ws = 1.0 / (1 + std::abs(x.ts - x.t) + std::abs(fs - x.t) + vertical);
-        // The west weight reads the east neighbour, as the east weight does; kept so.
-        const double ww = 1.0 / (1 + std::abs(x.tw - x.t) + std::abs(fe - x.t) + horizontal);
-        const double we = 1.0 / (1 + std::abs(x.te - x.t) + std::abs(fe - x.t) + horizontal);
-        const int g = Clamp16(int((en * wn + es * ws + ew * ww + ee * we) / (wn + ws + ww + we)));
-        m.Pixel(row, c)[1] = WORD(g);
-        d.Of(f, row, c) = g - x.t;
+        const int cn = v.ColourAt(-1, parity), cs = v.ColourAt(1, parity);
+        const int cw = v.ColourAt(0, parity ^ 1);
+        const PlaneRow plane = PlaneOf(d, f, row);
+        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+            const int t = cur[4 * c + f];
+            const int gn = n1[4 * c + cn], gs = s1[4 * c + cs];
+            const int gw = cur[4 * (c - 1) + cw], ge = cur[4 * (c + 1) + cw];
+            const int tn = n2[4 * c + f], ts = s2[4 * c + f];
+            const int tw = cur[4 * (c - 2) + f], te = cur[4 * (c + 2) + f];
+            const int fn = n1[4 * c + f], fs = s1[4 * c + f], fe = cur[4 * (c + 1) + f];
+            const int en = gn + ((t - tn) >> 1);
+            const int es = gs + ((t - ts) >> 1);
+            const int ew = gw + ((t - tw) >> 1);
+            const int ee = ge + ((t - te) >> 1);
+            const int vertical = std::abs(gn - gs);
+            const int horizontal = std::abs(gw - ge);
+            const double wn = 1.0 / (1 + std::abs(tn - t) + std::abs(fn - t) + vertical);
+            const double ws = 1.0 / (1 + std::abs(ts - t) + std::abs(fs - t) + vertical);
+            // The west weight reads the east neighbour, as the east weight does; kept so.
+            const double ww = 1.0 / (1 + std::abs(tw - t) + std::abs(fe - t) + horizontal);
+            const double we = 1.0 / (1 + std::abs(te - t) + std::abs(fe - t) + horizontal);
+            const int g =
+                Clamp16(int((en * wn + es * ws + ew * ww + ee * we) / (wn + ws + ww + we)));
+            cur[4 * c + 1] = WORD(g);
+            plane[c] = g - t;
+        }
     }
 }
 
 void Recombine(WORD* p, int da, int db) {
-    const int g = p[1];
-    const int r = Clamp16(g - da);
-    const int b = Clamp16(g - db);
-    p[0] = WORD(r);
-    p[2] = WORD(b);
-    p[1] = WORD(Clamp16((r + b + da + db) >> 1));
+    Recombined(p, da, db);
 }
 
 void Median3x3(const Mosaic& m, const Differences& d, int row) {
-    const auto median = [&](int& (Differences::*plane)(int, int) const, int c) {
-        const auto v = [&](int dr, int dc) { return (d.*plane)(row + dr, c + dc); };
-        const int x = v(0, 0);
-        const int mh = Median3(v(0, -1), x, v(0, 1));
-        const int mv = Median3(v(-1, 0), x, v(1, 0));
-        const int md1 = Median3(v(-1, -1), x, v(1, 1));
-        const int md2 = Median3(v(-1, 1), x, v(1, -1));
-        const int lo = std::min({mh, mv, md1, md2});
-        const int hi = std::max({mh, mv, md1, md2});
+    const PlaneRow a[3] = {PlaneOf(d, 0, row - 1), PlaneOf(d, 0, row), PlaneOf(d, 0, row + 1)};
+    const PlaneRow b[3] = {PlaneOf(d, 2, row - 1), PlaneOf(d, 2, row), PlaneOf(d, 2, row + 1)};
+    const auto median = [](const PlaneRow* p, int c) {
+        const int x = p[1][c];
+        const int mh = Median3(p[1][c - 1], x, p[1][c + 1]);
+        const int mv = Median3(p[0][c], x, p[2][c]);
+        const int md1 = Median3(p[0][c - 1], x, p[2][c + 1]);
+        const int md2 = Median3(p[0][c + 1], x, p[2][c - 1]);
+        const int lo = std::min(std::min(mh, mv), std::min(md1, md2));
+        const int hi = std::max(std::max(mh, mv), std::max(md1, md2));
         return Median3(lo, x, hi);
     };
+    WORD* const cur = m.Pixel(row, 0);
     for (int c = 5; c < m.width - 5; ++c)
-        Recombine(m.Pixel(row, c), median(&Differences::A, c), median(&Differences::B, c));
+        Recombined(cur + 4 * c, median(a, c), median(b, c));
 }
 
 void Median5x5(const Mosaic& m, const Differences& d, int row, int* histA, int* histB) {
@@ -203,44 +267,65 @@ void Median5x5(const Mosaic& m, const Differences& d, int row, int* histA, int* 
     if (firstColumn >= endColumn)
         return;
 
+    // A histogram of the plane's values with a count per block of kHistogramBlock bins beside
+    // it, so that the rank search steps over empty stretches a block at a time.
     struct Window {
         int* hist;
-        int* plane;
+        int* blocks;
+        PlaneRow rows[2 * h + 1];
         int p = 0;
-        int s = 0;
+        int s = 0; // window values in bins below p
         void Add(int v) {
             ++hist[v];
-            if (v < p)
-                ++s;
+            ++blocks[v / kHistogramBlock];
+            s += v < p;
         }
         void Remove(int v) {
             --hist[v];
-            if (v < p)
-                --s;
+            --blocks[v / kHistogramBlock];
+            s -= v < p;
         }
         // Moves p to the bin that holds the value of rank k: count(< p) <= k < count(<= p).
         int Rank() {
-            while (s + hist[p] <= k)
-                s += hist[p++];
-            while (s > k)
-                s -= hist[--p];
+            for (;;) {
+                if (p % kHistogramBlock == 0 && s + blocks[p / kHistogramBlock] <= k) {
+                    s += blocks[p / kHistogramBlock];
+                    p += kHistogramBlock;
+                } else if (s + hist[p] <= k) {
+                    s += hist[p++];
+                } else {
+                    break;
+                }
+            }
+            while (s > k) {
+                if (p % kHistogramBlock == 0 && s - blocks[p / kHistogramBlock - 1] > k) {
+                    s -= blocks[p / kHistogramBlock - 1];
+                    p -= kHistogramBlock;
+                } else {
+                    s -= hist[--p];
+                }
+            }
             return p - offset;
         }
+        int Bin(int dr, int c) const { return rows[dr][c] + offset; }
     };
-    Window a{histA, d.a};
-    Window b{histB, d.b};
-    const auto bin = [&](const Window& w, int r, int c) { return w.plane[d.Index(r, c)] + offset; };
+    Window a{histA, histA + kHistogramBins, {}};
+    Window b{histB, histB + kHistogramBins, {}};
+    for (int dr = 0; dr <= 2 * h; ++dr) {
+        a.rows[dr] = PlaneOf(d, 0, row - h + dr);
+        b.rows[dr] = PlaneOf(d, 2, row - h + dr);
+    }
 
     // The window of the column before the first. The rank pointer may start anywhere with s
     // the count below it; at the lowest value of that window and of the first column's new
     // one, s is 0.
     int lowA = 2 * offset, lowB = 2 * offset;
-    for (int r = row - h; r <= row + h; ++r)
+    for (int dr = 0; dr <= 2 * h; ++dr)
         for (int c = firstColumn - h - 1; c <= firstColumn + h; ++c) {
-            const int va = bin(a, r, c), vb = bin(b, r, c);
+            const int va = a.Bin(dr, c), vb = b.Bin(dr, c);
             if (c < firstColumn + h) {
-                ++a.hist[va];
-                ++b.hist[vb];
+                a.Add(va);
+                b.Add(vb);
             }
             lowA = std::min(lowA, va);
             lowB = std::min(lowB, vb);
@@ -248,22 +333,23 @@ void Median5x5(const Mosaic& m, const Differences& d, int row, int* histA, int* 
     a.p = lowA;
     b.p = lowB;
 
+    WORD* const cur = m.Pixel(row, 0);
     for (int c = firstColumn; c < endColumn; ++c) {
-        for (int r = row - h; r <= row + h; ++r) {
-            a.Remove(bin(a, r, c - h - 1));
-            a.Add(bin(a, r, c + h));
-            b.Remove(bin(b, r, c - h - 1));
-            b.Add(bin(b, r, c + h));
+        for (int dr = 0; dr <= 2 * h; ++dr) {
+            a.Remove(a.Bin(dr, c - h - 1));
+            a.Add(a.Bin(dr, c + h));
+            b.Remove(b.Bin(dr, c - h - 1));
+            b.Add(b.Bin(dr, c + h));
         }
         const int ma = a.Rank();
         const int mb = b.Rank();
-        Recombine(m.Pixel(row, c), ma, mb);
+        Recombined(cur + 4 * c, ma, mb);
     }
     // Empties the histograms again by taking out the last window.
-    for (int r = row - h; r <= row + h; ++r)
+    for (int dr = 0; dr <= 2 * h; ++dr)
         for (int c = endColumn - h - 1; c <= endColumn + h - 1; ++c) {
-            --a.hist[bin(a, r, c)];
-            --b.hist[bin(b, r, c)];
+            a.Remove(a.Bin(dr, c));
+            b.Remove(b.Bin(dr, c));
         }
 }
 

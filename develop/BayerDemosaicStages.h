@@ -86,9 +86,12 @@ void InterpolateRedAndBlueAtGreen(const Mosaic& m, const Differences& d, int row
 void EnhanceGreen(const Mosaic& m, const Differences& d, int row);
 // 3 x 3 median of both planes over columns 5 .. W - 6, then the colours rebuilt from it.
 void Median3x3(const Mosaic& m, const Differences& d, int row);
-// The 5 x 5 median over columns 3 .. W - 8 with two running histograms of kHistogramBins
-// ints each, which the caller owns and hands in zeroed; they are zeroed again on return.
+// The 5 x 5 median over columns 3 .. W - 8 with two running histograms of kHistogramInts ints
+// each (kHistogramBins bins, then a count per block of kHistogramBlock bins), which the caller
+// owns and hands in zeroed; they are zeroed again on return.
 inline constexpr int kHistogramBins = 131072;
+inline constexpr int kHistogramBlock = 16;
+inline constexpr int kHistogramInts = kHistogramBins + kHistogramBins / kHistogramBlock;
 void Median5x5(const Mosaic& m, const Differences& d, int row, int* histogramA, int* histogramB);
 // Colours 0 and 2 from the pixel's green G and the two differences, green from the mean.
 void Recombine(WORD* pixel, int differenceA, int differenceB);

@@ -135,8 +135,8 @@ namespace {
 
 // The two histograms of one part of the 5 x 5 median's loop.
 struct MedianHistograms {
-    std::vector<int> a = std::vector<int>(bayer::kHistogramBins);
-    std::vector<int> b = std::vector<int>(bayer::kHistogramBins);
+    std::vector<int> a = std::vector<int>(bayer::kHistogramInts);
+    std::vector<int> b = std::vector<int>(bayer::kHistogramInts);
 };
 
 } // namespace
