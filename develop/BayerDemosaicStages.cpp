@@ -60,6 +60,23 @@ struct RowView {
     static int FirstColumn(int parity, int from) { return from + ((from ^ parity) & 1); }
 };
 
+// The five rows around a colour-f site, and what the green stages read there: the site's own
+// sample T, the green neighbours' own samples (their colours cn, cs, cw given) and the f values
+// two pixels away.
+struct CrossSamples {
+    int t, gn, gs, gw, ge, tn, ts, tw, te;
+};
+struct CrossRows {
+    WORD *n2, *n1, *cur, *s1, *s2;
+    explicit CrossRows(const RowView& v)
+        : n2(v.Row(-2)), n1(v.Row(-1)), cur(v.Row(0)), s1(v.Row(1)), s2(v.Row(2)) {}
+    [[gnu::always_inline]] CrossSamples At(int c, int f, int cn, int cs, int cw) const {
+        return CrossSamples{cur[4 * c + f],        n1[4 * c + cn],        s1[4 * c + cs],
+                            cur[4 * (c - 1) + cw], cur[4 * (c + 1) + cw], n2[4 * c + f],
+                            s2[4 * c + f],         cur[4 * (c - 2) + f],  cur[4 * (c + 2) + f]};
+    }
+};
+
 // A plane's row as a pointer and an element step.
 struct PlaneRow {
     int* base;
@@ -113,11 +130,8 @@ void UndoColorBalance(const Mosaic& m, int row, const BalanceFactors& f) {
 
 void InterpolateGreen(const Mosaic& m, const Differences& d, int row, Rules rules) {
     const RowView v{m, row};
-    WORD* const n2 = v.Row(-2);
-    WORD* const n1 = v.Row(-1);
-    WORD* const cur = v.Row(0);
-    WORD* const s1 = v.Row(1);
-    WORD* const s2 = v.Row(2);
+    const CrossRows x(v);
+    WORD* const cur = x.cur;
     const int end = m.width - 2;
     for (int parity = 0; parity < 2; ++parity) {
         const int f = v.ColourAt(0, parity);
@@ -133,11 +147,7 @@ void InterpolateGreen(const Mosaic& m, const Differences& d, int row, Rules rule
         const int cw = v.ColourAt(0, parity ^ 1);
         const PlaneRow plane = PlaneOf(d, f, row);
         for (int c = first; c < end; c += 2) {
-            const int t = cur[4 * c + f];
-            const int gn = n1[4 * c + cn], gs = s1[4 * c + cs];
-            const int gw = cur[4 * (c - 1) + cw], ge = cur[4 * (c + 1) + cw];
-            const int tn = n2[4 * c + f], ts = s2[4 * c + f];
-            const int tw = cur[4 * (c - 2) + f], te = cur[4 * (c + 2) + f];
+            const auto [t, gn, gs, gw, ge, tn, ts, tw, te] = x.At(c, f, cn, cs, cw);
             const int lh = 2 * t - tw - te;
             const int lv = 2 * t - tn - ts;
             const int dh = std::abs(gw - ge) + std::abs(lh);
@@ -197,11 +207,8 @@ void InterpolateRedAndBlueAtGreen(const Mosaic& m, const Differences& d, int row
 
 void EnhanceGreen(const Mosaic& m, const Differences& d, int row) {
     const RowView v{m, row};
-    WORD* const n2 = v.Row(-2);
-    WORD* const n1 = v.Row(-1);
-    WORD* const cur = v.Row(0);
-    WORD* const s1 = v.Row(1);
-    WORD* const s2 = v.Row(2);
+    const CrossRows x(v);
+    WORD* const cur = x.cur;
     const int end = m.width - 2;
     for (int parity = 0; parity < 2; ++parity) {
         const int f = v.ColourAt(0, parity);
@@ -211,12 +218,8 @@ void EnhanceGreen(const Mosaic& m, const Differences& d, int row) {
         const int cw = v.ColourAt(0, parity ^ 1);
         const PlaneRow plane = PlaneOf(d, f, row);
         for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
-            const int t = cur[4 * c + f];
-            const int gn = n1[4 * c + cn], gs = s1[4 * c + cs];
-            const int gw = cur[4 * (c - 1) + cw], ge = cur[4 * (c + 1) + cw];
-            const int tn = n2[4 * c + f], ts = s2[4 * c + f];
-            const int tw = cur[4 * (c - 2) + f], te = cur[4 * (c + 2) + f];
-            const int fn = n1[4 * c + f], fs = s1[4 * c + f], fe = cur[4 * (c + 1) + f];
+            const auto [t, gn, gs, gw, ge, tn, ts, tw, te] = x.At(c, f, cn, cs, cw);
+            const int fn = x.n1[4 * c + f], fs = x.s1[4 * c + f], fe = cur[4 * (c + 1) + f];
             const int en = gn + ((t - tn) >> 1);
             const int es = gs + ((t - ts) >> 1);
             const int ew = gw + ((t - tw) >> 1);

@@ -30,6 +30,14 @@ inline demosaicref::Picture RandomPicture(int width, int height, unsigned seed) 
     return p;
 }
 
+// A picture the stages have room in: every sample near 20000 with a little noise.
+inline demosaicref::Picture QuietPicture(int width, int height, unsigned seed) {
+    demosaicref::Picture p = RandomPicture(width, height, seed);
+    for (auto& v : p.samples)
+        v = std::uint16_t(20000 + v % 301);
+    return p;
+}
+
 inline CDIBPtr ToImage(const std::shared_ptr<CDIBFactory>& factory, const demosaicref::Picture& p) {
     CDIBPtr dib = factory->GetDIB(p.width, p.height, 64, 0, nullptr, nullptr, FALSE, 0);
     for (int r = 0; r < p.height; ++r)
@@ -91,6 +99,10 @@ protected:
     void TearDown() override {
         factory.reset();
         DestroyDIBFactory();
+    }
+    CDIBPtr Demosaic(const CDIBPtr& image, CDemosaikParams& params) {
+        CDemosaik filter;
+        return filter.Run(image, params);
     }
     std::shared_ptr<CDIBFactory> factory;
 };

@@ -30,20 +30,7 @@ Picture Repeated(const Picture& sensor, int repeat, int extraRows) {
     return p;
 }
 
-Picture QuietPicture(int width, int height, unsigned seed) {
-    Picture p = RandomPicture(width, height, seed);
-    for (auto& v : p.samples)
-        v = std::uint16_t(20000 + v % 401);
-    return p;
-}
-
-class DuplicateRowsTest : public DemosaicTest {
-protected:
-    CDIBPtr Demosaic(const CDIBPtr& image, CDemosaikParams& params) {
-        CDemosaik filter;
-        return filter.Run(image, params);
-    }
-};
+using DuplicateRowsTest = DemosaicTest;
 
 } // namespace
 

@@ -27,21 +27,7 @@ int Collect(void* user, UINT done, UINT total) {
     return int(c->percents.size()) - 1 == c->refuseAt ? 0 : 1;
 }
 
-// A picture the stages have room in: every sample near 20000 with a little noise.
-Picture QuietPicture(int width, int height, unsigned seed) {
-    Picture p = RandomPicture(width, height, seed);
-    for (auto& v : p.samples)
-        v = std::uint16_t(20000 + v % 301);
-    return p;
-}
-
-class CDemosaikTest : public DemosaicTest {
-protected:
-    CDIBPtr RunFilter(const CDIBPtr& image, CDemosaikParams& params) {
-        CDemosaik filter;
-        return filter.Run(image, params);
-    }
-};
+using CDemosaikTest = DemosaicTest;
 
 } // namespace
 
@@ -95,7 +81,7 @@ TEST_F(CDemosaikTest, EveryLevelMatchesThePlainReferenceSampleForSample) {
                                                      : RandomPicture(size.width, size.height, seed);
                             const CDIBPtr image = ToImage(factory, expected);
                             CDemosaikParams params = Record(s);
-                            const CDIBPtr result = RunFilter(image, params);
+                            const CDIBPtr result = Demosaic(image, params);
                             demosaicref::Run(expected, s);
                             SCOPED_TRACE(testing::Message()
                                          << threads << " threads, " << size.width << " x "
@@ -122,7 +108,7 @@ TEST_F(CDemosaikTest, FlatGreyStaysTheSameGreyInEveryChannel) {
                 flat.At(r, c)[(r % 2) + (c % 2)] = 12345; // R G / G B
         const CDIBPtr image = ToImage(factory, flat);
         CDemosaikParams params = Record({kRGGB, level, {1, 1, 1, 1}, true, 0, 17});
-        ASSERT_TRUE(RunFilter(image, params));
+        ASSERT_TRUE(Demosaic(image, params));
         const Picture out = FromImage(image);
         for (std::uint16_t v : out.samples)
             ASSERT_LE(std::abs(int(v) - 12345), level == 0 ? 0 : 1) << "level " << level;
@@ -142,7 +128,7 @@ TEST_F(CDemosaikTest, ChannelThreeAfterTheUndoIsTheBalancedGreenOrUntouchedWitho
             }
         const CDIBPtr image = ToImage(factory, flat);
         CDemosaikParams params = Record({kRGGB, 1, {2.0, 1.0, 1.5, 1.0}, balance, 0, 15});
-        ASSERT_TRUE(RunFilter(image, params));
+        ASSERT_TRUE(Demosaic(image, params));
         const Picture out = FromImage(image);
         for (std::size_t i = 0; i < out.samples.size(); i += 4) {
             ASSERT_EQ(out.samples[i + 1], 1000);
@@ -180,7 +166,7 @@ TEST_F(CDemosaikTest, RefusedRecordsGiveNothingAndLeaveTheInputAsItWas) {
         const CDIBPtr image = ToImage(factory, before);
         CDemosaikParams params = Record({kRGGB, 1, {2.0, 1.0, 1.5, 1.0}, true, 0, 12});
         c.change(params);
-        EXPECT_FALSE(RunFilter(image, params));
+        EXPECT_FALSE(Demosaic(image, params));
         EXPECT_EQ(FirstDifference(FromImage(image), before), "");
     }
 }
@@ -196,7 +182,7 @@ TEST_F(CDemosaikTest, ARefusalAtTheFirstReportEndsTheRunWithOnlyTheFirstRowChang
     collected.refuseAt = 0;
     params.progress = Collect;
     params.progressUser = &collected;
-    EXPECT_FALSE(RunFilter(image, params));
+    EXPECT_FALSE(Demosaic(image, params));
     EXPECT_EQ(collected.percents.size(), 1u);
     Picture expected = before;
     for (int c = 0; c < 19; ++c)
@@ -229,7 +215,7 @@ TEST_F(CDemosaikTest, TheReportsRiseAndEndAtTheRangeEndOrTenEleventhsOfIt) {
         Collected collected;
         params.progress = Collect;
         params.progressUser = &collected;
-        ASSERT_TRUE(RunFilter(image, params));
+        ASSERT_TRUE(Demosaic(image, params));
         ASSERT_FALSE(collected.percents.empty());
         EXPECT_TRUE(std::is_sorted(collected.percents.begin(), collected.percents.end()));
         EXPECT_GE(collected.percents.front(), 20u);
@@ -251,7 +237,7 @@ TEST_F(CDemosaikTest, OnlyTheCallingThreadReports) {
         return 1;
     };
     params.progressUser = &threads;
-    ASSERT_TRUE(RunFilter(image, params));
+    ASSERT_TRUE(Demosaic(image, params));
     EXPECT_EQ(threads.foreign, 0);
 }
 
@@ -261,7 +247,7 @@ TEST_F(CDemosaikTest, AnImageMarkedDemosaicedIsDemosaicedAgainWhenRunDirectly) {
     image->AddProcessingFlags(CDemosaik::kDemosaicedFlag);
     const Settings s{kRGGB, 0, {1, 1, 1, 1}, true, 0, 16};
     CDemosaikParams params = Record(s);
-    const CDIBPtr result = RunFilter(image, params);
+    const CDIBPtr result = Demosaic(image, params);
     ASSERT_TRUE(result);
     demosaicref::Run(expected, s);
     EXPECT_EQ(FirstDifference(FromImage(result), expected), "");
@@ -453,7 +439,7 @@ TEST_F(CDemosaikTest, ADetailedSceneComesBackAtLeastAsCloseAsBilinearAtEveryLeve
     for (int level = 0; level <= 2; ++level) {
         const CDIBPtr image = ToImage(factory, mosaic);
         CDemosaikParams params = Record({kRGGB, level, {1, 1, 1, 1}, true, 0, 120});
-        ASSERT_TRUE(RunFilter(image, params));
+        ASSERT_TRUE(Demosaic(image, params));
         Picture out = FromImage(image);
         const double psnr = Psnr(scene, out, 8);
         EXPECT_GE(psnr, floor) << "level " << level;
