@@ -1,7 +1,9 @@
 // The custom-effect framework: effect contexts, transform graphs, draw infos, resource textures
 // and the kernel that evaluates a registered effect's graph.
+#include "platform/d2d/ChannelTable.h"
 #include "platform/d2d/DrawingInputs.h"
 #include "platform/d2d/Factory.h"
+#include "platform/d2d/FastRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -273,6 +275,48 @@ public:
             return out.Clear();
         const MemoScope scope(*this);
         RenderNode(*e, out, 0);
+    }
+    // The output's rows over area as lookups in the kernel's table, when the graph is one
+    // channel-wise draw node fed straight from an 8-bit bitmap on effect input 0 that covers
+    // the area, mapped pixel for pixel; false (sink never called) otherwise.
+    bool RenderRows(const RectL& area, const RowSink& sink) {
+        if (passthrough_ >= 0 || !FastRowsActive() || area.Empty())
+            return false;
+        Entry* e = Find(output_);
+        if (!e || e->effect || !e->draw || !e->drawInfo || e->inputs.size() != 1 ||
+            e->inputs[0].kind != Source::EffectInput || e->inputs[0].index != 0)
+            return false;
+        const D2D1PixelShaderKernel kernel = e->drawInfo->Kernel();
+        if (!kernel || !IsD2DPixelShaderChannelWise(kernel))
+            return false;
+        RectL bounds8;
+        IRfBitmap* const bits = owner_->InputBitmap8(0, &bounds8);
+        D2D1_RECT_L outRect;
+        if (!bits || !(area.Intersect(bounds8) == area) || !MapBounds(*e, 0, &outRect) ||
+            !(area.Intersect(FromRectL(outRect)) == area))
+            return false;
+        {
+            const D2D1_RECT_L want = ToRectL(area);
+            D2D1_RECT_L in;
+            std::lock_guard lock(mutex_);
+            if (FAILED(e->draw->MapOutputRectToInputRects(&want, &in, 1)) ||
+                !(FromRectL(in) == area))
+                return false;
+        }
+        const std::shared_ptr<const ChannelTable> table =
+            ChannelTable::Of(kernel, e->drawInfo->Constants());
+        std::vector<float> row(sink.bytes ? 0 : std::size_t(area.Width()) * 4);
+        for (LONG y = area.t; y < area.b; ++y) {
+            const BYTE* const in = bits->ReadPixels() + std::size_t(y - bounds8.t) * bits->Pitch() +
+                                   std::size_t(area.l - bounds8.l) * 4;
+            if (sink.bytes) {
+                table->ApplyBgra8(in, area.Width(), sink.bytes(y));
+            } else {
+                table->ApplyToFloats(in, area.Width(), row.data());
+                sink.rows(y, row.data());
+            }
+        }
+        return true;
     }
     RectL SourceBounds(const Source& s, int depth) {
         if (s.kind == Source::EffectInput)
@@ -592,6 +636,9 @@ public:
     }
     RectL Bounds(CEffect&) override { return graph_->Bounds(); }
     void Render(CEffect&, FloatImage& out) override { graph_->Render(out); }
+    bool RenderRows(CEffect&, const RectL& area, const RowSink& sink) override {
+        return graph_->RenderRows(area, sink);
+    }
     ID2D1EffectImpl* Impl() const { return impl_.Get(); }
     CTransformGraph* Graph() const { return graph_.Get(); }
     CEffectContext* Context() const { return context_.Get(); }
