@@ -10,4 +10,8 @@ void RegisterD2DPixelShaders() {
 #undef RF_D2D_REGISTER_TRANSFORM
     for (const D2D1PixelShaderKernel kernel : {&D2DEffectExposureKernel, &D2DEffectRGBKernel})
         MarkD2DPixelShaderChannelWise(kernel);
+    for (const D2D1PixelShaderKernel kernel :
+         {&D2DEffectBlackAndWhiteKernel, &D2DEffectVibranceKernel, &D2DEffectHueShiftKernel,
+          &D2DEffectRemoveColorKernel, &D2DEffectSeasonKernel})
+        MarkD2DPixelShaderPixelWise(kernel);
 }

@@ -1,5 +1,6 @@
 #include "platform/d2d/ChannelTable.h"
 
+#include "platform/d2d/FastRows.h"
 #include "platform/d2d/Raster.h"
 
 #include <algorithm>
@@ -58,9 +59,7 @@ ChannelTable::ChannelTable(D2D1PixelShaderKernel kernel, const std::vector<BYTE>
     for (LONG a = 0; a < 256; ++a) {
         float* out = m_floats.data() + std::size_t(a) * 256 * 4;
         kernel(args, a, out);
-        // Shader outputs land in unsigned normalised buffers.
-        for (int i = 0; i < 256 * 4; ++i)
-            out[i] = std::clamp(out[i], 0.f, 1.f);
+        ClampToUnit(out, 256 * 4);
         StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, out, 256, m_bytes.data() + std::size_t(a) * 256 * 4);
     }
 }

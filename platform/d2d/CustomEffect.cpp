@@ -276,9 +276,10 @@ public:
         const MemoScope scope(*this);
         RenderNode(*e, out, 0);
     }
-    // The output's rows over area as lookups in the kernel's table, when the graph is one
-    // channel-wise draw node fed straight from an 8-bit bitmap on effect input 0 that covers
-    // the area, mapped pixel for pixel; false (sink never called) otherwise.
+    // The output's rows over area straight from an 8-bit bitmap on effect input 0 that covers
+    // the area, when the graph is one pixel-wise draw node fed from it, mapped pixel for pixel:
+    // a channel-wise kernel as lookups in its table, any other a row at a time through the
+    // kernel. False (sink never called) otherwise.
     bool RenderRows(const RectL& area, const RowSink& sink) {
         if (passthrough_ >= 0 || !FastRowsActive() || area.Empty())
             return false;
@@ -287,7 +288,7 @@ public:
             e->inputs[0].kind != Source::EffectInput || e->inputs[0].index != 0)
             return false;
         const D2D1PixelShaderKernel kernel = e->drawInfo->Kernel();
-        if (!kernel || !IsD2DPixelShaderChannelWise(kernel))
+        if (!kernel || !IsD2DPixelShaderPixelWise(kernel))
             return false;
         RectL bounds8;
         IRfBitmap* const bits = owner_->InputBitmap8(0, &bounds8);
@@ -303,18 +304,38 @@ public:
                 !(FromRectL(in) == area))
                 return false;
         }
+        const std::vector<BYTE>& constants = e->drawInfo->Constants();
         const std::shared_ptr<const ChannelTable> table =
-            ChannelTable::Of(kernel, e->drawInfo->Constants());
-        std::vector<float> row(sink.bytes ? 0 : std::size_t(area.Width()) * 4);
+            IsD2DPixelShaderChannelWise(kernel) ? ChannelTable::Of(kernel, constants) : nullptr;
+        const std::size_t values = std::size_t(area.Width()) * 4;
+        std::vector<float> in(table ? 0 : values), row(table && sink.bytes ? 0 : values);
+        D2D1ShaderImage view{in.data(), {}, values, ToRectL(bounds8)};
+        D2D1ShaderArgs args;
+        args.inputs = &view;
+        args.inputCount = 1;
+        args.constants = constants.data();
+        args.constantSize = UINT32(constants.size());
         for (LONG y = area.t; y < area.b; ++y) {
-            const BYTE* const in = bits->ReadPixels() + std::size_t(y - bounds8.t) * bits->Pitch() +
-                                   std::size_t(area.l - bounds8.l) * 4;
-            if (sink.bytes) {
-                table->ApplyBgra8(in, area.Width(), sink.bytes(y));
-            } else {
-                table->ApplyToFloats(in, area.Width(), row.data());
-                sink.rows(y, row.data());
+            const BYTE* const bytes = bits->ReadPixels() +
+                                      std::size_t(y - bounds8.t) * bits->Pitch() +
+                                      std::size_t(area.l - bounds8.l) * 4;
+            if (table && sink.bytes) {
+                table->ApplyBgra8(bytes, area.Width(), sink.bytes(y));
+                continue;
             }
+            if (table) {
+                table->ApplyToFloats(bytes, area.Width(), row.data());
+            } else {
+                LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, bytes,
+                        area.Width(), in.data());
+                view.rect = args.output = {area.l, y, area.r, y + 1};
+                kernel(args, y, row.data());
+                ClampToUnit(row.data(), row.size());
+            }
+            if (sink.bytes)
+                StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row.data(), area.Width(), sink.bytes(y));
+            else
+                sink.rows(y, row.data());
         }
         return true;
     }
@@ -533,9 +554,7 @@ private:
         ForRows(valid.t, valid.b, [&](LONG y) {
             float* row = out.At(valid.l, y);
             kernel(args, y, row);
-            // Shader outputs land in unsigned normalised buffers.
-            for (LONG i = 0; i < valid.Width() * 4; ++i)
-                row[i] = std::clamp(row[i], 0.f, 1.f);
+            ClampToUnit(row, std::size_t(valid.Width()) * 4);
         });
     }
 

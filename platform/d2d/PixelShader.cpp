@@ -12,6 +12,10 @@ std::map<std::string, D2D1PixelShaderKernel>& Kernels() {
     static std::map<std::string, D2D1PixelShaderKernel> kernels;
     return kernels;
 }
+std::set<D2D1PixelShaderKernel>& PixelWise() {
+    static std::set<D2D1PixelShaderKernel> kernels;
+    return kernels;
+}
 std::set<D2D1PixelShaderKernel>& ChannelWise() {
     static std::set<D2D1PixelShaderKernel> kernels;
     return kernels;
@@ -32,8 +36,19 @@ D2D1PixelShaderKernel FindD2DPixelShader(const std::string& shaderName) {
     return it == Kernels().end() ? nullptr : it->second;
 }
 
+void MarkD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    PixelWise().insert(kernel);
+}
+
+bool IsD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    return PixelWise().count(kernel) != 0;
+}
+
 void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
     std::lock_guard lock(g_mutex);
+    PixelWise().insert(kernel);
     ChannelWise().insert(kernel);
 }
 

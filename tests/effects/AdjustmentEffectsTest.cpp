@@ -1014,15 +1014,22 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
     }
 }
 
-// Exposure and RGB over an 8-bit layer run as tables of their own results: the bytes drawn are
-// those of the kernels run pixel by pixel, into a blank target (stored as they come) and over a
-// coloured one (blended), with transparent, partly transparent and opaque pixels.
-TEST_F(AdjustmentKernelTest, ChannelWiseKernelsOverBytesGiveTheKernelsBits) {
+// The pixel-wise kernels over an 8-bit layer stream its rows (Exposure and RGB as tables of their
+// own results): the bytes drawn are those of the kernels run through the whole drawing, into a
+// blank target (stored as they come) and over a coloured one (blended), with transparent,
+// partly transparent and opaque pixels.
+TEST_F(AdjustmentKernelTest, PixelWiseKernelsOverBytesGiveTheKernelsBits) {
     const struct {
         const char* name;
         std::vector<float> values;
-    } kernels[] = {
-        {"Exposure", {0.8f, 0.4f}}, {"Exposure", {-1.2f, -0.5f}}, {"RGB", {0.5f, -0.3f, 0.1f}}};
+    } kernels[] = {{"Exposure", {0.8f, 0.4f}},
+                   {"Exposure", {-1.2f, -0.5f}},
+                   {"RGB", {0.5f, -0.3f, 0.1f}},
+                   {"BlackAndWhite", {0.3f, 0.59f, 0.11f, 0.1f, 1.f}},
+                   {"Vibrance", {0.3f, 0.2f, -0.1f, 0.5f}},
+                   {"HueShift", {0.3f}},
+                   {"RemoveColor", {0.2f, 0.8f, 0.1f, 0.2f, 0.1f, 0.f}},
+                   {"Season", {0.7f}}};
     const int w = 67, h = 5;
     std::uint32_t seed = 777;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
