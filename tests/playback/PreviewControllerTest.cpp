@@ -197,7 +197,8 @@ TEST_F(PreviewControllerTest, StepsShowQueuedFramesOrReadFromThePlayer) {
     Attach();
     ApplyGraph();
     controller->Play();
-    controller->Stop(0, 0);
+    // The readers stop with the clock, so that the queue holds still; its frames stay.
+    controller->Stop(1, 0);
     const std::size_t queued = controller->GetVideoQueueCount();
     ASSERT_GT(queued, 1u);
     const int readBefore = player.NextVideoFrame();
