@@ -141,7 +141,9 @@ TEST_F(PreviewControllerTest, PlayRestartsTheReadersAfterTheShownFrameAndFollows
         EXPECT_GE(step, 1) << "frames come in order";
         skipped += std::uint64_t(step - 1);
     }
-    EXPECT_EQ(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
+    // Every gap between the reported frames is a late frame dropped; frames dropped after the
+    // last report leave no gap.
+    EXPECT_LE(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
     EXPECT_EQ(listener.times.front().ToFrameCount(), 1);
     EXPECT_EQ(listener.events.back(), "stop");
 }
