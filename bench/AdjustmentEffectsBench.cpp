@@ -1,20 +1,21 @@
 // Times each plain adjustment effect drawing one 1920x1080 frame (the effect over the layer
 // image, drawn into a target, as a layer's chain is applied). Every time is reported as a ratio
-// to copying the same bytes in the same run ("over_copy"), beside the same ratio for the closest
-// ffmpeg filter on the same frame, when ffmpeg is installed.
+// to copying the same bytes in the same run ("over_copy"), beside the closest ffmpeg filter on
+// the same frame ("ffmpeg_over_ours"): libavfilter in this process, fed the decoded frame in
+// memory in the format the filter takes, so that neither a file read nor a format conversion
+// counts on its side. Both sides run on the same two pinned cores, alternated round by round.
+#include "bench/AvFilterPeer.h"
 #include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
+#include "bench/PeerRun.h"
 #include "effects/AdjustmentEffects.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
+#include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,62 +23,25 @@ namespace {
 
 using namespace rfbench;
 
-// The frame: colour ramps with detail, opaque, premultiplied BGRA; written once as a raw file.
-struct Frame {
-    std::vector<BYTE> bytes;
-    std::filesystem::path folder;
-    Frame() : bytes(rfbench::RampFrame()) {
-        folder = std::filesystem::temp_directory_path() /
-                 ("rf_bench_adjustments_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "frame.raw", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(kFrameBytes));
-    }
-    ~Frame() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
+constexpr int kCores = 2;
+constexpr int kRounds = 5;
+constexpr int kFramesPerRound = 20;
 
-const Frame& TheFrame() {
-    static const Frame frame;
+// The frame: colour ramps with detail, opaque, premultiplied BGRA.
+const std::vector<BYTE>& TheFrame() {
+    static const std::vector<BYTE> frame = rfbench::RampFrame();
     return frame;
-}
-
-bool Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// ffmpeg's filter over the frame: milliseconds per frame, from the difference between 61 and 1
-// frames so that its start-up does not count; 0 when ffmpeg is not installed.
-double FfmpegMs(const std::string& filter) {
-    auto time = [&](int frames) {
-        const std::string command =
-            "ffmpeg -nostdin -v quiet -stream_loop " + std::to_string(frames - 1) +
-            " -f rawvideo -pix_fmt bgra -s 1920x1080 -i '" +
-            (TheFrame().folder / "frame.raw").string() + "' -vf '" + filter + "' -f null -";
-        double best = 1e30;
-        for (int i = 0; i < 3; ++i) {
-            const auto start = Clock::now();
-            if (!Run(command))
-                return -1.0;
-            best = std::min(best, MsSince(start));
-        }
-        return best;
-    };
-    const double one = time(1), many = time(61);
-    if (one < 0 || many < 0)
-        return 0;
-    return std::max(0.0, (many - one) / 60);
 }
 
 using Scene = rfbench::EffectScene;
 
 Scene& TheScene() {
-    static Scene scene(TheFrame().bytes.data());
+    static Scene scene(TheFrame().data());
     return scene;
 }
 
+// Each round draws our effect kFramesPerRound times, then runs ffmpeg's filter as many times on
+// the same frame; the figures are the medians of the rounds.
 template <class Effect>
 void Report(benchmark::State& state, const std::vector<float>& values, const std::string& peer) {
     Scene& scene = TheScene();
@@ -88,32 +52,45 @@ void Report(benchmark::State& state, const std::vector<float>& values, const std
     }
     for (UINT32 i = 0; i < values.size(); ++i)
         effect->SetValue(i, values[i]);
-    const double ours = scene.TimeDraws(state, effect.Get());
-    const double copy = CopyMs(1);
-    state.counters["ms"] = ours;
-    state.counters["copy_ms"] = copy;
-    state.counters["over_copy"] = ours / copy;
-    if (peer.empty())
-        return;
-    if (const double ffmpeg = FfmpegMs(peer); ffmpeg > 0) {
-        state.counters["ffmpeg_over_copy"] = ffmpeg / copy;
-        state.counters["ffmpeg_over_ours"] = ffmpeg / ours;
-        state.SetLabel("ffmpeg " + peer);
-    } else {
-        state.SetLabel("ffmpeg not installed");
+    std::optional<AvFilterPeer> ffmpeg;
+    if (!peer.empty())
+        ffmpeg.emplace(TheFrame().data(), kW, kH, peer, rfpar::ThreadCount());
+    scene.DrawMs(effect.Get(), 1);
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        ours.push_back(scene.DrawMs(effect.Get(), kFramesPerRound));
+        if (ffmpeg && ffmpeg->Ready())
+            theirs.push_back(ffmpeg->MsPerFrame(kFramesPerRound));
     }
+    const double ms = Median(ours);
+    const double copy = CopyMs(1);
+    state.counters["cores"] = rfpar::ThreadCount();
+    state.counters["ms"] = ms;
+    state.counters["copy_ms"] = copy;
+    state.counters["over_copy"] = ms / copy;
+    if (!ffmpeg)
+        return;
+    if (theirs.empty() || Median(theirs) <= 0) {
+        state.SetLabel("ffmpeg failed: " + ffmpeg->Why());
+        return;
+    }
+    const double peerMs = Median(theirs);
+    state.counters["ffmpeg_ms"] = peerMs;
+    state.counters["ffmpeg_over_copy"] = peerMs / copy;
+    state.counters["ffmpeg_over_ours"] = peerMs / ms;
+    state.SetLabel("ffmpeg " + peer + " on " + ffmpeg->Format());
 }
 
 #define RF_BENCH(Name, values, peer)                                                               \
     void BM_##Name(benchmark::State& state) {                                                      \
         Report<CD2DEffect##Name>(state, std::vector<float> values, peer);                          \
     }                                                                                              \
-    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
 
 // The mirror's "Horizontal" keeps its made value; every other value is a float.
 RF_BENCH(RGB, ({0.2f, -0.1f, 0.1f}), "colorchannelmixer=rr=1.1:gg=0.9:bb=1.05")
 RF_BENCH(BlackAndWhite, ({0.3f, 0.59f, 0.11f, 0.f}), "monochrome")
-RF_BENCH(Exposure, ({0.5f, 0.2f}), "format=gbrpf32,exposure=exposure=0.5")
+RF_BENCH(Exposure, ({0.5f, 0.2f}), "exposure=exposure=0.5")
 RF_BENCH(Vibrance, ({0.1f, 0.2f, 0.f, 0.5f}), "vibrance=intensity=0.5")
 RF_BENCH(Vignette, ({0.8f, 0.2f, 0.f}), "vignette")
 RF_BENCH(RemoveColor, ({0.f, 1.f, 0.f, 0.1f, 0.05f, 0.f}), "colorkey=0x00FF00:0.1:0.05")
@@ -134,4 +111,13 @@ RF_BENCH(Pane, ({0.5f, 0.5f}), "")
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Before the row pool starts, so that its threads and ffmpeg's share these cores.
+    rfbench::PinToFirstCores(kCores);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

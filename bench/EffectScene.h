@@ -69,6 +69,14 @@ struct EffectScene {
         wrapper->EndDraw();
         context->SetTarget(nullptr);
     }
+    // Milliseconds per draw of `effect` over the source across `draws` draws.
+    double DrawMs(ID2D1Effect* effect, int draws) {
+        effect->SetInput(0, source.Get());
+        const auto start = Clock::now();
+        for (int i = 0; i < draws; ++i)
+            Draw(effect);
+        return MsSince(start) / double(std::max(draws, 1));
+    }
     // Milliseconds per draw of `effect` over the source across the benchmark's iterations, after
     // one draw that warms up.
     double TimeDraws(benchmark::State& state, ID2D1Effect* effect) {

@@ -1,4 +1,4 @@
-// Our image conversions, premultiply and resize beside libvips, both in this process.
+// Our image conversions, premultiply, resize and composite beside libvips, both in this process.
 //
 // What is matched, so that the ratio measures the code and nothing else:
 //  - the same bytes: vips reads our source image's own pixels (no copy, no file);
@@ -17,6 +17,9 @@
 //    Mitchell and triangle beside vips' mitchell and linear, nearest neighbour on 8-bit gray
 //    beside vips' nearest, the drawing engine's high-quality cubic (method 9, 32 bits) beside
 //    vips' cubic; GraphicsMagick's Lanczos ResizeImage as a second peer of the 24-bit rows;
+//  - composite (CompositeDIB into a copy of the bottom image, the copy included) with the
+//    multiply, screen and overlay blends of two opaque 24-bit images beside vips_composite2
+//    with the same blend, cast back to 8 bits;
 //  - each figure is the median of alternated runs (ours, vips, ours, ...), so a change in the
 //    machine's load touches both sides alike.
 //
@@ -25,6 +28,8 @@
 #include "FilterPeers.h"
 #include "effects/FilterGpuRunner.h"
 #include "imaging/AlphaUtilities.h"
+#include "imaging/BlendModes.h"
+#include "imaging/Composite.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/ImageGeometry.h"
@@ -151,6 +156,26 @@ void MeasureMagick(const char* name, const CDIBPtr& source, double factor, int m
 }
 #endif
 
+// Our composite of top over a copy of the bottom image with the blend.
+std::function<bool(const CDIBPtr&)> Composited(const CDIBPtr& top, int blend) {
+    return [top, blend](const CDIBPtr& bottom) {
+        const CDIBPtr work = GetDIBFactory()->Duplicate(bottom);
+        CompositeParams params;
+        params.blendMode = blend;
+        return work && CompositeDIB(work, CDIBPtr(), top, CDIBPtr(), params, nullptr, nullptr);
+    };
+}
+
+VipsRun VipsComposite(VipsImage* const* top, VipsBlendMode mode) {
+    return [top, mode](VipsImage* bottom) {
+        VipsImages images;
+        VipsImage** blended = images.Next();
+        VipsImage** out = images.Next();
+        return vips_composite2(bottom, *top, blended, mode, nullptr) == 0 &&
+               vips_cast_uchar(*blended, out, nullptr) == 0 && rfbench::ForceVips(*out);
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,18 +185,24 @@ int main(int argc, char** argv) {
     rfbench::ImagingFactory factory;
     InstallFilterGpuRunner();
     const CDIBPtr bgr = Noise(24, 1);
+    const CDIBPtr topBgr = Noise(24, 8);
     const CDIBPtr bgra = Noise(32, 2);
     const CDIBPtr rgba64 = Noise(64, 3);
     const CDIBPtr gray = Noise(8, 4);
     const CDIBPtr smallBgr = rfbench::NoiseImage(kWidth / 2, kHeight / 2, 24, 5);
     const CDIBPtr smallBgra = rfbench::NoiseImage(kWidth / 2, kHeight / 2, 32, 6);
     const CDIBPtr smallRgba64 = rfbench::NoiseImage(kWidth / 2, kHeight / 2, 64, 7);
-    if (!bgr || !bgra || bgra->GetPixelFormat() != PF_BGRA32 || !rgba64 || !gray || !smallBgr ||
-        !smallBgra || !smallRgba64) {
+    if (!bgr || !topBgr || !bgra || bgra->GetPixelFormat() != PF_BGRA32 || !rgba64 || !gray ||
+        !smallBgr || !smallBgra || !smallRgba64) {
         std::fprintf(stderr, "the source images could not be made\n");
         return 1;
     }
     const double quarter = 1.0 / kReduction;
+    VipsImage* const topVips = Wrap(topBgr, 3);
+    if (!topVips) {
+        std::fprintf(stderr, "the top image's rows are padded\n");
+        return 1;
+    }
 
     const std::vector<Row> rows = {
         {"BGR24 to BGRA32", &bgr, 3,
@@ -221,6 +252,12 @@ int main(int argc, char** argv) {
          VipsReduce(VIPS_KERNEL_NEAREST), "vips_reduce nearest"},
         {"drawn cubic 1/4, 32-bit", &bgra, 4, Resized(kDrawnCubic, quarter),
          VipsReduce(VIPS_KERNEL_CUBIC), "vips_reduce cubic"},
+        {"composite multiply, 24-bit", &bgr, 3, Composited(topBgr, BLEND_MULTIPLY),
+         VipsComposite(&topVips, VIPS_BLEND_MODE_MULTIPLY), "vips_composite2 multiply + cast"},
+        {"composite screen, 24-bit", &bgr, 3, Composited(topBgr, BLEND_SCREEN),
+         VipsComposite(&topVips, VIPS_BLEND_MODE_SCREEN), "vips_composite2 screen + cast"},
+        {"composite overlay, 24-bit", &bgr, 3, Composited(topBgr, BLEND_OVERLAY),
+         VipsComposite(&topVips, VIPS_BLEND_MODE_OVERLAY), "vips_composite2 overlay + cast"},
     };
 
     const std::vector<int> threadCounts = rfbench::ThreadCounts();
@@ -252,6 +289,7 @@ int main(int argc, char** argv) {
         MeasureMagick("Lanczos3 x 2, 24-bit", smallBgr, 2.0, kLanczos3, rounds);
     }
 #endif
+    g_object_unref(topVips);
     SetFilterGpuRunner(nullptr);
     rfpar::SetThreadLimit(0);
     vips_shutdown();

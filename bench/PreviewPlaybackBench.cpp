@@ -1,16 +1,20 @@
-// Preview playback of a 60-second 1920 x 1080 three-track timeline: the frames the preview
-// drops and the time the canvas takes to compose each shown frame, as a ratio to the 33.3 ms
-// frame period, beside melt composing the same three tracks to its null consumer in the same
-// run (its time per frame over the same period).
+// Preview playback of a 60-second 1920 x 1080 timeline of two video tracks, the top one under an
+// exposure filter and cross-faded over the bottom one for two seconds at both ends: the frames
+// the preview drops, the timeline frames the canvas never composed, and the time the canvas
+// takes to compose each shown frame, as a ratio to the 33.3 ms frame period, beside melt
+// composing the same two tracks to its null consumer in the same run (its time per frame over
+// the same period).
 //
-// Matched work: three clips of the test-media writer (1080p pictures at 30 fps with tones at
+// Matched work: two clips of the test-media writer (1080p pictures at 30 fps with tones at
 // 44100 Hz), one per track, each covering the display area; ours plays them through the
 // document's playback start, the preview engine, the frame clock and SDL's sound clock (the
 // dummy driver unless SDL_AUDIODRIVER says otherwise) and composes every presented frame
-// through the layer renderer on this thread, as the canvas view does; melt composites the three
-// tracks (composite, full frame) and mixes their sound, with as many render threads as ours may
-// use cores. Ours runs in real time by design, so its wall time is the timeline's length; what
-// it reports is the composing cost and the drops. RF_BENCH_PREVIEW_SECONDS shortens the clips.
+// through the layer renderer on this thread, as the canvas view does; melt composites the top
+// track with a key-framed opacity (the fades), brightens it (its brightness filter, level 1.4)
+// and mixes the sound, with as many render threads as ours may use cores. Both are pinned to
+// the same first cores. Ours runs in real time by design, so its wall time is the timeline's
+// length; what it reports is the composing cost and the drops. RF_BENCH_PREVIEW_SECONDS
+// shortens the clips.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "canvas/RFLayerRenderer.h"
@@ -32,6 +36,7 @@
 #include "playback/RFEditablePreviewController.h"
 #include "properties/PropertyController.h"
 #include "tests/engine/TestMediaWriter.h"
+#include "tests/playback/EffectTimeline.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -47,7 +52,8 @@ namespace {
 
 constexpr int kCores = 2;
 constexpr int kFps = 30;
-constexpr int kTracks = 3;
+constexpr int kTracks = 2;
+constexpr int kFadeSeconds = 2;
 constexpr double kPeriodMs = 1000.0 / kFps;
 
 int ClipSeconds() {
@@ -56,63 +62,13 @@ int ClipSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
-// Composes what the controller marked as changed, here, timing each composition.
-class TimingView final : public IPreviewPresenter {
-public:
-    void SetLayerRenderer(std::shared_ptr<CRFLayerRenderer> renderer) override {
-        m_renderer = std::move(renderer);
-    }
-    void SetReady(int ready) override { m_ready = ready; }
-    void Invalidate(bool) override { m_dirty = true; }
-    void PaintNow() override { m_dirty = true; }
-    void SetDisplayTimeOverride(int, const CTimeStamp&) override {}
-    void PostToolSync() override {}
-    void PostLayoutView() override {}
-
-    void ComposeIfChanged(const CTimeStamp& time) {
-        if (!m_ready || !m_dirty.exchange(false) || !m_renderer)
-            return;
-        if (!m_context) {
-            D2DManagerRef manager = CDirect2DManager::GetInstance();
-            ComPtr<ID3D11Device1> d3d;
-            ComPtr<IDXGIDevice> dxgi;
-            m_context =
-                manager ? manager->CreateDirect2DDeviceContext(d3d, dxgi, false, false) : nullptr;
-            if (!m_context)
-                return;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        m_context->BeginDraw();
-        ComPtr<ID2D1Bitmap1> frame;
-        m_renderer->RenderFrame(frame, m_context, RECT{0, 0, 1920, 1080}, POINT{0, 0}, 1.f,
-                                SIZE{1920, 1080}, time, 0);
-        m_context->EndDraw();
-        composeSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++composed;
-    }
-    double composeSeconds = 0;
-    int composed = 0;
-
-private:
-    std::shared_ptr<CRFLayerRenderer> m_renderer;
-    std::shared_ptr<CDirect2DContextWrapper> m_context;
-    std::atomic<bool> m_dirty{false};
-    std::atomic<int> m_ready{0};
-};
-
 struct Played {
     bool ok = false;
     std::string why;
     std::uint64_t presented = 0, dropped = 0;
-    int composed = 0;
+    int composed = 0, neverComposed = 0;
     double composeMsPerFrame = 0;
 };
-
-void OnEnd(void* user, const CTimeStamp*, int, int end) {
-    if (end)
-        static_cast<std::atomic<bool>*>(user)->store(true);
-}
 
 Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     Played result;
@@ -123,8 +79,6 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     auto document = std::make_unique<CTDocument>();
     SetCurrentDocument(document.get());
     document->NewDocument();
-    while (document->GetChildCount() < kTracks + 1)
-        document->AddChild(CreateTrackElement(document.get(), 0));
     CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
     std::vector<std::unique_ptr<CVideoInfo>> items;
     for (int n = 0; n < kTracks; ++n) {
@@ -136,22 +90,21 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
             SetCurrentDocument(nullptr);
             return result;
         }
-        auto& track = *std::dynamic_pointer_cast<CTTrack>(document->GetChildAt(n + 1));
-        auto clip = std::make_shared<CTVideo>(&track, document.get(), items.back().get());
-        clip->SetBegin(CTimeStamp());
-        clip->SetEnd(CTimeStamp(seconds, 0));
-        clip->SetInPoint(CTimeStamp());
-        clip->SetInternalEnd(CTimeStamp(seconds, 0));
-        track.AddChild(clip);
     }
-    document->MoveTo(CTimeStamp());
+    if (!rf::playbacktest::BuildEffectTimeline(*document, items[0].get(), items[1].get(),
+                                               CTimeStamp(seconds, 0),
+                                               CTimeStamp(kFadeSeconds, 0))) {
+        result.why = "no exposure filter";
+        SetCurrentDocument(nullptr);
+        return result;
+    }
 
     CPreviewEngine::Create();
-    auto view = std::make_shared<TimingView>();
+    auto view = std::make_shared<rf::playbacktest::ComposingPresenter>(SIZE{1920, 1080});
     auto controller = MakeSharedPreviewController();
     controller->Attach(view);
-    std::atomic<bool> ended{false};
-    controller->SetCallbacks(nullptr, nullptr, &OnEnd, &ended);
+    controller->SetCallbacks(nullptr, nullptr, &rf::playbacktest::ComposingPresenter::OnPosition,
+                             view.get());
     SetPreviewPlayer(controller);
     document->BuildPlayGraph();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * 3 + 30);
@@ -159,18 +112,20 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     view->composeSeconds = 0;
     view->composed = 0;
+    view->framesComposed.clear();
     const std::uint64_t presentedBefore = controller->GetPresentedCount();
     document->StartPlayback();
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        view->ComposeIfChanged(document->GetPlayerPlayhead());
+    while (view->ends == 0 && std::chrono::steady_clock::now() < deadline) {
+        view->ComposeIfChanged();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    result.ok = ended;
-    if (!ended)
+    result.ok = view->ends > 0;
+    if (!result.ok)
         result.why = "playback did not reach the end";
     result.presented = controller->GetPresentedCount() - presentedBefore;
     result.dropped = controller->GetDroppedCount();
     result.composed = view->composed;
+    result.neverComposed = seconds * kFps - int(view->framesComposed.size());
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
     SetPreviewPlayer(nullptr);
     controller->Shutdown();
@@ -182,28 +137,52 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     return result;
 }
 
-void PlayThreeTrackTimeline(benchmark::State& state) {
+void PlayFilteredCrossFade(benchmark::State& state) {
     const int seconds = ClipSeconds();
-    static const rfbench::BenchClips clips("rf-preview", seconds, {440.0, 550.0, 660.0});
+    static const rfbench::BenchClips clips("rf-preview", seconds, {440.0, 550.0});
     if (clips.paths.empty()) {
         state.SkipWithError(("no source clips: " + clips.why).c_str());
         return;
     }
     const int cores = rfbench::PinToFirstCores(kCores);
-    const std::string last = "out=" + std::to_string(seconds * kFps - 1);
-    std::vector<std::string> melt = {"melt", "-quiet", "-profile", "atsc_1080p_30"};
-    for (int n = 0; n < kTracks; ++n) {
-        if (n > 0)
-            melt.push_back("-track");
-        melt.insert(melt.end(), {clips.paths[std::size_t(n)], "in=0", last});
-    }
-    for (int n = 1; n < kTracks; ++n)
-        melt.insert(melt.end(),
-                    {"-transition", "composite", "a_track=0", "b_track=" + std::to_string(n),
-                     "always_active=1", "geometry=0/0:1920x1080:100", "-transition", "mix",
-                     "a_track=0", "b_track=" + std::to_string(n), "always_active=1", "sum=1"});
-    melt.insert(melt.end(), {"-consumer", "null", "real_time=-" + std::to_string(cores),
-                             "terminate_on_pause=1"});
+    const int frames = seconds * kFps, fade = kFadeSeconds * kFps;
+    const std::string last = "out=" + std::to_string(frames - 1);
+    // The top track over the bottom one, fading in and out by a key-framed opacity, under
+    // MLT's brightness filter.
+    const std::string size = "0/0:1920x1080:";
+    const std::string opacity = "0=" + size + "0;" + std::to_string(fade) + "=" + size + "100;" +
+                                std::to_string(frames - 1 - fade) + "=" + size + "100;" +
+                                std::to_string(frames - 1) + "=" + size + "0";
+    const std::vector<std::string> melt = {"melt",
+                                           "-quiet",
+                                           "-profile",
+                                           "atsc_1080p_30",
+                                           clips.paths[0],
+                                           "in=0",
+                                           last,
+                                           "-track",
+                                           clips.paths[1],
+                                           "in=0",
+                                           last,
+                                           "-attach-track",
+                                           "brightness",
+                                           "level=1.4",
+                                           "-transition",
+                                           "composite",
+                                           "a_track=0",
+                                           "b_track=1",
+                                           "always_active=1",
+                                           "geometry=" + opacity,
+                                           "-transition",
+                                           "mix",
+                                           "a_track=0",
+                                           "b_track=1",
+                                           "always_active=1",
+                                           "sum=1",
+                                           "-consumer",
+                                           "null",
+                                           "real_time=-" + std::to_string(cores),
+                                           "terminate_on_pause=1"};
     Played ours;
     double meltSeconds = 0;
     for (auto _ : state) {
@@ -214,12 +193,12 @@ void PlayThreeTrackTimeline(benchmark::State& state) {
         state.SkipWithError(("our preview failed: " + ours.why).c_str());
         return;
     }
-    const int frames = seconds * kFps;
     state.counters["cores"] = cores;
     state.counters["frames"] = frames;
     state.counters["presented"] = double(ours.presented);
     state.counters["dropped"] = double(ours.dropped);
     state.counters["composed"] = ours.composed;
+    state.counters["never_composed"] = ours.neverComposed;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;
     if (meltSeconds <= 0) {
@@ -231,6 +210,6 @@ void PlayThreeTrackTimeline(benchmark::State& state) {
     state.counters["melt_frame_over_period"] = meltMs / kPeriodMs;
     state.counters["ours_over_melt"] = ours.composeMsPerFrame / meltMs;
 }
-BENCHMARK(PlayThreeTrackTimeline)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(PlayFilteredCrossFade)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -296,6 +296,33 @@ RF_COLOUR_AVX512 LONG RgbRow(const float* span, LONG count, float* row, const fl
     });
 }
 
+RF_COLOUR_AVX512 LONG ExposureRow(const float* span, LONG count, float* row, float gain,
+                                  float contrast) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
+        const auto expose = [&](V v) RF_COLOUR_AVX512 {
+            return Clamp01(_mm512_add_ps(
+                _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(v, Set(gain)), Set(0.5f)), Set(contrast)),
+                Set(0.5f)));
+        };
+        c = {expose(c.r), expose(c.g), expose(c.b)};
+    });
+}
+
+RF_COLOUR_AVX512 LONG BlackAndWhiteRow(const float* span, LONG count, float* row,
+                                       const float (&w)[3], float brightness, float mix) {
+    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
+        const V weighted = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(Set(w[0]), c.r),
+                                                                     _mm512_mul_ps(Set(w[1]), c.g)),
+                                                       _mm512_mul_ps(Set(w[2]), c.b)),
+                                         Set(brightness));
+        const V g = Clamp01(weighted);
+        const auto toward = [&](V v) RF_COLOUR_AVX512 {
+            return Clamp01(_mm512_add_ps(v, _mm512_mul_ps(_mm512_sub_ps(g, v), Set(mix))));
+        };
+        c = {toward(c.r), toward(c.g), toward(c.b)};
+    });
+}
+
 } // namespace colour16
 #else
 // Without the vector rows every column goes the scalar way.
@@ -307,6 +334,12 @@ inline LONG VibranceRow(const float*, LONG, float*, float, float, float, float) 
     return 0;
 }
 inline LONG RgbRow(const float*, LONG, float*, const float (&)[3]) {
+    return 0;
+}
+inline LONG ExposureRow(const float*, LONG, float*, float, float) {
+    return 0;
+}
+inline LONG BlackAndWhiteRow(const float*, LONG, float*, const float (&)[3], float, float) {
     return 0;
 }
 } // namespace colour16
@@ -431,23 +464,33 @@ void D2DEffectRGBKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 // Green, Blue; the result mixes the colour toward g by |Opacity| (c + (g − c)|Opacity|), so the
 // made opacity −1 gives the grey itself.
 void D2DEffectBlackAndWhiteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const float wr = Constant(args, 0), wg = Constant(args, 1), wb = Constant(args, 2);
+    const float w[3] = {Constant(args, 0), Constant(args, 1), Constant(args, 2)};
     const float brightness = Constant(args, 3), mix = std::fabs(Constant(args, 4));
-    ColourRow(args, y, row, [&](float c[3], float&) {
-        const float g = Clamp01(wr * c[0] + wg * c[1] + wb * c[2] + brightness);
-        for (int i = 0; i < 3; ++i)
-            c[i] = Clamp01(c[i] + (g - c[i]) * mix);
-    });
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](const float* span, LONG n, float* out) {
+            return colour16::BlackAndWhiteRow(span, n, out, w, brightness, mix);
+        },
+        [&](float c[3], float&) {
+            const float g = Clamp01(w[0] * c[0] + w[1] * c[1] + w[2] * c[2] + brightness);
+            for (int i = 0; i < 3; ++i)
+                c[i] = Clamp01(c[i] + (g - c[i]) * mix);
+        });
 }
 
 // Exposure: a gain of 2^Exposure (stops), then contrast about mid grey:
 // clamp((c 2^e − 0.5)(1 + Contrast) + 0.5, 0, 1).
 void D2DEffectExposureKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float gain = std::exp2(Constant(args, 0)), contrast = 1.f + Constant(args, 1);
-    ColourRow(args, y, row, [&](float c[3], float&) {
-        for (int i = 0; i < 3; ++i)
-            c[i] = Clamp01((c[i] * gain - 0.5f) * contrast + 0.5f);
-    });
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](const float* span, LONG n, float* out) {
+            return colour16::ExposureRow(span, n, out, gain, contrast);
+        },
+        [&](float c[3], float&) {
+            for (int i = 0; i < 3; ++i)
+                c[i] = Clamp01((c[i] * gain - 0.5f) * contrast + 0.5f);
+        });
 }
 
 // Vibrance: in HSL, the hue turned by Hue/2 of the circle; the saturation S moved by

@@ -8,4 +8,10 @@ void RegisterD2DPixelShaders() {
     RegisterD2DPixelShader("D2DTransform" #Name, &D2DTransform##Name##Kernel);
     RF_D2D_TRANSFORM_SHADERS(RF_D2D_REGISTER_TRANSFORM)
 #undef RF_D2D_REGISTER_TRANSFORM
+    for (const D2D1PixelShaderKernel kernel : {&D2DEffectExposureKernel, &D2DEffectRGBKernel})
+        MarkD2DPixelShaderChannelWise(kernel);
+    for (const D2D1PixelShaderKernel kernel :
+         {&D2DEffectBlackAndWhiteKernel, &D2DEffectVibranceKernel, &D2DEffectHueShiftKernel,
+          &D2DEffectRemoveColorKernel, &D2DEffectSeasonKernel})
+        MarkD2DPixelShaderPixelWise(kernel);
 }

@@ -1,7 +1,9 @@
 // The custom-effect framework: effect contexts, transform graphs, draw infos, resource textures
 // and the kernel that evaluates a registered effect's graph.
+#include "platform/d2d/ChannelTable.h"
 #include "platform/d2d/DrawingInputs.h"
 #include "platform/d2d/Factory.h"
+#include "platform/d2d/FastRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -274,6 +276,69 @@ public:
         const MemoScope scope(*this);
         RenderNode(*e, out, 0);
     }
+    // The output's rows over area straight from an 8-bit bitmap on effect input 0 that covers
+    // the area, when the graph is one pixel-wise draw node fed from it, mapped pixel for pixel:
+    // a channel-wise kernel as lookups in its table, any other a row at a time through the
+    // kernel. False (sink never called) otherwise.
+    bool RenderRows(const RectL& area, const RowSink& sink) {
+        if (passthrough_ >= 0 || !FastRowsActive() || area.Empty())
+            return false;
+        Entry* e = Find(output_);
+        if (!e || e->effect || !e->draw || !e->drawInfo || e->inputs.size() != 1 ||
+            e->inputs[0].kind != Source::EffectInput || e->inputs[0].index != 0)
+            return false;
+        const D2D1PixelShaderKernel kernel = e->drawInfo->Kernel();
+        if (!kernel || !IsD2DPixelShaderPixelWise(kernel))
+            return false;
+        RectL bounds8;
+        IRfBitmap* const bits = owner_->InputBitmap8(0, &bounds8);
+        D2D1_RECT_L outRect;
+        if (!bits || !(area.Intersect(bounds8) == area) || !MapBounds(*e, 0, &outRect) ||
+            !(area.Intersect(FromRectL(outRect)) == area))
+            return false;
+        {
+            const D2D1_RECT_L want = ToRectL(area);
+            D2D1_RECT_L in;
+            std::lock_guard lock(mutex_);
+            if (FAILED(e->draw->MapOutputRectToInputRects(&want, &in, 1)) ||
+                !(FromRectL(in) == area))
+                return false;
+        }
+        const std::vector<BYTE>& constants = e->drawInfo->Constants();
+        const std::shared_ptr<const ChannelTable> table =
+            IsD2DPixelShaderChannelWise(kernel) ? ChannelTable::Of(kernel, constants) : nullptr;
+        const std::size_t values = std::size_t(area.Width()) * 4;
+        std::vector<float> in(table ? 0 : values), row(table && sink.bytes ? 0 : values);
+        D2D1ShaderImage view{in.data(), {}, values, ToRectL(bounds8)};
+        D2D1ShaderArgs args;
+        args.inputs = &view;
+        args.inputCount = 1;
+        args.constants = constants.data();
+        args.constantSize = UINT32(constants.size());
+        for (LONG y = area.t; y < area.b; ++y) {
+            const BYTE* const bytes = bits->ReadPixels() +
+                                      std::size_t(y - bounds8.t) * bits->Pitch() +
+                                      std::size_t(area.l - bounds8.l) * 4;
+            if (table && sink.bytes) {
+                table->ApplyBgra8(bytes, area.Width(), sink.bytes(y));
+                continue;
+            }
+            if (table) {
+                table->ApplyToFloats(bytes, area.Width(), row.data());
+            } else {
+                LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, bytes,
+                        area.Width(), in.data());
+                view.rect = args.output = {area.l, y, area.r, y + 1};
+                kernel(args, y, row.data());
+                ClampToUnit(row.data(), row.size());
+            }
+            if (sink.bytes)
+                StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row.data(), area.Width(), sink.bytes(y));
+            else
+                sink.rows(y, row.data());
+        }
+        return true;
+    }
     RectL SourceBounds(const Source& s, int depth) {
         if (s.kind == Source::EffectInput)
             return owner_->InputBounds(s.index);
@@ -489,9 +554,7 @@ private:
         ForRows(valid.t, valid.b, [&](LONG y) {
             float* row = out.At(valid.l, y);
             kernel(args, y, row);
-            // Shader outputs land in unsigned normalised buffers.
-            for (LONG i = 0; i < valid.Width() * 4; ++i)
-                row[i] = std::clamp(row[i], 0.f, 1.f);
+            ClampToUnit(row, std::size_t(valid.Width()) * 4);
         });
     }
 
@@ -592,6 +655,9 @@ public:
     }
     RectL Bounds(CEffect&) override { return graph_->Bounds(); }
     void Render(CEffect&, FloatImage& out) override { graph_->Render(out); }
+    bool RenderRows(CEffect&, const RectL& area, const RowSink& sink) override {
+        return graph_->RenderRows(area, sink);
+    }
     ID2D1EffectImpl* Impl() const { return impl_.Get(); }
     CTransformGraph* Graph() const { return graph_.Get(); }
     CEffectContext* Context() const { return context_.Get(); }

@@ -1351,6 +1351,30 @@ void FixedRowsToBgra8(const UINT16* const* rows, const UINT16* w, std::size_t ta
         }
 }
 
+#if defined(RF_HAVE_X86)
+namespace {
+RF_AVX2 std::size_t ClampToUnitAvx2(float* values, std::size_t count) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
+    std::size_t i = 0;
+    // max takes its second operand when the first is NaN.
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(values + i,
+                         _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(values + i), zero), one));
+    return i;
+}
+} // namespace
+#endif
+
+void ClampToUnit(float* values, std::size_t count) {
+    std::size_t i = 0;
+#if defined(RF_HAVE_X86)
+    if (FastRowsActive())
+        i = ClampToUnitAvx2(values, count);
+#endif
+    for (; i < count; ++i)
+        values[i] = values[i] > 0.f ? (values[i] < 1.f ? values[i] : 1.f) : 0.f;
+}
+
 void OverStoreBgra8(const float* src, BYTE* dst, LONG count) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)

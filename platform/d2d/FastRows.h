@@ -23,6 +23,10 @@ void FillBgra8(BYTE* row, LONG count, UINT32 pixel);
 // Whether every pixel of the 8-bit BGRA row has alpha 255.
 bool OpaqueBgra8(const BYTE* row, LONG count);
 
+// Clamps each value to [0, 1], as shader outputs land in unsigned normalised buffers; NaN
+// lands as 0.
+void ClampToUnit(float* values, std::size_t count);
+
 // dst := src (float RGBA) over dst, stored back in 8 bits.
 void OverStoreBgra8(const float* src, BYTE* dst, LONG count);
 // dst := (src * opacity) over dst, both 8-bit rows; an opaque source reads its alpha as 1.

@@ -4,11 +4,20 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 std::mutex g_mutex;
 std::map<std::string, D2D1PixelShaderKernel>& Kernels() {
     static std::map<std::string, D2D1PixelShaderKernel> kernels;
+    return kernels;
+}
+std::set<D2D1PixelShaderKernel>& PixelWise() {
+    static std::set<D2D1PixelShaderKernel> kernels;
+    return kernels;
+}
+std::set<D2D1PixelShaderKernel>& ChannelWise() {
+    static std::set<D2D1PixelShaderKernel> kernels;
     return kernels;
 }
 } // namespace
@@ -25,6 +34,27 @@ D2D1PixelShaderKernel FindD2DPixelShader(const std::string& shaderName) {
     std::lock_guard lock(g_mutex);
     const auto it = Kernels().find(shaderName);
     return it == Kernels().end() ? nullptr : it->second;
+}
+
+void MarkD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    PixelWise().insert(kernel);
+}
+
+bool IsD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    return PixelWise().count(kernel) != 0;
+}
+
+void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    PixelWise().insert(kernel);
+    ChannelWise().insert(kernel);
+}
+
+bool IsD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    return ChannelWise().count(kernel) != 0;
 }
 
 D2D1_VECTOR_4F D2D1ShaderImage::Sample(FLOAT x, FLOAT y) const {

@@ -57,3 +57,14 @@ using D2D1PixelShaderKernel = void (*)(const D2D1ShaderArgs& args, LONG y, float
 // registration of the same name replaces the earlier one.
 void RegisterD2DPixelShader(const std::string& shaderName, D2D1PixelShaderKernel kernel);
 D2D1PixelShaderKernel FindD2DPixelShader(const std::string& shaderName);
+
+// Marks a kernel pixel-wise: each output pixel is a function of the input pixel at the same
+// place alone, not of its position, of other pixels or of a texture. Over an 8-bit input such
+// a kernel streams its rows straight from the input's bytes to the target's.
+void MarkD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel);
+bool IsD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel);
+// Marks a kernel channel-wise (and so pixel-wise): moreover each output colour channel is a
+// function of that input channel and the alpha alone, the output alpha of the input alpha
+// alone. Over an 8-bit input such a kernel runs as a table of its own results.
+void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel);
+bool IsD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel);

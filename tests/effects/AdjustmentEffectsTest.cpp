@@ -970,6 +970,8 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
         {"HueShift", {{0.3}, {0.75}, {2.5}}},
         {"Vibrance", {{0.3, 0.2, -0.1, 0.5}, {-0.8, -0.5, 0.4, -0.3}, {0.9, 1, 1, 1}}},
         {"RGB", {{0.5, -0.3, 0.1}, {-1, 1, -0.75}}},
+        {"Exposure", {{0.8, 0.4}, {-1.5, -0.6}, {3, 2}}},
+        {"BlackAndWhite", {{0.3, 0.59, 0.11, 0.1, 1}, {0.5, 0.5, 0.5, -0.4, -0.3}}},
     };
     std::uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
@@ -1010,6 +1012,69 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
                             << "pixel " << i << " channel " << ch;
             }
     }
+}
+
+// The pixel-wise kernels over an 8-bit layer stream its rows (Exposure and RGB as tables of their
+// own results): the bytes drawn are those of the kernels run through the whole drawing, into a
+// blank target (stored as they come) and over a coloured one (blended), with transparent,
+// partly transparent and opaque pixels.
+TEST_F(AdjustmentKernelTest, PixelWiseKernelsOverBytesGiveTheKernelsBits) {
+    const struct {
+        const char* name;
+        std::vector<float> values;
+    } kernels[] = {{"Exposure", {0.8f, 0.4f}},
+                   {"Exposure", {-1.2f, -0.5f}},
+                   {"RGB", {0.5f, -0.3f, 0.1f}},
+                   {"BlackAndWhite", {0.3f, 0.59f, 0.11f, 0.1f, 1.f}},
+                   {"Vibrance", {0.3f, 0.2f, -0.1f, 0.5f}},
+                   {"HueShift", {0.3f}},
+                   {"RemoveColor", {0.2f, 0.8f, 0.1f, 0.2f, 0.1f, 0.f}},
+                   {"Season", {0.7f}}};
+    const int w = 67, h = 5;
+    std::uint32_t seed = 777;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<UINT32> card(std::size_t(w) * h);
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        const UINT32 a = i % 7 == 0 ? 0 : i % 3 == 0 ? 255 : next() >> 24;
+        const auto channel = [&] { return a ? (next() >> 24) % (a + 1) : 0; };
+        card[i] = (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+    }
+    const auto draw = [&](ID2D1Effect* effect, bool overColour) {
+        ComPtr<ID2D1Bitmap1> source = MakeBgra(UINT32(w), UINT32(h), card);
+        ComPtr<ID2D1Bitmap1> target = MakeBitmap(UINT32(w), UINT32(h), DXGI_FORMAT_B8G8R8A8_UNORM);
+        effect->SetInput(0, source.Get());
+        ComPtr<ID2D1Image> output;
+        effect->GetOutput(&output);
+        context->SetTarget(target.Get());
+        Frame([&] {
+            if (overColour)
+                context->Clear(D2D1_COLOR_F{0.2f, 0.4f, 0.6f, 1.f});
+            context->DrawImage(output.Get());
+        });
+        context->SetTarget(nullptr);
+        effect->SetInput(0, nullptr);
+        return Read(target.Get());
+    };
+    for (const auto& k : kernels)
+        for (const bool overColour : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << k.name << " " << k.values[0] << " over colour " << overColour);
+            const ClassOps c =
+                *std::find_if(Classes().begin(), Classes().end(),
+                              [&](const ClassOps& o) { return std::string(o.name) == k.name; });
+            ComPtr<ID2D1Effect> effect = c.create(*wrapper);
+            ASSERT_TRUE(effect);
+            for (UINT32 i = 0; i < k.values.size(); ++i)
+                effect->SetValue(i, k.values[i]);
+            SetD2DFastPaths(TRUE);
+            const auto table = draw(effect.Get(), overColour);
+            SetD2DFastPaths(FALSE);
+            const auto kernel = draw(effect.Get(), overColour);
+            SetD2DFastPaths(TRUE);
+            ASSERT_EQ(table.size(), kernel.size());
+            for (std::size_t i = 0; i < table.size(); ++i)
+                ASSERT_EQ(int(table[i]), int(kernel[i])) << "byte " << i;
+        }
 }
 
 TEST_F(AdjustmentKernelTest, KernelsReceiveTheWholeConstantBlock) {

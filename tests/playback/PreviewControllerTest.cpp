@@ -130,7 +130,8 @@ TEST_F(PreviewControllerTest, PlayRestartsTheReadersAfterTheShownFrameAndFollows
     EXPECT_EQ(player.Log().back(), "seek 1") << "one frame after the playhead";
     EXPECT_EQ(listener.Events().front(), "play");
     EXPECT_EQ(audio->Log(), (std::vector<std::string>{"open 44100 2 1024", "resume"}));
-    EXPECT_EQ(controller->GetVideoQueueCount(), 30u) << "pre-rolled";
+    // Play returns once the pre-roll is queued; the readers go on filling the queue after it.
+    EXPECT_GE(controller->GetVideoQueueCount(), 30u) << "pre-rolled";
     ASSERT_TRUE(AdvanceUntil([&] { return listener.Events().size() >= 10; }));
     controller->Stop(0, 0);
     const std::lock_guard guard(listener.mutex);
@@ -140,7 +141,9 @@ TEST_F(PreviewControllerTest, PlayRestartsTheReadersAfterTheShownFrameAndFollows
         EXPECT_GE(step, 1) << "frames come in order";
         skipped += std::uint64_t(step - 1);
     }
-    EXPECT_EQ(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
+    // Every gap between the reported frames is a late frame dropped; frames dropped after the
+    // last report leave no gap.
+    EXPECT_LE(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
     EXPECT_EQ(listener.times.front().ToFrameCount(), 1);
     EXPECT_EQ(listener.events.back(), "stop");
 }
@@ -196,7 +199,8 @@ TEST_F(PreviewControllerTest, StepsShowQueuedFramesOrReadFromThePlayer) {
     Attach();
     ApplyGraph();
     controller->Play();
-    controller->Stop(0, 0);
+    // The readers stop with the clock, so that the queue holds still; its frames stay.
+    controller->Stop(1, 0);
     const std::size_t queued = controller->GetVideoQueueCount();
     ASSERT_GT(queued, 1u);
     const int readBefore = player.NextVideoFrame();
@@ -209,7 +213,9 @@ TEST_F(PreviewControllerTest, StepsShowQueuedFramesOrReadFromThePlayer) {
     controller->StepBack();
     ASSERT_TRUE(AdvanceUntil([&] { return player.Log().back() == "seek 20"; }));
     ASSERT_TRUE(AdvanceUntil([&] { return player.NextVideoFrame() == 21; }));
-    EXPECT_EQ(controller->GetVideoQueueCount(), 0u) << "re-read, shown and taken";
+    // The frame is read before it is queued and taken: its reading alone ends nothing.
+    EXPECT_TRUE(AdvanceUntil([&] { return controller->GetVideoQueueCount() == 0; }))
+        << "re-read, shown and taken";
     const std::size_t before = player.Log().size();
     controller->StepForward();
     ASSERT_TRUE(AdvanceUntil([&] { return player.NextVideoFrame() == 22; }))
