@@ -95,8 +95,10 @@ TEST_F(SoundLibraryTest, BothTracksCarryTheirTonesAndTheNumberedMicrophoneIsTheO
         EXPECT_EQ(wave->bits, 16);
     }
     EXPECT_EQ(mic.FrameCount(), sys.FrameCount()) << "both tracks end at the same clock time";
-    EXPECT_NEAR(LastSecondTone(mic), 1200, 5);
-    EXPECT_NEAR(LastSecondTone(sys), 700, 5);
+    // A sound server short of time adjusts its streams' rates by a fraction of a percent; the
+    // tones stay far apart.
+    EXPECT_NEAR(LastSecondTone(mic), 1200, 12);
+    EXPECT_NEAR(LastSecondTone(sys), 700, 7);
 }
 
 TEST_F(SoundLibraryTest, WithoutAnOutputThereIsNoSystemSoundTrack) {
