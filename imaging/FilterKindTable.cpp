@@ -6,8 +6,10 @@
 #include "imaging/DistortionEffects.h"
 #include "imaging/FreeAngleRotate.h"
 #include "imaging/GaussianBlur.h"
+#include "imaging/HybridNoiseRemoval.h"
 #include "imaging/ImageFilter.h"
 #include "imaging/PerspectiveCorrection.h"
+#include "imaging/PyramidNoiseRemoval.h"
 #include "imaging/Resample.h"
 #include "imaging/StylisingFilters.h"
 
@@ -35,6 +37,9 @@ constexpr std::array kListed{
     KindRow{CFreeAngleRotate::kKind, &Make<CFreeAngleRotate>},
     KindRow{CAddNoise::kKind, &Make<CAddNoise>},
     KindRow{CPerspectiveCorrection::kKind, &Make<CPerspectiveCorrection>},
+    // Noise removal.
+    KindRow{CHybridNoiseRemoval::kKind, &Make<CHybridNoiseRemoval>},
+    KindRow{CPyramidNoiseRemoval::kKind, &Make<CPyramidNoiseRemoval>},
     // Colour and artistic filters.
     KindRow{CHSL::kKind, &Make<CHSL>},
     KindRow{CRipple::kKind, &Make<CRipple>},

@@ -22,3 +22,15 @@ void FillGaussianToneCurve(double centre, double base, double height, double sig
 inline float Lerp(float a, float b, float t) {
     return (b - a) * t + a;
 }
+
+// A double truncated toward zero into int32, held to its range (NaN gives 0): a plain
+// conversion of a value out of range is undefined.
+inline int SaturateToInt32(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return int(v);
+}

@@ -1,0 +1,44 @@
+// Hybrid (multistage) medians: the median of five by a fixed sorting network, the 5 x 5 hybrid
+// median of one sample (medians along the four lines through it, combined with the sample
+// itself), and the blend of a whole plane with its hybrid median. Both noise-removal filters
+// and the photo filters' denoiser use them, at 8 and 16 bits.
+#pragma once
+
+#include "imaging/ImageProgress.h"
+#include "platform/win/WinTypes.h"
+
+#include <algorithm>
+
+template <class T>
+constexpr T Median3(T a, T b, T c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The seven exchanges (0,1), (3,4), (0,3), (1,4), (1,2), (2,3), (1,2); the median ends in
+// position 2.
+template <class T>
+constexpr T Median5(T s0, T s1, T s2, T s3, T s4) {
+    T s[5] = {s0, s1, s2, s3, s4};
+    constexpr int pairs[7][2] = {{0, 1}, {3, 4}, {0, 3}, {1, 4}, {1, 2}, {2, 3}, {1, 2}};
+    for (const auto& p : pairs)
+        if (s[p[0]] > s[p[1]])
+            std::swap(s[p[0]], s[p[1]]);
+    return s[2];
+}
+
+// The hybrid median of sample (x, y) of a plane whose row y starts at rows[y], over the lines
+// of five samples through it (vertical, horizontal, diagonal, anti-diagonal), every coordinate
+// clamped to the plane: median(v, median(v, mv, md), median(v, mh, ma)).
+BYTE HybridMedian5x5(const BYTE* const* rows, int x, int y, int width, int height);
+WORD HybridMedian5x5(const WORD* const* rows, int x, int y, int width, int height);
+
+// target = (32768 + d x HybridMedian5x5(source) + (65536 - d) x source) >> 16 for every sample,
+// d = trunc(weight x 65536 + 0.5); rows ((width x bits + 31) / 32) x 4 bytes apart, on the
+// pool, the calling thread reporting percents of [from, to]. Source and target must be
+// different buffers. False on a stop request.
+bool HybridMedianBlend(int width, int height, const BYTE* source, BYTE* target, double weight,
+                       ImageProgressCallback progress, void* progressUser, double from,
+                       double to);
+bool HybridMedianBlend(int width, int height, const WORD* source, WORD* target, double weight,
+                       ImageProgressCallback progress, void* progressUser, double from,
+                       double to);

@@ -1,0 +1,253 @@
+#include "imaging/HybridNoiseRemoval.h"
+
+#include "imaging/ColorSpace.h"
+#include "imaging/DIB.h"
+#include "imaging/HybridMedian.h"
+#include "imaging/LibraryFilterSupport.h"
+#include "imaging/PercentRows.h"
+#include "imaging/PixelMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+template <class T>
+T MedianAt(const T* const* rows, int x, int y, int width, int height, int r) {
+    const T* centre = rows[0];
+    const T v = centre[x];
+    if (x < r || x >= width - r || y < r || y >= height - r)
+        return v;
+    const int q = (r + 1) / 2;
+    const T* up = rows[-r];
+    const T* upHalf = rows[-q];
+    const T* downHalf = rows[q];
+    const T* down = rows[r];
+    const T mv = Median5(up[x], upHalf[x], v, downHalf[x], down[x]);
+    const T mh = Median5(centre[x - r], centre[x - q], v, centre[x + q], centre[x + r]);
+    const T md = Median5(up[x - r], upHalf[x - q], v, downHalf[x + q], down[x + r]);
+    const T ma = Median5(up[x + r], upHalf[x + q], v, downHalf[x - q], down[x - r]);
+    return Median3(v, Median3(v, mv, md), Median3(v, mh, ma));
+}
+
+// The first step, largest radius first, whose median differs from the sample by less than its
+// tolerance; a median equal to the sample does not end the search.
+template <class T>
+void FilterRow(const T* const* rows, int y, int width, int height, const CHybridRadiusList& list,
+               T* out) {
+    const T* centre = rows[0];
+    for (int x = 0; x < width; ++x) {
+        const T v = centre[x];
+        T chosen = v;
+        for (const CHybridRadiusStep& step : list) {
+            if (step.radius == 0)
+                continue;
+            const T m = MedianAt(rows, x, y, width, height, step.radius);
+            if (m != v && std::abs(int(m) - int(v)) < step.tolerance) {
+                chosen = m;
+                break;
+            }
+        }
+        out[x] = chosen;
+    }
+}
+
+int LargestRadius(const CHybridRadiusList& list) {
+    int r = 0;
+    for (const CHybridRadiusStep& step : list)
+        r = std::max(r, step.radius);
+    return r;
+}
+
+template <class T>
+std::ptrdiff_t StrideOf(int width, int samplesPerPixel) {
+    return ((std::ptrdiff_t(width) * samplesPerPixel * 8 * sizeof(T) + 31) / 32) * 4;
+}
+
+// The fraction g / h runs past 1 over the last r passes; the report holds it at 1.
+bool ReportPass(const PercentRange& range, int pass, int height) {
+    return range.Report(std::min<double>(pass, height), height);
+}
+
+template <class T>
+bool Gray(SIZE size, const T* input, T* output, const CHybridRadiusList& list,
+          const PercentRange& range) {
+    const int w = size.cx, h = size.cy;
+    const int r = LargestRadius(list);
+    const std::ptrdiff_t stride = StrideOf<T>(w, 1);
+    // Row y + t of the input at table[y + r + t]; rows outside the plane are never read.
+    std::vector<const T*> table(std::size_t(h + 2 * r), nullptr);
+    for (int y = 0; y < h; ++y)
+        table[std::size_t(y + r)] =
+            reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(input) + y * stride);
+    for (int g = 0; g < h + r; ++g) {
+        const int y = g - r;
+        if (y >= 0)
+            FilterRow(&table[std::size_t(y + r)], y, w, h, list,
+                      reinterpret_cast<T*>(reinterpret_cast<BYTE*>(output) + y * stride));
+        if (range.progress && !ReportPass(range, g, h))
+            return false;
+    }
+    return true;
+}
+
+// Rows of one plane around the row being filtered: slot k holds row i - 2r + k at pass i.
+template <class T>
+struct PlaneRing {
+    PlaneRing(int width, int r) : storage(std::size_t(2 * r + 1) * std::size_t(width)) {
+        for (int k = 0; k <= 2 * r; ++k)
+            slots.push_back(&storage[std::size_t(k) * std::size_t(width)]);
+        filtered.resize(std::size_t(width));
+    }
+    T* Last() { return slots.back(); }
+    const T* const* Centred(int r) const { return slots.data() + r; }
+    void Rotate() { std::rotate(slots.begin(), slots.begin() + 1, slots.end()); }
+
+    std::vector<T> storage;
+    std::vector<T*> slots;
+    std::vector<T> filtered;
+};
+
+template <class T, class Split, class Join>
+bool Color(SIZE size, const T* input, T* output, const CHybridRadiusList& luma,
+           const CHybridRadiusList& chroma, int pixelStep, const PercentRange& range,
+           Split&& split, Join&& join) {
+    const int w = size.cx, h = size.cy;
+    const int r = std::max(LargestRadius(luma), LargestRadius(chroma));
+    const std::ptrdiff_t stride = StrideOf<T>(w, pixelStep);
+    PlaneRing<T> y(w, r), cb(w, r), cr(w, r);
+    for (int i = 0; i < h + r; ++i) {
+        if (i < h)
+            split(reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(input) + i * stride),
+                  y.Last(), cb.Last(), cr.Last(), w, pixelStep);
+        const int row = i - r;
+        if (row >= 0) {
+            FilterRow(y.Centred(r), row, w, h, luma, y.filtered.data());
+            FilterRow(cb.Centred(r), row, w, h, chroma, cb.filtered.data());
+            FilterRow(cr.Centred(r), row, w, h, chroma, cr.filtered.data());
+            join(y.filtered.data(), cb.filtered.data(), cr.filtered.data(),
+                 reinterpret_cast<T*>(reinterpret_cast<BYTE*>(output) + row * stride), w,
+                 pixelStep);
+        }
+        y.Rotate(), cb.Rotate(), cr.Rotate();
+        if (range.progress && !ReportPass(range, i, h))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int CHybridNoiseRemoval::GetBandOverlap(int, const CFilterParams& base) const {
+    const auto* p = dynamic_cast<const CHybridNoiseRemovalParams*>(&base);
+    if (!p)
+        return 0;
+    return p->windowSize != 0 ? p->windowSize / 2 + 1 : 1;
+}
+
+CHybridRadiusList CHybridNoiseRemoval::BuildRadiusList(const CHybridNoiseRemovalParams& params,
+                                                       bool chroma, bool sixteenBit) {
+    const double base = chroma ? params.chromaTolerance : params.lumaTolerance;
+    const long long t = SaturateToInt32(base * 100 + 0.5) * (sixteenBit ? 256LL : 1LL);
+    const auto tolerance = [&](long long numerator, long long denominator) {
+        return int(std::clamp<long long>(t * numerator / denominator, INT32_MIN, INT32_MAX));
+    };
+    const int s = params.windowSize;
+    return CHybridRadiusList{{{s / 2, tolerance(1, 3)},
+                              {s / 5, tolerance(1, 2)},
+                              {s / 9, tolerance(2, 1)},
+                              {1, tolerance(10, 1)}}};
+}
+
+BYTE CHybridNoiseRemoval::HybridMedianAt(const BYTE* const* rows, int x, int y, int width,
+                                         int height, int radius) {
+    return MedianAt(rows, x, y, width, height, radius);
+}
+
+WORD CHybridNoiseRemoval::HybridMedianAt(const WORD* const* rows, int x, int y, int width,
+                                         int height, int radius) {
+    return MedianAt(rows, x, y, width, height, radius);
+}
+
+bool CHybridNoiseRemoval::FilterGray(SIZE size, const BYTE* input, BYTE* output,
+                                     const CHybridRadiusList& list, ImageProgressCallback progress,
+                                     void* progressUser, double from, double to) {
+    return Gray(size, input, output, list, {progress, progressUser, from, to});
+}
+
+bool CHybridNoiseRemoval::FilterGray(SIZE size, const WORD* input, WORD* output,
+                                     const CHybridRadiusList& list, ImageProgressCallback progress,
+                                     void* progressUser, double from, double to) {
+    return Gray(size, input, output, list, {progress, progressUser, from, to});
+}
+
+bool CHybridNoiseRemoval::FilterColor(SIZE size, const BYTE* input, BYTE* output,
+                                      const CHybridRadiusList& luma,
+                                      const CHybridRadiusList& chroma,
+                                      ImageProgressCallback progress, void* progressUser,
+                                      double from, double to) {
+    const CYCbCrTables forward;
+    const CYCbCrInverseTables inverse;
+    return Color(
+        size, input, output, luma, chroma, 3, {progress, progressUser, from, to},
+        [&](const BYTE* s, BYTE* y, BYTE* cb, BYTE* cr, int n, int step) {
+            forward.RGBToYCbCr8(s, y, cb, cr, n, step);
+        },
+        [&](const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* t, int n, int step) {
+            inverse.YCbCrToRGB8(y, cb, cr, t, n, step);
+        });
+}
+
+bool CHybridNoiseRemoval::FilterColor(SIZE size, const WORD* input, WORD* output,
+                                      const CHybridRadiusList& luma,
+                                      const CHybridRadiusList& chroma,
+                                      ImageProgressCallback progress, void* progressUser,
+                                      double from, double to) {
+    return Color(size, input, output, luma, chroma, 4, {progress, progressUser, from, to},
+                 RGBToYCbCr16, YCbCrToRGB16);
+}
+
+bool CHybridNoiseRemoval::FilterImage(const BITMAPINFOHEADER* outHeader, BYTE* outPixels,
+                                      const BITMAPINFOHEADER* inHeader, const BYTE* inPixels,
+                                      const CHybridNoiseRemovalParams& params) {
+    if (!outHeader || !outPixels || !inHeader || !inPixels)
+        return false;
+    const int bits = inHeader->biBitCount;
+    const SIZE size{inHeader->biWidth, std::abs(inHeader->biHeight)};
+    const bool sixteen = bits == 16 || bits == 64;
+    const CHybridRadiusList luma = BuildRadiusList(params, false, sixteen);
+    const CHybridRadiusList chroma = BuildRadiusList(params, true, sixteen);
+    const auto p = params.progress;
+    void* const u = params.progressUser;
+    const double from = params.progressFrom, to = params.progressTo;
+    switch (bits) {
+    case 8:
+        return FilterGray(size, inPixels, outPixels, luma, p, u, from, to);
+    case 16:
+        return FilterGray(size, reinterpret_cast<const WORD*>(inPixels),
+                          reinterpret_cast<WORD*>(outPixels), luma, p, u, from, to);
+    case 24:
+        return FilterColor(size, inPixels, outPixels, luma, chroma, p, u, from, to);
+    case 64:
+        return FilterColor(size, reinterpret_cast<const WORD*>(inPixels),
+                           reinterpret_cast<WORD*>(outPixels), luma, chroma, p, u, from, to);
+    default:
+        return false;
+    }
+}
+
+CDIBPtr CHybridNoiseRemoval::Apply(const CDIBPtr& in, CFilterParams& base) {
+    const auto* params = dynamic_cast<const CHybridNoiseRemovalParams*>(&base);
+    if (!params || !in)
+        return CDIBPtr();
+    currentInput = in;
+    const CDIB& src = in.Deref();
+    CDIBPtr out = NewImageLike(src, true);
+    if (out && !FilterImage(&out->GetBitmapInfo()->bmiHeader, out->GetBits(),
+                            &src.GetBitmapInfo()->bmiHeader, src.GetBits(), *params))
+        out.DropRef();
+    ReleaseIntermediate();
+    return out;
+}

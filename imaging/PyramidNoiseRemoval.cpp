@@ -1,0 +1,414 @@
+#include "imaging/PyramidNoiseRemoval.h"
+
+#include "imaging/ColorSpace.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "imaging/HybridMedian.h"
+#include "imaging/ImagePyramid.h"
+#include "imaging/LibraryFilterSupport.h"
+#include "imaging/PercentRows.h"
+#include "imaging/PixelMath.h"
+#include "platform/win/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr int kPlaneLevels = 4;
+
+template <class T>
+constexpr int kSampleRange = sizeof(T) == 1 ? 255 : 65535;
+
+template <class T>
+std::ptrdiff_t PlaneStride(int width) {
+    return ((std::ptrdiff_t(width) * 8 * sizeof(T) + 31) / 32) * 4;
+}
+
+template <class T>
+std::vector<const T*> RowTable(const T* pixels, int width, int height) {
+    std::vector<const T*> rows(std::size_t(std::max(height, 0)));
+    const std::ptrdiff_t stride = PlaneStride<T>(width);
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] =
+            reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(pixels) + y * stride);
+    return rows;
+}
+
+// A new gray image of that shape (16-bit gray at 16 bits), through the byte guard.
+CDIBPtr NewPlane(int width, int height, int bits) {
+    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!factory || !IsOutputSizeAllowed(width, height, bits))
+        return CDIBPtr();
+    if (bits == 8)
+        return factory->GetGrayDIB(width, height, nullptr);
+    return factory->GetDIB(width, height, 16, 0, nullptr, nullptr, TRUE, 0);
+}
+
+CDIBPtr CopyOfPlane(const CDIBPtr& plane) {
+    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    if (!factory || !IsOutputSizeAllowed(plane->GetWidth(), plane->GetHeight(),
+                                         plane->GetBitCount()))
+        return CDIBPtr();
+    return factory->Duplicate(plane);
+}
+
+template <class T>
+bool MedianBlendPlane(const CDIBPtr& source, const CDIBPtr& target, double weight,
+                      ImageProgressCallback progress, void* user, double at) {
+    return HybridMedianBlend(source->GetWidth(), source->GetHeight(),
+                             reinterpret_cast<const T*>(source->GetBits()),
+                             reinterpret_cast<T*>(target->GetBits()), weight, progress, user, at,
+                             at);
+}
+
+bool MedianBlendPlane(const CDIBPtr& source, const CDIBPtr& target, double weight,
+                      ImageProgressCallback progress, void* user, double at) {
+    return source->GetBitCount() == 8
+               ? MedianBlendPlane<BYTE>(source, target, weight, progress, user, at)
+               : MedianBlendPlane<WORD>(source, target, weight, progress, user, at);
+}
+
+bool SmoothPlane(const CDIBPtr& source, const CDIBPtr& target, const CNoiseLevelParams& level,
+                 ImageProgressCallback progress, void* user, double at) {
+    const int w = source->GetWidth(), h = source->GetHeight();
+    if (source->GetBitCount() == 8)
+        return RangeWeightedSmooth(w, h, source->GetBits(), target->GetBits(), level.blend,
+                                   level.rangeSigma, 0, level.radius, 1, progress, user, at, at);
+    return RangeWeightedSmooth(w, h, reinterpret_cast<const WORD*>(source->GetBits()),
+                               reinterpret_cast<WORD*>(target->GetBits()), level.blend,
+                               level.rangeSigma, 0, level.radius, 1, progress, user, at, at);
+}
+
+template <class T>
+void Core(const CDIB& level, double t, double s) {
+    constexpr int d = sizeof(T) == 1 ? 127 : 32767;
+    const std::int64_t threshold = std::int64_t(t + 0.5) * (sizeof(T) == 1 ? 1 : 256);
+    const int w = level.GetWidth();
+    const double keep = 1 - s;
+    rfpar::ForEach(0, level.GetHeight(), 4, [&](int y) {
+        T* row = reinterpret_cast<T*>(level.GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            const std::int64_t e = std::int64_t(row[x]) - d;
+            if (std::abs(e) >= threshold)
+                continue;
+            const std::int64_t shrunk = (e * e + threshold / 2) / threshold;
+            const std::int64_t q = e >= 0 ? d + shrunk : d - shrunk;
+            const double mixed = keep * double(row[x]) + s * double(q);
+            row[x] = T(std::clamp<double>(std::trunc(mixed), 0, kSampleRange<T>));
+        }
+    });
+}
+
+template <class T>
+bool Smooth(int width, int height, const T* source, T* target, double blend, double a, double b,
+            int radius, int centre, const PercentRange& range) {
+    const std::int64_t d = std::int64_t(blend * 65536 + 0.5);
+    CRangeWeightTable table(kSampleRange<T>);
+    if (b > 0)
+        table.FillGaussian(std::numbers::e, a * 0.5, 2 * b, radius);
+    else
+        table.FillCauchy(a);
+    const int r = std::max(radius, 0);
+    const int side = 2 * r + 1;
+    std::vector<BYTE> mask(std::size_t(side) * std::size_t(side));
+    for (int i = -r; i <= r; ++i)
+        for (int j = -r; j <= r; ++j)
+            mask[std::size_t((i + r) * side + (j + r))] =
+                i == 0 && j == 0 ? BYTE(centre != 0) : BYTE(std::sqrt(double(i * i + j * j)) <= r);
+    const std::vector<const T*> rows = RowTable(source, width, height);
+    const std::ptrdiff_t stride = PlaneStride<T>(width);
+    return RunPercentRows(height, range, [&](int y) {
+        const T* in = rows[std::size_t(y)];
+        T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const T v = table.FilterSample(rows.data(), x, y, width, height, r, mask.data());
+            out[x] = d == 65536 ? v
+                                : T(((65536 - d) * std::int64_t(in[x]) + d * std::int64_t(v) +
+                                     32768) >>
+                                    16);
+        }
+    });
+}
+
+void ShiftDown(CNoiseLevelArray& slots, int by) {
+    for (int k = 0; k < 4; ++k)
+        slots[std::size_t(k)] = k + by < 5 ? slots[std::size_t(k + by)] : CNoiseLevelParams{};
+}
+
+} // namespace
+
+CNoiseLevelPlan PlanNoiseLevels(const CPyramidNoiseRemovalParams& p) {
+    CNoiseLevelPlan plan;
+    std::copy(p.lumaLevels.begin(), p.lumaLevels.end(), plan.luma.begin());
+    std::copy(p.chromaLevels.begin(), p.chromaLevels.end(), plan.chroma.begin());
+    for (int k = 0; k < 4; ++k) {
+        CNoiseLevelParams& l = plan.luma[std::size_t(k)];
+        l.blend *= p.lumaMix;
+        l.coringThreshold *= p.lumaStrength;
+        l.medianBlend = std::min(l.medianBlend * p.lumaMix, 1.0);
+        l.rangeSigma *= p.lumaStrength;
+        CNoiseLevelParams& c = plan.chroma[std::size_t(k)];
+        c.coringThreshold *= p.chromaStrength;
+        c.rangeSigma *= p.chromaStrength;
+        if (c.passes != 0)
+            c.passes = SaturateToInt32(c.passes * p.chromaStrength) + 1;
+    }
+    double g = p.resolution;
+    if (g < 0.125) {
+        plan.skip = true;
+        return plan;
+    }
+    const int shift = g < 0.375 ? 2 : g < 0.75 ? 1 : 0;
+    g *= shift == 2 ? 8 : shift == 1 ? 4 : 1;
+    for (CNoiseLevelArray* slots : {&plan.luma, &plan.chroma}) {
+        if (shift)
+            ShiftDown(*slots, shift);
+        for (int k = 0; k < 4; ++k) {
+            CNoiseLevelParams& l = (*slots)[std::size_t(k)];
+            l.coringThreshold *= g;
+            l.rangeSigma *= g;
+            l.medianBlend = std::min(l.medianBlend * g, 1.0);
+        }
+    }
+    return plan;
+}
+
+CDIBPtr CPyramidNoiseRemoval::Apply(const CDIBPtr& in, CFilterParams& base) {
+    const auto* p = dynamic_cast<const CPyramidNoiseRemovalParams*>(&base);
+    if (!p || !in)
+        return CDIBPtr();
+    const CNoiseLevelPlan plan = PlanNoiseLevels(*p);
+    if (plan.skip)
+        return in;
+    switch (in->GetBitCount()) {
+    case 8:
+    case 16:
+        return DenoisePlanePyramid(in, plan.luma.data(), kPlaneLevels, p->progress,
+                                   p->progressUser, p->progressFrom, p->progressTo, p->inPlace);
+    case 24:
+    case 64:
+        return DenoiseColorPyramid(in, plan.luma.data(), plan.chroma.data(), kPlaneLevels,
+                                   p->progress, p->progressUser, p->progressFrom, p->progressTo,
+                                   p->inPlace);
+    default:
+        return in;
+    }
+}
+
+CDIBPtr DenoisePlanePyramid(const CDIBPtr& plane, const CNoiseLevelParams* levels, int n,
+                            ImageProgressCallback progress, void* user, double from, double to,
+                            int inPlace) {
+    if (!plane || (plane->GetBitCount() != 8 && plane->GetBitCount() != 16) || n < 1)
+        return CDIBPtr();
+    if (std::none_of(levels, levels + n, [](const CNoiseLevelParams& l) { return l.HasWork(); }))
+        return plane;
+    CDIBPtr work = inPlace ? plane : CopyOfPlane(plane);
+    if (!work)
+        return CDIBPtr();
+    if (levels[0].medianBlend > 0) {
+        // The median reads unchanged samples: the plane itself, or a copy of it in place.
+        const CDIBPtr unchanged = inPlace ? CopyOfPlane(plane) : plane;
+        if (!unchanged ||
+            !MedianBlendPlane(unchanged, work, levels[0].medianBlend, progress, user, from))
+            return CDIBPtr();
+    }
+    const double h = from + (to - from) / n;
+    CImagePyramid pyramid;
+    if (!pyramid.Build(work->GetBitmapInfo()->bmiHeader, work->GetBits(), n + 1, progress, user,
+                       from, h))
+        return CDIBPtr();
+    double j = h;
+    CDIBPtr top;
+    while (pyramid.GetLevelCount() >= 2) {
+        const int k = pyramid.GetLevelCount() - 2;
+        const CNoiseLevelParams& l = levels[k];
+        CoreBandPassLevel(pyramid.GetLevel(k), l.coringThreshold, l.blend);
+        CDIBPtr g = pyramid.CollapseStep(progress, user, j, j);
+        if (!g)
+            return CDIBPtr();
+        CDIBPtr other = l.passes > 0 ? NewPlane(g->GetWidth(), g->GetHeight(), g->GetBitCount())
+                                     : CDIBPtr();
+        if (l.passes > 0 && !other)
+            return CDIBPtr();
+        for (int pass = 0; pass < l.passes; ++pass) {
+            if (pass == 0 && l.medianBlend > 0 && k != 0) {
+                if (!MedianBlendPlane(g, other, l.medianBlend, progress, user, j))
+                    return CDIBPtr();
+                std::swap(g, other);
+            }
+            if (l.blend > 0 && l.rangeSigma > 0) {
+                if (!SmoothPlane(g, other, l, progress, user, j))
+                    return CDIBPtr();
+                std::swap(g, other);
+            }
+        }
+        pyramid.SetLevel(k, g);
+        top = g;
+        j += (to - h) / n;
+    }
+    pyramid.Clear();
+    return top;
+}
+
+CDIBPtr DenoiseColorPyramid(const CDIBPtr& image, const CNoiseLevelParams* luma,
+                            const CNoiseLevelParams* chroma, int n, ImageProgressCallback progress,
+                            void* user, double from, double to, int inPlace) {
+    if (!image || (image->GetBitCount() != 24 && image->GetBitCount() != 64))
+        return CDIBPtr();
+    const CDIB& src = image.Deref();
+    const bool wide = src.GetBitCount() == 64;
+    const int w = src.GetWidth(), h = src.GetHeight();
+    const double step = (to - from) * 0.2;
+    CDIBPtr planes[3];
+    for (CDIBPtr& plane : planes)
+        if (!(plane = NewPlane(w, h, wide ? 16 : 8))) {
+            LogWarning("imaging", "DenoiseColorPyramid: no %d x %d plane", w, h);
+            return CDIBPtr();
+        }
+    const CDIB &y = planes[0].Deref(), &cb = planes[1].Deref(), &cr = planes[2].Deref();
+    const CYCbCrTables forward;
+    const bool split = RunPercentRows(h, PercentRange{progress, user, from, from + step}, [&](int r) {
+        if (wide)
+            RGBToYCbCr16(reinterpret_cast<const WORD*>(src.GetRow(r)),
+                         reinterpret_cast<WORD*>(y.GetRow(r)), reinterpret_cast<WORD*>(cb.GetRow(r)),
+                         reinterpret_cast<WORD*>(cr.GetRow(r)), w, 4);
+        else
+            forward.RGBToYCbCr8(src.GetRow(r), y.GetRow(r), cb.GetRow(r), cr.GetRow(r), w, 3);
+    });
+    if (!split)
+        return CDIBPtr();
+    from += step;
+    for (int i = 0; i < 3; ++i) {
+        planes[i] = DenoisePlanePyramid(planes[i], i == 0 ? luma : chroma, n, progress, user, from,
+                                        from + step, 1);
+        if (!planes[i])
+            return CDIBPtr();
+        from += step;
+    }
+    const CDIBPtr out = inPlace ? image : NewImageLike(src, true);
+    if (!out)
+        return CDIBPtr();
+    const CDIB& dst = out.Deref();
+    const CDIB &fy = planes[0].Deref(), &fcb = planes[1].Deref(), &fcr = planes[2].Deref();
+    const CYCbCrInverseTables inverse;
+    const bool joined = RunPercentRows(h, PercentRange{progress, user, from, from + step}, [&](int r) {
+        if (wide)
+            YCbCrToRGB16(reinterpret_cast<const WORD*>(fy.GetRow(r)),
+                         reinterpret_cast<const WORD*>(fcb.GetRow(r)),
+                         reinterpret_cast<const WORD*>(fcr.GetRow(r)),
+                         reinterpret_cast<WORD*>(dst.GetRow(r)), w, 4);
+        else
+            inverse.YCbCrToRGB8(fy.GetRow(r), fcb.GetRow(r), fcr.GetRow(r), dst.GetRow(r), w, 3);
+    });
+    return joined ? out : CDIBPtr();
+}
+
+void CoreBandPassLevel(const CDIBPtr& level, double t, double blend) {
+    if (!level || !(t > 0 && blend > 0))
+        return;
+    if (level->GetBitCount() == 16)
+        Core<WORD>(level.Deref(), t, blend);
+    else if (level->GetBitCount() == 8)
+        Core<BYTE>(level.Deref(), t, blend);
+}
+
+CRangeWeightTable::CRangeWeightTable(int range)
+    : m_range(range), m_rangeTable(std::size_t(2 * range + 1), 0) {}
+
+void CRangeWeightTable::FillCauchy(double a) {
+    m_mode = 0;
+    constexpr double pi = std::numbers::pi;
+    for (int d = -m_range; d <= m_range; ++d) {
+        const double u = double(d) / m_range;
+        m_rangeTable[std::size_t(d + m_range)] =
+            SaturateToInt32(4096 * 0.5 * a / (pi * u * u + (pi / 4) * a * a));
+    }
+}
+
+void CRangeWeightTable::FillGaussian(double base, double rangeSigma, double spatialSigma,
+                                     int span) {
+    m_mode = 1;
+    m_span = std::max(span, 0);
+    const double bs = std::max(rangeSigma, 1e-6), ss = std::max(spatialSigma, 1e-6);
+    const std::size_t tableSize = std::size_t(2 * m_range + 1);
+    m_spatialTables.assign(std::size_t(m_span + 1) * std::size_t(m_span + 1) * tableSize, 0);
+    for (int i = 0; i <= m_span; ++i)
+        for (int j = 0; j <= m_span; ++j) {
+            // At the centre the spatial term is 0, also with a span of 0.
+            const double spatial =
+                i == 0 && j == 0 ? 0 : double(i * i + j * j) / (2 * ss * ss * m_span * m_span);
+            int* table = &m_spatialTables[std::size_t(i * (m_span + 1) + j) * tableSize];
+            for (int d = -m_range; d <= m_range; ++d) {
+                const double u = double(d) / m_range;
+                table[d + m_range] =
+                    SaturateToInt32(4096 * std::pow(base, -spatial - u * u / (bs * bs)));
+            }
+        }
+}
+
+int CRangeWeightTable::Weight(int i, int j, int d) const {
+    return m_spatialTables[std::size_t(i * (m_span + 1) + j) * std::size_t(2 * m_range + 1) +
+                           std::size_t(d + m_range)];
+}
+
+template <class T>
+T CRangeWeightTable::Filter(const T* const* rows, int x, int y, int width, int height, int r,
+                            const BYTE* mask) const {
+    const int centre = rows[y][x];
+    const int side = 2 * r + 1;
+    std::int64_t sumW = 0;
+    std::uint64_t sumWV = 0;
+    const int uFirst = std::max(x - r, 0), uLast = std::min(x + r, width - 1);
+    for (int i = std::max(-y, -r); i <= std::min(r, height - 1 - y); ++i) {
+        const T* row = rows[y + i];
+        const BYTE* m = mask + (i + r) * side;
+        for (int u = uFirst; u <= uLast; ++u) {
+            if (!m[u - x + r])
+                continue;
+            const int sample = row[u];
+            int w;
+            if (m_mode == 0) {
+                w = m_rangeTable[std::size_t(centre - sample + m_range)];
+            } else {
+                const int ai = std::abs(i), aj = std::abs(u - x);
+                if (ai > m_span || aj > m_span)
+                    continue;
+                w = Weight(ai, aj, centre - sample);
+            }
+            sumW += w;
+            sumWV += std::uint64_t(std::int64_t(w) * sample);
+        }
+    }
+    if (sumW == 0)
+        return T(centre);
+    return T((sumWV + std::uint64_t(sumW) / 2) / std::uint64_t(sumW));
+}
+
+BYTE CRangeWeightTable::FilterSample(const BYTE* const* rows, int x, int y, int width, int height,
+                                     int radius, const BYTE* mask) const {
+    return Filter(rows, x, y, width, height, radius, mask);
+}
+
+WORD CRangeWeightTable::FilterSample(const WORD* const* rows, int x, int y, int width, int height,
+                                     int radius, const BYTE* mask) const {
+    return Filter(rows, x, y, width, height, radius, mask);
+}
+
+bool RangeWeightedSmooth(int width, int height, const BYTE* source, BYTE* target, double blend,
+                         double rangeSigma, double spatialSigma, int radius, int centre,
+                         ImageProgressCallback progress, void* user, double from, double to) {
+    return Smooth(width, height, source, target, blend, rangeSigma, spatialSigma, radius, centre,
+                  {progress, user, from, to});
+}
+
+bool RangeWeightedSmooth(int width, int height, const WORD* source, WORD* target, double blend,
+                         double rangeSigma, double spatialSigma, int radius, int centre,
+                         ImageProgressCallback progress, void* user, double from, double to) {
+    return Smooth(width, height, source, target, blend, rangeSigma, spatialSigma, radius, centre,
+                  {progress, user, from, to});
+}
