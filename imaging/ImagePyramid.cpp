@@ -24,8 +24,10 @@ CDIBPtr NewGrayLevel(int width, int height, int bitCount) {
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
     if (!factory || !IsOutputSizeAllowed(width, height, bitCount))
         return CDIBPtr();
-    return factory->GetDIB(width, height, bitCount, 0, nullptr, nullptr,
-                           bitCount == 16 ? TRUE : FALSE, 0);
+    // 8-bit levels carry the gray table, so that they read as gray images elsewhere.
+    if (bitCount == 8)
+        return factory->GetGrayDIB(width, height, nullptr);
+    return factory->GetDIB(width, height, 16, 0, nullptr, nullptr, TRUE, 0);
 }
 
 template <class T>

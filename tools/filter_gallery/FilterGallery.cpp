@@ -19,6 +19,7 @@
 #include "imaging/Resample.h"
 #include "imaging/WhiteBalanceTintTemp.h"
 #include "tools/filter_gallery/ColourAndArtisticTiles.h"
+#include "tools/filter_gallery/NoiseRemovalTiles.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -200,6 +201,9 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
             AddResampleTiles(tiles, *filter, kind, card);
         } else if (kinds[i] == CGaussianBlur::kKind) {
             AddBlurTiles(tiles, *filter, kind, card);
+        } else if (auto noise = NoiseRemovalTiles(kinds[i], *filter, card); !noise.empty()) {
+            for (auto& [label, image] : noise)
+                tiles.push_back({kind + " " + label, image});
         } else if (auto family = ColourAndArtisticTiles(kinds[i], *filter, card); !family.empty()) {
             for (auto& [label, image] : family)
                 tiles.push_back({kind + " " + label, image});
@@ -207,6 +211,9 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
             tiles.push_back({kind + ": no gallery settings", CDIBPtr()});
         }
     }
+
+    for (auto& [label, image] : PyramidTiles(card))
+        tiles.push_back({label, image});
 
     CGamma gamma;
     CGammaParams g;
