@@ -53,13 +53,11 @@ WORD HybridMedian5x5(const WORD* const* rows, int x, int y, int width, int heigh
 }
 
 bool HybridMedianBlend(int width, int height, const BYTE* source, BYTE* target, double weight,
-                       ImageProgressCallback progress, void* progressUser, double from,
-                       double to) {
+                       ImageProgressCallback progress, void* progressUser, double from, double to) {
     return Blend(width, height, source, target, weight, {progress, progressUser, from, to});
 }
 
 bool HybridMedianBlend(int width, int height, const WORD* source, WORD* target, double weight,
-                       ImageProgressCallback progress, void* progressUser, double from,
-                       double to) {
+                       ImageProgressCallback progress, void* progressUser, double from, double to) {
     return Blend(width, height, source, target, weight, {progress, progressUser, from, to});
 }

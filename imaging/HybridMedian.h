@@ -37,8 +37,6 @@ WORD HybridMedian5x5(const WORD* const* rows, int x, int y, int width, int heigh
 // pool, the calling thread reporting percents of [from, to]. Source and target must be
 // different buffers. False on a stop request.
 bool HybridMedianBlend(int width, int height, const BYTE* source, BYTE* target, double weight,
-                       ImageProgressCallback progress, void* progressUser, double from,
-                       double to);
+                       ImageProgressCallback progress, void* progressUser, double from, double to);
 bool HybridMedianBlend(int width, int height, const WORD* source, WORD* target, double weight,
-                       ImageProgressCallback progress, void* progressUser, double from,
-                       double to);
+                       ImageProgressCallback progress, void* progressUser, double from, double to);

@@ -112,8 +112,8 @@ struct PlaneRing {
 
 template <class T, class Split, class Join>
 bool Color(SIZE size, const T* input, T* output, const CHybridRadiusList& luma,
-           const CHybridRadiusList& chroma, int pixelStep, const PercentRange& range,
-           Split&& split, Join&& join) {
+           const CHybridRadiusList& chroma, int pixelStep, const PercentRange& range, Split&& split,
+           Join&& join) {
     const int w = size.cx, h = size.cy;
     const int r = std::max(LargestRadius(luma), LargestRadius(chroma));
     const std::ptrdiff_t stride = StrideOf<T>(w, pixelStep);

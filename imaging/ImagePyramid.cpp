@@ -101,8 +101,8 @@ bool Expand(const CDIB& coarse, const CDIB& fine, int mode, const PercentRange& 
         for (int x = 0; x < fw; ++x) {
             const int half = x / 2;
             // c[-1] and c[cw] repeat the edges, which is the clamp.
-            const std::int32_t s = x % 2 == 0 ? c[half - 1] + 8 * c[half] + c[half + 1]
-                                              : 5 * (c[half] + c[half + 1]);
+            const std::int32_t s =
+                x % 2 == 0 ? c[half - 1] + 8 * c[half] + c[half + 1] : 5 * (c[half] + c[half + 1]);
             const std::int32_t e = (s + 50) / 100;
             out[x] = T(std::clamp(int(out[x]) + sign * e, 0, kTop<T>));
         }
@@ -115,8 +115,8 @@ int SampleBits(const CDIBPtr& image) {
 
 } // namespace
 
-CDIBPtr ReducePyramidLevel(const CDIBPtr& image, ImageProgressCallback progress,
-                           void* progressUser, double from, double to) {
+CDIBPtr ReducePyramidLevel(const CDIBPtr& image, ImageProgressCallback progress, void* progressUser,
+                           double from, double to) {
     const int bits = SampleBits(image);
     if (bits != 8 && bits != 16)
         return CDIBPtr();
@@ -130,8 +130,8 @@ CDIBPtr ReducePyramidLevel(const CDIBPtr& image, ImageProgressCallback progress,
         return out;
     }
     const PercentRange range{progress, progressUser, from, to};
-    const bool done = bits == 8 ? Reduce<BYTE>(src, out.Deref(), range)
-                                : Reduce<WORD>(src, out.Deref(), range);
+    const bool done =
+        bits == 8 ? Reduce<BYTE>(src, out.Deref(), range) : Reduce<WORD>(src, out.Deref(), range);
     return done ? out : CDIBPtr();
 }
 
@@ -190,9 +190,8 @@ bool CImagePyramid::Build(const BITMAPINFOHEADER& header, BYTE* pixels, int leve
         return true;
     const double s = (mid - from) / (levels - 1);
     for (int k = 1; k < levels; ++k) {
-        m_levels[std::size_t(k)] = ReducePyramidLevel(m_levels[std::size_t(k - 1)], progress,
-                                                      progressUser, from + (k - 1) * s,
-                                                      from + k * s);
+        m_levels[std::size_t(k)] = ReducePyramidLevel(
+            m_levels[std::size_t(k - 1)], progress, progressUser, from + (k - 1) * s, from + k * s);
         if (!m_levels[std::size_t(k)]) {
             Clear();
             return false;
@@ -210,13 +209,13 @@ bool CImagePyramid::Build(const BITMAPINFOHEADER& header, BYTE* pixels, int leve
     return true;
 }
 
-CDIBPtr CImagePyramid::CollapseStep(ImageProgressCallback progress, void* progressUser,
-                                    double from, double to) {
+CDIBPtr CImagePyramid::CollapseStep(ImageProgressCallback progress, void* progressUser, double from,
+                                    double to) {
     if (m_levelCount < 2)
         return CDIBPtr();
     const std::size_t top = std::size_t(m_levelCount - 1);
-    if (!ExpandPyramidLevel(m_levels[top], m_levels[top - 1], kPyramidAdd, progress,
-                            progressUser, from, to))
+    if (!ExpandPyramidLevel(m_levels[top], m_levels[top - 1], kPyramidAdd, progress, progressUser,
+                            from, to))
         return CDIBPtr();
     m_levels[top].DropRef();
     --m_levelCount;

@@ -56,8 +56,8 @@ private:
 // The low-pass half-size image of an 8- or 16-bit gray image: each sample the 5 x 5 weighted sum
 // around (2x, 2y), edges repeated, (sum + 200) / 400. Empty when a side is below 2, for another
 // bit count, without memory or on a stop request.
-CDIBPtr ReducePyramidLevel(const CDIBPtr& image, ImageProgressCallback progress,
-                           void* progressUser, double from, double to);
+CDIBPtr ReducePyramidLevel(const CDIBPtr& image, ImageProgressCallback progress, void* progressUser,
+                           double from, double to);
 
 enum PyramidExpandMode { kPyramidSubtract = 0, kPyramidAdd = 1 };
 
@@ -66,5 +66,4 @@ enum PyramidExpandMode { kPyramidSubtract = 0, kPyramidAdd = 1 };
 // level from a band-pass one), rewriting the fine image in place. False for another bit count,
 // a fine level whose depth differs, or a stop request.
 bool ExpandPyramidLevel(const CDIBPtr& coarse, const CDIBPtr& fine, int mode,
-                        ImageProgressCallback progress, void* progressUser, double from,
-                        double to);
+                        ImageProgressCallback progress, void* progressUser, double from, double to);

@@ -38,8 +38,7 @@ bool RunPercentRows(int height, const PercentRange& range, Body&& body) {
             return;
         body(y);
         const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (range.progress && std::this_thread::get_id() == caller &&
-            !range.Report(done, height))
+        if (range.progress && std::this_thread::get_id() == caller && !range.Report(done, height))
             stopped.store(true, std::memory_order_relaxed);
     });
     return !stopped.load();

@@ -51,8 +51,8 @@ CDIBPtr NewPlane(int width, int height, int bits) {
 
 CDIBPtr CopyOfPlane(const CDIBPtr& plane) {
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    if (!factory || !IsOutputSizeAllowed(plane->GetWidth(), plane->GetHeight(),
-                                         plane->GetBitCount()))
+    if (!factory ||
+        !IsOutputSizeAllowed(plane->GetWidth(), plane->GetHeight(), plane->GetBitCount()))
         return CDIBPtr();
     return factory->Duplicate(plane);
 }
@@ -60,10 +60,9 @@ CDIBPtr CopyOfPlane(const CDIBPtr& plane) {
 template <class T>
 bool MedianBlendPlane(const CDIBPtr& source, const CDIBPtr& target, double weight,
                       ImageProgressCallback progress, void* user, double at) {
-    return HybridMedianBlend(source->GetWidth(), source->GetHeight(),
-                             reinterpret_cast<const T*>(source->GetBits()),
-                             reinterpret_cast<T*>(target->GetBits()), weight, progress, user, at,
-                             at);
+    return HybridMedianBlend(
+        source->GetWidth(), source->GetHeight(), reinterpret_cast<const T*>(source->GetBits()),
+        reinterpret_cast<T*>(target->GetBits()), weight, progress, user, at, at);
 }
 
 bool MedianBlendPlane(const CDIBPtr& source, const CDIBPtr& target, double weight,
@@ -127,10 +126,10 @@ bool Smooth(int width, int height, const T* source, T* target, double blend, dou
         T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
         for (int x = 0; x < width; ++x) {
             const T v = table.FilterSample(rows.data(), x, y, width, height, r, mask.data());
-            out[x] = d == 65536 ? v
-                                : T(((65536 - d) * std::int64_t(in[x]) + d * std::int64_t(v) +
-                                     32768) >>
-                                    16);
+            out[x] =
+                d == 65536
+                    ? v
+                    : T(((65536 - d) * std::int64_t(in[x]) + d * std::int64_t(v) + 32768) >> 16);
         }
     });
 }
@@ -188,8 +187,8 @@ CDIBPtr CPyramidNoiseRemoval::Apply(const CDIBPtr& in, CFilterParams& base) {
     switch (in->GetBitCount()) {
     case 8:
     case 16:
-        return DenoisePlanePyramid(in, plan.luma.data(), kPlaneLevels, p->progress,
-                                   p->progressUser, p->progressFrom, p->progressTo, p->inPlace);
+        return DenoisePlanePyramid(in, plan.luma.data(), kPlaneLevels, p->progress, p->progressUser,
+                                   p->progressFrom, p->progressTo, p->inPlace);
     case 24:
     case 64:
         return DenoiseColorPyramid(in, plan.luma.data(), plan.chroma.data(), kPlaneLevels,
@@ -231,8 +230,8 @@ CDIBPtr DenoisePlanePyramid(const CDIBPtr& plane, const CNoiseLevelParams* level
         CDIBPtr g = pyramid.CollapseStep(progress, user, j, j);
         if (!g)
             return CDIBPtr();
-        CDIBPtr other = l.passes > 0 ? NewPlane(g->GetWidth(), g->GetHeight(), g->GetBitCount())
-                                     : CDIBPtr();
+        CDIBPtr other =
+            l.passes > 0 ? NewPlane(g->GetWidth(), g->GetHeight(), g->GetBitCount()) : CDIBPtr();
         if (l.passes > 0 && !other)
             return CDIBPtr();
         for (int pass = 0; pass < l.passes; ++pass) {
@@ -272,14 +271,16 @@ CDIBPtr DenoiseColorPyramid(const CDIBPtr& image, const CNoiseLevelParams* luma,
         }
     const CDIB &y = planes[0].Deref(), &cb = planes[1].Deref(), &cr = planes[2].Deref();
     const CYCbCrTables forward;
-    const bool split = RunPercentRows(h, PercentRange{progress, user, from, from + step}, [&](int r) {
-        if (wide)
-            RGBToYCbCr16(reinterpret_cast<const WORD*>(src.GetRow(r)),
-                         reinterpret_cast<WORD*>(y.GetRow(r)), reinterpret_cast<WORD*>(cb.GetRow(r)),
-                         reinterpret_cast<WORD*>(cr.GetRow(r)), w, 4);
-        else
-            forward.RGBToYCbCr8(src.GetRow(r), y.GetRow(r), cb.GetRow(r), cr.GetRow(r), w, 3);
-    });
+    const bool split =
+        RunPercentRows(h, PercentRange{progress, user, from, from + step}, [&](int r) {
+            if (wide)
+                RGBToYCbCr16(reinterpret_cast<const WORD*>(src.GetRow(r)),
+                             reinterpret_cast<WORD*>(y.GetRow(r)),
+                             reinterpret_cast<WORD*>(cb.GetRow(r)),
+                             reinterpret_cast<WORD*>(cr.GetRow(r)), w, 4);
+            else
+                forward.RGBToYCbCr8(src.GetRow(r), y.GetRow(r), cb.GetRow(r), cr.GetRow(r), w, 3);
+        });
     if (!split)
         return CDIBPtr();
     from += step;
@@ -296,15 +297,17 @@ CDIBPtr DenoiseColorPyramid(const CDIBPtr& image, const CNoiseLevelParams* luma,
     const CDIB& dst = out.Deref();
     const CDIB &fy = planes[0].Deref(), &fcb = planes[1].Deref(), &fcr = planes[2].Deref();
     const CYCbCrInverseTables inverse;
-    const bool joined = RunPercentRows(h, PercentRange{progress, user, from, from + step}, [&](int r) {
-        if (wide)
-            YCbCrToRGB16(reinterpret_cast<const WORD*>(fy.GetRow(r)),
-                         reinterpret_cast<const WORD*>(fcb.GetRow(r)),
-                         reinterpret_cast<const WORD*>(fcr.GetRow(r)),
-                         reinterpret_cast<WORD*>(dst.GetRow(r)), w, 4);
-        else
-            inverse.YCbCrToRGB8(fy.GetRow(r), fcb.GetRow(r), fcr.GetRow(r), dst.GetRow(r), w, 3);
-    });
+    const bool joined =
+        RunPercentRows(h, PercentRange{progress, user, from, from + step}, [&](int r) {
+            if (wide)
+                YCbCrToRGB16(reinterpret_cast<const WORD*>(fy.GetRow(r)),
+                             reinterpret_cast<const WORD*>(fcb.GetRow(r)),
+                             reinterpret_cast<const WORD*>(fcr.GetRow(r)),
+                             reinterpret_cast<WORD*>(dst.GetRow(r)), w, 4);
+            else
+                inverse.YCbCrToRGB8(fy.GetRow(r), fcb.GetRow(r), fcr.GetRow(r), dst.GetRow(r), w,
+                                    3);
+        });
     return joined ? out : CDIBPtr();
 }
 

@@ -79,12 +79,11 @@ TEST_F(HybridNoiseRemovalTest, RadiusListsFromTheWindowAndTolerances) {
         bool sixteen;
         std::array<int, 4> radii, tolerances;
     };
-    for (const Case& c :
-         {Case{10, 0.3, false, {5, 2, 1, 1}, {10, 15, 60, 300}},
-          Case{10, 0.3, true, {5, 2, 1, 1}, {2560, 3840, 15360, 76800}},
-          Case{4, 0.3, false, {2, 0, 0, 1}, {10, 15, 60, 300}},
-          Case{19, 0.104, false, {9, 3, 2, 1}, {3, 5, 20, 100}},
-          Case{0, 0.0, false, {0, 0, 0, 1}, {0, 0, 0, 0}}}) {
+    for (const Case& c : {Case{10, 0.3, false, {5, 2, 1, 1}, {10, 15, 60, 300}},
+                          Case{10, 0.3, true, {5, 2, 1, 1}, {2560, 3840, 15360, 76800}},
+                          Case{4, 0.3, false, {2, 0, 0, 1}, {10, 15, 60, 300}},
+                          Case{19, 0.104, false, {9, 3, 2, 1}, {3, 5, 20, 100}},
+                          Case{0, 0.0, false, {0, 0, 0, 1}, {0, 0, 0, 0}}}) {
         for (bool chroma : {false, true}) {
             const CHybridNoiseRemovalParams p =
                 chroma ? Record(c.window, 9, c.tolerance) : Record(c.window, c.tolerance, 9);
@@ -128,15 +127,15 @@ TEST_F(HybridNoiseRemovalTest, HybridMedianAtMatchesTheSortedLinesAtEveryRadius)
                         // Rows outside the plane are never read within r of a border.
                         std::vector<const BYTE*> padded(std::size_t(19 + 2 * r), nullptr);
                         std::copy(rows.begin(), rows.end(), padded.begin() + r);
-                        got = CHybridNoiseRemoval::HybridMedianAt(&padded[std::size_t(y + r)], x,
-                                                                  y, 23, 19, r);
+                        got = CHybridNoiseRemoval::HybridMedianAt(&padded[std::size_t(y + r)], x, y,
+                                                                  23, 19, r);
                     } else {
                         std::vector<const WORD*> padded(std::size_t(19 + 2 * r), nullptr);
                         for (int t = 0; t < 19; ++t)
                             padded[std::size_t(t + r)] =
                                 reinterpret_cast<const WORD*>(p->GetRow(t));
-                        got = CHybridNoiseRemoval::HybridMedianAt(&padded[std::size_t(y + r)], x,
-                                                                  y, 23, 19, r);
+                        got = CHybridNoiseRemoval::HybridMedianAt(&padded[std::size_t(y + r)], x, y,
+                                                                  23, 19, r);
                     }
                     ASSERT_EQ(got, HybridAtReference(g, x, y, r))
                         << bits << " bits, r " << r << " at " << x << "," << y;
@@ -149,8 +148,8 @@ TEST_F(HybridNoiseRemovalTest, GrayPlanesMatchTheReferenceChoice) {
     for (int bits : {8, 16})
         for (int window : {0, 4, 10, 19})
             for (const auto& [w, h] : OddSizes()) {
-                const CDIBPtr in = Plane(w, h, bits, std::uint32_t(w * h + window), 0,
-                                         bits == 8 ? 255 : 65535);
+                const CDIBPtr in =
+                    Plane(w, h, bits, std::uint32_t(w * h + window), 0, bits == 8 ? 255 : 65535);
                 const CHybridNoiseRemovalParams p = Record(window, 0.6, 0.3);
                 CHybridNoiseRemoval filter;
                 CHybridNoiseRemovalParams run = p;
@@ -203,11 +202,13 @@ TEST_F(HybridNoiseRemovalTest, ColourIsFilteredInLumaAndChromaPlanes) {
         std::vector<int> planes[3];
         const CYCbCrTables forward;
         for (int y = 0; y < h; ++y) {
-            std::vector<WORD> y16(static_cast<std::size_t>(w)), cb16(static_cast<std::size_t>(w)), cr16(static_cast<std::size_t>(w));
-            std::vector<BYTE> y8(static_cast<std::size_t>(w)), cb8(static_cast<std::size_t>(w)), cr8(static_cast<std::size_t>(w));
+            std::vector<WORD> y16(static_cast<std::size_t>(w)), cb16(static_cast<std::size_t>(w)),
+                cr16(static_cast<std::size_t>(w));
+            std::vector<BYTE> y8(static_cast<std::size_t>(w)), cb8(static_cast<std::size_t>(w)),
+                cr8(static_cast<std::size_t>(w));
             if (wide)
-                RGBToYCbCr16(reinterpret_cast<const WORD*>(in->GetRow(y)), y16.data(),
-                             cb16.data(), cr16.data(), w, 4);
+                RGBToYCbCr16(reinterpret_cast<const WORD*>(in->GetRow(y)), y16.data(), cb16.data(),
+                             cr16.data(), w, 4);
             else
                 forward.RGBToYCbCr8(in->GetRow(y), y8.data(), cb8.data(), cr8.data(), w, 3);
             for (int x = 0; x < w; ++x) {

@@ -53,8 +53,8 @@ protected:
     }
     static bool Build(CImagePyramid& pyramid, const CDIBPtr& image, int levels,
                       ImageProgressCallback progress = nullptr, void* user = nullptr) {
-        return pyramid.Build(image->GetBitmapInfo()->bmiHeader, image->GetBits(), levels,
-                             progress, user, 0.0, 1.0);
+        return pyramid.Build(image->GetBitmapInfo()->bmiHeader, image->GetBits(), levels, progress,
+                             user, 0.0, 1.0);
     }
     // Levels while both sides can still be halved at 2 or more, plus one.
     static int MostLevels(int w, int h) {
@@ -86,8 +86,8 @@ std::vector<int> ReduceReference(const std::vector<int>& s, int w, int h) {
 // The terms of the 5-tap kernel that land on coarse samples: tap t of a fine coordinate lands
 // when the coordinate plus t is even, on coarse (coordinate + t) / 2, clamped.
 std::vector<int> ExpandReference(const std::vector<int>& coarse, int cw, int ch,
-                                 const std::vector<int>& fine, int fw, int fh, int mode,
-                                 int offset, int top) {
+                                 const std::vector<int>& fine, int fw, int fh, int mode, int offset,
+                                 int top) {
     std::vector<int> out;
     for (int y = 0; y < fh; ++y)
         for (int x = 0; x < fw; ++x) {
@@ -130,8 +130,8 @@ TEST_F(ImagePyramidTest, AnEmptyTableHasNoLevelsAndClearsTwice) {
 TEST_F(ImagePyramidTest, ReduceIsTheWeightedSumOnEverySize) {
     for (int bits : {8, 16})
         for (const auto& [w, h] : OddSizes()) {
-            const CDIBPtr in = Plane(w, h, bits, std::uint32_t(w * 100 + h), 0,
-                                     bits == 8 ? 255 : 65535);
+            const CDIBPtr in =
+                Plane(w, h, bits, std::uint32_t(w * 100 + h), 0, bits == 8 ? 255 : 65535);
             const CDIBPtr out = ReducePyramidLevel(in, nullptr, nullptr, 0, 1);
             if (w < 2 || h < 2) {
                 EXPECT_FALSE(out) << w << "x" << h;

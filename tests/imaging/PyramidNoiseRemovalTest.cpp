@@ -23,8 +23,8 @@ protected:
         return rows;
     }
     CDIBPtr Blank(const CDIBPtr& like) {
-        return factory->GetDIB(like->GetWidth(), like->GetHeight(), like->GetBitCount(), 0,
-                               nullptr, nullptr, like->GetBitCount() == 16 ? TRUE : FALSE, 0);
+        return factory->GetDIB(like->GetWidth(), like->GetHeight(), like->GetBitCount(), 0, nullptr,
+                               nullptr, like->GetBitCount() == 16 ? TRUE : FALSE, 0);
     }
 };
 
@@ -41,8 +41,8 @@ int Hybrid5x5Reference(const CDIBPtr& p, int x, int y) {
         return SortedMedian(v);
     };
     const int v = at(0, 0);
-    return SortedMedian({v, SortedMedian({v, line(0, 1), line(1, 1)}),
-                         SortedMedian({v, line(1, 0), line(-1, 1)})});
+    return SortedMedian(
+        {v, SortedMedian({v, line(0, 1), line(1, 1)}), SortedMedian({v, line(1, 0), line(-1, 1)})});
 }
 
 // The weighted mean of the text with sums in 64 bits, weights from the stated formulas.
@@ -54,8 +54,8 @@ std::vector<int> SmoothReference(const CDIBPtr& p, double blend, double a, doubl
     const auto weight = [&](int i, int j, int delta) -> long long {
         const double u = double(delta) / range;
         if (b <= 0)
-            return (long long)(4096 * 0.5 * a / (std::numbers::pi * u * u +
-                                                 std::numbers::pi / 4 * a * a));
+            return (long long)(4096 * 0.5 * a /
+                               (std::numbers::pi * u * u + std::numbers::pi / 4 * a * a));
         const double bs = std::max(a * 0.5, 1e-6), ss = std::max(2 * b, 1e-6);
         const double spatial = i == 0 && j == 0 ? 0 : (i * i + j * j) / (2 * ss * ss * r * r);
         return (long long)(4096 * std::pow(std::numbers::e, -spatial - u * u / (bs * bs)));
@@ -67,8 +67,8 @@ std::vector<int> SmoothReference(const CDIBPtr& p, double blend, double a, doubl
             unsigned long long sw = 0, swv = 0;
             for (int i = -r; i <= r; ++i)
                 for (int j = -r; j <= r; ++j) {
-                    const bool in = i == 0 && j == 0 ? centreFlag != 0
-                                                     : std::sqrt(double(i * i + j * j)) <= r;
+                    const bool in =
+                        i == 0 && j == 0 ? centreFlag != 0 : std::sqrt(double(i * i + j * j)) <= r;
                     if (!in || y + i < 0 || y + i >= h || x + j < 0 || x + j >= w)
                         continue;
                     const int s = NoiseTest::Get(p, x + j, y + i);
@@ -89,7 +89,8 @@ TEST_F(PyramidNoiseRemovalTest, KindSlots) {
 TEST_F(PyramidNoiseRemovalTest, HybridMedian5x5MatchesTheSortedLines) {
     for (int bits : {8, 16})
         for (const auto& [w, h] : OddSizes()) {
-            const CDIBPtr p = Plane(w, h, bits, std::uint32_t(w * 3 + h), 0, bits == 8 ? 255 : 65535);
+            const CDIBPtr p =
+                Plane(w, h, bits, std::uint32_t(w * 3 + h), 0, bits == 8 ? 255 : 65535);
             const auto rows8 = Rows8(p);
             const auto rows16 = Rows16(p);
             for (int y = 0; y < h; ++y)
@@ -149,12 +150,13 @@ TEST_F(PyramidNoiseRemovalTest, GainsAndResolutionShiftsMoveAndScaleTheSlots) {
         double lumaCoring, lumaMedian, lumaSigma, chromaCoring;
         int chromaPasses;
     };
-    for (const Row& r : {Row{1.0, 0, 3, 0.1, 0.03, 0.5, 1}, Row{1.0, 3, 12, 0.4, 0.12, 2, 3},
-                         Row{0.8, 1, 4.8, 0.16, 0.048, 0.8, 2}, Row{0.75, 0, 2.25, 0.075, 0.0225, 0.375, 1},
-                         Row{0.5, 0, 12, 0.4, 0.12, 2, 2}, Row{0.5, 2, 24, 0.8, 0.24, 4, 3},
-                         Row{0.5, 3, 0, 0, 0, 0, 0}, Row{0.375, 0, 9, 0.3, 0.09, 1.5, 2},
-                         Row{0.25, 0, 18, 0.6, 0.18, 3, 2}, Row{0.25, 1, 24, 0.8, 0.24, 4, 3},
-                         Row{0.25, 2, 0, 0, 0, 0, 0}, Row{0.125, 0, 9, 0.3, 0.09, 1.5, 2}}) {
+    for (const Row& r :
+         {Row{1.0, 0, 3, 0.1, 0.03, 0.5, 1}, Row{1.0, 3, 12, 0.4, 0.12, 2, 3},
+          Row{0.8, 1, 4.8, 0.16, 0.048, 0.8, 2}, Row{0.75, 0, 2.25, 0.075, 0.0225, 0.375, 1},
+          Row{0.5, 0, 12, 0.4, 0.12, 2, 2}, Row{0.5, 2, 24, 0.8, 0.24, 4, 3},
+          Row{0.5, 3, 0, 0, 0, 0, 0}, Row{0.375, 0, 9, 0.3, 0.09, 1.5, 2},
+          Row{0.25, 0, 18, 0.6, 0.18, 3, 2}, Row{0.25, 1, 24, 0.8, 0.24, 4, 3},
+          Row{0.25, 2, 0, 0, 0, 0, 0}, Row{0.125, 0, 9, 0.3, 0.09, 1.5, 2}}) {
         p.resolution = r.resolution;
         const CNoiseLevelPlan plan = PlanNoiseLevels(p);
         ASSERT_FALSE(plan.skip);
@@ -170,7 +172,7 @@ TEST_F(PyramidNoiseRemovalTest, GainsAndResolutionShiftsMoveAndScaleTheSlots) {
     }
     p.resolution = 1;
     const CNoiseLevelPlan plain = PlanNoiseLevels(p);
-    EXPECT_NEAR(plain.luma[0].blend, 0.2, 1e-12);  // luma blend x mix
+    EXPECT_NEAR(plain.luma[0].blend, 0.2, 1e-12);   // luma blend x mix
     EXPECT_NEAR(plain.chroma[0].blend, 0.1, 1e-12); // chroma blend unscaled
     EXPECT_NEAR(plain.chroma[0].medianBlend, 0.05, 1e-12);
     EXPECT_EQ(plain.luma[3].passes, 4);
@@ -188,13 +190,12 @@ TEST_F(PyramidNoiseRemovalTest, CoringShrinksSmallCoefficientsSoftly) {
         double t, s;
         int sample, expected;
     };
-    for (const Case& c : {Case{8, 10, 1, 132, 130}, Case{8, 10, 1, 140, 140},
-                          Case{8, 10, 1, 122, 124}, Case{8, 10, 1, 127, 127},
-                          Case{8, 10, 0.5, 132, 131}, Case{8, 10, 0, 132, 132},
-                          Case{8, 0, 1, 130, 130}, Case{8, 9.6, 1, 136, 135},
-                          Case{16, 10, 1, 32767 + 1000, 32767 + 391},
-                          Case{16, 10, 1, 32767 - 2559, 32767 - 2558},
-                          Case{16, 10, 1, 32767 + 2560, 32767 + 2560}}) {
+    for (const Case& c :
+         {Case{8, 10, 1, 132, 130}, Case{8, 10, 1, 140, 140}, Case{8, 10, 1, 122, 124},
+          Case{8, 10, 1, 127, 127}, Case{8, 10, 0.5, 132, 131}, Case{8, 10, 0, 132, 132},
+          Case{8, 0, 1, 130, 130}, Case{8, 9.6, 1, 136, 135},
+          Case{16, 10, 1, 32767 + 1000, 32767 + 391}, Case{16, 10, 1, 32767 - 2559, 32767 - 2558},
+          Case{16, 10, 1, 32767 + 2560, 32767 + 2560}}) {
         const CDIBPtr level = Plane(3, 2, c.bits, 1, c.sample, c.sample);
         CoreBandPassLevel(level, c.t, c.s);
         EXPECT_EQ(Samples(level), std::vector<int>(6, c.expected))
@@ -205,8 +206,8 @@ TEST_F(PyramidNoiseRemovalTest, CoringShrinksSmallCoefficientsSoftly) {
 TEST_F(PyramidNoiseRemovalTest, CoringOfWholeLevelsFollowsTheFormula) {
     for (int bits : {8, 16}) {
         const int d = bits == 8 ? 127 : 32767;
-        const CDIBPtr level = Plane(45, 33, bits, 2, d - (bits == 8 ? 40 : 9000),
-                                    d + (bits == 8 ? 40 : 9000));
+        const CDIBPtr level =
+            Plane(45, 33, bits, 2, d - (bits == 8 ? 40 : 9000), d + (bits == 8 ? 40 : 9000));
         const std::vector<int> before = Samples(level);
         CoreBandPassLevel(level, 17.3, 0.7);
         const long long t = 17 * (bits == 8 ? 1 : 256);
@@ -229,9 +230,9 @@ TEST_F(PyramidNoiseRemovalTest, RangeSmoothingIsTheDirectSixtyFourBitMean) {
         int radius, centre;
     };
     for (int bits : {8, 16})
-        for (const Case& c : {Case{1, 0.1, 0, 2, 1}, Case{0.4, 0.3, 0, 3, 0}, Case{1, 0.02, 0, 1, 1},
-                              Case{0.75, 0.2, 0.5, 2, 1}, Case{1, 0.1, 0, 0, 0},
-                              Case{1, 0.05, 0, 0, 1}}) {
+        for (const Case& c :
+             {Case{1, 0.1, 0, 2, 1}, Case{0.4, 0.3, 0, 3, 0}, Case{1, 0.02, 0, 1, 1},
+              Case{0.75, 0.2, 0.5, 2, 1}, Case{1, 0.1, 0, 0, 0}, Case{1, 0.05, 0, 0, 1}}) {
             const CDIBPtr src = Plane(19, 13, bits, 8, 0, bits == 8 ? 255 : 65535);
             const CDIBPtr dst = Blank(src);
             const bool done =
@@ -266,8 +267,8 @@ TEST_F(PyramidNoiseRemovalTest, TheSameSigmaSmoothsEightAndSixteenBitPlanesAlike
         for (int x = 0; x < 24; ++x)
             Put(p16, x, y, Get(p8, x, y) * 257);
     const CDIBPtr o8 = Blank(p8), o16 = Blank(p16);
-    ASSERT_TRUE(RangeWeightedSmooth(24, 24, p8->GetBits(), o8->GetBits(), 1, 0.15, 0, 2, 1,
-                                    nullptr, nullptr, 0, 1));
+    ASSERT_TRUE(RangeWeightedSmooth(24, 24, p8->GetBits(), o8->GetBits(), 1, 0.15, 0, 2, 1, nullptr,
+                                    nullptr, 0, 1));
     ASSERT_TRUE(RangeWeightedSmooth(24, 24, reinterpret_cast<const WORD*>(p16->GetBits()),
                                     reinterpret_cast<WORD*>(o16->GetBits()), 1, 0.15, 0, 2, 1,
                                     nullptr, nullptr, 0, 1));
@@ -326,8 +327,8 @@ TEST_F(PyramidNoiseRemovalTest, FiveLevelsNeedNineSamplesEachWay) {
     p.lumaLevels[1].coringThreshold = 4;
     p.lumaLevels[1].blend = 1;
     CPyramidNoiseRemoval filter;
-    for (const auto& [w, h, ok] : {std::tuple{8, 20, false}, std::tuple{20, 8, false},
-                                   std::tuple{9, 9, true}}) {
+    for (const auto& [w, h, ok] :
+         {std::tuple{8, 20, false}, std::tuple{20, 8, false}, std::tuple{9, 9, true}}) {
         EXPECT_EQ(bool(filter.Apply(Plane(w, h, 8, 1, 0, 255), p)), ok) << w << "x" << h;
         EXPECT_EQ(bool(filter.Apply(Noise(w, h, 24, 1), p)), ok) << w << "x" << h;
     }

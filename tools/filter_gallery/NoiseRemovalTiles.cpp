@@ -108,6 +108,7 @@ Tiles PyramidTiles(const CDIBPtr& card) {
                            Picture(level, band));
     }
     const CDIBPtr collapsed = pyramid.Collapse(nullptr, nullptr, 0, 1);
-    tiles.emplace_back("pyramid collapsed again", collapsed ? Picture(collapsed, false) : collapsed);
+    tiles.emplace_back("pyramid collapsed again",
+                       collapsed ? Picture(collapsed, false) : collapsed);
     return tiles;
 }
