@@ -1,7 +1,7 @@
-// bench_denoise [rounds]: the image pyramid and both noise removals on 6000 x 4000 pictures
-// (24-bit colour, and 8- and 16-bit gray planes) beside the nearest peers, in this process on the
-// same number of threads (1, 2 and every core). None of the peers computes the same filter; each
-// line names what ran on the other side:
+// bench_denoise [rounds [name part]]: the image pyramid and both noise removals on 6000 x 4000
+// pictures (24-bit colour, and 8- and 16-bit gray planes) beside the nearest peers, in this process
+// on the same number of threads (1, 2 and every core). None of the peers computes the same filter;
+// each line names what ran on the other side:
 //  - pyramid build and collapse (five levels) beside four vips_reduce halvings and four
 //    vips_resize doublings, the same count of reductions and expansions;
 //  - pyramid noise removal beside vips_median 5 x 5 (the window of its hybrid median) and
@@ -10,13 +10,15 @@
 //    ReduceNoiseImage of radius 5;
 // and, as whole processes over ten raw 1920 x 1080 frames, both noise removals beside ffmpeg's
 // spatial hqdn3d (ffmpeg converts B,G,R to its planar YUV, as ours converts to Y, Cb, Cr).
-// Ratios are ours / the peer's (below 1: ours is faster).
+// Ratios are ours / the peer's (below 1: ours is faster). With a name part, only the in-process
+// comparisons whose name holds it run, and no frames.
 #include "DenoiseSettings.h"
 #include "FilterPeers.h"
 #include "imaging/ImagePyramid.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -122,6 +124,7 @@ bool WriteFrames(const std::string& path, int frames) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const char* only = argc > 2 ? argv[2] : "";
     if (!rfbench::StartVips(argv[0]))
         return 1;
     rfbench::StartGraphicsMagick(argv[0], rfpar::UsableCores());
@@ -167,6 +170,8 @@ int main(int argc, char** argv) {
         rfbench::SetVipsAndOurThreads(threads);
         const auto compare = [&](const char* name, const std::function<bool()>& ours,
                                  const std::function<bool()>& theirs, const char* peer) {
+            if (!std::strstr(name, only))
+                return;
             const std::vector<double> m = rfbench::AlternatedInProcess({ours, theirs}, rounds);
             rfbench::PrintRatio(name, threads, m[0], m[1], peer);
             failures += m[0] <= 0 || m[1] <= 0;
@@ -196,7 +201,8 @@ int main(int argc, char** argv) {
 
     const std::string frames = "/tmp/rf_bench_denoise_" + std::to_string(getpid()) + ".bgr";
     constexpr int kFrames = 10;
-    if (!WriteFrames(frames, kFrames)) {
+    if (*only) {
+    } else if (!WriteFrames(frames, kFrames)) {
         std::fprintf(stderr, "the raw frames could not be written\n");
         ++failures;
     } else {

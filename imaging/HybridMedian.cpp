@@ -1,6 +1,7 @@
 #include "imaging/HybridMedian.h"
 
 #include "imaging/PercentRows.h"
+#include "imaging/VectorRows.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,43 @@ T Hybrid5x5(const T* const* rows, int x, int y, int width, int height) {
     return Median3(v, Median3(v, mv, md), Median3(v, mh, ma));
 }
 
+// The blend of one row from x = 2 to width - 3, where no column needs clamping (the rows are
+// clamped already). Unsigned 32-bit arithmetic holds every sum while 0 <= d <= 65536.
+template <class T>
+[[gnu::always_inline]] inline void BlendInterior(const T* const* r, int width, std::uint32_t d,
+                                                 T* out) {
+    const T *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4];
+    for (int x = 2; x < width - 2; ++x) {
+        const T v = r2[x];
+        const T mv = Median5(r0[x], r1[x], v, r3[x], r4[x]);
+        const T mh = Median5(r2[x - 2], r2[x - 1], v, r2[x + 1], r2[x + 2]);
+        const T md = Median5(r0[x - 2], r1[x - 1], v, r3[x + 1], r4[x + 2]);
+        const T ma = Median5(r0[x + 2], r1[x + 1], v, r3[x - 1], r4[x - 2]);
+        const std::uint32_t m = Median3(v, Median3(v, mv, md), Median3(v, mh, ma));
+        out[x] = T((32768u + d * m + (65536u - d) * std::uint32_t(v)) >> 16);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void BlendInteriorAvx2(const BYTE* const* r, int width,
+                                                       std::uint32_t d, BYTE* out) {
+    BlendInterior(r, width, d, out);
+}
+__attribute__((target("avx2"))) void BlendInteriorAvx2(const WORD* const* r, int width,
+                                                       std::uint32_t d, WORD* out) {
+    BlendInterior(r, width, d, out);
+}
+#endif
+
+template <class T>
+void BlendRowInterior(const T* const* r, int width, std::uint32_t d, T* out) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (rfrows::VectorFormsActive())
+        return BlendInteriorAvx2(r, width, d, out);
+#endif
+    BlendInterior(r, width, d, out);
+}
+
 template <class T>
 bool Blend(int width, int height, const T* source, T* target, double weight,
            const PercentRange& range) {
@@ -32,13 +70,25 @@ bool Blend(int width, int height, const T* source, T* target, double weight,
         rows[std::size_t(y)] =
             reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(source) + y * stride);
     const std::int64_t d = std::int64_t(weight * 65536 + 0.5);
+    const bool rowForm = d >= 0 && d <= 65536 && width >= 5;
     return RunPercentRows(height, range, [&](int y) {
         const T* in = rows[std::size_t(y)];
         T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
-        for (int x = 0; x < width; ++x) {
+        const auto blendAt = [&](int x) {
             const std::int64_t m = Hybrid5x5(rows.data(), x, y, width, height);
             out[x] = T((32768 + d * m + (65536 - d) * std::int64_t(in[x])) >> 16);
+        };
+        if (!rowForm) {
+            for (int x = 0; x < width; ++x)
+                blendAt(x);
+            return;
         }
+        const T* around[5];
+        for (int m = 0; m < 5; ++m)
+            around[m] = rows[std::size_t(std::clamp(y + m - 2, 0, height - 1))];
+        BlendRowInterior(around, width, std::uint32_t(d), out);
+        for (int x : {0, 1, width - 2, width - 1})
+            blendAt(x);
     });
 }
 

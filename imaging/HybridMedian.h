@@ -15,15 +15,22 @@ constexpr T Median3(T a, T b, T c) {
 }
 
 // The seven exchanges (0,1), (3,4), (0,3), (1,4), (1,2), (2,3), (1,2); the median ends in
-// position 2.
+// position 2. Each exchange is a min and a max, so that rows of them become vector lanes.
 template <class T>
 constexpr T Median5(T s0, T s1, T s2, T s3, T s4) {
-    T s[5] = {s0, s1, s2, s3, s4};
-    constexpr int pairs[7][2] = {{0, 1}, {3, 4}, {0, 3}, {1, 4}, {1, 2}, {2, 3}, {1, 2}};
-    for (const auto& p : pairs)
-        if (s[p[0]] > s[p[1]])
-            std::swap(s[p[0]], s[p[1]]);
-    return s[2];
+    const auto exchange = [](T& a, T& b) {
+        const T low = std::min(a, b);
+        b = std::max(a, b);
+        a = low;
+    };
+    exchange(s0, s1);
+    exchange(s3, s4);
+    exchange(s0, s3);
+    exchange(s1, s4);
+    exchange(s1, s2);
+    exchange(s2, s3);
+    exchange(s1, s2);
+    return s2;
 }
 
 // The hybrid median of sample (x, y) of a plane whose row y starts at rows[y], over the lines

@@ -6,6 +6,7 @@
 #include "imaging/LibraryFilterSupport.h"
 #include "imaging/PercentRows.h"
 #include "imaging/PixelMath.h"
+#include "imaging/VectorRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,38 +15,89 @@
 
 namespace {
 
+// The five rows a median of radius r reads: r and q = (r + 1) / 2 away on both sides.
 template <class T>
-T MedianAt(const T* const* rows, int x, int y, int width, int height, int r) {
-    const T* centre = rows[0];
-    const T v = centre[x];
-    if (x < r || x >= width - r || y < r || y >= height - r)
-        return v;
-    const int q = (r + 1) / 2;
-    const T* up = rows[-r];
-    const T* upHalf = rows[-q];
-    const T* downHalf = rows[q];
-    const T* down = rows[r];
-    const T mv = Median5(up[x], upHalf[x], v, downHalf[x], down[x]);
-    const T mh = Median5(centre[x - r], centre[x - q], v, centre[x + q], centre[x + r]);
-    const T md = Median5(up[x - r], upHalf[x - q], v, downHalf[x + q], down[x + r]);
-    const T ma = Median5(up[x + r], upHalf[x + q], v, downHalf[x - q], down[x - r]);
+struct MedianRows {
+    MedianRows(const T* const* rows, int radius)
+        : r(radius), q((radius + 1) / 2), centre(rows[0]), up(rows[-radius]), upHalf(rows[-q]),
+          downHalf(rows[q]), down(rows[radius]) {}
+    int r, q;
+    const T *centre, *up, *upHalf, *downHalf, *down;
+};
+
+// The hybrid median at x, at least r from the row's ends.
+template <class T>
+[[gnu::always_inline]] inline T MedianOf(const MedianRows<T>& w, int x) {
+    const int r = w.r, q = w.q;
+    const T v = w.centre[x];
+    const T mv = Median5(w.up[x], w.upHalf[x], v, w.downHalf[x], w.down[x]);
+    const T mh = Median5(w.centre[x - r], w.centre[x - q], v, w.centre[x + q], w.centre[x + r]);
+    const T md = Median5(w.up[x - r], w.upHalf[x - q], v, w.downHalf[x + q], w.down[x + r]);
+    const T ma = Median5(w.up[x + r], w.upHalf[x + q], v, w.downHalf[x - q], w.down[x - r]);
     return Median3(v, Median3(v, mv, md), Median3(v, mh, ma));
 }
 
+// MedianOf for x in [first, last), as one loop of vector lanes (the rows are read only).
+template <class T>
+[[gnu::always_inline]] inline void MediansOfRow(const T* const* rows, int r, int first, int last,
+                                                T* __restrict out) {
+    const MedianRows<T> w(rows, r);
+    for (int x = first; x < last; ++x)
+        out[x] = MedianOf(w, x);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void MediansOfRowAvx2(const BYTE* const* rows, int r, int first,
+                                                      int last, BYTE* out) {
+    MediansOfRow(rows, r, first, last, out);
+}
+__attribute__((target("avx2"))) void MediansOfRowAvx2(const WORD* const* rows, int r, int first,
+                                                      int last, WORD* out) {
+    MediansOfRow(rows, r, first, last, out);
+}
+#endif
+
+template <class T>
+void RowMedians(const T* const* rows, int r, int first, int last, T* out) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (rfrows::VectorFormsActive())
+        return MediansOfRowAvx2(rows, r, first, last, out);
+#endif
+    MediansOfRow(rows, r, first, last, out);
+}
+
+template <class T>
+T MedianAt(const T* const* rows, int x, int y, int width, int height, int r) {
+    const T v = rows[0][x];
+    if (x < r || x >= width - r || y < r || y >= height - r)
+        return v;
+    return MedianOf(MedianRows<T>(rows, r), x);
+}
+
 // The first step, largest radius first, whose median differs from the sample by less than its
-// tolerance; a median equal to the sample does not end the search.
+// tolerance; a median equal to the sample does not end the search. Each step's medians are made
+// for the whole row first (the sample itself within its radius of a border).
 template <class T>
 void FilterRow(const T* const* rows, int y, int width, int height, const CHybridRadiusList& list,
                T* out) {
     const T* centre = rows[0];
+    thread_local std::vector<T> medians;
+    medians.resize(4 * std::size_t(width));
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        T* m = medians.data() + k * std::size_t(width);
+        std::copy(centre, centre + width, m);
+        const int r = list[k].radius;
+        if (r > 0 && y >= r && y < height - r && width > 2 * r)
+            RowMedians(rows, r, r, width - r, m);
+    }
     for (int x = 0; x < width; ++x) {
         const T v = centre[x];
         T chosen = v;
-        for (const CHybridRadiusStep& step : list) {
-            if (step.radius == 0)
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (list[k].radius == 0)
                 continue;
-            const T m = MedianAt(rows, x, y, width, height, step.radius);
-            if (m != v && std::abs(int(m) - int(v)) < step.tolerance) {
+            const T m = medians[k * std::size_t(width) + std::size_t(x)];
+            if (m != v && std::abs(int(m) - int(v)) < list[k].tolerance) {
                 chosen = m;
                 break;
             }

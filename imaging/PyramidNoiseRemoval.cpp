@@ -8,9 +8,13 @@
 #include "imaging/LibraryFilterSupport.h"
 #include "imaging/PercentRows.h"
 #include "imaging/PixelMath.h"
+#include "imaging/VectorRows.h"
 #include "platform/win/Log.h"
 
 #include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -87,18 +91,118 @@ template <class T>
 void Core(const CDIB& level, double t, double s) {
     constexpr int d = sizeof(T) == 1 ? 127 : 32767;
     const std::int64_t threshold = std::int64_t(t + 0.5) * (sizeof(T) == 1 ? 1 : 256);
+    // (e^2 + T / 2) / T for every |e| below T that a sample can reach.
+    const int reach = int(std::min<std::int64_t>(threshold, kSampleRange<T> - d + 2));
+    std::vector<int> shrunk(std::size_t(std::max(reach, 0)));
+    for (int e = 0; e < reach; ++e)
+        shrunk[std::size_t(e)] = int((std::int64_t(e) * e + threshold / 2) / threshold);
     const int w = level.GetWidth();
     const double keep = 1 - s;
     rfpar::ForEach(0, level.GetHeight(), 4, [&](int y) {
         T* row = reinterpret_cast<T*>(level.GetRow(y));
         for (int x = 0; x < w; ++x) {
-            const std::int64_t e = std::int64_t(row[x]) - d;
-            if (std::abs(e) >= threshold)
+            const int e = int(row[x]) - d;
+            const int magnitude = std::abs(e);
+            if (magnitude >= reach)
                 continue;
-            const std::int64_t shrunk = (e * e + threshold / 2) / threshold;
-            const std::int64_t q = e >= 0 ? d + shrunk : d - shrunk;
+            const int q =
+                e >= 0 ? d + shrunk[std::size_t(magnitude)] : d - shrunk[std::size_t(magnitude)];
             const double mixed = keep * double(row[x]) + s * double(q);
             row[x] = T(std::clamp<double>(std::trunc(mixed), 0, kSampleRange<T>));
+        }
+    });
+}
+
+// The sums of one window offset over a row: for every x, w = table[centre - sample] is added
+// to sumW and w x sample to sumWV. Integer sums in any order give the same bytes, so a row of
+// them is one gather loop; the 32-bit form serves while no sum can pass 2^32.
+template <class T, class Sum>
+void AccumulateOffset(const T* centre, const T* shifted, const int* table, int count, Sum* sumW,
+                      Sum* sumWV) {
+    for (int x = 0; x < count; ++x) {
+        const Sum w = Sum(table[int(centre[x]) - int(shifted[x])]);
+        sumW[x] += w;
+        sumWV[x] += w * Sum(shifted[x]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight samples a step: the weights gathered from the table, then the plain loop's sums lane by
+// lane; the rest of the row by the plain loop.
+__attribute__((target("avx2"))) void AccumulateOffsetAvx2(const BYTE* centre, const BYTE* shifted,
+                                                          const int* table, int count,
+                                                          std::uint32_t* sumW,
+                                                          std::uint32_t* sumWV) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i c =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(centre + x)));
+        const __m256i v =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shifted + x)));
+        const __m256i w = _mm256_i32gather_epi32(table, _mm256_sub_epi32(c, v), 4);
+        __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
+        __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
+        _mm256_storeu_si256(sw, _mm256_add_epi32(_mm256_loadu_si256(sw), w));
+        _mm256_storeu_si256(swv,
+                            _mm256_add_epi32(_mm256_loadu_si256(swv), _mm256_mullo_epi32(w, v)));
+    }
+    AccumulateOffset(centre + x, shifted + x, table, count - x, sumW + x, sumWV + x);
+}
+#endif
+
+template <class T, class Sum>
+void Accumulate(const T* centre, const T* shifted, const int* table, int count, Sum* sumW,
+                Sum* sumWV) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
+        if (rfrows::VectorFormsActive())
+            return AccumulateOffsetAvx2(centre, shifted, table, count, sumW, sumWV);
+#endif
+    AccumulateOffset(centre, shifted, table, count, sumW, sumWV);
+}
+
+// a / b rounded down. Below 2^33 the double quotient is exact enough: its error stays below
+// 1 / b of the distance to the next whole number, so the floor is the integer quotient.
+inline std::int64_t Quotient(std::uint64_t a, std::uint64_t b) {
+    if (a < (std::uint64_t(1) << 33))
+        return std::int64_t(double(a) / double(b));
+    return std::int64_t(a / b);
+}
+
+// Each row of the target: the masked window's weighted mean (FilterSample, summed offset by
+// offset over the row), blended with the source in 16.16 fixed point.
+template <class T, class Sum>
+bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* target,
+                const CRangeWeightTable& table, int r, const std::vector<BYTE>& mask,
+                std::int64_t d, const PercentRange& range) {
+    const std::ptrdiff_t stride = PlaneStride<T>(width);
+    const int side = 2 * r + 1;
+    return RunPercentRows(height, range, [&](int y) {
+        thread_local std::vector<Sum> sums;
+        sums.assign(2 * std::size_t(width), 0);
+        Sum* sumW = sums.data();
+        Sum* sumWV = sums.data() + width;
+        const T* centre = rows[std::size_t(y)];
+        for (int i = std::max(-y, -r); i <= std::min(r, height - 1 - y); ++i)
+            for (int j = -r; j <= r; ++j) {
+                if (!mask[std::size_t((i + r) * side + j + r)])
+                    continue;
+                const int first = std::max(0, -j), last = std::min(width, width - j);
+                if (first >= last)
+                    continue;
+                const int* weights = table.Mode() == 0 ? table.RangeRow()
+                                                       : table.SpatialRow(std::abs(i), std::abs(j));
+                if (!weights)
+                    continue;
+                Accumulate(centre + first, rows[std::size_t(y + i)] + first + j, weights,
+                           last - first, sumW + first, sumWV + first);
+            }
+        T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint64_t w = sumW[x];
+            const std::int64_t v = w == 0 ? centre[x] : Quotient(sumWV[x] + w / 2, w);
+            out[x] = d == 65536 ? T(v)
+                                : T(((65536 - d) * std::int64_t(centre[x]) + d * v + 32768) >> 16);
         }
     });
 }
@@ -120,18 +224,12 @@ bool Smooth(int width, int height, const T* source, T* target, double blend, dou
             mask[std::size_t((i + r) * side + (j + r))] =
                 i == 0 && j == 0 ? BYTE(centre != 0) : BYTE(std::sqrt(double(i * i + j * j)) <= r);
     const std::vector<const T*> rows = RowTable(source, width, height);
-    const std::ptrdiff_t stride = PlaneStride<T>(width);
-    return RunPercentRows(height, range, [&](int y) {
-        const T* in = rows[std::size_t(y)];
-        T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
-        for (int x = 0; x < width; ++x) {
-            const T v = table.FilterSample(rows.data(), x, y, width, height, r, mask.data());
-            out[x] =
-                d == 65536
-                    ? v
-                    : T(((65536 - d) * std::int64_t(in[x]) + d * std::int64_t(v) + 32768) >> 16);
-        }
-    });
+    // The largest sum of weighted samples, with the rounding half added.
+    const std::uint64_t bound = std::uint64_t(std::max(table.LargestWeight(), 0)) *
+                                std::uint64_t(side * side) * std::uint64_t(kSampleRange<T> + 1);
+    if (bound <= 0xFFFFFFFFull)
+        return SmoothRows<T, std::uint32_t>(width, height, rows, target, table, r, mask, d, range);
+    return SmoothRows<T, std::uint64_t>(width, height, rows, target, table, r, mask, d, range);
 }
 
 void ShiftDown(CNoiseLevelArray& slots, int by) {
@@ -352,6 +450,22 @@ void CRangeWeightTable::FillGaussian(double base, double rangeSigma, double spat
                     SaturateToInt32(4096 * std::pow(base, -spatial - u * u / (bs * bs)));
             }
         }
+}
+
+const int* CRangeWeightTable::RangeRow() const {
+    return m_rangeTable.data() + m_range;
+}
+
+const int* CRangeWeightTable::SpatialRow(int i, int j) const {
+    if (i > m_span || j > m_span || m_spatialTables.empty())
+        return nullptr;
+    return &m_spatialTables[std::size_t(i * (m_span + 1) + j) * std::size_t(2 * m_range + 1)] +
+           m_range;
+}
+
+int CRangeWeightTable::LargestWeight() const {
+    const std::vector<int>& all = m_mode == 0 ? m_rangeTable : m_spatialTables;
+    return all.empty() ? 0 : *std::max_element(all.begin(), all.end());
 }
 
 int CRangeWeightTable::Weight(int i, int j, int d) const {

@@ -117,6 +117,11 @@ public:
     // The weight of difference d (mode 0), or of offsets (i, j) and difference d (mode 1).
     int Weight(int d) const { return m_rangeTable[std::size_t(d + m_range)]; }
     int Weight(int i, int j, int d) const;
+    // The weights of differences -R .. R, addressed by the difference: mode 0's table, or mode
+    // 1's for offsets (i, j) (null past the span).
+    const int* RangeRow() const;
+    const int* SpatialRow(int i, int j) const;
+    int LargestWeight() const;
 
 private:
     template <class T>

@@ -243,10 +243,11 @@ TEST_F(HybridNoiseRemovalTest, ColourIsFilteredInLumaAndChromaPlanes) {
         const CDIBPtr out = filter.Apply(in, run);
         ASSERT_TRUE(out);
         EXPECT_EQ(FirstDifference(out, expected), "") << bits;
-        if (wide) // the converter's fourth sample: opaque
+        if (wide) { // the converter's fourth sample: opaque
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     ASSERT_EQ(::Samples(out, x, y, 4)[3], 65535);
+        }
     }
 }
 

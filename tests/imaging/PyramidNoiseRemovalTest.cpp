@@ -232,7 +232,8 @@ TEST_F(PyramidNoiseRemovalTest, RangeSmoothingIsTheDirectSixtyFourBitMean) {
     for (int bits : {8, 16})
         for (const Case& c :
              {Case{1, 0.1, 0, 2, 1}, Case{0.4, 0.3, 0, 3, 0}, Case{1, 0.02, 0, 1, 1},
-              Case{0.75, 0.2, 0.5, 2, 1}, Case{1, 0.1, 0, 0, 0}, Case{1, 0.05, 0, 0, 1}}) {
+              Case{0.75, 0.2, 0.5, 2, 1}, Case{1, 0.1, 0, 0, 0}, Case{1, 0.0005, 0, 2, 1},
+              Case{1, 0.05, 0, 0, 1}}) {
             const CDIBPtr src = Plane(19, 13, bits, 8, 0, bits == 8 ? 255 : 65535);
             const CDIBPtr dst = Blank(src);
             const bool done =
