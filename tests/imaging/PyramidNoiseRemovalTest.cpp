@@ -105,24 +105,27 @@ TEST_F(PyramidNoiseRemovalTest, HybridMedian5x5MatchesTheSortedLines) {
 
 TEST_F(PyramidNoiseRemovalTest, HybridMedianBlendMixesInSixteenSixteenFixedPoint) {
     for (int bits : {8, 16})
-        for (double weight : {0.0, 0.35, 1.0}) {
-            const CDIBPtr src = Plane(31, 23, bits, 4, 0, bits == 8 ? 255 : 65535);
-            const CDIBPtr dst = Blank(src);
-            const bool done =
-                bits == 8 ? HybridMedianBlend(31, 23, src->GetBits(), dst->GetBits(), weight,
-                                              nullptr, nullptr, 0, 1)
-                          : HybridMedianBlend(31, 23, reinterpret_cast<const WORD*>(src->GetBits()),
-                                              reinterpret_cast<WORD*>(dst->GetBits()), weight,
-                                              nullptr, nullptr, 0, 1);
-            ASSERT_TRUE(done);
-            const long long d = (long long)(weight * 65536 + 0.5);
-            for (int y = 0; y < 23; ++y)
-                for (int x = 0; x < 31; ++x) {
-                    const long long v = Get(src, x, y), m = Hybrid5x5Reference(src, x, y);
-                    ASSERT_EQ(Get(dst, x, y), (32768 + d * m + (65536 - d) * v) >> 16)
-                        << bits << " bits, weight " << weight;
-                }
-        }
+        for (double weight : {0.0, 0.35, 1.0, 1.5})
+            for (const auto& [w, h] : OddSizes()) {
+                const CDIBPtr src = Plane(w, h, bits, 4, 0, bits == 8 ? 255 : 65535);
+                const CDIBPtr dst = Blank(src);
+                const bool done =
+                    bits == 8
+                        ? HybridMedianBlend(w, h, src->GetBits(), dst->GetBits(), weight, nullptr,
+                                            nullptr, 0, 1)
+                        : HybridMedianBlend(w, h, reinterpret_cast<const WORD*>(src->GetBits()),
+                                            reinterpret_cast<WORD*>(dst->GetBits()), weight,
+                                            nullptr, nullptr, 0, 1);
+                ASSERT_TRUE(done);
+                const long long d = (long long)(weight * 65536 + 0.5);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const long long v = Get(src, x, y), m = Hybrid5x5Reference(src, x, y);
+                        const long long expected = (32768 + d * m + (65536 - d) * v) >> 16;
+                        ASSERT_EQ(Get(dst, x, y), bits == 8 ? expected & 0xFF : expected & 0xFFFF)
+                            << bits << " bits, weight " << weight << ", " << w << "x" << h;
+                    }
+            }
 }
 
 TEST_F(PyramidNoiseRemovalTest, HybridMedianBlendStopsWhenAsked) {
