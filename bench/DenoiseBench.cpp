@@ -3,7 +3,8 @@
 // on the same number of threads (1, 2 and every core). None of the peers computes the same filter;
 // each line names what ran on the other side:
 //  - pyramid build and collapse (five levels) beside four vips_reduce halvings and four
-//    vips_resize doublings, the same count of reductions and expansions;
+//    vips_resize doublings with the cubic kernel (4 taps; ours has 5), the same count of
+//    reductions and expansions;
 //  - pyramid noise removal beside vips_median 5 x 5 (the window of its hybrid median) and
 //    GraphicsMagick's ReduceNoiseImage of radius 2;
 //  - hybrid noise removal (window 10, radius 5 first) beside vips_median and vips_rank 11 x 11 and
@@ -63,13 +64,13 @@ std::function<bool()> VipsReduceAndExpand(VipsImage* source) {
         VipsImage* at = source;
         for (int k = 0; k < 4; ++k) {
             VipsImage** next = images.Next();
-            if (vips_reduce(at, next, 2.0, 2.0, nullptr) != 0)
+            if (vips_reduce(at, next, 2.0, 2.0, "kernel", VIPS_KERNEL_CUBIC, nullptr) != 0)
                 return nullptr;
             at = *next;
         }
         for (int k = 0; k < 4; ++k) {
             VipsImage** next = images.Next();
-            if (vips_resize(at, next, 2.0, nullptr) != 0)
+            if (vips_resize(at, next, 2.0, "kernel", VIPS_KERNEL_CUBIC, nullptr) != 0)
                 return nullptr;
             at = *next;
         }
@@ -177,9 +178,9 @@ int main(int argc, char** argv) {
             failures += m[0] <= 0 || m[1] <= 0;
         };
         compare("pyramid build+collapse, 8-bit plane", pyramidRoundTrip(gray8),
-                VipsReduceAndExpand(v8), "4 vips_reduce + 4 vips_resize");
+                VipsReduceAndExpand(v8), "4 vips_reduce + 4 vips_resize, cubic");
         compare("pyramid build+collapse, 16-bit plane", pyramidRoundTrip(gray16),
-                VipsReduceAndExpand(v16), "4 vips_reduce + 4 vips_resize");
+                VipsReduceAndExpand(v16), "4 vips_reduce + 4 vips_resize, cubic");
         compare("pyramid noise removal, 24-bit", pyramid24, VipsMedian(vColour, 5),
                 "vips_median 5, not the same filter");
         compare("pyramid noise removal, 24-bit", pyramid24, reduceNoise(2),
