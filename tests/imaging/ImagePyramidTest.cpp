@@ -1,7 +1,7 @@
 #include "imaging/ImagePyramid.h"
 
 #include "imaging/PixelMemory.h"
-#include "tests/imaging/LibraryFilterTestSupport.h"
+#include "tests/imaging/NoiseTestSupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,20 +11,8 @@ namespace {
 
 constexpr int kW[5] = {1, 5, 8, 5, 1};
 
-class ImagePyramidTest : public LibraryFilterTest {
+class ImagePyramidTest : public NoiseTest {
 protected:
-    // A gray plane (8-bit with no table, or 16-bit gray) of seeded values in [low, high].
-    CDIBPtr Plane(int width, int height, int bits, std::uint32_t seed, int low, int high) {
-        CDIBPtr p =
-            factory->GetDIB(width, height, bits, 0, nullptr, nullptr, bits == 16 ? TRUE : FALSE, 0);
-        std::uint32_t s = seed * 2654435761u + 7;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                s = s * 1664525u + 1013904223u;
-                Put(p, x, y, low + int((s >> 8) % unsigned(high - low + 1)));
-            }
-        return p;
-    }
     // A slowly varying plane with a little noise, whose band-pass samples never clamp.
     CDIBPtr SmoothPlane(int width, int height, int bits, std::uint32_t seed) {
         CDIBPtr p = Plane(width, height, bits, seed, 0, 8);
@@ -33,23 +21,6 @@ protected:
             for (int x = 0; x < width; ++x)
                 Put(p, x, y, (60 + x + 2 * y % 90 + Get(p, x, y)) * scale);
         return p;
-    }
-    static int Get(const CDIBPtr& p, int x, int y) {
-        return p->GetBitCount() == 16 ? reinterpret_cast<const WORD*>(p->GetRow(y))[x]
-                                      : p->GetRow(y)[x];
-    }
-    static void Put(const CDIBPtr& p, int x, int y, int v) {
-        if (p->GetBitCount() == 16)
-            reinterpret_cast<WORD*>(p->GetRow(y))[x] = WORD(v);
-        else
-            p->GetRow(y)[x] = BYTE(v);
-    }
-    static std::vector<int> Samples(const CDIBPtr& p) {
-        std::vector<int> v;
-        for (int y = 0; y < p->GetHeight(); ++y)
-            for (int x = 0; x < p->GetWidth(); ++x)
-                v.push_back(Get(p, x, y));
-        return v;
     }
     static bool Build(CImagePyramid& pyramid, const CDIBPtr& image, int levels,
                       ImageProgressCallback progress = nullptr, void* user = nullptr) {
