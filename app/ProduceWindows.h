@@ -3,7 +3,7 @@
 // Main thread only.
 #pragma once
 
-#include "produce/ProduceWizard.h"
+#include "produce/ProduceWindowsInterface.h"
 
 class CProduceWindows : public IProduceWindows {
 public:

@@ -41,7 +41,7 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-class ScriptedWizard : public CProduceWizard {
+class ScriptedWizard : public IProduceWizard {
 public:
     explicit ScriptedWizard(ProduceWizardResult result) : m_result(std::move(result)) {}
     INT_PTR DoModal() override { return IDOK; }
@@ -55,7 +55,7 @@ private:
 class ScriptedWizardWindows : public CProduceWindows {
 public:
     ProduceWizardResult result;
-    std::unique_ptr<CProduceWizard> MakeWizard(CWnd*) override {
+    std::unique_ptr<IProduceWizard> MakeWizard(CWnd*) override {
         return std::make_unique<ScriptedWizard>(result);
     }
 };

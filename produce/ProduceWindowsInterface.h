@@ -50,10 +50,11 @@ struct ProduceWizardResult {
     CUploadSettings upload; // empty for a file target
 };
 
-// The modal wizard that gathers the output settings.
-class CProduceWizard {
+// What the frame relies on of the modal wizard that gathers the output settings
+// (CProduceWizard, or a scripted one in tests).
+class IProduceWizard {
 public:
-    virtual ~CProduceWizard() = default;
+    virtual ~IProduceWizard() = default;
     // IDOK when the user chose to produce.
     virtual INT_PTR DoModal() = 0;
     virtual ProduceWizardResult GetResult() const = 0;
@@ -81,7 +82,7 @@ public:
 class IProduceWindows {
 public:
     virtual ~IProduceWindows() = default;
-    virtual std::unique_ptr<CProduceWizard> MakeWizard(CWnd* parent) = 0;
+    virtual std::unique_ptr<IProduceWizard> MakeWizard(CWnd* parent) = 0;
     virtual std::unique_ptr<IProduceProcessWindow> MakeProgressWindow() = 0;
 };
 
