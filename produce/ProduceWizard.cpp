@@ -168,6 +168,9 @@ void CProduceWizard::FocusNext() {
     m_btnBack.SetChecked(FALSE);
     m_btnNext.SetChecked(TRUE);
     m_btnNext.SetFocus();
+    // The buttons draw their text, state and look only when asked to.
+    for (CThemedButton* button : {&m_btnBack, &m_btnNext, &m_btnCancel})
+        button->Invalidate();
 }
 
 void CProduceWizard::OnNext() {
