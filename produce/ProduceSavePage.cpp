@@ -15,8 +15,10 @@
 #include "shell/MultiLanguage.h"
 #include "shell/PathHelpers.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace page = rf::options::page;
 
@@ -79,10 +81,9 @@ CProduceSavePage::CProduceSavePage(CWnd* parent)
 
 CProduceSavePage::~CProduceSavePage() {
     const CString folder = m_folder;
-    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
-                                      [&](CGenericOptions& generic) {
-                                          generic.outputFolder = folder;
-                                      });
+    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& generic) {
+        generic.outputFolder = folder;
+    });
 }
 
 void CProduceSavePage::DoDataExchange(CDataExchange* dx) {
@@ -112,8 +113,9 @@ BOOL CProduceSavePage::OnInitDialog() {
 }
 
 void CProduceSavePage::InitControls() {
-    for (auto [label, text] : {std::pair{&m_lblName, Text(L"IDS_STATIC_NAME", L"RF_Name:")},
-                               std::pair{&m_lblFolder, Text(L"IDS_STATIC_FOLDER", L"RF_Folder:")}}) {
+    for (auto [label, text] :
+         {std::pair{&m_lblName, Text(L"IDS_STATIC_NAME", L"RF_Name:")},
+          std::pair{&m_lblFolder, Text(L"IDS_STATIC_FOLDER", L"RF_Folder:")}}) {
         page::SetUpLabel(*label, text);
         label->SetBkColor(CUITheme::GetColor086());
         label->SetTextColors(CUITheme::GetColor089(), CUITheme::GetColor089());

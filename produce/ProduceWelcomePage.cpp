@@ -22,6 +22,8 @@
 #include "settings/ProduceOptions.h"
 #include "shell/MultiLanguage.h"
 
+#include <utility>
+
 namespace page = rf::options::page;
 
 namespace {
@@ -81,9 +83,8 @@ void SplitFrameSize(const CString& text, int& width, int& height) {
 
 CProduceWelcomePage::CProduceWelcomePage(CWnd* parent, const CString& programFolder)
     : CDialog(IDD, parent),
-      m_programFolder((programFolder.IsEmpty() ? CString(GetProgramFolder().c_str())
-                                               : programFolder) +
-                      L"/"),
+      m_programFolder(
+          (programFolder.IsEmpty() ? CString(GetProgramFolder().c_str()) : programFolder) + L"/"),
       m_profiles(programFolder.IsEmpty() ? CString(GetProgramFolder().c_str()) : programFolder) {
     if (const auto canvas = GetCanvasScaleSetting()) {
         m_canvasWidth = canvas->width;
@@ -165,8 +166,8 @@ void CProduceWelcomePage::InitControls() {
     label(m_lblVideoCodec, Text(L"IDS_STWELCOME_VIDEOCODEC", L"Video Codec:"), true);
     label(m_lblAudioCodec, Text(L"IDS_STWELCOME_AUDIOCODEC", L"Audio Codec:"), true);
     label(m_lblFileFormat, Text(L"IDS_ST_WELCOME_FORMAT", L"File Format:"), true);
-    for (CRFStatic* value : {&m_stcVideoBitrate, &m_stcVideoCodec, &m_stcAudioCodec,
-                             &m_stcFileFormat})
+    for (CRFStatic* value :
+         {&m_stcVideoBitrate, &m_stcVideoCodec, &m_stcAudioCodec, &m_stcFileFormat})
         label(*value, NotAvailable(), true);
     label(m_stcX, L"x", false);
     m_stcX.SetCentered(TRUE);
@@ -194,8 +195,8 @@ void CProduceWelcomePage::InitControls() {
 void CProduceWelcomePage::FillIconList(CRFComboBox& box, CImageList& images,
                                        const std::vector<CString>& ids,
                                        const std::vector<CString>& icons, LPCWSTR section) {
-    images.Create(CDpiScale::ScaleXByStep(16), CDpiScale::ScaleYByStep(16),
-                  ILC_COLOR32 | ILC_MASK, static_cast<int>(ids.size()), 1);
+    images.Create(CDpiScale::ScaleXByStep(16), CDpiScale::ScaleYByStep(16), ILC_COLOR32 | ILC_MASK,
+                  static_cast<int>(ids.size()), 1);
     std::vector<int> imageOf(ids.size(), -1);
     for (size_t i = 0; i < ids.size() && i < icons.size(); ++i) {
         if (icons[i].IsEmpty())
@@ -292,8 +293,7 @@ bool CProduceWelcomePage::HasUsableSizes() const {
 
 bool CProduceWelcomePage::IsCustomSelected() const {
     const int listed = static_cast<int>(m_params.frameSizes.values.size());
-    return HasUsableSizes() && m_cbSize.GetCount() == listed + 1 &&
-           m_cbSize.GetCurSel() == listed;
+    return HasUsableSizes() && m_cbSize.GetCount() == listed + 1 && m_cbSize.GetCurSel() == listed;
 }
 
 CString CProduceWelcomePage::CanvasSizeText(bool withGifSuffix) const {
@@ -590,8 +590,8 @@ void CProduceWelcomePage::LayoutControls() {
     row(m_lblSize, m_cbSize, 160);
     m_stcNoTypes.MoveWindow(left, Y(100), client.Width() - 2 * left, 3 * w.welcomeRowHeight);
     // The custom size row, 10 below the size list.
-    const int customTop = Y(160) + (w.welcomeRowHeight + w.welcomeRightBlockHeight) / 2 +
-                          w.welcomeRowGap;
+    const int customTop =
+        Y(160) + (w.welcomeRowHeight + w.welcomeRightBlockHeight) / 2 + w.welcomeRowGap;
     const int fieldWidth = CDpiScale::ScaleXByStep(80);
     const int xWidth = CDpiScale::ScaleXByStep(40);
     m_editWidth.MoveWindow(listLeft, customTop, fieldWidth, w.welcomeUnderRightBlock);

@@ -43,9 +43,9 @@ CProduceWizard::CProduceWizard(CWnd* parent, const CString& programFolder)
     if (const auto canvas = GetCanvasScaleSetting()) {
         CString size;
         size.Format(L"%dx%d", canvas->width, canvas->height);
-        WithOptionsGroup<CProduceOptions>(
-            &COptions::GetProduceOptions,
-            [&](CProduceOptions& o) { o.outputVideoFrameSize = size; });
+        WithOptionsGroup<CProduceOptions>(&COptions::GetProduceOptions, [&](CProduceOptions& o) {
+            o.outputVideoFrameSize = size;
+        });
     }
 }
 
@@ -71,7 +71,8 @@ CProduceSettings CProduceWizard::BuildProduceSettings(const CProfileParams& para
     settings.audioCodec = Lower(Entry(params.audioCodecs));
     settings.audioSampleRate = LeadingOptionInteger(Entry(params.audioSampleRates));
     const CString channels = Entry(params.audioChannels);
-    settings.audioChannels = channels.CompareNoCase(L"5.1") == 0 ? 6 : LeadingOptionInteger(channels);
+    settings.audioChannels =
+        channels.CompareNoCase(L"5.1") == 0 ? 6 : LeadingOptionInteger(channels);
     settings.audioBitrate = LeadingOptionInteger(Entry(params.audioBitrates));
     settings.container = params.fileExt;
     settings.loopCount = params.loopCount;
@@ -267,8 +268,7 @@ void CProduceWizard::OnPaint() {
     PaintFrame(&dc);
     const StripImage banner = StripImage::Of(CUITheme::GetAppBannerImage());
     if (banner.bitmap)
-        banner.DrawPart(dc,
-                        CRect(CPoint(1, CDpiScale::ScaleYByStep(kTitleHeight)), banner.size),
+        banner.DrawPart(dc, CRect(CPoint(1, CDpiScale::ScaleYByStep(kTitleHeight)), banner.size),
                         CRect(CPoint(0, 0), banner.size), *CUITheme::GetAlphaBlendFunction(255));
     CRect client;
     GetClientRect(&client);

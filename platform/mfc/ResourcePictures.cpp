@@ -203,8 +203,9 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT) {
     const int height = cy > 0 ? cy : data->image.height();
     if (width == data->image.width() && height == data->image.height())
         return AddIcon(data->image.copy());
-    return AddIcon(data->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return AddIcon(
+        data->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT flags) {

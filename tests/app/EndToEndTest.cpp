@@ -56,13 +56,13 @@
 #include "produce/DlgProduceProcess.h"
 #include "produce/OAuth2LoginDlg.h"
 #include "produce/ProduceWizard.h"
-#include "settings/GenericOptions.h"
-#include "settings/Options.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
+#include "settings/GenericOptions.h"
+#include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/mfc/Harness.h"
@@ -940,9 +940,8 @@ void TypeText(const std::wstring& text) {
 TEST_F(EndToEnd, CtrlPRunsTheWizardByKeysAndTheProgressWindowProducesAnMp4) {
     Start();
     const std::string folder = m_folders.File("movies");
-    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions, [&](CGenericOptions& g) {
-        g.outputFolder = Wide(folder);
-    });
+    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
+                                      [&](CGenericOptions& g) { g.outputFolder = Wide(folder); });
     // An earlier movie of that name stays until the new one is complete.
     std::filesystem::create_directories(folder);
     const std::string movie = folder + "/trip.mp4";

@@ -2,6 +2,8 @@
 // and the sharing targets with a scripted sign-in, Back, Enter and Escape from a field of every
 // page, the welcome page's size, format and detailed-settings rules, the save page's name,
 // folder and overwrite questions, and what the result carries.
+#include "produce/ProduceWizard.h"
+
 #include "document/AppServices.h"
 #include "document/CurrentDocument.h"
 #include "document/TDocument.h"
@@ -14,16 +16,14 @@
 #include "produce/DlgProduceGIFDetailedSetting.h"
 #include "produce/OAuth2LoginDlg.h"
 #include "produce/OAuth2WebCtrl.h"
-#include "produce/ProduceWizard.h"
 #include "settings/GenericOptions.h"
 #include "settings/ProduceOptions.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/settings/DialogFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace test = rf::mfc::test;
@@ -88,23 +88,10 @@ protected:
         test::ClearAnswers();
         return result;
     }
-    void ChooseEntry(CRFComboBox& box, int index) {
-        Click(box);
-        ASSERT_TRUE(box.GetDroppedState());
-        CRFComboBox_ListBox& list = box.ListChild();
-        CRect row;
-        ASSERT_NE(list.GetItemRect(index, &row), LB_ERR);
-        Click(ScreenPoint(list, row.left + 10, (row.top + row.bottom) / 2));
-    }
     // The key pressed in the field, as the user presses it there.
     static void KeyIn(CWnd& field, UINT key) {
         field.SetFocus();
         Key(key);
-    }
-    static void TypeInto(CRFNumberEdit& edit, const wchar_t* text) {
-        edit.SetFocus();
-        edit.SetSel(0, -1);
-        Type(*text ? text : L"\b");
     }
     // The next dimension warning counted and answered with its button.
     void AnswerWarning(UINT button) {
@@ -305,15 +292,15 @@ TEST_F(ProduceWizardTest, BuildProduceSettingsReadsTheChosenEntries) {
         {"a listed size past the first, its suffix ignored", nullptr, L"9x9", 480, 270, 2},
         {"the first listed size reads the stored one",
          [](CProfileParams& p) { p.frameSizes.current = 0; }, L"640x360", 640, 360, 2},
-        {"a custom size reads the stored one",
-         [](CProfileParams& p) { p.frameSizes.current = -1; }, L"1000x500", 1000, 500, 2},
-        {"split at the last x", [](CProfileParams& p) { p.frameSizes.current = -1; },
-         L"1280x720x5", 1280, 5, 2},
+        {"a custom size reads the stored one", [](CProfileParams& p) { p.frameSizes.current = -1; },
+         L"1000x500", 1000, 500, 2},
+        {"split at the last x", [](CProfileParams& p) { p.frameSizes.current = -1; }, L"1280x720x5",
+         1280, 5, 2},
         {"no digits give 0", [](CProfileParams& p) { p.frameSizes.current = 2; }, L"", 0, 0, 2},
-        {"5.1 is six channels",
-         [](CProfileParams& p) { p.audioChannels = List({L"5.1"}, 0); }, L"", 480, 270, 6},
-        {"in any case", [](CProfileParams& p) { p.audioChannels = List({L"5.1"}, 0); }, L"",
+        {"5.1 is six channels", [](CProfileParams& p) { p.audioChannels = List({L"5.1"}, 0); }, L"",
          480, 270, 6},
+        {"in any case", [](CProfileParams& p) { p.audioChannels = List({L"5.1"}, 0); }, L"", 480,
+         270, 6},
         {"a chosen index outside the list gives 0",
          [](CProfileParams& p) { p.audioChannels = List({L"2"}, 4); }, L"", 480, 270, 0},
     };
@@ -471,9 +458,10 @@ TEST_F(ProduceWizardTest, AFormatChangeKeepsAListedCodecAndTakesTheNewDefaultRat
     Run(wizard, [&](CProduceWizard& w) {
         CProduceWelcomePage& page = w.WelcomePage();
         EXPECT_EQ(TextOf(page.VideoCodecValue()), L"H265");
-        EXPECT_EQ(page.GetProfileParams().frameRates.values[static_cast<size_t>(
-                      page.GetProfileParams().frameRates.current)],
-                  L"60");
+        EXPECT_EQ(
+            page.GetProfileParams()
+                .frameRates.values[static_cast<size_t>(page.GetProfileParams().frameRates.current)],
+            L"60");
         ChooseEntry(page.FormatList(), kWebmFormat);
         EXPECT_EQ(TextOf(page.VideoCodecValue()), L"VP8") << "WebM does not list H265";
         ChooseEntry(page.FormatList(), 0);
@@ -591,8 +579,8 @@ TEST_F(ProduceWizardTest, AMissingFolderIsMadeOnYesAndRefusedOnNoOrWhenItCannotB
         test::AnswerNextMessageBox(IDNO);
         Key(VK_RETURN);
         EXPECT_EQ(w.GetPageIndex(), 1);
-        EXPECT_EQ(test::LastMessageBox()->text, L"Folder:" + missing.wstring() +
-                                                    L"/ Does not exist.\r\n\r\nCreate Folder?");
+        EXPECT_EQ(test::LastMessageBox()->text,
+                  L"Folder:" + missing.wstring() + L"/ Does not exist.\r\n\r\nCreate Folder?");
         EXPECT_EQ(test::LastMessageBox()->caption, L"");
         EXPECT_EQ(test::LastMessageBox()->type, UINT(MB_YESNO | MB_ICONQUESTION));
         EXPECT_FALSE(fs::exists(missing));

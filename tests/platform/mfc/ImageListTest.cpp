@@ -6,9 +6,8 @@
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinGdiDib.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 using namespace rf::mfc;
 
