@@ -16,7 +16,7 @@
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageMap.h"
 #include "platform/mfc/TipWindow.h"
-#include "produce/ProduceWizard.h"
+#include "produce/ProduceWindowsInterface.h"
 #include "settings/OleDropTargetEx.h"
 #include "timeline_view/TimelineFrame.h"
 

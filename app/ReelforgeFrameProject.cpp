@@ -396,7 +396,7 @@ void CReelforgeFrame::StartProduce(int selection) {
         LogError("app", "produce: this build has no produce windows");
         return;
     }
-    const std::unique_ptr<CProduceWizard> wizard = windows->MakeWizard(this);
+    const std::unique_ptr<IProduceWizard> wizard = windows->MakeWizard(this);
     if (!wizard || wizard->DoModal() != IDOK)
         return;
     if (!m_produceProcess)

@@ -13,8 +13,10 @@
 // and encodes clip a alone with the same settings (clip b goes to the null muxer), with no
 // compositing. Whole processes, alternated, three runs each, pinned to the same two cores;
 // medians. Where the machine has a render node, ours runs once more with the hardware setting
-// on (VA-API H.264 at the same bit rate and key frames). RF_BENCH_PRODUCE_SECONDS shortens the
-// clips while iterating.
+// on (VA-API H.264 at the same bit rate and key frames). Ours runs once more ("ours_wizard") with
+// the settings the production wizard builds from the shipped MP4 format's default choices at the
+// 1080p canvas; the peers' settings above are the same values. RF_BENCH_PRODUCE_SECONDS shortens
+// the clips while iterating.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "tests/engine/TestMediaWriter.h"
@@ -113,6 +115,11 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
          "threads=" + std::to_string(cores)},
     };
     std::vector<std::string> names = {"transcode", "ours", "ffmpeg_overlay", "melt"};
+    std::vector<std::string> wizard = commands[1];
+    wizard[3] = out + "ours-wizard.mp4";
+    wizard.push_back("wizard");
+    commands.push_back(wizard);
+    names.push_back("ours_wizard");
     // Ours again with the hardware setting, where a render node may encode (the engine falls
     // back to software on a node that cannot, so without one the row would repeat ours).
     const bool hardwareRow = HasRenderNode();

@@ -2,7 +2,9 @@
 // (the job prepared from the document, then run) and exits: our side of the whole-process
 // produce comparison. Clip a fills the 1920 x 1080 frame on the lower track; clip b lies over
 // it on the upper track at half size, centred, at half opacity. The output is the produce
-// settings' defaults: H.264 at 8000 kbit/s and AAC at 192 kbit/s, 44100 Hz stereo, 30 fps.
+// settings' defaults: H.264 at 8000 kbit/s and AAC at 192 kbit/s, 44100 Hz stereo, 30 fps;
+// with "wizard" they are what the production wizard makes of the shipped MP4 format's default
+// choices at the 1080p canvas (the same values, read from the profiles the program ships).
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -18,6 +20,8 @@
 #include "playback/EngineGraphFactory.h"
 #include "playback/EngineGraphs.h"
 #include "produce/ProduceSettings.h"
+#include "produce/ProduceWizard.h"
+#include "produce/ProfileManager.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "settings/AdvancedOptions.h"
@@ -75,8 +79,26 @@ private:
     std::unique_ptr<COptions> options_;
 };
 
+enum class Mode { Plain, Hardware, Wizard };
+
+// The shipped MP4 format at its default choices, as the welcome page leaves it for a 1080p
+// canvas, through the wizard's own reading.
+bool WizardSettings(const std::string& output, CProduceSettings& settings) {
+    CProfileManager profiles{CString(RF_BENCH_PROGRAM_DIR)};
+    CProfileParams mp4;
+    mp4.ResetLists();
+    if (!profiles.LoadProfile(L"MP4", L"GeneralFormats.xml", mp4)) {
+        std::fprintf(stderr, "produce_timeline: the shipped MP4 profile cannot be read\n");
+        return false;
+    }
+    settings = CProduceWizard::BuildProduceSettings(mp4, L"1920x1080",
+                                                    CString(Utf8ToWide(output).c_str()));
+    return true;
+}
+
 bool Produce(const std::string& a, const std::string& b, const std::string& output, int seconds,
-             bool hardware) {
+             Mode mode) {
+    const bool hardware = mode == Mode::Hardware;
     rf::mfc::test::EnsureApplication();
     CreateDIBFactory();
     CDirect2DManager::CreateInstance();
@@ -115,6 +137,8 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
     settings.audioBitrate = 192;
     settings.audioSampleRate = 44100;
     settings.audioChannels = 2;
+    if (mode == Mode::Wizard && !WizardSettings(output, settings))
+        return false;
     const auto job = PrepareProduceJob(document, settings, GetEngineGraphFactory());
     const bool produced = job && RunProduceJob(*job, nullptr, GetEngineGraphFactory());
     SetCurrentDocument(nullptr);
@@ -124,14 +148,17 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool hardware = argc == 6 && std::string(argv[5]) == "hardware";
-    if (argc != 5 && !hardware) {
+    const std::string extra = argc == 6 ? argv[5] : "";
+    const Mode mode = extra == "hardware" ? Mode::Hardware
+                      : extra == "wizard" ? Mode::Wizard
+                                          : Mode::Plain;
+    if (argc != 5 && mode == Mode::Plain) {
         std::fprintf(stderr, "usage: produce_timeline <clip a> <clip b> <output.mp4> <seconds> "
-                             "[hardware]\n");
+                             "[hardware|wizard]\n");
         return 2;
     }
     const int seconds = std::atoi(argv[4]);
-    if (seconds <= 0 || !Produce(argv[1], argv[2], argv[3], seconds, hardware)) {
+    if (seconds <= 0 || !Produce(argv[1], argv[2], argv[3], seconds, mode)) {
         std::fprintf(stderr, "produce_timeline: the produce job failed for %s\n", argv[3]);
         return 1;
     }

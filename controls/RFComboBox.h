@@ -26,6 +26,7 @@ public:
     void SetItemHeight(int height) { m_itemHeight = height; }
     void SetHasIcons(BOOL hasIcons) { m_dataManager->SetHasIcons(hasIcons); }
     void SetItemIcon(int index, HICON icon) { m_dataManager->SetItemIcon(index, icon); }
+    HICON GetItemIcon(int index) const { return m_dataManager->GetItemIcon(index); }
     void ClearItemIcons() { m_dataManager->ClearItemIcons(); }
     void SetDisabledLook(BOOL disabledLook);
     // The fill of the box and of its list.

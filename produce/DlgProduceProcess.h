@@ -15,7 +15,7 @@
 #include "controls/ThemedButton.h"
 #include "engine_api/Transcoder.h"
 #include "produce/ProduceSettings.h"
-#include "produce/ProduceWizard.h"
+#include "produce/ProduceWindowsInterface.h"
 #include "produce/UploadResult.h"
 #include "settings/CustomBaseDlg.h"
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/mfc/Dialog.h"
-#include "produce/ProduceWizard.h"
+#include "produce/ProduceWindowsInterface.h"
 
 #include <memory>
 

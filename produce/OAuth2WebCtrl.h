@@ -7,7 +7,7 @@
 #pragma once
 
 #include "controls/WebApp.h"
-#include "produce/ProduceWizard.h"
+#include "produce/ProduceWindowsInterface.h"
 #include "produce/UploadServiceConfig.h"
 
 #include <string>

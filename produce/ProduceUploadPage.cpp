@@ -300,9 +300,10 @@ BOOL CProduceUploadPage::PreTranslateMessage(MSG* msg) {
             return TRUE;
         if (key == VK_TAB && shift && IsInside(target, m_editTitle.GetSafeHwnd()))
             return TRUE;
-        if (key == VK_RETURN) {
+        // Escape too, so that it cancels the wizard here as on its other pages.
+        if (key == VK_RETURN || key == VK_ESCAPE) {
             if (CWnd* wizard = GetParent())
-                wizard->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+                wizard->PostMessage(WM_KEYDOWN, key, 0);
             return TRUE;
         }
     }

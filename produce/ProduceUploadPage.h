@@ -14,7 +14,7 @@
 #include "controls/ThemedButton.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/GdiObject.h"
-#include "produce/ProduceWizard.h"
+#include "produce/ProduceWindowsInterface.h"
 
 #include <utility>
 #include <vector>

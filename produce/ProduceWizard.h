@@ -1,101 +1,76 @@
-// What the main frame's produce entry relies on of the produce wizard and the produce progress
-// window, as interfaces: the produce subsystem supplies the real windows through
-// SetProduceWindows, and tests supply scripted ones. Main thread only.
+// CProduceWizard: the modal "Production Assistant" that Produce and Share runs. Its pages, held
+// inside it, ask for the output type, format and frame size (welcome page), the file's name and
+// folder (save page) and, for a video service, the upload's entries (upload page), with the
+// service's sign-in between the save and the upload page. After OK its result carries the
+// target, the produce settings and for an upload the upload record. Enter is Next and Escape is
+// Cancel on every page. Main thread only.
+//
+//     CProduceWizard wizard(frame);
+//     if (wizard.DoModal() == IDOK) Produce(wizard.GetResult());
 #pragma once
 
-#include "platform/win/String.h"
-#include "platform/win/WinTypes.h"
-#include "produce/ProduceSettings.h"
+#include "controls/ThemedButton.h"
+#include "produce/ProduceSavePage.h"
+#include "produce/ProduceUploadPage.h"
+#include "produce/ProduceWelcomePage.h"
+#include "produce/ProduceWindowsInterface.h"
+#include "settings/CustomBaseDlg.h"
 
-#include <cstdint>
-#include <memory>
-
-class CWnd;
-
-// WM_USER + 300, sent to the progress window: its new state in wParam, a UTF-16 text (empty but
-// for a failed upload) in lParam.
-inline constexpr UINT WM_PRODUCE_STATE = 0x0400 + 300;
-// WM_USER + 301, posted by the progress window to the main frame once rendering and uploading
-// have ended.
-inline constexpr UINT WM_PRODUCE_FINISHED = 0x0400 + 301;
-// WM_USER + 302, sent to the progress window: the upload's percentage in wParam.
-inline constexpr UINT WM_PRODUCE_UPLOAD_PROGRESS = 0x0400 + 302;
-// The state that starts the display of a new run.
-inline constexpr WPARAM kProduceStatePreparing = 1;
-
-// Where a production goes; stored and passed as its 32-bit number.
-enum class ProduceTarget : std::int32_t {
-    File = 0,    // render only
-    YouTube = 1, // render, then upload to the first video service
-    Vimeo = 2,   // render, then upload to the second
-};
-
-// The upload page's record, handed on with the job; copied by value. Texts are UTF-16.
-struct CUploadSettings {
-    CString authorizationCode; // from the sign-in window
-    CString title;
-    CString description;
-    CString categoryOrPrivacy; // YouTube: the category number; Vimeo: the privacy view
-    CString keywords;          // comma-separated
-    CString filePath;          // the produced file, set by the wizard's result
-    CString password;          // only for the Vimeo view "password"
-    std::int32_t isPrivate = 0;
-    std::int32_t shareOnFacebook = 0;
-    std::int32_t shareOnTwitter = 0;
-};
-
-struct ProduceWizardResult {
-    ProduceTarget target = ProduceTarget::File;
-    CProduceSettings settings;
-    CUploadSettings upload; // empty for a file target
-};
-
-// The modal wizard that gathers the output settings.
-class CProduceWizard {
+class CProduceWizard : public CCustomBaseDlg, public IProduceWizard {
 public:
-    virtual ~CProduceWizard() = default;
-    // IDOK when the user chose to produce.
-    virtual INT_PTR DoModal() = 0;
-    virtual ProduceWizardResult GetResult() const = 0;
+    static constexpr UINT IDD = 32829;
+    static constexpr UINT kBackId = 32831;
+    static constexpr UINT kNextId = 32832;
+    static constexpr UINT kCancelId = 2;
+
+    // Stores the project's canvas size as the produce options' frame size, so that every
+    // production starts from it. The profiles are read from the program folder's "Profiles"
+    // (the running program's unless a folder is given).
+    explicit CProduceWizard(CWnd* parent = nullptr, const CString& programFolder = CString());
+
+    INT_PTR DoModal() override { return CCustomBaseDlg::DoModal(); }
+    ProduceWizardResult GetResult() const override;
+    CProduceSettings BuildProduceSettings() const;
+    // The settings of the profile's chosen entries: the frame size is the chosen listed size
+    // past the first, else the stored one; integers are the texts' leading digits.
+    static CProduceSettings BuildProduceSettings(const CProfileParams& params,
+                                                 const CString& storedFrameSize,
+                                                 const CString& outputPath);
+    // Where a type identifier produces to.
+    static ProduceTarget TargetOfType(const CString& typeId);
+
+    // 0 welcome, 1 save, 2 upload.
+    int GetPageIndex() const { return m_pageIndex; }
+    CProduceWelcomePage& WelcomePage() { return m_welcomePage; }
+    CProduceSavePage& SavePage() { return m_savePage; }
+    CProduceUploadPage& UploadPage() { return m_uploadPage; }
+    CThemedButton& BackButton() { return m_btnBack; }
+    CThemedButton& NextButton() { return m_btnNext; }
+    CThemedButton& CancelButton() { return m_btnCancel; }
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override;
+
+private:
+    void CreatePages();
+    void LayoutControls(const CRect& area);
+    void ShowPage(int index);
+    void OnNext();
+    void OnBack();
+    // Back loses and Next gets the checked look, and Next the focus.
+    void FocusNext();
+    ProduceTarget Target() const { return TargetOfType(m_welcomePage.GetTypeId()); }
+
+    CProduceWelcomePage m_welcomePage;
+    CProduceSavePage m_savePage;
+    CProduceUploadPage m_uploadPage;
+    int m_pageIndex = 0;
+    CThemedButton m_btnBack;
+    CThemedButton m_btnNext;
+    CThemedButton m_btnCancel;
 };
-
-// What the frame relies on of the progress window that renders (and uploads) while the main
-// frame is hidden (CDlgProduceProcess, or a scripted one in tests). The frame owns one for its
-// whole life and creates its window on first use.
-class IProduceProcessWindow {
-public:
-    virtual ~IProduceProcessWindow() = default;
-    // The window, null before CreateProgressWindow succeeded.
-    virtual HWND GetWindowHandle() const = 0;
-    virtual bool CreateProgressWindow(CWnd* parent) = 0;
-    virtual void SetTarget(ProduceTarget target) = 0;
-    virtual void SetProduceSettings(const CProduceSettings& settings) = 0;
-    virtual void SetUploadSettings(const CUploadSettings& settings) = 0;
-    // Before each run: its result link hidden and its cancel request cleared.
-    virtual void ResetForNewRun() = 0;
-    virtual void StartRender() = 0;
-    virtual void StartRenderAndUpload() = 0;
-};
-
-// Makes the produce windows for the frame.
-class IProduceWindows {
-public:
-    virtual ~IProduceWindows() = default;
-    virtual std::unique_ptr<CProduceWizard> MakeWizard(CWnd* parent) = 0;
-    virtual std::unique_ptr<IProduceProcessWindow> MakeProgressWindow() = 0;
-};
-
-namespace produce_detail {
-inline IProduceWindows*& ProduceWindowsSlot() {
-    static IProduceWindows* windows = nullptr;
-    return windows;
-}
-} // namespace produce_detail
-
-// Not owned; null while producing is not available.
-inline IProduceWindows* GetProduceWindows() {
-    return produce_detail::ProduceWindowsSlot();
-}
-inline void SetProduceWindows(IProduceWindows* windows) {
-    produce_detail::ProduceWindowsSlot() = windows;
-}

@@ -6,7 +6,7 @@
 
 #include "platform/net/WinInet.h"
 #include "platform/win/String.h"
-#include "produce/ProduceWizard.h"
+#include "produce/ProduceWindowsInterface.h"
 #include "produce/UploadResult.h"
 #include "produce/UploadServiceConfig.h"
 

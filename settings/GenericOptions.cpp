@@ -5,13 +5,9 @@
 
 #include <algorithm>
 
-namespace {
-
 CString DefaultOutputFolder() {
     return rf::options::ProductFolder(CSIDL_PERSONAL);
 }
-
-} // namespace
 
 CGenericOptions::CGenericOptions(const CString& registryKey) : COptionsTemplate(registryKey) {
     Load();

@@ -39,3 +39,7 @@ public:
     int previewPositionSet = 0;
     CPoint previewPosition{0, 0};
 };
+
+// The output folder of a first run, and of a configured one that can be neither found nor made:
+// the product's folder in the user's documents.
+CString DefaultOutputFolder();

@@ -188,6 +188,8 @@ INT_PTR CFolderPickerDialog::DoModal() {
         dialog.setOption(QFileDialog::ShowDirsOnly);
         if (!m_acceptText.empty())
             dialog.setLabelText(QFileDialog::Accept, QString::fromStdWString(m_acceptText));
+        if (!m_prompt.empty())
+            dialog.setLabelText(QFileDialog::FileName, QString::fromStdWString(m_prompt));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             m_path = dialog.selectedFiles().front().toStdWString();
     }

@@ -76,10 +76,13 @@ public:
     // none is set.
     void SetCaption(LPCWSTR caption) { m_caption = caption ? caption : L""; }
     void SetAcceptText(LPCWSTR text) { m_acceptText = text ? text : L""; }
+    // The text beside the chosen folder's name (the shell browser's text above its tree).
+    void SetPrompt(LPCWSTR text) { m_prompt = text ? text : L""; }
 
 private:
     std::wstring m_caption;
     std::wstring m_acceptText;
+    std::wstring m_prompt;
     std::wstring m_folder;
     std::wstring m_path;
     CWnd* m_parent;

@@ -195,6 +195,19 @@ BOOL DestroyIcon(HICON icon) {
     return Icons().erase(icon) > 0;
 }
 
+HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT) {
+    const IconData* data = type == IMAGE_ICON ? FindIcon(static_cast<HICON>(image)) : nullptr;
+    if (!data)
+        return nullptr;
+    const int width = cx > 0 ? cx : data->image.width();
+    const int height = cy > 0 ? cy : data->image.height();
+    if (width == data->image.width() && height == data->image.height())
+        return AddIcon(data->image.copy());
+    return AddIcon(
+        data->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT flags) {
     const IconData* data = FindIcon(icon);
     DcData* target = FindDc(dc);

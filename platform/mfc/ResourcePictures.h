@@ -47,6 +47,9 @@ inline const wchar_t* const IDI_INFORMATION = reinterpret_cast<const wchar_t*>(3
 // system's icon of that kind from the desktop's style; each call makes a new handle.
 HICON LoadIcon(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyIcon(HICON icon);
+// A new icon of the icon's pixels at cx x cy (0: its own size), smoothly scaled; IMAGE_ICON only,
+// the original left as it is. Null for another type or an unknown handle.
+HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags);
 // Composes the icon over what the DC holds at cx x cy (0: its own size). DI_IMAGE and DI_NORMAL
 // draw it; DI_MASK alone draws nothing, our icons carrying their mask as alpha.
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree,

@@ -34,6 +34,7 @@
 #include "document/TrackElementFactory.h"
 #include "document/TransitionLibraryStore.h"
 #include "editing/CommandHistory.h"
+#include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
 #include "library/AdvanceLibraryWnd.h"
 #include "library/AnimationLibraryWnd.h"
@@ -45,6 +46,7 @@
 #include "library/OverlayLibraryWnd.h"
 #include "library/TabPageItem.h"
 #include "library/TransitionLibraryWnd.h"
+#include "platform/mfc/DialogIndirect.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -52,11 +54,15 @@
 #include "platform/win/TextConversion.h"
 #include "playback/PlayerToolBarWnd.h"
 #include "produce/DlgProduceProcess.h"
+#include "produce/OAuth2LoginDlg.h"
+#include "produce/ProduceWizard.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
+#include "settings/GenericOptions.h"
+#include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/mfc/Harness.h"
@@ -906,13 +912,57 @@ TEST_F(EndToEnd, SaveAsFromTheFileMenuWritesTheNewNameAndTitlesTheFrame) {
     EXPECT_EQ(Contents(m_project), before) << "the old file is left alone";
 }
 
-TEST_F(EndToEnd, ProduceFromTheFileMenuRendersInTheProgressWindowAndFinishGivesTheFrameBack) {
+// For photographs under a real X server (tools/shot): RF_E2E_HOLD_PAGE=<page> keeps the
+// wizard on that page for RF_E2E_HOLD_SECONDS.
+void HoldOnPage(int page) {
+    const char* held = std::getenv("RF_E2E_HOLD_PAGE");
+    const char* seconds = std::getenv("RF_E2E_HOLD_SECONDS");
+    if (!held || !seconds || std::atoi(held) != page)
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(seconds));
+    while (std::chrono::steady_clock::now() < until) {
+        test::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Each character typed as its key, into the focus window.
+void TypeText(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        const wchar_t typed[2] = {c, 0};
+        const UINT key = c >= L'a' && c <= L'z' ? c - L'a' + 'A' : c;
+        test::PressKey(key, typed);
+        test::ReleaseKey(key);
+    }
+    test::PumpMessages();
+}
+
+TEST_F(EndToEnd, CtrlPRunsTheWizardByKeysAndTheProgressWindowProducesAnMp4) {
     Start();
-    const std::string movie = m_folders.File("trip.mp4");
-    // Until the produce wizard comes, the save dialog asks for the file.
-    test::AnswerNextFileDialog({Utf8ToWide(movie)});
-    OpenMenu(CTitleBarManager::kMenuFile,
-             [](HMENU menu) { return ItemWithText(menu, L"Produce and Share"); });
+    const std::string folder = m_folders.File("movies");
+    WithOptionsGroup<CGenericOptions>(&COptions::GetGenericOptions,
+                                      [&](CGenericOptions& g) { g.outputFolder = Wide(folder); });
+    // An earlier movie of that name stays until the new one is complete.
+    std::filesystem::create_directories(folder);
+    const std::string movie = folder + "/trip.mp4";
+    std::ofstream(movie) << "an earlier movie";
+    bool wizardSeen = false;
+    test::AnswerNextDialog([&](HWND hwnd) {
+        auto* wizard = dynamic_cast<CProduceWizard*>(CWnd::FromHandle(hwnd));
+        ASSERT_NE(wizard, nullptr) << "Produce and Share opens the production wizard";
+        wizardSeen = true;
+        test::PumpMessages();
+        HoldOnPage(0);
+        Keys({}, VK_RETURN);
+        ASSERT_EQ(wizard->GetPageIndex(), 1);
+        HoldOnPage(1);
+        TypeText(L"trip");
+        test::AnswerNextMessageBox(IDYES);
+        Keys({}, VK_RETURN);
+        EXPECT_EQ(Contents(movie), "an earlier movie");
+    });
+    Keys({VK_CONTROL}, 'P');
+    ASSERT_TRUE(wizardSeen);
     auto* progress = dynamic_cast<CDlgProduceProcess*>(frame->m_produceProcess.get());
     ASSERT_NE(progress, nullptr) << "the installed produce windows made the real window";
     EXPECT_FALSE(frame->IsWindowVisible());
@@ -922,11 +972,47 @@ TEST_F(EndToEnd, ProduceFromTheFileMenuRendersInTheProgressWindowAndFinishGivesT
     test::PumpMessages();
     EXPECT_EQ(progress->GetState(), ProduceProcessState::Complete);
     EXPECT_EQ(progress->StatusText().GetText(), L"Complete");
-    EXPECT_TRUE(std::filesystem::is_regular_file(movie));
+    QorVE::ComPtr<QorVE::QorVEMediaInfo> info(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
+                                                  ->OpenMediaInfo(Utf8ToWide(movie).c_str(), 0),
+                                              QorVE::kAdopt);
+    ASSERT_TRUE(info) << "the MP4 probes back";
+    ASSERT_NE(info->GetVideoStreamInfo(), nullptr);
+    EXPECT_EQ(info->GetVideoStreamInfo()->GetWidth(), Document()->GetCanvasSettings().width);
+    EXPECT_NE(info->GetAudioStreamInfo(), nullptr);
     progress->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED), 0);
     test::PumpMessages();
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_FALSE(progress->IsWindowVisible());
+}
+
+TEST_F(EndToEnd, TheWizardLeadsAShareTargetThroughTheSignInToTheUploadPage) {
+    Start();
+    test::AnswerNextDialog([&](HWND hwnd) {
+        auto* wizard = dynamic_cast<CProduceWizard*>(CWnd::FromHandle(hwnd));
+        ASSERT_NE(wizard, nullptr);
+        test::PumpMessages();
+        CRFComboBox& types = wizard->WelcomePage().TypeList();
+        types.SetCurSel(1);
+        wizard->WelcomePage().SendMessage(
+            WM_COMMAND, MAKEWPARAM(CProduceWelcomePage::kTypeListId, CBN_SELCHANGE),
+            reinterpret_cast<LPARAM>(types.GetSafeHwnd()));
+        Keys({}, VK_RETURN);
+        ASSERT_EQ(wizard->GetPageIndex(), 1);
+        // The sign-in, closed at once: the test has no service to sign in to.
+        test::AnswerNextDialog([](HWND signIn) {
+            test::PumpMessages();
+            EXPECT_NE(dynamic_cast<COAuth2LoginDlg*>(CWnd::FromHandle(signIn)), nullptr);
+            EndDialog(signIn, IDOK);
+        });
+        Keys({}, VK_RETURN);
+        ASSERT_EQ(wizard->GetPageIndex(), 2);
+        EXPECT_TRUE(wizard->UploadPage().IsWindowVisible());
+        HoldOnPage(2);
+        Keys({}, VK_ESCAPE);
+    });
+    Keys({VK_CONTROL}, 'P');
+    EXPECT_TRUE(frame->IsWindowVisible()) << "a cancelled wizard produces nothing";
+    EXPECT_EQ(frame->m_produceProcess, nullptr);
 }
 
 } // namespace

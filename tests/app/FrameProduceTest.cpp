@@ -21,6 +21,8 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/win/TextConversion.h"
 #include "produce/DlgProduceProcess.h"
+#include "produce/ProduceWizard.h"
+#include "produce/ProfileManager.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameTest.h"
@@ -41,7 +43,7 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-class ScriptedWizard : public CProduceWizard {
+class ScriptedWizard : public IProduceWizard {
 public:
     explicit ScriptedWizard(ProduceWizardResult result) : m_result(std::move(result)) {}
     INT_PTR DoModal() override { return IDOK; }
@@ -55,7 +57,7 @@ private:
 class ScriptedWizardWindows : public CProduceWindows {
 public:
     ProduceWizardResult result;
-    std::unique_ptr<CProduceWizard> MakeWizard(CWnd*) override {
+    std::unique_ptr<IProduceWizard> MakeWizard(CWnd*) override {
         return std::make_unique<ScriptedWizard>(result);
     }
 };
@@ -135,11 +137,16 @@ protected:
         document.MoveTo(CTimeStamp());
     }
 
-    // Produces to the path with the shipped MP4 defaults.
+    // Produces to the path with what the wizard makes of the shipped MP4 format's defaults.
     void Produce(const std::string& path, ProduceTarget target = ProduceTarget::File) {
+        CProfileManager profiles{CString(RF_TEST_PROGRAM_DIR)};
+        CProfileParams mp4;
+        mp4.ResetLists();
+        ASSERT_TRUE(profiles.LoadProfile(L"MP4", L"GeneralFormats.xml", mp4));
+        mp4.frameSizes.current = -1; // the project's own size, as the welcome page stores it
         windows.result.target = target;
-        windows.result.settings =
-            CSaveAsProduceWizard::DefaultSettings(CString(Utf8ToWide(path).c_str()), 320, 240);
+        windows.result.settings = CProduceWizard::BuildProduceSettings(
+            mp4, L"320x240", CString(Utf8ToWide(path).c_str()));
         frame->StartProduce(0);
     }
     CDlgProduceProcess* Progress() const {

@@ -132,7 +132,7 @@ private:
     std::vector<std::string>* m_events;
 };
 
-class ScriptedWizard : public CProduceWizard {
+class ScriptedWizard : public IProduceWizard {
 public:
     ScriptedWizard(std::vector<std::string>* events, INT_PTR answer, ProduceWizardResult result)
         : m_events(events), m_answer(answer), m_result(std::move(result)) {}
@@ -155,7 +155,7 @@ public:
     ProduceWizardResult result;
     int progressWindowsMade = 0;
 
-    std::unique_ptr<CProduceWizard> MakeWizard(CWnd*) override {
+    std::unique_ptr<IProduceWizard> MakeWizard(CWnd*) override {
         return std::make_unique<ScriptedWizard>(&events, wizardAnswer, result);
     }
     std::unique_ptr<IProduceProcessWindow> MakeProgressWindow() override {

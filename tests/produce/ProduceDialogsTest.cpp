@@ -102,19 +102,6 @@ protected:
         p.loopCount = loops;
         return p;
     }
-    void ChooseEntry(CRFComboBox& box, int index) {
-        Click(box);
-        ASSERT_TRUE(box.GetDroppedState());
-        CRFComboBox_ListBox& list = box.ListChild();
-        CRect row;
-        ASSERT_NE(list.GetItemRect(index, &row), LB_ERR);
-        Click(ScreenPoint(list, row.left + 10, (row.top + row.bottom) / 2));
-    }
-    static void TypeInto(CRFNumberEdit& edit, const wchar_t* text) {
-        edit.SetFocus();
-        edit.SetSel(0, -1);
-        Type(*text ? text : L"\b");
-    }
     void ClickSpin(CSpinButton& spin, bool up) {
         CRect client;
         spin.GetClientRect(&client);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "controls/DpiScale.h"
+#include "controls/RFComboBox.h"
+#include "controls/RFNumberEdit.h"
 #include "controls/UITheme.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -64,6 +66,22 @@ protected:
                 dialog.EndDialog(-2);
             }
         });
+    }
+
+    // Opens the list with a click on the box and clicks the entry's row.
+    void ChooseEntry(CRFComboBox& box, int index) {
+        Click(box);
+        ASSERT_TRUE(box.GetDroppedState());
+        CRFComboBox_ListBox& list = box.ListChild();
+        CRect row;
+        ASSERT_NE(list.GetItemRect(index, &row), LB_ERR);
+        Click(ScreenPoint(list, row.left + 10, (row.top + row.bottom) / 2));
+    }
+    // The field's text replaced by typing (an empty text by Backspace).
+    static void TypeInto(CRFNumberEdit& edit, const wchar_t* text) {
+        edit.SetFocus();
+        edit.SetSel(0, -1);
+        Type(*text ? text : L"\b");
     }
 
     template <typename Group>

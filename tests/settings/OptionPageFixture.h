@@ -24,13 +24,6 @@ protected:
         dialog.ShowPage(page);
         rf::mfc::test::PumpMessages();
     }
-    // Focus into the field, select its text and type over it; an empty text clears it.
-    static void TypeInto(CRFNumberEdit& edit, const wchar_t* text) {
-        edit.SetFocus();
-        edit.SetSel(0, -1);
-        // The number field swallows Delete: Backspace clears the selection.
-        Type(*text ? text : L"\b");
-    }
     // Moves the focus out of a field, as a click elsewhere would.
     static void FocusTo(CWnd& other) {
         other.SetFocus();
@@ -40,15 +33,6 @@ protected:
         CRect client;
         spin.GetClientRect(&client);
         Click(ScreenPoint(spin, client.Width() / 2, up ? 3 : client.Height() - 3));
-    }
-    // Opens the list with a click on the box and clicks the entry's row.
-    void ChooseEntry(CRFComboBox& box, int index) {
-        Click(box);
-        ASSERT_TRUE(box.GetDroppedState());
-        CRFComboBox_ListBox& list = box.ListChild();
-        CRect row;
-        ASSERT_NE(list.GetItemRect(index, &row), LB_ERR);
-        Click(ScreenPoint(list, row.left + 10, (row.top + row.bottom) / 2));
     }
     // Runs the script with the dialog modal and returns its result.
     INT_PTR RunModal(COptionDlg& modal, std::function<void()> script) {

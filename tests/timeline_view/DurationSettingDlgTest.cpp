@@ -82,11 +82,6 @@ protected:
         Answer(dialog, [&] { script(dialog); });
         return dialog.DoModal();
     }
-    static void TypeInto(CRFNumberEdit& edit, const wchar_t* text) {
-        edit.SetFocus();
-        edit.SetSel(0, -1);
-        Type(*text ? text : L"\b");
-    }
     void ClickSpin(CSpinButton& spin, bool up) {
         CRect client;
         spin.GetClientRect(&client);

@@ -72,7 +72,10 @@ QSize FrameSize(const QString& name) {
         QSize size;
     };
     const Rule rules[] = {
-        {{"App_Banner"}, {400, 120}},
+        // The production wizard's left column beside its welcome page: 640 less the page's 420,
+        // less the one-pixel border and inset on each side; from the title strip down to the
+        // button band (520 - 30 - 60).
+        {{"App_Banner"}, {217, 430}},
         {{"AboutDlg_Banner"}, {489, 95}},
         {{"Media_Bin_Empty"}, {160, 90}},
         {{"Media_Bin_Import"}, {180, 32}},
@@ -455,6 +458,57 @@ void Banner(QImage& image, const QString& text) {
     p.drawText(image.rect(), Qt::AlignCenter, text);
 }
 
+// The wizard's column: a dark gradient, a strip of film frames leading to a play mark, and the
+// program's name under it.
+void AppBanner(QImage& image) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = image.width(), h = image.height();
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(0x18, 0x3B, 0x66));
+    g.setColorAt(1, QColor(0x11, 0x17, 0x1C));
+    p.fillRect(image.rect(), g);
+    // A strip of three frames with sprocket holes.
+    const QRectF strip(w * 0.18, h * 0.12, w * 0.64, h * 0.36);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x0B, 0x10, 0x14));
+    p.drawRoundedRect(strip, w * 0.03, w * 0.03);
+    const double hole = strip.width() * 0.06;
+    p.setBrush(QColor(0x5A, 0x6B, 0x7A));
+    for (double y = strip.top() + hole; y + hole < strip.bottom(); y += hole * 2.2) {
+        p.drawRect(QRectF(strip.left() + hole * 0.6, y, hole, hole * 1.2));
+        p.drawRect(QRectF(strip.right() - hole * 1.6, y, hole, hole * 1.2));
+    }
+    const QRectF inner = strip.adjusted(hole * 2.4, hole, -hole * 2.4, -hole);
+    for (int i = 0; i < 3; ++i) {
+        const QRectF frame(inner.left(), inner.top() + inner.height() * i / 3.0 + hole * 0.3,
+                           inner.width(), inner.height() / 3.0 - hole * 0.6);
+        QLinearGradient f(frame.topLeft(), frame.bottomRight());
+        f.setColorAt(0, QColor::fromHsv(200 + 20 * i, 150, 200));
+        f.setColorAt(1, QColor::fromHsv(220 + 20 * i, 170, 110));
+        p.setBrush(f);
+        p.drawRect(frame);
+    }
+    // The play mark below the strip.
+    const QPointF centre(w / 2, h * 0.62);
+    const double r = w * 0.12;
+    p.setBrush(kAccent);
+    p.drawEllipse(centre, r, r);
+    QPainterPath play;
+    play.moveTo(centre + QPointF(-r * 0.35, -r * 0.5));
+    play.lineTo(centre + QPointF(r * 0.55, 0));
+    play.lineTo(centre + QPointF(-r * 0.35, r * 0.5));
+    play.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(play);
+    p.setPen(kHover);
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(static_cast<int>(h / 17));
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(0, h * 0.74, w, h * 0.1), Qt::AlignCenter, QStringLiteral("Reelforge"));
+}
+
 // A library thumbnail: a gradient in two colours from the name, with a short label.
 QImage Thumbnail(const QString& label, QSize size) {
     QImage image(size, QImage::Format_RGB32);
@@ -539,6 +593,10 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
                       across ? frame.height() : frame.height() * slot.frames);
     QImage image(whole, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
+    if (Has(base, {"App_Banner"})) {
+        AppBanner(image);
+        return image;
+    }
     if (Has(base, {"Banner"})) {
         Banner(image, QStringLiteral("Reelforge"));
         return image;
