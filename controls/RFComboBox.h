@@ -28,6 +28,7 @@ public:
     void SetItemIcon(int index, HICON icon) { m_dataManager->SetItemIcon(index, icon); }
     void ClearItemIcons() { m_dataManager->ClearItemIcons(); }
     void SetDisabledLook(BOOL disabledLook);
+    BOOL IsDisabledLook() const { return m_disabledLook; }
     // The fill of the box and of its list.
     void SetBkColor(COLORREF color) { m_backgroundColor = color; }
     COLORREF GetBkColor() const { return m_backgroundColor; }

@@ -11,6 +11,7 @@
 #include "recorder/TickTimer.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/recorder/RecorderDialogFixture.h"
+#include "tests/recorder/session/SessionMedia.h"
 
 #include <cstring>
 #include <fstream>
@@ -45,33 +46,6 @@ public:
         return out;
     }
 };
-
-// A short H.264 screen recording and a tone, made once through the engine.
-struct Media {
-    std::string video;
-    std::string wav;
-    std::string reason;
-};
-const Media& SharedMedia() {
-    static const Media media = [] {
-        Media m;
-        static TempFolder folder;
-        m.video = folder.File("screen.mp4");
-        m.wav = folder.File("tone.wav");
-        rf::testmedia::MediaSpec video;
-        video.withSound = false;
-        video.frameCount = 30;
-        rf::testmedia::MediaSpec wav;
-        wav.container = rf::testmedia::Container::Wav;
-        wav.withVideo = false;
-        wav.frameCount = 30;
-        if (!rf::testmedia::WriteMedia(m.video, video, &m.reason) ||
-            !rf::testmedia::WriteMedia(m.wav, wav, &m.reason))
-            m.video.clear();
-        return m;
-    }();
-    return media;
-}
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -115,7 +89,7 @@ protected:
     }
     // Working files the libraries hand back when stopped.
     void WithMedia() {
-        const Media& media = SharedMedia();
+        const SessionMedia& media = SharedSessionMedia();
         ASSERT_FALSE(media.video.empty()) << media.reason;
         m_env.push_back(std::make_unique<ScopedEnv>("RF_TEST_CAPTURE_VIDEO", media.video));
         m_env.push_back(std::make_unique<ScopedEnv>("RF_TEST_CAPTURE_WAV", media.wav));
