@@ -88,10 +88,9 @@ void CAboutDlg::ApplyTexts() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const CString copyright =
-        WithYear(LoadLangIniString(kSection, L"IDS_ABOUT_COPYRIGHT",
-                                   L"Copyright \u00A9 2009-%Y Qor Systems. All rights reserved."),
-                 local.tm_year + 1900);
+    const CString copyright = WithYear(LoadLangIniString(kSection, L"IDS_ABOUT_COPYRIGHT",
+                                                         L"Copyright \u00A9 2009-%Y Qor Systems."),
+                                       local.tm_year + 1900);
     const Row rows[] = {
         {kProductNameId,
          LoadLangIniString(kSection, L"IDS_ABOUT_PRODUCT_NAME", L"Kestra Reelforge 4"), 0xB5B0AA,
@@ -101,13 +100,12 @@ void CAboutDlg::ApplyTexts() {
         {kVersionId, L"4.0.0.930", 0xB5B0AA, true, &m_textFont, false},
         {kCopyrightId, copyright, 0xB5B0AA, false, &m_textFont, false},
         {kFirstCreditId,
-         LoadLangIniString(
-             kSection, L"IDS_ABOUT_CREDIT1",
-             L"This software uses libraries of the FFmpeg project under the LGPLv2.1"),
+         LoadLangIniString(kSection, L"IDS_ABOUT_CREDIT1",
+                           L"Encoding by the FFmpeg libraries (LGPL 2.1)"),
          0x79736B, false, &m_textFont, false},
         {kSecondCreditId,
          LoadLangIniString(kSection, L"IDS_ABOUT_CREDIT2",
-                           L"FFmpeg is a trademark of Fabrice Bellard, originator of the project"),
+                           L"Copyright \u00A9 the FFmpeg developers"),
          0x79736B, false, &m_textFont, false},
         {kCreditLinkId, CreditLinkAddress(), 0xB28659, false, &m_underlinedFont, true},
         {kLicenceId,
