@@ -415,10 +415,11 @@ TEST_F(TranscribeTest, AMissingSoundLibraryFailsSilentlyAfterTheScreenLibrarysIn
     EXPECT_EQ(s.Start(&panel), 0);
     EXPECT_TRUE(LibraryTexts(debug).empty());
     EXPECT_EQ(Calls(), CallList{"InitVideoRecorder"});
-    // Nothing recorded: the save still asks nothing of the libraries and ends as failed.
-    ASSERT_EQ(Stop(s), 1);
-    AwaitSave();
-    EXPECT_EQ(s.GetPhase(), CTranscribe::kPhaseFailed);
+    EXPECT_EQ(s.GetStartFailure(), CString(L"The sound capture library cannot be loaded."));
+    // Nothing records, so there is nothing to save or to ask about: going, it only frees.
+    EXPECT_EQ(Stop(s), 0);
+    session.reset();
+    EXPECT_EQ(Calls(), (CallList{"InitVideoRecorder", "FreeVideoRecorder"}));
 }
 
 TEST_F(TranscribeTest, AMissingScreenLibrarySaysSo) {
@@ -427,7 +428,6 @@ TEST_F(TranscribeTest, AMissingScreenLibrarySaysSo) {
     EXPECT_EQ(NewSession(0, 0).Start(&panel), 0);
     EXPECT_EQ(LibraryTexts(debug),
               std::vector<std::wstring>{L"GrabixRecorder.dll--load failed!\n"});
-    AnswerMessageBox(IDOK);
 }
 
 template <typename T>
