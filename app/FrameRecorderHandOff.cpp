@@ -2,7 +2,7 @@
 // the main thread, where the frame imports it into the media bin.
 #include "app/AppShellServices.h"
 #include "app/MediaImport.h"
-#include "app/RecorderHandOff.h"
+#include "shell/RecorderHandOff.h"
 #include "app/ReelforgeFrame.h"
 #include "document/MediaInfo.h"
 #include "document/MediaInfoManager.h"

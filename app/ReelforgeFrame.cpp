@@ -8,7 +8,7 @@
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
 #include "app/ProjectFlows.h"
-#include "app/RecorderHandOff.h"
+#include "shell/RecorderHandOff.h"
 #include "app/ReelforgeApp.h"
 #include "app/SingleInstance.h"
 #include "app/TitleBarManager.h"

@@ -29,6 +29,7 @@ public:
     HICON GetItemIcon(int index) const { return m_dataManager->GetItemIcon(index); }
     void ClearItemIcons() { m_dataManager->ClearItemIcons(); }
     void SetDisabledLook(BOOL disabledLook);
+    BOOL IsDisabledLook() const { return m_disabledLook; }
     // The fill of the box and of its list.
     void SetBkColor(COLORREF color) { m_backgroundColor = color; }
     COLORREF GetBkColor() const { return m_backgroundColor; }

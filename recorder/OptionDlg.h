@@ -22,6 +22,8 @@ namespace recorder {
 
 class COptionDlg : public CCustomBaseDlg {
 public:
+    // The box that names a hotkey another program holds (kHotkeyStart or kHotkeySave).
+    static void ReportHotkeyFailure(int which, const CHotkeyDlg::Shown& hotkey);
     static constexpr UINT IDD = 132;
     static constexpr UINT kOkId = 1053;
     static constexpr UINT kCancelId = 1054;
@@ -80,7 +82,6 @@ private:
     // Registers each hotkey as the hotkey page shows it on this window and lets it go again, the
     // start hotkey first; the warning that names the first that fails. TRUE when both register.
     BOOL TestHotkeys();
-    void ReportHotkeyFailure(int which, const CHotkeyDlg::Shown& hotkey);
 
     CThemedButton m_okButton;
     CThemedButton m_cancelButton;

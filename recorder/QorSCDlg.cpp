@@ -2,6 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "engine_api/Engine.h"
 #include "platform/dsound/DirectSoundCapture.h"
 #include "platform/mfc/HotKey.h"
 #include "platform/mfc/Monitor.h"
@@ -12,6 +13,7 @@
 #include "platform/win/Log.h"
 #include "recorder/AnnotationOptions.h"
 #include "recorder/CaptionPromptDlg.h"
+#include "recorder/HotkeyOptions.h"
 #include "recorder/KestraCaptureApp.h"
 #include "recorder/LangText.h"
 #include "recorder/OptionDlg.h"
@@ -20,6 +22,8 @@
 #include "recorder/PanelTexts.h"
 #include "recorder/RecordOptions.h"
 #include "recorder/RecorderHotkeys.h"
+#include "recorder/Transcribe.h"
+#include "shell/RecorderHandOff.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,8 +66,19 @@ ON_COMMAND(kCmdCaption, OnToggleCaption)
 ON_COMMAND(kCmdWatermark, OnToggleWatermark)
 ON_COMMAND(kCmdExit, OnExit)
 ON_COMMAND(kCmdOptions, OnOptions)
-ON_COMMAND(kCmdStartRecording, OnRecord)
+ON_COMMAND(kCmdStartRecording, OnRecordMenu)
+ON_COMMAND(kCmdHelpContents, OnHelpContents)
+ON_COMMAND(kCmdAbout, OnAbout)
 ON_BN_CLICKED(kIdRecord, OnRecord)
+ON_BN_CLICKED(kIdPause, OnPause)
+ON_BN_CLICKED(kIdResume, OnResume)
+ON_BN_CLICKED(kIdStopSave, OnStop)
+ON_BN_CLICKED(kIdDiscard, OnDiscard)
+ON_MESSAGE(WM_HOTKEY, OnHotKey)
+ON_MESSAGE(WM_SAVE_PROGRESS, OnSaveProgress)
+ON_MESSAGE(WM_CANCEL_SAVING, OnCancelSaving)
+ON_MESSAGE(WM_HAND_OFF, OnHandOffToEditor)
+ON_MESSAGE(WM_STARTUP_CHECKS, OnStartupChecks)
 ON_CBN_SELCHANGE(kIdRegionChoice, OnRegionChoiceChanged)
 ON_BN_CLICKED(kIdAspectLock, OnToggleAspectLock)
 ON_BN_CLICKED(kIdExpand, OnExpand)
@@ -124,11 +139,15 @@ CQorSCDlg::~CQorSCDlg() {
     StopLevelMeter();
     if (m_deviceNotification)
         UnregisterDeviceNotification(m_deviceNotification);
-    // The hand-off objects and the capture session come with the recording state machine.
+    m_handOff.reset();
+    m_progressDialog.reset();
+    m_session.reset();
     SetMenuBarColors(nullptr);
     SetPopupMenuColors(nullptr);
     m_webcamPreview.Stop();
     m_webcamPreview.ShutdownRenderer();
+    // No engine object of the panel's outlives this: the preview let its camera go above.
+    QorVE::ShutdownQorVedioEngine();
     m_heightVariable.reset();
     m_animation.Reset();
     // The lenders must not hand out what is freed below.
@@ -252,7 +271,8 @@ BOOL CQorSCDlg::OnInitDialog() {
     // 11.
     if (fullScreen)
         SelectRegionChoice(kRegionFullScreen);
-    // 12. The hand-off objects come with the hand-off.
+    // 12.
+    m_handOff = std::make_unique<CRecorderHandOffWriter>();
     // 13.
     const CRect frame = m_regionWnd.GetRect();
     m_width = frame.Width();
@@ -677,8 +697,10 @@ void CQorSCDlg::InitMicrophone() {
 LRESULT CQorSCDlg::OnRecordTick(WPARAM, LPARAM) {
     if (m_recordState != kRecording)
         return 1;
-    // The session's elapsed seconds come with the capture session.
-    double e = (m_elapsedSeconds ? m_elapsedSeconds() : 0.0) - m_pausedSeconds;
+    const double elapsed = m_session          ? m_session->GetElapsedSeconds()
+                           : m_elapsedSeconds ? m_elapsedSeconds()
+                                              : 0.0;
+    double e = elapsed - m_pausedSeconds;
     int hours = 0;
     int minutes = 0;
     if (e >= 3600) {
@@ -1105,13 +1127,29 @@ HBRUSH CQorSCDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 }
 
 void CQorSCDlg::RegisterHotkeys() {
-    if (CKestraCaptureApp* app = GetKestraCaptureApp()) {
-        const DecodedHotkey& start = app->GetStartHotkey();
-        const DecodedHotkey& save = app->GetSaveHotkey();
-        RegisterRecorderHotKey(m_hWnd, kHotkeyStartId, start.hasKey, start.modifierCode,
-                               start.virtualKey);
-        RegisterRecorderHotKey(m_hWnd, kHotkeySaveId, save.hasKey, save.modifierCode,
-                               save.virtualKey);
+    CKestraCaptureApp* app = GetKestraCaptureApp();
+    if (!app)
+        return;
+    const int ids[2] = {kHotkeyStartId, kHotkeySaveId};
+    for (int which : {kHotkeyStart, kHotkeySave}) {
+        const DecodedHotkey& hotkey =
+            which == kHotkeyStart ? app->GetStartHotkey() : app->GetSaveHotkey();
+        if (RegisterRecorderHotKey(m_hWnd, ids[which], hotkey.hasKey, hotkey.modifierCode,
+                                   hotkey.virtualKey) ||
+            (!hotkey.hasKey && hotkey.modifierCode == 0))
+            continue;
+        // One box for the round, naming the first combination that was refused.
+        CHotkeyDlg::Shown shown;
+        WithAppGroup<CHotkeyOptions>(&COptions::GetHotkeyOptions, [&](CHotkeyOptions& g) {
+            shown = which == kHotkeyStart ? CHotkeyDlg::Shown{g.GetStartCtrl(), g.GetStartShift(),
+                                                              g.GetStartAlt(), g.GetStartKey()}
+                                          : CHotkeyDlg::Shown{g.GetSaveCtrl(), g.GetSaveShift(),
+                                                              g.GetSaveAlt(), g.GetSaveKey()};
+        });
+        LogWarning("recorder", "the %s hotkey cannot be registered",
+                   which == kHotkeyStart ? "start" : "save");
+        COptionDlg::ReportHotkeyFailure(which, shown);
+        break;
     }
 }
 
@@ -1141,27 +1179,8 @@ BOOL CQorSCDlg::PromptForCaption() {
     return dialog.DoModal() == IDOK;
 }
 
-void CQorSCDlg::OnRecord() {
-    if (m_recordState != kReady)
-        return;
-    PromptForCaption();
-}
-
 void CQorSCDlg::OnExit() {
     PostMessage(WM_CLOSE, 0, 0);
-}
-
-void CQorSCDlg::OnClose() {
-    // The closing sequence (the session's question, storing the region) comes with the recording
-    // state machine; until then closing ends the panel.
-    UnregisterHotKey(m_hWnd, kHotkeyStartId);
-    UnregisterHotKey(m_hWnd, kHotkeySaveId);
-    m_webcamPreview.Stop();
-    m_webcamPreview.ShutdownRenderer();
-    if (m_deviceNotification)
-        UnregisterDeviceNotification(m_deviceNotification);
-    m_deviceNotification = nullptr;
-    EndDialog(IDCANCEL);
 }
 
 } // namespace recorder

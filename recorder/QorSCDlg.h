@@ -20,6 +20,7 @@
 #include "platform/mfc/Image.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WaveIn.h"
+#include "recorder/DlgProduceProcess.h"
 #include "recorder/PanelGeometry.h"
 #include "recorder/RFSwitchButton.h"
 #include "recorder/RFTextPosWnd.h"
@@ -31,11 +32,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+class CRecorderHandOffWriter;
 
 namespace recorder {
 
 class CAnnotationOptions;
+class CTranscribe;
 
 enum RecordState : int { kReady = 1, kRecording = 2, kSaving = 3, kPaused = 4 };
 
@@ -43,7 +48,6 @@ enum RecordState : int { kReady = 1, kRecording = 2, kSaving = 3, kPaused = 4 };
 constexpr UINT WM_RECORD_TICK = 0x1500;
 constexpr UINT WM_SAVE_PROGRESS = 0x1401;
 constexpr UINT WM_HAND_OFF = 0x1400;
-constexpr UINT WM_CANCEL_SAVING = 0x46E;
 constexpr UINT WM_WEBCAM_LOST = 0x52B;
 constexpr UINT WM_STARTUP_CHECKS = 0x80C8;
 
@@ -113,9 +117,35 @@ public:
     // Record: while the caption overlay and its prompt are on, the caption prompt; TRUE when the
     // start may go on (no prompt, or the prompt's OK).
     BOOL PromptForCaption();
-    // Record in Ready: asks for the caption; the other checks, the countdown and the capture
-    // session come with the recording state machine.
+    // The recording state machine: every change of state goes through SetRecordState.
+    void SetRecordState(RecordState state);
     void OnRecord();
+    void OnPause();
+    void OnResume();
+    void OnStop();
+    void OnDiscard();
+    void OnRecordMenu();
+    LRESULT OnHotKey(WPARAM id, LPARAM);
+    // lost: 1 when the chosen microphone went away while recording.
+    void StopAndSave(int lost);
+    LRESULT OnSaveProgress(WPARAM kind, LPARAM percentAddress);
+    LRESULT OnCancelSaving(WPARAM, LPARAM);
+    LRESULT OnStartupChecks(WPARAM, LPARAM);
+    LRESULT OnHandOffToEditor(WPARAM, LPARAM);
+    void OnHelpContents();
+    void OnAbout();
+    // The output folder's warning before a recording (network or USB drive): TRUE to go on.
+    BOOL ConfirmOutputDrive();
+    // A new session configured from the option groups, in the order the session expects.
+    std::unique_ptr<CTranscribe> MakeSession();
+
+    // What the start-up checks and the hand-off reach outside the panel (tests replace them).
+    struct Services {
+        std::function<int(HWND)> runStartupChecks;
+        // The editor's program file name among the user's processes and in the program folder.
+        std::string editorProgram = "reelforge";
+    };
+    static Services& PanelServices();
 
     // Monitors, microphones and the height animation.
     CRect GetRecordingMonitorRect();
@@ -206,6 +236,15 @@ public:
     int ExtraWidth() const { return m_extraWidth; }
     int ExtraHeight() const { return m_extraHeight; }
     RecordState GetRecordState() const { return m_recordState; }
+    CTranscribe* Session() const { return m_session.get(); }
+    CDlgProduceProcess* ProgressDialog() const { return m_progressDialog.get(); }
+    double GetPausedSeconds() const { return m_pausedSeconds; }
+    CRoundButton& RecordButton() { return m_recordButton; }
+    CRoundButton& PauseButton() { return m_pauseButton; }
+    CRoundButton& ResumeButton() { return m_resumeButton; }
+    CRoundButton& StopSaveButton() { return m_stopSaveButton; }
+    CRoundButton& DiscardButton() { return m_discardButton; }
+    const CRecorderHandOffWriter* HandOff() const { return m_handOff.get(); }
     CWebcamPreview& WebcamPreview() { return m_webcamPreview; }
     const std::vector<std::pair<std::wstring, std::wstring>>& WebcamList() const {
         return m_webcamList;
@@ -242,10 +281,13 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     void OnClose() override;
+    // WM_CLOSE is the panel's closing sequence, not the dialogs' Cancel.
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnExpand();
     void OnCollapse();
     void OnExit();
-    // The two global hotkeys as the application decoded them; a refused one is not reported.
+    // The two global hotkeys as the application decoded them; a refused one is reported once in
+    // a box.
     void RegisterHotkeys();
     LRESULT OnNcHitTest(CPoint screenPoint) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -377,6 +419,16 @@ private:
     // The first WM_MOVE after start-up only clears this.
     int m_starting = 0;
     std::function<double()> m_elapsedSeconds;
+
+    // The recording.
+    std::unique_ptr<CTranscribe> m_session;
+    std::unique_ptr<CDlgProduceProcess> m_progressDialog;
+    // Milliseconds of the steady clock when the recording was paused.
+    ULONGLONG m_pauseStart = 0;
+    // Inside the session's own stop and save (its Save dialog may be open).
+    int m_stopping = 0;
+    // The hand-off block and event, from start-up to the end.
+    std::unique_ptr<CRecorderHandOffWriter> m_handOff;
 };
 
 } // namespace recorder

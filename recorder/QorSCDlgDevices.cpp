@@ -254,11 +254,12 @@ LRESULT CQorSCDlg::OnDeviceChange(WPARAM event, LPARAM data) {
             break;
         if (CString(broadcast->dbcc_name).Find(entry.guidText) < 0)
             break;
-        if (m_recordState == kRecording) {
+        const bool recording = m_recordState == kRecording;
+        if (recording)
             m_microphoneLost = 1;
-            // Partly: the stop and save with lost 1 comes with the recording state machine.
-        }
         RefreshMicrophoneList();
+        if (recording)
+            StopAndSave(1);
         break;
     }
     return TRUE;

@@ -32,7 +32,7 @@ LRESULT CQorSCDlg::OnSysCommand(WPARAM wParam, LPARAM) {
         return Default();
     }
     if (command == kAboutCommand) {
-        // Partly: the About box comes with the recording state machine's issue.
+        OnAbout();
         return 0;
     }
     if (command == SC_RESTORE) {

@@ -28,6 +28,7 @@ public:
     int GetState() const { return m_state; }
     // Takes effect at the next repaint, which the owner asks for.
     void SetEnabled(BOOL enabled) { m_enabled = enabled; }
+    BOOL IsEnabled() const { return m_enabled; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
     void DrawItem(LPDRAWITEMSTRUCT dis) override;

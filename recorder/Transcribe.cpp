@@ -397,6 +397,7 @@ int CTranscribe::InitRecorders() {
         m_videoLibrary = LoadLibraryFromFolder(L"" RF_SCREEN_CAPTURE_LIBRARY, folder);
     if (!m_videoLibrary) {
         OutputDebugStringW(L"GrabixRecorder.dll--load failed!\n");
+        m_startFailure = L"The screen capture library cannot be loaded.";
         return 0;
     }
     Exports& e = *m_exports;
@@ -417,12 +418,15 @@ int CTranscribe::InitRecorders() {
     if (!e.initVideo || !e.startVideo || !e.pauseVideo || !e.stopVideo || !e.mergeVideoAndAudio ||
         !e.freeVideo || !e.waitVideo) {
         OutputDebugStringW(L"GrabixRecorder.dll--init failed!\n");
+        m_startFailure = L"The screen capture library lacks some of its functions.";
         return 0;
     }
     if (!m_soundLibrary)
         m_soundLibrary = LoadLibraryFromFolder(L"" RF_SOUND_CAPTURE_LIBRARY, folder);
-    if (!m_soundLibrary)
+    if (!m_soundLibrary) {
+        m_startFailure = L"The sound capture library cannot be loaded.";
         return 0;
+    }
     find(m_soundLibrary, RF_EXPORT_INIT_AUDIO_RECORDER, e.initAudio);
     find(m_soundLibrary, RF_EXPORT_START_AUDIO_RECORDER, e.startAudio);
     find(m_soundLibrary, RF_EXPORT_PAUSE_AUDIO_RECORDER, e.pauseAudio);
@@ -430,6 +434,7 @@ int CTranscribe::InitRecorders() {
     find(m_soundLibrary, RF_EXPORT_WAIT_AUDIO_STOP_EVENT_END, e.waitAudio);
     if (!e.initAudio || !e.startAudio || !e.pauseAudio || !e.stopAudio || !e.waitAudio) {
         OutputDebugStringW(L"GrabixAudioRecorder.dll--init failed!\n");
+        m_startFailure = L"The sound capture library lacks some of its functions.";
         return 0;
     }
     e.initAudio(&m_record);
@@ -442,6 +447,9 @@ int CTranscribe::Start(CWnd* mainWindow) {
     const int ready = InitRecorders();
     if (ready)
         StartRecorders();
+    else
+        m_finished = 1; // nothing records, so there is nothing to ask about or discard
+
     m_border.SetBounds(m_monitorRect);
     const RECT region{m_region[0], m_region[1], m_region[0] + m_region[2],
                       m_region[1] + m_region[3]};

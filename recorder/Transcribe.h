@@ -67,6 +67,8 @@ public:
     // InitRecorders' (1 when the libraries record, 0 when they could not be loaded or
     // initialised: the reason is in the debug output); the panel placement is not part of it.
     int Start(CWnd* mainWindow);
+    // Why Start answered 0, in English; empty otherwise.
+    const CString& GetStartFailure() const { return m_startFailure; }
     void TogglePause();
     // 1 when a save worker was started; 0 when already stopped, when the user went on
     // recording, or when the recording was discarded (*discardOnCancel non-zero and the Save
@@ -174,6 +176,7 @@ private:
     std::vector<std::uint8_t> m_watermarkPixels;
     std::filesystem::path m_workingFolder;
     CString m_target;
+    CString m_startFailure;
     std::thread m_worker;
 
     static std::atomic<int> s_paused;

@@ -3,6 +3,7 @@
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/ItemIdList.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
@@ -197,10 +198,6 @@ INT_PTR CFolderPickerDialog::DoModal() {
 }
 
 // --- shell folder browser ------------------------------------------------------------------------
-
-struct ITEMIDLIST {
-    std::wstring path;
-};
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "platform/mfc/Monitor.h"
 
 #include "platform/mfc/WinUser.h"
+#include "platform/mfc/detail/ScreenSaver.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -177,7 +178,15 @@ BOOL EnumDisplayMonitors(HDC, const RECT*, MONITORENUMPROC callback, LPARAM data
     return TRUE;
 }
 
-BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
+BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT) {
+    if (action == SPI_SETSCREENSAVEACTIVE)
+        return rf::mfc::detail::SetScreenSaverActive(param != 0) ? TRUE : FALSE;
+    if (action == SPI_GETSCREENSAVEACTIVE) {
+        if (!value)
+            return FALSE;
+        *static_cast<BOOL*>(value) = rf::mfc::detail::IsScreenSaverActive() ? TRUE : FALSE;
+        return TRUE;
+    }
     if (action != SPI_GETWORKAREA || !value)
         return FALSE;
     const std::vector<MonitorEntry> screens = Monitors();

@@ -119,10 +119,14 @@ constexpr LONG FW_BOLD = 700;
 // LOGFONT character sets, precisions, quality and pitch, as Windows numbers them.
 constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE OUT_DEFAULT_PRECIS = 0;
 constexpr BYTE OUT_STROKE_PRECIS = 3;
+constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
 constexpr BYTE CLIP_STROKE_PRECIS = 2;
+constexpr BYTE DEFAULT_QUALITY = 0;
 constexpr BYTE PROOF_QUALITY = 2;
 constexpr BYTE DEFAULT_PITCH = 0;
+constexpr BYTE FF_SWISS = 0x20;
 
 // DrawState: what is drawn (the kind) and how (the state).
 constexpr UINT DST_TEXT = 0x0001;

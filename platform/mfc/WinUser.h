@@ -382,6 +382,10 @@ struct MONITORINFO {
 };
 
 constexpr UINT SPI_GETWORKAREA = 0x0030;
+// The screen saver: SET with param TRUE lets it start again, FALSE holds it off (the desktop's
+// screen-saver inhibit); GET answers what was last set (TRUE at start) into a BOOL.
+constexpr UINT SPI_GETSCREENSAVEACTIVE = 0x0010;
+constexpr UINT SPI_SETSCREENSAVEACTIVE = 0x0011;
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -150,8 +151,32 @@ std::unique_ptr<CChildProcess> StartOpener(std::wstring_view target, const std::
     return CChildProcess::Start(opener, {WideToUtf8(target)});
 }
 
+namespace {
+
+std::mutex& OpenerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& Opener() {
+    static std::string opener = kDesktopOpener;
+    return opener;
+}
+
+} // namespace
+
+void SetDesktopOpener(const std::string& program) {
+    std::lock_guard<std::mutex> hold(OpenerLock());
+    Opener() = program.empty() ? std::string(kDesktopOpener) : program;
+}
+
 bool OpenForUser(std::wstring_view target) {
-    return StartOpener(target, kDesktopOpener) != nullptr;
+    std::string opener;
+    {
+        std::lock_guard<std::mutex> hold(OpenerLock());
+        opener = Opener();
+    }
+    return StartOpener(target, opener) != nullptr;
 }
 
 ProgramSearch FindRunningProgram(const std::string& executableName) {

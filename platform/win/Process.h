@@ -53,6 +53,9 @@ constexpr const char* kDesktopOpener = "/usr/bin/xdg-open";
 // Opens target with the desktop's opener, given the target as its one argument, without waiting
 // for it. False when the target is refused or the opener cannot be started.
 bool OpenForUser(std::wstring_view target);
+// Another opener program for OpenForUser (tests record what would be opened); empty restores the
+// desktop's.
+void SetDesktopOpener(const std::string& program);
 // The same with another opener program, returning the started opener (null when refused).
 std::unique_ptr<CChildProcess> StartOpener(std::wstring_view target, const std::string& opener);
 

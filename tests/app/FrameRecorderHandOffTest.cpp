@@ -1,7 +1,7 @@
 // The frame's side of the recorder hand-off: the listener its start-up continuation starts, the
 // imports on the main thread, which handed-over paths are imported at all, and the stop.
 #include "app/AppShellServices.h"
-#include "app/RecorderHandOff.h"
+#include "shell/RecorderHandOff.h"
 #include "app/ReelforgeFrame.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/TestSupport.h"

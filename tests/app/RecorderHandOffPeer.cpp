@@ -8,7 +8,7 @@
 //                                                               on the event for good
 //   recorder_handoff_peer <map> <event> set                     sets the event
 // Exit code 0 when every step worked.
-#include "app/RecorderHandOff.h"
+#include "shell/RecorderHandOff.h"
 #include "platform/win/NamedEvent.h"
 #include "platform/win/SharedMemory.h"
 #include "platform/win/TextConversion.h"

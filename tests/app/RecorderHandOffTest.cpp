@@ -1,6 +1,6 @@
 // The recorder hand-off between two processes: a peer writes paths into the block and sets the
 // event, the listener's thread hands each path it reads to its sink.
-#include "app/RecorderHandOff.h"
+#include "shell/RecorderHandOff.h"
 
 #include "platform/win/NamedEvent.h"
 #include "platform/win/Process.h"

@@ -6,6 +6,7 @@
 #include "platform/mfc/RangeControls.h"
 #include "recorder/AnnotationOptions.h"
 #include "recorder/CaptionPromptDlg.h"
+#include "recorder/GeneralOptions.h"
 #include "recorder/HotkeyOptions.h"
 #include "recorder/OptionDlg.h"
 #include "recorder/RecordOptions.h"
@@ -13,6 +14,7 @@
 #include "tests/recorder/RecorderDialogFixture.h"
 #include "tests/recorder/RectPrinter.h"
 
+#include <filesystem>
 #include <fstream>
 
 using namespace recorder;
@@ -512,7 +514,11 @@ TEST_F(PanelTest, RecordAsksForTheCaptionOnlyWhileTheOverlayAndItsPromptAreOn) {
         EXPECT_EQ(asked, c.asked);
         rf::mfc::test::ClearAnswers();
     }
-    // The Record button asks too.
+    // The Record button asks too, once the output folder (on the fixed disk) raised no warning.
+    std::filesystem::create_directories(mounts.Disk() + "/videos");
+    With<CGeneralOptions>(&COptions::GetGeneralOptions, [&](CGeneralOptions& g) {
+        g.SetOutputFolder(CString(Utf8ToWide(mounts.Disk() + "/videos").c_str()));
+    });
     bool asked = false;
     With<CAnnotationOptions>(&COptions::GetAnnotationOptions, [&](CAnnotationOptions& g) {
         g.SetCaptionPrompt(1);

@@ -11,6 +11,7 @@
 #include "recorder/TickTimer.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/recorder/RecorderDialogFixture.h"
+#include "tests/recorder/session/SessionMedia.h"
 
 #include <cstring>
 #include <fstream>
@@ -45,33 +46,6 @@ public:
         return out;
     }
 };
-
-// A short H.264 screen recording and a tone, made once through the engine.
-struct Media {
-    std::string video;
-    std::string wav;
-    std::string reason;
-};
-const Media& SharedMedia() {
-    static const Media media = [] {
-        Media m;
-        static TempFolder folder;
-        m.video = folder.File("screen.mp4");
-        m.wav = folder.File("tone.wav");
-        rf::testmedia::MediaSpec video;
-        video.withSound = false;
-        video.frameCount = 30;
-        rf::testmedia::MediaSpec wav;
-        wav.container = rf::testmedia::Container::Wav;
-        wav.withVideo = false;
-        wav.frameCount = 30;
-        if (!rf::testmedia::WriteMedia(m.video, video, &m.reason) ||
-            !rf::testmedia::WriteMedia(m.wav, wav, &m.reason))
-            m.video.clear();
-        return m;
-    }();
-    return media;
-}
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -115,7 +89,7 @@ protected:
     }
     // Working files the libraries hand back when stopped.
     void WithMedia() {
-        const Media& media = SharedMedia();
+        const SessionMedia& media = SharedSessionMedia();
         ASSERT_FALSE(media.video.empty()) << media.reason;
         m_env.push_back(std::make_unique<ScopedEnv>("RF_TEST_CAPTURE_VIDEO", media.video));
         m_env.push_back(std::make_unique<ScopedEnv>("RF_TEST_CAPTURE_WAV", media.wav));
@@ -441,10 +415,11 @@ TEST_F(TranscribeTest, AMissingSoundLibraryFailsSilentlyAfterTheScreenLibrarysIn
     EXPECT_EQ(s.Start(&panel), 0);
     EXPECT_TRUE(LibraryTexts(debug).empty());
     EXPECT_EQ(Calls(), CallList{"InitVideoRecorder"});
-    // Nothing recorded: the save still asks nothing of the libraries and ends as failed.
-    ASSERT_EQ(Stop(s), 1);
-    AwaitSave();
-    EXPECT_EQ(s.GetPhase(), CTranscribe::kPhaseFailed);
+    EXPECT_EQ(s.GetStartFailure(), CString(L"The sound capture library cannot be loaded."));
+    // Nothing records, so there is nothing to save or to ask about: going, it only frees.
+    EXPECT_EQ(Stop(s), 0);
+    session.reset();
+    EXPECT_EQ(Calls(), (CallList{"InitVideoRecorder", "FreeVideoRecorder"}));
 }
 
 TEST_F(TranscribeTest, AMissingScreenLibrarySaysSo) {
@@ -453,7 +428,6 @@ TEST_F(TranscribeTest, AMissingScreenLibrarySaysSo) {
     EXPECT_EQ(NewSession(0, 0).Start(&panel), 0);
     EXPECT_EQ(LibraryTexts(debug),
               std::vector<std::wstring>{L"GrabixRecorder.dll--load failed!\n"});
-    AnswerMessageBox(IDOK);
 }
 
 template <typename T>

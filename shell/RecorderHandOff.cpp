@@ -1,4 +1,4 @@
-#include "app/RecorderHandOff.h"
+#include "shell/RecorderHandOff.h"
 
 #include "platform/win/Event.h"
 #include "platform/win/KernelObject.h"
@@ -76,16 +76,15 @@ std::size_t Utf16Length(std::wstring_view text) {
     return units;
 }
 
-bool WriteRecorderHandOff(std::wstring_view path) {
+namespace {
+
+bool WriteInto(CSharedMemory* block, CNamedEvent* event, std::wstring_view path) {
     const std::string bytes = WideToUtf16LEBytes(path);
     if (bytes.size() + 2 > kRecorderHandOffBytes) {
         LogError("app", "recorder hand-off: a path of %zu units does not fit the block",
                  bytes.size() / 2);
         return false;
     }
-    const RecorderHandOffNames names = GetRecorderHandOffNames();
-    const std::unique_ptr<CSharedMemory> block = OpenBlock(names.map);
-    const std::unique_ptr<CNamedEvent> event = OpenEvent(names.event);
     if (!block || !event)
         return false;
     {
@@ -102,6 +101,31 @@ bool WriteRecorderHandOff(std::wstring_view path) {
     }
     event->Set();
     return true;
+}
+
+} // namespace
+
+bool WriteRecorderHandOff(std::wstring_view path) {
+    const RecorderHandOffNames names = GetRecorderHandOffNames();
+    const std::unique_ptr<CSharedMemory> block = OpenBlock(names.map);
+    const std::unique_ptr<CNamedEvent> event = OpenEvent(names.event);
+    return WriteInto(block.get(), event.get(), path);
+}
+
+// --- the writer ---------------------------------------------------------------------------------
+
+CRecorderHandOffWriter::CRecorderHandOffWriter() {
+    const RecorderHandOffNames names = GetRecorderHandOffNames();
+    m_event = OpenEvent(names.event);
+    if (m_event)
+        m_event->Reset();
+    m_block = OpenBlock(names.map);
+}
+
+CRecorderHandOffWriter::~CRecorderHandOffWriter() = default;
+
+bool CRecorderHandOffWriter::Write(std::wstring_view path) {
+    return WriteInto(m_block.get(), m_event.get(), path);
 }
 
 // --- the listener -------------------------------------------------------------------------------

@@ -42,6 +42,25 @@ std::size_t Utf16Length(std::wstring_view text);
 // when the objects cannot be opened or the path does not fit with its terminator.
 bool WriteRecorderHandOff(std::wstring_view path);
 
+// The recorder's side held open for the recorder's whole run: the event (reset once when opened)
+// and the block.
+class CRecorderHandOffWriter {
+public:
+    CRecorderHandOffWriter();
+    ~CRecorderHandOffWriter();
+    CRecorderHandOffWriter(const CRecorderHandOffWriter&) = delete;
+    CRecorderHandOffWriter& operator=(const CRecorderHandOffWriter&) = delete;
+
+    // The path with its terminator into the block, then the event set. False (logged) when the
+    // objects could not be opened or the path does not fit with its terminator.
+    bool Write(std::wstring_view path);
+    bool HasHandOffObjects() const { return m_block && m_event; }
+
+private:
+    std::unique_ptr<CSharedMemory> m_block;
+    std::unique_ptr<CNamedEvent> m_event;
+};
+
 class CRecorderHandOffListener {
 public:
     // Called on the listener thread with each path read, in the order read.

@@ -1,0 +1,452 @@
+// The panel's recording state machine over the test capture libraries: Record through the
+// countdown, pause and resume on a manual clock, stop and save through the progress dialog, the
+// hotkeys in every state, closing, and the hand-off of each saved file.
+#include "platform/mfc/HotKey.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/ModalAnswers.h"
+#include "platform/mfc/Monitor.h"
+#include "platform/mfc/WinUser.h"
+#include "platform/win/DebugOutput.h"
+#include "platform/win/ManualClock.h"
+#include "platform/win/Process.h"
+#include "recorder/GeneralOptions.h"
+#include "recorder/QorSCDlg.h"
+#include "recorder/Transcribe.h"
+#include "shell/RecorderHandOff.h"
+#include "tests/recorder/RecorderDialogFixture.h"
+#include "tests/recorder/session/SessionMedia.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace recorder;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// While it lives, moves the manual clock on whenever a thread sleeps or waits on it, so that
+// the session's pauses of a few hundred milliseconds pass on the main thread.
+class ClockMover {
+public:
+    explicit ClockMover(CManualClock& clock) : m_clock(clock) {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                if (m_clock.WaiterCount() > 0)
+                    m_clock.Advance(250ms);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    ~ClockMover() {
+        m_stop.store(true);
+        m_thread.join();
+    }
+
+private:
+    CManualClock& m_clock;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class RecordingPanelTest : public RecorderDialogTest {
+protected:
+    void SetUp() override {
+        const RECT screen{0, 0, 1920, 1080};
+        SetTestMonitors({TestMonitor{screen, screen, true}});
+        RecorderDialogTest::SetUp();
+        fs::create_directories(mounts.Disk() + "/scratch");
+        fs::create_directories(Output());
+        General([&](CGeneralOptions& g) {
+            g.SetTempFolder(CString(Utf8ToWide(mounts.Disk() + "/scratch").c_str()));
+            g.SetOutputFolder(CString(Utf8ToWide(Output()).c_str()));
+            g.SetPrompt(0);
+        });
+        const SessionMedia& media = SharedSessionMedia();
+        ASSERT_FALSE(media.video.empty()) << media.reason;
+        m_env.push_back(std::make_unique<ScopedEnv>("RF_TEST_CAPTURE_VIDEO", media.video));
+        m_env.push_back(std::make_unique<ScopedEnv>("RF_TEST_CAPTURE_WAV", media.wav));
+        m_env.push_back(std::make_unique<ScopedEnv>("RF_TEST_CAPTURE_LOG", folder.File("calls")));
+        // No session bus: the saved file's folder goes to the opener, which the test records.
+        m_env.push_back(
+            std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"));
+        CTranscribe::SetLibraryFolder(Utf8ToWide(RF_TEST_CAPTURE_DIR "/full"));
+        static int serial = 0;
+        const std::string tag = std::to_string(getpid()) + "-panel-" + std::to_string(++serial);
+        SetRecorderHandOffNames(Utf8ToWide("QorRF3Map-test-" + tag),
+                                Utf8ToWide("QorRF3Event-test-" + tag));
+        // This test program runs, so the editor counts as running and nothing is started.
+        CQorSCDlg::PanelServices().editorProgram = "test_capture_session";
+        CQorSCDlg::PanelServices().runStartupChecks = [](HWND) { return 1; };
+        const std::string opener = folder.File("opener");
+        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << folder.File("opened") << "'\n";
+        fs::permissions(opener, fs::perms::owner_all);
+        SetDesktopOpener(opener);
+    }
+    void TearDown() override {
+        if (listener)
+            listener->Stop();
+        listener.reset();
+        if (panel && panel->GetSafeHwnd())
+            panel->DestroyWindow();
+        panel.reset();
+        SetDesktopOpener("");
+        CQorSCDlg::PanelServices() = CQorSCDlg::Services{};
+        SetRecorderHandOffNames({}, {});
+        CTranscribe::SetLibraryFolder(L"");
+        RecorderDialogTest::TearDown();
+        m_env.clear();
+        SetTestMonitors({});
+    }
+
+    template <typename Use>
+    void General(Use&& use) {
+        With<CGeneralOptions>(&COptions::GetGeneralOptions, use);
+    }
+    // On the fixture's fixed disk, so that no drive warning comes unless a test asks for one.
+    std::string Output() const { return mounts.Disk() + "/videos"; }
+    void Open() {
+        app->SetThemeFolder(CString(RF_TEST_THEME_DIR) + L"/Dark/100/");
+        panel = std::make_unique<CQorSCDlg>();
+        ASSERT_TRUE(panel->Create(CQorSCDlg::IDD, nullptr));
+        panel->ShowWindow(SW_SHOW);
+        rf::mfc::test::PumpMessages();
+    }
+    // The paths the editor's side reads, collected on its listener thread.
+    void Listen() {
+        listener = std::make_unique<CRecorderHandOffListener>();
+        ASSERT_TRUE(listener->HasHandOffObjects());
+        listener->Start([this] {
+            return listener->Listen([this](const std::wstring& path) {
+                std::lock_guard<std::mutex> hold(m_pathsLock);
+                m_paths.push_back(path);
+            });
+        });
+    }
+    std::vector<std::wstring> HandedOff() {
+        std::lock_guard<std::mutex> hold(m_pathsLock);
+        return m_paths;
+    }
+    bool PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000; ++i) {
+            rf::mfc::test::PumpMessages();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    void Press(UINT id) {
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        rf::mfc::test::PumpMessages();
+    }
+    void Hotkey(int id) {
+        panel->SendMessage(WM_HOTKEY, static_cast<WPARAM>(id), 0);
+        rf::mfc::test::PumpMessages();
+    }
+    // The next countdown runs to its end.
+    static void AnswerCountdown() {
+        Answer([](HWND) { rf::mfc::test::AdvanceClock(4000); });
+    }
+    CString Elapsed() {
+        panel->SendMessage(WM_RECORD_TICK, 0, 0);
+        return panel->ElapsedTime().GetText();
+    }
+    CString MenuText() {
+        CString text;
+        panel->Menu().GetMenuString(kCmdStartRecording, text, MF_BYCOMMAND);
+        return text;
+    }
+    std::vector<std::string> Opened() const {
+        std::vector<std::string> lines;
+        std::ifstream in(folder.File("opened"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::unique_ptr<CQorSCDlg> panel;
+    std::unique_ptr<CRecorderHandOffListener> listener;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+    std::mutex m_pathsLock;
+    std::vector<std::wstring> m_paths;
+};
+
+// What SetRecordState shows in one state.
+struct Look {
+    bool record, pause, resume, stopLook, lockLook, regionEnabledLook, switchesClickable;
+    const wchar_t* menu;
+    bool optionsEnabled;
+};
+
+Look LookOf(CQorSCDlg& p) {
+    CString menu;
+    p.Menu().GetMenuString(kCmdStartRecording, menu, MF_BYCOMMAND);
+    static CString text;
+    text = menu;
+    const UINT options = p.Menu().GetSubMenu(1)->GetMenuState(2, MF_BYPOSITION);
+    return Look{p.RecordButton().IsWindowVisible() != FALSE,
+                p.PauseButton().IsWindowVisible() != FALSE,
+                p.ResumeButton().IsWindowVisible() != FALSE,
+                p.StopSaveButton().IsEnabledLook() != FALSE,
+                p.AspectLockButton().IsEnabledLook() != FALSE,
+                p.RegionChoiceCombo().IsDisabledLook() == FALSE,
+                p.MicrophoneSwitch().IsEnabled() != FALSE,
+                text.GetString(),
+                (options & MF_GRAYED) == 0};
+}
+
+void ExpectLook(CQorSCDlg& p, const Look& want, const char* state) {
+    SCOPED_TRACE(state);
+    const Look got = LookOf(p);
+    EXPECT_EQ(got.record, want.record);
+    EXPECT_EQ(got.pause, want.pause);
+    EXPECT_EQ(got.resume, want.resume);
+    EXPECT_EQ(got.stopLook, want.stopLook);
+    EXPECT_EQ(p.DiscardButton().IsEnabledLook() != FALSE, want.stopLook);
+    EXPECT_EQ(got.lockLook, want.lockLook);
+    EXPECT_EQ(got.regionEnabledLook, want.regionEnabledLook);
+    EXPECT_EQ(got.switchesClickable, want.switchesClickable);
+    EXPECT_EQ(CString(got.menu), CString(want.menu));
+    EXPECT_EQ(got.optionsEnabled, want.optionsEnabled);
+}
+
+TEST_F(RecordingPanelTest, EachStateShowsItsButtonsMenuAndSwitchesAndASaveIsHandedOffOnce) {
+    General([](CGeneralOptions& g) { g.SetScreensaver(1); });
+    Open();
+    Listen();
+    const Look ready{true, false, false, false, true, true, true, L"Record", true};
+    const Look recording{false, true, false, true, false, false, false, L"Stop", false};
+    const Look paused{false, false, true, true, false, false, false, L"Stop", false};
+    ExpectLook(*panel, ready, "ready at start");
+    BOOL active = FALSE;
+    SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_TRUE(active);
+
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    ExpectLook(*panel, recording, "recording");
+    EXPECT_FALSE(panel->WidthEdit().IsWindowEnabled());
+    SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active) << "held off while recording, with its option";
+
+    Press(kIdPause);
+    EXPECT_EQ(panel->GetRecordState(), kPaused);
+    ExpectLook(*panel, paused, "paused");
+    Press(kIdResume);
+    EXPECT_EQ(panel->GetRecordState(), kRecording);
+
+    // Stop: the default name, the progress dialog while the file moves, then Ready.
+    RecordState during = kReady;
+    rf::mfc::test::AnswerNextDialog([&](HWND) { during = panel->GetRecordState(); });
+    Press(kIdStopSave);
+    EXPECT_EQ(during, kSaving);
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_EQ(panel->Session(), nullptr);
+    ExpectLook(*panel, ready, "ready after the save");
+    EXPECT_EQ(panel->ElapsedTime().GetText(), CString(L"00:00:00"));
+    SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_TRUE(active);
+
+    const std::wstring saved = Utf8ToWide(Output() + "/Capture-1.mp4");
+    EXPECT_TRUE(fs::is_regular_file(saved));
+    ASSERT_TRUE(PumpUntil([&] { return !HandedOff().empty(); }));
+    rf::mfc::test::PumpMessages();
+    EXPECT_EQ(HandedOff(), std::vector<std::wstring>{saved});
+    EXPECT_TRUE(PumpUntil([&] { return !Opened().empty(); }));
+    EXPECT_EQ(Opened(), std::vector<std::string>{Output()}) << "the saved file's folder";
+}
+
+TEST_F(RecordingPanelTest, WithoutItsOptionTheScreenSaverIsNotTouched) {
+    General([](CGeneralOptions& g) { g.SetScreensaver(0); });
+    Open();
+    SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    AnswerMessageBox(IDOK); // the session's discard question
+    Press(kIdDiscard);
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    BOOL active = TRUE;
+    SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active) << "left as the test set it";
+    SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+}
+
+TEST_F(RecordingPanelTest, BothHotkeysActAsTheirButtonsInEveryState) {
+    Open();
+    // Ready: 5002 does nothing, 5001 records like the Record button (countdown included).
+    Hotkey(5002);
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    AnswerCountdown();
+    Hotkey(5001);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    Hotkey(5001);
+    EXPECT_EQ(panel->GetRecordState(), kPaused);
+    Hotkey(5001);
+    EXPECT_EQ(panel->GetRecordState(), kRecording);
+    // Saving: neither does anything, and closing is refused.
+    std::vector<RecordState> inSaving;
+    rf::mfc::test::AnswerNextDialog([&](HWND) {
+        inSaving.push_back(panel->GetRecordState());
+        Hotkey(5001);
+        Hotkey(5002);
+        panel->SendMessage(WM_CLOSE, 0, 0);
+        rf::mfc::test::PumpMessages();
+        inSaving.push_back(panel->GetRecordState());
+        EXPECT_TRUE(panel->IsWindowVisible()) << "closing while saving is refused";
+    });
+    Hotkey(5002);
+    EXPECT_EQ(inSaving, (std::vector<RecordState>{kSaving, kSaving}));
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_TRUE(fs::is_regular_file(Output() + "/Capture-1.mp4"));
+    EXPECT_FALSE(fs::exists(Output() + "/Capture-2.mp4")) << "one save only";
+}
+
+TEST_F(RecordingPanelTest, PausedTimeIsLeftOutOfTheElapsedTimeAlsoAcrossACancelledSaveDialog) {
+    CManualClock clock;
+    CClockOverride use(clock);
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    clock.Advance(10s);
+    EXPECT_EQ(Elapsed(), CString(L"00:00:10"));
+    Press(kIdPause);
+    clock.Advance(5s);
+    EXPECT_EQ(Elapsed(), CString(L"00:00:10")) << "no tick is shown while paused";
+    Press(kIdResume);
+    clock.Advance(5s);
+    EXPECT_EQ(Elapsed(), CString(L"00:00:15"));
+
+    // The Save dialog cancelled: the recording goes on, and its time does not count.
+    General([](CGeneralOptions& g) { g.SetPrompt(1); });
+    panel->Session()->SetPrompt(1);
+    rf::mfc::test::AnswerNextFileDialog({});
+    const auto before = clock.Now();
+    {
+        ClockMover mover(clock);
+        Press(kIdStopSave);
+    }
+    EXPECT_GE(clock.Now() - before, 700ms) << "the session's pauses passed";
+    EXPECT_EQ(panel->GetRecordState(), kRecording);
+    EXPECT_EQ(Elapsed(), CString(L"00:00:15"));
+
+    AnswerMessageBox(IDOK);
+    {
+        ClockMover mover(clock);
+        Press(kIdDiscard);
+    }
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+}
+
+TEST_F(RecordingPanelTest, ClosingWhileRecordingAsksAndANoKeepsRecording) {
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    AnswerMessageBox(IDCANCEL);
+    panel->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(panel->GetRecordState(), kRecording);
+    EXPECT_NE(panel->Session(), nullptr);
+    AnswerMessageBox(IDOK);
+    panel->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_EQ(panel->Session(), nullptr);
+    EXPECT_TRUE(HandedOff().empty());
+}
+
+TEST_F(RecordingPanelTest, ACountdownClosedBeforeZeroStartsNothingAndBringsThePanelBack) {
+    Open();
+    CRect before;
+    panel->GetWindowRect(&before);
+    Answer([](HWND countdown) { ::SendMessage(countdown, WM_CLOSE, 0, 0); });
+    Press(kIdRecord);
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_EQ(panel->Session(), nullptr);
+    EXPECT_FALSE(panel->IsIconic());
+    CRect after;
+    panel->GetWindowRect(&after);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(panel->RegionFrame().IsWindowVisible());
+}
+
+TEST_F(RecordingPanelTest, AnOutputFolderOnAUsbStickWarnsAndOnlyNoGoesOn) {
+    fs::create_directories(mounts.Stick() + "/videos");
+    General([&](CGeneralOptions& g) {
+        g.SetOutputFolder(CString(Utf8ToWide(mounts.Stick() + "/videos").c_str()));
+    });
+    Open();
+    for (const UINT answer : {IDOK, IDCANCEL}) {
+        std::wstring said;
+        AnswerMessageBox(answer, &said); // Yes, No
+        if (answer == IDCANCEL)
+            AnswerCountdown();
+        Press(kIdRecord);
+        EXPECT_NE(said.find(L"network or USB drive"), std::wstring::npos);
+        EXPECT_EQ(panel->GetRecordState(), answer == IDOK ? kReady : kRecording);
+    }
+    AnswerMessageBox(IDOK);
+    Press(kIdDiscard);
+}
+
+TEST_F(RecordingPanelTest, AStartThatFailsSaysWhyAndStaysReady) {
+    CTranscribe::SetLibraryFolder(Utf8ToWide(folder.File("no-libraries")));
+    Open();
+    AnswerCountdown();
+    std::wstring said;
+    AnswerMessageBox(IDOK, &said);
+    Press(kIdRecord);
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_EQ(panel->Session(), nullptr);
+    EXPECT_NE(said.find(L"The screen capture library cannot be loaded."), std::wstring::npos)
+        << std::string(said.begin(), said.end());
+    EXPECT_TRUE(panel->RegionFrame().IsWindowVisible());
+}
+
+TEST_F(RecordingPanelTest, StartupChecksThatSayCloseEndThePanel) {
+    int asked = 0;
+    CQorSCDlg::PanelServices().runStartupChecks = [&](HWND) {
+        ++asked;
+        return 3;
+    };
+    Open();
+    rf::mfc::test::PumpMessages();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(panel->IsWindowVisible()) << "the panel ended";
+}
+
+TEST_F(RecordingPanelTest, APathTooLongForTheBlockIsNotHandedOff) {
+    Open();
+    Listen();
+    const struct {
+        std::size_t length;
+        bool handed;
+    } cases[] = {{1023, true}, {1024, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::wstring path = L"/";
+        path += std::wstring(c.length - 5, L'a');
+        path += L".mp4";
+        ASSERT_EQ(path.size(), c.length);
+        m_paths.clear();
+        app->SetSavedRecordingPath(CString(path.c_str()));
+        panel->SendMessage(WM_HAND_OFF, 0, 0);
+        if (c.handed) {
+            ASSERT_TRUE(PumpUntil([&] { return !HandedOff().empty(); }));
+            EXPECT_EQ(HandedOff(), std::vector<std::wstring>{path});
+        } else {
+            rf::mfc::test::PumpMessages();
+            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(HandedOff().empty());
+        }
+    }
+}
+
+} // namespace
