@@ -71,7 +71,7 @@ int CLocalContrastEnhancement::ComputeLocalLevels(CDIBPtr image, int whiteRadius
 
     ReleaseCache();
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    CDIBPtr black = factory->GetGrayDIB(width, height, nullptr);
+    CDIBPtr black = factory ? factory->GetGrayDIB(width, height, nullptr) : CDIBPtr();
     CDIBPtr white = black ? factory->GetGrayDIB(width, height, nullptr) : CDIBPtr();
     m_whiteRadius = whiteRadius;
     m_blackRadius = blackRadius;

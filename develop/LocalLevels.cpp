@@ -30,11 +30,12 @@ LevelBuffer NewLevelBuffer(int width, int height) {
     return LevelBuffer(new (std::nothrow) BYTE[std::size_t(LocalLevelStride(width)) * height]);
 }
 
-// Runs body(row) for every row over the pool. The calling thread reports the rows done through
-// step at most every 30 ms; a 0 answer makes every thread skip its remaining rows. False then.
+// Runs body(row) for every row over the pool. The calling thread reports (offset + rows done,
+// total) through step at most every 30 ms; a 0 answer makes every thread skip its remaining
+// rows. False then.
 template <class Body>
-bool RunLevelRows(int height, LocalLevelStepProgress step, LocalLevelProgress* record,
-                  Body&& body) {
+bool RunLevelRows(int height, int offset, int total, LocalLevelStepProgress step,
+                  LocalLevelProgress* record, Body&& body) {
     std::atomic<int> done{0};
     std::atomic<bool> stop{false};
     const std::thread::id caller = std::this_thread::get_id();
@@ -53,7 +54,7 @@ bool RunLevelRows(int height, LocalLevelStepProgress step, LocalLevelProgress* r
             if (DWORD(now - lastReport) <= kReportIntervalMs)
                 continue;
             lastReport = now;
-            if (!step(record, rows, height))
+            if (!step(record, offset + rows, total))
                 stop.store(true, std::memory_order_relaxed);
         }
     });
@@ -69,23 +70,6 @@ std::vector<BYTE> RoundingTable(int e) {
     return table;
 }
 
-struct WeightTable {
-    std::array<std::int32_t, 512> weight{}; // index: difference + 256
-    std::uint32_t centre = 0;
-
-    explicit WeightTable(const LocalLevelTuning& t) {
-        const double power = t.pow100000 / 100000.0;
-        const double exponent = t.exp100000 / 100000.0;
-        for (int d = -256; d < 256; ++d)
-            weight[std::size_t(d + 256)] =
-                d == 0 ? 4096
-                       : std::int32_t(4096.0 * std::pow(1.0 + std::pow(std::abs(d), power) /
-                                                                  t.divFac,
-                                                        -exponent));
-        centre = std::uint32_t(t.centerWeight10 * 409.6);
-    }
-};
-
 // The mean of the samples at offsets -e .. e (along a row: stride 1; down a column: the row
 // stride) that lie inside [0, count), for one position; full boxes through the rounding table.
 inline BYTE BoxValue(std::uint32_t sum, int k, int n, const BYTE* rounding) {
@@ -95,6 +79,19 @@ inline BYTE BoxValue(std::uint32_t sum, int k, int n, const BYTE* rounding) {
 const LocalLevelTuning kDefaultTuning{};
 
 } // namespace
+
+void BuildLocalLevelWeights(const LocalLevelTuning& tuning, std::int32_t weights[512],
+                            std::uint32_t* centre) {
+    const double power = tuning.pow100000 / 100000.0;
+    const double exponent = tuning.exp100000 / 100000.0;
+    for (int d = -256; d < 256; ++d)
+        weights[d + 256] =
+            d == 0 ? 4096
+                   : std::int32_t(4096.0 * std::pow(1.0 + std::pow(std::abs(d), power) /
+                                                              tuning.divFac,
+                                                    -exponent));
+    *centre = std::uint32_t(tuning.centerWeight10 * 409.6);
+}
 
 LocalLevelTuning LocalLevelTuning::Read() {
     LocalLevelTuning t;
@@ -168,8 +165,11 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
     const std::vector<BYTE> rounding = RoundingTable(e);
     const BYTE* round = rounding.data();
 
+    // A pass reports the rows of its horizontal box and of its weighted loop as one count, so
+    // that its progress never goes back.
+    const int passRows = 2 * height;
     // Horizontal box, into the destination as scratch.
-    if (!RunLevelRows(height, step, record, [&](int y) {
+    if (!RunLevelRows(height, 0, passRows, step, record, [&](int y) {
             const BYTE* in = source + y * stride;
             BYTE* out = destination + y * stride;
             std::uint32_t sum = 0;
@@ -185,7 +185,7 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
             }
         }))
         return 0;
-    if (!step(record, 0, height))
+    if (!step(record, height, passRows))
         return 0;
 
     // Vertical box with running column sums, into the box means M.
@@ -213,18 +213,20 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
                 sums[std::size_t(x)] -= drop[x];
         }
     }
-    if (!step(record, 0, height))
+    if (!step(record, height, passRows))
         return 0;
 
     // Weighted pass over the grid of box means around each pixel.
-    const WeightTable weights(tuning);
-    const std::int32_t* weight = weights.weight.data() + 256;
+    std::int32_t weightTable[512];
+    std::uint32_t centre = 0;
+    BuildLocalLevelWeights(tuning, weightTable, &centre);
+    const std::int32_t* weight = weightTable + 256;
     std::vector<int> columnOffsets;
     for (int q = 0; q * sampleStep < window; ++q)
         columnOffsets.push_back(q * sampleStep - h);
     const int taps = int(columnOffsets.size());
     const BYTE* m = means.get();
-    return RunLevelRows(height, step, record, [&](int y) {
+    return RunLevelRows(height, height, passRows, step, record, [&](int y) {
         const BYTE* sampleRows[kMaxLocalLevelRadii * 2 + 1];
         const BYTE** rows = sampleRows;
         std::vector<const BYTE*> manyRows;
@@ -238,8 +240,8 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
         BYTE* out = destination + y * stride;
         for (int x = 0; x < width; ++x) {
             const int u = in[x];
-            std::uint64_t weightSum = weights.centre;
-            std::uint64_t valueSum = std::uint64_t(weights.centre) * std::uint32_t(u);
+            std::uint64_t weightSum = centre;
+            std::uint64_t valueSum = std::uint64_t(centre) * std::uint32_t(u);
             for (int q = 0; q < taps; ++q) {
                 const int column = std::clamp(x + columnOffsets[std::size_t(q)], 0, width - 1);
                 for (int t = 0; t < taps; ++t) {
@@ -282,7 +284,7 @@ int ExtractLuminance8(const CDIBPtr& image, LevelBuffer* out, LocalLevelStepProg
         return 1;
     }
     // A stop asked for here is kept in the record and ends the next pass; the levels stand.
-    RunLevelRows(height, step, record, [&](int y) {
+    RunLevelRows(height, 0, height, step, record, [&](int y) {
         const BYTE* in = dib.GetRow(y);
         BYTE* row = buffer.get() + y * stride;
         if (format == PF_RGBA64) {
@@ -320,7 +322,7 @@ int ExtractChannelMinMax8(const CDIBPtr& image, LevelBuffer* outMin, LevelBuffer
     if ((outMin && !minimum) || (outMax && !maximum))
         return 0;
     const std::ptrdiff_t stride = LocalLevelStride(width);
-    const bool ok = RunLevelRows(height, step, record, [&](int y) {
+    const bool ok = RunLevelRows(height, 0, height, step, record, [&](int y) {
         const BYTE* in = dib.GetRow(y);
         BYTE* low = minimum ? minimum.get() + y * stride : nullptr;
         BYTE* high = maximum ? maximum.get() + y * stride : nullptr;
@@ -354,7 +356,7 @@ namespace {
 
 // Runs the passes of one list from its smallest radius up: the first reads `first`, later ones
 // alternate between `a` (written first) and `b`. Returns the buffer holding the result, or null
-// when a pass failed. Each successful pass counts one step.
+// when a pass failed or a stop was asked. Each successful pass counts one step and reports it.
 BYTE* RunChain(const BITMAPINFOHEADER& header, const BYTE* first, BYTE* a, BYTE* b,
                const int* radii, int count, int filterKind, LocalLevelStepProgress step,
                LocalLevelProgress* record, const LocalLevelTuning& tuning) {
@@ -364,6 +366,8 @@ BYTE* RunChain(const BITMAPINFOHEADER& header, const BYTE* first, BYTE* a, BYTE*
         if (!LocalRangeFilter(header, in, out, radii[i], filterKind, step, record, tuning))
             return nullptr;
         ++record->stepsCompleted;
+        if (!step(record, 0, 1))
+            return nullptr;
         in = out;
         out = out == a ? b : a;
     }
@@ -473,6 +477,18 @@ int ComputeLocalLevelMapsPerChannel(CDIBPtr image, BYTE* blackMap, BYTE* whiteMa
         }
         threads.handles.push_back(reinterpret_cast<HANDLE>(thread));
     }
+    const auto report = [&] {
+        if (progress == nullptr)
+            return;
+        const double fraction =
+            (jobs[0].progress.fraction.load() + jobs[1].progress.fraction.load()) * 0.5;
+        const int percent =
+            int((fraction * (progressEnd - progressStart) + progressStart) * 100.0 + 0.5);
+        if (progress(user, UINT(percent), 100) == 0) {
+            jobs[0].progress.cancel = 1;
+            jobs[1].progress.cancel = 1;
+        }
+    };
     for (;;) {
         HANDLE waitFor[4] = {jobs[0].progress.event, jobs[1].progress.event};
         DWORD count = 2;
@@ -482,15 +498,11 @@ int ComputeLocalLevelMapsPerChannel(CDIBPtr image, BYTE* blackMap, BYTE* whiteMa
         if (count == 2)
             break;
         WaitForMultipleObjects(count, waitFor, FALSE, INFINITE);
-        if (progress == nullptr)
-            continue;
-        const double fraction = (jobs[0].progress.fraction.load() + jobs[1].progress.fraction.load()) * 0.5;
-        const int percent = int((fraction * (progressEnd - progressStart) + progressStart) * 100.0 + 0.5);
-        if (progress(user, UINT(percent), 100) == 0) {
-            jobs[0].progress.cancel = 1;
-            jobs[1].progress.cancel = 1;
-        }
+        report();
     }
+    // Signals the loop left behind are wake-ups too: the last of them carries the end.
+    while (WaitForMultipleObjects(2, events.handles.data(), FALSE, 0) < WAIT_OBJECT_0 + 2)
+        report();
     for (int i = 0; i < 2; ++i) {
         if (threads.handles[std::size_t(i)] == nullptr)
             exitCodes[i] = LocalLevelWorker(&jobs[i]);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // At most this many radii in a list.
@@ -61,6 +62,10 @@ int PostLocalLevelProgress(LocalLevelProgress* record, int rowsDone, int rows);
 // iterMinRad (the first is always kept); largest first. Returns the count written.
 int BuildLocalLevelRadii(int radius, const LocalLevelTuning& tuning,
                          int radii[kMaxLocalLevelRadii]);
+
+// The weights of a level difference d (index d + 256, d = -256 .. 255) and of the centre pixel.
+void BuildLocalLevelWeights(const LocalLevelTuning& tuning, std::int32_t weights[512],
+                            std::uint32_t* centre);
 
 // Bytes from one working row to the next.
 inline std::ptrdiff_t LocalLevelStride(int width) {
