@@ -13,10 +13,14 @@
 
 namespace {
 
-const bool kFactory = CreateDIBFactory();
+// Other tests of this program end the factory after them.
+std::shared_ptr<CDIBFactory> Factory() {
+    CreateDIBFactory();
+    return GetDIBFactory();
+}
 
 CDIBPtr Picture(int width, int height, unsigned seed) {
-    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
+    CDIBPtr dib = Factory()->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
     std::mt19937 random(seed);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width * 3; ++x)
@@ -158,7 +162,7 @@ TEST(LocalContrastEnhancementTest, ACancelledComputationLeavesNoMapsAndTheNextCa
 
 TEST(LocalContrastEnhancementTest, StatisticsAndHistogramsCountTheMapsWhenAsked) {
     CLocalContrastEnhancement lce;
-    CDIBPtr flat = GetDIBFactory()->GetGrayDIB(12, 10, nullptr);
+    CDIBPtr flat = Factory()->GetGrayDIB(12, 10, nullptr);
     for (int y = 0; y < 10; ++y)
         std::memset(flat->GetRow(y), 90, 12);
     ASSERT_EQ(Compute(lce, flat), 1);

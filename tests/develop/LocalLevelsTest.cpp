@@ -23,7 +23,11 @@ namespace {
 
 using Plane = std::vector<BYTE>; // working rows
 
-const bool kFactory = CreateDIBFactory();
+// Other tests of this program end the factory after them.
+std::shared_ptr<CDIBFactory> Factory() {
+    CreateDIBFactory();
+    return GetDIBFactory();
+}
 
 int Stride(int width) {
     return int(LocalLevelStride(width));
@@ -135,7 +139,7 @@ bool SamePixels(const Plane& a, const Plane& b, int width, int height) {
 }
 
 CDIBPtr GreyImage(const Plane& plane, int width, int height) {
-    CDIBPtr dib = GetDIBFactory()->GetGrayDIB(width, height, nullptr);
+    CDIBPtr dib = Factory()->GetGrayDIB(width, height, nullptr);
     for (int y = 0; y < height; ++y)
         std::memcpy(dib->GetRow(y), &plane[std::size_t(y * Stride(width))], std::size_t(width));
     return dib;
@@ -146,7 +150,7 @@ CDIBPtr GreyImage(const Plane& plane, int width, int height) {
 template <class Colour>
 CDIBPtr ColourImage(int format, int width, int height, Colour colour, int alpha = 255) {
     const int bits = format == PF_BGR24 ? 24 : format == PF_BGRA32 ? 32 : 64;
-    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
+    CDIBPtr dib = Factory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
     EXPECT_EQ(dib->GetPixelFormat(), format);
     for (int y = 0; y < height; ++y) {
         BYTE* row = dib->GetRow(y);
@@ -313,8 +317,8 @@ TEST(LocalLevelsTest, UniformImagesGiveUniformMapsOfTheirLevels) {
                 }
         }
     for (int bits : {8, 16}) {
-        CDIBPtr grey = bits == 8 ? GetDIBFactory()->GetGrayDIB(9, 13, nullptr)
-                                 : GetDIBFactory()->GetDIB(9, 13, 16, 0, nullptr, nullptr, TRUE, 0);
+        CDIBPtr grey = bits == 8 ? Factory()->GetGrayDIB(9, 13, nullptr)
+                                 : Factory()->GetDIB(9, 13, 16, 0, nullptr, nullptr, TRUE, 0);
         for (int y = 0; y < 13; ++y)
             for (int x = 0; x < 9; ++x) {
                 if (bits == 8)
@@ -404,7 +408,7 @@ TEST(LocalLevelsTest, AlphaTakesNoPartInAnyExtraction) {
 
 TEST(LocalLevelsTest, OtherPixelFormatsAreRefused) {
     RGBQUAD table[16] = {};
-    const CDIBPtr palette = GetDIBFactory()->GetDIB(4, 4, 4, 16, table, nullptr, FALSE, 0);
+    const CDIBPtr palette = Factory()->GetDIB(4, 4, 4, 16, table, nullptr, FALSE, 0);
     EXPECT_EQ(Compute(palette, 2, 2, 0).result, 0);
     EXPECT_EQ(Compute(palette, 2, 2, 1).result, 0);
 }
