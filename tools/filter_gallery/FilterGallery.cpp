@@ -19,6 +19,7 @@
 #include "imaging/Resample.h"
 #include "imaging/WhiteBalanceTintTemp.h"
 #include "tools/filter_gallery/ColourAndArtisticTiles.h"
+#include "tools/filter_gallery/DevelopTiles.h"
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
 
 #include <QFont>
@@ -233,6 +234,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     w.temperature = 0.5f;
     w.strength = 1.0f;
     tiles.push_back(RunTile("white balance warmer", balance, w, card));
+    for (auto& [label, image] : DevelopTiles(card))
+        tiles.push_back({label, image});
     return tiles;
 }
 
