@@ -15,8 +15,8 @@ CAdvancedColorProcessorParams::CAdvancedColorProcessorParams()
 bool CAdvancedColorProcessorParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CAdvancedColorProcessorParams*>(&other);
     return o != nullptr && CFilterParams::Equals(other) && mode == o->mode &&
-           saturation == o->saturation && vibrance == o->vibrance &&
-           tintAmount == o->tintAmount && tintHue == o->tintHue && hueCurve == o->hueCurve &&
+           saturation == o->saturation && vibrance == o->vibrance && tintAmount == o->tintAmount &&
+           tintHue == o->tintHue && hueCurve == o->hueCurve &&
            saturationCurve == o->saturationCurve && brightnessCurve == o->brightnessCurve &&
            hueSliders == o->hueSliders && saturationSliders == o->saturationSliders &&
            brightnessSliders == o->brightnessSliders;
@@ -202,9 +202,9 @@ void ComputeNode(const AppearanceModel& model, const CAdvancedColorProcessorPara
     const float v = params.vibrance;
     if (v != 0.0f) {
         const float w = std::min(0.9f * nw + 0.4f * t, 0.9f);
-        const float factor = v > 0.0f ? std::max(1.0f - w, 0.0f) * v * protect + 1.0f
-                                      : std::max(std::max(1.0f - w / 3.0f, 0.0f) * v * 1.5f + 1.0f,
-                                                 0.0f);
+        const float factor =
+            v > 0.0f ? std::max(1.0f - w, 0.0f) * v * protect + 1.0f
+                     : std::max(std::max(1.0f - w / 3.0f, 0.0f) * v * 1.5f + 1.0f, 0.0f);
         k = factor * s - s;
     }
     float l = 0.0f;
@@ -269,7 +269,9 @@ int CAdvancedColorProcessor::PrepareCurves(const CAdvancedColorProcessorParams& 
     copy(params.hueCurve, hueCurve);
     copy(params.saturationCurve, saturationCurve);
     copy(params.brightnessCurve, brightnessCurve);
-    const auto any = [](const int* c) { return std::any_of(c, c + 256, [](int v) { return v != 0; }); };
+    const auto any = [](const int* c) {
+        return std::any_of(c, c + 256, [](int v) { return v != 0; });
+    };
     curvesUsed = any(hueCurve) || any(saturationCurve) || any(brightnessCurve) ? 1 : 0;
     return 1;
 }

@@ -20,13 +20,13 @@ public:
     bool Equals(const CFilterParams& other) const override;
     std::unique_ptr<CFilterParams> Clone() const override;
 
-    int mode = 1;           // 0 curves, 1 sliders, 2 black and white; -1 unset prepares as 1
-    float saturation = 0;   // fraction
-    float vibrance = 0;     // fraction
-    std::vector<int> hueCurve, saturationCurve, brightnessCurve;           // 256 each
-    std::vector<float> hueSliders, saturationSliders, brightnessSliders;   // 8 each, fractions
-    float tintAmount = 0;   // fraction
-    float tintHue = 0;      // degrees
+    int mode = 1;         // 0 curves, 1 sliders, 2 black and white; -1 unset prepares as 1
+    float saturation = 0; // fraction
+    float vibrance = 0;   // fraction
+    std::vector<int> hueCurve, saturationCurve, brightnessCurve;         // 256 each
+    std::vector<float> hueSliders, saturationSliders, brightnessSliders; // 8 each, fractions
+    float tintAmount = 0;                                                // fraction
+    float tintHue = 0;                                                   // degrees
 };
 
 class CAdvancedColorProcessor {
@@ -38,8 +38,7 @@ public:
 
     // Prepares the state for params; 1 when ready. amountTable asks for the table over the local
     // saturation amount as well (sliders and black-and-white modes).
-    int Prepare(const CAdvancedColorProcessorParams& params, int is16, int unused,
-                int amountTable);
+    int Prepare(const CAdvancedColorProcessorParams& params, int is16, int unused, int amountTable);
 
     int mode = 1;
     float vibrance = 0;

@@ -9,8 +9,8 @@
 namespace {
 
 cmsPipeline* MakePipeline(const ColorLut& lut) {
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(lut.inputs),
-                                             cmsUInt32Number(lut.outputs));
+    cmsPipeline* pipeline =
+        cmsPipelineAlloc(nullptr, cmsUInt32Number(lut.inputs), cmsUInt32Number(lut.outputs));
     if (pipeline == nullptr)
         return nullptr;
     cmsStage* stage =

@@ -46,9 +46,8 @@ CDIBPtr CLocalContrastEnhancement::Apply(const CDIBPtr& in, CFilterParams& param
     return in;
 }
 
-int CLocalContrastEnhancement::ComputeLocalLevels(CDIBPtr image, int whiteRadius,
-                                                  int blackRadius, int basis, int filterKind,
-                                                  int /*normalise*/,
+int CLocalContrastEnhancement::ComputeLocalLevels(CDIBPtr image, int whiteRadius, int blackRadius,
+                                                  int basis, int filterKind, int /*normalise*/,
                                                   ImageProgressCallback progress, void* user,
                                                   float progressStart, float progressEnd,
                                                   const std::int32_t* key) {
@@ -58,14 +57,12 @@ int CLocalContrastEnhancement::ComputeLocalLevels(CDIBPtr image, int whiteRadius
     const int height = image->GetHeight();
     const bool sameParameters = whiteRadius == m_whiteRadius && blackRadius == m_blackRadius &&
                                 basis == m_basis && filterKind == m_filterKind;
-    const bool sameImage = key != nullptr
-                               ? key[0] == m_mapsKey[0] && key[1] == m_mapsKey[1]
-                               : m_mapsKey[0] == 0 && m_mapsKey[1] == 0 &&
-                                     m_mapsSource.IsSame(image) && m_blackMap &&
-                                     m_blackMap->GetWidth() == width &&
-                                     m_blackMap->GetHeight() == height &&
-                                     m_whiteMap->GetWidth() == width &&
-                                     m_whiteMap->GetHeight() == height;
+    const bool sameImage =
+        key != nullptr
+            ? key[0] == m_mapsKey[0] && key[1] == m_mapsKey[1]
+            : m_mapsKey[0] == 0 && m_mapsKey[1] == 0 && m_mapsSource.IsSame(image) && m_blackMap &&
+                  m_blackMap->GetWidth() == width && m_blackMap->GetHeight() == height &&
+                  m_whiteMap->GetWidth() == width && m_whiteMap->GetHeight() == height;
     if (m_keepCache && m_blackMap && m_whiteMap && sameParameters && sameImage)
         return 1;
 

@@ -45,7 +45,9 @@ public:
     }
     // With collect-statistics set: the share of pixels at or below each level of the black (0)
     // and white (1) map of the last computation; null before.
-    const double* GetStatistics(int which) const { return m_statistics[std::size_t(which != 0)].get(); }
+    const double* GetStatistics(int which) const {
+        return m_statistics[std::size_t(which != 0)].get();
+    }
 
 private:
     void ReleaseMaps();

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <thread>
 #include <vector>
@@ -86,10 +86,10 @@ void BuildLocalLevelWeights(const LocalLevelTuning& tuning, std::int32_t weights
     const double exponent = tuning.exp100000 / 100000.0;
     for (int d = -256; d < 256; ++d)
         weights[d + 256] =
-            d == 0 ? 4096
-                   : std::int32_t(4096.0 * std::pow(1.0 + std::pow(std::abs(d), power) /
-                                                              tuning.divFac,
-                                                    -exponent));
+            d == 0
+                ? 4096
+                : std::int32_t(4096.0 * std::pow(1.0 + std::pow(std::abs(d), power) / tuning.divFac,
+                                                 -exponent));
     *centre = std::uint32_t(tuning.centerWeight10 * 409.6);
 }
 
@@ -140,8 +140,8 @@ int BuildLocalLevelRadii(int radius, const LocalLevelTuning& tuning,
     const int divisor = std::max(2, tuning.iterDivFac);
     int count = 0;
     radii[count++] = radius;
-    for (int next = (radius + 1) / divisor; count < kMaxLocalLevelRadii && next >= tuning.iterMinRad;
-         next = (next + 1) / divisor)
+    for (int next = (radius + 1) / divisor;
+         count < kMaxLocalLevelRadii && next >= tuning.iterMinRad; next = (next + 1) / divisor)
         radii[count++] = next;
     return count;
 }
@@ -226,34 +226,41 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
         columnOffsets.push_back(q * sampleStep - h);
     const int taps = int(columnOffsets.size());
     const BYTE* m = means.get();
-    return RunLevelRows(height, height, passRows, step, record, [&](int y) {
-        const BYTE* sampleRows[kMaxLocalLevelRadii * 2 + 1];
-        const BYTE** rows = sampleRows;
-        std::vector<const BYTE*> manyRows;
-        if (taps > int(std::size(sampleRows))) {
-            manyRows.resize(std::size_t(taps));
-            rows = manyRows.data();
-        }
-        for (int t = 0; t < taps; ++t)
-            rows[t] = m + std::clamp(y + columnOffsets[std::size_t(t)], 0, height - 1) * stride;
-        const BYTE* in = source + y * stride;
-        BYTE* out = destination + y * stride;
-        for (int x = 0; x < width; ++x) {
-            const int u = in[x];
-            std::uint64_t weightSum = centre;
-            std::uint64_t valueSum = std::uint64_t(centre) * std::uint32_t(u);
-            for (int q = 0; q < taps; ++q) {
-                const int column = std::clamp(x + columnOffsets[std::size_t(q)], 0, width - 1);
-                for (int t = 0; t < taps; ++t) {
-                    const int b = rows[t][column];
-                    const std::uint32_t w = std::uint32_t(weight[b - u]);
-                    weightSum += w;
-                    valueSum += std::uint64_t(w) * std::uint32_t(b);
-                }
-            }
-            out[x] = weightSum == 0 ? BYTE(u) : BYTE((valueSum + weightSum / 2) / weightSum);
-        }
-    }) ? 1 : 0;
+    return RunLevelRows(
+               height, height, passRows, step, record,
+               [&](int y) {
+                   const BYTE* sampleRows[kMaxLocalLevelRadii * 2 + 1];
+                   const BYTE** rows = sampleRows;
+                   std::vector<const BYTE*> manyRows;
+                   if (taps > int(std::size(sampleRows))) {
+                       manyRows.resize(std::size_t(taps));
+                       rows = manyRows.data();
+                   }
+                   for (int t = 0; t < taps; ++t)
+                       rows[t] = m + std::clamp(y + columnOffsets[std::size_t(t)], 0, height - 1) *
+                                         stride;
+                   const BYTE* in = source + y * stride;
+                   BYTE* out = destination + y * stride;
+                   for (int x = 0; x < width; ++x) {
+                       const int u = in[x];
+                       std::uint64_t weightSum = centre;
+                       std::uint64_t valueSum = std::uint64_t(centre) * std::uint32_t(u);
+                       for (int q = 0; q < taps; ++q) {
+                           const int column =
+                               std::clamp(x + columnOffsets[std::size_t(q)], 0, width - 1);
+                           for (int t = 0; t < taps; ++t) {
+                               const int b = rows[t][column];
+                               const std::uint32_t w = std::uint32_t(weight[b - u]);
+                               weightSum += w;
+                               valueSum += std::uint64_t(w) * std::uint32_t(b);
+                           }
+                       }
+                       out[x] =
+                           weightSum == 0 ? BYTE(u) : BYTE((valueSum + weightSum / 2) / weightSum);
+                   }
+               })
+               ? 1
+               : 0;
 }
 
 int ExtractLuminance8(const CDIBPtr& image, LevelBuffer* out, LocalLevelStepProgress step,
@@ -381,8 +388,8 @@ BITMAPINFOHEADER WorkingHeader(const CDIB& dib) {
 }
 
 bool IsLevelFormat(int format) {
-    return format == PF_GRAY8 || format == PF_GRAY16 || format == PF_BGR24 ||
-           format == PF_BGRA32 || format == PF_RGBA64;
+    return format == PF_GRAY8 || format == PF_GRAY16 || format == PF_BGR24 || format == PF_BGRA32 ||
+           format == PF_RGBA64;
 }
 
 // Closes the handles it holds.
@@ -399,8 +406,8 @@ struct HandleSet {
 
 unsigned LocalLevelWorker(void* argument) {
     auto* job = static_cast<LocalLevelJob*>(argument);
-    const std::size_t bytes =
-        std::size_t(LocalLevelStride(job->header.biWidth)) * std::size_t(std::abs(job->header.biHeight));
+    const std::size_t bytes = std::size_t(LocalLevelStride(job->header.biWidth)) *
+                              std::size_t(std::abs(job->header.biHeight));
     BYTE* result = RunChain(job->header, job->extraction, job->map, job->extraction, job->radii,
                             job->radiusCount, job->filterKind, PostLocalLevelProgress,
                             &job->progress, job->tuning);
@@ -411,10 +418,10 @@ unsigned LocalLevelWorker(void* argument) {
     return 1;
 }
 
-int ComputeLocalLevelMapsPerChannel(CDIBPtr image, BYTE* blackMap, BYTE* whiteMap,
-                                    int blackRadius, int whiteRadius, int /*basis*/,
-                                    int filterKind, ImageProgressCallback progress, void* user,
-                                    float progressStart, float progressEnd) {
+int ComputeLocalLevelMapsPerChannel(CDIBPtr image, BYTE* blackMap, BYTE* whiteMap, int blackRadius,
+                                    int whiteRadius, int /*basis*/, int filterKind,
+                                    ImageProgressCallback progress, void* user, float progressStart,
+                                    float progressEnd) {
     if (!image || !blackMap || !whiteMap)
         return 0;
     image = MakeContiguousDIB(image);
@@ -469,7 +476,8 @@ int ComputeLocalLevelMapsPerChannel(CDIBPtr image, BYTE* blackMap, BYTE* whiteMa
     }
     DWORD exitCodes[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        const std::uintptr_t thread = _beginthreadex(nullptr, 0, LocalLevelWorker, &jobs[i], 0, nullptr);
+        const std::uintptr_t thread =
+            _beginthreadex(nullptr, 0, LocalLevelWorker, &jobs[i], 0, nullptr);
         if (thread == 0) {
             // The chain that could not get a thread runs here, after the other one is waited for.
             threads.handles.push_back(nullptr);
@@ -578,8 +586,8 @@ int ComputeLocalLevelMaps(CDIBPtr image, BYTE* blackMap, BYTE* whiteMap, int bla
         std::memcpy(whiteMap, blackMap, bytes);
         return 1;
     }
-    const BYTE* white = RunChain(header, level, whiteMap, spare, whiteRadii, whiteCount,
-                                 filterKind, ReportLocalLevelProgress, &record, tuning);
+    const BYTE* white = RunChain(header, level, whiteMap, spare, whiteRadii, whiteCount, filterKind,
+                                 ReportLocalLevelProgress, &record, tuning);
     if (white == nullptr)
         return 0;
     if (white != whiteMap)

@@ -23,13 +23,13 @@ constexpr int kMaxLocalLevelRadii = 32;
 
 // The constants a developer may change through the tuning file ("LocalLevels" and "GIWO").
 struct LocalLevelTuning {
-    int iterDivFac = 5;     // divisor between successive radii
-    int iterMinRad = 1;     // smallest radius kept in a list
-    int mFac = 2;           // box radius = radius / mFac
-    int dFac = 2;           // sample step = window / dFac
-    int divFac = 120;       // difference scale of the weights
-    int exp100000 = 600000; // weight exponent x 100000
-    int pow100000 = 100000; // power of the difference x 100000
+    int iterDivFac = 5;      // divisor between successive radii
+    int iterMinRad = 1;      // smallest radius kept in a list
+    int mFac = 2;            // box radius = radius / mFac
+    int dFac = 2;            // sample step = window / dFac
+    int divFac = 120;        // difference scale of the weights
+    int exp100000 = 600000;  // weight exponent x 100000
+    int pow100000 = 100000;  // power of the difference x 100000
     int centerWeight10 = 10; // centre weight x 10 (10 = 4096)
 
     // The values of the developer tuning file, each range-checked; the defaults without one.
@@ -114,7 +114,7 @@ int ComputeLocalLevelMaps(CDIBPtr image, BYTE* blackMap, BYTE* whiteMap, int bla
                           ImageProgressCallback progress, void* user, float progressStart,
                           float progressEnd);
 // The same for colour images with basis 1: the black and white chains on two threads at once.
-int ComputeLocalLevelMapsPerChannel(CDIBPtr image, BYTE* blackMap, BYTE* whiteMap,
-                                    int blackRadius, int whiteRadius, int basis, int filterKind,
-                                    ImageProgressCallback progress, void* user,
-                                    float progressStart, float progressEnd);
+int ComputeLocalLevelMapsPerChannel(CDIBPtr image, BYTE* blackMap, BYTE* whiteMap, int blackRadius,
+                                    int whiteRadius, int basis, int filterKind,
+                                    ImageProgressCallback progress, void* user, float progressStart,
+                                    float progressEnd);

@@ -36,8 +36,8 @@ std::wstring DeveloperTuningFile() {
     return Utf8ToWide(path);
 }
 
-int ReadDeveloperTuningInt(const std::wstring& file, LPCWSTR section, LPCWSTR key,
-                           int defaultValue, int minimum, int maximum) {
+int ReadDeveloperTuningInt(const std::wstring& file, LPCWSTR section, LPCWSTR key, int defaultValue,
+                           int minimum, int maximum) {
     if (file.empty())
         return defaultValue;
     const int value =

@@ -15,5 +15,5 @@ std::wstring DeveloperTuningFile();
 
 // The key's value in section of file, or defaultValue when file is empty, the key is missing or
 // its value lies outside [minimum, maximum] (logged).
-int ReadDeveloperTuningInt(const std::wstring& file, LPCWSTR section, LPCWSTR key,
-                           int defaultValue, int minimum, int maximum);
+int ReadDeveloperTuningInt(const std::wstring& file, LPCWSTR section, LPCWSTR key, int defaultValue,
+                           int minimum, int maximum);

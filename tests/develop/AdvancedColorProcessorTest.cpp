@@ -46,10 +46,10 @@ TEST(BuildHueBandCurveTest, ABandHoldsItsPlateauAndFallsOffTowardsItsNeighbours)
     } cases[] = {
         {bin(100.0f), 1.0f},
         {bin(132.0f), 1.0f},
-        {57, falloff(90.0f - 57 * 1.40625f)},        // 80.2 degrees, at the boundary 80
-        {102, falloff(102 * 1.40625f - 133.0f)},     // 143.4 degrees, at the boundary 143
-        {bin(250.0f), 0.0f},                         // between two bands that are both 0
-        {bin(45.0f), 0.0f},                          // boundary 47 joins bands 1 and 2, both 0
+        {57, falloff(90.0f - 57 * 1.40625f)},    // 80.2 degrees, at the boundary 80
+        {102, falloff(102 * 1.40625f - 133.0f)}, // 143.4 degrees, at the boundary 143
+        {bin(250.0f), 0.0f},                     // between two bands that are both 0
+        {bin(45.0f), 0.0f},                      // boundary 47 joins bands 1 and 2, both 0
     };
     for (const auto& c : cases)
         EXPECT_NEAR(curve[c.bin], c.expected, 1e-6f) << "bin " << c.bin;
@@ -57,8 +57,8 @@ TEST(BuildHueBandCurveTest, ABandHoldsItsPlateauAndFallsOffTowardsItsNeighbours)
     float wrap[8] = {};
     wrap[0] = -1.0f; // 327 .. 360 and 0 .. 47 degrees wrap round
     BuildHueBandCurve(wrap, curve);
-    EXPECT_NEAR(curve[250], -1.0f, 1e-6f);                 // 351.6 degrees: on the plateau
-    EXPECT_NEAR(curve[0], -falloff(10.0f), 1e-6f);         // 0 degrees: 10 from the plateau
+    EXPECT_NEAR(curve[250], -1.0f, 1e-6f);         // 351.6 degrees: on the plateau
+    EXPECT_NEAR(curve[0], -falloff(10.0f), 1e-6f); // 0 degrees: 10 from the plateau
     EXPECT_NEAR(curve[bin(100.0f)], 0.0f, 1e-6f);
 }
 
@@ -181,7 +181,8 @@ TEST(AdvancedColorProcessorTest, BothTablesReadBackThroughTheLibraryAtAndBetween
                     EvaluateColorLut(*processor.amountTable, in4, out);
                     const auto n4 = Node(*processor.amountTable, i, j, k, a);
                     for (int c = 0; c < 3; ++c)
-                        ASSERT_NEAR(out[c], n4[std::size_t(c)], 4) << i << j << k << " amount " << a;
+                        ASSERT_NEAR(out[c], n4[std::size_t(c)], 4)
+                            << i << j << k << " amount " << a;
                 }
             }
     // Half way along an edge of the grid the interpolation is the mean of the edge's nodes.
@@ -256,7 +257,8 @@ TEST(ColorLutTest, NodesAreLaidOutWithTheLastInputFastestForUnequalNodeCounts) {
         for (int b = 0; b < 4; ++b)
             for (int c = 0; c < 5; ++c)
                 for (int d = 0; d < 2; ++d, ++index) {
-                    lut->Samples()[index * 2] = std::uint16_t(a * 20000 + b * 3000 + c * 500 + d * 50);
+                    lut->Samples()[index * 2] =
+                        std::uint16_t(a * 20000 + b * 3000 + c * 500 + d * 50);
                     lut->Samples()[index * 2 + 1] = std::uint16_t(65535 - index * 100);
                 }
     ASSERT_EQ(RefreshColorLut(*lut), 1);
@@ -288,11 +290,14 @@ TEST(AdvancedColorProcessorParamsTest, EqualsComparesEveryFieldAndCloneCopiesThe
         {"saturation", [](CAdvancedColorProcessorParams& p) { p.saturation = 0.1f; }},
         {"vibrance", [](CAdvancedColorProcessorParams& p) { p.vibrance = 0.1f; }},
         {"hue curve", [](CAdvancedColorProcessorParams& p) { p.hueCurve[9] = 1; }},
-        {"saturation curve", [](CAdvancedColorProcessorParams& p) { p.saturationCurve.pop_back(); }},
+        {"saturation curve",
+         [](CAdvancedColorProcessorParams& p) { p.saturationCurve.pop_back(); }},
         {"brightness curve", [](CAdvancedColorProcessorParams& p) { p.brightnessCurve[0] = -1; }},
         {"hue sliders", [](CAdvancedColorProcessorParams& p) { p.hueSliders[7] = 0.5f; }},
-        {"saturation sliders", [](CAdvancedColorProcessorParams& p) { p.saturationSliders.clear(); }},
-        {"brightness sliders", [](CAdvancedColorProcessorParams& p) { p.brightnessSliders[1] = 1; }},
+        {"saturation sliders",
+         [](CAdvancedColorProcessorParams& p) { p.saturationSliders.clear(); }},
+        {"brightness sliders",
+         [](CAdvancedColorProcessorParams& p) { p.brightnessSliders[1] = 1; }},
         {"tint amount", [](CAdvancedColorProcessorParams& p) { p.tintAmount = 0.2f; }},
         {"tint hue", [](CAdvancedColorProcessorParams& p) { p.tintHue = 10.0f; }},
         {"a base field", [](CAdvancedColorProcessorParams& p) { p.allowBanding = 0; }},

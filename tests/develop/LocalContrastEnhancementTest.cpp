@@ -56,8 +56,8 @@ TEST(LocalContrastEnhancementTest, TheMapsAreTheEnginesGreyMapsOfTheImagesSize) 
     ASSERT_EQ(ComputeLocalLevelMaps(image, black.data(), white.data(), 3, 15, 1, 2, nullptr,
                                     nullptr, 0, 1),
               1);
-    for (const auto& [map, expected] : {std::pair{lce.GetBlackLevelMap(), &black},
-                                        std::pair{lce.GetWhiteLevelMap(), &white}}) {
+    for (const auto& [map, expected] :
+         {std::pair{lce.GetBlackLevelMap(), &black}, std::pair{lce.GetWhiteLevelMap(), &white}}) {
         ASSERT_TRUE(map);
         EXPECT_EQ(map->GetPixelFormat(), 72);
         EXPECT_EQ(map->GetWidth(), 45);
@@ -73,7 +73,8 @@ TEST(LocalContrastEnhancementTest, TheMapsAreTheEnginesGreyMapsOfTheImagesSize) 
     EXPECT_FALSE(lce.GetBlackLevelMap().IsSame(lce.GetWhiteLevelMap()));
 }
 
-TEST(LocalContrastEnhancementTest, UnchangedParametersOnTheSameImageReuseTheMapsAndAnyChangeRecomputes) {
+TEST(LocalContrastEnhancementTest,
+     UnchangedParametersOnTheSameImageReuseTheMapsAndAnyChangeRecomputes) {
     const CDIBPtr image = Picture(40, 30, 2);
     const struct {
         const char* what;

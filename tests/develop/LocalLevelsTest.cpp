@@ -39,10 +39,9 @@ Plane RandomPlane(int width, int height, unsigned seed) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             // Smooth regions with an edge and noise, so that the weights take part.
-            plane[std::size_t(y * Stride(width) + x)] =
-                BYTE(std::clamp(int((x * 3 + y * 2) % 90 + (x > width / 2 ? 120 : 0) +
-                                    int(random() % 21) - 10),
-                                0, 255));
+            plane[std::size_t(y * Stride(width) + x)] = BYTE(std::clamp(
+                int((x * 3 + y * 2) % 90 + (x > width / 2 ? 120 : 0) + int(random() % 21) - 10), 0,
+                255));
     return plane;
 }
 
@@ -94,9 +93,9 @@ Plane ReferencePass(const Plane& source, int width, int height, int radius,
     const auto weight = [&](int d) -> long long {
         if (d == 0)
             return 4096;
-        return (long long)(4096.0 * std::pow(1.0 + std::pow(std::abs(d), t.pow100000 / 1e5) /
-                                                       t.divFac,
-                                             -t.exp100000 / 1e5));
+        return (long long)(4096.0 *
+                           std::pow(1.0 + std::pow(std::abs(d), t.pow100000 / 1e5) / t.divFac,
+                                    -t.exp100000 / 1e5));
     };
     const long long centre = (long long)(t.centerWeight10 * 409.6);
     for (int y = 0; y < height; ++y)
@@ -193,20 +192,19 @@ Maps Compute(const CDIBPtr& image, int blackRadius, int whiteRadius, int basis,
 }
 
 TEST(LocalLevelsTest, OnePassMatchesThePlainReferenceAtEveryRadiusAndSize) {
-    const struct {
-        int width, height;
-    } sizes[] = {{1, 1}, {37, 23}, {5, 64}, {64, 3}, {16, 16}};
+    const struct { int width, height; } sizes[] = {{1, 1}, {37, 23}, {5, 64}, {64, 3}, {16, 16}};
     const LocalLevelTuning tuning;
     for (const auto& size : sizes) {
-        const Plane source = RandomPlane(size.width, size.height, unsigned(size.width * 31 + size.height));
+        const Plane source =
+            RandomPlane(size.width, size.height, unsigned(size.width * 31 + size.height));
         for (int radius : {0, 1, 2, 3, 4, 7, 12, 20, 70}) {
             Plane out(source.size());
             LocalLevelProgress record;
             ASSERT_EQ(LocalRangeFilter(Header(size.width, size.height), source.data(), out.data(),
                                        radius, 2, NoStep, &record, tuning),
                       1);
-            EXPECT_TRUE(SamePixels(out, ReferencePass(source, size.width, size.height, radius,
-                                                      tuning),
+            EXPECT_TRUE(SamePixels(out,
+                                   ReferencePass(source, size.width, size.height, radius, tuning),
                                    size.width, size.height))
                 << size.width << "x" << size.height << " radius " << radius;
         }
@@ -217,7 +215,8 @@ TEST(LocalLevelsTest, OnePassFollowsOtherTuningAsTheReferenceDoes) {
     const Plane source = RandomPlane(29, 31, 5);
     const struct {
         int mFac, dFac, divFac, exp, pow, centre;
-    } cases[] = {{1, 2, 120, 600000, 100000, 10}, {3, 4, 60, 300000, 150000, 0},
+    } cases[] = {{1, 2, 120, 600000, 100000, 10},
+                 {3, 4, 60, 300000, 150000, 0},
                  {2, 1, 500, 900000, 80000, 25}};
     for (const auto& c : cases) {
         LocalLevelTuning t;
@@ -230,8 +229,8 @@ TEST(LocalLevelsTest, OnePassFollowsOtherTuningAsTheReferenceDoes) {
         for (int radius : {1, 6, 17}) {
             Plane out(source.size());
             LocalLevelProgress record;
-            ASSERT_EQ(LocalRangeFilter(Header(29, 31), source.data(), out.data(), radius, 2,
-                                       NoStep, &record, t),
+            ASSERT_EQ(LocalRangeFilter(Header(29, 31), source.data(), out.data(), radius, 2, NoStep,
+                                       &record, t),
                       1);
             EXPECT_TRUE(SamePixels(out, ReferencePass(source, 29, 31, radius, t), 29, 31))
                 << "mFac " << c.mFac << " dFac " << c.dFac << " radius " << radius;
@@ -352,9 +351,8 @@ TEST(LocalLevelsTest, TheSequentialPathChainsPassesFromTheLevelSourceForEachMap)
 }
 
 TEST(LocalLevelsTest, EqualRadiiOnLuminanceGiveAWhiteMapThatCopiesTheBlackMap) {
-    const CDIBPtr image = ColourImage(PF_BGR24, 30, 20, [](int x, int y, int c) {
-        return (x * 7 + y * 3 + c * 50) % 256;
-    });
+    const CDIBPtr image = ColourImage(
+        PF_BGR24, 30, 20, [](int x, int y, int c) { return (x * 7 + y * 3 + c * 50) % 256; });
     const Maps maps = Compute(image, 10, 10, 0);
     ASSERT_EQ(maps.result, 1);
     EXPECT_TRUE(SamePixels(maps.black, maps.white, 30, 20));
@@ -448,21 +446,18 @@ TEST(LocalLevelsTest, ProgressRisesMonotonicallyToTheEndOfItsRange) {
     SteppingClock clock;
     const CClockOverride use(clock);
     const CDIBPtr grey = GreyImage(RandomPlane(30, 250, 3), 30, 250);
-    const CDIBPtr colour = ColourImage(PF_BGR24, 30, 250, [](int x, int y, int c) {
-        return (x * 9 + y + c * 40) % 256;
-    });
+    const CDIBPtr colour = ColourImage(
+        PF_BGR24, 30, 250, [](int x, int y, int c) { return (x * 9 + y + c * 40) % 256; });
     const struct {
         const CDIBPtr* image;
         int basis;
     } cases[] = {{&grey, 0}, {&colour, 0}, {&colour, 1}};
     for (const auto& c : cases) {
         Recorder recorder;
-        ASSERT_EQ(Compute(*c.image, 40, 9, c.basis, Recorder::Callback, &recorder, 0.2f, 0.6f)
-                      .result,
-                  1);
+        ASSERT_EQ(
+            Compute(*c.image, 40, 9, c.basis, Recorder::Callback, &recorder, 0.2f, 0.6f).result, 1);
         ASSERT_GT(recorder.percents.size(), 10u) << c.basis;
-        EXPECT_TRUE(std::is_sorted(recorder.percents.begin(), recorder.percents.end()))
-            << c.basis;
+        EXPECT_TRUE(std::is_sorted(recorder.percents.begin(), recorder.percents.end())) << c.basis;
         EXPECT_GE(recorder.percents.front(), 20);
         EXPECT_EQ(recorder.percents.back(), 60) << c.basis;
     }
@@ -491,9 +486,8 @@ TEST(LocalLevelsTest, AStopDuringTheFirstPassFailsAndRunsNoFurtherPass) {
 TEST(LocalLevelsTest, AStopInTheTwoThreadPathCancelsBothChains) {
     CManualClock clock;
     const CClockOverride use(clock);
-    const CDIBPtr colour = ColourImage(PF_RGBA64, 60, 300, [](int x, int y, int c) {
-        return (x * 9 + y + c * 40) % 256;
-    });
+    const CDIBPtr colour = ColourImage(
+        PF_RGBA64, 60, 300, [](int x, int y, int c) { return (x * 9 + y + c * 40) % 256; });
     for (int stopAt : {0, 1}) {
         Recorder recorder;
         recorder.stopAt = stopAt;

@@ -56,9 +56,9 @@ TEST_F(DeveloperTuningTest, AnOwnPrivateFileIsReadAndEachValueIsRangeChecked) {
         const wchar_t* key;
         int minimum, maximum, expected;
     } cases[] = {
-        {L"DivFac", 1, 1000, 7},   {L"DivFac", 8, 1000, 120},  {L"Big", 1, 1000, 120},
-        {L"Big", 1, 5000, 5000},   {L"Negative", 0, 10, 120},  {L"Negative", -5, 10, -3},
-        {L"Word", 1, 1000, 120},   {L"Missing", 1, 1000, 120},
+        {L"DivFac", 1, 1000, 7}, {L"DivFac", 8, 1000, 120},  {L"Big", 1, 1000, 120},
+        {L"Big", 1, 5000, 5000}, {L"Negative", 0, 10, 120},  {L"Negative", -5, 10, -3},
+        {L"Word", 1, 1000, 120}, {L"Missing", 1, 1000, 120},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadDeveloperTuningInt(file, L"GIWO", c.key, 120, c.minimum, c.maximum),
