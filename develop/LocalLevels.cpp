@@ -175,14 +175,24 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
             std::uint32_t sum = 0;
             for (int x = 0; x < std::min(e, width); ++x)
                 sum += in[x];
-            for (int x = 0; x < width; ++x) {
+            const auto edge = [&](int x) {
                 if (x + e < width)
                     sum += in[x + e];
                 const int k = std::min(width - 1, x + e) - std::max(0, x - e) + 1;
                 out[x] = BoxValue(sum, k, n, round);
                 if (x - e >= 0)
                     sum -= in[x - e];
+            };
+            int x = 0;
+            for (; x < std::min(e, width); ++x)
+                edge(x);
+            for (; x < width - e; ++x) { // whole boxes
+                sum += in[x + e];
+                out[x] = round[sum];
+                sum -= in[x - e];
             }
+            for (; x < width; ++x)
+                edge(x);
         }))
         return 0;
     if (!step(record, height, passRows))
@@ -205,8 +215,12 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
         }
         const int k = std::min(height - 1, y + e) - std::max(0, y - e) + 1;
         BYTE* out = means.get() + y * stride;
-        for (int x = 0; x < width; ++x)
-            out[x] = BoxValue(sums[std::size_t(x)], k, n, round);
+        if (k == n)
+            for (int x = 0; x < width; ++x)
+                out[x] = round[sums[std::size_t(x)]];
+        else
+            for (int x = 0; x < width; ++x)
+                out[x] = BYTE(sums[std::size_t(x)] / std::uint32_t(k));
         if (y - e >= 0) {
             const BYTE* drop = destination + (y - e) * stride;
             for (int x = 0; x < width; ++x)
@@ -226,39 +240,93 @@ int LocalRangeFilter(const BITMAPINFOHEADER& header, const BYTE* source, BYTE* d
         columnOffsets.push_back(q * sampleStep - h);
     const int taps = int(columnOffsets.size());
     const BYTE* m = means.get();
-    return RunLevelRows(
-               height, height, passRows, step, record,
-               [&](int y) {
-                   const BYTE* sampleRows[kMaxLocalLevelRadii * 2 + 1];
-                   const BYTE** rows = sampleRows;
-                   std::vector<const BYTE*> manyRows;
-                   if (taps > int(std::size(sampleRows))) {
-                       manyRows.resize(std::size_t(taps));
-                       rows = manyRows.data();
-                   }
-                   for (int t = 0; t < taps; ++t)
-                       rows[t] = m + std::clamp(y + columnOffsets[std::size_t(t)], 0, height - 1) *
-                                         stride;
-                   const BYTE* in = source + y * stride;
-                   BYTE* out = destination + y * stride;
-                   for (int x = 0; x < width; ++x) {
-                       const int u = in[x];
-                       std::uint64_t weightSum = centre;
-                       std::uint64_t valueSum = std::uint64_t(centre) * std::uint32_t(u);
-                       for (int q = 0; q < taps; ++q) {
-                           const int column =
-                               std::clamp(x + columnOffsets[std::size_t(q)], 0, width - 1);
-                           for (int t = 0; t < taps; ++t) {
-                               const int b = rows[t][column];
-                               const std::uint32_t w = std::uint32_t(weight[b - u]);
-                               weightSum += w;
-                               valueSum += std::uint64_t(w) * std::uint32_t(b);
-                           }
-                       }
-                       out[x] =
-                           weightSum == 0 ? BYTE(u) : BYTE((valueSum + weightSum / 2) / weightSum);
-                   }
-               })
+    // 32-bit sums whenever they cannot overflow (always with the default tuning): a 64-bit
+    // division per pixel would cost more than all the samples.
+    const bool narrow =
+        (std::uint64_t(taps) * std::uint64_t(taps) * 4096u + centre) * 256u < (1ull << 32);
+    const auto weightedRow = [&]<class Sum>(int y, Sum) {
+        const BYTE* sampleRows[64];
+        std::vector<const BYTE*> manyRows;
+        const BYTE** rows = sampleRows;
+        if (taps > int(std::size(sampleRows))) {
+            manyRows.resize(std::size_t(taps));
+            rows = manyRows.data();
+        }
+        for (int t = 0; t < taps; ++t)
+            rows[t] = m + std::clamp(y + columnOffsets[std::size_t(t)], 0, height - 1) * stride;
+        const BYTE* in = source + y * stride;
+        BYTE* out = destination + y * stride;
+        const auto pixel = [&](int x, bool clampColumns) {
+            const int u = in[x];
+            Sum weightSum = centre;
+            Sum valueSum = Sum(centre) * Sum(u);
+            for (int q = 0; q < taps; ++q) {
+                int column = x + columnOffsets[std::size_t(q)];
+                if (clampColumns)
+                    column = std::clamp(column, 0, width - 1);
+                for (int t = 0; t < taps; ++t) {
+                    const int b = rows[t][column];
+                    const Sum w = Sum(weight[b - u]);
+                    weightSum += w;
+                    valueSum += w * Sum(b);
+                }
+            }
+            out[x] = weightSum == 0 ? BYTE(u) : BYTE((valueSum + weightSum / 2) / weightSum);
+        };
+        int x = 0;
+        for (; x < std::min(h, width); ++x)
+            pixel(x, true);
+        for (; x < width - h; ++x)
+            pixel(x, false);
+        for (; x < width; ++x)
+            pixel(x, true);
+    };
+    // The narrow case tap by tap along the row: short dependent chains, no per-pixel loops.
+    const auto narrowRow = [&](int y) {
+        thread_local std::vector<std::uint32_t> weightSums, valueSums;
+        weightSums.assign(std::size_t(width), centre);
+        valueSums.resize(std::size_t(width));
+        const BYTE* in = source + y * stride;
+        for (int x = 0; x < width; ++x)
+            valueSums[std::size_t(x)] = centre * std::uint32_t(in[x]);
+        std::uint32_t* ws = weightSums.data();
+        std::uint32_t* vs = valueSums.data();
+        const int inner0 = std::min(h, width), inner1 = std::max(inner0, width - h);
+        for (int t = 0; t < taps; ++t) {
+            const BYTE* row =
+                m + std::clamp(y + columnOffsets[std::size_t(t)], 0, height - 1) * stride;
+            for (int q = 0; q < taps; ++q) {
+                const int offset = columnOffsets[std::size_t(q)];
+                const auto add = [&](int x, int column) {
+                    const std::uint32_t b = row[column];
+                    const std::uint32_t w = std::uint32_t(weight[int(b) - int(in[x])]);
+                    ws[x] += w;
+                    vs[x] += w * b;
+                };
+                for (int x = 0; x < inner0; ++x)
+                    add(x, std::clamp(x + offset, 0, width - 1));
+                const BYTE* shifted = row + offset;
+                for (int x = inner0; x < inner1; ++x) {
+                    const std::uint32_t b = shifted[x];
+                    const std::uint32_t w = std::uint32_t(weight[int(b) - int(in[x])]);
+                    ws[x] += w;
+                    vs[x] += w * b;
+                }
+                for (int x = inner1; x < width; ++x)
+                    add(x, std::clamp(x + offset, 0, width - 1));
+            }
+        }
+        BYTE* out = destination + y * stride;
+        for (int x = 0; x < width; ++x)
+            out[x] = ws[x] == 0 ? in[x] : BYTE((vs[x] + ws[x] / 2) / ws[x]);
+    };
+    return RunLevelRows(height, height, passRows, step, record,
+                        [&](int y) {
+                            if (narrow)
+                                narrowRow(y);
+                            else
+                                weightedRow(y, std::uint64_t{});
+                        })
                ? 1
                : 0;
 }

@@ -217,7 +217,9 @@ TEST(LocalLevelsTest, OnePassFollowsOtherTuningAsTheReferenceDoes) {
         int mFac, dFac, divFac, exp, pow, centre;
     } cases[] = {{1, 2, 120, 600000, 100000, 10},
                  {3, 4, 60, 300000, 150000, 0},
-                 {2, 1, 500, 900000, 80000, 25}};
+                 {2, 1, 500, 900000, 80000, 25},
+                 // a centre weight so heavy that the sums need 64 bits
+                 {2, 2, 120, 600000, 100000, 100000}};
     for (const auto& c : cases) {
         LocalLevelTuning t;
         t.mFac = c.mFac;
