@@ -114,7 +114,7 @@ QSize FrameSize(const QString& name) {
           "Freeze_Frame_Effect", "CaptionEdit_Option", "Dialog_Undo"},
          {16, 16}},
         {{"Msg_"}, {32, 32}},
-        {{"AudioRecorder_Record", "AudioRecorder_Stop"}, {64, 24}},
+        {{"AudioRecorder_Record", "AudioRecorder_Stop"}, {200, 36}},
         {{"CD_Left", "CD_Right", "Library_"}, {40, 40}},
         // The canvas tools sit in the lower title row with a 5-pixel margin all round; the zoom
         // box holds its "100%" text left of its drop-down arrow.
@@ -663,8 +663,9 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
                        : k == 1 ? QColor(0x2D, 0x73, 0xE5)
                                 : kPanel);
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3 * factor, 3 * factor);
-            // The media bin's button writes its own label over the picture.
-            if (Has(base, {"Media_Bin_Import"}))
+            // The media bin's and the audio recorder's buttons write their own labels over the
+            // picture.
+            if (Has(base, {"Media_Bin_Import", "AudioRecorder_Record", "AudioRecorder_Stop"}))
                 continue;
             p.setPen(k == 3 ? kDisabled : kHover);
             Letter(p, box.adjusted(0, box.height() * 0.15, 0, -box.height() * 0.15), label, false);
