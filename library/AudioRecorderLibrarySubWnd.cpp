@@ -5,6 +5,7 @@
 #include "controls/UITheme.h"
 #include "document/AppServices.h"
 #include "editing/AppShellServices.h"
+#include "library/CaptureDevices.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/DeviceNotification.h"
@@ -101,7 +102,8 @@ void CAudioRecorderLibrarySubWnd::SetLibraryFolder(const std::wstring& folder) {
     LibraryFolderSetting() = folder;
 }
 
-CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd() {
+CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd()
+    : m_directSoundDevices(std::make_unique<CCaptureDeviceListOwner>()) {
     m_deviceIconBlend = kControlBlend;
     m_timerFont.CreateFont(CDpiScale::ScaleY(30), CDpiScale::ScaleX(12), 0, 0, 0, FALSE, FALSE,
                            FALSE, DEFAULT_CHARSET, OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS,
@@ -387,7 +389,7 @@ void CAudioRecorderLibrarySubWnd::EnumerateInputDevices() {
         if (name.empty())
             continue;
         CString shown(name.c_str());
-        for (const DirectSoundDevicePair& pair : m_directSoundDevices.GetCaptureDevices())
+        for (const DirectSoundDevicePair& pair : m_directSoundDevices->GetCaptureDevices())
             if (pair.description.Find(shown) >= 0) {
                 shown = pair.description;
                 break;
@@ -404,7 +406,7 @@ void CAudioRecorderLibrarySubWnd::EnumerateInputDevices() {
 }
 
 void CAudioRecorderLibrarySubWnd::RefreshDeviceList() {
-    m_directSoundDevices.RebuildCaptureDeviceList();
+    m_directSoundDevices->RebuildCaptureDeviceList();
     if (!m_deviceBox.GetSafeHwnd())
         return;
     EnumerateInputDevices();
@@ -454,7 +456,7 @@ void CAudioRecorderLibrarySubWnd::ShowInvalidState() {
 }
 
 void CAudioRecorderLibrarySubWnd::OnRefresh() {
-    m_directSoundDevices.GetCaptureDevices().clear();
+    m_directSoundDevices->GetCaptureDevices().clear();
     m_deviceBox.ResetContent();
     m_deviceIdTable.clear();
     RefreshDeviceList();
@@ -495,7 +497,7 @@ const DirectSoundDevicePair* CAudioRecorderLibrarySubWnd::RecordingDevicePair() 
     CString text;
     if (selection < 0 || m_deviceBox.GetLBText(selection, text) < 0 || text.IsEmpty())
         return nullptr;
-    return m_directSoundDevices.FindCaptureDeviceByDescription(text);
+    return m_directSoundDevices->FindCaptureDeviceByDescription(text);
 }
 
 void CAudioRecorderLibrarySubWnd::OnDeviceChange(WPARAM event, LPARAM data) {
@@ -505,7 +507,7 @@ void CAudioRecorderLibrarySubWnd::OnDeviceChange(WPARAM event, LPARAM data) {
         OnRefresh();
         return;
     }
-    if (event == kDeviceArrival || m_directSoundDevices.GetCaptureDevices().empty())
+    if (event == kDeviceArrival || m_directSoundDevices->GetCaptureDevices().empty())
         return;
     const auto* broadcast = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE*>(data);
     if (!broadcast || broadcast->dbcc_devicetype != DBT_DEVTYP_DEVICEINTERFACE)

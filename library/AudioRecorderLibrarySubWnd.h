@@ -12,7 +12,6 @@
 #include "controls/RFVolumeSlider.h"
 #include "controls/RoundButton.h"
 #include "library/AudioRecorderLevelMeter.h"
-#include "library/CaptureDevices.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Module.h"
@@ -22,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class CCaptureDeviceListOwner;
+struct CaptureDeviceEntry;
 // The piece of the device list the DirectSound enumeration fills.
 using DirectSoundDevicePair = CaptureDeviceEntry;
 
@@ -109,7 +110,8 @@ private:
     const DirectSoundDevicePair* RecordingDevicePair() const;
 
     CString m_lastSavedPath;
-    CCaptureDeviceListOwner m_directSoundDevices;
+    // Kept apart so that this header names no sound-system type.
+    std::unique_ptr<CCaptureDeviceListOwner> m_directSoundDevices;
     BLENDFUNCTION m_deviceIconBlend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     CFont m_timerFont;
     CString m_rememberedDevice;
