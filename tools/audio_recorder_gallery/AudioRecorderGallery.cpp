@@ -1,8 +1,8 @@
 // audio_recorder_gallery [dpi]: four library panes on the Audio Recorder tab, against a sound
 // server the gallery starts (two microphones, one of them a steady tone): idle with the tone's
 // level, recording through the program's sound capture library, a microphone the meter cannot
-// open (the invalid state), and a pane too low for the whole upper area. tools/shot photographs
-// it.
+// open (the invalid state), and a pane too low for the whole upper area and its pictures.
+// tools/shot photographs it.
 #include "app/LibraryWnd.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
@@ -32,6 +32,15 @@
 extern char** environ;
 
 namespace {
+
+// The server ends with the gallery, also when tools/shot ends the gallery with a signal.
+pid_t g_serverPid = 0;
+
+void EndServerAndExit(int) {
+    if (g_serverPid)
+        kill(g_serverPid, SIGTERM);
+    _exit(0);
+}
 
 // A PulseAudio server in a folder of its own, with a silent and a tone microphone.
 class GallerySoundServer {
@@ -69,6 +78,8 @@ public:
         argv.push_back(nullptr);
         if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             m_pid = 0;
+        g_serverPid = m_pid;
+        std::signal(SIGTERM, EndServerAndExit);
         for (int i = 0; m_pid && i < 100 && !ListPulseAudioSources(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -144,14 +155,17 @@ public:
         if (CAudioRecorderWnd* recording = pane(1, tall); recording && recording->GetPane())
             recording->GetPane()->SendMessage(WM_COMMAND,
                                               MAKEWPARAM(kAudioRecorderStartId, BN_CLICKED), 0);
-        // Listed, but no server has it.
+        // Listed, but no server answers the meter.
+        const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+        setenv("PULSE_SERVER", "unix:/nonexistent", 1);
         SetCaptureSourceLister([] {
             return std::optional(
                 std::vector<CaptureSourceInfo>{{"unplugged", "USB_Microphone", false}});
         });
         pane(2, tall);
         SetCaptureSourceLister(nullptr);
-        pane(3, CDpiScale::ScaleYByStep(34) + CDpiScale::ScaleYByStep(210));
+        setenv("PULSE_SERVER", server.c_str(), 1);
+        pane(3, CDpiScale::ScaleYByStep(34) + CDpiScale::ScaleYByStep(165));
         m_frame->ShowWindow(SW_SHOW);
         m_frame->UpdateWindow();
         return TRUE;

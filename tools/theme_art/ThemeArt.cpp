@@ -93,6 +93,8 @@ QSize FrameSize(const QString& name) {
         // The track-height slider stands upright in its 42-pixel window, thumb 10.
         {{"Track_Slider_Channel_Top", "Track_Slider_Channel_Bottom"}, {6, 32}},
         {{"Player_Volume_Slider_Top", "Player_Volume_Slider_Bottom"}, {4, 94}},
+        // The audio recorder's level bar is as wide as its pane's bar at 100 %.
+        {{"AudioRecorder_Volume_Left", "AudioRecorder_Volume_Right"}, {284, 8}},
         {{"Channel_Left", "Channel_Right", "Slider_Left", "Slider_Right", "Slider_Bottom",
           "Slider_Top", "Volume_Left", "Volume_Right", "Opacity_Left", "Opacity_Right"},
          {4, 6}},
