@@ -660,8 +660,10 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
         if (Has(base, {"Media_Bin_Import", "AudioRecorder_Record", "AudioRecorder_Stop"})) {
             // A wide push button with a caption.
             p.setPen(Qt::NoPen);
+            // The audio recorder's frame 2 is its disabled look; the media bin's, its highlight.
+            const bool recorder = Has(base, {"AudioRecorder_"});
             p.setBrush(k == 3   ? kPanel
-                       : k == 2 ? kAccent
+                       : k == 2 ? (recorder ? kPanel.darker(130) : kAccent)
                        : k == 1 ? QColor(0x2D, 0x73, 0xE5)
                                 : kPanel);
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3 * factor, 3 * factor);
