@@ -26,6 +26,9 @@ struct CaptureDeviceEntry;
 // The piece of the device list the DirectSound enumeration fills.
 using DirectSoundDevicePair = CaptureDeviceEntry;
 
+// Entry i of the device box is recorded from wave-in device i of the table; it grows with the box.
+using DeviceIdTable = std::vector<int>;
+
 inline constexpr UINT kAudioRecorderPaneId = 2081;
 inline constexpr UINT kAudioRecorderDeviceBoxId = 2082;
 inline constexpr UINT kAudioRecorderRefreshId = 2083;
@@ -68,7 +71,7 @@ public:
     int GetSelectedDeviceId() const { return m_selectedDeviceId; }
     const CString& GetRememberedDevice() const { return m_rememberedDevice; }
     const CString& GetLastSavedPath() const { return m_lastSavedPath; }
-    const std::vector<int>& GetDeviceIdTable() const { return m_deviceIdTable; }
+    const DeviceIdTable& GetDeviceIdTable() const { return m_deviceIdTable; }
     const RecorderSettingsRecord& GetSettingsRecord() const { return m_record; }
     const CLevelMeterThread& GetLevelMeter() const { return m_levelMeter; }
     bool IsLibraryLoaded() const { return m_library != nullptr; }
@@ -124,8 +127,7 @@ private:
     CRect m_levelBarRect{0, 0, 0, 0};
     CRect m_deviceBoxRect{0, 0, 0, 0};
     int m_selectedDeviceId = -1;
-    // Entry i of the device box is recorded from wave-in device m_deviceIdTable[i].
-    std::vector<int> m_deviceIdTable;
+    DeviceIdTable m_deviceIdTable;
     RecorderSettingsRecord m_record{};
     std::unique_ptr<RecorderAudioBlock> m_audioBlock;
     // The texts the record points to.
