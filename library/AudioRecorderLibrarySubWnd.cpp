@@ -436,19 +436,18 @@ void CAudioRecorderLibrarySubWnd::RefreshDeviceList() {
         return;
     }
     m_rememberedDevice.Empty();
-    m_deviceBox.SetCurSel(m_deviceBox.AddString(
-        Text(L"IDS_LIBRARY_AUDIO_RECORDER_NO_DEVICE", L"No microphone detected")));
-    m_deviceBox.EnableWindow(FALSE);
-    m_deviceBox.SetDisabledLook(TRUE);
-    m_startButton.SetEnabledLook(FALSE);
-    m_stopButton.SetEnabledLook(FALSE);
+    ShowOnlyText(Text(L"IDS_LIBRARY_AUDIO_RECORDER_NO_DEVICE", L"No microphone detected"));
 }
 
 void CAudioRecorderLibrarySubWnd::ShowInvalidState() {
     m_deviceBox.ResetContent();
     m_deviceIdTable.clear();
-    m_deviceBox.SetCurSel(m_deviceBox.AddString(
-        Text(L"IDS_LIBRARY_AUDIO_RECORDER_DEVICE_INVALID", L"Selected microphone is invalid")));
+    ShowOnlyText(
+        Text(L"IDS_LIBRARY_AUDIO_RECORDER_DEVICE_INVALID", L"Selected microphone is invalid"));
+}
+
+void CAudioRecorderLibrarySubWnd::ShowOnlyText(const CString& text) {
+    m_deviceBox.SetCurSel(m_deviceBox.AddString(text));
     m_deviceBox.EnableWindow(FALSE);
     m_deviceBox.SetDisabledLook(TRUE);
     m_startButton.SetEnabledLook(FALSE);

@@ -99,6 +99,8 @@ private:
     void Layout();
     void EnumerateInputDevices();
     void ShowInvalidState();
+    // The text as the box's one entry, the box and the start and stop looks disabled.
+    void ShowOnlyText(const CString& text);
     void SetRecordingControls(bool recording);
     void FillRecord();
     void FillAudioBlock(RecorderAudioBlock& block) const;

@@ -280,7 +280,11 @@ MMRESULT waveInStart(HWAVEIN handle) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInStop(HWAVEIN handle) {
+namespace {
+
+// Stops recording and hands back, marked done, every queued buffer or only a partly filled
+// first one.
+MMRESULT StopDevice(HWAVEIN handle, bool handBackAll) {
     const std::shared_ptr<WaveInDevice> device = Find(handle);
     if (!device)
         return MMSYSERR_INVALHANDLE;
@@ -290,7 +294,9 @@ MMRESULT waveInStop(HWAVEIN handle) {
         std::lock_guard lock(device->mutex);
         device->started = false;
         device->held.clear();
-        if (!device->queue.empty() && device->queue.front()->dwBytesRecorded > 0) {
+        while (
+            !device->queue.empty() &&
+            (handBackAll || (handedBack.empty() && device->queue.front()->dwBytesRecorded > 0))) {
             WAVEHDR* header = device->queue.front();
             header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
             device->queue.pop_front();
@@ -302,25 +308,14 @@ MMRESULT waveInStop(HWAVEIN handle) {
     return MMSYSERR_NOERROR;
 }
 
+} // namespace
+
+MMRESULT waveInStop(HWAVEIN handle) {
+    return StopDevice(handle, false);
+}
+
 MMRESULT waveInReset(HWAVEIN handle) {
-    const std::shared_ptr<WaveInDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    device->stream->SetCorked(true);
-    std::vector<WAVEHDR*> handedBack;
-    {
-        std::lock_guard lock(device->mutex);
-        device->started = false;
-        device->held.clear();
-        for (WAVEHDR* header : device->queue) {
-            header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-            device->returned.insert(header);
-            handedBack.push_back(header);
-        }
-        device->queue.clear();
-    }
-    PostData(device, handedBack);
-    return MMSYSERR_NOERROR;
+    return StopDevice(handle, true);
 }
 
 MMRESULT waveInClose(HWAVEIN handle) {
