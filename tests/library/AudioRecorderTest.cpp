@@ -362,6 +362,19 @@ TEST_F(AudioRecorderTest, AStartAndStopSavesTheRecordingImportsItAndDeletesTheTe
     EXPECT_EQ(record.sound->recordMicrophone, 1);
     EXPECT_EQ(record.sound->recordSystemSound, 0);
     EXPECT_EQ(record.microphoneLostContext, &pane);
+    // What the pane fills in beside the sound, as the recorder's record has it.
+    EXPECT_EQ(std::vector<int>({record.webcamSizePercent, record.webcamPosition,
+                                record.caption.position, record.watermark.position,
+                                record.watermark.opacity, record.timeStamp.position}),
+              std::vector<int>({10, 9, 1, 1, 100, 1}));
+    EXPECT_EQ(record.caption.textColor, 0xFF00u);
+    EXPECT_EQ(record.timeStamp.textColor, 0xFF00u);
+    EXPECT_EQ(record.caption.shown + record.watermark.shown + record.timeStamp.shown, 0);
+    ASSERT_NE(record.thirdString, nullptr);
+    EXPECT_EQ(record.thirdString[0], 0u);
+    EXPECT_EQ(std::vector<int>(
+                  {record.sound->constant10, record.sound->constant14, record.sound->constant18}),
+              std::vector<int>({100, 0, 1}));
     EXPECT_EQ(TemporaryFolder(),
               WideToUtf8(CAdvancedOptions::DefaultTempFolder().GetString()) + "/AudioRecorderTemp");
     EXPECT_EQ(TemporaryFolder().rfind(data.Path(), 0), 0u) << "under the program's own data";
