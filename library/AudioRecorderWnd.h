@@ -1,19 +1,31 @@
-// CAudioRecorderWnd: the audio recorder page of the library. Its recording controls come with the
-// page's own work; until then no recording can run. Main thread only.
+// CAudioRecorderWnd: the audio recorder page of the library. Below its title header it holds the
+// audio recorder pane, which records; the main frame forwards device arrivals and removals to
+// the page and tells it when the application closes. Main thread only.
 #pragma once
 
+#include "library/AudioRecorderLibrarySubWnd.h"
 #include "library/TabPageItemBaseWnd.h"
+
+#include <memory>
 
 class CAudioRecorderWnd : public CTabPageItemBaseWnd {
 public:
-    // Stops a running recording and finishes it as the stop command does; nothing when no
-    // recording runs.
-    virtual void StopRecording();
-    void Refresh() override { RedrawNow(); }
-    // The application closes: a running recording is stopped.
-    void OnAppClosing() override { StopRecording(); }
-    bool IsRecording() const { return m_recording; }
+    CAudioRecorderWnd();
+    ~CAudioRecorderWnd() override;
+
+    void Refresh() override;
+    // The application closes: the pane shuts down, and a running recording is stopped and
+    // offered for saving.
+    void OnAppClosing() override;
+    void LayoutChildren(const RECT& client) override;
+
+    CAudioRecorderLibrarySubWnd* GetPane() const { return m_pane.get(); }
+    bool IsRecording() const { return m_pane && m_pane->IsRecording(); }
 
 protected:
-    bool m_recording = false;
+    int OnCreate(LPCREATESTRUCT cs) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::unique_ptr<CAudioRecorderLibrarySubWnd> m_pane;
 };

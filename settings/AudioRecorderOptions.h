@@ -18,3 +18,11 @@ public:
     int audioRecorderBitsPerSam = 16;      // "AudioRecorderBitsPerSam"
     int audioRecorderSamplePerSec = 44100; // "AudioRecorderSamplePerSec"
 };
+
+// The program's group, copied under its lock (the defaults when the settings are not loaded).
+struct AudioRecorderFormat {
+    int channels = 2;
+    int bitsPerSample = 16;
+    int samplesPerSecond = 44100;
+};
+AudioRecorderFormat ReadAudioRecorderFormat();

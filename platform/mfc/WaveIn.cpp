@@ -6,6 +6,7 @@
 #include "platform/win/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -18,9 +19,11 @@ namespace {
 struct WaveInDevice {
     HWAVEIN handle = nullptr;
     HWND window = nullptr;
-    // Main thread only.
+    LPWAVEINPROC proc = nullptr;
+    DWORD_PTR instance = 0;
+    // The thread that drives the device only.
     std::unique_ptr<CSoundRecordStream> stream;
-    bool closePosted = false;
+    std::atomic<bool> closePosted{false};
 
     // Shared with the stream's thread.
     std::mutex mutex;
@@ -33,17 +36,40 @@ struct WaveInDevice {
     std::size_t heldLimit = 0;
 };
 
+// Devices of different threads share the table.
+std::mutex g_devicesMutex;
+
 std::map<HWAVEIN, std::shared_ptr<WaveInDevice>>& Devices() {
     static auto* devices = new std::map<HWAVEIN, std::shared_ptr<WaveInDevice>>;
     return *devices;
 }
 
 std::shared_ptr<WaveInDevice> Find(HWAVEIN handle) {
+    std::lock_guard lock(g_devicesMutex);
     const auto it = Devices().find(handle);
     return it == Devices().end() ? nullptr : it->second;
 }
 
+// A function callback hears of the buffers at once, on the thread that handed them back.
+void CallData(WaveInDevice& device, const std::vector<WAVEHDR*>& headers) {
+    for (WAVEHDR* header : headers) {
+        {
+            std::lock_guard lock(device.mutex);
+            if (!device.open || device.returned.erase(header) == 0)
+                continue;
+        }
+        device.proc(device.handle, MM_WIM_DATA, device.instance,
+                    reinterpret_cast<DWORD_PTR>(header), 0);
+    }
+}
+
 void PostData(const std::weak_ptr<WaveInDevice>& weak, const std::vector<WAVEHDR*>& headers) {
+    if (headers.empty())
+        return;
+    if (const std::shared_ptr<WaveInDevice> device = weak.lock(); device && device->proc) {
+        CallData(*device, headers);
+        return;
+    }
     for (WAVEHDR* header : headers)
         PostToMainThread([weak, header] {
             const std::shared_ptr<WaveInDevice> device = weak.lock();
@@ -61,11 +87,12 @@ void PostData(const std::weak_ptr<WaveInDevice>& weak, const std::vector<WAVEHDR
 }
 
 void PostClose(const std::shared_ptr<WaveInDevice>& device) {
-    if (device->closePosted)
+    if (device->closePosted.exchange(true))
         return;
-    device->closePosted = true;
     if (device->window)
         PostMessage(device->window, MM_WIM_CLOSE, reinterpret_cast<WPARAM>(device->handle), 0);
+    if (device->proc)
+        device->proc(device->handle, MM_WIM_CLOSE, device->instance, 0, 0);
 }
 
 // Under the device's lock: moves what is held into the queued buffers, in order; the full ones
@@ -130,12 +157,15 @@ MMRESULT DeviceOfHeader(HWAVEIN handle, LPWAVEHDR header, UINT size,
 } // namespace
 
 MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
-                    DWORD_PTR, DWORD flags) {
+                    DWORD_PTR instance, DWORD flags) {
     if (!handle || !format)
         return MMSYSERR_INVALPARAM;
     const DWORD kind = flags & CALLBACK_TYPEMASK;
-    if ((flags & ~CALLBACK_TYPEMASK) != 0 || (kind != CALLBACK_NULL && kind != CALLBACK_WINDOW))
+    if ((flags & ~CALLBACK_TYPEMASK) != 0 ||
+        (kind != CALLBACK_NULL && kind != CALLBACK_WINDOW && kind != CALLBACK_FUNCTION))
         return MMSYSERR_INVALFLAG;
+    if (kind == CALLBACK_FUNCTION && !callback)
+        return MMSYSERR_INVALPARAM;
     if (!IsSupported(*format))
         return WAVERR_BADFORMAT;
     const std::optional<std::string> source =
@@ -147,6 +177,10 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWO
     auto device = std::make_shared<WaveInDevice>();
     device->handle = reinterpret_cast<HWAVEIN>(device.get());
     device->window = kind == CALLBACK_WINDOW ? reinterpret_cast<HWND>(callback) : nullptr;
+    if (kind == CALLBACK_FUNCTION) {
+        device->proc = reinterpret_cast<LPWAVEINPROC>(callback);
+        device->instance = instance;
+    }
     device->heldLimit = format->nAvgBytesPerSec / format->nBlockAlign * format->nBlockAlign;
     const std::weak_ptr<WaveInDevice> weak = device;
     SoundRecordHandlers handlers;
@@ -154,6 +188,16 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWO
         Fill(weak, data, bytes);
     };
     handlers.ended = [weak] {
+        if (const std::shared_ptr<WaveInDevice> d = weak.lock(); d && d->proc) {
+            bool open = false;
+            {
+                std::lock_guard lock(d->mutex);
+                open = d->open;
+            }
+            if (open)
+                PostClose(d);
+            return;
+        }
         PostToMainThread([weak] {
             if (const std::shared_ptr<WaveInDevice> d = weak.lock(); d && d->open)
                 PostClose(d);
@@ -169,10 +213,15 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWO
         CSoundRecordStream::Open(*source, recordFormat, fragment, true, std::move(handlers));
     if (!device->stream)
         return MMSYSERR_NODRIVER;
-    Devices()[device->handle] = device;
+    {
+        std::lock_guard lock(g_devicesMutex);
+        Devices()[device->handle] = device;
+    }
     *handle = device->handle;
     if (device->window)
         PostMessage(device->window, MM_WIM_OPEN, reinterpret_cast<WPARAM>(device->handle), 0);
+    if (device->proc)
+        device->proc(device->handle, MM_WIM_OPEN, device->instance, 0, 0);
     return MMSYSERR_NOERROR;
 }
 
@@ -231,7 +280,11 @@ MMRESULT waveInStart(HWAVEIN handle) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInReset(HWAVEIN handle) {
+namespace {
+
+// Stops recording and hands back, marked done, every queued buffer or only a partly filled
+// first one.
+MMRESULT StopDevice(HWAVEIN handle, bool handBackAll) {
     const std::shared_ptr<WaveInDevice> device = Find(handle);
     if (!device)
         return MMSYSERR_INVALHANDLE;
@@ -241,15 +294,28 @@ MMRESULT waveInReset(HWAVEIN handle) {
         std::lock_guard lock(device->mutex);
         device->started = false;
         device->held.clear();
-        for (WAVEHDR* header : device->queue) {
+        while (
+            !device->queue.empty() &&
+            (handBackAll || (handedBack.empty() && device->queue.front()->dwBytesRecorded > 0))) {
+            WAVEHDR* header = device->queue.front();
             header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            device->queue.pop_front();
             device->returned.insert(header);
             handedBack.push_back(header);
         }
-        device->queue.clear();
     }
     PostData(device, handedBack);
     return MMSYSERR_NOERROR;
+}
+
+} // namespace
+
+MMRESULT waveInStop(HWAVEIN handle) {
+    return StopDevice(handle, false);
+}
+
+MMRESULT waveInReset(HWAVEIN handle) {
+    return StopDevice(handle, true);
 }
 
 MMRESULT waveInClose(HWAVEIN handle) {
@@ -262,7 +328,10 @@ MMRESULT waveInClose(HWAVEIN handle) {
             return WAVERR_STILLPLAYING;
         device->open = false;
     }
-    Devices().erase(handle);
+    {
+        std::lock_guard lock(g_devicesMutex);
+        Devices().erase(handle);
+    }
     device->stream.reset();
     PostClose(device);
     return MMSYSERR_NOERROR;

@@ -4,7 +4,11 @@
 // back as MM_WIM_DATA, posted to the callback window; what is recorded while no buffer is
 // queued waits for the next one (up to a second, then the oldest is dropped); a close, or a source
 // that went away, posts MM_WIM_CLOSE once. A message whose buffer was unprepared or whose device
-// was closed in the meantime is not delivered. Calls from the main thread.
+// was closed in the meantime is not delivered. A device with a callback window is called from the
+// main thread. A device with a callback function may be driven from any one thread of the
+// caller's; the function is called on the recording's own thread (MM_WIM_DATA as buffers fill,
+// MM_WIM_CLOSE when the source went away) or inside the call that causes the message
+// (waveInOpen, waveInReset, waveInAddBuffer, waveInClose), and must not call waveIn itself.
 #pragma once
 
 #include "platform/mfc/WinUser.h"
@@ -32,6 +36,7 @@ constexpr MMRESULT WAVERR_UNPREPARED = 34;
 constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;
 constexpr DWORD CALLBACK_NULL = 0x00000000;
 constexpr DWORD CALLBACK_WINDOW = 0x00010000;
+constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
 
 constexpr UINT MM_WIM_OPEN = 0x3BE;
 constexpr UINT MM_WIM_CLOSE = 0x3BF;
@@ -70,6 +75,11 @@ struct WAVEHDR {
 static_assert(sizeof(WAVEHDR) == 48);
 using LPWAVEHDR = WAVEHDR*;
 
+// The callback of CALLBACK_FUNCTION: the message, the instance data given to waveInOpen, and for
+// MM_WIM_DATA the header as param1.
+using LPWAVEINPROC = void (*)(HWAVEIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                              DWORD_PTR param2);
+
 // PCM only, 8 or 16 bits, one or two channels, with consistent block and byte rates. The
 // device starts stopped; MM_WIM_OPEN is posted.
 MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
@@ -78,6 +88,8 @@ MMRESULT waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT headerSize);
 MMRESULT waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT headerSize);
 MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT headerSize);
 MMRESULT waveInStart(HWAVEIN handle);
+// Stops recording; a partly filled buffer is handed back, marked done; empty ones stay queued.
+MMRESULT waveInStop(HWAVEIN handle);
 // Stops and hands back every queued buffer, marked done.
 MMRESULT waveInReset(HWAVEIN handle);
 // WAVERR_STILLPLAYING while buffers are queued.

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -123,7 +125,11 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::string& error) {
+namespace {
+
+// The replacement itself; write fills the fresh file and leaves errno set when it fails.
+bool ReplaceFileWith(std::wstring_view path, const std::function<bool(int fd)>& write,
+                     std::string& error) {
     std::filesystem::path target = NativePath(path);
     std::error_code ec;
     if (std::filesystem::is_symlink(target, ec)) {
@@ -164,7 +170,7 @@ bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::st
     };
     if (keepMode && ::fchmod(fd, mode) != 0)
         return fail("cannot set the file's mode");
-    if (!WriteAll(fd, bytes))
+    if (!write(fd))
         return fail("cannot write the file");
     if (::fsync(fd) != 0)
         return fail("cannot sync the file");
@@ -180,4 +186,36 @@ bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::st
     }
     SyncFolder(folder);
     return true;
+}
+
+} // namespace
+
+bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::string& error) {
+    return ReplaceFileWith(
+        path, [bytes](int fd) { return WriteAll(fd, bytes); }, error);
+}
+
+bool ReplaceFileWithCopy(std::wstring_view path, std::wstring_view source, std::string& error) {
+    const int in = ::open(NativePath(source).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = Cause("cannot open the file to copy");
+        return false;
+    }
+    const auto copy = [in](int fd) {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (!WriteAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+                return false;
+        }
+    };
+    const bool done = ReplaceFileWith(path, copy, error);
+    ::close(in);
+    return done;
 }

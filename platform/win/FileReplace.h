@@ -17,6 +17,9 @@
 // it). A new file gets the mode 0666 less the umask; a replaced one keeps its mode. A link is
 // followed: the file it names is replaced.
 bool ReplaceFileContents(std::wstring_view path, std::string_view bytes, std::string& error);
+// The same with the contents of the file at source, read as it is copied (a large file never
+// wholly in memory); the source stays. Also false when the source cannot be read.
+bool ReplaceFileWithCopy(std::wstring_view path, std::wstring_view source, std::string& error);
 
 // The removal alone; the number of files removed.
 int RemoveLeftoverTemporaries(const std::filesystem::path& target);

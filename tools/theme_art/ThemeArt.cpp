@@ -93,6 +93,8 @@ QSize FrameSize(const QString& name) {
         // The track-height slider stands upright in its 42-pixel window, thumb 10.
         {{"Track_Slider_Channel_Top", "Track_Slider_Channel_Bottom"}, {6, 32}},
         {{"Player_Volume_Slider_Top", "Player_Volume_Slider_Bottom"}, {4, 94}},
+        // The audio recorder's level bar is as wide as its pane's bar at 100 %.
+        {{"AudioRecorder_Volume_Left", "AudioRecorder_Volume_Right"}, {284, 8}},
         {{"Channel_Left", "Channel_Right", "Slider_Left", "Slider_Right", "Slider_Bottom",
           "Slider_Top", "Volume_Left", "Volume_Right", "Opacity_Left", "Opacity_Right"},
          {4, 6}},
@@ -114,7 +116,7 @@ QSize FrameSize(const QString& name) {
           "Freeze_Frame_Effect", "CaptionEdit_Option", "Dialog_Undo"},
          {16, 16}},
         {{"Msg_"}, {32, 32}},
-        {{"AudioRecorder_Record", "AudioRecorder_Stop"}, {64, 24}},
+        {{"AudioRecorder_Record", "AudioRecorder_Stop"}, {200, 36}},
         {{"CD_Left", "CD_Right", "Library_"}, {40, 40}},
         // The canvas tools sit in the lower title row with a 5-pixel margin all round; the zoom
         // box holds its "100%" text left of its drop-down arrow.
@@ -658,13 +660,16 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
         if (Has(base, {"Media_Bin_Import", "AudioRecorder_Record", "AudioRecorder_Stop"})) {
             // A wide push button with a caption.
             p.setPen(Qt::NoPen);
+            // The audio recorder's frame 2 is its disabled look; the media bin's, its highlight.
+            const bool recorder = Has(base, {"AudioRecorder_"});
             p.setBrush(k == 3   ? kPanel
-                       : k == 2 ? kAccent
+                       : k == 2 ? (recorder ? kPanel.darker(130) : kAccent)
                        : k == 1 ? QColor(0x2D, 0x73, 0xE5)
                                 : kPanel);
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3 * factor, 3 * factor);
-            // The media bin's button writes its own label over the picture.
-            if (Has(base, {"Media_Bin_Import"}))
+            // The media bin's and the audio recorder's buttons write their own labels over the
+            // picture.
+            if (Has(base, {"Media_Bin_Import", "AudioRecorder_Record", "AudioRecorder_Stop"}))
                 continue;
             p.setPen(k == 3 ? kDisabled : kHover);
             Letter(p, box.adjusted(0, box.height() * 0.15, 0, -box.height() * 0.15), label, false);

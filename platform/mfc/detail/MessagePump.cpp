@@ -57,9 +57,15 @@ public:
     std::shared_ptr<SendState> state;
 };
 
+std::mutex g_pumpMutex;
+
 class PumpObject : public QObject {
 public:
     bool event(QEvent* e) override {
+        // Events of other threads were made under the pump's lock and reach here through Qt's
+        // queue, whose own locks the thread sanitizer does not see: taking the lock once
+        // makes the hand-over visible.
+        { std::lock_guard lock(g_pumpMutex); }
         if (e->type() == kQueuedMessage) {
             DispatchQueued(static_cast<QueuedMessageEvent*>(e)->msg);
             return true;
@@ -76,7 +82,6 @@ public:
     }
 };
 
-std::mutex g_pumpMutex;
 PumpObject* g_pump = nullptr; // owned by g_pumpOwner; read under g_pumpMutex from other threads
 std::unique_ptr<PumpObject> g_pumpOwner;
 std::atomic<DWORD> g_mainThreadId{0};

@@ -7,8 +7,10 @@
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -228,7 +230,9 @@ TEST_F(WaveInTest, CallsOutOfOrderAndUnknownDevicesAndFormatsAreRefused) {
         EXPECT_EQ(open(2, changed), WAVERR_BADFORMAT);
     }
     EXPECT_EQ(open(3, format), MMSYSERR_BADDEVICEID) << "only three sources are no monitors";
-    EXPECT_EQ(open(2, format, 0x00030000), MMSYSERR_INVALFLAG) << "callback functions";
+    EXPECT_EQ(open(2, format, 0x00020000), MMSYSERR_INVALFLAG) << "thread queues";
+    EXPECT_EQ(waveInOpen(&device, 2, &format, 0, 0, CALLBACK_FUNCTION), MMSYSERR_INVALPARAM)
+        << "a callback function that is none";
     EXPECT_EQ(waveInOpen(nullptr, 2, &format, 0, 0, 0), MMSYSERR_INVALPARAM);
 
     ASSERT_EQ(open(WAVE_MAPPER, format, CALLBACK_NULL), MMSYSERR_NOERROR);
@@ -243,6 +247,68 @@ TEST_F(WaveInTest, CallsOutOfOrderAndUnknownDevicesAndFormatsAreRefused) {
     buffers.Release(device);
     EXPECT_EQ(waveInStart(device), MMSYSERR_INVALHANDLE);
     EXPECT_EQ(waveInClose(device), MMSYSERR_INVALHANDLE);
+}
+
+// A callback function hears every message on a thread other than the one driving the device,
+// or inside the call that causes it; nothing after the close.
+struct FunctionCallback {
+    std::mutex mutex;
+    std::vector<UINT> messages;
+    std::vector<WAVEHDR*> filled;
+    std::vector<std::thread::id> threads;
+
+    static void Proc(HWAVEIN, UINT message, DWORD_PTR instance, DWORD_PTR header, DWORD_PTR) {
+        auto* self = reinterpret_cast<FunctionCallback*>(instance);
+        std::lock_guard lock(self->mutex);
+        self->messages.push_back(message);
+        self->threads.push_back(std::this_thread::get_id());
+        if (message == MM_WIM_DATA)
+            self->filled.push_back(reinterpret_cast<WAVEHDR*>(header));
+    }
+    std::size_t Filled() {
+        std::lock_guard lock(mutex);
+        return filled.size();
+    }
+};
+
+TEST_F(WaveInTest, ACallbackFunctionHearsBuffersFromTheRecordingThreadAndTheResetInsideIt) {
+    FunctionCallback heard;
+    const WAVEFORMATEX format = MeterFormat();
+    HWAVEIN device = nullptr;
+    // Driven from a thread of its own, as the editor's level meter drives it.
+    std::thread driver([&] {
+        ASSERT_EQ(waveInOpen(&device, 2, &format,
+                             reinterpret_cast<DWORD_PTR>(&FunctionCallback::Proc),
+                             reinterpret_cast<DWORD_PTR>(&heard), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+        MeterBuffers buffers;
+        ASSERT_EQ(buffers.Queue(device), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+        for (int i = 0; i < 3000 && heard.Filled() < 2; ++i)
+            std::this_thread::sleep_for(5ms);
+        {
+            std::lock_guard lock(heard.mutex);
+            ASSERT_EQ(heard.filled.size(), 2u) << "both buffers filled, none queued again";
+            EXPECT_EQ(heard.filled[0]->dwBytesRecorded, 512u);
+            EXPECT_NE(heard.threads.back(), std::this_thread::get_id());
+        }
+        // Queued again, then handed back by the reset inside the call.
+        ASSERT_EQ(waveInAddBuffer(device, heard.filled[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInStop(device), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+        {
+            std::lock_guard lock(heard.mutex);
+            EXPECT_EQ(heard.filled.size(), 3u);
+            EXPECT_EQ(heard.threads.back(), std::this_thread::get_id());
+        }
+        buffers.Release(device);
+    });
+    driver.join();
+    std::lock_guard lock(heard.mutex);
+    ASSERT_FALSE(heard.messages.empty());
+    EXPECT_EQ(heard.messages.front(), static_cast<UINT>(MM_WIM_OPEN));
+    EXPECT_EQ(heard.messages.back(), static_cast<UINT>(MM_WIM_CLOSE));
+    EXPECT_EQ(std::count(heard.messages.begin(), heard.messages.end(), MM_WIM_CLOSE), 1);
 }
 
 TEST_F(WaveInTest, LoadingAndUnloadingASourceSendsDeviceEventsNamingItsGuid) {

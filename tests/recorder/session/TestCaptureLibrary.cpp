@@ -2,7 +2,8 @@
 // call into the file named by RF_TEST_CAPTURE_LOG, reads the record it is given and, when
 // stopped, puts the working files the test made (RF_TEST_CAPTURE_VIDEO, RF_TEST_CAPTURE_WAV)
 // into the record's temporary folder and names them in the record. Built as the screen library
-// (RF_TEST_SCREEN, without MergeVideoAndAudio under RF_TEST_NO_MERGE) or the sound library.
+// (RF_TEST_SCREEN, without MergeVideoAndAudio under RF_TEST_NO_MERGE) or the sound library
+// (without PauseAudioRecorder under RF_TEST_NO_AUDIO_PAUSE).
 #include "capture/CaptureRecord.h"
 
 #include <cstdio>
@@ -110,9 +111,11 @@ void StartAudioRecorder(void) {
     g_started = true;
     Log("StartAudioRecorder");
 }
+#ifndef RF_TEST_NO_AUDIO_PAUSE
 void PauseAudioRecorder(void) {
     Log("PauseAudioRecorder");
 }
+#endif
 void StopAudioRecorder(void) {
     Log("StopAudioRecorder");
 }
