@@ -1,4 +1,4 @@
-// A camera's colour specification for one white: its colour and forward matrices interpolated
+// A camera's colour description for one white: its colour and forward matrices interpolated
 // between the profile's two calibration illuminants by the white's correlated colour
 // temperature (linearly in inverse temperature), the camera's response to that white, and the
 // matrix from white-balanced camera values to the PCS (XYZ D50), which maps the camera white

@@ -1,5 +1,5 @@
 // The DNG colour layer: matrix shapes and inverses, temperature and tint, the four RGB spaces
-// against Little CMS 2, and the colour specification's interpolation, camera white and
+// against Little CMS 2, and the camera colour description's interpolation, camera white and
 // camera-to-PCS matrix.
 #include "develop/dng/DngColorSpace.h"
 #include "develop/dng/DngColorSpec.h"
