@@ -344,9 +344,12 @@ void CQorSCDlg::StopAndSave(int lost) {
         m_session.reset();
         return;
     }
-    // 6. The session paused itself while its dialog was open.
-    if (m_recordState == kRecording)
+    // 6. The session paused itself while its dialog was open. A tick shown while the dialog
+    // closed counted that time: the text is brought up to date at once.
+    if (m_recordState == kRecording) {
         m_pausedSeconds += SecondsSince(t);
+        OnRecordTick(0, 0);
+    }
 }
 
 void CQorSCDlg::OnDiscard() {
@@ -359,8 +362,10 @@ void CQorSCDlg::OnDiscard() {
         m_session.reset();
         return;
     }
-    if (m_recordState == kRecording)
+    if (m_recordState == kRecording) {
         m_pausedSeconds += SecondsSince(t);
+        OnRecordTick(0, 0);
+    }
 }
 
 // --- the session's and the dialog's messages ----------------------------------------------------
