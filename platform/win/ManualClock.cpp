@@ -10,6 +10,7 @@ struct CManualClock::Waiter {
     std::mutex* mutex;
     std::condition_variable* wake;
     std::chrono::nanoseconds deadline;
+    std::thread::id thread = std::this_thread::get_id();
     std::mutex gate;
     bool active = true;
 };
@@ -68,6 +69,12 @@ void CManualClock::Advance(std::chrono::nanoseconds step) {
 std::size_t CManualClock::WaiterCount() const {
     std::lock_guard guard(m_mutex);
     return m_waiters.size();
+}
+
+bool CManualClock::IsWaiting(std::thread::id thread) const {
+    std::lock_guard guard(m_mutex);
+    return std::any_of(m_waiters.begin(), m_waiters.end(),
+                       [&](const auto& waiter) { return waiter->thread == thread; });
 }
 
 void CManualClock::WaitForWaiters(std::size_t count) const {

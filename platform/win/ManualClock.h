@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CManualClock final : public IClock {
@@ -24,6 +25,8 @@ public:
     void Advance(std::chrono::nanoseconds step);
     // The number of threads now blocked in a sleep or a timed wait on this clock.
     std::size_t WaiterCount() const;
+    // Whether `thread` is now blocked in a sleep or a timed wait on this clock.
+    bool IsWaiting(std::thread::id thread) const;
     // Blocks until at least `count` threads sleep or wait on this clock, so that a test
     // advances only once its worker is parked. Waits for real, without a time-out.
     void WaitForWaiters(std::size_t count) const;

@@ -66,11 +66,15 @@ TEST(Clock, SleepWakesOnlyWhenTheManualClockReachesItsEnd) {
     CClockOverride use(clock);
     std::thread sleeper([] { Sleep(100); });
     clock.WaitForWaiters(1);
+    EXPECT_TRUE(clock.IsWaiting(sleeper.get_id()));
+    EXPECT_FALSE(clock.IsWaiting(std::this_thread::get_id()));
     clock.Advance(99ms);
     EXPECT_EQ(clock.WaiterCount(), 1u); // not yet due: still asleep
     clock.Advance(1ms);
+    const auto id = sleeper.get_id();
     sleeper.join();
     EXPECT_EQ(clock.WaiterCount(), 0u);
+    EXPECT_FALSE(clock.IsWaiting(id));
 }
 
 TEST(Clock, SleepersWakeInTheOrderOfTheirEnds) {

@@ -30,14 +30,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// While it lives, moves the manual clock on whenever a thread sleeps or waits on it, so that
-// the session's pauses of a few hundred milliseconds pass on the main thread.
+// While it lives, moves the manual clock on whenever the creating thread sleeps or waits on it,
+// so that the session's pauses of a few hundred milliseconds pass on the main thread; the
+// capture threads' own waits leave the clock alone, or their time would count as recorded.
 class ClockMover {
 public:
     explicit ClockMover(CManualClock& clock) : m_clock(clock) {
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, owner = std::this_thread::get_id()] {
             while (!m_stop.load()) {
-                if (m_clock.WaiterCount() > 0)
+                if (m_clock.IsWaiting(owner))
                     m_clock.Advance(250ms);
                 std::this_thread::sleep_for(1ms);
             }
@@ -309,11 +310,7 @@ TEST_F(RecordingPanelTest, BothHotkeysActAsTheirButtonsInEveryState) {
     EXPECT_FALSE(fs::exists(Output() + "/Capture-2.mp4")) << "one save only";
 }
 
-// Disabled: the clock mover also advances the clock for the capture threads' own waits, before
-// the stop begins, so that time counts as recorded and the shown second is sometimes one more
-// (4 to 8 runs in 30). It comes back with a mover that advances only the session's pauses.
-TEST_F(RecordingPanelTest,
-       DISABLED_PausedTimeIsLeftOutOfTheElapsedTimeAlsoAcrossACancelledSaveDialog) {
+TEST_F(RecordingPanelTest, PausedTimeIsLeftOutOfTheElapsedTimeAlsoAcrossACancelledSaveDialog) {
     CManualClock clock;
     CClockOverride use(clock);
     Open();
