@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -46,8 +47,12 @@ std::mutex& ClipFolderMutex() {
     static std::mutex mutex;
     return mutex;
 }
+// "RF_CAMERA_CLIP_FOLDER" lets a whole program run on clip cameras, on machines without one.
 std::string& ClipFolderSetting() {
-    static std::string folder;
+    static std::string folder = [] {
+        const char* value = std::getenv("RF_CAMERA_CLIP_FOLDER");
+        return std::string(value ? value : "");
+    }();
     return folder;
 }
 std::string ClipFolder() {

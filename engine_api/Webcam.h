@@ -33,7 +33,8 @@ protected:
 
 // Tests: every regular file named "video*" in the folder is a camera of every engine's device,
 // in place of the device nodes; its pictures are looped at the clip's frame rate, and the
-// camera is lost when the file is removed while it is open. Empty goes back to "/dev".
+// camera is lost when the file is removed while it is open. Empty goes back to "/dev". The
+// environment variable "RF_CAMERA_CLIP_FOLDER" gives the folder a program starts with.
 void UseWebcamClipFolder(const std::string& folder);
 
 } // namespace QorVE

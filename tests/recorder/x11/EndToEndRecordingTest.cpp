@@ -1,7 +1,9 @@
 // A recording from start to end with the real programs: the editor, its New Recording starting
-// the recorder, the start hotkey recording after the countdown while a tone plays into the
-// sound server, the save hotkey saving under the first default name, and the editor's listener
-// taking the saved file. On this program's X server and a sound server of the test's own.
+// the recorder, the webcam switched on (a clip camera), the start hotkey recording after the
+// countdown, a screen flash with a tone into the sound server, the save hotkey saving under the
+// first default name, and the editor's listener taking the saved file, which shows the screen
+// and the camera with the sound in step. On this program's X server and a sound server of the
+// test's own.
 #include "engine/MediaSample.h"
 #include "engine/StreamInfoImpl.h"
 #include "platform/win/NamedEvent.h"
@@ -10,10 +12,12 @@
 #include "platform/win/SharedMemory.h"
 #include "platform/win/TextConversion.h"
 #include "recorder/KestraCaptureApp.h"
+#include "recorder/WebcamOverlay.h"
 #include "shell/RecorderHandOff.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/library/PrivateSoundServer.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/recorder/x11/RecordingProbe.h"
 
 #include <chrono>
 #include <csignal>
@@ -23,6 +27,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -78,6 +84,20 @@ std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& ma
     return found;
 }
 
+// The panel's top left client point on the screen, once its window is shown at the panel's width.
+std::optional<POINT> PanelClientOrigin() {
+    std::map<std::string, int> g;
+    std::istringstream lines(Shell("/usr/bin/xdotool search --name '^Kestra Reelcapture 4$' "
+                                   "getwindowgeometry --shell 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            g[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    if (!g.count("WIDTH") || g.at("WIDTH") != 691)
+        return std::nullopt;
+    // The caption and the menu bar lie above the 410 rows of the client area.
+    return POINT{g.at("X"), g.at("Y") + g.at("HEIGHT") - 410 - 1};
+}
+
 void StoreDword(const wchar_t* name, DWORD value) {
     HKEY key = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, kRecorderRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -107,7 +127,19 @@ TEST(EndToEndRecording, NewRecordingRecordsSavesAndHandsTheFileToTheEditor) {
     StoreDword(L"ScreenCaptureIsFullScreen", 1);
     StoreDword(L"ScreenCaptureIsSystemAudio", 1);
     StoreDword(L"ScreenCaptureIsMicrophone", 0);
+    StoreDword(L"ScreenCaptureWebCamPosition", 9);
+    StoreDword(L"ScreenCaptureWebCamSize", 30);
     RegistryCloseStore();
+    // The camera: a clip of numbered pictures.
+    rf::testmedia::MediaSpec camera;
+    camera.withSound = false;
+    std::string reason;
+    if (!rf::testmedia::EncodersAvailable(camera, &reason))
+        GTEST_SKIP() << reason;
+    fs::create_directories(folder.File("cameras"));
+    ASSERT_TRUE(rf::testmedia::WriteMedia(folder.File("cameras/video0.mp4"), camera, &reason))
+        << reason;
+    ScopedEnv cameras("RF_CAMERA_CLIP_FOLDER", folder.File("cameras"));
 
     auto editor = CChildProcess::Start(RF_TEST_PROGRAM_DIR "/reelforge", {});
     ASSERT_NE(editor, nullptr);
@@ -123,7 +155,15 @@ TEST(EndToEndRecording, NewRecordingRecordsSavesAndHandsTheFileToTheEditor) {
     const std::string recorder = RF_TEST_PROGRAM_DIR "/reelcapture";
     EXPECT_EQ(ProcessesOf(recorder, run).size(), 1u);
 
-    // The start hotkey; the countdown, then the recording with a tone playing.
+    // The webcam switch, at client (652, 153).
+    std::optional<POINT> panel;
+    ASSERT_TRUE(Await([&] { return (panel = PanelClientOrigin()).has_value(); }));
+    std::this_thread::sleep_for(1s);
+    Shell("/usr/bin/xdotool mousemove " + std::to_string(panel->x + 652) + " " +
+          std::to_string(panel->y + 153) + " click 1");
+
+    // The start hotkey; the countdown, then the recording.
+    ScreenFlashWithTone stimulus;
     std::this_thread::sleep_for(1s);
     Shell("/usr/bin/xdotool key F9");
     // Recording: the recorder holds its working screen file open.
@@ -141,15 +181,11 @@ TEST(EndToEndRecording, NewRecordingRecordsSavesAndHandsTheFileToTheEditor) {
     };
     const bool started = Await(working, 150);
     ASSERT_TRUE(started) << "recording after the countdown";
-    // Two seconds of tone into the sound server's speakers, whose monitor is the system sound.
-    const std::string tone = folder.File("tone.wav");
-    rf::testmedia::MediaSpec wav;
-    wav.container = rf::testmedia::Container::Wav;
-    wav.withVideo = false;
-    wav.frameCount = 60;
-    std::string reason;
-    ASSERT_TRUE(rf::testmedia::WriteMedia(tone, wav, &reason)) << reason;
-    Shell("/usr/bin/paplay '" + tone + "' 2>/dev/null");
+    // A second of the desktop, then the flash and a second of tone into the sound server's
+    // speakers, whose monitor is the system sound.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(stimulus.Fire(&reason)) << reason;
+    std::this_thread::sleep_for(1500ms);
 
     // The save hotkey with the prompt off: the first default name, then the hand-off.
     Shell("/usr/bin/xdotool key F10");
@@ -174,6 +210,16 @@ TEST(EndToEndRecording, NewRecordingRecordsSavesAndHandsTheFileToTheEditor) {
     EXPECT_EQ(info->video_->GetWidth(), 1280) << "the full screen of the X server";
     EXPECT_EQ(info->video_->GetHeight(), 800);
     EXPECT_TRUE(info->audio_) << "the system sound";
+
+    const RECT box = recorder::WebcamOverlayBox(1280, 800, 30, 9, camera.width, camera.height);
+    const auto facts = ReadRecordingFacts(saved, box, &reason);
+    ASSERT_TRUE(facts) << reason;
+    ASSERT_TRUE(facts->flashSeconds) << "the screen's picture";
+    ASSERT_TRUE(facts->toneSeconds) << "the system sound";
+    EXPECT_EQ(facts->firstFrameSeconds, 0.0) << "the picture starts with the sound";
+    EXPECT_NEAR(*facts->toneSeconds, *facts->flashSeconds, 2 * facts->frameSeconds)
+        << "the sound in step with the picture";
+    EXPECT_GE(facts->framesWithCamera * 2, facts->frames) << "the camera in most frames";
 
     for (pid_t pid : ProcessesOf(recorder, run))
         kill(pid, SIGTERM);
