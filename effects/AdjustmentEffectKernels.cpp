@@ -140,6 +140,29 @@ float Toward(float v, float amount) {
     return amount >= 0.f ? v + (1.f - v) * amount : v * (1.f + amount);
 }
 
+// The hue turned by turn6 sextants (0 to 6) with the lightness and the saturation kept: in HSL
+// those keep the largest and the smallest channel, so the colour is the two of them and a
+// middle value placed by the new hue, without the way through HSL. Greys stay as they are.
+void TurnHue(float c[3], float turn6) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    const float d = mx - mn;
+    if (d <= 0.f)
+        return;
+    const float rise = mx == c[0] ? c[1] - c[2] : mx == c[1] ? c[2] - c[0] : c[0] - c[1];
+    const float base = mx == c[0] ? (c[1] < c[2] ? 6.f : 0.f) : mx == c[1] ? 2.f : 4.f;
+    float h = rise / d + base + turn6;
+    h = h >= 12.f ? h - 12.f : h >= 6.f ? h - 6.f : h;
+    const float k = std::floor(h);
+    const float f = h - k;
+    const float up = mn + f * d, down = mx - f * d;
+    const int sextant = std::min(int(k), 5);
+    const float table[6][3] = {{mx, up, mn},   {down, mx, mn}, {mn, mx, up},
+                               {mn, down, mx}, {up, mn, mx},   {mx, mn, down}};
+    c[0] = table[sextant][0];
+    c[1] = table[sextant][1];
+    c[2] = table[sextant][2];
+}
+
 #if defined(__x86_64__)
 #define RF_COLOUR_AVX512 __attribute__((target("avx512f")))
 
@@ -230,43 +253,100 @@ RF_COLOUR_AVX512 inline Colour HslToRgb(V h, V s, V l) {
             Pick(grey, flat, Clamp01(HueToChannel(p, q, _mm512_sub_ps(h, Set(1.f / 3.f)))))};
 }
 
+// Sixteen RGBA pixels (four vectors of four) split into their channels, and back.
+RF_COLOUR_AVX512 inline void Deinterleave(const float* pixels, V (&channel)[4]) {
+    const __m512i evenPairs =
+        _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+    const __m512i oddPairs =
+        _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
+    const __m512i lows = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const __m512i highs =
+        _mm512_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    const V p0 = _mm512_loadu_ps(pixels), p1 = _mm512_loadu_ps(pixels + 16),
+            p2 = _mm512_loadu_ps(pixels + 32), p3 = _mm512_loadu_ps(pixels + 48);
+    // [r0..r7 g0..g7], [b0..b7 a0..a7] and the same for pixels 8 to 15.
+    const V rgLow = _mm512_permutex2var_ps(p0, evenPairs, p1);
+    const V baLow = _mm512_permutex2var_ps(p0, oddPairs, p1);
+    const V rgHigh = _mm512_permutex2var_ps(p2, evenPairs, p3);
+    const V baHigh = _mm512_permutex2var_ps(p2, oddPairs, p3);
+    channel[0] = _mm512_permutex2var_ps(rgLow, lows, rgHigh);
+    channel[1] = _mm512_permutex2var_ps(rgLow, highs, rgHigh);
+    channel[2] = _mm512_permutex2var_ps(baLow, lows, baHigh);
+    channel[3] = _mm512_permutex2var_ps(baLow, highs, baHigh);
+}
+RF_COLOUR_AVX512 inline void Interleave(const V (&channel)[4], float* pixels) {
+    const __m512i lows = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const __m512i highs =
+        _mm512_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m512i first =
+        _mm512_setr_epi32(0, 8, 16, 24, 1, 9, 17, 25, 2, 10, 18, 26, 3, 11, 19, 27);
+    const __m512i second =
+        _mm512_setr_epi32(4, 12, 20, 28, 5, 13, 21, 29, 6, 14, 22, 30, 7, 15, 23, 31);
+    const V rgLow = _mm512_permutex2var_ps(channel[0], lows, channel[1]);
+    const V rgHigh = _mm512_permutex2var_ps(channel[0], highs, channel[1]);
+    const V baLow = _mm512_permutex2var_ps(channel[2], lows, channel[3]);
+    const V baHigh = _mm512_permutex2var_ps(channel[2], highs, channel[3]);
+    _mm512_storeu_ps(pixels, _mm512_permutex2var_ps(rgLow, first, baLow));
+    _mm512_storeu_ps(pixels + 16, _mm512_permutex2var_ps(rgLow, second, baLow));
+    _mm512_storeu_ps(pixels + 32, _mm512_permutex2var_ps(rgHigh, first, baHigh));
+    _mm512_storeu_ps(pixels + 48, _mm512_permutex2var_ps(rgHigh, second, baHigh));
+}
+
 // ColourRow over the first whole sixteens of a span that the input holds; the pixels done.
 template <class Look>
 RF_COLOUR_AVX512 LONG ColourRow(const float* span, LONG count, float* row, Look&& look) {
     LONG x = 0;
     for (; x + 16 <= count; x += 16) {
-        alignas(64) float in[4][16], out[4][16];
-        for (int i = 0; i < 16; ++i)
-            for (int ch = 0; ch < 4; ++ch)
-                in[ch][i] = span[4 * (x + i) + ch];
-        V a = _mm512_load_ps(in[3]);
+        V in[4];
+        Deinterleave(span + 4 * x, in);
+        V a = in[3];
         const M alive = Gt(a, Set(0.f));
         a = Pick(Lt(Set(1.f), a), Set(1.f), a);
-        const V inv = _mm512_div_ps(Set(1.f), a);
-        Colour c{Clamp01(_mm512_mul_ps(_mm512_load_ps(in[0]), inv)),
-                 Clamp01(_mm512_mul_ps(_mm512_load_ps(in[1]), inv)),
-                 Clamp01(_mm512_mul_ps(_mm512_load_ps(in[2]), inv))};
+        // Opaque pixels, a video frame's: 1 / 1 is 1, without the division.
+        const V inv = Eq(a, Set(1.f)) == M(0xFFFF) ? Set(1.f) : _mm512_div_ps(Set(1.f), a);
+        Colour c{Clamp01(_mm512_mul_ps(in[0], inv)), Clamp01(_mm512_mul_ps(in[1], inv)),
+                 Clamp01(_mm512_mul_ps(in[2], inv))};
         look(c);
         const V zero = _mm512_setzero_ps();
-        _mm512_store_ps(out[0], Pick(alive, _mm512_mul_ps(c.r, a), zero));
-        _mm512_store_ps(out[1], Pick(alive, _mm512_mul_ps(c.g, a), zero));
-        _mm512_store_ps(out[2], Pick(alive, _mm512_mul_ps(c.b, a), zero));
-        _mm512_store_ps(out[3], Pick(alive, a, zero));
-        for (int i = 0; i < 16; ++i)
-            for (int ch = 0; ch < 4; ++ch)
-                row[4 * (x + i) + ch] = out[ch][i];
+        const V out[4] = {Pick(alive, _mm512_mul_ps(c.r, a), zero),
+                          Pick(alive, _mm512_mul_ps(c.g, a), zero),
+                          Pick(alive, _mm512_mul_ps(c.b, a), zero), Pick(alive, a, zero)};
+        Interleave(out, row + 4 * x);
     }
     return x;
 }
 
-RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn) {
+RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn6) {
     return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
-        V h, s, l;
-        RgbToHsl(c, h, s, l);
-        const Colour turned = HslToRgb(Fraction(_mm512_add_ps(h, Set(turn))), s, l);
-        const M coloured = Gt(s, Set(0.f));
-        c = {Pick(coloured, turned.r, c.r), Pick(coloured, turned.g, c.g),
-             Pick(coloured, turned.b, c.b)};
+        const V mx = Max3(c.r, c.g, c.b), mn = Min3(c.r, c.g, c.b);
+        const V d = _mm512_sub_ps(mx, mn);
+        const M coloured = Gt(d, Set(0.f));
+        const M redTop = Eq(mx, c.r), greenTop = Eq(mx, c.g);
+        const V rise = Pick(redTop, _mm512_sub_ps(c.g, c.b),
+                            Pick(greenTop, _mm512_sub_ps(c.b, c.r), _mm512_sub_ps(c.r, c.g)));
+        const V base = Pick(redTop, Pick(Lt(c.g, c.b), Set(6.f), Set(0.f)),
+                            Pick(greenTop, Set(2.f), Set(4.f)));
+        V h = _mm512_add_ps(_mm512_add_ps(_mm512_div_ps(rise, d), base), Set(turn6));
+        h = Pick(Le(Set(12.f), h), _mm512_sub_ps(h, Set(12.f)),
+                 Pick(Le(Set(6.f), h), _mm512_sub_ps(h, Set(6.f)), h));
+        const V k =
+            _mm512_mask_roundscale_ps(h, M(0xFFFF), h, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const V f = _mm512_sub_ps(h, k);
+        const V fd = _mm512_mul_ps(f, d);
+        const V up = _mm512_add_ps(mn, fd), down = _mm512_sub_ps(mx, fd);
+        // Sextants 0 to 5 (a 6 from rounding counts as 5, as in the scalar code).
+        const M s1 = Eq(k, Set(1.f)), s2 = Eq(k, Set(2.f)), s3 = Eq(k, Set(3.f)),
+                s4 = Eq(k, Set(4.f)), s5 = Le(Set(5.f), k);
+        const auto sextants = [&](V v0, V v1, V v2, V v3, V v4, V v5) RF_COLOUR_AVX512 {
+            V v = Pick(s1, v1, v0);
+            v = Pick(s2, v2, v);
+            v = Pick(s3, v3, v);
+            v = Pick(s4, v4, v);
+            return Pick(s5, v5, v);
+        };
+        c = {Pick(coloured, sextants(mx, down, mn, mn, up, mx), c.r),
+             Pick(coloured, sextants(up, mx, mx, down, mn, mn), c.g),
+             Pick(coloured, sextants(mn, mn, up, mx, mx, down), c.b)};
     });
 }
 
@@ -558,18 +638,13 @@ void D2DEffectRemoveColorKernel(const D2D1ShaderArgs& args, LONG y, float* row) 
 
 // HueShift: in HSL, the hue turned by the fraction of Hue (Hue − floor(Hue)) of the circle.
 void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const float turn = Fraction(Constant(args, 0));
+    const float turn6 = Fraction(Constant(args, 0)) * 6.f;
     ColourRowVectorFirst(
         args, y, row,
         [&](const float* span, LONG n, float* out) {
-            return colour16::HueShiftRow(span, n, out, turn);
+            return colour16::HueShiftRow(span, n, out, turn6);
         },
-        [&](float c[3], float&) {
-            float h, s, l;
-            RgbToHsl(c, h, s, l);
-            if (s > 0.f)
-                HslToRgb(Fraction(h + turn), s, l, c);
-        });
+        [&](float c[3], float&) { TurnHue(c, turn6); });
 }
 
 // Season: four looks, spring, summer, autumn and winter, each clamp(c × gain + lift) per

@@ -330,7 +330,9 @@ public:
                         area.Width(), in.data());
                 view.rect = args.output = {area.l, y, area.r, y + 1};
                 kernel(args, y, row.data());
-                ClampToUnit(row.data(), row.size());
+                // Storing to bytes clamps the same way (NaN to 0) on its own.
+                if (!sink.bytes)
+                    ClampToUnit(row.data(), row.size());
             }
             if (sink.bytes)
                 StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row.data(), area.Width(), sink.bytes(y));

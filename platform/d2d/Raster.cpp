@@ -1,5 +1,6 @@
 #include "platform/d2d/Raster.h"
 
+#include "platform/win/CpuFeatures.h"
 #include "platform/win/ParallelRows.h"
 
 #include <cmath>
@@ -9,6 +10,10 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define RF_RASTER_AVX512 __attribute__((target("avx512f")))
 #endif
 
 namespace rfd2d {
@@ -131,8 +136,49 @@ namespace {
 // the scalar tail does.
 constexpr float k8 = 1.f / 255.f;
 
+#if defined(__x86_64__)
+// Within each pixel's four lanes: blue and red change places.
+RF_RASTER_AVX512 inline __m512i SwapRedBlue() {
+    return _mm512_setr_epi32(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+}
+
+// Four pixels a vector; the pixels done.
+RF_RASTER_AVX512 LONG LoadBgra8Avx512(const BYTE* src, LONG count, bool opaque, float* dst) {
+    const __m512 scale = _mm512_set1_ps(k8), one = _mm512_set1_ps(1.f);
+    const __m512i swap = SwapRedBlue();
+    const __mmask16 alpha = opaque ? 0x8888 : 0;
+    LONG i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        __m512 v = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(px)), scale);
+        v = _mm512_permutexvar_ps(swap, v);
+        _mm512_storeu_ps(dst + 4 * i, _mm512_mask_blend_ps(alpha, v, one));
+    }
+    return i;
+}
+
+RF_RASTER_AVX512 LONG StoreBgra8Avx512(const float* src, LONG count, BYTE* dst) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.f);
+    const __m512 scale = _mm512_set1_ps(255.f), half = _mm512_set1_ps(0.5f);
+    const __m512i swap = SwapRedBlue();
+    LONG i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m512 v = _mm512_permutexvar_ps(swap, _mm512_loadu_ps(src + 4 * i));
+        // max(v, 0) answers 0 for NaN, as Quantise8 does.
+        v = _mm512_min_ps(_mm512_max_ps(v, zero), one);
+        const __m512i q = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(v, scale), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm512_cvtusepi32_epi8(q));
+    }
+    return i;
+}
+#endif
+
 void LoadBgra8(const BYTE* src, LONG count, bool opaque, float* dst) {
     LONG i = 0;
+#if defined(__x86_64__)
+    if (rfcpu::HasAvx512F())
+        i = LoadBgra8Avx512(src, count, opaque, dst);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128 scale = _mm_set1_ps(k8);
@@ -169,6 +215,10 @@ inline BYTE Quantise8(float v) {
 
 void StoreBgra8(const float* src, LONG count, BYTE* dst) {
     LONG i = 0;
+#if defined(__x86_64__)
+    if (rfcpu::HasAvx512F())
+        i = StoreBgra8Avx512(src, count, dst);
+#endif
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
     const __m128 scale = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);

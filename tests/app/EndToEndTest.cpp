@@ -740,8 +740,9 @@ TEST_F(EndToEnd, ShiftCAddsCaptionsTheCaptionsTabListsAndAClickOnARowEditsIt) {
     for (int i = 0; i < 3; ++i) {
         frame->SendMessage(WM_COMMAND, MAKEWPARAM(FrameCmd::kEditUndo, 0), 0);
         test::PumpMessages();
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(list.GetRows().size(), 2u) << "the removed caption is back";
+        }
     }
     EXPECT_TRUE(list.GetRows().empty());
     EXPECT_EQ(Saved(*Document()), original);

@@ -2,6 +2,7 @@
 #include "D2DTestSupport.h"
 #include "platform/d2d/Raster.h"
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -43,8 +44,10 @@ TEST(BgraRowConversionTest, StoringBgraMatchesStoringRgbaIncludingOutOfRangeValu
         std::vector<float> px(std::size_t(count) * 4);
         for (float& v : px)
             v = value(rng);
-        // Values exactly on the rounding edges and the range ends.
+        // Values exactly on the rounding edges and the range ends, and a NaN (stored as 0).
         px[0] = 0.5f / 255.f, px[std::size_t(count) * 4 - 1] = 1.f;
+        if (count > 1)
+            px[5] = std::numeric_limits<float>::quiet_NaN();
         std::vector<BYTE> fast(px.size()), general(px.size());
         StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, px.data(), count, fast.data());
         StoreRow(DXGI_FORMAT_R8G8B8A8_UNORM, px.data(), count, general.data());
