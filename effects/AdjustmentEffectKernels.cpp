@@ -609,8 +609,14 @@ void D2DEffectVignetteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float ve = std::pow(v, e);
     const LONG x0 = args.output.left;
     const std::vector<float>& ue = VignetteColumns(pic, x0, args.output.right, e);
+    // Inside the inner radius f is 0 and beyond 1.5 it is 1 (pow rises with its base): those
+    // pixels need no root. The bounds keep a margin for the root's rounding.
+    const float inner = std::pow(r0, e) * (1.f - 1e-5f), outer = std::pow(1.5f, e) * (1.f + 1e-5f);
     ColourRow(args, y, row, [&](float c[3], float&, LONG x) {
-        const float r = std::pow(ue[std::size_t(x - x0)] + ve, 1.f / e);
+        const float sum = ue[std::size_t(x - x0)] + ve;
+        if (sum < inner)
+            return;
+        const float r = sum > outer ? 1.5f : e == 1.f ? sum : std::pow(sum, 1.f / e);
         float f = Clamp01((r - r0) / (1.5f - r0));
         f = f * f * (3.f - 2.f * f);
         for (int i = 0; i < 3; ++i)
