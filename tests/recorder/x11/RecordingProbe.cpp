@@ -247,8 +247,13 @@ std::optional<RecordingFacts> ReadRecordingFacts(const std::string& path, const 
                 const int strides[] = {stride};
                 sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
                           strides);
-                if (!facts.flashSeconds && ShowsFlash(bgra.data(), stride, width, height))
-                    facts.flashSeconds = Seconds(pts, videoStream.time_base);
+                const double seconds = Seconds(pts, videoStream.time_base);
+                if (!facts.flashSeconds) {
+                    if (ShowsFlash(bgra.data(), stride, width, height))
+                        facts.flashSeconds = seconds;
+                    else
+                        facts.beforeFlashSeconds = seconds;
+                }
                 // The box's bottom row first, with the rows going up: as the reader wants them.
                 if (boxWidth > 0 && boxHeight > 0 && cameraBox.bottom <= height &&
                     cameraBox.right <= width) {

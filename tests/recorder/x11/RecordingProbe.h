@@ -29,7 +29,10 @@ struct RecordingFacts {
     double frameSeconds = 0; // one frame's length at the file's frame rate
     std::optional<double> firstFrameSeconds;
     std::optional<double> flashSeconds; // the first frame that shows the flash
-    std::optional<double> toneSeconds;  // the first loud sample
+    // The frame before it: frames that fell due while the capture ran late are not in the file,
+    // so the flash came at some time after this one.
+    std::optional<double> beforeFlashSeconds;
+    std::optional<double> toneSeconds; // the first loud sample
     int frames = 0;
     int framesWithCamera = 0; // frames whose box shows the camera clip's numbered blocks
 };
