@@ -8,7 +8,8 @@ void RegisterD2DPixelShaders() {
     RegisterD2DPixelShader("D2DTransform" #Name, &D2DTransform##Name##Kernel);
     RF_D2D_TRANSFORM_SHADERS(RF_D2D_REGISTER_TRANSFORM)
 #undef RF_D2D_REGISTER_TRANSFORM
-    for (const D2D1PixelShaderKernel kernel : {&D2DEffectExposureKernel, &D2DEffectRGBKernel})
+    for (const D2D1PixelShaderKernel kernel :
+         {&D2DEffectExposureKernel, &D2DEffectRGBKernel, &D2DEffectAddSolidColorKernel})
         MarkD2DPixelShaderChannelWise(kernel);
     for (const D2D1PixelShaderKernel kernel :
          {&D2DEffectBlackAndWhiteKernel, &D2DEffectVibranceKernel, &D2DEffectHueShiftKernel,

@@ -37,10 +37,10 @@
 #define RF_D2D_TRANSITION_PIXEL_SHADERS(X)                                                         \
     X(Fade)                                                                                        \
     X(FadeThroughBlack)                                                                            \
-    X(FadeThroughWhite) X(Barn) X(Blinds) X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) \
-        X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip)     \
-            X(Cube) X(Skew) X(RoundZoom) X(Ripple) X(PuzzleIn) X(PuzzleOut) X(Stretch)             \
-                X(CircleStretch)
+    X(FadeThroughWhite)                                                                            \
+    X(Barn) X(Blinds) X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral)           \
+        X(GradientWipe) X(ZigZag) X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube)       \
+            X(Skew) X(RoundZoom) X(Ripple) X(PuzzleIn) X(PuzzleOut) X(Stretch) X(CircleStretch)
 
 // The kernels of the effects with textures and inner graphs.
 #define RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)                                                       \
@@ -50,15 +50,21 @@
     X(PhotoEffect)                                                                                 \
     X(WhiteBalance)
 
+// The kernels of the photo filters' single-shader effects (sources in develop/).
+#define RF_D2D_PHOTO_PIXEL_SHADERS(X) X(AddSolidColor)
+
 #define RF_D2D_PIXEL_SHADERS(X)                                                                    \
     RF_D2D_ADJUSTMENT_PIXEL_SHADERS(X)                                                             \
-    RF_D2D_TRANSITION_PIXEL_SHADERS(X) RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)
+    RF_D2D_TRANSITION_PIXEL_SHADERS(X)                                                             \
+    RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X) RF_D2D_PHOTO_PIXEL_SHADERS(X)
 
 // Kernels of draw transforms that are not effects of their own: X(Name) stands for the kernel
 // D2DTransform<Name>Kernel under the shader name "D2DTransform<Name>".
 #define RF_D2D_TRANSFORM_SHADERS(X)                                                                \
     X(HybridSmooth)                                                                                \
-    X(HybridSmoothRGB)
+    X(HybridSmoothRGB)                                                                             \
+    X(DenoiseNLM)                                                                                  \
+    X(DenoiseSWA)
 
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);

@@ -202,9 +202,9 @@ public:
             e.drawInfo = MakeCom<CDrawInfo>(factory_);
             // The engine hands a draw transform its draw info as soon as it joins a graph, so
             // that the effect can select its shader and constants before the first rendering.
-            const HRESULT hr = e.draw->SetDrawInfo(e.drawInfo.Get());
-            if (FAILED(hr))
-                return hr;
+            // A transform that cannot select its shader (its file was missing) reports that
+            // itself and still takes its place; it draws transparent black.
+            e.draw->SetDrawInfo(e.drawInfo.Get());
         }
         entries_.push_back(std::move(e));
         return S_OK;
