@@ -244,21 +244,12 @@ TEST_F(DenoiseEffectTest, QualitySelectsTransformAndStrengths) {
 }
 
 TEST_F(DenoiseEffectTest, TransformsFacesMarginsAndRectangles) {
-    D* object = nullptr;
-    ComPtr<ID2D1Effect> effect = Create(&object);
-    ComPtr<ID2D1Bitmap1> source = MakeBgra(4, 4, std::vector<UINT32>(16, 0xFF808080));
-    Configure(effect.Get(), 4.f, 4.f, 0.5f, 0.5f, 1.f, 1);
-    Draw(effect.Get(), source.Get());
-    auto* nlm = dynamic_cast<CD2DTransformDenoiseNLM*>(object->GetNodes()[12].transform.Get());
-    Configure(effect.Get(), 4.f, 4.f, 0.5f, 0.5f, 1.f, 0);
-    ComPtr<ID2D1DrawTransform> keepNlm(nlm);
-    Draw(effect.Get(), source.Get());
-    auto* swa = dynamic_cast<CD2DTransformDenoiseSWA*>(object->GetNodes()[12].transform.Get());
-    ASSERT_TRUE(nlm && swa);
+    const ComPtr<CD2DTransformDenoiseNLM> nlm(new CD2DTransformDenoiseNLM(nullptr));
+    const ComPtr<CD2DTransformDenoiseSWA> swa(new CD2DTransformDenoiseSWA(nullptr));
     const struct {
         ID2D1DrawTransform* t;
         D2D1_RECT_L in;
-    } cases[] = {{nlm, {7, 7, 23, 23}}, {swa, {6, 6, 24, 24}}};
+    } cases[] = {{nlm.Get(), {7, 7, 23, 23}}, {swa.Get(), {6, 6, 24, 24}}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.t->GetInputCount(), 1u);
         const D2D1_RECT_L out{10, 10, 20, 20};
@@ -288,6 +279,15 @@ TEST_F(DenoiseEffectTest, TransformsFacesMarginsAndRectangles) {
         }
         EXPECT_EQ(c.t->QueryInterface(rf_uuidof<ID2D1EffectImpl>(), &face), E_NOINTERFACE);
     }
+    // Inside the effect's graph each transform's output keeps to the picture of its level.
+    nlm->SetPictureRect({0, 0, 8, 6});
+    const D2D1_RECT_L edgeless{-(1 << 22), -(1 << 22), 1 << 22, 1 << 22};
+    D2D1_RECT_L mapped, opaque;
+    ASSERT_EQ(nlm->MapInputRectsToOutputRect(&edgeless, &edgeless, 1, &mapped, &opaque), S_OK);
+    EXPECT_EQ(mapped.left, 0);
+    EXPECT_EQ(mapped.top, 0);
+    EXPECT_EQ(mapped.right, 8);
+    EXPECT_EQ(mapped.bottom, 6);
 }
 
 TEST_F(DenoiseEffectTest, ConstantBuffersAtStrengthsZeroAndOne) {
