@@ -202,9 +202,9 @@ public:
             e.drawInfo = MakeCom<CDrawInfo>(factory_);
             // The engine hands a draw transform its draw info as soon as it joins a graph, so
             // that the effect can select its shader and constants before the first rendering.
-            // A transform that cannot select its shader (its file was missing) reports that
-            // itself and still takes its place; it draws transparent black.
-            e.draw->SetDrawInfo(e.drawInfo.Get());
+            // A transform whose draw info fails (its shader file was missing) reports that
+            // itself and still takes its place in the graph; it draws transparent black.
+            e.drawFailed = FAILED(e.draw->SetDrawInfo(e.drawInfo.Get()));
         }
         entries_.push_back(std::move(e));
         return S_OK;
@@ -284,7 +284,7 @@ public:
         if (passthrough_ >= 0 || !FastRowsActive() || area.Empty())
             return false;
         Entry* e = Find(output_);
-        if (!e || e->effect || !e->draw || !e->drawInfo || e->inputs.size() != 1 ||
+        if (!e || e->effect || !e->draw || !e->drawInfo || e->drawFailed || e->inputs.size() != 1 ||
             e->inputs[0].kind != Source::EffectInput || e->inputs[0].index != 0)
             return false;
         const D2D1PixelShaderKernel kernel = e->drawInfo->Kernel();
@@ -372,6 +372,7 @@ private:
         ComPtr<ID2D1DrawTransform> draw;
         ComPtr<CDrawInfo> drawInfo;
         bool bound = false; // an effect node's inputs are fed from its connections
+        bool drawFailed = false;
     };
     class MemoScope;
     // While one rendering of the graph's output lasts on a thread: the renderings of nodes that
@@ -495,7 +496,8 @@ private:
             return;
         }
         D2D1_RECT_L outRect;
-        const D2D1PixelShaderKernel kernel = e.drawInfo ? e.drawInfo->Kernel() : nullptr;
+        const D2D1PixelShaderKernel kernel =
+            e.drawInfo && !e.drawFailed ? e.drawInfo->Kernel() : nullptr;
         if (!e.draw || !kernel || !MapBounds(e, depth, &outRect))
             return out.Clear();
         const RectL valid = FromRectL(outRect).Intersect(out.Rect());

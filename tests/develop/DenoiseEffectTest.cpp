@@ -372,7 +372,7 @@ TEST_F(DenoiseEffectTest, DISABLED_MissingShaderFilesAreReportedAndTheGraphIsBui
     EXPECT_EQ(text.find(L"CD2DEffectDenoise::SetGraph"), std::wstring::npos);
 }
 
-TEST_F(DenoiseEffectTest, MissingShaderFilesAreReportedAndTheGraphIsBuilt) {
+TEST_F(DenoiseEffectTest, MissingShaderFilesSandbox) {
     EXPECT_EQ(RunInShaderSandbox(
                   "DenoiseEffectTest.DISABLED_MissingShaderFilesAreReportedAndTheGraphIsBuilt",
                   {"D2DTransformDenoiseNLM", "D2DTransformDenoiseSWA"}, {}),

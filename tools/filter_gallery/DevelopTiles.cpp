@@ -1,11 +1,20 @@
 #include "tools/filter_gallery/DevelopTiles.h"
 
+#include "develop/AddColor.h"
 #include "develop/AdvancedColorProcessor.h"
+#include "develop/D2DEffectDenoise.h"
+#include "develop/GradientMap.h"
+#include "develop/PhotoEffect.h"
+#include "effects/Direct2DContextWrapper.h"
+#include "effects/PhotoEffectResourceSource.h"
 #include "develop/LocalContrastEnhancement.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "platform/mfc/Resources.h"
+
+#include <random>
 
 namespace {
 
@@ -27,7 +36,92 @@ CDIBPtr ThroughTable(const CDIBPtr& card24, const ColorLut& table) {
     return out;
 }
 
+// Draws the denoise effect over an image, as the GPU path of noise removal does.
+class CDenoiseDraw : public CImageFilter {
+public:
+    CDIBPtr Apply(const CDIBPtr& in, CFilterParams&) override { return in; }
+    CDIBPtr Draw(const CDIBPtr& in, UINT32 quality) {
+        const float w = float(in->GetWidth()), h = float(in->GetHeight());
+        return ApplyOnGPU(
+            in, D2D1_SIZE_U{UINT32(w), UINT32(h)},
+            [=](const std::shared_ptr<CDirect2DContextWrapper>& wrapper, ID2D1Bitmap1* source) {
+                ComPtr<ID2D1Effect> effect;
+                if (CD2DEffectDenoise::Register(wrapper->GetFactory().Get()) != S_OK ||
+                    wrapper->GetDeviceContext()->CreateEffect(CD2DEffectDenoise::kClassId,
+                                                              &effect) != S_OK)
+                    return ComPtr<ID2D1Effect>();
+                effect->SetValue(CD2DEffectDenoise::PropLumaAmount, 0.8f);
+                effect->SetValue(CD2DEffectDenoise::PropColorAmount, 0.8f);
+                effect->SetValue(CD2DEffectDenoise::PropImageSize, D2D1_VECTOR_2F{w, h});
+                effect->SetValue(CD2DEffectDenoise::PropScale, 1.f);
+                effect->SetValue(CD2DEffectDenoise::PropQualityLevel, quality);
+                effect->SetInput(0, source);
+                return effect;
+            });
+    }
+};
+
+// The card with grain of deviation 14 on every channel, opaque.
+CDIBPtr Grainy(const CDIBPtr& card) {
+    CDIBPtr grainy = GetDIBFactory()->Duplicate(ConvertDIB(card, PF_BGRA32));
+    std::mt19937 random(17);
+    std::normal_distribution<double> noise(0.0, 14.0);
+    for (int y = 0; y < grainy->GetHeight(); ++y) {
+        BYTE* p = grainy->GetRow(y);
+        for (int x = 0; x < grainy->GetWidth(); ++x, p += 4) {
+            for (int c = 0; c < 3; ++c)
+                p[c] = BYTE(std::clamp(int(std::lround(p[c] + noise(random))), 0, 255));
+            p[3] = 255;
+        }
+    }
+    return grainy;
+}
+
+std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; *text; ++text)
+        out += *text < 128 ? char(*text) : '?';
+    return out;
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, CDIBPtr>> FinalLookTiles(const CDIBPtr& card) {
+    std::vector<std::pair<std::string, CDIBPtr>> tiles;
+    const CPhotoEffectResourceSource looks;
+    for (int i = 0; i < CPhotoEffect::kEffectCount; ++i) {
+        wchar_t name[64] = L"?";
+        LoadString(nullptr, UINT(looks.GetEntry(i).nameStringId), name, 64);
+        CPhotoEffect filter;
+        CPhotoEffectParams params;
+        params.effect = i;
+        tiles.push_back({"photo effect " + std::to_string(i) + " (" + Narrow(name) + ")",
+                         filter.Run(card, params)});
+    }
+    for (const COLORREF color : {RGB(255, 128, 0), RGB(0, 90, 255)}) {
+        CAddColor filter;
+        CAddSolidColorParams params;
+        params.color = color;
+        tiles.push_back({std::string("add colour ") +
+                             (color == RGB(255, 128, 0) ? "orange" : "blue") + " (alpha 0.3)",
+                         filter.Run(card, params)});
+    }
+    {
+        CGradientMap filter;
+        CGradientMapParams params;
+        tiles.push_back({"gradient map: blue to orange (defaults)", filter.Run(card, params)});
+        params.darkColor = RGB(30, 10, 60);
+        params.lightColor = RGB(255, 240, 200);
+        tiles.push_back({"gradient map: night to cream, 64-bit",
+                         filter.Run(ConvertDIB(card, PF_RGBA64), params)});
+    }
+    const CDIBPtr grainy = Grainy(card);
+    tiles.push_back({"grainy card (deviation 14)", grainy});
+    CDenoiseDraw denoise;
+    tiles.push_back({"denoise effect, non-local means, 0.8", denoise.Draw(grainy, 1)});
+    tiles.push_back({"denoise effect, weighted average, 0.8", denoise.Draw(grainy, 0)});
+    return tiles;
+}
 
 std::vector<std::pair<std::string, CDIBPtr>> DevelopTiles(const CDIBPtr& card) {
     std::vector<std::pair<std::string, CDIBPtr>> tiles;

@@ -9,3 +9,7 @@
 #include <vector>
 
 std::vector<std::pair<std::string, CDIBPtr>> DevelopTiles(const CDIBPtr& card);
+
+// The final looks of a development: the 21 photo looks, add colour, the gradient map, and the
+// denoise effect on a noisy copy of the card.
+std::vector<std::pair<std::string, CDIBPtr>> FinalLookTiles(const CDIBPtr& card);
