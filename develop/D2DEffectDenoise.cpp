@@ -231,55 +231,52 @@ HRESULT CD2DEffectDenoise::BuildGraph(ID2D1TransformGraph* graph, float k, const
 }
 
 // --- bindings
-HRESULT CD2DEffectDenoise::SetLumaAmount(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
-    return effect ? SetClamped(&From<CD2DEffectDenoise>(effect)->m_lumaAmount, data, dataSize, 0.f,
-                               1.f)
-                  : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::GetLumaAmount(const IUnknown* effect, BYTE* data, UINT32 dataSize,
-                                         UINT32* actualSize) {
-    return effect ? GetBytes(&From<CD2DEffectDenoise>(effect)->m_lumaAmount, data, dataSize,
-                             actualSize, 4)
-                  : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::SetColorAmount(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
-    return effect ? SetClamped(&From<CD2DEffectDenoise>(effect)->m_colorAmount, data, dataSize, 0.f,
-                               1.f)
-                  : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::GetColorAmount(const IUnknown* effect, BYTE* data, UINT32 dataSize,
-                                          UINT32* actualSize) {
-    return effect ? GetBytes(&From<CD2DEffectDenoise>(effect)->m_colorAmount, data, dataSize,
-                             actualSize, 4)
-                  : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::SetImageSize(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
-    return effect ? SetBytes(&From<CD2DEffectDenoise>(effect)->m_imageSize, data, dataSize, 8)
-                  : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::GetImageSize(const IUnknown* effect, BYTE* data, UINT32 dataSize,
-                                        UINT32* actualSize) {
-    return effect ? GetBytes(&From<CD2DEffectDenoise>(effect)->m_imageSize, data, dataSize,
-                             actualSize, 8)
-                  : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::SetScale(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
-    return effect ? SetClamped(&From<CD2DEffectDenoise>(effect)->m_scale, data, dataSize, 0.f, 1.f)
-                  : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::GetScale(const IUnknown* effect, BYTE* data, UINT32 dataSize,
+template <class T, T CD2DEffectDenoise::*Field>
+HRESULT CD2DEffectDenoise::GetField(const IUnknown* effect, BYTE* data, UINT32 dataSize,
                                     UINT32* actualSize) {
-    return effect
-               ? GetBytes(&From<CD2DEffectDenoise>(effect)->m_scale, data, dataSize, actualSize, 4)
-               : E_INVALIDARG;
-}
-HRESULT CD2DEffectDenoise::SetQualityLevel(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
-    return effect ? SetBytes(&From<CD2DEffectDenoise>(effect)->m_qualityLevel, data, dataSize, 4)
+    return effect ? GetBytes(&(From<CD2DEffectDenoise>(effect)->*Field), data, dataSize, actualSize,
+                             UINT32(sizeof(T)))
                   : E_INVALIDARG;
 }
-HRESULT CD2DEffectDenoise::GetQualityLevel(const IUnknown* effect, BYTE* data, UINT32 dataSize,
-                                           UINT32* actualSize) {
-    return effect ? GetBytes(&From<CD2DEffectDenoise>(effect)->m_qualityLevel, data, dataSize,
-                             actualSize, 4)
+template <class T, T CD2DEffectDenoise::*Field>
+HRESULT CD2DEffectDenoise::SetField(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
+    return effect ? SetBytes(&(From<CD2DEffectDenoise>(effect)->*Field), data, dataSize,
+                             UINT32(sizeof(T)))
                   : E_INVALIDARG;
+}
+template <float CD2DEffectDenoise::*Field>
+HRESULT CD2DEffectDenoise::SetUnitField(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
+    return effect ? SetClamped(&(From<CD2DEffectDenoise>(effect)->*Field), data, dataSize, 0.f, 1.f)
+                  : E_INVALIDARG;
+}
+
+HRESULT CD2DEffectDenoise::SetLumaAmount(IUnknown* e, const BYTE* d, UINT32 n) {
+    return SetUnitField<&CD2DEffectDenoise::m_lumaAmount>(e, d, n);
+}
+HRESULT CD2DEffectDenoise::GetLumaAmount(const IUnknown* e, BYTE* d, UINT32 n, UINT32* size) {
+    return GetField<float, &CD2DEffectDenoise::m_lumaAmount>(e, d, n, size);
+}
+HRESULT CD2DEffectDenoise::SetColorAmount(IUnknown* e, const BYTE* d, UINT32 n) {
+    return SetUnitField<&CD2DEffectDenoise::m_colorAmount>(e, d, n);
+}
+HRESULT CD2DEffectDenoise::GetColorAmount(const IUnknown* e, BYTE* d, UINT32 n, UINT32* size) {
+    return GetField<float, &CD2DEffectDenoise::m_colorAmount>(e, d, n, size);
+}
+HRESULT CD2DEffectDenoise::SetImageSize(IUnknown* e, const BYTE* d, UINT32 n) {
+    return SetField<D2D1_VECTOR_2F, &CD2DEffectDenoise::m_imageSize>(e, d, n);
+}
+HRESULT CD2DEffectDenoise::GetImageSize(const IUnknown* e, BYTE* d, UINT32 n, UINT32* size) {
+    return GetField<D2D1_VECTOR_2F, &CD2DEffectDenoise::m_imageSize>(e, d, n, size);
+}
+HRESULT CD2DEffectDenoise::SetScale(IUnknown* e, const BYTE* d, UINT32 n) {
+    return SetUnitField<&CD2DEffectDenoise::m_scale>(e, d, n);
+}
+HRESULT CD2DEffectDenoise::GetScale(const IUnknown* e, BYTE* d, UINT32 n, UINT32* size) {
+    return GetField<float, &CD2DEffectDenoise::m_scale>(e, d, n, size);
+}
+HRESULT CD2DEffectDenoise::SetQualityLevel(IUnknown* e, const BYTE* d, UINT32 n) {
+    return SetField<UINT32, &CD2DEffectDenoise::m_qualityLevel>(e, d, n);
+}
+HRESULT CD2DEffectDenoise::GetQualityLevel(const IUnknown* e, BYTE* d, UINT32 n, UINT32* size) {
+    return GetField<UINT32, &CD2DEffectDenoise::m_qualityLevel>(e, d, n, size);
 }

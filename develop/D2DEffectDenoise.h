@@ -64,6 +64,14 @@ public:
 private:
     friend HRESULT CreateGraphEffectInstance<CD2DEffectDenoise>(IUnknown**);
     CD2DEffectDenoise() = default;
+    // The property rules: 4 or 8 bytes as given, or a float clamped to [0, 1].
+    template <class T, T CD2DEffectDenoise::*Field>
+    static HRESULT GetField(const IUnknown* effect, BYTE* data, UINT32 dataSize,
+                            UINT32* actualSize);
+    template <class T, T CD2DEffectDenoise::*Field>
+    static HRESULT SetField(IUnknown* effect, const BYTE* data, UINT32 dataSize);
+    template <float CD2DEffectDenoise::*Field>
+    static HRESULT SetUnitField(IUnknown* effect, const BYTE* data, UINT32 dataSize);
     template <class Transform>
     HRESULT BuildGraph(ID2D1TransformGraph* graph, float k, const char* function);
 

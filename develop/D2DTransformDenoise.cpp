@@ -133,26 +133,8 @@ HRESULT CD2DTransformDenoiseBase<Layout>::UpdateConstants() {
 }
 
 template <class Layout>
-HRESULT CD2DTransformDenoiseBase<Layout>::SetLumaStrength(float value) {
-    m_lumaStrength = value;
-    UpdateConstants();
-    return S_OK;
-}
-template <class Layout>
-HRESULT CD2DTransformDenoiseBase<Layout>::SetColorStrength(float value) {
-    m_colorStrength = value;
-    UpdateConstants();
-    return S_OK;
-}
-template <class Layout>
-HRESULT CD2DTransformDenoiseBase<Layout>::SetParameterA(float value) {
-    m_parameterA = value;
-    UpdateConstants();
-    return S_OK;
-}
-template <class Layout>
-HRESULT CD2DTransformDenoiseBase<Layout>::SetParameterB(float value) {
-    m_parameterB = value;
+HRESULT CD2DTransformDenoiseBase<Layout>::Set(float* field, float value) {
+    *field = value;
     UpdateConstants();
     return S_OK;
 }

@@ -25,10 +25,11 @@ public:
     HRESULT MapInvalidRect(UINT32, D2D1_RECT_L, D2D1_RECT_L* invalidOutputRect) const override;
     HRESULT SetDrawInfo(ID2D1DrawInfo* drawInfo) override;
 
-    HRESULT SetLumaStrength(float value);
-    HRESULT SetColorStrength(float value);
-    HRESULT SetParameterA(float value);
-    HRESULT SetParameterB(float value);
+    // Each setter also rewrites the buffer once the draw info is there.
+    HRESULT SetLumaStrength(float value) { return Set(&m_lumaStrength, value); }
+    HRESULT SetColorStrength(float value) { return Set(&m_colorStrength, value); }
+    HRESULT SetParameterA(float value) { return Set(&m_parameterA, value); }
+    HRESULT SetParameterB(float value) { return Set(&m_parameterB, value); }
     float GetLumaStrength() const { return m_lumaStrength; }
     float GetColorStrength() const { return m_colorStrength; }
     float GetParameterA() const { return m_parameterA; }
@@ -59,6 +60,7 @@ protected:
 private:
     // Writes the buffer to the draw info; E_FAIL before SetDrawInfo.
     HRESULT UpdateConstants();
+    HRESULT Set(float* field, float value);
 
     ULONG m_refCount = 0;
     D2D1_RECT_L m_lastInputRect{0, 0, 0, 0};
