@@ -1,9 +1,8 @@
 #include "property_panel/PropertyAdjustmentLayerSettings.h"
 
+#include "document/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/KestraFancySlider.h"
-#include "document/CurrentDocument.h"
-#include "document/Observable.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "editing/FilterLayerCommands.h"
@@ -14,6 +13,7 @@
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "shell/MultiLanguage.h"
+#include "document/Observable.h"
 
 CPropertyAdjustmentLayerSettings::CPropertyAdjustmentLayerSettings(CPropertyWnd* pane, int type)
     : CPropertySubWnd(pane, type), m_smallGap(CDpiScale::ScaleY(10)),

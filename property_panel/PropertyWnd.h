@@ -6,9 +6,9 @@
 
 #include "controls/RFScrollControl.h"
 #include "controls/RFStatic.h"
-#include "document/Observable.h"
 #include "platform/mfc/Wnd.h"
 #include "property_panel/PropertySubWnd.h"
+#include "document/Observable.h"
 
 #include <atomic>
 #include <memory>
