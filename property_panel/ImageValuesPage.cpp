@@ -32,10 +32,6 @@ int Y(int value) {
     return CDpiScale::ScaleY(value);
 }
 
-CString ImageText(const wchar_t* id, const wchar_t* english) {
-    return GetMultiLanguage()->GetString(L"PropertyImage", id, english);
-}
-
 struct BlendName {
     const wchar_t* id;
     const wchar_t* english;
@@ -99,6 +95,10 @@ int DecimalPoints(const CString& text) {
 
 // --- shared helpers ----------------------------------------------------------------------------
 
+CString ImageText(const wchar_t* id, const wchar_t* english) {
+    return GetMultiLanguage()->GetString(L"PropertyImage", id, english);
+}
+
 CString FormatOneDecimal(float value) {
     CString text;
     text.Format(L"%.1f", double(value));
@@ -106,18 +106,8 @@ CString FormatOneDecimal(float value) {
 }
 
 double ReadNumber(const CString& text) {
-    std::string narrow;
-    for (const wchar_t c : text.str())
-        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    size_t first = narrow.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return 0;
-    if (narrow[first] == '+')
-        ++first;
-    double value = 0;
-    const auto result =
-        std::from_chars(narrow.data() + first, narrow.data() + narrow.size(), value);
-    return result.ec == std::errc() && std::isfinite(value) ? value : 0;
+    const double value = CRFNumberEdit::ReadNumber(text);
+    return std::isfinite(value) ? value : 0;
 }
 
 void ShowEditTip(CWnd* edit, int gap, const CString& text) {
@@ -433,27 +423,25 @@ void CImageValuesPage::CommitEdit(int zStep, int yStep, int xStep) {
 
 // --- rotation rows -----------------------------------------------------------------------------
 
-int CImageValuesPage::AxisOfEdit(UINT id) const {
-    for (int axis = kAxisZ; axis <= kAxisX; ++axis)
-        if (m_rows[size_t(axis)].edit.GetSafeHwnd() &&
-            UINT(m_rows[size_t(axis)].edit.GetDlgCtrlID()) == id)
+int CImageValuesPage::AxisOf(HWND window) const {
+    for (int axis = kAxisZ; axis <= kAxisX; ++axis) {
+        const RotationRow& row = m_rows[size_t(axis)];
+        if (window && (row.dial.GetSafeHwnd() == window || row.edit.GetSafeHwnd() == window ||
+                       row.spin.GetSafeHwnd() == window))
             return axis;
+    }
     return -1;
 }
 
-int CImageValuesPage::AxisOfSpin(UINT id) const {
-    for (int axis = kAxisZ; axis <= kAxisX; ++axis)
-        if (m_rows[size_t(axis)].spin.GetSafeHwnd() &&
-            UINT(m_rows[size_t(axis)].spin.GetDlgCtrlID()) == id)
-            return axis;
-    return -1;
+int CImageValuesPage::AxisOf(UINT id) const {
+    const CWnd* child = GetDlgItem(int(id));
+    return child ? AxisOf(child->GetSafeHwnd()) : -1;
 }
 
-int CImageValuesPage::AxisOfDial(HWND dial) const {
-    for (int axis = kAxisZ; axis <= kAxisX; ++axis)
-        if (dial && m_rows[size_t(axis)].dial.GetSafeHwnd() == dial)
-            return axis;
-    return -1;
+std::shared_ptr<CTElement> CImageValuesPage::SharedClip() const {
+    CTElement* clip = EditedClip();
+    CTDocument* document = clip ? clip->GetDocument() : nullptr;
+    return document ? document->FindChildById(clip->GetID()) : nullptr;
 }
 
 void CImageValuesPage::OnRotationTyped(int axis) {
@@ -462,6 +450,10 @@ void CImageValuesPage::OnRotationTyped(int axis) {
         return;
     RotationRow& row = m_rows[size_t(axis)];
     const CString text = row.edit.GetPlainText();
+    // The page's own text for the value (a change that may arrive after the page wrote it)
+    // changes nothing; it would round the value to one decimal.
+    if (text == FormatOneDecimal(Rotation(*image, axis)))
+        return;
     TakeSnapshot();
     float value = 0;
     bool inRange = true;
@@ -548,7 +540,7 @@ void CImageValuesPage::OnSpinStep(int axis, int delta) {
 }
 
 LRESULT CImageValuesPage::OnDial(HWND dial, bool released) {
-    const int axis = AxisOfDial(dial);
+    const int axis = AxisOf(dial);
     const std::shared_ptr<CImageProperty> image = EditedImage();
     if (axis < 0 || !image)
         return 0;
@@ -587,10 +579,7 @@ LRESULT CImageValuesPage::OnOpacity(HWND slider, bool released) {
 }
 
 void CImageValuesPage::OnBlendChanged() {
-    CTElement* clip = EditedClip();
-    CTDocument* document = clip ? clip->GetDocument() : nullptr;
-    const std::shared_ptr<CTElement> shared =
-        document ? document->FindChildById(clip->GetID()) : nullptr;
+    const std::shared_ptr<CTElement> shared = SharedClip();
     if (!shared)
         return;
     IssueUpdateImageBlendModeCommand(shared, EditedController()->GetBlendMode(),
@@ -608,7 +597,7 @@ BOOL CImageValuesPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnBlendChanged();
         return TRUE;
     }
-    if (const int axis = AxisOfEdit(id); axis >= 0) {
+    if (const int axis = AxisOf(id); axis >= 0 && IsEditOf(axis, id)) {
         if (code == EN_CHANGE)
             OnRotationTyped(axis);
         else if (code == EN_KILLFOCUS)
@@ -623,7 +612,7 @@ BOOL CImageValuesPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CImageValuesPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header && header->code == UDN_DELTAPOS) {
-        if (const int axis = AxisOfSpin(UINT(header->idFrom)); axis >= 0) {
+        if (const int axis = AxisOf(header->hwndFrom); axis >= 0) {
             OnSpinStep(axis, reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
             if (result)
                 *result = 0;
@@ -645,11 +634,10 @@ LRESULT CImageValuesPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnDial(reinterpret_cast<HWND>(wParam), true);
     case WM_RFNUMBEREDIT_ENTER: {
         const HWND edit = reinterpret_cast<HWND>(wParam);
-        for (int axis = kAxisZ; axis <= kAxisX; ++axis)
-            if (edit && m_rows[size_t(axis)].edit.GetSafeHwnd() == edit) {
-                OnRotationEnter(axis);
-                return 1;
-            }
+        if (const int axis = AxisOf(edit); axis >= 0) {
+            OnRotationEnter(axis);
+            return 1;
+        }
         return OnOtherEditEnter(edit) ? 1 : 0;
     }
     case WM_PROPERTY_REFRESH:

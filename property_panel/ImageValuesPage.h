@@ -23,6 +23,8 @@ class CTElement;
 
 constexpr UINT WM_PROPERTY_REFRESH = WM_USER + 100; // 1124: the page's refresh from the model
 
+// A text of section "PropertyImage".
+CString ImageText(const wchar_t* id, const wchar_t* english);
 // The one-decimal text of every rotation field ("%.1f").
 CString FormatOneDecimal(float value);
 // The float range tip of a number edit, left of it; show false hides the shared tip window.
@@ -79,6 +81,8 @@ protected:
     CPropertyController* EditedController() const;
     // The edited clip, or null when the controller has none.
     CTElement* EditedClip() const;
+    // The document's own pointer to the edited clip, which the commands keep; null without.
+    std::shared_ptr<CTElement> SharedClip() const;
 
     void CreateBlendList(UINT id);
     void CreateValueSlider(CKestraFancySlider& slider, UINT id, int defaultValue);
@@ -130,9 +134,13 @@ private:
         CSpinButton spin;
         CRect icon;
     };
-    int AxisOfEdit(UINT id) const;
-    int AxisOfSpin(UINT id) const;
-    int AxisOfDial(HWND dial) const;
+    // The row of a dial, edit or spin button; -1 for any other window.
+    int AxisOf(HWND window) const;
+    int AxisOf(UINT id) const;
+    bool IsEditOf(int axis, UINT id) const {
+        return m_rows[size_t(axis)].edit.GetSafeHwnd() &&
+               UINT(m_rows[size_t(axis)].edit.GetDlgCtrlID()) == id;
+    }
     float& Rotation(CImageProperty& image, int axis) const;
     // Whether the clip holds a previewed value of the axis that the snapshot lacks.
     bool RotationDiffersFromSnapshot(int axis) const;

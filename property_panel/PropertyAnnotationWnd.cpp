@@ -18,10 +18,6 @@ int X(int value) {
     return CDpiScale::ScaleX(value);
 }
 
-CString ImageText(const wchar_t* id, const wchar_t* english) {
-    return GetMultiLanguage()->GetString(L"PropertyImage", id, english);
-}
-
 constexpr int kGroupHeights[] = {45, 35, 100, 35};
 
 } // namespace
@@ -139,10 +135,7 @@ void CPropertyAnnotationWnd::OnRefresh() {
 }
 
 void CPropertyAnnotationWnd::ResetToDefaults() {
-    CTElement* clip = EditedClip();
-    CTDocument* document = clip ? clip->GetDocument() : nullptr;
-    const std::shared_ptr<CTElement> shared =
-        document ? document->FindChildById(clip->GetID()) : nullptr;
+    const std::shared_ptr<CTElement> shared = SharedClip();
     const std::shared_ptr<CImageProperty> image = EditedImage();
     if (!shared || !image)
         return;
@@ -150,10 +143,7 @@ void CPropertyAnnotationWnd::ResetToDefaults() {
     CPropertyController* controller = EditedController();
     const int oldBlendMode = m_blendList.GetCurSel();
     const int oldDegree = m_degreeSlider.GetPos();
-    image->m_opacity = 100;
-    image->m_transform.xrotatevalue = 0;
-    image->m_transform.yrotatevalue = 0;
-    image->m_transform.zrotatevalue = 0;
+    ApplyImagePropertyResetValues(*image, 1);
     m_annotation->SetDegree(kDefaultDegree);
     m_annotation->SyncMosaicSettings();
     IssueResetAnnotationPropertyValueCommand(

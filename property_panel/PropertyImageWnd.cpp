@@ -28,9 +28,6 @@ int Y(int value) {
     return CDpiScale::ScaleY(value);
 }
 
-CString ImageText(const wchar_t* id, const wchar_t* english) {
-    return GetMultiLanguage()->GetString(L"PropertyImage", id, english);
-}
 CString DimensionText(const wchar_t* id, const wchar_t* english) {
     return GetMultiLanguage()->GetString(L"DimensionDlg", id, english);
 }
@@ -268,21 +265,13 @@ void CPropertyImageWnd::OnRefresh() {
 }
 
 void CPropertyImageWnd::ResetToDefaults() {
-    CTElement* clip = EditedClip();
-    CTDocument* document = clip ? clip->GetDocument() : nullptr;
-    const std::shared_ptr<CTElement> shared =
-        document ? document->FindChildById(clip->GetID()) : nullptr;
+    const std::shared_ptr<CTElement> shared = SharedClip();
     if (!shared)
         return;
     TakeSnapshot();
     CPropertyController* controller = EditedController();
     const int oldBlendMode = m_blendList.GetCurSel();
-    m_image->m_opacity = 100;
-    m_image->m_transform.xrotatevalue = 0;
-    m_image->m_transform.yrotatevalue = 0;
-    m_image->m_transform.zrotatevalue = 0;
-    m_image->m_transform.xoffset = 0;
-    m_image->m_transform.yoffset = 0;
+    ApplyImagePropertyResetValues(*m_image, 0);
     IssueResetImagePropertyValueCommand(shared, PlayheadTime(), *controller->GetImageSnapshot(),
                                         oldBlendMode, *m_image);
     controller->SetImageSnapshot(m_image);
@@ -367,6 +356,9 @@ void CPropertyImageWnd::OnPositionTyped(int which) {
         return;
     CRFNumberEdit& edit = m_positionEdits[size_t(which)];
     const CString text = edit.GetPlainText();
+    // The page's own text for the offset changes nothing; it would drop the fraction.
+    if (text == FormatWhole(TruncateToWhole(Offset(which))))
+        return;
     long value = 0;
     bool inRange = true;
     if (text.IsEmpty()) {

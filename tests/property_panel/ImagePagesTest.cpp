@@ -283,6 +283,10 @@ TEST_F(ImagePagesTest, ADialTurnedTwiceCommitsTheWholeAngleAndGivesItsEditTheFoc
     EXPECT_NEAR(Model().m_transform.zrotatevalue, 720.0f, 3.0f);
     EXPECT_EQ(UndoCount(), 1u);
     EXPECT_EQ(CWnd::GetFocus(), &Page().GetRotationEdit(Axis::kAxisZ));
+    // Leaving the edit afterwards for the page's background records nothing more.
+    Click(ScreenPoint(Page(), 150, 385));
+    EXPECT_NE(CWnd::GetFocus(), &Page().GetRotationEdit(Axis::kAxisZ));
+    EXPECT_EQ(UndoCount(), 1u);
     Undo();
     EXPECT_EQ(Model().m_transform.zrotatevalue, 0.0f);
 }
