@@ -355,6 +355,16 @@ void CImageValuesPage::ShowRotations(const CImageProperty& image, bool onlyWhenD
     }
 }
 
+void CImageValuesPage::ShowImageValues(const CImageProperty& image, int blendMode,
+                                       bool onlyWhenDiffering) {
+    ShowOpacity(image.m_opacity, onlyWhenDiffering);
+    ShowBlendMode(blendMode, onlyWhenDiffering);
+    m_valuesLoaded = 0;
+    ShowRotations(image, onlyWhenDiffering);
+    ShowOwnEdits();
+    m_valuesLoaded = 1;
+}
+
 bool CImageValuesPage::RotationsAtZero() const {
     for (const RotationRow& row : m_rows)
         if (row.dial.GetAngle() != 0.0f)

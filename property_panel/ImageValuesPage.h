@@ -100,6 +100,10 @@ protected:
     // The list and slider without notifications; each only when it differs (or always).
     void ShowBlendMode(int mode, bool onlyWhenDiffering);
     void ShowOpacity(int opacity, bool onlyWhenDiffering);
+    // Opacity, blend mode and rotations, and the page's own edits, with the values-loaded flag
+    // down around the edits.
+    void ShowImageValues(const CImageProperty& image, int blendMode, bool onlyWhenDiffering);
+    virtual void ShowOwnEdits() {}
     // The dials and edits with the values-loaded flag down.
     void ShowRotations(const CImageProperty& image, bool onlyWhenDiffering);
     // The edit's text and the dial, with the values-loaded flag down.

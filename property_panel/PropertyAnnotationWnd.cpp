@@ -92,12 +92,8 @@ bool CPropertyAnnotationWnd::SetProperties(const PropertyList& properties) {
     const std::shared_ptr<CImageProperty> image = EditedImage();
     if (!image)
         return false;
-    ShowOpacity(image->m_opacity, false);
-    if (const CPropertyController* controller = m_annotation->GetOwner())
-        ShowBlendMode(controller->GetBlendMode(), false);
-    m_valuesLoaded = 0;
-    ShowRotations(*image, false);
-    m_valuesLoaded = 1;
+    const CPropertyController* controller = m_annotation->GetOwner();
+    ShowImageValues(*image, controller ? controller->GetBlendMode() : 0, false);
     ShowDegree(m_annotation->GetDegree());
     UpdateUndoButton();
     SetWindowText(m_annotation->GetName());
@@ -125,11 +121,7 @@ void CPropertyAnnotationWnd::OnRefresh() {
     if (!current)
         return;
     m_annotation->SetImageProperty(current);
-    ShowOpacity(current->m_opacity, true);
-    ShowBlendMode(controller->GetBlendMode(), true);
-    m_valuesLoaded = 0;
-    ShowRotations(*current, true);
-    m_valuesLoaded = 1;
+    ShowImageValues(*current, controller->GetBlendMode(), true);
     ShowDegree(m_annotation->GetDegree());
     UpdateUndoButton();
 }

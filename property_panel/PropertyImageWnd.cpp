@@ -210,14 +210,8 @@ bool CPropertyImageWnd::SetProperties(const PropertyList& properties) {
     m_image = image;
     if (!image)
         return false;
-    ShowOpacity(image->m_opacity, false);
-    if (const CPropertyController* controller = image->GetOwner())
-        ShowBlendMode(controller->GetBlendMode(), false);
-    m_valuesLoaded = 0;
-    ShowRotations(*image, false);
-    ShowPosition(0);
-    ShowPosition(1);
-    m_valuesLoaded = 1;
+    const CPropertyController* controller = image->GetOwner();
+    ShowImageValues(*image, controller ? controller->GetBlendMode() : 0, false);
     ShowSizes();
     UpdateUndoButton();
     SetWindowText(image->GetName());
@@ -253,13 +247,7 @@ void CPropertyImageWnd::OnRefresh() {
     // Painting may run a refresh posted meanwhile, which replaces m_image: the values shown are
     // held here.
     m_image = current;
-    ShowOpacity(current->m_opacity, true);
-    ShowBlendMode(controller->GetBlendMode(), true);
-    m_valuesLoaded = 0;
-    ShowRotations(*current, true);
-    ShowPosition(0);
-    ShowPosition(1);
-    m_valuesLoaded = 1;
+    ShowImageValues(*current, controller->GetBlendMode(), true);
     ShowSizes();
     UpdateUndoButton();
 }

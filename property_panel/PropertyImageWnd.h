@@ -67,6 +67,10 @@ protected:
     bool OnOtherEditEnter(HWND edit) override;
     bool OnOtherEditCommand(UINT id, UINT code) override;
     void OnRefresh() override;
+    void ShowOwnEdits() override {
+        ShowPosition(0);
+        ShowPosition(1);
+    }
 
 private:
     float& Offset(int which) const;
