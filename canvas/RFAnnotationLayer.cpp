@@ -79,7 +79,7 @@ ComPtr<ID2D1Bitmap1> CRFAnnotationLayer::GetBitmap(LayerRenderContext& context) 
             GetImagePropertyAt(CTimeStamp(0, 0, 0, 30))) {
         const int w = image->GetWidth();
         const int h = image->GetHeight();
-        const ImageTransform& t = property->m_transform;
+        const CImageTransform& t = property->m_transform;
         crop = RECT{static_cast<int>(t.cropleft * static_cast<float>(w)),
                     static_cast<int>(t.croptop * static_cast<float>(h)),
                     static_cast<int>(t.cropright * static_cast<float>(w)),

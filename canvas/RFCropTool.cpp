@@ -31,7 +31,7 @@ void CRFCropTool::ReadCropRect() {
     const std::shared_ptr<CImageProperty> property = PropertyAtPlayhead();
     if (!property)
         return;
-    const ImageTransform& t = property->m_transform;
+    const CImageTransform& t = property->m_transform;
     const int w = m_imageBounds.right;
     const int h = m_imageBounds.bottom;
     m_cropRect = RECT{static_cast<LONG>(w * t.cropleft), static_cast<LONG>(h * t.croptop),

@@ -18,7 +18,7 @@
 namespace {
 
 // The crop fractions of the property applied to a picture of w by h, each truncated.
-RECT CropInPixels(const ImageTransform& t, int w, int h) {
+RECT CropInPixels(const CImageTransform& t, int w, int h) {
     return RECT{static_cast<int>(t.cropleft * static_cast<float>(w)),
                 static_cast<int>(t.croptop * static_cast<float>(h)),
                 static_cast<int>(t.cropright * static_cast<float>(w)),

@@ -433,7 +433,7 @@ CRect HitRectangle(const CRFLayer& layer, SIZE image) {
         layer.GetImagePropertyAt(CTimeStamp(0, 0, 0, 30));
     if (!property)
         return full;
-    const ImageTransform& t = property->m_transform;
+    const CImageTransform& t = property->m_transform;
     const CRect crop(int(t.cropleft * float(image.cx)), int(t.croptop * float(image.cy)),
                      int(t.cropright * float(image.cx)), int(t.cropbottom * float(image.cy)));
     if (crop == full)

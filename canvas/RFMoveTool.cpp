@@ -223,7 +223,7 @@ void CRFMoveTool::SyncOutline() {
         return;
     }
 
-    const ImageTransform& t = property->m_transform;
+    const CImageTransform& t = property->m_transform;
     m_imageBounds = RECT{0, 0, w, h};
     const RECT crop{static_cast<LONG>(w * t.cropleft), static_cast<LONG>(h * t.croptop),
                     static_cast<LONG>(w * t.cropright), static_cast<LONG>(h * t.cropbottom)};
@@ -267,7 +267,7 @@ D2DQuad CRFMoveTool::ComputeDisplayedOutline(const D2DQuad& placed) const {
     const std::shared_ptr<CImageProperty> property = PropertyAtPlayhead();
     if (!property)
         return placed;
-    const ImageTransform& t = property->m_transform;
+    const CImageTransform& t = property->m_transform;
     if (t.xrotatevalue == 0.0f && t.yrotatevalue == 0.0f)
         return placed;
     const float zoom = property->m_internalZoomDen != 0

@@ -45,7 +45,7 @@ CTimeStamp CurrentPlayhead() {
 bool IsUntouched(const CImageProperty& property) {
     return property.m_internalZoomNum == 1 && property.m_internalZoomDen == 1 &&
            property.m_internalOffsetX == 0 && property.m_internalOffsetY == 0 &&
-           property.m_transform == ImageTransform{};
+           !property.m_transform.DiffersFromDefault();
 }
 
 std::shared_ptr<CRFLayer> MakeLayerOfKind(int kind) {
@@ -618,7 +618,7 @@ void CRFMultiLayerManager::CommitLayerTransform(LayerAddress address,
 namespace {
 // A crop that fits the image becomes the property's fractions; a larger one (or an image of
 // no size, which has no fractions) leaves them as they were.
-void ApplyCrop(ImageTransform& transform, const RECT& crop, SIZE image) {
+void ApplyCrop(CImageTransform& transform, const RECT& crop, SIZE image) {
     if (image.cx <= 0 || image.cy <= 0 || image.cx < crop.right - crop.left ||
         image.cy < crop.bottom - crop.top)
         return;

@@ -26,7 +26,7 @@ class CFilterProperty;
 class CTransitionProperty;
 
 // The eleven transform values of an image property, written as one record by the tools.
-using ImageTransformValues = ImageTransform;
+using ImageTransformValues = CImageTransform;
 
 // Every operation runs under the scene's one re-entrant lock, layer calls included; the
 // playback threads, the snapshot and produce paths and the window thread all call it. Layers

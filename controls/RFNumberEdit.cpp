@@ -58,6 +58,10 @@ BOOL CRFNumberEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return TRUE;
 }
 
+double CRFNumberEdit::ReadNumber(const CString& text) {
+    return ReadDouble(text);
+}
+
 void CRFNumberEdit::SetIntRange(int minimum, int maximum, int withMinimum, int withMaximum) {
     intMinimum = minimum;
     intMaximum = maximum;

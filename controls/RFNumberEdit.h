@@ -52,6 +52,10 @@ public:
     CString GetEditedText();
     int IsEdited() const { return edited; }
 
+    // The leading number of the text with '.' as the decimal point whatever the locale; 0 when
+    // none reads as one.
+    static double ReadNumber(const CString& text);
+
     // Groups the integer part of a number by threes with ','; a text that already holds a
     // separator, and the empty text, stay as they are.
     static void InsertThousandsSeparator(CString& text);

@@ -1,11 +1,12 @@
-// ImageTransform: how a picture is placed on the frame, and the matrices made from it.
+// CImageTransform: the user's geometry of a visual clip, and the matrices made from it.
 #pragma once
 
 #include "platform/d2d/D2DTypes.h"
 
-// Eleven floats copied as one block by the canvas tools. Angles are degrees, offsets pixels,
+// Eleven floats copied as one block by the canvas tools and saved in the image property's
+// "transform" object. Angles are degrees (neither limited nor reduced), offsets target pixels,
 // the crop rectangle a fraction of the picture (0, 0, 1, 1 is all of it).
-struct ImageTransform {
+struct CImageTransform {
     float xrotatevalue = 0.0f;
     float yrotatevalue = 0.0f;
     float zrotatevalue = 0.0f;
@@ -18,11 +19,13 @@ struct ImageTransform {
     float cropright = 1.0f;
     float cropbottom = 1.0f;
 
-    // Scale, rotate about z, x and y and put in perspective about the centre, then move by the
-    // offsets. A depth of 0 or less gives no perspective. The crop takes no part.
-    D2D1_MATRIX_4X4_F Build3DMatrix(float centreX, float centreY, float depth) const;
-    // The same in the picture plane only: scale, z rotation, offsets.
-    D2D1_MATRIX_4X4_F Build2DMatrix(float centreX, float centreY) const;
+    // Exact comparison with the defaults: -0 is a default, NaN never is.
+    bool DiffersFromDefault() const;
+    // About the pivot (a, b): scale, turn about z, tilt about x, then about y, project with the
+    // depth (none unless it is positive), then move by the offsets. The crop takes no part.
+    D2D1_MATRIX_4X4_F BuildPerspectiveMatrix(float a, float b, float depth) const;
+    // The same in the picture plane only: scale, z rotation, offsets; an affine map.
+    D2D1_MATRIX_4X4_F BuildFlatMatrix(float a, float b) const;
 
-    friend bool operator==(const ImageTransform&, const ImageTransform&) = default;
+    friend bool operator==(const CImageTransform&, const CImageTransform&) = default;
 };

@@ -736,7 +736,7 @@ CSize CTImage::GetFitSize() const {
         m_propertyController ? m_propertyController->GetImageProperty() : nullptr;
     if (!image)
         return CSize(static_cast<int>(w), static_cast<int>(h));
-    const ImageTransform& t = image->m_transform;
+    const CImageTransform& t = image->m_transform;
     // A zero denominator counts as no zoom, as everywhere the image property is read.
     const bool noZoom = image->m_internalZoomDen == 0;
     const auto zoomNum = noZoom ? 1.0f : static_cast<float>(image->m_internalZoomNum);

@@ -195,7 +195,7 @@ CSize CTVideo::GetFitSize() const {
         m_propertyController ? m_propertyController->GetImageProperty() : nullptr;
     if (!image)
         return CSize(static_cast<int>(w + 0.5f), static_cast<int>(h + 0.5f));
-    const ImageTransform& t = image->m_transform;
+    const CImageTransform& t = image->m_transform;
     // A zero denominator counts as no zoom, as everywhere the image property is read.
     const bool noZoom = image->m_internalZoomDen == 0;
     const auto zoomNum = noZoom ? 1.0f : static_cast<float>(image->m_internalZoomNum);

@@ -188,7 +188,7 @@ void CAnimationProperty::ApplyPreset() {
     // Without a known picture size or zoom the scales would be infinite and poison the file.
     if (w <= 0 || h <= 0 || num == 0)
         return;
-    ImageTransform& out = end.m_transform;
+    CImageTransform& out = end.m_transform;
     if (m_kind == kScaleToFit) {
         end.m_opacity = 100;
         out.xoffset = out.yoffset = 0;

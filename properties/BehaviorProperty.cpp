@@ -402,7 +402,7 @@ CBehaviorProperty::EvaluateAt(const std::shared_ptr<CImageProperty>& image,
     const std::shared_ptr<CCanvasDimensionSettings> canvas = GetCanvasScaleSetting();
     const CCanvasDimensionSettings defaults;
     const CCanvasDimensionSettings& settings = canvas ? *canvas : defaults;
-    ImageTransform& transform = moved->m_transform;
+    CImageTransform& transform = moved->m_transform;
     transform.xoffset += (position.xpos - 0.5f) * static_cast<float>(settings.width);
     transform.yoffset += (0.5f - position.ypos) * static_cast<float>(settings.height);
     transform.xscale *= effect.xscale;

@@ -132,9 +132,9 @@ InterpolateImageProperty(const std::shared_ptr<CImageProperty>& start,
     };
     result->m_opacity =
         Truncate(blend(static_cast<float>(start->m_opacity), static_cast<float>(end->m_opacity)));
-    const ImageTransform& a = start->m_transform;
-    const ImageTransform& b = end->m_transform;
-    ImageTransform& out = result->m_transform;
+    const CImageTransform& a = start->m_transform;
+    const CImageTransform& b = end->m_transform;
+    CImageTransform& out = result->m_transform;
     out.xrotatevalue = blend(a.xrotatevalue, b.xrotatevalue);
     out.yrotatevalue = blend(a.yrotatevalue, b.yrotatevalue);
     out.zrotatevalue = blend(a.zrotatevalue, b.zrotatevalue);

@@ -162,7 +162,7 @@ D2D1_MATRIX_4X4_F CImageProperty::BuildTransformMatrix(int imageWidth, int image
     const D2D1_MATRIX_4X4_F internal =
         Product(Scale4x4(zoom, zoom, 1), Translation4x4(static_cast<float>(m_internalOffsetX),
                                                         static_cast<float>(m_internalOffsetY), 0));
-    const D2D1_MATRIX_4X4_F placed = m_transform.Build3DMatrix(
+    const D2D1_MATRIX_4X4_F placed = m_transform.BuildPerspectiveMatrix(
         static_cast<float>(frameWidth) * 0.5f, static_cast<float>(frameHeight) * 0.5f,
         2.0f * static_cast<float>(imageWidth) * zoom * m_transform.xscale);
     return Product(internal, placed);
@@ -173,7 +173,7 @@ D2D1_MATRIX_4X4_F CImageProperty::BuildTransformMatrix2D(int frameWidth, int fra
     const D2D1_MATRIX_4X4_F internal =
         Product(Scale4x4(zoom, zoom, 1), Translation4x4(static_cast<float>(m_internalOffsetX),
                                                         static_cast<float>(m_internalOffsetY), 0));
-    const D2D1_MATRIX_4X4_F placed = m_transform.Build2DMatrix(
+    const D2D1_MATRIX_4X4_F placed = m_transform.BuildFlatMatrix(
         static_cast<float>(frameWidth) * 0.5f, static_cast<float>(frameHeight) * 0.5f);
     return Product(internal, placed);
 }

@@ -38,7 +38,7 @@ public:
     int m_internalZoomDen = 1;
     int m_internalOffsetX = 0;
     int m_internalOffsetY = 0;
-    ImageTransform m_transform;
+    CImageTransform m_transform;
     // The display-area size the layout was made for (0 by 0 until the canvas lays the picture
     // out). Not copied by CopyFrom and not saved: it belongs to this object's canvas session.
     int m_layoutCanvasWidth = 0;

@@ -7,7 +7,9 @@
 #include "property_panel/PropertyAdjustmentLayerSliderPages.h"
 #include "property_panel/PropertyAdjustmentLayerToneSliderPages.h"
 #include "property_panel/PropertyAnimationWnd.h"
+#include "property_panel/PropertyAnnotationWnd.h"
 #include "property_panel/PropertyClipSpeedWnd.h"
+#include "property_panel/PropertyImageWnd.h"
 #include "property_panel/PropertyTransitionWnd.h"
 #include "property_panel/PropertyWnd.h"
 
@@ -85,6 +87,14 @@ std::vector<PlacedPageRow> TimingPageRows() {
     };
 }
 
+// The pages that place and blend a clip: the image page first of all, the annotation page.
+std::vector<PlacedPageRow> ImagePageRows() {
+    return {
+        FixedHeightRow<CPropertyImageWnd>(1),
+        FixedHeightRow<CPropertyAnnotationWnd>(3),
+    };
+}
+
 std::vector<PropertyPageRow>
 InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
     std::vector<PlacedPageRow> placed;
@@ -102,7 +112,7 @@ InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
 } // namespace
 
 const std::vector<PropertyPageRow>& PropertyPageTable() {
-    static const std::vector<PropertyPageRow> table =
-        InStackingOrder({SliderPageRows(), ColourPageRows(), EffectPageRows(), TimingPageRows()});
+    static const std::vector<PropertyPageRow> table = InStackingOrder(
+        {ImagePageRows(), SliderPageRows(), ColourPageRows(), EffectPageRows(), TimingPageRows()});
     return table;
 }

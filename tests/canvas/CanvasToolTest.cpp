@@ -149,7 +149,7 @@ protected:
             n += e.commit ? 0 : 1;
         return n;
     }
-    ImageTransform& StartValues() { return clip->Image()->m_transform; }
+    CImageTransform& StartValues() { return clip->Image()->m_transform; }
 
     RecordingWnd host;
     // Made in SetUp: the view loads its cursors, which needs the application.
@@ -428,7 +428,7 @@ TEST_F(CanvasToolTest, SnappingMovesOnlyTheDraggedCornerAndIgnoresSmallResizeCor
         Gesture(from, {from + CPoint(20, 10)},
                 c.ctrl ? std::vector<UINT>{VK_SHIFT, VK_CONTROL} : std::vector<UINT>{VK_SHIFT});
         ASSERT_EQ(Commits().size(), 1u);
-        const ImageTransform v = Commits()[0].values;
+        const CImageTransform v = Commits()[0].values;
         if (c.body) {
             EXPECT_FLOAT_EQ(v.xoffset - StartValues().xoffset, float(c.expected.x));
             EXPECT_FLOAT_EQ(StartValues().yoffset - v.yoffset, float(c.expected.y));
@@ -640,7 +640,7 @@ TEST_F(CanvasToolTest, CropEdgesStayWithinTheImage) {
         ASSERT_EQ(Hover(from), c.edge);
         EXPECT_EQ(Gesture(from, {from + CPoint(c.by.x / 2, c.by.y / 2), from + c.by}), 1);
         ASSERT_EQ(Commits().size(), 1u);
-        const ImageTransform v = Commits()[0].values;
+        const CImageTransform v = Commits()[0].values;
         EXPECT_NEAR(v.cropleft, c.cropleft, 1e-4);
         EXPECT_NEAR(v.croptop, c.croptop, 1e-4);
         EXPECT_NEAR(v.cropright, c.cropright, 1e-4);
@@ -661,7 +661,7 @@ TEST_F(CanvasToolTest, CropCornerKeepsTheVisibleAspectUnlessShift) {
         Gesture(Corner(2), {Corner(2) + CPoint(-40, -5)},
                 shift ? std::vector<UINT>{VK_SHIFT} : std::vector<UINT>{});
         ASSERT_EQ(Commits().size(), 1u);
-        const ImageTransform v = Commits()[0].values;
+        const CImageTransform v = Commits()[0].values;
         EXPECT_NEAR(v.cropright, 0.8f, 1e-4);
         EXPECT_NEAR(v.croptop, shift ? 0.05f : 0.2f, 1e-4);
     }
@@ -676,7 +676,7 @@ TEST_F(CanvasToolTest, CropBodyDragMovesTheLayerAndAClickCommitsNothing) {
     EXPECT_TRUE(Commits().empty());
     Gesture(from, {from + CPoint(15, -5)});
     ASSERT_EQ(Commits().size(), 1u);
-    const ImageTransform v = Commits()[0].values;
+    const CImageTransform v = Commits()[0].values;
     EXPECT_FLOAT_EQ(v.xoffset, StartValues().xoffset + 15.0f);
     EXPECT_FLOAT_EQ(v.yoffset, StartValues().yoffset + 5.0f);
     EXPECT_FLOAT_EQ(v.cropright, 1.0f);

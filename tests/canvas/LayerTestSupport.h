@@ -36,8 +36,8 @@ public:
         bool commit = false;
         CTElement* element = nullptr;
         CTimeStamp time;
-        ImageTransform values;
-        ImageTransform oldValues; // commits only
+        CImageTransform values;
+        CImageTransform oldValues; // commits only
         const void* sender = nullptr;
         int steps[3] = {-1, -1, -1};
     };
@@ -61,7 +61,7 @@ public:
         edit.element = element;
         edit.time = time;
         edit.values = newValues->m_transform;
-        edit.oldValues = oldValues ? oldValues->m_transform : ImageTransform{};
+        edit.oldValues = oldValues ? oldValues->m_transform : CImageTransform{};
         edit.steps[0] = z;
         edit.steps[1] = y;
         edit.steps[2] = x;

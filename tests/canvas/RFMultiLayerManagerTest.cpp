@@ -478,7 +478,7 @@ TEST_F(SceneTest, CropEditsChangeOnlyAFittingCrop) {
         scene->CommitLayerCrop(a, c.crop, c.image, CTimeStamp());
         ASSERT_EQ(document.edits.size(), 1u);
         EXPECT_TRUE(document.edits[0].commit);
-        EXPECT_EQ(document.edits[0].values, ImageTransform{});
+        EXPECT_EQ(document.edits[0].values, CImageTransform{});
     }
 }
 

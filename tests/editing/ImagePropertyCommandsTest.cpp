@@ -31,7 +31,7 @@ protected:
     static void Step(const std::shared_ptr<CTElement>& element, int box, float by) {
         CImageProperty before;
         before.CopyFrom(&Base(*element));
-        ImageTransform& t = Base(*element).m_transform;
+        CImageTransform& t = Base(*element).m_transform;
         (box == 1 ? t.yrotatevalue : box == 2 ? t.xrotatevalue : t.zrotatevalue) += by;
         IssueUpdateImagePropertyCommand(element, CTimeStamp(), before, Base(*element), box == 0,
                                         box == 1, box == 2);
@@ -125,12 +125,12 @@ TEST_F(ImagePropertyCommandsTest, TheResetValuesOfBothPanes) {
     ApplyImagePropertyResetValues(forImage, 0);
     EXPECT_EQ(forImage.m_opacity, 100);
     EXPECT_EQ(forImage.m_transform,
-              (ImageTransform{0, 0, 0, 0, 0, 0.5f, 0.6f, 0.1f, 0.2f, 0.8f, 0.9f}));
+              (CImageTransform{0, 0, 0, 0, 0, 0.5f, 0.6f, 0.1f, 0.2f, 0.8f, 0.9f}));
     CImageProperty forAnnotation;
     forAnnotation.CopyFrom(&moved);
     ApplyImagePropertyResetValues(forAnnotation, 1);
     EXPECT_EQ(forAnnotation.m_transform,
-              (ImageTransform{0, 0, 0, 4, 5, 0.5f, 0.6f, 0.1f, 0.2f, 0.8f, 0.9f}));
+              (CImageTransform{0, 0, 0, 4, 5, 0.5f, 0.6f, 0.1f, 0.2f, 0.8f, 0.9f}));
 }
 
 TEST_F(ImagePropertyCommandsTest, AnImageResetUndoneAfterAnAnimationGoesIntoItsKeys) {

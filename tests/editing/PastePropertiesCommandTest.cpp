@@ -19,7 +19,7 @@ protected:
     }
     // Every value of the image, the sizes and the internal zoom and offset included.
     static std::vector<float> Values(const CImageProperty& i) {
-        const ImageTransform& t = i.m_transform;
+        const CImageTransform& t = i.m_transform;
         return {static_cast<float>(i.m_opacity),
                 t.xrotatevalue,
                 t.yrotatevalue,

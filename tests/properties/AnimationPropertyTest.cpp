@@ -105,7 +105,7 @@ TEST_F(AnimationPropertyTest, TiltAndFitPresetsUseTheCanvasAndThePictureSize) {
     auto left = MakeRange(wide.Controller(), Sec(1), Sec(2), 50, 4);
     left->GetEndImageProperty()->m_transform.xrotatevalue = 7;
     left->ApplyPreset();
-    const ImageTransform& l = left->GetEndImageProperty()->m_transform;
+    const CImageTransform& l = left->GetEndImageProperty()->m_transform;
     EXPECT_FLOAT_EQ(l.xscale, 1);
     EXPECT_FLOAT_EQ(l.yscale, 1);
     EXPECT_FLOAT_EQ(l.xoffset, -480);
@@ -117,7 +117,7 @@ TEST_F(AnimationPropertyTest, TiltAndFitPresetsUseTheCanvasAndThePictureSize) {
     right->GetEndImageProperty()->m_internalZoomNum = 1;
     right->GetEndImageProperty()->m_internalZoomDen = 8;
     right->ApplyPreset();
-    const ImageTransform& r = right->GetEndImageProperty()->m_transform;
+    const CImageTransform& r = right->GetEndImageProperty()->m_transform;
     EXPECT_FLOAT_EQ(r.xscale, 4) << "capped at 4";
     EXPECT_FLOAT_EQ(r.xoffset, 480);
     EXPECT_FLOAT_EQ(r.yrotatevalue, -30);

@@ -15,6 +15,11 @@
 // (its Undo button shown), three animations and a fade in the first pane; a speed of 1.0, an
 // easing and a transition type that no menu item names (empty captions) in the second.
 //
+// property_gallery [dpi] image: the image page of a picture clip moved, turned, faded and
+// blended (its Undo button shown) in the first pane; the image page at its defaults in the
+// second; the annotation page of a fresh annotation in the third; an annotation turned, at a
+// degree of 40 and blended in the fourth.
+//
 // property_gallery --timing-project FILE VIDEO PICTURE writes a project of a ten-second video
 // clip with a clip-speed range over it, then the picture clip with two animations, and a fade
 // between the two.
@@ -28,6 +33,7 @@
 #include "document/MediaInfoManager.h"
 #include "document/NotificationKinds.h"
 #include "document/ProjectFile.h"
+#include "document/TAnnotationBasic.h"
 #include "document/TDocument.h"
 #include "document/TImage.h"
 #include "document/TTrack.h"
@@ -40,8 +46,10 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Paths.h"
 #include "properties/AnimationProperty.h"
+#include "properties/AnnotationProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
+#include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
@@ -66,7 +74,7 @@ std::shared_ptr<CTransitionProperty> AddTransitionPair(const CTElement& before,
 
 class CGalleryApp : public CWinApp {
 public:
-    enum Set { kFilters, kEffects, kTiming };
+    enum Set { kFilters, kEffects, kTiming, kImage };
     CGalleryApp(int dpi, Set set) : CWinApp(L"property_gallery"), m_dpi(dpi), m_set(set) {}
 
     BOOL InitInstance() override {
@@ -119,6 +127,8 @@ public:
             return ShowEffectPages(*first);
         if (m_set == kTiming)
             return ShowTimingPages();
+        if (m_set == kImage)
+            return ShowImagePages(*first, *second);
         Show(m_panes[0],
              {AddFilter<CAdjustmentLayerEmbossSettings>(*first, CFilterPropertyEmboss::kSubId,
                                                         [](auto& s) { s.Azimuth = 135; }),
@@ -192,6 +202,41 @@ private:
                           AddFilter<CAdjustmentLayerBlurrSettings>(
                               clip, CFilterPropertyBlurr::kSubId, [](auto&) {})});
         return TRUE;
+    }
+
+    BOOL ShowImagePages(const CTElement& moved, const CTElement& plain) {
+        CRect middle;
+        m_panes[1].GetWindowRect(&middle);
+        m_frame->ScreenToClient(&middle);
+        m_panes[1].MoveWindow(middle.left, middle.top, middle.Width(), CDpiScale::ScaleY(560),
+                              TRUE);
+        CPropertyController& controller = *moved.GetPropertyController();
+        CImageProperty& image = *controller.GetImageProperty();
+        image.m_opacity = 70;
+        image.m_transform.zrotatevalue = 1234.5f;
+        image.m_transform.yrotatevalue = -30;
+        image.m_transform.xoffset = 120;
+        image.m_transform.yoffset = -45;
+        controller.SetBlendMode(1);
+        Show(m_panes[0], {controller.GetImagePropertyAtPlayhead()});
+        const auto fresh = AddAnnotation(30);
+        Show(m_panes[1], {plain.GetPropertyController()->GetImagePropertyAtPlayhead()});
+        Show(m_panes[2], {fresh->GetPropertyController()->GetAnnotationProperty()});
+        const auto turned = AddAnnotation(40);
+        CPropertyController& annotated = *turned->GetPropertyController();
+        const auto annotation = annotated.GetAnnotationProperty();
+        annotation->GetImageProperty()->m_transform.xrotatevalue = 45;
+        annotation->SetDegree(40);
+        annotated.SetBlendMode(7);
+        Show(m_panes[3], {annotation});
+        return TRUE;
+    }
+    std::shared_ptr<CTAnnotationBasic> AddAnnotation(int from) {
+        auto clip = std::make_shared<CTAnnotationBasic>(m_track.get(), m_document.get(), nullptr);
+        clip->SetBegin(CTimeStamp(from, 0));
+        clip->SetEnd(CTimeStamp(from + 5, 0));
+        m_track->AddChild(clip);
+        return clip;
     }
 
     BOOL ShowTimingPages() {
@@ -427,9 +472,10 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--timing-project") == 0)
         return WriteTimingProject(argv[2], argv[3], argv[4]);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    // "effects" or "timing" after the dpi shows those pages.
+    // "effects", "timing" or "image" after the dpi shows those pages.
     const auto set = argc > 2 && std::strcmp(argv[2], "effects") == 0  ? CGalleryApp::kEffects
                      : argc > 2 && std::strcmp(argv[2], "timing") == 0 ? CGalleryApp::kTiming
+                     : argc > 2 && std::strcmp(argv[2], "image") == 0  ? CGalleryApp::kImage
                                                                        : CGalleryApp::kFilters;
     CGalleryApp app(dpi > 0 ? dpi : 96, set);
     const int result = AfxWinMain(argc, argv);
