@@ -1,6 +1,7 @@
 #include "imaging/Convolution.h"
 
 #include "imaging/LibraryFilterSupport.h"
+#include "platform/win/CpuFeatures.h"
 #include "platform/win/Log.h"
 
 #include <algorithm>
@@ -46,50 +47,132 @@ KernelTaps TapsOf(const std::vector<int>& kernel, int side) {
     return t;
 }
 
-// How a channel sum becomes a byte.
+// How a channel sum becomes a byte: divided (truncating toward zero) when asked, the bias
+// added, held to [0, 255]. Where every sum stays within 2^22 the divisions run in float, which
+// is exact there (the error of a float quotient is below 1 / |divisor|, and a whole quotient is
+// exact), and the rest in int32; otherwise in double, exact for every int32.
 struct SumToByte {
+    enum Mode { kWhole, kFloat, kDouble };
+    Mode mode = kWhole;
     bool divide = false;
-    double divisor = 1.0;
+    int divisor = 1;
     long long bias = 0;
-
-    BYTE operator()(std::uint32_t wrapped) const {
-        // The sums wrap as int32 sums would; unsigned arithmetic keeps that defined.
-        double v = double(std::int32_t(wrapped));
-        // A 32-bit quotient is exact in double, and the division cannot trap.
-        if (divide)
-            v = std::trunc(v / divisor);
-        v += double(bias);
-        return BYTE(std::clamp(v, 0.0, 255.0));
-    }
 };
 
-// One output row of the convolution: acc holds 3 * width sums.
+constexpr long long kSmallSums = 1 << 22;
+
+// q held to a byte.
+__attribute__((always_inline)) inline BYTE HoldByte(int q) {
+    return BYTE(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
+template <SumToByte::Mode M>
+__attribute__((always_inline)) inline void
+FinishLanes(const std::uint32_t* __restrict acc, BYTE* __restrict out, int n, const SumToByte& t) {
+    if constexpr (M == SumToByte::kWhole) {
+        // |sum| <= 2^22 and the bias held to +-2^23 cannot leave int32.
+        const int bias = int(std::clamp<long long>(t.bias, -(1 << 23), 1 << 23));
+        for (int i = 0; i < n; ++i)
+            out[i] = HoldByte(std::int32_t(acc[i]) + bias);
+    } else if constexpr (M == SumToByte::kFloat) {
+        const float divisor = float(t.divisor);
+        const int bias = int(std::clamp<long long>(t.bias, -(1 << 23), 1 << 23));
+        for (int i = 0; i < n; ++i)
+            out[i] = HoldByte(int(float(std::int32_t(acc[i])) / divisor) + bias);
+    } else {
+        // The sums wrap as int32 sums would; unsigned arithmetic kept that defined.
+        const double divisor = t.divide ? double(t.divisor) : 1.0;
+        const double bias = double(t.bias);
+        for (int i = 0; i < n; ++i) {
+            const double v = std::trunc(double(std::int32_t(acc[i])) / divisor) + bias;
+            out[i] = BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+}
+
+__attribute__((always_inline)) inline void
+AddTap(std::uint32_t* __restrict acc, const BYTE* __restrict src, std::uint32_t w, int n) {
+    for (int i = 0; i < n; ++i)
+        acc[i] += w * src[i];
+}
+
+// Samples [begin, end) of one row whose every tap lies inside the row, tapRows[k] being the
+// sample tap k reads for begin; in chunks whose sums stay in the first-level cache.
+__attribute__((always_inline)) inline void InteriorLanes(const BYTE* const* tapRows,
+                                                         const KernelTaps& kernel, int begin,
+                                                         int end, BYTE* out, const SumToByte& t) {
+    constexpr int kChunk = 1536;
+    alignas(32) std::uint32_t acc[kChunk];
+    for (int c0 = begin; c0 < end; c0 += kChunk) {
+        const int n = std::min(kChunk, end - c0);
+        std::fill(acc, acc + n, 0u);
+#pragma GCC unroll 1
+        for (std::size_t k = 0; k < kernel.taps.size(); ++k)
+            AddTap(acc, tapRows[k] + (c0 - begin), kernel.taps[k].weight, n);
+        switch (t.mode) {
+        case SumToByte::kWhole:
+            FinishLanes<SumToByte::kWhole>(acc, out + c0, n, t);
+            break;
+        case SumToByte::kFloat:
+            FinishLanes<SumToByte::kFloat>(acc, out + c0, n, t);
+            break;
+        default:
+            FinishLanes<SumToByte::kDouble>(acc, out + c0, n, t);
+            break;
+        }
+    }
+}
+
+void InteriorPlain(const BYTE* const* tapRows, const KernelTaps& kernel, int begin, int end,
+                   BYTE* out, const SumToByte& t) {
+    InteriorLanes(tapRows, kernel, begin, end, out, t);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void InteriorAvx2(const BYTE* const* tapRows,
+                                                  const KernelTaps& kernel, int begin, int end,
+                                                  BYTE* out, const SumToByte& t) {
+    InteriorLanes(tapRows, kernel, begin, end, out, t);
+}
+#endif
+
+// One pixel within half the side of an edge: every tap reads its neighbour clamped.
+void BorderPixel(const CDIB& in, int x, int y, const KernelTaps& kernel, const SumToByte& t,
+                 BYTE* out) {
+    const int width = in.GetWidth(), height = in.GetHeight();
+    std::uint32_t acc[3] = {0, 0, 0};
+    for (const KernelTaps::Tap& tap : kernel.taps) {
+        const BYTE* p = in.GetRow(std::clamp(y + tap.row, 0, height - 1)) +
+                        3 * std::clamp(x + tap.column, 0, width - 1);
+        for (int c = 0; c < 3; ++c)
+            acc[c] += tap.weight * p[c];
+    }
+    FinishLanes<SumToByte::kDouble>(acc, out, 3, t);
+}
+
+// One output row: the interior columns as vector lanes, the columns by the edges one by one;
+// tapRows has room for a row pointer per tap.
 void ConvolveRow(const CDIB& out, const CDIB& in, int y, const KernelTaps& kernel,
-                 const SumToByte& toByte, std::uint32_t* acc) {
+                 const SumToByte& toByte, const BYTE** tapRows) {
     const int width = in.GetWidth(), height = in.GetHeight();
     const int half = kernel.half;
-    std::fill(acc, acc + 3 * std::size_t(width), 0u);
-    const int innerBegin = 3 * half, innerEnd = 3 * (width - half);
-    for (const KernelTaps::Tap& tap : kernel.taps) {
-        const BYTE* src = in.GetRow(std::clamp(y + tap.row, 0, height - 1));
-        const std::uint32_t w = tap.weight;
-        const BYTE* shifted = src + 3 * tap.column;
-        for (int i = innerBegin; i < innerEnd; ++i)
-            acc[i] += w * shifted[i];
-        // The columns within half the side of an edge read their neighbours clamped.
-        const auto edge = [&](int x) {
-            const BYTE* p = src + 3 * std::clamp(x + tap.column, 0, width - 1);
-            for (int c = 0; c < 3; ++c)
-                acc[3 * x + c] += w * p[c];
-        };
-        for (int x = 0; x < std::min(half, width); ++x)
-            edge(x);
-        for (int x = std::max(width - half, half); x < width; ++x)
-            edge(x);
-    }
     BYTE* dst = out.GetRow(y);
-    for (int i = 0; i < 3 * width; ++i)
-        dst[i] = toByte(acc[i]);
+    const bool rowInside = y >= half && y < height - half;
+    if (rowInside && width > 2 * half) {
+        for (std::size_t k = 0; k < kernel.taps.size(); ++k)
+            tapRows[k] = in.GetRow(y + kernel.taps[k].row) + 3 * (half + kernel.taps[k].column);
+#if defined(__x86_64__) || defined(__i386__)
+        if (rfcpu::HasAvx2())
+            InteriorAvx2(tapRows, kernel, 3 * half, 3 * (width - half), dst, toByte);
+        else
+#endif
+            InteriorPlain(tapRows, kernel, 3 * half, 3 * (width - half), dst, toByte);
+    }
+    for (int x = 0; x < width; ++x) {
+        if (rowInside && x == half && width > 2 * half)
+            x = width - half;
+        if (x < width)
+            BorderPixel(in, x, y, kernel, toByte, dst + 3 * x);
+    }
 }
 
 void RestoreBorderRow(const CDIB& out, const CDIB& in, int y, int half) {
@@ -104,15 +187,15 @@ void RestoreBorderRow(const CDIB& out, const CDIB& in, int y, int half) {
     std::copy(src + 3 * (width - half), src + 3 * width, dst + 3 * (width - half));
 }
 
-// row(y, scratch) for every row over the pool, scratch being sums of one range; the calling
-// thread reports (its row, height) after each of its rows, and a 0 answer stops every thread
-// before its next row.
+// row(y, scratch) for every row over the pool, scratch being row pointers of one range; the
+// calling thread reports (its row, height) after each of its rows, and a 0 answer stops every
+// thread before its next row.
 template <typename Row>
 bool ReportedRows(int height, const CFilterParams& params, Row&& row) {
     const std::thread::id caller = std::this_thread::get_id();
     return RunRowRanges(height, [&](int first, int last, const std::atomic<bool>& keepGoing) {
         const bool reports = std::this_thread::get_id() == caller;
-        std::vector<std::uint32_t> scratch;
+        std::vector<const BYTE*> scratch;
         for (int y = first; y < last; ++y) {
             if (!keepGoing.load(std::memory_order_relaxed))
                 return false;
@@ -159,19 +242,26 @@ int CConvolve::ConvolveRows(const CDIB& out, const CDIB& in, const CConvolvePara
     }
     toByte.bias = params.bias;
     const KernelTaps kernel = TapsOf(params.kernel, side);
+    long long reach = 0;
+    for (const KernelTaps::Tap& tap : kernel.taps)
+        reach += std::llabs(std::int32_t(tap.weight)) * 255;
+    if (reach <= kSmallSums && (!toByte.divide || std::llabs(toByte.divisor) <= kSmallSums))
+        toByte.mode = toByte.divide ? SumToByte::kFloat : SumToByte::kWhole;
+    else
+        toByte.mode = SumToByte::kDouble;
 
-    const bool filtered = ReportedRows(height, params, [&](int y, std::vector<std::uint32_t>& acc) {
-        acc.resize(3 * std::size_t(width));
-        ConvolveRow(out, in, y, kernel, toByte, acc.data());
-    });
+    const bool filtered =
+        ReportedRows(height, params, [&](int y, std::vector<const BYTE*>& tapRows) {
+            tapRows.resize(kernel.taps.size());
+            ConvolveRow(out, in, y, kernel, toByte, tapRows.data());
+        });
     if (!filtered)
         return 0;
     if (!params.restoreBorder || kernel.half == 0)
         return 1;
-    return ReportedRows(height, params,
-                        [&](int y, std::vector<std::uint32_t>&) {
-                            RestoreBorderRow(out, in, y, kernel.half);
-                        })
+    return ReportedRows(
+               height, params,
+               [&](int y, std::vector<const BYTE*>&) { RestoreBorderRow(out, in, y, kernel.half); })
                ? 1
                : 0;
 }

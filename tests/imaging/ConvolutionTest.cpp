@@ -34,10 +34,12 @@ protected:
                             s += std::int64_t(p.kernel[std::size_t(j * side + k)]) *
                                  Px(in, sx, sy)[c];
                         }
+                    // The sums wrap as int32 sums.
+                    s = std::int32_t(std::uint32_t(std::uint64_t(s)));
                     if (std::uint32_t(p.divisor) > 1u)
                         s /= p.divisor;
                     else if (std::uint32_t(std::int32_t(sum)) > 1u)
-                        s /= sum;
+                        s /= std::int32_t(sum);
                     s += p.bias;
                     const bool border = y < half || y >= h - half || x < half || x >= w - half;
                     BYTE v = BYTE(std::clamp<std::int64_t>(s, 0, 255));
@@ -93,15 +95,18 @@ TEST_F(ConvolutionTest, SlotsFollowTheKindTable) {
 TEST_F(ConvolutionTest, MatchesTheDirectSumsForKernelsAndOddSizes) {
     const std::vector<CConvolveParams> kernels{
         Kernel({0, 0, 0, 0, 1, 0, 0, 0, 0}),
-        Kernel(std::vector<int>(9, 1)),               // divided by its sum, 9
-        Kernel(std::vector<int>(9, 1), 4),            // the divisor takes precedence
-        Kernel({1, 2, 1, 0, -8, 0, 1, 2, 1}, 1, 128), // sum 0: no division, bias
-        Kernel({-1, -1, -1, -1, -2, -1, -1, -1, -1}), // a negative sum divides
-        Kernel({1, 1, 1, 1, 1, 1, 1, 1, 1}, -3),      // a negative divisor is used
-        Kernel(Seeded(15, -3, 5, 7)),                 // side 3, the sum of all 15
-        Kernel(Seeded(25, -9, 9, 11), 1, 40),         // 5 x 5
-        Kernel(Seeded(49, -4, 6, 13)),                // 7 x 7
-        Kernel({5}),                                  // one entry: divided by 5
+        Kernel(std::vector<int>(9, 1)),                           // divided by its sum, 9
+        Kernel(std::vector<int>(9, 1), 4),                        // the divisor takes precedence
+        Kernel({1, 2, 1, 0, -8, 0, 1, 2, 1}, 1, 128),             // sum 0: no division, bias
+        Kernel({-1, -1, -1, -1, -2, -1, -1, -1, -1}),             // a negative sum divides
+        Kernel({1, 1, 1, 1, 1, 1, 1, 1, 1}, -3),                  // a negative divisor is used
+        Kernel(Seeded(15, -3, 5, 7)),                             // side 3, the sum of all 15
+        Kernel(Seeded(25, -9, 9, 11), 1, 40),                     // 5 x 5
+        Kernel(Seeded(49, -4, 6, 13)),                            // 7 x 7
+        Kernel({5}),                                              // one entry: divided by 5
+        Kernel({3000000, -1, 2, 5, -4000000, 7, 1, 1, 1}, 1, -9), // sums past 2^22, no wrap
+        Kernel({20000000, 30000000, -7, 9, 40000000, 1, 3, 2, 50000000}, 7), // sums wrap
+        Kernel(std::vector<int>(9, 1), 1 << 30),                             // a divisor past 2^22
         Kernel({0, -1, 0, -1, 4, -1, 0, -1, 0})};
     for (std::size_t i = 0; i < kernels.size(); ++i)
         for (const auto& [w, h] : OddSizes()) {
