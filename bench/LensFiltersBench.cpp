@@ -30,15 +30,6 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-template <class Build>
-std::function<bool()> VipsSide(VipsImage* source, Build build) {
-    return [source, build] {
-        rfbench::VipsImages images;
-        VipsImage* last = build(source, images);
-        return last && rfbench::ForceVips(last);
-    };
-}
-
 // An integer mask whose sums vips divides by scale, as ours divides by the kernel's sum.
 VipsImage* Mask(const std::vector<int>& kernel, double scale) {
     const int side = int(std::sqrt(double(kernel.size())));
@@ -65,33 +56,6 @@ VipsImage* LensMap(int w, int h, double k) {
         }
     return vips_image_new_from_memory_copy(map.data(), map.size() * sizeof(float), w, h, 2,
                                            VIPS_FORMAT_FLOAT);
-}
-
-bool WriteFrames(const std::string& bgr, const std::string& planar, int frames) {
-    const int w = 1920, h = 1080;
-    std::vector<BYTE> pixels(std::size_t(w) * h * 3), planes(pixels.size());
-    std::uint32_t seed = 9;
-    for (BYTE& b : pixels) {
-        seed = seed * 1664525u + 1013904223u;
-        b = BYTE(seed >> 24);
-    }
-    const std::size_t n = std::size_t(w) * h;
-    for (std::size_t i = 0; i < n; ++i) {
-        planes[i] = pixels[3 * i + 1];         // G
-        planes[n + i] = pixels[3 * i];         // B
-        planes[2 * n + i] = pixels[3 * i + 2]; // R
-    }
-    std::FILE* a = std::fopen(bgr.c_str(), "wb");
-    std::FILE* b = std::fopen(planar.c_str(), "wb");
-    bool ok = a && b;
-    for (int f = 0; ok && f < frames; ++f)
-        ok = std::fwrite(pixels.data(), 1, pixels.size(), a) == pixels.size() &&
-             std::fwrite(planes.data(), 1, planes.size(), b) == planes.size();
-    if (a)
-        std::fclose(a);
-    if (b)
-        std::fclose(b);
-    return ok;
 }
 
 } // namespace
@@ -146,7 +110,7 @@ int main(int argc, char** argv) {
         });
     };
     const auto conv = [&](VipsImage* mask) {
-        return VipsSide(source, [mask](VipsImage* in, rfbench::VipsImages& images) {
+        return rfbench::VipsSide(source, [mask](VipsImage* in, rfbench::VipsImages& images) {
             VipsImage** out = images.Next();
             return vips_conv(in, out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr) == 0
                        ? *out
@@ -181,11 +145,11 @@ int main(int argc, char** argv) {
         compare("convolve 5 x 5 box", threads, ourKind(CConvolve::kKind, box5), conv(mask5),
                 "vips_conv integer");
         compare("Sobel", threads, ourKind(CSobel::kKind, plain),
-                VipsSide(source,
-                         [](VipsImage* in, rfbench::VipsImages& images) {
-                             VipsImage** out = images.Next();
-                             return vips_sobel(in, out, nullptr) == 0 ? *out : nullptr;
-                         }),
+                rfbench::VipsSide(source,
+                                  [](VipsImage* in, rfbench::VipsImages& images) {
+                                      VipsImage** out = images.Next();
+                                      return vips_sobel(in, out, nullptr) == 0 ? *out : nullptr;
+                                  }),
                 "vips_sobel");
         compare(
             "edge detection", threads,
@@ -208,14 +172,14 @@ int main(int argc, char** argv) {
                 "GraphicsMagick OilPaintImage 3");
         compare("lens correction cubic 10, bilinear", threads,
                 ourKind(CDistortionCorrection::kKind, lens),
-                VipsSide(source,
-                         [&](VipsImage* in, rfbench::VipsImages& images) {
-                             VipsImage** out = images.Next();
-                             return vips_mapim(in, out, lensMap, "interpolate", bilinear,
-                                               nullptr) == 0
-                                        ? *out
-                                        : nullptr;
-                         }),
+                rfbench::VipsSide(source,
+                                  [&](VipsImage* in, rfbench::VipsImages& images) {
+                                      VipsImage** out = images.Next();
+                                      return vips_mapim(in, out, lensMap, "interpolate", bilinear,
+                                                        nullptr) == 0
+                                                 ? *out
+                                                 : nullptr;
+                                  }),
                 "vips_mapim, map given");
     }
     for (VipsImage* image : {mask3, mask5, laplacian, lensMap, source})
@@ -227,7 +191,7 @@ int main(int argc, char** argv) {
     if (std::strstr("lens frames", only)) {
         const std::string stem = "/tmp/rf_bench_lens_" + std::to_string(getpid());
         constexpr int kFrames = 10;
-        if (!WriteFrames(stem + ".bgr", stem + ".gbrp", kFrames)) {
+        if (!rfbench::WriteRawFrames(stem + ".bgr", stem + ".gbrp", kFrames, 9)) {
             std::fprintf(stderr, "the raw frames could not be written\n");
             ++failures;
         } else {
