@@ -134,6 +134,15 @@ ChannelPositions MapPixel(const CorrectionRun& run, int x, int y, const float* l
         }
         return out;
     }
+    if (!run.perChannelSampling) {
+        // One position serves the three channels: the same arithmetic as below on green.
+        const double f =
+            run.radial
+                ? RadialScale(run, std::min(std::sqrt(dx[1] * dx[1] + dy[1] * dy[1]) / run.D, 1.0))
+                : 1.0;
+        const double px = run.cxi + dx[1] * f, py = run.cyi + dy[1] * f;
+        return ChannelPositions{{px, px, px}, {py, py, py}};
+    }
     const double scale[3] = {run.Rs, 1.0, run.Bs};
     if (run.radial) {
         double r[3];
@@ -334,19 +343,47 @@ void FringeStep(const CorrectionRun& run, double xG, double yG, T* px) {
     px[l.green] = T(g0);
 }
 
+// The one position of every pixel of row y when neither a lens model nor per-channel sampling
+// takes part: MapPixel's arithmetic, in a loop of its own over the row.
+void OnePositionRow(const CorrectionRun& run, int y, double* xs, double* ys) {
+    const double dy = (run.rowOffset + y - run.cy) * run.F;
+    for (int x = 0; x < run.w; ++x) {
+        const double dx = ((run.sl + x) - run.cx) * run.F;
+        const double f = run.radial
+                             ? RadialScale(run, std::min(std::sqrt(dx * dx + dy * dy) / run.D, 1.0))
+                             : 1.0;
+        xs[x] = run.cxi + dx * f;
+        ys[x] = run.cyi + dy * f;
+    }
+}
+
+inline bool OnePositionRows(const CorrectionRun& run) {
+    return !run.lens && !run.perChannelSampling && run.model != 2;
+}
+
 template <typename T>
-void CorrectRow(const CorrectionRun& run, const CDIB& out, int y, float* lensBuffer) {
+void CorrectRow(const CorrectionRun& run, const CDIB& out, int y, float* lensBuffer,
+                double* rowPositions) {
     const DownwardRounding rounding;
     const PixelLayout l = LayoutOf(run.bits);
     if (run.lens)
         run.p->lensModel.Get()->MapRun(run.sl, y + run.rowOffset, run.w, 1, lensBuffer);
+    const bool onePosition = OnePositionRows(run);
+    if (onePosition)
+        OnePositionRow(run, y, rowPositions, rowPositions + run.w);
     const int valuesPerPixel = run.lensPerChannel ? 6 : 2;
     T* dst = reinterpret_cast<T*>(out.GetRow(y));
     const bool keepOutside = run.p->keepSourceOutside != 0;
     for (int x = 0; x < run.w; ++x) {
         T* px = dst + std::size_t(x) * l.samples;
-        ChannelPositions q =
-            MapPixel(run, x, y, run.lens ? lensBuffer + std::size_t(x) * valuesPerPixel : nullptr);
+        ChannelPositions q;
+        if (onePosition) {
+            const double qx = rowPositions[x], qy = rowPositions[run.w + x];
+            q = ChannelPositions{{qx, qx, qx}, {qy, qy, qy}};
+        } else {
+            q = MapPixel(run, x, y,
+                         run.lens ? lensBuffer + std::size_t(x) * valuesPerPixel : nullptr);
+        }
         const bool covered = Bound(q.x, run.w, x, keepOutside) && Bound(q.y, run.h, y, keepOutside);
         if (!covered && !run.sampleUncovered) {
             std::copy(run.background, run.background + sizeof(T) * l.samples,
@@ -567,13 +604,14 @@ CDIBPtr CDistortionCorrection::Apply(const CDIBPtr& in, CFilterParams& params) {
         const CDIB& dst = out.Deref();
         rfpar::ForRanges(0, h, 4, [&](int first, int last) {
             std::vector<float> lensBuffer(run.lens ? std::size_t(w) * 6 : 0);
+            std::vector<double> rowPositions(OnePositionRows(run) ? std::size_t(w) * 2 : 0);
             for (int y = first; y < last; ++y) {
                 if (cancelled.load(std::memory_order_relaxed))
                     return;
                 if (bits == 64)
-                    CorrectRow<WORD>(run, dst, y, lensBuffer.data());
+                    CorrectRow<WORD>(run, dst, y, lensBuffer.data(), rowPositions.data());
                 else
-                    CorrectRow<BYTE>(run, dst, y, lensBuffer.data());
+                    CorrectRow<BYTE>(run, dst, y, lensBuffer.data(), rowPositions.data());
                 const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
                 if (std::this_thread::get_id() == caller && !ReportProgress(*p, done, h))
                     cancelled.store(true, std::memory_order_relaxed);
