@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,36 @@ inline CDIBPtr NoiseImage(int width, int height, int bits, std::uint32_t seed) {
         p[i] = static_cast<BYTE>(seed >> 24);
     }
     return dib;
+}
+
+// `frames` raw 1920 x 1080 frames of seeded noise, written once for the whole-process
+// comparisons: as B,G,R rows for us and as G, B, R planes for ffmpeg; false when a file could not
+// be written.
+inline bool WriteRawFrames(const std::string& bgr, const std::string& planar, int frames,
+                           std::uint32_t seed) {
+    const int w = 1920, h = 1080;
+    std::vector<BYTE> pixels(std::size_t(w) * h * 3), planes(pixels.size());
+    for (BYTE& b : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        b = BYTE(seed >> 24);
+    }
+    const std::size_t n = std::size_t(w) * h;
+    for (std::size_t i = 0; i < n; ++i) {
+        planes[i] = pixels[3 * i + 1];         // G
+        planes[n + i] = pixels[3 * i];         // B
+        planes[2 * n + i] = pixels[3 * i + 2]; // R
+    }
+    std::FILE* a = std::fopen(bgr.c_str(), "wb");
+    std::FILE* b = std::fopen(planar.c_str(), "wb");
+    bool ok = a && b;
+    for (int f = 0; ok && f < frames; ++f)
+        ok = std::fwrite(pixels.data(), 1, pixels.size(), a) == pixels.size() &&
+             std::fwrite(planes.data(), 1, planes.size(), b) == planes.size();
+    if (a)
+        std::fclose(a);
+    if (b)
+        std::fclose(b);
+    return ok;
 }
 
 inline double Seconds(const std::function<bool()>& run) {
@@ -163,6 +194,16 @@ inline bool ForceVips(VipsImage* image) {
         g_object_unref(target);
     FreePixelMemory(pixels);
     return written;
+}
+
+// A vips side: build(source, images) makes the pipeline's last image, which is forced.
+template <class Build>
+std::function<bool()> VipsSide(VipsImage* source, Build build) {
+    return [source, build] {
+        VipsImages images;
+        VipsImage* last = build(source, images);
+        return last && ForceVips(last);
+    };
 }
 
 // Our pool and vips on the same number of threads.

@@ -40,34 +40,6 @@ int Compare(const char* name, int threads, const std::function<bool()>& ours,
     return m[0] <= 0 || m[1] <= 0;
 }
 
-// Ten raw frames in /tmp, written once: as B,G,R rows for us and as G, B, R planes for ffmpeg.
-bool WriteFrames(const std::string& bgr, const std::string& planar, int frames) {
-    const int w = 1920, h = 1080;
-    std::vector<BYTE> pixels(std::size_t(w) * h * 3), planes(pixels.size());
-    std::uint32_t seed = 5;
-    for (BYTE& b : pixels) {
-        seed = seed * 1664525u + 1013904223u;
-        b = BYTE(seed >> 24);
-    }
-    const std::size_t n = std::size_t(w) * h;
-    for (std::size_t i = 0; i < n; ++i) {
-        planes[i] = pixels[3 * i + 1];         // G
-        planes[n + i] = pixels[3 * i];         // B
-        planes[2 * n + i] = pixels[3 * i + 2]; // R
-    }
-    std::FILE* a = std::fopen(bgr.c_str(), "wb");
-    std::FILE* b = std::fopen(planar.c_str(), "wb");
-    bool ok = a && b;
-    for (int f = 0; ok && f < frames; ++f)
-        ok = std::fwrite(pixels.data(), 1, pixels.size(), a) == pixels.size() &&
-             std::fwrite(planes.data(), 1, planes.size(), b) == planes.size();
-    if (a)
-        std::fclose(a);
-    if (b)
-        std::fclose(b);
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +127,7 @@ int main(int argc, char** argv) {
     const std::string bgr = "/tmp/rf_bench_perspective_" + std::to_string(getpid()) + ".bgr";
     const std::string planar = "/tmp/rf_bench_perspective_" + std::to_string(getpid()) + ".gbrp";
     constexpr int kFrames = 10;
-    if (!WriteFrames(bgr, planar, kFrames)) {
+    if (!rfbench::WriteRawFrames(bgr, planar, kFrames, 5)) {
         std::fprintf(stderr, "the raw frames could not be written\n");
         ++failures;
     } else {

@@ -36,16 +36,6 @@ bool RunFresh(int kind, CFilterParams& params, const CDIBPtr& in) {
     return filter && bool(filter->Run(in, params));
 }
 
-// A vips side: build(source, images) makes the pipeline's last image, which is forced.
-template <class Build>
-std::function<bool()> VipsSide(VipsImage* source, Build build) {
-    return [source, build] {
-        rfbench::VipsImages images;
-        VipsImage* last = build(source, images);
-        return last && rfbench::ForceVips(last);
-    };
-}
-
 VipsImage* Matrix(int width, int height, const double* values) {
     return vips_image_new_matrix_from_array(width, height, values, width * height);
 }
@@ -128,24 +118,25 @@ int main(int argc, char** argv) {
         SetMagickResourceLimit(ThreadsResource, threads);
         compare(
             "median 3 x 3", threads, [&] { return RunFresh(CMedian::kKind, median, bgr); },
-            VipsSide(source,
-                     [](VipsImage* in, rfbench::VipsImages& images) {
-                         VipsImage** out = images.Next();
-                         return vips_median(in, out, 3, nullptr) == 0 ? *out : nullptr;
-                     }),
+            rfbench::VipsSide(source,
+                              [](VipsImage* in, rfbench::VipsImages& images) {
+                                  VipsImage** out = images.Next();
+                                  return vips_median(in, out, 3, nullptr) == 0 ? *out : nullptr;
+                              }),
             "vips_median 3");
         compare(
             "RGB gains", threads, [&] { return RunFresh(CRGB::kKind, gains, bgr); },
-            VipsSide(source,
-                     [&](VipsImage* in, rfbench::VipsImages& images) {
-                         const double a[3] = {1 + gains.blueGain * 0.01, 1 + gains.greenGain * 0.01,
-                                              1 + gains.redGain * 0.01};
-                         const double b[3] = {0.5, 0.5, 0.5};
-                         VipsImage** out = images.Next();
-                         return vips_linear(in, out, a, b, 3, "uchar", TRUE, nullptr) == 0
-                                    ? *out
-                                    : nullptr;
-                     }),
+            rfbench::VipsSide(source,
+                              [&](VipsImage* in, rfbench::VipsImages& images) {
+                                  const double a[3] = {1 + gains.blueGain * 0.01,
+                                                       1 + gains.greenGain * 0.01,
+                                                       1 + gains.redGain * 0.01};
+                                  const double b[3] = {0.5, 0.5, 0.5};
+                                  VipsImage** out = images.Next();
+                                  return vips_linear(in, out, a, b, 3, "uchar", TRUE, nullptr) == 0
+                                             ? *out
+                                             : nullptr;
+                              }),
             "vips_linear uchar");
         for (const bool isMixer : {true, false}) {
             compare(
@@ -154,46 +145,46 @@ int main(int argc, char** argv) {
                     return isMixer ? RunFresh(CChannelMixer::kKind, mixer, bgr)
                                    : RunFresh(CSaturation::kKind, saturation, bgr);
                 },
-                VipsSide(source,
-                         [&](VipsImage* in, rfbench::VipsImages& images) {
-                             VipsImage** m = images.Next();
-                             *m = Matrix(3, 3, isMixer ? mixerMatrix : saturationMatrix);
-                             VipsImage** mixed = images.Next();
-                             VipsImage** out = images.Next();
-                             return vips_recomb(in, mixed, *m, nullptr) == 0 &&
-                                            vips_cast_uchar(*mixed, out, nullptr) == 0
-                                        ? *out
-                                        : nullptr;
-                         }),
+                rfbench::VipsSide(source,
+                                  [&](VipsImage* in, rfbench::VipsImages& images) {
+                                      VipsImage** m = images.Next();
+                                      *m = Matrix(3, 3, isMixer ? mixerMatrix : saturationMatrix);
+                                      VipsImage** mixed = images.Next();
+                                      VipsImage** out = images.Next();
+                                      return vips_recomb(in, mixed, *m, nullptr) == 0 &&
+                                                     vips_cast_uchar(*mixed, out, nullptr) == 0
+                                                 ? *out
+                                                 : nullptr;
+                                  }),
                 "vips_recomb + cast");
         }
         compare(
             "posterize 4", threads, [&] { return RunFresh(CPosterize::kKind, posterize, bgr); },
-            VipsSide(source,
-                     [&](VipsImage* in, rfbench::VipsImages& images) {
-                         VipsImage** lut = images.Next();
-                         *lut = Lut(posterTable.data(), 1);
-                         VipsImage** out = images.Next();
-                         return vips_maplut(in, out, *lut, nullptr) == 0 ? *out : nullptr;
-                     }),
+            rfbench::VipsSide(source,
+                              [&](VipsImage* in, rfbench::VipsImages& images) {
+                                  VipsImage** lut = images.Next();
+                                  *lut = Lut(posterTable.data(), 1);
+                                  VipsImage** out = images.Next();
+                                  return vips_maplut(in, out, *lut, nullptr) == 0 ? *out : nullptr;
+                              }),
             "vips_maplut");
         compare(
             "colorize", threads, [&] { return RunFresh(CColorize::kKind, colorize, bgr); },
-            VipsSide(source,
-                     [&](VipsImage* in, rfbench::VipsImages& images) {
-                         VipsImage** m = images.Next();
-                         *m = Matrix(3, 1, lumaMatrix);
-                         VipsImage** luma = images.Next();
-                         VipsImage** luma8 = images.Next();
-                         VipsImage** lut = images.Next();
-                         *lut = Lut(toneTable.data(), 3);
-                         VipsImage** out = images.Next();
-                         return vips_recomb(in, luma, *m, nullptr) == 0 &&
-                                        vips_cast_uchar(*luma, luma8, nullptr) == 0 &&
-                                        vips_maplut(*luma8, out, *lut, nullptr) == 0
-                                    ? *out
-                                    : nullptr;
-                     }),
+            rfbench::VipsSide(source,
+                              [&](VipsImage* in, rfbench::VipsImages& images) {
+                                  VipsImage** m = images.Next();
+                                  *m = Matrix(3, 1, lumaMatrix);
+                                  VipsImage** luma = images.Next();
+                                  VipsImage** luma8 = images.Next();
+                                  VipsImage** lut = images.Next();
+                                  *lut = Lut(toneTable.data(), 3);
+                                  VipsImage** out = images.Next();
+                                  return vips_recomb(in, luma, *m, nullptr) == 0 &&
+                                                 vips_cast_uchar(*luma, luma8, nullptr) == 0 &&
+                                                 vips_maplut(*luma8, out, *lut, nullptr) == 0
+                                             ? *out
+                                             : nullptr;
+                              }),
             "vips_recomb + maplut");
         compare(
             "HSL saturation -20, lightness +10", threads,

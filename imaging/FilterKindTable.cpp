@@ -3,6 +3,8 @@
 #include "imaging/AddNoise.h"
 #include "imaging/Colorize.h"
 #include "imaging/ColourAdjustmentFilters.h"
+#include "imaging/Convolution.h"
+#include "imaging/DistortionCorrection.h"
 #include "imaging/DistortionEffects.h"
 #include "imaging/FreeAngleRotate.h"
 #include "imaging/GaussianBlur.h"
@@ -12,6 +14,7 @@
 #include "imaging/PyramidNoiseRemoval.h"
 #include "imaging/Resample.h"
 #include "imaging/StylisingFilters.h"
+#include "imaging/ToneReliefFilters.h"
 
 #include <algorithm>
 #include <array>
@@ -57,6 +60,15 @@ constexpr std::array kListed{
     KindRow{CWeave::kKind, &Make<CWeave>},
     KindRow{CRGB::kKind, &Make<CRGB>},
     KindRow{CSplitTone::kKind, &Make<CSplitTone>},
+    // Convolution, edges, tone and relief, lens correction.
+    KindRow{CSobel::kKind, &Make<CSobel>},
+    KindRow{CConvolve::kKind, &Make<CConvolve>},
+    KindRow{CSolarize::kKind, &Make<CSolarize>},
+    KindRow{CCrosshatch::kKind, &Make<CCrosshatch>},
+    KindRow{CEmboss::kKind, &Make<CEmboss>},
+    KindRow{CThreshold::kKind, &Make<CThreshold>},
+    KindRow{COilPaint::kKind, &Make<COilPaint>},
+    KindRow{CDistortionCorrection::kKind, &Make<CDistortionCorrection>},
 };
 
 // Ascending by kind, each kind once.

@@ -20,6 +20,7 @@
 #include "imaging/WhiteBalanceTintTemp.h"
 #include "tools/filter_gallery/ColourAndArtisticTiles.h"
 #include "tools/filter_gallery/DevelopTiles.h"
+#include "tools/filter_gallery/LensAndEdgeTiles.h"
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
 
 #include <QFont>
@@ -207,6 +208,9 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
                 tiles.push_back({kind + " " + label, image});
         } else if (auto family = ColourAndArtisticTiles(kinds[i], *filter, card); !family.empty()) {
             for (auto& [label, image] : family)
+                tiles.push_back({kind + " " + label, image});
+        } else if (auto lens = LensAndEdgeTiles(kinds[i], *filter, card); !lens.empty()) {
+            for (auto& [label, image] : lens)
                 tiles.push_back({kind + " " + label, image});
         } else {
             tiles.push_back({kind + ": no gallery settings", CDIBPtr()});
