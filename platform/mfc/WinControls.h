@@ -196,6 +196,9 @@ constexpr DWORD SS_RIGHT = 0x0002;
 // Shows the icon given by STM_SETICON at its own size, from the top left.
 constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_OWNERDRAW = 0x000D;
+// Shows the bitmap given by STM_SETIMAGE at its own size, from the top left, or centred with
+// SS_CENTERIMAGE.
+constexpr DWORD SS_BITMAP = 0x000E;
 // "&" is shown as it is, not as the mark of a mnemonic.
 constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_TYPEMASK = 0x001F;
@@ -207,6 +210,9 @@ constexpr WORD STN_CLICKED = 0;
 // wParam the icon (borrowed); returns the previous one.
 constexpr UINT STM_SETICON = 0x0170;
 constexpr UINT STM_GETICON = 0x0171;
+// wParam IMAGE_BITMAP, lParam the bitmap (borrowed); returns the previous one.
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
 
 // --- owner draw ---------------------------------------------------------------------------------
 
