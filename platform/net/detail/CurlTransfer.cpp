@@ -43,6 +43,12 @@ bool HasHeader(const TransferSetup& setup, std::string_view name) {
                        [&](const auto& header) { return SameNameNoCase(header.first, name); });
 }
 
+// The network's silence is real time, as libcurl's own connect limit is: a test clock that skips
+// its sleeps must not end a transfer that is only waiting for the server.
+std::chrono::nanoseconds SteadyNow() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 void EnsureGlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -216,7 +222,7 @@ bool CCurlTransfer::Start(const TransferSetup& setup, DWORD* error) {
     m_receiveLimit = setup.receiveLimit;
     m_cancelled = false;
     m_cancelCheck = setup.cancelled;
-    m_lastArrival = CurrentClock().Now();
+    m_lastArrival = SteadyNow();
 
     if (curl_multi_add_handle(Multi(m_multi), easy) != CURLM_OK) {
         LogError("net", "request to %s: libcurl refused the transfer", setup.host.c_str());
@@ -326,7 +332,7 @@ bool CCurlTransfer::ReceiveWaitOver() const {
     // Only while the server owes the answer: a body still being written is the caller's pace.
     const bool waitingForServer = m_bodySent >= m_bodyLength || m_headersDone;
     return m_receiveLimit.count() > 0 && waitingForServer &&
-           CurrentClock().Now() - m_lastArrival >= m_receiveLimit;
+           SteadyNow() - m_lastArrival >= m_receiveLimit;
 }
 
 bool CCurlTransfer::StartWaitOver() const {
@@ -415,20 +421,20 @@ std::size_t CCurlTransfer::ReadBody(char* buffer, std::size_t size, std::size_t 
     transfer.m_pieceTaken += n;
     transfer.m_bodySent += n;
     if (transfer.m_bodySent >= transfer.m_bodyLength)
-        transfer.m_lastArrival = CurrentClock().Now(); // from here on the server owes the answer
+        transfer.m_lastArrival = SteadyNow(); // from here on the server owes the answer
     return n;
 }
 
 std::size_t CCurlTransfer::WriteBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
     transfer.m_response.append(data, size * count);
-    transfer.m_lastArrival = CurrentClock().Now();
+    transfer.m_lastArrival = SteadyNow();
     return size * count;
 }
 
 std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
-    transfer.m_lastArrival = CurrentClock().Now();
+    transfer.m_lastArrival = SteadyNow();
     const std::string_view line(data, size * count);
     const std::string_view text = Trimmed(line);
     if (line.rfind("HTTP/", 0) == 0) {
