@@ -250,7 +250,11 @@ TEST_F(HeraldClientTest, AnUpdateCheckMakesTheUpdateFolderAndLogsTheSilentCheckM
         // Another program's check holds the marker.
         CLockFile other(kSilentCheckEventName);
         ASSERT_EQ(other.TryLockShared(), CLockFile::Result::Acquired);
+        rf::mfc::test::AnswerNextMessageBox(IDOK);
         EXPECT_FALSE(stub.CheckForUpdates(QorID::kManualUpdateCheck, true, nullptr));
+        const auto* box = rf::mfc::test::LastMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text, L"アップデートは利用できません。") << "nothing is due";
     }
     ASSERT_NE(Log::Existing(), nullptr);
     Log::Existing()->Impl().Flush();
