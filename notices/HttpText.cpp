@@ -45,6 +45,20 @@ struct UrlParts {
     wchar_t path[kPartChars];
     wchar_t extra[kPartChars];
     URL_COMPONENTSW components;
+
+    UrlParts() {
+        const auto give = [](LPWSTR& part, DWORD& length, wchar_t* buffer) {
+            part = buffer;
+            length = kPartChars;
+        };
+        URL_COMPONENTSW& c = components;
+        give(c.lpszScheme, c.dwSchemeLength, scheme);
+        give(c.lpszHostName, c.dwHostNameLength, host);
+        give(c.lpszUserName, c.dwUserNameLength, user);
+        give(c.lpszPassword, c.dwPasswordLength, password);
+        give(c.lpszUrlPath, c.dwUrlPathLength, path);
+        give(c.lpszExtraInfo, c.dwExtraInfoLength, extra);
+    }
 };
 
 void SetLimit(HINTERNET request, DWORD option, long long milliseconds) {
@@ -62,18 +76,6 @@ void SetHttpTextLimits(HttpTextLimits limits) {
 bool HttpGetText(HINTERNET session, ICancelRequest& cancel, const wchar_t* url, std::ostream& out) {
     auto parts = std::make_unique<UrlParts>();
     URL_COMPONENTSW& c = parts->components;
-    c.lpszScheme = parts->scheme;
-    c.dwSchemeLength = kPartChars;
-    c.lpszHostName = parts->host;
-    c.dwHostNameLength = kPartChars;
-    c.lpszUserName = parts->user;
-    c.dwUserNameLength = kPartChars;
-    c.lpszPassword = parts->password;
-    c.dwPasswordLength = kPartChars;
-    c.lpszUrlPath = parts->path;
-    c.dwUrlPathLength = kPartChars;
-    c.lpszExtraInfo = parts->extra;
-    c.dwExtraInfoLength = kPartChars;
     if (!url || !InternetCrackUrlW(url, 0, 0, &c)) {
         LogWarning(kLogArea, "the address \"%s\" cannot be split (error %u)",
                    url ? WideToUtf8(url).substr(0, 200).c_str() : "", GetLastError());

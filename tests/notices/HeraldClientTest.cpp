@@ -16,13 +16,6 @@
 
 namespace {
 
-class TestContext : public QorID::AppContext {
-public:
-    std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
-    std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
-    std::wstring GetProductRegistryKey() const override { return kTestProductKey; }
-};
-
 // The stub with its launches of Herald recorded instead of made.
 class RecordingStub : public QorID::Herald2Stub {
 public:

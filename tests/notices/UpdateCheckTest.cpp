@@ -26,13 +26,6 @@ using rf::test::ScriptedAnswer;
 
 namespace {
 
-class TestContext : public QorID::AppContext {
-public:
-    std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
-    std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
-    std::wstring GetProductRegistryKey() const override { return kTestProductKey; }
-};
-
 // Central European time with its daylight-saving rules, whatever the machine's zone.
 constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char* kLogUrl = "https://news.service.test/log/rf-950.txt";
