@@ -4,7 +4,10 @@
 #include "notices/HeraldLog.h"
 #include "notices/HeraldValues.h"
 #include "notices/Storage.h"
+#include "notices/UpdateCheck.h"
 #include "notices/UpdateFolder.h"
+#include "notices/UpdateRepository.h"
+#include "notices/UpdateText.h"
 #include "platform/win/LockFile.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
@@ -13,31 +16,12 @@
 #include "platform/win/TextConversion.h"
 
 #include <ctime>
-#include <cwctype>
 
 namespace QorID {
 
 namespace {
 
 constexpr char kLogArea[] = "notices";
-
-Herald2Stub::Opener& DownloadOpener() {
-    static Herald2Stub::Opener opener;
-    return opener;
-}
-
-// Only web addresses are opened: a value another program wrote must not start a local file.
-bool IsWebAddress(std::wstring_view address) {
-    const auto startsWith = [&](std::wstring_view prefix) {
-        if (address.size() <= prefix.size())
-            return false;
-        for (size_t i = 0; i < prefix.size(); ++i)
-            if (static_cast<wchar_t>(std::towlower(address[i])) != prefix[i])
-                return false;
-        return true;
-    };
-    return startsWith(L"https://") || startsWith(L"http://");
-}
 
 // How the silent-check marker stood when this check opened it.
 enum SilentCheckEventState { kEventCreated = 0, kEventExisted = 1, kEventFailed = 2 };
@@ -63,7 +47,7 @@ Herald2Stub::Herald2Stub(AppContext* owner, std::wstring productKey, std::wstrin
       m_buildNumber(buildNumber) {}
 
 void Herald2Stub::SetOpener(Opener opener) {
-    DownloadOpener() = std::move(opener);
+    SetWebAddressOpener(std::move(opener));
 }
 
 HeraldLastMessageTime Herald2Stub::GetLastMessageTime() {
@@ -117,16 +101,7 @@ bool Herald2Stub::OpenMandatoryUpdateDownload() {
     std::wstring address;
     if (!ReadUpdateValues(m_productKey, &version, &address) || NewerBuild(version) == 0)
         return false;
-    if (!IsWebAddress(address)) {
-        LogWarning(kLogArea, "the update's download address \"%s\" is not a web address",
-                   WideToUtf8(address).c_str());
-        return false;
-    }
-    const bool opened = DownloadOpener() ? DownloadOpener()(address) : OpenForUser(address);
-    if (!opened)
-        LogError(kLogArea, "the update's download address \"%s\" cannot be opened",
-                 WideToUtf8(address).c_str());
-    return opened;
+    return OpenWebAddress(address);
 }
 
 bool Herald2Stub::StartHerald() {
@@ -162,12 +137,12 @@ bool Herald2Stub::CheckForUpdates(int mode, bool forced, HWND parent) {
         HeraldLog(text_detail::WideFormat(L"Silent check for updates: Event opened by client with "
                                           L"state: %d (0=Created, 1=Existed, 2=Failed).",
                                           static_cast<int>(state)));
-    // The update check over the repository in `updateFolder` comes with the update notices;
-    // until then no notice is ever due.
-    (void)mode;
-    (void)forced;
-    (void)parent;
-    return false;
+    UpdateFolder folder(updateFolder);
+    ProductSummaryList products;
+    UpdateRepository repository(folder, products, std::make_unique<XmlUpdateSerializer>(),
+                                repositoryLock.IsOpen() ? &repositoryLock : nullptr);
+    UpdateCheck check(repository, m_owner, mode == kManualUpdateCheck, forced, parent);
+    return check.Run(m_productId, m_productName, m_heraldProgram);
 }
 
 } // namespace QorID

@@ -3,6 +3,7 @@
 #include "imaging/XMLNumbers.h"
 #include "notices/HeraldValues.h"
 #include "notices/MandatoryUpdateDlg.h"
+#include "notices/UpdateDisplayDlg.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
@@ -58,7 +59,8 @@ bool HeraldClient::InitializeWithStub(AppContext* owner, std::unique_ptr<Herald2
     state.stub = std::move(stub);
     RecordLastRunTime(state.stub->GetProductKey(), Now());
     state.bannerAds = std::make_shared<BannerAds>(state.stub->GetProductKey());
-    // The update dialog's picture folder comes with the update notices.
+    const std::wstring programFolder = GetProgramFolder();
+    SetClientUiFolder(programFolder.empty() ? std::wstring() : programFolder + L"/UIConfig");
     state.initialized = true;
     return true;
 }

@@ -348,11 +348,17 @@ BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         return TRUE;
     }
     case DM_GETDEFID:
+    case DM_SETDEFID:
+        // As on Windows the class's own handler of these numbers comes first: dialogs use
+        // WM_USER + 1 and + 2 as private messages.
+        if (CWnd::OnWndMsg(message, wParam, lParam, result))
+            return TRUE;
+        if (message == DM_SETDEFID) {
+            m_defId = static_cast<UINT>(wParam);
+            return TRUE;
+        }
         if (result)
             *result = MAKELONG(static_cast<WORD>(GetDefID()), DC_HASDEFID);
-        return TRUE;
-    case DM_SETDEFID:
-        m_defId = static_cast<UINT>(wParam);
         return TRUE;
     default:
         return CWnd::OnWndMsg(message, wParam, lParam, result);

@@ -130,7 +130,11 @@ void CEdit::Paint() {
         format |= DT_CENTER;
     const bool focused = CWnd::GetFocus() == this;
     const int lo = std::min(m_selStart, m_selEnd), hi = std::max(m_selStart, m_selEnd);
-    if (style & ES_MULTILINE || !focused) {
+    if (style & ES_MULTILINE) {
+        PaintMultiLine(dc, rc, shown, format | DT_NOPREFIX);
+        return;
+    }
+    if (!focused) {
         dc.DrawText(shown.c_str(), static_cast<int>(shown.size()), &rc, format | DT_NOPREFIX);
         return;
     }
@@ -148,6 +152,56 @@ void CEdit::Paint() {
     } else {
         const int x = xAt(m_selEnd);
         dc.FillSolidRect(x, rc.top + 2, 1, std::max(0, rc.Height() - 4), textColor);
+    }
+}
+
+namespace {
+
+constexpr int kBarWidth = 16;
+
+} // namespace
+
+bool CEdit::HasVerticalBar() const {
+    const DWORD style = GetStyle();
+    return (style & ES_MULTILINE) && (style & WS_VSCROLL);
+}
+
+void CEdit::PaintMultiLine(CDC& dc, const RECT& client, const std::wstring& shown, UINT format) {
+    CRect text(client);
+    text.left = std::min(text.right, text.left + 2); // the field's own margin
+    if (HasVerticalBar())
+        text.right = std::max(text.left, text.right - kBarWidth);
+    CRect measure(text);
+    dc.DrawText(shown.c_str(), static_cast<int>(shown.size()), &measure, format | DT_CALCRECT);
+    m_lineHeight = std::max(1, static_cast<int>(dc.GetTextExtent(L"M", 1).cy));
+    m_contentHeight = shown.empty() ? 0 : measure.Height();
+    const int visible = client.bottom - client.top;
+    const int maxScroll = std::max(0, m_contentHeight - visible);
+    m_scrollTop = std::clamp(m_scrollTop, 0, maxScroll);
+    CRect placed(text);
+    placed.top -= m_scrollTop;
+    placed.bottom = placed.top + std::max(m_contentHeight, visible);
+    dc.DrawText(shown.c_str(), static_cast<int>(shown.size()), &placed, format);
+    if (!HasVerticalBar())
+        return;
+    CRect bar(text.right, client.top, client.right, client.bottom);
+    dc.FillSolidRect(&bar, GetSysColor(COLOR_BTNFACE));
+    if (maxScroll > 0 && visible > 0) {
+        const int thumb = std::max(12, visible * visible / std::max(1, m_contentHeight));
+        const int top = bar.top + (visible - thumb) * m_scrollTop / maxScroll;
+        CRect knob(bar.left + 3, top + 1, bar.right - 3, top + thumb - 1);
+        dc.FillSolidRect(&knob, GetSysColor(COLOR_BTNSHADOW));
+    }
+}
+
+void CEdit::ScrollBy(int pixels) {
+    CRect rc;
+    GetClientRect(&rc);
+    const int maxScroll = std::max(0, m_contentHeight - rc.Height());
+    const int next = std::clamp(m_scrollTop + pixels, 0, maxScroll);
+    if (next != m_scrollTop) {
+        m_scrollTop = next;
+        Invalidate();
     }
 }
 
@@ -276,9 +330,22 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case EM_SCROLLCARET:
         return TRUE;
+    case EM_LINESCROLL:
+        if (!(GetStyle() & ES_MULTILINE))
+            return FALSE;
+        ScrollBy(static_cast<int>(lParam) * m_lineHeight);
+        return TRUE;
+    case EM_GETFIRSTVISIBLELINE:
+        return (GetStyle() & ES_MULTILINE) ? m_scrollTop / m_lineHeight : 0;
+    case WM_MOUSEWHEEL:
+        if (!(GetStyle() & ES_MULTILINE))
+            break;
+        ScrollBy(-static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA * 3 * m_lineHeight);
+        return 0;
     case WM_SETTEXT: {
         // Setting the text is not typing: no limit, the caret goes to the start, EN_CHANGE follows.
         const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
+        m_scrollTop = 0;
         m_selStart = m_selEnd = 0;
         m_modified = false;
         m_canUndo = false;
@@ -382,6 +449,17 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN:
         SetFocus();
+        if (HasVerticalBar()) {
+            CRect rc;
+            GetClientRect(&rc);
+            if (GET_X_LPARAM(lParam) >= rc.right - kBarWidth) {
+                const int maxScroll = std::max(0, m_contentHeight - rc.Height());
+                const int thumbTop =
+                    maxScroll > 0 ? rc.Height() * m_scrollTop / std::max(1, m_contentHeight) : 0;
+                ScrollBy(GET_Y_LPARAM(lParam) < thumbTop ? -rc.Height() : rc.Height());
+                return 0;
+            }
+        }
         if (!(GetStyle() & ES_MULTILINE)) {
             m_selStart = m_selEnd = PositionAt(GET_X_LPARAM(lParam));
             m_selecting = true;

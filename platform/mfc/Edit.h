@@ -5,6 +5,8 @@
 // and selection; the mouse places the caret and drags a selection, Shift with the arrows, Home
 // and End extends it. Colours come from the parent's
 // WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC when read-only or disabled).
+// A multi-line field with WS_VSCROLL shows a vertical bar and scrolls by line with the wheel,
+// EM_LINESCROLL and clicks on the bar (a page above or below its thumb).
 // Its behaviour is its window procedure, so subclasses that call Default() keep it.
 #pragma once
 
@@ -49,6 +51,10 @@ private:
     std::wstring Text() const;
     std::wstring SelectedText() const;
     void SetText(const std::wstring& text);
+    // Multi-line fields: moves the view by pixels, within the text.
+    void ScrollBy(int pixels);
+    bool HasVerticalBar() const;
+    void PaintMultiLine(CDC& dc, const RECT& client, const std::wstring& shown, UINT format);
 
     int m_selStart = 0;
     int m_selEnd = 0;
@@ -58,6 +64,9 @@ private:
     bool m_canUndo = false;
     bool m_typingRun = false; // characters typed in a row undo together
     bool m_selecting = false; // the mouse drags a selection
+    int m_scrollTop = 0;      // multi-line: pixels of text above the view
+    int m_contentHeight = 0;  // multi-line: the text's height at the last paint
+    int m_lineHeight = 16;    // multi-line: one line at the last paint
     std::wstring m_undoText;
     int m_undoSelStart = 0;
     int m_undoSelEnd = 0;

@@ -24,6 +24,10 @@ constexpr UINT MB_ICONMASK = 0x000000F0;
 constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 constexpr UINT MB_SYSTEMMODAL = 0x00001000;
+// Modal for the whole program, like any box here; accepted for the programs that ask for it.
+constexpr UINT MB_TASKMODAL = 0x00002000;
+// Brought to the foreground, like any box here.
+constexpr UINT MB_SETFOREGROUND = 0x00010000;
 constexpr UINT MB_TOPMOST = 0x00040000;
 
 // The button pressed (IDOK, IDCANCEL, IDYES, ...). Closing the box counts as Cancel where there

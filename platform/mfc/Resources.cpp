@@ -116,6 +116,8 @@ const std::map<std::string, DWORD>& Symbols() {
             {"SS_RIGHT", SS_RIGHT},
             {"SS_ICON", SS_ICON},
             {"SS_OWNERDRAW", SS_OWNERDRAW},
+            {"SS_BITMAP", SS_BITMAP},
+            {"SS_CENTERIMAGE", SS_CENTERIMAGE},
             {"SS_NOTIFY", SS_NOTIFY},
             {"VK_BACK", VK_BACK},
             {"VK_TAB", VK_TAB},

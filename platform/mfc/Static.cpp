@@ -21,6 +21,31 @@ HICON CStatic::GetIcon() const {
     return m_icon;
 }
 
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap) {
+    return reinterpret_cast<HBITMAP>(
+        SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+}
+
+HBITMAP CStatic::GetBitmap() const {
+    return m_bitmap;
+}
+
+void CStatic::PaintBitmap(CDC& dc, const RECT& client) const {
+    BITMAP info{};
+    if (!m_bitmap || !::GetObject(m_bitmap, sizeof info, &info))
+        return;
+    int x = 0, y = 0;
+    if (GetStyle() & SS_CENTERIMAGE) {
+        x = (client.right - client.left - info.bmWidth) / 2;
+        y = (client.bottom - client.top - info.bmHeight) / 2;
+    }
+    HDC memory = CreateCompatibleDC(dc.GetSafeHdc());
+    HGDIOBJ previous = ::SelectObject(memory, m_bitmap);
+    ::BitBlt(dc.GetSafeHdc(), x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    ::SelectObject(memory, previous);
+    DeleteDC(memory);
+}
+
 void CStatic::Paint() {
     CPaintDC dc(this);
     CRect rc;
@@ -44,6 +69,12 @@ void CStatic::Paint() {
             ::FillRect(dc.GetSafeHdc(), &rc, brush);
         if (m_icon)
             DrawIconEx(dc.GetSafeHdc(), 0, 0, m_icon, 0, 0, 0, nullptr, DI_NORMAL);
+        return;
+    }
+    if (type == SS_BITMAP) {
+        if (HBRUSH brush = ControlColors(this, dc, WM_CTLCOLORSTATIC))
+            ::FillRect(dc.GetSafeHdc(), &rc, brush);
+        PaintBitmap(dc, rc);
         return;
     }
     CString text;
@@ -79,6 +110,16 @@ LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case STM_GETICON:
         return reinterpret_cast<LRESULT>(m_icon);
+    case STM_SETIMAGE: {
+        if (wParam != IMAGE_BITMAP)
+            return 0;
+        HBITMAP previous = m_bitmap;
+        m_bitmap = reinterpret_cast<HBITMAP>(lParam);
+        Invalidate();
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case STM_GETIMAGE:
+        return wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(m_bitmap) : 0;
     default:
         break;
     }

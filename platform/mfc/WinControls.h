@@ -107,6 +107,10 @@ constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_GETMODIFY = 0x00B8;
 constexpr UINT EM_SETMODIFY = 0x00B9;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
+// lParam lines down (negative: up), for multi-line fields; TRUE.
+constexpr UINT EM_LINESCROLL = 0x00B6;
+// The top line shown of a multi-line field.
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_CANUNDO = 0x00C6;
@@ -196,6 +200,9 @@ constexpr DWORD SS_RIGHT = 0x0002;
 // Shows the icon given by STM_SETICON at its own size, from the top left.
 constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_OWNERDRAW = 0x000D;
+// Shows the bitmap given by STM_SETIMAGE at its own size, from the top left, or centred with
+// SS_CENTERIMAGE.
+constexpr DWORD SS_BITMAP = 0x000E;
 // "&" is shown as it is, not as the mark of a mnemonic.
 constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_TYPEMASK = 0x001F;
@@ -207,6 +214,9 @@ constexpr WORD STN_CLICKED = 0;
 // wParam the icon (borrowed); returns the previous one.
 constexpr UINT STM_SETICON = 0x0170;
 constexpr UINT STM_GETICON = 0x0171;
+// wParam IMAGE_BITMAP, lParam the bitmap (borrowed); returns the previous one.
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
 
 // --- owner draw ---------------------------------------------------------------------------------
 

@@ -339,6 +339,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CDC* cdc = CDC::FromHandle(dc);
         cdc->ExcludeClipRect(&s.clientArea);
         ::FillRect(dc, &whole, ::GetSysColorBrush(COLOR_BTNFACE));
+        // A thin border of its own shows as a line, as a bordered field's does on Windows.
+        if ((s.style & (WS_BORDER | WS_THICKFRAME | WS_DLGFRAME)) == WS_BORDER)
+            ::FrameRect(dc, &whole, ::GetSysColorBrush(COLOR_BTNSHADOW));
         if ((s.style & WS_CAPTION) == WS_CAPTION && s.clientArea.top > 0) {
             RECT title{s.clientArea.left + 4, 0, s.clientArea.right, s.clientArea.top};
             cdc->SetBkMode(TRANSPARENT);

@@ -5,10 +5,12 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 using rf::net::detail::CCurlTransfer;
 using rf::net::detail::TransferSetup;
@@ -35,7 +37,10 @@ struct Connection final : InternetObject {
     std::string agent;
     bool direct = false;
     std::string host;
-    int port = INTERNET_DEFAULT_HTTPS_PORT;
+    int port = INTERNET_INVALID_PORT_NUMBER;
+    DWORD service = INTERNET_SERVICE_HTTP;
+    std::string userName;
+    std::string password;
 };
 
 struct Request final : InternetObject {
@@ -44,6 +49,8 @@ struct Request final : InternetObject {
     CCurlTransfer transfer;
     bool sent = false;
 };
+
+std::atomic<bool> g_offline{false};
 
 // The live handles: a closed or made-up handle is refused instead of being used.
 std::mutex g_handlesMutex;
@@ -140,14 +147,14 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD
     return Register(std::move(session));
 }
 
-HINTERNET InternetConnectW(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET_PORT port, LPCWSTR,
-                           LPCWSTR, DWORD service, DWORD, DWORD_PTR) {
+HINTERNET InternetConnectW(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET_PORT port,
+                           LPCWSTR userName, LPCWSTR password, DWORD service, DWORD, DWORD_PTR) {
     auto* session = Lookup<Session>(sessionHandle, Kind::Session);
     if (!session)
         return nullptr;
     const std::string host = Narrow(serverName);
-    if (service != INTERNET_SERVICE_HTTP || host.empty()) {
-        LogError("net", "connection to \"%s\": only HTTP services with a host are offered",
+    if ((service != INTERNET_SERVICE_HTTP && service != INTERNET_SERVICE_FTP) || host.empty()) {
+        LogError("net", "connection to \"%s\": only HTTP and FTP services with a host are offered",
                  host.c_str());
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -156,24 +163,38 @@ HINTERNET InternetConnectW(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET
     connection->agent = session->agent;
     connection->direct = session->direct;
     connection->host = host;
-    connection->port = port ? port : INTERNET_DEFAULT_HTTPS_PORT;
+    connection->port = port;
+    connection->service = service;
+    connection->userName = Narrow(userName);
+    connection->password = Narrow(password);
     return Register(std::move(connection));
 }
 
 HINTERNET HttpOpenRequestW(HINTERNET connectionHandle, LPCWSTR verb, LPCWSTR objectName, LPCWSTR,
-                           LPCWSTR, LPCWSTR*, DWORD flags, DWORD_PTR) {
+                           LPCWSTR, LPCWSTR* acceptTypes, DWORD flags, DWORD_PTR) {
     auto* connection = Lookup<Connection>(connectionHandle, Kind::Connection);
     if (!connection)
         return nullptr;
-    if (!(flags & INTERNET_FLAG_SECURE)) {
-        // Requests go out over TLS only, certificate checked.
-        LogError("net", "request to %s: plain HTTP is not offered", connection->host.c_str());
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (connection->service != INTERNET_SERVICE_HTTP) {
+        LogError("net", "request to %s: an FTP connection takes no HTTP request",
+                 connection->host.c_str());
+        SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
         return nullptr;
     }
+    const bool secure = (flags & INTERNET_FLAG_SECURE) != 0;
     auto request = std::make_unique<Request>();
+    request->setup.secure = secure;
     request->setup.host = connection->host;
-    request->setup.port = connection->port;
+    request->setup.port = connection->port != INTERNET_INVALID_PORT_NUMBER
+                              ? connection->port
+                              : (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+    request->setup.userName = connection->userName;
+    request->setup.password = connection->password;
+    std::string accept;
+    for (LPCWSTR* type = acceptTypes; type && *type; ++type)
+        accept += (accept.empty() ? "" : ", ") + Narrow(*type);
+    if (!accept.empty())
+        request->setup.headers.emplace_back("Accept", accept);
     request->setup.agent = connection->agent;
     request->setup.direct = connection->direct;
     request->setup.method = verb && *verb ? Narrow(verb) : "GET";
@@ -214,6 +235,24 @@ BOOL HttpAddRequestHeadersW(HINTERNET requestHandle, LPCWSTR headers, DWORD leng
         SetHeader(request->setup, line.substr(0, colon), std::move(value), replace);
     }
     return TRUE;
+}
+
+BOOL HttpSendRequestW(HINTERNET requestHandle, LPCWSTR headers, DWORD headersLength, LPVOID,
+                      DWORD optionalLength) {
+    auto* request = Lookup<Request>(requestHandle, Kind::Request);
+    if (!request)
+        return FALSE;
+    if (optionalLength != 0) {
+        LogError("net", "request to %s: a body is sent with HttpSendRequestEx",
+                 request->setup.host.c_str());
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (headers && headersLength != 0 &&
+        !HttpAddRequestHeadersW(requestHandle, headers, headersLength, HTTP_ADDREQ_FLAG_ADD))
+        return FALSE;
+    INTERNET_BUFFERSW none;
+    return HttpSendRequestExW(requestHandle, &none, nullptr, 0, 0) &&
+           HttpEndRequestW(requestHandle, nullptr, 0, 0);
 }
 
 BOOL HttpSendRequestExW(HINTERNET requestHandle, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW*,
@@ -357,7 +396,121 @@ BOOL InternetSetOptionW(HINTERNET requestHandle, DWORD option, LPVOID buffer, DW
     case INTERNET_OPTION_SEND_TIMEOUT:
         request->setup.startLimit = std::chrono::milliseconds(milliseconds);
         return TRUE;
+    case INTERNET_OPTION_RECEIVE_TIMEOUT:
+        request->setup.receiveLimit = std::chrono::milliseconds(milliseconds);
+        return TRUE;
     default:
         return Fail(ERROR_INTERNET_INVALID_OPTION);
     }
+}
+
+BOOL InternetSetCancelCheck(HINTERNET requestHandle, std::function<bool()> cancelled) {
+    auto* request = Lookup<Request>(requestHandle, Kind::Request);
+    if (!request)
+        return FALSE;
+    request->setup.cancelled = std::move(cancelled);
+    return TRUE;
+}
+
+BOOL InternetGetConnectedState(LPDWORD flags, DWORD) {
+    const bool offline = g_offline.load();
+    if (flags)
+        *flags = offline ? INTERNET_CONNECTION_OFFLINE : INTERNET_CONNECTION_LAN;
+    return offline ? FALSE : TRUE;
+}
+
+void SetInternetOfflineForTesting(bool offline) {
+    g_offline = offline;
+}
+
+namespace {
+
+struct UrlPart {
+    std::wstring_view text;
+    LPWSTR* buffer;
+    DWORD* length;
+};
+
+// Copies each part into its buffer; fails, copying nothing, when one does not fit.
+BOOL GiveParts(const std::vector<UrlPart>& parts) {
+    for (const UrlPart& part : parts)
+        if (*part.buffer && *part.length < part.text.size() + 1)
+            return Fail(ERROR_INSUFFICIENT_BUFFER);
+    for (const UrlPart& part : parts) {
+        if (*part.buffer) {
+            std::copy(part.text.begin(), part.text.end(), *part.buffer);
+            (*part.buffer)[part.text.size()] = L'\0';
+            *part.length = static_cast<DWORD>(part.text.size());
+        } else if (*part.length != 0) {
+            *part.buffer = const_cast<LPWSTR>(part.text.data());
+            *part.length = static_cast<DWORD>(part.text.size());
+        }
+    }
+    return TRUE;
+}
+
+} // namespace
+
+BOOL InternetCrackUrlW(LPCWSTR url, DWORD urlLength, DWORD, URL_COMPONENTSW* components) {
+    if (!url || !components)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const std::wstring_view address = urlLength ? std::wstring_view(url, urlLength) : url;
+    const std::size_t schemeEnd = address.find(L"://");
+    if (schemeEnd == std::wstring_view::npos || schemeEnd == 0)
+        return Fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    const std::wstring_view scheme = address.substr(0, schemeEnd);
+    std::wstring lower(scheme);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; });
+    INTERNET_SCHEME kind = INTERNET_SCHEME_UNKNOWN;
+    INTERNET_PORT port = 0;
+    if (lower == L"http") {
+        kind = INTERNET_SCHEME_HTTP;
+        port = INTERNET_DEFAULT_HTTP_PORT;
+    } else if (lower == L"https") {
+        kind = INTERNET_SCHEME_HTTPS;
+        port = INTERNET_DEFAULT_HTTPS_PORT;
+    } else if (lower == L"ftp") {
+        kind = INTERNET_SCHEME_FTP;
+        port = INTERNET_DEFAULT_FTP_PORT;
+    }
+    const std::wstring_view rest = address.substr(schemeEnd + 3);
+    const std::size_t authorityEnd = std::min(rest.find_first_of(L"/?#"), rest.size());
+    std::wstring_view authority = rest.substr(0, authorityEnd);
+    const std::wstring_view tail = rest.substr(authorityEnd);
+    std::wstring_view user, password;
+    if (const std::size_t at = authority.rfind(L'@'); at != std::wstring_view::npos) {
+        const std::wstring_view login = authority.substr(0, at);
+        authority.remove_prefix(at + 1);
+        const std::size_t colon = login.find(L':');
+        user = login.substr(0, colon);
+        if (colon != std::wstring_view::npos)
+            password = login.substr(colon + 1);
+    }
+    std::wstring_view host = authority;
+    if (const std::size_t colon = authority.rfind(L':'); colon != std::wstring_view::npos) {
+        host = authority.substr(0, colon);
+        const std::wstring_view digits = authority.substr(colon + 1);
+        unsigned long value = 0;
+        for (const wchar_t c : digits) {
+            if (c < L'0' || c > L'9' || (value = value * 10 + (c - L'0')) > 65535)
+                return Fail(ERROR_INTERNET_INVALID_URL);
+        }
+        if (!digits.empty())
+            port = static_cast<INTERNET_PORT>(value);
+    }
+    if (host.empty())
+        return Fail(ERROR_INTERNET_INVALID_URL);
+    const std::size_t extraAt = std::min(tail.find_first_of(L"?#"), tail.size());
+    if (!GiveParts(
+            {{scheme, &components->lpszScheme, &components->dwSchemeLength},
+             {host, &components->lpszHostName, &components->dwHostNameLength},
+             {user, &components->lpszUserName, &components->dwUserNameLength},
+             {password, &components->lpszPassword, &components->dwPasswordLength},
+             {tail.substr(0, extraAt), &components->lpszUrlPath, &components->dwUrlPathLength},
+             {tail.substr(extraAt), &components->lpszExtraInfo, &components->dwExtraInfoLength}}))
+        return FALSE;
+    components->nScheme = kind;
+    components->nPort = port;
+    return TRUE;
 }

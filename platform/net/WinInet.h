@@ -1,23 +1,40 @@
-// The WinINet calls of HTTPS requests, over libcurl: a session, a connection to one host and the
-// requests on it. A request is driven on the calling thread: its body goes out piece by piece as
-// the caller writes it (the declared length, never chunked, no "Expect: 100-continue"), and the
-// response is read as it arrives. Peer and host are always verified; the proxy is the
+// The WinINet calls of HTTP and HTTPS requests, over libcurl: a session, a connection to one
+// host and the requests on it. A request is driven on the calling thread: its body goes out piece
+// by piece as the caller writes it (the declared length, never chunked, no "Expect: 100-continue"),
+// and the response is read as it arrives. Peer and host are always verified; the proxy is the
 // environment's. Handles belong to the thread that made them. Failures set GetLastError to the
 // WinINet code (ERROR_INTERNET_*).
 #pragma once
 
 #include "platform/win/WinTypes.h"
 
+#include <functional>
+
 using HINTERNET = void*;
 using INTERNET_PORT = WORD;
 
+constexpr INTERNET_PORT INTERNET_INVALID_PORT_NUMBER = 0; // the service's default port
+constexpr INTERNET_PORT INTERNET_DEFAULT_FTP_PORT = 21;
+constexpr INTERNET_PORT INTERNET_DEFAULT_HTTP_PORT = 80;
 constexpr INTERNET_PORT INTERNET_DEFAULT_HTTPS_PORT = 443;
 
 constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;
 constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;
 constexpr DWORD INTERNET_OPEN_TYPE_PROXY = 3;
 
+constexpr DWORD INTERNET_SERVICE_FTP = 1;
 constexpr DWORD INTERNET_SERVICE_HTTP = 3;
+
+enum INTERNET_SCHEME : int {
+    INTERNET_SCHEME_UNKNOWN = -1,
+    INTERNET_SCHEME_FTP = 1,
+    INTERNET_SCHEME_HTTP = 3,
+    INTERNET_SCHEME_HTTPS = 4,
+};
+
+// InternetGetConnectedState's flags.
+constexpr DWORD INTERNET_CONNECTION_LAN = 0x02;
+constexpr DWORD INTERNET_CONNECTION_OFFLINE = 0x20;
 
 constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
 constexpr DWORD INTERNET_FLAG_NO_CACHE_WRITE = 0x04000000;
@@ -39,9 +56,13 @@ constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 // limit is how long HttpSendRequestEx may take until the server side asks for the body.
 constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 constexpr DWORD INTERNET_OPTION_SEND_TIMEOUT = 5;
+// How long the response may go without a byte arriving.
+constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 
 constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
+constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
+constexpr DWORD ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
 constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
 constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;
 constexpr DWORD ERROR_INTERNET_INVALID_OPERATION = 12016;
@@ -72,16 +93,51 @@ struct INTERNET_BUFFERSW {
     DWORD dwOffsetHigh = 0;
 };
 
+// The parts of an address. For each part with a buffer (lpszX set, dwXLength its size in
+// characters) the part is copied with its terminator and dwXLength becomes its length; a part
+// that does not fit fails the whole call with ERROR_INSUFFICIENT_BUFFER. A part with a null
+// pointer and a length that is not 0 is answered as a pointer into the address.
+struct URL_COMPONENTSW {
+    DWORD dwStructSize = sizeof(URL_COMPONENTSW);
+    LPWSTR lpszScheme = nullptr;
+    DWORD dwSchemeLength = 0;
+    INTERNET_SCHEME nScheme = INTERNET_SCHEME_UNKNOWN;
+    LPWSTR lpszHostName = nullptr;
+    DWORD dwHostNameLength = 0;
+    INTERNET_PORT nPort = 0;
+    LPWSTR lpszUserName = nullptr;
+    DWORD dwUserNameLength = 0;
+    LPWSTR lpszPassword = nullptr;
+    DWORD dwPasswordLength = 0;
+    LPWSTR lpszUrlPath = nullptr;
+    DWORD dwUrlPathLength = 0;
+    LPWSTR lpszExtraInfo = nullptr; // the query and fragment, from its "?" or "#"
+    DWORD dwExtraInfoLength = 0;
+};
+
+// Splits "scheme://[user[:password]@]host[:port][/path][?query][#fragment]" (urlLength 0: up
+// to the terminator). The port is the scheme's default when the address names none.
+BOOL InternetCrackUrlW(LPCWSTR url, DWORD urlLength, DWORD flags, URL_COMPONENTSW* components);
+
+// Always connected (INTERNET_CONNECTION_LAN) unless a test said offline, which answers FALSE
+// with INTERNET_CONNECTION_OFFLINE.
+BOOL InternetGetConnectedState(LPDWORD flags, DWORD reserved);
+// Test hook: the machine counts as offline while set.
+void SetInternetOfflineForTesting(bool offline);
+
 // A session. The agent, when given, is sent as "User-Agent". Only the preconfigured and the
 // direct access types are offered (the preconfigured proxy is the environment's).
 HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass,
                         DWORD flags);
-// A connection to host:port for HTTP requests. Nothing is sent yet.
+// A connection to host:port (0: the service's default). Nothing is sent yet. The user name and
+// password go to the server with each request and are never logged. An FTP connection is made
+// too, but no request opens on it.
 HINTERNET InternetConnectW(HINTERNET session, LPCWSTR serverName, INTERNET_PORT port,
                            LPCWSTR userName, LPCWSTR password, DWORD service, DWORD flags,
                            DWORD_PTR context);
-// A request: method and path (with its query). Only secure requests are offered
-// (INTERNET_FLAG_SECURE); the other flags have no effect.
+// A request: method and path (with its query), over TLS with INTERNET_FLAG_SECURE and plain
+// HTTP otherwise; the other flags have no effect. The accepted types, when given, are sent as
+// one "Accept" header.
 HINTERNET HttpOpenRequestW(HINTERNET connection, LPCWSTR verb, LPCWSTR objectName, LPCWSTR version,
                            LPCWSTR referrer, LPCWSTR* acceptTypes, DWORD flags, DWORD_PTR context);
 // Header lines, each ended by CR LF (length -1: up to the terminator); empty lines are skipped.
@@ -92,6 +148,11 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, LPCWSTR headers, DWORD length, DW
 // HttpEndRequest, on the same connection.
 BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn,
                         INTERNET_BUFFERSW* buffersOut, DWORD flags, DWORD_PTR context);
+// Adds the header lines (as HttpAddRequestHeaders with HTTP_ADDREQ_FLAG_ADD), sends the request
+// without a body and waits for the response's status line and headers. No body is offered:
+// optionalLength must be 0.
+BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, LPVOID optional,
+                      DWORD optionalLength);
 // Sends the bytes as the next piece of the body; *written counts what went out.
 BOOL InternetWriteFile(HINTERNET request, LPCVOID buffer, DWORD toWrite, LPDWORD written);
 // Ends the body and waits for the response's status line and headers.
@@ -110,8 +171,15 @@ BOOL InternetQueryDataAvailable(HINTERNET request, LPDWORD available, DWORD flag
 BOOL InternetReadFile(HINTERNET request, LPVOID buffer, DWORD toRead, LPDWORD read);
 // Closes a session, connection or request. A request still running is abandoned.
 BOOL InternetCloseHandle(HINTERNET handle);
-// INTERNET_OPTION_CONNECT_TIMEOUT and INTERNET_OPTION_SEND_TIMEOUT on a request handle.
+// INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT and
+// INTERNET_OPTION_RECEIVE_TIMEOUT on a request handle.
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length);
+
+// Not WinINet's: a question the request's waits ask every few milliseconds; once it answers
+// true the wait ends, the exchange is dropped and the call fails with
+// ERROR_INTERNET_OPERATION_CANCELLED. It may be asked on the request's thread only, and must
+// stay valid while the request lives. Null removes it.
+BOOL InternetSetCancelCheck(HINTERNET request, std::function<bool()> cancelled);
 
 inline HINTERNET InternetOpen(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass,
                               DWORD flags) {
@@ -131,6 +199,14 @@ inline HINTERNET HttpOpenRequest(HINTERNET connection, LPCWSTR verb, LPCWSTR obj
 inline BOOL HttpAddRequestHeaders(HINTERNET request, LPCWSTR headers, DWORD length,
                                   DWORD modifiers) {
     return HttpAddRequestHeadersW(request, headers, length, modifiers);
+}
+inline BOOL HttpSendRequest(HINTERNET request, LPCWSTR headers, DWORD headersLength,
+                            LPVOID optional, DWORD optionalLength) {
+    return HttpSendRequestW(request, headers, headersLength, optional, optionalLength);
+}
+inline BOOL InternetCrackUrl(LPCWSTR url, DWORD urlLength, DWORD flags,
+                             URL_COMPONENTSW* components) {
+    return InternetCrackUrlW(url, urlLength, flags, components);
 }
 inline BOOL HttpSendRequestEx(HINTERNET request, INTERNET_BUFFERSW* buffersIn,
                               INTERNET_BUFFERSW* buffersOut, DWORD flags, DWORD_PTR context) {

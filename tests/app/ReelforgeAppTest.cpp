@@ -16,11 +16,16 @@
 #include "document/TrackElementFactory.h"
 #include "notices/HeraldClient.h"
 #include "notices/HeraldValues.h"
+#include "notices/InstalledProducts.h"
 #include "notices/MandatoryUpdateDlg.h"
 #include "notices/Storage.h"
+#include "notices/UpdateDisplayDlg.h"
+#include "notices/UpdateSerializer.h"
+#include "notices/UpdateText.h"
 #include "platform/mfc/InstanceWindow.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/ModalAnswers.h"
+#include "platform/net/ConnectionOverride.h"
 #include "platform/win/Clock.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/TextConversion.h"
@@ -29,6 +34,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/SkippingClock.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/produce/HttpsTestServer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -210,6 +216,79 @@ TEST_F(ReelforgeApp, APendingMandatoryUpdateAsksAtStartAndClosingItEndsTheProgra
     EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), nullptr);
     app.ExitInstance();
     EXPECT_EQ(QorID::HeraldClient::GetHerald(), nullptr);
+}
+
+TEST_F(ReelforgeApp, HelpCheckForUpdatesShowsTheNoticeWithItsChangeLogAndOpensTheDownload) {
+    // Package setup's product list and the message centre's update file.
+    HKEY product = nullptr;
+    ASSERT_EQ(RegistryCreateMachineKeyForSetup(
+                  (std::wstring(kProductsKey) + L"\\" + kHeraldProductId).c_str(), &product),
+              ERROR_SUCCESS);
+    const auto setText = [&](const wchar_t* name, const std::wstring& text) {
+        const std::string bytes = WideToUtf16LEBytes(text) + std::string(2, '\0');
+        RegSetValueExW(product, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                       static_cast<DWORD>(bytes.size()));
+    };
+    const auto setNumber = [&](const wchar_t* name, DWORD value) {
+        RegSetValueExW(product, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    };
+    setText(L"name", kProductName);
+    setText(L"reg_path", kProductRegistryKey);
+    setNumber(L"conly", 1);
+    setNumber(kInstalledBuildValue, kBuildNumber);
+    RegCloseKey(product);
+    UpdateRecord notice;
+    notice.pid = kHeraldProductId;
+    notice.id = L"rf-950";
+    notice.title = L"Kestra Reelforge 4.1";
+    notice.downloadUrl = L"https://download.service.test/rf-950";
+    notice.date = L"2026-12-01";
+    notice.version = std::to_wstring(kBuildNumber + 17);
+    notice.status = Ignored; // the silent check at start-up passes it over
+    notice.changeLogUrl = L"https://news.service.test/rf-950.txt";
+    const std::string update = m_folders->Data() + "/Qor Systems/QorIDHerald2/20/update";
+    std::filesystem::create_directories(update);
+    {
+        std::ofstream file(update + "/manifest.xml", std::ios::binary);
+        XmlUpdateSerializer().Write({notice}, file);
+    }
+    rf::test::CTestCertificateAuthority authority;
+    rf::test::CHttpsTestServer server(authority, {"news.service.test"});
+    CInternetConnectionOverride route(authority.CertificateFile(), server.Port());
+    server.Script(rf::test::Reply(200, "OK", "4.1.0.950\r\n- Faster preview"));
+    std::vector<std::wstring> opened;
+    SetWebAddressOpener([&](std::wstring_view address) {
+        opened.emplace_back(address);
+        return true;
+    });
+
+    CReelforgeApp app(Services({L"reelforge"}));
+    ASSERT_TRUE(app.InitInstance());
+    rf::mfc::test::PumpMessages();
+    std::wstring changeLog;
+    rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
+        for (int tries = 0; tries < 1000 && changeLog.find(L"Faster") == std::wstring::npos;
+             ++tries) {
+            rf::mfc::test::PumpMessages();
+            CString text;
+            CWnd::FromHandle(dialog)->GetDlgItemText(UpdateDisplayDlg::kChangeLogId, text);
+            changeLog = text.GetString();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(UpdateDisplayDlg::kDownloadId, BN_CLICKED), 0);
+    });
+    app.m_pMainWnd->SendMessage(WM_COMMAND, kCmdCheckForUpdates, 0);
+    SetWebAddressOpener(nullptr);
+    EXPECT_EQ(changeLog, L"4.1.0.950\r\n- Faster preview");
+    EXPECT_EQ(opened, std::vector<std::wstring>{notice.downloadUrl});
+    std::wstring published;
+    QorID::RegStorage().GetString(HKEY_CURRENT_USER, HeraldKeyOf(kProductRegistryKey),
+                                  kHeraldValueUpdateVersion, published, KEY_READ);
+    EXPECT_EQ(published, notice.version) << "the pending build is published";
+
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.ExitInstance();
 }
 
 TEST_F(ReelforgeApp, UnreadMessagesShowTheBadgeAndTheMessagesButtonStartsTheMessageCentre) {

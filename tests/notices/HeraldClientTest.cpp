@@ -16,13 +16,6 @@
 
 namespace {
 
-class TestContext : public QorID::AppContext {
-public:
-    std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
-    std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
-    std::wstring GetProductRegistryKey() const override { return kTestProductKey; }
-};
-
 // The stub with its launches of Herald recorded instead of made.
 class RecordingStub : public QorID::Herald2Stub {
 public:
@@ -250,7 +243,11 @@ TEST_F(HeraldClientTest, AnUpdateCheckMakesTheUpdateFolderAndLogsTheSilentCheckM
         // Another program's check holds the marker.
         CLockFile other(kSilentCheckEventName);
         ASSERT_EQ(other.TryLockShared(), CLockFile::Result::Acquired);
+        rf::mfc::test::AnswerNextMessageBox(IDOK);
         EXPECT_FALSE(stub.CheckForUpdates(QorID::kManualUpdateCheck, true, nullptr));
+        const auto* box = rf::mfc::test::LastMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text, L"アップデートは利用できません。") << "nothing is due";
     }
     ASSERT_NE(Log::Existing(), nullptr);
     Log::Existing()->Impl().Flush();

@@ -2,6 +2,7 @@
 // seed the product's Herald values as the message centre would leave them.
 #pragma once
 
+#include "notices/AppContext.h"
 #include "notices/HeraldValues.h"
 #include "notices/RegKey.h"
 #include "notices/Storage.h"
@@ -16,6 +17,14 @@
 #include <vector>
 
 inline constexpr const wchar_t* kTestProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+
+// The editor as the notices client's host.
+class TestContext : public QorID::AppContext {
+public:
+    std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
+    std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
+    std::wstring GetProductRegistryKey() const override { return kTestProductKey; }
+};
 
 class NoticesTest : public ::testing::Test {
 protected:

@@ -171,7 +171,15 @@ CHttpsTestServer::CHttpsTestServer(const CTestCertificateAuthority& authority,
     SSL_CTX_use_certificate(context, m_certificate->cert);
     SSL_CTX_use_PrivateKey(context, m_certificate->key);
     m_context = context;
+    Listen();
+}
 
+CHttpsTestServer::CHttpsTestServer(PlainHttp) {
+    signal(SIGPIPE, SIG_IGN);
+    Listen();
+}
+
+void CHttpsTestServer::Listen() {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -241,6 +249,8 @@ std::optional<ScriptedAnswer> CHttpsTestServer::NextAnswer(const std::string& ta
 }
 
 std::string CHttpsTestServer::PublicKeyHash() const {
+    if (!m_certificate)
+        return {};
     unsigned char* der = nullptr;
     const int length = i2d_PUBKEY(m_certificate->key, &der);
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -288,81 +298,25 @@ void CHttpsTestServer::Serve(int socket) {
         char byte;
         while (recv(socket, &byte, 1, 0) > 0) {
         }
+    } else if (!m_context) {
+        Converse([socket](char* chunk,
+                          int size) { return static_cast<int>(recv(socket, chunk, size, 0)); },
+                 [socket](const std::string& data) {
+                     std::size_t at = 0;
+                     while (at < data.size()) {
+                         const ssize_t n =
+                             send(socket, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+                         if (n <= 0)
+                             return false;
+                         at += static_cast<std::size_t>(n);
+                     }
+                     return true;
+                 });
     } else if (SSL* ssl = SSL_new(static_cast<SSL_CTX*>(m_context))) {
         SSL_set_fd(ssl, socket);
         if (SSL_accept(ssl) == 1) {
-            std::string buffer;
-            char chunk[16384];
-            auto fill = [&]() {
-                const int n = SSL_read(ssl, chunk, sizeof chunk);
-                if (n <= 0)
-                    return false;
-                buffer.append(chunk, static_cast<std::size_t>(n));
-                return true;
-            };
-            bool open = true;
-            while (open) {
-                std::size_t headerEnd;
-                while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos)
-                    if (!fill()) {
-                        open = false;
-                        break;
-                    }
-                if (!open)
-                    break;
-                RecordedRequest request;
-                const std::string head = buffer.substr(0, headerEnd);
-                buffer.erase(0, headerEnd + 4);
-                std::size_t lineEnd = head.find("\r\n");
-                const std::string requestLine = head.substr(0, lineEnd);
-                const std::size_t a = requestLine.find(' ');
-                const std::size_t b = requestLine.rfind(' ');
-                request.method = requestLine.substr(0, a);
-                request.target = requestLine.substr(a + 1, b - a - 1);
-                request.version = requestLine.substr(b + 1);
-                while (lineEnd != std::string::npos) {
-                    const std::size_t start = lineEnd + 2;
-                    lineEnd = head.find("\r\n", start);
-                    const std::string line = head.substr(start, lineEnd - start);
-                    const std::size_t colon = line.find(':');
-                    if (colon == std::string::npos)
-                        continue;
-                    std::string value = line.substr(colon + 1);
-                    value.erase(0, value.find_first_not_of(' '));
-                    request.headers.emplace_back(line.substr(0, colon), value);
-                }
-                const std::size_t length = std::strtoull(
-                    request.Header("Content-Length").value_or("0").c_str(), nullptr, 10);
-                ScriptedAnswer answer =
-                    NextAnswer(request.target)
-                        .value_or(ScriptedAnswer{404, "Not Found", {}, {}, {}, 0, {}, {}});
-                if (answer.action == ScriptedAnswer::Action::DropAfterHeaders) {
-                    while (buffer.size() < answer.dropAfterBodyBytes && fill()) {
-                    }
-                    request.body = buffer.substr(0, answer.dropAfterBodyBytes);
-                    Record(request);
-                    break;
-                }
-                if (answer.action == ScriptedAnswer::Action::Answer) {
-                    while (buffer.size() < length && fill()) {
-                    }
-                    request.body = buffer.substr(0, length);
-                    buffer.erase(0, std::min(length, buffer.size()));
-                }
-                Record(request);
-                if (answer.delay.count() > 0)
-                    std::this_thread::sleep_for(answer.delay);
-                std::string response =
-                    "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason + "\r\n";
-                for (const auto& [name, value] : answer.headers)
-                    response += name + ": " + value + "\r\n";
-                response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
-                if (answer.action == ScriptedAnswer::Action::AnswerEarly)
-                    response += "Connection: close\r\n";
-                response += "\r\n" + answer.body;
-                if (!SendAll(ssl, response) || answer.action == ScriptedAnswer::Action::AnswerEarly)
-                    break;
-            }
+            Converse([ssl](char* chunk, int size) { return SSL_read(ssl, chunk, size); },
+                     [ssl](const std::string& data) { return SendAll(ssl, data); });
             SSL_shutdown(ssl);
         }
         SSL_free(ssl);
@@ -372,6 +326,82 @@ void CHttpsTestServer::Serve(int socket) {
     close(socket);
     m_openSockets.erase(std::remove(m_openSockets.begin(), m_openSockets.end(), socket),
                         m_openSockets.end());
+}
+
+void CHttpsTestServer::Converse(const std::function<int(char*, int)>& read,
+                                const std::function<bool(const std::string&)>& write) {
+    std::string buffer;
+    char chunk[16384];
+    auto fill = [&]() {
+        const int n = read(chunk, static_cast<int>(sizeof chunk));
+        if (n <= 0)
+            return false;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    };
+    bool open = true;
+    while (open) {
+        std::size_t headerEnd;
+        while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos)
+            if (!fill()) {
+                open = false;
+                break;
+            }
+        if (!open)
+            break;
+        RecordedRequest request;
+        const std::string head = buffer.substr(0, headerEnd);
+        buffer.erase(0, headerEnd + 4);
+        std::size_t lineEnd = head.find("\r\n");
+        const std::string requestLine = head.substr(0, lineEnd);
+        const std::size_t a = requestLine.find(' ');
+        const std::size_t b = requestLine.rfind(' ');
+        request.method = requestLine.substr(0, a);
+        request.target = requestLine.substr(a + 1, b - a - 1);
+        request.version = requestLine.substr(b + 1);
+        while (lineEnd != std::string::npos) {
+            const std::size_t start = lineEnd + 2;
+            lineEnd = head.find("\r\n", start);
+            const std::string line = head.substr(start, lineEnd - start);
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            request.headers.emplace_back(line.substr(0, colon), value);
+        }
+        const std::size_t length =
+            std::strtoull(request.Header("Content-Length").value_or("0").c_str(), nullptr, 10);
+        ScriptedAnswer answer =
+            NextAnswer(request.target)
+                .value_or(ScriptedAnswer{404, "Not Found", {}, {}, {}, 0, {}, {}});
+        if (answer.action == ScriptedAnswer::Action::DropAfterHeaders) {
+            while (buffer.size() < answer.dropAfterBodyBytes && fill()) {
+            }
+            request.body = buffer.substr(0, answer.dropAfterBodyBytes);
+            Record(request);
+            break;
+        }
+        if (answer.action == ScriptedAnswer::Action::Answer) {
+            while (buffer.size() < length && fill()) {
+            }
+            request.body = buffer.substr(0, length);
+            buffer.erase(0, std::min(length, buffer.size()));
+        }
+        Record(request);
+        if (answer.delay.count() > 0)
+            std::this_thread::sleep_for(answer.delay);
+        std::string response =
+            "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason + "\r\n";
+        for (const auto& [name, value] : answer.headers)
+            response += name + ": " + value + "\r\n";
+        response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+        if (answer.action == ScriptedAnswer::Action::AnswerEarly)
+            response += "Connection: close\r\n";
+        response += "\r\n" + answer.body;
+        if (!write(response) || answer.action == ScriptedAnswer::Action::AnswerEarly)
+            break;
+    }
 }
 
 } // namespace rf::test

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,9 @@ public:
     // Serves with a certificate of `authority` for `hostNames`.
     CHttpsTestServer(const CTestCertificateAuthority& authority,
                      const std::vector<std::string>& hostNames);
+    // Serves plain HTTP, without TLS.
+    struct PlainHttp {};
+    explicit CHttpsTestServer(PlainHttp);
     ~CHttpsTestServer();
     CHttpsTestServer(const CHttpsTestServer&) = delete;
     CHttpsTestServer& operator=(const CHttpsTestServer&) = delete;
@@ -113,8 +117,12 @@ public:
 
 private:
     struct Connection;
+    void Listen();
     void AcceptLoop();
     void Serve(int socket);
+    // The exchanges of one connection over its reader and writer.
+    void Converse(const std::function<int(char*, int)>& read,
+                  const std::function<bool(const std::string&)>& write);
     std::optional<ScriptedAnswer> NextAnswer(const std::string& target);
     void Record(const RecordedRequest& request);
 

@@ -1377,10 +1377,65 @@ bool WriteProfileIcons(const QString& folder) {
     return true;
 }
 
+// The update notice's banner: a dark band with an arrow coming down into a tray and the words
+// of an update, 460 x 86 at 100 %, in every screen scale the notices client asks for.
+bool WriteUpdateBanners(const QString& uiFolder) {
+    for (int scale : {100, 125, 150, 200, 250}) {
+        const double f = scale / 100.0;
+        QImage image(static_cast<int>(460 * f), static_cast<int>(86 * f), QImage::Format_RGB32);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, image.width(), 0);
+        g.setColorAt(0, QColor(0x11, 0x17, 0x1C));
+        g.setColorAt(1, QColor(0x18, 0x3B, 0x66));
+        p.fillRect(image.rect(), g);
+        const QPointF centre(43 * f, 43 * f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(centre, 30 * f, 30 * f);
+        QPen pen(Qt::white, 5 * f, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(centre + QPointF(0, -17 * f), centre + QPointF(0, 7 * f));
+        QPainterPath head;
+        head.moveTo(centre + QPointF(-9 * f, -2 * f));
+        head.lineTo(centre + QPointF(0, 8 * f));
+        head.lineTo(centre + QPointF(9 * f, -2 * f));
+        p.drawPath(head);
+        QPainterPath tray;
+        tray.moveTo(centre + QPointF(-15 * f, 8 * f));
+        tray.lineTo(centre + QPointF(-15 * f, 16 * f));
+        tray.lineTo(centre + QPointF(15 * f, 16 * f));
+        tray.lineTo(centre + QPointF(15 * f, 8 * f));
+        p.drawPath(tray);
+        p.setPen(kHover);
+        QFont title(QStringLiteral("Sans"));
+        title.setPixelSize(static_cast<int>(24 * f));
+        title.setBold(true);
+        p.setFont(title);
+        p.drawText(QRectF(88 * f, 14 * f, 360 * f, 34 * f), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Reelforge Update"));
+        p.setPen(kNormal);
+        QFont line(QStringLiteral("Sans"));
+        line.setPixelSize(static_cast<int>(13 * f));
+        p.setFont(line);
+        p.drawText(QRectF(88 * f, 48 * f, 360 * f, 24 * f), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("A newer version is ready for you"));
+        p.end();
+        const QString dir = uiFolder + QStringLiteral("/images/") + QString::number(scale);
+        const QString path = dir + QStringLiteral("/update_banner.bmp");
+        if (!QDir().mkpath(dir) || !image.save(path, "BMP")) {
+            std::fprintf(stderr, "theme_art: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr,
-                     "usage: theme_art <theme folder> [<resources folder> [<profiles folder>]]\n");
+    if (argc < 2 || argc > 5) {
+        std::fprintf(stderr, "usage: theme_art <theme folder> [<resources folder> [<profiles "
+                             "folder> [<client UI folder>]]]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -1396,7 +1451,9 @@ int main(int argc, char** argv) {
                       !WriteIcon(QString::fromLocal8Bit(argv[2])) ||
                       !WriteBlurIcons(QString::fromLocal8Bit(argv[2]))))
         return 1;
-    if (argc == 4 && !WriteProfileIcons(QString::fromLocal8Bit(argv[3])))
+    if (argc >= 4 && !WriteProfileIcons(QString::fromLocal8Bit(argv[3])))
+        return 1;
+    if (argc == 5 && !WriteUpdateBanners(QString::fromLocal8Bit(argv[4])))
         return 1;
     return 0;
 }

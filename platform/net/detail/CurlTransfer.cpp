@@ -43,6 +43,12 @@ bool HasHeader(const TransferSetup& setup, std::string_view name) {
                        [&](const auto& header) { return SameNameNoCase(header.first, name); });
 }
 
+// The network's silence is real time, as libcurl's own connect limit is: a test clock that skips
+// its sleeps must not end a transfer that is only waiting for the server.
+std::chrono::nanoseconds SteadyNow() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 void EnsureGlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -139,9 +145,15 @@ bool CCurlTransfer::Start(const TransferSetup& setup, DWORD* error) {
 
     const std::string path =
         setup.path.empty() || setup.path.front() != '/' ? "/" + setup.path : setup.path;
-    const std::string url = "https://" + setup.host + ":" + std::to_string(setup.port) + path;
+    const char* scheme = setup.secure ? "https" : "http";
+    const std::string url =
+        std::string(scheme) + "://" + setup.host + ":" + std::to_string(setup.port) + path;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme);
+    if (!setup.userName.empty() || !setup.password.empty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, setup.userName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, setup.password.c_str());
+    }
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -207,6 +219,10 @@ bool CCurlTransfer::Start(const TransferSetup& setup, DWORD* error) {
     m_startLimited = setup.startLimit.count() > 0;
     if (m_startLimited)
         m_startDeadline = CurrentClock().Now() + setup.startLimit;
+    m_receiveLimit = setup.receiveLimit;
+    m_cancelled = false;
+    m_cancelCheck = setup.cancelled;
+    m_lastArrival = SteadyNow();
 
     if (curl_multi_add_handle(Multi(m_multi), easy) != CURLM_OK) {
         LogError("net", "request to %s: libcurl refused the transfer", setup.host.c_str());
@@ -312,6 +328,13 @@ bool CCurlTransfer::RequestOut() const {
     return sent > 0 || m_headersDone;
 }
 
+bool CCurlTransfer::ReceiveWaitOver() const {
+    // Only while the server owes the answer: a body still being written is the caller's pace.
+    const bool waitingForServer = m_bodySent >= m_bodyLength || m_headersDone;
+    return m_receiveLimit.count() > 0 && waitingForServer &&
+           SteadyNow() - m_lastArrival >= m_receiveLimit;
+}
+
 bool CCurlTransfer::StartWaitOver() const {
     return m_startLimited && !m_bodyAsked && !m_headersDone &&
            CurrentClock().Now() >= m_startDeadline;
@@ -337,9 +360,15 @@ bool CCurlTransfer::Drive(Ready ready) {
         }
         if (ready())
             return true;
-        if (StartWaitOver()) {
+        if (StartWaitOver() || ReceiveWaitOver()) {
             m_timedOut = true;
             m_result = CURLE_OPERATION_TIMEDOUT;
+            Abandon();
+            break;
+        }
+        if (m_cancelCheck && m_cancelCheck()) {
+            m_cancelled = true;
+            m_result = CURLE_ABORTED_BY_CALLBACK;
             Abandon();
             break;
         }
@@ -351,6 +380,8 @@ bool CCurlTransfer::Drive(Ready ready) {
 DWORD CCurlTransfer::FailureCode() const {
     if (m_timedOut)
         return ERROR_INTERNET_TIMEOUT;
+    if (m_cancelled)
+        return ERROR_INTERNET_OPERATION_CANCELLED;
     switch (m_result) {
     case CURLE_OK:
         return ERROR_INTERNET_CONNECTION_ABORTED;
@@ -389,17 +420,21 @@ std::size_t CCurlTransfer::ReadBody(char* buffer, std::size_t size, std::size_t 
     std::memcpy(buffer, transfer.m_piece + transfer.m_pieceTaken, n);
     transfer.m_pieceTaken += n;
     transfer.m_bodySent += n;
+    if (transfer.m_bodySent >= transfer.m_bodyLength)
+        transfer.m_lastArrival = SteadyNow(); // from here on the server owes the answer
     return n;
 }
 
 std::size_t CCurlTransfer::WriteBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
     transfer.m_response.append(data, size * count);
+    transfer.m_lastArrival = SteadyNow();
     return size * count;
 }
 
 std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
+    transfer.m_lastArrival = SteadyNow();
     const std::string_view line(data, size * count);
     const std::string_view text = Trimmed(line);
     if (line.rfind("HTTP/", 0) == 0) {

@@ -17,8 +17,11 @@
 namespace rf::net::detail {
 
 struct TransferSetup {
+    bool secure = true; // https, else plain http
     std::string host;
     int port = 443;
+    std::string userName; // with the password, the server's login; empty: none
+    std::string password;
     std::string method;
     std::string path;
     std::string agent;   // empty: no "User-Agent"
@@ -30,6 +33,10 @@ struct TransferSetup {
     // 0: none. From the start until the body is asked for (or, for an empty body, until the
     // response's headers are in).
     std::chrono::milliseconds startLimit{0};
+    // 0: none. How long the response may go without a byte (headers or body) arriving.
+    std::chrono::milliseconds receiveLimit{0};
+    // Asked while waiting; true drops the exchange.
+    std::function<bool()> cancelled;
 };
 
 class CCurlTransfer {
@@ -70,6 +77,7 @@ private:
     void Detach();
     DWORD FailureCode() const;
     bool StartWaitOver() const;
+    bool ReceiveWaitOver() const;
     bool RequestOut() const;
 
     void* m_multi = nullptr;
@@ -80,6 +88,8 @@ private:
     bool m_done = true;
     int m_result = 0; // CURLcode
     bool m_timedOut = false;
+    bool m_cancelled = false;
+    std::function<bool()> m_cancelCheck;
     std::function<void(const std::string&)> m_trace;
 
     // The body piece being handed over: not owned, valid during Write.
@@ -92,6 +102,8 @@ private:
     std::uint64_t m_bodySent = 0;
     std::chrono::nanoseconds m_startDeadline{0};
     bool m_startLimited = false;
+    std::chrono::nanoseconds m_receiveLimit{0};
+    std::chrono::nanoseconds m_lastArrival{0};
 
     bool m_headersDone = false;
     long m_statusCode = 0;

@@ -249,3 +249,46 @@ TEST_F(DialogTest, AFailedValidationKeepsTheDialogOpen) {
     EXPECT_EQ(stillOpen, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(dialog.value, 7);
 }
+
+namespace {
+
+// A dialog that uses WM_USER + 1 and + 2 as its own messages, as many do.
+class PrivateMessageDialog : public SettingsDialog {
+public:
+    std::vector<UINT> received;
+
+protected:
+    LRESULT OnFirst(WPARAM, LPARAM) {
+        received.push_back(WM_USER + 1);
+        return 7;
+    }
+    LRESULT OnSecond(WPARAM, LPARAM) {
+        received.push_back(WM_USER + 2);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PrivateMessageDialog, SettingsDialog)
+ON_MESSAGE(WM_USER + 1, OnFirst)
+ON_MESSAGE(WM_USER + 2, OnSecond)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(DialogTest, TheDialogsOwnHandlersOfTheDefaultButtonMessagesComeFirst) {
+    PrivateMessageDialog dialog;
+    ASSERT_TRUE(dialog.Create(kSettings));
+    EXPECT_EQ(dialog.SendMessage(WM_USER + 1, kApply, 0), 7);
+    dialog.PostMessage(WM_USER + 2, 0, 0);
+    test::PumpMessages();
+    EXPECT_EQ(dialog.received, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(dialog.GetDefID() & 0xFFFF, static_cast<DWORD>(IDOK)) << "not taken as DM_SETDEFID";
+
+    SettingsDialog plain;
+    ASSERT_TRUE(plain.Create(kSettings));
+    plain.SendMessage(DM_SETDEFID, kApply, 0);
+    EXPECT_EQ(plain.GetDefID() & 0xFFFF, static_cast<DWORD>(kApply));
+    plain.DestroyWindow();
+    dialog.DestroyWindow();
+}

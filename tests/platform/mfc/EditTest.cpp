@@ -129,3 +129,33 @@ TEST_F(EditTest, OnlyUndoableReplacementsCanBeTakenBackAndSettingTheTextForgetsT
     EXPECT_FALSE(edit.CanUndo());
     EXPECT_FALSE(edit.Undo());
 }
+
+TEST_F(EditTest, AMultiLineFieldWithABarScrollsByLine) {
+    CEdit log;
+    ASSERT_TRUE(log.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL,
+                           RECT{10, 50, 210, 150}, &parent, 2));
+    std::wstring text;
+    for (int i = 0; i < 40; ++i)
+        text += L"line " + std::to_wstring(i) + L"\r\n";
+    log.SetWindowText(text.c_str());
+    test::PumpMessages();
+    EXPECT_EQ(log.SendMessage(EM_GETFIRSTVISIBLELINE), 0);
+    const DWORD trackTop = test::WindowPixel(log, 192, 95);
+
+    test::TurnWheel(POINT{kParentRect.left + 60, kParentRect.top + 80}, -WHEEL_DELTA);
+    test::PumpMessages();
+    EXPECT_EQ(log.SendMessage(EM_GETFIRSTVISIBLELINE), 3) << "three lines a notch";
+    EXPECT_TRUE(log.SendMessage(EM_LINESCROLL, 0, 100));
+    test::PumpMessages();
+    const LRESULT last = log.SendMessage(EM_GETFIRSTVISIBLELINE);
+    EXPECT_GT(last, 30) << "as far as the text goes";
+    EXPECT_LT(last, 40);
+    EXPECT_NE(test::WindowPixel(log, 192, 95), trackTop) << "the thumb moved to the bottom";
+    log.SendMessage(EM_LINESCROLL, 0, -1000);
+    EXPECT_EQ(log.SendMessage(EM_GETFIRSTVISIBLELINE), 0);
+
+    log.SendMessage(EM_LINESCROLL, 0, 5);
+    log.SetWindowText(L"short");
+    EXPECT_EQ(log.SendMessage(EM_GETFIRSTVISIBLELINE), 0) << "new text starts at the top";
+    EXPECT_FALSE(edit.SendMessage(EM_LINESCROLL, 0, 1)) << "a single-line field does not";
+}

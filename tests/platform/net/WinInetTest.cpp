@@ -235,13 +235,18 @@ TEST_F(WinInetTest, MissingHeadersAndSmallBuffersAreReportedTheWindowsWay) {
     EXPECT_EQ(bytes, 3 * sizeof(wchar_t)) << "\"OK\" and its terminator";
 }
 
-TEST_F(WinInetTest, HandlesAreCheckedAndPlainHttpIsNotOffered) {
+TEST_F(WinInetTest, HandlesAreCheckedAndAnFtpConnectionTakesNoRequest) {
     EXPECT_FALSE(InternetCloseHandle(nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     HINTERNET internet = InternetOpenW(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET ftp =
+        InternetConnectW(internet, kHost, 0, nullptr, nullptr, INTERNET_SERVICE_FTP, 0, 0);
+    ASSERT_NE(ftp, nullptr);
+    EXPECT_EQ(HttpOpenRequestW(ftp, L"GET", L"/", nullptr, nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    EXPECT_TRUE(InternetCloseHandle(ftp));
     HINTERNET connection =
         InternetConnectW(internet, kHost, 443, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    EXPECT_EQ(HttpOpenRequestW(connection, L"GET", L"/", nullptr, nullptr, nullptr, 0, 0), nullptr);
     EXPECT_FALSE(InternetWriteFile(connection, "x", 1, nullptr));
     DWORD written = 0;
     EXPECT_FALSE(InternetWriteFile(connection, "x", 1, &written));
@@ -249,6 +254,93 @@ TEST_F(WinInetTest, HandlesAreCheckedAndPlainHttpIsNotOffered) {
     EXPECT_TRUE(InternetCloseHandle(internet)); // the parent first: the child stays usable
     EXPECT_TRUE(InternetCloseHandle(connection));
     EXPECT_FALSE(InternetCloseHandle(connection));
+}
+
+TEST_F(WinInetTest, APlainRequestIsSentWithItsHeadersAndNoBody) {
+    CHttpsTestServer plain{CHttpsTestServer::PlainHttp{}};
+    CInternetConnectionOverride toPlain(authority.CertificateFile(), plain.Port());
+    plain.Script(rf::test::Reply(200, "OK", "plain body"));
+    auto h = std::make_unique<Handles>();
+    h->internet = InternetOpenW(L"agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    h->connection = InternetConnectW(h->internet, kHost, INTERNET_INVALID_PORT_NUMBER, nullptr,
+                                     nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    LPCWSTR accept[] = {L"text/plain", L"*/*", nullptr};
+    h->request =
+        HttpOpenRequestW(h->connection, L"GET", L"/log?x=1", nullptr, nullptr, accept, 0, 0);
+    ASSERT_NE(h->request, nullptr);
+    EXPECT_FALSE(HttpSendRequestW(h->request, nullptr, 0, const_cast<char*>("body"), 4));
+    ASSERT_TRUE(
+        HttpSendRequestW(h->request, L"X-One: 1\r\nX-Two: 2", static_cast<DWORD>(-1), nullptr, 0));
+    EXPECT_EQ(QueryText(h->request, HTTP_QUERY_STATUS_CODE), L"200");
+    EXPECT_EQ(ReadAll(h->request), "plain body");
+    const auto requests = plain.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/log?x=1");
+    EXPECT_EQ(requests[0].Header("Accept").value_or(""), "text/plain, */*");
+    EXPECT_EQ(requests[0].Header("X-Two").value_or(""), "2");
+    EXPECT_EQ(requests[0].Header("Host").value_or(""), "api.service.test")
+        << "port 80 is not named";
+}
+
+TEST(InternetCrackUrlTest, AnAddressSplitsIntoItsSixParts) {
+    wchar_t scheme[16], host[32], user[16], password[16], path[16], extra[16];
+    URL_COMPONENTSW parts;
+    parts.lpszScheme = scheme;
+    parts.dwSchemeLength = 16;
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = 32;
+    parts.lpszUserName = user;
+    parts.dwUserNameLength = 16;
+    parts.lpszPassword = password;
+    parts.dwPasswordLength = 16;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = 16;
+    parts.lpszExtraInfo = extra;
+    parts.dwExtraInfoLength = 16;
+    URL_COMPONENTSW full = parts;
+    ASSERT_TRUE(InternetCrackUrlW(L"HTTPS://me:pw@news.test:8443/a/b.txt?q=1#top", 0, 0, &full));
+    EXPECT_EQ(full.nScheme, INTERNET_SCHEME_HTTPS);
+    EXPECT_EQ(full.nPort, 8443);
+    EXPECT_STREQ(scheme, L"HTTPS");
+    EXPECT_STREQ(host, L"news.test");
+    EXPECT_STREQ(user, L"me");
+    EXPECT_STREQ(password, L"pw");
+    EXPECT_STREQ(path, L"/a/b.txt");
+    EXPECT_STREQ(extra, L"?q=1#top");
+    EXPECT_EQ(full.dwUrlPathLength, 8u);
+
+    struct Case {
+        const wchar_t* url;
+        INTERNET_SCHEME scheme;
+        INTERNET_PORT port;
+        const wchar_t* path;
+    };
+    const Case cases[] = {{L"http://h", INTERNET_SCHEME_HTTP, 80, L""},
+                          {L"ftp://h/f", INTERNET_SCHEME_FTP, 21, L"/f"},
+                          {L"gopher://h/x", INTERNET_SCHEME_UNKNOWN, 0, L"/x"}};
+    for (const Case& c : cases) {
+        URL_COMPONENTSW each = parts;
+        ASSERT_TRUE(InternetCrackUrlW(c.url, 0, 0, &each)) << c.url;
+        EXPECT_EQ(each.nScheme, c.scheme) << c.url;
+        EXPECT_EQ(each.nPort, c.port) << c.url;
+        EXPECT_STREQ(path, c.path) << c.url;
+    }
+    for (const wchar_t* bad : {L"", L"news.test/a", L"http:///a", L"http://h:99999/",
+                               L"http://h/a-path-too-long-for-16"}) {
+        URL_COMPONENTSW each = parts;
+        EXPECT_FALSE(InternetCrackUrlW(bad, 0, 0, &each)) << bad;
+    }
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST(InternetConnectedStateTest, ConnectedUnlessATestSaysOffline) {
+    DWORD flags = 0;
+    EXPECT_TRUE(InternetGetConnectedState(&flags, 0));
+    EXPECT_FALSE(flags & INTERNET_CONNECTION_OFFLINE);
+    SetInternetOfflineForTesting(true);
+    EXPECT_FALSE(InternetGetConnectedState(&flags, 0));
+    EXPECT_TRUE(flags & INTERNET_CONNECTION_OFFLINE);
+    SetInternetOfflineForTesting(false);
 }
 
 TEST_F(WinInetTest, TheTraceLeavesAuthorizationOut) {
