@@ -285,8 +285,7 @@ CDIBPtr CUnsharpMask::Apply(const CDIBPtr& in, CFilterParams& base) {
         output = in;
     } else {
         SIZE size = src.GetSize();
-        if (develop && develop->DetailBrushes.Active != 0 &&
-            !IsRectEmpty(&develop->renderRegion)) {
+        if (develop && develop->DetailBrushes.Active != 0 && !IsRectEmpty(&develop->renderRegion)) {
             size = SIZE{develop->renderRegion.right - develop->renderRegion.left,
                         develop->renderRegion.bottom - develop->renderRegion.top};
         }
@@ -335,8 +334,7 @@ CDIBPtr CUnsharpMask::Apply(const CDIBPtr& in, CFilterParams& base) {
     return output;
 }
 
-bool CUnsharpMask::SplitPlanes(const CDIB& in, ImageProgressCallback progress,
-                               void* progressUser) {
+bool CUnsharpMask::SplitPlanes(const CDIB& in, ImageProgressCallback progress, void* progressUser) {
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
     const int width = in.GetWidth(), height = in.GetHeight(), bits = in.GetBitCount();
     if (!factory)

@@ -81,8 +81,7 @@ public:
 
 private:
     template <typename Sample>
-    bool SharpenLuma(const CDIBPtr& output, const CDIBPtr& input,
-                     const CUnsharpMaskParams& params);
+    bool SharpenLuma(const CDIBPtr& output, const CDIBPtr& input, const CUnsharpMaskParams& params);
     template <typename Sample>
     bool BuildEdgeMask(const CDIBPtr& source, const CUnsharpMaskParams& params);
     template <typename Sample>

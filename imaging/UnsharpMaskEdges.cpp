@@ -111,20 +111,21 @@ bool CUnsharpMask::BuildEdgeMask(const CDIBPtr& source, const CUnsharpMaskParams
     const int w = b.GetWidth(), h = b.GetHeight();
     const StageProgress stage{params.progress, params.progressUser, progressPoints[4],
                               progressPoints[5]};
-    const bool done = RunStageRows(1, std::max(h - 1, 1), h, stage, MakeNoState, [&](NoState,
-                                                                                     int i) {
-        const Sample* a = RowOf<Sample>(b, i - 1);
-        const Sample* m = RowOf<Sample>(b, i);
-        const Sample* d = RowOf<Sample>(b, i + 1);
-        Sample* out = RowOf<Sample>(map, i);
-        for (int x = 1; x < w - 1; ++x) {
-            const int gy = 2 * (a[x] - d[x]) + a[x - 1] + a[x + 1] - d[x - 1] - d[x + 1];
-            const int gx = 2 * (m[x - 1] - m[x + 1]) + a[x - 1] + d[x - 1] - a[x + 1] - d[x + 1];
-            const float fx = float(gx), fy = float(gy);
-            const float magnitude = std::nearbyint(std::sqrt(fx * fx + fy * fy));
-            out[x] = Sample(std::min(magnitude, float(maxSample)));
-        }
-    });
+    const bool done =
+        RunStageRows(1, std::max(h - 1, 1), h, stage, MakeNoState, [&](NoState, int i) {
+            const Sample* a = RowOf<Sample>(b, i - 1);
+            const Sample* m = RowOf<Sample>(b, i);
+            const Sample* d = RowOf<Sample>(b, i + 1);
+            Sample* out = RowOf<Sample>(map, i);
+            for (int x = 1; x < w - 1; ++x) {
+                const int gy = 2 * (a[x] - d[x]) + a[x - 1] + a[x + 1] - d[x - 1] - d[x + 1];
+                const int gx =
+                    2 * (m[x - 1] - m[x + 1]) + a[x - 1] + d[x - 1] - a[x + 1] - d[x + 1];
+                const float fx = float(gx), fy = float(gy);
+                const float magnitude = std::nearbyint(std::sqrt(fx * fx + fy * fy));
+                out[x] = Sample(std::min(magnitude, float(maxSample)));
+            }
+        });
     if (!done) {
         edgeMask.DropRef();
         return false;
@@ -162,8 +163,8 @@ bool CUnsharpMask::BlendWithEdgeMask(const CDIBPtr& unsharpened, CDIBPtr& sharpe
     }
     // A map of the other sample width would be read with a step of zero or half a sample.
     if (K.GetBitCount() != sampleBits) {
-        LogWarning("imaging", "unsharp mask: a %d-bit edge map for %d-bit samples",
-                   K.GetBitCount(), sampleBits);
+        LogWarning("imaging", "unsharp mask: a %d-bit edge map for %d-bit samples", K.GetBitCount(),
+                   sampleBits);
         return false;
     }
     const int step = O.GetBitCount() / sampleBits;
@@ -186,8 +187,8 @@ bool CUnsharpMask::BlendWithEdgeMask(const CDIBPtr& unsharpened, CDIBPtr& sharpe
         for (int x = 0; x < w; ++x, n += step, o += step) {
             const double v = weight[k[x]];
             if (show) {
-                const Sample value = Sample(std::clamp<long>(std::lround(v * maxSample), 0,
-                                                             maxSample));
+                const Sample value =
+                    Sample(std::clamp<long>(std::lround(v * maxSample), 0, maxSample));
                 for (int c = 0; c < channels; ++c)
                     o[c] = value;
                 continue;
@@ -246,8 +247,7 @@ void CUnsharpMask::RunEdgeMasking(const CDIBPtr& input, CDIBPtr& output,
     }
     RECT region{};
     RectRelativeTo(params.maskRect, develop->renderRegion, &region);
-    const CDIBPtr unsharpened =
-        input->HasSameSize(output) ? input : CropTo(input, region);
+    const CDIBPtr unsharpened = input->HasSameSize(output) ? input : CropTo(input, region);
     const CDIBPtr weights = map && map->HasSameSize(output) ? map : CropTo(map, region);
     if (unsharpened && weights)
         blend(unsharpened, weights);

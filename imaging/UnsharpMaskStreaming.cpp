@@ -100,7 +100,8 @@ bool CUnsharpMask::SharpenStreaming16(const CDIBPtr& output, const CDIBPtr& inpu
     rfpar::ForEachPart(workers, [&](int worker) {
         const int first = worker * chunk, end = std::min(first + chunk, height);
         std::vector<WindowRow> window(static_cast<std::size_t>(N));
-        std::vector<WORD> luma(static_cast<std::size_t>(width)), rgba(static_cast<std::size_t>(width) * 4);
+        std::vector<WORD> luma(static_cast<std::size_t>(width)),
+            rgba(static_cast<std::size_t>(width) * 4);
         for (int y = first; y < end && !stopped.load(std::memory_order_relaxed); ++y) {
             std::uint32_t divisor = 0;
             for (int s = 0; s < N; ++s) {
@@ -113,8 +114,8 @@ bool CUnsharpMask::SharpenStreaming16(const CDIBPtr& output, const CDIBPtr& inpu
                 if (!slot.filled) {
                     for (auto* plane : {&slot.y, &slot.cb, &slot.cr, &slot.blurred})
                         plane->resize(std::size_t(width));
-                    RGBToYCbCr16(RowOf<WORD>(in, i), slot.y.data(), slot.cb.data(),
-                                 slot.cr.data(), width, 4);
+                    RGBToYCbCr16(RowOf<WORD>(in, i), slot.y.data(), slot.cb.data(), slot.cr.data(),
+                                 width, 4);
                     kernel.BlurRow(slot.y.data(), slot.blurred.data(), width);
                     slot.filled = true;
                 }
