@@ -16,47 +16,6 @@
 
 using namespace unsharp;
 
-namespace unsharp {
-
-SharpenRule SharpenRule::For(int threshold, int detail, int amount, bool sixteenBit) {
-    SharpenRule rule;
-    rule.threshold = threshold;
-    rule.T = sixteenBit ? threshold * 256 : threshold;
-    rule.D = UnsharpHaloLimit(detail, sixteenBit ? 65535 : 255);
-    rule.U = rule.T + rule.D;
-    rule.belowFactor = sixteenBit ? 2 : 512;
-    return rule.WithAmount(amount);
-}
-
-SharpenRule SharpenRule::WithAmount(int amount) const {
-    SharpenRule rule = *this;
-    // At 16 bits the threshold's divisor is formed from the record's threshold, not from T.
-    rule.KT = MulDiv(belowFactor == 2 ? threshold : T, 51200, amount);
-    rule.KD = MulDiv(D, 51200, amount);
-    return rule;
-}
-
-int SharpenRule::Correction(int d) const {
-    // Tested first: with a threshold of 0 the divisor below is 0 too.
-    if (d == 0)
-        return 0;
-    const int m = std::abs(d);
-    if (m <= T)
-        return -MulDiv(d * belowFactor, m, KT);
-    if (m < U)
-        return -MulDiv(d * 512, U - m, KD);
-    return 0;
-}
-
-CorrectionTable::CorrectionTable(const SharpenRule& rule, int maxSample)
-    : m_values(std::size_t(2 * maxSample + 1), 0), m_offset(maxSample) {
-    const int reach = std::min(std::max(rule.U, rule.T + 1), maxSample + 1);
-    for (int d = -reach + 1; d < reach; ++d)
-        m_values[std::size_t(d + m_offset)] = rule.Correction(d);
-}
-
-} // namespace unsharp
-
 int UnsharpHaloLimit(int detail, int maxSample) {
     const double f = 1.0 - (75 - MulDiv(detail, 40, 100)) * 0.01;
     return int(std::pow(f, 2.0) * maxSample);
@@ -356,13 +315,11 @@ bool CUnsharpMask::SplitPlanes(const CDIB& in, ImageProgressCallback progress, v
                          RowOf<WORD>(Cr, y), width, 4);
         });
     } else {
+        // The tables' arithmetic form, row by row in vector lanes: the same bytes.
         const int step = bits / 8;
-        done = RunStageRows(
-            0, height, height, stage, [] { return CYCbCrTables(); },
-            [&](const CYCbCrTables& tables, int y) {
-                tables.RGBToYCbCr8(in.GetRow(y), Y.GetRow(y), Cb.GetRow(y), Cr.GetRow(y), width,
-                                   step);
-            });
+        done = RunStageRows(0, height, height, stage, MakeNoState, [&](NoState, int y) {
+            SplitRow8(in.GetRow(y), step, Y.GetRow(y), Cb.GetRow(y), Cr.GetRow(y), width);
+        });
     }
     if (!done) {
         EmptyPlanes();
@@ -466,8 +423,7 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& output, const CDIBPtr& input,
         const Sample* b = RowOf<Sample>(blur, sy) + map.c0;
         Sample* d = gray ? RowOf<Sample>(out, y) : w.luma.data();
         if (!local.Active()) {
-            for (int x = 0; x < map.X; ++x)
-                d[x] = Sample(std::clamp(s[x] + table(b[x] - s[x]), 0, maxSample));
+            CorrectRow(s, b, table.Centre(), d, map.X);
         } else {
             const int maskRow = local.MaskRow(y);
             for (int x = 0; x < map.X; ++x) {

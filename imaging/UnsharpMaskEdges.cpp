@@ -184,19 +184,15 @@ bool CUnsharpMask::BlendWithEdgeMask(const CDIBPtr& unsharpened, CDIBPtr& sharpe
         const Sample* n = RowOf<Sample>(N, y);
         Sample* o = RowOf<Sample>(O, y);
         const Sample* k = RowOf<Sample>(K, y);
-        for (int x = 0; x < w; ++x, n += step, o += step) {
-            const double v = weight[k[x]];
-            if (show) {
-                const Sample value =
-                    Sample(std::clamp<long>(std::lround(v * maxSample), 0, maxSample));
-                for (int c = 0; c < channels; ++c)
-                    o[c] = value;
-                continue;
-            }
-            for (int c = 0; c < channels; ++c) {
-                const float mixed = float(n[c] * (1.0 - v) + o[c] * v);
-                o[c] = Sample(std::clamp(std::nearbyint(mixed), 0.0f, float(maxSample)));
-            }
+        if (!show) {
+            BlendRow(n, o, k, weight.data(), w, step, channels);
+            return;
+        }
+        for (int x = 0; x < w; ++x, o += step) {
+            const Sample value =
+                Sample(std::clamp<long>(std::lround(weight[k[x]] * maxSample), 0, maxSample));
+            for (int c = 0; c < channels; ++c)
+                o[c] = value;
         }
     });
     if (!done) {

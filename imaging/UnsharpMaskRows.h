@@ -39,11 +39,34 @@ class CorrectionTable {
 public:
     CorrectionTable(const SharpenRule& rule, int maxSample);
     int operator()(int d) const { return m_values[std::size_t(d + m_offset)]; }
+    // The entry of difference 0, for the row kernels.
+    const int* Centre() const { return m_values.data() + m_offset; }
 
 private:
     std::vector<int> m_values;
     int m_offset;
 };
+
+// The row kernels, each with its plain loop and a form chosen at run time (AVX2 when the
+// processor has it) that gives the same bytes.
+// out[x] = clamp(s[x] + centre[b[x] - s[x]]), for count samples.
+void CorrectRow(const BYTE* s, const BYTE* b, const int* centre, BYTE* out, int count);
+void CorrectRowPlain(const BYTE* s, const BYTE* b, const int* centre, BYTE* out, int count);
+void CorrectRow(const WORD* s, const WORD* b, const int* centre, WORD* out, int count);
+void CorrectRowPlain(const WORD* s, const WORD* b, const int* centre, WORD* out, int count);
+// CYCbCrTables::RGBToYCbCr8 in its arithmetic form: pixels B, G, R, step 3 or 4 bytes apart.
+void SplitRow8(const BYTE* source, int step, BYTE* y, BYTE* cb, BYTE* cr, int count);
+void SplitRow8Plain(const BYTE* source, int step, BYTE* y, BYTE* cb, BYTE* cr, int count);
+// The edge blend of count pixels of step samples, channels of them written: o = round(float(
+// n (1 - v) + o v)) with v = weight[k], ties to even, clamped to maxSample.
+void BlendRow(const BYTE* n, BYTE* o, const BYTE* k, const double* weight, int count, int step,
+              int channels);
+void BlendRowPlain(const BYTE* n, BYTE* o, const BYTE* k, const double* weight, int count, int step,
+                   int channels);
+void BlendRow(const WORD* n, WORD* o, const WORD* k, const double* weight, int count, int step,
+              int channels);
+void BlendRowPlain(const WORD* n, WORD* o, const WORD* k, const double* weight, int count, int step,
+                   int channels);
 
 template <typename Sample>
 Sample* RowOf(const CDIB& image, int y) {

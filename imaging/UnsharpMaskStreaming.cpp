@@ -7,6 +7,7 @@
 #include "imaging/UnsharpMaskRows.h"
 #include "platform/win/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -15,7 +16,8 @@ using namespace unsharp;
 
 namespace {
 
-// One row of the window: the converted Y, Cb, Cr and the horizontally blurred luma.
+// One row of the window: the converted Y, Cb, Cr and the horizontally blurred luma; the rows
+// keep their memory while the window slides.
 struct WindowRow {
     std::vector<WORD> y, cb, cr, blurred;
     bool filled = false;
@@ -42,16 +44,28 @@ public:
     // Missing taps at the row's ends leave the divisor as well as the sum.
     void BlurRow(const WORD* in, WORD* out, int width) const {
         const int N = Size();
-        for (int x = 0; x < width; ++x) {
+        const std::uint32_t* w = m_weights.data();
+        const auto edge = [&](int x) {
             const int first = std::max(0, m_n - x);
             const int end = x < width - m_n ? N : m_n + width - x;
             std::uint32_t sum = 0, weights = 0;
             for (int k = first; k < end; ++k) {
-                sum += std::uint32_t(in[x - m_n + k]) * m_weights[std::size_t(k)];
-                weights += m_weights[std::size_t(k)];
+                sum += std::uint32_t(in[x - m_n + k]) * w[k];
+                weights += w[k];
             }
             out[x] = WORD(first == 0 && end == N ? sum / m_sum : sum / weights);
+        };
+        const int interiorEnd = std::max(width - m_n, m_n);
+        for (int x = 0; x < std::min(m_n, width); ++x)
+            edge(x);
+        for (int x = m_n; x < interiorEnd; ++x) {
+            std::uint32_t sum = 0;
+            for (int k = 0; k < N; ++k)
+                sum += std::uint32_t(in[x - m_n + k]) * w[k];
+            out[x] = WORD(sum / m_sum);
         }
+        for (int x = std::max(interiorEnd, std::min(m_n, width)); x < width; ++x)
+            edge(x);
     }
 
 private:
@@ -100,35 +114,37 @@ bool CUnsharpMask::SharpenStreaming16(const CDIBPtr& output, const CDIBPtr& inpu
     rfpar::ForEachPart(workers, [&](int worker) {
         const int first = worker * chunk, end = std::min(first + chunk, height);
         std::vector<WindowRow> window(static_cast<std::size_t>(N));
+        for (WindowRow& slot : window)
+            for (auto* plane : {&slot.y, &slot.cb, &slot.cr, &slot.blurred})
+                plane->resize(std::size_t(width));
         std::vector<WORD> luma(static_cast<std::size_t>(width)),
             rgba(static_cast<std::size_t>(width) * 4);
+        std::vector<std::uint32_t> sum(static_cast<std::size_t>(width));
         for (int y = first; y < end && !stopped.load(std::memory_order_relaxed); ++y) {
             std::uint32_t divisor = 0;
+            std::fill(sum.begin(), sum.end(), 0u);
             for (int s = 0; s < N; ++s) {
                 WindowRow& slot = window[std::size_t(s)];
                 const int i = y - n + s;
                 if (i < 0 || i >= height) {
-                    slot = WindowRow();
+                    slot.filled = false;
                     continue;
                 }
                 if (!slot.filled) {
-                    for (auto* plane : {&slot.y, &slot.cb, &slot.cr, &slot.blurred})
-                        plane->resize(std::size_t(width));
                     RGBToYCbCr16(RowOf<WORD>(in, i), slot.y.data(), slot.cb.data(), slot.cr.data(),
                                  width, 4);
                     kernel.BlurRow(slot.y.data(), slot.blurred.data(), width);
                     slot.filled = true;
                 }
-                divisor += kernel[s];
+                const std::uint32_t w = kernel[s];
+                const WORD* blurred = slot.blurred.data();
+                for (int x = 0; x < width; ++x)
+                    sum[std::size_t(x)] += std::uint32_t(blurred[x]) * w;
+                divisor += w;
             }
             const WindowRow& centre = window[std::size_t(n)];
             for (int x = 0; x < width; ++x) {
-                std::uint32_t sum = 0;
-                for (int s = 0; s < N; ++s)
-                    if (window[std::size_t(s)].filled)
-                        sum += std::uint32_t(window[std::size_t(s)].blurred[std::size_t(x)]) *
-                               kernel[s];
-                const int B = int(sum / divisor), S = centre.y[std::size_t(x)];
+                const int B = int(sum[std::size_t(x)] / divisor), S = centre.y[std::size_t(x)];
                 luma[std::size_t(x)] = WORD(std::clamp(S + table(B - S), 0, 65535));
             }
             YCbCrToRGB16(luma.data(), centre.cb.data(), centre.cr.data(), rgba.data(), width, 4);
@@ -143,8 +159,9 @@ bool CUnsharpMask::SharpenStreaming16(const CDIBPtr& output, const CDIBPtr& inpu
                 if (!params.progress(params.progressUser, UINT(int(percent * 100.0)), 100))
                     stopped.store(true, std::memory_order_relaxed);
             }
+            // The rows move down a slot; the one that falls out is refilled at the far end.
             std::rotate(window.begin(), window.begin() + 1, window.end());
-            window.back() = WindowRow();
+            window.back().filled = false;
         }
     });
     for (const std::vector<HeldRow>& rows : held)

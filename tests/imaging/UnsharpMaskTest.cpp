@@ -617,3 +617,52 @@ TEST_F(UnsharpMaskTest, ACancelInEveryStageGivesAnEmptyResult) {
     p.progress = &Quit;
     EXPECT_FALSE(streaming.Run(Noise(20, 30, 64), p));
 }
+
+TEST_F(UnsharpMaskTest, TheVectorRowsGiveThePlainLoopsBytes) {
+    std::mt19937 random(3);
+    const int count = 1003; // a tail past every lane width
+    std::vector<BYTE> s8(count * 4), b8(count * 4), k8(count);
+    std::vector<WORD> s16(count * 4), b16(count * 4), k16(count);
+    for (auto* v : {&s8, &b8, &k8})
+        for (BYTE& x : *v)
+            x = BYTE(random());
+    for (auto* v : {&s16, &b16, &k16})
+        for (WORD& x : *v)
+            x = WORD(random());
+    const unsharp::CorrectionTable t8(unsharp::SharpenRule::For(4, 30, 300, false), 255);
+    const unsharp::CorrectionTable t16(unsharp::SharpenRule::For(4, 30, 300, true), 65535);
+    std::vector<BYTE> o8(count), p8(count);
+    unsharp::CorrectRow(s8.data(), b8.data(), t8.Centre(), o8.data(), count);
+    unsharp::CorrectRowPlain(s8.data(), b8.data(), t8.Centre(), p8.data(), count);
+    EXPECT_EQ(o8, p8);
+    std::vector<WORD> o16(count), p16(count);
+    unsharp::CorrectRow(s16.data(), b16.data(), t16.Centre(), o16.data(), count);
+    unsharp::CorrectRowPlain(s16.data(), b16.data(), t16.Centre(), p16.data(), count);
+    EXPECT_EQ(o16, p16);
+
+    const CYCbCrTables tables;
+    for (const int step : {3, 4}) {
+        std::vector<BYTE> y(count), cb(count), cr(count), ty(count), tcb(count), tcr(count);
+        unsharp::SplitRow8(s8.data(), step, y.data(), cb.data(), cr.data(), count);
+        tables.RGBToYCbCr8(s8.data(), ty.data(), tcb.data(), tcr.data(), count, step);
+        EXPECT_TRUE(y == ty && cb == tcb && cr == tcr) << "the tables' bytes, step " << step;
+    }
+
+    std::vector<double> w8(256), w16(65536);
+    for (std::size_t i = 0; i < w8.size(); ++i)
+        w8[i] = std::clamp(1.3 - 1.5 * std::exp(-(double(i) / 255.0) / 0.37), 0.0, 1.0);
+    for (std::size_t i = 0; i < w16.size(); ++i)
+        w16[i] = std::clamp(1.3 - 1.5 * std::exp(-(double(i) / 65535.0) / 0.37), 0.0, 1.0);
+    for (const int step : {1, 3, 4}) {
+        const int channels = step == 1 ? 1 : 3;
+        std::vector<BYTE> v8 = b8, q8 = b8;
+        unsharp::BlendRow(s8.data(), v8.data(), k8.data(), w8.data(), count, step, channels);
+        unsharp::BlendRowPlain(s8.data(), q8.data(), k8.data(), w8.data(), count, step, channels);
+        EXPECT_EQ(v8, q8) << step;
+        std::vector<WORD> v16 = b16, q16 = b16;
+        unsharp::BlendRow(s16.data(), v16.data(), k16.data(), w16.data(), count, step, channels);
+        unsharp::BlendRowPlain(s16.data(), q16.data(), k16.data(), w16.data(), count, step,
+                               channels);
+        EXPECT_EQ(v16, q16) << step;
+    }
+}
