@@ -9,6 +9,7 @@
 #include "imaging/DevelopParams.h"
 #include "imaging/FilterKindTable.h"
 #include "imaging/GaussianBlur.h"
+#include "imaging/ImageGeometry.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/UnsharpMaskRows.h"
 #include "platform/win/ParallelRows.h"
@@ -135,6 +136,25 @@ protected:
             }
         }
         return out;
+    }
+
+    // Every written channel of a 24-bit out is the input and the sharpened image mixed by the
+    // weight of the map's sample.
+    static void ExpectBlended(const CDIBPtr& out, const CDIBPtr& in, const CDIBPtr& sharp,
+                              const CDIBPtr& map, int maskAmount) {
+        ASSERT_TRUE(out && map && map->HasSameSize(out));
+        for (int y = 0; y < out->GetHeight(); ++y)
+            for (int x = 0; x < out->GetWidth(); ++x) {
+                const double v = std::clamp(
+                    1.3 - 1.5 * std::exp(-(map->GetRow(y)[x] / 255.0) / (maskAmount * 0.01)), 0.0,
+                    1.0);
+                for (int c = 0; c < 3; ++c) {
+                    const int n = in->GetRow(y)[3 * x + c], o = sharp->GetRow(y)[3 * x + c];
+                    ASSERT_EQ(out->GetRow(y)[3 * x + c],
+                              int(std::nearbyint(float(n * (1.0 - v) + o * v))))
+                        << x << ", " << y;
+                }
+            }
     }
 
     CDIBPtr Mask(int width, int height, BYTE value) {
@@ -379,20 +399,8 @@ TEST_F(UnsharpMaskTest, TheBlendWeighsEdgesAndShowsItsWeight) {
     CUnsharpMask filter;
     const CDIBPtr out = filter.Run(in, p);
     ASSERT_TRUE(out);
-    const CDIBPtr sharp = Reference(in, Settings{});
-    const CDIBPtr& map = filter.edgeMask;
-    ASSERT_TRUE(map);
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 17; ++x) {
-            const double v = std::clamp(
-                1.3 - 1.5 * std::exp(-(map->GetRow(y)[x] / 255.0) / (40 * 0.01)), 0.0, 1.0);
-            for (int c = 0; c < 3; ++c) {
-                const int n = in->GetRow(y)[3 * x + c], o = sharp->GetRow(y)[3 * x + c];
-                ASSERT_EQ(out->GetRow(y)[3 * x + c],
-                          int(std::nearbyint(float(n * (1.0 - v) + o * v))))
-                    << x << ", " << y;
-            }
-        }
+    ASSERT_TRUE(filter.edgeMask);
+    ExpectBlended(out, in, Reference(in, Settings{}), filter.edgeMask, 40);
     // The border's map is 0, its weight 0: the input stands there.
     EXPECT_EQ(std::memcmp(out->GetRow(0), in->GetRow(0), 3 * 17), 0);
 
@@ -404,6 +412,32 @@ TEST_F(UnsharpMaskTest, TheBlendWeighsEdgesAndShowsItsWeight) {
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 3 * 17; ++x)
             ASSERT_EQ(white->GetRow(y)[x], 255);
+}
+
+TEST_F(UnsharpMaskTest, AnEdgeSourceIsResizedAndCutToTheInputUnlessTheWeightIsShown) {
+    const CDIBPtr in = Noise(17, 12, 24), big = Noise(40, 30, 24, 11);
+    CUnsharpMaskParams p = Params(Settings{});
+    p.maskAmount = 70;
+    p.edgeSource = big;
+    p.maskReferenceSize = SIZE{40, 30};
+    p.maskTargetSize = SIZE{20, 15};
+    p.cropMaskToRect = 1;
+    p.maskRect = RECT{2, 1, 19, 13};
+    CUnsharpMask filter;
+    const CDIBPtr out = filter.Run(in, p);
+    ASSERT_TRUE(filter.edgeMask);
+    EXPECT_EQ(filter.edgeMask->GetWidth(), 40) << "the map is the edge source's";
+    CCrop crop;
+    CCropParams cut;
+    cut.cropRect = p.maskRect;
+    const CDIBPtr map =
+        crop.Run(ResizeDIB(filter.edgeMask, p.maskTargetSize, 2, nullptr, nullptr, 5, 1), cut);
+    ExpectBlended(out, in, Reference(in, Settings{}), map, 70);
+
+    p.showMask = 1;
+    CUnsharpMask shower;
+    ASSERT_TRUE(shower.Run(in, p));
+    EXPECT_EQ(shower.edgeMask->GetWidth(), 17) << "a shown weight is the input's own";
 }
 
 TEST_F(UnsharpMaskTest, EdgeMaskingLeavesAFlatImageAlone) {
@@ -433,6 +467,10 @@ TEST_F(UnsharpMaskTest, CachesHitTheSameImageAndMissAnother) {
     EXPECT_TRUE(filter.lumaPlane.IsSame(luma));
     EXPECT_TRUE(filter.blurCache.Image().IsSame(blur));
     EXPECT_TRUE(filter.edgeMask.IsSame(map));
+    in->GetBits()[100] ^= 0xFF; // the same image, changed: the caller's to release
+    ASSERT_TRUE(filter.Run(in, p));
+    EXPECT_TRUE(filter.edgeMask.IsSame(map));
+    EXPECT_TRUE(filter.lumaPlane.IsSame(luma));
 
     const CDIBPtr out = filter.Run(other, p); // another image: rebuilt
     CUnsharpMask fresh;
