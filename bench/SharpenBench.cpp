@@ -5,7 +5,7 @@
 //    and GraphicsMagick at the deviation of our blur (the tent's, half-width / sqrt 6);
 //    GraphicsMagick takes the 24-bit images only (its copy of the pixels is made untimed);
 //  - the 64-bit streaming path beside the plane path, in time and in peak memory above the
-//    start of the run (resident pages less the pixel blocks kept for reuse, sampled);
+//    start of the run (the allocator's bytes in use less the kept pixel blocks, sampled);
 //  - a second run with only the amount changed, which reuses the planes and the blurred luma.
 // Usage: bench_sharpen [rounds]   (3 by default)
 #include "FilterPeers.h"
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <malloc.h>
 #include <string>
 #include <thread>
 
@@ -30,20 +30,13 @@ double TentDeviation(float radius) {
     return double(std::sqrt(r * r + 1.0f)) / std::sqrt(6.0);
 }
 
-// Kilobytes resident now.
-long ResidentKB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-// Memory in use: the resident pages less the pixel blocks kept for reuse, which are resident
-// but free.
+// Memory in use: what the allocator has handed out (mapped blocks and the arenas' blocks in
+// use), less the pixel blocks kept for reuse, which are out of the allocator but free. The
+// allocator's own counts move at once; the resident size lags behind the workers' page faults.
 double InUseMegabytes() {
-    return double(ResidentKB()) / 1024.0 - double(rfmem::KeptBytes()) / (1024.0 * 1024.0);
+    const struct mallinfo2 info = mallinfo2();
+    return (double(info.hblkhd) + double(info.uordblks) - double(rfmem::KeptBytes())) /
+           (1024.0 * 1024.0);
 }
 
 // Megabytes a run adds to the memory in use at its peak, sampled every half millisecond.
