@@ -7,7 +7,7 @@
 //  - the 64-bit streaming path beside the plane path, in time and in peak memory above the
 //    start of the run (the allocator's bytes in use less the kept pixel blocks, sampled);
 //  - a second run with only the amount changed, which reuses the planes and the blurred luma.
-// Usage: bench_sharpen [rounds]   (3 by default)
+// Usage: bench_sharpen [rounds] [paths]   (3 rounds by default; "paths": only the last two)
 #include "FilterPeers.h"
 #include "imaging/UnsharpMask.h"
 #include "platform/win/KeptBlocks.h"
@@ -72,8 +72,11 @@ int main(int argc, char** argv) {
     std::snprintf(subject, sizeof subject, "%d x %d unsharp mask", kWidth, kHeight);
     rfbench::PrintRatioHeader(subject, rounds);
     int failures = 0;
+    const bool pathsOnly = argc > 2 && std::strcmp(argv[2], "paths") == 0;
 
     for (const int bits : {24, 64}) {
+        if (pathsOnly)
+            break;
         const CDIBPtr source = Source(bits);
         const int bands = bits / 8 / (bits == 64 ? 2 : 1);
         const std::size_t bytes = std::size_t(kWidth) * kHeight * std::size_t(bits / 8);
@@ -147,8 +150,13 @@ int main(int argc, char** argv) {
         rfbench::AlternatedInProcess({cold(streaming), cold(planes)}, rounds);
     rfbench::PrintRatio("64-bit streaming / planes, radius 4", rfpar::ThreadCount(), paths[0],
                         paths[1], "plane path");
-    const double streamingMB = PeakMegabytes(cold(streaming));
-    const double planesMB = PeakMegabytes(cold(planes));
+    // The planes of an earlier run are let go first, so that neither side counts their release.
+    const auto peak = [&](CUnsharpMaskParams& p) {
+        filter.ReleaseCache();
+        return PeakMegabytes([&] { return bool(filter.Run(source, p)); });
+    };
+    const double streamingMB = peak(streaming);
+    const double planesMB = peak(planes);
     std::printf("%-40s %7s %9.1f %9.1f %7.2f  (peak MB in use above the start)\n",
                 "64-bit streaming / planes, memory", "", streamingMB, planesMB,
                 planesMB > 0 ? streamingMB / planesMB : 0.0);
