@@ -15,6 +15,7 @@
 #include "imaging/Resample.h"
 #include "imaging/StylisingFilters.h"
 #include "imaging/ToneReliefFilters.h"
+#include "imaging/UnsharpMask.h"
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,8 @@ constexpr std::array kListed{
     KindRow{CFreeAngleRotate::kKind, &Make<CFreeAngleRotate>},
     KindRow{CAddNoise::kKind, &Make<CAddNoise>},
     KindRow{CPerspectiveCorrection::kKind, &Make<CPerspectiveCorrection>},
+    // Sharpening: never banded, so the row only answers the kind.
+    KindRow{CUnsharpMask::kKind, &Make<CUnsharpMask>},
     // Noise removal.
     KindRow{CHybridNoiseRemoval::kKind, &Make<CHybridNoiseRemoval>},
     KindRow{CPyramidNoiseRemoval::kKind, &Make<CPyramidNoiseRemoval>},

@@ -22,6 +22,7 @@
 #include "tools/filter_gallery/DevelopTiles.h"
 #include "tools/filter_gallery/LensAndEdgeTiles.h"
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
+#include "tools/filter_gallery/SharpeningTiles.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -203,6 +204,9 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
             AddResampleTiles(tiles, *filter, kind, card);
         } else if (kinds[i] == CGaussianBlur::kKind) {
             AddBlurTiles(tiles, *filter, kind, card);
+        } else if (auto sharp = SharpeningTiles(kinds[i], *filter, card); !sharp.empty()) {
+            for (auto& [label, image] : sharp)
+                tiles.push_back({kind + " " + label, image});
         } else if (auto noise = NoiseRemovalTiles(kinds[i], *filter, card); !noise.empty()) {
             for (auto& [label, image] : noise)
                 tiles.push_back({kind + " " + label, image});
