@@ -242,6 +242,10 @@ bool MediaWriter::OpenSoftwareVideo(const VideoOutput& video, bool gif, int widt
         av_opt_set_int(ctx->priv_data, "gifflags", 0, 0);
     if (video.codecId == kCodecH264 || video.codecId == kCodecH265)
         av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
+    // A recording's pictures go out in their own order: without reordering its file starts at
+    // its first frame's time (the fragments carry no edit list to take back a decoding delay).
+    if (video.live)
+        ctx->max_b_frames = 0;
     if (video.codecId == kCodecH265)
         av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
     if (video.codecId == kCodecVp8) {

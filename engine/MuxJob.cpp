@@ -14,8 +14,6 @@ struct CopySource {
     int stream = -1;
     int outStream = -1;
     PacketPtr packet;
-    // The stream's first time: a live recording's picture file starts at its encoder's delay.
-    int64_t start = 0;
     bool pending = false;
     bool ended = false;
 
@@ -25,8 +23,6 @@ struct CopySource {
             return false;
         stream = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
         packet.reset(av_packet_alloc());
-        if (stream >= 0 && Stream()->start_time != AV_NOPTS_VALUE)
-            start = Stream()->start_time;
         return stream >= 0 && packet;
     }
     const AVStream* Stream() const { return input->streams[stream]; }
@@ -37,14 +33,9 @@ struct CopySource {
                 ended = true;
                 break;
             }
-            if (packet->stream_index == stream) {
-                // Both streams start at 0, so that what was recorded together plays together.
-                if (packet->pts != AV_NOPTS_VALUE)
-                    packet->pts -= start;
-                if (packet->dts != AV_NOPTS_VALUE)
-                    packet->dts -= start;
+            if (packet->stream_index == stream)
                 pending = true;
-            } else
+            else
                 av_packet_unref(packet.get());
         }
         return pending;

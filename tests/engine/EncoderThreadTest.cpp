@@ -1,5 +1,6 @@
 #include "engine/EncoderThread.h"
 
+#include "engine/MediaFile.h"
 #include "engine/MediaSample.h"
 #include "engine/StreamInfoImpl.h"
 #include "engine/VideoDecoder.h"
@@ -239,6 +240,16 @@ TEST(EncoderThreadTest, ALiveFileIsReadableBeforeFinishAndItsFramesKeepTheirNumb
     ASSERT_EQ(times.size(), numbers.size());
     for (size_t i = 0; i < numbers.size(); ++i)
         EXPECT_NEAR(times[i], double(numbers[i]) / kFps, 0.5 / kFps) << i;
+    // The file's own times, as a copy into another file keeps them: frame 0 at 0, with no
+    // decoding delay in front.
+    {
+        FormatInputPtr input = OpenMediaInput(path);
+        ASSERT_TRUE(input);
+        PacketPtr packet(av_packet_alloc());
+        ASSERT_GE(av_read_frame(input.get(), packet.get()), 0);
+        EXPECT_EQ(packet->pts, 0);
+        EXPECT_EQ(packet->dts, 0);
+    }
     auto info = ProbeMediaFile(path, false);
     ASSERT_TRUE(info && info->video_);
     EXPECT_NEAR(info->video_->GetDuration(), 75 / kFps, 1.5 / kFps);

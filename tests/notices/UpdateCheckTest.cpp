@@ -157,8 +157,9 @@ TEST_F(UpdateCheckTest, EachCheckShowsWhatIsDueForEachStatus) {
                 << c.what << " mode " << m.mode << " forced " << m.forced;
             const bool boxExpected = !m.shows && m.mode == QorID::kManualUpdateCheck;
             EXPECT_EQ(BoxShown(), boxExpected) << c.what << " mode " << m.mode;
-            if (boxExpected)
+            if (boxExpected) {
                 EXPECT_EQ(lastBox.caption, L"Kestra Reelforge 4");
+            }
         }
     }
 }

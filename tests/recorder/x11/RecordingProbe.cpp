@@ -237,8 +237,6 @@ std::optional<RecordingFacts> ReadRecordingFacts(const std::string& path, const 
             const std::int64_t pts = frame->best_effort_timestamp;
             if (isVideo) {
                 ++facts.frames;
-                if (!facts.firstFrameSeconds)
-                    facts.firstFrameSeconds = Seconds(pts, videoStream.time_base);
                 scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
                                                   static_cast<AVPixelFormat>(frame->format), width,
                                                   height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,

@@ -26,8 +26,7 @@ private:
 };
 
 struct RecordingFacts {
-    double frameSeconds = 0; // one frame's length at the file's frame rate
-    std::optional<double> firstFrameSeconds;
+    double frameSeconds = 0;            // one frame's length at the file's frame rate
     std::optional<double> flashSeconds; // the first frame that shows the flash
     // The frame before it: frames that fell due while the capture ran late are not in the file,
     // so the flash came at some time after this one.
