@@ -14,6 +14,8 @@
 #include "produce/SharePages.h"
 #include "produce/UploadClient.h"
 #include "produce/UploadServiceConfig.h"
+#include "produce/VimeoUploader.h"
+#include "produce/YouTubeUploader.h"
 #include "shell/MultiLanguage.h"
 
 #include <algorithm>
@@ -189,7 +191,15 @@ int CDlgProduceProcess::RenderAndUploadTask() {
     return 1;
 }
 
-std::unique_ptr<CUploadClient> CDlgProduceProcess::MakeUploadClient(ProduceTarget) {
+std::unique_ptr<CUploadClient> CDlgProduceProcess::MakeUploadClient(ProduceTarget target) {
+    switch (target) {
+    case ProduceTarget::YouTube:
+        return std::make_unique<CYouTubeUploader>();
+    case ProduceTarget::Vimeo:
+        return std::make_unique<CVimeoUploader>();
+    case ProduceTarget::File:
+        break;
+    }
     return nullptr;
 }
 

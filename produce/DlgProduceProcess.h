@@ -93,7 +93,7 @@ public:
     const CTaskbarManager& Taskbar() const { return m_taskbar; }
 
 protected:
-    // The uploader of a sharing target; null when this build has none for it.
+    // The uploader of a sharing target (YouTube or Vimeo); null for a file.
     virtual std::unique_ptr<CUploadClient> MakeUploadClient(ProduceTarget target);
     // Runs the prepared job on the calling thread with this window as the transcoder's
     // callback; true when the engine succeeded.

@@ -16,7 +16,6 @@ namespace {
 
 constexpr size_t kTitleLimit = 260;
 constexpr size_t kStateBytes = 16;
-constexpr wchar_t kOutOfBandRedirect[] = L"urn:ietf:wg:oauth:2.0:oob";
 constexpr wchar_t kVimeoScope[] = L"public private upload edit";
 
 // 16 bytes from the kernel's generator in the URL-safe Base64 alphabet, without padding.
@@ -172,7 +171,7 @@ CString COAuth2WebCtrl::BuildAuthorizeUrl() const {
         const std::string scope =
             "https://" + WideToUtf8(m_endpoints.apiHost.str()) + "/auth/youtube";
         url = "https://" + host + "/o/oauth2/auth?scope=" + PercentEncode(scope) +
-              "&redirect_uri=" + PercentEncode(CString(kOutOfBandRedirect)) +
+              "&redirect_uri=" + PercentEncode(CString(kYouTubeOutOfBandRedirect)) +
               "&response_type=code&client_id=" + client + "&state=" + state;
     } else {
         url = "https://" + host + "/oauth/authorize?client_id=" + client +

@@ -4,6 +4,7 @@
 #include "platform/win/Log.h"
 #include "platform/win/Process.h"
 #include "platform/win/TextConversion.h"
+#include "produce/ServiceAddress.h"
 #include "produce/UploadMessageBox.h"
 #include "produce/UploadResult.h"
 #include "produce/UploadServiceConfig.h"
@@ -30,37 +31,6 @@ void Open(const CString& address) {
     else if (!OpenForUser(address.GetString()))
         // The shell's failures do not change the upload's outcome.
         LogWarning("produce", "share page not opened");
-}
-
-// The link's host, when it is an https address with a plain host (no user part, port 443 at
-// most) and nothing that could break out of a query value.
-std::wstring HttpsHostOf(const std::wstring& link) {
-    constexpr std::wstring_view kScheme = L"https://";
-    if (link.compare(0, kScheme.size(), kScheme) != 0)
-        return {};
-    for (const wchar_t c : link)
-        if (c <= L' ' || c == 0x7F)
-            return {};
-    const std::size_t end = link.find_first_of(L"/?#", kScheme.size());
-    std::wstring authority = link.substr(
-        kScheme.size(), end == std::wstring::npos ? std::wstring::npos : end - kScheme.size());
-    if (authority.find(L'@') != std::wstring::npos)
-        return {};
-    if (const std::size_t colon = authority.find(L':'); colon != std::wstring::npos) {
-        if (authority.substr(colon + 1) != L"443")
-            return {};
-        authority.resize(colon);
-    }
-    return authority;
-}
-
-bool SameHost(const std::wstring& a, const CString& b) {
-    if (a.size() != static_cast<std::size_t>(b.GetLength()))
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b.GetString()[i]))
-            return false;
-    return true;
 }
 
 } // namespace

@@ -144,6 +144,37 @@ void WipeUploadSecrets(CUploadSettings& settings) {
     Wipe(settings.password);
 }
 
+void WipeUploadRequest(CUploadRequest& request) {
+    Wipe(request.body);
+    for (std::string& line : request.headers)
+        Wipe(line);
+    request.headers.clear();
+}
+
+std::string FirstQuotedStringAfter(std::string_view text, std::string_view marker) {
+    const std::size_t at = text.find(marker);
+    if (at == std::string_view::npos)
+        return {};
+    const std::size_t open = text.find('"', at + marker.size());
+    if (open == std::string_view::npos)
+        return {};
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(text.substr(open + 1, close - open - 1));
+}
+
+std::string AccessTokenOf(std::string_view response) {
+    std::string token = FirstQuotedStringAfter(response, "\"access_token\"");
+    for (const char c : token)
+        if (c <= ' ' || c >= 0x7F) {
+            LogError("produce", "upload: the access token holds characters no header may carry");
+            Wipe(token);
+            break;
+        }
+    return token;
+}
+
 void CUploadClient::WipeSecrets() {
     Wipe(m_code);
     Wipe(m_password);
@@ -325,6 +356,10 @@ void CUploadClient::ApplyStartLimit(HINTERNET request) {
     InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &limit, sizeof limit);
 }
 
+CString CUploadClient::QueryStatusCode(HINTERNET request) {
+    return QueryText(request, HTTP_QUERY_STATUS_CODE, 16);
+}
+
 bool CUploadClient::FailWrite(const CUploadRequest& request, DWORD error) {
     LogError("produce", "upload request to %s: the body did not go out whole (error %u)",
              WideToUtf8(request.host.GetString()).c_str(), static_cast<unsigned>(error));
@@ -382,7 +417,7 @@ bool CUploadClient::ReadResponse(const CUploadRequest& request, CUploadResponse&
         SetFailure(request.endFailure);
         return false;
     }
-    response.statusCode = QueryText(m_request, HTTP_QUERY_STATUS_CODE, 16);
+    response.statusCode = QueryStatusCode(m_request);
     response.statusText = QueryText(m_request, HTTP_QUERY_STATUS_TEXT, 1024);
     if (request.wantLocation)
         response.location = QueryText(m_request, HTTP_QUERY_LOCATION, kMaxLocationChars);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A failure outcome of one step of a request: its error code and message. With statusText the
@@ -68,6 +69,16 @@ struct CUploadRequest {
 
 // Overwrites the authorization code and the video password of a settings copy and empties them.
 void WipeUploadSecrets(CUploadSettings& settings);
+// Overwrites a request's body and header lines (credentials, tokens) and empties them.
+void WipeUploadRequest(CUploadRequest& request);
+
+// The first double-quoted string after `marker` in a text: a plain search, as the services'
+// token and upload answers are read. Empty when there is none.
+std::string FirstQuotedStringAfter(std::string_view text, std::string_view marker);
+// The access token of a token response: the first quoted string after the quoted key
+// "access_token". Empty when there is none, or when it holds anything but visible ASCII
+// characters (it goes into the header lines of the next requests).
+std::string AccessTokenOf(std::string_view response);
 
 class CUploadClient {
 public:
@@ -118,6 +129,8 @@ protected:
     // Puts the file transfer's start limit on a request handle, for a client that starts the
     // file's requests itself (one request per piece).
     static void ApplyStartLimit(HINTERNET request);
+    // The status code of an ended request, three digits (empty when there is none).
+    static CString QueryStatusCode(HINTERNET request);
 
     int Service() const { return m_service; }
     const CUploadServiceConfig& Config() const { return m_config; }

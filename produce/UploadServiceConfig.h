@@ -9,6 +9,10 @@
 
 #include <string>
 
+// The redirect the YouTube sign-in and its token request both name: the code is shown in the
+// result page's title rather than sent anywhere.
+inline constexpr wchar_t kYouTubeOutOfBandRedirect[] = L"urn:ietf:wg:oauth:2.0:oob";
+
 struct CUploadServiceEndpoints {
     CString authorizationHost; // the sign-in pages
     CString tokenHost;         // the OAuth2 token endpoint

@@ -2,7 +2,8 @@
 // wizard answers, the job renders a two-clip project on the window's own thread while this
 // thread pumps, and the window ends as the outcome asks: complete with a file that probes back,
 // cancelled part-way with nothing left behind, failed for a folder that cannot be written,
-// stopped when the frame closes, and failed to upload without an uploader.
+// stopped when the frame closes; for a video-sharing target the file then goes to the service's
+// client, which the local HTTPS server answers.
 #include "app/ProduceWindows.h"
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
@@ -19,6 +20,7 @@
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win/DebugOutput.h"
 #include "platform/win/TextConversion.h"
 #include "produce/DlgProduceProcess.h"
 #include "produce/ProduceWizard.h"
@@ -27,6 +29,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameTest.h"
 #include "tests/playback/CountingClip.h"
+#include "tests/produce/UploadFixture.h"
 
 #include <chrono>
 #include <filesystem>
@@ -278,7 +281,7 @@ TEST_F(FrameProduce, ClosingTheFrameDuringARenderStopsItWithoutAHang) {
     EXPECT_TRUE(FilesIn(folders.File("out")).empty());
 }
 
-TEST_F(FrameProduce, AnUploadWithoutAnUploaderFailsAndKeepsNoSecret) {
+TEST_F(FrameProduce, AnUploadToAnUnconfiguredServiceFailsAndKeepsNoSecret) {
     windows.result.upload.title = L"Trip";
     windows.result.upload.authorizationCode = L"code-4711";
     windows.result.upload.password = L"secret";
@@ -292,6 +295,160 @@ TEST_F(FrameProduce, AnUploadWithoutAnUploaderFailsAndKeepsNoSecret) {
     EXPECT_EQ(Progress()->StatusText().GetText(), L"Uploading Failed! \nAuthentication failed.");
     EXPECT_FALSE(Progress()->ResultLink().IsWindowVisible());
     EXPECT_TRUE(std::filesystem::is_regular_file(folders.File("out/movie.mp4")));
+}
+
+// The same productions to a configured service, its hosts answered by the local server.
+class FrameProduceUpload : public FrameProduce {
+protected:
+    void SetUp() override {
+        FrameProduce::SetUp();
+        rf::test::ConfigureServices();
+        windows.result.upload.title = L"Trip";
+        windows.result.upload.description = L"Along the coast";
+        windows.result.upload.keywords = L"sea";
+        windows.result.upload.authorizationCode = L"code-4711";
+    }
+    // Produces to "out/movie.mp4" and uploads it; what was logged meanwhile.
+    std::wstring ProduceAndUpload(ProduceTarget target) {
+        windows.result.upload.filePath = Utf8ToWide(folders.File("out/movie.mp4")).c_str();
+        ProduceAndUploadFile(target);
+        return log;
+    }
+    // Produces and uploads the upload record's file, doing `during` once the window runs.
+    void ProduceAndUploadFile(ProduceTarget target, const std::function<void()>& during = {}) {
+        CDebugOutputCapture capture;
+        windows.result.upload.categoryOrPrivacy =
+            target == ProduceTarget::YouTube ? L"22" : L"password";
+        windows.result.upload.password = L"pass-2718";
+        Produce(folders.File("out/movie.mp4"), target);
+        EXPECT_NE(Progress(), nullptr);
+        if (Progress() && during)
+            during();
+        if (Progress())
+            PumpUntilEnded();
+        log = capture.Text();
+    }
+
+    // No keyring: the secrets fall back to the settings store.
+    ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folders.File("no-bus")};
+    rf::test::UploadServer local;
+    std::wstring log;
+};
+
+void ScriptYouTube(rf::test::CHttpsTestServer& server, rf::test::ScriptedAnswer session) {
+    server.Script(
+        rf::test::ReplyTo("/o/oauth2/token", 200, "OK", "{\"access_token\":\"token-0815\"}"));
+    session.headers.push_back(
+        {"Location", "https://api.tube.test/upload/youtube/v3/videos/s?upload_id=U-1"});
+    server.Script(session);
+    server.Script(
+        rf::test::ReplyTo("/upload/youtube/v3/videos/s", 200, "OK", "{\"id\":\"vid-42\"}"));
+}
+
+void ScriptVimeo(rf::test::CHttpsTestServer& server, rf::test::ScriptedAnswer video) {
+    server.Script(
+        rf::test::ReplyTo("/oauth/access_token", 200, "OK", "{\"access_token\":\"token-0815\"}"));
+    server.Script(rf::test::ReplyTo("/me", 200, "OK",
+                                    "{\"upload_quota\":{\"space\":{\"free\":10000000000}}}"));
+    server.Script(video);
+    server.Script(rf::test::ReplyTo("/videos/77/tags", 200, "OK"));
+    for (int piece = 0; piece < 64; ++piece)
+        server.Script(rf::test::ReplyTo("/f/77", 204, "No Content"));
+}
+
+TEST_F(FrameProduceUpload, EachServiceGetsTheFileAndTheWindowEndsAsItsAnswerSays) {
+    using rf::test::ReplyTo;
+    struct Case {
+        const char* name;
+        ProduceTarget target;
+        std::function<void(rf::test::CHttpsTestServer&)> script;
+        ProduceProcessState state;
+        std::wstring status;
+        std::wstring link;
+    };
+    const Case cases[] = {
+        {"YouTube", ProduceTarget::YouTube,
+         [](auto& server) {
+             ScriptYouTube(server, ReplyTo("/upload/youtube/v3/videos", 200, "OK"));
+         },
+         ProduceProcessState::Complete, L"Complete", L"https://www.tube.test/watch?v=vid-42"},
+        {"Vimeo", ProduceTarget::Vimeo,
+         [](auto& server) {
+             ScriptVimeo(server, ReplyTo("/me/videos", 200, "OK",
+                                         "{\"link\":\"https://vid.test/77\",\"upload\":{"
+                                         "\"upload_link\":\"https://files.vid.test/f/77\"}}"));
+         },
+         ProduceProcessState::Complete, L"Complete", L"https://vid.test/77"},
+        {"YouTube session refused", ProduceTarget::YouTube,
+         [](auto& server) {
+             ScriptYouTube(server, ReplyTo("/upload/youtube/v3/videos", 403, "Channel Missing"));
+         },
+         ProduceProcessState::UploadFailed, L"Uploading Failed! \nChannel Missing", L""},
+        {"Vimeo daily limit", ProduceTarget::Vimeo,
+         [](auto& server) {
+             ScriptVimeo(server, ReplyTo("/me/videos", 403, "Forbidden", "{\"error_code\":4102}"));
+         },
+         ProduceProcessState::UploadFailed,
+         L"Uploading Failed! \nYou've hit your maximum number of uploads for today.", L""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::size_t before = local.server.Requests().size();
+        row.script(local.server);
+        const std::wstring log = ProduceAndUpload(row.target);
+        EXPECT_EQ(Progress()->GetState(), row.state);
+        EXPECT_EQ(Progress()->StatusText().GetText(), row.status.c_str());
+        EXPECT_EQ(Progress()->GetResultUrl(), row.link.c_str());
+        EXPECT_EQ(Progress()->ResultLink().IsWindowVisible(), !row.link.empty());
+        if (!row.link.empty()) {
+            EXPECT_EQ(Progress()->ResultLink().GetAddress(), row.link.c_str());
+            EXPECT_EQ(Progress()->Progress().GetPos(), 100);
+            // The file on the service is the produced one, whole.
+            const auto requests = local.server.Requests();
+            std::string sent;
+            for (std::size_t i = before; i < requests.size(); ++i)
+                if (requests[i].Header("Content-Type") == "video/*" ||
+                    requests[i].method == "PATCH")
+                    sent += requests[i].body;
+            EXPECT_TRUE(sent == Contents(folders.File("out/movie.mp4"))) << sent.size();
+        }
+        EXPECT_EQ(WideToUtf8(rf::test::SecretIn(log)), "");
+        EXPECT_TRUE(Progress()->GetUploadSettings().authorizationCode.IsEmpty());
+        EXPECT_TRUE(Progress()->GetUploadSettings().password.IsEmpty());
+
+        Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED),
+                                0);
+        test::PumpMessages();
+        EXPECT_TRUE(frame->IsWindowVisible());
+    }
+}
+
+TEST_F(FrameProduceUpload, ACancelBetweenTheFilesPiecesEndsCancelled) {
+    ScriptYouTube(local.server, rf::test::ReplyTo("/upload/youtube/v3/videos", 200, "OK"));
+    // The short production fits one piece; the upload takes a file of several instead.
+    const std::string large = folders.File("large.mp4");
+    std::ofstream(large, std::ios::binary) << std::string(450000, 'v');
+    windows.result.upload.filePath = Utf8ToWide(large).c_str();
+    ProduceAndUploadFile(ProduceTarget::YouTube, [this] {
+        // Served one send at a time until a piece after the first has reported: the task then
+        // waits in the next piece's report while the button asks it to stop.
+        bool started = false;
+        WaitServingSentMessages([&] {
+            const bool uploading = Progress()->GetState() == ProduceProcessState::Uploading;
+            started = started || (uploading && Progress()->Progress().GetPos() == 0);
+            return started && Progress()->Progress().GetPos() > 0;
+        });
+        Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED),
+                                0);
+    });
+    EXPECT_EQ(Progress()->GetState(), ProduceProcessState::Cancelled);
+    EXPECT_EQ(Progress()->StatusText().GetText(), L"Your file rendering has been canceled.");
+    EXPECT_FALSE(Progress()->ResultLink().IsWindowVisible());
+    // The token, the session and the file's request each had their connection; the file's
+    // answer never came.
+    EXPECT_EQ(local.server.ConnectionCount(), 3u);
+    EXPECT_TRUE(Progress()->GetResultUrl().IsEmpty());
+    EXPECT_EQ(WideToUtf8(rf::test::SecretIn(log)), "");
 }
 
 } // namespace

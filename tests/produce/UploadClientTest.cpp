@@ -9,6 +9,7 @@
 #include "platform/win/TextConversion.h"
 #include "produce/UrlEncoding.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/produce/UploadCallback.h"
 #include "tests/produce/UploadFixture.h"
 
 #include <atomic>
@@ -44,19 +45,6 @@ public:
 
 private:
     bool UploadFile() override { return transfer ? transfer(*this) : true; }
-};
-
-struct RecordingCallback final : IUploadFileCallback {
-    std::vector<int> percents;
-    // Stop once this many progress reports came (-1: never).
-    int stopAfter = -1;
-    std::vector<CUploadResult> results;
-
-    void OnUploadProgress(int percent) override { percents.push_back(percent); }
-    bool ContinueUpload() override {
-        return stopAfter < 0 || static_cast<int>(percents.size()) < stopAfter;
-    }
-    void OnUploadResult(CUploadResult* result) override { results.push_back(*result); }
 };
 
 std::wstring SystemText(DWORD error) {

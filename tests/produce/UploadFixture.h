@@ -56,6 +56,30 @@ inline void ConfigureServices() {
     CSharingCredentialSetting::Store("vid-client-0815:vid-secret-ABCDEF");
 }
 
+// The secrets of the configured services and of one upload; none may reach a log line.
+inline const std::vector<std::wstring> kUploadSecrets = {
+    L"code-4711", L"token-0815", L"tube_secret_0123456789ab", L"vid-secret-ABCDEF",
+    // The Base64 credential of the Vimeo pair, whole and its first groups.
+    L"dmlkLWNsaWVudC0wODE1OnZpZC1zZWNyZXQtQUJDREVG", L"dmlkLWNsaWVudC0w", L"pass-2718",
+    // The client identifiers are the installation's configuration, not shown either.
+    L"tube-client-4711", L"vid-client-0815"};
+
+// The first of those secrets found in a text ("" for none).
+inline std::wstring SecretIn(const std::wstring& text) {
+    for (const std::wstring& secret : kUploadSecrets)
+        if (text.find(secret) != std::wstring::npos)
+            return secret;
+    return {};
+}
+
+// An answer to requests for this path only.
+inline ScriptedAnswer ReplyTo(std::string path, int status, std::string reason,
+                              std::string body = {}) {
+    ScriptedAnswer answer = Reply(status, std::move(reason), std::move(body));
+    answer.path = std::move(path);
+    return answer;
+}
+
 struct UploadServer {
     CTestCertificateAuthority authority;
     CHttpsTestServer server{authority, kServiceHosts};

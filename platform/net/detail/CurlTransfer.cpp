@@ -237,8 +237,9 @@ bool CCurlTransfer::Start(const TransferSetup& setup, DWORD* error) {
                             : Drive([this] { return m_bodyAsked || m_headersDone; });
     if (!wanted) {
         *error = FailureCode();
+        // Without the query, which may name an upload session or carry its token.
         LogError("net", "%s %s on %s: the request could not be started (error %u)",
-                 setup.method.c_str(), path.c_str(), setup.host.c_str(),
+                 setup.method.c_str(), path.substr(0, path.find('?')).c_str(), setup.host.c_str(),
                  static_cast<unsigned>(*error));
         return false;
     }
