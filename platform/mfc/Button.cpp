@@ -160,6 +160,12 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (lParam)
             Invalidate();
         return 0;
+    case WM_SETTEXT: {
+        // As the system's buttons do: a new caption is drawn at once.
+        const LRESULT result = CWnd::DefWindowProc(message, wParam, lParam);
+        Invalidate();
+        return result;
+    }
     case BM_CLICK:
         if (!IsWindowEnabled())
             return 0;

@@ -32,6 +32,7 @@
 #include "tests/produce/UploadFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -335,14 +336,36 @@ protected:
     std::wstring log;
 };
 
+// For photographs under a real X server (tools/shot): RF_UPLOAD_HOLD_SECONDS=<n> has the server
+// wait that long before it answers the file, and keeps each ended window on the screen as long.
+std::chrono::seconds PhotoHold() {
+    const char* seconds = std::getenv("RF_UPLOAD_HOLD_SECONDS");
+    return std::chrono::seconds(seconds ? std::atoi(seconds) : 0);
+}
+
+void HoldForPhoto() {
+    const auto until = std::chrono::steady_clock::now() + PhotoHold();
+    while (std::chrono::steady_clock::now() < until) {
+        test::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+rf::test::ScriptedAnswer FileAnswer(std::string path, int status, std::string reason,
+                                    std::string body = {}) {
+    rf::test::ScriptedAnswer answer =
+        rf::test::ReplyTo(std::move(path), status, std::move(reason), std::move(body));
+    answer.delay = PhotoHold();
+    return answer;
+}
+
 void ScriptYouTube(rf::test::CHttpsTestServer& server, rf::test::ScriptedAnswer session) {
     server.Script(
         rf::test::ReplyTo("/o/oauth2/token", 200, "OK", "{\"access_token\":\"token-0815\"}"));
     session.headers.push_back(
         {"Location", "https://api.tube.test/upload/youtube/v3/videos/s?upload_id=U-1"});
     server.Script(session);
-    server.Script(
-        rf::test::ReplyTo("/upload/youtube/v3/videos/s", 200, "OK", "{\"id\":\"vid-42\"}"));
+    server.Script(FileAnswer("/upload/youtube/v3/videos/s", 200, "OK", "{\"id\":\"vid-42\"}"));
 }
 
 void ScriptVimeo(rf::test::CHttpsTestServer& server, rf::test::ScriptedAnswer video) {
@@ -353,7 +376,7 @@ void ScriptVimeo(rf::test::CHttpsTestServer& server, rf::test::ScriptedAnswer vi
     server.Script(video);
     server.Script(rf::test::ReplyTo("/videos/77/tags", 200, "OK"));
     for (int piece = 0; piece < 64; ++piece)
-        server.Script(rf::test::ReplyTo("/f/77", 204, "No Content"));
+        server.Script(FileAnswer("/f/77", 204, "No Content"));
 }
 
 TEST_F(FrameProduceUpload, EachServiceGetsTheFileAndTheWindowEndsAsItsAnswerSays) {
@@ -416,6 +439,7 @@ TEST_F(FrameProduceUpload, EachServiceGetsTheFileAndTheWindowEndsAsItsAnswerSays
         EXPECT_TRUE(Progress()->GetUploadSettings().authorizationCode.IsEmpty());
         EXPECT_TRUE(Progress()->GetUploadSettings().password.IsEmpty());
 
+        HoldForPhoto();
         Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED),
                                 0);
         test::PumpMessages();

@@ -231,6 +231,25 @@ TEST_F(ControlsTest, OwnerDrawnButtonsPaintThroughDrawItemUnlessTheParentDrawsTh
     EXPECT_EQ(button.draws, 2);
 }
 
+TEST_F(ControlsTest, ANewCaptionRedrawsAnOwnerDrawnButton) {
+    class Swatch : public CButton {
+    public:
+        int draws = 0;
+        void DrawItem(LPDRAWITEMSTRUCT) override { ++draws; }
+    };
+    RecordingWnd owner;
+    ASSERT_TRUE(owner.CreatePopup(RECT{500, 100, 700, 200}));
+    Swatch button;
+    ASSERT_TRUE(button.Create(L"Cancel", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, RECT{0, 0, 50, 20},
+                              &owner, 40));
+    test::WindowPixel(button.m_hWnd, 1, 1);
+    test::WindowPixel(button.m_hWnd, 1, 1);
+    const int drawn = button.draws;
+    button.SetWindowText(L"Finish");
+    test::WindowPixel(button.m_hWnd, 1, 1);
+    EXPECT_EQ(button.draws, drawn + 1);
+}
+
 TEST_F(ControlsTest, TypingIntoAnEditHonoursItsLimitAndStyleAndReportsChanges) {
     struct Case {
         const char* what;
