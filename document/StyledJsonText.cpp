@@ -4,12 +4,7 @@
 #include <json/writer.h>
 #include <vector>
 
-namespace {
-
-constexpr std::size_t kIndentSize = 3;
-constexpr std::size_t kRightMargin = 74;
-
-std::string QuotedUtf8(std::string_view text) {
+std::string JsonQuotedUtf8(std::string_view text) {
     std::string quoted;
     quoted.reserve(text.size() + 2);
     quoted.push_back('"');
@@ -50,6 +45,11 @@ std::string QuotedUtf8(std::string_view text) {
     return quoted;
 }
 
+namespace {
+
+constexpr std::size_t kIndentSize = 3;
+constexpr std::size_t kRightMargin = 74;
+
 // Lines are built with "\n" and turned into `lineEnd` at the end, so that the indentation test
 // (the text so far ends in a blank or a line break) reads one character.
 class StyledWriter {
@@ -78,8 +78,9 @@ private:
         case Json::stringValue: {
             const char* begin = nullptr;
             const char* end = nullptr;
-            Push(value.getString(&begin, &end) ? QuotedUtf8(std::string_view(begin, end - begin))
-                                               : std::string());
+            Push(value.getString(&begin, &end)
+                     ? JsonQuotedUtf8(std::string_view(begin, end - begin))
+                     : std::string());
             break;
         }
         case Json::booleanValue:
@@ -105,7 +106,7 @@ private:
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0)
                 m_document.push_back(',');
-            WriteWithIndent(QuotedUtf8(members[i]));
+            WriteWithIndent(JsonQuotedUtf8(members[i]));
             m_document += " : ";
             WriteValue(value[members[i]]);
         }

@@ -8,4 +8,8 @@
 #include <string>
 #include <string_view>
 
+// A UTF-8 text as a JSON string, its quotes included: quotes, backslashes and control characters
+// escaped, everything else as it stands.
+std::string JsonQuotedUtf8(std::string_view text);
+
 std::string StyledJsonText(const Json::Value& root, std::string_view lineEnd = "\n");

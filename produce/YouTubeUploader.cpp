@@ -1,5 +1,6 @@
 #include "produce/YouTubeUploader.h"
 
+#include "document/StyledJsonText.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 #include "produce/ServiceAddress.h"
@@ -9,7 +10,6 @@
 #include "shell/MultiLanguage.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -20,50 +20,6 @@ CString NoChannelText() {
     return GetMultiLanguage()->GetString(
         L"UploadYoutube", L"IDS_PRODUCE_ERROR_NO_CHANNEL",
         L"You need to create a YouTube channel before you can upload videos.");
-}
-
-// A UTF-8 text as the content of a JSON string (RFC 8259).
-std::string JsonStringContent(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
-std::string Quoted(std::string_view utf8) {
-    return "\"" + JsonStringContent(utf8) + "\"";
 }
 
 // The keywords split at ",", every non-empty piece as it stands, in the service's spacing.
@@ -77,7 +33,7 @@ std::string TagArray(std::string_view keywords) {
         if (end == std::string_view::npos)
             end = keywords.size();
         if (end > at)
-            tags += (tags.empty() ? "" : ",  ") + Quoted(keywords.substr(at, end - at));
+            tags += (tags.empty() ? "" : ",  ") + JsonQuotedUtf8(keywords.substr(at, end - at));
         at = end + 1;
     }
     return "[ " + tags + "]";
@@ -103,9 +59,10 @@ void CYouTubeUploader::ParseTokenResponse(std::string_view text) {
 std::string CYouTubeUploader::SessionBody(std::string_view title, std::string_view description,
                                           std::string_view keywords, std::string_view category,
                                           bool isPrivate) {
-    return "{\"snippet\":{\"title\":" + Quoted(title) + ",\"description\":" + Quoted(description) +
-           ",\"tags\":" + TagArray(keywords) + ",\"categoryId\":" + Quoted(category) +
-           "},\"status\":{\"privacyStatus\":\"" + (isPrivate ? "private" : "public") + "\"}}\r\n";
+    return "{\"snippet\":{\"title\":" + JsonQuotedUtf8(title) +
+           ",\"description\":" + JsonQuotedUtf8(description) + ",\"tags\":" + TagArray(keywords) +
+           ",\"categoryId\":" + JsonQuotedUtf8(category) + "},\"status\":{\"privacyStatus\":\"" +
+           (isPrivate ? "private" : "public") + "\"}}\r\n";
 }
 
 bool CYouTubeUploader::Prepare() {

@@ -11,8 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace rf::test {
 
@@ -49,6 +51,34 @@ protected:
             return {};
         EXPECT_EQ(succeeded, callback.results.back().status == kUploadSucceeded);
         return callback.results.back();
+    }
+
+    // One upload's scripted answers and what it must end with.
+    struct Outcome {
+        const char* name;
+        std::vector<ScriptedAnswer> answers;
+        int code; // 0: success
+        std::wstring message;
+        std::size_t requests; // how many reached the server
+        std::wstring url;
+    };
+    // Runs one upload per row through `upload`, each with its answers, and checks its end.
+    void ExpectOutcomes(const std::vector<Outcome>& rows,
+                        const std::function<CUploadResult()>& upload) {
+        for (const Outcome& row : rows) {
+            SCOPED_TRACE(row.name);
+            callback = RecordingCallback();
+            const std::size_t before = local.server.Requests().size();
+            for (const ScriptedAnswer& answer : row.answers)
+                local.server.Script(answer);
+            const CUploadResult result = upload();
+            EXPECT_EQ(result.status, row.code == 0 ? kUploadSucceeded : kUploadFailed);
+            EXPECT_EQ(result.errorCode, row.code);
+            EXPECT_EQ(result.message, row.message.c_str());
+            EXPECT_EQ(result.url, row.url.c_str());
+            EXPECT_EQ(local.server.Requests().size() - before, row.requests);
+            ExpectNoSecretLogged();
+        }
     }
 
     // No secret in what the last run logged.

@@ -227,94 +227,75 @@ TEST_F(VimeoUploaderTest, TheFreeSpaceIsComparedIn64BitsAndAnAnswerWithoutItIsRe
 }
 
 TEST_F(VimeoUploaderTest, EachStepsFailureEndsTheUploadWithItsCodeAndText) {
-    struct Case {
-        const char* name;
-        std::vector<ScriptedAnswer> answers;
-        int code;
-        std::wstring message;
-        std::size_t requests;
-        std::wstring url;
-    };
-    const Case cases[] = {
-        {"token refused",
-         {ReplyTo(kTokenPath, 401, "Unauthorized")},
-         2,
-         L"Invalid Request Param.",
-         1,
-         L""},
-        {"daily limit",
-         {TokenAnswer(), AccountAnswer(1000),
-          ReplyTo("/me/videos", 403, "Forbidden", "{\"error\":\"x\",\"error_code\":4102}")},
-         7,
-         L"You've hit your maximum number of uploads for today.",
-         3,
-         L""},
-        {"another refusal",
-         {TokenAnswer(), AccountAnswer(1000),
-          ReplyTo("/me/videos", 403, "Forbidden For You", "{\"error_code\":8003}")},
-         2,
-         L"Forbidden For You",
-         3,
-         L""},
-        {"a refusal without a body",
-         {TokenAnswer(), AccountAnswer(1000), ReplyTo("/me/videos", 403, "Forbidden")},
-         2,
-         L"Forbidden",
-         3,
-         L""},
-        {"tags refused",
-         {TokenAnswer(), AccountAnswer(1000), VideoAnswer(),
-          ReplyTo("/videos/123/tags", 400, "Bad Tag")},
-         2,
-         L"Invalid Request Param.",
-         4,
-         L"https://vid.test/123"},
-        // The creation's answer names no token: everything up to the file runs, then it ends.
-        {"token missing",
-         {TokenAnswer("{\"error\":\"invalid_grant\"}"), AccountAnswer(1000), VideoAnswer(),
-          TagsAnswer()},
-         10,
-         L"Authentication failed.",
-         4,
-         L"https://vid.test/123"},
-        {"upload address on another host",
-         {TokenAnswer(), AccountAnswer(1000),
-          VideoAnswer("https://vid.test/123", "https://elsewhere.test/files/abc"), TagsAnswer()},
-         2,
-         L"Invalid Request Param.",
-         4,
-         L"https://vid.test/123"},
-        // A link off the public site is neither shown nor made into the tags path.
-        {"link on another site",
-         {TokenAnswer(), AccountAnswer(1000), VideoAnswer("file:///etc/passwd"),
-          ReplyTo("/videos/tags", 200, "OK"), PieceAnswer()},
-         0,
-         L"",
-         5,
-         L""},
-        {"last piece refused",
-         {TokenAnswer(), AccountAnswer(1000), VideoAnswer(), TagsAnswer(),
-          PieceAnswer(412, "Precondition Failed")},
-         5,
-         L"Response error.",
-         5,
-         L"https://vid.test/123"},
-    };
     MakeFile(1000);
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        callback = RecordingCallback();
-        const std::size_t before = local.server.Requests().size();
-        for (const ScriptedAnswer& answer : row.answers)
-            local.server.Script(answer);
-        const CUploadResult result = Upload();
-        EXPECT_EQ(result.status, row.code == 0 ? kUploadSucceeded : kUploadFailed);
-        EXPECT_EQ(result.errorCode, row.code);
-        EXPECT_EQ(result.message, row.message.c_str());
-        EXPECT_EQ(result.url, row.url.c_str());
-        EXPECT_EQ(local.server.Requests().size() - before, row.requests);
-        ExpectNoSecretLogged();
-    }
+    ExpectOutcomes(
+        {
+            {"token refused",
+             {ReplyTo(kTokenPath, 401, "Unauthorized")},
+             2,
+             L"Invalid Request Param.",
+             1,
+             L""},
+            {"daily limit",
+             {TokenAnswer(), AccountAnswer(1000),
+              ReplyTo("/me/videos", 403, "Forbidden", "{\"error\":\"x\",\"error_code\":4102}")},
+             7,
+             L"You've hit your maximum number of uploads for today.",
+             3,
+             L""},
+            {"another refusal",
+             {TokenAnswer(), AccountAnswer(1000),
+              ReplyTo("/me/videos", 403, "Forbidden For You", "{\"error_code\":8003}")},
+             2,
+             L"Forbidden For You",
+             3,
+             L""},
+            {"a refusal without a body",
+             {TokenAnswer(), AccountAnswer(1000), ReplyTo("/me/videos", 403, "Forbidden")},
+             2,
+             L"Forbidden",
+             3,
+             L""},
+            {"tags refused",
+             {TokenAnswer(), AccountAnswer(1000), VideoAnswer(),
+              ReplyTo("/videos/123/tags", 400, "Bad Tag")},
+             2,
+             L"Invalid Request Param.",
+             4,
+             L"https://vid.test/123"},
+            // The creation's answer names no token: everything up to the file runs, then it ends.
+            {"token missing",
+             {TokenAnswer("{\"error\":\"invalid_grant\"}"), AccountAnswer(1000), VideoAnswer(),
+              TagsAnswer()},
+             10,
+             L"Authentication failed.",
+             4,
+             L"https://vid.test/123"},
+            {"upload address on another host",
+             {TokenAnswer(), AccountAnswer(1000),
+              VideoAnswer("https://vid.test/123", "https://elsewhere.test/files/abc"),
+              TagsAnswer()},
+             2,
+             L"Invalid Request Param.",
+             4,
+             L"https://vid.test/123"},
+            // A link off the public site is neither shown nor made into the tags path.
+            {"link on another site",
+             {TokenAnswer(), AccountAnswer(1000), VideoAnswer("file:///etc/passwd"),
+              ReplyTo("/videos/tags", 200, "OK"), PieceAnswer()},
+             0,
+             L"",
+             5,
+             L""},
+            {"last piece refused",
+             {TokenAnswer(), AccountAnswer(1000), VideoAnswer(), TagsAnswer(),
+              PieceAnswer(412, "Precondition Failed")},
+             5,
+             L"Response error.",
+             5,
+             L"https://vid.test/123"},
+        },
+        [this] { return Upload(); });
 }
 
 TEST_F(VimeoUploaderTest, ThePasswordIsSentOnlyForThePasswordView) {

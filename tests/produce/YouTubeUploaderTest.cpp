@@ -154,88 +154,68 @@ TEST_F(YouTubeUploaderTest, TheSessionBodyIsValidJsonWithTheTagArrayInTheService
 }
 
 TEST_F(YouTubeUploaderTest, EachStepsFailureEndsTheUploadWithItsCodeAndText) {
-    struct Case {
-        const char* name;
-        std::vector<ScriptedAnswer> answers;
-        int code;
-        std::wstring message;
-        std::size_t requests;
-        std::wstring url;
-    };
     ScriptedAnswer noSuchChannel = ReplyTo(kSessionPath, 401, "Unauthorized: No Channel");
-    const Case cases[] = {
-        {"token refused",
-         {ReplyTo(kTokenPath, 400, "Bad Request")},
-         2,
-         L"Invalid Request Param.",
-         1,
-         L""},
-        // The sign-in's answer carries no token: the session step still runs, then it ends.
-        {"token missing",
-         {TokenAnswer("{\"error\":\"invalid_grant\"}"), SessionAnswer()},
-         10,
-         L"Authentication failed.",
-         2,
-         L""},
-        {"token with a line break",
-         {TokenAnswer("{\"access_token\":\"a\r\nX-Injected: 1\"}"), SessionAnswer()},
-         10,
-         L"Authentication failed.",
-         2,
-         L""},
-        {"session refused with the service's text",
-         {TokenAnswer(), noSuchChannel},
-         6,
-         L"Unauthorized: No Channel",
-         2,
-         L""},
-        {"session leading to another host",
-         {TokenAnswer(), SessionAnswer("https://elsewhere.test/upload?upload_id=U")},
-         9,
-         L"Internet Connection Error.",
-         2,
-         L""},
-        {"session without an address",
-         {TokenAnswer(), SessionAnswer("")},
-         9,
-         L"Internet Connection Error.",
-         2,
-         L""},
-        {"file refused",
-         {TokenAnswer(), SessionAnswer(), ReplyTo(kFilePath, 503, "Unavailable")},
-         5,
-         L"No response.",
-         3,
-         L""},
-        // Taken as done, without a link: the window then hides its link.
-        {"file answer without an id",
-         {TokenAnswer(), SessionAnswer(), FileAnswer("{\"kind\":\"youtube#video\"}")},
-         0,
-         L"",
-         3,
-         L""},
-        {"file answer with an id that is no plain id",
-         {TokenAnswer(), SessionAnswer(), FileAnswer("{\"id\":\"x&list=../y\"}")},
-         0,
-         L"",
-         3,
-         L""},
-    };
     MakeFile(1000);
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        callback = RecordingCallback();
-        const std::size_t before = local.server.Requests().size();
-        for (const ScriptedAnswer& answer : row.answers)
-            local.server.Script(answer);
-        const CUploadResult result = Upload();
-        EXPECT_EQ(result.status, row.code == 0 ? kUploadSucceeded : kUploadFailed);
-        EXPECT_EQ(result.errorCode, row.code);
-        EXPECT_EQ(result.message, row.message.c_str());
-        EXPECT_EQ(result.url, row.url.c_str());
-        EXPECT_EQ(local.server.Requests().size() - before, row.requests);
-        ExpectNoSecretLogged();
-    }
+    ExpectOutcomes(
+        {
+            {"token refused",
+             {ReplyTo(kTokenPath, 400, "Bad Request")},
+             2,
+             L"Invalid Request Param.",
+             1,
+             L""},
+            // The sign-in's answer carries no token: the session step still runs, then it ends.
+            {"token missing",
+             {TokenAnswer("{\"error\":\"invalid_grant\"}"), SessionAnswer()},
+             10,
+             L"Authentication failed.",
+             2,
+             L""},
+            {"token with a line break",
+             {TokenAnswer("{\"access_token\":\"a\r\nX-Injected: 1\"}"), SessionAnswer()},
+             10,
+             L"Authentication failed.",
+             2,
+             L""},
+            {"session refused with the service's text",
+             {TokenAnswer(), noSuchChannel},
+             6,
+             L"Unauthorized: No Channel",
+             2,
+             L""},
+            {"session leading to another host",
+             {TokenAnswer(), SessionAnswer("https://elsewhere.test/upload?upload_id=U")},
+             9,
+             L"Internet Connection Error.",
+             2,
+             L""},
+            {"session without an address",
+             {TokenAnswer(), SessionAnswer("")},
+             9,
+             L"Internet Connection Error.",
+             2,
+             L""},
+            {"file refused",
+             {TokenAnswer(), SessionAnswer(), ReplyTo(kFilePath, 503, "Unavailable")},
+             5,
+             L"No response.",
+             3,
+             L""},
+            // Taken as done, without a link: the window then hides its link.
+            {"file answer without an id",
+             {TokenAnswer(), SessionAnswer(), FileAnswer("{\"kind\":\"youtube#video\"}")},
+             0,
+             L"",
+             3,
+             L""},
+            {"file answer with an id that is no plain id",
+             {TokenAnswer(), SessionAnswer(), FileAnswer("{\"id\":\"x&list=../y\"}")},
+             0,
+             L"",
+             3,
+             L""},
+        },
+        [this] { return Upload(); });
 }
 
 TEST_F(YouTubeUploaderTest, ARefusedConnectionIsAnInternetError) {
