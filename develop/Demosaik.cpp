@@ -2,6 +2,7 @@
 
 #include "develop/DemosaicRowLoop.h"
 #include "develop/DemosaikDuplicateRows.h"
+#include "develop/XTransDemosaic.h"
 #include "imaging/DIB.h"
 #include "imaging/PixelFormat.h"
 #include "platform/win/Log.h"
@@ -52,8 +53,8 @@ CDIBPtr CDemosaik::Apply(const CDIBPtr& in, CFilterParams& base) {
     m_pattern = DWORD(params->cfaPattern);
 
     if (params->cfaPattern == kXTransPattern) {
-        // The six-by-six path is not in this build yet.
-        LogWarning("develop", "demosaic: the X-Trans pattern is not supported");
+        if (DemosaicXTrans())
+            return m_working;
         m_working.DropRef();
         return CDIBPtr();
     }
@@ -129,6 +130,61 @@ bool CDemosaik::RunPipeline() {
         if (!(this->*stages[k])(k * m_height))
             return false;
     return true;
+}
+
+int CDemosaik::DemosaicXTrans() {
+    if (m_working->GetProcessingFlags() & kDemosaicedFlag)
+        return 1;
+    if (m_height < xtrans::kMinHeight) {
+        LogWarning("develop", "X-Trans demosaic: %d rows are too few (at least %d)", m_height,
+                   xtrans::kMinHeight);
+        return 0;
+    }
+    m_first = std::clamp(m_params->firstRow, 0, m_height);
+    m_end = std::clamp(m_params->endRow, m_first, m_height);
+    m_factors = bayer::BalanceFactors::From(m_params->channelGains);
+    m_total = m_height;
+    if (!ColorBalance(0))
+        return 0;
+
+    // The image's own bits when its rows follow each other exactly, else a copy.
+    const std::size_t rowWords = std::size_t(m_width) * 4;
+    const bool ownBits = m_working->GetStride() == int(rowWords * sizeof(WORD)) &&
+                         m_working->GetRow(0) == m_working->GetBits();
+    std::vector<WORD> copy;
+    if (!ownBits) {
+        try {
+            copy.resize(rowWords * std::size_t(m_height));
+        } catch (const std::bad_alloc&) {
+            LogError("develop", "X-Trans demosaic: no memory for a copy of %d x %d", m_width,
+                     m_height);
+            return 0;
+        }
+        for (int r = 0; r < m_height; ++r) {
+            const WORD* row = reinterpret_cast<const WORD*>(m_working->GetRow(r));
+            WORD* to = copy.data() + rowWords * std::size_t(r);
+            for (int c = 0; c < m_width; ++c) {
+                std::copy_n(row + 4 * c, 3, to + 4 * c);
+                to[4 * c + 3] = 0;
+            }
+        }
+    }
+    std::atomic<int> cancel{0};
+    xtrans::Job job;
+    job.height = m_height;
+    job.width = m_width;
+    job.pixels = ownBits ? m_bits : copy.data();
+    job.cancel = &cancel;
+    if (!xtrans::LmmseDemosaic(job, m_params->progress, m_params->progressUser))
+        return 0;
+    if (!ownBits)
+        for (int r = 0; r < m_height; ++r) {
+            WORD* row = reinterpret_cast<WORD*>(m_working->GetRow(r));
+            const WORD* from = copy.data() + rowWords * std::size_t(r);
+            for (int c = 0; c < m_width; ++c)
+                std::copy_n(from + 4 * c, 3, row + 4 * c);
+        }
+    return UndoColorBalance(0) ? 1 : 0;
 }
 
 namespace {

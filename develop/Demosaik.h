@@ -42,6 +42,9 @@ public:
 private:
     // The stages in their order; false at a refusal or a cancel.
     bool RunPipeline();
+    // The six-by-six path: 1 on success (also for an image already demosaiced), 0 on a refusal
+    // or a cancel.
+    int DemosaicXTrans();
     bool ColorBalance(int base);
     bool InterpolateGreen(int base);
     bool InterpolateInterpolateRedAtBlueBlueAtRed(int base);

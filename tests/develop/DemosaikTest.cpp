@@ -158,7 +158,8 @@ TEST_F(CDemosaikTest, RefusedRecordsGiveNothingAndLeaveTheInputAsItWas) {
              p.reductionA = 2;
              p.colorCount = 4;
          }},
-        {"X-Trans", [](CDemosaikParams& p) { p.cfaPattern = CDemosaik::kXTransPattern; }},
+        {"X-Trans under 272 rows",
+         [](CDemosaikParams& p) { p.cfaPattern = CDemosaik::kXTransPattern; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
