@@ -59,3 +59,58 @@ bool operator==(const dng_warp_params_rectilinear& a, const dng_warp_params_rect
             return false;
     return true;
 }
+
+namespace {
+
+// Coefficient i of a vector, 0 past its count.
+double Coefficient(const dng_warp_coefficients& v, std::uint32_t i) {
+    return i < std::min(v.count, kMaxColorPlanes) ? v.values[i] : 0.0;
+}
+
+std::uint32_t PlanesInUse(std::uint32_t planes) {
+    return std::clamp<std::uint32_t>(planes, 1, kMaxColorPlanes);
+}
+
+} // namespace
+
+double dng_warp_params_rectilinear::EvaluateRatio(std::uint32_t plane, double r2) const {
+    const dng_warp_coefficients& k = fRadParams[std::min(plane, kMaxColorPlanes - 1)];
+    return Coefficient(k, 0) +
+           r2 * (Coefficient(k, 1) + r2 * (Coefficient(k, 2) + r2 * Coefficient(k, 3)));
+}
+
+dng_point_real64
+dng_warp_params_rectilinear::EvaluateTangential(std::uint32_t plane, double r2,
+                                                const dng_point_real64& diff,
+                                                const dng_point_real64& diff2) const {
+    const dng_warp_coefficients& k = fTanParams[std::min(plane, kMaxColorPlanes - 1)];
+    const double kt0 = Coefficient(k, 0), kt1 = Coefficient(k, 1);
+    const double cross = 2.0 * diff.h * diff.v;
+    return dng_point_real64{kt0 * (r2 + 2.0 * diff2.v) + kt1 * cross,
+                            kt1 * (r2 + 2.0 * diff2.h) + kt0 * cross};
+}
+
+bool dng_warp_params_rectilinear::IsRadNOP(std::uint32_t plane) const {
+    const dng_warp_coefficients& k = fRadParams[std::min(plane, kMaxColorPlanes - 1)];
+    return Coefficient(k, 0) == 1.0 && Coefficient(k, 1) == 0.0 && Coefficient(k, 2) == 0.0 &&
+           Coefficient(k, 3) == 0.0;
+}
+
+bool dng_warp_params_rectilinear::IsTanNOP(std::uint32_t plane) const {
+    const dng_warp_coefficients& k = fTanParams[std::min(plane, kMaxColorPlanes - 1)];
+    return Coefficient(k, 0) == 0.0 && Coefficient(k, 1) == 0.0;
+}
+
+bool dng_warp_params_rectilinear::IsRadNOPAll() const {
+    for (std::uint32_t p = 0; p < PlanesInUse(fPlanes); ++p)
+        if (!IsRadNOP(p))
+            return false;
+    return true;
+}
+
+bool dng_warp_params_rectilinear::IsTanNOPAll() const {
+    for (std::uint32_t p = 0; p < PlanesInUse(fPlanes); ++p)
+        if (!IsTanNOP(p))
+            return false;
+    return true;
+}

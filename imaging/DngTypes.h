@@ -62,4 +62,21 @@ struct dng_warp_params_rectilinear {
     // Planes, centre, then every coefficient vector's count and values, exactly.
     friend bool operator==(const dng_warp_params_rectilinear& a,
                            const dng_warp_params_rectilinear& b);
+
+    // The radial ratio of a plane at the squared normalised radius r2:
+    // kr0 + kr1 r2 + kr2 r2^2 + kr3 r2^3.
+    double EvaluateRatio(std::uint32_t plane, double r2) const;
+    // The tangential offset of a plane at r2 for the normalised differences diff (v: y, h: x)
+    // from the centre and their squares diff2: h = kt1 (r2 + 2 x^2) + 2 kt0 x y,
+    // v = kt0 (r2 + 2 y^2) + 2 kt1 x y.
+    dng_point_real64 EvaluateTangential(std::uint32_t plane, double r2,
+                                        const dng_point_real64& diff,
+                                        const dng_point_real64& diff2) const;
+    // No-operation tests: radial 1, 0, 0, 0; tangential 0, 0. The "All" forms cover every
+    // plane in use (at least one, at most four).
+    bool IsRadNOP(std::uint32_t plane) const;
+    bool IsTanNOP(std::uint32_t plane) const;
+    bool IsRadNOPAll() const;
+    bool IsTanNOPAll() const;
+    bool IsNOPAll() const { return IsRadNOPAll() && IsTanNOPAll(); }
 };
