@@ -9,8 +9,10 @@
 // works on is made outside the timing. Each line gives the medians of alternated runs, their
 // ratio (ours / the peer's) and both sides' PSNR against the scene.
 // Usage: bench_demosaic [rounds]   (3 by default)
+#include "CfaDng.h"
 #include "FilterPeers.h"
 #include "LibRawDemosaic.h"
+#include "RawBenchScene.h"
 #include "develop/Demosaik.h"
 #include "imaging/PixelFormat.h"
 
@@ -18,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <tiffio.h>
 #include <vector>
 
 extern "C" {
@@ -34,19 +35,7 @@ constexpr int kHeight = 4000;
 
 // The scene, top-down R, G, B 16-bit.
 std::vector<std::uint16_t> MakeScene() {
-    std::vector<std::uint16_t> rgb(std::size_t(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int tile = int(std::floor(x / 37.0 + 0.3 * y / 37.0)) + y / 23;
-            const double wave = 0.5 + 0.4 * std::sin(x * 0.21 + y * 0.07) * std::cos(y * 0.05);
-            const double v = tile % 2 ? 0.55 + 0.35 * wave : 0.1 + 0.35 * wave;
-            const double u = double(x) / kWidth, w = double(y) / kHeight;
-            std::uint16_t* p = &rgb[(std::size_t(y) * kWidth + x) * 3];
-            p[0] = std::uint16_t(65535 * v * (0.5 + 0.5 * u));
-            p[1] = std::uint16_t(65535 * v * (0.6 + 0.4 * w));
-            p[2] = std::uint16_t(65535 * v * (1.0 - 0.5 * u));
-        }
-    return rgb;
+    return rfbench::MakeRawScene(kWidth, kHeight);
 }
 
 int RggbColour(int y, int x) {
@@ -66,50 +55,14 @@ std::vector<std::uint16_t> Mosaic(const std::vector<std::uint16_t>& scene) {
 // PSNR over the picture without an 8-pixel frame; pixel(y, x, k) gives a side's sample.
 template <class Pixel>
 double Psnr(const std::vector<std::uint16_t>& scene, Pixel&& pixel) {
-    double error = 0;
-    std::size_t n = 0;
-    for (int y = 8; y < kHeight - 8; ++y)
-        for (int x = 8; x < kWidth - 8; ++x)
-            for (int k = 0; k < 3; ++k) {
-                const double d = double(pixel(y, x, k)) -
-                                 double(scene[(std::size_t(y) * kWidth + x) * 3 + std::size_t(k)]);
-                error += d * d;
-                ++n;
-            }
-    return error > 0 ? 10 * std::log10(65535.0 * 65535.0 * double(n) / error) : 999;
+    return rfbench::ScenePsnr(scene, kWidth, kHeight, 8, pixel);
 }
 
 bool WriteDng(const std::string& path, const std::vector<std::uint16_t>& mosaic) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff)
-        return false;
-    const std::uint16_t repeat[2] = {2, 2};
-    const std::uint8_t pattern[4] = {0, 1, 1, 2};
-    const std::uint8_t version[4] = {1, 4, 0, 0};
-    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const float neutral[3] = {1, 1, 1};
-    const std::uint32_t white = 65535;
-    bool ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0) &&
-              TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth) &&
-              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight) &&
-              TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16) &&
-              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA) &&
-              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64) &&
-              TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, repeat) &&
-              TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern) &&
-              TIFFSetField(tiff, TIFFTAG_DNGVERSION, version) &&
-              TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "reelforge bench") &&
-              TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, identity) &&
-              TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral) &&
-              TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);
-    for (int y = 0; ok && y < kHeight; ++y)
-        ok = TIFFWriteScanline(tiff, const_cast<std::uint16_t*>(&mosaic[std::size_t(y) * kWidth]),
-                               std::uint32_t(y), 0) == 1;
-    TIFFClose(tiff);
-    return ok;
+    return rfbench::WriteCfaDng(path, kWidth, kHeight, 2, 2, {0, 1, 1, 2},
+                                [&](int y, std::uint16_t* row) {
+                                    std::copy_n(&mosaic[std::size_t(y) * kWidth], kWidth, row);
+                                });
 }
 
 // Our image: stored rows bottom-up, each mosaic row `repeat` times, the sample in its channel.
