@@ -38,7 +38,7 @@ inline bool WriteCfaDng(const std::string& path, int width, int height, int pw, 
               TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, identity) &&
               TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral) &&
               TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);
-    std::vector<std::uint16_t> samples(std::size_t(width));
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width));
     for (int y = 0; ok && y < height; ++y) {
         row(y, samples.data());
         ok = TIFFWriteScanline(tiff, samples.data(), std::uint32_t(y), 0) == 1;
