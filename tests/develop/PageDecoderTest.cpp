@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -367,6 +368,20 @@ TEST_F(PageDecoderTest, MetafileProgressAndOwnership) {
     EXPECT_EQ(taken, kept);
     decoder.Stop();
     EXPECT_TRUE(DeleteEnhMetaFile(taken)) << "given up, so the decoder left it alone";
+}
+
+TEST_F(PageDecoderTest, AFileShortenedDuringTheDecodeEndsItAsAReadFailure) {
+    const std::wstring path = Script("size 6 4\nreadall 1\n#" + std::string(3 * 65536, '-') + "\n");
+    Image image(path.c_str(), 0);
+    ASSERT_TRUE(image.BeginDecode(DecodeRequest::ForStills()));
+    ASSERT_EQ(truncate(WideToUtf8(path).c_str(), 4096), 0);
+    EXPECT_FALSE(image.DecodeRows(100, nullptr, nullptr));
+    EXPECT_EQ(image.GetStatus(), Image::kSourceShortened);
+    EXPECT_EQ(image.FinishDecode(1), 1);
+    EXPECT_FALSE(image.GetPageBitmap(-1)) << "no picture from a file that lost its end";
+    // The decoder did nothing wrong: it stays in use.
+    Image next(Script("size 3 3\nreadall 1\n", "next.scr").c_str(), 0);
+    EXPECT_TRUE(next.DecodePage(DecodeRequest::ForStills()));
 }
 
 TEST(CopyRawInfo, TakesThePartsItsFlagsSelect) {
