@@ -353,16 +353,10 @@ int PageDecoder::Start(const PageDecodeParams& settings, SIZE box) {
 }
 
 void PageDecoder::SetPalette(const PlugInQuad* entries, int count) {
-    std::vector<BYTE> storage(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
-    auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
-    palette->palVersion = 0x300;
-    palette->palNumEntries = static_cast<WORD>(count);
-    for (int i = 0; i < count; ++i)
-        palette->palPalEntry[i] =
-            PALETTEENTRY{entries[i].red, entries[i].green, entries[i].blue, 0};
+    static_assert(sizeof(PlugInQuad) == sizeof(RGBQUAD));
     if (m_palette != nullptr && m_ownsPalette)
         DeleteObject(m_palette);
-    m_palette = CreatePalette(palette);
+    m_palette = CreatePaletteFromTable(reinterpret_cast<const RGBQUAD*>(entries), count);
     m_ownsPalette = m_palette != nullptr;
 }
 
@@ -483,16 +477,10 @@ void PageDecoder::NoteRowWritten(int storageRow) {
     m_stepLastRow = std::max(m_stepLastRow, storageRow);
 }
 
-bool PageDecoder::PlaceRows(const PlugInStepResult& step) {
-    const int height = m_output->GetHeight();
-    if (m_rowsDone >= height)
-        return false;
-    const std::size_t bytes = LineBytes(m_output->GetWidth(), m_output->GetBitCount());
-    bool bottomFirst = (m_startInfo.flags & kStepRowsBottomUp) != 0;
-    if ((m_settings.flags & PageDecodeParams::kTopDownRows) != 0)
-        bottomFirst = !bottomFirst;
-    // At the end of the page the last line also fills every row still missing; a scaler that
-    // gives no more rows ends that.
+template <typename Place>
+void PageDecoder::PlaceUntilComplete(const PlugInStepResult& step, int lines, Place place) {
+    // At the end of the page the last line also fills every line still missing; a scaler that
+    // gives no more lines ends that.
     int idlePushes = 0;
     do {
         const BYTE* line = OutputLine(step.line);
@@ -501,11 +489,24 @@ bool PageDecoder::PlaceRows(const PlugInStepResult& step) {
                 break;
             continue;
         }
+        place(line);
+        ++m_rowsDone;
+    } while (step.done == step.total && m_rowsDone < lines);
+}
+
+bool PageDecoder::PlaceRows(const PlugInStepResult& step) {
+    const int height = m_output->GetHeight();
+    if (m_rowsDone >= height)
+        return false;
+    const std::size_t bytes = LineBytes(m_output->GetWidth(), m_output->GetBitCount());
+    bool bottomFirst = (m_startInfo.flags & kStepRowsBottomUp) != 0;
+    if ((m_settings.flags & PageDecodeParams::kTopDownRows) != 0)
+        bottomFirst = !bottomFirst;
+    PlaceUntilComplete(step, height, [&](const BYTE* line) {
         const int row = bottomFirst ? m_rowsDone : height - m_rowsDone - 1;
         std::memcpy(m_output->GetRow(row), line, bytes);
         NoteRowWritten(row);
-        ++m_rowsDone;
-    } while (step.done == step.total && m_rowsDone < height);
+    });
     return true;
 }
 
@@ -516,14 +517,7 @@ bool PageDecoder::PlaceColumns(const PlugInStepResult& step) {
         return false;
     const int pixelBytes = m_output->GetBitCount() / 8;
     const bool reversed = (m_settings.flags & PageDecodeParams::kTopDownRows) != 0;
-    int idlePushes = 0;
-    do {
-        const BYTE* line = OutputLine(step.line);
-        if (line == nullptr) {
-            if (step.done < step.total || ++idlePushes > 2)
-                break;
-            continue;
-        }
+    PlaceUntilComplete(step, width, [&](const BYTE* line) {
         const int x = (m_startInfo.flags & kStepColumnsLeftToRight) != 0 ? m_rowsDone
                                                                          : width - 1 - m_rowsDone;
         for (int i = 0; i < height; ++i) {
@@ -533,8 +527,7 @@ bool PageDecoder::PlaceColumns(const PlugInStepResult& step) {
         }
         NoteRowWritten(0);
         NoteRowWritten(height - 1);
-        ++m_rowsDone;
-    } while (step.done == step.total && m_rowsDone < width);
+    });
     return true;
 }
 

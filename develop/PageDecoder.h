@@ -108,6 +108,10 @@ private:
     bool PlaceRows(const PlugInStepResult& step);
     bool PlaceColumns(const PlugInStepResult& step);
     bool PlacePositionedRow(const PlugInStepResult& step);
+    // Places lines with place(line) until the step is placed; at the end of the page until all
+    // `lines` output lines are there.
+    template <typename Place>
+    void PlaceUntilComplete(const PlugInStepResult& step, int lines, Place place);
     // The line as it goes into the output: scaled (null while the scaler has no row ready) or
     // the delivered line itself.
     const BYTE* OutputLine(const BYTE* line);
