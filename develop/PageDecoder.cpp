@@ -212,7 +212,7 @@ int PageDecoder::DecodeWholePage(const PageDecodeParams& settings, SIZE) {
                 return reread;
             raster = RenderMetafile(m_metafile);
             if (raster == nullptr)
-                return kNoPicture;
+                return kNoBitmap;
         }
     }
     if ((result.flags & kDecodeResultRawInfo) != 0 && result.rawInfo != nullptr)
@@ -248,19 +248,13 @@ int PageDecoder::DecodeWholePage(const PageDecodeParams& settings, SIZE) {
     if (image->Is16BitPerChannel()) {
         m_highDepth = image;
         m_highDepthFlag = true;
-    } else if (image->GetPixelFormat() == PF_BGRA32) {
-        m_output = image;
     } else {
-        HBITMAP bitmap = image->CreateHBITMAP();
-        m_output =
-            bitmap != nullptr && factory != nullptr ? factory->GetDIBFromBitmap(bitmap) : CDIBPtr();
-        if (m_output) {
-            if (HPALETTE palette = m_output->CreateHPALETTE(1.0)) {
-                m_palette = palette;
-                m_ownsPalette = true;
-            }
-        } else if (bitmap != nullptr) {
-            DeleteObject(bitmap);
+        // Our image buffers are in DIB layout already and drawn as they are; a GDI section of
+        // them would hold the page twice (its pixels and the drawing layer's copy).
+        m_output = image;
+        if (HPALETTE palette = m_output->CreateHPALETTE(1.0)) {
+            m_palette = palette;
+            m_ownsPalette = true;
         }
     }
     return m_output || m_highDepth ? 0 : kNoPicture;
@@ -367,35 +361,15 @@ int PageDecoder::MakeOutputImage(int width, int height, int bits, const PlugInQu
         return kNoPicture;
     if (entries > 0)
         SetPalette(palette, entries);
-    if (bits == 16 || bits == 48 || bits == 64) {
-        // Samples of 16 bits have no GDI section; the buffer is made directly.
-        m_output = factory->GetDIB(width, height, bits, 0, nullptr, nullptr, bits == 16, 0);
-        return m_output ? 0 : kNoPicture;
-    }
-    std::vector<BYTE> storage(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-    auto* info = reinterpret_cast<BITMAPINFO*>(storage.data());
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight =
-        (m_settings.flags & PageDecodeParams::kTopDownRows) != 0 ? -height : height;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = static_cast<WORD>(bits);
-    info->bmiHeader.biCompression = BI_RGB;
-    info->bmiHeader.biXPelsPerMeter = 2835;
-    info->bmiHeader.biYPelsPerMeter = 2835;
-    info->bmiHeader.biClrUsed = static_cast<DWORD>(entries);
-    info->bmiHeader.biClrImportant = static_cast<DWORD>(entries);
+    // The output is written row by row; as a plain buffer in DIB layout it is held once (a GDI
+    // section would keep a second copy for drawing). Samples of 16 bits are grey at 16 bits.
+    std::vector<RGBQUAD> table(static_cast<std::size_t>(std::max(entries, 0)));
     if (entries > 0)
-        std::memcpy(info->bmiColors, palette, entries * sizeof(RGBQUAD));
-    HDC screen = GetDC(nullptr);
-    void* pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    if (bitmap == nullptr) {
-        LogError("develop", "stepwise decode: no %d-bit bitmap of %dx%d", bits, width, height);
-        return kNoBitmap;
-    }
-    m_output = factory->GetDIBFromBitmap(bitmap);
+        std::memcpy(table.data(), palette, entries * sizeof(RGBQUAD));
+    m_output = factory->GetDIB(width, height, bits, entries, entries > 0 ? table.data() : nullptr,
+                               nullptr, bits == 16 ? TRUE : FALSE, 0);
+    if (!m_output)
+        LogError("develop", "stepwise decode: no %d-bit image of %dx%d", bits, width, height);
     return m_output ? 0 : kNoPicture;
 }
 

@@ -106,7 +106,6 @@ TEST_F(PageDecoderTest, WholePageResultsByDepth) {
         Image image(Script("size 5 4\nbits 24\nresultflags e\n").c_str(), 0);
         ASSERT_TRUE(image.DecodePage(DecodeRequest::ForStills()));
         ExpectPattern24(image.GetPageBitmap(-1), 5, 4);
-        EXPECT_NE(image.GetPageBitmap(-1)->GetHBITMAP(), nullptr) << "a GDI bitmap";
         EXPECT_EQ(image.GetPage(-1)->flags & Image::kPageResultFlags, 0x1C0u);
     }
     {
