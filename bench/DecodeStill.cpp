@@ -1,6 +1,7 @@
 // Opens one picture through the image plug-in host scanning a "PlugIns" folder and decodes its
-// first page at full size, as the still-image source does, then exits: our side of the
-// whole-process still decode comparison.
+// first page at full size from the mapped file, as the still-image source does, then exits: our
+// side of the whole-process still decode comparison.
+#include "develop/ImageSource.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/ID_PlugIn.h"
@@ -27,8 +28,17 @@ int main(int argc, char** argv) {
     manager.AddFolder(Utf8ToWide(argv[1]).c_str());
     manager.Scan(kDecoderKind);
     const std::wstring path = Utf8ToWide(argv[2]);
+    FileImageSource source(path.c_str(), 0, 0);
+    if (!source.Open()) {
+        std::fprintf(stderr, "plugin_decode_still: cannot map %s\n", argv[2]);
+        return 1;
+    }
     PlugInOpenParams open{};
     open.path = path.c_str();
+    open.data = source.GetData();
+    open.size = source.GetSize();
+    open.read = ImageSourceReadCallback;
+    open.source = &source;
     std::uint64_t handle = 0;
     ID_PlugIn* decoder = manager.OpenImage(&open, nullptr, &handle, 1);
     if (decoder == nullptr) {

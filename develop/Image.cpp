@@ -1,18 +1,15 @@
 #include "develop/Image.h"
 
-#include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
-#include "imaging/DIBFactory.h"
-#include "imaging/PixelConversion.h"
-#include "imaging/PixelFormat.h"
+#include "platform/win/Clock.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Log.h"
+#include "platform/win/StringNoCase.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInManager.h"
 
 #include <algorithm>
-#include <cstring>
 
 DecodeRequest DecodeRequest::ForStills() {
     DecodeRequest request;
@@ -24,15 +21,7 @@ DecodeRequest DecodeRequest::ForStills() {
 
 namespace {
 
-int MulDiv32(int value, int numerator, int denominator) {
-    return static_cast<int>(static_cast<std::int64_t>(value) * numerator / denominator);
-}
-
-bool ContainsRawPlugInName(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name.find("raw plug-in") != std::string::npos;
-}
+constexpr std::uint32_t kMakersOwnFormat = 'Q' | ('o' << 8) | ('r' << 16) | ('C' << 24);
 
 void FreeHostBlock(void*& block) {
     if (block != nullptr)
@@ -52,54 +41,108 @@ void FitImageSize(int maxWidth, int maxHeight, int& width, int& height) {
     if (static_cast<std::int64_t>(maxWidth) * height <
         static_cast<std::int64_t>(maxHeight) * width) {
         if (maxWidth < width) {
-            height = MulDiv32(height, maxWidth, width);
+            height = MulDiv(height, maxWidth, width);
             width = maxWidth;
         }
     } else if (maxHeight < height) {
-        width = MulDiv32(width, maxHeight, height);
+        width = MulDiv(width, maxHeight, height);
         height = maxHeight;
     }
     width = std::max(width, 1);
     height = std::max(height, 1);
 }
 
-Image::Image(const wchar_t* path, int) : m_path(path != nullptr ? path : L"") {
+Image::Page::~Page() {
+    if ((flags & kPageOwnsPalette) != 0 && palette != nullptr)
+        DeleteObject(palette);
+    if ((flags & kPageOwnsMetafile) != 0 && metafile != nullptr)
+        DeleteEnhMetaFile(metafile);
+    if ((info.flags & kPageInfoRequestSingleDecode) != 0)
+        FreeHostBlock(info.globalBlock);
+}
+
+Image::Image(const wchar_t* path, int) {
+    Reset();
+    m_source = std::make_shared<FileImageSource>(path, 0, 0);
+}
+
+void Image::Reset() {
+    m_source.reset();
+    m_decoder = nullptr;
+    m_handle = 0;
+    m_pageDecoder.reset();
+    m_decodeTime = 0;
+    m_status = 0;
+    m_currentPage = 0;
+    m_request.reset();
     m_info.formatCode = 1;
+    InitializeCriticalSection(&m_lock);
 }
 
 Image::~Image() {
-    Close();
-    if (m_info.flags & kImageInfoHostOwnsBlock)
+    if ((m_info.flags & kImageInfoHostOwnsBlock) != 0)
         FreeHostBlock(m_info.globalBlock);
-    for (Page& page : m_pages)
-        if (page.info.flags & kPageInfoRequestSingleDecode)
-            FreeHostBlock(page.info.globalBlock);
+    Close();
+    for (std::size_t i = 0; i < m_pages.size(); ++i)
+        ReleasePageImages(static_cast<int>(i));
+    m_pageDecoder.reset();
+    DeleteCriticalSection(&m_lock);
+    m_pages.clear();
+    m_source.reset();
+}
+
+bool Image::SourceWasShortened() {
+    const auto* file = dynamic_cast<const FileImageSource*>(m_source.get());
+    if (file == nullptr || !file->WasShortened())
+        return false;
+    LogError("develop", "%s was shortened while it was read",
+             WideToUtf8(m_source->GetPath(nullptr)).c_str());
+    m_status = kSourceShortened;
+    return true;
 }
 
 int Image::OpenDecoder() {
-    if (m_handle != 0 || m_path.empty())
+    if (m_handle != 0 || m_source == nullptr)
         return kNoSource;
     m_info.formatCode = 0;
-    // Our source is the file itself: the plug-in reads the path.
-    m_sourceOpen = true;
+    if (!m_source->Open())
+        return kCannotOpenSource;
+    m_sourceOpen = 1;
+    m_intelByteOrder = m_source->IsIntelByteOrder();
+    int pathFlag = 0;
     m_openParams = PlugInOpenParams{};
-    m_openParams.path = m_path.c_str();
+    m_openParams.path = m_source->GetPath(&pathFlag);
+    if (pathFlag != 0)
+        m_openParams.flags |= kOpenPathFlagged;
+    m_openParams.data = m_source->GetData();
+    m_openParams.size = m_source->GetSize();
+    m_openParams.read = ImageSourceReadCallback;
+    m_openParams.source = m_source.get();
+    CPlugInManager& manager = GetPlugInManager();
+    ID_PlugIn* preferred = nullptr;
+    if (m_source->PrefersExtensionLookup())
+        preferred =
+            manager.FindDecoderForFormat(manager.GetFormatIdForExtension(m_openParams.path));
+    const bool hasPath = m_openParams.path != nullptr && *m_openParams.path != 0;
     std::uint64_t handle = 0;
-    m_decoder = GetPlugInManager().OpenImage(&m_openParams, nullptr, &handle, 1);
+    m_decoder = manager.OpenImage(&m_openParams, preferred, &handle, hasPath ? 1 : 0);
+    if (SourceWasShortened())
+        return kSourceShortened;
     if (m_decoder == nullptr) {
-        LogError("develop", "open %s: no image plug-in opens the file", WideToUtf8(m_path).c_str());
+        LogError("develop", "open %s: no image plug-in opens the file",
+                 WideToUtf8(m_openParams.path).c_str());
         return kNoDecoder;
     }
     m_handle = handle;
-    if (m_info.flags & kImageInfoHostOwnsBlock)
+    if ((m_info.flags & kImageInfoHostOwnsBlock) != 0)
         FreeHostBlock(m_info.globalBlock);
     const int previousPages = m_info.pageCount;
     m_info.flags = kImageInfoHostOwnsBlock;
     const std::int32_t result = m_decoder->GetImageInfo(m_handle, &m_info);
     m_info.pageCount = std::max(previousPages, m_info.pageCount);
     if (result < 0) {
-        LogError("develop", "image information of %s: plug-in code %d", WideToUtf8(m_path).c_str(),
-                 result);
+        LogError("develop", "image information of %s: plug-in code %d",
+                 WideToUtf8(m_openParams.path).c_str(), result);
         return result;
     }
     ReadPageInfo(0);
@@ -110,20 +153,20 @@ int Image::ReadPageInfo(int page) {
     if (m_decoder == nullptr || m_handle == 0)
         return kNoSource;
     while (static_cast<int>(m_pages.size()) < page + 1) {
-        Page record;
-        record.info.flags = kPageInfoRequestSingleDecode;
+        auto record = std::make_unique<Page>();
+        record->info.flags = kPageInfoRequestSingleDecode;
         const std::int32_t result = m_decoder->GetPageInfo(
-            m_handle, static_cast<std::int32_t>(m_pages.size()), &record.info);
+            m_handle, static_cast<std::int32_t>(m_pages.size()), &record->info);
         if (result < 0) {
-            LogError("develop", "page %zu of %s: plug-in code %d", m_pages.size(),
-                     WideToUtf8(m_path).c_str(), result);
+            LogError("develop", "page %zu information: plug-in code %d", m_pages.size(), result);
+            FreeHostBlock(record->info.globalBlock);
             return result;
         }
-        record.info.flags |= kPageInfoRequestSingleDecode;
-        if (record.info.flags & kPageInfoScalable)
-            record.flags |= kPageScalable;
-        if (record.info.flags & kPageInfoGrey)
-            record.flags |= kPageGrey;
+        record->info.flags |= kPageInfoRequestSingleDecode;
+        if ((record->info.flags & kPageInfoScalable) != 0)
+            record->flags |= kPageScalable;
+        if ((record->info.flags & kPageInfoGrey) != 0)
+            record->flags |= kPageGrey;
         m_pages.push_back(std::move(record));
         m_info.pageCount = std::max<int>(m_info.pageCount, static_cast<int>(m_pages.size()));
     }
@@ -131,33 +174,43 @@ int Image::ReadPageInfo(int page) {
 }
 
 void Image::EnsureInformation() {
-    if (m_infoRead || m_handle != 0)
+    if (m_infoRead != 0 || m_handle != 0)
         return;
-    std::lock_guard lock(m_lock);
     OpenDecoder();
-    CloseLocked();
-    m_infoRead = true;
+    Close();
+    m_infoRead = 1;
 }
 
 bool Image::Open() {
-    std::lock_guard lock(m_lock);
     if (m_handle != 0)
         return true;
     m_status = OpenDecoder();
-    CloseLocked();
-    m_infoRead = true;
+    Close();
+    m_infoRead = 1;
     return m_status == 0;
 }
 
 std::uint32_t Image::GetFormatCode() {
-    if (m_info.formatCode == 1)
-        EnsureInformation();
+    if (m_info.formatCode != 1)
+        return m_info.formatCode;
+    if (m_source != nullptr && m_source->PrefersExtensionLookup())
+        m_info.formatCode = GetPlugInManager().GetFormatIdForExtension(m_source->GetPath(nullptr));
+    else if (m_handle == 0) {
+        OpenDecoder();
+        Close();
+        m_infoRead = 1;
+    }
     return m_info.formatCode;
 }
 
 Image::Page* Image::PageRecord(int page) {
     const int index = PageIndex(page);
-    return index >= 0 && index < static_cast<int>(m_pages.size()) ? &m_pages[index] : nullptr;
+    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[index].get() : nullptr;
+}
+
+const Image::Page* Image::GetPage(int page) const {
+    const int index = PageIndex(page);
+    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[index].get() : nullptr;
 }
 
 int Image::GetWidth(int page) {
@@ -174,6 +227,12 @@ int Image::GetHeight(int page) {
 
 int Image::GetBitDepth(int page) {
     EnsureInformation();
+    if (PageRecord(page) == nullptr && m_info.formatCode == kMakersOwnFormat && m_handle == 0) {
+        // The maker's own files list their pages only as they are asked for.
+        if (OpenDecoder() == 0)
+            ReadPageInfo(PageIndex(page));
+        Close();
+    }
     const Page* record = PageRecord(page);
     return record != nullptr ? record->info.depthFactor0 * record->info.depthFactor1 : 0;
 }
@@ -186,15 +245,14 @@ int Image::GetPageCount() {
 bool Image::IsRawDecoder() {
     if (m_decoder == nullptr) {
         if (m_handle == 0) {
-            std::lock_guard lock(m_lock);
             OpenDecoder();
-            CloseLocked();
-            m_infoRead = true;
+            Close();
+            m_infoRead = 1;
         }
         return false;
     }
     const auto info = m_decoder->GetInfo();
-    return info != nullptr && ContainsRawPlugInName(info->Name());
+    return info != nullptr && StrStrIA(info->Name().c_str(), "RAW Plug-in") != nullptr;
 }
 
 bool Image::IsPageDecoded(int page) {
@@ -202,193 +260,170 @@ bool Image::IsPageDecoded(int page) {
     return record != nullptr && (record->flags & kPageDecoded) != 0;
 }
 
-void Image::StorePageImage(Page& page, CDIBPtr image) {
-    page.width = image->GetWidth();
-    page.height = image->GetHeight();
-    page.bitsPerPixel = image->GetBitCount();
-    if (image->Is16BitPerChannel())
-        page.highDepth = std::move(image);
-    else
-        page.image = std::move(image);
-}
-
-bool Image::DecodePage(const DecodeRequest& request) {
-    std::lock_guard lock(m_lock);
-    if (m_steps != nullptr)
-        return false;
-    ReleasePageData(m_currentPage);
-    m_status = OpenDecoder();
-    if (m_status < 0) {
-        CloseLocked();
-        return false;
-    }
-    // A camera RAW page is a sensor image; its picture needs the develop.
-    if (IsRawDecoder()) {
-        LogError("develop", "decode %s: RAW pages are developed, not decoded",
-                 WideToUtf8(m_path).c_str());
-        m_status = kNoDecoder;
-        CloseLocked();
-        return false;
-    }
-    m_status = ReadPageInfo(m_currentPage);
-    if (m_status < 0) {
-        CloseLocked();
-        return false;
-    }
-    Page& page = m_pages[m_currentPage];
+PageDecodeParams Image::MakeDecodeParams(const DecodeRequest& request, const Page& page,
+                                         bool stepwise) {
+    PageDecodeParams params;
+    params.pageIndex = m_currentPage;
     int width = page.info.width;
     int height = page.info.height;
     FitImageSize(request.maxWidth, request.maxHeight, width, height);
-    PlugInDecodeParams params{};
-    params.flags = (request.fullSize ? kDecodeFullSize : 0u) |
-                   (request.straightAlpha ? kDecodeStraightAlpha : 0u);
-    params.page = m_currentPage;
-    params.width = width;
-    params.height = height;
+    params.targetWidth = width;
+    params.targetHeight = height;
+    params.flags = request.supersample != 0 ? PageDecodeParams::kSupersampleMetafiles : 0u;
+    if (!stepwise) {
+        if (request.renderMetafiles != 0)
+            params.flags |= PageDecodeParams::kRenderMetafiles;
+        if (request.straightAlpha != 0)
+            params.flags |= PageDecodeParams::kStraightAlpha;
+    } else {
+        params.fullImageWidth = m_info.width;
+        params.fullImageHeight = m_info.height;
+    }
+    params.maxBitsPerPixel = request.maxBitsPerPixel;
+    params.gamma = request.gamma;
     params.plugInMode = request.plugInMode;
     params.pointer0 = request.pointer0;
     params.pointer1 = request.pointer1;
-    PlugInDecodeResult result{};
-    m_status = m_decoder->PageDecode(m_handle, &params, &result);
-    if (m_status < 0 || result.packedDib == nullptr) {
-        LogError("develop", "decode %s: plug-in code %d", WideToUtf8(m_path).c_str(), m_status);
-        if (result.packedDib != nullptr)
-            GlobalFree(result.packedDib);
-        m_status = std::min(m_status, -1);
-        CloseLocked();
+    params.fullSize = request.fullSize;
+    params.rawFlag = IsRawDecoder() ? 1 : 0;
+    return params;
+}
+
+void Image::ReadDecodedShape(Page& page) {
+    const CDIBPtr& kept = page.highDepth ? page.highDepth : page.image;
+    if (kept) {
+        page.width = kept->GetWidth();
+        page.height = kept->GetHeight();
+        page.bitsPerPixel = kept->GetBitCount();
+    }
+}
+
+void Image::TakeDecoderResults(Page& page, bool takeOver) {
+    page.highDepth = m_pageDecoder->GetHighDepthImage();
+    if (!page.highDepth)
+        page.image = m_pageDecoder->GetOutputImage();
+    page.palette = m_pageDecoder->TakePalette(takeOver);
+    page.metafile = m_pageDecoder->TakeMetafile(takeOver);
+    page.flags &= ~(kPageOwnsPalette | kPageOwnsMetafile);
+    if (takeOver && page.palette != nullptr)
+        page.flags |= kPageOwnsPalette;
+    if (takeOver && page.metafile != nullptr)
+        page.flags |= kPageOwnsMetafile;
+    if (page.metafile != nullptr)
+        page.flags |= kPageScalable;
+}
+
+bool Image::DecodePage(const DecodeRequest& request) {
+    if (m_pageDecoder != nullptr)
+        return false;
+    ReleasePageImages(m_currentPage);
+    m_decodeTime = 0;
+    m_status = 0;
+    const DWORD start = GetTickCount();
+    m_status = OpenDecoder();
+    if (m_status < 0) {
+        Close();
         return false;
     }
-    const auto factory = GetDIBFactory();
-    CDIBPtr image =
-        factory != nullptr ? factory->GetDIBFromGlobal(result.packedDib, FALSE) : CDIBPtr();
-    if (factory == nullptr)
-        GlobalFree(result.packedDib);
-    if (image && (result.flags & kDecodeResultPremultiplied) && request.straightAlpha)
-        image = UnpremultiplyDIB(image);
-    if (image && !request.fullSize && image->GetBitCount() == 64)
-        image = ConvertDIB(image, PF_BGR24);
-    if (!image) {
-        LogError("develop", "decode %s: no image buffer for the page", WideToUtf8(m_path).c_str());
-        m_status = -1;
-        CloseLocked();
+    m_pageDecoder = std::make_unique<PageDecoder>(m_decoder, m_handle);
+    m_status = ReadPageInfo(m_currentPage);
+    if (m_status < 0) {
+        Close();
         return false;
     }
-    page.flags = (page.flags & ~0x1C0u) | ((result.flags & 0x0E) << 5) | kPageDecoded;
-    StorePageImage(page, std::move(image));
-    CloseLocked();
-    return true;
+    Page& page = *m_pages[m_currentPage];
+    const PageDecodeParams params = MakeDecodeParams(request, page, false);
+    m_status = m_pageDecoder->DecodeWholePage(params, SIZE{request.maxWidth, request.maxHeight});
+    SourceWasShortened();
+    if (m_status == 0) {
+        page.flags = (page.flags & ~kPageResultFlags) |
+                     ((m_pageDecoder->GetResultFlags() & 0x0E) << 5) | kPageDecoded;
+        TakeDecoderResults(page, true);
+        page.width = params.targetWidth;
+        page.height = params.targetHeight;
+        page.bitsPerPixel = 24;
+        ReadDecodedShape(page);
+    }
+    Close();
+    m_decodeTime = static_cast<int>(GetTickCount() - start);
+    return m_status == 0;
 }
 
 bool Image::BeginDecode(const DecodeRequest& request) {
-    std::lock_guard lock(m_lock);
-    if (m_steps != nullptr)
+    // A decode in progress keeps its own request.
+    if (m_pageDecoder != nullptr)
         return false;
-    ReleasePageData(m_currentPage);
+    m_request = std::make_unique<DecodeRequest>(request);
+    ReleasePageImages(m_currentPage);
+    m_status = 0;
+    m_decodeTime = static_cast<int>(GetTickCount());
     m_status = OpenDecoder();
-    if (m_status == 0 && IsRawDecoder()) {
-        LogError("develop", "decode %s: RAW pages are developed, not decoded",
-                 WideToUtf8(m_path).c_str());
-        m_status = kNoDecoder;
-    }
-    if (m_status == 0)
-        m_status = ReadPageInfo(m_currentPage);
     if (m_status < 0) {
-        CloseLocked();
+        Close();
+        m_decodeTime = 0;
         return false;
     }
-    m_request = request;
-    auto steps = std::make_unique<Steps>();
-    PlugInDecodeParams params{};
-    params.flags = request.fullSize ? kDecodeFullSize : 0u;
-    params.page = m_currentPage;
-    params.width = m_info.width;
-    params.height = m_info.height;
-    params.plugInMode = request.plugInMode;
-    params.pointer0 = request.pointer0;
-    params.pointer1 = request.pointer1;
-    m_status = m_decoder->PageDecodeStart(m_handle, &params, &steps->start);
-    const PlugInStartInfo& start = steps->start;
-    const auto factory = GetDIBFactory();
-    if (m_status == 0 && factory != nullptr && start.width > 0 && start.height > 0) {
-        const bool palette = start.bitsPerPixel <= 8;
-        steps->target =
-            factory->GetDIB(start.width, start.height, start.bitsPerPixel,
-                            palette ? std::clamp(start.paletteEntries, 0, 256) : 0,
-                            palette ? reinterpret_cast<const RGBQUAD*>(start.palette) : nullptr,
-                            nullptr, start.bitsPerPixel == 16 ? TRUE : FALSE, 0);
-    }
-    if (m_status < 0 || !steps->target) {
-        LogError("develop", "stepwise decode of %s: plug-in code %d", WideToUtf8(m_path).c_str(),
-                 m_status);
-        m_status = std::min(m_status, -1);
-        CloseLocked();
+    m_pageDecoder = std::make_unique<PageDecoder>(m_decoder, m_handle);
+    m_status = ReadPageInfo(m_currentPage);
+    if (m_status < 0)
+        return false;
+    Page& page = *m_pages[m_currentPage];
+    const PageDecodeParams params = MakeDecodeParams(request, page, true);
+    m_status = m_pageDecoder->Start(params, SIZE{request.maxWidth, request.maxHeight});
+    if (SourceWasShortened() || m_status < 0) {
+        const int status = m_status;
+        FinishDecode(1);
+        m_status = status;
+        ReleasePageImages(m_currentPage);
         return false;
     }
-    m_steps = std::move(steps);
+    TakeDecoderResults(page, false);
+    page.flags &= ~(kPageDecoded | kPageOwnsMetafile | kPageOwnsPalette | kPageResultFlags);
+    page.flags |= ((m_pageDecoder->GetStartFlags() >> 3) & kPageResultFlags) |
+                  ((m_pageDecoder->GetResultFlags() & 0x0E) << 5);
+    ReadDecodedShape(page);
     return true;
 }
 
 bool Image::DecodeRows(int rows, int* rectCount, RECT* rects) {
-    std::lock_guard lock(m_lock);
-    if (rectCount != nullptr)
-        *rectCount = 0;
-    if (m_steps == nullptr)
+    if (m_pageDecoder == nullptr) {
+        m_status = kNoSource;
         return false;
-    CDIBPtr& target = m_steps->target;
-    const int width = target->GetWidth();
-    const int height = target->GetHeight();
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * target->GetBitCount() + 7) / 8;
-    RECT covered{0, height, width, 0};
-    for (int i = 0; i < rows && m_steps->rowsDone < height; ++i) {
-        PlugInStepResult step{};
-        m_status = m_decoder->PageDecodeStep(m_handle, &step);
-        if (m_status < 0) {
-            LogError("develop", "step of %s: plug-in code %d", WideToUtf8(m_path).c_str(),
-                     m_status);
-            return false;
-        }
-        const PlugInRect& got = step.delivered;
-        if (got.bottom <= got.top || step.line == nullptr)
-            break;
-        // Rows arrive top first; the buffer stores them bottom first. Anything outside the
-        // page is not ours to write.
-        if (got.top >= 0 && got.top < height) {
-            std::memcpy(target->GetRow(height - 1 - got.top), step.line, rowBytes);
-            covered.top = std::min<LONG>(covered.top, got.top);
-            covered.bottom = std::max<LONG>(covered.bottom, got.top + 1);
-        }
-        m_steps->rowsDone = std::max(m_steps->rowsDone, got.top + 1);
-        if (step.done >= step.total)
-            m_steps->rowsDone = height;
     }
-    if (rects != nullptr && rectCount != nullptr && covered.bottom > covered.top) {
-        rects[0] = covered;
-        *rectCount = 1;
+    m_status = m_pageDecoder->Step(rows, rectCount, rects);
+    if (SourceWasShortened() || m_status < 0)
+        return false;
+    if (m_pageDecoder->GetProgress(0) < PageDecoder::kProgressComplete)
+        return true;
+    if (Page* page = PageRecord(m_currentPage)) {
+        TakeDecoderResults(*page, true);
+        page->flags |= kPageDecoded;
     }
     return true;
 }
 
 int Image::FinishDecode(int markIncomplete) {
-    std::lock_guard lock(m_lock);
-    if (m_steps == nullptr)
-        return 0;
-    m_decoder->PageDecodeStop(m_handle);
-    std::unique_ptr<Steps> steps = std::move(m_steps);
-    const bool complete = steps->rowsDone >= steps->target->GetHeight();
-    Page& page = m_pages[m_currentPage];
-    CDIBPtr image = steps->target;
-    if (m_request && !m_request->fullSize && image->GetBitCount() == 64)
-        image = ConvertDIB(image, PF_BGR24);
-    if (!image) {
-        CloseLocked();
-        return 0;
+    if (m_pageDecoder == nullptr)
+        return kNoSource;
+    if (Page* page = PageRecord(m_currentPage)) {
+        TakeDecoderResults(*page, true);
+        if (m_pageDecoder->GetProgress(0) < PageDecoder::kProgressComplete && markIncomplete != 0)
+            page->flags &= ~kPageDecoded;
+        else
+            page->flags |= kPageDecoded;
     }
-    page.flags = (page.flags & ~0x1C0u) | ((steps->start.flags >> 3) & 0x1C0u);
-    if (complete || markIncomplete != 0)
-        page.flags |= kPageDecoded;
-    StorePageImage(page, std::move(image));
-    CloseLocked();
+    m_decodeTime = static_cast<int>(GetTickCount() - static_cast<DWORD>(m_decodeTime));
+    DeletePageDecoder();
+    Close();
+    // A file that lost its end gives no picture, not even part of one.
+    if (m_status == kSourceShortened)
+        ReleasePageImages(m_currentPage);
     return 1;
+}
+
+void Image::DeletePageDecoder() {
+    CCriticalSectionLock lock(m_lock);
+    m_pageDecoder.reset();
 }
 
 CDIBPtr Image::GetPageBitmap(int page) {
@@ -398,38 +433,47 @@ CDIBPtr Image::GetPageBitmap(int page) {
     return record->highDepth ? record->highDepth : record->image;
 }
 
-void Image::CloseLocked() {
-    m_steps.reset();
+int Image::Close() {
+    {
+        CCriticalSectionLock lock(m_lock);
+        if (m_pageDecoder != nullptr) {
+            m_pageDecoder.reset();
+            m_decodeTime = 0;
+        }
+    }
     m_request.reset();
     if (m_handle != 0 && m_decoder != nullptr)
         m_decoder->CloseImage(m_handle);
     m_handle = 0;
-    m_sourceOpen = false;
-}
-
-int Image::Close() {
-    std::lock_guard lock(m_lock);
-    CloseLocked();
+    if (m_sourceOpen != 0) {
+        m_source->Close();
+        m_sourceOpen = 0;
+    }
     return 1;
 }
 
 bool Image::HasPageData(int page) {
-    std::lock_guard lock(m_lock);
     const Page* record = PageRecord(page);
     return record != nullptr && (record->image || record->highDepth);
 }
 
-void Image::ReleasePageData(int page) {
+void Image::ReleasePageImages(int page) {
     Page* record = PageRecord(page);
     if (record == nullptr)
         return;
     record->highDepth = CDIBPtr();
     record->image = CDIBPtr();
-    record->flags &= ~(0x01u | 0x02u | 0x04u | 0x40u | 0x80u | 0x100u);
+    if ((record->flags & kPageOwnsPalette) != 0 && record->palette != nullptr)
+        DeleteObject(record->palette);
+    if ((record->flags & kPageOwnsMetafile) != 0 && record->metafile != nullptr)
+        DeleteEnhMetaFile(record->metafile);
+    record->palette = nullptr;
+    record->metafile = nullptr;
+    record->flags &= ~(kPageDecoded | kPageOwnsMetafile | kPageOwnsPalette | kPageResultFlags);
 }
 
 void Image::ReleasePages(int) {
     Close();
     for (std::size_t i = 0; i < m_pages.size(); ++i)
-        ReleasePageData(static_cast<int>(i));
+        ReleasePageImages(static_cast<int>(i));
 }

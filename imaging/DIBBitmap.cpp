@@ -147,14 +147,7 @@ HPALETTE CDIB::CreateHPALETTE(double gamma) const {
         table.SetGamma(gamma);
         table.ApplyToPalette(colors.data(), count);
     }
-    std::vector<BYTE> storage(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
-    auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
-    palette->palVersion = 0x300;
-    palette->palNumEntries = static_cast<WORD>(count);
-    for (int i = 0; i < count; ++i)
-        palette->palPalEntry[i] =
-            PALETTEENTRY{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue, 0};
-    return CreatePalette(palette);
+    return CreatePaletteFromTable(colors.data(), count);
 }
 
 CDIBPtr CDIBFactory::GetDIBFromBitmap(HBITMAP bitmap) {

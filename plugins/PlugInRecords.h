@@ -98,8 +98,8 @@ constexpr std::size_t kEncoderEntryBytes = 68;
 constexpr std::size_t kEncoderShortNameOffset = 48;
 
 // Makes sure the first n bytes of the source can be read; *available (when not null) receives
-// how many can. Answers 0 when they can.
-using ImageSourceReadCallback = std::int32_t (*)(void* source, std::uint32_t n,
+// how many can. Answers 1 when they can, 0 when fewer are there.
+using ImageSourceReadFunction = std::int32_t (*)(void* source, std::uint32_t n,
                                                  std::int32_t* available, void* extra);
 
 // The open parameters of a decoder's OpenImageW, filled by the still-image source. The host
@@ -112,7 +112,7 @@ struct PlugInOpenParams {
     const std::uint8_t* data;
     std::uint32_t size;
     std::uint32_t reserved1;
-    ImageSourceReadCallback read;
+    ImageSourceReadFunction read;
     void* source; // the callback's first argument
 };
 static_assert(sizeof(PlugInOpenParams) == 48);
@@ -133,7 +133,7 @@ struct ImageOpenParamsA {
     const std::uint8_t* data;
     std::uint32_t size;
     std::uint32_t reserved1;
-    ImageSourceReadCallback read;
+    ImageSourceReadFunction read;
     void* source;
 };
 static_assert(sizeof(ImageOpenParamsA) == sizeof(PlugInOpenParams));

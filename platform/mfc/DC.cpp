@@ -109,7 +109,7 @@ QImage* TargetOf(DcData& dc) {
         auto* b = FindGdi<BitmapData>(dc.bitmap, GdiKind::Bitmap);
         return b ? &b->image : nullptr;
     }
-    if (dc.kind == DcKind::Screen)
+    if (dc.kind == DcKind::Screen || dc.kind == DcKind::Metafile)
         return nullptr;
     return SurfaceOf(dc.hwnd);
 }
@@ -157,6 +157,12 @@ namespace {
 void FillWith(DcData& dc, const QRect& logical, const QColor& color) {
     if (logical.isEmpty())
         return;
+    if (dc.kind == DcKind::Metafile) {
+        dc.records.push_back({kEnhMetaFillRect, RGB(color.red(), color.green(), color.blue()),
+                              logical.left(), logical.top(), logical.right() + 1,
+                              logical.bottom() + 1});
+        return;
+    }
     if (auto p = PainterFor(dc)) {
         p->setCompositionMode(QPainter::CompositionMode_Source);
         p->fillRect(logical, color);
@@ -890,6 +896,12 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
     DcData* d = FindDc(m_hDC);
     if (!d)
         return FALSE;
+    if (d->kind == DcKind::Metafile) {
+        const BrushData* brush = BrushOf(*d);
+        if (brush != nullptr && !brush->hollow)
+            d->records.push_back({kEnhMetaEllipse, brush->color, left, top, right, bottom});
+        return TRUE;
+    }
     if (auto p = PainterFor(*d)) {
         SetUpPenAndBrush(*p, *d);
         p->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));

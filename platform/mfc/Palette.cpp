@@ -37,6 +37,19 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
     return h;
 }
 
+HPALETTE CreatePaletteFromTable(const RGBQUAD* colors, int count) {
+    if (colors == nullptr || count <= 0 || count > 256)
+        return nullptr;
+    std::vector<BYTE> storage(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
+    auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = static_cast<WORD>(count);
+    for (int i = 0; i < count; ++i)
+        palette->palPalEntry[i] =
+            PALETTEENTRY{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue, 0};
+    return CreatePalette(palette);
+}
+
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* colors) {
     Palette* p = Find(palette);
     if (!p)

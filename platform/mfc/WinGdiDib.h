@@ -34,6 +34,8 @@ UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors);
 
 // A palette of palNumEntries entries (1 to 256) read from a LOGPALETTE of version 0x300.
 HPALETTE CreatePalette(const LOGPALETTE* palette);
+// A palette of a DIB colour table's count entries (red, green and blue of each, flags 0).
+HPALETTE CreatePaletteFromTable(const RGBQUAD* colors, int count);
 // Entries copied; with colors null, the palette's entry count. 0 for an unknown palette.
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* colors);
 BOOL DeleteObject(HPALETTE palette);

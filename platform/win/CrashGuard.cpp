@@ -1,5 +1,7 @@
 #include "platform/win/CrashGuard.h"
 
+#include "platform/win/FileMapping.h"
+
 #include <csetjmp>
 #include <csignal>
 #include <cxxabi.h>
@@ -46,6 +48,9 @@ void ForwardUnguarded(int signal, siginfo_t* info, void* context) {
 }
 
 void OnGuardedSignal(int signal, siginfo_t* info, void* context) {
+    // A file shortened under its view is a read failure for its reader to notice, no fault.
+    if (signal == SIGBUS && CoverShortenedFileViewPage(info->si_addr))
+        return;
     ReturnToCrashGuard(signal);
     ForwardUnguarded(signal, info, context);
 }

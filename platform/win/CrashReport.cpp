@@ -1,6 +1,7 @@
 #include "platform/win/CrashReport.h"
 
 #include "platform/win/CrashGuard.h"
+#include "platform/win/FileMapping.h"
 
 #include <atomic>
 #include <cerrno>
@@ -193,6 +194,9 @@ void WriteCrashDump(int fd, int signal, const siginfo_t* info) {
 }
 
 void OnCrash(int signal, siginfo_t* info, void* /*context*/) {
+    // A file shortened under its view is a read failure for its reader to notice.
+    if (signal == SIGBUS && CoverShortenedFileViewPage(info->si_addr))
+        return;
     // A fault inside a guarded plug-in call goes back to its guard and is no crash.
     if (signal != SIGABRT)
         ReturnToCrashGuard(signal);

@@ -53,6 +53,16 @@ LPWSTR StrStrIW(LPCWSTR text, LPCWSTR needle) noexcept {
     }
 }
 
+LPSTR StrStrIA(LPCSTR text, LPCSTR needle) {
+    if (text == nullptr || needle == nullptr)
+        return nullptr;
+    // Windows-1252 is one byte a character, so the wide text's offsets are the text's.
+    const std::wstring wideText = Windows1252ToWide(text);
+    const std::wstring wideNeedle = Windows1252ToWide(needle);
+    const wchar_t* found = StrStrIW(wideText.c_str(), wideNeedle.c_str());
+    return found != nullptr ? const_cast<LPSTR>(text + (found - wideText.c_str())) : nullptr;
+}
+
 LPWSTR CharUpperW(LPWSTR text) noexcept {
     for (wchar_t* at = text; at != nullptr && *at != L'\0'; ++at)
         *at = ToUpperInvariant(*at);

@@ -12,5 +12,7 @@ int lstrcmpiW(LPCWSTR first, LPCWSTR second) noexcept;
 int lstrcmpiA(LPCSTR first, LPCSTR second);
 // The first place where `needle` occurs in `text` without regard to case, or null.
 LPWSTR StrStrIW(LPCWSTR text, LPCWSTR needle) noexcept;
+// The same for Windows-1252 texts.
+LPSTR StrStrIA(LPCSTR text, LPCSTR needle);
 // Upper-cases the text in place; returns it.
 LPWSTR CharUpperW(LPWSTR text) noexcept;

@@ -36,7 +36,7 @@ std::int32_t ImageBytes::Load(const PlugInOpenParams& params) {
         std::size_t size = params.size;
         if (params.read != nullptr) {
             std::int32_t available = 0;
-            if (params.read(params.source, params.size, &available, nullptr) != 0 && available <= 0)
+            if (params.read(params.source, params.size, &available, nullptr) == 0 && available <= 0)
                 return kModuleCannotRead;
             if (available >= 0 && static_cast<std::size_t>(available) < size)
                 size = static_cast<std::size_t>(available);

@@ -1,5 +1,6 @@
 // The still-image source over the real plug-in host and our modules from the program folder's
-// "PlugIns": information, whole-page and band-by-band decodes, RAW files and unreadable ones.
+// "PlugIns": information, whole-page and band-by-band decodes, RAW files and unreadable ones,
+// all read from the mapped file.
 #include "develop/Image.h"
 
 #include "imaging/DIB.h"
@@ -7,6 +8,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
+#include "tests/develop/StillImageHost.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/plugins/modules/Fixtures.h"
 #include "tests/support/TestDng.h"
@@ -16,29 +18,9 @@
 
 namespace {
 
-// The process's plug-in host scanning the program's "PlugIns" once, as at start-up.
 class ImageTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_folder = new TempFolder;
-        RegistryCloseStore();
-        s_registry = new ScopedEnv("QOR_REGISTRY_PATH", s_folder->File("registry.sqlite3"));
-        CreateDIBFactory();
-        CPlugInManager& manager = GetPlugInManager();
-        PlugInHostParams params;
-        params.companyName = L"Qor Systems";
-        params.productName = L"Kestra Reelforge 4";
-        params.quiet = 1;
-        static int resources = 0;
-        params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
-        manager.Init(params, 0);
-        manager.AddFolder(Utf8ToWide(RF_PROGRAM_PLUGINS_DIR).c_str());
-        manager.Scan(kDecoderKind);
-    }
-    static void TearDownTestSuite() {
-        delete s_registry;
-        delete s_folder;
-    }
+    static void SetUpTestSuite() { StartStillImageHost(); }
 
     std::wstring Write(const std::string& name, const Bytes& bytes) {
         const std::string path = m_folder.File(name);
@@ -47,12 +29,7 @@ protected:
     }
 
     TempFolder m_folder;
-    static TempFolder* s_folder;
-    static ScopedEnv* s_registry;
 };
-
-TempFolder* ImageTest::s_folder = nullptr;
-ScopedEnv* ImageTest::s_registry = nullptr;
 
 constexpr std::uint32_t Code(char a, char b, char c, char d) {
     return static_cast<std::uint8_t>(a) | (static_cast<std::uint8_t>(b) << 8) |
@@ -132,6 +109,33 @@ TEST_F(ImageTest, ThePlainRequestBringsDeepPagesToEightBits) {
     EXPECT_NEAR(pixel.rgbRed, Sample8(4, 3, 0), 1);
 }
 
+TEST_F(ImageTest, JpegAndHeicDecodeWholeFromTheMappedFile) {
+    struct Case {
+        std::wstring path;
+        std::uint32_t code;
+        int width, height;
+        std::uint8_t (*sample)(int x, int y, int c);
+    };
+    const Case cases[] = {
+        {Write("photo.jpg", WriteJpeg(24, 16, false, false)), Code('J', 'P', 'G', 0), 24, 16,
+         [](int x, int y, int c) { return static_cast<std::uint8_t>(Sample8(x, y, c) / 2 + 64); }},
+        {Write("photo.heic", WriteHeic({HeicImage{}})), Code('H', 'E', 'I', 'C'), 16, 16,
+         SmoothSample}};
+    for (const Case& c : cases) {
+        Image image(c.path.c_str(), 0);
+        EXPECT_EQ(image.GetFormatCode(), c.code);
+        ASSERT_TRUE(image.DecodePage(DecodeRequest::ForStills())) << WideToUtf8(c.path);
+        const CDIBPtr bitmap = image.GetPageBitmap(-1);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->GetWidth(), c.width);
+        EXPECT_EQ(bitmap->GetHeight(), c.height);
+        const RGBQUAD pixel = bitmap->GetPixel(5, 7);
+        EXPECT_NEAR(pixel.rgbRed, c.sample(5, 7, 0), 12) << WideToUtf8(c.path);
+        EXPECT_NEAR(pixel.rgbBlue, c.sample(5, 7, 2), 12) << WideToUtf8(c.path);
+        EXPECT_EQ(image.GetPage(-1)->width, c.width);
+    }
+}
+
 TEST_F(ImageTest, RawFilesOpenWithTheirSizesButAreNotDecodedHere) {
     testdng::Shot shot;
     shot.orientation = 6;
@@ -147,32 +151,42 @@ TEST_F(ImageTest, RawFilesOpenWithTheirSizesButAreNotDecodedHere) {
 }
 
 TEST_F(ImageTest, FilesNoPlugInOpensAnswerNothing) {
-    for (const Bytes& bytes :
-         {Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, Bytes{}}) {
+    for (const auto& [bytes, status] :
+         {std::pair{Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
+                    Image::kNoDecoder},
+          std::pair{Bytes{}, Image::kCannotOpenSource}}) {
         const std::wstring path = Write("text.png", bytes);
         Image image(path.c_str(), 0);
         EXPECT_FALSE(image.Open());
-        EXPECT_EQ(image.GetStatus(), Image::kNoDecoder);
+        EXPECT_EQ(image.GetStatus(), status);
         EXPECT_EQ(image.GetWidth(-1), 0);
         EXPECT_EQ(image.GetBitDepth(-1), 0);
         EXPECT_FALSE(image.DecodePage(DecodeRequest::ForStills()));
         EXPECT_FALSE(image.BeginDecode(DecodeRequest::ForStills()));
         EXPECT_FALSE(image.DecodeRows(100, nullptr, nullptr));
-        EXPECT_EQ(image.FinishDecode(1), 0);
+        EXPECT_EQ(image.FinishDecode(1), Image::kNoSource) << "no decode in progress";
     }
     Image missing(L"", 0);
     EXPECT_FALSE(missing.Open());
-    EXPECT_EQ(missing.GetStatus(), Image::kNoSource);
+    EXPECT_EQ(missing.GetStatus(), Image::kCannotOpenSource);
 }
 
 TEST(FitImageSize, FitsIntoTheBoxWithoutEnlarging) {
     struct Case {
         int maxWidth, maxHeight, width, height, fittedWidth, fittedHeight;
     };
-    const Case cases[] = {{0, 0, 640, 480, 640, 480},    {320, 0, 640, 480, 320, 240},
-                          {100, 100, 640, 480, 100, 75}, {1000, 1000, 640, 480, 640, 480},
-                          {100, 10, 640, 480, 13, 10},   {1, 1, 5000, 2, 1, 1},
-                          {50, 50, 0, 480, 0, 480}};
+    const Case cases[] = {{0, 0, 640, 480, 640, 480},
+                          {320, 0, 640, 480, 320, 240},
+                          {100, 100, 640, 480, 100, 75},
+                          {1000, 1000, 640, 480, 640, 480},
+                          {100, 10, 640, 480, 13, 10},
+                          {1, 1, 5000, 2, 1, 1},
+                          {50, 50, 0, 480, 0, 480},
+                          // MulDiv rounds: 480 x 100 / 640 = 74.6 and 333 x 100 / 1000 = 33.3
+                          {100, 0, 640, 479, 100, 75},
+                          {0, 100, 333, 1000, 33, 100},
+                          // a tall picture in a wide box is fitted by its height
+                          {200, 100, 300, 600, 50, 100}};
     for (const Case& c : cases) {
         int width = c.width;
         int height = c.height;

@@ -1,13 +1,15 @@
 // media_bin_shot MODE [files...]: the editor as `reelforge [files...]` starts it, and once the
 // project is open its Media tab is shown one way: "thumbnails" as it starts, "list" in the list
 // view, "menu" with the first item selected and its context menu open, "band" with a rubber
-// band being drawn over the items. tools/shot photographs it.
+// band being drawn over the items, "timeline" with every item added to the timeline at the
+// playhead (so the canvas shows the first). tools/shot photographs it.
 #include "app/LibraryWnd.h"
 #include "app/ReelforgeApp.h"
 #include "app/ReelforgeFrame.h"
 #include "document/CurrentDocument.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
+#include "library/MediaBinSubWnd.h"
 #include "library/MediaBinWnd.h"
 #include "library/TabPageItem.h"
 #include "platform/mfc/WinApp.h"
@@ -40,6 +42,10 @@ protected:
         if (g_mode == "menu" && bin->GetCount() > 0) {
             const CRect cell = bin->GetAt(0)->m_cellRect;
             view->PostMessage(WM_RBUTTONUP, 0, MAKELPARAM(cell.left + 40, cell.top + 40));
+        }
+        if (g_mode == "timeline" && bin->GetCount() > 0) {
+            view->SendMessage(WM_COMMAND, MAKEWPARAM(MediaBinCmd::kSelectAll, 0), 0);
+            view->SendMessage(WM_COMMAND, MAKEWPARAM(MediaBinCmd::kAddToTimeline, 0), 0);
         }
         if (g_mode == "band") {
             CRect client;

@@ -1,6 +1,7 @@
 // What GDI handles point at: the objects behind HPEN, HBRUSH, HFONT, HBITMAP, HRGN and HDC.
 #pragma once
 
+#include "platform/mfc/EnhMetaFile.h"
 #include "platform/mfc/WinGdi.h"
 
 #include <QFont>
@@ -88,7 +89,7 @@ inline RECT ToRect(const QRect& r) {
     return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
-enum class DcKind { Memory, Client, Window, Paint, Screen };
+enum class DcKind { Memory, Client, Window, Paint, Screen, Metafile };
 
 struct DcSaved {
     HGDIOBJ pen, brush, font, bitmap;
@@ -119,6 +120,9 @@ struct DcData {
     std::vector<DcSaved> saved;
     std::unique_ptr<CDC> tempWrapper;
     CDC* owner = nullptr;
+    // A metafile DC's calls, in logical units, and its frame (none: the bounds of the calls).
+    std::vector<EnhMetaRecord> records;
+    std::optional<RECT> frame;
 };
 
 HDC AddDc(std::unique_ptr<DcData> dc);

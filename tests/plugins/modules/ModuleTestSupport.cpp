@@ -59,7 +59,7 @@ std::int32_t AllThere(void* source, std::uint32_t n, std::int32_t* available, vo
     const auto* bytes = static_cast<const Bytes*>(source);
     if (available != nullptr)
         *available = static_cast<std::int32_t>(bytes->size());
-    return n <= bytes->size() ? 0 : -1;
+    return n <= bytes->size() ? 1 : 0;
 }
 
 } // namespace
