@@ -3,7 +3,9 @@
 // the preview drops, the timeline frames the canvas never composed, and the time the canvas
 // takes to compose each shown frame, as a ratio to the 33.3 ms frame period, beside melt
 // composing the same two tracks to its null consumer in the same run (its time per frame over
-// the same period).
+// the same period). The canvas's compose time is what showing a frame costs on its thread: a
+// frame composed ahead on the controller's compose thread is shown as it is, and that thread's
+// time per frame is printed beside it.
 //
 // Matched work: two clips of the test-media writer (1080p pictures at 30 fps with tones at
 // 44100 Hz), one per track, each covering the display area; ours plays them through the
@@ -68,6 +70,9 @@ struct Played {
     std::uint64_t presented = 0, dropped = 0;
     int composed = 0, neverComposed = 0;
     double composeMsPerFrame = 0;
+    // Composed on the compose-ahead thread, and how many of those the canvas showed as they were.
+    std::uint64_t composedAhead = 0, shownAhead = 0;
+    double aheadMsPerFrame = 0;
 };
 
 Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
@@ -127,6 +132,11 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     result.composed = view->composed;
     result.neverComposed = seconds * kFps - int(view->framesComposed.size());
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
+    result.composedAhead = controller->GetComposedAheadCount();
+    result.shownAhead = controller->GetRenderer()->GetOfferedFramesUsed();
+    result.aheadMsPerFrame = result.composedAhead ? controller->GetComposeAheadSeconds() * 1000 /
+                                                        double(result.composedAhead)
+                                                  : 0;
     SetPreviewPlayer(nullptr);
     controller->Shutdown();
     controller.reset();
@@ -201,6 +211,9 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["never_composed"] = ours.neverComposed;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;
+    state.counters["composed_ahead"] = double(ours.composedAhead);
+    state.counters["shown_composed_ahead"] = double(ours.shownAhead);
+    state.counters["ahead_compose_ms"] = ours.aheadMsPerFrame;
     if (meltSeconds <= 0) {
         state.SetLabel("not compared: melt is missing or failed");
         return;

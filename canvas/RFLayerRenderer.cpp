@@ -168,11 +168,56 @@ IDWriteFactory* CRFLayerRenderer::WriteFactory() {
     return m_writeFactory.Get();
 }
 
+bool FrameComposeRequest::SameAs(const FrameComposeRequest& other) const {
+    return EqualRect(&output, &other.output) && offset.x == other.offset.x &&
+           offset.y == other.offset.y && scale == other.scale && canvas.cx == other.canvas.cx &&
+           canvas.cy == other.canvas.cy && time == other.time && watermark == other.watermark;
+}
+
+bool CRFLayerRenderer::GetLastRequest(FrameComposeRequest& request) const {
+    const std::lock_guard lock(m_offerLock);
+    if (m_hasLastRequest)
+        request = m_lastRequest;
+    return m_hasLastRequest;
+}
+
+void CRFLayerRenderer::OfferComposedFrame(ComPtr<ID2D1Bitmap1> frame,
+                                          const FrameComposeRequest& request) {
+    const std::lock_guard lock(m_offerLock);
+    m_offered = std::move(frame);
+    m_offeredFor = request;
+}
+
+void CRFLayerRenderer::WithdrawComposedFrame() {
+    ComPtr<ID2D1Bitmap1> released;
+    const std::lock_guard lock(m_offerLock);
+    released = std::move(m_offered);
+}
+
+std::uint64_t CRFLayerRenderer::GetOfferedFramesUsed() const {
+    const std::lock_guard lock(m_offerLock);
+    return m_offersUsed;
+}
+
+bool CRFLayerRenderer::TakeOfferFor(const FrameComposeRequest& request,
+                                    ComPtr<ID2D1Bitmap1>& result) {
+    const std::lock_guard lock(m_offerLock);
+    m_lastRequest = request;
+    m_hasLastRequest = true;
+    if (!m_offered || !m_offeredFor.SameAs(request))
+        return false;
+    result = std::move(m_offered);
+    ++m_offersUsed;
+    return true;
+}
+
 void CRFLayerRenderer::RenderFrame(ComPtr<ID2D1Bitmap1>& result,
                                    const std::shared_ptr<CDirect2DContextWrapper>& context,
                                    const RECT& output, POINT canvasOffset, float viewScale,
                                    SIZE canvasSize, const CTimeStamp& time, int watermark) {
     result.Reset();
+    if (TakeOfferFor({output, canvasOffset, viewScale, canvasSize, time, watermark}, result))
+        return;
     const std::shared_ptr<CRFMultiLayerManager> scene = m_scene;
     if (!scene || !context)
         return;

@@ -3,6 +3,7 @@
 // watermark last. The view, snapshots and produce all draw through it.
 #pragma once
 
+#include "canvas/FrameComposeRequest.h"
 #include "canvas/LayerAddress.h"
 #include "canvas/LayerRenderContext.h"
 #include "document/TimeStamp.h"
@@ -12,6 +13,7 @@
 #include "imaging/DIBPtr.h"
 #include "platform/d2d/DWrite.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -83,6 +85,15 @@ public:
                      POINT canvasOffset, float viewScale, SIZE canvasSize, const CTimeStamp& time,
                      int watermark);
 
+    // The request of the last RenderFrame call; false before the first.
+    bool GetLastRequest(FrameComposeRequest& request) const;
+    // A frame composed elsewhere for this scene's state: the next RenderFrame whose request is
+    // the same hands it out in place of composing, once. A newer offer replaces it.
+    void OfferComposedFrame(ComPtr<ID2D1Bitmap1> frame, const FrameComposeRequest& request);
+    void WithdrawComposedFrame();
+    // RenderFrame calls answered by an offered frame, since construction.
+    std::uint64_t GetOfferedFramesUsed() const;
+
     // The chains of the layer's filters active at the time, the element's last filter first.
     LayerFilterChains
     BuildLayerFilterChains(const std::shared_ptr<CDirect2DContextWrapper>& context,
@@ -131,7 +142,16 @@ private:
     // Made on first use; null when it cannot be made (the next caption tries again).
     IDWriteFactory* WriteFactory();
 
+    // Takes the offered frame when it was made for the request, and records the request.
+    bool TakeOfferFor(const FrameComposeRequest& request, ComPtr<ID2D1Bitmap1>& result);
+
     std::shared_ptr<CRFMultiLayerManager> m_scene;
+    mutable std::mutex m_offerLock;
+    FrameComposeRequest m_lastRequest;
+    bool m_hasLastRequest = false;
+    ComPtr<ID2D1Bitmap1> m_offered;
+    FrameComposeRequest m_offeredFor;
+    std::uint64_t m_offersUsed = 0;
     ComPtr<IDWriteFactory> m_writeFactory;
     std::mutex m_writeFactoryLock;
 };

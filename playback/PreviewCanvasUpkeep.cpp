@@ -11,6 +11,7 @@
 #include "document/TimelineItems.h"
 #include "imaging/DIB.h"
 #include "playback/PreviewPresenter.h"
+#include "playback/PreviewScene.h"
 #include "playback/RFEditablePreviewController.h"
 #include "properties/ImageProperty.h"
 
@@ -58,13 +59,7 @@ void CRFEditablePreviewController::RefreshLayers() {
         if (w < 1 || h < 1)
             continue;
         if (layer->IsOverlayLayer()) {
-            // The overlay covers the display area, centred.
-            const int numerator =
-                static_cast<int>(std::max(float(W) / float(w), float(H) / float(h)) * 10000.0f);
-            const POINT offset{(W - MulDiv(w, numerator, 10000)) / 2,
-                               (H - MulDiv(h, numerator, 10000)) / 2};
-            layer->SetZoom(numerator, 10000, SIZE{w, h});
-            layer->SetOffset(offset, SIZE{0, 0});
+            FitOverlayLayer(*layer, display);
             continue;
         }
         int num = 10000;

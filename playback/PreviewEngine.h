@@ -2,8 +2,11 @@
 // frame set the playback controller holds.
 #pragma once
 
+#include "canvas/FrameComposeRequest.h"
 #include "document/TimeStamp.h"
 #include "imaging/DIBPtr.h"
+#include "platform/d2d/ComBase.h"
+#include "platform/d2d/D2DInterfaces.h"
 
 #include <memory>
 #include <mutex>
@@ -32,6 +35,11 @@ struct PreviewFrameSet {
     };
     CTimeStamp time;
     std::vector<Entry> entries;
+    // The frame composed ahead of its showing, and what it was composed for.
+    ComPtr<ID2D1Bitmap1> composed;
+    FrameComposeRequest composedFor;
+    // Taken by the composer (composed or not).
+    bool composeTaken = false;
 
     // Seconds from the document's beginning.
     double Seconds() const;

@@ -236,3 +236,19 @@ CDIBPtr LoadStillPicture(const PendingStill& still) {
         cache->Insert(still.key, image);
     return image;
 }
+
+void FitOverlayLayer(CRFLayer& layer, SIZE display) {
+    const CDIBPtr image = layer.GetImage(0);
+    const int w = image ? image->GetWidth() : 0;
+    const int h = image ? image->GetHeight() : 0;
+    if (w < 1 || h < 1)
+        return;
+    const int W = display.cx;
+    const int H = display.cy;
+    const int numerator =
+        static_cast<int>(std::max(float(W) / float(w), float(H) / float(h)) * 10000.0f);
+    const POINT offset{(W - MulDiv(w, numerator, 10000)) / 2,
+                       (H - MulDiv(h, numerator, 10000)) / 2};
+    layer.SetZoom(numerator, 10000, SIZE{w, h});
+    layer.SetOffset(offset, SIZE{0, 0});
+}

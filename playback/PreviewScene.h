@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CRFLayer;
 class CRFMultiLayerManager;
 class CTDocument;
 
@@ -57,3 +58,6 @@ std::shared_ptr<ScenePlan> TakeScenePlan(const CTDocument& document, SIZE displa
 // Any thread; touches no document object. The cached or decoded picture of a still (reduced
 // pictures enter the frame cache), or a blank one of the working size.
 CDIBPtr LoadStillPicture(const PendingStill& still);
+
+// An overlay layer covers the display area with its picture, centred.
+void FitOverlayLayer(CRFLayer& layer, SIZE display);

@@ -37,6 +37,9 @@ constexpr std::size_t kVideoQueueMost = 51;
 constexpr double kVideoQueueSeconds = 3.0;
 constexpr double kLateSeconds = 0.1;
 constexpr std::size_t kKeptWhenLate = 3;
+// How far ahead of its showing a frame set is composed: enough to ride out a few slow frames,
+// few enough that the composed frames stay a small share of the queue's memory.
+constexpr std::size_t kComposeAheadFrames = 12;
 
 CPreviewEngine* Engine() {
     return GetPreviewEngine();
@@ -156,6 +159,8 @@ void CRFEditablePreviewController::Shutdown() {
     Join(m_frameClock);
     Join(m_videoReader);
     Join(m_audioReader);
+    Join(m_composeAhead);
+    m_composer.SetScene(nullptr);
     if (m_soundEnabled)
         m_soundDevice.Close();
     ClearVideoQueue();
@@ -409,6 +414,8 @@ void CRFEditablePreviewController::SetStopped(int stopped) {
 
 void CRFEditablePreviewController::Play() {
     m_playStarting = 1;
+    if (IsStopped())
+        PrepareComposeAhead();
     const CTimeStamp playhead = ReadPlayhead();
     CTimeStamp restart;
     CTimeStamp end;
@@ -455,6 +462,8 @@ void CRFEditablePreviewController::Stop(int stopReaders, int clearQueues) {
         const std::unique_lock clock = LockServing(m_clockLock);
         SetStopped(1);
     }
+    m_composer.SetScene(nullptr);
+    DropComposedFrames();
     if (stopReaders)
         StopReaders(clearQueues);
     if (m_soundEnabled && m_soundDevice.IsOpen())
@@ -469,6 +478,7 @@ void CRFEditablePreviewController::StopReaders(int clearQueues) {
     WakePaused();
     Join(m_videoReader);
     Join(m_audioReader);
+    Join(m_composeAhead);
     m_soundDevice.Close();
     if (clearQueues) {
         ClearVideoQueue();
@@ -482,6 +492,7 @@ void CRFEditablePreviewController::RestartReaders() {
     StopReaders(1);
     m_soundEnabled = 1;
     Start(m_videoReader, &CRFEditablePreviewController::VideoReaderThread);
+    Start(m_composeAhead, &CRFEditablePreviewController::ComposeAheadThread);
     if (m_soundDevice.Open(kSoundRate, kSoundChannels, &PreviewAudioCallback, this))
         Start(m_audioReader, &CRFEditablePreviewController::AudioReaderThread);
 }
@@ -532,6 +543,64 @@ void CRFEditablePreviewController::VideoReaderThread() {
             std::this_thread::yield();
         }
     }
+}
+
+void CRFEditablePreviewController::ComposeAheadThread() {
+    while (!m_readersStop && !m_quit)
+        if (IsStopped() || !ComposeNextQueued())
+            PausePass(true);
+}
+
+bool CRFEditablePreviewController::ComposeNextQueued() {
+    FrameComposeRequest request;
+    if (!m_composer.HasScene() || !m_renderer || !m_renderer->GetLastRequest(request))
+        return false;
+    PreviewFrameSet frame;
+    {
+        const std::lock_guard queue(m_videoQueueMutex);
+        const std::size_t lead = std::min(m_videoQueue.size(), kComposeAheadFrames);
+        std::size_t next = 0;
+        while (next < lead && m_videoQueue[next].composeTaken)
+            ++next;
+        if (next == lead)
+            return false;
+        m_videoQueue[next].composeTaken = true;
+        frame.time = m_videoQueue[next].time;
+        frame.entries = m_videoQueue[next].entries;
+    }
+    // Composed for the view's latest paint: a frame shown at another size or zoom is composed
+    // again when it is painted.
+    request.time = frame.time;
+    ComPtr<ID2D1Bitmap1> composed = m_composer.Compose(frame, request);
+    const std::lock_guard queue(m_videoQueueMutex);
+    for (PreviewFrameSet& queued : m_videoQueue)
+        if (queued.composeTaken && !queued.composed && queued.time == frame.time) {
+            queued.composed = std::move(composed);
+            queued.composedFor = request;
+            break;
+        }
+    return true;
+}
+
+void CRFEditablePreviewController::PrepareComposeAhead() {
+    std::shared_ptr<CRFMultiLayerManager> ahead;
+    if (const CTDocument* document = GetCurrentDocument(); document && m_scene) {
+        const CCanvasDimensionSettings& canvas = document->GetCanvasSettings();
+        ahead = TakeComposeAheadScene(*document, SIZE{canvas.width, canvas.height}, *m_scene);
+    }
+    m_composer.SetScene(std::move(ahead));
+}
+
+void CRFEditablePreviewController::DropComposedFrames() {
+    {
+        const std::lock_guard queue(m_videoQueueMutex);
+        for (PreviewFrameSet& queued : m_videoQueue) {
+            queued.composed.Reset();
+            queued.composeTaken = false;
+        }
+    }
+    if (m_renderer)
+        m_renderer->WithdrawComposedFrame();
 }
 
 bool CRFEditablePreviewController::IsVideoQueueFull() {
@@ -592,6 +661,14 @@ CRFEditablePreviewController::PresentLocked(int force, int update) {
     }
     const PreviewFrameSet frame = std::move(m_videoQueue.front());
     m_videoQueue.pop_front();
+    if (m_renderer) {
+        if (frame.composed)
+            m_renderer->OfferComposedFrame(frame.composed, frame.composedFor);
+        else
+            m_renderer->WithdrawComposedFrame();
+    }
+    if (!frame.composed)
+        m_composer.NoteShownUncomposed(frame);
     SetFrameImages(frame);
     ++m_presented;
     CTimeStamp restart;
@@ -624,11 +701,7 @@ void CRFEditablePreviewController::Report(const PresentReport& report) {
 void CRFEditablePreviewController::SetFrameImages(const PreviewFrameSet& frame) {
     if (!m_scene)
         return;
-    for (std::size_t i = 0; i < frame.entries.size(); ++i) {
-        const PreviewFrameSet::Entry& entry = frame.entries[i];
-        if (entry.image)
-            m_scene->SetLayerImages(entry.image, entry.mask, static_cast<int>(i), frame.time);
-    }
+    SetPreviewFrameImages(*m_scene, frame);
     if (m_view)
         m_view->Invalidate(false);
 }

@@ -8,6 +8,7 @@
 #include "engine_api/ComPtr.h"
 #include "playback/PreviewAudioDevice.h"
 #include "playback/PreviewEngine.h"
+#include "playback/PreviewFrameComposer.h"
 #include "playback/PreviewScene.h"
 
 #include <atomic>
@@ -188,6 +189,9 @@ public:
     std::uint64_t GetPresentedCount() const { return m_presented; }
     std::uint64_t GetDroppedCount() const { return m_dropped; }
     std::uint64_t GetAppliedGraphCount() const { return m_appliedGraphs; }
+    // Frames composed ahead of their showing, and the time that took on the compose thread.
+    std::uint64_t GetComposedAheadCount() const { return m_composer.GetComposedCount(); }
+    double GetComposeAheadSeconds() const { return m_composer.GetComposeSeconds(); }
 
 private:
     // A thread and the signal it gives as its very last action.
@@ -214,6 +218,14 @@ private:
     void GraphThread();
     void VideoReaderThread();
     void AudioReaderThread();
+    // Composes the queued frame sets nearest their showing, while playing.
+    void ComposeAheadThread();
+    // One queued frame set composed; false when none is waiting or nothing can compose.
+    bool ComposeNextQueued();
+    // The compose-ahead scene taken from the document and the shown scene (UI thread).
+    void PrepareComposeAhead();
+    // Stopped: what was composed ahead may not show later edits.
+    void DropComposedFrames();
 
     void ApplyGraph(PlayGraphRecord& record);
     void ApplyPendingGraph();
@@ -276,6 +288,8 @@ private:
     std::deque<QorVE::QorVEMediaSample*> m_audioQueue;
     std::mutex m_audioQueueMutex;
     WorkerThread m_audioReader;
+    WorkerThread m_composeAhead;
+    CPreviewFrameComposer m_composer;
 
     // The presentation clock, under m_clockMutex.
     std::uint64_t m_bytesMixed = 0;

@@ -100,8 +100,12 @@ public:
             ++self->ends;
             return;
         }
-        const std::lock_guard guard(self->m_shownLock);
-        self->m_shown = *time;
+        {
+            const std::lock_guard guard(self->m_shownLock);
+            self->m_shown = *time;
+        }
+        // The canvas paints again when the playhead moves.
+        self->m_dirty = true;
     }
 
     // The calling thread is the UI thread. Returns whether it composed a frame.
