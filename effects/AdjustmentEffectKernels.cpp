@@ -19,6 +19,7 @@
 #endif
 #include <numbers>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -439,56 +440,89 @@ void ColourRowVectorFirst(const D2D1ShaderArgs& args, LONG y, float* row, Vector
     ColourRow(rest, y, row + 4 * std::size_t(done), look);
 }
 
+// The pixels a kernel reads: premultiplied RGBA floats (four values a pixel), or for a placing
+// kernel's twin 8-bit BGRA pixels as 32-bit words (one value a pixel). Placing kernels are
+// templates over both, so that their twins place exactly the same pixels.
+constexpr std::size_t ValuesPerPixel(const D2D1ShaderImage&) {
+    return 4;
+}
+constexpr std::size_t ValuesPerPixel(const D2D1ShaderWords&) {
+    return 1;
+}
+void Put(float*& row, const D2D1_VECTOR_4F& p) {
+    Store(row, p);
+    row += 4;
+}
+void Put(std::uint32_t*& row, std::uint32_t p) {
+    *row++ = p;
+}
+// Pixel px of a row's values.
+D2D1_VECTOR_4F PixelOf(const float* values, std::int64_t px) {
+    const float* p = values + 4 * px;
+    return {p[0], p[1], p[2], p[3]};
+}
+std::uint32_t PixelOf(const std::uint32_t* values, std::int64_t px) {
+    return values[px];
+}
+
 // The input's bounds as a picture.
-struct Picture {
-    explicit Picture(const D2D1ShaderImage& in)
+template <class Image>
+struct PictureOf {
+    using Pixel = decltype(std::declval<const Image&>().Load(0, 0));
+    explicit PictureOf(const Image& in)
         : in(in), l(in.rect.left), b(in.rect.bottom), w(in.rect.right - in.rect.left),
           h(in.rect.bottom - in.rect.top) {}
     // The pixel at picture column px and picture row qy; transparent outside.
-    D2D1_VECTOR_4F At(std::int64_t px, std::int64_t qy) const {
+    Pixel At(std::int64_t px, std::int64_t qy) const {
         if (px < 0 || qy < 0 || px >= w || qy >= h)
-            return {0, 0, 0, 0};
+            return Pixel{};
         return in.Load(LONG(l + px), LONG(b - 1 - qy));
     }
     std::int64_t Qy(LONG y) const { return b - 1 - std::int64_t(y); }
-    const D2D1ShaderImage& in;
+    // The values of picture row qy (the input's rectangle is the picture), or null outside.
+    decltype(Image::pixels) Row(std::int64_t qy) const {
+        if (!in.pixels || qy < 0 || qy >= h)
+            return nullptr;
+        return in.pixels + std::size_t(b - 1 - qy - in.rect.top) * in.stride;
+    }
+    const Image& in;
     std::int64_t l, b, w, h;
 };
+using Picture = PictureOf<D2D1ShaderImage>;
 
 // Copies count pixels of picture row qy, from column px0 on in steps of step (1 or -1), to out;
 // pixels outside the picture or the input's rectangle are transparent. The copy of Picture::At
 // for a run of pixels, without a test per pixel.
-void CopyPictureSpan(const Picture& pic, std::int64_t qy, std::int64_t px0, std::int64_t count,
-                     int step, float* out) {
+template <class Image, class Value>
+void CopyPictureSpan(const PictureOf<Image>& pic, std::int64_t qy, std::int64_t px0,
+                     std::int64_t count, int step, Value* out) {
     if (count <= 0)
         return;
-    const D2D1ShaderImage& in = pic.in;
+    const Image& in = pic.in;
+    constexpr std::size_t n = ValuesPerPixel(Image{});
     const std::int64_t iy = pic.b - 1 - qy;
     if (!in.pixels || qy < 0 || qy >= pic.h || iy < in.rect.top || iy >= in.rect.bottom) {
-        std::fill(out, out + 4 * count, 0.f);
+        std::fill(out, out + n * count, Value{});
         return;
     }
     const std::int64_t lo = std::max<std::int64_t>(0, in.rect.left - pic.l);
     const std::int64_t hi = std::min<std::int64_t>(pic.w, in.rect.right - pic.l);
-    const float* src = in.pixels + std::size_t(iy - in.rect.top) * in.stride;
-    auto at = [&](std::int64_t px) { return src + std::size_t(px + pic.l - in.rect.left) * 4; };
+    const Value* src = in.pixels + std::size_t(iy - in.rect.top) * in.stride;
+    auto at = [&](std::int64_t px) { return src + std::size_t(px + pic.l - in.rect.left) * n; };
     // The span's pixels i0 ... i1 - 1 lie in the picture; only those outside are cleared.
     std::int64_t i0, i1;
     if (step > 0) {
         i0 = std::clamp<std::int64_t>(lo - px0, 0, count);
         i1 = std::clamp<std::int64_t>(hi - px0, i0, count);
-        std::copy(at(px0 + i0), at(px0 + i1), out + 4 * i0);
+        std::copy(at(px0 + i0), at(px0 + i1), out + n * i0);
     } else {
         i0 = std::clamp<std::int64_t>(px0 - hi + 1, 0, count);
         i1 = std::clamp<std::int64_t>(px0 - lo + 1, i0, count);
-        for (std::int64_t i = i0; i < i1; ++i) {
-            const float* p = at(px0 - i);
-            float* o = out + 4 * i;
-            o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3];
-        }
+        for (std::int64_t i = i0; i < i1; ++i)
+            std::copy_n(at(px0 - i), n, out + n * i);
     }
-    std::fill(out, out + 4 * i0, 0.f);
-    std::fill(out + 4 * i1, out + 4 * count, 0.f);
+    std::fill(out, out + n * i0, Value{});
+    std::fill(out + n * i1, out + n * count, Value{});
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -496,13 +530,58 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 
 // Writes out(px) = source(px) for each pixel of the row, source giving the picture pixel.
+template <class Image, class Value, class Source>
+void PlaceRowOf(const D2D1ShaderArgs& args, const Image& in, LONG y, Value* row, Source&& source) {
+    const PictureOf<Image> pic(in);
+    const std::int64_t qy = pic.Qy(y);
+    for (LONG x = args.output.left; x < args.output.right; ++x)
+        Put(row, source(pic, x - pic.l, qy));
+}
 template <class Source>
 void PlaceRow(const D2D1ShaderArgs& args, LONG y, float* row, Source&& source) {
-    const Picture pic(args.inputs[0]);
-    const std::int64_t qy = pic.Qy(y);
-    for (LONG x = args.output.left; x < args.output.right; ++x, row += 4)
-        Store(row, source(pic, x - pic.l, qy));
+    PlaceRowOf(args, args.inputs[0], y, row, std::forward<Source>(source));
 }
+
+// count copies of one pixel.
+template <class Value, class Pixel>
+Value* FillPixels(Value* row, std::int64_t count, const Pixel& pixel) {
+    for (std::int64_t i = 0; i < count; ++i)
+        Put(row, pixel);
+    return row;
+}
+
+// The first column whose centre (px + 0.5) lies at or after the edge; the edge is finite.
+std::int64_t FirstCentreAtOrAfter(double edge) {
+    std::int64_t p = std::int64_t(std::ceil(edge - 0.5));
+    while (double(p) + 0.5 < edge)
+        ++p;
+    while (double(p - 1) + 0.5 >= edge)
+        --p;
+    return p;
+}
+
+// Whether an edge can be turned into a column: finite and within the range columns have.
+bool ColumnEdge(double edge) {
+    return std::isfinite(edge) && std::fabs(edge) < 1e15;
+}
+
+// (2 px + 1) m modulo 2 w for px, px + 1, ..., px >= 0: the pixel-centre scaling of the
+// tiling kernels, without a division a pixel.
+class CentreModulo {
+public:
+    CentreModulo(std::int64_t px, std::int64_t m, std::int64_t w)
+        : mod_(2 * w), value_((2 * px + 1) * m % mod_), step_(2 * m % mod_) {}
+    std::int64_t Next() {
+        const std::int64_t v = value_;
+        value_ += step_;
+        if (value_ >= mod_)
+            value_ -= mod_;
+        return v;
+    }
+
+private:
+    std::int64_t mod_, value_, step_;
+};
 
 // |u|^e for the picture columns x0 to x1, u the column's position in [-1, 1]: the same on every
 // row of a vignette, so made once per thread for a run of rows of the same span and shape.
@@ -781,23 +860,46 @@ void D2DEffectColorFenceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 // belongs when its centre does), blocks of n = floor(Degree × Scale × W / 10) pixels (none
 // below 2) on a grid from the rectangle's first whole pixel, each the colour of its centre
 // pixel (px0 + n / 2, kept inside the picture); elsewhere the picture unchanged.
-void D2DEffectPortionMosaicKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+template <class Image, class Value>
+void PortionMosaicRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
     const double left = Constant(args, 0), top = Constant(args, 1);
     const double width = Constant(args, 2), height = Constant(args, 3);
-    const Picture pic(args.inputs[0]);
+    const PictureOf<Image> pic(input);
     const double f = double(Constant(args, 4)) * double(Constant(args, 5)) * double(pic.w) / 10.0;
     const std::int64_t n = f >= 2.0 ? std::int64_t(std::min(f, double(pic.w))) : 1;
     const double x0 = left * double(pic.w), x1 = (left + width) * double(pic.w);
     const double y0 = top * double(pic.h), y1 = (top + height) * double(pic.h);
     const std::int64_t gx = std::int64_t(std::floor(x0)), gy = std::int64_t(std::floor(y0));
-    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+    const auto mosaic = [&](const auto& p, std::int64_t px, std::int64_t qy) {
         const double cx = double(px) + 0.5, cy = double(qy) + 0.5;
         if (n < 2 || cx < x0 || cx >= x1 || cy < y0 || cy >= y1)
             return p.At(px, qy);
         const std::int64_t sx = std::min(gx + (px - gx) / n * n + n / 2, p.w - 1);
         const std::int64_t sy = std::min(gy + (qy - gy) / n * n + n / 2, p.h - 1);
         return p.At(sx, sy);
-    });
+    };
+    if (!ColumnEdge(x0) || !ColumnEdge(x1))
+        return PlaceRowOf(args, input, y, row, mosaic);
+    // The row as spans: the picture before and after the rectangle, blocks of one pixel each
+    // in it.
+    const std::int64_t qy = pic.Qy(y);
+    const std::int64_t first = args.output.left - pic.l, end = args.output.right - pic.l;
+    const double cy = double(qy) + 0.5;
+    if (n < 2 || cy < y0 || cy >= y1)
+        return CopyPictureSpan(pic, qy, first, end - first, 1, row);
+    const std::int64_t a = std::clamp(FirstCentreAtOrAfter(x0), first, end);
+    const std::int64_t b = std::clamp(FirstCentreAtOrAfter(x1), a, end);
+    constexpr std::size_t v = ValuesPerPixel(Image{});
+    CopyPictureSpan(pic, qy, first, a - first, 1, row);
+    CopyPictureSpan(pic, qy, b, end - b, 1, row + v * std::size_t(b - first));
+    Value* out = row + v * std::size_t(a - first);
+    const std::int64_t sy = std::min(gy + (qy - gy) / n * n + n / 2, pic.h - 1);
+    for (std::int64_t px = a; px < b;) {
+        const std::int64_t k = (px - gx) / n;
+        const std::int64_t blockEnd = std::clamp(gx + (k + 1) * n, px + 1, b);
+        out = FillPixels(out, blockEnd - px, pic.At(std::min(gx + k * n + n / 2, pic.w - 1), sy));
+        px = blockEnd;
+    }
 }
 
 // PartialMosaic: blocks of bw = floor(Width × W / 5) by bh = floor(Height × H / 5) pixels
@@ -821,45 +923,75 @@ void D2DEffectPartialMosaicKernel(const D2D1ShaderArgs& args, LONG y, float* row
 
 // Reflection: the top s = max(1, floor(Height × H)) rows of the picture stay; every row qy
 // below them shows row 2s − 1 − qy (the row as far above the line, at least row 0).
-void D2DEffectReflectionKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const Picture pic(args.inputs[0]);
+template <class Image, class Value>
+void ReflectionRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
+    const PictureOf<Image> pic(input);
     const std::int64_t s =
         std::max<std::int64_t>(1, std::int64_t(std::floor(double(Constant(args, 0)) * pic.h)));
-    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
-        return p.At(px, qy < s ? qy : std::max<std::int64_t>(2 * s - 1 - qy, 0));
-    });
+    const std::int64_t qy = pic.Qy(y);
+    const std::int64_t first = args.output.left - pic.l, end = args.output.right - pic.l;
+    CopyPictureSpan(pic, qy < s ? qy : std::max<std::int64_t>(2 * s - 1 - qy, 0), first,
+                    end - first, 1, row);
 }
 
 // TVWall: n = floor(Number) + 1 screens a side, each the whole picture: the pixel centre
 // (px + 0.5) n taken modulo W (and so for rows) names the source pixel.
-void D2DEffectTVWallKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+template <class Image, class Value>
+void TVWallRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
     const std::int64_t n = std::int64_t(std::floor(Constant(args, 0))) + 1;
-    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
-        if (p.w <= 0 || p.h <= 0)
-            return D2D1_VECTOR_4F{0, 0, 0, 0};
-        return p.At((2 * px + 1) * n % (2 * p.w) / 2, (2 * qy + 1) * n % (2 * p.h) / 2);
-    });
+    const PictureOf<Image> pic(input);
+    const std::int64_t first = args.output.left - pic.l, end = args.output.right - pic.l;
+    if (pic.w <= 0 || pic.h <= 0)
+        return (void)FillPixels(row, end - first, typename PictureOf<Image>::Pixel{});
+    const std::int64_t qy = pic.Qy(y);
+    const std::int64_t sy = (2 * qy + 1) * n % (2 * pic.h) / 2;
+    std::int64_t px = first;
+    // Columns left of the picture, and a tiling backwards, place by the formula itself.
+    for (; px < (n >= 1 ? std::min<std::int64_t>(end, 0) : end); ++px)
+        Put(row, pic.At((2 * px + 1) * n % (2 * pic.w) / 2, sy));
+    if (px >= end)
+        return;
+    CentreModulo column(px, n, pic.w);
+    if (const auto* source = pic.Row(sy))
+        for (; px < end; ++px)
+            Put(row, PixelOf(source, column.Next() / 2));
+    else
+        FillPixels(row, end - px, typename PictureOf<Image>::Pixel{});
 }
 
 // VerticalDivide: k = floor(Number) + 1 vertical strips, each the whole picture squeezed to
 // its width: the column centre (px + 0.5) k modulo W names the source column.
-void D2DEffectVerticalDivideKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+template <class Image, class Value>
+void VerticalDivideRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
     const std::int64_t k = std::int64_t(std::floor(Constant(args, 0))) + 1;
-    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
-        if (p.w <= 0)
-            return D2D1_VECTOR_4F{0, 0, 0, 0};
-        return p.At((2 * px + 1) * k % (2 * p.w) / 2, qy);
-    });
+    const PictureOf<Image> pic(input);
+    const std::int64_t first = args.output.left - pic.l, end = args.output.right - pic.l;
+    if (pic.w <= 0)
+        return (void)FillPixels(row, end - first, typename PictureOf<Image>::Pixel{});
+    const std::int64_t qy = pic.Qy(y);
+    std::int64_t px = first;
+    // Columns left of the picture, and a division backwards, place by the formula itself.
+    for (; px < (k >= 1 ? std::min<std::int64_t>(end, 0) : end); ++px)
+        Put(row, pic.At((2 * px + 1) * k % (2 * pic.w) / 2, qy));
+    if (px >= end)
+        return;
+    CentreModulo column(px, k, pic.w);
+    if (const auto* source = pic.Row(qy))
+        for (; px < end; ++px)
+            Put(row, PixelOf(source, column.Next() / 2));
+    else
+        FillPixels(row, end - px, typename PictureOf<Image>::Pixel{});
 }
 
 // Mirror: the axis lies at T / 2 pixels, T = floor((1 + Axis) W + 0.5) (the centre for
 // Axis 0); every pixel beyond it (2 px + 1 > T) shows pixel T − 1 − px, the one as far before
 // it (transparent past the edge). Horizontal 0 does the same with rows, the top half shown on
 // the bottom.
-void D2DEffectMirrorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+template <class Image, class Value>
+void MirrorRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
     const double axis = Constant(args, 0);
     const bool horizontal = IntConstant(args, 1) != 0;
-    const Picture pic(args.inputs[0]);
+    const PictureOf<Image> pic(input);
     const std::int64_t t =
         std::int64_t(std::floor((1.0 + axis) * double(horizontal ? pic.w : pic.h) + 0.5));
     std::int64_t qy = pic.Qy(y);
@@ -876,32 +1008,56 @@ void D2DEffectMirrorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     // runs backwards: two spans of the row.
     const std::int64_t split = std::clamp(FloorDiv(t - 1, 2) + 1, first, end);
     CopyPictureSpan(pic, qy, first, split - first, 1, row);
-    CopyPictureSpan(pic, qy, t - 1 - split, end - split, -1, row + 4 * (split - first));
+    CopyPictureSpan(pic, qy, t - 1 - split, end - split, -1,
+                    row + ValuesPerPixel(input) * std::size_t(split - first));
 }
 
 // Shake: the picture moved by dx = round(A sin 2πp), dy = round(A sin 4πp) (a figure-eight
 // path over one cycle of Progress p), A = Degree × min(W, H) / 200; uncovered pixels are
 // transparent.
-void D2DEffectShakeKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+template <class Image, class Value>
+void ShakeRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
     const double p = Constant(args, 0);
-    const Picture pic(args.inputs[0]);
+    const PictureOf<Image> pic(input);
     const double amplitude = double(Constant(args, 1)) * double(std::min(pic.w, pic.h)) / 200.0;
     const std::int64_t dx = std::llround(amplitude * std::sin(2.0 * std::numbers::pi * p));
     const std::int64_t dy = std::llround(amplitude * std::sin(4.0 * std::numbers::pi * p));
-    PlaceRow(args, y, row, [&](const Picture& pc, std::int64_t px, std::int64_t qy) {
-        return pc.At(px - dx, qy - dy);
-    });
+    const std::int64_t first = args.output.left - pic.l, end = args.output.right - pic.l;
+    CopyPictureSpan(pic, pic.Qy(y) - dy, first - dx, end - first, 1, row);
 }
 
 // Pane: a window Width × W wide slides across the picture as Progress runs from 0 to 1, its
 // left edge at Progress (W + w) − w; pixels whose centre lies in it show the picture, the others
 // are transparent.
-void D2DEffectPaneKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const Picture pic(args.inputs[0]);
+template <class Image, class Value>
+void PaneRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
+    const PictureOf<Image> pic(input);
     const double w = double(Constant(args, 1)) * double(pic.w);
     const double x0 = double(Constant(args, 0)) * (double(pic.w) + w) - w;
-    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
+    const auto pane = [&](const auto& p, std::int64_t px, std::int64_t qy) {
         const double cx = double(px) + 0.5;
-        return cx >= x0 && cx < x0 + w ? p.At(px, qy) : D2D1_VECTOR_4F{0, 0, 0, 0};
-    });
+        return cx >= x0 && cx < x0 + w ? p.At(px, qy) : typename PictureOf<Image>::Pixel{};
+    };
+    if (!ColumnEdge(x0) || !ColumnEdge(x0 + w))
+        return PlaceRowOf(args, input, y, row, pane);
+    // Transparent, the picture through the window, transparent.
+    const std::int64_t first = args.output.left - pic.l, end = args.output.right - pic.l;
+    const std::int64_t a = std::clamp(FirstCentreAtOrAfter(x0), first, end);
+    const std::int64_t b = std::clamp(FirstCentreAtOrAfter(x0 + w), a, end);
+    const typename PictureOf<Image>::Pixel clear{};
+    Value* out = FillPixels(row, a - first, clear);
+    CopyPictureSpan(pic, pic.Qy(y), a, b - a, 1, out);
+    FillPixels(out + ValuesPerPixel(input) * std::size_t(b - a), end - b, clear);
 }
+
+// The placing kernels and their twins over 8-bit pixels.
+#define RF_D2D_PLACING_KERNEL(Name)                                                                \
+    void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row) {                 \
+        Name##Row(args, args.inputs[0], y, row);                                                   \
+    }                                                                                              \
+    void D2DEffect##Name##Words(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,  \
+                                std::uint32_t* row) {                                              \
+        Name##Row(args, input, y, row);                                                            \
+    }
+RF_D2D_PLACING_PIXEL_SHADERS(RF_D2D_PLACING_KERNEL)
+#undef RF_D2D_PLACING_KERNEL

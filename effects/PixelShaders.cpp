@@ -15,4 +15,8 @@ void RegisterD2DPixelShaders() {
          {&D2DEffectBlackAndWhiteKernel, &D2DEffectVibranceKernel, &D2DEffectHueShiftKernel,
           &D2DEffectRemoveColorKernel, &D2DEffectSeasonKernel})
         MarkD2DPixelShaderPixelWise(kernel);
+#define RF_D2D_MARK_PLACING(Name)                                                                  \
+    MarkD2DPixelShaderPlacing(&D2DEffect##Name##Kernel, &D2DEffect##Name##Words);
+    RF_D2D_PLACING_PIXEL_SHADERS(RF_D2D_MARK_PLACING)
+#undef RF_D2D_MARK_PLACING
 }

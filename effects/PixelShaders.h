@@ -38,9 +38,10 @@
     X(Fade)                                                                                        \
     X(FadeThroughBlack)                                                                            \
     X(FadeThroughWhite)                                                                            \
-    X(Barn) X(Blinds) X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral)           \
-        X(GradientWipe) X(ZigZag) X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube)       \
-            X(Skew) X(RoundZoom) X(Ripple) X(PuzzleIn) X(PuzzleOut) X(Stretch) X(CircleStretch)
+    X(Barn)                                                                                        \
+    X(Blinds) X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe)   \
+        X(ZigZag) X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube) X(Skew) X(RoundZoom)  \
+            X(Ripple) X(PuzzleIn) X(PuzzleOut) X(Stretch) X(CircleStretch)
 
 // The kernels of the effects with textures and inner graphs.
 #define RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)                                                       \
@@ -66,6 +67,11 @@
     X(DenoiseNLM)                                                                                  \
     X(DenoiseSWA)
 
+// The adjustment kernels that only place input pixels (or transparent black): each has a twin
+// D2DEffect<Name>Words over 8-bit pixels.
+#define RF_D2D_PLACING_PIXEL_SHADERS(X)                                                            \
+    X(PortionMosaic) X(Reflection) X(TVWall) X(VerticalDivide) X(Mirror) X(Shake) X(Pane)
+
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
 RF_D2D_PIXEL_SHADERS(RF_D2D_DECLARE_KERNEL)
@@ -74,6 +80,11 @@ RF_D2D_PIXEL_SHADERS(RF_D2D_DECLARE_KERNEL)
     void D2DTransform##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);
 RF_D2D_TRANSFORM_SHADERS(RF_D2D_DECLARE_TRANSFORM_KERNEL)
 #undef RF_D2D_DECLARE_TRANSFORM_KERNEL
+#define RF_D2D_DECLARE_WORDS_KERNEL(Name)                                                          \
+    void D2DEffect##Name##Words(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,  \
+                                std::uint32_t* row);
+RF_D2D_PLACING_PIXEL_SHADERS(RF_D2D_DECLARE_WORDS_KERNEL)
+#undef RF_D2D_DECLARE_WORDS_KERNEL
 
 // The shader names of the list ("D2DEffect<Name>").
 inline std::vector<std::string> D2DPixelShaderNames() {

@@ -288,7 +288,11 @@ public:
             e->inputs[0].kind != Source::EffectInput || e->inputs[0].index != 0)
             return false;
         const D2D1PixelShaderKernel kernel = e->drawInfo->Kernel();
-        if (!kernel || !IsD2DPixelShaderPixelWise(kernel))
+        if (!kernel)
+            return false;
+        if (const D2D1PixelPlacingKernel twin = FindD2DPixelShaderPlacing(kernel))
+            return RenderPlacedRows(*e, twin, area, sink);
+        if (!IsD2DPixelShaderPixelWise(kernel))
             return false;
         RectL bounds8;
         IRfBitmap* const bits = owner_->InputBitmap8(0, &bounds8);
@@ -562,6 +566,55 @@ private:
         });
     }
 
+    // RenderRows for a placing kernel: its twin reads the 8-bit input's pixels where they lie,
+    // over the input rectangle the float rendering would give it, when the bitmap holds all of
+    // that rectangle.
+    bool RenderPlacedRows(Entry& e, D2D1PixelPlacingKernel twin, const RectL& area,
+                          const RowSink& sink) {
+        RectL bounds8;
+        IRfBitmap* const bits = owner_->InputBitmap8(0, &bounds8);
+        D2D1_RECT_L outRect;
+        if (!bits || bits->Pitch() % 4 != 0 || !MapBounds(e, 0, &outRect) ||
+            !(area.Intersect(FromRectL(outRect)) == area))
+            return false;
+        const D2D1_RECT_L want = ToRectL(area);
+        RectL r;
+        {
+            D2D1_RECT_L in;
+            std::lock_guard lock(mutex_);
+            if (FAILED(e.draw->MapOutputRectToInputRects(&want, &in, 1)))
+                return false;
+            r = FromRectL(in);
+        }
+        if (r.Width() > 4 * kMaximumSide || r.Height() > 4 * kMaximumSide)
+            r = r.Intersect(owner_->InputBounds(0))
+                    .Intersect(area.Inflate(kMaximumSide, kMaximumSide));
+        if (r.Empty() || !(r.Intersect(bounds8) == r))
+            return false;
+        const std::size_t stride = bits->Pitch() / 4;
+        const D2D1ShaderWords input{reinterpret_cast<const std::uint32_t*>(bits->ReadPixels()) +
+                                        std::size_t(r.t - bounds8.t) * stride +
+                                        std::size_t(r.l - bounds8.l),
+                                    ToRectL(r), stride};
+        const std::vector<BYTE>& constants = e.drawInfo->Constants();
+        D2D1ShaderArgs args;
+        args.constants = constants.data();
+        args.constantSize = UINT32(constants.size());
+        args.output = want;
+        std::vector<std::uint32_t> words(sink.bytes ? 0 : std::size_t(area.Width()));
+        std::vector<float> row(sink.bytes ? 0 : std::size_t(area.Width()) * 4);
+        for (LONG y = area.t; y < area.b; ++y) {
+            if (sink.bytes) {
+                twin(args, input, y, reinterpret_cast<std::uint32_t*>(sink.bytes(y)));
+                continue;
+            }
+            twin(args, input, y, words.data());
+            LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED,
+                    reinterpret_cast<const BYTE*>(words.data()), area.Width(), row.data());
+            sink.rows(y, row.data());
+        }
+        return true;
+    }
     static constexpr LONG kMaximumSide = 16384;
     std::recursive_mutex mutex_;
     CFactory* factory_;

@@ -20,6 +20,10 @@ std::set<D2D1PixelShaderKernel>& ChannelWise() {
     static std::set<D2D1PixelShaderKernel> kernels;
     return kernels;
 }
+std::map<D2D1PixelShaderKernel, D2D1PixelPlacingKernel>& Placing() {
+    static std::map<D2D1PixelShaderKernel, D2D1PixelPlacingKernel> kernels;
+    return kernels;
+}
 } // namespace
 
 void RegisterD2DPixelShader(const std::string& shaderName, D2D1PixelShaderKernel kernel) {
@@ -55,6 +59,17 @@ void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
 bool IsD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
     std::lock_guard lock(g_mutex);
     return ChannelWise().count(kernel) != 0;
+}
+
+void MarkD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel, D2D1PixelPlacingKernel twin) {
+    std::lock_guard lock(g_mutex);
+    Placing()[kernel] = twin;
+}
+
+D2D1PixelPlacingKernel FindD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    const auto it = Placing().find(kernel);
+    return it == Placing().end() ? nullptr : it->second;
 }
 
 D2D1_VECTOR_4F D2D1ShaderImage::Sample(FLOAT x, FLOAT y) const {

@@ -5,6 +5,7 @@
 #include "platform/d2d/D2DTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // One input image of a kernel: premultiplied RGBA floats over rect, rows of stride floats.
@@ -26,6 +27,21 @@ struct D2D1ShaderImage {
     }
     // Bilinear sample at a continuous position (pixel centres at +0.5); transparent outside.
     D2D1_VECTOR_4F Sample(FLOAT x, FLOAT y) const;
+};
+
+// One 8-bit premultiplied input of a placing kernel's twin: BGRA pixels as 32-bit words over
+// rect, rows of stride words.
+struct D2D1ShaderWords {
+    const std::uint32_t* pixels = nullptr;
+    D2D1_RECT_L rect{};
+    std::size_t stride = 0;
+
+    // The pixel at (x, y); transparent (0) outside rect.
+    std::uint32_t Load(LONG x, LONG y) const {
+        if (!pixels || x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+            return 0;
+        return pixels[std::size_t(y - rect.top) * stride + std::size_t(x - rect.left)];
+    }
 };
 
 // A resource texture as a kernel sees it: floats in [0, 1] (8-bit data is scaled), channels 1 or 4.
@@ -68,3 +84,14 @@ bool IsD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel);
 // alone. Over an 8-bit input such a kernel runs as a table of its own results.
 void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel);
 bool IsD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel);
+
+// The twin of a placing kernel over one 8-bit input: writes row y of the output as 32-bit words,
+// (output.right - output.left) of them. args carries the constants and the output; its inputs
+// are not set.
+using D2D1PixelPlacingKernel = void (*)(const D2D1ShaderArgs& args, const D2D1ShaderWords& input,
+                                        LONG y, std::uint32_t* row);
+// Marks a kernel placing: each output pixel is one input pixel as it is, or transparent black,
+// and `twin` writes the same rows over 8-bit pixels. Over an 8-bit input such a kernel streams
+// its rows as 8-bit pixels.
+void MarkD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel, D2D1PixelPlacingKernel twin);
+D2D1PixelPlacingKernel FindD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel);

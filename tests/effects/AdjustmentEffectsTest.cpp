@@ -1015,10 +1015,10 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
 }
 
 // The pixel-wise kernels over an 8-bit layer stream its rows (Exposure and RGB as tables of their
-// own results): the bytes drawn are those of the kernels run through the whole drawing, into a
-// blank target (stored as they come) and over a coloured one (blended), with transparent,
-// partly transparent and opaque pixels.
-TEST_F(AdjustmentKernelTest, PixelWiseKernelsOverBytesGiveTheKernelsBits) {
+// own results), and the placing kernels place its 8-bit pixels: the bytes drawn are those of the
+// kernels run through the whole drawing, into a blank target (stored as they come) and over a
+// coloured one (blended), with transparent, partly transparent and opaque pixels.
+TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
     const struct {
         const char* name;
         std::vector<float> values;
@@ -1029,8 +1029,16 @@ TEST_F(AdjustmentKernelTest, PixelWiseKernelsOverBytesGiveTheKernelsBits) {
                    {"Vibrance", {0.3f, 0.2f, -0.1f, 0.5f}},
                    {"HueShift", {0.3f}},
                    {"RemoveColor", {0.2f, 0.8f, 0.1f, 0.2f, 0.1f, 0.f}},
-                   {"Season", {0.7f}}};
-    const int w = 67, h = 5;
+                   {"Season", {0.7f}},
+                   {"PortionMosaic", {0.1f, 0.2f, 0.6f, 0.7f, 0.3f, 1.f}},
+                   {"Reflection", {0.4f}},
+                   {"TVWall", {1.f}},
+                   {"VerticalDivide", {2.f}},
+                   {"Mirror", {0.2f}},
+                   {"Mirror", {-0.3f}},
+                   {"Shake", {0.3f, 20.f}},
+                   {"Pane", {0.3f, 0.5f}}};
+    const int w = 67, h = 29;
     std::uint32_t seed = 777;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     std::vector<UINT32> card(std::size_t(w) * h);
