@@ -15,6 +15,7 @@ void RegisterD2DPixelShaders() {
          {&D2DEffectBlackAndWhiteKernel, &D2DEffectVibranceKernel, &D2DEffectHueShiftKernel,
           &D2DEffectRemoveColorKernel, &D2DEffectSeasonKernel})
         MarkD2DPixelShaderPixelWise(kernel);
+    MarkD2DPixelShaderSamePlace(&D2DEffectVignetteKernel);
 #define RF_D2D_MARK_PLACING(Name)                                                                  \
     MarkD2DPixelShaderPlacing(&D2DEffect##Name##Kernel, &D2DEffect##Name##Words);
     RF_D2D_PLACING_PIXEL_SHADERS(RF_D2D_MARK_PLACING)

@@ -292,7 +292,8 @@ public:
             return false;
         if (const D2D1PixelPlacingKernel twin = FindD2DPixelShaderPlacing(kernel))
             return RenderPlacedRows(*e, twin, area, sink);
-        if (!IsD2DPixelShaderPixelWise(kernel))
+        const bool samePlace = IsD2DPixelShaderSamePlace(kernel);
+        if (!samePlace && !IsD2DPixelShaderPixelWise(kernel))
             return false;
         RectL bounds8;
         IRfBitmap* const bits = owner_->InputBitmap8(0, &bounds8);
@@ -300,20 +301,30 @@ public:
         if (!bits || !(area.Intersect(bounds8) == area) || !MapBounds(*e, 0, &outRect) ||
             !(area.Intersect(FromRectL(outRect)) == area))
             return false;
+        // A same-place kernel sees the input rectangle the float rendering gives it, with the
+        // one row it reads: every row of that view is the row loaded (stride 0).
+        RectL inRect = area;
         {
             const D2D1_RECT_L want = ToRectL(area);
             D2D1_RECT_L in;
             std::lock_guard lock(mutex_);
-            if (FAILED(e->draw->MapOutputRectToInputRects(&want, &in, 1)) ||
-                !(FromRectL(in) == area))
+            if (FAILED(e->draw->MapOutputRectToInputRects(&want, &in, 1)))
+                return false;
+            inRect = FromRectL(in);
+            if (samePlace ? !(inRect.Intersect(area) == area) : !(inRect == area))
                 return false;
         }
         const std::vector<BYTE>& constants = e->drawInfo->Constants();
         const std::shared_ptr<const ChannelTable> table =
             IsD2DPixelShaderChannelWise(kernel) ? ChannelTable::Of(kernel, constants) : nullptr;
         const std::size_t values = std::size_t(area.Width()) * 4;
-        std::vector<float> in(table ? 0 : values), row(table && sink.bytes ? 0 : values);
-        D2D1ShaderImage view{in.data(), {}, values, ToRectL(bounds8)};
+        const std::size_t offset = std::size_t(area.l - inRect.l) * 4;
+        std::vector<float> in(table       ? 0
+                              : samePlace ? std::size_t(inRect.Width()) * 4
+                                          : values),
+            row(table && sink.bytes ? 0 : values);
+        D2D1ShaderImage view{in.data(), ToRectL(inRect), samePlace ? 0 : values,
+                             samePlace ? ToRectL(owner_->InputBounds(0)) : ToRectL(bounds8)};
         D2D1ShaderArgs args;
         args.inputs = &view;
         args.inputCount = 1;
@@ -331,8 +342,10 @@ public:
                 table->ApplyToFloats(bytes, area.Width(), row.data());
             } else {
                 LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, bytes,
-                        area.Width(), in.data());
-                view.rect = args.output = {area.l, y, area.r, y + 1};
+                        area.Width(), in.data() + (samePlace ? offset : 0));
+                args.output = {area.l, y, area.r, y + 1};
+                if (!samePlace)
+                    view.rect = args.output;
                 kernel(args, y, row.data());
                 // Storing to bytes clamps the same way (NaN to 0) on its own.
                 if (!sink.bytes)

@@ -20,6 +20,10 @@ std::set<D2D1PixelShaderKernel>& ChannelWise() {
     static std::set<D2D1PixelShaderKernel> kernels;
     return kernels;
 }
+std::set<D2D1PixelShaderKernel>& SamePlace() {
+    static std::set<D2D1PixelShaderKernel> kernels;
+    return kernels;
+}
 std::map<D2D1PixelShaderKernel, D2D1PixelPlacingKernel>& Placing() {
     static std::map<D2D1PixelShaderKernel, D2D1PixelPlacingKernel> kernels;
     return kernels;
@@ -59,6 +63,16 @@ void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
 bool IsD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
     std::lock_guard lock(g_mutex);
     return ChannelWise().count(kernel) != 0;
+}
+
+void MarkD2DPixelShaderSamePlace(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    SamePlace().insert(kernel);
+}
+
+bool IsD2DPixelShaderSamePlace(D2D1PixelShaderKernel kernel) {
+    std::lock_guard lock(g_mutex);
+    return SamePlace().count(kernel) != 0;
 }
 
 void MarkD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel, D2D1PixelPlacingKernel twin) {

@@ -85,6 +85,12 @@ bool IsD2DPixelShaderPixelWise(D2D1PixelShaderKernel kernel);
 void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel);
 bool IsD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel);
 
+// Marks a kernel same-place: each output pixel is a function of the input pixel at the same
+// place and of that place alone (the input's rectangle, which the kernel may take for the
+// picture's, places it). Over an 8-bit input such a kernel streams its rows, each read alone.
+void MarkD2DPixelShaderSamePlace(D2D1PixelShaderKernel kernel);
+bool IsD2DPixelShaderSamePlace(D2D1PixelShaderKernel kernel);
+
 // The twin of a placing kernel over one 8-bit input: writes row y of the output as 32-bit words,
 // (output.right - output.left) of them. args carries the constants and the output; its inputs
 // are not set.
