@@ -902,23 +902,126 @@ void PortionMosaicRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Va
     }
 }
 
+namespace {
+
+// One premultiplied channel of a pixel mixed towards its block's: the float kernel's step, which
+// the table of the 8-bit twin is made of.
+float MixChannel(float own, float block, float degree) {
+    return own + (block - own) * degree;
+}
+D2D1_VECTOR_4F MixPixel(const D2D1_VECTOR_4F& own, const D2D1_VECTOR_4F& block, float degree) {
+    return {MixChannel(own.x, block.x, degree), MixChannel(own.y, block.y, degree),
+            MixChannel(own.z, block.z, degree), MixChannel(own.w, block.w, degree)};
+}
+
+// The 8-bit twin's mix: every channel pair (block, own) loaded, mixed and stored exactly as the
+// float path does it, kept per thread for the degree last asked.
+class ChannelMixTable {
+public:
+    static const ChannelMixTable& For(float degree) {
+        thread_local ChannelMixTable kept;
+        if (!kept.made_ || !(kept.degree_ == degree) ||
+            std::signbit(kept.degree_) != std::signbit(degree))
+            kept.Make(degree);
+        return kept;
+    }
+    // The mixes of every value towards one block value.
+    const BYTE* Towards(std::uint32_t block) const { return values_.data() + (block << 8); }
+    std::uint32_t Mix(std::uint32_t own, std::uint32_t block) const {
+        std::uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= std::uint32_t(values_[(block >> shift & 0xFF) << 8 | (own >> shift & 0xFF)])
+                   << shift;
+        return out;
+    }
+
+private:
+    void Make(float degree) {
+        std::vector<BYTE> ramp(256 * 4);
+        for (int v = 0; v < 256; ++v)
+            std::fill_n(ramp.begin() + 4 * v, 4, BYTE(v));
+        std::vector<float> own(256 * 4), mixed(256 * 4);
+        rfd2d::LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, ramp.data(), 256,
+                       own.data());
+        std::vector<BYTE> stored(256 * 4);
+        for (int block = 0; block < 256; ++block) {
+            const float b = own[4 * std::size_t(block)];
+            for (std::size_t i = 0; i < own.size(); ++i)
+                mixed[i] = MixChannel(own[i], b, degree);
+            rfd2d::ClampToUnit(mixed.data(), mixed.size());
+            rfd2d::StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, mixed.data(), 256, stored.data());
+            for (int v = 0; v < 256; ++v)
+                values_[std::size_t(block) << 8 | std::size_t(v)] = stored[4 * std::size_t(v)];
+        }
+        degree_ = degree;
+        made_ = true;
+    }
+    std::vector<BYTE> values_ = std::vector<BYTE>(256 * 256);
+    float degree_ = 0.f;
+    bool made_ = false;
+};
+
+D2D1_VECTOR_4F MixBlock(const D2D1_VECTOR_4F& own, const D2D1_VECTOR_4F& block, float degree,
+                        const void*) {
+    return MixPixel(own, block, degree);
+}
+std::uint32_t MixBlock(std::uint32_t own, std::uint32_t block, float,
+                       const ChannelMixTable* table) {
+    return table->Mix(own, block);
+}
+
+} // namespace
+
 // PartialMosaic: blocks of bw = floor(Width × W / 5) by bh = floor(Height × H / 5) pixels
 // (at least 1) on a grid from the picture's top left, each the colour of its centre pixel
 // (kept inside the picture), mixed over the picture by Degree (p + (m − p) Degree, premultiplied).
-void D2DEffectPartialMosaicKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const Picture pic(args.inputs[0]);
+template <class Image, class Value>
+void PartialMosaicRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Value* row) {
+    const PictureOf<Image> pic(input);
     const std::int64_t bw =
         std::max<std::int64_t>(1, std::int64_t(double(Constant(args, 0)) * double(pic.w) / 5.0));
     const std::int64_t bh =
         std::max<std::int64_t>(1, std::int64_t(double(Constant(args, 1)) * double(pic.h) / 5.0));
     const float degree = Constant(args, 2);
-    PlaceRow(args, y, row, [&](const Picture& p, std::int64_t px, std::int64_t qy) {
-        const D2D1_VECTOR_4F own = p.At(px, qy);
-        const D2D1_VECTOR_4F m = p.At(std::min(px / bw * bw + bw / 2, p.w - 1),
-                                      std::min(qy / bh * bh + bh / 2, p.h - 1));
-        return D2D1_VECTOR_4F{own.x + (m.x - own.x) * degree, own.y + (m.y - own.y) * degree,
-                              own.z + (m.z - own.z) * degree, own.w + (m.w - own.w) * degree};
-    });
+    const ChannelMixTable* table = nullptr;
+    if constexpr (std::is_same_v<Image, D2D1ShaderWords>)
+        table = &ChannelMixTable::For(degree);
+    const std::int64_t qy = pic.Qy(y);
+    const std::int64_t sy = std::min(qy / bh * bh + bh / 2, pic.h - 1);
+    const std::int64_t first = args.output.left - pic.l, end = args.output.right - pic.l;
+    if constexpr (std::is_same_v<Image, D2D1ShaderWords>) {
+        // Rows inside the picture: per block, the four channels' tables towards its pixel.
+        const std::uint32_t* const own = pic.Row(qy);
+        const std::uint32_t* const blocks = pic.Row(sy);
+        if (own && blocks && first >= 0 && end <= pic.w) {
+            for (std::int64_t px = first; px < end;) {
+                const std::int64_t blockEnd = std::min(end, (px / bw + 1) * bw);
+                const std::uint32_t m = blocks[std::min(px / bw * bw + bw / 2, pic.w - 1)];
+                const BYTE* const t0 = table->Towards(m & 0xFF);
+                const BYTE* const t1 = table->Towards(m >> 8 & 0xFF);
+                const BYTE* const t2 = table->Towards(m >> 16 & 0xFF);
+                const BYTE* const t3 = table->Towards(m >> 24);
+                for (; px < blockEnd; ++px) {
+                    const std::uint32_t o = own[px];
+                    *row++ = std::uint32_t(t0[o & 0xFF]) | std::uint32_t(t1[o >> 8 & 0xFF]) << 8 |
+                             std::uint32_t(t2[o >> 16 & 0xFF]) << 16 |
+                             std::uint32_t(t3[o >> 24]) << 24;
+                }
+            }
+            return;
+        }
+    }
+    // Pixels left of the picture go by the formula itself; then block by block.
+    std::int64_t px = first;
+    for (; px < std::min<std::int64_t>(end, 0); ++px)
+        Put(row, MixBlock(pic.At(px, qy), pic.At(std::min(px / bw * bw + bw / 2, pic.w - 1), sy),
+                          degree, table));
+    while (px < end) {
+        const std::int64_t blockEnd = std::min(end, (px / bw + 1) * bw);
+        const auto block = pic.At(std::min(px / bw * bw + bw / 2, pic.w - 1), sy);
+        for (; px < blockEnd; ++px)
+            Put(row, MixBlock(pic.At(px, qy), block, degree, table));
+    }
 }
 
 // Reflection: the top s = max(1, floor(Height × H)) rows of the picture stay; every row qy

@@ -20,4 +20,6 @@ void RegisterD2DPixelShaders() {
     MarkD2DPixelShaderPlacing(&D2DEffect##Name##Kernel, &D2DEffect##Name##Words);
     RF_D2D_PLACING_PIXEL_SHADERS(RF_D2D_MARK_PLACING)
 #undef RF_D2D_MARK_PLACING
+    // Its twin mixes 8-bit pixels into the 8-bit pixels the float mix is stored as.
+    MarkD2DPixelShaderStoredTwin(&D2DEffectPartialMosaicKernel, &D2DEffectPartialMosaicWords);
 }

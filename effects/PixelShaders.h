@@ -39,9 +39,10 @@
     X(FadeThroughBlack)                                                                            \
     X(FadeThroughWhite)                                                                            \
     X(Barn)                                                                                        \
-    X(Blinds) X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe)   \
-        X(ZigZag) X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube) X(Skew) X(RoundZoom)  \
-            X(Ripple) X(PuzzleIn) X(PuzzleOut) X(Stretch) X(CircleStretch)
+    X(Blinds)                                                                                      \
+    X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe) X(ZigZag)   \
+        X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube) X(Skew) X(RoundZoom) X(Ripple)  \
+            X(PuzzleIn) X(PuzzleOut) X(Stretch) X(CircleStretch)
 
 // The kernels of the effects with textures and inner graphs.
 #define RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)                                                       \
@@ -67,10 +68,11 @@
     X(DenoiseNLM)                                                                                  \
     X(DenoiseSWA)
 
-// The adjustment kernels that only place input pixels (or transparent black): each has a twin
-// D2DEffect<Name>Words over 8-bit pixels.
+// The adjustment kernels that place input pixels (or transparent black), and the partial mosaic,
+// which mixes each with another one: each has a twin D2DEffect<Name>Words over 8-bit pixels.
 #define RF_D2D_PLACING_PIXEL_SHADERS(X)                                                            \
-    X(PortionMosaic) X(Reflection) X(TVWall) X(VerticalDivide) X(Mirror) X(Shake) X(Pane)
+    X(PortionMosaic)                                                                               \
+    X(PartialMosaic) X(Reflection) X(TVWall) X(VerticalDivide) X(Mirror) X(Shake) X(Pane)
 
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);

@@ -290,8 +290,9 @@ public:
         const D2D1PixelShaderKernel kernel = e->drawInfo->Kernel();
         if (!kernel)
             return false;
-        if (const D2D1PixelPlacingKernel twin = FindD2DPixelShaderPlacing(kernel))
-            return RenderPlacedRows(*e, twin, area, sink);
+        bool places = false;
+        if (const D2D1PixelPlacingKernel twin = FindD2DPixelShaderPlacing(kernel, &places))
+            return (places || sink.bytes) && RenderPlacedRows(*e, twin, area, sink);
         const bool samePlace = IsD2DPixelShaderSamePlace(kernel);
         if (!samePlace && !IsD2DPixelShaderPixelWise(kernel))
             return false;

@@ -24,8 +24,12 @@ std::set<D2D1PixelShaderKernel>& SamePlace() {
     static std::set<D2D1PixelShaderKernel> kernels;
     return kernels;
 }
-std::map<D2D1PixelShaderKernel, D2D1PixelPlacingKernel>& Placing() {
-    static std::map<D2D1PixelShaderKernel, D2D1PixelPlacingKernel> kernels;
+struct Twin {
+    D2D1PixelPlacingKernel kernel = nullptr;
+    bool places = false;
+};
+std::map<D2D1PixelShaderKernel, Twin>& Placing() {
+    static std::map<D2D1PixelShaderKernel, Twin> kernels;
     return kernels;
 }
 } // namespace
@@ -77,13 +81,20 @@ bool IsD2DPixelShaderSamePlace(D2D1PixelShaderKernel kernel) {
 
 void MarkD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel, D2D1PixelPlacingKernel twin) {
     std::lock_guard lock(g_mutex);
-    Placing()[kernel] = twin;
+    Placing()[kernel] = {twin, true};
 }
 
-D2D1PixelPlacingKernel FindD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel) {
+void MarkD2DPixelShaderStoredTwin(D2D1PixelShaderKernel kernel, D2D1PixelPlacingKernel twin) {
+    std::lock_guard lock(g_mutex);
+    Placing()[kernel] = {twin, false};
+}
+
+D2D1PixelPlacingKernel FindD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel, bool* places) {
     std::lock_guard lock(g_mutex);
     const auto it = Placing().find(kernel);
-    return it == Placing().end() ? nullptr : it->second;
+    if (places)
+        *places = it != Placing().end() && it->second.places;
+    return it == Placing().end() ? nullptr : it->second.kernel;
 }
 
 D2D1_VECTOR_4F D2D1ShaderImage::Sample(FLOAT x, FLOAT y) const {

@@ -100,4 +100,9 @@ using D2D1PixelPlacingKernel = void (*)(const D2D1ShaderArgs& args, const D2D1Sh
 // and `twin` writes the same rows over 8-bit pixels. Over an 8-bit input such a kernel streams
 // its rows as 8-bit pixels.
 void MarkD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel, D2D1PixelPlacingKernel twin);
-D2D1PixelPlacingKernel FindD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel);
+// A kernel whose twin writes the 8-bit pixels the kernel's output is stored as (rounded): used
+// only where the output is stored as it is.
+void MarkD2DPixelShaderStoredTwin(D2D1PixelShaderKernel kernel, D2D1PixelPlacingKernel twin);
+// The kernel's twin, or null; *places says whether its pixels are the kernel's exactly.
+D2D1PixelPlacingKernel FindD2DPixelShaderPlacing(D2D1PixelShaderKernel kernel,
+                                                 bool* places = nullptr);

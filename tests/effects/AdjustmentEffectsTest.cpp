@@ -1015,8 +1015,9 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
 }
 
 // The pixel-wise kernels over an 8-bit layer stream its rows (Exposure and RGB as tables of their
-// own results), the vignette reads each row alone, and the placing kernels place its 8-bit
-// pixels: the bytes drawn are those of the kernels run through the whole drawing, into a blank
+// own results), the vignette reads each row alone, the placing kernels place its 8-bit pixels
+// and the partial mosaic mixes them by a table: the bytes drawn are those of the kernels run
+// through the whole drawing, into a blank
 // target (stored as they come) and over a coloured one (blended), with transparent, partly
 // transparent and opaque pixels.
 TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
@@ -1034,6 +1035,8 @@ TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
                    {"Vignette", {0.8f, 0.2f, 0.f}},
                    {"Vignette", {-0.6f, 0.5f, 0.5f}},
                    {"PortionMosaic", {0.1f, 0.2f, 0.6f, 0.7f, 0.3f, 1.f}},
+                   {"PartialMosaic", {0.2f, 0.3f, 0.6f}},
+                   {"PartialMosaic", {0.05f, 1.f, 1.f}},
                    {"Reflection", {0.4f}},
                    {"TVWall", {1.f}},
                    {"VerticalDivide", {2.f}},
