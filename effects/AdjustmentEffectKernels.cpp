@@ -768,6 +768,81 @@ void D2DEffectSeasonKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 // gy = Y(qy + 1) − Y(qy − 1), the light from azimuth θ = π Azimuth at elevation
 // φ = π (Elevation + 1) / 4 and the depth k = 2 + 2 Weight, the grey is
 // clamp(0.5 + k cos φ (gx cos θ + gy sin θ) / 2, 0, 1); alpha is kept.
+namespace {
+
+// The luma of one premultiplied pixel's un-premultiplied colour.
+float EmbossLuma(const float* p) {
+    const float a = std::min(p[3], 1.f);
+    // 1 / 1 is 1: an opaque pixel needs no division.
+    const float inv = a == 1.f ? 1.f : a > 0.f ? 1.f / a : 0.f;
+    return 0.299f * Clamp01(p[0] * inv) + 0.587f * Clamp01(p[1] * inv) +
+           0.114f * Clamp01(p[2] * inv);
+}
+
+// The lumas of input row yy over the columns x0 - 1 to x0 + n - 2, edges repeated.
+void EmbossLumaRow(const D2D1ShaderImage& in, LONG yy, LONG x0, LONG n, float* out) {
+    const LONG last = in.rect.right - 1;
+    const LONG lo = std::clamp(in.rect.left - (x0 - 1), LONG(0), n);
+    const LONG hi = std::clamp(last + 1 - (x0 - 1), lo, n);
+    const float* const first = InputSpan(in, yy, in.rect.left, in.rect.left + 1);
+    const float* const end = InputSpan(in, yy, last, last + 1);
+    for (LONG i = 0; i < lo; ++i)
+        out[i] = EmbossLuma(first);
+    const float* p = InputSpan(in, yy, x0 - 1 + lo, x0 - 1 + hi);
+    for (LONG i = lo; i < hi; ++i, p += 4)
+        out[i] = EmbossLuma(p);
+    for (LONG i = hi; i < n; ++i)
+        out[i] = EmbossLuma(end);
+}
+
+// The luma rows of one pass kept per thread: a thread draws consecutive rows, and each row of
+// lumas serves three of them. Finds or makes the rows of `rows`, never dropping one of them.
+void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LONG n,
+                 const float* (&out)[3]) {
+    constexpr int kSlots = 4;
+    thread_local struct {
+        std::uint64_t pass = 0;
+        LONG x0 = 0, n = 0;
+        LONG rows[kSlots] = {};
+        bool made[kSlots] = {};
+        std::vector<float> lumas[kSlots];
+        int next = 0;
+    } kept;
+    if (args.pass == 0 || kept.pass != args.pass || kept.x0 != x0 || kept.n != n) {
+        kept.pass = args.pass;
+        kept.x0 = x0;
+        kept.n = n;
+        std::fill(std::begin(kept.made), std::end(kept.made), false);
+    }
+    bool held[kSlots] = {};
+    int found[3] = {-1, -1, -1};
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < kSlots; ++i)
+            if (kept.made[i] && kept.rows[i] == rows[r]) {
+                found[r] = i;
+                held[i] = true;
+            }
+    for (int r = 0; r < 3; ++r) {
+        if (found[r] < 0) {
+            while (held[kept.next])
+                kept.next = (kept.next + 1) % kSlots;
+            const int slot = kept.next;
+            kept.lumas[slot].resize(std::size_t(n));
+            EmbossLumaRow(args.inputs[0], rows[r], x0, n, kept.lumas[slot].data());
+            kept.rows[slot] = rows[r];
+            kept.made[slot] = args.pass != 0;
+            held[slot] = true;
+            // A later row that is this one (edges repeat rows) takes it too.
+            for (int later = r; later < 3; ++later)
+                if (found[later] < 0 && rows[later] == rows[r])
+                    found[later] = slot;
+        }
+        out[r] = kept.lumas[found[r]].data();
+    }
+}
+
+} // namespace
+
 void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const D2D1ShaderImage& in = args.inputs[0];
     const double theta = std::numbers::pi * Constant(args, 0);
@@ -778,21 +853,19 @@ void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     // The luma of the rows above, at and below y over the row's columns and one more each
     // side, edges repeated.
     const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
-    std::vector<float> lumas(3 * std::size_t(n));
-    for (int r = 0; r < 3; ++r) {
-        const LONG yy = std::clamp(y - 1 + r, in.rect.top, in.rect.bottom - 1);
-        for (LONG i = 0; i < n; ++i) {
-            const D2D1_VECTOR_4F p =
-                in.Load(std::clamp(x0 - 1 + i, in.rect.left, in.rect.right - 1), yy);
-            const float a = std::min(p.w, 1.f), inv = a > 0.f ? 1.f / a : 0.f;
-            lumas[std::size_t(r * n + i)] = 0.299f * Clamp01(p.x * inv) +
-                                            0.587f * Clamp01(p.y * inv) +
-                                            0.114f * Clamp01(p.z * inv);
-        }
+    if (!in.pixels || in.rect.left >= in.rect.right || in.rect.top >= in.rect.bottom) {
+        std::fill(row, row + 4 * std::size_t(x1 - x0), 0.f);
+        return;
     }
-    const float* below = lumas.data(); // the bitmap's row above y is the picture's row below
-    const float* own = below + n;
-    const float* above = own + n;
+    const LONG rows[3] = {std::clamp(y - 1, in.rect.top, in.rect.bottom - 1),
+                          std::clamp(y, in.rect.top, in.rect.bottom - 1),
+                          std::clamp(y + 1, in.rect.top, in.rect.bottom - 1)};
+    const float* lumas[3];
+    EmbossLumas(args, rows, x0, n, lumas);
+    // The bitmap's row above y is the picture's row below.
+    const float* below = lumas[0];
+    const float* own = lumas[1];
+    const float* above = lumas[2];
     for (LONG x = x0; x < x1; ++x, row += 4) {
         const float a = std::min(in.Load(x, y).w, 1.f);
         if (!(a > 0.f)) {

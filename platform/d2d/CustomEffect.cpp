@@ -571,6 +571,7 @@ private:
                 args.textures[t] = &textures[t];
             }
         args.output = want;
+        args.pass = NextD2DShaderPass();
         if (!(valid == out.Rect()))
             out.ClearOutside(valid);
         ForRows(valid.t, valid.b, [&](LONG y) {

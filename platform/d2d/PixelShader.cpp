@@ -1,6 +1,7 @@
 #include "platform/d2d/PixelShader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -67,6 +68,11 @@ void MarkD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
 bool IsD2DPixelShaderChannelWise(D2D1PixelShaderKernel kernel) {
     std::lock_guard lock(g_mutex);
     return ChannelWise().count(kernel) != 0;
+}
+
+std::uint64_t NextD2DShaderPass() {
+    static std::atomic<std::uint64_t> passes{0};
+    return ++passes;
 }
 
 void MarkD2DPixelShaderSamePlace(D2D1PixelShaderKernel kernel) {

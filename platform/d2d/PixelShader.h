@@ -63,7 +63,13 @@ struct D2D1ShaderArgs {
     UINT32 constantSize = 0;
     const D2D1ShaderTexture* textures[D2D1_SHADER_MAX_TEXTURES] = {};
     D2D1_RECT_L output{};
+    // Distinct for every rendering of a node's rows (0: not known): a kernel may keep what it
+    // worked out for one row, per thread, for the next rows of the same pass.
+    std::uint64_t pass = 0;
 };
+
+// A pass number no rendering had before.
+std::uint64_t NextD2DShaderPass();
 
 // Writes one output row: (output.right - output.left) premultiplied RGBA pixels of row y.
 // Called for many rows at once from several threads.

@@ -1091,6 +1091,44 @@ TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
         }
 }
 
+// The emboss keeps each row's lumas for the next rows of one pass: rows drawn in order, out of
+// order and across the edges give the bits of rows drawn each on its own (no pass).
+TEST_F(AdjustmentKernelTest, TheEmbossesKeptLumasAreTheRowsOwn) {
+    const LONG w = 37, h = 9;
+    std::vector<float> pixels(std::size_t(w) * h * 4);
+    std::uint32_t seed = 99;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        const float a = i % 12 == 0 ? 0.f : i % 5 == 0 ? 1.f : float(seed >> 24) / 255.f;
+        for (int c = 0; c < 3; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels[i + std::size_t(c)] = a * float(seed >> 24) / 255.f;
+        }
+        pixels[i + 3] = a;
+    }
+    const D2D1ShaderImage image{pixels.data(), {0, 0, w, h}, std::size_t(w) * 4, {0, 0, w, h}};
+    const float constants[3] = {0.3f, 0.2f, 0.5f};
+    const D2D1PixelShaderKernel emboss = FindD2DPixelShader("D2DEffectEmboss");
+    ASSERT_NE(emboss, nullptr);
+    const auto draw = [&](LONG y, std::uint64_t pass, LONG x0, LONG x1) {
+        D2D1ShaderArgs args;
+        args.inputs = &image;
+        args.inputCount = 1;
+        args.constants = reinterpret_cast<const BYTE*>(constants);
+        args.constantSize = sizeof constants;
+        args.output = {x0, 0, x1, h};
+        args.pass = pass;
+        std::vector<float> row(std::size_t(x1 - x0) * 4);
+        emboss(args, y, row.data());
+        return row;
+    };
+    for (const auto& [x0, x1] : {std::pair<LONG, LONG>{0, w}, {5, 20}}) {
+        const std::uint64_t pass = NextD2DShaderPass();
+        for (const LONG y : {0, 1, 2, 3, 7, 8, 4, 5, 0, 8})
+            ASSERT_EQ(draw(y, pass, x0, x1), draw(y, 0, x0, x1)) << "row " << y;
+    }
+}
+
 TEST_F(AdjustmentKernelTest, KernelsReceiveTheWholeConstantBlock) {
     static std::vector<BYTE> seen;
     static D2D1PixelShaderKernel real = nullptr;
