@@ -262,7 +262,9 @@ TEST_F(UpdateChangeLogTest, TheChangeLogOrTheUnavailableTextIsShown) {
     Seed(New);
     ScriptedAnswer log =
         Reply(200, "OK", "4.1.0.950\r\n- 新しいトランジション\r\n- Faster preview");
-    log.delay = std::chrono::milliseconds(100);
+    // Long enough that the dialog's first text is seen before the fetch replaces it, also on
+    // a loaded machine.
+    log.delay = std::chrono::milliseconds(1000);
     server.Script(log);
     EXPECT_EQ(ShownChangeLog(), L"4.1.0.950\r\n- 新しいトランジション\r\n- Faster preview");
     const auto requests = server.Requests();
@@ -272,7 +274,7 @@ TEST_F(UpdateChangeLogTest, TheChangeLogOrTheUnavailableTextIsShown) {
 
     Seed(New);
     ScriptedAnswer error = Reply(403, "Forbidden", "<Error><Code>AccessDenied</Code></Error>");
-    error.delay = std::chrono::milliseconds(100);
+    error.delay = std::chrono::milliseconds(1000);
     server.Script(error);
     EXPECT_EQ(ShownChangeLog(), unavailable);
 
