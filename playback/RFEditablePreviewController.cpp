@@ -556,11 +556,15 @@ bool CRFEditablePreviewController::ComposeNextQueued() {
     if (!m_composer.HasScene() || !m_renderer || !m_renderer->GetLastRequest(request))
         return false;
     PreviewFrameSet frame;
+    // A frame due before a compose could end is left to the view: composing the ones after it
+    // meanwhile shares the frames out between the two threads when one alone is too slow.
+    const double soonest = GetClockSeconds() + 1.5 * m_composeEstimate;
     {
         const std::lock_guard queue(m_videoQueueMutex);
         const std::size_t lead = std::min(m_videoQueue.size(), kComposeAheadFrames);
         std::size_t next = 0;
-        while (next < lead && m_videoQueue[next].composeTaken)
+        while (next < lead &&
+               (m_videoQueue[next].composeTaken || m_videoQueue[next].Seconds() < soonest))
             ++next;
         if (next == lead)
             return false;
@@ -571,7 +575,11 @@ bool CRFEditablePreviewController::ComposeNextQueued() {
     // Composed for the view's latest paint: a frame shown at another size or zoom is composed
     // again when it is painted.
     request.time = frame.time;
+    const auto start = std::chrono::steady_clock::now();
     ComPtr<ID2D1Bitmap1> composed = m_composer.Compose(frame, request);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_composeEstimate = m_composeEstimate == 0.0 ? took : 0.8 * m_composeEstimate + 0.2 * took;
     const std::lock_guard queue(m_videoQueueMutex);
     for (PreviewFrameSet& queued : m_videoQueue)
         if (queued.composeTaken && !queued.composed && queued.time == frame.time) {

@@ -290,6 +290,8 @@ private:
     WorkerThread m_audioReader;
     WorkerThread m_composeAhead;
     CPreviewFrameComposer m_composer;
+    // Seconds one compose ahead takes, smoothed; the compose thread's alone.
+    double m_composeEstimate = 0.0;
 
     // The presentation clock, under m_clockMutex.
     std::uint64_t m_bytesMixed = 0;
