@@ -23,18 +23,6 @@ int Y(int value) {
 
 constexpr int kBarHeight = 36;
 
-struct Mode {
-    int phase;
-    const wchar_t* textId;
-    const wchar_t* english;
-};
-
-constexpr Mode kModes[] = {
-    {kBehaviorIn, L"IDS_PROPERTY_BEHAVIOR_TYPE_IN", L"In"},
-    {kBehaviorDuring, L"IDS_PROPERTY_BEHAVIOR_TYPE_DURING", L"During"},
-    {kBehaviorOut, L"IDS_PROPERTY_BEHAVIOR_TYPE_OUT", L"Out"},
-};
-
 } // namespace
 
 CPropertyBehaviorWnd::CPropertyBehaviorWnd(CPropertyWnd* pane) : CPropertySubWnd(pane, kType) {
@@ -50,12 +38,10 @@ int CPropertyBehaviorWnd::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     if (m_modeBar.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(), this,
                          kModeBarId)) {
-        for (const Mode& mode : kModes)
-            m_modeBar.AddButton(mode.phase, BehaviorText(mode.textId, mode.english),
-                                [](CWnd* parent, unsigned id) {
-                                    if (parent)
-                                        parent->PostMessage(WM_SUBMENU_COMMAND, id, 0);
-                                });
+        AddBehaviorPhaseButtons(m_modeBar, [](CWnd* parent, unsigned id) {
+            if (parent)
+                parent->PostMessage(WM_SUBMENU_COMMAND, id, 0);
+        });
     } else {
         LogError("property_panel", "the behaviour page's mode bar was refused");
     }

@@ -2,6 +2,7 @@
 // menu and its list, the In and Out tabs' style, movement and speed, the During tab's looping,
 // the choice of tab when a behaviour is bound, and every commit as one undo step the page follows.
 #include "PropertyPanelFixture.h"
+#include "SliderDrag.h"
 #include "document/BehaviorPresetManager.h"
 #include "document/TImage.h"
 #include "imaging/DIBFactory.h"
@@ -117,25 +118,7 @@ protected:
     }
     // The user drags the thumb through the positions and lets go.
     void DragSlider(CKestraFancySlider& slider, std::initializer_list<int> through) {
-        CKestraFancySliderRenderer& r = slider.Renderer();
-        CRect client;
-        r.GetClientRect(&client);
-        const auto at = [&](int value) {
-            POINT p{r.ValueToX(float(value)), client.Height() / 2};
-            r.ClientToScreen(&p);
-            return p;
-        };
-        using namespace rf::mfc::test;
-        PressMouse(Button::Left, at(slider.GetPos()), clock += 1000);
-        PumpMessages();
-        int last = slider.GetPos();
-        for (const int value : through) {
-            MoveMouse(at(value), clock += 10);
-            PumpMessages();
-            last = value;
-        }
-        ReleaseMouse(Button::Left, at(last), clock += 10);
-        PumpMessages();
+        DragFancySlider(slider, through, clock);
     }
     void Undo() {
         History().Undo();

@@ -72,6 +72,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -482,9 +483,10 @@ int WriteTimingProject(const char* file, const char* video, const char* picture)
     return 0;
 }
 
-// The project of one picture clip, five seconds long, with the library's first In, During and Out
-// behaviours.
-int WriteBehaviorProject(const char* file, const char* picture) {
+// Writes the project of one picture clip, five seconds long, which `dress` gives its properties;
+// 1 when the picture makes no clip or the dressing fails.
+int WritePictureProject(const char* file, const char* picture,
+                        const std::function<bool(const CTElement&)>& dress) {
     InstallElementFactories();
     CTDocument document;
     document.NewDocument();
@@ -506,7 +508,15 @@ int WriteBehaviorProject(const char* file, const char* picture) {
     clip->SetBegin(CTimeStamp(0, 0));
     clip->SetEnd(CTimeStamp(5, 0));
     track->AddChild(clip);
-    auto behavior = std::make_shared<CBehaviorProperty>(clip->GetPropertyController(), 0);
+    if (!dress(*clip))
+        return 1;
+    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
+    return 0;
+}
+
+// The picture with the library's first In, During and Out behaviours.
+bool AddLibraryBehavior(const CTElement& clip) {
+    auto behavior = std::make_shared<CBehaviorProperty>(clip.GetPropertyController(), 0);
     for (const int phase : {kBehaviorIn, kBehaviorDuring, kBehaviorOut})
         for (const auto& item : CBehaviorPresetManager::Instance().GetList(phase))
             if (const auto* preset = dynamic_cast<const CBehaviorItem*>(item.get())) {
@@ -515,58 +525,37 @@ int WriteBehaviorProject(const char* file, const char* picture) {
             }
     if (!behavior->HasAnyPhase()) {
         std::cerr << "property_gallery: no behaviour presets (XDG_DATA_DIRS)\n";
-        return 1;
+        return false;
     }
     behavior->m_loopForever = 0;
     behavior->m_loopTime = 1.0f;
     behavior->m_loop = 1;
-    clip->GetPropertyController()->RestoreBehavior(behavior);
+    clip.GetPropertyController()->RestoreBehavior(behavior);
     behavior->UpdatePhaseTimes();
-    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
-    return 0;
+    return true;
 }
 
-// The project of one picture clip, five seconds long, with a filter layer over all of it.
-int WriteFilterProject(const char* file, const char* picture, int subId) {
-    InstallElementFactories();
-    CTDocument document;
-    document.NewDocument();
-    auto track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
-    CMediaInfoManager::ItemList items;
-    std::vector<CString> rejected;
-    document.GetMediaInfoManager()->CreateItemsForFiles({CString(picture)}, 0, items, rejected);
-    if (!track || items.size() != 1) {
-        std::cerr << "property_gallery: " << picture << " is no picture the bin takes\n";
-        return 1;
-    }
-    document.GetMediaInfoManager()->AddItems(items);
-    const std::shared_ptr<CTElement> clip =
-        CreateMediaElement(&document, track.get(), items.front().get());
-    if (!clip) {
-        std::cerr << "property_gallery: no clip for " << picture << "\n";
-        return 1;
-    }
-    clip->SetBegin(CTimeStamp(0, 0));
-    clip->SetEnd(CTimeStamp(5, 0));
-    track->AddChild(clip);
-    CPropertyController& controller = *clip->GetPropertyController();
+// The picture with a filter layer over all of it.
+bool AddFilterLayer(const CTElement& clip, int subId) {
+    CPropertyController& controller = *clip.GetPropertyController();
     auto filter = CPropertyController::CreateFilterProperty(&controller, subId);
     if (!filter) {
         std::cerr << "property_gallery: no filter of sub-id " << subId << "\n";
-        return 1;
+        return false;
     }
-    filter->SetRange(clip->GetBegin(), clip->GetEnd());
+    filter->SetRange(clip.GetBegin(), clip.GetEnd());
     controller.AddLayerProperty(filter, -1);
-    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
-    return 0;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--project") == 0)
-        return WriteFilterProject(argv[2], argv[3],
+        return WritePictureProject(argv[2], argv[3], [&](const CTElement& clip) {
+            return AddFilterLayer(clip,
                                   argc == 5 ? std::atoi(argv[4]) : CFilterPropertyEmboss::kSubId);
+        });
     const std::string registry = "/tmp/property_gallery-" + std::to_string(::getpid()) + ".sqlite3";
     ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
     // The build's behaviour presets come before the system's.
@@ -575,7 +564,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_DIRS", (share + ":" + (data ? data : "/usr/local/share:/usr/share")).c_str(),
              1);
     if (argc == 4 && std::strcmp(argv[1], "--behavior-project") == 0)
-        return WriteBehaviorProject(argv[2], argv[3]);
+        return WritePictureProject(argv[2], argv[3], AddLibraryBehavior);
     if (argc == 5 && std::strcmp(argv[1], "--timing-project") == 0)
         return WriteTimingProject(argv[2], argv[3], argv[4]);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
