@@ -4,25 +4,8 @@
 #include "document/BehaviorPresetManager.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
-#include "shell/MultiLanguage.h"
 
 #include <algorithm>
-
-namespace {
-
-struct PhaseButton {
-    int phase;
-    const wchar_t* stringId;
-    const wchar_t* english;
-};
-
-constexpr PhaseButton kPhaseButtons[] = {
-    {kBehaviorIn, L"IDS_PROPERTY_BEHAVIOR_TYPE_IN", L"In"},
-    {kBehaviorDuring, L"IDS_PROPERTY_BEHAVIOR_TYPE_DURING", L"During"},
-    {kBehaviorOut, L"IDS_PROPERTY_BEHAVIOR_TYPE_OUT", L"Out"},
-};
-
-} // namespace
 
 CBehaviorLibrarySubWnd::CBehaviorLibrarySubWnd()
     : CLibraryItemsWnd(&CBehaviorPresetManager::Instance(), kBehaviorScrollId) {}
@@ -47,14 +30,10 @@ int CBehaviorLibraryWnd::OnCreate(LPCREATESTRUCT cs) {
     if (!m_modeBar.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(), this,
                           kBehaviorModeBarId))
         LogError("library", "behaviours page: the mode bar could not be made");
-    for (const PhaseButton& button : kPhaseButtons)
-        m_modeBar.AddButton(
-            button.phase,
-            GetMultiLanguage()->GetString(L"PropertyBehavior", button.stringId, button.english),
-            [](CWnd* parent, unsigned id) {
-                if (parent)
-                    parent->PostMessage(kMsgSelectBehaviorPhase, id, 0);
-            });
+    AddBehaviorPhaseButtons(m_modeBar, [](CWnd* parent, unsigned id) {
+        if (parent)
+            parent->PostMessage(kMsgSelectBehaviorPhase, id, 0);
+    });
     return CTabPageItemBaseWnd::OnCreate(cs);
 }
 

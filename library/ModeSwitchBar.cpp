@@ -3,7 +3,9 @@
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
+#include "document/BehaviorData.h"
 #include "platform/mfc/DC.h"
+#include "shell/MultiLanguage.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -123,4 +125,22 @@ void CModeSwitchBar::OnPaint() {
     }
     dc.SelectObject(oldFont);
     paint.Flush();
+}
+
+void AddBehaviorPhaseButtons(CModeSwitchBar& bar, const ModeButtonCallback& callback) {
+    struct Phase {
+        int id;
+        const wchar_t* textId;
+        const wchar_t* english;
+    };
+    static constexpr Phase kPhases[] = {
+        {kBehaviorIn, L"IDS_PROPERTY_BEHAVIOR_TYPE_IN", L"In"},
+        {kBehaviorDuring, L"IDS_PROPERTY_BEHAVIOR_TYPE_DURING", L"During"},
+        {kBehaviorOut, L"IDS_PROPERTY_BEHAVIOR_TYPE_OUT", L"Out"},
+    };
+    for (const Phase& phase : kPhases)
+        bar.AddButton(
+            phase.id,
+            GetMultiLanguage()->GetString(L"PropertyBehavior", phase.textId, phase.english),
+            callback);
 }

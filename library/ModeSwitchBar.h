@@ -24,6 +24,12 @@ struct ModeButton {
     CRect rect;
 };
 
+class CModeSwitchBar;
+
+// The In, During and Out buttons of the behaviour phases (ids kBehaviorIn to kBehaviorOut),
+// texts of section "PropertyBehavior", each running the callback.
+void AddBehaviorPhaseButtons(CModeSwitchBar& bar, const ModeButtonCallback& callback);
+
 class CModeSwitchBar : public CWnd {
 public:
     // The font and the three colours are taken from the theme here.

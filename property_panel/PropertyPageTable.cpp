@@ -8,6 +8,7 @@
 #include "property_panel/PropertyAdjustmentLayerToneSliderPages.h"
 #include "property_panel/PropertyAnimationWnd.h"
 #include "property_panel/PropertyAnnotationWnd.h"
+#include "property_panel/PropertyBehaviorWnd.h"
 #include "property_panel/PropertyClipSpeedWnd.h"
 #include "property_panel/PropertyImageWnd.h"
 #include "property_panel/PropertyTransitionWnd.h"
@@ -95,6 +96,11 @@ std::vector<PlacedPageRow> ImagePageRows() {
     };
 }
 
+// The behaviour page, with its In, During and Out tabs.
+std::vector<PlacedPageRow> BehaviorPageRows() {
+    return {FixedHeightRow<CPropertyBehaviorWnd>(2)};
+}
+
 std::vector<PropertyPageRow>
 InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
     std::vector<PlacedPageRow> placed;
@@ -112,7 +118,8 @@ InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
 } // namespace
 
 const std::vector<PropertyPageRow>& PropertyPageTable() {
-    static const std::vector<PropertyPageRow> table = InStackingOrder(
-        {ImagePageRows(), SliderPageRows(), ColourPageRows(), EffectPageRows(), TimingPageRows()});
+    static const std::vector<PropertyPageRow> table =
+        InStackingOrder({ImagePageRows(), SliderPageRows(), ColourPageRows(), EffectPageRows(),
+                         TimingPageRows(), BehaviorPageRows()});
     return table;
 }

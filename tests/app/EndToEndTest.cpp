@@ -58,15 +58,19 @@
 #include "produce/ProduceWizard.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
+#include "properties/BehaviorProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
+#include "property_panel/PropertyBehaviorWnd.h"
+#include "property_panel/PropertyWnd.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/win/TempFolder.h"
+#include "timeline_view/TimelineMessages.h"
 #include "timeline_view/TrackViewer.h"
 
 #include <algorithm>
@@ -696,6 +700,44 @@ TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAre
                    "\"percent\" : 0");
     landsAndUndoes("Fade Out", fades->GetItemsWnd(), fadeItems[1]->GetItemRect(), onSound(40),
                    "\"percent\" : 0");
+}
+
+TEST_F(EndToEnd, AClipWithABehaviourShowsItsPageWhoseMovementMenuIsOneUndoStep) {
+    setenv("XDG_DATA_DIRS", RF_TEST_DATA_DIR, 1);
+    CBehaviorPresetManager::DestroyInstance();
+    Start();
+    auto* behaviors = OpenLibraryPage<CBehaviorLibraryWnd>(7);
+    ASSERT_NE(behaviors, nullptr);
+    CBehaviorPresetManager& presets = CBehaviorPresetManager::Instance();
+    ASSERT_FALSE(presets.GetItems().empty()) << "installed In presets";
+    const int middle = Clip()->GetClientRect().Width() / 2;
+    DragTile(behaviors->GetItemsWnd(), presets.GetItem(0)->GetItemRect(), OnClip(middle));
+    const auto behavior = Clip()->GetPropertyController()->GetBehaviorProperty();
+    ASSERT_TRUE(behavior && behavior->GetPhase(kBehaviorIn)) << "the preset landed";
+
+    frame->SendMessage(kMsgTogglePropertyPane, 0, 0);
+    test::PumpMessages();
+    auto* pane = dynamic_cast<CPropertyWnd*>(frame->m_propertiesPane);
+    ASSERT_TRUE(pane && pane->IsWindowVisible());
+    Click(OnClip(middle));
+    auto* page = dynamic_cast<CPropertyBehaviorWnd*>(pane->FindPage(CPropertyBehaviorWnd::kType));
+    ASSERT_NE(page, nullptr);
+    const auto& shown = pane->GetShownPages();
+    ASSERT_NE(std::find(shown.begin(), shown.end(), page), shown.end()) << "the clip's pages";
+    CPropertyBehaviorInWnd& in = page->GetInPage();
+    EXPECT_TRUE(in.IsWindowVisible()) << "the In tab of the In phase";
+    EXPECT_EQ(in.GetStyleBox().GetCurSel(), 1) << "the dropped preset, after (None)";
+
+    // Ease In - Back from the Movement button's menu, through a real click.
+    const std::string before = Saved(*Document());
+    test::AnswerNextPopupMenu([](HMENU) { return UINT(34100); });
+    Click(Centre(in.GetMovementButton()));
+    EXPECT_EQ(behavior->GetPhase(kBehaviorIn)->easingId, 23);
+    EXPECT_EQ(in.GetMovementButton().m_strText, CString(L"Ease In - Back"));
+    EXPECT_NE(Saved(*Document()), before);
+    Keys({VK_CONTROL}, 'Z');
+    EXPECT_EQ(Saved(*Document()), before) << "undone";
+    EXPECT_NE(in.GetMovementButton().m_strText, CString(L"Ease In - Back"));
 }
 
 TEST_F(EndToEnd, ShiftCAddsCaptionsTheCaptionsTabListsAndAClickOnARowEditsIt) {

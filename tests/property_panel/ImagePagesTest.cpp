@@ -2,6 +2,7 @@
 // previews on the model while it moves and leaves one undo step when the edit ends; refreshes
 // come through the page's own message; the tips and the size group's title.
 #include "PropertyPanelFixture.h"
+#include "SliderDrag.h"
 #include "canvas/RFLayerViewTool.h"
 #include "document/AppServices.h"
 #include "document/TAnnotationBasic.h"
@@ -77,26 +78,7 @@ protected:
     static std::wstring W(const CString& text) { return text.GetString(); }
     // The user drags the slider's thumb through the values and lets go.
     void DragSlider(CKestraFancySlider& slider, std::initializer_list<int> through) {
-        CKestraFancySliderRenderer& r = slider.Renderer();
-        CRect client;
-        r.GetClientRect(&client);
-        const auto at = [&](int value) {
-            POINT p{r.ValueToX(float(value)), client.Height() / 2};
-            r.ClientToScreen(&p);
-            return p;
-        };
-        using namespace rf::mfc::test;
-        PressMouse(Button::Left, at(slider.GetPos()), clock += 1000);
-        PumpMessages();
-        int last = slider.GetPos();
-        for (const int value : through) {
-            MoveMouse(at(value), clock += 10);
-            PumpMessages();
-            seen.push_back(ModelOpacity());
-            last = value;
-        }
-        ReleaseMouse(Button::Left, at(last), clock += 10);
-        PumpMessages();
+        DragFancySlider(slider, through, clock, [this] { seen.push_back(ModelOpacity()); });
     }
     virtual int ModelOpacity() { return Model().m_opacity; }
     // A click on the upper arrow of the spin button.

@@ -20,12 +20,22 @@
 // second; the annotation page of a fresh annotation in the third; an annotation turned, at a
 // degree of 40 and blended in the fourth.
 //
+// property_gallery [dpi] behavior: the behaviour page of three clips with In, During and Out
+// phases: the In tab in the first pane, the During tab (its loops counted) in the second, the
+// Out tab in the third; the In tab of a clip with no In phase ("(None)") in the fourth; the fifth
+// with its movement menu open. The presets are the build's (build/share).
+//
+// property_gallery --behavior-project FILE PICTURE writes a project of one picture clip with
+// the first In, During and Out presets of the build's behaviour library.
+//
 // property_gallery --timing-project FILE VIDEO PICTURE writes a project of a ten-second video
 // clip with a clip-speed range over it, then the picture clip with two animations, and a fade
 // between the two.
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
+#include "document/BehaviorItem.h"
+#include "document/BehaviorPresetManager.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -45,20 +55,24 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/win/Paths.h"
+#include "platform/win/TextConversion.h"
 #include "properties/AnimationProperty.h"
 #include "properties/AnnotationProperty.h"
+#include "properties/BehaviorProperty.h"
 #include "properties/ClipSpeedProperty.h"
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
+#include "property_panel/PropertyBehaviorWnd.h"
 #include "property_panel/PropertyWnd.h"
 #include "settings/Options.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -74,7 +88,7 @@ std::shared_ptr<CTransitionProperty> AddTransitionPair(const CTElement& before,
 
 class CGalleryApp : public CWinApp {
 public:
-    enum Set { kFilters, kEffects, kTiming, kImage };
+    enum Set { kFilters, kEffects, kTiming, kImage, kBehavior };
     CGalleryApp(int dpi, Set set) : CWinApp(L"property_gallery"), m_dpi(dpi), m_set(set) {}
 
     BOOL InitInstance() override {
@@ -129,6 +143,8 @@ public:
             return ShowTimingPages();
         if (m_set == kImage)
             return ShowImagePages(*first, *second);
+        if (m_set == kBehavior)
+            return ShowBehaviorPages();
         Show(m_panes[0],
              {AddFilter<CAdjustmentLayerEmbossSettings>(*first, CFilterPropertyEmboss::kSubId,
                                                         [](auto& s) { s.Azimuth = 135; }),
@@ -237,6 +253,47 @@ private:
         clip->SetEnd(CTimeStamp(from + 5, 0));
         m_track->AddChild(clip);
         return clip;
+    }
+
+    BOOL ShowBehaviorPages() {
+        const auto& manager = CBehaviorPresetManager::Instance();
+        const int in = FirstPresetId(manager, kBehaviorIn);
+        const int during = FirstPresetId(manager, kBehaviorDuring);
+        const int out = FirstPresetId(manager, kBehaviorOut);
+        for (int i = 0; i < kPanes; ++i) {
+            const auto clip = AddClip(40 + 10 * i);
+            auto behavior = std::make_shared<CBehaviorProperty>(clip->GetPropertyController(), 0);
+            for (const int id : {i == 3 ? 0 : in, during, out})
+                behavior->ApplyPreset(id);
+            behavior->m_loopForever = i == 1 ? 0 : 1;
+            behavior->m_loopTime = 1.25f;
+            behavior->m_loop = 3;
+            if (const auto first = behavior->GetPhase(kBehaviorIn); first && i == 0)
+                first->speed = 0.8f;
+            clip->GetPropertyController()->RestoreBehavior(behavior);
+            behavior->UpdatePhaseTimes();
+            Show(m_panes[i], {behavior});
+            auto* page = dynamic_cast<CPropertyBehaviorWnd*>(
+                m_panes[i].FindPage(CPropertyBehaviorWnd::kType));
+            if (!page)
+                return FALSE;
+            const int tab = i == 1 ? kBehaviorDuring : i == 2 ? kBehaviorOut : kBehaviorIn;
+            page->GetModeBar().SetCurrentButton(tab);
+            page->ShowPhasePage(tab);
+            if (i == kPanes - 1) {
+                // The menu opens once the window is up; the photograph finds it open.
+                CSubMenuButton& button = page->GetInPage().GetMovementButton();
+                button.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+            }
+        }
+        return TRUE;
+    }
+    static int FirstPresetId(const CBehaviorPresetManager& manager, int phase) {
+        for (const auto& item : manager.GetList(phase))
+            if (const auto* preset = dynamic_cast<const CBehaviorItem*>(item.get()))
+                return preset->GetData()->id;
+        std::cerr << "property_gallery: no behaviour preset of phase " << phase << "\n";
+        return 0;
     }
 
     BOOL ShowTimingPages() {
@@ -426,8 +483,10 @@ int WriteTimingProject(const char* file, const char* video, const char* picture)
     return 0;
 }
 
-// The project of one picture clip, five seconds long, with a filter layer over all of it.
-int WriteFilterProject(const char* file, const char* picture, int subId) {
+// Writes the project of one picture clip, five seconds long, which `dress` gives its properties;
+// 1 when the picture makes no clip or the dressing fails.
+int WritePictureProject(const char* file, const char* picture,
+                        const std::function<bool(const CTElement&)>& dress) {
     InstallElementFactories();
     CTDocument document;
     document.NewDocument();
@@ -449,34 +508,72 @@ int WriteFilterProject(const char* file, const char* picture, int subId) {
     clip->SetBegin(CTimeStamp(0, 0));
     clip->SetEnd(CTimeStamp(5, 0));
     track->AddChild(clip);
-    CPropertyController& controller = *clip->GetPropertyController();
+    if (!dress(*clip))
+        return 1;
+    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
+    return 0;
+}
+
+// The picture with the library's first In, During and Out behaviours.
+bool AddLibraryBehavior(const CTElement& clip) {
+    auto behavior = std::make_shared<CBehaviorProperty>(clip.GetPropertyController(), 0);
+    for (const int phase : {kBehaviorIn, kBehaviorDuring, kBehaviorOut})
+        for (const auto& item : CBehaviorPresetManager::Instance().GetList(phase))
+            if (const auto* preset = dynamic_cast<const CBehaviorItem*>(item.get())) {
+                behavior->ApplyPreset(preset->GetData()->id);
+                break;
+            }
+    if (!behavior->HasAnyPhase()) {
+        std::cerr << "property_gallery: no behaviour presets (XDG_DATA_DIRS)\n";
+        return false;
+    }
+    behavior->m_loopForever = 0;
+    behavior->m_loopTime = 1.0f;
+    behavior->m_loop = 1;
+    clip.GetPropertyController()->RestoreBehavior(behavior);
+    behavior->UpdatePhaseTimes();
+    return true;
+}
+
+// The picture with a filter layer over all of it.
+bool AddFilterLayer(const CTElement& clip, int subId) {
+    CPropertyController& controller = *clip.GetPropertyController();
     auto filter = CPropertyController::CreateFilterProperty(&controller, subId);
     if (!filter) {
         std::cerr << "property_gallery: no filter of sub-id " << subId << "\n";
-        return 1;
+        return false;
     }
-    filter->SetRange(clip->GetBegin(), clip->GetEnd());
+    filter->SetRange(clip.GetBegin(), clip.GetEnd());
     controller.AddLayerProperty(filter, -1);
-    std::ofstream(file, std::ios::binary) << WriteProjectText(document, 0, 0);
-    return 0;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--project") == 0)
-        return WriteFilterProject(argv[2], argv[3],
+        return WritePictureProject(argv[2], argv[3], [&](const CTElement& clip) {
+            return AddFilterLayer(clip,
                                   argc == 5 ? std::atoi(argv[4]) : CFilterPropertyEmboss::kSubId);
+        });
     const std::string registry = "/tmp/property_gallery-" + std::to_string(::getpid()) + ".sqlite3";
     ::setenv("QOR_REGISTRY_PATH", registry.c_str(), 1);
+    // The build's behaviour presets come before the system's.
+    const std::string share = WideToUtf8(GetProgramFolder()) + "/../share";
+    const char* data = std::getenv("XDG_DATA_DIRS");
+    ::setenv("XDG_DATA_DIRS", (share + ":" + (data ? data : "/usr/local/share:/usr/share")).c_str(),
+             1);
+    if (argc == 4 && std::strcmp(argv[1], "--behavior-project") == 0)
+        return WritePictureProject(argv[2], argv[3], AddLibraryBehavior);
     if (argc == 5 && std::strcmp(argv[1], "--timing-project") == 0)
         return WriteTimingProject(argv[2], argv[3], argv[4]);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
     // "effects", "timing" or "image" after the dpi shows those pages.
-    const auto set = argc > 2 && std::strcmp(argv[2], "effects") == 0  ? CGalleryApp::kEffects
-                     : argc > 2 && std::strcmp(argv[2], "timing") == 0 ? CGalleryApp::kTiming
-                     : argc > 2 && std::strcmp(argv[2], "image") == 0  ? CGalleryApp::kImage
-                                                                       : CGalleryApp::kFilters;
+    const auto set = argc > 2 && std::strcmp(argv[2], "effects") == 0    ? CGalleryApp::kEffects
+                     : argc > 2 && std::strcmp(argv[2], "timing") == 0   ? CGalleryApp::kTiming
+                     : argc > 2 && std::strcmp(argv[2], "image") == 0    ? CGalleryApp::kImage
+                     : argc > 2 && std::strcmp(argv[2], "behavior") == 0 ? CGalleryApp::kBehavior
+                                                                         : CGalleryApp::kFilters;
     CGalleryApp app(dpi > 0 ? dpi : 96, set);
     const int result = AfxWinMain(argc, argv);
     ::unlink(registry.c_str());
