@@ -37,8 +37,8 @@ constexpr std::size_t kVideoQueueMost = 51;
 constexpr double kVideoQueueSeconds = 3.0;
 constexpr double kLateSeconds = 0.1;
 constexpr std::size_t kKeptWhenLate = 3;
-// How far ahead of its showing a frame set is composed: enough to ride out a few slow frames,
-// few enough that the composed frames stay a small share of the queue's memory.
+// How many frame sets are composed ahead of their showing at most: enough to ride out a few slow
+// frames, few enough that the composed frames stay a small share of the queue's memory.
 constexpr std::size_t kComposeAheadFrames = 12;
 
 CPreviewEngine* Engine() {
@@ -561,12 +561,16 @@ bool CRFEditablePreviewController::ComposeNextQueued() {
     const double soonest = GetClockSeconds() + 1.5 * m_composeEstimate;
     {
         const std::lock_guard queue(m_videoQueueMutex);
-        const std::size_t lead = std::min(m_videoQueue.size(), kComposeAheadFrames);
-        std::size_t next = 0;
-        while (next < lead &&
-               (m_videoQueue[next].composeTaken || m_videoQueue[next].Seconds() < soonest))
-            ++next;
-        if (next == lead)
+        // The first frame not taken that a compose can still beat, while fewer than the lead
+        // are composed or being composed.
+        std::size_t next = 0, taken = 0;
+        for (; next < m_videoQueue.size() && taken < kComposeAheadFrames; ++next) {
+            if (m_videoQueue[next].composeTaken)
+                ++taken;
+            else if (m_videoQueue[next].Seconds() >= soonest)
+                break;
+        }
+        if (next == m_videoQueue.size() || taken == kComposeAheadFrames)
             return false;
         m_videoQueue[next].composeTaken = true;
         frame.time = m_videoQueue[next].time;
