@@ -159,8 +159,8 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
     m_clarityEffect.Reset();
     if (FAILED(hr = ec->CreateEffect(CD2DEffectDehazeClarity::kClassId, &m_clarityEffect)))
         return fail(hr, 292);
-    if (FAILED(hr = m_clarityEffect->SetValue(CD2DEffectDehazeClarity::PropAmount,
-                                              m_amount * 0.5f)))
+    if (FAILED(hr =
+                   m_clarityEffect->SetValue(CD2DEffectDehazeClarity::PropAmount, m_amount * 0.5f)))
         return fail(hr, 293);
     if (FAILED(hr = m_clarityEffect->SetValue(CD2DEffectDehazeClarity::PropRadius,
                                               diagonal * 0.5f * 0.0025f * q)))
@@ -276,7 +276,8 @@ void D2DEffectDehazeKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
         const Rgb level = Unpremultiplied(args.inputs[1].Load(x, y), c);
         const Rgb coarse = Unpremultiplied(args.inputs[2].Load(x, y), level);
         const float airlight = std::max({level.Max(), coarse.Max(), 1e-3f});
-        const float veil = strength * std::clamp(std::min(level.Min(), coarse.Min()), 0.f, airlight);
+        const float veil =
+            strength * std::clamp(std::min(level.Min(), coarse.Min()), 0.f, airlight);
         const float t = 1.f - veil / airlight;
         o[0] = std::clamp((c.r - veil) / t, 0.f, 1.f) * p.w;
         o[1] = std::clamp((c.g - veil) / t, 0.f, 1.f) * p.w;

@@ -21,8 +21,9 @@ float AtLeastOne(float v) {
 // --- transform
 
 CD2DTransformDehazeClarity::CD2DTransformDehazeClarity(ID2D1EffectContext* context) {
-    const HRESULT hr =
-        context ? LoadPixelShaderFromCustomEffectsFolder(context, kShaderId, kShaderFile) : E_POINTER;
+    const HRESULT hr = context
+                           ? LoadPixelShaderFromCustomEffectsFolder(context, kShaderId, kShaderFile)
+                           : E_POINTER;
     if (FAILED(hr))
         ReportD2DFailure(hr, kTransformSource, 22,
                          "CD2DTransformDehazeClarity::CD2DTransformDehazeClarity");
@@ -44,7 +45,7 @@ void CD2DTransformDehazeClarity::UpdateConstants() {
     m_constants = {m_radius, m_amount};
     if (m_drawInfo)
         m_drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_constants),
-                                             sizeof m_constants);
+                                                 sizeof m_constants);
 }
 
 HRESULT CD2DTransformDehazeClarity::QueryInterface(REFIID iid, void** out) {
@@ -253,8 +254,7 @@ HRESULT CD2DEffectDehazeClarity::SetAmount(IUnknown* e, const BYTE* d, UINT32 n)
     return e ? SetBytes(&From<CD2DEffectDehazeClarity>(e)->m_amount, d, n, 4) : E_INVALIDARG;
 }
 HRESULT CD2DEffectDehazeClarity::GetAmount(const IUnknown* e, BYTE* d, UINT32 n, UINT32* size) {
-    return e ? GetBytes(&From<CD2DEffectDehazeClarity>(e)->m_amount, d, n, size, 4)
-             : E_INVALIDARG;
+    return e ? GetBytes(&From<CD2DEffectDehazeClarity>(e)->m_amount, d, n, size, 4) : E_INVALIDARG;
 }
 HRESULT CD2DEffectDehazeClarity::SetRadius(IUnknown* e, const BYTE* d, UINT32 n) {
     float v;
@@ -264,8 +264,7 @@ HRESULT CD2DEffectDehazeClarity::SetRadius(IUnknown* e, const BYTE* d, UINT32 n)
     return hr;
 }
 HRESULT CD2DEffectDehazeClarity::GetRadius(const IUnknown* e, BYTE* d, UINT32 n, UINT32* size) {
-    return e ? GetBytes(&From<CD2DEffectDehazeClarity>(e)->m_radius, d, n, size, 4)
-             : E_INVALIDARG;
+    return e ? GetBytes(&From<CD2DEffectDehazeClarity>(e)->m_radius, d, n, size, 4) : E_INVALIDARG;
 }
 HRESULT CD2DEffectDehazeClarity::SetMultiscaleLevels(IUnknown* e, const BYTE* d, UINT32 n) {
     UINT32 v;

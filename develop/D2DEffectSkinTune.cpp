@@ -241,9 +241,9 @@ HRESULT CD2DEffectSkinTune::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
 // --- bindings
 template <float CD2DEffectSkinTune::*Field>
 HRESULT CD2DEffectSkinTune::SetUnit(IUnknown* effect, const BYTE* data, UINT32 dataSize) {
-    return effect ? SetClamped(&(From<CD2DEffectSkinTune>(effect)->*Field), data, dataSize, 0.f,
-                               1.f)
-                  : E_INVALIDARG;
+    return effect
+               ? SetClamped(&(From<CD2DEffectSkinTune>(effect)->*Field), data, dataSize, 0.f, 1.f)
+               : E_INVALIDARG;
 }
 template <float CD2DEffectSkinTune::*Field>
 HRESULT CD2DEffectSkinTune::GetFloat(const IUnknown* effect, BYTE* data, UINT32 dataSize,

@@ -42,8 +42,7 @@ public:
     static HRESULT GetSmoothing(const IUnknown* effect, BYTE* data, UINT32 dataSize,
                                 UINT32* actualSize);
     static HRESULT SetGlow(IUnknown* effect, const BYTE* data, UINT32 dataSize);
-    static HRESULT GetGlow(const IUnknown* effect, BYTE* data, UINT32 dataSize,
-                           UINT32* actualSize);
+    static HRESULT GetGlow(const IUnknown* effect, BYTE* data, UINT32 dataSize, UINT32* actualSize);
     static HRESULT SetRadius(IUnknown* effect, const BYTE* data, UINT32 dataSize);
     static HRESULT GetRadius(const IUnknown* effect, BYTE* data, UINT32 dataSize,
                              UINT32* actualSize);

@@ -18,8 +18,7 @@ CSkinTune::~CSkinTune() = default;
 float CSkinTune::EffectRadius(const CSkinTuneParams& params, int width, int height) {
     const float d = float(std::sqrt(double(width) * width + double(height) * height));
     const int rw = params.fullImageSize.cx, rh = params.fullImageSize.cy;
-    const float e =
-        rw == 0 ? 1.f : float(std::sqrt(double(rw) * rw + double(rh) * rh)) / d;
+    const float e = rw == 0 ? 1.f : float(std::sqrt(double(rw) * rw + double(rh) * rh)) / d;
     const float r = params.radius * params.radius * 0.02f + 0.0005f;
     return r * e;
 }
