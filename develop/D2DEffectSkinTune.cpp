@@ -307,7 +307,8 @@ D2D1_VECTOR_4F SkinTuneLookup(const D2D1ShaderTexture& lut, float r, float g, fl
 } // namespace
 
 // The colour moves toward the smoothed copy by the texture's channel 0, then brightens by a
-// screen of itself, c + (1 - c) c, weighed by channel 1; black and white stay where they are.
+// half screen of itself, c + (1 - c) c / 2, weighed by channel 1; black and white stay where
+// they are.
 // Without the texture the image passes through. The alpha is kept.
 void D2DEffectSkinTuneKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const D2D1ShaderTexture* const lut = args.textures[CD2DEffectSkinTune::kLutSlot];
@@ -331,7 +332,7 @@ void D2DEffectSkinTuneKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
                             c.b + (s.b - c.b) * smoothing};
         for (int k = 0; k < 3; ++k) {
             const float v = std::clamp(m[k], 0.f, 1.f);
-            o[k] = std::clamp(v + glow * v * (1.f - v), 0.f, 1.f) * p.w;
+            o[k] = std::clamp(v + 0.5f * glow * v * (1.f - v), 0.f, 1.f) * p.w;
         }
         o[3] = p.w;
     }

@@ -296,7 +296,7 @@ TEST(SkinTuneKernels, AgainstThePlainReference) {
             lookup(c[0], c[1], c[2], &s, &w);
             for (int k = 0; k < 3; ++k) {
                 const double m = std::clamp(c[k] + (h[k] - c[k]) * s, 0.0, 1.0);
-                e[k] = std::clamp(m + w * m * (1 - m), 0.0, 1.0) * p.w;
+                e[k] = std::clamp(m + 0.5 * w * m * (1 - m), 0.0, 1.0) * p.w;
             }
             e[3] = p.w;
         });
