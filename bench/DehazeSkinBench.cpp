@@ -55,14 +55,6 @@ CDIBPtr HazyPhoto() {
     return dib;
 }
 
-std::vector<unsigned char> TopDownBgra(const CDIBPtr& dib) {
-    std::vector<unsigned char> bytes(std::size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        std::memcpy(bytes.data() + std::size_t(y) * kWidth * 4, dib->GetRow(kHeight - 1 - y),
-                    std::size_t(kWidth) * 4);
-    return bytes;
-}
-
 // --- the TIFF of both whole-process sides: RGB, 8 or 16 bits, top row first
 
 bool WriteTiff(const CDIBPtr& dib, const std::string& path) {
@@ -71,7 +63,8 @@ bool WriteTiff(const CDIBPtr& dib, const std::string& path) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff)
         return false;
-    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w) && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h) &&
+    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h) &&
               TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, wide ? 16 : 8) &&
               TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3) &&
               TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
@@ -157,8 +150,8 @@ int DehazeTiff(const std::string& in, const std::string& out, float amount, int 
 bool WriteProfile(const std::string& path, bool dehaze) {
     std::ofstream out(path);
     out << "[Version]\nAppVersion=5.9\nVersion=349\n\n[Dehaze]\nEnabled="
-        << (dehaze ? "true" : "false")
-        << "\nStrength=" << int(kAmount * 100) << "\nShowDepthMap=false\nDepth=25\nSaturation=50\n";
+        << (dehaze ? "true" : "false") << "\nStrength=" << int(kAmount * 100)
+        << "\nShowDepthMap=false\nDepth=25\nSaturation=50\n";
     return bool(out);
 }
 
@@ -176,7 +169,7 @@ int main(int argc, char** argv) {
 
     const CDIBPtr photo8 = HazyPhoto();
     const CDIBPtr photo16 = ConvertDIB(photo8, PF_RGBA64);
-    const std::vector<unsigned char> bgra = TopDownBgra(photo8);
+    const std::vector<unsigned char> bgra = rfbench::TopDownBgra(photo8);
     const std::string folder = "/tmp/bench_dehaze_skin_" + std::to_string(getpid());
     std::system(("mkdir -p " + folder).c_str());
     const std::string self = rfbench::ProgramFolder() + "/bench_dehaze_skin";
@@ -198,8 +191,8 @@ int main(int argc, char** argv) {
         char chain[160];
         std::snprintf(chain, sizeof chain, "%sgblur=sigma=%.2f,bilateral=sigmaS=%.2f:sigmaR=0.1",
                       wide ? "format=gbrap16le," : "", sigma, std::min(sigma, 512.0));
-        auto peer = std::make_shared<rfbench::AvFilterPeer>(bgra.data(), kWidth, kHeight, chain,
-                                                            threads);
+        auto peer =
+            std::make_shared<rfbench::AvFilterPeer>(bgra.data(), kWidth, kHeight, chain, threads);
         if (!peer->Ready())
             std::fprintf(stderr, "ffmpeg: %s\n", peer->Why().c_str());
         const std::vector<double> m = rfbench::AlternatedInProcess(
@@ -232,8 +225,8 @@ int main(int argc, char** argv) {
                     "pass-through %.0f ms)\n",
                     t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[3] * 1e3);
         rfbench::PrintRatio(("dehaze, less pass-through" + bits).c_str(), threads,
-                            t[0] > 0 && t[1] > 0 ? oursNet : 0, t[2] > 0 && t[3] > 0 ? theirsNet : 0,
-                            "rawtherapee-cli haze removal");
+                            t[0] > 0 && t[1] > 0 ? oursNet : 0,
+                            t[2] > 0 && t[3] > 0 ? theirsNet : 0, "rawtherapee-cli haze removal");
     }
     std::system(("rm -rf " + folder).c_str());
     CDirect2DManager::ReleaseInstance();
