@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     const int threads = rfbench::PinToFirstCores(argc > 1 ? std::atoi(argv[1]) : 4);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     rfbench::ImagingFactory imaging;
-    rfbench::SetVipsAndOurThreads(threads);
+    rfpar::SetThreadLimit(threads);
     CDirect2DManager::CreateInstance();
     setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
 
