@@ -57,6 +57,16 @@ inline CDIBPtr NoiseImage(int width, int height, int bits, std::uint32_t seed) {
 // `frames` raw 1920 x 1080 frames of seeded noise, written once for the whole-process
 // comparisons: as B,G,R rows for us and as G, B, R planes for ffmpeg; false when a file could not
 // be written.
+// A 32-bit image's pixels as BGRA bytes, top row first (as ffmpeg takes a frame).
+inline std::vector<unsigned char> TopDownBgra(const CDIBPtr& dib) {
+    const int w = dib->GetWidth(), h = dib->GetHeight();
+    std::vector<unsigned char> bytes(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bytes.data() + std::size_t(y) * w * 4, dib->GetRow(h - 1 - y),
+                    std::size_t(w) * 4);
+    return bytes;
+}
+
 inline bool WriteRawFrames(const std::string& bgr, const std::string& planar, int frames,
                            std::uint32_t seed) {
     const int w = 1920, h = 1080;

@@ -51,15 +51,6 @@ CDIBPtr Photo() {
     return dib;
 }
 
-// The photo's pixels as BGRA bytes, top row first, for ffmpeg.
-std::vector<unsigned char> TopDownBgra(const CDIBPtr& dib) {
-    std::vector<unsigned char> bytes(std::size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        std::memcpy(bytes.data() + std::size_t(y) * kWidth * 4, dib->GetRow(kHeight - 1 - y),
-                    std::size_t(kWidth) * 4);
-    return bytes;
-}
-
 // The look-up picture of a look rewritten as a level-8 Hald picture (colour r + 64 g + 4096 b at
 // index x + 512 y), written as a PPM; false when the picture is missing.
 bool WriteHald(UINT32 pictureId, const std::string& path) {
@@ -168,7 +159,7 @@ int main(int argc, char** argv) {
 
     const CDIBPtr photo8 = Photo();
     const CDIBPtr photo16 = ConvertDIB(photo8, PF_RGBA64);
-    const std::vector<unsigned char> bgra = TopDownBgra(photo8);
+    const std::vector<unsigned char> bgra = rfbench::TopDownBgra(photo8);
     VipsImage* lut8 = GradientLut(false);
     VipsImage* lut16 = GradientLut(true);
 

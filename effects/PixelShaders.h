@@ -53,7 +53,7 @@
     X(WhiteBalance)
 
 // The kernels of the photo filters' single-shader effects (sources in develop/).
-#define RF_D2D_PHOTO_PIXEL_SHADERS(X) X(AddSolidColor)
+#define RF_D2D_PHOTO_PIXEL_SHADERS(X) X(AddSolidColor) X(Dehaze) X(SkinTune)
 
 #define RF_D2D_PIXEL_SHADERS(X)                                                                    \
     RF_D2D_ADJUSTMENT_PIXEL_SHADERS(X)                                                             \
@@ -66,7 +66,8 @@
     X(HybridSmooth)                                                                                \
     X(HybridSmoothRGB)                                                                             \
     X(DenoiseNLM)                                                                                  \
-    X(DenoiseSWA)
+    X(DenoiseSWA)                                                                                  \
+    X(DehazeClarity)
 
 // The adjustment kernels that place input pixels (or transparent black), and the partial mosaic,
 // which mixes each with another one: each has a twin D2DEffect<Name>Words over 8-bit pixels.

@@ -6,6 +6,7 @@
 #include "platform/d2d/FastRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -365,20 +366,29 @@ public:
         Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
         return e && depth < kMaxDepth ? NodeBounds(*e, depth + 1) : RectL{};
     }
+    // A node or an effect input that several node inputs read is rendered once per rendering
+    // of the graph and kept for its other readers.
     void RenderSource(const Source& s, FloatImage& out, int depth) {
-        if (s.kind == Source::EffectInput)
-            return owner_->RenderInput(s.index, out);
         Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
-        if (!e || depth >= kMaxDepth)
+        if (s.kind != Source::EffectInput && (!e || depth >= kMaxDepth))
             return out.Clear();
+        const auto render = [&] {
+            if (e)
+                RenderNode(*e, out, depth + 1);
+            else
+                owner_->RenderInput(s.index, out);
+        };
         NodeMemo* const memo = NodeMemo::Of(*this);
-        const int readers = memo ? memo->Readers(*e) : 0;
+        // Effect inputs are keyed by small numbers, which no entry's address can be.
+        const void* const key = e ? static_cast<const void*>(e)
+                                  : reinterpret_cast<const void*>(std::uintptr_t(s.index) + 1);
+        const int readers = memo ? memo->Readers(key, s) : 0;
         if (readers < 2)
-            return RenderNode(*e, out, depth + 1);
-        if (memo->Take(*e, out))
+            return render();
+        if (memo->Take(key, out))
             return;
-        RenderNode(*e, out, depth + 1);
-        memo->Keep(*e, out, readers - 1);
+        render();
+        memo->Keep(key, out, readers - 1);
     }
 
 private:
@@ -406,23 +416,25 @@ private:
                     return m;
             return nullptr;
         }
-        // How many node inputs of the graph read the entry's node.
-        int Readers(const Entry& e) {
-            for (const auto& [entry, count] : readers_)
-                if (entry == &e)
+        // How many node inputs of the graph read what source reads (its node or effect input).
+        int Readers(const void* key, const Source& source) {
+            for (const auto& [k, count] : readers_)
+                if (k == key)
                     return count;
             int count = 0;
             for (const Entry& other : graph_->entries_)
                 for (const Source& s : other.inputs)
-                    count += s.kind == Source::Node && s.node == e.node.Get();
-            readers_.emplace_back(&e, count);
+                    count +=
+                        s.kind == source.kind &&
+                        (s.kind == Source::Node ? s.node == source.node : s.index == source.index);
+            readers_.emplace_back(key, count);
             return count;
         }
-        // Fills out from a kept rendering of the entry that covers it; false when none does.
-        bool Take(const Entry& e, FloatImage& out) {
+        // Fills out from a kept rendering of the key that covers it; false when none does.
+        bool Take(const void* key, FloatImage& out) {
             const RectL want = out.Rect();
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-                if (it->entry != &e || !(want.Intersect(it->image.Rect()) == want))
+                if (it->key != key || !(want.Intersect(it->image.Rect()) == want))
                     continue;
                 for (LONG y = want.t; y < want.b; ++y)
                     std::memcpy(out.At(want.l, y), it->image.At(want.l, y),
@@ -433,9 +445,9 @@ private:
             }
             return false;
         }
-        void Keep(const Entry& e, const FloatImage& rendered, int readersLeft) {
+        void Keep(const void* key, const FloatImage& rendered, int readersLeft) {
             const RectL r = rendered.Rect();
-            Kept k{&e, FloatImage(r), readersLeft};
+            Kept k{key, FloatImage(r), readersLeft};
             for (LONG y = r.t; y < r.b; ++y)
                 std::memcpy(k.image.At(r.l, y), rendered.At(r.l, y),
                             std::size_t(r.Width()) * 4 * sizeof(float));
@@ -446,13 +458,13 @@ private:
         friend class MemoScope;
         NodeMemo(const CTransformGraph* graph, NodeMemo* outer) : graph_(graph), outer_(outer) {}
         struct Kept {
-            const Entry* entry;
+            const void* key;
             FloatImage image;
             int readersLeft;
         };
         const CTransformGraph* graph_;
         NodeMemo* outer_;
-        std::vector<std::pair<const Entry*, int>> readers_;
+        std::vector<std::pair<const void*, int>> readers_;
         std::vector<Kept> kept_;
         static inline thread_local NodeMemo* current_ = nullptr;
     };

@@ -3,11 +3,13 @@
 #include "develop/AddColor.h"
 #include "develop/AdvancedColorProcessor.h"
 #include "develop/D2DEffectDenoise.h"
+#include "develop/Dehaze.h"
 #include "develop/GradientMap.h"
+#include "develop/LocalContrastEnhancement.h"
 #include "develop/PhotoEffect.h"
+#include "develop/SkinTune.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/PhotoEffectResourceSource.h"
-#include "develop/LocalContrastEnhancement.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
@@ -77,6 +79,45 @@ CDIBPtr Grainy(const CDIBPtr& card) {
     return grainy;
 }
 
+// The card, opaque, behind a bright veil: 40 % of the card and 60 % of a pale grey-blue.
+CDIBPtr Hazy(const CDIBPtr& card) {
+    CDIBPtr hazy = GetDIBFactory()->Duplicate(ConvertDIB(card, PF_BGRA32));
+    const double veil[3] = {235, 225, 215}; // blue, green, red
+    for (int y = 0; y < hazy->GetHeight(); ++y) {
+        BYTE* p = hazy->GetRow(y);
+        for (int x = 0; x < hazy->GetWidth(); ++x, p += 4) {
+            for (int c = 0; c < 3; ++c)
+                p[c] = BYTE(std::lround(p[c] * 0.4 + veil[c] * 0.6));
+            p[3] = 255;
+        }
+    }
+    return hazy;
+}
+
+// A portrait-like picture of the card's size: a grainy skin-toned oval with a darker mouth on a
+// grainy blue-green ground.
+CDIBPtr Portrait(int side) {
+    CDIBPtr picture = GetDIBFactory()->GetDIB(side, side, 32, 0, nullptr, nullptr, FALSE, 0);
+    std::mt19937 random(23);
+    std::normal_distribution<double> grain(0.0, 9.0);
+    for (int y = 0; y < side; ++y) {
+        BYTE* p = picture->GetRow(side - 1 - y);
+        for (int x = 0; x < side; ++x, p += 4) {
+            const double dx = (x - side * 0.5) / (side * 0.3), dy = (y - side * 0.5) / (side * 0.4);
+            const double mx = (x - side * 0.5) / (side * 0.12),
+                         my = (y - side * 0.7) / (side * 0.04);
+            const bool face = dx * dx + dy * dy < 1, mouth = mx * mx + my * my < 1;
+            const double bgr[3] = {face ? (mouth ? 70.0 : 120.0) : 150.0,
+                                   face ? (mouth ? 60.0 : 150.0) : 140.0,
+                                   face ? (mouth ? 150.0 : 215.0) : 60.0};
+            for (int c = 0; c < 3; ++c)
+                p[c] = BYTE(std::clamp(int(std::lround(bgr[c] + grain(random))), 0, 255));
+            p[3] = 255;
+        }
+    }
+    return picture;
+}
+
 std::string Narrow(const wchar_t* text) {
     std::string out;
     for (; *text; ++text)
@@ -114,6 +155,29 @@ std::vector<std::pair<std::string, CDIBPtr>> FinalLookTiles(const CDIBPtr& card)
         params.lightColor = RGB(255, 240, 200);
         tiles.push_back({"gradient map: night to cream, 64-bit",
                          filter.Run(ConvertDIB(card, PF_RGBA64), params)});
+    }
+    const CDIBPtr hazy = Hazy(card);
+    tiles.push_back({"hazy card (40 % card, 60 % veil)", hazy});
+    for (const float amount : {0.5f, 1.f}) {
+        CDehaze filter;
+        CDehazeParams params;
+        params.amount = amount;
+        tiles.push_back({"dehaze " + std::to_string(int(amount * 100)) + " (quality 1)",
+                         filter.Run(hazy, params)});
+    }
+    const CDIBPtr portrait = Portrait(card->GetWidth());
+    tiles.push_back({"portrait: grainy skin on blue-green", portrait});
+    for (const auto& [smoothing, glow] : {std::pair{1.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}}) {
+        CSkinTune filter;
+        CSkinTuneParams params;
+        params.smoothing = smoothing;
+        params.glow = glow;
+        params.radius = 1.f;
+        // The portrait stands for a 500 x 500 picture.
+        params.fullImageSize = {500, 500};
+        tiles.push_back({"skin tune: smoothing " + std::to_string(int(smoothing * 100)) +
+                             ", glow " + std::to_string(int(glow * 100)),
+                         filter.Run(portrait, params)});
     }
     const CDIBPtr grainy = Grainy(card);
     tiles.push_back({"grainy card (deviation 14)", grainy});

@@ -11,5 +11,5 @@
 std::vector<std::pair<std::string, CDIBPtr>> DevelopTiles(const CDIBPtr& card);
 
 // The final looks of a development: the 21 photo looks, add colour, the gradient map, and the
-// denoise effect on a noisy copy of the card.
+// denoise effect on a noisy copy of the card, dehaze on a hazy copy and skin tune on a portrait.
 std::vector<std::pair<std::string, CDIBPtr>> FinalLookTiles(const CDIBPtr& card);

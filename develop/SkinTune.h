@@ -1,0 +1,33 @@
+// CSkinTune: skin tones made smoother and brighter by the skin-tune effect, drawn on a private
+// context that keeps the effect between runs. No CPU path. Run it through CImageFilter::Run.
+#pragma once
+
+#include "imaging/DevelopFilterParams.h"
+#include "imaging/ImageFilter.h"
+
+#include <memory>
+
+class CD2DFilterContext;
+
+class CSkinTune : public CImageFilter {
+public:
+    static constexpr int kKind = 63;
+
+    CSkinTune();
+    ~CSkinTune() override;
+
+    // A new image of the input's size and format (48 or 296); empty when the context, the
+    // upload, the effect or the drawing fails.
+    CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
+    int GetKind() const override { return kKind; }
+    int GetNameStringId() const override { return 8238; }
+
+    // The effect's Radius for an input of width x height: (radius² × 0.02 + 0.0005) times the
+    // reference diagonal over the input's (1 without a reference width).
+    static float EffectRadius(const CSkinTuneParams& params, int width, int height);
+    // The context of the first Apply, or null (for tests).
+    CD2DFilterContext* GetFilterContext() const { return m_context.get(); }
+
+private:
+    std::unique_ptr<CD2DFilterContext> m_context;
+};
