@@ -47,8 +47,8 @@ Frame RunChain(const AVFrame* in, const std::string& chain, int threads, double*
     graph->nb_threads = threads;
     AVFilterContext *source = nullptr, *sink = nullptr;
     const std::string args = "video_size=" + std::to_string(in->width) + "x" +
-                             std::to_string(in->height) + ":pix_fmt=" +
-                             std::to_string(in->format) + ":time_base=1/30:pixel_aspect=1/1";
+                             std::to_string(in->height) + ":pix_fmt=" + std::to_string(in->format) +
+                             ":time_base=1/30:pixel_aspect=1/1";
     if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args.c_str(),
                                      nullptr, graph.get()) < 0 ||
         avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr,
@@ -60,8 +60,8 @@ Frame RunChain(const AVFrame* in, const std::string& chain, int threads, double*
     outputs->filter_ctx = source;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = sink;
-    const int parsed = avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &inputs, &outputs,
-                                                nullptr);
+    const int parsed =
+        avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
     if (parsed < 0 || avfilter_graph_config(graph.get(), nullptr) < 0) {
@@ -70,8 +70,8 @@ Frame RunChain(const AVFrame* in, const std::string& chain, int threads, double*
     }
     Frame out(av_frame_alloc());
     const auto start = std::chrono::steady_clock::now();
-    if (av_buffersrc_add_frame_flags(source, const_cast<AVFrame*>(in),
-                                     AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
+    if (av_buffersrc_add_frame_flags(source, const_cast<AVFrame*>(in), AV_BUFFERSRC_FLAG_KEEP_REF) <
+            0 ||
         av_buffersink_get_frame(sink, out.get()) < 0)
         return nullptr;
     if (ms)
@@ -235,20 +235,21 @@ int main(int argc, char** argv) {
     int failures = 0;
     {
         const std::vector<double> clean = CleanPhoto(w, h);
-        std::printf("pyramid noise removal, %d x %d, luma and colour amounts 0.5, noise 8, one run\n",
-                    w, h);
+        std::printf(
+            "pyramid noise removal, %d x %d, luma and colour amounts 0.5, noise 8, one run\n", w,
+            h);
         std::printf("%-34s %7s %10s %10s %7s %9s %9s %9s  %s\n", "image", "threads", "ours ms",
                     "peer ms", "ratio", "PSNR in", "ours", "peer", "peer filter");
         {
             const Photos eight = MakePhotos(w, h, 24, clean);
             failures += Compare("8-bit, nlmeans (matched sizes)", eight,
                                 "nlmeans=s=6:p=5:pc=3:r=5:rc=5", "yuv444p", threads);
-            failures += Compare("8-bit, hqdn3d spatial", eight, "hqdn3d=10:8:0:0", "yuv444p",
-                                threads);
+            failures +=
+                Compare("8-bit, hqdn3d spatial", eight, "hqdn3d=10:8:0:0", "yuv444p", threads);
         }
         const Photos sixteen = MakePhotos(w, h, 64, clean);
-        failures += Compare("16-bit, hqdn3d spatial", sixteen, "hqdn3d=10:8:0:0", "yuv444p16le",
-                            threads);
+        failures +=
+            Compare("16-bit, hqdn3d spatial", sixteen, "hqdn3d=10:8:0:0", "yuv444p16le", threads);
     }
     DestroyDIBFactory();
     return failures;

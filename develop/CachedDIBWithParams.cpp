@@ -33,8 +33,8 @@ void CCachedDIBWithParams::Reset() {
     m_inputSize = SIZE{};
 }
 
-std::vector<double> CCachedDIBWithParamsDetailPreserve::KeysOf(
-    const CPyramidNLMDenoiseParams& p) const {
+std::vector<double>
+CCachedDIBWithParamsDetailPreserve::KeysOf(const CPyramidNLMDenoiseParams& p) const {
     return {p.lumaStrength, p.colorAmount, p.colorStrength, p.reductionFactor};
 }
 
@@ -46,12 +46,12 @@ CDIBPtr CCachedDIBWithParamsNoiseRemoved::Get(const CPyramidNLMDenoiseParams* pa
     return factory ? factory->Duplicate(m_image) : CDIBPtr();
 }
 
-std::vector<double> CCachedDIBWithParamsNoiseRemoved::KeysOf(
-    const CPyramidNLMDenoiseParams& p) const {
+std::vector<double>
+CCachedDIBWithParamsNoiseRemoved::KeysOf(const CPyramidNLMDenoiseParams& p) const {
     return {p.lumaStrength, p.lumaAmount, p.colorAmount, p.colorStrength, p.reductionFactor};
 }
 
-std::vector<double> CCachedDIBWithParamsPreserveDetailMask::KeysOf(
-    const CPyramidNLMDenoiseParams& p) const {
+std::vector<double>
+CCachedDIBWithParamsPreserveDetailMask::KeysOf(const CPyramidNLMDenoiseParams& p) const {
     return {p.preserveDetail, p.preserveDetailThreshold, p.reductionFactor};
 }

@@ -148,8 +148,8 @@ void CLumaChromaConverter::ConvertRGBA16ToPlanes(const WORD* pixels, WORD* y, WO
                                                  int count) {
     EnsureTables();
     for (int x = 0; x < count; ++x, pixels += 4)
-        PixelToPlanes(m_decode[pixels[0]], m_decode[pixels[1]], m_decode[pixels[2]], y + x,
-                      cb + x, cr + x);
+        PixelToPlanes(m_decode[pixels[0]], m_decode[pixels[1]], m_decode[pixels[2]], y + x, cb + x,
+                      cr + x);
 }
 
 void CLumaChromaConverter::PlanesToLinear(WORD yp, WORD cbp, WORD crp, float rgb[3]) const {

@@ -65,9 +65,9 @@ private:
     float m_kr = 0.2126f;
     float m_kb = 0.0722f;
     float m_kg = 1.0f - 0.2126f - 0.0722f;
-    float m_forward[10]{};   // Y row (R, B, G), Cb row (R, G, B), Cr row (R, G, B), 1
-    float m_inverse[4]{};    // -Kb/Kg, -Kr/Kg, Kb/Kg, Kr/Kg
-    float m_normalize[2]{};  // 1 / (1 - Kb), 1 / (1 - Kr)
+    float m_forward[10]{};  // Y row (R, B, G), Cb row (R, G, B), Cr row (R, G, B), 1
+    float m_inverse[4]{};   // -Kb/Kg, -Kr/Kg, Kb/Kg, Kr/Kg
+    float m_normalize[2]{}; // 1 / (1 - Kb), 1 / (1 - Kr)
     float m_exponent = 2.2f;
     std::unique_ptr<float[]> m_decodeTable, m_encodeTable, m_dither;
     const float* m_decode = nullptr; // entry 0 of the decode table

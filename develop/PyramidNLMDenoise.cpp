@@ -144,8 +144,7 @@ struct PlaneRows {
 };
 
 template <bool Wide>
-CDIBPtr DenoiseColor(const CDIBPtr& in, const DenoiseColorRequest& r,
-                     CStoredChromaPlanes& planes) {
+CDIBPtr DenoiseColor(const CDIBPtr& in, const DenoiseColorRequest& r, CStoredChromaPlanes& planes) {
     const int bits = in ? in->GetBitCount() : 0;
     if (Wide ? bits != 64 : (bits != 24 && bits != 32))
         return CDIBPtr();
@@ -172,8 +171,8 @@ CDIBPtr DenoiseColor(const CDIBPtr& in, const DenoiseColorRequest& r,
         }))
         return CDIBPtr();
 
-    Y = DenoiseLumaPlane16(Y, PlaneRequest(r, r.lumaStrength, r.lumaBlend, r.lumaPrefilter,
-                                           from + s, from + 2 * s));
+    Y = DenoiseLumaPlane16(
+        Y, PlaneRequest(r, r.lumaStrength, r.lumaBlend, r.lumaPrefilter, from + s, from + 2 * s));
     if (!Y)
         return CDIBPtr();
     if (planes.Matches(in, r.chromaStrength, r.chromaBlend)) {
@@ -207,8 +206,7 @@ CDIBPtr DenoiseColor(const CDIBPtr& in, const DenoiseColorRequest& r,
             Cb = Duplicate(Cb);
         if (Cr.IsSame(planes.cr))
             Cr = Duplicate(Cr);
-        if (!Cb || !Cr ||
-            !ScaleDetailBands16(Y, 0.0f, lumaFactor, r.progress, r.progressUser) ||
+        if (!Cb || !Cr || !ScaleDetailBands16(Y, 0.0f, lumaFactor, r.progress, r.progressUser) ||
             !ScaleDetailBands16(Cb, 0.0f, colorFactor, r.progress, r.progressUser) ||
             !ScaleDetailBands16(Cr, 0.0f, colorFactor, r.progress, r.progressUser))
             return CDIBPtr();
@@ -225,12 +223,11 @@ CDIBPtr DenoiseColor(const CDIBPtr& in, const DenoiseColorRequest& r,
             return CDIBPtr();
     }
     const CDIB& target = out.Deref();
-    if (!RunPercentRows(h, PercentRange{r.progress, r.progressUser, from + 4 * s, r.progressTo},
-                        [&](int y) {
-                            PlaneRows<Wide>::Out(converter, planeRow(Y, y), planeRow(Cb, y),
-                                                 planeRow(Cr, y), image.GetRow(y),
-                                                 target.GetRow(y), w, bytesPerPixel, y);
-                        }))
+    if (!RunPercentRows(
+            h, PercentRange{r.progress, r.progressUser, from + 4 * s, r.progressTo}, [&](int y) {
+                PlaneRows<Wide>::Out(converter, planeRow(Y, y), planeRow(Cb, y), planeRow(Cr, y),
+                                     image.GetRow(y), target.GetRow(y), w, bytesPerPixel, y);
+            }))
         return CDIBPtr();
     return out;
 }
@@ -311,8 +308,8 @@ CDIBPtr SobelEdgeMask(const CDIBPtr& image24, float blurRadius, float gain, floa
         for (int x = 1; x < w - 1; ++x) {
             const int gx = (up[x - 1] + 2 * mid[x - 1] + down[x - 1]) -
                            (up[x + 1] + 2 * mid[x + 1] + down[x + 1]);
-            const int gy = (up[x - 1] + 2 * up[x] + up[x + 1]) -
-                           (down[x - 1] + 2 * down[x] + down[x + 1]);
+            const int gy =
+                (up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1]);
             const double m = std::sqrt(double(gx * gx + gy * gy));
             row[x] = m <= level ? 0 : BYTE(std::clamp(std::rint(m * gain), 0.0, 255.0));
         }
@@ -446,8 +443,7 @@ CDIBPtr CPyramidNLMDenoise::GetDetailMask(const CDIBPtr& source,
                                   : CDIBPtr();
     if (!edges)
         return CDIBPtr();
-    const CDIBPtr widened =
-        ConvertDIB(edges, source->GetBitCount() == 64 ? PF_GRAY16 : PF_GRAY8);
+    const CDIBPtr widened = ConvertDIB(edges, source->GetBitCount() == 64 ? PF_GRAY16 : PF_GRAY8);
     if (!widened)
         return CDIBPtr();
     CGaussianBlur blur;
@@ -483,33 +479,47 @@ CDIBPtr CPyramidNLMDenoise::GetDetailReference(const CDIBPtr& source,
     return reference;
 }
 
+namespace {
+
+// What the GPU path hands the denoise effect.
+struct DenoiseEffectValues {
+    float lumaAmount, colorAmount, scale;
+    D2D1_VECTOR_2F imageSize;
+};
+
+ComPtr<ID2D1Effect> BuildDenoiseEffect(const DenoiseEffectValues& values,
+                                       const std::shared_ptr<CDirect2DContextWrapper>& wrapper,
+                                       ID2D1Bitmap1* bitmap) {
+    const ComPtr<ID2D1Factory1> factory = wrapper ? wrapper->GetFactory() : nullptr;
+    if (!factory || CD2DEffectDenoise::Register(factory.Get()) < 0)
+        return {};
+    const ComPtr<ID2D1DeviceContext> context = wrapper->GetDeviceContext();
+    ComPtr<ID2D1Effect> effect;
+    if (!context || context->CreateEffect(CD2DEffectDenoise::kClassId, &effect) < 0) {
+        LogWarning("develop", "noise removal: the drawing engine made no denoise effect");
+        return {};
+    }
+    effect->SetValue(CD2DEffectDenoise::PropLumaAmount, values.lumaAmount);
+    effect->SetValue(CD2DEffectDenoise::PropColorAmount, values.colorAmount);
+    effect->SetValue(CD2DEffectDenoise::PropImageSize, values.imageSize);
+    effect->SetValue(CD2DEffectDenoise::PropScale, values.scale);
+    effect->SetInput(0, bitmap);
+    return effect;
+}
+
+} // namespace
+
 CDIBPtr CPyramidNLMDenoise::ApplyGPU(const CDIBPtr& in, const CPyramidNLMDenoiseParams& p) {
     if (!in)
         return CDIBPtr();
     const SIZE size = in->GetSize();
-    const float lumaAmount = p.lumaAmount, colorAmount = p.colorAmount;
-    const float scale = p.reductionFactor;
-    const D2D1_VECTOR_2F imageSize{float(size.cx), float(size.cy)};
-    EffectBuilder builder = [=](const std::shared_ptr<CDirect2DContextWrapper>& wrapper,
-                                ID2D1Bitmap1* bitmap) -> ComPtr<ID2D1Effect> {
-        const ComPtr<ID2D1Factory1> factory = wrapper ? wrapper->GetFactory() : nullptr;
-        if (!factory || CD2DEffectDenoise::Register(factory.Get()) < 0)
-            return {};
-        const ComPtr<ID2D1DeviceContext> context = wrapper->GetDeviceContext();
-        ComPtr<ID2D1Effect> effect;
-        if (!context || context->CreateEffect(CD2DEffectDenoise::kClassId, &effect) < 0) {
-            LogWarning("develop", "noise removal: the drawing engine made no denoise effect");
-            return {};
-        }
-        effect->SetValue(CD2DEffectDenoise::PropLumaAmount, lumaAmount);
-        effect->SetValue(CD2DEffectDenoise::PropColorAmount, colorAmount);
-        effect->SetValue(CD2DEffectDenoise::PropImageSize, imageSize);
-        effect->SetValue(CD2DEffectDenoise::PropScale, scale);
-        effect->SetInput(0, bitmap);
-        return effect;
-    };
-    const CDIBPtr drawn =
-        ApplyOnGPU(in, D2D1_SIZE_U{UINT32(size.cx), UINT32(size.cy)}, std::move(builder));
+    const DenoiseEffectValues values{p.lumaAmount, p.colorAmount, p.reductionFactor,
+                                     D2D1_VECTOR_2F{float(size.cx), float(size.cy)}};
+    const CDIBPtr drawn = ApplyOnGPU(
+        in, D2D1_SIZE_U{UINT32(size.cx), UINT32(size.cy)},
+        [values](const std::shared_ptr<CDirect2DContextWrapper>& wrapper, ID2D1Bitmap1* bitmap) {
+            return BuildDenoiseEffect(values, wrapper, bitmap);
+        });
     if (!drawn || drawn->GetPixelFormat() == in->GetPixelFormat())
         return drawn;
     return ConvertDIB(drawn, in->GetPixelFormat());

@@ -155,8 +155,8 @@ bool FilterLevel(const CDIBPtr& level, float s, float b, float R, int u, bool bl
                 std::uint8_t* f = &L.flags[L.At(0, y)];
                 const bool onGrid = !block || y % stride == 0;
                 for (int x = 0; x < w; ++x)
-                    f[x] = column[std::size_t(x)] < threshold && onGrid &&
-                           (!block || x % stride == 0);
+                    f[x] =
+                        column[std::size_t(x)] < threshold && onGrid && (!block || x % stride == 0);
                 if (y + 1 < last) {
                     if (y + u + 1 < h)
                         for (int x = 0; x < w; ++x)
@@ -282,8 +282,8 @@ bool MedianBlend(const CDIBPtr& source, const CDIBPtr& target, double weight,
                  ImageProgressCallback progress, void* user, double from, double to) {
     const int w = source->GetWidth(), h = source->GetHeight();
     if (source->GetBitCount() == 8)
-        return HybridMedianBlend(w, h, source->GetBits(), target->GetBits(), weight, progress,
-                                 user, from, to);
+        return HybridMedianBlend(w, h, source->GetBits(), target->GetBits(), weight, progress, user,
+                                 from, to);
     return HybridMedianBlend(w, h, reinterpret_cast<const WORD*>(source->GetBits()),
                              reinterpret_cast<WORD*>(target->GetBits()), weight, progress, user,
                              from, to);
@@ -298,8 +298,8 @@ bool FilterLevelByDepth(const CDIBPtr& level, float s, float b, const NLMPlaneSe
                          to);
     if (bits == 16)
         return NLMLevel16(level, s, b, p.searchRadius, p.patchRadius, p.blockVoting, p.stride,
-                          p.intensityWeighting, p.colorDifference, p.progress, p.progressUser,
-                          from, to);
+                          p.intensityWeighting, p.colorDifference, p.progress, p.progressUser, from,
+                          to);
     return false;
 }
 
@@ -369,8 +369,8 @@ bool ScaleBands(const CDIBPtr& plane, float coarse, float finest, ImageProgressC
     if (!plane || plane->GetBitCount() != kBits)
         return false;
     CImagePyramid pyramid;
-    if (!pyramid.Build(plane->GetBitmapInfo()->bmiHeader, plane->GetBits(), 3, progress, user,
-                       0.0, 1.0))
+    if (!pyramid.Build(plane->GetBitmapInfo()->bmiHeader, plane->GetBits(), 3, progress, user, 0.0,
+                       1.0))
         return false;
     for (int i = 0; i < pyramid.GetLevelCount(); ++i) {
         if (progress && progress(user, 1, 1) == 0) {
@@ -424,9 +424,9 @@ std::vector<NLMOffset> NLMSearchOffsets(float R) {
     return offsets;
 }
 
-bool NLMLevel8(const CDIBPtr& level, float s, float b, float R, int u, bool blockVoting,
-               int stride, bool intensityWeighting, bool colorDifference,
-               ImageProgressCallback progress, void* progressUser, double from, double to) {
+bool NLMLevel8(const CDIBPtr& level, float s, float b, float R, int u, bool blockVoting, int stride,
+               bool intensityWeighting, bool colorDifference, ImageProgressCallback progress,
+               void* progressUser, double from, double to) {
     return FilterLevel<BYTE>(level, s, b, R, u, blockVoting, stride, intensityWeighting,
                              colorDifference, progress, progressUser, from, to);
 }

@@ -44,9 +44,9 @@ CDIBPtr PyramidNLMPlane16(const CDIBPtr& plane, const NLMPlaneSettings& settings
 
 // Filters one pyramid level (8-bit or 16-bit gray) in place with strength s, blend b, search
 // radius R and patch radius u >= 1; false when stopped or the level has another depth.
-bool NLMLevel8(const CDIBPtr& level, float s, float b, float R, int u, bool blockVoting,
-               int stride, bool intensityWeighting, bool colorDifference,
-               ImageProgressCallback progress, void* progressUser, double from, double to);
+bool NLMLevel8(const CDIBPtr& level, float s, float b, float R, int u, bool blockVoting, int stride,
+               bool intensityWeighting, bool colorDifference, ImageProgressCallback progress,
+               void* progressUser, double from, double to);
 bool NLMLevel16(const CDIBPtr& level, float s, float b, float R, int u, bool blockVoting,
                 int stride, bool intensityWeighting, bool colorDifference,
                 ImageProgressCallback progress, void* progressUser, double from, double to);

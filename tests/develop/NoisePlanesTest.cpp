@@ -24,8 +24,8 @@ protected:
                 double v = 40 + 120.0 * x / std::max(w - 1, 1);
                 if (x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 2 * h / 3)
                     v = 220;
-                const int sample = bits == 16 ? int(v * 257) + noise(random) * 257
-                                              : int(v) + noise(random);
+                const int sample =
+                    bits == 16 ? int(v * 257) + noise(random) * 257 : int(v) + noise(random);
                 Put(p, x, y, std::clamp(sample, 0, top));
             }
         return p;
@@ -121,17 +121,17 @@ TEST_F(NoisePlanesTest, TheLevelFilterMatchesThePairByPairReference) {
     };
     for (const LevelCase& c : cases)
         for (const int threads : {1, 4}) {
-            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bits " << c.bits << " u "
-                                            << c.u << " block " << c.block << " threads "
-                                            << threads);
+            SCOPED_TRACE(testing::Message()
+                         << c.w << "x" << c.h << " bits " << c.bits << " u " << c.u << " block "
+                         << c.block << " threads " << threads);
             const ThreadLimit limit(threads);
             const CDIBPtr level = Photo(c.w, c.h, c.bits, 14, unsigned(c.w * 7 + c.u));
             const std::vector<int> expected = ReferenceLevel(Samples(level), c);
             const bool done =
                 c.bits == 8 ? NLMLevel8(level, c.s, c.b, c.R, c.u, c.block, c.stride, c.weighting,
                                         c.colorDifference, nullptr, nullptr, 0, 1)
-                            : NLMLevel16(level, c.s, c.b, c.R, c.u, c.block, c.stride,
-                                         c.weighting, c.colorDifference, nullptr, nullptr, 0, 1);
+                            : NLMLevel16(level, c.s, c.b, c.R, c.u, c.block, c.stride, c.weighting,
+                                         c.colorDifference, nullptr, nullptr, 0, 1);
             ASSERT_TRUE(done);
             EXPECT_EQ(Samples(level), expected);
         }
@@ -141,7 +141,8 @@ TEST_F(NoisePlanesTest, TheFilterChangesSomethingButNotEverything) {
     // Guards the reference test against a setting where nothing is ever similar.
     const CDIBPtr level = Photo(33, 21, 8, 14);
     const std::vector<int> before = Samples(level);
-    ASSERT_TRUE(NLMLevel8(level, 0.3f, 0.8f, 2.0f, 2, true, 1, true, false, nullptr, nullptr, 0, 1));
+    ASSERT_TRUE(
+        NLMLevel8(level, 0.3f, 0.8f, 2.0f, 2, true, 1, true, false, nullptr, nullptr, 0, 1));
     const std::vector<int> after = Samples(level);
     int changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
@@ -164,7 +165,7 @@ TEST_F(NoisePlanesTest, OffsetsAreTheHalfDiscInVisitingOrder) {
 }
 
 TEST_F(NoisePlanesTest, LevelCountsFollowTheSmallerSide) {
-    const std::vector<std::pair<int, int>> cases{{1, 1}, {2, 1}, {3, 1}, {4, 2}, {7, 2},
+    const std::vector<std::pair<int, int>> cases{{1, 1}, {2, 1},  {3, 1},  {4, 2},   {7, 2},
                                                  {8, 3}, {15, 3}, {16, 4}, {4000, 4}};
     for (const auto& [side, levels] : cases) {
         EXPECT_EQ(NLMLevelCount(side, 5000, 4), levels) << side;
@@ -195,8 +196,8 @@ TEST_F(NoisePlanesTest, APixelWithoutSimilarNeighboursKeepsItsValue) {
         const int spike = bits == 16 ? 60000 : 233;
         Put(level, 7, 7, spike);
         const auto filter = bits == 8 ? NLMLevel8 : NLMLevel16;
-        ASSERT_TRUE(filter(level, 0.2f, 1.0f, 3.0f, 1, false, 1, false, false, nullptr, nullptr, 0,
-                           1));
+        ASSERT_TRUE(
+            filter(level, 0.2f, 1.0f, 3.0f, 1, false, 1, false, false, nullptr, nullptr, 0, 1));
         EXPECT_EQ(Get(level, 7, 7), spike);
         EXPECT_EQ(Get(level, 3, 3), 0);
     }
@@ -220,10 +221,10 @@ TEST_F(NoisePlanesTest, ASixteenBitPlaneOf257TimesFindsNearlyTheSameVotes) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             Put(wide, x, y, Get(narrow, x, y) * 257);
-    ASSERT_TRUE(NLMLevel8(narrow, 0.3f, 1.0f, 2.0f, 2, true, 1, false, false, nullptr, nullptr, 0,
-                          1));
-    ASSERT_TRUE(NLMLevel16(wide, 0.3f, 1.0f, 2.0f, 2, true, 1, false, false, nullptr, nullptr, 0,
-                           1));
+    ASSERT_TRUE(
+        NLMLevel8(narrow, 0.3f, 1.0f, 2.0f, 2, true, 1, false, false, nullptr, nullptr, 0, 1));
+    ASSERT_TRUE(
+        NLMLevel16(wide, 0.3f, 1.0f, 2.0f, 2, true, 1, false, false, nullptr, nullptr, 0, 1));
     int close = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
@@ -237,11 +238,12 @@ TEST_F(NoisePlanesTest, ThePrefilterIsTheWeightedHybridMedian) {
             const CDIBPtr source = Photo(13, 9, bits, 30);
             const CDIBPtr target = Plane(13, 9, bits, 2, 0, 0);
             const bool done =
-                bits == 8 ? HybridMedianBlend(13, 9, source->GetBits(), target->GetBits(), q,
-                                              nullptr, nullptr, 0, 1)
-                          : HybridMedianBlend(13, 9, reinterpret_cast<const WORD*>(source->GetBits()),
-                                              reinterpret_cast<WORD*>(target->GetBits()), q,
-                                              nullptr, nullptr, 0, 1);
+                bits == 8
+                    ? HybridMedianBlend(13, 9, source->GetBits(), target->GetBits(), q, nullptr,
+                                        nullptr, 0, 1)
+                    : HybridMedianBlend(13, 9, reinterpret_cast<const WORD*>(source->GetBits()),
+                                        reinterpret_cast<WORD*>(target->GetBits()), q, nullptr,
+                                        nullptr, 0, 1);
             ASSERT_TRUE(done);
             const std::int64_t W = std::int64_t(q * 65536 + 0.5);
             for (int y = 0; y < 9; ++y)
@@ -421,8 +423,8 @@ TEST_F(LumaChromaTest, ColoursRoundTripAndTheDitherStaysWithinOneStep) {
     int largest = 0;
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 3; ++c) {
-            largest = std::max(largest, std::abs(back[std::size_t(4 * i + c)] -
-                                                 rgba[std::size_t(4 * i + c)]));
+            largest = std::max(
+                largest, std::abs(back[std::size_t(4 * i + c)] - rgba[std::size_t(4 * i + c)]));
             const int undithered = back[std::size_t(4 * i + c)] / 256;
             const int dithered = bgr[std::size_t(3 * i + 2 - c)];
             ASSERT_GE(dithered, undithered - 1);

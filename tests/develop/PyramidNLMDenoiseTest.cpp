@@ -1,9 +1,10 @@
 // Pyramid noise removal of developed photos: the colour path through the luma and
 // colour-difference planes, detail preservation, the diagnostic views, the caches and the
 // Direct2D path.
+#include "develop/PyramidNLMDenoise.h"
+
 #include "../effects/EffectsTestSupport.h"
 #include "develop/LumaChromaConverter.h"
-#include "develop/PyramidNLMDenoise.h"
 #include "effects/FilterGpuRunner.h"
 #include "effects/PixelShaders.h"
 #include "imaging/Composite.h"
@@ -304,7 +305,8 @@ TEST_F(PyramidNLMDenoiseTest, TheNestedRunTakesTheStoredPlanes) {
     // A reference made by a fresh filter cleans the planes itself and comes out the same.
     CPyramidNLMDenoise fresh;
     const CPyramidNLMDenoiseParams p = Amounts(0.8f, 0.6f, 0.6f);
-    EXPECT_EQ(Bytes(filter.GetDetailReference(noisy, p)), Bytes(fresh.GetDetailReference(noisy, p)));
+    EXPECT_EQ(Bytes(filter.GetDetailReference(noisy, p)),
+              Bytes(fresh.GetDetailReference(noisy, p)));
 }
 
 TEST_F(PyramidNLMDenoiseTest, AOnePixelImage) {
