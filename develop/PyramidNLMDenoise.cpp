@@ -97,17 +97,13 @@ CDIBPtr ShowDetailOf(CDIBPtr cleaned, const CDIBPtr& plane, const DenoisePlaneRe
 DenoisePlaneRequest PlaneRequest(const DenoiseColorRequest& c, float strength, float blend,
                                  float prefilter, double from, double to) {
     DenoisePlaneRequest r;
+    static_cast<DenoiseRunRange&>(r) = DenoiseRunRange{c.progress, c.progressUser, from, to, true};
     r.strength = strength;
     r.blend = blend;
     r.prefilter = prefilter;
     r.intensityWeighting = c.intensityWeighting;
     r.scale = c.scale;
     r.showDetail = false;
-    r.progress = c.progress;
-    r.progressUser = c.progressUser;
-    r.progressFrom = from;
-    r.progressTo = to;
-    r.inPlace = true;
     return r;
 }
 
@@ -355,22 +351,20 @@ CDIBPtr CPyramidNLMDenoise::Apply(const CDIBPtr& in, CFilterParams& base) {
     if (!denoised) {
         const double from = p.progressFrom;
         const double to = preserve ? from + 0.75 * (p.progressTo - from) : p.progressTo;
+        const DenoiseRunRange range{p.progress, p.progressUser, from, to, p.inPlace != 0};
         const int bits = in->GetBitCount();
         if (bits == 8 || bits == 16) {
             DenoisePlaneRequest r;
+            static_cast<DenoiseRunRange&>(r) = range;
             r.strength = Sl;
             r.blend = lumaBlend;
             r.prefilter = lumaPrefilter;
             r.scale = p.reductionFactor;
             r.showDetail = ShowLumaDetail(p);
-            r.progress = p.progress;
-            r.progressUser = p.progressUser;
-            r.progressFrom = from;
-            r.progressTo = to;
-            r.inPlace = p.inPlace != 0;
             denoised = bits == 8 ? DenoiseLumaPlane8(in, r) : DenoiseLumaPlane16(in, r);
         } else if (bits == 24 || bits == 32 || bits == 64) {
             DenoiseColorRequest r;
+            static_cast<DenoiseRunRange&>(r) = range;
             r.lumaStrength = Sl;
             r.lumaBlend = lumaBlend;
             r.lumaPrefilter = lumaPrefilter;
@@ -380,11 +374,6 @@ CDIBPtr CPyramidNLMDenoise::Apply(const CDIBPtr& in, CFilterParams& base) {
             r.scale = p.reductionFactor;
             r.showLumaDetail = ShowLumaDetail(p);
             r.showColorDetail = ShowColorDetail(p);
-            r.progress = p.progress;
-            r.progressUser = p.progressUser;
-            r.progressFrom = from;
-            r.progressTo = to;
-            r.inPlace = p.inPlace != 0;
             r.storePlanes = !UseCache(p);
             denoised = bits == 64 ? DenoiseColorImage16(in, r, m_planes)
                                   : DenoiseColorImage8(in, r, m_planes);

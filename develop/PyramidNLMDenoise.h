@@ -25,14 +25,8 @@ struct CStoredChromaPlanes {
     void Clear();
 };
 
-// The settings the filter hands to the plane functions.
-struct DenoisePlaneRequest {
-    float strength = 0.0f;
-    float blend = 0.0f;
-    float prefilter = 0.0f;
-    bool intensityWeighting = true;
-    float scale = 1.0f;
-    bool showDetail = false;
+// Progress, range and in-place permission of one run of a plane or colour function.
+struct DenoiseRunRange {
     ImageProgressCallback progress = nullptr;
     void* progressUser = nullptr;
     double progressFrom = 0.0;
@@ -40,18 +34,23 @@ struct DenoisePlaneRequest {
     bool inPlace = false;
 };
 
-struct DenoiseColorRequest {
+// The settings the filter hands to the plane functions.
+struct DenoisePlaneRequest : DenoiseRunRange {
+    float strength = 0.0f;
+    float blend = 0.0f;
+    float prefilter = 0.0f;
+    bool intensityWeighting = true;
+    float scale = 1.0f;
+    bool showDetail = false;
+};
+
+struct DenoiseColorRequest : DenoiseRunRange {
     float lumaStrength = 0.0f, lumaBlend = 0.0f, lumaPrefilter = 0.0f;
     float chromaStrength = 0.0f, chromaBlend = 0.0f, chromaPrefilter = 0.0f;
     bool intensityWeighting = true;
     float scale = 1.0f;
     bool showLumaDetail = false;
     bool showColorDetail = false;
-    ImageProgressCallback progress = nullptr;
-    void* progressUser = nullptr;
-    double progressFrom = 0.0;
-    double progressTo = 1.0;
-    bool inPlace = false;
     bool storePlanes = false;
 };
 

@@ -123,10 +123,20 @@ bool FilterLevel(const CDIBPtr& level, float s, float b, float R, int u, bool bl
                     return;
                 const T* a = L.rows[std::size_t(y)];
                 const T* c = L.rows[std::size_t(std::clamp(y + dy, 0, h - 1))];
-                for (int x = 0; x < w; ++x) {
-                    const int diff = int(c[std::clamp(x + dx, 0, w - 1)]) - int(a[x]);
+                // The neighbour is clamped only near the sides; between them the loop runs
+                // over contiguous samples.
+                const auto square = [&](int x, int neighbour) {
+                    const int diff = int(c[neighbour]) - int(a[x]);
                     d[std::size_t(x)] = std::uint32_t(diff * diff) >> shift;
-                }
+                };
+                const int inner0 = std::min(w, std::max(0, -dx));
+                const int inner1 = std::max(inner0, std::min(w, w - dx));
+                for (int x = 0; x < inner0; ++x)
+                    square(x, std::clamp(x + dx, 0, w - 1));
+                for (int x = inner0; x < inner1; ++x)
+                    square(x, x + dx);
+                for (int x = inner1; x < w; ++x)
+                    square(x, std::clamp(x + dx, 0, w - 1));
                 std::uint32_t* out = &L.patchRow[L.At(0, y)];
                 std::uint32_t run = 0;
                 for (int x = 0; x <= std::min(u, w - 1); ++x)
