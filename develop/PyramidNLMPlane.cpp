@@ -155,25 +155,37 @@ bool FilterLevel(const CDIBPtr& level, float s, float b, float R, int u, bool bl
         // Vertical running sums give the patch distance; a centre is similar below the
         // threshold (in block voting only the centres on the stride's grid).
         ForStrips(strips, h, [&](int strip, int first, int last) {
-            std::vector<std::uint32_t> column(std::size_t(w), 0);
-            for (int y = std::max(0, first - u); y <= std::min(h - 1, first + u); ++y)
+            std::vector<std::uint32_t> sums(std::size_t(w), 0);
+            std::uint32_t* column = sums.data();
+            const auto patchRow = [&](int y) { return &L.patchRow[L.At(0, y)]; };
+            for (int y = std::max(0, first - u); y <= std::min(h - 1, first + u); ++y) {
+                const std::uint32_t* row = patchRow(y);
                 for (int x = 0; x < w; ++x)
-                    column[std::size_t(x)] += L.patchRow[L.At(x, y)];
+                    column[x] += row[x];
+            }
             for (int y = first; y < last; ++y) {
                 if (P.stopped.load(std::memory_order_relaxed))
                     return;
                 std::uint8_t* f = &L.flags[L.At(0, y)];
-                const bool onGrid = !block || y % stride == 0;
-                for (int x = 0; x < w; ++x)
-                    f[x] =
-                        column[std::size_t(x)] < threshold && onGrid && (!block || x % stride == 0);
+                if (block && y % stride != 0)
+                    std::fill(f, f + w, std::uint8_t(0));
+                else if (!block || stride == 1)
+                    for (int x = 0; x < w; ++x)
+                        f[x] = std::uint8_t(column[x] < threshold);
+                else
+                    for (int x = 0; x < w; ++x)
+                        f[x] = std::uint8_t(column[x] < threshold && x % stride == 0);
                 if (y + 1 < last) {
-                    if (y + u + 1 < h)
+                    if (y + u + 1 < h) {
+                        const std::uint32_t* row = patchRow(y + u + 1);
                         for (int x = 0; x < w; ++x)
-                            column[std::size_t(x)] += L.patchRow[L.At(x, y + u + 1)];
-                    if (y - u >= 0)
+                            column[x] += row[x];
+                    }
+                    if (y - u >= 0) {
+                        const std::uint32_t* row = patchRow(y - u);
                         for (int x = 0; x < w; ++x)
-                            column[std::size_t(x)] -= L.patchRow[L.At(x, y - u)];
+                            column[x] -= row[x];
+                    }
                 }
                 if (strip == 0)
                     P.ReportWithin(k, double(last - first + y - first + 1) /
