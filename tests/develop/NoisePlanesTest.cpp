@@ -151,6 +151,23 @@ TEST_F(NoisePlanesTest, TheFilterChangesSomethingButNotEverything) {
     EXPECT_LT(changed, int(before.size()));
 }
 
+TEST_F(NoisePlanesTest, TheLevelFilterReportsWithinItsRangeAndStopsOnRequest) {
+    const CDIBPtr level = Photo(220, 210, 16, 14);
+    StopCounter count;
+    ASSERT_TRUE(NLMLevel16(level, 0.3f, 0.8f, 3.0f, 2, true, 1, true, false, StopCounter::Callback,
+                           &count, 0.2, 0.6));
+    EXPECT_GT(count.calls, 2 * 28); // two reports per offset at least, 28 offsets
+    EXPECT_LE(count.highest, 60u);
+    EXPECT_GE(count.highest, 55u);
+    for (const int stopAt : {0, 7, 40}) {
+        StopCounter stop;
+        stop.stopAt = stopAt;
+        EXPECT_FALSE(NLMLevel16(level, 0.3f, 0.8f, 3.0f, 2, true, 1, true, false,
+                                StopCounter::Callback, &stop, 0.2, 0.6));
+        EXPECT_EQ(stop.calls, stopAt + 1);
+    }
+}
+
 TEST_F(NoisePlanesTest, OffsetsAreTheHalfDiscInVisitingOrder) {
     const std::vector<NLMOffset> two = NLMSearchOffsets(2.0f);
     std::vector<std::pair<int, int>> got;
