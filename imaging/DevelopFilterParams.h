@@ -92,6 +92,9 @@ public:
                         skipDetailPreserve, skipDetailPreserveAlt, outputDetailMask, preserveDetail,
                         preserveDetailThreshold, reservedE, detailOption);
     }
+    // As pyramid noise removal reads them: reductionFactor is the working scale,
+    // skipDetailPreserve and skipDetailPreserveAlt show the luma and colour detail, reservedE
+    // runs the Direct2D path and detailOption consults and fills the filter's caches.
     float reductionFactor = 1.0f;
     float lumaAmount = 0.0f;
     float lumaStrength = 1.0f;

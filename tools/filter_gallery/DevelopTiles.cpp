@@ -7,6 +7,7 @@
 #include "develop/GradientMap.h"
 #include "develop/LocalContrastEnhancement.h"
 #include "develop/PhotoEffect.h"
+#include "develop/PyramidNLMDenoise.h"
 #include "develop/SkinTune.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/PhotoEffectResourceSource.h"
@@ -184,6 +185,28 @@ std::vector<std::pair<std::string, CDIBPtr>> FinalLookTiles(const CDIBPtr& card)
     CDenoiseDraw denoise;
     tiles.push_back({"denoise effect, non-local means, 0.8", denoise.Draw(grainy, 1)});
     tiles.push_back({"denoise effect, weighted average, 0.8", denoise.Draw(grainy, 0)});
+    const auto pyramid = [&](const char* name, float luma, float color, float preserve,
+                             auto&& adjust) {
+        CPyramidNLMDenoiseParams params;
+        params.lumaAmount = luma;
+        params.colorAmount = color;
+        params.preserveDetail = preserve;
+        adjust(params);
+        CPyramidNLMDenoise filter;
+        tiles.push_back({name, filter.Run(grainy, params)});
+    };
+    const auto asIs = [](CPyramidNLMDenoiseParams&) {};
+    pyramid("pyramid noise removal, luma 0.5, colour 0.5", 0.5f, 0.5f, 0.0f, asIs);
+    pyramid("pyramid noise removal, luma 0.9, colour 0.7", 0.9f, 0.7f, 0.0f, asIs);
+    pyramid("the same, preserve detail 0.5", 0.9f, 0.7f, 0.5f, asIs);
+    pyramid("pyramid noise removal: detail mask view", 0.9f, 0.7f, 0.5f,
+            [](CPyramidNLMDenoiseParams& p) { p.outputDetailMask = 1; });
+    pyramid("pyramid noise removal: luma detail view", 0.5f, 0.5f, 0.0f,
+            [](CPyramidNLMDenoiseParams& p) { p.skipDetailPreserve = 1; });
+    pyramid("pyramid noise removal: colour detail view", 0.5f, 0.5f, 0.0f,
+            [](CPyramidNLMDenoiseParams& p) { p.skipDetailPreserveAlt = 1; });
+    pyramid("pyramid noise removal, Direct2D path, 0.8", 0.8f, 0.8f, 0.0f,
+            [](CPyramidNLMDenoiseParams& p) { p.reservedE = 1; });
     return tiles;
 }
 
