@@ -95,9 +95,12 @@ private:
 template <int N>
 struct PrefixSums {
     std::vector<std::uint32_t> s;
+    const double* inverse = nullptr; // RunReciprocals, or null to divide
     std::uint32_t Average(int c, int x, int rho, int n) const {
         const int lo = std::max(x - rho, 0), hi = std::min(x + rho + 1, n);
         const std::uint32_t total = s[std::size_t(hi) * N + c] - s[std::size_t(lo) * N + c];
+        if (inverse)
+            return QuotientByReciprocal(total, inverse[hi - lo]);
         return total / std::uint32_t(hi - lo);
     }
     // The mix of A(R - 1) and A(R) for the fractional radius r in (R - 1, R].
@@ -164,9 +167,11 @@ int MaskPasses(CVariableBlur& filter, const CDIBPtr& out, const CDIBPtr& src, co
                 rowLive[std::size_t(y)] = columnLive[std::size_t(x)] = 1;
     }
 
+    const std::vector<double> inverse = RunReciprocals(std::max(w, h));
     PassControl control(filter, params);
     control.RunChunks(h, [&](int first, int last, bool reporter) {
         PrefixSums<N> sums;
+        sums.inverse = inverse.empty() ? nullptr : inverse.data();
         for (int y = first; y < last && control.Going(); ++y) {
             const Sample* from = srcRows.At<Sample>(y);
             Sample* to = outRows.At<Sample>(y);
@@ -198,6 +203,7 @@ int MaskPasses(CVariableBlur& filter, const CDIBPtr& out, const CDIBPtr& src, co
     const int blocks = (w + kColumnBlock - 1) / kColumnBlock;
     control.RunChunks(blocks, [&](int first, int last, bool reporter) {
         PrefixSums<kColumnBlock * N> sums;
+        sums.inverse = inverse.empty() ? nullptr : inverse.data();
         for (int b = first; b < last && control.Going(); ++b) {
             const int c0 = b * kColumnBlock, B = std::min(kColumnBlock, w - c0);
             const bool live = std::any_of(columnLive.begin() + c0, columnLive.begin() + c0 + B,
@@ -366,10 +372,12 @@ int DetailPasses(CVariableBlur& filter, const CDIBPtr& out, const CDIBPtr& src,
     const int w = g.outputWidth, h = g.outputHeight;
     const bool same = out.Holds(src.Get());
     const RowTable srcRows(src.Deref(), false), outRows(out.Deref(), false);
+    const std::vector<double> inverse = RunReciprocals(std::max(w, h));
     PassControl control(filter, params);
 
     control.RunChunks(h, [&](int first, int last, bool reporter) {
         PrefixSums<N> sums;
+        sums.inverse = inverse.empty() ? nullptr : inverse.data();
         std::vector<float> d(static_cast<std::size_t>(w));
         for (int y = first; y < last && control.Going(); ++y) {
             const Sample* from = srcRows.At<Sample>(y + g.sourceRow) + g.sourceColumn * Stride;
@@ -407,6 +415,7 @@ int DetailPasses(CVariableBlur& filter, const CDIBPtr& out, const CDIBPtr& src,
     const int blocks = (w + kColumnBlock - 1) / kColumnBlock;
     control.RunChunks(blocks, [&](int first, int last, bool reporter) {
         PrefixSums<kColumnBlock * N> sums;
+        sums.inverse = inverse.empty() ? nullptr : inverse.data();
         float d[kColumnBlock];
         for (int b = first; b < last && control.Going(); ++b) {
             const int c0 = b * kColumnBlock, B = std::min(kColumnBlock, w - c0);
@@ -461,6 +470,16 @@ int DetailOperation(CVariableBlur& filter, const CDIBPtr& out, const CDIBPtr& sr
 }
 
 } // namespace
+
+std::vector<double> RunReciprocals(int longest) {
+    std::vector<double> inverse;
+    if (longest > kExactReciprocalRuns)
+        return inverse;
+    inverse.resize(std::size_t(longest) + 1);
+    for (int c = 1; c <= longest; ++c)
+        inverse[std::size_t(c)] = 1.0 / c;
+    return inverse;
+}
 
 VariableBlurRadii MakeVariableBlurRadii(float amount, int iterations) {
     VariableBlurRadii t;

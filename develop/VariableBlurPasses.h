@@ -18,6 +18,8 @@
 #include "platform/win/Rect.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class CVariableBlur;
 
@@ -28,6 +30,19 @@ struct VariableBlurRadii {
     std::array<int, 256> R{};
 };
 VariableBlurRadii MakeVariableBlurRadii(float amount, int iterations);
+
+// A box average divides a 32-bit sum by its run length. Up to kExactReciprocalRuns pixels the
+// quotient is exact as total x (1 / count) + kQuotientBias, truncated: the product is off by
+// less than 2^-20, the bias lifts a whole quotient clear of the integer below, and one that is
+// not whole lies at least 1 / count below the next integer.
+constexpr int kExactReciprocalRuns = 131072;
+constexpr double kQuotientBias = 1.0 / 262144.0;
+inline std::uint32_t QuotientByReciprocal(std::uint32_t total, double inverseOfCount) {
+    return std::uint32_t(double(total) * inverseOfCount + kQuotientBias);
+}
+// 1 / count for every run length of lines up to `longest` pixels; empty past
+// kExactReciprocalRuns, where the averages divide.
+std::vector<double> RunReciprocals(int longest);
 
 // Where the detail passes read and write: the region they produce, where it starts in the
 // source (rows from the bottom) and in the masks, and mask pixels per output pixel.

@@ -268,6 +268,22 @@ TEST_F(VariableBlurTest, TheRadiusTableFollowsTheAmountAndTheIterations) {
     EXPECT_NEAR(MakeVariableBlurRadii(30.0f, 3).r[255], 7.0f, 1e-5f);
 }
 
+TEST(VariableBlurQuotient, TheReciprocalGivesTheIntegerQuotientOfEveryRunLength) {
+    const std::vector<double> inverse = RunReciprocals(kExactReciprocalRuns);
+    ASSERT_EQ(inverse.size(), std::size_t(kExactReciprocalRuns) + 1);
+    EXPECT_TRUE(RunReciprocals(kExactReciprocalRuns + 1).empty());
+    std::mt19937 random(4);
+    for (std::uint32_t count = 1; count <= std::uint32_t(kExactReciprocalRuns); ++count) {
+        // Whole quotients, the totals just below and above them, and the largest totals.
+        const std::uint32_t top = 0xFFFFFFFFu / count;
+        const std::uint32_t q = count < 700 ? top - count % 7 : std::uint32_t(random()) % top + 1;
+        const std::uint32_t totals[] = {q * count, q * count - 1, q * count + count - 1,
+                                        top * count, 0xFFFFFFFFu};
+        for (const std::uint32_t t : totals)
+            ASSERT_EQ(QuotientByReciprocal(t, inverse[count]), t / count) << t << " / " << count;
+    }
+}
+
 TEST_F(VariableBlurTest, EveryMaskPassMatchesTheReferenceAtOneThreadAndMany) {
     struct Case {
         int bits;
