@@ -134,8 +134,7 @@ void CollectLocalTuning(const CDevelopTuningPartIIIParams& p, const PassGeometry
         return;
     bool flag[3];
     for (int i = 0; i < 3; ++i)
-        flag[i] =
-            lists[i]->LocalAdjustmentListHasActive() && lists[i]->HasActiveAmount(kClarityAmount);
+        flag[i] = lists[i]->HasActiveAmount(kClarityAmount);
     if (p.useLocalAdjustments) {
         for (int i = 0; i < 3 && !local.shown; ++i) {
             if (lists[i]->FirstActiveEntry() < 0)

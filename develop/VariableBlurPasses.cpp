@@ -274,16 +274,6 @@ int MaskOperation(CVariableBlur& filter, const CDIBPtr& out, const CDIBPtr& src,
 
 // ---- detail passes ----
 
-std::array<int, 3> DetailListsTakingPart(const CDevelopParams& develop) {
-    const LocalAdjustmentList* lists[3] = {&develop.DetailBrushes, &develop.DetailGradients,
-                                           &develop.DetailRadialGradients};
-    std::array<int, 3> part{};
-    for (int i = 0; i < 3; ++i)
-        part[std::size_t(i)] =
-            lists[i]->Active != 0 && lists[i]->LocalAdjustmentListHasActive() ? 1 : 0;
-    return part;
-}
-
 // Where output column x and row y read a mask of size mw x mh.
 struct MaskPlace {
     std::vector<int> columns;
@@ -306,7 +296,7 @@ struct MaskPlace {
 class DetailField {
 public:
     DetailField(const CDevelopParams& develop, const DetailBlurGeometry& g) {
-        const std::array<int, 3> part = DetailListsTakingPart(develop);
+        const std::array<int, 3> part = develop.DetailListsTakingPart();
         void (*collect[3])(const CDevelopParams*, LocalMaskSet<>*) = {
             &CDevelopParams::CollectDetailBrushesSharpness,
             &CDevelopParams::CollectDetailGradientsSharpness,
@@ -567,7 +557,7 @@ void DrawDetailMaskOverlay(const CDIBPtr& out, const CVariableBlurParams& params
     const int bits = out->GetBitCount();
     if (bits != 24 && bits != 64)
         return;
-    const std::array<int, 3> part = DetailListsTakingPart(*develop);
+    const std::array<int, 3> part = develop->DetailListsTakingPart();
     BYTE overlay8[3] = {0, 0, 0};
     WORD overlay16[4] = {0, 0, 0, 0};
     const CDIBPtr shown = develop->GetDetailMask(part[0], part[1], part[2], overlay8, overlay16);
