@@ -450,6 +450,29 @@ TEST_F(DevelopTuningPartIIITest, AFullDarkeningVignetteBlackensOutsideTheEllipse
     EXPECT_GT(out->GetRow(20)[3 * 30], 150); // the centre is barely touched
 }
 
+TEST(VignetteShape, TheGeometryFollowsRoundnessFeatheringAndRadius) {
+    struct Case {
+        double roundness, feathering, radius;
+        double ax, ay, axk, ayk, q, falloff;
+    };
+    // Worked by hand from the steps, on a 300 x 200 region.
+    const Case cases[] = {
+        {0.3, 0.4, 0.6, 191.235, 144.265, 0.0, 0.0, 1.0, 0.029282},
+        {-0.5, 0.5, 0.5, 176.55, 117.7, 61.527675, 41.01845, 191.703875 / 294.25, 0.020402},
+    };
+    for (const Case& c : cases) {
+        const VignetteGeometry g =
+            MakeVignetteGeometry(300, 200, c.radius, c.feathering, c.roundness);
+        EXPECT_NEAR(g.ax, c.ax, 1e-9);
+        EXPECT_NEAR(g.ay, c.ay, 1e-9);
+        EXPECT_NEAR(g.axk, c.axk, 1e-9);
+        EXPECT_NEAR(g.ayk, c.ayk, 1e-9);
+        EXPECT_NEAR(g.bx, c.ax - c.axk, 1e-9);
+        EXPECT_NEAR(g.q, c.q, 1e-12);
+        EXPECT_NEAR(g.falloff, c.falloff, 1e-12);
+    }
+}
+
 TEST(VignetteShape, NegativeRoundnessGivesARoundedRectangle) {
     for (const double R : {0.0, -0.5, -1.0}) {
         SCOPED_TRACE(R);
