@@ -5,6 +5,7 @@
 
 #include "imaging/DngTypes.h"
 #include "imaging/FilterParams.h"
+#include "imaging/Geometry.h"
 #include "platform/win/Rect.h"
 #include "platform/win/WinTypes.h"
 
@@ -167,11 +168,6 @@ public:
     dng_warp_params_rectilinear warpParams;
     RECT regionRect{};
     SIZE imageSize{};
-};
-
-struct DoublePoint {
-    double x = 0.0;
-    double y = 0.0;
 };
 
 class CRedEyeParams : public CFilterParamsOf<CRedEyeParams> {

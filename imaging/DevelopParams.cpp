@@ -155,14 +155,16 @@ CDIBPtr CDevelopParams::GetDetailMask(int includeBrushes, int includeGradients,
                         overlay16);
 }
 
-int CDevelopParams::HasDetailMask() const {
+std::array<int, 3> CDevelopParams::DetailListsTakingPart() const {
     const auto include = [](const LocalAdjustmentList& list) {
         return list.Active != 0 && list.LocalAdjustmentListHasActive() ? 1 : 0;
     };
-    return GetDetailMask(include(DetailBrushes), include(DetailGradients),
-                         include(DetailRadialGradients), nullptr, nullptr)
-               ? 1
-               : 0;
+    return {include(DetailBrushes), include(DetailGradients), include(DetailRadialGradients)};
+}
+
+int CDevelopParams::HasDetailMask() const {
+    const std::array<int, 3> part = DetailListsTakingPart();
+    return GetDetailMask(part[0], part[1], part[2], nullptr, nullptr) ? 1 : 0;
 }
 
 bool CDevelopParams::GetFirstActiveMaskSize(int group, SIZE& size) const {

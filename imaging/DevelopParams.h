@@ -13,6 +13,7 @@
 #include "imaging/LocalAdjustmentList.h"
 #include "platform/win/Rect.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +47,9 @@ public:
                           BYTE* overlay8, WORD* overlay16) const;
     // 1 when a Detail list with an active effect shows a mask.
     int HasDetailMask() const;
+    // For the Detail brushes, gradients and radial gradients: 1 when the list is on and
+    // LocalAdjustmentListHasActive holds for it.
+    std::array<int, 3> DetailListsTakingPart() const;
     // The size of the first live mask of the first list of the group (2 Tuning, 3 Detail, in
     // the order brushes, gradients, radial gradients) that has an active effect; false and
     // size untouched when there is none.

@@ -7,8 +7,8 @@
 #include <vector>
 
 struct DoublePoint {
-    double x;
-    double y;
+    double x = 0.0;
+    double y = 0.0;
 };
 
 // Maps a region and two rectangles onto an image of W x H stored bottom-up; the outputs of

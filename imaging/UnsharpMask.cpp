@@ -29,15 +29,7 @@ constexpr double kOverlayOpacity = 0.5882352941176471;
 
 // Which of the three detail lists (brushes, gradients, radial gradients) take part.
 std::array<int, 3> ListsTakingPart(const CDevelopParams* develop) {
-    std::array<int, 3> part{0, 0, 0};
-    if (!develop)
-        return part;
-    const LocalAdjustmentList* lists[3] = {&develop->DetailBrushes, &develop->DetailGradients,
-                                           &develop->DetailRadialGradients};
-    for (int i = 0; i < 3; ++i)
-        part[std::size_t(i)] =
-            lists[i]->Active != 0 && lists[i]->LocalAdjustmentListHasActive() ? 1 : 0;
-    return part;
+    return develop ? develop->DetailListsTakingPart() : std::array<int, 3>{0, 0, 0};
 }
 
 bool AnyTakesPart(const std::array<int, 3>& part) {

@@ -23,6 +23,7 @@
 #include "tools/filter_gallery/LensAndEdgeTiles.h"
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
 #include "tools/filter_gallery/SharpeningTiles.h"
+#include "tools/filter_gallery/TuningBlurTiles.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -245,6 +246,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     for (auto& [label, image] : DevelopTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : FinalLookTiles(card))
+        tiles.push_back({label, image});
+    for (auto& [label, image] : TuningBlurTiles(card))
         tiles.push_back({label, image});
     return tiles;
 }
