@@ -551,6 +551,8 @@ int WriteTimingProject(const char* file, const char* video, const char* picture)
 // 1 when the picture makes no clip or the dressing fails.
 int WritePictureProject(const char* file, const char* picture,
                         const std::function<bool(const CTElement&)>& dress) {
+    // Records whose defaults are theme colours (the remove-colour key) read the table.
+    CUITheme::FillColorTable();
     InstallElementFactories();
     CTDocument document;
     document.NewDocument();
