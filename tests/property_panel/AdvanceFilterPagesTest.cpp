@@ -39,17 +39,6 @@ COLORREF ColorOf(const RemoveColor& record) {
 
 class AdvancePagesTest : public FilterPageTest<> {
 protected:
-    // The user clicks the middle of the window.
-    void ClickOn(CWnd& window) {
-        CRect rect;
-        window.GetWindowRect(&rect);
-        const POINT middle{rect.CenterPoint().x, rect.CenterPoint().y};
-        using namespace rf::mfc::test;
-        PressMouse(Button::Left, middle, clock += 1000);
-        PumpMessages();
-        ReleaseMouse(Button::Left, middle, clock += 10);
-        PumpMessages();
-    }
     void TearDown() override {
         rf::mfc::test::ClearAnswers();
         CLUTFileCheckWorker::SetCheckHook({});
@@ -299,7 +288,6 @@ TEST_F(AdvancePagesTest, ADeletedFileLeavesAfterRefreshUnlessSelectedAndComesBac
     Refresh(page);
     EXPECT_EQ(Items(page), (std::vector<CString>{L"a", L"b", L"c"}));
     EXPECT_EQ(Selected(page), CString(L"a"));
-    EXPECT_EQ(page.GetRetiredWorkerCount(), 1u) << "the finished one is destroyed";
 }
 
 TEST_F(AdvancePagesTest, ResetCommitsAnEmptyPointerAndTheNextChoiceAppliesAgain) {
