@@ -182,6 +182,8 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
             const std::lock_guard clock(m_clockLock);
             if (!IsStopped())
                 report = PresentLocked(0, 1);
+            else if (IsEyedropperActive())
+                report = PresentLocked(1, 0);
         }
         // Told outside the clock lock: a listener that sends to the main thread cannot meet
         // the main thread waiting for the lock in Stop.
@@ -405,6 +407,16 @@ void CRFEditablePreviewController::GetPlaybackEnd(CTimeStamp& restart, CTimeStam
 int CRFEditablePreviewController::IsStopped() const {
     const std::lock_guard state(m_stateMutex);
     return m_stopped;
+}
+
+void CRFEditablePreviewController::SetEyedropperActive(int active) {
+    const std::lock_guard state(m_stateMutex);
+    m_eyedropper = active;
+}
+
+int CRFEditablePreviewController::IsEyedropperActive() const {
+    const std::lock_guard state(m_stateMutex);
+    return m_eyedropper;
 }
 
 void CRFEditablePreviewController::SetStopped(int stopped) {

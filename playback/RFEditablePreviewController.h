@@ -126,6 +126,11 @@ public:
     std::atomic<int> m_refreshOnPlay{0};
 
     int IsStopped() const;
+    // The colour picker's eyedropper is picking (1) or not (0): while it is and the preview is
+    // stopped, the frame clock shows each new frame at once, so that what is picked is current.
+    // Written and read under the state mutex.
+    void SetEyedropperActive(int active);
+    int IsEyedropperActive() const;
     // The state mutex other parts of the program read the stopped flag under.
     std::mutex& GetStateMutex() { return m_stateMutex; }
     std::shared_ptr<CRFMultiLayerManager> GetScene() const { return m_scene; }
@@ -256,6 +261,7 @@ private:
     std::recursive_mutex m_readersMutex;
     WorkerThread m_videoReader;
     int m_stopped = 1;
+    std::int32_t m_eyedropper = 0;
     mutable std::mutex m_stateMutex;
     std::recursive_mutex m_clockLock;
     std::atomic<int> m_quit{0};

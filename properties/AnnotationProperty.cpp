@@ -44,6 +44,10 @@ std::shared_ptr<CAdjustmentLayerPortionMosaicSettings> MakeSharedPortionMosaicSe
     return std::make_shared<CAdjustmentLayerPortionMosaicSettings>();
 }
 
+std::shared_ptr<CAdjustmentLayerRemoveColorSettings> MakeSharedRemoveColorSettings() {
+    return std::make_shared<CAdjustmentLayerRemoveColorSettings>();
+}
+
 CAnnotationProperty::CAnnotationProperty(CPropertyController* owner)
     : CPropertyBase(owner), m_imageProperty(MakeSharedImageProperty(owner)) {
     EnsureMosaicLayer();

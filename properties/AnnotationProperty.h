@@ -10,6 +10,7 @@
 #include <memory>
 
 class CAdjustmentLayerPortionMosaicSettings;
+class CAdjustmentLayerRemoveColorSettings;
 class CFilterProperty;
 class CImageProperty;
 class CLayerProperty;
@@ -64,3 +65,5 @@ std::shared_ptr<CFilterProperty>
 DynamicCastLayerToFilterProperty(const std::shared_ptr<CLayerProperty>& property);
 // New portion-mosaic settings with their own defaults.
 std::shared_ptr<CAdjustmentLayerPortionMosaicSettings> MakeSharedPortionMosaicSettings();
+// New remove-colour settings with their own defaults (the theme's key colour, 10, 5, 0).
+std::shared_ptr<CAdjustmentLayerRemoveColorSettings> MakeSharedRemoveColorSettings();

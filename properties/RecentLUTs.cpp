@@ -26,7 +26,8 @@ void DeleteSubKeys(HKEY key) {
         RegDeleteTreeW(key, name.c_str());
 }
 
-// The decimal number the text starts with; 0 when it starts with none.
+// The decimal number the text starts with, as the stored 32-bit count; 0 when it starts with
+// none.
 std::uint32_t LeadingUnsigned(const wchar_t* text) {
     std::uint32_t value = 0;
     for (; *text >= L'0' && *text <= L'9'; ++text)
@@ -36,12 +37,12 @@ std::uint32_t LeadingUnsigned(const wchar_t* text) {
 
 } // namespace
 
-void LoadRecentLUTs(std::vector<RecentLutEntry>& list, int& selectedIndex) {
+void LoadRecentLUTs(std::vector<RecentLUTInfo>& list, int& selectedIndex) {
     const CFallbackRegKey key(HKEY_CURRENT_USER, kRecentLUTsKey);
     LoadRecentLUTs(key, list, selectedIndex);
 }
 
-void LoadRecentLUTs(const CFallbackRegKey& key, std::vector<RecentLutEntry>& list,
+void LoadRecentLUTs(const CFallbackRegKey& key, std::vector<RecentLUTInfo>& list,
                     int& selectedIndex) {
     std::vector<std::wstring> names;
     key.EnumSubKeys(names);
@@ -53,20 +54,20 @@ void LoadRecentLUTs(const CFallbackRegKey& key, std::vector<RecentLutEntry>& lis
         const auto time = entryKey.QueryStringAlloc(L"lastusedtime");
         if (!time)
             continue;
-        list.push_back({CString(), CString(fileName.get()), LeadingUnsigned(time.get())});
+        list.emplace_back(CString(), CString(fileName.get()), LeadingUnsigned(time.get()));
         if (entryKey.GetDword(L"selected", 0) != 0)
             selectedIndex = static_cast<int>(list.size()) - 1;
     }
 }
 
-void SaveRecentLUTs(const std::map<std::int64_t, std::shared_ptr<RecentLutEntry>>& entries,
+void SaveRecentLUTs(const std::map<std::int64_t, std::shared_ptr<RecentLUTInfo>>& entries,
                     std::int64_t selectedKey) {
     CFallbackRegKey key(HKEY_CURRENT_USER, kRecentLUTsKey);
     SaveRecentLUTs(key, entries, selectedKey);
 }
 
 void SaveRecentLUTs(CFallbackRegKey& key,
-                    const std::map<std::int64_t, std::shared_ptr<RecentLutEntry>>& entries,
+                    const std::map<std::int64_t, std::shared_ptr<RecentLUTInfo>>& entries,
                     std::int64_t selectedKey) {
     DeleteSubKeys(key.GetFallbackWriteKey());
     DeleteSubKeys(key.GetWriteKey());
@@ -81,7 +82,8 @@ void SaveRecentLUTs(CFallbackRegKey& key,
         sub.SetString(L"label", entry->label.str());
         sub.SetString(L"filename", entry->filePath.str());
         CString time;
-        time.Format(L"%u", entry->lastUsedTime);
+        // Stored as the unsigned 32-bit count it has always been.
+        time.Format(L"%u", static_cast<std::uint32_t>(entry->lastUsedTime));
         sub.SetString(L"lastusedtime", time.str());
     }
 }

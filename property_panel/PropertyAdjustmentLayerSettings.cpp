@@ -1,8 +1,9 @@
 #include "property_panel/PropertyAdjustmentLayerSettings.h"
 
-#include "document/CurrentDocument.h"
 #include "controls/DpiScale.h"
 #include "controls/KestraFancySlider.h"
+#include "document/CurrentDocument.h"
+#include "document/Observable.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "editing/FilterLayerCommands.h"
@@ -13,7 +14,6 @@
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
 #include "shell/MultiLanguage.h"
-#include "document/Observable.h"
 
 CPropertyAdjustmentLayerSettings::CPropertyAdjustmentLayerSettings(CPropertyWnd* pane, int type)
     : CPropertySubWnd(pane, type), m_smallGap(CDpiScale::ScaleY(10)),
@@ -37,7 +37,12 @@ int CPropertyAdjustmentLayerSettings::SliderGap() {
 }
 
 CString CPropertyAdjustmentLayerSettings::PageText(const wchar_t* id, const wchar_t* english) {
-    return GetMultiLanguage()->GetString(L"PropertyWindow", id, english);
+    return PageText(kPageTextSection, id, english);
+}
+
+CString CPropertyAdjustmentLayerSettings::PageText(const wchar_t* section, const wchar_t* id,
+                                                   const wchar_t* english) {
+    return GetMultiLanguage()->GetString(section, id, english);
 }
 
 int CPropertyAdjustmentLayerSettings::CreateSlider(std::shared_ptr<CKestraFancySlider>& holder,

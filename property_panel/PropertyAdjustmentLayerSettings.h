@@ -18,6 +18,9 @@ using SettingsPtr = std::shared_ptr<CAdjustmentLayerSettings>;
 
 // Every slider of a filter page carries this id; the handlers never look at the sender.
 constexpr UINT kFilterSliderId = 7777;
+// The language file's sections of the filter pages' texts and of the advanced filters' texts.
+constexpr const wchar_t* kPageTextSection = L"PropertyWindow";
+constexpr const wchar_t* kAdvancePageTextSection = L"AdvancePropertyWindow";
 
 class CPropertyAdjustmentLayerSettings : public CPropertySubWnd {
 public:
@@ -63,8 +66,9 @@ protected:
     virtual LRESULT OnValueCommitted(WPARAM wParam, LPARAM lParam);
     // The record as one undoable command over every edited property, this page the source.
     void CommitSettings(const SettingsPtr& settings);
-    // A filter page's text from the "PropertyWindow" section.
+    // A filter page's text from the "PropertyWindow" section, or from another.
     static CString PageText(const wchar_t* id, const wchar_t* english);
+    static CString PageText(const wchar_t* section, const wchar_t* id, const wchar_t* english);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -1,6 +1,7 @@
 // The pages of the properties pane in stacking order. Each group of pages lists its rows with
 // their places in that order; a type without a page has no row, so its properties are not shown.
 #include "property_panel/PropertyAdjustmentLayerBlurPages.h"
+#include "property_panel/PropertyAdjustmentLayerColorLUTSettingsWnd.h"
 #include "property_panel/PropertyAdjustmentLayerDirectionPages.h"
 #include "property_panel/PropertyAdjustmentLayerEffectSliderPages.h"
 #include "property_panel/PropertyAdjustmentLayerListPages.h"
@@ -11,6 +12,8 @@
 #include "property_panel/PropertyBehaviorWnd.h"
 #include "property_panel/PropertyClipSpeedWnd.h"
 #include "property_panel/PropertyImageWnd.h"
+#include "property_panel/PropertyPortionMosaicWnd.h"
+#include "property_panel/PropertyRemoveColorWnd.h"
 #include "property_panel/PropertyTransitionWnd.h"
 #include "property_panel/PropertyWnd.h"
 
@@ -74,6 +77,15 @@ std::vector<PlacedPageRow> EffectPageRows() {
     };
 }
 
+// The advanced filters' pages: a LUT list, a key colour with its picker, a mosaic rectangle.
+std::vector<PlacedPageRow> AdvancePageRows() {
+    return {
+        FilterRow<CPropertyAdjustmentLayerColorLUTSettingsWnd>(16),
+        FilterRow<CPropertyRemoveColorWnd>(18),
+        FilterRow<CPropertyPortionMosaicWnd>(31),
+    };
+}
+
 template <class Page>
 PlacedPageRow FixedHeightRow(int place) {
     return {place, {Page::kWindowId, Page::kType, &Make<Page>, &Page::Height}};
@@ -120,6 +132,6 @@ InStackingOrder(std::initializer_list<std::vector<PlacedPageRow>> groups) {
 const std::vector<PropertyPageRow>& PropertyPageTable() {
     static const std::vector<PropertyPageRow> table =
         InStackingOrder({ImagePageRows(), SliderPageRows(), ColourPageRows(), EffectPageRows(),
-                         TimingPageRows(), BehaviorPageRows()});
+                         AdvancePageRows(), TimingPageRows(), BehaviorPageRows()});
     return table;
 }

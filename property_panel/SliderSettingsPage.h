@@ -22,6 +22,8 @@ struct SliderRow {
     int Settings::*value = nullptr;
     // Set instead of value for a fraction the slider shows in hundredths.
     float Settings::*fraction = nullptr;
+    // The fraction's hundredths are truncated toward zero instead of rounded.
+    bool truncated = false;
 };
 
 // The slider position of a fraction: its hundredths, rounded half away from zero. Values far
@@ -32,6 +34,13 @@ inline int FractionToPosition(float fraction) {
         return 0;
     return int(std::lround(std::clamp(hundredths, -1e9, 1e9)));
 }
+// The same, truncated toward zero: the whole percentage a fraction reaches.
+inline int FractionToWholePercent(float fraction) {
+    const double hundredths = double(fraction * 100.0f);
+    if (std::isnan(hundredths))
+        return 0;
+    return int(std::trunc(std::clamp(hundredths, -1e9, 1e9)));
+}
 inline float PositionToFraction(int position) {
     return float(position) / 100.0f;
 }
@@ -41,15 +50,18 @@ class CSliderSettingsPage : public CPropertyAdjustmentLayerSettings {
 public:
     using Rows = std::array<SliderRow<Settings>, N>;
 
-    CSliderSettingsPage(CPropertyWnd* pane, int type, const Rows& rows)
-        : CPropertyAdjustmentLayerSettings(pane, type), m_rows(rows) {}
+    // The rows' labels come from the language file's section (the filter pages' by default).
+    CSliderSettingsPage(CPropertyWnd* pane, int type, const Rows& rows,
+                        const wchar_t* textSection = kPageTextSection)
+        : CPropertyAdjustmentLayerSettings(pane, type), m_rows(rows), m_textSection(textSection) {}
 
     void CreateControls() override {
         int y = HeaderHeight() + m_smallGap;
         for (std::size_t i = 0; i < N; ++i) {
             const SliderRow<Settings>& row = m_rows[i];
-            y = CreateSlider(m_sliders[i], kFilterSliderId, PageText(row.labelId, row.english),
-                             row.minimum, row.maximum, row.defaultValue, y);
+            y = CreateSlider(m_sliders[i], kFilterSliderId,
+                             PageText(m_textSection, row.labelId, row.english), row.minimum,
+                             row.maximum, row.defaultValue, y);
         }
     }
 
@@ -110,7 +122,10 @@ protected:
 
 private:
     static int Position(const Settings& record, const SliderRow<Settings>& row) {
-        return row.fraction ? FractionToPosition(record.*row.fraction) : record.*row.value;
+        if (!row.fraction)
+            return record.*row.value;
+        return row.truncated ? FractionToWholePercent(record.*row.fraction)
+                             : FractionToPosition(record.*row.fraction);
     }
     static void Store(Settings& record, const SliderRow<Settings>& row, int position) {
         if (row.fraction)
@@ -127,5 +142,6 @@ private:
     }
 
     const Rows& m_rows;
+    const wchar_t* const m_textSection;
     std::array<std::shared_ptr<CKestraFancySlider>, N> m_sliders;
 };

@@ -500,6 +500,9 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt);
 BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rc);
 BOOL UpdateWindow(HWND hwnd);
+// One window at a time: while it is locked, neither it nor its children paint; what was
+// invalidated meanwhile is painted when the lock goes (null). FALSE when another is locked.
+BOOL LockWindowUpdate(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN region, UINT flags);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);

@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 using namespace rf::mfc::detail;
 
 namespace {
 
 HWND g_capture = nullptr;
+HWND g_updateLocked = nullptr;
 HWND g_focus = nullptr;
 
 struct Caret {
@@ -391,6 +393,29 @@ BOOL UpdateWindow(HWND hwnd) {
             RequestPaint(wnd);
     }
     return TRUE;
+}
+
+BOOL LockWindowUpdate(HWND hwnd) {
+    if (!hwnd) {
+        const HWND unlocked = std::exchange(g_updateLocked, nullptr);
+        if (LookupWindow(unlocked))
+            RedrawWindow(unlocked, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        return TRUE;
+    }
+    if (!LookupWindow(hwnd) || (g_updateLocked && g_updateLocked != hwnd))
+        return FALSE;
+    g_updateLocked = hwnd;
+    return TRUE;
+}
+
+bool rf::mfc::detail::IsUpdateLocked(HWND hwnd) {
+    for (HWND at = hwnd; at && g_updateLocked; at = StateOf(at) ? StateOf(at)->parent : nullptr) {
+        if (at == g_updateLocked)
+            return true;
+        if (!StateOf(at) || !(StateOf(at)->style & WS_CHILD))
+            break;
+    }
+    return false;
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN region, UINT flags) {

@@ -249,7 +249,7 @@ QPoint ClientOriginOnScreen(CWnd* wnd) {
 
 void PaintPending(CWnd* wnd) {
     WndState& s = WndAccess::State(wnd);
-    if (s.painting || s.destroying)
+    if (s.painting || s.destroying || IsUpdateLocked(wnd->m_hWnd))
         return;
     const HWND hwnd = wnd->m_hWnd;
     s.painting = true;
@@ -1084,6 +1084,12 @@ void CWnd::ValidateRect(LPCRECT rect) {
 }
 void CWnd::UpdateWindow() {
     ::UpdateWindow(m_hWnd);
+}
+BOOL CWnd::LockWindowUpdate() {
+    return m_hWnd ? ::LockWindowUpdate(m_hWnd) : FALSE;
+}
+void CWnd::UnlockWindowUpdate() {
+    ::LockWindowUpdate(nullptr);
 }
 BOOL CWnd::RedrawWindow(LPCRECT rect, void* region, UINT flags) {
     return ::RedrawWindow(m_hWnd, rect, static_cast<HRGN>(region), flags);

@@ -223,6 +223,29 @@ TEST_F(PreviewControllerTest, StepsShowQueuedFramesOrReadFromThePlayer) {
     EXPECT_EQ(player.Log().size(), before) << "without a seek";
 }
 
+TEST_F(PreviewControllerTest, WhileTheEyedropperPicksAStoppedPreviewShowsNewFramesAtOnce) {
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    controller->Stop(1, 0);
+    const std::size_t queued = controller->GetVideoQueueCount();
+    ASSERT_GT(queued, 2u);
+    const std::uint64_t presented = controller->GetPresentedCount();
+    clock.Advance(200ms);
+    EXPECT_EQ(controller->GetPresentedCount(), presented) << "stopped: the clock shows nothing";
+
+    const std::size_t events = listener.Events().size();
+    controller->SetEyedropperActive(1);
+    EXPECT_EQ(controller->IsEyedropperActive(), 1);
+    ASSERT_TRUE(AdvanceUntil([&] { return controller->GetVideoQueueCount() == 0; }));
+    EXPECT_EQ(controller->GetPresentedCount(), presented + queued);
+    EXPECT_TRUE(controller->IsStopped());
+    EXPECT_EQ(listener.Events().size(), events) << "no position report while stopped";
+
+    controller->SetEyedropperActive(0);
+    EXPECT_EQ(controller->IsEyedropperActive(), 0);
+}
+
 TEST_F(PreviewControllerTest, AGraphArrivingWhilePlayingStopsAndIsShown) {
     Attach();
     ApplyGraph();

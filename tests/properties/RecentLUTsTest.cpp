@@ -19,9 +19,9 @@ protected:
         RegistryCloseStore();
         env.reset();
     }
-    static std::shared_ptr<RecentLutEntry> Entry(const wchar_t* label, const wchar_t* path,
-                                                 std::uint32_t time) {
-        return std::make_shared<RecentLutEntry>(RecentLutEntry{label, path, time});
+    static std::shared_ptr<RecentLUTInfo> Entry(const wchar_t* label, const wchar_t* path,
+                                                std::uint32_t time) {
+        return std::make_shared<RecentLUTInfo>(label, path, time);
     }
 
     TempFolder folder;
@@ -29,22 +29,22 @@ protected:
 };
 
 TEST_F(RecentLUTsTest, TheListRoundTripsInKeyOrder) {
-    std::map<std::int64_t, std::shared_ptr<RecentLutEntry>> entries;
+    std::map<std::int64_t, std::shared_ptr<RecentLUTInfo>> entries;
     entries[7] = Entry(L"b", L"/looks/b.cube", 4000000000u);
     entries[2] = Entry(L"a", L"/looks/a \u00e9.3dl", 12);
     entries[5] = nullptr;
     entries[9] = Entry(L"c", L"/looks/c.cube", 0);
     SaveRecentLUTs(entries, 7);
 
-    std::vector<RecentLutEntry> list;
+    std::vector<RecentLUTInfo> list;
     int selected = 0;
     LoadRecentLUTs(list, selected);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].filePath, CString(L"/looks/a \u00e9.3dl"));
-    EXPECT_EQ(list[0].lastUsedTime, 12u);
+    EXPECT_EQ(list[0].lastUsedTime, 12);
     EXPECT_TRUE(list[0].label.IsEmpty()); // labels are written, never read back
     EXPECT_EQ(list[1].filePath, CString(L"/looks/b.cube"));
-    EXPECT_EQ(list[1].lastUsedTime, 4000000000u);
+    EXPECT_EQ(list[1].lastUsedTime, 4000000000);
     EXPECT_EQ(selected, 1);
 
     const CFallbackRegKey key(HKEY_CURRENT_USER, kRecentLUTsKey);
@@ -67,18 +67,18 @@ TEST_F(RecentLUTsTest, EntriesWithoutFileOrTimeAreSkippedAndTheNextSaveRenumbers
         later.SetString(L"filename", L"/looks/later.cube");
         later.SetString(L"lastusedtime", L"77 seconds");
     }
-    std::vector<RecentLutEntry> list;
+    std::vector<RecentLUTInfo> list;
     int selected = 0;
     LoadRecentLUTs(list, selected);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].filePath, CString(L"/looks/kept.cube"));
-    EXPECT_EQ(list[0].lastUsedTime, 0u); // an empty text counts as present
-    EXPECT_EQ(list[1].lastUsedTime, 77u);
+    EXPECT_EQ(list[0].lastUsedTime, 0); // an empty text counts as present
+    EXPECT_EQ(list[1].lastUsedTime, 77);
     EXPECT_EQ(selected, 0);
 
-    std::map<std::int64_t, std::shared_ptr<RecentLutEntry>> entries;
+    std::map<std::int64_t, std::shared_ptr<RecentLUTInfo>> entries;
     for (std::size_t i = 0; i < list.size(); ++i)
-        entries[static_cast<std::int64_t>(i)] = std::make_shared<RecentLutEntry>(list[i]);
+        entries[static_cast<std::int64_t>(i)] = std::make_shared<RecentLUTInfo>(list[i]);
     SaveRecentLUTs(entries, 1);
     CFallbackRegKey key(HKEY_CURRENT_USER, kRecentLUTsKey);
     std::vector<std::wstring> names;
@@ -87,11 +87,11 @@ TEST_F(RecentLUTsTest, EntriesWithoutFileOrTimeAreSkippedAndTheNextSaveRenumbers
 }
 
 TEST_F(RecentLUTsTest, ElevenEntriesReloadInTheRegistrysNameOrder) {
-    std::map<std::int64_t, std::shared_ptr<RecentLutEntry>> entries;
+    std::map<std::int64_t, std::shared_ptr<RecentLUTInfo>> entries;
     for (int i = 0; i < 11; ++i)
         entries[i] = Entry(L"", (L"/looks/" + std::to_wstring(i) + L".cube").c_str(), i);
     SaveRecentLUTs(entries, 2);
-    std::vector<RecentLutEntry> list;
+    std::vector<RecentLUTInfo> list;
     int selected = -1;
     LoadRecentLUTs(list, selected);
     ASSERT_EQ(list.size(), 11u);
@@ -112,17 +112,17 @@ TEST_F(RecentLUTsTest, AFallbackKeyServesReadsAndTakesWritesWhenThePrimaryCannot
     // A primary pair that reads nothing and cannot be written: the machine root.
     CFallbackRegKey key(HKEY_LOCAL_MACHINE, L"Software\\Qor Systems\\Nothing\\RecentLUTs");
     key.SetFallbackKeys(fallbackRead, fallback);
-    std::map<std::int64_t, std::shared_ptr<RecentLutEntry>> entries;
+    std::map<std::int64_t, std::shared_ptr<RecentLUTInfo>> entries;
     entries[1] = Entry(L"x", L"/looks/x.cube", 3);
     entries[4] = Entry(L"y", L"/looks/y.cube", 8);
     SaveRecentLUTs(key, entries, 4);
 
-    std::vector<RecentLutEntry> list;
+    std::vector<RecentLUTInfo> list;
     int selected = 0;
     LoadRecentLUTs(key, list, selected);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].filePath, CString(L"/looks/y.cube"));
-    EXPECT_EQ(list[1].lastUsedTime, 8u);
+    EXPECT_EQ(list[1].lastUsedTime, 8);
     EXPECT_EQ(selected, 1);
 }
 

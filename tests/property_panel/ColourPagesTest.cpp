@@ -147,8 +147,8 @@ TEST_F(ColourPagesTest, ThePagesStandInTheTablesStackingOrder) {
     std::vector<int> types;
     for (const PropertyPageRow& row : PropertyPageTable())
         types.push_back(row.type);
-    const std::vector<int> expected{1, 34, 37, 33, 4,  6,  9,  5,  7,  11, 12, 13, 14, 15, 16,
-                                    2, 17, 18, 19, 20, 21, 22, 23, 24, 25, 29, 30, 32, 31};
+    const std::vector<int> expected{1, 34, 37, 33, 4,  6,  9,  5,  7,  11, 12, 13, 14, 15, 16, 26,
+                                    2, 27, 17, 18, 19, 20, 21, 22, 23, 24, 25, 29, 30, 32, 28, 31};
     EXPECT_EQ(types, expected);
 }
 

@@ -43,18 +43,6 @@ CRect PlaceOf(CWnd& child) {
 
 class EffectFilterPagesTest : public FilterPageTest<> {
 protected:
-    // The user clicks the middle of the window.
-    void ClickOn(CWnd& window) {
-        CRect rect;
-        window.GetWindowRect(&rect);
-        const POINT middle{rect.CenterPoint().x, rect.CenterPoint().y};
-        using namespace rf::mfc::test;
-        PressMouse(Button::Left, middle, clock += 1000);
-        PumpMessages();
-        ReleaseMouse(Button::Left, middle, clock += 10);
-        PumpMessages();
-    }
-
     // The blur-type flows, the same on both blur pages.
     template <class Page, class Record>
     void CheckBlurTypeChoice(int subId);

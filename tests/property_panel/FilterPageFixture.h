@@ -88,6 +88,17 @@ protected:
             PumpMessages();
         }
     }
+    // The user clicks the middle of the window.
+    void ClickOn(CWnd& window) {
+        CRect rect;
+        window.GetWindowRect(&rect);
+        const POINT middle{rect.CenterPoint().x, rect.CenterPoint().y};
+        using namespace rf::mfc::test;
+        PressMouse(Button::Left, middle, clock += 1000);
+        PumpMessages();
+        ReleaseMouse(Button::Left, middle, clock += 10);
+        PumpMessages();
+    }
     static bool Visible(CWnd& window) { return (window.GetStyle() & WS_VISIBLE) != 0; }
     static CString Title(CWnd& page) {
         CString title;

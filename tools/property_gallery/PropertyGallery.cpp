@@ -28,6 +28,11 @@
 // property_gallery --behavior-project FILE PICTURE writes a project of one picture clip with
 // the first In, During and Out presets of the build's behaviour library.
 //
+// property_gallery [dpi] advance: the colour LUT, remove-colour and portion-mosaic pages over a
+// recent-LUT list of three LUT files the gallery writes: a LUT applied ("teal-orange"), the key
+// colour and the mosaic at their defaults, a red key inverted with a softer edge and a mosaic
+// moved off its defaults (Undo buttons shown), and a LUT page with nothing chosen (its prompt).
+//
 // property_gallery --timing-project FILE VIDEO PICTURE writes a project of a ten-second video
 // clip with a clip-speed range over it, then the picture clip with two animations, and a fade
 // between the two.
@@ -63,14 +68,17 @@
 #include "properties/FilterProperties.h"
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
+#include "properties/RecentLUTs.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
+#include "property_panel/LUTFileCheckWorker.h"
 #include "property_panel/PropertyBehaviorWnd.h"
 #include "property_panel/PropertyWnd.h"
 #include "settings/Options.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -88,7 +96,7 @@ std::shared_ptr<CTransitionProperty> AddTransitionPair(const CTElement& before,
 
 class CGalleryApp : public CWinApp {
 public:
-    enum Set { kFilters, kEffects, kTiming, kImage, kBehavior };
+    enum Set { kFilters, kEffects, kTiming, kImage, kBehavior, kAdvance };
     CGalleryApp(int dpi, Set set) : CWinApp(L"property_gallery"), m_dpi(dpi), m_set(set) {}
 
     BOOL InitInstance() override {
@@ -105,6 +113,9 @@ public:
         SetOptions(m_options.get());
         // The filter library's names, which the page titles read.
         m_filterNames = AcquireFilterItemList();
+        // The LUT pages read the recent-LUT list when they are made.
+        if (m_set == kAdvance)
+            WriteRecentLUTs();
 
         m_document = std::make_unique<CTDocument>();
         m_document->NewDocument();
@@ -145,6 +156,8 @@ public:
             return ShowImagePages(*first, *second);
         if (m_set == kBehavior)
             return ShowBehaviorPages();
+        if (m_set == kAdvance)
+            return ShowAdvancePages(*first, *second);
         Show(m_panes[0],
              {AddFilter<CAdjustmentLayerEmbossSettings>(*first, CFilterPropertyEmboss::kSubId,
                                                         [](auto& s) { s.Azimuth = 135; }),
@@ -174,12 +187,62 @@ public:
         SetCurrentDocument(nullptr);
         m_document.reset();
         m_filterNames.reset();
+        if (!m_lutFolder.empty())
+            std::filesystem::remove_all(m_lutFolder);
         CGlobalMemoryDCManager::DeleteInstance();
         SetOptions(nullptr);
         return CWinApp::ExitInstance();
     }
 
 private:
+    void WriteRecentLUTs() {
+        m_lutFolder = std::filesystem::temp_directory_path() /
+                      ("property_gallery-luts-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_lutFolder);
+        LUTEntryMap entries;
+        std::int64_t key = 0;
+        for (const char* name : {"teal-orange.cube", "film-fade.cube", "bleach.3dl"}) {
+            const std::filesystem::path path = m_lutFolder / name;
+            if (path.extension() == ".cube")
+                std::ofstream(path) << "LUT_3D_SIZE 2\n0 0 0\n1 0.2 0\n0 1 0.4\n1 1 0\n0 0.3 1\n"
+                                       "1 0 1\n0 1 1\n1 1 1\n";
+            else
+                std::ofstream(path) << "0 1023\n0 0 0\n0 0 4095\n0 4095 0\n0 4095 4095\n"
+                                       "4095 0 0\n4095 0 4095\n4095 4095 0\n4095 4095 4095\n";
+            const CString file(path.wstring().c_str());
+            const std::int64_t time = 1700000000 + key;
+            entries[key++] = std::make_shared<RecentLUTInfo>(CString(), file, time);
+        }
+        SaveRecentLUTs(entries, -1);
+    }
+
+    // property_gallery [dpi] advance (see the top).
+    BOOL ShowAdvancePages(const CTElement& first, const CTElement& second) {
+        const std::filesystem::path applied = m_lutFolder / "teal-orange.cube";
+        Show(m_panes[0], {AddFilter<CAdjustmentLayerColorLUTSettings>(
+                              first, CColorLUTProperty::kSubId,
+                              [&](auto& s) { s.FilePath = CString(applied.wstring().c_str()); }),
+                          AddFilter<CAdjustmentLayerRemoveColorSettings>(
+                              first, CRemoveColorProperty::kSubId, [](auto&) {}),
+                          AddFilter<CAdjustmentLayerPortionMosaicSettings>(
+                              first, CPortionMosaicProperty::kSubId, [](auto&) {})});
+        Show(m_panes[1],
+             {AddFilter<CAdjustmentLayerRemoveColorSettings>(second, CRemoveColorProperty::kSubId,
+                                                             [](auto& s) {
+                                                                 s.Red = 255, s.Green = 0;
+                                                                 s.Blue = 0, s.Softness = 40;
+                                                                 s.Invert = 1;
+                                                             }),
+              AddFilter<CAdjustmentLayerPortionMosaicSettings>(
+                  second, CPortionMosaicProperty::kSubId, [](auto& s) {
+                      s.Left = 0.456f, s.Top = 0.1f;
+                      s.Width = 0.6f, s.Degree = 55;
+                  })});
+        Show(m_panes[2], {AddFilter<CAdjustmentLayerColorLUTSettings>(
+                             *AddClip(20), CColorLUTProperty::kSubId, [](auto&) {})});
+        return TRUE;
+    }
+
     // property_gallery [dpi] effects: the effect filters' pages in the three panes: blur
     // (directional, its angle shown), glowtune, sharpen and vibrance; mirror (vertical), four
     // seasons, vignette and colour fence; shake, pane and blur background (Gaussian, its angle
@@ -383,6 +446,7 @@ private:
 
     int m_dpi;
     Set m_set;
+    std::filesystem::path m_lutFolder;
     std::unique_ptr<COptions> m_options;
     // The filter library's names, which the page titles read.
     std::shared_ptr<CFilterItemList> m_filterNames;
@@ -487,6 +551,8 @@ int WriteTimingProject(const char* file, const char* video, const char* picture)
 // 1 when the picture makes no clip or the dressing fails.
 int WritePictureProject(const char* file, const char* picture,
                         const std::function<bool(const CTElement&)>& dress) {
+    // Records whose defaults are theme colours (the remove-colour key) read the table.
+    CUITheme::FillColorTable();
     InstallElementFactories();
     CTDocument document;
     document.NewDocument();
@@ -568,11 +634,12 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--timing-project") == 0)
         return WriteTimingProject(argv[2], argv[3], argv[4]);
     const int dpi = argc > 1 ? std::atoi(argv[1]) : 96;
-    // "effects", "timing" or "image" after the dpi shows those pages.
+    // "effects", "timing", "image", "behavior" or "advance" after the dpi shows those pages.
     const auto set = argc > 2 && std::strcmp(argv[2], "effects") == 0    ? CGalleryApp::kEffects
                      : argc > 2 && std::strcmp(argv[2], "timing") == 0   ? CGalleryApp::kTiming
                      : argc > 2 && std::strcmp(argv[2], "image") == 0    ? CGalleryApp::kImage
                      : argc > 2 && std::strcmp(argv[2], "behavior") == 0 ? CGalleryApp::kBehavior
+                     : argc > 2 && std::strcmp(argv[2], "advance") == 0  ? CGalleryApp::kAdvance
                                                                          : CGalleryApp::kFilters;
     CGalleryApp app(dpi > 0 ? dpi : 96, set);
     const int result = AfxWinMain(argc, argv);

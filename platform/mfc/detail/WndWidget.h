@@ -44,8 +44,10 @@ void ApplyLayeredOpacity(CWnd* wnd);
 QWidget* TopLevelQtParent(CWnd* wnd);
 // Moves a top-level window to the Qt parent TopLevelQtParent gives after a style change.
 void ApplyAppWindowStyle(CWnd* wnd);
-// WM_NCPAINT and WM_PAINT for what is invalid, into the surface.
+// WM_NCPAINT and WM_PAINT for what is invalid, into the surface; nothing while the window or
+// an ancestor is locked by LockWindowUpdate.
 void PaintPending(CWnd* wnd);
+bool IsUpdateLocked(HWND hwnd);
 // Adopts a geometry the window system gave a top-level window (the user moved or sized it).
 void AdoptWidgetGeometry(CWnd* wnd);
 void OnWidgetShown(CWnd* wnd);

@@ -357,6 +357,36 @@ TEST_F(WindowTest, AChildMadeHiddenStaysHiddenWhenItsParentIsShown) {
     EXPECT_TRUE(detail::WndAccess::State(&child).widget->isVisible());
 }
 
+TEST_F(WindowTest, ALockedWindowAndItsChildrenPaintOnlyWhenTheLockGoes) {
+    RecordingWnd parent;
+    ASSERT_TRUE(parent.CreatePopup(kRect));
+    RecordingWnd child;
+    ASSERT_TRUE(child.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &parent, 1));
+    RecordingWnd other;
+    ASSERT_TRUE(other.CreatePopup(kRect));
+    parent.UpdateWindow();
+    child.UpdateWindow();
+    const int parentPaints = parent.Count(WM_PAINT);
+    const int childPaints = child.Count(WM_PAINT);
+
+    ASSERT_TRUE(parent.LockWindowUpdate());
+    EXPECT_FALSE(other.LockWindowUpdate()) << "one locked window at a time";
+    parent.Invalidate();
+    child.Invalidate();
+    parent.UpdateWindow();
+    child.UpdateWindow();
+    EXPECT_EQ(parent.Count(WM_PAINT), parentPaints);
+    EXPECT_EQ(child.Count(WM_PAINT), childPaints);
+
+    parent.UnlockWindowUpdate();
+    parent.UpdateWindow();
+    child.UpdateWindow();
+    EXPECT_GT(parent.Count(WM_PAINT), parentPaints);
+    EXPECT_GT(child.Count(WM_PAINT), childPaints);
+    EXPECT_TRUE(other.LockWindowUpdate());
+    other.UnlockWindowUpdate();
+}
+
 TEST_F(WindowTest, ClassBackgroundErasesWhenThePaintHandlerDoesNot) {
     RecordingWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0, nullptr, CreateSolidBrush(RGB(0, 128, 0))),
