@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 
+struct DevelopRenderRequest;
+
 class CDevelopParams : public CFilterParams {
 public:
     // The built-in defaults; applyCameraDefaults turns sharpening on as a camera develop wants.
@@ -92,6 +94,26 @@ public:
     static void CollectDetailBrushesSharpness(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectDetailGradientsSharpness(const CDevelopParams* p, LocalMaskSet<>* set);
     static void CollectDetailRadialGradientsSharpness(const CDevelopParams* p, LocalMaskSet<>* set);
+
+    // Whether a develop step has anything to do: 1 or 0, read only, values compared exactly
+    // with the neutral constants (1e-9 counts as set), left to right.
+    int NeedsAberrationCorrection() const;
+    int IsCropped() const;
+    int HasToneCurve() const;
+    int NeedsColorProcessor() const;
+    int HasLensDistortionCorrection() const;
+    int HasLightingAdjustment() const;
+    int HasPerspectiveCorrection() const;
+    int HasRightAngleRotation() const;
+    int NeedsSharpening() const;
+    // As NeedsSharpening, but local softening (a negative Sharpness) counts too.
+    int NeedsDetailPass() const;
+    int HasStraighten() const;
+    int HasVignetteCorrection() const;
+    // These two also read the render request; they are defined with the develop processor
+    // (develop/), whose callers hold a request.
+    int NeedsGeometry(const DevelopRenderRequest& request) const;
+    int NeedsToneStage(const DevelopRenderRequest& request) const;
 
     // 1 "Windows", 0 "Mac": the platform that wrote the settings.
     int32_t Platform = 1;

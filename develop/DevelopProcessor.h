@@ -1,0 +1,117 @@
+// CDevelopProcessor: the filter that develops one decoded picture once with one set of develop
+// settings. It owns what the develop stages share: the render request, the local-contrast
+// filter with its level maps, the lighting curves and their histograms, the colour state and
+// tables, and the demosaic, lens, vignette and sharpening filters. The stages are member
+// operations; each returns a new image handle, empty on failure or cancel.
+//
+// A processor serves exactly one develop: made, given one request, run once, deleted. It is used
+// by one thread at a time; the stages share their pixel loops out over the row pool.
+#pragma once
+
+#include "develop/AdvancedColorProcessor.h"
+#include "develop/DNGLensCorrection.h"
+#include "develop/Demosaik.h"
+#include "develop/DevelopColorState.h"
+#include "develop/DevelopRenderRequest.h"
+#include "develop/LCELightCurve.h"
+#include "develop/LocalContrastEnhancement.h"
+#include "develop/VignetteCorrection.h"
+#include "imaging/DevelopParams.h"
+#include "imaging/DistortionCorrection.h"
+#include "imaging/ImageFilter.h"
+#include "imaging/UnsharpMask.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CDevelopTuningPartIIIParams;
+
+class CDevelopProcessor : public CImageFilter {
+public:
+    // Processing flags the stages set on the images they make.
+    static constexpr DWORD kLensWarpCorrected = 0x1;
+    static constexpr DWORD kVignetteCorrected = 0x2;
+    static constexpr DWORD kDemosaiced = 0x20;
+    static constexpr int kCacheSlots = 6;
+    static constexpr int kHistogramEntries = CLCELightCurve::kHistogramEntries;
+
+    // Throws std::bad_alloc when memory runs out; CreateDevelopProcessor catches it.
+    CDevelopProcessor();
+    ~CDevelopProcessor() override;
+
+    // The develop run. Partly here: an empty input gives an empty result; the run of the full
+    // develop comes with the develop pipeline, and until then every run gives an empty result.
+    CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
+    // Releases the base's intermediate image, then the local-contrast filter's.
+    void ReleaseIntermediate() override;
+    int SupportsHighBitDepth(const CFilterParams&) const override { return 1; }
+
+    // Copies the request in; called once, before the run.
+    void SetRunRequest(const DevelopRenderRequest& request);
+
+    // The lighting curves for the Lighting group's Mode (the caller tests its Active word):
+    // false for Mode 2 without the picture's histograms and for an unknown Mode, the curves then
+    // kept as they are.
+    bool UpdateLightCurve(const CDIBPtr& source, const CDevelopParams& params);
+    // True when the histograms are there or have now been gathered.
+    bool EnsureLightCurveHistograms(const CDIBPtr& source, const CDevelopParams& params);
+    // The histograms of a picture that is not camera RAW, against the two level maps of the
+    // local-contrast filter, which must have the source's size.
+    bool BuildLightCurveHistograms(const CDIBPtr& source, const CDevelopParams& params);
+
+    // The first step of a RAW develop: the sensor image cut to rect (image coordinates, top row
+    // 0) unless whole is set, then demosaiced by DemosaicFilter. With whole, an image already
+    // demosaiced comes back as it is.
+    CDIBPtr Demosaic(const CDIBPtr& input, const RECT& rect, const CDevelopParams& params,
+                     int passValue, int whole);
+
+    // Fills LocalExposureTable for strength h (HighlightRecovery): 256 input levels (the green
+    // byte of levelMap's entries when given) by 256 exposure steps from 2^-5 to 2^5.
+    void BuildLocalExposureTable(double strength, const RGBQUAD* levelMap);
+    // 1 when the local-contrast filter holds the level maps of image (computed now or kept from
+    // an earlier call with the same size), else 0.
+    int PrepareLocalContrast(const CDIBPtr& image, const CDevelopParams& params, const SIZE* size);
+    // The lens vignette step; region and size are used only when both are given.
+    CDIBPtr ApplyVignetteCorrection(int inPlace, const CDIBPtr& image, const CDevelopParams& params,
+                                    const RECT* region = nullptr, const SIZE* size = nullptr);
+
+    // Members, in the order the stages meet them.
+    DevelopRenderRequest RenderRequest;
+    std::unique_ptr<CDevelopParams> LastParams;
+    std::array<CDIBPtr, kCacheSlots> CacheSlots; // only slot 5 is filled (the defringe mask)
+    CLocalContrastEnhancement LocalContrastFilter;
+    CLCELightCurve LightCurve;
+    std::unique_ptr<CDevelopParams> HistogramParams;
+    CVignetteCorrection VignetteFilter;
+    CDistortionCorrection DistortionFilter;
+    CDNGLensCorrection LensCorrectionFilter;
+    CUnsharpMask SharpenFilter;
+    DevelopColorState ColorState;
+    // 256 x 256 levels, made on first need, with the HighlightRecovery it was built for.
+    std::unique_ptr<std::uint16_t[]> LocalExposureTable;
+    double LocalExposureStrength = 0;
+    std::unique_ptr<CAdvancedColorProcessor> AdvancedColorProcessor;
+    std::unique_ptr<CDemosaik> DemosaicFilter;
+    // Brightening (0) and darkening (1) counts, 256 x 256 each.
+    std::array<std::unique_ptr<std::int32_t[]>, 2> LightCurveHistograms;
+    std::int32_t LightCurveHistogramsReady = 0;
+    // Three channel curves of 65536 entries, made on first need.
+    std::unique_ptr<std::uint16_t[]> ToneCurveTable;
+
+private:
+    // The size the level maps were last prepared for.
+    SIZE m_preparedSize{-1, -1};
+};
+
+// A processor, or none when memory runs out (logged).
+std::unique_ptr<CDevelopProcessor> CreateDevelopProcessor();
+
+// The clarity, soft-focus and post-crop-vignette settings for the tuning filter that follows the
+// RAW colour pass; a part whose switch is off keeps the record's values.
+void FillTuningPartIIIParams(CDevelopProcessor& processor, CDevelopTuningPartIIIParams& tuning,
+                             CDevelopParams& settings, int postCropVignette, int clarity,
+                             int softFocus);
+
+// A stroke point given as fractions of rect, in pixels of rect's size, rounded.
+POINT ScaleStrokePoint(float fx, float fy, const RECT& rect);
