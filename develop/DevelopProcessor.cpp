@@ -80,11 +80,13 @@ void FillTuningPartIIIParams(CDevelopProcessor& /*processor*/, CDevelopTuningPar
 }
 
 POINT ScaleStrokePoint(float fx, float fy, const RECT& rect) {
-    return POINT{int((rect.right - rect.left) * fx + 0.5f), int((rect.bottom - rect.top) * fy + 0.5f)};
+    return POINT{int((rect.right - rect.left) * fx + 0.5f),
+                 int((rect.bottom - rect.top) * fy + 0.5f)};
 }
 
 int CDevelopParams::NeedsGeometry(const DevelopRenderRequest& request) const {
-    if (request.IsRaw != 0 && (request.RawInfo.SensorRotation != 0 || request.RawInfo.SensorFlip != 0))
+    if (request.IsRaw != 0 &&
+        (request.RawInfo.SensorRotation != 0 || request.RawInfo.SensorFlip != 0))
         return 1;
     if (Rotation->Active != 0 && (Rotation->Rotate90 != 0 || Rotation->StraightenAngle != 0.0))
         return 1;
@@ -95,15 +97,21 @@ int CDevelopParams::NeedsGeometry(const DevelopRenderRequest& request) const {
 int CDevelopParams::NeedsToneStage(const DevelopRenderRequest& request) const {
     if (request.IsRaw != 0)
         return 1;
-    const std::int32_t active[] = {Exposure->Active,        WhiteBalance->Active,
-                                   ColorProfile->Active,    Lighting->Active,
-                                   ToneCurves->Active,      AdvancedHSL->Active,
-                                   AdvancedBlackAndWhite->Active, SplitTone->Active,
-                                   PostCropVignette->Active, SoftFocus->Active,
+    const std::int32_t active[] = {Exposure->Active,
+                                   WhiteBalance->Active,
+                                   ColorProfile->Active,
+                                   Lighting->Active,
+                                   ToneCurves->Active,
+                                   AdvancedHSL->Active,
+                                   AdvancedBlackAndWhite->Active,
+                                   SplitTone->Active,
+                                   PostCropVignette->Active,
+                                   SoftFocus->Active,
                                    Style->Active};
     for (const std::int32_t a : active)
         if (a != 0)
             return 1;
-    return TuningBrushes.HasActiveAmount(kAnyAmount) || TuningGradients.HasActiveAmount(kAnyAmount) ||
+    return TuningBrushes.HasActiveAmount(kAnyAmount) ||
+           TuningGradients.HasActiveAmount(kAnyAmount) ||
            TuningRadialGradients.HasActiveAmount(kAnyAmount);
 }

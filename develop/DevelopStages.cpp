@@ -50,14 +50,15 @@ CDIBPtr CopySensorRegion(const CDIBPtr& input, const RECT& rect, const CFilterPa
             return;
         if (params.progress && y % kCopyReportRows == 0 && std::this_thread::get_id() == caller) {
             const double share = double(rowsDone.load(std::memory_order_relaxed)) / height;
-            const double at = params.progressFrom + (params.progressTo - params.progressFrom) * share;
+            const double at =
+                params.progressFrom + (params.progressTo - params.progressFrom) * share;
             if (!params.progress(params.progressUser, UINT(std::lround(at * 100)), 100)) {
                 cancelled.store(1, std::memory_order_relaxed);
                 return;
             }
         }
-        const BYTE* from = input->GetRow(sourceHeight - 1 - (rect.top + y)) +
-                           std::size_t(rect.left) * pixelBytes;
+        const BYTE* from =
+            input->GetRow(sourceHeight - 1 - (rect.top + y)) + std::size_t(rect.left) * pixelBytes;
         std::memcpy(region->GetRow(height - 1 - y), from, rowBytes);
         rowsDone.fetch_add(1, std::memory_order_relaxed);
     });
@@ -138,8 +139,7 @@ int CDevelopProcessor::PrepareLocalContrast(const CDIBPtr& image, const CDevelop
     if (!image)
         return 0;
     const CDIBPtr kept = LocalContrastFilter.GetBlackLevelMap();
-    const bool sameSize =
-        !size || (size->cx == m_preparedSize.cx && size->cy == m_preparedSize.cy);
+    const bool sameSize = !size || (size->cx == m_preparedSize.cx && size->cy == m_preparedSize.cy);
     if (sameSize && kept && kept->HasSameSize(image) && LocalContrastFilter.GetWhiteLevelMap())
         return 1;
 
@@ -178,8 +178,8 @@ int CDevelopProcessor::PrepareLocalContrast(const CDIBPtr& image, const CDevelop
 }
 
 CDIBPtr CDevelopProcessor::ApplyVignetteCorrection(int inPlace, const CDIBPtr& image,
-                                                   const CDevelopParams& params,
-                                                   const RECT* region, const SIZE* size) {
+                                                   const CDevelopParams& params, const RECT* region,
+                                                   const SIZE* size) {
     if (!image)
         return CDIBPtr();
     CVignetteCorrectionParams vignette;
@@ -187,8 +187,8 @@ CDIBPtr CDevelopProcessor::ApplyVignetteCorrection(int inPlace, const CDIBPtr& i
     vignette.strength = params.Vignette->Strength;
     if (RenderRequest.IsRaw != 0 && image->GetBitCount() == 64) {
         // The develop's current white level: the sensor data is still linear.
-        vignette.levelCount = int(GetEffectiveWhiteLevel(params, RenderRequest.RawInfo.RenderParams,
-                                                         RenderRequest));
+        vignette.levelCount =
+            int(GetEffectiveWhiteLevel(params, RenderRequest.RawInfo.RenderParams, RenderRequest));
         vignette.skipToneTables = 1;
     }
     vignette.progress = params.progress;

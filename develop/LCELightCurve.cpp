@@ -17,8 +17,7 @@ constexpr int N = CLCELightCurve::kLevels;
 // 49^((257.5 / 255)^3): the cube-log image of the linear threshold 257.5.
 const double kCubeLogQ = std::pow(49.0, 1.029701057662588);
 
-int TuningValue(const std::wstring& file, LPCWSTR key, int defaultValue, int minimum,
-                int maximum) {
+int TuningValue(const std::wstring& file, LPCWSTR key, int defaultValue, int minimum, int maximum) {
     return ReadDeveloperTuningInt(file, L"LCE", key, defaultValue, minimum, maximum);
 }
 
@@ -133,8 +132,8 @@ bool CLCELightCurve::ComputeSimpleCurves(double shadows, double midtones, double
         const double wH = i > 150 ? 1.0 : std::exp(-0.0002 * (i - 150) * (i - 150));
         m_brightening[i] = 1 + (5 * up(s) - 0.05 * down(s)) * wS +
                            (3 * up(m) - 0.25 * down(m)) * wM + (2 * up(h) - 0.25 * down(h)) * wH;
-        m_darkening[i] =
-            1 - 0.1 * down(s) * wS + (0.1 * up(m) - 0.5 * down(m)) * wM + (0.1 * up(h) - down(h)) * wH;
+        m_darkening[i] = 1 - 0.1 * down(s) * wS + (0.1 * up(m) - 0.5 * down(m)) * wM +
+                         (0.1 * up(h) - down(h)) * wH;
     }
     OnCurvesChanged();
     return true;
@@ -153,7 +152,8 @@ void CLCELightCurve::ComputeEqualizerCurves(int n, const double* brighteningPoin
             const double g = std::exp(-(j - centre) * (j - centre) / (2 * sigma * sigma));
             m_brightening[j] =
                 std::max(1.0, m_brightening[j] + g * (brightenMax - 1) * brighteningPoints[i]);
-            m_darkening[j] = std::max(1.0, m_darkening[j] + g * (darkenMax - 1) * darkeningPoints[i]);
+            m_darkening[j] =
+                std::max(1.0, m_darkening[j] + g * (darkenMax - 1) * darkeningPoints[i]);
         }
     }
     OnCurvesChanged();
@@ -179,12 +179,11 @@ std::int64_t CLCELightCurve::ClippedAmount(const Curve& curve, double gain, bool
     for (int g = 0; g < N; ++g) {
         const double f = std::max(1.0, (curve[g] - 1) * gain + 1);
         if (brighten) {
-            const int t =
-                m_cubeLog != 0
-                    ? int(255 * std::cbrt(std::log((kCubeLogQ - 1) / (f * f * f) + 1) /
-                                          std::log(50.0)) +
-                          0.5)
-                    : int(std::ceil(257.5 / f));
+            const int t = m_cubeLog != 0
+                              ? int(255 * std::cbrt(std::log((kCubeLogQ - 1) / (f * f * f) + 1) /
+                                                    std::log(50.0)) +
+                                    0.5)
+                              : int(std::ceil(257.5 / f));
             const std::int64_t* upper = m_brighteningUpper.get() + g * N;
             for (int v = std::max(t, 0); v < N; ++v)
                 clipped += upper[v];
@@ -199,7 +198,8 @@ std::int64_t CLCELightCurve::ClippedAmount(const Curve& curve, double gain, bool
 }
 
 double CLCELightCurve::FindGain(const Curve& curve, double clipFraction, bool brighten) const {
-    const std::int64_t target = std::max<std::int64_t>(1, std::int64_t(m_total * clipFraction + 0.5));
+    const std::int64_t target =
+        std::max<std::int64_t>(1, std::int64_t(m_total * clipFraction + 0.5));
     const double tolerance = (1.0 / 255) / *std::max_element(curve.begin(), curve.end());
     double e = 1.0;
     double lower = 0, upper = 0;

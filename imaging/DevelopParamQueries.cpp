@@ -55,10 +55,9 @@ int CDevelopParams::NeedsColorProcessor() const {
     if (e.Active != 0 && (e.Treatment == 1 || e.Vibrance != 0 || e.Saturation != 0))
         return 1;
     const DevelopAdvancedHSL& h = *AdvancedHSL;
-    return h.Active != 0 &&
-           (AnyNonZero(h.SaturationCurve) || AnyNonZero(h.BrightnessCurve) ||
-            AnyNonZero(h.HueCurve) || AnyNonZero(h.SaturationSliders) ||
-            AnyNonZero(h.BrightnessSliders) || AnyNonZero(h.HueSliders));
+    return h.Active != 0 && (AnyNonZero(h.SaturationCurve) || AnyNonZero(h.BrightnessCurve) ||
+                             AnyNonZero(h.HueCurve) || AnyNonZero(h.SaturationSliders) ||
+                             AnyNonZero(h.BrightnessSliders) || AnyNonZero(h.HueSliders));
 }
 
 int CDevelopParams::HasLensDistortionCorrection() const {

@@ -237,13 +237,17 @@ private:
         m_info.flags |= kRawInfoShotValues | kRawInfoDemosaicFactors;
     }
 
+    // LibRaw's second green (3) is handed over in the green channel, so the word calls it green:
+    // the demosaic stages leave colour 3, a plane of its own, uninterpolated.
+    static int PatternColour(int colour) { return (colour & 3) == 3 ? 1 : colour & 3; }
+
     // The pattern of the DIB's rows: storage row s is the picture's row height - 1 - s.
     std::int32_t PatternWord() const {
         std::uint32_t word = 0;
         for (int s = 0; s < 8; ++s) {
             const int row = ((m_height - 1 - s) % 8 + 8) % 8;
             for (int column = 0; column < 2; ++column)
-                word |= static_cast<std::uint32_t>(m_raw->COLOR(row, column) & 3)
+                word |= static_cast<std::uint32_t>(PatternColour(m_raw->COLOR(row, column)))
                         << (2 * (2 * s + column));
         }
         return static_cast<std::int32_t>(word);

@@ -125,9 +125,10 @@ TEST_F(RawModuleTest, EveryPatternSizeAndOrientationHandsOverBlackSubtractedSamp
                 for (int x = 0; x < width; ++x) {
                     const int y = height - 1 - s; // the DIB stores the bottom row first
                     const int colour = PatternColour(word, s, x);
-                    ASSERT_EQ(colour, libraw[static_cast<std::size_t>(y * width + x)])
-                        << x << "," << y;
-                    ASSERT_EQ(colour == 3 ? 1 : colour, testdng::ColourAt(shot, x, y));
+                    // LibRaw's second green is green in the word, where its sample lies.
+                    const int seen = libraw[static_cast<std::size_t>(y * width + x)];
+                    ASSERT_EQ(colour, seen == 3 ? 1 : seen) << x << "," << y;
+                    ASSERT_EQ(colour, testdng::ColourAt(shot, x, y));
                     const int sample = testdng::SampleAt(shot, x, y) - 64;
                     for (int c = 0; c < 3; ++c)
                         ASSERT_EQ(dib.At(x, y, c), c == testdng::ColourAt(shot, x, y) ? sample : 0)
