@@ -196,7 +196,7 @@ TEST_F(DevelopProcessorTest, TheLocalExposureTableFollowsItsFormula) {
         map[std::size_t(i)] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(7), 0};
     p.BuildLocalExposureTable(0.8, map.data());
     EXPECT_EQ(p.LocalExposureStrength, 0.8);
-    for (const auto [row, column] : {std::pair{0, 128}, {10, 0}, {100, 200}, {255, 37}})
+    for (const auto& [row, column] : {std::pair{0, 128}, {10, 0}, {100, 200}, {255, 37}})
         EXPECT_EQ(t[row * 256 + column], expected(255 - row, 0.8, column)) << row << " " << column;
 }
 
