@@ -7,7 +7,7 @@
 #include <new>
 
 CDevelopProcessor::CDevelopProcessor() {
-    // The Part's order for the members made here; the filters above are made with the object.
+    // The filters and tables declared before these are made with the object itself.
     LightCurveHistograms[0].reset(new std::int32_t[kHistogramEntries]());
     LightCurveHistograms[1].reset(new std::int32_t[kHistogramEntries]());
     supportedFormats = {40, 48, 72, 80};
@@ -19,13 +19,8 @@ CDevelopProcessor::CDevelopProcessor() {
     alphaMode = 3; // Run makes the result opaque
 }
 
-CDevelopProcessor::~CDevelopProcessor() {
-    ToneCurveTable.reset();
-    LightCurveHistograms = {};
-    DemosaicFilter.reset();
-    AdvancedColorProcessor.reset();
-    LocalExposureTable.reset();
-}
+// The members' declaration order is the reverse of the order they are released in.
+CDevelopProcessor::~CDevelopProcessor() = default;
 
 CDIBPtr CDevelopProcessor::Apply(const CDIBPtr& in, CFilterParams& /*params*/) {
     if (!in)

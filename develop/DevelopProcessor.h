@@ -76,7 +76,7 @@ public:
     CDIBPtr ApplyVignetteCorrection(int inPlace, const CDIBPtr& image, const CDevelopParams& params,
                                     const RECT* region = nullptr, const SIZE* size = nullptr);
 
-    // Members, in the order the stages meet them.
+    // Members, declared in the order they are made; released in the reverse order.
     DevelopRenderRequest RenderRequest;
     std::unique_ptr<CDevelopParams> LastParams;
     std::array<CDIBPtr, kCacheSlots> CacheSlots; // only slot 5 is filled (the defringe mask)

@@ -4,6 +4,7 @@
 #include "develop/AdvancedColorProcessor.h"
 #include "develop/D2DEffectDenoise.h"
 #include "develop/Dehaze.h"
+#include "develop/DevelopProcessor.h"
 #include "develop/GradientMap.h"
 #include "develop/LocalContrastEnhancement.h"
 #include "develop/PhotoEffect.h"
@@ -117,6 +118,51 @@ CDIBPtr Portrait(int side) {
         }
     }
     return picture;
+}
+
+// The card's 8-bit colours as 16-bit sensor samples behind an RGGB pattern (rows from the top),
+// each pixel holding only its colour's sample.
+CDIBPtr Mosaic(const CDIBPtr& card24) {
+    const int w = card24->GetWidth(), h = card24->GetHeight();
+    CDIBPtr mosaic = GetDIBFactory()->GetDIB(w, h, 64, 0, nullptr, nullptr, FALSE, 0);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* in = card24->GetRow(h - 1 - y);
+        WORD* out = reinterpret_cast<WORD*>(mosaic->GetRow(h - 1 - y));
+        for (int x = 0; x < w; ++x) {
+            const int colour = (y % 2) + (x % 2); // 0 R, 1 G, 2 B
+            for (int c = 0; c < 4; ++c)
+                out[4 * x + c] = c == colour ? WORD(in[3 * x + 2 - colour] * 257) : 0;
+        }
+    }
+    return mosaic;
+}
+
+// The pattern word of that mosaic in storage rows (row 0 at the bottom, of an even height).
+std::int32_t RGGBWord() {
+    std::uint32_t word = 0;
+    for (int s = 0; s < 8; ++s)
+        for (int column = 0; column < 2; ++column)
+            word |= std::uint32_t((1 - s % 2) + column) << (2 * (2 * s + column));
+    return std::int32_t(word);
+}
+
+// Both lighting curves over the 256 levels.
+CDIBPtr PlotCurves(const CLCELightCurve& curve) {
+    constexpr int kWidth = 256, kHeight = 128;
+    CDIBPtr plot = GetDIBFactory()->GetDIB(kWidth, kHeight, 24, 0, nullptr, nullptr, FALSE, 0);
+    for (int y = 0; y < kHeight; ++y)
+        std::fill_n(plot->GetRow(y), kWidth * 3, BYTE(40));
+    const auto mark = [&](const CLCELightCurve::Curve& values, BYTE b, BYTE g, BYTE r) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int y = std::clamp(int((values[std::size_t(x)] - 1) / 5 * (kHeight - 1)), 0,
+                                     kHeight - 1);
+            BYTE* p = plot->GetRow(y) + 3 * x;
+            p[0] = b, p[1] = g, p[2] = r;
+        }
+    };
+    mark(curve.DarkeningCurve(), 0, 140, 255);
+    mark(curve.BrighteningCurve(), 255, 255, 255);
+    return plot;
 }
 
 std::string Narrow(const wchar_t* text) {
@@ -258,6 +304,61 @@ std::vector<std::pair<std::string, CDIBPtr>> DevelopTiles(const CDIBPtr& card) {
         tiles.push_back({look.label, processor.Prepare(params, 0, 0, 0)
                                          ? ThroughTable(card24, *processor.rgbTable)
                                          : CDIBPtr()});
+    }
+    return tiles;
+}
+
+std::vector<std::pair<std::string, CDIBPtr>> DevelopProcessorTiles(const CDIBPtr& card) {
+    std::vector<std::pair<std::string, CDIBPtr>> tiles;
+    const CDIBPtr card24 = ConvertDIB(card, PF_BGR24);
+    const int w = card24->GetWidth(), h = card24->GetHeight();
+    const CDIBPtr mosaic = Mosaic(card24);
+    tiles.push_back({"sensor mosaic of the card (RGGB)", ConvertDIB(mosaic, PF_BGR24)});
+    {
+        CDevelopProcessor processor;
+        DevelopRenderRequest request;
+        request.IsRaw = 1;
+        request.RawInfo.DemosaicMethod = RGGBWord();
+        request.RawInfo.DemosaicFactors = {1.0, 1.0, 1.0, 1.0};
+        processor.SetRunRequest(request);
+        const CDIBPtr developed =
+            processor.Demosaic(mosaic, RECT{0, 0, w, h}, CDevelopParams(), 1, 0);
+        tiles.push_back({"develop processor: demosaic stage (pass 1)",
+                         developed ? ConvertDIB(developed, PF_BGR24) : CDIBPtr()});
+    }
+    {
+        CDevelopProcessor processor;
+        CDevelopParams settings;
+        settings.Vignette->Active = 1;
+        settings.Vignette->Strength = -80;
+        settings.Vignette->Radius = 40;
+        tiles.push_back({"develop processor: vignette step, strength -80",
+                         processor.ApplyVignetteCorrection(0, card24, settings)});
+    }
+    const struct {
+        const char* label;
+        void (*set)(DevelopLighting&);
+    } modes[] = {
+        {"lighting curves: shadows +1, highlights -1",
+         [](DevelopLighting& l) { l.Mode = 0, l.Shadows = 1, l.Highlights = -1; }},
+        {"lighting curves: equaliser, 4 points",
+         [](DevelopLighting& l) {
+             l.Mode = 1, l.NumEQPoints = 4;
+             l.BrighteningEQPoints[0] = 1, l.BrighteningEQPoints[1] = 0.5;
+             l.DarkeningEQPoints[3] = 1;
+         }},
+        {"lighting curves: automatic from the card",
+         [](DevelopLighting& l) { l.Mode = 2, l.BrighteningComp = 0.6, l.DarkeningComp = 0.6; }},
+    };
+    for (const auto& mode : modes) {
+        CDevelopProcessor processor;
+        CDevelopParams settings;
+        settings.Lighting->Active = 1;
+        settings.Lighting->CurvesValid = 0;
+        mode.set(*settings.Lighting);
+        const bool made = processor.PrepareLocalContrast(card24, settings, nullptr) != 0 &&
+                          processor.UpdateLightCurve(card24, settings);
+        tiles.push_back({mode.label, made ? PlotCurves(processor.LightCurve) : CDIBPtr()});
     }
     return tiles;
 }

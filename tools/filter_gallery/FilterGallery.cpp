@@ -245,6 +245,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     tiles.push_back(RunTile("white balance warmer", balance, w, card));
     for (auto& [label, image] : DevelopTiles(card))
         tiles.push_back({label, image});
+    for (auto& [label, image] : DevelopProcessorTiles(card))
+        tiles.push_back({label, image});
     for (auto& [label, image] : FinalLookTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : TuningBlurTiles(card))
