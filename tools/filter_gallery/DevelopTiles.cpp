@@ -154,8 +154,8 @@ CDIBPtr PlotCurves(const CLCELightCurve& curve) {
         std::fill_n(plot->GetRow(y), kWidth * 3, BYTE(40));
     const auto mark = [&](const CLCELightCurve::Curve& values, BYTE b, BYTE g, BYTE r) {
         for (int x = 0; x < kWidth; ++x) {
-            const int y = std::clamp(int((values[std::size_t(x)] - 1) / 5 * (kHeight - 1)), 0,
-                                     kHeight - 1);
+            const int y =
+                std::clamp(int((values[std::size_t(x)] - 1) / 5 * (kHeight - 1)), 0, kHeight - 1);
             BYTE* p = plot->GetRow(y) + 3 * x;
             p[0] = b, p[1] = g, p[2] = r;
         }
