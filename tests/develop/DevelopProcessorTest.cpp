@@ -7,6 +7,7 @@
 #include "develop/GradientMap.h"
 #include "develop/PageDecoder.h"
 #include "develop/PhotoEffect.h"
+#include "develop/VariableBlur.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelRotation.h"
@@ -415,13 +416,15 @@ TEST_F(DevelopProcessorTest, TheChainedPhotoFiltersAnswerTheirKindsAndNames) {
     CAddColor addColor;
     CGradientMap gradientMap;
     CPhotoEffect photoEffect;
+    CVariableBlur variableBlur;
     const struct {
         const CImageFilter& filter;
         int kind, name;
         const wchar_t* text;
     } cases[] = {{addColor, 68, 8226, L"色を追加"},
                  {gradientMap, 60, 8236, L"グラデーション マップ"},
-                 {photoEffect, 67, 8240, L"写真効果"}};
+                 {photoEffect, 67, 8240, L"写真効果"},
+                 {variableBlur, 49, 8152, L"ガウスぼかし"}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.filter.GetKind(), c.kind);
         EXPECT_EQ(c.filter.GetNameStringId(), c.name);
@@ -429,9 +432,6 @@ TEST_F(DevelopProcessorTest, TheChainedPhotoFiltersAnswerTheirKindsAndNames) {
         ASSERT_GT(LoadString(nullptr, UINT(c.name), text, 64), 0);
         EXPECT_STREQ(text, c.text);
     }
-    wchar_t blur[64] = {};
-    ASSERT_GT(LoadString(nullptr, 8152, blur, 64), 0);
-    EXPECT_STREQ(blur, L"ガウスぼかし");
 }
 
 // A DNG the tests write, through the RAW decoder the program uses, into the demosaic stage.
