@@ -151,11 +151,13 @@ std::string UseDecimalCommaLocale() {
             return name;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "rf_j3_locales";
     std::filesystem::create_directories(folder);
+    setenv("LOCPATH", folder.c_str(), 1);
+    if (const char* made = std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        return made;
     const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
                                 "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return {};
-    setenv("LOCPATH", folder.c_str(), 1);
     const char* made = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     return made ? made : std::string();
 }
