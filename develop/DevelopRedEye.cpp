@@ -140,7 +140,17 @@ bool CDevelopRedEye::CorrectEyes(const CDIBPtr& input, const CDIBPtr& output) {
         const int y = m_region.bottom - 1 - r;
         const BYTE* in = src.GetRow(r);
         BYTE* out = dst.GetRow(r);
-        for (int x = m_region.left; x < m_region.right; ++x) {
+        // A circle reaches at most one pixel past its square (its centre is rounded toward
+        // zero), so only the columns of the squares on this row can be inside.
+        long long first = LLONG_MAX, last = LLONG_MIN;
+        for (const RECT& e : m_eyeRects)
+            if (y >= e.top - 1LL && y <= e.bottom + 1LL) {
+                first = std::min(first, e.left - 1LL);
+                last = std::max(last, e.right + 1LL);
+            }
+        first = std::max(first, (long long)m_region.left);
+        last = std::min(last, m_region.right - 1LL);
+        for (int x = int(first); x <= last; ++x) {
             double feather = 0.0, core = 0.0;
             if (!GetEyeWeights(x, y, feather, core))
                 continue;

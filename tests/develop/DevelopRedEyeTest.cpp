@@ -210,18 +210,25 @@ TEST_F(DevelopRedEyeTest, RimsAreOutsideAndOverlapsAreClamped) {
 TEST_F(DevelopRedEyeTest, ATileOfTheDevelopedPictureIsCorrectedAtItsPlace) {
     const RECT tile{10, 15, 50, 45};
     const CDIBPtr in = Scene(tile, 24);
-    CDevelopRedEye filter;
-    // The eye lists are measured in a picture of half the developed size.
-    filter.SetInput(tile, {40, 30}, kPicture, nullptr, nullptr);
     CRedEyeParams params = ParamsOf(kEyes);
-    const CDIBPtr out = filter.Run(in, params);
-    ASSERT_TRUE(out);
-    Reference ref{{}, {1.0, 0.5, 0.8}, 255};
-    for (const Eye& e : kEyes)
-        ref.rects.push_back(EyeRect({40, 30}, kPicture, e));
-    EXPECT_EQ(filter.EyeRects()[0].left, 12);
-    EXPECT_EQ(filter.EyeRects()[0].bottom, 38);
-    EXPECT_GT(ExpectReference(in, out, tile, ref), 50);
+    // The eye lists are measured in a smaller picture: of half the size, and of a size whose
+    // scale gives squares of odd sides, whose circles reach a pixel past them.
+    for (const SIZE reference : {SIZE{40, 30}, SIZE{53, 41}}) {
+        SCOPED_TRACE(reference.cx);
+        CDevelopRedEye filter;
+        filter.SetInput(tile, reference, kPicture, nullptr, nullptr);
+        const CDIBPtr out = filter.Run(in, params);
+        ASSERT_TRUE(out);
+        Reference ref{{}, {1.0, 0.5, 0.8}, 255};
+        for (const Eye& e : kEyes)
+            ref.rects.push_back(EyeRect(reference, kPicture, e));
+        EXPECT_GT(ExpectReference(in, out, tile, ref), 50);
+    }
+    CDevelopRedEye half;
+    half.SetInput(tile, {40, 30}, kPicture, nullptr, nullptr);
+    ASSERT_TRUE(half.Run(in, params));
+    EXPECT_EQ(half.EyeRects()[0].left, 12);
+    EXPECT_EQ(half.EyeRects()[0].bottom, 38);
 
     CDevelopRedEye wrongSize;
     wrongSize.SetInput({0, 0, 41, 30}, kPicture, kPicture, nullptr, nullptr);
