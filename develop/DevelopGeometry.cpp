@@ -38,9 +38,8 @@ int LensDistortionScalePercent(const DevelopLensDistortion& lens, SIZE size) {
 CDevelopGeometry::CDevelopGeometry(const CDevelopParams* settings, SIZE inputSize,
                                    int extraRotation, int mirrorHorizontally, int noCrop,
                                    const DevelopCrop* cropOverride)
-    : InputSize(inputSize),
-      Settings(settings ? std::make_unique<CDevelopParams>(*settings)
-                        : std::make_unique<CDevelopParams>(0)),
+    : InputSize(inputSize), Settings(settings ? std::make_unique<CDevelopParams>(*settings)
+                                              : std::make_unique<CDevelopParams>(0)),
       ExtraRotation(extraRotation), MirrorHorizontally(mirrorHorizontally),
       m_createLensModifier(&LensModifierFromBridge) {
     DevelopCrop& crop = *Settings->Crop;
@@ -98,7 +97,8 @@ void CDevelopGeometry::ComputeSizes() {
     PerspectiveSize = StraightenOutputSize = PerspectiveOutputSize;
     // With a perspective the straighten angle is part of its corners.
     if (StraighteningActive() && !PerspectiveActive())
-        StraightenOutputSize = RotatedBoundingSize(PerspectiveSize, Settings->Rotation->StraightenAngle);
+        StraightenOutputSize =
+            RotatedBoundingSize(PerspectiveSize, Settings->Rotation->StraightenAngle);
     StraightenedSize = CroppedSize = StraightenOutputSize;
     if (CropActive()) {
         const DevelopCrop& c = *Settings->Crop;
@@ -145,8 +145,8 @@ void CDevelopGeometry::MapPoint(const POINT& in, POINT& out) {
         PerspectiveMapPoints(PerspectiveInputSize, corners, &p, 1);
     }
     if (StraighteningActive() && !perspective)
-        StraightenPoints(PerspectiveSize, StraightenOutputSize,
-                         Settings->Rotation->StraightenAngle, &p, 1);
+        StraightenPoints(PerspectiveSize, StraightenOutputSize, Settings->Rotation->StraightenAngle,
+                         &p, 1);
     if (CropActive()) {
         const DevelopCrop& c = *Settings->Crop;
         p.x -= Trunc(StraightenedSize.cx * c.Left + 0.5);

@@ -57,10 +57,11 @@ CDIBPtr CDevelopRedEye::Apply(const CDIBPtr& in, CFilterParams& params) {
         return CDIBPtr();
     m_geometry.reset();
     if (m_settings && m_hasDevelopSettings == 1) {
-        const RedEyeGeometryRecord record = m_geometryRecord ? *m_geometryRecord : RedEyeGeometryRecord{};
-        m_geometry = std::make_unique<CDevelopGeometry>(m_settings, m_referenceSize,
-                                                        record.extraRotation,
-                                                        record.mirrorHorizontally, 0, nullptr);
+        const RedEyeGeometryRecord record =
+            m_geometryRecord ? *m_geometryRecord : RedEyeGeometryRecord{};
+        m_geometry =
+            std::make_unique<CDevelopGeometry>(m_settings, m_referenceSize, record.extraRotation,
+                                               record.mirrorHorizontally, 0, nullptr);
         m_geometry->ComputeSizes();
         if (m_targetSize.cx == 0 && m_targetSize.cy == 0)
             m_targetSize = m_geometry->OutputSize;
@@ -94,7 +95,8 @@ void CDevelopRedEye::BuildEyeRects(bool& ok) {
     }
     const double W = m_referenceSize.cx, H = m_referenceSize.cy;
     const double Wt = m_targetSize.cx, Ht = m_targetSize.cy;
-    const bool rescale = m_referenceSize.cx != m_targetSize.cx || m_referenceSize.cy != m_targetSize.cy;
+    const bool rescale =
+        m_referenceSize.cx != m_targetSize.cx || m_referenceSize.cy != m_targetSize.cy;
     for (std::size_t i = 0; i < p.eyePositions.size(); ++i) {
         const DoublePoint& c = p.eyePositions[i];
         RECT rect{};
@@ -125,8 +127,8 @@ bool CDevelopRedEye::CorrectEyes(const CDIBPtr& input, const CDIBPtr& output) {
     CDIB& dst = output.Deref();
     const int width = m_region.right - m_region.left, height = m_region.bottom - m_region.top;
     if (src.GetWidth() != width || src.GetHeight() != height || !dst.HasSameSize(input)) {
-        LogWarning("develop", "red eye: the %dx%d input is not the region's %dx%d",
-                   src.GetWidth(), src.GetHeight(), width, height);
+        LogWarning("develop", "red eye: the %dx%d input is not the region's %dx%d", src.GetWidth(),
+                   src.GetHeight(), width, height);
         return false;
     }
     const bool wide = src.GetBitCount() == 64;
@@ -213,7 +215,8 @@ bool CDevelopRedEye::GetEyeWeights(int x, int y, double& feather, double& core) 
         const double R = (double(e.right) - e.left) * 0.5;
         if (std::sqrt(dx * dx + dy * dy) >= R)
             continue;
-        const double u = std::sqrt((dy * (1 / R)) * (dy * (1 / R)) + (dx * (1 / R)) * (dx * (1 / R)));
+        const double u =
+            std::sqrt((dy * (1 / R)) * (dy * (1 / R)) + (dx * (1 / R)) * (dx * (1 / R)));
         feather = Clamp01(feather + Clamp01(2 * (1 - u)));
         core = Clamp01(core + Clamp01((0.7 - u) * 2.857) * amounts[i]);
         inside = true;
@@ -226,7 +229,8 @@ void CDevelopRedEye::CorrectHSL(float& saturation, float& lightness, float hue, 
     const int hi = TableIndex(hue, m_maximum);
     const int si = TableIndex(saturation, m_maximum);
     const int li = TableIndex(lightness, m_maximum);
-    const double redness = Clamp01(3.5 * m_hueTable[std::size_t(hi)] * m_saturationTable[std::size_t(si)]);
+    const double redness =
+        Clamp01(3.5 * m_hueTable[std::size_t(hi)] * m_saturationTable[std::size_t(si)]);
     saturation = saturation * (1 - float(redness * feather));
     const float m = float(redness * m_lightnessTable[std::size_t(li)] * feather);
     const float rest = (1 - m) * lightness;

@@ -96,8 +96,7 @@ bool CRepairBrush::ComputeRects(const CRepairBrushParams& params, const CDIB& im
         source.right = source.left + targetWidth;
     else if (targetWidth > sourceWidth)
         target.right = target.left + sourceWidth;
-    const LONG targetHeight = target.bottom - target.top,
-               sourceHeight = source.bottom - source.top;
+    const LONG targetHeight = target.bottom - target.top, sourceHeight = source.bottom - source.top;
     if (targetHeight < sourceHeight)
         source.bottom = source.top + targetHeight;
     else if (targetHeight > sourceHeight)
@@ -142,7 +141,8 @@ bool CRepairBrush::Heal(const CDIBPtr& output, const CDIBPtr& input,
     } else {
         softMask = Blur(maskPatch, float(feather), &params);
     }
-    const int level = wide ? MeanGray64(sourcePatch, maskPatch) : MeanGray24(sourcePatch, maskPatch);
+    const int level =
+        wide ? MeanGray64(sourcePatch, maskPatch) : MeanGray24(sourcePatch, maskPatch);
     maskPatch.Reset();
     if (!softMask || level < 0) {
         LogWarning("develop", "repair brush: no soft mask or no level (%d)", level);

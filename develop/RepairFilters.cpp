@@ -14,7 +14,7 @@
 namespace {
 
 constexpr double kPi = 3.1415926499999998;
-constexpr double kCapHalfAngle = 1.74532925;   // 100 degrees
+constexpr double kCapHalfAngle = 1.74532925; // 100 degrees
 constexpr double kHalfPi = 1.5707963249999999;
 constexpr double kStraightHalfAngle = 0.0174532925; // 1 degree
 constexpr double kBentHalfAngle = 0.2617993875;     // 15 degrees
@@ -27,8 +27,8 @@ CDIBPtr ImageShapedLike(const CDIB& src) {
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
     if (!factory)
         return CDIBPtr();
-    return factory->GetDIB(src.GetWidth(), src.GetHeight(), src.GetBitCount(),
-                           src.GetPaletteSize(), src.GetPalette(), nullptr, FALSE, 0);
+    return factory->GetDIB(src.GetWidth(), src.GetHeight(), src.GetBitCount(), src.GetPaletteSize(),
+                           src.GetPalette(), nullptr, FALSE, 0);
 }
 
 template <class Sample>
@@ -69,8 +69,8 @@ void RepairRow(const BYTE* texture, const BYTE* fill, BYTE* out, int width, int 
 
 // The rays of one fan about direction alpha: angles alpha + phi for phi from -half by step
 // while below half.
-void AddFan(std::vector<COutsideIn::Ray>& rays, POINT from, double alpha, double half,
-            double step, bool withOpposite) {
+void AddFan(std::vector<COutsideIn::Ray>& rays, POINT from, double alpha, double half, double step,
+            bool withOpposite) {
     for (long k = 0;; ++k) {
         const double phi = -half + double(k) * step;
         if (!(phi < half))
@@ -92,8 +92,8 @@ bool SameXOrSameY(const std::vector<POINT>& p, std::size_t m) {
 }
 
 struct RefillGeometry {
-    int width, height;          // of the input
-    RECT rect;                  // the output's rectangle in the input, rows from the top
+    int width, height; // of the input
+    RECT rect;         // the output's rectangle in the input, rows from the top
     int outWidth, outHeight;
     int pixelBytes;
 };
@@ -177,15 +177,13 @@ CDIBPtr CExtractTexture::Apply(const CDIBPtr& in, CFilterParams& params) {
     const bool wide = src.GetBitCount() == 64;
     const int width = src.GetWidth(), level = p->level;
     CDIB& dst = output.Deref();
-    const bool done = RunRowsParallel(src.GetHeight(), params.progress, params.progressUser,
-                                      [&](int y) {
-                                          if (wide)
-                                              ExtractRow<WORD, 4>(src.GetRow(y), dst.GetRow(y),
-                                                                  width, level, 32768, 65535);
-                                          else
-                                              ExtractRow<BYTE, 3>(src.GetRow(y), dst.GetRow(y),
-                                                                  width, level, 128, 255);
-                                      });
+    const bool done =
+        RunRowsParallel(src.GetHeight(), params.progress, params.progressUser, [&](int y) {
+            if (wide)
+                ExtractRow<WORD, 4>(src.GetRow(y), dst.GetRow(y), width, level, 32768, 65535);
+            else
+                ExtractRow<BYTE, 3>(src.GetRow(y), dst.GetRow(y), width, level, 128, 255);
+        });
     ReleaseIntermediate();
     return done ? output : CDIBPtr();
 }
@@ -219,15 +217,14 @@ CDIBPtr CRepair::Apply(const CDIBPtr& in, CFilterParams& params) {
     const CDIB& texture = p->textureImage.Deref();
     const CDIB& fill = p->blurredImage.Deref();
     CDIB& dst = output.Deref();
-    const bool done =
-        RunRowsParallel(height, params.progress, params.progressUser, [&](int y) {
-            if (wide)
-                RepairRow<WORD, 4, 2>(texture.GetRow(y), fill.GetRow(y), dst.GetRow(y), width,
-                                      32768, 65535);
-            else
-                RepairRow<BYTE, 3, 0>(texture.GetRow(y), fill.GetRow(y), dst.GetRow(y), width,
-                                      128, 255);
-        });
+    const bool done = RunRowsParallel(height, params.progress, params.progressUser, [&](int y) {
+        if (wide)
+            RepairRow<WORD, 4, 2>(texture.GetRow(y), fill.GetRow(y), dst.GetRow(y), width, 32768,
+                                  65535);
+        else
+            RepairRow<BYTE, 3, 0>(texture.GetRow(y), fill.GetRow(y), dst.GetRow(y), width, 128,
+                                  255);
+    });
     ReleaseIntermediate();
     return done ? output : CDIBPtr();
 }
@@ -293,8 +290,8 @@ CDIBPtr COutsideIn::Apply(const CDIBPtr& in, CFilterParams& params) {
             if (q.x >= 0 && q.x < src.GetWidth() && q.y >= 0 && q.y < src.GetHeight())
                 points.push_back({q.x, src.GetHeight() - 1 - q.y});
         const double radius = p->brushSize * 0.5;
-        const RefillGeometry g{src.GetWidth(), src.GetHeight(), area, dst.GetWidth(),
-                               dst.GetHeight(), src.GetBitCount() / 8};
+        const RefillGeometry g{src.GetWidth(), src.GetHeight(), area,
+                               dst.GetWidth(), dst.GetHeight(), src.GetBitCount() / 8};
         CastRays(StrokeRays(points, radius), radius, src, dst, g);
     } else if (src.GetBitCount() == 24) {
         FillCentralDisc(src, dst, area);

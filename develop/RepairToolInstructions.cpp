@@ -91,9 +91,8 @@ bool CRepairToolInstructions::FromText(CString text) {
             return false;
         Points.push_back(p);
     }
-    if (!NextDecimal(tokens, Size) || !NextDecimal(tokens, Feather) ||
-        !tokens.NextInt(ToolMode) || !NextPoint(tokens, SourcePoint) ||
-        !NextPoint(tokens, TargetPoint))
+    if (!NextDecimal(tokens, Size) || !NextDecimal(tokens, Feather) || !tokens.NextInt(ToolMode) ||
+        !NextPoint(tokens, SourcePoint) || !NextPoint(tokens, TargetPoint))
         return false;
     CString percent;
     if (!tokens.Next(percent))

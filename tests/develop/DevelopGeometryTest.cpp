@@ -4,10 +4,9 @@
 #include "imaging/DistortionCorrection.h"
 #include "imaging/PerspectiveCorrection.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -47,34 +46,84 @@ TEST(DevelopGeometryTest, SizesAndPointsOverTheRotationsMirroringStraighteningAn
     const SIZE straight = Bounding(kInput, 10.0);
     const GeometryCase cases[] = {
         {"defaults", nullptr, 0, 0, kInput, kInput, {10, 20}, {10, 20}},
-        {"rotate -90 is 270", [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = -1; },
-         0, 0, turned, turned, {10, 20}, {20, 4000 - 10 - 1}},
-        {"rotate 90", [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 1; }, 0,
-         0, turned, turned, {10, 20}, {3000 - 20 - 1, 10}},
-        {"rotate 180", [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 2; },
-         0, 0, kInput, kInput, {10, 20}, {3989, 2979}},
+        {"rotate -90 is 270",
+         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = -1; },
+         0,
+         0,
+         turned,
+         turned,
+         {10, 20},
+         {20, 4000 - 10 - 1}},
+        {"rotate 90",
+         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 1; },
+         0,
+         0,
+         turned,
+         turned,
+         {10, 20},
+         {3000 - 20 - 1, 10}},
+        {"rotate 180",
+         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 2; },
+         0,
+         0,
+         kInput,
+         kInput,
+         {10, 20},
+         {3989, 2979}},
         {"other Rotate90 values turn nothing",
-         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 3; }, 0, 0, kInput,
-         kInput, {10, 20}, {10, 20}},
-        {"an inactive group turns nothing", [](CDevelopParams& p) { p.Rotation->Rotate90 = 1; }, 0,
-         0, kInput, kInput, {10, 20}, {10, 20}},
+         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 3; },
+         0,
+         0,
+         kInput,
+         kInput,
+         {10, 20},
+         {10, 20}},
+        {"an inactive group turns nothing",
+         [](CDevelopParams& p) { p.Rotation->Rotate90 = 1; },
+         0,
+         0,
+         kInput,
+         kInput,
+         {10, 20},
+         {10, 20}},
         {"extra rotation adds to the settings'",
-         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 1; }, 90, 0, kInput,
-         kInput, {10, 20}, {3989, 2979}},
+         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = 1; },
+         90,
+         0,
+         kInput,
+         kInput,
+         {10, 20},
+         {3989, 2979}},
         {"extra rotation alone", nullptr, 270, 0, turned, turned, {10, 20}, {20, 3989}},
         {"mirroring", nullptr, 0, 1, kInput, kInput, {10, 20}, {3989, 20}},
         {"mirroring before turning", nullptr, 90, 1, turned, turned, {10, 20}, {2979, 3989}},
         {"straightening",
-         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->StraightenAngle = 10; }, 0, 0,
-         kInput, straight, {100, 200}, Straightened({100, 200}, kInput, straight, 10)},
+         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->StraightenAngle = 10; },
+         0,
+         0,
+         kInput,
+         straight,
+         {100, 200},
+         Straightened({100, 200}, kInput, straight, 10)},
         {"crop",
          [](CDevelopParams& p) {
              p.Crop->Active = 1, p.Crop->Left = 0.1, p.Crop->Right = 0.9, p.Crop->Top = 0.25,
              p.Crop->Bottom = 0.75;
          },
-         0, 0, kInput, {3200, 1500}, {500, 900}, {500 - 400, 900 - 750}},
-        {"an inactive crop", [](CDevelopParams& p) { p.Crop->Left = 0.5; }, 0, 0, kInput, kInput,
-         {10, 20}, {10, 20}},
+         0,
+         0,
+         kInput,
+         {3200, 1500},
+         {500, 900},
+         {500 - 400, 900 - 750}},
+        {"an inactive crop",
+         [](CDevelopParams& p) { p.Crop->Left = 0.5; },
+         0,
+         0,
+         kInput,
+         kInput,
+         {10, 20},
+         {10, 20}},
     };
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,12 +238,9 @@ TEST(DevelopGeometryTest, TheLensScalePercentOverEveryBranch) {
         int correction, legacy;
         int scale;
     } cases[] = {
-        {-25, 0, 102},
-        {-25, 1, 102},
-        {50, 1, 97},
-        {50, 0, int(std::trunc(SolveDistortionCubic(0.5, u) * 100 / u))},
-        {0, 0, 100},
-        {0, 1, 100},
+        {-25, 0, 102}, {-25, 1, 102},
+        {50, 1, 97},   {50, 0, int(std::trunc(SolveDistortionCubic(0.5, u) * 100 / u))},
+        {0, 0, 100},   {0, 1, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.correction * 10 + c.legacy);

@@ -1,5 +1,6 @@
-#include "RetouchTestSupport.h"
 #include "develop/DevelopRedEye.h"
+
+#include "RetouchTestSupport.h"
 #include "imaging/ColorSpace.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ CRedEyeParams ParamsOf(const std::vector<Eye>& eyes) {
 
 const std::vector<Eye> kEyes = {
     {{0.25, 0.5}, 0.08, 1.0},
-    {{0.31, 0.5}, 0.08, 0.5},   // overlaps the first
+    {{0.31, 0.5}, 0.08, 0.5},      // overlaps the first
     {{0.75, 1.5 / 60}, 0.06, 0.8}, // centre one row below the top edge
 };
 

@@ -1,5 +1,6 @@
-#include "RetouchTestSupport.h"
 #include "develop/RepairBrush.h"
+
+#include "RetouchTestSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
+#include "develop/RepairFilters.h"
+
 #include "RetouchTestSupport.h"
 #include "develop/FeatheredDiscMask.h"
-#include "develop/RepairFilters.h"
 #include "imaging/Crop.h"
 #include "imaging/PixelFormat.h"
 
@@ -154,27 +155,27 @@ CDIBPtr ReferenceRefill(const CDIBPtr& in, const RECT& rect, int diameter,
     if (p.empty())
         return out;
     if (p.size() < 3) {
-        for (int k = 0; -3.1415926499999998 + k * step < 3.1415926499999998; ++k)
+        for (int k = 0; - 3.1415926499999998 + k * step < 3.1415926499999998; ++k)
             ray(p[0], -3.1415926499999998 + k * step, false);
         return out;
     }
     const std::size_t last = p.size() - 1;
     const double a0 = std::atan2(double(p[0].y - p[2].y), double(p[0].x - p[2].x));
-    for (int k = 0; -1.74532925 + k * step < 1.74532925; ++k)
+    for (int k = 0; - 1.74532925 + k * step < 1.74532925; ++k)
         ray(p[0], a0 - 1.74532925 + k * step, false);
     const double a1 =
         std::atan2(double(p[last].y - p[last - 1].y), double(p[last].x - p[last - 1].x));
-    for (int k = 0; -1.74532925 + k * step < 1.74532925; ++k)
+    for (int k = 0; - 1.74532925 + k * step < 1.74532925; ++k)
         ray(p[last], a1 - 1.74532925 + k * step, false);
     for (std::size_t m = 2; m + 2 <= last; ++m) {
-        const double a = std::atan2(double(p[m - 2].y - p[m + 2].y),
-                                    double(p[m - 2].x - p[m + 2].x)) -
-                         1.5707963249999999;
+        const double a =
+            std::atan2(double(p[m - 2].y - p[m + 2].y), double(p[m - 2].x - p[m + 2].x)) -
+            1.5707963249999999;
         bool sameX = true, sameY = true;
         for (std::size_t j = m - 2; j <= m + 2; ++j)
             sameX &= p[j].x == p[m - 2].x, sameY &= p[j].y == p[m - 2].y;
         const double D = sameX || sameY ? 0.0174532925 : 0.2617993875;
-        for (int k = 0; -D + k * step < D; ++k) {
+        for (int k = 0; - D + k * step < D; ++k) {
             ray(p[m], a - D + k * step, false);
             ray(p[m], a - D + k * step, true);
         }
@@ -188,7 +189,7 @@ TEST_F(RepairFiltersTest, OutsideInFansForOneThreeAndFivePointsMatchTheSerialRef
         {{20, 15}, {21, 15}},
         {{12, 10}, {16, 13}, {20, 15}},
         {{10, 20}, {13, 19}, {16, 17}, {19, 16}, {22, 12}},
-        {{10, 8}, {10, 9}, {10, 10}, {10, 11}, {10, 12}, {10, 13}}, // straight: 1-degree fans
+        {{10, 8}, {10, 9}, {10, 10}, {10, 11}, {10, 12}, {10, 13}},   // straight: 1-degree fans
         {{2, 1}, {4, 2}, {6, 1}, {8, 3}, {10, 2}, {-3, 4}, {12, 40}}, // near and past the edges
     };
     const RECT rects[] = {{0, 0, 37, 29}, {5, 3, 30, 25}};
@@ -215,7 +216,8 @@ TEST_F(RepairFiltersTest, OutsideInFansForOneThreeAndFivePointsMatchTheSerialRef
                     // start outside the rectangle stop at once.
                     const bool refills = diameter > 2 && !(s == 5 && rect.left > 0);
                     if (refills) {
-                        EXPECT_FALSE(SamePixels(out, crop.Run(in, cut))) << "something was refilled";
+                        EXPECT_FALSE(SamePixels(out, crop.Run(in, cut)))
+                            << "something was refilled";
                     }
                 }
 }
@@ -249,8 +251,9 @@ TEST_F(RepairFiltersTest, OutsideInRefillsTheDiscFromItsRimAndCopiesAlphaAt16Bit
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 21; ++x) {
             const bool disc = (x - 10) * (x - 10) + (y - 10) * (y - 10) <= 9;
-            Put(in, x, y, disc ? std::array<int, 4>{65535, 65535, 65535, 1000}
-                               : std::array<int, 4>{0, 0, 0, 7});
+            Put(in, x, y,
+                disc ? std::array<int, 4>{65535, 65535, 65535, 1000}
+                     : std::array<int, 4>{0, 0, 0, 7});
         }
     COutsideIn filter;
     COutsideInParams params;

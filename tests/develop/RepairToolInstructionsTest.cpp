@@ -1,11 +1,10 @@
 #include "develop/RepairToolInstructions.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -118,16 +117,16 @@ TEST(RepairToolInstructionsTest, TheParseCases) {
 
 TEST(RepairToolInstructionsTest, StrokesNoOneCanPaintAreRefused) {
     const wchar_t* refused[] = {
-        L"-1, 0.02, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",           // negative count
-        L"1, 0.5,0.25, 0, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",     // size 0
-        L"1, 0.5,0.25, 1.5, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",   // size above 1
-        L"1, 0.5,0.25, -0.1, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",  // negative size
-        L"1, 0.5,0.25, 0.02, 1.01, 11, 0.6,0.3, 0.5,0.25, 100", // feather above 1
-        L"1, 0.5,0.25, 0.02, -0.5, 11, 0.6,0.3, 0.5,0.25, 100", // negative feather
-        L"1, 0.5,1e39, 0.02, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",  // a point past a float
-        L"1, 0.5,0.25, 0.02, 0.5, 11, 1e40,0.3, 0.5,0.25, 100", // a source past a float
-        L"1, 0.5,0.25, inf, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",   // "inf" reads as 0
-        L"1, 0.5,0.25, nan, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",   // "nan" reads as 0
+        L"-1, 0.02, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",            // negative count
+        L"1, 0.5,0.25, 0, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",      // size 0
+        L"1, 0.5,0.25, 1.5, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",    // size above 1
+        L"1, 0.5,0.25, -0.1, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",   // negative size
+        L"1, 0.5,0.25, 0.02, 1.01, 11, 0.6,0.3, 0.5,0.25, 100",  // feather above 1
+        L"1, 0.5,0.25, 0.02, -0.5, 11, 0.6,0.3, 0.5,0.25, 100",  // negative feather
+        L"1, 0.5,1e39, 0.02, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",   // a point past a float
+        L"1, 0.5,0.25, 0.02, 0.5, 11, 1e40,0.3, 0.5,0.25, 100",  // a source past a float
+        L"1, 0.5,0.25, inf, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",    // "inf" reads as 0
+        L"1, 0.5,0.25, nan, 0.5, 11, 0.6,0.3, 0.5,0.25, 100",    // "nan" reads as 0
         L"1, 0.5,0.25, 0x1p-3, 0.5, 11, 0.6,0.3, 0.5,0.25, 100", // hexadecimal reads as 0
     };
     for (const wchar_t* text : refused) {
@@ -154,8 +153,8 @@ std::string UseDecimalCommaLocale() {
     setenv("LOCPATH", folder.c_str(), 1);
     if (const char* made = std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         return made;
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return {};
     const char* made = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");

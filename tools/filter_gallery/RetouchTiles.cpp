@@ -109,6 +109,7 @@ std::vector<std::pair<std::string, CDIBPtr>> RetouchTiles() {
     tiles.push_back({"heal stroke, texture from the right", Heal(skin)});
     FeatheredDiscMask stamps;
     CDIBPtr stamp = stamps.GetMask(120, 30, 8);
-    tiles.push_back({"brush stamp 120, feather 30", stamp ? ConvertDIB(stamp, PF_BGR24) : CDIBPtr()});
+    tiles.push_back(
+        {"brush stamp 120, feather 30", stamp ? ConvertDIB(stamp, PF_BGR24) : CDIBPtr()});
     return tiles;
 }
