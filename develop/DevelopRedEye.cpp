@@ -53,8 +53,10 @@ void CDevelopRedEye::SetInput(const RECT& region, SIZE referenceSize, SIZE targe
 
 CDIBPtr CDevelopRedEye::Apply(const CDIBPtr& in, CFilterParams& params) {
     m_params = dynamic_cast<const CRedEyeParams*>(&params);
-    if (!m_params || !in)
+    if (!m_params || !in) {
+        LogWarning("develop", "red eye: no input or not its parameter record");
         return CDIBPtr();
+    }
     m_geometry.reset();
     if (m_settings && m_hasDevelopSettings == 1) {
         const RedEyeGeometryRecord record =

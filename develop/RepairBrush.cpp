@@ -54,8 +54,10 @@ CRepairBrush::CRepairBrush() {
 
 CDIBPtr CRepairBrush::Apply(const CDIBPtr& in, CFilterParams& params) {
     const auto* p = dynamic_cast<const CRepairBrushParams*>(&params);
-    if (!p || !in)
+    if (!p || !in) {
+        LogWarning("develop", "repair brush: no input or not its parameter record");
         return CDIBPtr();
+    }
     currentInput = in;
     CDIBPtr output = in;
     if (!params.inPlace) {

@@ -163,8 +163,10 @@ CExtractTexture::CExtractTexture() {
 
 CDIBPtr CExtractTexture::Apply(const CDIBPtr& in, CFilterParams& params) {
     const auto* p = dynamic_cast<const CExtractTextureParams*>(&params);
-    if (!p || !in)
+    if (!p || !in) {
+        LogWarning("develop", "texture: no input or not its parameter record");
         return CDIBPtr();
+    }
     currentInput = in;
     const CDIB& src = in.Deref();
     CDIBPtr output = ImageShapedLike(src);
@@ -194,8 +196,10 @@ CRepair::CRepair() {
 
 CDIBPtr CRepair::Apply(const CDIBPtr& in, CFilterParams& params) {
     const auto* p = dynamic_cast<const CRepairParams*>(&params);
-    if (!p || !in)
+    if (!p || !in) {
+        LogWarning("develop", "repair: no input or not its parameter record");
         return CDIBPtr();
+    }
     currentInput = in;
     const CDIB& src = in.Deref();
     const int width = src.GetWidth(), height = src.GetHeight();
@@ -258,8 +262,10 @@ std::vector<COutsideIn::Ray> COutsideIn::StrokeRays(const std::vector<POINT>& p,
 
 CDIBPtr COutsideIn::Apply(const CDIBPtr& in, CFilterParams& params) {
     const auto* p = dynamic_cast<const COutsideInParams*>(&params);
-    if (!p || !in)
+    if (!p || !in) {
+        LogWarning("develop", "outside-in: no input or not its parameter record");
         return CDIBPtr();
+    }
     currentInput = in;
     const CDIB& src = in.Deref();
     const RECT& rect = p->workRect;
