@@ -22,6 +22,7 @@
 #include "tools/filter_gallery/DevelopTiles.h"
 #include "tools/filter_gallery/LensAndEdgeTiles.h"
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
+#include "tools/filter_gallery/RetouchTiles.h"
 #include "tools/filter_gallery/SharpeningTiles.h"
 #include "tools/filter_gallery/TuningBlurTiles.h"
 
@@ -250,6 +251,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     for (auto& [label, image] : FinalLookTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : TuningBlurTiles(card))
+        tiles.push_back({label, image});
+    for (auto& [label, image] : RetouchTiles())
         tiles.push_back({label, image});
     return tiles;
 }
