@@ -1,0 +1,29 @@
+// Develop settings texts, in either form, read into a develop record as the stored defaults and
+// a RAW picture's settings are read.
+#include "fuzz/FuzzSupport.h"
+#include "imaging/DevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The older form resets with the stored defaults: a registry of the target's own.
+    setenv("QOR_REGISTRY_PATH", (rf::fuzz::ScratchFolder() + "/registry.sqlite3").c_str(), 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The text in UTF-16 pairs, as the registry holds it.
+    std::wstring text;
+    text.reserve(size / 2);
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        text.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    CDevelopParams params;
+    DevelopGroupMask mask;
+    ReadDevelopSettings(text.c_str(), params, mask);
+    // A second read into the same record, as a text read over stored defaults is.
+    ReadDevelopSettings(text.c_str(), params, mask);
+    return 0;
+}
