@@ -15,11 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The text in UTF-16 pairs, as the registry holds it.
-    std::wstring text;
-    text.reserve(size / 2);
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    const std::wstring text = rf::fuzz::Utf16Text(data, size);
     CDevelopParams params;
     DevelopGroupMask mask;
     ReadDevelopSettings(text.c_str(), params, mask);

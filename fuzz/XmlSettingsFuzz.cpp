@@ -1,4 +1,5 @@
 // The XML settings parser and its typed parameter reader over any text.
+#include "fuzz/FuzzSupport.h"
 #include "imaging/EITCCXMLParser.h"
 
 #include <cstddef>
@@ -6,11 +7,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The parser reads wide text: the bytes in pairs, as a UTF-16 file would give them.
-    std::wstring text;
-    text.reserve(size / 2);
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    const std::wstring text = rf::fuzz::Utf16Text(data, size);
     CEITCCXMLParser parser;
     if (!parser.Parse(text.c_str()))
         return 0;
