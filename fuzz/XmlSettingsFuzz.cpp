@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     float values[16];
     double wide[16];
     int32_t integers[16];
-    wchar_t text[8];
+    wchar_t buffer[8];
     int count = 0;
     parser.GetInt(L"a", &whole);
     parser.GetFloat(L"b", &real);
     parser.GetFloat32Array(L"c", values, 16, &count);
     parser.GetFloatArray(L"c", wide, 16, &count);
     parser.GetIntArray(L"c", integers, 16, &count);
-    parser.GetString(L"d", text, 8);
+    parser.GetString(L"d", buffer, 8);
     parser.DuplicateString(L"d");
     return 0;
 }
