@@ -324,7 +324,7 @@ void CAdjustmentLayerLCESettings::ReadParameterValues(CEITCCXMLParser& parser) {
     // The list holds five: a longer array is refused whole, a shorter one fills from the start.
     std::array<float, 5> read{};
     int count = 0;
-    if (parser.GetFloatArray(kEqualizerName, read.data(), int(read.size()), &count))
+    if (parser.GetFloat32Array(kEqualizerName, read.data(), int(read.size()), &count))
         for (int i = 0; i < count; ++i)
             DizedUvualizerValues[std::size_t(i)] = read[std::size_t(i)];
 }
@@ -395,8 +395,8 @@ bool CAdjustmentLayerPhotoEffectSettings::ReadChildren(CXMLNode& element) {
 }
 
 void CAdjustmentLayerPhotoEffectSettings::ReadParameterValues(CEITCCXMLParser& parser) {
-    if (const std::optional<std::wstring> name = parser.GetString(L"PhotoEffectName"))
-        EffectIndex = FindPhotoEffect(TableOf(*this), *name);
+    if (const std::unique_ptr<wchar_t[]> name = parser.DuplicateString(L"PhotoEffectName"))
+        EffectIndex = FindPhotoEffect(TableOf(*this), name.get());
 }
 
 // --- colour look-up table ---------------------------------------------------------------------

@@ -60,6 +60,40 @@ void XmlSeeds() {
                 "</command>"));
 }
 
+void DevelopSettingsSeeds() {
+    Write("fuzz_develop_settings", "current.xml",
+          Utf16("<command><parameters><string id=\"Platform\">Mac</string>"
+                "<float id=\"Exposure.Exposure\">0.5</float>"
+                "<float-array id=\"ToneCurves.RGBNodesX\">3 0 0.5 1</float-array>"
+                "<int-array id=\"AdvancedHSL.HueSliders\">2 4 -4</int-array>"
+                "<int id=\"Lighting.Tonara.NumEQPoints\">2</int>"
+                "<float-array id=\"Lighting.Tonara.BrighteningEQPoints\">2 1 2</float-array>"
+                "<float-array id=\"Lighting.Tonara.DarkeningEQPoints\">2 1 2</float-array>"
+                "<float-array id=\"RedEye.EyePositionsX\">1 0.5</float-array>"
+                "<float-array id=\"RedEye.EyePositionsY\">1 0.5</float-array>"
+                "<float-array id=\"RedEye.EyeSizes\">1 3</float-array>"
+                "<float-array id=\"RedEye.EyeDarkeningAmounts\">1 0.4</float-array>"
+                "<int id=\"TuningBrushes.Active\">1</int>"
+                "<int id=\"TuningBrushes.[0].Enabled\">1</int>"
+                "<int id=\"TuningBrushes.[0].NumStrokes\">1</int>"
+                "<string id=\"TuningBrushes.[0][0]\">Airbrush,1,2</string>"
+                "<int id=\"CloneHeal.Active\">1</int>"
+                "<int id=\"CloneHealBrushes.NumStrokes\">1</int>"
+                "<string id=\"CloneHealBrushes.[0]\">heal</string>"
+                "</parameters></command>"));
+    Write("fuzz_develop_settings", "flat.xml",
+          Utf16("<command><parameters><int id=\"ExposureCompensationAmount\">50</int>"
+                "<int id=\"CurveControlWidth\">100</int><int id=\"CurveControlHeight\">100</int>"
+                "<int id=\"NumRGBNodes\">2</int><int id=\"RGBNodesX1\">100</int>"
+                "<int id=\"IsCropAreaDefined\">1</int><float id=\"Point0_X\">0.2</float>"
+                "<float id=\"Point0_Y\">0.1</float><float id=\"Point2_X\">0.9</float>"
+                "<float id=\"Point2_Y\">0.2</float><float id=\"Point4_X\">0.8</float>"
+                "<float id=\"Point4_Y\">0.9</float><float id=\"Point6_X\">0.1</float>"
+                "<float id=\"Point6_Y\">0.8</float><float id=\"CroppingProportion\">1.5</float>"
+                "<string id=\"ColorSpace\">C:\\p\\ProPhoto.icm</string>"
+                "</parameters></command>"));
+}
+
 void ResourceSeeds() {
     for (const char* file : {RF_SOURCE_DIR "/resources/reelforge.rfres",
                              RF_SOURCE_DIR "/tests/platform/mfc/data/controls.rfres"}) {
@@ -289,6 +323,7 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
     XmlSeeds();
+    DevelopSettingsSeeds();
     ResourceSeeds();
     IniSeeds();
     RegistrySeeds();

@@ -32,4 +32,13 @@ inline std::string WriteInput(const char* name, const std::uint8_t* data, std::s
     return path;
 }
 
+// The input as wide text, its bytes taken in little-endian pairs as a UTF-16 file gives them.
+inline std::wstring Utf16Text(const std::uint8_t* data, std::size_t size) {
+    std::wstring text;
+    text.reserve(size / 2);
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        text.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    return text;
+}
+
 } // namespace rf::fuzz

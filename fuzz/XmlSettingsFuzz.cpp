@@ -1,4 +1,5 @@
 // The XML settings parser and its typed parameter reader over any text.
+#include "fuzz/FuzzSupport.h"
 #include "imaging/EITCCXMLParser.h"
 
 #include <cstddef>
@@ -6,21 +7,23 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The parser reads wide text: the bytes in pairs, as a UTF-16 file would give them.
-    std::wstring text;
-    text.reserve(size / 2);
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    const std::wstring text = rf::fuzz::Utf16Text(data, size);
     CEITCCXMLParser parser;
     if (!parser.Parse(text.c_str()))
         return 0;
     int whole = 0;
     double real = 0;
     float values[16];
+    double wide[16];
+    int32_t integers[16];
+    wchar_t buffer[8];
     int count = 0;
     parser.GetInt(L"a", &whole);
     parser.GetFloat(L"b", &real);
-    parser.GetFloatArray(L"c", values, 16, &count);
-    parser.GetString(L"d");
+    parser.GetFloat32Array(L"c", values, 16, &count);
+    parser.GetFloatArray(L"c", wide, 16, &count);
+    parser.GetIntArray(L"c", integers, 16, &count);
+    parser.GetString(L"d", buffer, 8);
+    parser.DuplicateString(L"d");
     return 0;
 }

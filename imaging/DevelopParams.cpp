@@ -1,6 +1,7 @@
 #include "imaging/DevelopParams.h"
 
 #include "imaging/DIB.h"
+#include "imaging/DefaultDevelopSettings.h"
 #include "imaging/QuadGeometry.h"
 
 #include <cstdlib>
@@ -81,9 +82,12 @@ void CDevelopParams::ResetToDefaults(int applyCameraDefaults) {
         Sharpening->Active = 1;
         Sharpening->Amount = 75;
     }
-    // With applyCameraDefaults the stored "Generic" defaults belong here, after the built-in
-    // ones, so that the groups they carry take effect; they are read by the settings-text
-    // reader, which does not exist yet.
+    // The stored "Generic" defaults come after the built-in ones, so that the groups they carry
+    // take effect rather than being reset away.
+    if (applyCameraDefaults != 0) {
+        DevelopGroupMask everything;
+        LoadGenericDevelopSettings(everything, *this);
+    }
 }
 
 bool CDevelopParams::Equals(const CFilterParams& other) const {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cwctype>
 #include <string>
 
@@ -61,6 +62,10 @@ double ParseXmlDouble(const wchar_t* text, const wchar_t** end) {
                                         std::chars_format::general);
     if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range)
         return 0.0;
+    // Outside texts must not bring in a non-finite value: "inf", "nan" and a number beyond the
+    // double range read as 0.
+    if (result.ec == std::errc::result_out_of_range || !std::isfinite(value))
+        value = 0.0;
     if (end)
         *end = p + (result.ptr - ascii.data());
     return negative ? -value : value;

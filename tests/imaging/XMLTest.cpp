@@ -269,19 +269,19 @@ TEST(TypedParameters, LookupByTypeAndExactId) {
     EXPECT_TRUE(parser.GetFloat(L"Gain", &d));
     EXPECT_DOUBLE_EQ(d, 2.25);
     EXPECT_FALSE(parser.GetFloat(L"Count", &d)); // an int is not a float
-    EXPECT_EQ(parser.GetString(L"Name").value_or(L"?"), L"lens");
-    EXPECT_FALSE(parser.GetString(L"Empty"));
+    EXPECT_STREQ(parser.DuplicateString(L"Name").get(), L"lens");
+    EXPECT_FALSE(parser.DuplicateString(L"Empty"));
     float values[5] = {};
     int count = 0;
-    EXPECT_TRUE(parser.GetFloatArray(L"Eq", values, 5, &count));
+    EXPECT_TRUE(parser.GetFloat32Array(L"Eq", values, 5, &count));
     EXPECT_EQ(count, 3);
     EXPECT_FLOAT_EQ(values[1], 2.5f);
     EXPECT_FLOAT_EQ(values[2], -3.0f);
-    EXPECT_FALSE(parser.GetFloatArray(L"Bad", values, 5, &count));
+    EXPECT_FALSE(parser.GetFloat32Array(L"Bad", values, 5, &count));
     float guarded[6] = {0, 0, 0, 0, 0, 42};
-    EXPECT_FALSE(parser.GetFloatArray(L"Big", guarded, 5, &count));
+    EXPECT_FALSE(parser.GetFloat32Array(L"Big", guarded, 5, &count));
     EXPECT_EQ(guarded[5], 42); // nothing written past the caller's room
-    EXPECT_FALSE(parser.GetFloatArray(L"Missing", values, 5, &count));
+    EXPECT_FALSE(parser.GetFloat32Array(L"Missing", values, 5, &count));
 }
 
 TEST(TypedParameters, CommandMayBeTheRoot) {
