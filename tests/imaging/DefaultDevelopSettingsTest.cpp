@@ -214,9 +214,11 @@ TEST(DefaultDevelopSettings, CopyByFlag) {
         CDevelopParams target;
         CopyDevelopGroups(source, target, Only(row.flag));
         EXPECT_TRUE(row.changed(target));
-        for (const Row& other : rows)
-            if (other.flag != row.flag)
+        for (const Row& other : rows) {
+            if (other.flag != row.flag) {
                 EXPECT_FALSE(other.changed(target)) << other.flag;
+            }
+        }
     }
     // The lens data is the target's own copy.
     CDevelopParams target;
