@@ -597,6 +597,9 @@ bool CRFEditablePreviewController::ComposeNextQueued() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_composeEstimate = m_composeEstimate == 0.0 ? took : 0.8 * m_composeEstimate + 0.2 * took;
     const std::lock_guard queue(m_videoQueueMutex);
+    // A stop since the compose began dropped the scene: what it composed may miss later edits.
+    if (!m_composer.HasScene())
+        return true;
     for (PreviewFrameSet& queued : m_videoQueue)
         if (queued.composeTaken && !queued.composed && queued.time == frame.time) {
             queued.composed = std::move(composed);
