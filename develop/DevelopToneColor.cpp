@@ -174,12 +174,13 @@ void ToneColorPass::Row(int rho) {
     if (cancelled.load(std::memory_order_relaxed) != 0)
         return;
     const int regionHeight = region.bottom - region.top;
-    const BYTE* in = source->GetRow(height - 1 - rho);
-    BYTE* out = destination->GetRow(regionHeight - 1 - (rho - region.top));
+    const int regionRow = int(region.bottom) - 1 - rho; // stored, 0 the region's bottom row
+    const int stored = SourceRowOfRegionRow(region, height, regionRow);
+    const BYTE* in = source->GetRow(stored);
+    BYTE* out = destination->GetRow(regionRow);
     const BYTE* g1Row = nullptr;
     const BYTE* g2Row = nullptr;
     if (lighting) {
-        const int stored = height - 1 - rho;
         g1Row =
             baseFirst->GetRow(LevelImageRow(firstPlacement, stored)) + firstPlacement.columnOffset;
         g2Row = baseSecond->GetRow(LevelImageRow(secondPlacement, stored)) +
