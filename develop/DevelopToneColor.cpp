@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kRowGrain = 4;
+constexpr int kTableGrain = 4096;
 constexpr int kTuningMasks = 2; // the Tuning lists' group for GetFirstActiveMaskSize
 
 // One mask of a local adjustment with its amount, read at row and column positions the pass
@@ -98,6 +99,11 @@ struct ToneColorPass {
     SplitToneTables split;
     const std::uint16_t* curves = nullptr;
     const CAdvancedColorProcessor* colour = nullptr;
+    // Runs of steps that depend on the sample value alone, folded into one table each: exposure
+    // to tone (c, e, f) and cross process to tone curves (i, k, l); with nothing per pixel
+    // between them, the whole pass per channel.
+    std::vector<std::int32_t> toneIn;
+    std::array<std::vector<std::uint16_t>, 3> toneOut, direct;
 
     // Progress.
     ImageProgressCallback progress = nullptr;
@@ -107,9 +113,16 @@ struct ToneColorPass {
     std::atomic<int> cancelled{0};
     std::atomic<int> rowsDone{0};
 
+    void FoldTables();
     void Row(int rho);
 
 private:
+    int ToneOutCross(int c, int v) const;
+    int ToneOut(int c, int v) const;
+    void GeneralRow(int rho, int stored, const BYTE* in, BYTE* out) const;
+    void ReportRow();
+    template <class Sample, int kStep>
+    void DirectRow(const Sample* in, Sample* out) const;
     const BYTE* MaskRow(const CDIB* mask, int u) const {
         return mask->GetRow(mask->GetHeight() - 1 - u);
     }
@@ -170,14 +183,99 @@ void ToneColorPass::SplitTone(int* v) const {
     }
 }
 
+int ToneColorPass::ToneOutCross(int c, int v) const {
+    v = Clamp(v, M);
+    const std::vector<std::uint16_t>& t = c == 0 ? cross.p : c == 1 ? cross.s : cross.l;
+    return Clamp(Round(t[std::size_t(v)] * crossStrength + v * (1 - crossStrength)), M);
+}
+
+int ToneColorPass::ToneOut(int c, int v) const {
+    v = Clamp(v, M);
+    if (crossProcess)
+        v = ToneOutCross(c, v);
+    return toneCurves ? curves[c * 65536 + v] : v;
+}
+
+void ToneColorPass::FoldTables() {
+    const std::size_t n = std::size_t(M) + 1;
+    if (!localExposure && !lighting && !localFillOrContrast) {
+        toneIn.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            toneIn[i] = toneTable[std::size_t(Clamp(exposureTable[i], M))];
+    }
+    if (!splitTone)
+        for (int c = 0; c < 3; ++c) {
+            toneOut[std::size_t(c)].resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                toneOut[std::size_t(c)][i] = std::uint16_t(ToneOut(c, int(i)));
+        }
+    if (!toneIn.empty() && !splitTone && !whiteBalance && !colorProcessor)
+        for (int c = 0; c < 3; ++c) {
+            direct[std::size_t(c)].resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                direct[std::size_t(c)][i] =
+                    toneOut[std::size_t(c)][std::size_t(Clamp(toneIn[i], M))];
+        }
+}
+
+// Every channel through its whole-pass table. kStep samples a pixel: 1 grey (the G table), 3
+// B, G, R bytes, 4 R, G, B, A words (A copied).
+template <class Sample, int kStep>
+void ToneColorPass::DirectRow(const Sample* in, Sample* out) const {
+    const int width = region.right - region.left;
+    in += std::ptrdiff_t(region.left) * kStep;
+    if constexpr (kStep == 1) {
+        const std::uint16_t* g = direct[1].data();
+        for (int x = 0; x < width; ++x)
+            out[x] = Sample(g[in[x]]);
+    } else {
+        // B, G, R bytes read their tables in reverse order.
+        const std::uint16_t* t0 = direct[kStep == 3 ? 2 : 0].data();
+        const std::uint16_t* t1 = direct[1].data();
+        const std::uint16_t* t2 = direct[kStep == 3 ? 0 : 2].data();
+        for (int x = 0; x < width; ++x) {
+            const Sample* p = in + kStep * x;
+            Sample* o = out + kStep * x;
+            o[0] = Sample(t0[p[0]]);
+            o[1] = Sample(t1[p[1]]);
+            o[2] = Sample(t2[p[2]]);
+            if constexpr (kStep == 4)
+                o[3] = p[3];
+        }
+    }
+}
+
 void ToneColorPass::Row(int rho) {
     if (cancelled.load(std::memory_order_relaxed) != 0)
         return;
-    const int regionHeight = region.bottom - region.top;
     const int regionRow = int(region.bottom) - 1 - rho; // stored, 0 the region's bottom row
     const int stored = SourceRowOfRegionRow(region, height, regionRow);
     const BYTE* in = source->GetRow(stored);
     BYTE* out = destination->GetRow(regionRow);
+    if (!direct[0].empty()) {
+        const auto* wideIn = reinterpret_cast<const WORD*>(in);
+        auto* wideOut = reinterpret_cast<WORD*>(out);
+        switch (bits) {
+        case 24:
+            DirectRow<BYTE, 3>(in, out);
+            break;
+        case 64:
+            DirectRow<WORD, 4>(wideIn, wideOut);
+            break;
+        case 16:
+            DirectRow<WORD, 1>(wideIn, wideOut);
+            break;
+        default:
+            DirectRow<BYTE, 1>(in, out);
+            break;
+        }
+    } else {
+        GeneralRow(rho, stored, in, out);
+    }
+    ReportRow();
+}
+
+void ToneColorPass::GeneralRow(int rho, int stored, const BYTE* in, BYTE* out) const {
     const BYTE* g1Row = nullptr;
     const BYTE* g2Row = nullptr;
     if (lighting) {
@@ -226,29 +324,33 @@ void ToneColorPass::Row(int rho) {
             break;
         }
 
-        if (localExposure) {
-            ExposeLocally(v, sum(exposureMasks, exposureRows, q) + exposure);
-        } else {
+        if (!toneIn.empty()) {
             for (int& c : v)
-                c = exposureTable[std::size_t(c)];
-        }
-        if (lighting)
-            Light(v, g1Row[x], g2Row[x]);
-        for (int& c : v)
-            c = Clamp(c, M);
-
-        if (localFillOrContrast) {
-            const double f = sum(fillMasks, fillRows, q) + fill;
-            const double c = sum(contrastMasks, contrastRows, q) + contrast;
-            const double localFill = f * f;
-            const FillCurve curve = MakeFillCurve(localFill);
-            const double localContrast = c > 0 ? c * 0.02 : c * 0.01;
-            for (int& s : v)
-                s = ToneTableValue(s, M, M * 0.5, white, black, localContrast, localFill, curve.G,
-                                   curve.invLnG);
+                c = toneIn[std::size_t(c)];
         } else {
-            for (int& s : v)
-                s = toneTable[std::size_t(s)];
+            if (localExposure) {
+                ExposeLocally(v, sum(exposureMasks, exposureRows, q) + exposure);
+            } else {
+                for (int& c : v)
+                    c = exposureTable[std::size_t(c)];
+            }
+            if (lighting)
+                Light(v, g1Row[x], g2Row[x]);
+            for (int& c : v)
+                c = Clamp(c, M);
+            if (localFillOrContrast) {
+                const double f = sum(fillMasks, fillRows, q) + fill;
+                const double c = sum(contrastMasks, contrastRows, q) + contrast;
+                const double localFill = f * f;
+                const FillCurve curve = MakeFillCurve(localFill);
+                const double localContrast = c > 0 ? c * 0.02 : c * 0.01;
+                for (int& s : v)
+                    s = ToneTableValue(s, M, M * 0.5, white, black, localContrast, localFill,
+                                       curve.G, curve.invLnG);
+            } else {
+                for (int& s : v)
+                    s = toneTable[std::size_t(s)];
+            }
         }
 
         if (whiteBalance) {
@@ -265,22 +367,17 @@ void ToneColorPass::Row(int rho) {
                 amount = Round(float(sum(saturationMasks, saturationRows, q)));
             ApplyColourProcessor(v, amount);
         }
-        if (crossProcess) {
-            for (int& c : v)
-                c = Clamp(c, M);
-            const float s = crossStrength;
-            v[0] = Clamp(Round(cross.p[std::size_t(v[0])] * s + v[0] * (1 - s)), M);
-            v[1] = Clamp(Round(cross.s[std::size_t(v[1])] * s + v[1] * (1 - s)), M);
-            v[2] = Clamp(Round(cross.l[std::size_t(v[2])] * s + v[2] * (1 - s)), M);
-        }
-        if (splitTone)
-            SplitTone(v);
-        for (int& c : v)
-            c = Clamp(c, M);
-        if (toneCurves) {
-            v[0] = curves[v[0]];
-            v[1] = curves[65536 + v[1]];
-            v[2] = curves[131072 + v[2]];
+        if (!toneOut[0].empty()) {
+            for (int c = 0; c < 3; ++c)
+                v[c] = toneOut[std::size_t(c)][std::size_t(Clamp(v[c], M))];
+        } else {
+            if (crossProcess)
+                for (int c = 0; c < 3; ++c)
+                    v[c] = ToneOutCross(c, v[c]);
+            if (splitTone)
+                SplitTone(v);
+            for (int c = 0; c < 3; ++c)
+                v[c] = toneCurves ? curves[c * 65536 + Clamp(v[c], M)] : Clamp(v[c], M);
         }
 
         WORD* wideOut = reinterpret_cast<WORD*>(out);
@@ -301,10 +398,13 @@ void ToneColorPass::Row(int rho) {
             break;
         }
     }
+}
 
+void ToneColorPass::ReportRow() {
     const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
     if (progress && std::this_thread::get_id() == caller) {
-        const double at = double(done) / regionHeight * (progressTo - progressFrom) + progressFrom;
+        const double share = double(done) / (region.bottom - region.top);
+        const double at = share * (progressTo - progressFrom) + progressFrom;
         if (!progress(progressUser, UINT(std::lround(at * 100)), 100))
             cancelled.store(1, std::memory_order_relaxed);
     }
@@ -488,10 +588,11 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
         pass.protection = BuildProtectionTable(M);
     if (!pass.localExposure) {
         pass.exposureTable.resize(std::size_t(M) + 1);
-        for (int i = 0; i <= M; ++i)
+        rfpar::ForEach(0, M + 1, kTableGrain, [&](int i) {
             pass.exposureTable[std::size_t(i)] =
                 ExposureTableValue(i, bits == 8, i < paletteSize ? palette[i].rgbGreen : i, M,
                                    highlight, pass.exposure);
+        });
     } else {
         if (!LocalExposureTable || std::abs(LocalExposureStrength - highlight) > 0.0001)
             BuildLocalExposureTable(highlight, paletteSize >= 256 ? palette : nullptr);
@@ -500,10 +601,11 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
     if (!pass.localFillOrContrast) {
         const FillCurve curve = MakeFillCurve(pass.fill);
         pass.toneTable.resize(std::size_t(M) + 1);
-        for (int i = 0; i <= M; ++i)
+        rfpar::ForEach(0, M + 1, kTableGrain, [&](int i) {
             pass.toneTable[std::size_t(i)] =
                 ToneTableValue(i, M, M * 0.5, pass.white, pass.black, pass.contrast, pass.fill,
                                curve.G, curve.invLnG);
+        });
     }
 
     // Lighting.
@@ -607,6 +709,7 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
     }
 
     // The row pass.
+    pass.FoldTables();
     pass.progress = params.progress;
     pass.progressUser = params.progressUser;
     pass.progressFrom = params.progressFrom;
