@@ -193,7 +193,7 @@ int ToneColorPass::ToneOut(int c, int v) const {
     v = Clamp(v, M);
     if (crossProcess)
         v = ToneOutCross(c, v);
-    return toneCurves ? curves[c * 65536 + v] : v;
+    return toneCurves ? curves[c * (M + 1) + v] : v;
 }
 
 void ToneColorPass::FoldTables() {
@@ -377,7 +377,7 @@ void ToneColorPass::GeneralRow(int rho, int stored, const BYTE* in, BYTE* out) c
             if (splitTone)
                 SplitTone(v);
             for (int c = 0; c < 3; ++c)
-                v[c] = toneCurves ? curves[c * 65536 + Clamp(v[c], M)] : Clamp(v[c], M);
+                v[c] = toneCurves ? curves[c * (M + 1) + Clamp(v[c], M)] : Clamp(v[c], M);
         }
 
         WORD* wideOut = reinterpret_cast<WORD*>(out);

@@ -294,7 +294,8 @@ public:
         // l. tone curves
         if (m_p.HasToneCurve()) {
             const std::uint16_t* t = m_proc.ToneCurveTable.get();
-            v = {t[v[0]], t[65536 + v[1]], t[131072 + v[2]]};
+            // Three planes of M + 1 levels, one after the other.
+            v = {t[v[0]], t[M + 1 + v[1]], t[2 * (M + 1) + v[2]]};
         }
         if (m_src->GetBitCount() <= 16)
             v[0] = v[2] = v[1];
@@ -754,6 +755,24 @@ TEST_F(ToneColorStageTest, AmountsAndSwitchesAreDerivedFromTheSettings) {
     boost.Exposure->Saturation = 10;
     ASSERT_TRUE(Tone(p, src, RECT{0, 0, 12, 8}, boost));
     EXPECT_EQ(p.AdvancedColorProcessor->saturationPercent, 20);
+    // A curve on one channel leaves the other two as they are, at either sample width.
+    for (Format f : {Format::Bgr24, Format::Rgba64}) {
+        CDevelopProcessor fresh;
+        const CDIBPtr picture = Picture(f, 12, 8, 4);
+        CDevelopParams red;
+        red.ToneCurves->Active = 1;
+        red.ToneCurves->R.Gamma = 2;
+        const CDIBPtr curved = Tone(fresh, picture, RECT{0, 0, 12, 8}, red);
+        ASSERT_TRUE(curved);
+        int changed = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                ASSERT_EQ(Read(curved, x, y)[1], Read(picture, x, y)[1]);
+                ASSERT_EQ(Read(curved, x, y)[2], Read(picture, x, y)[2]);
+                changed += Read(curved, x, y)[0] != Read(picture, x, y)[0];
+            }
+        EXPECT_GT(changed, 48);
+    }
     // 4990 K without tint is no white-balance shift.
     CDevelopParams wb;
     wb.WhiteBalance->Active = 1;
