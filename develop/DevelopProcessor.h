@@ -109,8 +109,6 @@ public:
                         CDIBPtr lightingBaseFirst, CDIBPtr lightingBaseSecond, CDIBPtr spareImage,
                         const CDIBPtr& defringeEdges, int noPostCropVignette, int maskOffsetX,
                         int maskOffsetY);
-    // The row worker of RenderColor: stored destination rows [first, last) of the pass.
-    void RenderColorRows(const RenderColorPass& pass, int first, int last);
 
     // Members, declared in the order they are made; released in the reverse order.
     DevelopRenderRequest RenderRequest;
@@ -137,6 +135,9 @@ public:
     int ToneCurveTableLevels = 0;
 
 private:
+    // The row worker of RenderColor: stored destination rows [first, last) of the pass.
+    void RenderColorRows(const RenderColorPass& pass, int first, int last);
+
     // The size the level maps were last prepared for.
     SIZE m_preparedSize{-1, -1};
 };
