@@ -436,41 +436,6 @@ bool UsableMasks(const CDevelopParams& params, int width, double& scale, SIZE& s
     return true;
 }
 
-CAdvancedColorProcessorParams ColourProcessorSettings(const CDevelopParams& params,
-                                                      int saturationBoost, int vibrance,
-                                                      bool& localSaturation) {
-    CAdvancedColorProcessorParams cp;
-    const DevelopAdvancedHSL& hsl = *params.AdvancedHSL;
-    const DevelopExposure& e = *params.Exposure;
-    cp.mode = e.Active != 0 && e.Treatment == 1 ? 2 : hsl.Mode;
-    cp.saturation = float(saturationBoost * 0.01);
-    cp.vibrance = float(vibrance * 0.01);
-    const auto fractions = [](const auto& values) {
-        std::vector<float> out(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i)
-            out[i] = float(values[i] * 0.01);
-        return out;
-    };
-    if (cp.mode == 1 && hsl.Active != 0) {
-        cp.saturationSliders = fractions(hsl.SaturationSliders);
-        cp.brightnessSliders = fractions(hsl.BrightnessSliders);
-        cp.hueSliders = fractions(hsl.HueSliders);
-    } else if (cp.mode == 2) {
-        const DevelopAdvancedBlackAndWhite& bw = *params.AdvancedBlackAndWhite;
-        if (bw.Active != 0) {
-            cp.brightnessSliders = fractions(bw.BrightnessBandValues);
-            cp.tintAmount = float(bw.TintAmount * 0.01);
-            cp.tintHue = float(bw.TintHue);
-        }
-        localSaturation = false;
-    } else if (cp.mode == 0 && hsl.Active != 0) {
-        cp.hueCurve.assign(hsl.HueCurve.begin(), hsl.HueCurve.end());
-        cp.saturationCurve.assign(hsl.SaturationCurve.begin(), hsl.SaturationCurve.end());
-        cp.brightnessCurve.assign(hsl.BrightnessCurve.begin(), hsl.BrightnessCurve.end());
-    }
-    return cp;
-}
-
 } // namespace
 
 CDIBPtr CDevelopProcessor::ApplyToneAndColor(
@@ -478,10 +443,10 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
     CDIBPtr lightingBaseFirst, CDIBPtr lightingBaseSecond, int cameraHalf, int outputHalf,
     int /*useTargetSize*/, int /*targetWidth*/, int /*targetHeight*/, int noPostCropVignette,
     int /*maskOffsetX*/, int /*maskOffsetY*/) {
-    if (RenderRequest.IsRaw != 0) {
-        LogError("develop", "tone and colour: no RAW colour rendering for camera data");
-        return CDIBPtr();
-    }
+    if (RenderRequest.IsRaw != 0)
+        return RenderColor(source, region, params, passThrough, skipHistogram, cameraHalf,
+                           outputHalf, 0, 0, 0, lightingBaseFirst, lightingBaseSecond, CDIBPtr(),
+                           CDIBPtr(), noPostCropVignette, 0, 0);
     if (!source) {
         LogError("develop", "tone and colour: no picture");
         return CDIBPtr();
@@ -657,7 +622,10 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
     // The colour processor.
     if (pass.colorProcessor) {
         const CAdvancedColorProcessorParams cp =
-            ColourProcessorSettings(params, saturationBoost, vibrance, pass.localSaturation);
+            ColorProcessorParams(params, saturationBoost, vibrance);
+        // Black and white takes no local saturation.
+        if (cp.mode == 2)
+            pass.localSaturation = false;
         if (!AdvancedColorProcessor->Prepare(cp, pass.sixteen ? 1 : 0, 0,
                                              pass.localSaturation ? 1 : 0)) {
             LogError("develop", "tone and colour: the colour processor could not be set up");
