@@ -70,11 +70,10 @@ struct ToneColorPass {
     int bits = 0;
     int M = 255;
     bool sixteen = false;
-    bool grey = false;
 
     // Masks: positions in the first active mask's size.
     double maskScale = 1;
-    int maskWidth = 0, maskHeight = 0;
+    int maskHeight = 0;
     std::vector<int> maskColumns; // per region column
     std::vector<AmountMask> exposureMasks, saturationMasks, fillMasks, contrastMasks;
 
@@ -462,7 +461,6 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
     pass.region = region;
     pass.bits = bits;
     pass.sixteen = bits == 16 || bits == 64;
-    pass.grey = bits == 8 || bits == 16;
     pass.M = pass.sixteen ? 65535 : 255;
     const int M = pass.M;
     const int W = source->GetWidth();
@@ -643,7 +641,6 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
     // The mask sets.
     if (masksUsable) {
         pass.maskScale = maskScale;
-        pass.maskWidth = maskSize.cx;
         pass.maskHeight = maskSize.cy;
         if (maskSize.cx > 0) {
             pass.maskColumns.resize(std::size_t(regionWidth));

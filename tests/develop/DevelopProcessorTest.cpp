@@ -436,6 +436,12 @@ TEST_F(DevelopProcessorTest, TheChainedPhotoFiltersAnswerTheirKindsAndNames) {
     }
 }
 
+// A camera picture the tests write, decoded by the RAW module and demosaiced, with its request.
+struct DevelopedShot {
+    CDIBPtr image;
+    DevelopRenderRequest request;
+};
+
 // A DNG the tests write, through the RAW decoder the program uses, into the demosaic stage.
 class DevelopProcessorRawTest : public ModuleTest {
 protected:
@@ -481,6 +487,23 @@ protected:
         return sensor;
     }
     int m_files = 0;
+
+    // The written shot decoded and demosaiced; an empty image when either fails.
+    DevelopedShot Develop(const testdng::Shot& written) {
+        DevelopedShot shot;
+        RawImageInfo info;
+        const CDIBPtr sensor = Decode(written, info);
+        if (!sensor)
+            return shot;
+        shot.request.IsRaw = 1;
+        shot.request.DemosaicEnabled = 1;
+        shot.request.RawInfo = info;
+        CDevelopProcessor p;
+        p.SetRunRequest(shot.request);
+        shot.image = p.Demosaic(sensor, RECT{0, 0, sensor->GetWidth(), sensor->GetHeight()},
+                                CDevelopParams(), 1, 1);
+        return shot;
+    }
 };
 
 TEST_F(DevelopProcessorRawTest, EveryTwoByTwoPhaseIsDevelopedToFullColour) {
@@ -523,24 +546,6 @@ TEST_F(DevelopProcessorRawTest, EveryTwoByTwoPhaseIsDevelopedToFullColour) {
     }
 }
 
-// A camera picture the tests write, decoded by the RAW module and demosaiced, with its request.
-struct DevelopedShot {
-    CDIBPtr image;
-    DevelopRenderRequest request;
-};
-
-DevelopedShot Develop(const CDIBPtr& sensor, const RawImageInfo& info) {
-    DevelopedShot shot;
-    shot.request.IsRaw = 1;
-    shot.request.DemosaicEnabled = 1;
-    shot.request.RawInfo = info;
-    CDevelopProcessor p;
-    p.SetRunRequest(shot.request);
-    shot.image = p.Demosaic(sensor, RECT{0, 0, sensor->GetWidth(), sensor->GetHeight()},
-                            CDevelopParams(), 1, 1);
-    return shot;
-}
-
 CDIBPtr RenderBoth(CDevelopProcessor& p, const CDIBPtr& image, CDevelopParams& settings) {
     return p.RenderColor(image, RECT{0, 0, image->GetWidth(), image->GetHeight()}, settings, 0, 1,
                          1, 1, 0, 0, 0, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
@@ -568,10 +573,7 @@ TEST_F(DevelopProcessorRawTest, AutomaticLightingOfCameraDataFollowsItsOwnHistog
         return std::array<double, 3>{0.02 + 0.9 * t * t, 0.03 + 0.85 * t * t + 0.002 * y,
                                      0.02 + 0.8 * t * t};
     };
-    RawImageInfo info;
-    const CDIBPtr sensor = Decode(written, info);
-    ASSERT_TRUE(sensor);
-    const DevelopedShot shot = Develop(sensor, info);
+    const DevelopedShot shot = Develop(written);
     ASSERT_TRUE(shot.image);
 
     // The local-contrast preparation renders the camera data with neutral settings first.
@@ -659,10 +661,7 @@ TEST_F(DevelopProcessorRawTest, AutomaticLightingOfCameraDataFollowsItsOwnHistog
 
 TEST_F(DevelopProcessorRawTest, LevelMapsOfAnotherSizeGiveNoHistogramAndALaterTry) {
     testdng::Shot written;
-    RawImageInfo info;
-    const CDIBPtr sensor = Decode(written, info);
-    ASSERT_TRUE(sensor);
-    const DevelopedShot shot = Develop(sensor, info);
+    const DevelopedShot shot = Develop(written);
     ASSERT_TRUE(shot.image);
     CDevelopProcessor p;
     p.SetRunRequest(shot.request);

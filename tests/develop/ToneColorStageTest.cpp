@@ -210,7 +210,7 @@ public:
             double fill = m_fill, contrast = m_contrast;
             if (m_localFC) {
                 fill = Sum(&LocalAdjustmentEntry::FillLight, x, y) + m_fill;
-                contrast = SumInt(&LocalAdjustmentEntry::Contrast, x, y) + m_contrast;
+                contrast = Sum(&LocalAdjustmentEntry::Contrast, x, y) + m_contrast;
             }
             fill *= fill;
             contrast = contrast > 0 ? contrast * 0.02 : contrast * 0.01;
@@ -229,7 +229,7 @@ public:
         if (m_colour) {
             const CAdvancedColorProcessor& cp = *m_proc.AdvancedColorProcessor;
             const bool local = m_localSaturation && cp.mode != 2;
-            const int a = local ? Round(float(SumInt(&LocalAdjustmentEntry::Saturation, x, y))) : 0;
+            const int a = local ? Round(float(Sum(&LocalAdjustmentEntry::Saturation, x, y))) : 0;
             if (cp.mode != 0 && local)
                 cp.ApplyColorTableWithAmount(v[0], v[1], v[2], a);
             else if (cp.mode != 0)
@@ -315,15 +315,9 @@ private:
         const int q = std::min(Round(x / r), mask->GetWidth() - 1);
         return mask->GetRow(mask->GetHeight() - 1 - u)[q] / 255.0;
     }
-    double Sum(double LocalAdjustmentEntry::*amount, int x, int y) const {
-        double s = 0;
-        for (const LocalAdjustmentList* l : Lists())
-            for (const LocalAdjustmentEntry& en : l->Entries)
-                if (l->Active != 0 && en.IsLive())
-                    s += MaskAt(en.Mask, x, y) * (en.*amount);
-        return s;
-    }
-    double SumInt(int32_t LocalAdjustmentEntry::*amount, int x, int y) const {
+    // The sum of an amount times the mask value over the live entries of the active lists.
+    template <class Amount>
+    double Sum(Amount LocalAdjustmentEntry::*amount, int x, int y) const {
         double s = 0;
         for (const LocalAdjustmentList* l : Lists())
             for (const LocalAdjustmentEntry& en : l->Entries)
