@@ -25,6 +25,7 @@
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
 #include "tools/filter_gallery/RetouchTiles.h"
 #include "tools/filter_gallery/SharpeningTiles.h"
+#include "tools/filter_gallery/ToneColorTiles.h"
 #include "tools/filter_gallery/TuningBlurTiles.h"
 
 #include <QFont>
@@ -250,6 +251,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     for (auto& [label, image] : DevelopProcessorTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : RenderColorTiles(card))
+        tiles.push_back({label, image});
+    for (auto& [label, image] : ToneColorTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : FinalLookTiles(card))
         tiles.push_back({label, image});
