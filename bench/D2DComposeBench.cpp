@@ -1,31 +1,31 @@
 // Composes a 1920x1080 frame from three full-frame layers the way the layer renderer does: one
 // scaled and rotated, one at half opacity through a blend mode, one through a Gaussian blur.
 //
-// Matched work: the bench fixes the thread count of each row itself (1, 2 and every usable
-// core), and the bound it is compared with is the bytes a frame must move at least (read the
-// background and the three layers, write the target once), moved by the same number of threads
-// in the same run. The "busy" rows repeat the frame while another process spins on the same
-// cores, which is where waiting threads that spin instead of sleeping lose most.
-//
-// The bound counts bytes only, and this frame computes: a bilinear resampling of a turned layer
-// and a Gaussian blur of 19 taps each way, whose arithmetic no memory speed covers. Each row
-// therefore also times the three steps apart (turned_ms, screen_ms, blurred_ms) and composes a
+// The bound the frame is compared with is what it cannot avoid, measured on the same threads in
+// the same run: the bytes it must move at least (read the background and the three layers, write
+// the target once) at the speed the memory allows, plus the arithmetic no memory speed covers,
+// at the machine's vector rate of multiply-adds: the blur's (19 taps each way, four channels)
+// and the bilinear taps of the turned layer (three lerps a channel for every pixel it covers).
+// Each row also times the three steps apart (turned_ms, screen_ms, blurred_ms) and composes a
 // frame of the same three layers with nothing to compute, drawn whole and unmoved at full, half
-// and full opacity (moved_ms, moved_over_bound): there the ratio measures the bytes moved by
-// composing layer by layer (each layer drawn into a target of its own and then combined, about
-// three times the bound's bytes) rather than the arithmetic of the effects.
+// and full opacity (moved_ms, moved_over_bytes: that frame's own bound is the bytes alone).
+// The "busy" rows repeat the frame while another process spins on the same cores, which is where
+// waiting threads that spin instead of sleeping lose most.
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
 #include "platform/d2d/D2DInterfaces.h"
 #include "platform/d2d/Dxgi.h"
+#include "platform/win/CpuFeatures.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +36,12 @@ namespace {
 using rfbench::kFrameBytes;
 using rfbench::kH;
 using rfbench::kW;
+
+// The scaled and turned layer's place on the frame.
+D2D1_MATRIX_3X2_F TurnedPlacement() {
+    return D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, {kW / 2.f, kH / 2.f}),
+                          D2D1::RotationMatrix(12.f, {kW / 2.f, kH / 2.f}));
+}
 
 struct Scene {
     ComPtr<ID2D1Factory1> factory;
@@ -113,9 +119,7 @@ struct Scene {
                 steps[step] += std::chrono::duration<double, std::milli>(now - t).count();
             t = now;
         };
-        const D2D1_MATRIX_3X2_F turned =
-            D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, {kW / 2.f, kH / 2.f}),
-                           D2D1::RotationMatrix(12.f, {kW / 2.f, kH / 2.f}));
+        const D2D1_MATRIX_3X2_F turned = TurnedPlacement();
         ComposeLayer(background.Get(), layers[0].Get(), turned, 1.f, -1, result.Get());
         lap(0);
         ComposeLayer(result.Get(), layers[1].Get(), D2D1::IdentityMatrix(), 0.5f,
@@ -209,6 +213,98 @@ double MillisecondsToMoveTheFrameBytes(int runs, int rounds) {
     return rfbench::Median(times);
 }
 
+// Multiply-adds a thread does in a millisecond at the widest vector the machine runs: chains of
+// fused multiply-adds, enough of them in flight to hide their latency.
+constexpr int kChains = 12;
+constexpr long kFmaRounds = 1 << 20;
+double LaneFmasPerMs(std::chrono::steady_clock::time_point t0, int lanes) {
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return double(kChains) * kFmaRounds * lanes / ms;
+}
+__attribute__((target("avx512f"))) double Avx512FmasPerMs() {
+    __m512 a[kChains];
+    for (__m512& v : a)
+        v = _mm512_set1_ps(0.5f);
+    const __m512 m = _mm512_set1_ps(0.9999f), c = _mm512_set1_ps(1e-7f);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long k = 0; k < kFmaRounds; ++k)
+#pragma GCC unroll 12
+        for (__m512& v : a)
+            v = _mm512_fmadd_ps(v, m, c);
+    const double rate = LaneFmasPerMs(t0, 16);
+    __m512 sum = a[0];
+    for (int i = 1; i < kChains; ++i)
+        sum = _mm512_add_ps(sum, a[i]);
+    float lanes[16];
+    _mm512_storeu_ps(lanes, sum);
+    benchmark::DoNotOptimize(lanes[0]);
+    return rate;
+}
+__attribute__((target("avx2,fma"))) double Avx2FmasPerMs() {
+    __m256 a[kChains];
+    for (__m256& v : a)
+        v = _mm256_set1_ps(0.5f);
+    const __m256 m = _mm256_set1_ps(0.9999f), c = _mm256_set1_ps(1e-7f);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long k = 0; k < kFmaRounds; ++k)
+#pragma GCC unroll 12
+        for (__m256& v : a)
+            v = _mm256_fmadd_ps(v, m, c);
+    const double rate = LaneFmasPerMs(t0, 8);
+    __m256 sum = a[0];
+    for (int i = 1; i < kChains; ++i)
+        sum = _mm256_add_ps(sum, a[i]);
+    benchmark::DoNotOptimize(_mm256_cvtss_f32(sum));
+    return rate;
+}
+double ThreadFmasPerMs() {
+    if (rfcpu::HasAvx512F())
+        return Avx512FmasPerMs();
+    if (rfcpu::HasAvx2())
+        return Avx2FmasPerMs();
+    return 0;
+}
+
+// The multiply-adds every thread of the frame's does in a millisecond, all running at once; the
+// median of a few runs.
+double FmasPerMs(int threads, int runs) {
+    std::vector<double> rates;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<double> each(std::size_t(threads), 0);
+        rfpar::ForEachPart(threads, [&](int i) { each[std::size_t(i)] = ThreadFmasPerMs(); });
+        double sum = 0;
+        for (double r : each)
+            sum += r;
+        rates.push_back(sum);
+    }
+    return rfbench::Median(rates);
+}
+
+// Frame pixels whose centres the turned layer covers: each takes its bilinear taps.
+double TurnedLayerPixels() {
+    const D2D1_MATRIX_3X2_F m = TurnedPlacement();
+    const double det = double(m._11) * m._22 - double(m._12) * m._21;
+    double covered = 0;
+    for (UINT32 y = 0; y < kH; ++y)
+        for (UINT32 x = 0; x < kW; ++x) {
+            // The pixel centre in layer pixels (the placement inverted).
+            const double dx = x + 0.5 - m._31, dy = y + 0.5 - m._32;
+            const double u = (dx * m._22 - dy * m._21) / det;
+            const double v = (dy * m._11 - dx * m._12) / det;
+            covered += u >= 0 && u < kW && v >= 0 && v < kH;
+        }
+    return covered;
+}
+
+// The multiply-adds the frame cannot avoid: the blur's two passes of 19 taps over four channels
+// of every pixel, and three lerps a channel for each pixel of the turned layer.
+constexpr int kBlurTaps = 19; // a standard deviation of 3: 3 sigma each side and the centre
+double FrameMultiplyAdds() {
+    const double pixels = double(kW) * kH;
+    return pixels * 4 * 2 * kBlurTaps + TurnedLayerPixels() * 4 * 3;
+}
+
 // Another process spinning on the given cores while it lives.
 class SpinningLoad {
 public:
@@ -234,11 +330,11 @@ private:
     pid_t pid_ = -1;
 };
 
-// Rows: threads (0: every usable core). Each row reports the frame, the byte bound moved by the
-// same threads, their ratio, and the frame again beside a spinning process on the same cores; all
-// medians of several runs, as the machine the benchmark runs on may be busy with other work.
-// With the spinner's one thread among the frame's, a fair scheduler leaves the frame
-// threads / (threads + 1) of the cores: busy_floor is the ratio that share allows at best.
+// Rows: threads (0: every usable core). Each row reports the frame, its bound on the same
+// threads (bytes_ms + arithmetic_ms), their ratio, and the frame again beside a spinning process on
+// the same cores; all medians of several runs, as the machine the benchmark runs on may be busy
+// with other work. With the spinner's one thread among the frame's, a fair scheduler leaves the
+// frame threads / (threads + 1) of the cores: busy_floor is the ratio that share allows at best.
 void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     const int usable = rfpar::UsableCores();
     const int threads = state.range(0) > 0 ? std::min<int>(int(state.range(0)), usable) : usable;
@@ -263,7 +359,10 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
         }
     const double frameMs = rfbench::Median(quiet);
     const double movedMs = rfbench::Median(moved);
-    const double boundMs = MillisecondsToMoveTheFrameBytes(9, 4);
+    const double bytesMs = MillisecondsToMoveTheFrameBytes(9, 4);
+    const double fmasPerMs = FmasPerMs(threads, 5);
+    const double arithmeticMs = fmasPerMs > 0 ? FrameMultiplyAdds() / fmasPerMs : 0;
+    const double boundMs = bytesMs + arithmeticMs;
     {
         SpinningLoad load(cores);
         for (int run = 0; run < 7; ++run)
@@ -274,13 +373,15 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     sched_setaffinity(0, sizeof(saved), &saved);
     state.counters["threads"] = threads;
     state.counters["frame_ms"] = frameMs;
+    state.counters["bytes_ms"] = bytesMs;
+    state.counters["arithmetic_ms"] = arithmeticMs;
     state.counters["bound_ms"] = boundMs;
     state.counters["frame_over_bound"] = frameMs / boundMs;
     state.counters["turned_ms"] = rfbench::Median(stepTimes[0]);
     state.counters["screen_ms"] = rfbench::Median(stepTimes[1]);
     state.counters["blurred_ms"] = rfbench::Median(stepTimes[2]);
     state.counters["moved_ms"] = movedMs;
-    state.counters["moved_over_bound"] = movedMs / boundMs;
+    state.counters["moved_over_bytes"] = movedMs / bytesMs;
     state.counters["busy_frame_ms"] = busyMs;
     state.counters["busy_over_quiet"] = busyMs / frameMs;
     state.counters["busy_floor"] = double(threads + 1) / threads;

@@ -336,9 +336,23 @@ struct Avx512Lanes {
     RF_AVX512 static I Gather(const BYTE* base, I offsets) {
         return _mm512_i32gather_epi32(offsets, base, 1);
     }
+    // Plain loads put together: on the machines measured a gather instruction took longer than
+    // the loads it stands for.
+    RF_AVX512 static __m128i TwoPairs(const BYTE* base, const int* at) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[0])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[1])));
+    }
+    RF_AVX512 static I EightPairs(const BYTE* base, const int* at) {
+        const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(base, at)),
+                                                   TwoPairs(base, at + 2), 1);
+        const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(base, at + 4)),
+                                                   TwoPairs(base, at + 6), 1);
+        return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+    }
     RF_AVX512 static void GatherPairs(const BYTE* base, I offsets, I* first, I* second) {
-        const I a = _mm512_i32gather_epi64(_mm512_castsi512_si256(offsets), base, 1);
-        const I b = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(offsets, 1), base, 1);
+        alignas(64) int at[16];
+        _mm512_store_si512(at, offsets);
+        const I a = EightPairs(base, at), b = EightPairs(base, at + 8);
         *first = Evens(a, b);
         *second = Odds(a, b);
     }
