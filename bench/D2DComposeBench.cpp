@@ -78,21 +78,26 @@ struct Scene {
         context->CreateBitmap({kW, kH}, data, kW * 4, &props, &b);
     }
 
-    // One layer: its image drawn into the layer target, then the target combined with the
-    // composition so far into the next result.
+    // One layer combined with the composition so far into the next result. Drawn whole and
+    // unmoved at full opacity, the layer's image is the combination's input itself, bitmap or
+    // effect, as the layer renderer combines it; otherwise it is drawn into the layer target
+    // first.
     void ComposeLayer(ID2D1Bitmap1* below, ID2D1Image* layerImage, const D2D1_MATRIX_3X2_F& place,
                       float opacity, int blendMode, ID2D1Bitmap1* out) {
-        context->SetTarget(layerTarget.Get());
-        context->Clear(nullptr);
-        context->SetTransform(&place);
-        ComPtr<ID2D1Bitmap> asBitmap;
-        if (SUCCEEDED(layerImage->QueryInterface(rf_uuidof<ID2D1Bitmap>(),
-                                                 reinterpret_cast<void**>(&asBitmap))))
-            context->DrawBitmap(asBitmap.Get(), nullptr, opacity);
-        else
-            context->DrawImage(layerImage);
         const D2D1_MATRIX_3X2_F identity = D2D1::IdentityMatrix();
-        context->SetTransform(&identity);
+        const bool direct = opacity == 1.f && std::memcmp(&place, &identity, sizeof identity) == 0;
+        if (!direct) {
+            context->SetTarget(layerTarget.Get());
+            context->Clear(nullptr);
+            context->SetTransform(&place);
+            ComPtr<ID2D1Bitmap> asBitmap;
+            if (SUCCEEDED(layerImage->QueryInterface(rf_uuidof<ID2D1Bitmap>(),
+                                                     reinterpret_cast<void**>(&asBitmap))))
+                context->DrawBitmap(asBitmap.Get(), nullptr, opacity);
+            else
+                context->DrawImage(layerImage);
+            context->SetTransform(&identity);
+        }
         ComPtr<ID2D1Effect> combine;
         if (blendMode < 0) {
             context->CreateEffect(CLSID_D2D1Composite, &combine);
@@ -101,7 +106,7 @@ struct Scene {
             combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(blendMode));
         }
         combine->SetInput(0, below);
-        combine->SetInput(1, layerTarget.Get());
+        combine->SetInput(1, direct ? layerImage : layerTarget.Get());
         ComPtr<ID2D1Image> image;
         combine->GetOutput(&image);
         context->SetTarget(out);
@@ -139,8 +144,9 @@ struct Scene {
 
     // The same three layers with nothing to compute but the combination: each drawn whole and
     // unmoved, source-over at full, half and full opacity. What this frame costs beyond the
-    // byte bound is the layer-by-layer way of composing (each layer drawn into a target of its
-    // own, then combined), not arithmetic.
+    // byte bound is the layer-by-layer way of composing (each step reads the frame so far and
+    // writes the next, and the half-opaque layer is drawn into a target of its own first), not
+    // arithmetic.
     void MovedFrame(ID2D1Bitmap1* spare) {
         context->BeginDraw();
         ComposeLayer(background.Get(), layers[0].Get(), D2D1::IdentityMatrix(), 1.f, -1,

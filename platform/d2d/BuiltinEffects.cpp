@@ -48,6 +48,15 @@ RectL UnionOfInputs(CEffect& e) {
 
 // --- composite and blend ----------------------------------------------------------------------
 
+// An 8-bit bitmap below; above, an 8-bit bitmap or an image that may stream its rows.
+bool CombinedInputs(CEffect& e, Combined8* c) {
+    c->below = e.InputBitmap8(0, &c->belowBounds);
+    c->above = e.InputBitmap8(1, &c->aboveBounds);
+    if (c->below && !c->above)
+        c->aboveRows = e.InputSource(1, &c->aboveBounds);
+    return c->below && (c->above || c->aboveRows);
+}
+
 class CompositeKernel final : public EffectKernel {
 public:
     RectL Bounds(CEffect& e) override { return UnionOfInputs(e); }
@@ -68,9 +77,7 @@ public:
                                           D2D1_COMPOSITE_MODE_SOURCE_OVER)
             return false;
         c->op = Combine8::SourceOver;
-        c->below = e.InputBitmap8(0, &c->belowBounds);
-        c->above = e.InputBitmap8(1, &c->aboveBounds);
-        return c->below && c->above;
+        return CombinedInputs(e, c);
     }
 };
 
@@ -108,9 +115,7 @@ public:
         default:
             return false;
         }
-        c->below = e.InputBitmap8(0, &c->belowBounds);
-        c->above = e.InputBitmap8(1, &c->aboveBounds);
-        return c->below && c->above;
+        return CombinedInputs(e, c);
     }
 };
 
@@ -658,6 +663,9 @@ private:
                 for (LONG j = 0; j < count; ++j)
                     outs[j] = sink.bytes(y + j);
                 FixedRowsToBgra8(rows.data(), w.data(), taps, outs, m, int(count));
+                if (sink.written)
+                    for (LONG j = 0; j < count; ++j)
+                        sink.written(y + j);
                 y += count;
                 continue;
             }

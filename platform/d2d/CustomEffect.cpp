@@ -338,6 +338,8 @@ public:
                                       std::size_t(area.l - bounds8.l) * 4;
             if (table && sink.bytes) {
                 table->ApplyBgra8(bytes, area.Width(), sink.bytes(y));
+                if (sink.written)
+                    sink.written(y);
                 continue;
             }
             if (table) {
@@ -353,10 +355,13 @@ public:
                 if (!sink.bytes)
                     ClampToUnit(row.data(), row.size());
             }
-            if (sink.bytes)
+            if (sink.bytes) {
                 StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row.data(), area.Width(), sink.bytes(y));
-            else
+                if (sink.written)
+                    sink.written(y);
+            } else {
                 sink.rows(y, row.data());
+            }
         }
         return true;
     }
@@ -633,6 +638,8 @@ private:
         for (LONG y = area.t; y < area.b; ++y) {
             if (sink.bytes) {
                 twin(args, input, y, reinterpret_cast<std::uint32_t*>(sink.bytes(y)));
+                if (sink.written)
+                    sink.written(y);
                 continue;
             }
             twin(args, input, y, words.data());

@@ -1018,6 +1018,8 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
          !(mode == D2D1_COMPOSITE_MODE_SOURCE_OVER && fast->KnownTransparent())) ||
         !src.CombinedBitmaps8(&c))
         return false;
+    if (!c.above)
+        return DrawCombinedStreamed8(c, *fast, area, ix, iy, mode);
     // Both inputs must cover what is drawn; a target that is also an input is read and written
     // pixel by pixel in place, which only holds when nothing moves.
     const RectL need = area.Offset(-ix, -iy);
@@ -1066,6 +1068,62 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
     });
     if (keptAbove && ix == 0 && iy == 0 && area == fast->Bounds() && c.belowBounds == area)
         fast->NoteCopyOutside(*c.below, kept.Intersect(need));
+    return true;
+}
+
+bool CDeviceContext::DrawCombinedStreamed8(const Combined8& c, Surface& fast, const RectL& area,
+                                           LONG ix, LONG iy, D2D1_COMPOSITE_MODE mode) {
+    // As DrawCombined8: both inputs cover what is drawn, and a target that is the lower input is
+    // combined in place only where nothing moves.
+    const RectL need = area.Offset(-ix, -iy);
+    const bool inPlace = fast.Holds(c.below);
+    if (!(need.Intersect(c.belowBounds) == need) || !(need.Intersect(c.aboveBounds) == need) ||
+        (inPlace && (ix != 0 || iy != 0)))
+        return false;
+    if (!inPlace && area == fast.Bounds() && mode == D2D1_COMPOSITE_MODE_SOURCE_COPY)
+        fast.WillOverwrite();
+    fast.WriteOwedRows();
+    const BYTE* const below = c.below->ReadPixels();
+    const std::size_t belowPitch = c.below->Pitch();
+    const std::size_t rowBytes = 4 * std::size_t(area.Width());
+    // A few chunks per thread, as DrawRows streams them; each combines the upper image's rows
+    // with the lower bitmap's as they are made, so that the upper one is never stored whole.
+    const LONG threads = rfpar::ThreadCount();
+    const LONG chunkRows = std::max<LONG>(32, (area.Height() + 2 * threads - 1) / (2 * threads));
+    const LONG chunks = (area.Height() + chunkRows - 1) / chunkRows;
+    DrawingInputs drawing;
+    rfpar::ForEachPart(int(chunks), [&](int i) {
+        const RectL part{need.l, need.t + i * chunkRows, need.r,
+                         std::min(need.b, need.t + (i + 1) * chunkRows)};
+        // Producers ask for the places of a few rows before they write any.
+        constexpr LONG kRing = 8;
+        thread_local std::vector<BYTE> ring;
+        ring.resize(kRing * rowBytes);
+        const auto slot = [&](LONG y) {
+            return ring.data() + std::size_t((y - part.t) % kRing) * rowBytes;
+        };
+        const auto combine = [&](LONG y) {
+            CombineBgra8(c.op, below + std::size_t(y) * belowPitch + 4 * std::size_t(need.l),
+                         slot(y), fast.Bgra8Row(y + iy) + 4 * std::size_t(area.l), area.Width());
+        };
+        // Rows given as floats are stored as a bitmap of their own would store them.
+        const auto store = [&](LONG y, const float* row) {
+            StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row, area.Width(), slot(y));
+            combine(y);
+        };
+        RowSink sink;
+        sink.bytes = slot;
+        sink.written = combine;
+        sink.rows = store;
+        if (c.aboveRows->RenderRows(part, sink))
+            return;
+        // A source refuses a chunk before producing any of its rows: the chunk is made whole.
+        FloatImage pixels(part);
+        const DrawingInputs::Use use(&drawing);
+        c.aboveRows->Render(pixels);
+        for (LONG y = part.t; y < part.b; ++y)
+            store(y, pixels.At(part.l, y));
+    });
     return true;
 }
 

@@ -246,4 +246,13 @@ IRfBitmap* CEffect::InputBitmap8(UINT32 index, RectL* bounds) {
     return rows.Get();
 }
 
+IRfImageSource* CEffect::InputSource(UINT32 index, RectL* bounds) {
+    ComPtr<IRfImageSource> src;
+    if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&src)))
+        return nullptr;
+    *bounds = src->Bounds();
+    // The input keeps the source alive.
+    return src.Get();
+}
+
 } // namespace rfd2d

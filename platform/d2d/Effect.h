@@ -104,6 +104,8 @@ public:
     bool InputIsBitmap(UINT32 index) const;
     // Input index when it is an 8-bit premultiplied bitmap, with its bounds.
     IRfBitmap* InputBitmap8(UINT32 index, RectL* bounds);
+    // Input index as an image source, with its bounds; null without one.
+    IRfImageSource* InputSource(UINT32 index, RectL* bounds);
 
 private:
     ComPtr<ID2D1Factory1> factory_;

@@ -62,15 +62,21 @@ struct IRfBitmap;
 struct RowSink {
     std::function<void(LONG y, const float* row)> rows;
     std::function<BYTE*(LONG y)> bytes;
+    // When set, called once the bytes of row y are written (producers may ask for a few rows'
+    // places before they write any).
+    std::function<void(LONG y)> written;
 };
 
 struct OwedRows;
 
-// An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps.
+struct IRfImageSource;
+// An image that is a pixel-wise combination of two 8-bit premultiplied bitmaps, or of an 8-bit
+// bitmap below and an image above that may give its rows in 8 bits as they are made.
 struct Combined8 {
     Combine8 op = Combine8::SourceOver;
     IRfBitmap* below = nullptr; // held by the image while it is drawn
     IRfBitmap* above = nullptr;
+    IRfImageSource* aboveRows = nullptr; // in place of above; may refuse to stream (RenderRows)
     RectL belowBounds, aboveBounds;
 };
 

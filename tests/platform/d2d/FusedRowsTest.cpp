@@ -605,6 +605,91 @@ TEST_F(FusedDrawTest, CombinationsGiveTheGeneralBytesAndBlursStayWithinAStepOfTh
     }
 }
 
+// A combination whose upper input is an effect streams the effect's rows into the combination as
+// they are made: the bytes are those of the effect drawn into a bitmap of its own and combined
+// with the lower one, also where the effect cannot stream and is made a part at a time.
+TEST_F(FusedDrawTest, CombinationsOverAStreamedEffectGiveTheBytesOfTheEffectDrawnFirst) {
+    constexpr UINT32 kW = 45, kH = 170; // several chunks of rows, odd width
+    const auto lower = Premultiplied(std::size_t(kW) * kH, 31);
+    const auto upper = Premultiplied(std::size_t(kW) * kH, 32);
+    const auto above = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, upper.data(), kW * 4);
+    struct Case {
+        const char* name;
+        int blend;        // -1: composite source-over
+        bool directional; // a directional blur, which does not stream
+        UINT32 border;
+        D2D1_POINT_2F offset;
+        bool clip;
+        bool inPlace; // the target is the lower input
+    };
+    const Case cases[] = {
+        {"composite over a blur", -1, false, D2D1_BORDER_MODE_HARD, {0, 0}, false, false},
+        {"screen over a blur",
+         D2D1_BLEND_MODE_SCREEN,
+         false,
+         D2D1_BORDER_MODE_HARD,
+         {0, 0},
+         false,
+         false},
+        {"soft-border blur, clipped", -1, false, D2D1_BORDER_MODE_SOFT, {0, 0}, true, false},
+        {"moved", D2D1_BLEND_MODE_MULTIPLY, false, D2D1_BORDER_MODE_HARD, {0, 3}, true, false},
+        {"in place", -1, false, D2D1_BORDER_MODE_HARD, {0, 0}, false, true},
+        {"directional blur", -1, true, D2D1_BORDER_MODE_HARD, {0, 0}, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ComPtr<ID2D1Effect> blur;
+        if (k.directional) {
+            blur = Effect(CLSID_D2D1DirectionalBlur);
+            ASSERT_EQ(blur->SetValue(D2D1_DIRECTIONALBLUR_PROP_STANDARD_DEVIATION, 2.f), S_OK);
+        } else {
+            blur = Effect(CLSID_D2D1GaussianBlur);
+            ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f), S_OK);
+            ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, k.border), S_OK);
+        }
+        blur->SetInput(0, above.Get());
+        ComPtr<ID2D1Image> blurred;
+        blur->GetOutput(&blurred);
+        // The effect drawn into a bitmap of its own (bitmaps combine in 8 bits).
+        const auto drawn = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(drawn.Get(), [&] {
+            context->DrawImage(blurred.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                               D2D1_COMPOSITE_MODE_SOURCE_COPY);
+        });
+        std::array<std::vector<BYTE>, 2> results;
+        for (int way = 0; way < 2; ++way) {
+            const auto target =
+                MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kW * 4);
+            const auto below =
+                k.inPlace ? target
+                          : MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kW * 4);
+            auto combine = Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
+            if (k.blend >= 0) {
+                ASSERT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
+            }
+            combine->SetInput(0, below.Get());
+            if (way == 0)
+                combine->SetInput(1, blurred.Get());
+            else
+                combine->SetInput(1, drawn.Get());
+            ComPtr<ID2D1Image> image;
+            combine->GetOutput(&image);
+            Draw(target.Get(), [&] {
+                if (k.clip)
+                    context->PushAxisAlignedClip({3.f, 7.f, 40.f, 150.f},
+                                                 D2D1_ANTIALIAS_MODE_ALIASED);
+                context->DrawImage(image.Get(), &k.offset, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                                   D2D1_COMPOSITE_MODE_SOURCE_COPY);
+                if (k.clip)
+                    context->PopAxisAlignedClip();
+            });
+            results[std::size_t(way)] = Read(target.Get());
+        }
+        EXPECT_NE(results[0], lower);
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
 // The 8-bit blur against a direct two-dimensional convolution of the bytes, in doubles.
 TEST_F(FusedDrawTest, BlurringEightBitsStaysWithinRoundingOfTheExactConvolution) {
     constexpr UINT32 kW = 37, kH = 70;
