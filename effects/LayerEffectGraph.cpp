@@ -90,6 +90,37 @@ bool IsPlainCopy(const LayerCompositeParams& request, const ID2D1Effect* preEffe
            f.format == DXGI_FORMAT_B8G8R8A8_UNORM && f.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
 }
 
+// A layer's image through its chains with the last chain's output left undrawn: what a
+// combination takes as its upper input and makes a row at a time.
+struct UndrawnLayer {
+    ComPtr<ID2D1Bitmap1> input; // what the last chain reads
+    ComPtr<ID2D1Effect> last;   // holds the effects the image is made by
+    ComPtr<ID2D1Image> image;
+};
+
+// Every chain but the last drawn into bitmaps as ApplyEffectChainList draws them; the last one
+// linked only. Empty when a bitmap cannot be made.
+UndrawnLayer LinkEffectChainList(ID2D1Bitmap1* image, const LayerCompositeParams& request,
+                                 const CAdjustmentLayerEffectChainList& chains,
+                                 ID2D1Effect* preEffect, DXGI_FORMAT format) {
+    UndrawnLayer layer;
+    const CAdjustmentLayerEffectChainList drawn(chains.begin(), chains.end() - 1);
+    layer.input = drawn.empty() ? ComPtr<ID2D1Bitmap1>(image)
+                                : ApplyEffectChainList(image, request, &drawn, preEffect, format);
+    if (!layer.input)
+        return {};
+    ID2D1Effect* const source = drawn.empty() ? preEffect : nullptr;
+    const std::shared_ptr<CAdjustmentLayerEffectChain>& chain = chains.back();
+    layer.last = chain ? chain->Link(layer.input.Get(), source) : ComPtr<ID2D1Effect>();
+    if (layer.last)
+        layer.image = OutputOf(layer.last.Get());
+    else if (source)
+        layer.image = OutputOf(source);
+    else
+        layer.image = ComPtr<ID2D1Image>(layer.input.Get());
+    return layer;
+}
+
 } // namespace
 
 ComPtr<ID2D1Bitmap1> ApplyEffectChainList(ID2D1Bitmap1* image, const LayerCompositeParams& request,
@@ -347,10 +378,23 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
             preEffect = PremultiplyEffect(context.Get(), request.layerImage.Get());
 
         const bool ownLayer = !IsPlainCopy(request, preEffect.Get());
+        // Whole and unmoved over a copy of the background, a layer through chains would be drawn
+        // into a bitmap of its own and combined with the background as it is: the combination
+        // takes the last chain's rows as they are made instead.
+        const D2D1_SIZE_U layerSize = WholeSize(request.layerImage.Get());
+        UndrawnLayer undrawn;
+        if (overCopy && ownLayer && request.chains && !request.chains->empty() && !request.mask &&
+            IsUnmoved(request.transform) &&
+            IsWholeBitmap(request.destinationRect, request.layerImage.Get()) &&
+            layerSize.width == resultSize.width && layerSize.height == resultSize.height)
+            undrawn = LinkEffectChainList(request.layerImage.Get(), request, *request.chains,
+                                          preEffect.Get(), DXGI_FORMAT_B8G8R8A8_UNORM);
         ComPtr<ID2D1Bitmap1> layered =
-            ownLayer ? ApplyEffectChainList(request.layerImage.Get(), request, request.chains.get(),
-                                            preEffect.Get(), DXGI_FORMAT_B8G8R8A8_UNORM)
-                     : request.layerImage;
+            undrawn.image ? ComPtr<ID2D1Bitmap1>()
+            : ownLayer
+                ? ApplyEffectChainList(request.layerImage.Get(), request, request.chains.get(),
+                                       preEffect.Get(), DXGI_FORMAT_B8G8R8A8_UNORM)
+                : request.layerImage;
         if (layered && request.mask)
             layered = DrawThroughOpacityMask(layered.Get(), request, request.mask.Get(),
                                              request.maskTargetSize, 1.f, D2D1::IdentityMatrix(),
@@ -366,12 +410,13 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
             return layered;
         // Whole and unmoved, the layer would be copied into the layer target as it is: it is
         // combined with the background itself, in one pass.
-        const bool ownTarget = overCopy && layered && IsUnmoved(request.transform) &&
-                               IsWholeBitmap(request.destinationRect, layered.Get()) &&
-                               SameLayout(layered.Get(), result.Get());
+        const bool ownTarget =
+            undrawn.image || (overCopy && layered && IsUnmoved(request.transform) &&
+                              IsWholeBitmap(request.destinationRect, layered.Get()) &&
+                              SameLayout(layered.Get(), result.Get()));
         // Source-over of an opaque layer leaves nothing of the background: one over shared
         // pixels is the result as it is.
-        if (ownTarget && IsD2DBitmapOverSharedPixels(layered.Get()) &&
+        if (ownTarget && layered && IsD2DBitmapOverSharedPixels(layered.Get()) &&
             IsD2DBitmapOpaque(layered.Get()))
             return layered;
         if (overCopy && !ownTarget &&
@@ -416,7 +461,10 @@ ComPtr<ID2D1Bitmap1> BuildLayerEffectGraph(const LayerCompositeParams& request) 
         }
         if (combine) {
             combine->SetInput(0, background.Get());
-            combine->SetInput(1, ownTarget ? layered.Get() : layerTarget.Get());
+            if (undrawn.image)
+                combine->SetInput(1, undrawn.image.Get());
+            else
+                combine->SetInput(1, ownTarget ? layered.Get() : layerTarget.Get());
             // The result rectangle in both cases: limiting a resized composite to the unscaled
             // background would leave the rest of the result transparent.
             const D2D1_RECT_F limit{0, 0, FLOAT(resultSize.width), FLOAT(resultSize.height)};

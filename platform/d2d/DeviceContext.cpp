@@ -1106,10 +1106,10 @@ bool CDeviceContext::DrawCombinedStreamed8(const Combined8& c, Surface& fast, co
             CombineBgra8(c.op, below + std::size_t(y) * belowPitch + 4 * std::size_t(need.l),
                          slot(y), fast.Bgra8Row(y + iy) + 4 * std::size_t(area.l), area.Width());
         };
-        // Rows given as floats are stored as a bitmap of their own would store them.
+        // Rows given as floats are combined in floats, as the general path combines them.
         const auto store = [&](LONG y, const float* row) {
-            StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, row, area.Width(), slot(y));
-            combine(y);
+            CombineOverFloats(c.op, below + std::size_t(y) * belowPitch + 4 * std::size_t(need.l),
+                              row, fast.Bgra8Row(y + iy) + 4 * std::size_t(area.l), area.Width());
         };
         RowSink sink;
         sink.bytes = slot;

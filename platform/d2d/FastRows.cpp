@@ -104,16 +104,21 @@ D2D1_BLEND_MODE BlendModeOf(Combine8 op) {
     return D2D1_BLEND_MODE_SCREEN;
 }
 
+// d := combination of the float pixels s onto d, n pixels.
+void CombineFloats(Combine8 op, const float* s, float* d, LONG n) {
+    if (op == Combine8::SourceOver)
+        CompositeRow(D2D1_COMPOSITE_MODE_SOURCE_OVER, s, d, n);
+    else
+        BlendRow(BlendModeOf(op), s, d, d, n, 0, 0);
+}
+
 void CombineGeneral(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
     float s[kChunk * 4], d[kChunk * 4];
     for (LONG i = 0; i < count; i += kChunk) {
         const LONG n = std::min(kChunk, count - i);
         LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, below + 4 * i, n, d);
         LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, above + 4 * i, n, s);
-        if (op == Combine8::SourceOver)
-            CompositeRow(D2D1_COMPOSITE_MODE_SOURCE_OVER, s, d, n);
-        else
-            BlendRow(BlendModeOf(op), s, d, d, n, 0, 0);
+        CombineFloats(op, s, d, n);
         StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, d, n, out + 4 * i);
     }
 }
@@ -1434,6 +1439,16 @@ void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, 
     }
 #endif
     CombineGeneral(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
+}
+
+void CombineOverFloats(Combine8 op, const BYTE* below, const float* above, BYTE* out, LONG count) {
+    float d[kChunk * 4];
+    for (LONG i = 0; i < count; i += kChunk) {
+        const LONG n = std::min(kChunk, count - i);
+        LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, below + 4 * i, n, d);
+        CombineFloats(op, above + 4 * i, d, n);
+        StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, d, n, out + 4 * i);
+    }
 }
 
 void SampleAffineBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {

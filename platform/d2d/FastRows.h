@@ -40,6 +40,9 @@ void OverBgra8(const BYTE* src, bool opaqueSource, float opacity, BYTE* dst, LON
 enum class Combine8 { SourceOver, Screen, Multiply, Darken, Lighten, Exclusion };
 // out := combination of above onto below (out may alias either input).
 void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count);
+// The same with the upper pixels as premultiplied float RGBA, rounded once as the general path
+// rounds them.
+void CombineOverFloats(Combine8 op, const BYTE* below, const float* above, BYTE* out, LONG count);
 
 // Bilinear sampling of an 8-bit bitmap through an affine map from device to source pixels,
 // drawn into an 8-bit row with source-over or source-copy.

@@ -371,8 +371,8 @@ protected:
     // The graph's steps one by one on the general drawing path: the layer through its chain list
     // into a bitmap, drawn into a cleared layer target, and the composite of the background and
     // the target drawn into a cleared result.
-    std::vector<BYTE> StepByStep(const LayerCompositeParams& r) {
-        SetD2DFastPaths(FALSE);
+    std::vector<BYTE> StepByStep(const LayerCompositeParams& r, bool general = true) {
+        SetD2DFastPaths(general ? FALSE : TRUE);
         const D2D1_SIZE_U size = r.background->GetPixelSize();
         const auto target = MakeBitmap(size.width, size.height, DXGI_FORMAT_B8G8R8A8_UNORM);
         const auto result = MakeBitmap(size.width, size.height, DXGI_FORMAT_B8G8R8A8_UNORM);
@@ -404,7 +404,8 @@ protected:
 };
 
 // The layer drawn straight over a copy of the background or into the result (over a
-// transparent one), and a layer of its own handed out as the result, against the graph's steps.
+// transparent one), a layer of its own handed out as the result, and a filtered layer whose
+// filter's rows are combined as they are made, against the graph's steps.
 TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
     constexpr UINT32 kW = 37, kH = 23, kLayerW = 19, kLayerH = 11;
     const auto background = MakeBgra(kW, kH, RandomPremultiplied(std::size_t(kW) * kH, 1));
@@ -429,7 +430,8 @@ TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
         bool fullLayer;
         float opacity;
         D2D1_MATRIX_4X4_F transform;
-        bool ownChain; // a chain list of one empty chain: the layer gets a bitmap of its own
+        bool ownChain;        // a chain list of one empty chain: the layer gets a bitmap of its own
+        bool blurred = false; // a chain of a Gaussian blur last
     };
     const Case cases[] = {
         {"shifted over a picture", false, false, 1.f, Shift(5, -3), false},
@@ -444,6 +446,11 @@ TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
         {"with its own bitmap, unmoved over nothing", true, true, 1.f, D2D1::IdentityMatrix4x4(),
          true},
         {"with its own bitmap, shifted over nothing", true, true, 1.f, Shift(-1, 0), true},
+        {"blurred, whole and unmoved over a picture", false, true, 1.f, D2D1::IdentityMatrix4x4(),
+         false, true},
+        {"with its own bitmap, then blurred, whole and unmoved over a picture", false, true, 1.f,
+         D2D1::IdentityMatrix4x4(), true, true},
+        {"blurred and shifted over a picture", false, true, 1.f, Shift(2, 1), false, true},
     };
     const std::pair<const char*, ComPtr<ID2D1Bitmap1>> alphaIgnored[] = {
         {"shifted over a picture without alpha", opaquePicture},
@@ -466,12 +473,38 @@ TEST_F(LayerGraphShortcutTest, ShortcutsGiveTheBytesOfTheStepByStepGraph) {
         if (k.ownChain)
             r.chains = std::make_shared<CAdjustmentLayerEffectChainList>(
                 1, std::make_shared<CAdjustmentLayerEffectChain>());
+        if (k.blurred) {
+            auto entry = std::make_shared<CAdjustmentLayerEffect>();
+            ComPtr<ID2D1Effect> blur;
+            ASSERT_EQ(context->CreateEffect(CLSID_D2D1GaussianBlur, &blur), S_OK);
+            blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 2.f);
+            blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+            entry->SetEffect(blur.Get());
+            entry->SetInputIndex(0);
+            auto chain = std::make_shared<CAdjustmentLayerEffectChain>();
+            chain->Append(entry);
+            if (!r.chains)
+                r.chains = std::make_shared<CAdjustmentLayerEffectChainList>();
+            r.chains->push_back(chain);
+        }
+        // The fast paths blur in fixed point: each way is set beside its own steps. On the
+        // general path a filter's rows combine in floats, rounded once where the steps round
+        // twice.
         const std::vector<BYTE> expected = StepByStep(r);
+        const std::vector<BYTE> expectedFast = k.blurred ? StepByStep(r, false) : expected;
         for (const bool general : {false, true}) {
             SetD2DFastPaths(general ? FALSE : TRUE);
             const ComPtr<ID2D1Bitmap1> result = Build(r);
             ASSERT_TRUE(result);
-            EXPECT_EQ(Read(result.Get()), expected) << (general ? "general path" : "fast path");
+            const std::vector<BYTE> got = Read(result.Get());
+            if (general && k.blurred) {
+                ASSERT_EQ(got.size(), expected.size());
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    EXPECT_LE(std::abs(int(got[i]) - int(expected[i])), 1) << "byte " << i;
+            } else {
+                EXPECT_EQ(got, general ? expected : expectedFast)
+                    << (general ? "general path" : "fast path");
+            }
             EXPECT_NE(result.Get(), r.layerImage.Get());
             EXPECT_NE(result.Get(), r.background.Get());
         }

@@ -606,8 +606,9 @@ TEST_F(FusedDrawTest, CombinationsGiveTheGeneralBytesAndBlursStayWithinAStepOfTh
 }
 
 // A combination whose upper input is an effect streams the effect's rows into the combination as
-// they are made: the bytes are those of the effect drawn into a bitmap of its own and combined
-// with the lower one, also where the effect cannot stream and is made a part at a time.
+// they are made: where the effect makes 8-bit rows, the bytes are those of the effect drawn into
+// a bitmap of its own and combined with the lower one; where it makes float rows or cannot
+// stream, those of the general path.
 TEST_F(FusedDrawTest, CombinationsOverAStreamedEffectGiveTheBytesOfTheEffectDrawnFirst) {
     constexpr UINT32 kW = 45, kH = 170; // several chunks of rows, odd width
     const auto lower = Premultiplied(std::size_t(kW) * kH, 31);
@@ -668,10 +669,9 @@ TEST_F(FusedDrawTest, CombinationsOverAStreamedEffectGiveTheBytesOfTheEffectDraw
                 ASSERT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
             }
             combine->SetInput(0, below.Get());
-            if (way == 0)
-                combine->SetInput(1, blurred.Get());
-            else
-                combine->SetInput(1, drawn.Get());
+            // The other way: the effect drawn first, or the general path.
+            combine->SetInput(1, way == 0 || k.directional ? blurred.Get() : drawn.Get());
+            SetD2DFastPaths(way == 1 && k.directional ? FALSE : TRUE);
             ComPtr<ID2D1Image> image;
             combine->GetOutput(&image);
             Draw(target.Get(), [&] {
@@ -684,6 +684,7 @@ TEST_F(FusedDrawTest, CombinationsOverAStreamedEffectGiveTheBytesOfTheEffectDraw
                     context->PopAxisAlignedClip();
             });
             results[std::size_t(way)] = Read(target.Get());
+            SetD2DFastPaths(TRUE);
         }
         EXPECT_NE(results[0], lower);
         EXPECT_EQ(results[0], results[1]);
