@@ -841,6 +841,23 @@ RF_AVX512 void FixedTapsAvx512(const UINT16* first, const UINT16* w, std::size_t
                                std::size_t m) {
     const __m512i bias = _mm512_set1_epi16(short(taps / 2));
     std::size_t q = 0;
+    // Eight sums a weight where the row allows (more of them in flight), then four.
+    constexpr std::size_t kWide = 8 * 32;
+    for (; q + kWide <= m; q += kWide) {
+        __m512i acc[8];
+        for (__m512i& a : acc)
+            a = bias;
+        const UINT16* p = first + q;
+        for (std::size_t k = 0; k < taps; ++k, p += 4) {
+            const __m512i wk = _mm512_set1_epi16(short(w[k]));
+#pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j)
+                acc[j] = _mm512_add_epi16(acc[j],
+                                          _mm512_mulhi_epu16(_mm512_loadu_si512(p + 32 * j), wk));
+        }
+        for (int j = 0; j < 8; ++j)
+            _mm512_storeu_si512(o + q + 32 * j, acc[j]);
+    }
     constexpr std::size_t kBlock = 4 * 32;
     for (; q + kBlock <= m; q += kBlock) {
         __m512i acc[4] = {bias, bias, bias, bias};
@@ -1146,11 +1163,63 @@ RF_AVX2 std::size_t Rows4Avx2(const float* const* rows, const float* w, std::siz
                               float* const* o, std::size_t m) {
     return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
 }
+// Four output rows over whole blocks of 64 values, tap by tap: each weight is broadcast once for
+// the eight sums it feeds, and every sum's chain of additions runs unbroken. The sums are those
+// of FixedRowsAvx512, in the same order; answers the values done.
+template <class Out>
+RF_AVX512 std::size_t FixedFourRowsAvx512(const UINT16* const* rows, const UINT16* w,
+                                          std::size_t taps, Out* const* o, std::size_t m) {
+    const __m512i bias = _mm512_set1_epi16(short(taps / 2));
+    const __mmask32 all = ~__mmask32(0);
+    std::size_t q = 0;
+    for (; q + 64 <= m; q += 64) {
+        __m512i acc[4][2];
+        for (auto& row : acc)
+            row[0] = row[1] = bias;
+        for (std::size_t k = 0; k < taps; ++k) {
+            const __m512i wk = _mm512_set1_epi16(short(w[k]));
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                const UINT16* const r = rows[k + std::size_t(j)] + q;
+                acc[j][0] =
+                    _mm512_add_epi16(acc[j][0], _mm512_mulhi_epu16(_mm512_loadu_si512(r), wk));
+                acc[j][1] =
+                    _mm512_add_epi16(acc[j][1], _mm512_mulhi_epu16(_mm512_loadu_si512(r + 32), wk));
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            if constexpr (std::is_same_v<Out, BYTE>) {
+                StoreFixedAsBytes(acc[j][0], o[j] + q, all);
+                StoreFixedAsBytes(acc[j][1], o[j] + q + 32, all);
+            } else {
+                StoreFixedAsFloat(acc[j][0], o[j] + q, all);
+                StoreFixedAsFloat(acc[j][1], o[j] + q + 32, all);
+            }
+        }
+    }
+    return q;
+}
+
 template <class Out>
 RF_AVX512 void FixedRowsAvx512Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
                                   Out* const* o, std::size_t m, int count) {
     if (count == 4) {
-        FixedRowsAvx512<4>(rows, w, taps, o, m);
+        const std::size_t done = FixedFourRowsAvx512(rows, w, taps, o, m);
+        if (done == m)
+            return;
+        // The tail: the rows and outputs from the first value not done.
+        const UINT16* tailRows[64];
+        Out* tailOut[4];
+        const std::size_t n = taps + 3;
+        if (n > std::size(tailRows)) {
+            FixedRowsAvx512<4>(rows, w, taps, o, m);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            tailRows[i] = rows[i] + done;
+        for (int j = 0; j < 4; ++j)
+            tailOut[j] = o[j] + done;
+        FixedRowsAvx512<4>(tailRows, w, taps, tailOut, m - done);
         return;
     }
     for (int j = 0; j < count; ++j)
