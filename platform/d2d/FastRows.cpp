@@ -57,13 +57,7 @@ void FillBgra8(BYTE* row, LONG count, UINT32 pixel) {
 namespace {
 
 void OverStoreGeneral(const float* src, BYTE* dst, LONG count) {
-    float d[kChunk * 4];
-    for (LONG i = 0; i < count; i += kChunk) {
-        const LONG n = std::min(kChunk, count - i);
-        LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, dst + 4 * i, n, d);
-        CompositeRow(D2D1_COMPOSITE_MODE_SOURCE_OVER, src + 4 * i, d, n);
-        StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, d, n, dst + 4 * i);
-    }
+    CombineOverFloats(Combine8::SourceOver, dst, src, dst, count);
 }
 
 // dstTransparent: dst reads as all 0 whatever it holds (its zeros may not be written yet).
