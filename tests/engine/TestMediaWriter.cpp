@@ -197,8 +197,8 @@ void DetailPicture::Draw(int number, int width, int height, std::uint8_t* y, int
         for (int x = 0; x < (width + 1) / 2; ++x) {
             const int tu = Texture(2 * x + panX / 2 + 700, 2 * row + panY / 2 + 300);
             const int tv = Texture(2 * x - panX / 2 + 1300, 2 * row + 900);
-            outU[x] = std::uint8_t(128 + (tu - 128) * 3 / 4);
-            outV[x] = std::uint8_t(128 + (tv - 128) * 3 / 4);
+            outU[x] = std::uint8_t(128 + (tu - 128) / 3);
+            outV[x] = std::uint8_t(128 + (tv - 128) / 3);
         }
     }
 }
