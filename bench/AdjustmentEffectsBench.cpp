@@ -8,6 +8,7 @@
 #include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "effects/AdjustmentEffects.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
@@ -20,6 +21,14 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("adjustment effects",
+            "ffmpeg's closest filter per effect through libavfilter in this process, fed the same "
+            "decoded frame in memory in the format the filter takes (no file read, no muxer, no "
+            "conversion timed on its side); a copy of the same bytes",
+            "1920x1080 BGRA frame; both sides pinned to the same 2 cores, alternated round by "
+            "round, medians of 5");
 
 using namespace rfbench;
 

@@ -6,6 +6,7 @@
 #include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "effects/AdjustmentLayerEffect.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "effects/Direct2DManager.h"
@@ -21,6 +22,13 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext kStated(
+    "adjustment layers",
+    "ffmpeg (exposure, vibrance, vignette in gbrpf32) as a whole process on a raw BGRA frame, its "
+    "1-frame run subtracted from its 61-frame run (start-up out); a copy of the same bytes",
+    "1920x1080, one layer under exposure 40, vibrance 40, vignette 80; both sides on the same 3 "
+    "pinned cores (ffmpeg -threads 3); medians of 5 (ours), 3 alternated (ffmpeg)");
 
 using namespace rfbench;
 

@@ -1,5 +1,7 @@
 // The 1920 x 1080 clips at 30 fps with tones at 44100 Hz that the timeline benchmarks play and
-// produce, written once in a temporary folder of their own and removed with it.
+// produce, written once in a temporary folder of their own and removed with it: the test-media
+// writer's frame-number blocks, or its detailed pictures (each clip a texture of its own, at
+// 8 Mbit/s, as a camera's clip might be).
 #pragma once
 
 #include "tests/engine/TestMediaWriter.h"
@@ -17,7 +19,8 @@ struct BenchClips {
     std::vector<std::string> paths;
 
     // One clip of the given length per tone.
-    BenchClips(const char* prefix, int seconds, const std::vector<double>& tones) {
+    BenchClips(const char* prefix, int seconds, const std::vector<double>& tones,
+               rf::testmedia::Picture picture = rf::testmedia::Picture::FrameNumber) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) {
@@ -32,8 +35,12 @@ struct BenchClips {
         spec.frameCount = seconds * 30;
         spec.keyFrameInterval = 60;
         spec.sampleRate = 44100;
+        spec.picture = picture;
+        if (picture == rf::testmedia::Picture::Detail)
+            spec.videoBitRate = 8000000;
         for (std::size_t n = 0; n < tones.size(); ++n) {
             spec.toneHz = tones[n];
+            spec.detailSeed = unsigned(n + 1);
             const std::string path = folder + "/clip" + std::to_string(n) + ".mp4";
             if (!rf::testmedia::WriteMedia(path, spec, &why)) {
                 paths.clear();

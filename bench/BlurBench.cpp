@@ -7,6 +7,7 @@
 // at radii 2, 10 and 30, on 1, 2 and every core; vips' results are forced into new blocks.
 // Usage: bench_blur [rounds]   (3 by default)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "effects/Direct2DManager.h"
 #include "effects/FilterGpuRunner.h"
 #include "imaging/GaussianBlur.h"
@@ -74,6 +75,11 @@ void PrintRatio(const char* name, float radius, double sigma, int threads, doubl
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated("blur",
+                         "libvips vips_gaussblur in this process (results forced into new blocks)",
+                         "6000x4000 24-bit, 8- and 16-bit gray (tent kernels) and 32-bit (drawing "
+                         "engine's blur); vips at the same deviation; radii 2, 10, 30; 1, 2 and "
+                         "every core on both sides; medians of alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!rfbench::StartVips(argv[0]))
         return 1;

@@ -13,6 +13,7 @@
 // waiting threads that spin instead of sleeping lose most.
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "platform/d2d/D2DInterfaces.h"
 #include "platform/d2d/Dxgi.h"
 #include "platform/win/CpuFeatures.h"
@@ -32,6 +33,12 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext kStated(
+    "compose",
+    "none: the bound (the bytes a frame must move, moved by the same threads in the same run)",
+    "1920x1080, three full-frame layers (scaled and turned, screen at half opacity, blurred); 1, 2 "
+    "and every core, pinned; busy rows with a spinning process on the same cores");
 
 using rfbench::kFrameBytes;
 using rfbench::kH;

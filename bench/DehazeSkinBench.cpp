@@ -11,6 +11,7 @@
 #include "AvFilterPeer.h"
 #include "FilterPeers.h"
 #include "PeerRun.h"
+#include "bench/Stated.h"
 #include "develop/Dehaze.h"
 #include "develop/SkinTune.h"
 #include "effects/Direct2DManager.h"
@@ -158,6 +159,13 @@ bool WriteProfile(const std::string& path, bool dehaze) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "dehaze and skin",
+        "ffmpeg's gblur + bilateral through libavfilter in this process (skin tune); "
+        "rawtherapee-cli's haze removal as a whole process on the same TIFF, each side less its "
+        "own pass-through run (dehaze)",
+        "24-megapixel photo, 8 and 16 bits; skin smoothing 0.5 radius 0.5, dehaze 0.5 / strength "
+        "50; every side pinned to the same cores (argument, default 4)");
     if (argc == 6 && std::string(argv[1]) == "--dehaze-tiff")
         return DehazeTiff(argv[2], argv[3], float(std::atof(argv[4])), std::atoi(argv[5]));
     const int threads = rfbench::PinToFirstCores(argc > 1 ? std::atoi(argv[1]) : 4);

@@ -13,6 +13,7 @@
 #include "FilterPeers.h"
 #include "LibRawDemosaic.h"
 #include "RawBenchScene.h"
+#include "bench/Stated.h"
 #include "develop/Demosaik.h"
 #include "imaging/PixelFormat.h"
 
@@ -114,6 +115,12 @@ void PrintLine(const char* ours, const char* peer, int threads, const Result& a,
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "demosaic",
+        "LibRaw's dcraw_process (linear, PPG, AHD; no white balance, scaling or colour conversion) "
+        "on a DNG of the same mosaic, and libswscale bayer_rggb16 -> rgb48, both in this process",
+        "6000x4000 RGGB 16-bit mosaic; the same thread counts on both sides; medians of alternated "
+        "runs, PSNR against the scene");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const rfbench::ImagingFactory imaging;
     std::printf("preparing the %d x %d scene, its mosaic and the DNG\n", kWidth, kHeight);

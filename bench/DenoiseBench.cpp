@@ -15,6 +15,7 @@
 // comparisons whose name holds it run, and no frames.
 #include "DenoiseSettings.h"
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "imaging/ImagePyramid.h"
 
 #include <cstdio>
@@ -124,6 +125,12 @@ bool WriteFrames(const std::string& path, int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "denoise",
+        "libvips (reduce/resize, median, rank) and GraphicsMagick ReduceNoiseImage in this "
+        "process; ffmpeg's hqdn3d as a whole process on the same raw frames",
+        "6000x4000 24-bit and 8/16-bit gray; 1, 2 and every core on both sides; nearest peers, not "
+        "the same filters (each line names its peer); medians of alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const char* only = argc > 2 ? argv[2] : "";
     if (!rfbench::StartVips(argv[0]))

@@ -1,6 +1,7 @@
 // One pointer step of a drag-move in a project of 2,000 clips over two tracks, snapping on: the
 // step runs on every mouse move, so it must stay far below a millisecond. Reported beside a
 // copy of the document's clip list made in the same run ("over_copy").
+#include "bench/StatedContext.h"
 #include "document/ElementFactories.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext kStated("drag move",
+                                     "none: a copy of the document's clip list in the same run",
+                                     "2,000 clips over two tracks, snapping on");
 
 constexpr int kClips = 2000;
 

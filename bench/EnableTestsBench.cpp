@@ -2,6 +2,7 @@
 // menus and toolbars runs it, reported as a ratio to one plain walk that collects the clips
 // and counts the selected ones ("over_walk"). A few clips at the end of the last track are
 // selected, so the tests that stop at their first hit walk nearly everything.
+#include "bench/StatedContext.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/TDocument.h"
@@ -14,6 +15,10 @@
 #include <memory>
 
 namespace {
+
+const rfbench::StatedContext kStated("enable tests",
+                                     "none: one plain walk over the clips in the same run",
+                                     "2,000-clip project, a few clips selected at the end");
 
 constexpr int kClips = 2000;
 constexpr int kTracks = 4;

@@ -7,6 +7,7 @@
 // pinned to the same two cores, each decoder choosing its threads for those cores; medians.
 #include "bench/DetailedClip.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -14,6 +15,11 @@
 #include <string>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("decode", "ffmpeg's command line decoding to BGRA (-pix_fmt bgra -f null)",
+            "1080p30 H.264 clip, 20 s (testsrc2, libx264 veryfast 8 Mbit/s, key frame every 30); "
+            "whole processes alternated, pinned to the same 2 cores, 5 runs, medians");
 
 // 20 s: long enough that start-up counts for little.
 constexpr int kFrames = rfbench::DetailedClip::kFrames;

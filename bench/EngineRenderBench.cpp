@@ -10,6 +10,7 @@
 // the same two cores; medians. The pure transcode decodes both clips and encodes 60 s with the
 // same settings, with no compositing (ffmpeg's concat).
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -18,6 +19,14 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("render",
+            "melt rendering the same timeline, ffmpeg's xfade graph; the ffmpeg transcode (concat) "
+            "as the reference",
+            "60 s 1920x1080 two-track timeline, 4 s cross-fade, sound mixed; libx264 veryfast 8 "
+            "Mbit/s, key frame every 60, AAC 128 kbit/s 44100 Hz stereo on every side; whole "
+            "processes alternated, pinned to the same 2 cores, 3 runs, medians");
 
 constexpr int kCores = 2;
 constexpr int kRounds = 3;

@@ -7,6 +7,7 @@
 //    uniform AddNoiseImage, on one thread (our noise is one sequence over the whole image).
 // Usage: bench_filter_framework [rounds]   (7 by default)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "imaging/AddNoise.h"
 #include "imaging/FilterCaches.h"
 #include "imaging/ImageFilter.h"
@@ -49,6 +50,11 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated("filter framework",
+                         "libvips sRGB2HSV (forced) and GraphicsMagick AddNoiseImage in this "
+                         "process; the same filter's bare Apply and a plain copy",
+                         "6000x4000; 1, 2 and every core (HSL planes), one thread (noise); medians "
+                         "of 7 alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     if (!rfbench::StartVips(argv[0]))
         return 1;

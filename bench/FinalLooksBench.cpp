@@ -10,6 +10,7 @@
 // Usage: bench_final_looks [threads] [rounds]
 #include "AvFilterPeer.h"
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "develop/AddColor.h"
 #include "develop/D2DEffectDenoise.h"
 #include "develop/GradientMap.h"
@@ -140,6 +141,11 @@ VipsImage* GradientLut(bool wide) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated("final looks",
+                         "ffmpeg's haldclut, colorize, nlmeans through libavfilter in this process "
+                         "(fed frames converted outside the timing); libvips maplut",
+                         "24-megapixel photo, 8 and 16 bits; the same threads on both sides, "
+                         "pinned (argument, default 4)");
     const int threads = rfbench::PinToFirstCores(argc > 1 ? std::atoi(argv[1]) : 4);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     rfbench::ImagingFactory imaging;

@@ -10,6 +10,7 @@
 // medians.
 #include "bench/DetailedClip.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -17,6 +18,13 @@
 #include <string>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("thumbnails",
+            "ffmpeg's command line extracting the same key frames (-skip_frame nokey) scaled to "
+            "120x68 BGRA",
+            "1080p30 H.264 clip, 20 s (testsrc2, libx264 veryfast 8 Mbit/s), one thumbnail a "
+            "second; whole processes alternated, pinned to the same 2 cores, 5 runs, medians");
 
 constexpr int kSeconds = rfbench::DetailedClip::kFrames / 30;
 constexpr int kCores = 2;

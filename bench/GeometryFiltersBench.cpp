@@ -10,6 +10,7 @@
 // on planar RGB (no conversion on its side), both as whole processes reading the same raw file.
 // Usage: bench_geometry_filters [rounds]   (5 by default)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "imaging/Crop.h"
 #include "imaging/FreeAngleRotate.h"
 #include "imaging/ImageGeometry.h"
@@ -43,6 +44,12 @@ int Compare(const char* name, int threads, const std::function<bool()>& ours,
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "geometry filters",
+        "libvips (rot, flip, extract_area, shrink, rotate) in this process, results forced; "
+        "ffmpeg's perspective filter as a whole process on the same raw frames",
+        "6000x4000 24-bit; 1, 2 and every core on both sides (the row scaler on one); medians of 5 "
+        "alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     if (!rfbench::StartVips(argv[0]))
         return 1;

@@ -9,6 +9,7 @@
 // cores; medians.
 #include "bench/DetailedClip.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -21,6 +22,12 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("gif", "ffmpeg's two-pass palettegen + paletteuse",
+            "first 6 s of the detailed 1080p clip to 480x270 at 15 fps, one palette, Sierra-2-4A "
+            "dither, looping; PSNR by ffmpeg's psnr filter; whole processes alternated, pinned to "
+            "the same 2 cores, 3 runs, medians");
 
 constexpr int kCores = 2;
 constexpr int kRounds = 3;

@@ -1,5 +1,6 @@
 // Conversions of a 6000 x 4000 image between 24-bit BGR and 32-bit BGRA (premultiplied) and
 // between 8 and 16 bits per channel. bench_imaging_vips sets the 8-bit ones beside vips.
+#include "bench/StatedContext.h"
 #include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
@@ -12,6 +13,11 @@
 #include <cstring>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("imaging conversions",
+            "none here (bench_imaging_vips sets the 8-bit conversions beside libvips)",
+            "6000x4000, 24 <-> 32 bits and 8 <-> 16 bits a channel");
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;

@@ -1,5 +1,6 @@
 // Resizing and compositing at production sizes: 6000 x 4000 to 1500 x 1000 with the linear
 // and the cubic resampling methods, and two 1920 x 1080 layers in three blend modes.
+#include "bench/StatedContext.h"
 #include "imaging/BlendModes.h"
 #include "imaging/Composite.h"
 #include "imaging/DIB.h"
@@ -11,6 +12,11 @@
 #include <random>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("imaging geometry",
+            "none here (bench_imaging_vips sets resize and composite beside libvips)",
+            "6000x4000 -> 1500x1000 linear and cubic; two 1920x1080 layers in three blend modes");
 
 CDIBPtr Noise(int width, int height, int bits, unsigned seed) {
     CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);

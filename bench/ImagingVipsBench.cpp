@@ -26,6 +26,7 @@
 // Usage: bench_imaging_vips [rounds [name part]]   (7 rounds by default; the rows whose name
 // holds the part, "GM" for GraphicsMagick's, every row without one)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "effects/FilterGpuRunner.h"
 #include "imaging/AlphaUtilities.h"
 #include "imaging/BlendModes.h"
@@ -179,6 +180,12 @@ VipsRun VipsComposite(VipsImage* const* top, VipsBlendMode mode) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "imaging vs vips",
+        "libvips in this process (conversions, premultiply, reduce/resize, composite2; cache off, "
+        "results forced into new blocks); GraphicsMagick's Lanczos ResizeImage",
+        "6000x4000, 8 bits a sample, 3 or 4 bands; vips_concurrency_set and our pool at 1, 2 and "
+        "every core; medians of 7 alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     if (!rfbench::StartVips(argv[0]))
         return 1;

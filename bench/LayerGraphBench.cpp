@@ -2,13 +2,20 @@
 // (placed by a transform at an opacity; through a blend mode; through an opacity mask) and the
 // upload of an image buffer into a cached bitmap. Every time is reported as a ratio to copying
 // the same bytes in the same run ("over_copy"), beside the same ratio for ffmpeg's overlay
-// filter and vips' composite on the same frames, when those tools are installed.
+// filter and vips' composite on the same frames, when those tools are installed. ffmpeg is a
+// whole process reading the two raw frames, its run over one frame taken from its run over 61
+// (its start-up does not count, its reading of the frames does); vips is its command line from
+// and to its own files, best of three (bench_imaging_vips sets vips_composite2 beside ours in
+// one process). All sides run on the same two pinned cores.
 #include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
+#include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "effects/Direct2DManager.h"
 #include "effects/LayerEffectGraph.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -22,6 +29,14 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext kStated(
+    "layer graph",
+    "ffmpeg's overlay/blend filters (a whole process on raw BGRA files, its 1-frame run taken "
+    "from its 61-frame run: start-up out, frame reading in) and the vips composite2 command "
+    "(its own .v files, best of 3), when installed; a copy of the same bytes",
+    "1920x1080 layer over a frame (transform and opacity, screen blend, mask); every side on "
+    "the same 2 pinned cores");
 
 using namespace rfbench;
 
@@ -60,24 +75,25 @@ const Frames& TheFrames() {
     return frames;
 }
 
-bool Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+constexpr int kCores = 2;
+
+bool Run(const std::vector<std::string>& command) {
+    return TimeProcess(command) > 0;
 }
 
-// ffmpeg's overlay of the layer over the background: milliseconds per frame over 60 frames
-// (so that its start-up counts for little); 0 when ffmpeg is not installed.
+// ffmpeg's overlay of the layer over the background: milliseconds per frame; 0 when ffmpeg is
+// not installed or fails.
 double FfmpegOverlayMs(const std::string& filter) {
     const Frames& f = TheFrames();
-    constexpr int kLoops = 60;
-    const std::string input = " -f rawvideo -pix_fmt bgra -s 1920x1080 ";
-    const std::string command =
-        "ffmpeg -nostdin -v quiet -stream_loop " + std::to_string(kLoops - 1) + input + "-i '" +
-        f.Path("bg.raw") + "' -stream_loop " + std::to_string(kLoops - 1) + input + "-i '" +
-        f.Path("layer.raw") + "' -filter_complex '" + filter + "' -f null -";
-    const auto start = Clock::now();
-    if (!Run(command))
-        return 0;
-    return MsSince(start) / kLoops;
+    return PeerFrameMs([&](int frames) {
+        const std::string loops = std::to_string(frames - 1);
+        std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "quiet"};
+        for (const char* name : {"bg.raw", "layer.raw"})
+            command.insert(command.end(), {"-stream_loop", loops, "-f", "rawvideo", "-pix_fmt",
+                                           "bgra", "-s", "1920x1080", "-i", f.Path(name)});
+        command.insert(command.end(), {"-filter_complex", filter, "-f", "null", "-"});
+        return command;
+    });
 }
 
 // vips' composite of the layer over the background, from and to its own files (best of three);
@@ -85,23 +101,23 @@ double FfmpegOverlayMs(const std::string& filter) {
 double VipsCompositeMs(const std::string& mode) {
     const Frames& f = TheFrames();
     // Raw bytes load as plain bands; marked sRGB, vips composites them as colour and alpha.
-    auto load = [&](const char* name) {
-        const std::string raw = f.Path((std::string(name) + ".raw").c_str());
-        const std::string bands = f.Path((std::string(name) + ".bands.v").c_str());
-        return Run("vips rawload '" + raw + "' '" + bands + "' 1920 1080 4") &&
-               Run("vips copy '" + bands + "' '" + f.Path((std::string(name) + ".v").c_str()) +
-                   "' --interpretation srgb");
+    auto load = [&](const std::string& name) {
+        const std::string bands = f.Path((name + ".bands.v").c_str());
+        return Run({"vips", "rawload", f.Path((name + ".raw").c_str()), bands, "1920", "1080",
+                    "4"}) &&
+               Run({"vips", "copy", bands, f.Path((name + ".v").c_str()), "--interpretation",
+                    "srgb"});
     };
     static const bool loaded = load("bg") && load("layer");
     if (!loaded)
         return 0;
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        if (!Run("vips composite2 '" + f.Path("bg.v") + "' '" + f.Path("layer.v") + "' '" +
-                 f.Path("out.v") + "' " + mode + " --premultiplied"))
+        const double seconds = TimeProcess({"vips", "composite2", f.Path("bg.v"), f.Path("layer.v"),
+                                            f.Path("out.v"), mode, "--premultiplied"});
+        if (seconds <= 0)
             return 0;
-        best = std::min(best, MsSince(start));
+        best = std::min(best, seconds * 1000);
     }
     return best;
 }
@@ -148,6 +164,8 @@ Scene& TheScene() {
 // tools' times on the same frames.
 void ReportCompose(benchmark::State& state, const LayerCompositeParams& request, int framesMoved,
                    const std::string& ffmpegFilter, const std::string& vipsMode) {
+    const int cores = PinToFirstCores(kCores);
+    rfpar::SetThreadLimit(cores);
     Scene& scene = TheScene();
     for (int i = 0; i < 2; ++i)
         scene.Compose(request); // fills the bitmap cache and the engine's pools
@@ -159,6 +177,7 @@ void ReportCompose(benchmark::State& state, const LayerCompositeParams& request,
     }
     const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
     const double copy = CopyMs(framesMoved);
+    state.counters["cores"] = cores;
     state.counters["ms"] = ours;
     state.counters["copy_ms"] = copy;
     state.counters["over_copy"] = ours / copy;

@@ -2,6 +2,7 @@
 // blur filter and one halfway through a fade into the next clip, reported as a ratio to copying
 // the same bytes in the same run ("over_copy").
 #include "bench/FrameBench.h"
+#include "bench/StatedContext.h"
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "document/CanvasDimensionSettings.h"
@@ -21,6 +22,10 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("layer renderer", "none: a copy of the same bytes in the same run",
+            "1920x1080 frame, three picture layers, one blurred, one halfway through a fade");
 
 using namespace rfbench;
 

@@ -12,6 +12,7 @@
 // both as whole processes reading the same raw file.
 // Usage: bench_lens_filters [rounds] [name filter]   (5 rounds by default)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "imaging/Convolution.h"
 #include "imaging/DistortionCorrection.h"
 #include "imaging/FilterKindTable.h"
@@ -61,6 +62,11 @@ VipsImage* LensMap(int w, int h, double k) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "lens filters",
+        "libvips (conv, sobel, mapim) and GraphicsMagick (Emboss, Solarize, Threshold, OilPaint) "
+        "in this process; ffmpeg's lenscorrection as a whole process on the same raw frames",
+        "6000x4000 24-bit; 1, 2 and every core on both sides; medians of 5 alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const char* only = argc > 2 ? argv[2] : "";
     if (!rfbench::StartVips(argv[0]))

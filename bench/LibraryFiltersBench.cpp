@@ -13,6 +13,7 @@
 //    image).
 // With a name part, only the operations whose name holds it run.
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "imaging/Colorize.h"
 #include "imaging/ColourAdjustmentFilters.h"
 #include "imaging/DistortionEffects.h"
@@ -48,6 +49,12 @@ VipsImage* Lut(const BYTE* table, int bands) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "library filters",
+        "libvips (median, linear, recomb, maplut) and GraphicsMagick (ModulateImage, Swirl, "
+        "Implode, Wave) in this process; nearest peers, named per line",
+        "6000x4000 24-bit through CImageFilter::Run; the same threads on both sides; medians of 5 "
+        "alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const char* only = argc > 2 ? argv[2] : "";
     if (!rfbench::StartVips(argv[0]))

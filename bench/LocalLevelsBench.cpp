@@ -9,6 +9,7 @@
 //    at the full radius (a kernel of some 4000 taps) is left out: it runs for minutes.
 // Both sides on the same threads: 1, 2 and every core. Usage: bench_local_levels [rounds]
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "develop/LocalLevels.h"
 
 #include <algorithm>
@@ -106,6 +107,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "local levels",
+        "ffmpeg's bilateral filter through libavfilter in this process (slice threads), libvips "
+        "gaussblur",
+        "24-megapixel photo; 1, 2 and every core on both sides; medians of 3 rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!rfbench::StartVips(argv[0]))
         return 1;

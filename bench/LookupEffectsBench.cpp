@@ -10,6 +10,7 @@
 #include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "develop/D2DEffectLocalToneMap.h"
 #include "effects/D2DCustomEffect.h"
 #include "effects/D2DEffect3DLUT.h"
@@ -33,6 +34,12 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext kStated(
+    "lookup effects",
+    "ffmpeg (lut3d, unsharp, colortemperature, bilateral) and vips sharpen as whole processes, "
+    "start-up taken out; a copy of the same bytes",
+    "1920x1080 frame; ours and the peers on the same 4 pinned cores, 3 alternated runs, medians");
 
 using namespace rfbench;
 

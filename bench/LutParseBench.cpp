@@ -3,6 +3,7 @@
 // are faster). ffmpeg's share is its run with the filter over one tiny frame less the same run
 // with the null filter, so its start-up and decoding drop out; ours is the parse alone.
 #include "PeerRun.h"
+#include "bench/StatedContext.h"
 #include "platform/win/TextConversion.h"
 #include "properties/LUTFileReader.h"
 
@@ -13,6 +14,11 @@
 #include <string>
 
 namespace {
+
+const rfbench::StatedContext kStated("cube reader",
+                                     "ffmpeg's lut3d loading the same file, less its run with the "
+                                     "null filter (start-up and decoding out)",
+                                     "65-point .cube (274625 entries); 7 rounds, medians");
 
 constexpr int kPoints = 65;
 constexpr int kRounds = 7;

@@ -11,6 +11,7 @@
 // each (the bin takes minutes), pinned to the same two cores. Also reported: the longest turn of
 // the bin's message loop while it imports, probes, scrolls, selects all and re-sorts.
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "tests/engine/TestMediaWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,12 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext kStated("media bin",
+                                     "ffmpeg (first-frame thumbnails, batches of 50) and "
+                                     "vipsthumbnail (batches of 500) as whole processes",
+                                     "1000 640x360 H.264 clips, 1000 AAC files, 3000 1280x720 "
+                                     "PNGs; pinned to the same 2 cores, one run each");
 
 constexpr int kClips = 1000;
 constexpr int kSounds = 1000;

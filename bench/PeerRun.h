@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
+#include <functional>
 #include <sched.h>
 #include <spawn.h>
 #include <string>
@@ -79,6 +80,17 @@ inline std::vector<double> AlternatedMedians(const std::vector<std::vector<std::
     return medians;
 }
 
+// Milliseconds a frame of a peer that works through `frames` frames: its whole process over that
+// many less its process over one, alternated, medians of `rounds`, so that neither its start-up
+// nor its first frame counts; 0 when it is missing or fails.
+inline double PeerFrameMs(const std::function<std::vector<std::string>(int frames)>& command,
+                          int frames = 61, int rounds = 3) {
+    const std::vector<double> medians = AlternatedMedians({command(1), command(frames)}, rounds);
+    if (medians[0] <= 0 || medians[1] <= 0)
+        return 0;
+    return std::max(0.0, (medians[1] - medians[0]) * 1000.0 / (frames - 1));
+}
+
 // Restricts this process, and so every process it starts, to its first `cores` usable cores;
 // returns the set it got (empty when the process's cores cannot be read).
 inline cpu_set_t PinToFirstCoreSet(int cores) {
@@ -103,10 +115,10 @@ inline int PinToFirstCores(int cores) {
 
 // Each side's median seconds as the counter "<name>_s" and, for every side after the first (the
 // reference all are measured against), "<name>_over_<first name>"; a label names the sides that
-// failed (a median of 0).
+// failed (a median of 0), and is returned (empty when every side ran).
 template <class State>
-void ReportAgainstFirst(State& state, const std::vector<double>& medians,
-                        const std::vector<std::string>& names) {
+std::string ReportAgainstFirst(State& state, const std::vector<double>& medians,
+                               const std::vector<std::string>& names) {
     std::string missing;
     for (std::size_t i = 0; i < medians.size() && i < names.size(); ++i) {
         if (medians[i] <= 0) {
@@ -117,8 +129,11 @@ void ReportAgainstFirst(State& state, const std::vector<double>& medians,
         if (i > 0 && medians[0] > 0)
             state.counters[names[i] + "_over_" + names[0]] = medians[i] / medians[0];
     }
-    if (!missing.empty())
-        state.SetLabel("not compared (missing or failed):" + missing);
+    if (missing.empty())
+        return missing;
+    const std::string label = "not compared (missing or failed):" + missing;
+    state.SetLabel(label);
+    return label;
 }
 
 // The folder of the running benchmark program, where its helper programs are built.

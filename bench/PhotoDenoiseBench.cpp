@@ -8,6 +8,7 @@
 //  - 8 and 16 bits beside the spatial hqdn3d.
 // ffmpeg's format conversions to and from its planar YUV 4:4:4 run outside its timing; ours
 // include our own plane conversions, which are part of the filter.
+#include "bench/Stated.h"
 #include "develop/PyramidNLMDenoise.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
@@ -227,6 +228,12 @@ int Compare(const char* name, const Photos& photos, const std::string& peerChain
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "photo denoise",
+        "ffmpeg's nlmeans (p=5:pc=3:r=5:rc=5) and hqdn3d through libavfilter in this process "
+        "(conversions outside its timing)",
+        "synthetic photo with Gaussian noise of deviation 8; the same thread count on both sides "
+        "(argument, default every core); one run each, PSNR against the clean picture");
     const int threads = argc > 1 ? std::max(1, std::atoi(argv[1])) : rfpar::UsableCores();
     const int w = argc > 3 ? std::atoi(argv[2]) : 6000;
     const int h = argc > 3 ? std::atoi(argv[3]) : 4000;

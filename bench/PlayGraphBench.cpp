@@ -1,4 +1,5 @@
 // The play option of a 2,000-clip project over two tracks, built through the real engine.
+#include "bench/StatedContext.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -20,6 +21,9 @@
 #include <string>
 
 namespace {
+
+const rfbench::StatedContext kStated("play graph", "none",
+                                     "2,000-clip project over two tracks, through the real engine");
 
 struct Project {
     std::string folder;

@@ -7,6 +7,7 @@
 // plugin_decode_still, which also scans the folder), alternated, five runs each, pinned to the
 // same two cores; medians, reported as our speed over the peer's (above 1 is faster).
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "tests/plugins/modules/Fixtures.h"
 #include "tests/support/TestDng.h"
 
@@ -16,6 +17,12 @@
 #include <string>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("still decode",
+            "`vips avg` reading the same files; LibRaw's dcraw_emu in document mode (no demosaic)",
+            "6000x4000 pictures in every format, a 24-megapixel DNG; whole processes alternated, "
+            "pinned to the same 2 cores, 5 runs, medians");
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;

@@ -19,6 +19,7 @@
 // shortens the clips.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "canvas/RFLayerRenderer.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
@@ -51,6 +52,13 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("preview",
+            "melt composing the same two tracks (key-framed opacity fades, brightness 1.4, mixed "
+            "sound) to its null consumer",
+            "60 s 1920x1080 30 fps, two tracks, 2 s cross-fades, exposure 40 on the top clip; both "
+            "pinned to the same 2 cores; melt's render threads as many as our cores");
 
 constexpr int kCores = 2;
 constexpr int kFps = 30;

@@ -1,27 +1,33 @@
-// Producing a 60-second 1920 x 1080 two-track timeline to MP4, ours (produce_timeline, the
-// editor's produce job) beside melt and ffmpeg compositing the same two clips, each as a ratio
-// to the pure transcode of the same frames.
+// Producing a 60-second 1920 x 1080 two-track timeline with a cross-fade to MP4, ours
+// (produce_timeline, the editor's produce job) beside ffmpeg and melt compositing the same two
+// clips, each as a ratio to the pure transcode of the same frames.
 //
-// Matched work: the same two clips with sound (the test-media writer's 1080p pictures at 30 fps,
-// tones of 440 and 660 Hz at 44100 Hz); clip a a full frame below, clip b above at half size,
-// centred, at half opacity (melt: composite at 480/270:960x540:0.5; ffmpeg: scale, alpha at half
-// and overlay), the sound of both mixed (melt: mix; ffmpeg: amix without normalising). Every
-// side encodes libx264 veryfast at 8 Mbit/s with a key frame every 60 frames and AAC at
-// 192 kbit/s, 44100 Hz stereo, 30 fps (melt: -profile atsc_1080p_30); x264 takes as many threads
-// as there are cores on every side (ours by the cores it may run on, melt by threads=) and melt's
-// consumer renders on as many. The pure transcode decodes both clips as the composition must
-// and encodes clip a alone with the same settings (clip b goes to the null muxer), with no
-// compositing. Whole processes, alternated, three runs each, pinned to the same two cores;
-// medians. Where the machine has a render node, ours runs once more with the hardware setting
-// on (VA-API H.264 at the same bit rate and key frames). Ours runs once more ("ours_wizard") with
-// the settings the production wizard builds from the shipped MP4 format's default choices at the
-// 1080p canvas; the peers' settings above are the same values. RF_BENCH_PRODUCE_SECONDS shortens
+// Matched work: two clips of the test-media writer's detailed pictures (a panning texture with
+// a drifting gradient, chroma texture and grain, a different one each; 8 Mbit/s H.264, 30 fps,
+// a key frame every 60 frames) with tones of 440 and 660 Hz at 44100 Hz. Clip a fills the frame
+// below; clip b fills it above, fading in over the first two seconds and out over the last two
+// (ffmpeg: alpha fades and overlay; melt: composite with a key-framed opacity); the sound of
+// both is mixed (ffmpeg: amix without normalising; melt: mix). Every side encodes libx264
+// preset veryfast at constant quality 23 with a key frame every 60 frames, AAC at 192 kbit/s,
+// 44100 Hz stereo, 30 fps: ours leaves the rate to x264 (its constant quality 23), the peers
+// say -crf 23 / crf=23. x264 takes its own thread count on every side (melt: threads=0), melt's
+// consumer renders on as many threads as there are cores. The x264 settings every side wrote
+// into its file are read back and compared with ours (the "x264" label). The pure transcode
+// decodes both clips as the composition must and encodes clip a alone with the same settings
+// (clip b goes to the null muxer), with no compositing. Whole processes, alternated, five runs
+// each, pinned to the same two cores; medians. Not matched, so set apart: where the machine has
+// a render node, ours once more with the hardware setting (VA-API H.264 at 8 Mbit/s), and with
+// RF_BENCH_PRODUCE_WIZARD=1 ours with the settings the production wizard builds from the
+// shipped MP4 format's default choices (H.264 at 8 Mbit/s). RF_BENCH_PRODUCE_SECONDS shortens
 // the clips while iterating.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
+#include "bench/X264Options.h"
 #include "tests/engine/TestMediaWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,8 +36,17 @@
 namespace {
 
 constexpr int kCores = 2;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kFps = 30;
+constexpr int kFadeFrames = 2 * kFps;
+
+const rfbench::StatedContext kStated(
+    "produce",
+    "ffmpeg (overlay of alpha-faded frames, amix), melt (composite with key-framed opacity, "
+    "mix), the ffmpeg transcode as the reference",
+    "1920x1080 30 fps, two detailed 8 Mbit/s clips, 2 s fades in and out; libx264 veryfast "
+    "CRF 23, key frame every 60, AAC 192 kbit/s 44100 Hz stereo on every side; 2 pinned cores, "
+    "whole processes alternated, 5 runs, medians");
 
 int ClipSeconds() {
     const char* text = std::getenv("RF_BENCH_PRODUCE_SECONDS");
@@ -47,18 +62,41 @@ bool HasRenderNode() {
     return false;
 }
 
+// The x264 settings each side wrote, against ours: "x264 matched" or the options that differ.
+std::string CompareX264(const std::vector<std::string>& names,
+                        const std::vector<std::string>& outputs) {
+    const auto ours = rfbench::ReadX264Options(outputs[1]);
+    if (ours.empty())
+        return "x264 settings unread";
+    std::string differences;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (i == 1 || outputs[i].empty())
+            continue;
+        const auto theirs = rfbench::ReadX264Options(outputs[i]);
+        const std::string apart =
+            theirs.empty() ? " (none read)" : rfbench::X264Differences(ours, theirs);
+        if (!apart.empty())
+            differences += " " + names[i] + ":" + apart;
+    }
+    std::printf("produce x264 (ours): crf=%s keyint=%s threads=%s\n", ours.at("crf").c_str(),
+                ours.count("keyint") ? ours.at("keyint").c_str() : "-",
+                ours.count("threads") ? ours.at("threads").c_str() : "-");
+    return differences.empty() ? "x264 matched" : "x264 differs:" + differences;
+}
+
 void ProduceTwoTrackTimeline(benchmark::State& state) {
     const int seconds = ClipSeconds();
-    static const rfbench::BenchClips clips("rf-produce", seconds, {440.0, 660.0});
+    static const rfbench::BenchClips clips("rf-produce", seconds, {440.0, 660.0},
+                                           rf::testmedia::Picture::Detail);
     if (clips.paths.empty()) {
         state.SkipWithError(("no source clips: " + clips.why).c_str());
         return;
     }
     const int cores = rfbench::PinToFirstCores(kCores);
-    const std::string last = "out=" + std::to_string(seconds * kFps - 1);
+    const int frames = seconds * kFps;
     const std::string out = clips.folder + "/out-";
     const std::vector<std::string> encode = {
-        "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",  "-g",    "60",  "-r",
+        "-c:v", "libx264", "-preset", "veryfast", "-crf", "23",  "-g",    "60",  "-r",
         "30",   "-c:a",    "aac",     "-b:a",     "192k", "-ar", "44100", "-ac", "2"};
     const auto ffmpeg = [&](std::vector<std::string> args, const std::vector<std::string>& tail) {
         args.insert(args.begin(), {"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", clips.paths[0],
@@ -67,17 +105,28 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
         args.insert(args.end(), tail.begin(), tail.end());
         return args;
     };
+    const std::string fadeOut = std::to_string(seconds - 2);
+    const std::string size = "0/0:1920x1080:";
+    const std::string opacity = "0=" + size + "0;" + std::to_string(kFadeFrames) + "=" + size +
+                                "100;" + std::to_string(frames - 1 - kFadeFrames) + "=" + size +
+                                "100;" + std::to_string(frames - 1) + "=" + size + "0";
+    const std::string last = "out=" + std::to_string(frames - 1);
+    std::vector<std::string> names = {"transcode", "ours", "ffmpeg_overlay", "melt"};
+    std::vector<std::string> outputs;
+    for (const std::string& name : names)
+        outputs.push_back(out + name + ".mp4");
     std::vector<std::vector<std::string>> commands = {
         ffmpeg({"-map", "0:v", "-map", "0:a"},
-               {out + "transcode.mp4", "-map", "1:v", "-map", "1:a", "-f", "null", "-"}),
-        {rfbench::ProgramFolder() + "/produce_timeline", clips.paths[0], clips.paths[1],
-         out + "ours.mp4", std::to_string(seconds)},
+               {outputs[0], "-map", "1:v", "-map", "1:a", "-f", "null", "-"}),
+        {rfbench::ProgramFolder() + "/produce_timeline", clips.paths[0], clips.paths[1], outputs[1],
+         std::to_string(seconds)},
         ffmpeg({"-filter_complex",
-                "[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.5[top];"
-                "[0:v][top]overlay=480:270,format=yuv420p[v];"
-                "[0:a][1:a]amix=inputs=2:normalize=0[a]",
+                "[1:v]format=yuva420p,fade=t=in:st=0:d=2:alpha=1,fade=t=out:st=" + fadeOut +
+                    ":d=2:alpha=1[top];"
+                    "[0:v][top]overlay=0:0,format=yuv420p[v];"
+                    "[0:a][1:a]amix=inputs=2:normalize=0[a]",
                 "-map", "[v]", "-map", "[a]"},
-               {out + "ffmpeg.mp4"}),
+               {outputs[2]}),
         {"melt",
          "-quiet",
          "-profile",
@@ -94,7 +143,7 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
          "a_track=0",
          "b_track=1",
          "always_active=1",
-         "geometry=480/270:960x540:0.5",
+         "geometry=" + opacity,
          "-transition",
          "mix",
          "a_track=0",
@@ -102,34 +151,35 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
          "always_active=1",
          "sum=1",
          "-consumer",
-         "avformat:" + out + "melt.mp4",
+         "avformat:" + outputs[3],
          "vcodec=libx264",
          "preset=veryfast",
-         "vb=8M",
+         "crf=23",
          "g=60",
          "acodec=aac",
          "ab=192k",
          "ar=44100",
          "channels=2",
          "real_time=-" + std::to_string(cores),
-         "threads=" + std::to_string(cores)},
+         "threads=0"},
     };
-    std::vector<std::string> names = {"transcode", "ours", "ffmpeg_overlay", "melt"};
-    std::vector<std::string> wizard = commands[1];
-    wizard[3] = out + "ours-wizard.mp4";
-    wizard.push_back("wizard");
-    commands.push_back(wizard);
-    names.push_back("ours_wizard");
-    // Ours again with the hardware setting, where a render node may encode (the engine falls
-    // back to software on a node that cannot, so without one the row would repeat ours).
+    // Rows that are not matched work, each ours once more with one more argument.
+    const auto addOurs = [&](const std::string& name, const std::string& extra) {
+        std::vector<std::string> row = commands[1];
+        row[3] = out + name + ".mp4";
+        row.push_back(extra);
+        commands.push_back(row);
+        names.push_back(name);
+        outputs.push_back(""); // its encoder's settings differ by design
+    };
+    const char* wizard = std::getenv("RF_BENCH_PRODUCE_WIZARD");
+    if (wizard && std::string(wizard) == "1")
+        addOurs("ours_wizard_8M", "wizard");
+    // The engine falls back to software on a node that cannot encode, so without a node the
+    // row would repeat ours.
     const bool hardwareRow = HasRenderNode();
-    if (hardwareRow) {
-        std::vector<std::string> hardware = commands[1];
-        hardware[3] = out + "ours-hardware.mp4";
-        hardware.push_back("hardware");
-        commands.push_back(hardware);
-        names.push_back("ours_hardware");
-    }
+    if (hardwareRow)
+        addOurs("ours_hardware_8M", "hardware");
     std::vector<double> medians;
     for (auto _ : state)
         medians = rfbench::AlternatedMedians(commands, kRounds);
@@ -139,8 +189,11 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     }
     state.counters["cores"] = cores;
     state.counters["seconds"] = seconds;
+    state.counters["rounds"] = kRounds;
     state.counters["hardware_row"] = hardwareRow; // 0: no render node on this machine
-    rfbench::ReportAgainstFirst(state, medians, names);
+    const std::string missing = rfbench::ReportAgainstFirst(state, medians, names);
+    const std::string x264 = CompareX264(names, outputs);
+    state.SetLabel(missing.empty() ? x264 : missing + "; " + x264);
 }
 BENCHMARK(ProduceTwoTrackTimeline)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -1,10 +1,13 @@
 // Produces the benchmark's two-track timeline to MP4 through the editor's own produce path
 // (the job prepared from the document, then run) and exits: our side of the whole-process
-// produce comparison. Clip a fills the 1920 x 1080 frame on the lower track; clip b lies over
-// it on the upper track at half size, centred, at half opacity. The output is the produce
-// settings' defaults: H.264 at 8000 kbit/s and AAC at 192 kbit/s, 44100 Hz stereo, 30 fps;
-// with "wizard" they are what the production wizard makes of the shipped MP4 format's default
-// choices at the 1080p canvas (the same values, read from the profiles the program ships).
+// produce comparison. Clip a fills the 1920 x 1080 frame on the lower track; clip b fills it on
+// the upper track and fades in over clip a for the first two seconds and out for the last two.
+// The output is H.264 under the encoder's own rate control (no bit rate set: x264's constant
+// quality 23, preset veryfast, a key frame every two seconds) and AAC at 192 kbit/s, 44100 Hz
+// stereo, 30 fps. With "hardware" the Options dialog's hardware setting is on and the video
+// goes at 8000 kbit/s (VA-API has no constant quality); with "wizard" the settings are what the
+// production wizard makes of the shipped MP4 format's default choices at the 1080p canvas
+// (H.264 at 8000 kbit/s, read from the profiles the program ships).
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
@@ -22,10 +25,10 @@
 #include "produce/ProduceSettings.h"
 #include "produce/ProduceWizard.h"
 #include "produce/ProfileManager.h"
-#include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/Options.h"
+#include "tests/playback/EffectTimeline.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,9 @@
 #include <string>
 
 namespace {
+
+// As long as the peers' fades.
+constexpr int kFadeSeconds = 2;
 
 std::unique_ptr<CVideoInfo> ProbedItem(const std::string& path) {
     auto item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
@@ -43,18 +49,6 @@ std::unique_ptr<CVideoInfo> ProbedItem(const std::string& path) {
         return nullptr;
     }
     return item;
-}
-
-std::shared_ptr<CTVideo> AddClip(CTDocument& document, int trackIndex, CVideoInfo& item,
-                                 const CTimeStamp& length) {
-    auto& track = *std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(trackIndex));
-    auto clip = std::make_shared<CTVideo>(&track, &document, &item);
-    clip->SetBegin(CTimeStamp());
-    clip->SetEnd(length);
-    clip->SetInPoint(CTimeStamp());
-    clip->SetInternalEnd(length);
-    track.AddChild(clip);
-    return clip;
 }
 
 // The Options dialog's hardware setting, handed to the produce job as the editor hands it; the
@@ -113,14 +107,9 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
     document.NewDocument();
     document.GetCanvasSettings().width = 1920;
     document.GetCanvasSettings().height = 1080;
-    document.AddChild(CreateTrackElement(&document, 0));
     const CTimeStamp length(seconds, 0);
-    AddClip(document, 2, *lowerItem, length); // the bottom track
-    const auto upper = AddClip(document, 1, *upperItem, length);
-    CImageProperty& image = *upper->GetPropertyController()->GetImageProperty();
-    image.m_transform.xscale = 0.5f;
-    image.m_transform.yscale = 0.5f;
-    image.m_opacity = 50;
+    rf::playbacktest::BuildCrossFadeTimeline(document, lowerItem.get(), upperItem.get(), length,
+                                             CTimeStamp(kFadeSeconds, 0));
     document.SetSavedRange(CTimeStamp(), length);
     document.MoveTo(CTimeStamp());
 
@@ -133,7 +122,7 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
     settings.frameRate = L"30";
     settings.width = 1920;
     settings.height = 1080;
-    settings.videoBitrate = 8000;
+    settings.videoBitrate = hardware ? 8000 : 0;
     settings.audioBitrate = 192;
     settings.audioSampleRate = 44100;
     settings.audioChannels = 2;

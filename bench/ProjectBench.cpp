@@ -1,4 +1,5 @@
 // Writing and reading a project of 2,000 clips over three tracks.
+#include "bench/StatedContext.h"
 #include "document/JsonRead.h"
 #include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
@@ -15,6 +16,9 @@
 #include <unistd.h>
 
 namespace {
+
+const rfbench::StatedContext kStated("project", "none",
+                                     "2,000 clips over three tracks, written and read");
 
 class BenchClip : public CTMedia {
 public:

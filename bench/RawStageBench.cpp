@@ -14,6 +14,7 @@
 #include "FilterPeers.h"
 #include "LibRawDemosaic.h"
 #include "RawBenchScene.h"
+#include "bench/Stated.h"
 #include "develop/DNGLensCorrection.h"
 #include "develop/Demosaik.h"
 #include "develop/VignetteCorrection.h"
@@ -106,6 +107,11 @@ VipsImage* PlaneMap(const dng_warp_params_rectilinear& warp, std::uint32_t plane
 } // namespace
 
 int main(int, char** argv) {
+    rfbench::PrintStated(
+        "raw stages",
+        "LibRaw's X-Trans dcraw_process, libvips mapim (bicubic), ffmpeg's lenscorrection and "
+        "vignette through libavfilter, all in this process",
+        "6000x4000; the same thread counts on both sides; one run each after an untimed one");
     const rfbench::ImagingFactory imaging;
     std::printf("preparing the %d x %d scene, its X-Trans mosaic and the DNG\n", kWidth, kHeight);
     const std::vector<std::uint16_t> scene = MakeScene();

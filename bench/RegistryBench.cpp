@@ -1,6 +1,7 @@
 // Registry reads and writes per second, against a store in a temporary folder. Reads through an
 // open key are the settings' common case and should cost microseconds; every write is a
 // durable transaction and costs what the disk's flush costs.
+#include "bench/StatedContext.h"
 #include "platform/win/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,9 @@
 #include <string>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("registry", "none", "a store in a temporary folder; every write a durable transaction");
 
 constexpr const wchar_t* kKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
 

@@ -8,6 +8,7 @@
 // Usage: bench_retouch [rounds]
 #include "AvFilterPeer.h"
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "develop/DevelopRedEye.h"
 #include "develop/RepairBrush.h"
 
@@ -83,6 +84,11 @@ constexpr double kEyeSize = 0.006; // of the diagonal: squares of about 86 pixel
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "retouch",
+        "ffmpeg's delogo through libavfilter and libvips' sRGB -> HSV -> sRGB, in this process",
+        "24-megapixel photo, heal stroke of 200 points (brush 40, feather 10), four red eyes; 1, 2 "
+        "and every core on both sides");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!rfbench::StartVips(argv[0]))
         return 1;

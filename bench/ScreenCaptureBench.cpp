@@ -4,6 +4,7 @@
 // the recording process per recorded second, frames dropped, and our figures over ffmpeg's.
 //   bench_screen_capture [SECONDS]
 #include "bench/PeerRun.h"
+#include "bench/Stated.h"
 #include "tests/recorder/x11/PrivateXServer.h"
 
 extern "C" {
@@ -132,6 +133,10 @@ fs::path OnlyFile(const fs::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "screen capture", "ffmpeg's x11grab as a whole process on the same Xvfb screen",
+        "1920x1080 animated screen at 30 fps for the same time; libx264 veryfast, key frame a "
+        "second, 4:2:0, fragmented MP4 on both sides; CPU seconds per recorded second");
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     PrivateXServer server({}, "1920x1080x24");
     if (!server.Running()) {

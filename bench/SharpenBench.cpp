@@ -9,6 +9,7 @@
 //  - a second run with only the amount changed, which reuses the planes and the blurred luma.
 // Usage: bench_sharpen [rounds] [paths]   (3 rounds by default; "paths": only the last two)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "imaging/UnsharpMask.h"
 #include "platform/win/KeptBlocks.h"
 
@@ -63,6 +64,11 @@ CDIBPtr Source(int bits) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated("sharpen",
+                         "libvips vips_sharpen and GraphicsMagick UnsharpMaskImage in this "
+                         "process, at our blur's deviation",
+                         "6000x4000 24- and 64-bit colour, radii 1 and 4; 1, 2 and every core on "
+                         "both sides; medians of 3 rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!rfbench::StartVips(argv[0]))
         return 1;

@@ -15,6 +15,7 @@
 //
 // Usage: bench_still_load_vips [rounds]   (7 by default)
 #include "PeerRun.h"
+#include "bench/Stated.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "platform/win/TextConversion.h"
@@ -76,6 +77,11 @@ double Seconds(const std::function<bool()>& run) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "still load",
+        "libvips loading the same JPEG into memory in this process (caches off, decode forced)",
+        "6000x4000 JPEG quality 90; one thread on one core on both sides; medians of 7 alternated "
+        "rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const ScratchFolder folder;
     if (folder.path.empty()) {

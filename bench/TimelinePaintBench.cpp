@@ -2,6 +2,7 @@
 // of the same area in the same run ("paint_over_bitblt": how many copies one repaint costs):
 // the whole window, as after a scroll, and one handle area, as during playback. Each repaint is
 // what a paint message does: the layers into an off-screen bitmap of the area, then one copy.
+#include "bench/StatedContext.h"
 #include "controls/DpiScale.h"
 #include "controls/GlobalMemoryDCManager.h"
 #include "controls/UITheme.h"
@@ -25,6 +26,10 @@
 #include <memory>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("timeline paint", "none: a plain BitBlt of the same area in the same run",
+            "2,000-clip project, 1920 pixels wide: the whole window and one handle area");
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 420;

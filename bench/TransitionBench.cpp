@@ -2,12 +2,17 @@
 // built and the picture drawn through it into a frame, as the renderer does for every frame.
 // Every time is reported as a ratio to copying the same bytes in the same run ("over_copy"),
 // beside the same ratio for ffmpeg's xfade with its nearest transition on the same two frames,
-// when ffmpeg is installed.
+// when ffmpeg is installed: a whole process reading the two raw frames, its run over one frame
+// taken from its run over 61 (so its start-up does not count; its reading of the frames does).
+// Both sides run on the same two pinned cores.
 #include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
+#include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 #include "effects/D2DTransition.h"
 #include "effects/Direct2DManager.h"
 #include "imaging/DIBFactory.h"
+#include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -20,6 +25,14 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("transitions",
+            "ffmpeg's xfade with its nearest transition on the same two frames (a whole process "
+            "on raw BGRA files, its 1-frame run taken from its 61-frame run: start-up out, frame "
+            "reading in), when installed; a copy of the same bytes",
+            "1920x1080 frames; both sides on the same 2 pinned cores; ffmpeg medians of 3 "
+            "alternated runs");
 
 using namespace rfbench;
 
@@ -55,21 +68,24 @@ const Frames& TheFrames() {
     return frames;
 }
 
-// ffmpeg's xfade between the two frames over a run of 60: milliseconds per frame; 0 when
-// ffmpeg is not installed or fails.
+constexpr int kCores = 2;
+
+// ffmpeg's xfade between the two frames: milliseconds per frame; 0 when ffmpeg is not
+// installed or fails.
 double FfmpegXfadeMs(const std::string& transition) {
     const Frames& f = TheFrames();
-    constexpr int kLoops = 60;
-    const std::string input = " -f rawvideo -pix_fmt bgra -s 1920x1080 -framerate 30 ";
-    const std::string command =
-        "ffmpeg -nostdin -v quiet -stream_loop " + std::to_string(kLoops - 1) + input + "-i '" +
-        f.Path("out.raw") + "' -stream_loop " + std::to_string(kLoops - 1) + input + "-i '" +
-        f.Path("in.raw") + "' -filter_complex 'xfade=transition=" + transition +
-        ":duration=1.9:offset=0' -f null - >/dev/null 2>&1";
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0)
-        return 0;
-    return MsSince(start) / kLoops;
+    return PeerFrameMs([&](int frames) {
+        const std::string loops = std::to_string(frames - 1);
+        std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "quiet"};
+        for (const char* name : {"out.raw", "in.raw"})
+            command.insert(command.end(),
+                           {"-stream_loop", loops, "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+                            "1920x1080", "-framerate", "30", "-i", f.Path(name)});
+        command.insert(command.end(), {"-filter_complex",
+                                       "xfade=transition=" + transition + ":duration=1.9:offset=0",
+                                       "-f", "null", "-"});
+        return command;
+    });
 }
 
 struct Scene {
@@ -112,6 +128,8 @@ Scene& TheScene() {
 }
 
 void BM_Transition(benchmark::State& state, int type, const char* xfade) {
+    const int cores = PinToFirstCores(kCores);
+    rfpar::SetThreadLimit(cores);
     Scene& scene = TheScene();
     if (!scene.Draw(type, 0.5f)) {
         state.SkipWithError("this type has no effect yet");
@@ -126,6 +144,7 @@ void BM_Transition(benchmark::State& state, int type, const char* xfade) {
     }
     const double ours = MsSince(start) / double(std::max<std::int64_t>(n, 1));
     const double copy = CopyMs(2); // the picture in, the frame out
+    state.counters["cores"] = cores;
     state.counters["ms"] = ours;
     state.counters["copy_ms"] = copy;
     state.counters["over_copy"] = ours / copy;

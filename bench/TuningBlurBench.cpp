@@ -8,6 +8,7 @@
 //    timing.
 // Usage: bench_tuning_blur [rounds]   (3 by default)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "develop/DevelopTuningPartIII.h"
 #include "develop/VariableBlur.h"
 #include "develop/VariableBlurPasses.h"
@@ -137,6 +138,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated("tuning and variable blur",
+                         "libvips vips_sharpen and ffmpeg's varblur through libavfilter (fed "
+                         "planar frames made outside the timing), in this process",
+                         "6000x4000, 16 bits a sample (tuning), 24-bit (variable blur, max radius "
+                         "18); the same threads on both sides; medians of 3 rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!rfbench::StartVips(argv[0]))
         return 1;

@@ -9,6 +9,7 @@
 // zip_package), alternated, five runs each, pinned to the same core; medians. zip writes its
 // archive to its output (/dev/null), which spares it the file that ours writes.
 #include "bench/PeerRun.h"
+#include "bench/StatedContext.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -19,6 +20,12 @@
 #include <vector>
 
 namespace {
+
+const rfbench::StatedContext
+    kStated("zip package", "Info-ZIP zip and unzip as whole processes",
+            "200 MB of incompressible media stored and a 2 MB project deflated at the default "
+            "level (zip -n .mp4 -j), and zip deflating everything; alternated, pinned to the same "
+            "core, 5 runs, medians");
 
 constexpr int kMediaFiles = 4;
 constexpr std::size_t kMediaBytes = 50u << 20;

@@ -7,9 +7,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 
 namespace rf::testmedia {
 namespace {
@@ -104,6 +106,34 @@ void DrawFrameNumber(AVFrame* frame, int number) {
     }
 }
 
+// One octave of value noise over a square of 2^bits pixels that wraps: random values on a lattice
+// `period` pixels apart, blended by smoothstep, added at `weight` into `sum`.
+void AddValueNoise(std::vector<float>& sum, int bits, int period, float weight,
+                   std::mt19937& random) {
+    const int side = 1 << bits;
+    const int cells = side / period;
+    std::vector<float> lattice(std::size_t(cells) * cells);
+    for (float& value : lattice)
+        value = float(random() >> 8) / float(1 << 24);
+    const auto at = [&](int cx, int cy) {
+        return lattice[std::size_t((cy % cells) * cells + cx % cells)];
+    };
+    for (int y = 0; y < side; ++y) {
+        const int cy = y / period;
+        float fy = float(y % period) / float(period);
+        fy = fy * fy * (3 - 2 * fy);
+        for (int x = 0; x < side; ++x) {
+            const int cx = x / period;
+            float fx = float(x % period) / float(period);
+            fx = fx * fx * (3 - 2 * fx);
+            const float top = at(cx, cy) + (at(cx + 1, cy) - at(cx, cy)) * fx;
+            const float bottom = at(cx, cy + 1) + (at(cx + 1, cy + 1) - at(cx, cy + 1)) * fx;
+            sum[std::size_t(y) * std::size_t(side) + std::size_t(x)] +=
+                weight * (top + (bottom - top) * fy);
+        }
+    }
+}
+
 void FillTone(AVFrame* frame, int64_t firstSample, int rate, double hz) {
     const int n = frame->nb_samples;
     const int channels = frame->ch_layout.nb_channels;
@@ -131,6 +161,47 @@ void FillTone(AVFrame* frame, int64_t firstSample, int rate, double hz) {
 }
 
 } // namespace
+
+DetailPicture::DetailPicture(unsigned seed)
+    : m_texture(std::size_t(1) << (2 * kTileBits)), m_grain(kGrainMask + 1),
+      m_panX(int(2 + seed % 3) * (seed % 2 ? 1 : -1)), m_panY(int(1 + seed / 3 % 3)) {
+    std::mt19937 random(seed);
+    std::vector<float> sum(m_texture.size(), 0.f);
+    // Coarse shapes down to single-pixel speckle.
+    const std::pair<int, float> octaves[] = {{256, 0.4f}, {64, 0.3f}, {16, 0.2f}, {4, 0.1f}};
+    for (const auto& [period, weight] : octaves)
+        AddValueNoise(sum, kTileBits, period, weight, random);
+    // Summed octaves crowd the middle grey; stretch them back over the range.
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        m_texture[i] = std::uint8_t(std::clamp((sum[i] - 0.5f) * 2.2f + 0.5f, 0.f, 1.f) * 255.f);
+    for (std::int8_t& grain : m_grain)
+        grain = std::int8_t(int(random() % 9) - 4);
+}
+
+void DetailPicture::Draw(int number, int width, int height, std::uint8_t* y, int yPitch,
+                         std::uint8_t* u, std::uint8_t* v, int chromaPitch) const {
+    const int panX = number * m_panX, panY = number * m_panY;
+    for (int row = 0; row < height; ++row) {
+        std::uint8_t* out = y + std::ptrdiff_t(row) * yPitch;
+        for (int x = 0; x < width; ++x) {
+            const int along = (x + 2 * row + 5 * number) & 1023;
+            const int gradient = (along < 512 ? along : 1023 - along) / 2;
+            const int mixed = (Texture(x + panX, row + panY) * 5 + gradient * 3) * 219 >> 11;
+            const int grain = m_grain[std::size_t(x + row * 1543 + number * 7919) & kGrainMask];
+            out[x] = std::uint8_t(std::clamp(16 + mixed + grain, 16, 235));
+        }
+    }
+    for (int row = 0; row < (height + 1) / 2; ++row) {
+        std::uint8_t* outU = u + std::ptrdiff_t(row) * chromaPitch;
+        std::uint8_t* outV = v + std::ptrdiff_t(row) * chromaPitch;
+        for (int x = 0; x < (width + 1) / 2; ++x) {
+            const int tu = Texture(2 * x + panX / 2 + 700, 2 * row + panY / 2 + 300);
+            const int tv = Texture(2 * x - panX / 2 + 1300, 2 * row + 900);
+            outU[x] = std::uint8_t(128 + (tu - 128) / 3);
+            outV[x] = std::uint8_t(128 + (tv - 128) / 3);
+        }
+    }
+}
 
 bool EncodersAvailable(const MediaSpec& spec, std::string* reason) {
     const bool video = spec.withVideo && VideoEncoderName(spec.container);
@@ -167,8 +238,9 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
         c->framerate = AVRational{spec.framesPerSecond, 1};
         c->gop_size = spec.keyFrameInterval;
         c->keyint_min = spec.keyFrameInterval;
-        c->bit_rate = 400000;
-        c->thread_count = 1;
+        c->bit_rate = spec.videoBitRate;
+        // Detailed pictures are benchmark clips, long and large.
+        c->thread_count = spec.picture == Picture::Detail ? 0 : 1;
         if (spec.container == Container::Mp4H264Aac) {
             // B-frames make decode order differ from display order, which seeking must handle.
             c->max_b_frames = 2;
@@ -229,6 +301,9 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
     PacketPtr packet(av_packet_alloc());
     const int64_t totalSamples =
         static_cast<int64_t>(spec.frameCount) * spec.sampleRate / spec.framesPerSecond;
+    std::unique_ptr<DetailPicture> detail;
+    if (withVideo && spec.picture == Picture::Detail)
+        detail = std::make_unique<DetailPicture>(spec.detailSeed);
     bool videoLeft = withVideo;
     bool soundLeft = spec.withSound;
     while (videoLeft || soundLeft) {
@@ -240,7 +315,13 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
                 videoLeft = false;
             } else {
                 av_frame_make_writable(video.frame.get());
-                DrawFrameNumber(video.frame.get(), static_cast<int>(video.next));
+                AVFrame* picture = video.frame.get();
+                if (detail)
+                    detail->Draw(static_cast<int>(video.next), picture->width, picture->height,
+                                 picture->data[0], picture->linesize[0], picture->data[1],
+                                 picture->data[2], picture->linesize[1]);
+                else
+                    DrawFrameNumber(picture, static_cast<int>(video.next));
                 video.frame->pts = video.next++;
                 if (avcodec_send_frame(video.codec.get(), video.frame.get()) < 0)
                     return Fail(reason, "video encoding failed");

@@ -1,13 +1,19 @@
 // Writes small media files for tests and benchmarks: pictures that carry their frame number as
-// a pattern of blocks, and a steady tone.
+// a pattern of blocks (or, for benchmarks, pictures with detail that moves), and a steady tone.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rf::testmedia {
 
 enum class Container { Mp4H264Aac, WebmVp8Vorbis, Mp3, Wav };
+
+// FrameNumber: the blocks ReadFrameNumber reads. Detail: DetailPicture's frames, costing a
+// decoder, a compositor and an encoder what filmed pictures cost, where blocks cost next to
+// nothing.
+enum class Picture { FrameNumber, Detail };
 
 struct MediaSpec {
     Container container = Container::Mp4H264Aac;
@@ -21,6 +27,35 @@ struct MediaSpec {
     int sampleRate = 48000;
     double toneHz = 440.0;
     int rotation = 0; // clockwise degrees recorded for display (MP4 only)
+    Picture picture = Picture::FrameNumber;
+    unsigned detailSeed = 1; // which texture and which way it moves (Picture::Detail)
+    int videoBitRate = 400000;
+};
+
+// Frames with detail at every scale, of our own making: a texture of several octaves of value
+// noise panning across the picture (a moving camera), a gradient drifting through it, coloured
+// texture in the chroma planes and fresh grain on every frame. The same seed gives the same
+// frames.
+class DetailPicture {
+public:
+    explicit DetailPicture(unsigned seed);
+
+    // Frame `number` as 8-bit 4:2:0 planes of the given size.
+    void Draw(int number, int width, int height, std::uint8_t* y, int yPitch, std::uint8_t* u,
+              std::uint8_t* v, int chromaPitch) const;
+
+private:
+    static constexpr int kTileBits = 11; // a 2048-pixel square, wider than a 1080p frame
+    static constexpr int kTileMask = (1 << kTileBits) - 1;
+    static constexpr int kGrainMask = (1 << 16) - 1;
+
+    std::uint8_t Texture(int x, int y) const {
+        return m_texture[(std::size_t(y & kTileMask) << kTileBits) | std::size_t(x & kTileMask)];
+    }
+
+    std::vector<std::uint8_t> m_texture;
+    std::vector<std::int8_t> m_grain;
+    int m_panX, m_panY;
 };
 
 // The encoders a container needs ("libx264" ...); the first missing one is named in reason.

@@ -1,8 +1,9 @@
-// The preview's hardest common timeline, shared by its sanitizer loop and its benchmark: two
-// video tracks over the whole length, the top clip under an exposure filter and cross-faded over
-// the bottom one at both its ends; and a presenter that composes each frame the controller marks
-// changed on the calling thread at the time of the last frame shown, as the canvas view does (the
-// view moves the playhead on each shown frame), noting which frames it composed.
+// The preview's hardest common timeline, shared by its sanitizer loop and its benchmark (and,
+// without the filter, by the produce benchmark): two video tracks over the whole length, the top
+// clip under an exposure filter and cross-faded over the bottom one at both its ends; and a
+// presenter that composes each frame the controller marks changed on the calling thread at the time
+// of the last frame shown, as the canvas view does (the view moves the playhead on each shown
+// frame), noting which frames it composed.
 #pragma once
 
 #include "canvas/RFLayerRenderer.h"
@@ -32,12 +33,11 @@ namespace rf::playbacktest {
 constexpr int kExposureFilter = 2;
 constexpr int kFadeTransition = 10;
 
-// Puts `media` (bottom, then top) on two new tracks over [0, length]; the top clip gets an
-// exposure filter of brightness and contrast 40 over its whole length and fades of `fade` at
-// both ends. Returns the top clip, or null when no exposure filter could be made.
-inline std::shared_ptr<CTVideo> BuildEffectTimeline(CTDocument& document, CMediaInfo* bottom,
-                                                    CMediaInfo* top, const CTimeStamp& length,
-                                                    const CTimeStamp& fade) {
+// Puts `media` (bottom, then top) on two new tracks over [0, length], the top clip fading in
+// and out over the bottom one for `fade` at both its ends. Returns the top clip.
+inline std::shared_ptr<CTVideo> BuildCrossFadeTimeline(CTDocument& document, CMediaInfo* bottom,
+                                                       CMediaInfo* top, const CTimeStamp& length,
+                                                       const CTimeStamp& fade) {
     while (document.GetChildCount() < 3)
         document.AddChild(CreateTrackElement(&document, 0));
     std::shared_ptr<CTVideo> clips[2];
@@ -52,17 +52,6 @@ inline std::shared_ptr<CTVideo> BuildEffectTimeline(CTDocument& document, CMedia
         track.AddChild(clips[n]);
     }
     CPropertyController& controller = *clips[0]->GetPropertyController();
-    const std::shared_ptr<CFilterProperty> filter =
-        CPropertyController::CreateFilterProperty(&controller, kExposureFilter);
-    auto* exposure =
-        filter ? dynamic_cast<CAdjustmentLayerExposureSettings*>(filter->GetSettings().get())
-               : nullptr;
-    if (!exposure)
-        return nullptr;
-    exposure->Brightness = 40;
-    exposure->Contrast = 40;
-    filter->SetRange(CTimeStamp(), length);
-    controller.AddLayerProperty(filter, -1);
     for (const int direction : {CTransitionProperty::kBegin, CTransitionProperty::kEnd}) {
         auto half =
             std::dynamic_pointer_cast<CTransitionProperty>(CPropertyController::CreateProperty(
@@ -77,6 +66,30 @@ inline std::shared_ptr<CTVideo> BuildEffectTimeline(CTDocument& document, CMedia
     }
     document.MoveTo(CTimeStamp());
     return clips[0];
+}
+
+// The cross-faded timeline with the top clip under an exposure filter of brightness and
+// contrast 40 over its whole length. Returns the top clip, or null when no exposure filter could
+// be made.
+inline std::shared_ptr<CTVideo> BuildEffectTimeline(CTDocument& document, CMediaInfo* bottom,
+                                                    CMediaInfo* top, const CTimeStamp& length,
+                                                    const CTimeStamp& fade) {
+    const std::shared_ptr<CTVideo> clip =
+        BuildCrossFadeTimeline(document, bottom, top, length, fade);
+    CPropertyController& controller = *clip->GetPropertyController();
+    const std::shared_ptr<CFilterProperty> filter =
+        CPropertyController::CreateFilterProperty(&controller, kExposureFilter);
+    auto* exposure =
+        filter ? dynamic_cast<CAdjustmentLayerExposureSettings*>(filter->GetSettings().get())
+               : nullptr;
+    if (!exposure)
+        return nullptr;
+    exposure->Brightness = 40;
+    exposure->Contrast = 40;
+    filter->SetRange(CTimeStamp(), length);
+    controller.AddLayerProperty(filter, -1);
+    document.MoveTo(CTimeStamp());
+    return clip;
 }
 
 class ComposingPresenter final : public IPreviewPresenter {
