@@ -15,7 +15,12 @@
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__)
+// GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 #include <numbers>
 #include <type_traits>
@@ -166,6 +171,7 @@ void TurnHue(float c[3], float turn6) {
 
 #if defined(__x86_64__)
 #define RF_COLOUR_AVX512 __attribute__((target("avx512f")))
+#define RF_COLOUR_INLINE inline __attribute__((always_inline))
 
 // The colour kernels sixteen pixels a vector, channel by channel: ColourRow, RgbToHsl, HslToRgb
 // and the looks lane for lane, every branch a selection between the values the scalar code
@@ -293,32 +299,132 @@ RF_COLOUR_AVX512 inline void Interleave(const V (&channel)[4], float* pixels) {
     _mm512_storeu_ps(pixels + 48, _mm512_permutex2var_ps(rgHigh, second, baHigh));
 }
 
+// Sixteen 8-bit BGRA pixels (32-bit words) split into their channels as LoadRow loads them
+// (each byte times 1/255), and channels stored back as StoreRow stores them (clamped to [0, 1],
+// NaN as 0, scaled and rounded half up): the 8-bit rows without the float rows between.
+// The channel at bit `shift` of sixteen 8-bit pixels.
+RF_COLOUR_AVX512 RF_COLOUR_INLINE V ChannelOf(__m512i words, unsigned shift) {
+    const __m512i byte = _mm512_and_si512(_mm512_srli_epi32(words, shift), _mm512_set1_epi32(0xFF));
+    return _mm512_mul_ps(_mm512_cvtepi32_ps(byte), Set(1.f / 255.f));
+}
+RF_COLOUR_AVX512 RF_COLOUR_INLINE void SplitWords(const std::uint32_t* words, V (&channel)[4]) {
+    const __m512i w = _mm512_loadu_si512(words);
+    channel[0] = ChannelOf(w, 16);
+    channel[1] = ChannelOf(w, 8);
+    channel[2] = ChannelOf(w, 0);
+    channel[3] = ChannelOf(w, 24);
+}
+RF_COLOUR_AVX512 RF_COLOUR_INLINE __m512i Quantise(V v) {
+    // max(v, 0) answers 0 for NaN, as StoreRow does.
+    v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), Set(1.f));
+    return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(v, Set(255.f)), Set(0.5f)));
+}
+RF_COLOUR_AVX512 RF_COLOUR_INLINE void JoinWords(const V (&channel)[4], std::uint32_t* words) {
+    const __m512i w = _mm512_or_si512(
+        _mm512_or_si512(_mm512_slli_epi32(Quantise(channel[0]), 16),
+                        _mm512_slli_epi32(Quantise(channel[1]), 8)),
+        _mm512_or_si512(Quantise(channel[2]), _mm512_slli_epi32(Quantise(channel[3]), 24)));
+    _mm512_storeu_si512(words, w);
+}
+
+// A look's view of the alpha: looks that change it take it as Alpha&, the others as const.
+struct Alpha {
+    V v;
+};
+template <class Look>
+constexpr bool kLookKeepsAlpha = std::is_invocable_v<Look&, Colour&, const Alpha&, LONG>;
+
+// ColourRow's work on sixteen premultiplied pixels in place: a look takes the colour, the alpha
+// and the index of the first pixel in the row.
+template <bool kUnitColour, class Look>
+RF_COLOUR_AVX512 RF_COLOUR_INLINE void ColourSixteen(V (&px)[4], Look& look, LONG index) {
+    Alpha a{px[3]};
+    // Opaque pixels, a video frame's, need no division (1 / 1 is 1), no multiplication by 1 and
+    // no selection; the colour of 8-bit pixels (kUnitColour) lies in [0, 1] already.
+    if (Eq(a.v, Set(1.f)) == M(0xFFFF)) {
+        Colour c = kUnitColour ? Colour{px[0], px[1], px[2]}
+                               : Colour{Clamp01(px[0]), Clamp01(px[1]), Clamp01(px[2])};
+        look(c, a, index);
+        if constexpr (kLookKeepsAlpha<Look>) {
+            px[0] = c.r, px[1] = c.g, px[2] = c.b;
+        } else {
+            px[0] = _mm512_mul_ps(c.r, a.v);
+            px[1] = _mm512_mul_ps(c.g, a.v);
+            px[2] = _mm512_mul_ps(c.b, a.v);
+            px[3] = a.v;
+        }
+        return;
+    }
+    const M alive = Gt(a.v, Set(0.f));
+    a.v = Pick(Lt(Set(1.f), a.v), Set(1.f), a.v);
+    const V inv = _mm512_div_ps(Set(1.f), a.v);
+    Colour c{Clamp01(_mm512_mul_ps(px[0], inv)), Clamp01(_mm512_mul_ps(px[1], inv)),
+             Clamp01(_mm512_mul_ps(px[2], inv))};
+    look(c, a, index);
+    const V zero = _mm512_setzero_ps();
+    px[0] = Pick(alive, _mm512_mul_ps(c.r, a.v), zero);
+    px[1] = Pick(alive, _mm512_mul_ps(c.g, a.v), zero);
+    px[2] = Pick(alive, _mm512_mul_ps(c.b, a.v), zero);
+    px[3] = Pick(alive, a.v, zero);
+}
+
+// The same for sixteen 8-bit pixels, stored back as 8-bit pixels. Where all sixteen are opaque
+// and the look keeps alpha, alpha is 1 throughout and stored as 255.
+template <class Look>
+RF_COLOUR_AVX512 RF_COLOUR_INLINE void WordsSixteen(const std::uint32_t* in, std::uint32_t* out,
+                                                    Look& look, LONG index) {
+    const __m512i w = _mm512_loadu_si512(in);
+    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    if constexpr (kLookKeepsAlpha<Look>) {
+        if (_mm512_cmpge_epu32_mask(w, opaque) == M(0xFFFF)) {
+            Colour c{ChannelOf(w, 16), ChannelOf(w, 8), ChannelOf(w, 0)};
+            const Alpha a{Set(1.f)};
+            look(c, a, index);
+            _mm512_storeu_si512(
+                out, _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(Quantise(c.r), 16),
+                                                     _mm512_slli_epi32(Quantise(c.g), 8)),
+                                     _mm512_or_si512(Quantise(c.b), opaque)));
+            return;
+        }
+    }
+    V px[4];
+    SplitWords(in, px);
+    ColourSixteen<true>(px, look, index);
+    JoinWords(px, out);
+}
+
 // ColourRow over the first whole sixteens of a span that the input holds; the pixels done.
 template <class Look>
 RF_COLOUR_AVX512 LONG ColourRow(const float* span, LONG count, float* row, Look&& look) {
     LONG x = 0;
     for (; x + 16 <= count; x += 16) {
-        V in[4];
-        Deinterleave(span + 4 * x, in);
-        V a = in[3];
-        const M alive = Gt(a, Set(0.f));
-        a = Pick(Lt(Set(1.f), a), Set(1.f), a);
-        // Opaque pixels, a video frame's: 1 / 1 is 1, without the division.
-        const V inv = Eq(a, Set(1.f)) == M(0xFFFF) ? Set(1.f) : _mm512_div_ps(Set(1.f), a);
-        Colour c{Clamp01(_mm512_mul_ps(in[0], inv)), Clamp01(_mm512_mul_ps(in[1], inv)),
-                 Clamp01(_mm512_mul_ps(in[2], inv))};
-        look(c);
-        const V zero = _mm512_setzero_ps();
-        const V out[4] = {Pick(alive, _mm512_mul_ps(c.r, a), zero),
-                          Pick(alive, _mm512_mul_ps(c.g, a), zero),
-                          Pick(alive, _mm512_mul_ps(c.b, a), zero), Pick(alive, a, zero)};
-        Interleave(out, row + 4 * x);
+        V px[4];
+        Deinterleave(span + 4 * x, px);
+        ColourSixteen<false>(px, look, x);
+        Interleave(px, row + 4 * x);
     }
     return x;
 }
 
-RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn6) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
+// The same over 8-bit pixels, into the 8-bit pixels its float row is stored as: every pixel,
+// the last sixteen padded (look's index runs from `first`).
+template <class Look>
+RF_COLOUR_AVX512 void ColourWords(const std::uint32_t* span, LONG count, std::uint32_t* row,
+                                  Look&& look, LONG first = 0) {
+    LONG x = 0;
+    for (; x + 16 <= count; x += 16)
+        WordsSixteen(span + x, row + x, look, first + x);
+    if (x < count) {
+        std::uint32_t in[16] = {}, out[16];
+        std::memcpy(in, span + x, std::size_t(count - x) * 4);
+        WordsSixteen(in, out, look, first + x);
+        std::memcpy(row + x, out, std::size_t(count - x) * 4);
+    }
+}
+
+// The hue shift's look: TurnHue lane for lane.
+inline auto HueTurn(float turn6) {
+    return [turn6](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
         const V mx = Max3(c.r, c.g, c.b), mn = Min3(c.r, c.g, c.b);
         const V d = _mm512_sub_ps(mx, mn);
         const M coloured = Gt(d, Set(0.f));
@@ -348,7 +454,56 @@ RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, flo
         c = {Pick(coloured, sextants(mx, down, mn, mn, up, mx), c.r),
              Pick(coloured, sextants(up, mx, mx, down, mn, mn), c.g),
              Pick(coloured, sextants(mn, mn, up, mx, mx, down), c.b)};
-    });
+    };
+}
+RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn6) {
+    return ColourRow(span, count, row, HueTurn(turn6));
+}
+
+// The remove-colour look: the pixel keeps k of its alpha, as the scalar kernel computes it.
+struct ColourKey {
+    float key[3], tolerance, softness;
+    bool invert;
+};
+inline auto KeyOut(const ColourKey& k) {
+    return [k](Colour& c, Alpha& a, LONG) RF_COLOUR_AVX512 {
+        const V dr = _mm512_sub_ps(c.r, Set(k.key[0]));
+        const V dg = _mm512_sub_ps(c.g, Set(k.key[1]));
+        const V db = _mm512_sub_ps(c.b, Set(k.key[2]));
+        const V sum = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dr, dr), _mm512_mul_ps(dg, dg)),
+                                    _mm512_mul_ps(db, db));
+        const V d = _mm512_sqrt_ps(_mm512_div_ps(sum, Set(3.f)));
+        V keep = k.softness > 0.f
+                     ? Clamp01(_mm512_div_ps(_mm512_sub_ps(d, Set(k.tolerance)), Set(k.softness)))
+                     : Pick(Gt(d, Set(k.tolerance)), Set(1.f), Set(0.f));
+        if (k.invert)
+            keep = _mm512_sub_ps(Set(1.f), keep);
+        a.v = _mm512_mul_ps(a.v, keep);
+    };
+}
+RF_COLOUR_AVX512 LONG RemoveColorRow(const float* span, LONG count, float* row,
+                                     const ColourKey& k) {
+    return ColourRow(span, count, row, KeyOut(k));
+}
+
+// The vignette's look: each pixel's colour moved by its factor (one float a column of the row,
+// from the look's first column), as the scalar kernel moves it.
+inline auto Vignetted(const float* factors, float strength) {
+    return [factors, strength](Colour& c, const Alpha&, LONG i) RF_COLOUR_AVX512 {
+        const V f = _mm512_loadu_ps(factors + i);
+        const auto move = [&](V v) RF_COLOUR_AVX512 {
+            return strength >= 0.f
+                       ? _mm512_mul_ps(v, _mm512_sub_ps(Set(1.f), _mm512_mul_ps(Set(strength), f)))
+                       : _mm512_add_ps(
+                             v, _mm512_mul_ps(
+                                    _mm512_mul_ps(_mm512_sub_ps(Set(1.f), v), Set(-strength)), f));
+        };
+        c = {move(c.r), move(c.g), move(c.b)};
+    };
+}
+RF_COLOUR_AVX512 LONG VignetteRow(const float* span, LONG count, float* row, const float* factors,
+                                  float strength) {
+    return ColourRow(span, count, row, Vignetted(factors, strength));
 }
 
 // Toward of the scalar kernels with the amount the same for every lane.
@@ -359,7 +514,7 @@ RF_COLOUR_AVX512 inline V Toward(V v, float amount) {
 
 RF_COLOUR_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, float hue, float sat,
                                   float light, float vib) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
+    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
         V h, s, l;
         RgbToHsl(c, h, s, l);
         h = Fraction(_mm512_add_ps(h, Set(hue)));
@@ -372,14 +527,14 @@ RF_COLOUR_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, flo
 }
 
 RF_COLOUR_AVX512 LONG RgbRow(const float* span, LONG count, float* row, const float (&v)[3]) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
+    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
         c = {Clamp01(Toward(c.r, v[0])), Clamp01(Toward(c.g, v[1])), Clamp01(Toward(c.b, v[2]))};
     });
 }
 
 RF_COLOUR_AVX512 LONG ExposureRow(const float* span, LONG count, float* row, float gain,
                                   float contrast) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
+    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
         const auto expose = [&](V v) RF_COLOUR_AVX512 {
             return Clamp01(_mm512_add_ps(
                 _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(v, Set(gain)), Set(0.5f)), Set(contrast)),
@@ -391,7 +546,7 @@ RF_COLOUR_AVX512 LONG ExposureRow(const float* span, LONG count, float* row, flo
 
 RF_COLOUR_AVX512 LONG BlackAndWhiteRow(const float* span, LONG count, float* row,
                                        const float (&w)[3], float brightness, float mix) {
-    return ColourRow(span, count, row, [&](Colour& c) RF_COLOUR_AVX512 {
+    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
         const V weighted = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(Set(w[0]), c.r),
                                                                      _mm512_mul_ps(Set(w[1]), c.g)),
                                                        _mm512_mul_ps(Set(w[2]), c.b)),
@@ -422,6 +577,25 @@ inline LONG ExposureRow(const float*, LONG, float*, float, float) {
 }
 inline LONG BlackAndWhiteRow(const float*, LONG, float*, const float (&)[3], float, float) {
     return 0;
+}
+struct ColourKey {
+    float key[3], tolerance, softness;
+    bool invert;
+};
+inline LONG RemoveColorRow(const float*, LONG, float*, const ColourKey&) {
+    return 0;
+}
+inline LONG VignetteRow(const float*, LONG, float*, const float*, float) {
+    return 0;
+}
+inline auto HueTurn(float) {
+    return [](auto&&...) {};
+}
+inline auto KeyOut(const ColourKey&) {
+    return [](auto&&...) {};
+}
+inline auto Vignetted(const float*, float) {
+    return [](auto&&...) {};
 }
 } // namespace colour16
 #endif
@@ -585,7 +759,8 @@ private:
 
 // |u|^e for the picture columns x0 to x1, u the column's position in [-1, 1]: the same on every
 // row of a vignette, so made once per thread for a run of rows of the same span and shape.
-const std::vector<float>& VignetteColumns(const Picture& pic, LONG x0, LONG x1, float e) {
+template <class Pic>
+const std::vector<float>& VignetteColumns(const Pic& pic, LONG x0, LONG x1, float e) {
     thread_local struct {
         std::int64_t l = 0, w = 0;
         LONG x0 = 0, x1 = 0;
@@ -602,6 +777,67 @@ const std::vector<float>& VignetteColumns(const Picture& pic, LONG x0, LONG x1, 
         kept.l = pic.l, kept.w = pic.w, kept.x0 = x0, kept.x1 = x1, kept.e = e;
     }
     return kept.powers;
+}
+
+// The vignette's settings as its kernel uses them.
+struct VignetteLook {
+    explicit VignetteLook(const D2D1ShaderArgs& args)
+        : strength(Constant(args, 0)), r0(0.6f + 0.4f * Constant(args, 1)),
+          e(1.f + 2.f * Constant(args, 2)) {}
+    float strength, r0, e;
+};
+
+#if defined(__x86_64__)
+// VignetteFactors' loop for e 1 and 2 (a root that rounds as the scalar one), sixteen at a time.
+RF_COLOUR_AVX512 LONG VignetteFactors16(const float* ue, LONG count, float ve, float r0, bool root,
+                                        float inner, float outer, float* out) {
+    using colour16::Set;
+    LONG i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 sum = _mm512_add_ps(_mm512_loadu_ps(ue + i), Set(ve));
+        __m512 r = root ? _mm512_sqrt_ps(sum) : sum;
+        r = colour16::Pick(colour16::Gt(sum, Set(outer)), Set(1.5f), r);
+        __m512 f = colour16::Clamp01(
+            _mm512_div_ps(_mm512_sub_ps(r, Set(r0)), _mm512_sub_ps(Set(1.5f), Set(r0))));
+        f = _mm512_mul_ps(_mm512_mul_ps(f, f), _mm512_sub_ps(Set(3.f), _mm512_mul_ps(Set(2.f), f)));
+        _mm512_storeu_ps(out + i, colour16::Pick(colour16::Lt(sum, Set(inner)), Set(0.f), f));
+    }
+    return i;
+}
+#endif
+
+// The falloff f = smoothstep((r - r0) / (1.5 - r0)) of picture row qy over the columns x0 to
+// x1, one float a column, padded with zeros to whole sixteens; kept per thread for the row.
+template <class Pic>
+const float* VignetteFactors(const Pic& pic, std::int64_t qy, LONG x0, LONG x1,
+                             const VignetteLook& look) {
+    thread_local std::vector<float> factors;
+    const float e = look.e, r0 = look.r0;
+    const LONG n = x1 - x0;
+    factors.assign(std::size_t(n + 15) / 16 * 16, 0.f);
+    const float v = std::fabs(float(2.0 * (double(qy) + 0.5) / double(pic.h) - 1.0));
+    const float ve = std::pow(v, e);
+    const std::vector<float>& ue = VignetteColumns(pic, x0, x1, e);
+    // Inside the inner radius f is 0 and beyond 1.5 it is 1 (pow rises with its base): those
+    // pixels need no root. The bounds keep a margin for the root's rounding.
+    const float inner = std::pow(r0, e) * (1.f - 1e-5f), outer = std::pow(1.5f, e) * (1.f + 1e-5f);
+    LONG i = 0;
+#if defined(__x86_64__)
+    if ((e == 1.f || e == 2.f) && rfcpu::HasAvx512F())
+        i = VignetteFactors16(ue.data(), n, ve, r0, e == 2.f, inner, outer, factors.data());
+#endif
+    for (; i < n; ++i) {
+        const float sum = ue[std::size_t(i)] + ve;
+        if (sum < inner)
+            continue;
+        const float r = sum > outer ? 1.5f
+                        : e == 1.f  ? sum
+                        : e == 2.f  ? std::sqrt(sum)
+                                    : std::pow(sum, 1.f / e);
+        float f = Clamp01((r - r0) / (1.5f - r0));
+        factors[std::size_t(i)] = f * f * (3.f - 2.f * f);
+    }
+    return factors.data();
 }
 
 } // namespace
@@ -679,46 +915,54 @@ void D2DEffectVibranceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 // above); the falloff f = smoothstep((r − r0) / (1.5 − r0)) from r0 = 0.6 + 0.4 Distance; a
 // positive Strength s darkens (c(1 − s f)), a negative one lightens (c + (1 − c)(−s) f).
 void D2DEffectVignetteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const float strength = Constant(args, 0), r0 = 0.6f + 0.4f * Constant(args, 1);
-    const float e = 1.f + 2.f * Constant(args, 2);
+    const VignetteLook look(args);
     const Picture pic(args.inputs[0]);
     if (pic.w <= 0 || pic.h <= 0)
         return ColourRow(args, y, row, [](float*, float&) {});
-    const float v = std::fabs(float(2.0 * (double(pic.Qy(y)) + 0.5) / double(pic.h) - 1.0));
-    const float ve = std::pow(v, e);
     const LONG x0 = args.output.left;
-    const std::vector<float>& ue = VignetteColumns(pic, x0, args.output.right, e);
-    // Inside the inner radius f is 0 and beyond 1.5 it is 1 (pow rises with its base): those
-    // pixels need no root. The bounds keep a margin for the root's rounding.
-    const float inner = std::pow(r0, e) * (1.f - 1e-5f), outer = std::pow(1.5f, e) * (1.f + 1e-5f);
-    ColourRow(args, y, row, [&](float c[3], float&, LONG x) {
-        const float sum = ue[std::size_t(x - x0)] + ve;
-        if (sum < inner)
-            return;
-        const float r = sum > outer ? 1.5f : e == 1.f ? sum : std::pow(sum, 1.f / e);
-        float f = Clamp01((r - r0) / (1.5f - r0));
-        f = f * f * (3.f - 2.f * f);
-        for (int i = 0; i < 3; ++i)
-            c[i] = strength >= 0.f ? c[i] * (1.f - strength * f)
-                                   : c[i] + (1.f - c[i]) * (-strength) * f;
-    });
+    const float* f = VignetteFactors(pic, pic.Qy(y), x0, args.output.right, look);
+    const float s = look.strength;
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](const float* span, LONG n, float* out) {
+            return colour16::VignetteRow(span, n, out, f, s);
+        },
+        [&](float c[3], float&, LONG x) {
+            const float k = f[std::size_t(x - x0)];
+            for (int i = 0; i < 3; ++i)
+                c[i] = s >= 0.f ? c[i] * (1.f - s * k) : c[i] + (1.f - c[i]) * (-s) * k;
+        });
 }
 
 // RemoveColor: the distance d = sqrt(((R − r)² + (G − g)² + (B − b)²) / 3) to the key colour
 // Red, Green, Blue; the pixel keeps k = clamp((d − Tolerance) / Softness, 0, 1) of its alpha
 // (without softness, 0 within the tolerance and 1 beyond); Invert keeps 1 − k instead.
+namespace {
+colour16::ColourKey KeyOf(const D2D1ShaderArgs& args) {
+    return {{Constant(args, 0), Constant(args, 1), Constant(args, 2)},
+            Constant(args, 3),
+            Constant(args, 4),
+            Constant(args, 5) >= 0.5f};
+}
+} // namespace
+
 void D2DEffectRemoveColorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const float key[3] = {Constant(args, 0), Constant(args, 1), Constant(args, 2)};
-    const float tolerance = Constant(args, 3), softness = Constant(args, 4);
-    const bool invert = Constant(args, 5) >= 0.5f;
-    ColourRow(args, y, row, [&](float c[3], float& a) {
-        const float dr = c[0] - key[0], dg = c[1] - key[1], db = c[2] - key[2];
-        const float d = std::sqrt((dr * dr + dg * dg + db * db) / 3.f);
-        float k = softness > 0.f ? Clamp01((d - tolerance) / softness) : d > tolerance ? 1.f : 0.f;
-        if (invert)
-            k = 1.f - k;
-        a *= k;
-    });
+    const colour16::ColourKey k = KeyOf(args);
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](const float* span, LONG n, float* out) {
+            return colour16::RemoveColorRow(span, n, out, k);
+        },
+        [&](float c[3], float& a) {
+            const float dr = c[0] - k.key[0], dg = c[1] - k.key[1], db = c[2] - k.key[2];
+            const float d = std::sqrt((dr * dr + dg * dg + db * db) / 3.f);
+            float keep = k.softness > 0.f  ? Clamp01((d - k.tolerance) / k.softness)
+                         : d > k.tolerance ? 1.f
+                                           : 0.f;
+            if (k.invert)
+                keep = 1.f - keep;
+            a *= keep;
+        });
 }
 
 // HueShift: in HSL, the hue turned by the fraction of Hue (Hue − floor(Hue)) of the circle.
@@ -730,6 +974,59 @@ void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
             return colour16::HueShiftRow(span, n, out, turn6);
         },
         [&](float c[3], float&) { TurnHue(c, turn6); });
+}
+
+// The colour kernels' twins over 8-bit pixels: the bytes their float rows are stored as, without
+// the float rows (used only where the output is stored as it is, and only with the vector rows).
+namespace {
+
+// Row y of an 8-bit input over the columns x0 to x1: where it lies, or a copy (transparent
+// outside the input).
+const std::uint32_t* WordsRow(const D2D1ShaderWords& in, LONG y, LONG x0, LONG x1) {
+    if (in.pixels && y >= in.rect.top && y < in.rect.bottom && x0 >= in.rect.left &&
+        x1 <= in.rect.right)
+        return in.pixels + std::size_t(y - in.rect.top) * in.stride +
+               std::size_t(x0 - in.rect.left);
+    thread_local std::vector<std::uint32_t> copy;
+    copy.resize(std::size_t(std::max(x1 - x0, LONG(0))));
+    for (LONG x = x0; x < x1; ++x)
+        copy[std::size_t(x - x0)] = in.Load(x, y);
+    return copy.data();
+}
+
+template <class Look>
+void ColourWordsRow(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
+                    std::uint32_t* row, Look&& look) {
+#if defined(__x86_64__)
+    const LONG x0 = args.output.left, x1 = args.output.right;
+    colour16::ColourWords(WordsRow(input, y, x0, x1), x1 - x0, row, look);
+#else
+    (void)args, (void)input, (void)y, (void)row, (void)look;
+#endif
+}
+
+} // namespace
+
+void D2DEffectHueShiftWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
+                            std::uint32_t* row) {
+    ColourWordsRow(args, input, y, row, colour16::HueTurn(Fraction(Constant(args, 0)) * 6.f));
+}
+
+void D2DEffectRemoveColorWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
+                               std::uint32_t* row) {
+    ColourWordsRow(args, input, y, row, colour16::KeyOut(KeyOf(args)));
+}
+
+void D2DEffectVignetteWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
+                            std::uint32_t* row) {
+    const VignetteLook look(args);
+    const PictureOf<D2D1ShaderWords> pic(input);
+    const LONG x0 = args.output.left, x1 = args.output.right;
+    if (pic.w <= 0 || pic.h <= 0)
+        return (void)std::fill(row, row + (x1 - x0), 0u);
+    ColourWordsRow(
+        args, input, y, row,
+        colour16::Vignetted(VignetteFactors(pic, pic.Qy(y), x0, x1, look), look.strength));
 }
 
 // Season: four looks, spring, summer, autumn and winter, each clamp(c × gain + lift) per
@@ -770,6 +1067,15 @@ void D2DEffectSeasonKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 // clamp(0.5 + k cos φ (gx cos θ + gy sin θ) / 2, 0, 1); alpha is kept.
 namespace {
 
+// The emboss's light: lx, ly of its grey 0.5 + gx lx + gy ly.
+void EmbossLight(const D2D1ShaderArgs& args, float& lx, float& ly) {
+    const double theta = std::numbers::pi * Constant(args, 0);
+    const double phi = std::numbers::pi * (Constant(args, 1) + 1.0) / 4.0;
+    const float k = 2.f + 2.f * Constant(args, 2);
+    lx = float(0.5 * std::cos(phi) * std::cos(theta)) * k;
+    ly = float(0.5 * std::cos(phi) * std::sin(theta)) * k;
+}
+
 // The luma of one premultiplied pixel's un-premultiplied colour.
 float EmbossLuma(const float* p) {
     const float a = std::min(p[3], 1.f);
@@ -797,8 +1103,10 @@ void EmbossLumaRow(const D2D1ShaderImage& in, LONG yy, LONG x0, LONG n, float* o
 
 // The luma rows of one pass kept per thread: a thread draws consecutive rows, and each row of
 // lumas serves three of them. Finds or makes the rows of `rows`, never dropping one of them.
+// make(yy, lumas) makes the lumas of input row yy; the rows keep 16 zeros past the end.
+template <class Make>
 void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LONG n,
-                 const float* (&out)[3]) {
+                 const float* (&out)[3], Make&& make) {
     constexpr int kSlots = 4;
     thread_local struct {
         std::uint64_t pass = 0;
@@ -827,8 +1135,8 @@ void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LON
             while (held[kept.next])
                 kept.next = (kept.next + 1) % kSlots;
             const int slot = kept.next;
-            kept.lumas[slot].resize(std::size_t(n));
-            EmbossLumaRow(args.inputs[0], rows[r], x0, n, kept.lumas[slot].data());
+            kept.lumas[slot].assign(std::size_t(n) + 16, 0.f);
+            make(rows[r], kept.lumas[slot].data());
             kept.rows[slot] = rows[r];
             kept.made[slot] = args.pass != 0;
             held[slot] = true;
@@ -845,11 +1153,8 @@ void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LON
 
 void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const D2D1ShaderImage& in = args.inputs[0];
-    const double theta = std::numbers::pi * Constant(args, 0);
-    const double phi = std::numbers::pi * (Constant(args, 1) + 1.0) / 4.0;
-    const float k = 2.f + 2.f * Constant(args, 2);
-    const float lx = float(0.5 * std::cos(phi) * std::cos(theta)) * k;
-    const float ly = float(0.5 * std::cos(phi) * std::sin(theta)) * k;
+    float lx, ly;
+    EmbossLight(args, lx, ly);
     // The luma of the rows above, at and below y over the row's columns and one more each
     // side, edges repeated.
     const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
@@ -861,7 +1166,8 @@ void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
                           std::clamp(y, in.rect.top, in.rect.bottom - 1),
                           std::clamp(y + 1, in.rect.top, in.rect.bottom - 1)};
     const float* lumas[3];
-    EmbossLumas(args, rows, x0, n, lumas);
+    EmbossLumas(args, rows, x0, n, lumas,
+                [&](LONG yy, float* out) { EmbossLumaRow(args.inputs[0], yy, x0, n, out); });
     // The bitmap's row above y is the picture's row below.
     const float* below = lumas[0];
     const float* own = lumas[1];
@@ -879,6 +1185,104 @@ void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
         row[0] = row[1] = row[2] = g * a;
         row[3] = a;
     }
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// EmbossLuma of sixteen 8-bit pixels as LoadRow loads them.
+RF_COLOUR_AVX512 __m512 EmbossLuma16(const std::uint32_t* words) {
+    using namespace colour16;
+    V px[4];
+    SplitWords(words, px);
+    const V a = Pick(Lt(Set(1.f), px[3]), Set(1.f), px[3]);
+    const M opaque = Eq(a, Set(1.f));
+    const V inv =
+        opaque == M(0xFFFF)
+            ? Set(1.f)
+            : Pick(opaque, Set(1.f), Pick(Gt(a, Set(0.f)), _mm512_div_ps(Set(1.f), a), Set(0.f)));
+    return _mm512_add_ps(
+        _mm512_add_ps(_mm512_mul_ps(Set(0.299f), Clamp01(_mm512_mul_ps(px[0], inv))),
+                      _mm512_mul_ps(Set(0.587f), Clamp01(_mm512_mul_ps(px[1], inv)))),
+        _mm512_mul_ps(Set(0.114f), Clamp01(_mm512_mul_ps(px[2], inv))));
+}
+
+// EmbossLumaRow over 8-bit pixels: the lumas of row yy over the columns x0 - 1 to x0 + n - 2.
+RF_COLOUR_AVX512 void EmbossLumaWords(const D2D1ShaderWords& in, LONG yy, LONG x0, LONG n,
+                                      float* out) {
+    const LONG last = in.rect.right - 1;
+    const LONG lo = std::clamp(in.rect.left - (x0 - 1), LONG(0), n);
+    const LONG hi = std::clamp(last + 1 - (x0 - 1), lo, n);
+    const auto one = [&](LONG x) RF_COLOUR_AVX512 {
+        std::uint32_t w[16] = {in.Load(x, yy)};
+        float l[16];
+        _mm512_storeu_ps(l, EmbossLuma16(w));
+        return l[0];
+    };
+    if (lo > 0)
+        std::fill(out, out + lo, one(in.rect.left));
+    const std::uint32_t* p = WordsRow(in, yy, x0 - 1 + lo, x0 - 1 + hi);
+    LONG i = lo;
+    for (; i + 16 <= hi; i += 16)
+        _mm512_storeu_ps(out + i, EmbossLuma16(p + (i - lo)));
+    if (i < hi) {
+        std::uint32_t w[16] = {};
+        std::memcpy(w, p + (i - lo), std::size_t(hi - i) * 4);
+        float l[16];
+        _mm512_storeu_ps(l, EmbossLuma16(w));
+        std::memcpy(out + i, l, std::size_t(hi - i) * 4);
+    }
+    if (hi < n)
+        std::fill(out + hi, out + n, one(last));
+}
+
+// The emboss's output row over 8-bit pixels from the three luma rows.
+RF_COLOUR_AVX512 void EmbossWords(const std::uint32_t* own, const float* (&lumas)[3], LONG count,
+                                  float lx, float ly, std::uint32_t* row) {
+    using namespace colour16;
+    for (LONG x = 0; x < count; x += 16) {
+        const LONG left = std::min<LONG>(16, count - x);
+        std::uint32_t words[16] = {};
+        std::memcpy(words, own + x, std::size_t(left) * 4);
+        V px[4];
+        SplitWords(words, px);
+        const V a = Pick(Lt(Set(1.f), px[3]), Set(1.f), px[3]);
+        const M alive = Gt(a, Set(0.f));
+        const LONG i = x + 1;
+        const V gx =
+            _mm512_sub_ps(_mm512_loadu_ps(lumas[1] + i + 1), _mm512_loadu_ps(lumas[1] + i - 1));
+        const V gy = _mm512_sub_ps(_mm512_loadu_ps(lumas[0] + i), _mm512_loadu_ps(lumas[2] + i));
+        const V g = Clamp01(_mm512_add_ps(_mm512_add_ps(Set(0.5f), _mm512_mul_ps(gx, Set(lx))),
+                                          _mm512_mul_ps(gy, Set(ly))));
+        const V grey = Pick(alive, _mm512_mul_ps(g, a), _mm512_setzero_ps());
+        const V out[4] = {grey, grey, grey, Pick(alive, a, _mm512_setzero_ps())};
+        JoinWords(out, words);
+        std::memcpy(row + x, words, std::size_t(left) * 4);
+    }
+}
+#endif
+
+} // namespace
+
+void D2DEffectEmbossWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
+                          std::uint32_t* row) {
+    const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
+    if (!input.pixels || input.rect.left >= input.rect.right ||
+        input.rect.top >= input.rect.bottom) {
+        std::fill(row, row + (x1 - x0), 0u);
+        return;
+    }
+#if defined(__x86_64__)
+    float lx, ly;
+    EmbossLight(args, lx, ly);
+    const LONG rows[3] = {std::clamp(y - 1, input.rect.top, input.rect.bottom - 1),
+                          std::clamp(y, input.rect.top, input.rect.bottom - 1),
+                          std::clamp(y + 1, input.rect.top, input.rect.bottom - 1)};
+    const float* lumas[3];
+    EmbossLumas(args, rows, x0, n, lumas,
+                [&](LONG yy, float* out) { EmbossLumaWords(input, yy, x0, n, out); });
+    EmbossWords(WordsRow(input, y, x0, x1), lumas, x1 - x0, lx, ly, row);
+#endif
 }
 
 // ColorFence: each channel of the un-premultiplied colour posterised to m = floor(degree)

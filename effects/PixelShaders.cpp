@@ -1,5 +1,7 @@
 #include "effects/PixelShaders.h"
 
+#include "platform/win/CpuFeatures.h"
+
 void RegisterD2DPixelShaders() {
 #define RF_D2D_REGISTER(Name) RegisterD2DPixelShader("D2DEffect" #Name, &D2DEffect##Name##Kernel);
     RF_D2D_PIXEL_SHADERS(RF_D2D_REGISTER)
@@ -23,4 +25,11 @@ void RegisterD2DPixelShaders() {
 #undef RF_D2D_MARK_PLACING
     // Its twin mixes 8-bit pixels into the 8-bit pixels the float mix is stored as.
     MarkD2DPixelShaderStoredTwin(&D2DEffectPartialMosaicKernel, &D2DEffectPartialMosaicWords);
+    // These twins run the kernels' vector rows over 8-bit pixels.
+    if (rfcpu::HasAvx512F()) {
+#define RF_D2D_MARK_STORED_TWIN(Name)                                                              \
+    MarkD2DPixelShaderStoredTwin(&D2DEffect##Name##Kernel, &D2DEffect##Name##Words);
+        RF_D2D_STORED_TWIN_PIXEL_SHADERS(RF_D2D_MARK_STORED_TWIN)
+#undef RF_D2D_MARK_STORED_TWIN
+    }
 }

@@ -292,8 +292,10 @@ public:
         if (!kernel)
             return false;
         bool places = false;
-        if (const D2D1PixelPlacingKernel twin = FindD2DPixelShaderPlacing(kernel, &places))
-            return (places || sink.bytes) && RenderPlacedRows(*e, twin, area, sink);
+        // A twin that writes stored pixels serves stored rows; other rows take the kernel's ways.
+        const D2D1PixelPlacingKernel twin = FindD2DPixelShaderPlacing(kernel, &places);
+        if (twin && (places || sink.bytes))
+            return RenderPlacedRows(*e, twin, area, sink);
         const bool samePlace = IsD2DPixelShaderSamePlace(kernel);
         if (!samePlace && !IsD2DPixelShaderPixelWise(kernel))
             return false;
@@ -633,6 +635,7 @@ private:
         args.constants = constants.data();
         args.constantSize = UINT32(constants.size());
         args.output = want;
+        args.pass = NextD2DShaderPass();
         std::vector<std::uint32_t> words(sink.bytes ? 0 : std::size_t(area.Width()));
         std::vector<float> row(sink.bytes ? 0 : std::size_t(area.Width()) * 4);
         for (LONG y = area.t; y < area.b; ++y) {

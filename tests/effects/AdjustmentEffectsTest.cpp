@@ -972,6 +972,8 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
         {"RGB", {{0.5, -0.3, 0.1}, {-1, 1, -0.75}}},
         {"Exposure", {{0.8, 0.4}, {-1.5, -0.6}, {3, 2}}},
         {"BlackAndWhite", {{0.3, 0.59, 0.11, 0.1, 1}, {0.5, 0.5, 0.5, -0.4, -0.3}}},
+        {"RemoveColor", {{0.2, 0.8, 0.1, 0.2, 0.1, 0}, {0.5, 0.5, 0.5, 0.2, 0, 1}}},
+        {"Vignette", {{0.8, 0.2, 0}, {-0.6, -0.5, 1}, {0.5, 0.3, -0.5}}},
     };
     std::uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
@@ -1015,8 +1017,9 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
 }
 
 // The pixel-wise kernels over an 8-bit layer stream its rows (Exposure and RGB as tables of their
-// own results), the vignette reads each row alone, the placing kernels place its 8-bit pixels
-// and the partial mosaic mixes them by a table: the bytes drawn are those of the kernels run
+// own results), the vignette reads each row alone, the placing kernels place its 8-bit pixels,
+// the partial mosaic mixes them by a table, and the hue shift, remove colour, vignette and emboss
+// run their vector rows on the bytes: the bytes drawn are those of the kernels run
 // through the whole drawing, into a blank
 // target (stored as they come) and over a coloured one (blended), with transparent, partly
 // transparent and opaque pixels.
@@ -1031,9 +1034,13 @@ TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
                    {"Vibrance", {0.3f, 0.2f, -0.1f, 0.5f}},
                    {"HueShift", {0.3f}},
                    {"RemoveColor", {0.2f, 0.8f, 0.1f, 0.2f, 0.1f, 0.f}},
+                   {"RemoveColor", {0.5f, 0.5f, 0.5f, 0.2f, 0.f, 1.f}},
                    {"Season", {0.7f}},
                    {"Vignette", {0.8f, 0.2f, 0.f}},
                    {"Vignette", {-0.6f, 0.5f, 0.5f}},
+                   {"Vignette", {0.5f, -0.3f, -0.5f}},
+                   {"Emboss", {0.25f, 0.2f, 0.5f}},
+                   {"Emboss", {-0.7f, -0.6f, -0.2f}},
                    {"PortionMosaic", {0.1f, 0.2f, 0.6f, 0.7f, 0.3f, 1.f}},
                    {"PartialMosaic", {0.2f, 0.3f, 0.6f}},
                    {"PartialMosaic", {0.05f, 1.f, 1.f}},
