@@ -40,10 +40,9 @@
     X(FadeThroughWhite)                                                                            \
     X(Barn)                                                                                        \
     X(Blinds)                                                                                      \
-    X(Checkerboard)                                                                                \
-    X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate)       \
-        X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube) X(Skew) X(RoundZoom) X(Ripple) X(PuzzleIn)  \
-            X(PuzzleOut) X(Stretch) X(CircleStretch)
+    X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe) X(ZigZag)   \
+        X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube) X(Skew) X(RoundZoom) X(Ripple)  \
+            X(PuzzleIn) X(PuzzleOut) X(Stretch) X(CircleStretch)
 
 // The kernels of the effects with textures and inner graphs.
 #define RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)                                                       \
