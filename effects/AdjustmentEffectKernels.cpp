@@ -769,7 +769,8 @@ const std::vector<float>& VignetteColumns(const Pic& pic, LONG x0, LONG x1, floa
     } kept;
     if (kept.powers.empty() || kept.l != pic.l || kept.w != pic.w || kept.x0 != x0 ||
         kept.x1 != x1 || !(kept.e == e)) {
-        kept.powers.resize(std::size_t(x1 - x0));
+        // Padded with zeros to whole sixteens, as the factors are.
+        kept.powers.assign(std::size_t(x1 - x0 + 15) / 16 * 16, 0.f);
         for (LONG x = x0; x < x1; ++x) {
             const float u = std::fabs(float(2.0 * (double(x - pic.l) + 0.5) / double(pic.w) - 1.0));
             kept.powers[std::size_t(x - x0)] = std::pow(u, e);
@@ -788,21 +789,48 @@ struct VignetteLook {
 };
 
 #if defined(__x86_64__)
-// VignetteFactors' loop for e 1 and 2 (a root that rounds as the scalar one), sixteen at a time.
-RF_COLOUR_AVX512 LONG VignetteFactors16(const float* ue, LONG count, float ve, float r0, bool root,
+// x^p for x > 0 (other lanes give anything) as 2^(p log2 x), within a few float steps: log2 of
+// the mantissa m in [sqrt(1/2), sqrt(2)) from the series in u = (m - 1) / (m + 1), 2^f for
+// |f| <= 1/2 from its Taylor series to the seventh power.
+RF_COLOUR_AVX512 inline __m512 Power(__m512 x, float p) {
+    using colour16::Set;
+    __m512 m = _mm512_getmant_ps(x, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_zero);
+    __m512 k = _mm512_getexp_ps(x);
+    const __mmask16 high = colour16::Gt(m, Set(1.41421356f));
+    m = colour16::Pick(high, _mm512_mul_ps(m, Set(0.5f)), m);
+    k = colour16::Pick(high, _mm512_add_ps(k, Set(1.f)), k);
+    const __m512 u = _mm512_div_ps(_mm512_sub_ps(m, Set(1.f)), _mm512_add_ps(m, Set(1.f)));
+    const __m512 u2 = _mm512_mul_ps(u, u);
+    const float c[] = {2.885390082e+00f, 9.617966939e-01f, 5.770780164e-01f, 4.121985831e-01f,
+                       3.205988980e-01f};
+    __m512 series = Set(c[4]);
+    for (int j = 3; j >= 0; --j)
+        series = _mm512_add_ps(_mm512_mul_ps(series, u2), Set(c[j]));
+    const __m512 t = _mm512_mul_ps(_mm512_add_ps(k, _mm512_mul_ps(u, series)), Set(p));
+    const __m512 n = _mm512_roundscale_ps(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512 f = _mm512_sub_ps(t, n);
+    const float e[] = {1.000000000e+00f, 6.931471806e-01f, 2.402265070e-01f, 5.550410866e-02f,
+                       9.618129108e-03f, 1.333355815e-03f, 1.540353039e-04f, 1.525273380e-05f};
+    __m512 power = Set(e[7]);
+    for (int j = 6; j >= 0; --j)
+        power = _mm512_add_ps(_mm512_mul_ps(power, f), Set(e[j]));
+    return _mm512_scalef_ps(power, n);
+}
+
+// VignetteFactors' loop, sixteen at a time over whole sixteens: r is the sum (e 1), its root
+// (e 2, rounded as the scalar one) or Power.
+RF_COLOUR_AVX512 void VignetteFactors16(const float* ue, LONG count, float ve, float e, float r0,
                                         float inner, float outer, float* out) {
     using colour16::Set;
-    LONG i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (LONG i = 0; i < count; i += 16) {
         const __m512 sum = _mm512_add_ps(_mm512_loadu_ps(ue + i), Set(ve));
-        __m512 r = root ? _mm512_sqrt_ps(sum) : sum;
+        __m512 r = e == 1.f ? sum : e == 2.f ? _mm512_sqrt_ps(sum) : Power(sum, 1.f / e);
         r = colour16::Pick(colour16::Gt(sum, Set(outer)), Set(1.5f), r);
         __m512 f = colour16::Clamp01(
             _mm512_div_ps(_mm512_sub_ps(r, Set(r0)), _mm512_sub_ps(Set(1.5f), Set(r0))));
         f = _mm512_mul_ps(_mm512_mul_ps(f, f), _mm512_sub_ps(Set(3.f), _mm512_mul_ps(Set(2.f), f)));
         _mm512_storeu_ps(out + i, colour16::Pick(colour16::Lt(sum, Set(inner)), Set(0.f), f));
     }
-    return i;
 }
 #endif
 
@@ -821,12 +849,14 @@ const float* VignetteFactors(const Pic& pic, std::int64_t qy, LONG x0, LONG x1,
     // Inside the inner radius f is 0 and beyond 1.5 it is 1 (pow rises with its base): those
     // pixels need no root. The bounds keep a margin for the root's rounding.
     const float inner = std::pow(r0, e) * (1.f - 1e-5f), outer = std::pow(1.5f, e) * (1.f + 1e-5f);
-    LONG i = 0;
 #if defined(__x86_64__)
-    if ((e == 1.f || e == 2.f) && rfcpu::HasAvx512F())
-        i = VignetteFactors16(ue.data(), n, ve, r0, e == 2.f, inner, outer, factors.data());
+    // Every column the vector way, so that every path of the kernel gets the same factors.
+    if (rfcpu::HasAvx512F()) {
+        VignetteFactors16(ue.data(), LONG(factors.size()), ve, e, r0, inner, outer, factors.data());
+        return factors.data();
+    }
 #endif
-    for (; i < n; ++i) {
+    for (LONG i = 0; i < n; ++i) {
         const float sum = ue[std::size_t(i)] + ve;
         if (sum < inner)
             continue;
