@@ -422,26 +422,35 @@ RF_COLOUR_AVX512 void ColourWords(const std::uint32_t* span, LONG count, std::ui
     }
 }
 
+// TurnHue's new hue of sixteen colours from their largest and smallest channels: the sextant k
+// (0 to 5; NaN for greys, which d = 0 marks), the rising and the falling middle value.
+struct TurnedHue {
+    V d, k, up, down;
+};
+RF_COLOUR_AVX512 RF_COLOUR_INLINE TurnedHue TurnOf(const Colour& c, V mx, V mn, float turn6) {
+    const V d = _mm512_sub_ps(mx, mn);
+    const M redTop = Eq(mx, c.r), greenTop = Eq(mx, c.g);
+    const V rise = Pick(redTop, _mm512_sub_ps(c.g, c.b),
+                        Pick(greenTop, _mm512_sub_ps(c.b, c.r), _mm512_sub_ps(c.r, c.g)));
+    const V base =
+        Pick(redTop, Pick(Lt(c.g, c.b), Set(6.f), Set(0.f)), Pick(greenTop, Set(2.f), Set(4.f)));
+    V h = _mm512_add_ps(_mm512_add_ps(_mm512_div_ps(rise, d), base), Set(turn6));
+    h = Pick(Le(Set(12.f), h), _mm512_sub_ps(h, Set(12.f)),
+             Pick(Le(Set(6.f), h), _mm512_sub_ps(h, Set(6.f)), h));
+    const V k =
+        _mm512_mask_roundscale_ps(h, M(0xFFFF), h, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const V fd = _mm512_mul_ps(_mm512_sub_ps(h, k), d);
+    return {d, k, _mm512_add_ps(mn, fd), _mm512_sub_ps(mx, fd)};
+}
+
 // The hue shift's look: TurnHue lane for lane.
 inline auto HueTurn(float turn6) {
     return [turn6](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
         const V mx = Max3(c.r, c.g, c.b), mn = Min3(c.r, c.g, c.b);
-        const V d = _mm512_sub_ps(mx, mn);
-        const M coloured = Gt(d, Set(0.f));
-        const M redTop = Eq(mx, c.r), greenTop = Eq(mx, c.g);
-        const V rise = Pick(redTop, _mm512_sub_ps(c.g, c.b),
-                            Pick(greenTop, _mm512_sub_ps(c.b, c.r), _mm512_sub_ps(c.r, c.g)));
-        const V base = Pick(redTop, Pick(Lt(c.g, c.b), Set(6.f), Set(0.f)),
-                            Pick(greenTop, Set(2.f), Set(4.f)));
-        V h = _mm512_add_ps(_mm512_add_ps(_mm512_div_ps(rise, d), base), Set(turn6));
-        h = Pick(Le(Set(12.f), h), _mm512_sub_ps(h, Set(12.f)),
-                 Pick(Le(Set(6.f), h), _mm512_sub_ps(h, Set(6.f)), h));
-        const V k =
-            _mm512_mask_roundscale_ps(h, M(0xFFFF), h, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const V f = _mm512_sub_ps(h, k);
-        const V fd = _mm512_mul_ps(f, d);
-        const V up = _mm512_add_ps(mn, fd), down = _mm512_sub_ps(mx, fd);
+        const TurnedHue t = TurnOf(c, mx, mn, turn6);
+        const M coloured = Gt(t.d, Set(0.f));
         // Sextants 0 to 5 (a 6 from rounding counts as 5, as in the scalar code).
+        const V k = t.k;
         const M s1 = Eq(k, Set(1.f)), s2 = Eq(k, Set(2.f)), s3 = Eq(k, Set(3.f)),
                 s4 = Eq(k, Set(4.f)), s5 = Le(Set(5.f), k);
         const auto sextants = [&](V v0, V v1, V v2, V v3, V v4, V v5) RF_COLOUR_AVX512 {
@@ -451,10 +460,62 @@ inline auto HueTurn(float turn6) {
             v = Pick(s4, v4, v);
             return Pick(s5, v5, v);
         };
+        const V up = t.up, down = t.down;
         c = {Pick(coloured, sextants(mx, down, mn, mn, up, mx), c.r),
              Pick(coloured, sextants(up, mx, mx, down, mn, mn), c.g),
              Pick(coloured, sextants(mn, mn, up, mx, mx, down), c.b)};
     };
+}
+
+// The hue shift of sixteen opaque 8-bit pixels, to the bytes HueTurn's colours are stored as.
+// The largest and the smallest channel keep their bytes (a byte loaded and stored is itself),
+// and the middle value, which lies within them, needs no clamp: only it is worked out as a
+// float; each sextant places the three bytes by its shifts.
+RF_COLOUR_AVX512 RF_COLOUR_INLINE __m512i TurnOpaqueWords(__m512i w, float turn6) {
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i ri = _mm512_and_si512(_mm512_srli_epi32(w, 16), byte);
+    const __m512i gi = _mm512_and_si512(_mm512_srli_epi32(w, 8), byte);
+    const __m512i bi = _mm512_and_si512(w, byte);
+    const Colour c{ChannelOf(w, 16), ChannelOf(w, 8), ChannelOf(w, 0)};
+    // Without NaN or negative zero, max and min give Max3's and Min3's bits.
+    const V mx = _mm512_max_ps(_mm512_max_ps(c.r, c.g), c.b);
+    const V mn = _mm512_min_ps(_mm512_min_ps(c.r, c.g), c.b);
+    const TurnedHue t = TurnOf(c, mx, mn, turn6);
+    const __m512i k = _mm512_min_epi32(_mm512_cvttps_epi32(t.k), _mm512_set1_epi32(5));
+    const V middle = Pick(_mm512_test_epi32_mask(k, _mm512_set1_epi32(1)), t.down, t.up);
+    const __m512i mid =
+        _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(middle, Set(255.f)), Set(0.5f)));
+    const __m512i top = _mm512_max_epu32(_mm512_max_epu32(ri, gi), bi);
+    const __m512i low = _mm512_min_epu32(_mm512_min_epu32(ri, gi), bi);
+    // Where each sextant puts the largest, the smallest and the middle byte (red 16, green 8,
+    // blue 0): sextant 0 is (largest, middle, smallest), 1 (middle, largest, smallest) and so on.
+    const __m512i topShift = _mm512_permutexvar_epi32(
+        k, _mm512_setr_epi32(16, 8, 8, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m512i lowShift = _mm512_permutexvar_epi32(
+        k, _mm512_setr_epi32(0, 0, 16, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m512i midShift = _mm512_permutexvar_epi32(
+        k, _mm512_setr_epi32(8, 16, 0, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m512i turned = _mm512_or_si512(
+        _mm512_or_si512(_mm512_sllv_epi32(top, topShift), _mm512_sllv_epi32(low, lowShift)),
+        _mm512_or_si512(_mm512_sllv_epi32(mid, midShift), _mm512_set1_epi32(int(0xFF000000u))));
+    // Greys stay as they are.
+    return _mm512_mask_blend_epi32(Gt(t.d, Set(0.f)), w, turned);
+}
+
+// HueTurn over 8-bit pixels (ColourWords), opaque sixteens by TurnOpaqueWords.
+RF_COLOUR_AVX512 void HueShiftWords(const std::uint32_t* span, LONG count, std::uint32_t* row,
+                                    float turn6) {
+    auto look = HueTurn(turn6);
+    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    LONG x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m512i w = _mm512_loadu_si512(span + x);
+        if (_mm512_cmpge_epu32_mask(w, opaque) == M(0xFFFF))
+            _mm512_storeu_si512(row + x, TurnOpaqueWords(w, turn6));
+        else
+            WordsSixteen(span + x, row + x, look, x);
+    }
+    ColourWords(span + x, count - x, row + x, look, x);
 }
 RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn6) {
     return ColourRow(span, count, row, HueTurn(turn6));
@@ -587,9 +648,6 @@ inline LONG RemoveColorRow(const float*, LONG, float*, const ColourKey&) {
 }
 inline LONG VignetteRow(const float*, LONG, float*, const float*, float) {
     return 0;
-}
-inline auto HueTurn(float) {
-    return [](auto&&...) {};
 }
 inline auto KeyOut(const ColourKey&) {
     return [](auto&&...) {};
@@ -1039,7 +1097,13 @@ void ColourWordsRow(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LO
 
 void D2DEffectHueShiftWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
                             std::uint32_t* row) {
-    ColourWordsRow(args, input, y, row, colour16::HueTurn(Fraction(Constant(args, 0)) * 6.f));
+#if defined(__x86_64__)
+    const LONG x0 = args.output.left, x1 = args.output.right;
+    colour16::HueShiftWords(WordsRow(input, y, x0, x1), x1 - x0, row,
+                            Fraction(Constant(args, 0)) * 6.f);
+#else
+    (void)args, (void)input, (void)y, (void)row;
+#endif
 }
 
 void D2DEffectRemoveColorWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
