@@ -981,7 +981,11 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
         const int h = 3;
         std::vector<UINT32> card(std::size_t(w) * h);
         for (std::size_t i = 0; i < card.size(); ++i) {
-            const UINT32 a = i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : next() >> 24;
+            // The last row opaque, as a video frame is.
+            const UINT32 a = i / w == h - 1 ? 255
+                             : i % 7 == 0   ? 0
+                             : i % 5 == 0   ? 255
+                                            : next() >> 24;
             const auto channel = [&] { return a ? (next() >> 24) % (a + 1) : 0; };
             UINT32 r = channel(), g = channel(), b = channel();
             if (i % 4 == 1)
@@ -1056,9 +1060,16 @@ TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     std::vector<UINT32> card(std::size_t(w) * h);
     for (std::size_t i = 0; i < card.size(); ++i) {
-        const UINT32 a = i % 7 == 0 ? 0 : i % 3 == 0 ? 255 : next() >> 24;
+        // The lower rows opaque, as a video frame is, with ties and greys.
+        const bool opaque = i / w >= h / 2;
+        const UINT32 a = opaque ? 255 : i % 7 == 0 ? 0 : i % 3 == 0 ? 255 : next() >> 24;
         const auto channel = [&] { return a ? (next() >> 24) % (a + 1) : 0; };
-        card[i] = (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+        UINT32 r = channel(), g = channel(), b = channel();
+        if (opaque && i % 4 == 1)
+            g = r;
+        if (opaque && i % 6 == 2)
+            g = b = r;
+        card[i] = (a << 24) | (r << 16) | (g << 8) | b;
     }
     const auto draw = [&](ID2D1Effect* effect, bool overColour) {
         ComPtr<ID2D1Bitmap1> source = MakeBgra(UINT32(w), UINT32(h), card);
