@@ -18,6 +18,7 @@
 #include "imaging/PixelFormat.h"
 #include "imaging/Resample.h"
 #include "imaging/WhiteBalanceTintTemp.h"
+#include "tools/filter_gallery/AdjustmentEffectTiles.h"
 #include "tools/filter_gallery/ColourAndArtisticTiles.h"
 #include "tools/filter_gallery/DevelopTiles.h"
 #include "tools/filter_gallery/RenderColorTiles.h"
@@ -259,6 +260,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     for (auto& [label, image] : TuningBlurTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : RetouchTiles())
+        tiles.push_back({label, image});
+    for (auto& [label, image] : AdjustmentEffectTiles(card))
         tiles.push_back({label, image});
     return tiles;
 }
