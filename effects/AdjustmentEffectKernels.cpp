@@ -1498,6 +1498,10 @@ public:
     }
     // The mixes of every value towards one block value.
     const BYTE* Towards(std::uint32_t block) const { return values_.data() + (block << 8); }
+    // Whether every channel of a block pixel mixes every value into the block's own value (a
+    // full mix) or leaves every value as it is (none).
+    bool Fills(std::uint32_t block) const { return Every(fills_, block); }
+    bool Keeps(std::uint32_t block) const { return Every(keeps_, block); }
     std::uint32_t Mix(std::uint32_t own, std::uint32_t block) const {
         std::uint32_t out = 0;
         for (int shift = 0; shift < 32; shift += 8)
@@ -1521,13 +1525,23 @@ private:
                 mixed[i] = MixChannel(own[i], b, degree);
             rfd2d::ClampToUnit(mixed.data(), mixed.size());
             rfd2d::StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, mixed.data(), 256, stored.data());
-            for (int v = 0; v < 256; ++v)
-                values_[std::size_t(block) << 8 | std::size_t(v)] = stored[4 * std::size_t(v)];
+            fills_[std::size_t(block)] = keeps_[std::size_t(block)] = true;
+            for (int v = 0; v < 256; ++v) {
+                const BYTE mix = stored[4 * std::size_t(v)];
+                values_[std::size_t(block) << 8 | std::size_t(v)] = mix;
+                fills_[std::size_t(block)] = fills_[std::size_t(block)] && mix == block;
+                keeps_[std::size_t(block)] = keeps_[std::size_t(block)] && mix == v;
+            }
         }
         degree_ = degree;
         made_ = true;
     }
+    static bool Every(const std::vector<bool>& rows, std::uint32_t pixel) {
+        return rows[pixel & 0xFF] && rows[pixel >> 8 & 0xFF] && rows[pixel >> 16 & 0xFF] &&
+               rows[pixel >> 24];
+    }
     std::vector<BYTE> values_ = std::vector<BYTE>(256 * 256);
+    std::vector<bool> fills_ = std::vector<bool>(256), keeps_ = std::vector<bool>(256);
     float degree_ = 0.f;
     bool made_ = false;
 };
@@ -1568,6 +1582,16 @@ void PartialMosaicRow(const D2D1ShaderArgs& args, const Image& input, LONG y, Va
             for (std::int64_t px = first; px < end;) {
                 const std::int64_t blockEnd = std::min(end, (px / bw + 1) * bw);
                 const std::uint32_t m = blocks[std::min(px / bw * bw + bw / 2, pic.w - 1)];
+                if (table->Fills(m) || table->Keeps(m)) {
+                    const std::int64_t n = blockEnd - px;
+                    if (table->Fills(m))
+                        std::fill_n(row, n, m);
+                    else
+                        std::copy_n(own + px, n, row);
+                    row += n;
+                    px = blockEnd;
+                    continue;
+                }
                 const BYTE* const t0 = table->Towards(m & 0xFF);
                 const BYTE* const t1 = table->Towards(m >> 8 & 0xFF);
                 const BYTE* const t2 = table->Towards(m >> 16 & 0xFF);

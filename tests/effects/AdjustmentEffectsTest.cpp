@@ -1048,6 +1048,7 @@ TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
                    {"PortionMosaic", {0.1f, 0.2f, 0.6f, 0.7f, 0.3f, 1.f}},
                    {"PartialMosaic", {0.2f, 0.3f, 0.6f}},
                    {"PartialMosaic", {0.05f, 1.f, 1.f}},
+                   {"PartialMosaic", {0.1f, 0.2f, 0.f}},
                    {"Reflection", {0.4f}},
                    {"TVWall", {1.f}},
                    {"VerticalDivide", {2.f}},
