@@ -302,7 +302,7 @@ RF_COLOUR_AVX512 inline void Interleave(const V (&channel)[4], float* pixels) {
 // Sixteen 8-bit BGRA pixels (32-bit words) split into their channels as LoadRow loads them
 // (each byte times 1/255), and channels stored back as StoreRow stores them (clamped to [0, 1],
 // NaN as 0, scaled and rounded half up): the 8-bit rows without the float rows between.
-// The channel at bit `shift` of sixteen 8-bit pixels.
+// ChannelOf is the channel at bit `shift`.
 RF_COLOUR_AVX512 RF_COLOUR_INLINE V ChannelOf(__m512i words, unsigned shift) {
     const __m512i byte = _mm512_and_si512(_mm512_srli_epi32(words, shift), _mm512_set1_epi32(0xFF));
     return _mm512_mul_ps(_mm512_cvtepi32_ps(byte), Set(1.f / 255.f));
