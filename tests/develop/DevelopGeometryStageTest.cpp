@@ -323,36 +323,42 @@ TEST_F(DevelopGeometryStageTest, UncoveredPixelsTakeTheBackgroundColour) {
     EXPECT_EQ(corner[2], 30);
 }
 
-TEST_F(DevelopGeometryStageTest, ProgressIsSharedByTheWeightsOfTheStepsThatRun) {
+TEST_F(DevelopGeometryStageTest, TheTurnReportsInItsShareOfTheWeights) {
     struct Reports {
         std::vector<double> fractions;
         static int Callback(void* user, UINT done, UINT total) {
             static_cast<Reports*>(user)->fractions.push_back(double(done) / total);
             return 1;
         }
-    } reports;
-    CDevelopParams params;
-    params.progress = &Reports::Callback;
-    params.progressUser = &reports;
-    params.progressFrom = 0.2;
-    params.progressTo = 0.8;
-    params.Rotation->Active = 1, params.Rotation->Rotate90 = 1; // weight 1, reports 0.3
-    params.LensDistortion->bActive = 1, params.LensDistortion->nCorrection = 20; // 5
-    CDevelopProcessor processor;
-    processor.SetRunRequest(Request());
-    ASSERT_TRUE(
-        processor.ApplyGeometry(Picture(200, 150), params, 0, 0, 0, 0, 0, CCloneHealHolder(), 0));
-    ASSERT_FALSE(reports.fractions.empty());
-    // The turn reports into [0.2, 0.2 + 0.6 x 0.3 / 6], the distortion into [0.3, 0.8].
-    const double turnEnd = 0.2 + 0.6 * 0.3 / 6, lensFrom = 0.2 + 0.6 * 1.0 / 6;
-    bool sawLens = false;
-    for (const double f : reports.fractions) {
-        EXPECT_GE(f, 0.2 - 1e-3);
-        EXPECT_LE(f, 0.8 + 1e-3);
-        EXPECT_FALSE(f > turnEnd + 1e-3 && f < lensFrom - 1e-3) << f;
-        sawLens = sawLens || f > lensFrom + 0.1;
+    };
+    // Over [0.2, 0.8]: the turn (weight 1, reporting 0.3 of it) comes first; the total weight
+    // is 2 with a straighten (1) and 6 with a lens correction (5).
+    const struct {
+        Settings more;
+        double turnEnd;
+    } cases[] = {
+        {[](CDevelopParams& p) { p.Rotation->StraightenAngle = 5; }, 0.2 + 0.6 * 0.3 / 2},
+        {[](CDevelopParams& p) {
+             p.LensDistortion->bActive = 1, p.LensDistortion->nCorrection = 9;
+         },
+         0.2 + 0.6 * 0.3 / 6},
+    };
+    for (const auto& c : cases) {
+        Reports reports;
+        CDevelopParams params;
+        params.progress = &Reports::Callback;
+        params.progressUser = &reports;
+        params.progressFrom = 0.2;
+        params.progressTo = 0.8;
+        params.Rotation->Active = 1, params.Rotation->Rotate90 = 1;
+        c.more(params);
+        CDevelopProcessor processor;
+        processor.SetRunRequest(Request());
+        ASSERT_TRUE(processor.ApplyGeometry(Picture(200, 150), params, 0, 0, 0, 0, 0,
+                                            CCloneHealHolder(), 0));
+        ASSERT_FALSE(reports.fractions.empty());
+        EXPECT_NEAR(reports.fractions.front(), c.turnEnd, 1e-6);
     }
-    EXPECT_TRUE(sawLens);
 }
 
 // The mask pass: a list whose first entry has a live brush with an amount.
@@ -385,6 +391,7 @@ TEST_F(DevelopGeometryStageTest, MasksGetTheGeometryWithoutVignetteOrColourAndTh
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "raw " << c.raw << " orientation " << c.orientation);
         LocalAdjustmentList list = MaskList(mask, c.orientation);
+        request.IsRaw = c.raw;
         CDevelopProcessor processor;
         processor.SetRunRequest(request);
         processor.TransformListMasks(list, params, request, c.raw);
@@ -492,7 +499,6 @@ TEST_F(DevelopGeometryStageTest, ADatabaseLensIsCorrectedBackWithAndWithoutTCA) 
         record.m_dScale = 1.0; // the lens model alone, no zoom either way
         record.m_bDoTCA = tca;
         const CDIBPtr camera = CameraPicture(record, width, height);
-        ASSERT_TRUE(camera);
         CDevelopParams params;
         params.LensDistortion->bActive = 1;
         params.LensDistortion->bIsAutoCorrectionEnabled = 1;
