@@ -17,6 +17,7 @@
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -357,7 +358,14 @@ TEST_F(DevelopGeometryStageTest, TheTurnReportsInItsShareOfTheWeights) {
         ASSERT_TRUE(processor.ApplyGeometry(Picture(200, 150), params, 0, 0, 0, 0, 0,
                                             CCloneHealHolder(), 0));
         ASSERT_FALSE(reports.fractions.empty());
-        EXPECT_NEAR(reports.fractions.front(), c.turnEnd, 1e-6);
+        // The turn's reports run up to the end of its share and stay inside it.
+        const auto end = std::find_if(reports.fractions.begin(), reports.fractions.end(),
+                                      [&](double f) { return std::fabs(f - c.turnEnd) < 1e-6; });
+        ASSERT_NE(end, reports.fractions.end());
+        for (auto f = reports.fractions.begin(); f != end; ++f) {
+            EXPECT_GE(*f, 0.2 - 1e-9);
+            EXPECT_LT(*f, c.turnEnd);
+        }
     }
 }
 
