@@ -248,6 +248,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
         tiles.push_back({label, image});
     for (auto& [label, image] : DevelopProcessorTiles(card))
         tiles.push_back({label, image});
+    for (auto& [label, image] : DevelopGeometryTiles(card))
+        tiles.push_back({label, image});
     for (auto& [label, image] : FinalLookTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : TuningBlurTiles(card))
