@@ -19,26 +19,11 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-template <class Op>
-bool RunVips(Op op) {
-    rfbench::VipsImages images;
-    VipsImage** out = images.Next();
-    return op(out) == 0 && rfbench::ForceVips(*out);
-}
-
 bool Geometry(const CDIBPtr& picture, const std::function<void(CDevelopParams&)>& settings) {
     CDevelopParams params;
     settings(params);
     CDevelopProcessor processor;
     return bool(processor.ApplyGeometry(picture, params, 0, 1, 0, 0, 0, CCloneHealHolder(), 0));
-}
-
-int Compare(const char* name, int threads, const std::function<bool()>& ours,
-            const std::function<bool()>& theirs, const char* peer, int rounds) {
-    rfbench::SetVipsAndOurThreads(threads);
-    const std::vector<double> m = rfbench::AlternatedInProcess({ours, theirs}, rounds);
-    rfbench::PrintRatio(name, threads, m[0], m[1], peer);
-    return m[0] <= 0 || m[1] <= 0;
 }
 
 } // namespace
@@ -79,28 +64,28 @@ int main(int argc, char** argv) {
     rfbench::PrintRatioHeader("6000 x 4000 24-bit, develop geometry", rounds);
     int failures = 0;
     for (const int threads : rfbench::ThreadCounts()) {
-        failures += Compare(
+        failures += rfbench::CompareWithVips(
             "straighten 3 degrees", threads, [&] { return Geometry(picture, straighten); },
             [&] {
-                return RunVips([&](VipsImage** out) {
+                return rfbench::RunVipsForced([&](VipsImage** out) {
                     return vips_similarity(source, out, "angle", 3.0, "interpolate", bicubic,
                                            nullptr);
                 });
             },
             "vips_similarity bicubic", rounds);
-        failures += Compare(
+        failures += rfbench::CompareWithVips(
             "perspective vertical 12", threads, [&] { return Geometry(picture, perspective); },
             [&] {
-                return RunVips([&](VipsImage** out) {
+                return rfbench::RunVipsForced([&](VipsImage** out) {
                     return vips_affine(source, out, 1.0, shear, 0.0, 1.0, "interpolate", bicubic,
                                        nullptr);
                 });
             },
             "vips_affine bicubic", rounds);
-        failures += Compare(
+        failures += rfbench::CompareWithVips(
             "crop to 4800 x 3200", threads, [&] { return Geometry(picture, crop); },
             [&] {
-                return RunVips([&](VipsImage** out) {
+                return rfbench::RunVipsForced([&](VipsImage** out) {
                     return vips_crop(source, out, 600, 400, 4800, 3200, nullptr);
                 });
             },

@@ -58,11 +58,6 @@ CLensFunModWrapper* BridgeLensObject(const AutoLensCorrectionParams& lens) {
     return GetLensBridge().CreateLensObject(lens);
 }
 
-void CopyProgress(const CFilterParams& from, CFilterParams& to) {
-    to.progress = from.progress;
-    to.progressUser = from.progressUser;
-}
-
 } // namespace
 
 int RightAngleOfCode(int code) {
@@ -270,6 +265,14 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& input, const CDevelopPar
             return failed("right-angle rotation");
         current->AddProcessingFlags(flags);
     }
+    // A filter step of the given progress weight on the current image.
+    const auto run = [&](auto&& filter, CFilterParams& step, double weight) {
+        step.progress = params.progress;
+        step.progressUser = params.progressUser;
+        slices.Next(weight, step);
+        current = filter.Run(current, step);
+        return bool(current);
+    };
     const DevelopChromaticAberration& ca = *params.ChromaticAberration;
     const bool aberration = geometryOnly == 0 && ca.bActive != 0 &&
                             (ca.nRedCyan != 0 || ca.nBlueYellow != 0 || ca.nDefringeStrength != 0);
@@ -278,10 +281,7 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& input, const CDevelopPar
         FillDistortionParams(
             d, params, RenderRequest, current->GetSize(), geometryOnly, on.Interpolation,
             m_makeLensObject ? m_makeLensObject : LensObjectMaker(BridgeLensObject));
-        CopyProgress(params, d);
-        slices.Next(on.Lens ? 5.0 : 0.0, d);
-        current = DistortionFilter.Run(current, d);
-        if (!current)
+        if (!run(DistortionFilter, d, on.Lens ? 5.0 : 0.0))
             return failed("lens distortion");
         if (d.redCyanShift != 0 || d.blueYellowShift != 0)
             current->AddProcessingFlags(kAberrationCorrected);
@@ -292,20 +292,14 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& input, const CDevelopPar
         CPerspectiveCorrectionParams p;
         FillPerspectiveParams(p, params, RenderRequest, current->GetSize(), on.Interpolation,
                               on.CropInPerspective);
-        CopyProgress(params, p);
-        slices.Next(1.0, p);
-        current = CPerspectiveCorrection().Run(current, p);
-        if (!current)
+        if (!run(CPerspectiveCorrection(), p, 1.0))
             return failed("perspective");
     }
     if (on.SeparateRotate) {
         CFreeAngleRotateParams r;
         FillStraightenParams(r, params, RenderRequest, current->GetSize(), on.Interpolation,
                              on.CropInRotate);
-        CopyProgress(params, r);
-        slices.Next(1.0, r);
-        current = CFreeAngleRotate().Run(current, r);
-        if (!current)
+        if (!run(CFreeAngleRotate(), r, 1.0))
             return failed("straighten");
     }
     if (on.Repair) {
@@ -321,10 +315,7 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& input, const CDevelopPar
     if (on.SeparateCrop) {
         CCropParams c;
         c.cropRect = CropRectangle(current->GetSize(), *params.Crop);
-        CopyProgress(params, c);
-        slices.Next(0.1, c);
-        current = CCrop().Run(current, c);
-        if (!current)
+        if (!run(CCrop(), c, 0.1))
             return failed("crop");
     }
     if (current.Holds(input.Get()) && inPlace == 0) {
