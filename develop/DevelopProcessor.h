@@ -16,6 +16,7 @@
 #include "develop/DevelopGeometryStage.h"
 #include "develop/DevelopRenderRequest.h"
 #include "develop/LCELightCurve.h"
+#include "develop/LevelImageRows.h"
 #include "develop/LocalContrastEnhancement.h"
 #include "develop/VignetteCorrection.h"
 #include "imaging/DevelopParams.h"
@@ -28,6 +29,7 @@
 #include <memory>
 
 class CDevelopTuningPartIIIParams;
+struct RenderColorPass;
 
 class CDevelopProcessor : public CImageFilter {
 public:
@@ -64,6 +66,20 @@ public:
     // The histograms of a picture that is not camera RAW, against the two level maps of the
     // local-contrast filter, which must have the source's size.
     bool BuildLightCurveHistograms(const CDIBPtr& source, const CDevelopParams& params);
+    // The histograms of camera data (64 bits a pixel, the camera's colour planes), through the
+    // camera colour transform and curve, against the two level maps, which must have the
+    // image's size. One count a pixel in the darkening histogram, three in the brightening one.
+    bool GatherLightCurveHistograms(const CDIBPtr& image, const CDevelopParams& settings);
+
+    // The tone and colour settings applied to region of a rendered picture (24-bit B, G, R,
+    // 64-bit R, G, B, A, 8-bit grey or palette, 16-bit grey): a new image of the region's size in
+    // the source's format, or empty on failure or cancel. Camera RAW data goes to the RAW colour
+    // rendering with the RAW arguments. Empty level images are the local-contrast filter's.
+    CDIBPtr ApplyToneAndColor(const CDIBPtr& source, RECT region, CDevelopParams& params,
+                              int passThrough, int skipHistogram, CDIBPtr lightingBaseFirst,
+                              CDIBPtr lightingBaseSecond, int cameraHalf, int outputHalf,
+                              int useTargetSize, int targetWidth, int targetHeight,
+                              int noPostCropVignette, int maskOffsetX, int maskOffsetY);
 
     // The first step of a RAW develop: the sensor image cut to rect (image coordinates, top row
     // 0) unless whole is set, then demosaiced by DemosaicFilter. With whole, an image already
@@ -106,6 +122,24 @@ public:
     CDIBPtr ApplyCloneHeal(const CDevelopParams& params, CCloneHealHolder holder, SIZE developSize,
                            const DevelopCrop* cropOverride);
 
+    // The RAW colour stage: a 64-bit source (camera planes 0-3 for the camera half; working R, G,
+    // B in channels 0-2 for the output half) rendered over region (the source's bounds) into a
+    // new 64-bit image of R, G, B and 0. cameraHalf: exposure, white balance, highlights, fill,
+    // the camera matrix, the lighting gain, the working transfer and the camera curve;
+    // outputHalf: defringe, lighting, colour, cross process, split tone, tone curves, contrast
+    // and the output conversion, then clarity, soft focus and the post-crop vignette. Empty
+    // level images are taken from the local-contrast filter's cache; an empty defringeEdges
+    // means no defringe. passThrough takes the source channels as they are. skipHistogram,
+    // useTargetSize, the target size, spareImage, noPostCropVignette and the mask offsets are
+    // the values every caller passes (1, 0, 0 x 0, released, 0, 0, 0). Empty on a refusal (found
+    // before any state changes) or a cancel.
+    CDIBPtr RenderColor(const CDIBPtr& source, const RECT& region, CDevelopParams& params,
+                        int passThrough, int skipHistogram, int cameraHalf, int outputHalf,
+                        int useTargetSize, int targetWidth, int targetHeight,
+                        CDIBPtr lightingBaseFirst, CDIBPtr lightingBaseSecond, CDIBPtr spareImage,
+                        const CDIBPtr& defringeEdges, int noPostCropVignette, int maskOffsetX,
+                        int maskOffsetY);
+
     // Members, declared in the order they are made; released in the reverse order.
     DevelopRenderRequest RenderRequest;
     std::unique_ptr<CDevelopParams> LastParams;
@@ -126,10 +160,14 @@ public:
     // Brightening (0) and darkening (1) counts, 256 x 256 each.
     std::array<std::unique_ptr<std::int32_t[]>, 2> LightCurveHistograms;
     std::int32_t LightCurveHistogramsReady = 0;
-    // Three channel curves of 65536 entries, made on first need.
+    // Three channel curves of 65536 entries, made on first need, with the levels they cover.
     std::unique_ptr<std::uint16_t[]> ToneCurveTable;
+    int ToneCurveTableLevels = 0;
 
 private:
+    // The row worker of RenderColor: stored destination rows [first, last) of the pass.
+    void RenderColorRows(const RenderColorPass& pass, int first, int last);
+
     // The size the level maps were last prepared for.
     SIZE m_preparedSize{-1, -1};
     LensObjectMaker m_makeLensObject;
