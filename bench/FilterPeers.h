@@ -222,6 +222,24 @@ inline void SetVipsAndOurThreads(int threads) {
     vips_concurrency_set(threads);
 }
 
+// One vips operation op(&out) whose result is forced into new memory.
+template <class Op>
+bool RunVipsForced(Op op) {
+    VipsImages images;
+    VipsImage** out = images.Next();
+    return op(out) == 0 && ForceVips(*out);
+}
+
+// Ours and vips alternated in this process on `threads` threads, printed as one ratio row;
+// 1 when a side failed.
+inline int CompareWithVips(const char* name, int threads, const std::function<bool()>& ours,
+                           const std::function<bool()>& theirs, const char* peer, int rounds) {
+    SetVipsAndOurThreads(threads);
+    const std::vector<double> m = AlternatedInProcess({ours, theirs}, rounds);
+    PrintRatio(name, threads, m[0], m[1], peer);
+    return m[0] <= 0 || m[1] <= 0;
+}
+
 #endif
 
 #if RF_BENCH_HAVE_GRAPHICSMAGICK

@@ -25,22 +25,6 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-// A vips operation on the wrapped source whose result is forced.
-template <class Op>
-bool RunVips(Op op) {
-    rfbench::VipsImages images;
-    VipsImage** out = images.Next();
-    return op(out) == 0 && rfbench::ForceVips(*out);
-}
-
-int Compare(const char* name, int threads, const std::function<bool()>& ours,
-            const std::function<bool()>& theirs, const char* peer, int rounds) {
-    rfbench::SetVipsAndOurThreads(threads);
-    const std::vector<double> m = rfbench::AlternatedInProcess({ours, theirs}, rounds);
-    rfbench::PrintRatio(name, threads, m[0], m[1], peer);
-    return m[0] <= 0 || m[1] <= 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,19 +48,19 @@ int main(int argc, char** argv) {
     int failures = 0;
 
     for (const int threads : rfbench::ThreadCounts()) {
-        failures += Compare(
+        failures += rfbench::CompareWithVips(
             "turn 90", threads,
             [&] { return bool(RotateDIBByRightAngle(picture, 90, nullptr, nullptr, 0, 1)); },
             [&] {
-                return RunVips([&](VipsImage** out) {
+                return rfbench::RunVipsForced([&](VipsImage** out) {
                     return vips_rot(source, out, VIPS_ANGLE_D90, nullptr);
                 });
             },
             "vips_rot", rounds);
-        failures += Compare(
+        failures += rfbench::CompareWithVips(
             "mirror", threads, [&] { return bool(FlipDIB(picture, 1, 0, nullptr, nullptr, 0, 1)); },
             [&] {
-                return RunVips([&](VipsImage** out) {
+                return rfbench::RunVipsForced([&](VipsImage** out) {
                     return vips_flip(source, out, VIPS_DIRECTION_HORIZONTAL, nullptr);
                 });
             },
@@ -84,22 +68,22 @@ int main(int argc, char** argv) {
         CCrop crop;
         CCropParams cut;
         cut.cropRect = RECT{1001, 500, 5001, 3500};
-        failures += Compare(
+        failures += rfbench::CompareWithVips(
             "crop 4000 x 3000", threads, [&] { return bool(crop.Run(picture, cut)); },
             [&] {
-                return RunVips([&](VipsImage** out) {
+                return rfbench::RunVipsForced([&](VipsImage** out) {
                     return vips_extract_area(source, out, 1001, 500, 4000, 3000, nullptr);
                 });
             },
             "vips_extract_area", rounds);
     }
-    failures += Compare(
+    failures += rfbench::CompareWithVips(
         "streaming scaler to 1500 x 1000", 1,
         [&] {
             return bool(ResizeDIB(picture, SIZE{1500, 1000}, 0, nullptr, nullptr, 5, 1));
         },
         [&] {
-            return RunVips(
+            return rfbench::RunVipsForced(
                 [&](VipsImage** out) { return vips_shrink(source, out, 4.0, 4.0, nullptr); });
         },
         "vips_shrink", rounds);
@@ -116,10 +100,10 @@ int main(int argc, char** argv) {
                 const std::string name =
                     "rotate " + std::to_string(int(angle)) + ", " + interpolators[interpolation];
                 const std::string peer = std::string("vips_rotate ") + interpolators[interpolation];
-                failures += Compare(
+                failures += rfbench::CompareWithVips(
                     name.c_str(), threads, [&] { return bool(rotate.Run(picture, turn)); },
                     [&] {
-                        return RunVips([&](VipsImage** out) {
+                        return rfbench::RunVipsForced([&](VipsImage** out) {
                             return vips_rotate(source, out, angle, "interpolate", interpolate,
                                                nullptr);
                         });

@@ -362,3 +362,59 @@ std::vector<std::pair<std::string, CDIBPtr>> DevelopProcessorTiles(const CDIBPtr
     }
     return tiles;
 }
+
+std::vector<std::pair<std::string, CDIBPtr>> DevelopGeometryTiles(const CDIBPtr& card) {
+    std::vector<std::pair<std::string, CDIBPtr>> tiles;
+    const CDIBPtr card24 = ConvertDIB(card, PF_BGR24);
+    const struct {
+        const char* label;
+        int raw;
+        void (*set)(CDevelopParams&);
+    } steps[] = {
+        {"geometry stage: straighten 8 degrees, crop folded in", 0,
+         [](CDevelopParams& p) {
+             p.Rotation->Active = 1, p.Rotation->StraightenAngle = 8;
+             p.Crop->Active = 1, p.Crop->Left = p.Crop->Top = 0.1;
+             p.Crop->Right = p.Crop->Bottom = 0.9;
+         }},
+        {"geometry stage: perspective vertical 25, trapezoid 10", 0,
+         [](CDevelopParams& p) {
+             p.Perspective->Active = 1, p.Perspective->Vertical = 25;
+             p.Perspective->TrapezoidH = 10;
+         }},
+        {"geometry stage: lens correction -60 (zoom 106)", 0,
+         [](CDevelopParams& p) {
+             p.LensDistortion->bActive = 1, p.LensDistortion->nCorrection = -60;
+         }},
+        {"geometry stage: RAW sensor 90 degrees, mirrored, turned -90", 1,
+         [](CDevelopParams& p) { p.Rotation->Active = 1, p.Rotation->Rotate90 = -1; }},
+        {"geometry stage: clone stroke right to left", 0,
+         [](CDevelopParams& p) {
+             p.CloneHeal->Active = 1;
+             p.CloneHeal->Strokes = {
+                 CString(L"3, 0.300000,0.500000, 0.400000,0.550000, 0.500000,0.600000, 0.060000, "
+                         L"0.400000, 9, 0.750000,0.300000, 0.400000,0.550000, 100")};
+         }},
+        {"geometry stage: heal stroke on the same place", 0,
+         [](CDevelopParams& p) {
+             p.CloneHeal->Active = 1;
+             p.CloneHeal->Strokes = {
+                 CString(L"3, 0.300000,0.500000, 0.400000,0.550000, 0.500000,0.600000, 0.060000, "
+                         L"0.400000, 11, 0.750000,0.300000, 0.400000,0.550000, 100")};
+         }},
+    };
+    for (const auto& step : steps) {
+        CDevelopParams settings;
+        step.set(settings);
+        DevelopRenderRequest request;
+        request.BackgroundColor = RGB(40, 70, 120);
+        request.IsRaw = step.raw;
+        request.RawInfo.SensorRotation = 90;
+        request.RawInfo.SensorFlip = 1;
+        CDevelopProcessor processor;
+        processor.SetRunRequest(request);
+        tiles.push_back({step.label, processor.ApplyGeometry(card24, settings, 0, 0, 0, 0, 1,
+                                                             CCloneHealHolder(), 0)});
+    }
+    return tiles;
+}

@@ -18,3 +18,7 @@ std::vector<std::pair<std::string, CDIBPtr>> FinalLookTiles(const CDIBPtr& card)
 // demosaic stage, the vignette step, and plots of the lighting curves (brightening white,
 // darkening orange, factors 1 to 6 bottom to top) for sliders, equaliser and automatic modes.
 std::vector<std::pair<std::string, CDIBPtr>> DevelopProcessorTiles(const CDIBPtr& card);
+
+// The develop geometry stage on the card: straighten with its crop, perspective, a manual lens
+// correction, a RAW sensor's orientation, and a clone and a heal stroke.
+std::vector<std::pair<std::string, CDIBPtr>> DevelopGeometryTiles(const CDIBPtr& card);

@@ -21,9 +21,9 @@
 #include "tools/filter_gallery/AdjustmentEffectTiles.h"
 #include "tools/filter_gallery/ColourAndArtisticTiles.h"
 #include "tools/filter_gallery/DevelopTiles.h"
-#include "tools/filter_gallery/RenderColorTiles.h"
 #include "tools/filter_gallery/LensAndEdgeTiles.h"
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
+#include "tools/filter_gallery/RenderColorTiles.h"
 #include "tools/filter_gallery/RetouchTiles.h"
 #include "tools/filter_gallery/SharpeningTiles.h"
 #include "tools/filter_gallery/ToneColorTiles.h"
@@ -250,6 +250,8 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     for (auto& [label, image] : DevelopTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : DevelopProcessorTiles(card))
+        tiles.push_back({label, image});
+    for (auto& [label, image] : DevelopGeometryTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : RenderColorTiles(card))
         tiles.push_back({label, image});
