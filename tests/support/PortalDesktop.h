@@ -39,7 +39,9 @@ public:
         log_ = folder_ + "/portal-log.jsonl";
         Set("XDG_RUNTIME_DIR", runtime_);
         Set("PIPEWIRE_RUNTIME_DIR", runtime_);
-        Set("QOR_REGISTRY_PATH", folder_ + "/registry.sqlite3");
+        // A test with a registry of its own keeps it.
+        if (!std::getenv("QOR_REGISTRY_PATH"))
+            Set("QOR_REGISTRY_PATH", folder_ + "/registry.sqlite3");
         Set("WAYLAND_DISPLAY", "wayland-test");
         Unset("DISPLAY");
         if (!StartBus() || !StartPipeWire())
