@@ -1,6 +1,7 @@
 // The screen library in a Wayland session: through the fake screen-cast portal on a private
 // session bus, with the producer's pictures coming over a private PipeWire.
 #include "capture/screen/PortalSource.h"
+#include "platform/win/DesktopSession.h"
 #include "tests/capture/screen/DecodedFrames.h"
 #include "tests/capture/screen/ScreenLibrary.h"
 #include "tests/support/PortalDesktop.h"
@@ -169,6 +170,65 @@ TEST_F(PortalCaptureTest, TheRestoreTokenIsKeptAndOfferedBackNextTime) {
     EXPECT_EQ(selected[0].find("restore_token"), std::string::npos) << selected[0];
     EXPECT_NE(selected[1].find("\"restore_token\": \"token-1\""), std::string::npos) << selected[1];
     EXPECT_EQ(rf::capture::LoadScreenCastRestoreToken(), "token-2");
+}
+
+TEST(DesktopSessionTest, WaylandByEitherVariable) {
+    const struct {
+        const char* waylandDisplay;
+        const char* sessionType;
+        rf::DesktopSession session;
+    } cases[] = {
+        {"wayland-0", nullptr, rf::DesktopSession::Wayland},
+        {nullptr, "wayland", rf::DesktopSession::Wayland},
+        {"wayland-1", "x11", rf::DesktopSession::Wayland},
+        {"", "x11", rf::DesktopSession::X11},
+        {"", "Wayland", rf::DesktopSession::X11}, // the variable's value is lower case
+        {nullptr, nullptr, rf::DesktopSession::X11},
+        {nullptr, "tty", rf::DesktopSession::X11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rf::DesktopSessionOf(c.waylandDisplay, c.sessionType), c.session)
+            << (c.waylandDisplay ? c.waylandDisplay : "(unset)") << " "
+            << (c.sessionType ? c.sessionType : "(unset)");
+}
+
+// Which source the library opens, told by why it fails without a desktop: the portal's path
+// needs the session bus, X11's the display.
+TEST(CaptureSourceChoiceTest, TheScreenLibraryPicksX11OrThePortalBySession) {
+    ScreenLibrary library(kLibrary);
+    ASSERT_TRUE(library.Loaded()) << library.Error();
+    const fs::path folder =
+        fs::temp_directory_path() / ("source-choice-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const struct {
+        const char* waylandDisplay;
+        const char* sessionType;
+        const char* failure;
+    } cases[] = {
+        {"wayland-0", nullptr, "session bus"},
+        {nullptr, "wayland", "session bus"},
+        {nullptr, "x11", "X display"},
+        {"", nullptr, "X display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.waylandDisplay ? c.waylandDisplay : "(unset)") + " " +
+                     (c.sessionType ? c.sessionType : "(unset)"));
+        const auto set = [](const char* name, const char* value) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        };
+        set("WAYLAND_DISPLAY", c.waylandDisplay);
+        set("XDG_SESSION_TYPE", c.sessionType);
+        set("DISPLAY", ":31999");
+        set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        TestRecord record(folder.string(), 0, 0, 64, 64, 10);
+        library.init(record.Get());
+        EXPECT_NE(library.Failure().find(c.failure), std::string::npos) << library.Failure();
+        library.free();
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace
