@@ -26,7 +26,7 @@ std::unique_ptr<GlobalShortcutsPortal> GlobalShortcutsPortal::Open(ActivatedHand
 
 GlobalShortcutsPortal::GlobalShortcutsPortal(std::unique_ptr<detail::PortalBus> bus,
                                              ActivatedHandler activated)
-    : bus_(std::move(bus)), activated_(std::move(activated)) {}
+    : activated_(std::move(activated)), bus_(std::move(bus)) {}
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal() {
     if (activatedSubscription_)

@@ -38,10 +38,11 @@ private:
     GlobalShortcutsPortal(std::unique_ptr<detail::PortalBus> bus, ActivatedHandler activated);
     bool CreateSession();
 
-    std::unique_ptr<detail::PortalBus> bus_;
     ActivatedHandler activated_;
     std::string session_;
     int activatedSubscription_ = 0;
+    // Last, so that it goes first: its thread, which runs the handlers, ends before the rest.
+    std::unique_ptr<detail::PortalBus> bus_;
 };
 
 } // namespace rf::portal

@@ -59,7 +59,7 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(std::string* reason) {
 }
 
 ScreenCastPortal::ScreenCastPortal(std::unique_ptr<detail::PortalBus> bus, uint32_t cursorModes)
-    : bus_(std::move(bus)), cursorModes_(cursorModes), state_(std::make_shared<State>()) {}
+    : cursorModes_(cursorModes), state_(std::make_shared<State>()), bus_(std::move(bus)) {}
 
 ScreenCastPortal::~ScreenCastPortal() {
     if (closedSubscription_)

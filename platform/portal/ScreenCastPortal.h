@@ -52,12 +52,13 @@ public:
 private:
     explicit ScreenCastPortal(std::unique_ptr<detail::PortalBus> bus, uint32_t cursorModes);
 
-    std::unique_ptr<detail::PortalBus> bus_;
     const uint32_t cursorModes_;
     std::string session_;
     int closedSubscription_ = 0;
     struct State;
     std::shared_ptr<State> state_;
+    // Last, so that it goes first: its thread, which runs the handlers, ends before the rest.
+    std::unique_ptr<detail::PortalBus> bus_;
 };
 
 } // namespace rf::portal

@@ -13,15 +13,13 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace rf::testing {
 
@@ -185,19 +183,20 @@ private:
         int fds[2] = {-1, -1};
         if (firstLine && pipe(fds) != 0)
             return -1;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (firstLine) {
-            posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-            posix_spawn_file_actions_addclose(&actions, fds[0]);
-            posix_spawn_file_actions_addclose(&actions, fds[1]);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Ends with the test, also when the test is killed.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+            const int out = firstLine ? fds[1] : open("/dev/null", O_WRONLY);
+            dup2(out, 1);
+            if (firstLine)
+                close(fds[0]);
+            execvp(argv[0], argv.data());
+            _exit(127);
         }
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
         if (!firstLine)
             return pid;
         close(fds[1]);

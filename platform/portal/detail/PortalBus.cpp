@@ -75,7 +75,17 @@ PortalBus::~PortalBus() {
             g_dbus_connection_signal_unsubscribe(connection_, ownerSignals_);
     }
     if (loop_) {
-        g_main_loop_quit(loop_);
+        // Quit from inside the loop: a quit before the thread has begun to run it would be lost.
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return gboolean(G_SOURCE_REMOVE);
+            },
+            loop_, nullptr);
+        g_source_attach(quit, context_);
+        g_source_unref(quit);
         if (thread_.joinable())
             thread_.join();
         g_main_loop_unref(loop_);
