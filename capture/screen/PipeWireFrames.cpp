@@ -62,14 +62,14 @@ struct PipeWireFrames::Impl {
     static void OnCoreError(void* data, uint32_t id, int, int res, const char* message) {
         auto* self = static_cast<Impl*>(data);
         if (id == PW_ID_CORE)
-            self->End(std::string("the PipeWire connection broke (") +
-                      (message ? message : spa_strerror(res)) + ")");
+            self->End(std::string("The PipeWire connection broke (") +
+                      (message ? message : spa_strerror(res)) + ").");
     }
 
     static void OnGlobalRemove(void* data, uint32_t id) {
         auto* self = static_cast<Impl*>(data);
         if (id == self->node)
-            self->End("the desktop's stream went away");
+            self->End("The screen share's stream went away.");
     }
 
     static void OnStateChanged(void* data, pw_stream_state, pw_stream_state state,
@@ -78,9 +78,10 @@ struct PipeWireFrames::Impl {
         if (state == PW_STREAM_STATE_STREAMING)
             self->streamed = true;
         if (state == PW_STREAM_STATE_ERROR)
-            self->End(std::string("the stream failed: ") + (error ? error : ""));
+            self->End(std::string("The screen share's stream failed: ") + (error ? error : "") +
+                      ".");
         else if (state == PW_STREAM_STATE_UNCONNECTED && self->streamed && !self->closing)
-            self->End("the stream was disconnected");
+            self->End("The screen share's stream was disconnected.");
     }
 
     static void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {

@@ -51,7 +51,7 @@ public:
     std::string Ended() const override {
         std::string why = frames_->Ended();
         if (why.empty() && portal_->Ended())
-            why = "the desktop ended the screen share";
+            why = "The desktop ended the screen share.";
         return why;
     }
 

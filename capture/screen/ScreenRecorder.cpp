@@ -293,7 +293,7 @@ void ScreenRecorder::Run() {
                 ++s.counts.noRoom;
         }
         if (offer == Offer::Failed) {
-            fail("the encoder stopped");
+            fail("The encoder stopped.");
             break;
         }
         next = number + 1;

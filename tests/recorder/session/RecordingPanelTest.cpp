@@ -429,12 +429,12 @@ TEST_F(RecordingPanelTest, AScreenShareTheDesktopEndsIsReportedAndWhatWasRecorde
     AnswerCountdown();
     Press(kIdRecord);
     ASSERT_EQ(panel->GetRecordState(), kRecording);
-    ScopedEnv ended("RF_TEST_CAPTURE_FAILURE", "the desktop ended the screen share");
+    ScopedEnv ended("RF_TEST_CAPTURE_FAILURE", "The desktop ended the screen share.");
     std::wstring said;
     AnswerMessageBox(IDOK, &said);
     rf::mfc::test::AnswerNextDialog([](HWND) {}); // the save's progress
     panel->SendMessage(WM_RECORD_TICK, 0, 0);
-    EXPECT_NE(said.find(L"the desktop ended the screen share"), std::wstring::npos)
+    EXPECT_NE(said.find(L"The desktop ended the screen share."), std::wstring::npos)
         << std::string(said.begin(), said.end());
     EXPECT_EQ(panel->GetRecordState(), kReady);
     EXPECT_TRUE(fs::is_regular_file(Output() + "/Capture-1.mp4"));
