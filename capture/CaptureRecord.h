@@ -171,6 +171,9 @@ typedef struct RecorderSettingsRecord {
 typedef void (*RecorderInitProc)(RecorderSettingsRecord* record);
 typedef void (*RecorderStepProc)(void);
 typedef void (*RecorderProgressWindowProc)(void* window);
+/* Why the screen library cannot record or stopped recording by itself: NUL-terminated UTF-16
+ * text of the library's, valid until the next call, Init or Free; empty while all is well. */
+typedef const uint16_t* (*RecorderFailureProc)(void);
 
 #define RF_EXPORT_INIT_VIDEO_RECORDER "InitVideoRecorder"
 #define RF_EXPORT_START_VIDEO_RECORDER "StartVideoRecorder"
@@ -180,6 +183,7 @@ typedef void (*RecorderProgressWindowProc)(void* window);
 #define RF_EXPORT_SET_PROGRESS_HWND "SetProgressHwnd"
 #define RF_EXPORT_MERGE_VIDEO_AND_AUDIO "MergeVideoAndAudio"
 #define RF_EXPORT_FREE_VIDEO_RECORDER "FreeVideoRecorder"
+#define RF_EXPORT_GET_VIDEO_RECORDER_FAILURE "GetVideoRecorderFailure" /* optional */
 #define RF_EXPORT_INIT_AUDIO_RECORDER "InitAudioRecorder"
 #define RF_EXPORT_START_AUDIO_RECORDER "StartAudioRecorder"
 #define RF_EXPORT_PAUSE_AUDIO_RECORDER "PauseAudioRecorder"
@@ -197,6 +201,7 @@ RF_CAPTURE_EXPORT void WaitVideoStopEventEnd(void);
 RF_CAPTURE_EXPORT void SetProgressHwnd(void* window);
 RF_CAPTURE_EXPORT void MergeVideoAndAudio(void); /* never called, but required */
 RF_CAPTURE_EXPORT void FreeVideoRecorder(void);
+RF_CAPTURE_EXPORT const uint16_t* GetVideoRecorderFailure(void);
 
 /* What the sound library defines; it has no free entry point. */
 RF_CAPTURE_EXPORT void InitAudioRecorder(RecorderSettingsRecord* record);

@@ -697,6 +697,8 @@ void CQorSCDlg::InitMicrophone() {
 LRESULT CQorSCDlg::OnRecordTick(WPARAM, LPARAM) {
     if (m_recordState != kRecording)
         return 1;
+    if (ReportCaptureEnd())
+        return 1;
     const double elapsed = m_session          ? m_session->GetElapsedSeconds()
                            : m_elapsedSeconds ? m_elapsedSeconds()
                                               : 0.0;

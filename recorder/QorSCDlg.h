@@ -128,6 +128,8 @@ public:
     LRESULT OnHotKey(WPARAM id, LPARAM);
     // lost: 1 when the chosen microphone went away while recording.
     void StopAndSave(int lost);
+    // At a tick: when the screen library stopped by itself, says why and stops; true then.
+    bool ReportCaptureEnd();
     LRESULT OnSaveProgress(WPARAM kind, LPARAM percentAddress);
     LRESULT OnCancelSaving(WPARAM, LPARAM);
     LRESULT OnStartupChecks(WPARAM, LPARAM);
@@ -363,6 +365,8 @@ private:
     int m_microphoneOption = 0;
     int m_webcamOpen = 0;
     std::atomic<std::int32_t> m_microphoneLost{0};
+    bool m_captureEndReported = false; // the screen library's own end was shown
+
     // 7.
     CMenu m_menu;
     // 8. controls

@@ -196,6 +196,7 @@ void CQorSCDlg::OnRecord() {
     m_session = MakeSession();
     // 6.
     m_microphoneLost = 0;
+    m_captureEndReported = false;
     if (!m_session->Start(this)) {
         const CString reason = m_session->GetStartFailure();
         LogError("recorder", "the recording cannot start: %ls", reason.GetString());
@@ -350,6 +351,22 @@ void CQorSCDlg::StopAndSave(int lost) {
         m_pausedSeconds += SecondsSince(t);
         OnRecordTick(0, 0);
     }
+}
+
+bool CQorSCDlg::ReportCaptureEnd() {
+    if (!m_session || m_captureEndReported)
+        return false;
+    const CString reason = m_session->GetCaptureFailure();
+    if (reason.IsEmpty())
+        return false;
+    // The desktop ended its screen share (Wayland sessions): what was recorded is offered for
+    // saving, once.
+    m_captureEndReported = true;
+    LogError("recorder", "the recording stopped: %ls", reason.GetString());
+    ShowBox(CaptureText(L"IDS_RECORD_ENDED", L"The recording has stopped.") + L"\r\n\r\n" + reason,
+            CMyMessageBox::kOk);
+    StopAndSave(0);
+    return true;
 }
 
 void CQorSCDlg::OnDiscard() {

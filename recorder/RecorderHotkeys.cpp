@@ -53,6 +53,11 @@ void DecodeHotkeyKey(const CString& keyText, UINT& virtualKey, int& hasKey) {
 }
 
 BOOL RegisterRecorderHotKey(HWND window, int id, int hasKey, int modifierCode, UINT virtualKey) {
+    // Named in the desktop's shortcut settings, where its portal binds them.
+    if (id == kHotkeyIdStart)
+        rf::mfc::SetHotKeyDescription(id, L"Start, pause or resume the recording");
+    else if (id == kHotkeyIdSave)
+        rf::mfc::SetHotKeyDescription(id, L"Stop and save the recording");
     if (modifierCode == 0)
         return hasKey ? RegisterHotKey(window, id, 0, virtualKey) : FALSE;
     if (modifierCode < 1 || modifierCode > 7)

@@ -151,6 +151,7 @@ struct CTranscribe::Exports {
     RecorderStepProc freeVideo = nullptr;
     RecorderProgressWindowProc setProgressHwnd = nullptr;
     RecorderStepProc waitVideo = nullptr;
+    RecorderFailureProc videoFailure = nullptr; // optional
     RecorderInitProc initAudio = nullptr;
     RecorderStepProc startAudio = nullptr;
     RecorderStepProc pauseAudio = nullptr;
@@ -413,12 +414,20 @@ int CTranscribe::InitRecorders() {
     find(m_videoLibrary, RF_EXPORT_FREE_VIDEO_RECORDER, e.freeVideo);
     find(m_videoLibrary, RF_EXPORT_SET_PROGRESS_HWND, e.setProgressHwnd);
     find(m_videoLibrary, RF_EXPORT_WAIT_VIDEO_STOP_EVENT_END, e.waitVideo);
+    find(m_videoLibrary, RF_EXPORT_GET_VIDEO_RECORDER_FAILURE, e.videoFailure);
     if (e.initVideo)
         e.initVideo(&m_record);
     if (!e.initVideo || !e.startVideo || !e.pauseVideo || !e.stopVideo || !e.mergeVideoAndAudio ||
         !e.freeVideo || !e.waitVideo) {
         OutputDebugStringW(L"GrabixRecorder.dll--init failed!\n");
         m_startFailure = L"The screen capture library lacks some of its functions.";
+        return 0;
+    }
+    // A library that cannot record says why (in a Wayland session: the screen share was
+    // refused or cancelled).
+    if (const CString failure = GetCaptureFailure(); !failure.IsEmpty()) {
+        OutputDebugStringW(L"GrabixRecorder.dll--init failed!\n");
+        m_startFailure = failure;
         return 0;
     }
     if (!m_soundLibrary)
@@ -440,6 +449,11 @@ int CTranscribe::InitRecorders() {
     e.initAudio(&m_record);
     m_librariesReady = 1;
     return 1;
+}
+
+CString CTranscribe::GetCaptureFailure() const {
+    const uint16_t* text = m_exports->videoFailure ? m_exports->videoFailure() : nullptr;
+    return text ? CString(Utf16ToWide(reinterpret_cast<const char16_t*>(text)).c_str()) : CString();
 }
 
 int CTranscribe::Start(CWnd* mainWindow) {

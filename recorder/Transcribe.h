@@ -69,6 +69,9 @@ public:
     int Start(CWnd* mainWindow);
     // Why Start answered 0, in English; empty otherwise.
     const CString& GetStartFailure() const { return m_startFailure; }
+    // Why the screen library cannot record, or stopped recording by itself (the desktop ended
+    // its screen share); empty while it records.
+    CString GetCaptureFailure() const;
     void TogglePause();
     // 1 when a save worker was started; 0 when already stopped, when the user went on
     // recording, or when the recording was discarded (*discardOnCancel non-zero and the Save

@@ -4,9 +4,11 @@
 #include "capture/CaptureRecord.h"
 #include "capture/screen/ScreenRecorder.h"
 #include "platform/win/Log.h"
+#include "platform/win/TextConversion.h"
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr const char* kLog = "capture";
 
 std::mutex g_lock;
 std::unique_ptr<rf::capture::ScreenRecorder> g_recorder;
+std::string g_initFailure;
+std::u16string g_failureText; // what GetVideoRecorderFailure answered last
 
 } // namespace
 
@@ -23,7 +27,10 @@ void InitVideoRecorder(RecorderSettingsRecord* record) {
     std::lock_guard lock(g_lock);
     // A new recording replaces one the host did not free.
     g_recorder.reset();
-    g_recorder = rf::capture::ScreenRecorder::Create(record);
+    g_initFailure.clear();
+    g_recorder = rf::capture::ScreenRecorder::Create(record, &g_initFailure);
+    if (!g_recorder && g_initFailure.empty())
+        g_initFailure = "the screen cannot be recorded";
 }
 
 void StartVideoRecorder(void) {
@@ -60,6 +67,14 @@ void MergeVideoAndAudio(void) {}
 void FreeVideoRecorder(void) {
     std::lock_guard lock(g_lock);
     g_recorder.reset();
+    g_initFailure.clear();
+}
+
+const uint16_t* GetVideoRecorderFailure(void) {
+    std::lock_guard lock(g_lock);
+    const std::string failure = g_recorder ? g_recorder->Failure() : g_initFailure;
+    g_failureText = WideToUtf16(Utf8ToWide(failure));
+    return reinterpret_cast<const uint16_t*>(g_failureText.c_str());
 }
 
 } // extern "C"

@@ -1,8 +1,7 @@
 #include "capture/screen/ScreenRecorder.h"
 
+#include "capture/screen/CaptureSource.h"
 #include "capture/screen/FrameOverlays.h"
-#include "capture/screen/PointerOverlay.h"
-#include "capture/screen/ScreenGrabber.h"
 #include "engine/EncoderThread.h"
 #include "engine/MediaSample.h"
 #include "engine/MediaWriter.h"
@@ -10,6 +9,7 @@
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -74,15 +74,18 @@ struct ScreenRecorder::Shared {
     bool stopping = false;
     std::unique_ptr<FrameClock> clock;
     RecordingCounts counts;
+    std::string failure;
 
     // Let go of once the file is complete, so that none of the encoder's threads outlives Wait.
     std::unique_ptr<QorVE::impl::MediaWriter> writer = std::make_unique<QorVE::impl::MediaWriter>();
     std::unique_ptr<QorVE::impl::EncoderThread> encoder;
 };
 
-std::unique_ptr<ScreenRecorder> ScreenRecorder::Create(RecorderSettingsRecord* record) {
+std::unique_ptr<ScreenRecorder> ScreenRecorder::Create(RecorderSettingsRecord* record,
+                                                       std::string* reason) {
     if (!record || !record->video || !record->tempFolder) {
-        LogError(kLog, "InitVideoRecorder: the record has no video block or no temporary folder");
+        *reason = "the record has no video block or no temporary folder";
+        LogError(kLog, "InitVideoRecorder: %s", reason->c_str());
         return nullptr;
     }
     const RecorderVideoBlock& video = *record->video;
@@ -91,29 +94,30 @@ std::unique_ptr<ScreenRecorder> ScreenRecorder::Create(RecorderSettingsRecord* r
     const int width = video.width & ~1;
     const int height = video.height;
     if (width < 2 || height < 1 || width > 32766 || height > 32766) {
-        LogError(kLog, "InitVideoRecorder: no region to record (%d x %d)", video.width,
-                 video.height);
+        *reason = "no region to record (" + std::to_string(video.width) + " x " +
+                  std::to_string(video.height) + ")";
+        LogError(kLog, "InitVideoRecorder: %s", reason->c_str());
         return nullptr;
     }
     const int rate = video.framesPerSecond;
     if (rate < 1 || rate > 240) {
-        LogError(kLog, "InitVideoRecorder: %d frames a second cannot be recorded", rate);
+        *reason = std::to_string(rate) + " frames a second cannot be recorded";
+        LogError(kLog, "InitVideoRecorder: %s", reason->c_str());
         return nullptr;
     }
-    std::string reason;
-    auto grabber = ScreenGrabber::Open(width, height, &reason);
-    if (!grabber) {
-        LogError(kLog, "InitVideoRecorder: %s", reason.c_str());
+    auto source = OpenCaptureSource(*record, width, height, reason);
+    if (!source) {
+        LogError(kLog, "InitVideoRecorder: %s", reason->c_str());
         return nullptr;
     }
     return std::unique_ptr<ScreenRecorder>(
-        new ScreenRecorder(record, std::move(grabber), width, height, rate));
+        new ScreenRecorder(record, std::move(source), width, height, rate));
 }
 
 ScreenRecorder::ScreenRecorder(RecorderSettingsRecord* record,
-                               std::unique_ptr<ScreenGrabber> grabber, int width, int height,
+                               std::unique_ptr<CaptureSource> source, int width, int height,
                                int rate)
-    : record_(record), grabber_(std::move(grabber)), width_(width), height_(height), rate_(rate),
+    : record_(record), source_(std::move(source)), width_(width), height_(height), rate_(rate),
       shared_(std::make_unique<Shared>()) {}
 
 ScreenRecorder::~ScreenRecorder() {
@@ -206,15 +210,24 @@ RecordingCounts ScreenRecorder::Counts() const {
     return shared_->counts;
 }
 
+std::string ScreenRecorder::Failure() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->failure;
+}
+
 void ScreenRecorder::Run() {
     RecorderVideoBlock& block = *record_->video;
-    PointerOverlay pointer(grabber_->Connection(), grabber_->Root(), block.constant2C != 0,
-                           block.constant30);
     FrameOverlays overlays(*record_);
     const int encodedHeight = height_ + (height_ & 1);
     Shared& s = *shared_;
     int64_t next = 0;
+    const auto fail = [&](const std::string& why) {
+        LogError(kLog, "the recording ends here: %s", why.c_str());
+        std::lock_guard lock(s.mutex);
+        s.failure = why;
+    };
     for (;;) {
+        int64_t dueNow = 0;
         {
             std::unique_lock lock(s.mutex);
             // Until the next frame falls due, through any pause.
@@ -229,22 +242,38 @@ void ScreenRecorder::Run() {
                 break;
             // Frames whose time passed while the last one was made are not made at all: the
             // picture before stands for them in the file.
-            const int64_t due = s.clock->DueIndex(FrameClock::Clock::now());
-            if (due > next) {
-                s.counts.late += due - next;
-                next = due;
+            dueNow = s.clock->DueIndex(FrameClock::Clock::now());
+            if (dueNow > next) {
+                s.counts.late += dueNow - next;
+                next = dueNow;
             }
+        }
+        if (const std::string ended = source_->Ended(); !ended.empty()) {
+            fail(ended);
+            break;
         }
         pthread_mutex_lock(&block.originLock);
         const int x = block.x, y = block.y;
         pthread_mutex_unlock(&block.originLock);
 
         FrameView frame;
-        const auto now = FrameClock::Clock::now();
-        bool made = grabber_->Grab(x, y, width_, height_, &frame);
+        CaptureSource::Clock::time_point taken;
+        const CaptureSource::Take take = source_->Grab(x, y, &frame, &taken);
+        if (take == CaptureSource::Take::Unchanged) {
+            // The desktop showed nothing new: the last picture stands for this frame too.
+            ++next;
+            continue;
+        }
+        // The frame's number is the one due when the desktop showed it, never before the next
+        // one (a picture from before a pause comes after it) nor after now.
+        int64_t number = next;
+        {
+            std::lock_guard lock(s.mutex);
+            number = std::clamp(s.clock->DueIndex(taken), next, std::max(next, dueNow));
+        }
+        bool made = take == CaptureSource::Take::Frame;
         QorVE::ComPtr<QorVE::impl::PictureSample> picture;
         if (made) {
-            pointer.Draw(frame, x, y, now);
             overlays.Draw(frame, std::time(nullptr));
             if (record_->webcamCallback)
                 record_->webcamCallback(frame.pixels, frame.width, frame.height, 32,
@@ -254,7 +283,7 @@ void ScreenRecorder::Run() {
         }
         using Offer = QorVE::impl::EncoderThread::Offer;
         const Offer offer =
-            made ? s.encoder->TryPush(QorVE::ComPtr<QorVE::QorVEMediaSample>(picture.Get()), next)
+            made ? s.encoder->TryPush(QorVE::ComPtr<QorVE::QorVEMediaSample>(picture.Get()), number)
                  : Offer::Full;
         {
             std::lock_guard lock(s.mutex);
@@ -264,10 +293,10 @@ void ScreenRecorder::Run() {
                 ++s.counts.noRoom;
         }
         if (offer == Offer::Failed) {
-            LogError(kLog, "the encoder stopped: the recording ends here");
+            fail("The encoder stopped.");
             break;
         }
-        ++next;
+        next = number + 1;
     }
 }
 

@@ -16,7 +16,7 @@
 
 namespace rf::capture {
 
-class ScreenGrabber;
+class CaptureSource;
 
 struct RecordingCounts {
     int64_t written = 0; // frames handed to the encoder
@@ -26,8 +26,10 @@ struct RecordingCounts {
 
 class ScreenRecorder {
 public:
-    // Null, with a log line, when the record is unusable or the screen cannot be read.
-    static std::unique_ptr<ScreenRecorder> Create(RecorderSettingsRecord* record);
+    // Null, with a log line and the reason in *reason, when the record is unusable or the
+    // screen cannot be read (in a Wayland session: the portal refused or was cancelled).
+    static std::unique_ptr<ScreenRecorder> Create(RecorderSettingsRecord* record,
+                                                  std::string* reason);
     // Ends a recording still running and waits for its file.
     ~ScreenRecorder();
     ScreenRecorder(const ScreenRecorder&) = delete;
@@ -43,15 +45,18 @@ public:
     void Wait();
 
     RecordingCounts Counts() const;
+    // Why the recording ended before it was stopped (the desktop stopped sharing, the encoder
+    // failed); empty otherwise.
+    std::string Failure() const;
     const std::string& Path() const { return path_; }
 
 private:
-    ScreenRecorder(RecorderSettingsRecord* record, std::unique_ptr<ScreenGrabber> grabber,
-                   int width, int height, int rate);
+    ScreenRecorder(RecorderSettingsRecord* record, std::unique_ptr<CaptureSource> source, int width,
+                   int height, int rate);
     void Run();
 
     RecorderSettingsRecord* const record_;
-    std::unique_ptr<ScreenGrabber> grabber_;
+    std::unique_ptr<CaptureSource> source_;
     const int width_;
     const int height_;
     const int rate_;

@@ -1,14 +1,19 @@
 #include "platform/mfc/HotKey.h"
 
+#include "platform/portal/GlobalShortcutsPortal.h"
+#include "platform/win/DesktopSession.h"
 #include "platform/win/Log.h"
 #include "platform/win/NoDestructor.h"
+#include "platform/win/TextConversion.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -25,6 +30,7 @@ struct Registration {
     UINT modifiers;
     UINT virtualKey;
     std::vector<xcb_keycode_t> keycodes; // what the X11 back end grabbed; empty otherwise
+    bool bound = false;                  // bound by the desktop's global shortcuts portal
 };
 
 constexpr UINT kModifierMask = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
@@ -167,34 +173,175 @@ private:
     uint16_t m_numLockMask = XCB_MOD_MASK_2;
 };
 
+// The shortcut's name in the portal's session.
+std::string ShortcutId(int id) {
+    return "hotkey-" + std::to_string(id);
+}
+
+// The portal's form of a combination: "CTRL+SHIFT+F9", the key by its keysym name.
+std::string PortalTrigger(UINT modifiers, UINT virtualKey) {
+    std::string trigger;
+    if (modifiers & MOD_CONTROL)
+        trigger += "CTRL+";
+    if (modifiers & MOD_SHIFT)
+        trigger += "SHIFT+";
+    if (modifiers & MOD_ALT)
+        trigger += "ALT+";
+    if (modifiers & MOD_WIN)
+        trigger += "LOGO+";
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        trigger += char('a' + (virtualKey - 'A'));
+    else if (virtualKey >= '0' && virtualKey <= '9')
+        trigger += char(virtualKey);
+    else if (virtualKey >= VK_F1 && virtualKey <= VK_F12)
+        trigger += "F" + std::to_string(virtualKey - VK_F1 + 1);
+    else if (virtualKey == VK_SNAPSHOT)
+        trigger += "Print";
+    return trigger;
+}
+
+// Wayland sessions: the desktop's GlobalShortcuts portal binds the hotkeys in one session and
+// reports their presses on its own thread, which posts WM_HOTKEY.
+class PortalShortcuts {
+public:
+    static std::unique_ptr<PortalShortcuts> Open() {
+        auto shortcuts = std::unique_ptr<PortalShortcuts>(new PortalShortcuts());
+        auto targets = shortcuts->targets_;
+        shortcuts->portal_ = rf::portal::GlobalShortcutsPortal::Open(
+            [targets](const std::string& id) { targets->Deliver(id); });
+        if (!shortcuts->portal_)
+            return nullptr;
+        LogInfo("hotkey", "global hotkeys through the desktop's GlobalShortcuts portal");
+        return shortcuts;
+    }
+
+    // Binds the registrations that have keys together with the new one; false when the portal
+    // refuses or leaves the new one unbound.
+    bool Bind(const std::vector<Registration>& registered, Registration& added) {
+        std::vector<rf::portal::GlobalShortcut> wanted;
+        for (const Registration* r : All(registered, added))
+            if (r->virtualKey != 0)
+                wanted.push_back({ShortcutId(r->id), Description(r->id),
+                                  PortalTrigger(r->modifiers, r->virtualKey)});
+        std::vector<std::string> bound;
+        if (!portal_->Bind(wanted, &bound) ||
+            std::find(bound.begin(), bound.end(), ShortcutId(added.id)) == bound.end()) {
+            LogInfo("hotkey", "the desktop did not bind %s (%s)", ShortcutId(added.id).c_str(),
+                    PortalTrigger(added.modifiers, added.virtualKey).c_str());
+            return false;
+        }
+        added.bound = true;
+        targets_->Set(registered, added);
+        return true;
+    }
+    void Release(const Registration& r) { targets_->Remove(ShortcutId(r.id), r.hwnd); }
+
+    static void SetDescription(int id, const std::wstring& text) { Descriptions()[id] = text; }
+
+private:
+    struct Target {
+        HWND hwnd;
+        int id;
+        UINT modifiers;
+        UINT virtualKey;
+    };
+    // What the portal's thread reads: the bound shortcuts' windows.
+    struct Targets {
+        std::mutex mutex;
+        std::map<std::string, Target> byShortcut;
+
+        void Set(const std::vector<Registration>& registered, const Registration& added) {
+            std::lock_guard lock(mutex);
+            byShortcut.clear();
+            for (const Registration* r : All(registered, added))
+                if (r->virtualKey != 0)
+                    byShortcut[ShortcutId(r->id)] = {r->hwnd, r->id, r->modifiers, r->virtualKey};
+        }
+        void Remove(const std::string& shortcut, HWND hwnd) {
+            std::lock_guard lock(mutex);
+            const auto it = byShortcut.find(shortcut);
+            if (it != byShortcut.end() && it->second.hwnd == hwnd)
+                byShortcut.erase(it);
+        }
+        void Deliver(const std::string& shortcut) {
+            std::lock_guard lock(mutex);
+            const auto it = byShortcut.find(shortcut);
+            if (it == byShortcut.end())
+                return;
+            const Target& t = it->second;
+            PostMessage(
+                t.hwnd, WM_HOTKEY, static_cast<WPARAM>(t.id),
+                MAKELPARAM(static_cast<WORD>(t.modifiers), static_cast<WORD>(t.virtualKey)));
+        }
+    };
+
+    PortalShortcuts() : targets_(std::make_shared<Targets>()) {}
+    static std::vector<const Registration*> All(const std::vector<Registration>& registered,
+                                                const Registration& added) {
+        std::vector<const Registration*> all;
+        for (const Registration& r : registered)
+            all.push_back(&r);
+        all.push_back(&added);
+        return all;
+    }
+    static std::map<int, std::wstring>& Descriptions() {
+        static NoDestructor<std::map<int, std::wstring>> descriptions;
+        return descriptions.get();
+    }
+    static std::string Description(int id) {
+        const auto it = Descriptions().find(id);
+        return it != Descriptions().end() ? WideToUtf8(it->second) : "Hotkey " + std::to_string(id);
+    }
+
+    std::shared_ptr<Targets> targets_;
+    std::unique_ptr<rf::portal::GlobalShortcutsPortal> portal_;
+};
+
 struct HotKeyTable {
     std::vector<Registration> registrations;
     // The stand-in back end's view of the window system.
     std::set<Combination> heldElsewhere;
     std::set<Combination> fakeGrabs;
     std::unique_ptr<X11KeyGrabber> x11;
+    std::unique_ptr<PortalShortcuts> portal;
     bool backendChosen = false;
 
-    X11KeyGrabber* X11() {
-        if (!backendChosen) {
-            backendChosen = true;
-            auto* x11App =
-                qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-            if (x11App && x11App->connection()) {
-                xcb_connection_t* connection = x11App->connection();
-                const xcb_setup_t* setup = xcb_get_setup(connection);
-                const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
-                x11 = std::make_unique<X11KeyGrabber>(connection, screen.data->root);
-            } else {
-                LogInfo("hotkey", "no X11 display: hotkeys are kept but never pressed");
-            }
+    // A Wayland session whose bus offers the GlobalShortcuts portal binds through it; any
+    // other keeps X11's key grabs (or the stand-in without an X11 display).
+    void ChooseBackend() {
+        if (backendChosen)
+            return;
+        backendChosen = true;
+        if (rf::CurrentDesktopSession() == rf::DesktopSession::Wayland) {
+            portal = PortalShortcuts::Open();
+            if (portal)
+                return;
         }
+        auto* x11App =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (x11App && x11App->connection()) {
+            xcb_connection_t* connection = x11App->connection();
+            const xcb_setup_t* setup = xcb_get_setup(connection);
+            const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+            x11 = std::make_unique<X11KeyGrabber>(connection, screen.data->root);
+        } else {
+            LogInfo("hotkey", "no X11 display: hotkeys are kept but never pressed");
+        }
+    }
+    PortalShortcuts* Portal() {
+        ChooseBackend();
+        return portal.get();
+    }
+    X11KeyGrabber* X11() {
+        ChooseBackend();
         return x11.get();
     }
 
     void Release(const Registration& registration) {
         const Combination combination{registration.modifiers, registration.virtualKey};
-        if (x11)
+        if (registration.bound && portal)
+            portal->Release(registration);
+        else if (x11)
             x11->Ungrab(registration.modifiers, registration.keycodes);
         else
             fakeGrabs.erase(combination);
@@ -269,7 +416,12 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
     }
     Registration registration{hwnd, id, modifiers, virtualKey, {}};
     if (virtualKey != 0) {
-        if (X11KeyGrabber* x11 = table.X11()) {
+        if (PortalShortcuts* portal = table.Portal()) {
+            if (!portal->Bind(table.registrations, registration)) {
+                SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+                return FALSE;
+            }
+        } else if (X11KeyGrabber* x11 = table.X11()) {
             if (const DWORD error = x11->Grab(modifiers, virtualKey, registration.keycodes)) {
                 LogInfo("hotkey", "modifiers %#x with key %#x cannot be grabbed (error %u)",
                         modifiers, virtualKey, error);
@@ -302,7 +454,29 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
     return TRUE;
 }
 
+namespace rf::mfc {
+
+void SetHotKeyDescription(int id, const wchar_t* description) {
+    PortalShortcuts::SetDescription(id, description ? description : L"");
+}
+
+} // namespace rf::mfc
+
 namespace rf::mfc::test {
+
+void ChooseHotKeyBackendAgain() {
+    HotKeyTable& table = Table();
+    for (const Registration& r : table.registrations)
+        table.Release(r);
+    table.registrations.clear();
+    table.portal.reset();
+    table.x11.reset();
+    table.backendChosen = false;
+}
+
+bool UsesHotKeyPortal() {
+    return Table().Portal() != nullptr;
+}
 
 void HoldHotKeyElsewhere(UINT modifiers, UINT virtualKey, bool held) {
     if (held)
@@ -319,6 +493,11 @@ void PressHotKey(UINT modifiers, UINT virtualKey) {
 
 bool IsHotKeyGrabbed(UINT modifiers, UINT virtualKey) {
     HotKeyTable& table = Table();
+    if (table.Portal())
+        return std::any_of(
+            table.registrations.begin(), table.registrations.end(), [&](const Registration& r) {
+                return r.modifiers == modifiers && r.virtualKey == virtualKey && r.bound;
+            });
     if (table.X11())
         return std::any_of(table.registrations.begin(), table.registrations.end(),
                            [&](const Registration& r) {

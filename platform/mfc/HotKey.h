@@ -1,10 +1,12 @@
 // Global hotkeys: a key combination that reaches a window as WM_HOTKEY whichever program has
-// the focus. Under X11 the combination is grabbed on the root window (also with Caps Lock and
-// Num Lock on); a combination another program holds fails to register, and so does one this
-// process has registered already. A combination of modifiers without a key (virtual key 0) is
-// registered but never grabbed, so it never fires. Without an X11 display (the offscreen
-// platform) a stand-in back end keeps the registrations, which tests press and occupy through
-// rf::mfc::test. Main thread only.
+// the focus. In a Wayland session whose bus offers the desktop's GlobalShortcuts portal, the
+// process's hotkeys are bound there in one session, the combination as the preferred trigger;
+// one the portal does not bind fails to register. Under X11 the combination is grabbed on the root
+// window (also with Caps Lock and Num Lock on); a combination another program holds fails to
+// register, and so does one this process has registered already. A combination of modifiers without
+// a key (virtual key 0) is registered but never grabbed, so it never fires. Without an X11 display
+// (the offscreen platform) a stand-in back end keeps the registrations, which tests press and
+// occupy through rf::mfc::test. Main thread only.
 #pragma once
 
 #include "platform/mfc/WinUser.h"
@@ -33,7 +35,16 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
 // none. A destroyed window's hotkeys go at the next registration.
 BOOL UnregisterHotKey(HWND hwnd, int id);
 
+namespace rf::mfc {
+// What the desktop's shortcut settings show for the hotkey of that id (Wayland sessions).
+void SetHotKeyDescription(int id, const wchar_t* description);
+} // namespace rf::mfc
+
 namespace rf::mfc::test {
+// Lets go of every hotkey and chooses the back end again at the next call, from the session
+// as it is then; whether that is the desktop's portal.
+void ChooseHotKeyBackendAgain();
+bool UsesHotKeyPortal();
 // The stand-in back end: whether another program holds the combination (registrations of it
 // then fail), and a press of it, delivered as the X server would.
 void HoldHotKeyElsewhere(UINT modifiers, UINT virtualKey, bool held);

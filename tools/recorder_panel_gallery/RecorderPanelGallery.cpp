@@ -1,6 +1,7 @@
-// recorder_panel_gallery [expanded|collapsed]: the recorder's control panel as a user meets it,
-// with a clip of numbered pictures standing in for a camera: expanded with the webcam switched
-// on and its live view, or collapsed. The recorder starts on a registry, home and data folder of
+// recorder_panel_gallery [expanded|collapsed|record]: the recorder's control panel as a user
+// meets it, with a clip of numbered pictures standing in for a camera: expanded with the webcam
+// switched on and its live view, collapsed, or with Record pressed (what the recording's start
+// shows, such as a screen share the desktop refused). The recorder starts on a registry, home and data folder of
 // this run only, so the user's settings and folders are never touched.
 #include "engine_api/Webcam.h"
 #include "platform/mfc/WinApp.h"
@@ -28,8 +29,8 @@ CKestraCaptureApp::Services WithoutModalPanel() {
 
 class CGalleryApp : public CKestraCaptureApp {
 public:
-    explicit CGalleryApp(bool collapsed)
-        : CKestraCaptureApp(WithoutModalPanel()), m_collapsed(collapsed) {}
+    CGalleryApp(bool collapsed, bool record)
+        : CKestraCaptureApp(WithoutModalPanel()), m_collapsed(collapsed), m_record(record) {}
 
     BOOL InitInstance() override {
         CKestraCaptureApp::InitInstance();
@@ -38,7 +39,9 @@ public:
             return FALSE;
         m_pMainWnd = m_panel.get();
         m_panel->ShowWindow(SW_SHOW);
-        if (m_collapsed) {
+        if (m_record) {
+            m_panel->PostMessage(WM_COMMAND, MAKEWPARAM(recorder::kIdRecord, BN_CLICKED), 0);
+        } else if (m_collapsed) {
             m_panel->SendMessage(WM_COMMAND, MAKEWPARAM(recorder::kIdCollapse, BN_CLICKED), 0);
         } else {
             m_panel->WebcamSwitch().SetState(recorder::CRFSwitchButton::kStateOn);
@@ -55,6 +58,7 @@ public:
 
 private:
     bool m_collapsed;
+    bool m_record;
     std::unique_ptr<CQorSCDlg> m_panel;
 };
 
@@ -83,7 +87,8 @@ int main(int argc, char** argv) {
     QorVE::UseWebcamClipFolder(place + "/cameras");
     int result = 0;
     {
-        CGalleryApp app(argc > 1 && std::string(argv[1]) == "collapsed");
+        const std::string mode = argc > 1 ? argv[1] : "expanded";
+        CGalleryApp app(mode == "collapsed", mode == "record");
         result = AfxWinMain(argc, argv);
     }
     std::error_code ignored;

@@ -4,6 +4,7 @@
 #include "engine/StreamInfoImpl.h"
 #include "engine/VideoDecoder.h"
 #include "platform/mfc/TestSupport.h"
+#include "tests/capture/screen/DecodedFrames.h"
 #include "tests/capture/screen/ScreenLibrary.h"
 #include "tests/recorder/x11/PrivateXServer.h"
 
@@ -37,23 +38,6 @@ constexpr const char* kLibrary = RF_TEST_PROGRAM_DIR "/" RF_SCREEN_CAPTURE_LIBRA
 
 // The screen the test client paints: four quarters of 320 x 240 over a 640 x 480 screen.
 constexpr uint32_t kRed = 0xE02020, kGreen = 0x20C040, kBlue = 0x2040E0, kGrey = 0x808080;
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-Rgb FromPixel(uint32_t p) {
-    return {int(p >> 16) & 0xFF, int(p >> 8) & 0xFF, int(p) & 0xFF};
-}
-
-bool Near(Rgb a, Rgb b, int tolerance = 40) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
-std::ostream& operator<<(std::ostream& out, Rgb c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 // A client that covers the screen with windows of solid colours, as long as it lives.
 class PaintedScreen {
@@ -135,35 +119,6 @@ private:
     fs::path path_;
     int saved_ = -1;
 };
-
-struct Frame {
-    QorVE::ComPtr<QorVE::impl::PictureSample> picture;
-    double seconds = 0;
-    Rgb At(int x, int y) const {
-        // Our pictures are bottom-up.
-        const BYTE* p = picture->ReadOnlyPixels() +
-                        size_t(picture->Height() - 1 - y) * picture->Pitch() + size_t(x) * 4;
-        return {p[2], p[1], p[0]};
-    }
-    // How many pixels of the rectangle the test accepts.
-    int Count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& test) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += test(At(x, y));
-        return n;
-    }
-};
-
-std::vector<Frame> DecodeAll(const std::string& path) {
-    std::vector<Frame> frames;
-    QorVE::impl::VideoDecoder decoder;
-    if (!decoder.Open(path, 0, 0, 0))
-        return frames;
-    while (auto picture = decoder.Next())
-        frames.push_back({picture, picture->TimeSeconds()});
-    return frames;
-}
 
 class ScreenCaptureTest : public ::testing::Test {
 protected:

@@ -95,6 +95,7 @@ public:
         progress = Find<RecorderProgressWindowProc>(RF_EXPORT_SET_PROGRESS_HWND);
         merge = Find<RecorderStepProc>(RF_EXPORT_MERGE_VIDEO_AND_AUDIO);
         free = Find<RecorderStepProc>(RF_EXPORT_FREE_VIDEO_RECORDER);
+        failure = Find<RecorderFailureProc>(RF_EXPORT_GET_VIDEO_RECORDER_FAILURE);
     }
     ~ScreenLibrary() {
         if (handle_)
@@ -116,6 +117,15 @@ public:
     RecorderProgressWindowProc progress = nullptr;
     RecorderStepProc merge = nullptr;
     RecorderStepProc free = nullptr;
+    RecorderFailureProc failure = nullptr;
+
+    // What the library says went wrong, in ASCII (its texts are English).
+    std::string Failure() const {
+        std::string text;
+        for (const uint16_t* p = failure ? failure() : nullptr; p && *p; ++p)
+            text += char(*p);
+        return text;
+    }
 
 private:
     template <typename Proc>

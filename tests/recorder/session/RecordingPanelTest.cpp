@@ -411,6 +411,35 @@ TEST_F(RecordingPanelTest, AStartThatFailsSaysWhyAndStaysReady) {
     EXPECT_TRUE(panel->RegionFrame().IsWindowVisible());
 }
 
+TEST_F(RecordingPanelTest, AScreenShareTheDesktopRefusesFailsTheStartWithItsReason) {
+    ScopedEnv refused("RF_TEST_CAPTURE_FAILURE", "The screen share was cancelled.");
+    Open();
+    AnswerCountdown();
+    std::wstring said;
+    AnswerMessageBox(IDOK, &said);
+    Press(kIdRecord);
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_EQ(panel->Session(), nullptr);
+    EXPECT_NE(said.find(L"The screen share was cancelled."), std::wstring::npos)
+        << std::string(said.begin(), said.end());
+}
+
+TEST_F(RecordingPanelTest, AScreenShareTheDesktopEndsIsReportedAndWhatWasRecordedSaved) {
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    ScopedEnv ended("RF_TEST_CAPTURE_FAILURE", "The desktop ended the screen share.");
+    std::wstring said;
+    AnswerMessageBox(IDOK, &said);
+    rf::mfc::test::AnswerNextDialog([](HWND) {}); // the save's progress
+    panel->SendMessage(WM_RECORD_TICK, 0, 0);
+    EXPECT_NE(said.find(L"The desktop ended the screen share."), std::wstring::npos)
+        << std::string(said.begin(), said.end());
+    EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_TRUE(fs::is_regular_file(Output() + "/Capture-1.mp4"));
+}
+
 TEST_F(RecordingPanelTest, StartupChecksThatSayCloseEndThePanel) {
     int asked = 0;
     CQorSCDlg::PanelServices().runStartupChecks = [&](HWND) {

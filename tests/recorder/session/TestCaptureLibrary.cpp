@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -96,6 +97,14 @@ void MergeVideoAndAudio(void) {
     Log("MergeVideoAndAudio");
 }
 #endif
+// What RF_TEST_CAPTURE_FAILURE says, read at every call: a refused screen share at Init, one
+// the desktop ended while recording.
+const uint16_t* GetVideoRecorderFailure(void) {
+    static std::u16string text;
+    const char* failure = std::getenv("RF_TEST_CAPTURE_FAILURE");
+    text = failure ? std::u16string(failure, failure + std::strlen(failure)) : std::u16string();
+    return reinterpret_cast<const uint16_t*>(text.c_str());
+}
 void FreeVideoRecorder(void) {
     Log("FreeVideoRecorder");
     g_record = nullptr;
