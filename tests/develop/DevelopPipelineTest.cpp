@@ -1,0 +1,258 @@
+// The develop run and its pipeline: which stages run for which settings and request, in which
+// order and progress range (through the processor's stage recorder), the tail after the colour
+// stages, and that the first failure or cancel ends the run.
+#include "develop/DevelopProcessor.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "imaging/PixelFormat.h"
+#include "imaging/UnsharpMask.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Step {
+    DevelopStage stage;
+    double from, to;
+};
+
+CDIBPtr Picture(int width, int height, int bits, unsigned seed, DWORD flags = 0) {
+    CreateDIBFactory();
+    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, flags);
+    std::mt19937 random(seed);
+    const int bytes = width * bits / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < bytes; ++x)
+            dib->GetRow(y)[x] = BYTE((x * 3 + y * 11) % 150 + random() % 100);
+    return dib;
+}
+
+std::vector<BYTE> Bytes(const CDIBPtr& dib) {
+    std::vector<BYTE> out;
+    for (int r = 0; r < dib->GetHeight(); ++r)
+        out.insert(out.end(), dib->GetRow(r),
+                   dib->GetRow(r) + std::size_t(dib->GetWidth()) * (dib->GetBitCount() / 8));
+    return out;
+}
+
+struct Reports {
+    double last = -1;
+    int calls = 0;
+    int refuseAt = -1; // the call that answers 0
+    static int Callback(void* user, UINT done, UINT total) {
+        auto* self = static_cast<Reports*>(user);
+        self->last = total ? double(done) / total : 0;
+        return self->calls++ != self->refuseAt;
+    }
+};
+
+// An RGGB sensor request.
+DevelopRenderRequest RawRequest() {
+    DevelopRenderRequest request;
+    request.IsRaw = 1;
+    request.DemosaicEnabled = 1;
+    request.RawInfo.DemosaicMethod = int(0x94949494);
+    request.RawInfo.DemosaicFactors = {1.0, 1.0, 1.0, 1.0};
+    return request;
+}
+
+class DevelopPipelineTest : public ::testing::Test {
+protected:
+    // Runs one develop through the filter framework as the hand-off does, recording the stages.
+    CDIBPtr Develop(const CDIBPtr& input, CDevelopParams& settings,
+                    const DevelopRenderRequest& request = DevelopRenderRequest()) {
+        steps.clear();
+        processor = CreateDevelopProcessor();
+        EXPECT_TRUE(processor);
+        processor->SetRunRequest(request);
+        processor->StageRecorder = [this](DevelopStage stage, double from, double to) {
+            steps.push_back({stage, from, to});
+        };
+        return processor->Run(input, settings);
+    }
+    void ExpectSteps(const std::vector<Step>& expected, const char* what) {
+        ASSERT_EQ(steps.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(DevelopStageName(steps[i].stage), std::string(DevelopStageName(expected[i].stage)))
+                << what << ", step " << i;
+            EXPECT_NEAR(steps[i].from, expected[i].from, 1e-12) << what << ", step " << i;
+            EXPECT_NEAR(steps[i].to, expected[i].to, 1e-12) << what << ", step " << i;
+        }
+    }
+
+    std::unique_ptr<CDevelopProcessor> processor;
+    std::vector<Step> steps;
+};
+
+using S = DevelopStage;
+
+TEST_F(DevelopPipelineTest, WithNothingActiveARenderedPictureComesBackAsItWas) {
+    const CDIBPtr input = Picture(31, 17, 24, 1);
+    const std::vector<BYTE> before = Bytes(input);
+    CDevelopParams settings;
+    const CDIBPtr out = Develop(input, settings);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetBitCount(), 24);
+    EXPECT_EQ(Bytes(out), before);
+    ExpectSteps({{S::FinalLooks, 1, 1}}, "nothing active");
+    EXPECT_TRUE(processor->LastParams->Equals(settings)) << "the run's settings are kept";
+}
+
+TEST_F(DevelopPipelineTest, TheTailConvertsRemovesRedEyeAndSharpensToTheEndOfTheRange) {
+    CDIBPtr input = Picture(32, 24, 64, 2);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            reinterpret_cast<WORD*>(input->GetRow(y))[4 * x + 3] = WORD(x * 1000);
+    CDevelopParams settings;
+    settings.RedEye->Active = 1;
+    settings.Sharpening->Active = 1;
+    settings.Sharpening->Amount = 120;
+    Reports reports;
+    settings.progress = &Reports::Callback;
+    settings.progressUser = &reports;
+    settings.progressFrom = 0.2;
+    settings.progressTo = 0.6;
+    DevelopRenderRequest request;
+    request.ConvertTo8Bit = 1;
+    const CDIBPtr out = Develop(input, settings, request);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetBitCount(), 24) << "brought to 8 bits before red eye and detail";
+    // E = 1 for the active red-eye group, T = 1 for sharpening: halves of [0.2, 0.6].
+    ExpectSteps({{S::EightBitOutput, 0.2, 0.2},
+                 {S::RedEye, 0.2, 0.4},
+                 {S::Detail, 0.4, 0.6},
+                 {S::FinalLooks, 0.6, 0.6}},
+                "tail");
+    EXPECT_GT(reports.last, 0.4) << "the sharpening reports inside the last share";
+    EXPECT_LE(reports.last, 0.6);
+    EXPECT_EQ(settings.progressFrom, 0.2) << "the caller's settings are not changed";
+    EXPECT_EQ(settings.progressTo, 0.6);
+}
+
+TEST_F(DevelopPipelineTest, AnAlphaResultIsOpaqueAndA24BitOneIsAsTheStagesLeftIt) {
+    CDIBPtr input = Picture(20, 14, 64, 4);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x)
+            reinterpret_cast<WORD*>(input->GetRow(y))[4 * x + 3] = WORD(x * 3000);
+    CDevelopParams settings;
+    settings.Sharpening->Active = 1;
+    settings.Sharpening->Amount = 90;
+    const CDIBPtr out = Develop(input, settings);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->GetPixelFormat(), PF_RGBA64);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(reinterpret_cast<const WORD*>(out->GetRow(y))[4 * x + 3], 0xFFFF);
+
+    const CDIBPtr flat = Picture(20, 14, 24, 4);
+    const CDIBPtr sharpened = Develop(flat, settings);
+    ASSERT_TRUE(sharpened);
+    CUnsharpMask direct;
+    CUnsharpMaskParams p;
+    p.amount = 90;
+    p.radius = 2;
+    p.reservedC = 1;
+    p.maskReferenceSize = p.maskTargetSize = SIZE{20, 14};
+    p.maskRect = RECT{0, 0, 20, 14};
+    p.developSettings = &settings;
+    EXPECT_EQ(Bytes(sharpened), Bytes(direct.Run(flat, p)));
+}
+
+TEST_F(DevelopPipelineTest, TheFirstCancelEndsTheRun) {
+    CDevelopParams settings;
+    settings.RedEye->Active = 1;
+    settings.RedEye->EyePositions = {DoublePoint{0.5, 0.5}};
+    settings.RedEye->EyeSizes = {0.2};
+    settings.RedEye->EyeDarkeningAmounts = {50};
+    settings.Sharpening->Active = 1;
+    settings.Sharpening->Amount = 100;
+    Reports reports;
+    reports.refuseAt = 0;
+    settings.progress = &Reports::Callback;
+    settings.progressUser = &reports;
+    EXPECT_FALSE(Develop(Picture(40, 40, 24, 5), settings));
+    ExpectSteps({{S::RedEye, 0, 0.5}}, "cancelled in red eye");
+
+    CDevelopParams raw;
+    raw.progress = &Reports::Callback;
+    raw.progressUser = &reports;
+    reports.calls = 0;
+    EXPECT_FALSE(Develop(Picture(40, 40, 64, 6), raw, RawRequest()));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().stage, S::Demosaic) << "nothing runs after a cancelled demosaic";
+}
+
+TEST_F(DevelopPipelineTest, LightingPreparesTheLevelMapsBeforeTheToneStage) {
+    CDevelopParams settings;
+    settings.Lighting->Active = 1;
+    settings.Lighting->Mode = 2;
+    Develop(Picture(24, 16, 24, 7), settings);
+    // L = 1 and 2U = 1: the lighting switch has no stage and so no weight of its own.
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0].stage, S::LocalContrast);
+    EXPECT_NEAR(steps[0].from, 0.0, 1e-12);
+    EXPECT_NEAR(steps[0].to, 0.5, 1e-12);
+    EXPECT_EQ(steps[1].stage, S::ToneAndColor);
+    EXPECT_NEAR(steps[1].from, 0.5, 1e-12);
+    EXPECT_NEAR(steps[1].to, 1.0, 1e-12);
+}
+
+TEST_F(DevelopPipelineTest, RenderedStagesTakeTheirWeights) {
+    CDevelopParams exposure;
+    exposure.Exposure->Active = 1;
+    Develop(Picture(24, 16, 24, 8), exposure);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps[0].stage, S::ToneAndColor);
+    EXPECT_NEAR(steps[0].from, 0.0, 1e-12);
+    EXPECT_NEAR(steps[0].to, 1.0, 1e-12) << "Y = 2U = 1: the whole range";
+
+    CDevelopParams crop;
+    crop.Crop->Active = 1;
+    crop.Crop->Left = 0.25;
+    Develop(Picture(24, 16, 24, 8), crop);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0].stage, S::MaskGeometry);
+    EXPECT_EQ(steps[1].stage, S::Geometry);
+    EXPECT_NEAR(steps[1].to, 1.0, 1e-12) << "a crop alone: no tone stage shares the range";
+    for (const Step& step : steps)
+        EXPECT_NE(step.stage, S::ToneAndColor);
+}
+
+TEST_F(DevelopPipelineTest, RawStagesRunInOrderAndOnlyTheStagesThatRunTakeAShare) {
+    CDevelopParams settings;
+    DevelopRenderRequest request = RawRequest();
+    request.RawInfo.RenderParams.LensWarp.fRadParams[0].values[1] = 0.02;
+    Develop(Picture(40, 40, 64, 9), settings, request);
+    // V = 3, W = 5, 2U = 1: Y = 9.
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[0].stage, S::Demosaic);
+    EXPECT_NEAR(steps[0].to, 3.0 / 9, 1e-12);
+    EXPECT_EQ(steps[1].stage, S::LensCorrection);
+    EXPECT_NEAR(steps[1].from, 3.0 / 9, 1e-12);
+    EXPECT_NEAR(steps[1].to, 8.0 / 9, 1e-12);
+    EXPECT_EQ(steps[2].stage, S::ColorCameraHalf);
+    EXPECT_NEAR(steps[2].from, 8.0 / 9, 1e-12);
+    EXPECT_NEAR(steps[2].to, 8.5 / 9, 1e-12);
+
+    // Already corrected: the lens step is skipped and its weight with it (Y = 4).
+    Develop(Picture(40, 40, 64, 9, CDevelopProcessor::kLensWarpCorrected), settings, request);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0].stage, S::Demosaic);
+    EXPECT_NEAR(steps[0].to, 0.75, 1e-12);
+    EXPECT_EQ(steps[1].stage, S::ColorCameraHalf);
+    EXPECT_NEAR(steps[1].from, 0.75, 1e-12);
+    EXPECT_NEAR(steps[1].to, 0.875, 1e-12);
+}
+
+TEST_F(DevelopPipelineTest, AnEmptyInputRunsNoStage) {
+    auto processor = CreateDevelopProcessor();
+    int calls = 0;
+    processor->StageRecorder = [&](DevelopStage, double, double) { ++calls; };
+    CDevelopParams settings;
+    EXPECT_FALSE(processor->Apply(CDIBPtr(), settings));
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
