@@ -9,6 +9,7 @@
 #pragma once
 
 #include "develop/AdvancedColorProcessor.h"
+#include "develop/CloneHealCacheMgr.h"
 #include "develop/DNGLensCorrection.h"
 #include "develop/Demosaik.h"
 #include "develop/DevelopColorState.h"
@@ -52,6 +53,8 @@ public:
     // Processing flags the stages set on the images they make.
     static constexpr DWORD kLensWarpCorrected = 0x1;
     static constexpr DWORD kVignetteCorrected = 0x2;
+    static constexpr DWORD kAberrationCorrected = 0x4;
+    static constexpr DWORD kDefringed = 0x8;
     static constexpr DWORD kCloneHealApplied = 0x10;
     static constexpr DWORD kDemosaiced = 0x20;
     static constexpr int kCacheSlots = 6;
@@ -97,6 +100,28 @@ public:
     // The lens vignette step; region and size are used only when both are given.
     CDIBPtr ApplyVignetteCorrection(int inPlace, const CDIBPtr& image, const CDevelopParams& params,
                                     const RECT* region = nullptr, const SIZE* size = nullptr);
+
+    // The geometry stage: vignette (unless skipVignette or already done), the RAW sensor flip
+    // and the right-angle turn, lens distortion and chromatic aberration, perspective,
+    // straighten, the clone-heal strokes (repairMode 1, through a manager of its own; the
+    // holder given is released) and the crop. geometryOnly is for masks: no aberration or
+    // defringe, the lens object on geometry alone. noSensorOrientation leaves out the RAW
+    // sensor's rotation and flip; fastInterpolation samples bilinearly. The input itself comes
+    // back only when nothing ran and inPlace allows it, else a copy. Empty on any failure.
+    CDIBPtr ApplyGeometry(const CDIBPtr& input, const CDevelopParams& params, int inPlace,
+                          int skipVignette, int geometryOnly, int noSensorOrientation,
+                          int repairMode, CCloneHealHolder cloneHealHolder, int fastInterpolation);
+    // Puts the masks of list through the geometry of params (masks only: no vignette, no
+    // colour), each by a fresh processor given a copy of request; a mask that fails becomes
+    // empty. isRaw: 1 in the RAW branch of the develop, else 0.
+    void TransformListMasks(LocalAdjustmentList& list, const CDevelopParams& params,
+                            const DevelopRenderRequest& request, int isRaw);
+    // The clone-heal stage: the CloneHeal strokes of params applied in order to the holder's
+    // image, whose stroke fractions refer to developSize; cropOverride (when given) replaces
+    // the settings' crop for placing the strokes. The retouched image (also left in the
+    // manager, with the applied strokes, and carrying kCloneHealApplied); empty on failure.
+    CDIBPtr ApplyCloneHeal(const CDevelopParams& params, CCloneHealHolder holder, SIZE developSize,
+                           const DevelopCrop* cropOverride);
 
     // The develop pipeline: the stages the settings and the request ask for, in their order, on
     // one current image, each reporting in its share of params' progress range. params is not
