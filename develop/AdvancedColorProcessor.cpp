@@ -1,8 +1,10 @@
 #include "develop/AdvancedColorProcessor.h"
 
 #include "develop/ToneRangeWeights.h"
+#include "imaging/ColorSpace.h"
 #include "platform/win/Log.h"
 #include "platform/win/ParallelRows.h"
+#include "platform/win/Rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,4 +327,123 @@ int CAdvancedColorProcessor::PrepareTables(const CAdvancedColorProcessorParams& 
     if (!RefreshColorLut(*rgbTable) || (withAmount != nullptr && !RefreshColorLut(*amountTable)))
         return 0;
     return 1;
+}
+
+namespace {
+
+// The table's 16-bit inputs of one pixel: 16-bit values as they are, 8-bit ones at the middle of
+// their 16-bit step.
+void TableInputs(int is16, int maximum, int& r, int& g, int& b, std::uint16_t* in) {
+    r = std::clamp(r, 0, maximum);
+    g = std::clamp(g, 0, maximum);
+    b = std::clamp(b, 0, maximum);
+    const int scale = is16 ? 1 : 256;
+    const int offset = is16 ? 0 : 127;
+    in[0] = std::uint16_t(r * scale + offset);
+    in[1] = std::uint16_t(g * scale + offset);
+    in[2] = std::uint16_t(b * scale + offset);
+}
+
+void TableOutputs(int is16, const std::uint16_t* out, int& r, int& g, int& b) {
+    const int shift = is16 ? 0 : 8;
+    r = out[0] >> shift;
+    g = out[1] >> shift;
+    b = out[2] >> shift;
+}
+
+} // namespace
+
+void CAdvancedColorProcessor::ApplyColorTable(int& r, int& g, int& b) const {
+    if (!rgbTable)
+        return;
+    std::uint16_t in[3], out[3];
+    TableInputs(is16, maximum, r, g, b, in);
+    EvaluateColorLut(*rgbTable, in, out);
+    TableOutputs(is16, out, r, g, b);
+}
+
+void CAdvancedColorProcessor::ApplyColorTableWithAmount(int& r, int& g, int& b, int amount) const {
+    if (amount == 0) {
+        ApplyColorTable(r, g, b);
+        return;
+    }
+    if (!amountTableFlag || !amountTable)
+        return;
+    std::uint16_t in[4], out[3];
+    in[0] = std::uint16_t(MulDiv(std::clamp(amount, -100, 100) + 100, 65535, 200));
+    TableInputs(is16, maximum, r, g, b, in + 1);
+    EvaluateColorLut(*amountTable, in, out);
+    TableOutputs(is16, out, r, g, b);
+}
+
+void CAdvancedColorProcessor::ApplyHslAdjustment(int& r, int& g, int& b, int amount) const {
+    r = std::clamp(r, 0, maximum);
+    g = std::clamp(g, 0, maximum);
+    b = std::clamp(b, 0, maximum);
+    float h, s, l;
+    if (is16)
+        RGBToHSL16(r, g, b, h, s, l);
+    else
+        RGBToHSL8(r, g, b, h, s, l);
+    if (h < 0.0f)
+        return;
+    const int i = std::clamp(int(std::lround(h * 255.0f)), 0, 255);
+
+    int shift = 0;
+    float sNew = s;
+    if (curvesUsed || amount != 0) {
+        amount += saturationCurve[i];
+        shift = hueCurve[i];
+        sNew = amount < 0 ? s * (1.0f + float(amount) * 0.01f) : s * (1.0f + float(amount) / 64.0f);
+    }
+    if (vibrance != 0.0f && vibranceWeights != nullptr) {
+        const float v = vibrance * vibranceWeights[i];
+        if (v > 0.0f)
+            sNew *= (1.0f - s) * v * 2.0f + 1.0f;
+        else if (v < 0.0f)
+            sNew += v * s * 1.2f;
+    }
+
+    // Less saturation is made by a mix toward the luma below, at the pixel's own saturation.
+    const bool desaturate = s > sNew;
+    const float target = desaturate ? std::clamp(sNew, 0.0f, 2.0f) : std::clamp(sNew, 0.0f, 1.0f);
+    const float hslSaturation = desaturate ? s : target;
+    if (shift != 0 || !desaturate) {
+        float hue = h - float(shift) / 256.0f;
+        if (hue < 0.0f)
+            hue += 1.0f;
+        else if (hue > 1.0f)
+            hue -= 1.0f;
+        hue = std::clamp(hue, 0.0f, 1.0f);
+        if (is16) {
+            WORD r16, g16, b16;
+            HSLToRGB16(hue, hslSaturation, l, r16, g16, b16);
+            r = r16, g = g16, b = b16;
+        } else {
+            BYTE r8, g8, b8;
+            HSLToRGB8(hue, hslSaturation, l, r8, g8, b8);
+            r = r8, g = g8, b = b8;
+        }
+    }
+    if (desaturate) {
+        const float w = target / s;
+        const int wr = int(std::lround((1.0f - w) * 79.0f));
+        const int wg = int(std::lround((1.0f - w) * 156.0f));
+        const int wb = int(std::lround((1.0f - w) * 21.0f));
+        const int y = (wg * g + wr * r + wb * b) >> 8;
+        const auto mix = [&](int v) {
+            return std::clamp(int(std::lround(float(v) * w + float(y))), 0, maximum);
+        };
+        r = mix(r), g = mix(g), b = mix(b);
+    }
+
+    const int brightness = brightnessCurve[i];
+    if (brightness != 0) {
+        const float f = std::pow(4.8f, 1.04f - 2.6f * std::min(l, 1.0f - l));
+        const int d = int(
+            std::lround(float(brightness) * (is16 ? 256.0f : 1.0f) * 2.0f * (1.0f - 0.2f * f) * s));
+        r = std::clamp(r + d, 0, maximum);
+        g = std::clamp(g + d, 0, maximum);
+        b = std::clamp(b + d, 0, maximum);
+    }
 }

@@ -40,6 +40,17 @@ public:
     // saturation amount as well (sliders and black-and-white modes).
     int Prepare(const CAdvancedColorProcessorParams& params, int is16, int unused, int amountTable);
 
+    // The per-pixel operations of the prepared state; each takes one pixel's R, G, B (16-bit or
+    // 8-bit as prepared) and updates them in place. Out-of-range values are clamped first.
+    // Through the colour table (the table modes); unchanged when no table was prepared.
+    void ApplyColorTable(int& r, int& g, int& b) const;
+    // Through the table over the local saturation amount (-100 .. 100, held there); amount 0 is
+    // ApplyColorTable, and without the amount table the pixel is left as it is.
+    void ApplyColorTableWithAmount(int& r, int& g, int& b, int amount) const;
+    // Saturation by amount (percent; +64 doubles it), vibrance, and the curves' per-hue hue,
+    // saturation and brightness changes, in HSL (curves mode). Grey pixels pass unchanged.
+    void ApplyHslAdjustment(int& r, int& g, int& b, int amount) const;
+
     int mode = 1;
     float vibrance = 0;
     int saturationPercent = 0;

@@ -15,6 +15,7 @@
 #include "develop/DevelopColorState.h"
 #include "develop/DevelopRenderRequest.h"
 #include "develop/LCELightCurve.h"
+#include "develop/LevelImageRows.h"
 #include "develop/LocalContrastEnhancement.h"
 #include "develop/VignetteCorrection.h"
 #include "imaging/DevelopParams.h"
@@ -28,6 +29,7 @@
 #include <memory>
 
 class CDevelopTuningPartIIIParams;
+struct RenderColorPass;
 
 // The steps of one develop run, as the run reports them to a stage recorder.
 enum class DevelopStage {
@@ -145,6 +147,26 @@ public:
     // Told of each stage as it starts, with the progress range it reports in; for traces and
     // tests of the pipeline's order.
     std::function<void(DevelopStage, double from, double to)> StageRecorder;
+
+    // The RAW colour stage: a 64-bit source (camera planes 0-3 for the camera half; working R, G,
+    // B in channels 0-2 for the output half) rendered over region (the source's bounds) into a
+    // new 64-bit image of R, G, B and 0. cameraHalf: exposure, white balance, highlights, fill,
+    // the camera matrix, the lighting gain, the working transfer and the camera curve;
+    // outputHalf: defringe, lighting, colour, cross process, split tone, tone curves, contrast
+    // and the output conversion, then clarity, soft focus and the post-crop vignette. Empty
+    // level images are taken from the local-contrast filter's cache; an empty defringeEdges
+    // means no defringe. passThrough takes the source channels as they are. skipHistogram,
+    // useTargetSize, the target size, spareImage, noPostCropVignette and the mask offsets are
+    // the values every caller passes (1, 0, 0 x 0, released, 0, 0, 0). Empty on a refusal (found
+    // before any state changes) or a cancel.
+    CDIBPtr RenderColor(const CDIBPtr& source, const RECT& region, CDevelopParams& params,
+                        int passThrough, int skipHistogram, int cameraHalf, int outputHalf,
+                        int useTargetSize, int targetWidth, int targetHeight,
+                        CDIBPtr lightingBaseFirst, CDIBPtr lightingBaseSecond, CDIBPtr spareImage,
+                        const CDIBPtr& defringeEdges, int noPostCropVignette, int maskOffsetX,
+                        int maskOffsetY);
+    // The row worker of RenderColor: stored destination rows [first, last) of the pass.
+    void RenderColorRows(const RenderColorPass& pass, int first, int last);
 
     // Members, declared in the order they are made; released in the reverse order.
     DevelopRenderRequest RenderRequest;
