@@ -183,16 +183,37 @@ struct PipelineState {
 };
 
 // Geometry (with the masks of the six lists) and clone-heal, shared by both branches.
-bool RunGeometryAndRetouch(const PipelinePlan& plan, PipelineRun& run, PipelineState& state) {
+bool RunGeometryAndRetouch(CDevelopProcessor& processor, const PipelinePlan& plan,
+                           PipelineRun& run, PipelineState& state, CDevelopParams& P,
+                           SIZE inputSize) {
+    const DevelopRenderRequest& request = processor.RenderRequest;
+    const int raw = request.IsRaw != 0 ? 1 : 0;
     if (plan.geometry) {
         run.Enter(DevelopStage::MaskGeometry, 0);
+        for (LocalAdjustmentList* list :
+             {&P.TuningBrushes, &P.TuningGradients, &P.TuningRadialGradients, &P.DetailBrushes,
+              &P.DetailGradients, &P.DetailRadialGradients})
+            processor.TransformListMasks(*list, P, request, raw);
         run.Enter(DevelopStage::Geometry, plan.R);
-        return StageNotInBuild("geometry");
+        state.current = processor.ApplyGeometry(state.current, P, state.privateFlag, 0, 0, 0, 1,
+                                                CCloneHealHolder(), 0);
+        if (!state.current)
+            return Failed("the geometry stage");
+        // The geometry stage applies the clone-heal strokes itself.
+        run.Advance(plan.R + plan.X);
+        state.privateFlag = 1;
+        state.currentSize = SIZE{state.current->GetWidth(), state.current->GetHeight()};
     }
     if (plan.cloneHeal &&
         (state.current->GetProcessingFlags() & CDevelopProcessor::kCloneHealApplied) == 0) {
         run.Enter(DevelopStage::CloneHeal, 0);
-        return StageNotInBuild("clone-heal");
+        CCloneHealHolder holder(std::make_unique<CCloneHealCacheMgr>());
+        holder->SetImage(state.current);
+        state.current = processor.ApplyCloneHeal(P, holder, inputSize, nullptr);
+        holder.ReleaseSharedHolder();
+        if (!state.current)
+            return Failed("the clone-heal stage");
+        run.Advance(plan.X);
     }
     return true;
 }
@@ -209,7 +230,7 @@ bool PrepareLighting(CDevelopProcessor& processor, const PipelinePlan& plan, Pip
 }
 
 bool RunRawBranch(CDevelopProcessor& processor, const PipelinePlan& plan, PipelineRun& run,
-                  PipelineState& state, CDevelopParams& P) {
+                  PipelineState& state, CDevelopParams& P, SIZE inputSize) {
     const DevelopRenderRequest& request = processor.RenderRequest;
     if (plan.demosaic) {
         run.Enter(DevelopStage::Demosaic, plan.V);
@@ -232,15 +253,17 @@ bool RunRawBranch(CDevelopProcessor& processor, const PipelinePlan& plan, Pipeli
         run.Advance(plan.W);
         state.current->AddProcessingFlags(CDevelopProcessor::kLensWarpCorrected);
     }
-    if (!RunGeometryAndRetouch(plan, run, state) || !PrepareLighting(processor, plan, run, state, P))
+    if (!RunGeometryAndRetouch(processor, plan, run, state, P, inputSize) ||
+        !PrepareLighting(processor, plan, run, state, P))
         return false;
     run.Enter(DevelopStage::ColorCameraHalf, plan.U);
     return StageNotInBuild("RAW colour rendering");
 }
 
 bool RunRenderedBranch(CDevelopProcessor& processor, const PipelinePlan& plan, PipelineRun& run,
-                       PipelineState& state, CDevelopParams& P) {
-    if (!RunGeometryAndRetouch(plan, run, state) || !PrepareLighting(processor, plan, run, state, P))
+                       PipelineState& state, CDevelopParams& P, SIZE inputSize) {
+    if (!RunGeometryAndRetouch(processor, plan, run, state, P, inputSize) ||
+        !PrepareLighting(processor, plan, run, state, P))
         return false;
     if (plan.colour) {
         run.Enter(DevelopStage::ToneAndColor, 2 * plan.U);
@@ -299,8 +322,9 @@ CDIBPtr CDevelopProcessor::RunFullDevelop(const CDIBPtr& input, const CDevelopPa
     PipelineRun run(*this, P, plan.Total());
     const SIZE inputSize{input->GetWidth(), input->GetHeight()};
     PipelineState state{input, P.inPlace != 0 ? 1 : 0, inputSize};
-    const bool branch = RenderRequest.IsRaw != 0 ? RunRawBranch(*this, plan, run, state, P)
-                                                 : RunRenderedBranch(*this, plan, run, state, P);
+    const bool branch = RenderRequest.IsRaw != 0
+                            ? RunRawBranch(*this, plan, run, state, P, inputSize)
+                            : RunRenderedBranch(*this, plan, run, state, P, inputSize);
     // The level maps serve the colour stages of this run only.
     LocalContrastFilter.ReleaseCache();
     if (!branch || !RunTail(*this, plan, run, state, P, inputSize))
