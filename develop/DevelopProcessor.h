@@ -165,8 +165,6 @@ public:
                         CDIBPtr lightingBaseFirst, CDIBPtr lightingBaseSecond, CDIBPtr spareImage,
                         const CDIBPtr& defringeEdges, int noPostCropVignette, int maskOffsetX,
                         int maskOffsetY);
-    // The row worker of RenderColor: stored destination rows [first, last) of the pass.
-    void RenderColorRows(const RenderColorPass& pass, int first, int last);
 
     // Members, declared in the order they are made; released in the reverse order.
     DevelopRenderRequest RenderRequest;
@@ -192,6 +190,9 @@ public:
     std::unique_ptr<std::uint16_t[]> ToneCurveTable;
 
 private:
+    // The row worker of RenderColor: stored destination rows [first, last) of the pass.
+    void RenderColorRows(const RenderColorPass& pass, int first, int last);
+
     // The size the level maps were last prepared for.
     SIZE m_preparedSize{-1, -1};
 };
