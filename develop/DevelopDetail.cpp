@@ -134,9 +134,8 @@ CDIBPtr CDevelopProcessor::ApplyDetail(const CDIBPtr& input, const RECT& region,
                 TakeProgress(p, params, s, e);
             else
                 TakeProgress(p, params, at(m), at(m + l));
-            p.inPlace = anySharpness || firstEntry
-                            ? 0
-                            : (inPlace != 0 || w.IsDifferent(input) ? 1 : 0);
+            p.inPlace =
+                anySharpness || firstEntry ? 0 : (inPlace != 0 || w.IsDifferent(input) ? 1 : 0);
             w = SharpenFilter.Run(w, p);
             if (!w) {
                 LogError("develop", "detail: sharpening gave no image");

@@ -96,9 +96,9 @@ CDIBPtr CDevelopProcessor::ApplyFinalPhotoFilters(const CDIBPtr& input,
         CAddSolidColorParams p;
         p.color = COLORREF(style.AddColorColor);
         const CDIBPtr look = filter.Run(base(), p);
-        result = look ? BlendLook(look, base(), style.AddColorOpacity, style.AddColorBlendMode,
-                                  params)
-                      : CDIBPtr();
+        result =
+            look ? BlendLook(look, base(), style.AddColorOpacity, style.AddColorBlendMode, params)
+                 : CDIBPtr();
         if (!result)
             return failed("the added colour");
     }

@@ -65,8 +65,8 @@ void MakeOpaque(const CDIBPtr& image) {
 
 CDIBPtr Develop(CDIBPtr image, int rawFlag, const float* rawFactors, const RawImageInfo& info,
                 const wchar_t* rawDevelopText, const wchar_t* developText, double scale,
-                ImageProgressCallback progress, void* progressUser, int baseWord,
-                int convertTo8Bit, const DevelopListMasks& masks, int masksNeedOrientation) {
+                ImageProgressCallback progress, void* progressUser, int baseWord, int convertTo8Bit,
+                const DevelopListMasks& masks, int masksNeedOrientation) {
     CDevelopParams params(rawFlag != 0 ? 1 : 0);
     if (developText != nullptr && *developText != 0) {
         DevelopGroupMask scratch;
@@ -157,9 +157,9 @@ CDIBPtr& ApplyDevelopProcessing(CDIBPtr& out, CDIBPtr image, int rawFlag, const 
                                 int masksNeedOrientation) {
     CDIBPtr result;
     try {
-        result = Develop(std::move(image), rawFlag, rawFactors, info, rawDevelopText,
-                         developText, scale, progress, progressUser, baseWord, convertTo8Bit,
-                         masks, masksNeedOrientation);
+        result =
+            Develop(std::move(image), rawFlag, rawFactors, info, rawDevelopText, developText, scale,
+                    progress, progressUser, baseWord, convertTo8Bit, masks, masksNeedOrientation);
     } catch (const std::exception& error) {
         LogError("develop", "develop: stopped by %s", error.what());
         result.Reset();

@@ -183,9 +183,8 @@ struct PipelineState {
 };
 
 // Geometry (with the masks of the six lists) and clone-heal, shared by both branches.
-bool RunGeometryAndRetouch(CDevelopProcessor& processor, const PipelinePlan& plan,
-                           PipelineRun& run, PipelineState& state, CDevelopParams& P,
-                           SIZE inputSize) {
+bool RunGeometryAndRetouch(CDevelopProcessor& processor, const PipelinePlan& plan, PipelineRun& run,
+                           PipelineState& state, CDevelopParams& P, SIZE inputSize) {
     const DevelopRenderRequest& request = processor.RenderRequest;
     const int raw = request.IsRaw != 0 ? 1 : 0;
     if (plan.geometry) {
@@ -230,12 +229,11 @@ bool PrepareLighting(CDevelopProcessor& processor, const PipelinePlan& plan, Pip
 }
 
 bool RunRawBranch(CDevelopProcessor& processor, const PipelinePlan& plan, PipelineRun& run,
-                  PipelineState& state, CDevelopParams& P, SIZE inputSize) {
+                  PipelineState& state, CDevelopParams& P, SIZE inputSize, const CDIBPtr& input) {
     const DevelopRenderRequest& request = processor.RenderRequest;
     if (plan.demosaic) {
         run.Enter(DevelopStage::Demosaic, plan.V);
-        state.current =
-            processor.Demosaic(state.current, Bounds(state.current), P, 1, P.inPlace);
+        state.current = processor.Demosaic(state.current, Bounds(state.current), P, 1, P.inPlace);
         if (!state.current)
             return Failed("the demosaic");
         run.Advance(plan.V);
@@ -256,8 +254,30 @@ bool RunRawBranch(CDevelopProcessor& processor, const PipelinePlan& plan, Pipeli
     if (!RunGeometryAndRetouch(processor, plan, run, state, P, inputSize) ||
         !PrepareLighting(processor, plan, run, state, P))
         return false;
+    // The camera half may reuse the current image once it is the pipeline's own.
     run.Enter(DevelopStage::ColorCameraHalf, plan.U);
-    return StageNotInBuild("RAW colour rendering");
+    const CDIBPtr spare =
+        state.privateFlag != 0 || state.current.IsDifferent(input) ? state.current : CDIBPtr();
+    state.current = processor.RenderColor(state.current, Bounds(state.current), P, 0, 1, 1, 0, 0, 0,
+                                          0, CDIBPtr(), CDIBPtr(), spare, CDIBPtr(), 0, 0, 0);
+    if (!state.current)
+        return Failed("the camera half of the colour stage");
+    run.Advance(plan.U);
+    CDIBPtr defringeEdges;
+    if (plan.defringe) {
+        run.Enter(DevelopStage::DefringeMask, 0);
+        // An empty mask only means no defringe.
+        defringeEdges = processor.MakeDefringeMask(state.current, P, float(request.Scale), 1);
+    }
+    run.Enter(DevelopStage::ColorOutputHalf, plan.U);
+    state.current =
+        processor.RenderColor(state.current, Bounds(state.current), P, 1, 1, 0, 1, 0, 0, 0,
+                              CDIBPtr(), CDIBPtr(), state.current, defringeEdges, 0, 0, 0);
+    if (!state.current)
+        return Failed("the output half of the colour stage");
+    run.Advance(plan.U);
+    state.privateFlag = 1;
+    return true;
 }
 
 bool RunRenderedBranch(CDevelopProcessor& processor, const PipelinePlan& plan, PipelineRun& run,
@@ -293,8 +313,7 @@ bool RunTail(CDevelopProcessor& processor, const PipelinePlan& plan, PipelineRun
         eyes.eyeSizes = P.RedEye->EyeSizes;
         eyes.darkeningAmounts = P.RedEye->EyeDarkeningAmounts;
         eyes.inPlace = state.privateFlag;
-        const RedEyeGeometryRecord turn{request.RawInfo.SensorRotation,
-                                        request.RawInfo.SensorFlip};
+        const RedEyeGeometryRecord turn{request.RawInfo.SensorRotation, request.RawInfo.SensorFlip};
         filter.SetInput(Bounds(state.current), inputSize, state.currentSize, &turn, &P);
         state.current = filter.Run(state.current, eyes);
         if (!state.current)
@@ -323,7 +342,7 @@ CDIBPtr CDevelopProcessor::RunFullDevelop(const CDIBPtr& input, const CDevelopPa
     const SIZE inputSize{input->GetWidth(), input->GetHeight()};
     PipelineState state{input, P.inPlace != 0 ? 1 : 0, inputSize};
     const bool branch = RenderRequest.IsRaw != 0
-                            ? RunRawBranch(*this, plan, run, state, P, inputSize)
+                            ? RunRawBranch(*this, plan, run, state, P, inputSize, input)
                             : RunRenderedBranch(*this, plan, run, state, P, inputSize);
     // The level maps serve the colour stages of this run only.
     LocalContrastFilter.ReleaseCache();

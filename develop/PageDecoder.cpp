@@ -1,7 +1,6 @@
 #include "develop/PageDecoder.h"
 
 #include "develop/DevelopHandOff.h"
-
 #include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
@@ -125,21 +124,19 @@ bool PageDecoder::DevelopIsDue() const {
 }
 
 CDIBPtr PageDecoder::Develop(CDIBPtr image, double scale) {
-    const std::wstring hostText =
-        m_settings.hostDevelopText == nullptr ? std::wstring()
-        : m_settings.hostDevelopTextLength > 0
-            ? std::wstring(m_settings.hostDevelopText,
-                           std::size_t(m_settings.hostDevelopTextLength))
-            : std::wstring(m_settings.hostDevelopText);
+    const std::wstring hostText = m_settings.hostDevelopText == nullptr ? std::wstring()
+                                  : m_settings.hostDevelopTextLength > 0
+                                      ? std::wstring(m_settings.hostDevelopText,
+                                                     std::size_t(m_settings.hostDevelopTextLength))
+                                      : std::wstring(m_settings.hostDevelopText);
     const int rawFlag = m_settings.rawFlag != 0 ? 1 : 0;
     CDIBPtr developed;
-    ApplyDevelopProcessing(developed, std::move(image), rawFlag, m_settings.rawFactors,
-                           m_settings.rawInfo,
-                           rawFlag != 0 ? m_settings.rawDevelopText.c_str() : nullptr,
-                           m_settings.hostDevelopText != nullptr ? hostText.c_str() : nullptr,
-                           scale, reinterpret_cast<ImageProgressCallback>(m_settings.pointer0),
-                           m_settings.pointer1, 1, m_settings.fullSize == 0 ? 1 : 0,
-                           DevelopListMasks(), 0);
+    ApplyDevelopProcessing(
+        developed, std::move(image), rawFlag, m_settings.rawFactors, m_settings.rawInfo,
+        rawFlag != 0 ? m_settings.rawDevelopText.c_str() : nullptr,
+        m_settings.hostDevelopText != nullptr ? hostText.c_str() : nullptr, scale,
+        reinterpret_cast<ImageProgressCallback>(m_settings.pointer0), m_settings.pointer1, 1,
+        m_settings.fullSize == 0 ? 1 : 0, DevelopListMasks(), 0);
     if (!developed)
         LogError("develop", "page %d: the %s develop at scale %.3f gave no picture",
                  m_settings.pageIndex, rawFlag != 0 ? "RAW" : "settings", scale);

@@ -71,8 +71,7 @@ TEST_F(DevelopDetailTest, SharpeningRadiusAndAmountFollowTheRenderScale) {
         {2, 100, 0.25, 1, 1.0f, 50},  // r f = 0.5: the radius held at 1, half the amount
         {2, 100, 0.25, 0, 2.0f, 100}, // not scale-aware: f = 1
         {4, 100, 0.5, 1, 2.0f, 100},  // r f = 2: the amount stays
-        {1, 120, 0.5, 1, 1.0f, 60},
-        {3, 80, 1.0, 1, 3.0f, 80},
+        {1, 120, 0.5, 1, 1.0f, 60},   {3, 80, 1.0, 1, 3.0f, 80},
     };
     const std::vector<BYTE> before = Bytes(picture);
     for (const auto& c : cases) {
@@ -205,7 +204,8 @@ TEST_F(DevelopDetailTest, TheDefringeMaskIsTheBlurredGreyEdgeMapKeptInSlotFive) 
     ASSERT_TRUE(kept);
     EXPECT_TRUE(processor->CacheSlots[CDevelopProcessor::kDefringeMaskSlot].IsSame(kept));
     settings.ChromaticAberration->nDefringeRadius = 9;
-    EXPECT_TRUE(processor->MakeDefringeMask(Picture(40, 30, 24, 77), settings, 1.0f, 1).IsSame(kept))
+    EXPECT_TRUE(
+        processor->MakeDefringeMask(Picture(40, 30, 24, 77), settings, 1.0f, 1).IsSame(kept))
         << "a picture of the same size reuses the kept mask";
     const CDIBPtr other = processor->MakeDefringeMask(Picture(20, 30, 24, 77), settings, 1.0f, 1);
     ASSERT_TRUE(other);

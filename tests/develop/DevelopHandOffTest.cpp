@@ -4,8 +4,8 @@
 
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
-#include "imaging/UnsharpMask.h"
 #include "imaging/DevelopParams.h"
+#include "imaging/UnsharpMask.h"
 #include "platform/win/DebugOutput.h"
 
 #include <algorithm>
@@ -100,8 +100,7 @@ TEST(ReadRawCameraCurves, TextsThatDescribeNoUsableCurvesLeaveThemInvalid) {
         EXPECT_EQ(request.CameraCurvesValid, 0) << c.what;
     }
     DevelopRenderRequest request;
-    EXPECT_TRUE(ReadRawCameraCurves(CurveText({2, 2, 256, 2}).c_str(), request))
-        << "256 nodes fit";
+    EXPECT_TRUE(ReadRawCameraCurves(CurveText({2, 2, 256, 2}).c_str(), request)) << "256 nodes fit";
     EXPECT_EQ(request.CameraCurves[2].NodeCount, 256);
 }
 

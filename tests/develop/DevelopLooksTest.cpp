@@ -1,13 +1,12 @@
 // The develop processor's final looks, each against its filter run directly with the settings'
 // values: which looks run, their order, the blends and the opaque alpha of a 64-bit picture.
+#include "PhotoFilterTestSupport.h"
 #include "develop/AddColor.h"
 #include "develop/Dehaze.h"
 #include "develop/DevelopProcessor.h"
 #include "develop/GradientMap.h"
 #include "develop/PhotoEffect.h"
 #include "develop/SkinTune.h"
-
-#include "PhotoFilterTestSupport.h"
 #include "effects/FilterGpuRunner.h"
 #include "effects/PixelShaders.h"
 #include "imaging/Composite.h"
@@ -84,7 +83,7 @@ TEST_F(DevelopLooksTest, WithEveryLookOffThePictureItselfComesBack) {
     CDevelopParams settings;
     settings.Exposure->Dehaze = 40; // Exposure is not Active
     settings.SkinTune->Active = 1;
-    settings.SkinTune->Radius = 80; // neither smoothing nor glow
+    settings.SkinTune->Radius = 80;        // neither smoothing nor glow
     settings.Style->EnablePhotoEffect = 1; // Style is not Active
     const CDIBPtr out = Looks(settings);
     EXPECT_TRUE(out.IsSame(picture));

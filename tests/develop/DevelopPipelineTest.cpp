@@ -75,7 +75,8 @@ protected:
     void ExpectSteps(const std::vector<Step>& expected, const char* what) {
         ASSERT_EQ(steps.size(), expected.size()) << what;
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(DevelopStageName(steps[i].stage), std::string(DevelopStageName(expected[i].stage)))
+            EXPECT_EQ(DevelopStageName(steps[i].stage),
+                      std::string(DevelopStageName(expected[i].stage)))
                 << what << ", step " << i;
             EXPECT_NEAR(steps[i].from, expected[i].from, 1e-12) << what << ", step " << i;
             EXPECT_NEAR(steps[i].to, expected[i].to, 1e-12) << what << ", step " << i;
