@@ -13,6 +13,7 @@
 #include "develop/DNGLensCorrection.h"
 #include "develop/Demosaik.h"
 #include "develop/DevelopColorState.h"
+#include "develop/DevelopGeometryStage.h"
 #include "develop/DevelopRenderRequest.h"
 #include "develop/LCELightCurve.h"
 #include "develop/LevelImageRows.h"
@@ -113,6 +114,9 @@ public:
     CDIBPtr ApplyGeometry(const CDIBPtr& input, const CDevelopParams& params, int inPlace,
                           int skipVignette, int geometryOnly, int noSensorOrientation,
                           int repairMode, CCloneHealHolder cloneHealHolder, int fastInterpolation);
+    // The lens-correction objects come from the process's lens bridge unless a test hands in
+    // its own maker.
+    void SetLensObjectMaker(LensObjectMaker maker) { m_makeLensObject = std::move(maker); }
     // Puts the masks of list through the geometry of params (masks only: no vignette, no
     // colour), each by a fresh processor given a copy of request; a mask that fails becomes
     // empty. isRaw: 1 in the RAW branch of the develop, else 0.
@@ -195,6 +199,7 @@ private:
 
     // The size the level maps were last prepared for.
     SIZE m_preparedSize{-1, -1};
+    LensObjectMaker m_makeLensObject;
 };
 
 // A processor, or none when memory runs out (logged).

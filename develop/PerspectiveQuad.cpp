@@ -2,6 +2,7 @@
 
 #include "imaging/DevelopParams.h"
 #include "imaging/Geometry.h"
+#include "platform/win/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,15 @@ void BuildPerspectiveQuad(int width, int height, const CDevelopParams& params, P
         }
     }
 
+    // Settings far out of range (or an angle that is not a number) give corners no pixel can
+    // hold: the picture is then left as it is.
+    constexpr double kLimit = 1 << 30;
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(points.x[i]) < kLimit && std::fabs(points.y[i]) < kLimit)) {
+            LogError("develop", "perspective: the corrections give no usable corners");
+            points = image;
+            break;
+        }
     LONG minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
         corners[i].x = LONG(std::floor(points.x[i] + 0.5));

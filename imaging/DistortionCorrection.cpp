@@ -83,6 +83,7 @@ struct CorrectionRun {
     double cx = 0, cy = 0, cxi = 0, cyi = 0, D = 0, F = 1, k = 0, Rs = 1, Bs = 1;
     int model = 0;
     bool radial = false, lens = false, lensPerChannel = false, fringeScaling = false;
+    int lensValues = 2; // floats the lens model writes a pixel
     bool fringe = false, perChannelSampling = false, smoothing = false, sampleUncovered = false;
     int n = 0;
     int stride = 0;
@@ -112,7 +113,10 @@ ChannelPositions MapPixel(const CorrectionRun& run, int x, int y, const float* l
     if (lensValues) {
         const auto toInput = [&](float v, double offset) { return v < 0 ? 0.0 : v - offset; };
         for (int c = 0; c < 3; ++c) {
-            const float* pair = run.lensPerChannel ? lensValues + 2 * c : lensValues;
+            // A model that maps each channel gives green second when one place serves all.
+            const float* pair = run.lensPerChannel    ? lensValues + 2 * c
+                                : run.lensValues == 6 ? lensValues + 2
+                                                      : lensValues;
             q.x[c] = toInput(pair[0], run.sl);
             q.y[c] = toInput(pair[1], run.rowOffset);
         }
@@ -371,7 +375,7 @@ void CorrectRow(const CorrectionRun& run, const CDIB& out, int y, float* lensBuf
     const bool onePosition = OnePositionRows(run);
     if (onePosition)
         OnePositionRow(run, y, rowPositions, rowPositions + run.w);
-    const int valuesPerPixel = run.lensPerChannel ? 6 : 2;
+    const int valuesPerPixel = run.lensValues;
     T* dst = reinterpret_cast<T*>(out.GetRow(y));
     const bool keepOutside = run.p->keepSourceOutside != 0;
     for (int x = 0; x < run.w; ++x) {
@@ -570,7 +574,11 @@ CDIBPtr CDistortionCorrection::Apply(const CDIBPtr& in, CFilterParams& params) {
             if (lens)
                 lens->SetGrayInput(0);
         }
-        if (run.lens && run.lensPerChannel && !lens->IsPerChannel())
+        // The model knows whether it maps each channel only once it is prepared for the size.
+        if (run.lens && !lens->Prepare(int(run.Hr), int(run.Wr)))
+            run.lens = run.lensPerChannel = false;
+        run.lensValues = run.lens && lens->IsPerChannel() ? 6 : 2;
+        if (run.lens && run.lensPerChannel && run.lensValues != 6)
             run.lensPerChannel = false;
         run.Rs = run.fringeScaling ? 1 - p->redCyanShift * 0.00008 : 1.0;
         run.Bs = run.fringeScaling ? 1 + p->blueYellowShift * 0.00008 : 1.0;
@@ -595,9 +603,6 @@ CDIBPtr CDistortionCorrection::Apply(const CDIBPtr& in, CFilterParams& params) {
             run.strength = float(p->defringeStrength) * 0.1f * ((r - 1.0f) * 0.1f + 1.0f);
             run.targetHue = (p->defringeColor - 50) * 0.005 + 0.8;
         }
-        if (run.lens && !lens->Prepare(int(run.Hr), int(run.Wr)))
-            run.lens = run.lensPerChannel = false;
-
         std::atomic<bool> cancelled{false};
         std::atomic<int> finished{0};
         const std::thread::id caller = std::this_thread::get_id();

@@ -4,6 +4,7 @@
 // object's record test and colour switch.
 #include "develop/LensBridge.h"
 
+#include "DatabaseLens.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
 #include "tests/platform/win/TempFolder.h"
@@ -79,45 +80,6 @@ TEST(LensBridgeTest, ALibraryOthersMayWriteIsRefused) {
     EXPECT_NE(trusted.CreateLensFunModWrapper, nullptr);
     EXPECT_NE(trusted.ReleaseLensFunDB, nullptr);
 }
-
-// A lens of the installed database with distortion and TCA calibrations, and a camera it fits.
-struct DatabaseLens {
-    std::unique_ptr<lfDatabase> db = std::make_unique<lfDatabase>();
-    const lfLens* lens = nullptr;
-    const lfCamera* camera = nullptr;
-
-    DatabaseLens() {
-        if (db->Load() != LF_NO_ERROR)
-            return;
-        for (const lfLens* const* l = db->GetLenses(); l && *l && camera == nullptr; ++l) {
-            const lfLens* candidate = *l;
-            if (candidate->Type != LF_RECTILINEAR || !candidate->CalibDistortion ||
-                !candidate->CalibDistortion[0] || !candidate->CalibTCA || !candidate->CalibTCA[0] ||
-                !candidate->Mounts || !candidate->Maker)
-                continue;
-            for (const lfCamera* const* c = db->GetCameras(); c && *c; ++c)
-                if ((*c)->Mount && std::string((*c)->Mount) == candidate->Mounts[0] &&
-                    (*c)->CropFactor >= candidate->CropFactor) {
-                    camera = *c;
-                    lens = candidate;
-                    break;
-                }
-        }
-    }
-
-    AutoLensCorrectionParams Record() const {
-        AutoLensCorrectionParams record;
-        record.strCameraMaker = CString(lf_mlstr_get(camera->Maker));
-        record.m_strCameraModel = CString(lf_mlstr_get(camera->Model));
-        record.m_strLensMaker = CString(lf_mlstr_get(lens->Maker));
-        record.m_strLensModel = CString(lf_mlstr_get(lens->Model));
-        record.m_dFocalLength = lens->CalibDistortion[0]->Focal;
-        record.m_dAperture = 8.0;
-        record.m_dFocalDistance = 1000.0;
-        record.m_dScale = 0.0;
-        return record;
-    }
-};
 
 // lensfun's own mapping of count pixels of row y from x 0 on, step apart (a step other than 1
 // maps one pixel a call, as lensfun's result depends on the run it maps), as the bridge's object

@@ -31,7 +31,8 @@ void CopyText(RawText& out, const char* text) {
     out[i] = 0;
 }
 
-// LibRaw's flip code as clockwise degrees and a mirror.
+// LibRaw's flip code as a mirror and clockwise degrees: the develop mirrors left to right
+// first, then turns.
 void Orientation(int flip, std::int32_t& rotation, std::int32_t& mirrored) {
     switch (flip) {
     case 3:
@@ -55,11 +56,11 @@ void Orientation(int flip, std::int32_t& rotation, std::int32_t& mirrored) {
         mirrored = 1;
         break;
     case 4:
-        rotation = 90;
+        rotation = 270;
         mirrored = 1;
         break;
     case 7:
-        rotation = 270;
+        rotation = 90;
         mirrored = 1;
         break;
     default:

@@ -84,9 +84,9 @@ TEST_F(RawModuleTest, EveryPatternSizeAndOrientationHandsOverBlackSubtractedSamp
     const std::vector<std::uint8_t> patterns[] = {
         {0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1, 2, 0, 1}};
     const std::pair<int, int> sizes[] = {{30, 24}, {31, 23}, {23, 27}};
-    // TIFF orientation -> clockwise degrees and mirror.
-    const int turns[9][2] = {{0, 0},  {0, 0},  {0, 1},   {180, 0}, {180, 1},
-                             {90, 1}, {90, 0}, {270, 1}, {270, 0}};
+    // TIFF orientation -> clockwise degrees after a left-to-right mirror, and the mirror.
+    const int turns[9][2] = {{0, 0},   {0, 0},  {0, 1},  {180, 0}, {180, 1},
+                             {270, 1}, {90, 0}, {90, 1}, {270, 0}};
     int orientation = 0;
     for (const auto& pattern : patterns)
         for (const auto& [width, height] : sizes) {
