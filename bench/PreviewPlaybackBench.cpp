@@ -77,6 +77,8 @@ struct Played {
 
 Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     Played result;
+    // No sound device is needed to measure composing; a set driver is the caller's choice.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     rf::mfc::test::EnsureApplication();
     CreateDIBFactory();
     CDirect2DManager::CreateInstance();

@@ -102,6 +102,8 @@ ComPtr<ID2D1Bitmap1> CPreviewFrameComposer::Compose(const PreviewFrameSet& frame
             return {};
         }
     }
+    // Setting the pictures is part of what a compose ahead costs.
+    const auto start = std::chrono::steady_clock::now();
     std::vector<PreviewFrameSet> shown;
     {
         const std::lock_guard guard(m_shownLock);
@@ -111,7 +113,6 @@ ComPtr<ID2D1Bitmap1> CPreviewFrameComposer::Compose(const PreviewFrameSet& frame
         SetPreviewFrameImages(*m_scene, earlier);
     SetPreviewFrameImages(*m_scene, frame);
 
-    const auto start = std::chrono::steady_clock::now();
     ComPtr<ID2D1Bitmap1> result;
     m_context->BeginDraw();
     m_renderer->RenderFrame(result, m_context, request.output, request.offset, request.scale,
@@ -122,9 +123,10 @@ ComPtr<ID2D1Bitmap1> CPreviewFrameComposer::Compose(const PreviewFrameSet& frame
                  frame.time.frames);
         return {};
     }
-    ++m_composed;
-    m_composeSeconds =
-        m_composeSeconds +
+    const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_lastComposeSeconds = took;
+    ++m_composed;
+    m_composeSeconds = m_composeSeconds + took;
     return result;
 }

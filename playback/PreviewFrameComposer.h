@@ -47,6 +47,8 @@ public:
 
     std::uint64_t GetComposedCount() const { return m_composed; }
     double GetComposeSeconds() const { return m_composeSeconds; }
+    // The last successful compose, 0 before the first.
+    double GetLastComposeSeconds() const { return m_lastComposeSeconds; }
 
 private:
     // Held for a whole compose.
@@ -61,4 +63,5 @@ private:
 
     std::atomic<std::uint64_t> m_composed{0};
     std::atomic<double> m_composeSeconds{0};
+    std::atomic<double> m_lastComposeSeconds{0};
 };

@@ -591,11 +591,11 @@ bool CRFEditablePreviewController::ComposeNextQueued() {
     // Composed for the view's latest paint: a frame shown at another size or zoom is composed
     // again when it is painted.
     request.time = frame.time;
-    const auto start = std::chrono::steady_clock::now();
     ComPtr<ID2D1Bitmap1> composed = m_composer.Compose(frame, request);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m_composeEstimate = m_composeEstimate == 0.0 ? took : 0.8 * m_composeEstimate + 0.2 * took;
+    if (composed) {
+        const double took = m_composer.GetLastComposeSeconds();
+        m_composeEstimate = m_composeEstimate == 0.0 ? took : 0.8 * m_composeEstimate + 0.2 * took;
+    }
     const std::lock_guard queue(m_videoQueueMutex);
     // A stop since the compose began dropped the scene: what it composed may miss later edits.
     if (!m_composer.HasScene())
