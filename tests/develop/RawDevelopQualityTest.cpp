@@ -158,45 +158,61 @@ void WarpSource(const testdng::Warp& warp, int width, int height, double x, doub
     sy = f * yn * r + cy;
 }
 
-TEST(RawDevelopQuality, TheCamerasLensWarpIsCorrected) {
+// The shot of a camera whose lens warp the DNG describes, stored as the sensor saw it and
+// shown turned by its orientation (0 as stored, 6 a quarter clockwise): its problems.
+std::string CheckWarpedShot(int orientation) {
+    const int width = 160, height = 100; // the sensor's
+    testdng::Shot shot = rawscene::Shot(width, height);
+    shot.orientation = orientation;
+    testdng::Warp warp;
+    warp.planes = {{0.94, 0.10, 0.0, 0.0, 0.0, 0.0}};
+    shot.warp = warp;
+    const CDIBPtr picture = Develop(shot);
+    const std::string name = "orientation " + std::to_string(orientation) + ": ";
+    if (!picture)
+        return name + "no picture\n";
+    const bool turned = orientation == 6;
+    const int shownWidth = turned ? height : width, shownHeight = turned ? width : height;
+    if (picture->GetWidth() != shownWidth || picture->GetHeight() != shownHeight)
+        return name + "size " + std::to_string(picture->GetWidth()) + "x" +
+               std::to_string(picture->GetHeight()) + "\n";
+    // A shown pixel's place on the sensor.
+    const auto sensor = [&](int x, int y, double& sx, double& sy) {
+        sx = turned ? y : x;
+        sy = turned ? height - 1 - x : y;
+    };
+    const auto warped = [&](int x, int y, rawscene::Rgb& want) {
+        double px = 0, py = 0, sx = 0, sy = 0;
+        sensor(x, y, px, py);
+        WarpSource(warp, width, height, px, py, sx, sy);
+        if (sx < 2 || sy < 2 || sx > width - 3 || sy > height - 3 ||
+            rawscene::NearPatchEdge(sx, sy, width, height, 2.0))
+            return false;
+        want = rawscene::ExpectedAt(sx, sy, width, height);
+        return true;
+    };
+    const auto straight = [&](int x, int y, rawscene::Rgb& want) {
+        double sx = 0, sy = 0;
+        sensor(x, y, sx, sy);
+        want = rawscene::ExpectedAt(sx, sy, width, height);
+        return !rawscene::NearPatchEdge(sx, sy, width, height, 2.0);
+    };
+    const auto got = [&](int x, int y) { return Sample(picture, x, y); };
+    const double toWarped = rawscene::Psnr(shownWidth, shownHeight, 2, got, warped);
+    const double toStraight = rawscene::Psnr(shownWidth, shownHeight, 2, got, straight);
+    return Check(toWarped > 55.0, name + "PSNR against the warped scene " +
+                                      std::to_string(toWarped) + " dB, want above 55") +
+           Check(toStraight < toWarped - 6,
+                 name + "no nearer the warped scene (" + std::to_string(toWarped) +
+                     " dB) than the straight one (" + std::to_string(toStraight) + " dB)");
+}
+
+TEST(RawDevelopQuality, ALensWarpIsCorrectedAndAPortraitShotTurned) {
     ExpectInFreshProcess([] {
         StartStillImageHost();
         SeedGeneric(L"<command><parameters><int id=\"Sharpening.Active\">0</int>"
                     L"</parameters></command>");
-        const int width = 160, height = 100;
-        testdng::Shot shot = rawscene::Shot(width, height);
-        testdng::Warp warp;
-        warp.planes = {{0.94, 0.10, 0.0, 0.0, 0.0, 0.0}};
-        shot.warp = warp;
-        const CDIBPtr picture = Develop(shot);
-        if (!picture)
-            return std::string("no picture\n");
-        std::string problems =
-            Check(picture->GetWidth() == width && picture->GetHeight() == height, "size");
-        if (!problems.empty())
-            return problems;
-        const auto expected = [&](int x, int y, rawscene::Rgb& want) {
-            double sx = 0, sy = 0;
-            WarpSource(warp, width, height, x, y, sx, sy);
-            if (sx < 2 || sy < 2 || sx > width - 3 || sy > height - 3 ||
-                rawscene::NearPatchEdge(sx, sy, width, height, 2.0))
-                return false;
-            want = rawscene::ExpectedAt(sx, sy, width, height);
-            return true;
-        };
-        const auto got = [&](int x, int y) { return Sample(picture, x, y); };
-        const double warped = rawscene::Psnr(width, height, 2, got, expected);
-        const double straight =
-            rawscene::Psnr(width, height, 2, got, [&](int x, int y, rawscene::Rgb& want) {
-                want = rawscene::ExpectedAt(x, y, width, height);
-                return !rawscene::NearPatchEdge(x, y, width, height, 2.0);
-            });
-        problems += Check(warped > 55.0, "PSNR against the warped scene " + std::to_string(warped) +
-                                             " dB, want above 55");
-        problems += Check(straight < warped - 6,
-                          "the picture is no nearer the warped scene (" + std::to_string(warped) +
-                              " dB) than the straight one (" + std::to_string(straight) + " dB)");
-        return problems;
+        return CheckWarpedShot(0) + CheckWarpedShot(6);
     });
 }
 
