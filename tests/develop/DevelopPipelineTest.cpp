@@ -2,6 +2,7 @@
 // order and progress range (through the processor's stage recorder), the tail after the colour
 // stages, and that the first failure or cancel ends the run.
 #include "develop/DevelopProcessor.h"
+#include "develop/RepairToolInstructions.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelFormat.h"
@@ -245,6 +246,47 @@ TEST_F(DevelopPipelineTest, RawStagesRunInOrderAndOnlyTheStagesThatRunTakeAShare
     EXPECT_EQ(steps[1].stage, S::ColorCameraHalf);
     EXPECT_NEAR(steps[1].from, 0.75, 1e-12);
     EXPECT_NEAR(steps[1].to, 0.875, 1e-12);
+}
+
+// One clone stroke across the middle of a 40 x 30 picture from a place to its left.
+CString CloneStroke() {
+    CRepairToolInstructions stroke;
+    stroke.Points = {POINTF{0.5f, 0.5f}, POINTF{0.55f, 0.5f}};
+    stroke.Size = 6.0f / 70;
+    stroke.ToolMode = 9;
+    stroke.SourcePoint = POINTF{0.25f, 0.5f};
+    stroke.TargetPoint = POINTF{0.5f, 0.5f};
+    return stroke.ToText();
+}
+
+TEST_F(DevelopPipelineTest, CloneHealRunsOnceWhereverTheStrokesAreApplied) {
+    CDevelopParams strokes;
+    strokes.CloneHeal->Active = 1;
+    strokes.CloneHeal->Strokes = {CloneStroke()};
+    const CDIBPtr input = Picture(40, 30, 24, 10);
+    const CDIBPtr retouched = Develop(input, strokes);
+    ASSERT_TRUE(retouched);
+    ExpectSteps({{S::CloneHeal, 0, 1}, {S::FinalLooks, 1, 1}}, "strokes alone");
+    EXPECT_NE(retouched->GetProcessingFlags() & CDevelopProcessor::kCloneHealApplied, 0u);
+    EXPECT_NE(Bytes(retouched), Bytes(input));
+
+    // With a geometry stage the strokes are its work: R = 1 of Y = R + X = 4, then X counted.
+    CDevelopParams cropped = strokes;
+    cropped.Crop->Active = 1;
+    cropped.Crop->Right = 0.9;
+    const CDIBPtr out = Develop(input, cropped);
+    ASSERT_TRUE(out);
+    ExpectSteps({{S::MaskGeometry, 0, 0}, {S::Geometry, 0, 0.25}, {S::FinalLooks, 1, 1}},
+                "strokes with a crop");
+    EXPECT_NE(out->GetProcessingFlags() & CDevelopProcessor::kCloneHealApplied, 0u);
+    EXPECT_EQ(out->GetWidth(), 36);
+
+    // A picture that carries the strokes already skips the step and its weight.
+    const CDIBPtr done = Picture(40, 30, 24, 10, CDevelopProcessor::kCloneHealApplied);
+    const CDIBPtr again = Develop(done, strokes);
+    ASSERT_TRUE(again);
+    ExpectSteps({{S::FinalLooks, 1, 1}}, "strokes already applied");
+    EXPECT_EQ(Bytes(again), Bytes(done));
 }
 
 TEST_F(DevelopPipelineTest, AnEmptyInputRunsNoStage) {
