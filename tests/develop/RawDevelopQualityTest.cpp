@@ -14,8 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -216,4 +219,27 @@ TEST(RawDevelopQuality, ALensWarpIsCorrectedAndAPortraitShotTurned) {
     });
 }
 
+} // namespace
+
+namespace {
+
+// Develops share nothing: four at once on threads of their own give what one gives alone.
+TEST(RawDevelopQuality, DevelopsOnSeveralThreadsGiveWhatOneGives) {
+    const testdng::Shot shot = rawscene::Shot(300, 200);
+    const CDIBPtr alone = Develop(shot);
+    ASSERT_TRUE(alone);
+    std::vector<CDIBPtr> results(4);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { results[std::size_t(i)] = Develop(shot); });
+    for (auto& t : threads)
+        t.join();
+    for (const CDIBPtr& r : results) {
+        ASSERT_TRUE(r);
+        int differ = 0;
+        for (int y = 0; y < 200; ++y)
+            differ += std::memcmp(r->GetRow(y), alone->GetRow(y), 300 * 8) != 0;
+        EXPECT_EQ(differ, 0);
+    }
+}
 } // namespace
