@@ -9,7 +9,8 @@ void RegisterD2DPixelShaders() {
     RF_D2D_TRANSFORM_SHADERS(RF_D2D_REGISTER_TRANSFORM)
 #undef RF_D2D_REGISTER_TRANSFORM
     for (const D2D1PixelShaderKernel kernel :
-         {&D2DEffectExposureKernel, &D2DEffectRGBKernel, &D2DEffectAddSolidColorKernel})
+         {&D2DEffectExposureKernel, &D2DEffectRGBKernel, &D2DEffectAddSolidColorKernel,
+          &D2DEffectFadeKernel, &D2DEffectFadeThroughBlackKernel, &D2DEffectFadeThroughWhiteKernel})
         MarkD2DPixelShaderChannelWise(kernel);
     for (const D2D1PixelShaderKernel kernel :
          {&D2DEffectBlackAndWhiteKernel, &D2DEffectVibranceKernel, &D2DEffectHueShiftKernel,

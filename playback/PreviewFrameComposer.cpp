@@ -69,7 +69,7 @@ void CPreviewFrameComposer::SetScene(std::shared_ptr<CRFMultiLayerManager> scene
             m_renderer->SetScene(m_scene);
     }
     const std::lock_guard shown(m_shownLock);
-    m_shownUncomposed.clear();
+    m_shownPictures.clear();
 }
 
 bool CPreviewFrameComposer::HasScene() const {
@@ -79,11 +79,15 @@ bool CPreviewFrameComposer::HasScene() const {
 void CPreviewFrameComposer::NoteShownUncomposed(const PreviewFrameSet& frame) {
     if (!m_hasScene)
         return;
-    PreviewFrameSet pictures;
-    pictures.time = frame.time;
-    pictures.entries = frame.entries;
+    // Only a group's latest picture can still show: its clips follow one another in time, so a
+    // layer that gave way to another never shows again in this play. Keeping no more than that
+    // also keeps a compose thread that falls behind from holding every frame it skipped.
     const std::lock_guard shown(m_shownLock);
-    m_shownUncomposed.push_back(std::move(pictures));
+    if (m_shownPictures.size() < frame.entries.size())
+        m_shownPictures.resize(frame.entries.size());
+    for (std::size_t i = 0; i < frame.entries.size(); ++i)
+        if (const PreviewFrameSet::Entry& entry = frame.entries[i]; entry.image)
+            m_shownPictures[i] = {entry.image, entry.mask, frame.time};
 }
 
 ComPtr<ID2D1Bitmap1> CPreviewFrameComposer::Compose(const PreviewFrameSet& frame,
@@ -104,13 +108,15 @@ ComPtr<ID2D1Bitmap1> CPreviewFrameComposer::Compose(const PreviewFrameSet& frame
     }
     // Setting the pictures is part of what a compose ahead costs.
     const auto start = std::chrono::steady_clock::now();
-    std::vector<PreviewFrameSet> shown;
+    std::vector<ShownPicture> shown;
     {
         const std::lock_guard guard(m_shownLock);
-        shown.swap(m_shownUncomposed);
+        shown.swap(m_shownPictures);
     }
-    for (const PreviewFrameSet& earlier : shown)
-        SetPreviewFrameImages(*m_scene, earlier);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].image)
+            m_scene->SetLayerImages(shown[i].image, shown[i].mask, static_cast<int>(i),
+                                    shown[i].time);
     SetPreviewFrameImages(*m_scene, frame);
 
     ComPtr<ID2D1Bitmap1> result;

@@ -59,7 +59,12 @@ private:
     std::atomic<bool> m_hasScene{false};
 
     std::mutex m_shownLock;
-    std::vector<PreviewFrameSet> m_shownUncomposed;
+    // Per group, the latest picture shown without being composed here, at its frame's time.
+    struct ShownPicture {
+        CDIBPtr image, mask;
+        CTimeStamp time;
+    };
+    std::vector<ShownPicture> m_shownPictures;
 
     std::atomic<std::uint64_t> m_composed{0};
     std::atomic<double> m_composeSeconds{0};

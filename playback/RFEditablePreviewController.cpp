@@ -551,8 +551,9 @@ void CRFEditablePreviewController::VideoReaderThread() {
             const std::lock_guard queue(m_videoQueueMutex);
             m_videoQueue.push_back(std::move(frame));
         } else {
-            // Retried at once, as the engine may only have been busy; let the others run.
-            std::this_thread::yield();
+            // The engine's read waits for its frame and fails only past the end or once
+            // closed: retrying at once would spin a core away from composing the last frames.
+            PausePass(true);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "EffectsTestSupport.h"
 #include "effects/D2DTransitionClasses.h"
 #include "effects/LayerEffectGraph.h"
+#include "platform/d2d/ContextOptions.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
@@ -410,4 +411,26 @@ TEST_F(TransitionKernelsTest, ThroughTheLayerGraphOverABackground) {
             // And the look drawn alone matches its reference.
             EXPECT_EQ(Compare(look, pic, plain, p, true, "45x70"), 0);
         }
+}
+
+// The fades over an 8-bit picture run as tables of their own results: the bytes are those of
+// the kernels run through the whole drawing, for transparent, partly transparent and opaque
+// pixels.
+TEST_F(TransitionKernelsTest, TheFadesOverBytesGiveTheKernelsBits) {
+    const Picture pic = MakePicture(67, 29, true);
+    ComPtr<ID2D1Bitmap1> source = Upload(pic);
+    for (const Look& look : Looks()) {
+        if (std::string(look.name).rfind("Fade", 0) != 0)
+            continue;
+        for (const float p : {0.f, 0.13f, 0.5f, 0.87f, 1.f}) {
+            SCOPED_TRACE(testing::Message() << look.name << " p " << p);
+            SetD2DFastPaths(TRUE);
+            const std::vector<double> table = Render(look, pic, source.Get(), p, false);
+            SetD2DFastPaths(FALSE);
+            const std::vector<double> kernel = Render(look, pic, source.Get(), p, false);
+            SetD2DFastPaths(TRUE);
+            ASSERT_FALSE(table.empty());
+            EXPECT_EQ(table, kernel);
+        }
+    }
 }

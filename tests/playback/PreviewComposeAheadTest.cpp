@@ -124,16 +124,24 @@ TEST_F(PreviewComposeAheadTest, FramesComposedAheadAreTheShownScenesFrames) {
     ASSERT_TRUE(engine);
     std::vector<std::uint8_t> previous;
     int compared = 0, changed = 0;
-    // Through the fade in and into the filtered middle; one frame is shown without being
-    // composed ahead.
+    // Through the fade in and into the filtered middle; two frames are shown without being
+    // composed ahead, and the composer keeps only the later one's pictures.
+    PreviewFrameSet firstSkipped;
     for (int n = 0; n < 14; ++n) {
         SCOPED_TRACE(n);
         PreviewFrameSet frame;
         ASSERT_TRUE(engine->ReadVideoFrame(frame));
         request.time = frame.time;
-        if (n == 5) {
+        if (n == 5 || n == 6) {
             composer.NoteShownUncomposed(frame);
             SetPreviewFrameImages(*shown, frame);
+            if (n == 5) {
+                firstSkipped = frame;
+            } else {
+                ASSERT_FALSE(firstSkipped.entries.empty());
+                for (const PreviewFrameSet::Entry& entry : firstSkipped.entries)
+                    EXPECT_EQ(entry.image.GetRefCount(), 1) << "held after a later frame";
+            }
             continue;
         }
         const ComPtr<ID2D1Bitmap1> early = composer.Compose(frame, request);
@@ -150,9 +158,9 @@ TEST_F(PreviewComposeAheadTest, FramesComposedAheadAreTheShownScenesFrames) {
         previous = pixels;
         ++compared;
     }
-    EXPECT_EQ(compared, 13);
-    EXPECT_EQ(changed, 13);
-    EXPECT_EQ(composer.GetComposedCount(), 13u);
+    EXPECT_EQ(compared, 12);
+    EXPECT_EQ(changed, 12);
+    EXPECT_EQ(composer.GetComposedCount(), 12u);
 }
 
 TEST_F(PreviewComposeAheadTest, AnOfferedFrameIsHandedOutOnceAndOnlyForItsRequest) {
