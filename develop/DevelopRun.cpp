@@ -89,6 +89,11 @@ public:
         if (m_processor.StageRecorder)
             m_processor.StageRecorder(stage, from, to);
     }
+    // A step without a range of its own reports in the range P holds.
+    void Note(DevelopStage stage) {
+        if (m_processor.StageRecorder)
+            m_processor.StageRecorder(stage, m_p.progressFrom, m_p.progressTo);
+    }
     void Advance(double w) { m_done += w; }
 
 private:
@@ -188,7 +193,7 @@ bool RunGeometryAndRetouch(CDevelopProcessor& processor, const PipelinePlan& pla
     const DevelopRenderRequest& request = processor.RenderRequest;
     const int raw = request.IsRaw != 0 ? 1 : 0;
     if (plan.geometry) {
-        run.Enter(DevelopStage::MaskGeometry, 0);
+        run.Note(DevelopStage::MaskGeometry);
         for (LocalAdjustmentList* list :
              {&P.TuningBrushes, &P.TuningGradients, &P.TuningRadialGradients, &P.DetailBrushes,
               &P.DetailGradients, &P.DetailRadialGradients})
@@ -205,7 +210,7 @@ bool RunGeometryAndRetouch(CDevelopProcessor& processor, const PipelinePlan& pla
     }
     if (plan.cloneHeal &&
         (state.current->GetProcessingFlags() & CDevelopProcessor::kCloneHealApplied) == 0) {
-        run.Enter(DevelopStage::CloneHeal, 0);
+        run.Note(DevelopStage::CloneHeal);
         CCloneHealHolder holder(std::make_unique<CCloneHealCacheMgr>());
         holder->SetImage(state.current);
         state.current = processor.ApplyCloneHeal(P, holder, inputSize, nullptr);
@@ -265,7 +270,7 @@ bool RunRawBranch(CDevelopProcessor& processor, const PipelinePlan& plan, Pipeli
     run.Advance(plan.U);
     CDIBPtr defringeEdges;
     if (plan.defringe) {
-        run.Enter(DevelopStage::DefringeMask, 0);
+        run.Note(DevelopStage::DefringeMask);
         // An empty mask only means no defringe.
         defringeEdges = processor.MakeDefringeMask(state.current, P, float(request.Scale), 1);
     }
@@ -297,7 +302,7 @@ bool RunTail(CDevelopProcessor& processor, const PipelinePlan& plan, PipelineRun
              PipelineState& state, CDevelopParams& P, SIZE inputSize) {
     const DevelopRenderRequest& request = processor.RenderRequest;
     if (request.ConvertTo8Bit != 0) {
-        run.Enter(DevelopStage::EightBitOutput, 0);
+        run.Note(DevelopStage::EightBitOutput);
         const DWORD flags = state.current->GetProcessingFlags();
         if (!ConvertTo8BitPerChannel(state.current))
             return Failed("the 8-bit conversion");

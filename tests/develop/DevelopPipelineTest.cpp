@@ -122,7 +122,7 @@ TEST_F(DevelopPipelineTest, TheTailConvertsRemovesRedEyeAndSharpensToTheEndOfThe
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetBitCount(), 24) << "brought to 8 bits before red eye and detail";
     // E = 1 for the active red-eye group, T = 1 for sharpening: halves of [0.2, 0.6].
-    ExpectSteps({{S::EightBitOutput, 0.2, 0.2},
+    ExpectSteps({{S::EightBitOutput, 0.2, 0.6},
                  {S::RedEye, 0.2, 0.4},
                  {S::Detail, 0.4, 0.6},
                  {S::FinalLooks, 0.6, 0.6}},
@@ -276,7 +276,7 @@ TEST_F(DevelopPipelineTest, CloneHealRunsOnceWhereverTheStrokesAreApplied) {
     cropped.Crop->Right = 0.9;
     const CDIBPtr out = Develop(input, cropped);
     ASSERT_TRUE(out);
-    ExpectSteps({{S::MaskGeometry, 0, 0}, {S::Geometry, 0, 0.25}, {S::FinalLooks, 1, 1}},
+    ExpectSteps({{S::MaskGeometry, 0, 1}, {S::Geometry, 0, 0.25}, {S::FinalLooks, 1, 1}},
                 "strokes with a crop");
     EXPECT_NE(out->GetProcessingFlags() & CDevelopProcessor::kCloneHealApplied, 0u);
     EXPECT_EQ(out->GetWidth(), 36);
