@@ -68,7 +68,7 @@ struct Played {
     bool ok = false;
     std::string why;
     std::uint64_t presented = 0, dropped = 0;
-    int composed = 0, neverComposed = 0;
+    int composed = 0, neverComposed = 0, neverComposedInFades = 0;
     double composeMsPerFrame = 0;
     // Composed on the compose-ahead thread, and how many of those the canvas showed as they were.
     std::uint64_t composedAhead = 0, shownAhead = 0;
@@ -133,6 +133,10 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     result.dropped = controller->GetDroppedCount();
     result.composed = view->composed;
     result.neverComposed = seconds * kFps - int(view->framesComposed.size());
+    for (int n = 0; n < seconds * kFps; ++n)
+        if ((n < kFadeSeconds * kFps || n >= (seconds - kFadeSeconds) * kFps) &&
+            !view->framesComposed.count(n))
+            ++result.neverComposedInFades;
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
     result.composedAhead = controller->GetComposedAheadCount();
     result.shownAhead = controller->GetRenderer()->GetOfferedFramesUsed();
@@ -211,6 +215,7 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["dropped"] = double(ours.dropped);
     state.counters["composed"] = ours.composed;
     state.counters["never_composed"] = ours.neverComposed;
+    state.counters["never_composed_in_fades"] = ours.neverComposedInFades;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;
     state.counters["composed_ahead"] = double(ours.composedAhead);
