@@ -10,35 +10,13 @@
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/UnsharpMask.h"
+#include "tests/develop/DevelopTestImages.h"
 
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
 namespace {
-
-CDIBPtr Picture(int width, int height, int bits, unsigned seed) {
-    CreateDIBFactory();
-    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
-    std::mt19937 random(seed);
-    const int bytes = width * bits / 8;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < bytes; ++x)
-            dib->GetRow(y)[x] = BYTE((x * 7 + y * 5) % 160 + random() % 90);
-    if (bits == 64)
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                reinterpret_cast<WORD*>(dib->GetRow(y))[4 * x + 3] = 0xFFFF;
-    return dib;
-}
-
-std::vector<BYTE> Bytes(const CDIBPtr& dib) {
-    std::vector<BYTE> out;
-    for (int r = 0; r < dib->GetHeight(); ++r)
-        out.insert(out.end(), dib->GetRow(r),
-                   dib->GetRow(r) + std::size_t(dib->GetWidth()) * (dib->GetBitCount() / 8));
-    return out;
-}
 
 RECT Bounds(const CDIBPtr& dib) {
     return RECT{0, 0, dib->GetWidth(), dib->GetHeight()};
@@ -49,7 +27,7 @@ protected:
     void SetUp() override {
         processor = CreateDevelopProcessor();
         ASSERT_TRUE(processor);
-        picture = Picture(40, 30, 24, 3);
+        picture = BusyPicture(40, 30, 24, 3);
     }
     CDIBPtr Detail(CDevelopParams& settings, double scale, int scaleAware = 1) {
         processor->RenderRequest.Scale = scale;
@@ -73,7 +51,7 @@ TEST_F(DevelopDetailTest, SharpeningRadiusAndAmountFollowTheRenderScale) {
         {4, 100, 0.5, 1, 2.0f, 100},  // r f = 2: the amount stays
         {1, 120, 0.5, 1, 1.0f, 60},   {3, 80, 1.0, 1, 3.0f, 80},
     };
-    const std::vector<BYTE> before = Bytes(picture);
+    const std::vector<BYTE> before = PixelBytes(picture);
     for (const auto& c : cases) {
         CDevelopParams settings;
         settings.Sharpening->Active = 1;
@@ -99,14 +77,15 @@ TEST_F(DevelopDetailTest, SharpeningRadiusAndAmountFollowTheRenderScale) {
         p.developSettings = &settings;
         const CDIBPtr expected = direct.Run(picture, p);
         ASSERT_TRUE(expected);
-        EXPECT_EQ(Bytes(out), Bytes(expected)) << "radius " << c.radius << " scale " << c.scale;
-        EXPECT_NE(Bytes(out), before);
-        EXPECT_EQ(Bytes(picture), before) << "the caller's picture was written into";
+        EXPECT_EQ(PixelBytes(out), PixelBytes(expected))
+            << "radius " << c.radius << " scale " << c.scale;
+        EXPECT_NE(PixelBytes(out), before);
+        EXPECT_EQ(PixelBytes(picture), before) << "the caller's picture was written into";
     }
 }
 
 TEST_F(DevelopDetailTest, NoiseRemovalRunsWithTheSettingsAtTheRenderScale) {
-    picture = Picture(40, 30, 64, 8);
+    picture = BusyPicture(40, 30, 64, 8);
     CDevelopParams settings;
     settings.NoiseReduction->Active = 1;
     settings.NoiseReduction->Luma = 40;
@@ -128,8 +107,8 @@ TEST_F(DevelopDetailTest, NoiseRemovalRunsWithTheSettingsAtTheRenderScale) {
     p.preserveDetailThreshold = 0.6f;
     const CDIBPtr expected = direct.Run(picture, p);
     ASSERT_TRUE(expected);
-    EXPECT_EQ(Bytes(out), Bytes(expected));
-    EXPECT_NE(Bytes(out), Bytes(picture));
+    EXPECT_EQ(PixelBytes(out), PixelBytes(expected));
+    EXPECT_NE(PixelBytes(out), PixelBytes(picture));
 }
 
 TEST_F(DevelopDetailTest, WithNothingWantedThePictureItselfComesBack) {
@@ -168,8 +147,8 @@ TEST_F(DevelopDetailTest, NegativeSharpnessInADetailBrushSoftensWithoutTheSharpe
     p.imageSize = SIZE{40, 30};
     const CDIBPtr expected = direct.Run(picture, p);
     ASSERT_TRUE(expected);
-    EXPECT_EQ(Bytes(out), Bytes(expected));
-    EXPECT_NE(Bytes(out), Bytes(picture));
+    EXPECT_EQ(PixelBytes(out), PixelBytes(expected));
+    EXPECT_NE(PixelBytes(out), PixelBytes(picture));
 }
 
 TEST_F(DevelopDetailTest, TheDefringeMaskIsTheBlurredGreyEdgeMapKeptInSlotFive) {
@@ -194,7 +173,7 @@ TEST_F(DevelopDetailTest, TheDefringeMaskIsTheBlurredGreyEdgeMapKeptInSlotFive) 
         const CDIBPtr expected =
             blur.Run(ConvertDIB(edges.Run(picture, edgeParams), PF_GRAY8), blurParams);
         ASSERT_TRUE(expected);
-        EXPECT_EQ(Bytes(mask), Bytes(expected)) << "radius " << c.radius;
+        EXPECT_EQ(PixelBytes(mask), PixelBytes(expected)) << "radius " << c.radius;
         EXPECT_FALSE(processor->CacheSlots[CDevelopProcessor::kDefringeMaskSlot])
             << "kept without being asked";
     }
@@ -205,9 +184,10 @@ TEST_F(DevelopDetailTest, TheDefringeMaskIsTheBlurredGreyEdgeMapKeptInSlotFive) 
     EXPECT_TRUE(processor->CacheSlots[CDevelopProcessor::kDefringeMaskSlot].IsSame(kept));
     settings.ChromaticAberration->nDefringeRadius = 9;
     EXPECT_TRUE(
-        processor->MakeDefringeMask(Picture(40, 30, 24, 77), settings, 1.0f, 1).IsSame(kept))
+        processor->MakeDefringeMask(BusyPicture(40, 30, 24, 77), settings, 1.0f, 1).IsSame(kept))
         << "a picture of the same size reuses the kept mask";
-    const CDIBPtr other = processor->MakeDefringeMask(Picture(20, 30, 24, 77), settings, 1.0f, 1);
+    const CDIBPtr other =
+        processor->MakeDefringeMask(BusyPicture(20, 30, 24, 77), settings, 1.0f, 1);
     ASSERT_TRUE(other);
     EXPECT_FALSE(other.IsSame(kept));
     EXPECT_EQ(other->GetWidth(), 20);

@@ -7,6 +7,7 @@
 #include "imaging/DevelopParams.h"
 #include "imaging/UnsharpMask.h"
 #include "platform/win/DebugOutput.h"
+#include "tests/develop/DevelopTestImages.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -39,24 +40,6 @@ std::wstring CurveText(const std::vector<int>& counts, int width = 100, int heig
         }
     }
     return Text(p);
-}
-
-CDIBPtr Picture(int width, int height, int bits, unsigned seed) {
-    CreateDIBFactory();
-    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width * bits / 8; ++x)
-            dib->GetRow(y)[x] = BYTE((x * 7 + y * 3) % 170 + random() % 80);
-    return dib;
-}
-
-std::vector<BYTE> Bytes(const CDIBPtr& dib) {
-    std::vector<BYTE> out;
-    for (int r = 0; r < dib->GetHeight(); ++r)
-        out.insert(out.end(), dib->GetRow(r),
-                   dib->GetRow(r) + std::size_t(dib->GetWidth()) * (dib->GetBitCount() / 8));
-    return out;
 }
 
 int Refuse(void*, UINT, UINT) {
@@ -105,8 +88,8 @@ TEST(ReadRawCameraCurves, TextsThatDescribeNoUsableCurvesLeaveThemInvalid) {
 }
 
 TEST(ApplyDevelopProcessing, ASettingsTextOnAPictureThatIsNotRawIsDevelopedWithIt) {
-    const CDIBPtr picture = Picture(30, 20, 24, 1);
-    const std::vector<BYTE> before = Bytes(picture);
+    const CDIBPtr picture = BusyPicture(30, 20, 24, 1);
+    const std::vector<BYTE> before = PixelBytes(picture);
     const std::wstring text = Text(Int(L"Sharpening.Active", 1) + Int(L"Sharpening.Amount", 140) +
                                    Int(L"Sharpening.Radius", 3));
     CDIBPtr out;
@@ -115,7 +98,7 @@ TEST(ApplyDevelopProcessing, ASettingsTextOnAPictureThatIsNotRawIsDevelopedWithI
                            nullptr, nullptr, 0, 0, DevelopListMasks(), 0);
     ASSERT_TRUE(out);
     EXPECT_EQ(capture.Text().find(kFailedLine), std::wstring::npos);
-    EXPECT_EQ(Bytes(picture), before) << "the caller's picture was written into";
+    EXPECT_EQ(PixelBytes(picture), before) << "the caller's picture was written into";
 
     CDevelopParams settings; // no camera defaults for a picture that is not RAW
     settings.Sharpening->Active = 1;
@@ -129,20 +112,20 @@ TEST(ApplyDevelopProcessing, ASettingsTextOnAPictureThatIsNotRawIsDevelopedWithI
     p.maskReferenceSize = p.maskTargetSize = SIZE{30, 20};
     p.maskRect = RECT{0, 0, 30, 20};
     p.developSettings = &settings;
-    EXPECT_EQ(Bytes(out), Bytes(direct.Run(picture, p)));
+    EXPECT_EQ(PixelBytes(out), PixelBytes(direct.Run(picture, p)));
 
     CDIBPtr plain;
     ApplyDevelopProcessing(plain, picture, 0, nullptr, RawImageInfo(), nullptr, Text(L"").c_str(),
                            1.0, nullptr, nullptr, 0, 0, DevelopListMasks(), 0);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(Bytes(plain), before) << "nothing switched on: no colour profile, no stage";
+    EXPECT_EQ(PixelBytes(plain), before) << "nothing switched on: no colour profile, no stage";
 }
 
 TEST(ApplyDevelopProcessing, AFailedOrCancelledDevelopWritesTheLineAndGivesNothing) {
     const std::wstring text = Text(Int(L"Sharpening.Active", 1) + Int(L"Sharpening.Amount", 100));
     CDebugOutputCapture capture;
-    CDIBPtr out = Picture(4, 4, 24, 9);
-    ApplyDevelopProcessing(out, Picture(40, 30, 24, 2), 0, nullptr, RawImageInfo(), nullptr,
+    CDIBPtr out = BusyPicture(4, 4, 24, 9);
+    ApplyDevelopProcessing(out, BusyPicture(40, 30, 24, 2), 0, nullptr, RawImageInfo(), nullptr,
                            text.c_str(), 1.0, &Refuse, nullptr, 1, 0, DevelopListMasks(), 0);
     EXPECT_FALSE(out);
     ApplyDevelopProcessing(out, CDIBPtr(), 0, nullptr, RawImageInfo(), nullptr, nullptr, 1.0,

@@ -11,6 +11,7 @@
 #include "effects/PixelShaders.h"
 #include "imaging/Composite.h"
 #include "platform/mfc/Resources.h"
+#include "tests/develop/DevelopTestImages.h"
 
 #include <filesystem>
 
@@ -26,14 +27,6 @@ void UseProgramResources() {
         return ok;
     }();
     ASSERT_TRUE(added);
-}
-
-std::vector<BYTE> Bytes(const CDIBPtr& dib) {
-    std::vector<BYTE> out;
-    for (int r = 0; r < dib->GetHeight(); ++r)
-        out.insert(out.end(), dib->GetRow(r),
-                   dib->GetRow(r) + std::size_t(dib->GetWidth()) * (dib->GetBitCount() / 8));
-    return out;
 }
 
 Rgba Scene(int x, int y) {
@@ -152,15 +145,15 @@ TEST_F(DevelopLooksTest, EachLookIsItsFilterRunWithTheSettingsValues) {
         {"add colour", colour, Direct<CAddColor>(picture, colourRecord)},
         {"gradient map", gradient, Direct<CGradientMap>(picture, gradientRecord)},
     };
-    const std::vector<BYTE> before = Bytes(picture);
+    const std::vector<BYTE> before = PixelBytes(picture);
     for (const auto& c : cases) {
         ASSERT_TRUE(c.expected) << c.look;
         const CDIBPtr out = Looks(c.settings);
         ASSERT_TRUE(out) << c.look;
         EXPECT_FALSE(out.IsSame(picture)) << c.look;
-        EXPECT_EQ(Bytes(out), Bytes(c.expected)) << c.look;
-        EXPECT_NE(Bytes(out), before) << c.look << " changed nothing";
-        EXPECT_EQ(Bytes(picture), before) << c.look << " wrote into the picture";
+        EXPECT_EQ(PixelBytes(out), PixelBytes(c.expected)) << c.look;
+        EXPECT_NE(PixelBytes(out), before) << c.look << " changed nothing";
+        EXPECT_EQ(PixelBytes(picture), before) << c.look << " wrote into the picture";
     }
 }
 
@@ -182,8 +175,9 @@ TEST_F(DevelopLooksTest, StyleLooksBlendWithTheirMappedModeAndOpacity) {
         const CDIBPtr out = Looks(settings);
         ASSERT_TRUE(out) << c.styleMode;
         const CDIBPtr expected = Blend(picture, look, c.compositeMode, c.opacity);
-        EXPECT_EQ(Bytes(out), Bytes(expected)) << "mode " << c.styleMode;
-        EXPECT_NE(Bytes(out), Bytes(look)) << "mode " << c.styleMode << " was not blended";
+        EXPECT_EQ(PixelBytes(out), PixelBytes(expected)) << "mode " << c.styleMode;
+        EXPECT_NE(PixelBytes(out), PixelBytes(look))
+            << "mode " << c.styleMode << " was not blended";
     }
 }
 
@@ -212,7 +206,7 @@ TEST_F(DevelopLooksTest, LooksChainEachOnTheBlendedResultBeforeIt) {
 
     const CDIBPtr out = Looks(settings);
     ASSERT_TRUE(out);
-    EXPECT_EQ(Bytes(out), Bytes(expected));
+    EXPECT_EQ(PixelBytes(out), PixelBytes(expected));
 }
 
 TEST_F(DevelopLooksTest, ALookThatFailsEndsTheStageEmpty) {

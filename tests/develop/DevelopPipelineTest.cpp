@@ -7,6 +7,7 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/UnsharpMask.h"
+#include "tests/develop/DevelopTestImages.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -18,25 +19,6 @@ struct Step {
     DevelopStage stage;
     double from, to;
 };
-
-CDIBPtr Picture(int width, int height, int bits, unsigned seed, DWORD flags = 0) {
-    CreateDIBFactory();
-    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, flags);
-    std::mt19937 random(seed);
-    const int bytes = width * bits / 8;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < bytes; ++x)
-            dib->GetRow(y)[x] = BYTE((x * 3 + y * 11) % 150 + random() % 100);
-    return dib;
-}
-
-std::vector<BYTE> Bytes(const CDIBPtr& dib) {
-    std::vector<BYTE> out;
-    for (int r = 0; r < dib->GetHeight(); ++r)
-        out.insert(out.end(), dib->GetRow(r),
-                   dib->GetRow(r) + std::size_t(dib->GetWidth()) * (dib->GetBitCount() / 8));
-    return out;
-}
 
 struct Reports {
     double last = -1;
@@ -91,19 +73,19 @@ protected:
 using S = DevelopStage;
 
 TEST_F(DevelopPipelineTest, WithNothingActiveARenderedPictureComesBackAsItWas) {
-    const CDIBPtr input = Picture(31, 17, 24, 1);
-    const std::vector<BYTE> before = Bytes(input);
+    const CDIBPtr input = BusyPicture(31, 17, 24, 1);
+    const std::vector<BYTE> before = PixelBytes(input);
     CDevelopParams settings;
     const CDIBPtr out = Develop(input, settings);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetBitCount(), 24);
-    EXPECT_EQ(Bytes(out), before);
+    EXPECT_EQ(PixelBytes(out), before);
     ExpectSteps({{S::FinalLooks, 1, 1}}, "nothing active");
     EXPECT_TRUE(processor->LastParams->Equals(settings)) << "the run's settings are kept";
 }
 
 TEST_F(DevelopPipelineTest, TheTailConvertsRemovesRedEyeAndSharpensToTheEndOfTheRange) {
-    CDIBPtr input = Picture(32, 24, 64, 2);
+    CDIBPtr input = BusyPicture(32, 24, 64, 2);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x)
             reinterpret_cast<WORD*>(input->GetRow(y))[4 * x + 3] = WORD(x * 1000);
@@ -134,7 +116,7 @@ TEST_F(DevelopPipelineTest, TheTailConvertsRemovesRedEyeAndSharpensToTheEndOfThe
 }
 
 TEST_F(DevelopPipelineTest, AnAlphaResultIsOpaqueAndA24BitOneIsAsTheStagesLeftIt) {
-    CDIBPtr input = Picture(20, 14, 64, 4);
+    CDIBPtr input = BusyPicture(20, 14, 64, 4);
     for (int y = 0; y < 14; ++y)
         for (int x = 0; x < 20; ++x)
             reinterpret_cast<WORD*>(input->GetRow(y))[4 * x + 3] = WORD(x * 3000);
@@ -148,7 +130,7 @@ TEST_F(DevelopPipelineTest, AnAlphaResultIsOpaqueAndA24BitOneIsAsTheStagesLeftIt
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(reinterpret_cast<const WORD*>(out->GetRow(y))[4 * x + 3], 0xFFFF);
 
-    const CDIBPtr flat = Picture(20, 14, 24, 4);
+    const CDIBPtr flat = BusyPicture(20, 14, 24, 4);
     const CDIBPtr sharpened = Develop(flat, settings);
     ASSERT_TRUE(sharpened);
     CUnsharpMask direct;
@@ -159,7 +141,7 @@ TEST_F(DevelopPipelineTest, AnAlphaResultIsOpaqueAndA24BitOneIsAsTheStagesLeftIt
     p.maskReferenceSize = p.maskTargetSize = SIZE{20, 14};
     p.maskRect = RECT{0, 0, 20, 14};
     p.developSettings = &settings;
-    EXPECT_EQ(Bytes(sharpened), Bytes(direct.Run(flat, p)));
+    EXPECT_EQ(PixelBytes(sharpened), PixelBytes(direct.Run(flat, p)));
 }
 
 TEST_F(DevelopPipelineTest, TheFirstCancelEndsTheRun) {
@@ -174,14 +156,14 @@ TEST_F(DevelopPipelineTest, TheFirstCancelEndsTheRun) {
     reports.refuseAt = 0;
     settings.progress = &Reports::Callback;
     settings.progressUser = &reports;
-    EXPECT_FALSE(Develop(Picture(40, 40, 24, 5), settings));
+    EXPECT_FALSE(Develop(BusyPicture(40, 40, 24, 5), settings));
     ExpectSteps({{S::RedEye, 0, 0.5}}, "cancelled in red eye");
 
     CDevelopParams raw;
     raw.progress = &Reports::Callback;
     raw.progressUser = &reports;
     reports.calls = 0;
-    EXPECT_FALSE(Develop(Picture(40, 40, 64, 6), raw, RawRequest()));
+    EXPECT_FALSE(Develop(BusyPicture(40, 40, 64, 6), raw, RawRequest()));
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().stage, S::Demosaic) << "nothing runs after a cancelled demosaic";
 }
@@ -190,7 +172,7 @@ TEST_F(DevelopPipelineTest, LightingPreparesTheLevelMapsBeforeTheToneStage) {
     CDevelopParams settings;
     settings.Lighting->Active = 1;
     settings.Lighting->Mode = 2;
-    Develop(Picture(24, 16, 24, 7), settings);
+    Develop(BusyPicture(24, 16, 24, 7), settings);
     // L = 1 and 2U = 1: the lighting switch has no stage and so no weight of its own.
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[0].stage, S::LocalContrast);
@@ -204,7 +186,7 @@ TEST_F(DevelopPipelineTest, LightingPreparesTheLevelMapsBeforeTheToneStage) {
 TEST_F(DevelopPipelineTest, RenderedStagesTakeTheirWeights) {
     CDevelopParams exposure;
     exposure.Exposure->Active = 1;
-    Develop(Picture(24, 16, 24, 8), exposure);
+    Develop(BusyPicture(24, 16, 24, 8), exposure);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps[0].stage, S::ToneAndColor);
     EXPECT_NEAR(steps[0].from, 0.0, 1e-12);
@@ -213,7 +195,7 @@ TEST_F(DevelopPipelineTest, RenderedStagesTakeTheirWeights) {
     CDevelopParams crop;
     crop.Crop->Active = 1;
     crop.Crop->Left = 0.25;
-    Develop(Picture(24, 16, 24, 8), crop);
+    Develop(BusyPicture(24, 16, 24, 8), crop);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[0].stage, S::MaskGeometry);
     EXPECT_EQ(steps[1].stage, S::Geometry);
@@ -226,7 +208,7 @@ TEST_F(DevelopPipelineTest, RawStagesRunInOrderAndOnlyTheStagesThatRunTakeAShare
     CDevelopParams settings;
     DevelopRenderRequest request = RawRequest();
     request.RawInfo.RenderParams.LensWarp.fRadParams[0].values[1] = 0.02;
-    Develop(Picture(40, 40, 64, 9), settings, request);
+    Develop(BusyPicture(40, 40, 64, 9), settings, request);
     // V = 3, W = 5, 2U = 1: Y = 9.
     ASSERT_GE(steps.size(), 3u);
     EXPECT_EQ(steps[0].stage, S::Demosaic);
@@ -239,7 +221,7 @@ TEST_F(DevelopPipelineTest, RawStagesRunInOrderAndOnlyTheStagesThatRunTakeAShare
     EXPECT_NEAR(steps[2].to, 8.5 / 9, 1e-12);
 
     // Already corrected: the lens step is skipped and its weight with it (Y = 4).
-    Develop(Picture(40, 40, 64, 9, CDevelopProcessor::kLensWarpCorrected), settings, request);
+    Develop(BusyPicture(40, 40, 64, 9, CDevelopProcessor::kLensWarpCorrected), settings, request);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[0].stage, S::Demosaic);
     EXPECT_NEAR(steps[0].to, 0.75, 1e-12);
@@ -263,12 +245,12 @@ TEST_F(DevelopPipelineTest, CloneHealRunsOnceWhereverTheStrokesAreApplied) {
     CDevelopParams strokes;
     strokes.CloneHeal->Active = 1;
     strokes.CloneHeal->Strokes = {CloneStroke()};
-    const CDIBPtr input = Picture(40, 30, 24, 10);
+    const CDIBPtr input = BusyPicture(40, 30, 24, 10);
     const CDIBPtr retouched = Develop(input, strokes);
     ASSERT_TRUE(retouched);
     ExpectSteps({{S::CloneHeal, 0, 1}, {S::FinalLooks, 1, 1}}, "strokes alone");
     EXPECT_NE(retouched->GetProcessingFlags() & CDevelopProcessor::kCloneHealApplied, 0u);
-    EXPECT_NE(Bytes(retouched), Bytes(input));
+    EXPECT_NE(PixelBytes(retouched), PixelBytes(input));
 
     // With a geometry stage the strokes are its work: R = 1 of Y = R + X = 4, then X counted.
     CDevelopParams cropped = strokes;
@@ -282,11 +264,11 @@ TEST_F(DevelopPipelineTest, CloneHealRunsOnceWhereverTheStrokesAreApplied) {
     EXPECT_EQ(out->GetWidth(), 36);
 
     // A picture that carries the strokes already skips the step and its weight.
-    const CDIBPtr done = Picture(40, 30, 24, 10, CDevelopProcessor::kCloneHealApplied);
+    const CDIBPtr done = BusyPicture(40, 30, 24, 10, CDevelopProcessor::kCloneHealApplied);
     const CDIBPtr again = Develop(done, strokes);
     ASSERT_TRUE(again);
     ExpectSteps({{S::FinalLooks, 1, 1}}, "strokes already applied");
-    EXPECT_EQ(Bytes(again), Bytes(done));
+    EXPECT_EQ(PixelBytes(again), PixelBytes(done));
 }
 
 TEST_F(DevelopPipelineTest, AnEmptyInputRunsNoStage) {
