@@ -2,6 +2,7 @@
 
 #include "develop/ToneRangeWeights.h"
 #include "imaging/ColorSpace.h"
+#include "imaging/DevelopParams.h"
 #include "platform/win/Log.h"
 #include "platform/win/ParallelRows.h"
 #include "platform/win/Rect.h"
@@ -446,4 +447,35 @@ void CAdvancedColorProcessor::ApplyHslAdjustment(int& r, int& g, int& b, int amo
         g = std::clamp(g + d, 0, maximum);
         b = std::clamp(b + d, 0, maximum);
     }
+}
+
+CAdvancedColorProcessorParams ColorProcessorParams(const CDevelopParams& params, double saturation,
+                                                   double vibrance) {
+    const DevelopAdvancedHSL& hsl = *params.AdvancedHSL;
+    const DevelopAdvancedBlackAndWhite& bw = *params.AdvancedBlackAndWhite;
+    CAdvancedColorProcessorParams cp;
+    cp.mode = hsl.Mode;
+    if (params.Exposure->Active != 0 && params.Exposure->Treatment == 1)
+        cp.mode = 2;
+    cp.saturation = float(saturation * 0.01);
+    cp.vibrance = float(vibrance * 0.01);
+    const auto fractions = [](const auto& values, std::vector<float>& to) {
+        to.assign(values.begin(), values.end());
+        for (float& v : to)
+            v *= 0.01f;
+    };
+    if (cp.mode == 1 && hsl.Active != 0) {
+        fractions(hsl.SaturationSliders, cp.saturationSliders);
+        fractions(hsl.BrightnessSliders, cp.brightnessSliders);
+        fractions(hsl.HueSliders, cp.hueSliders);
+    } else if (cp.mode == 2 && bw.Active != 0) {
+        fractions(bw.BrightnessBandValues, cp.brightnessSliders);
+        cp.tintAmount = float(bw.TintAmount) * 0.01f;
+        cp.tintHue = float(bw.TintHue);
+    } else if (cp.mode == 0 && hsl.Active != 0) {
+        cp.hueCurve.assign(hsl.HueCurve.begin(), hsl.HueCurve.end());
+        cp.saturationCurve.assign(hsl.SaturationCurve.begin(), hsl.SaturationCurve.end());
+        cp.brightnessCurve.assign(hsl.BrightnessCurve.begin(), hsl.BrightnessCurve.end());
+    }
+    return cp;
 }

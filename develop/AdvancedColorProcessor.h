@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CDevelopParams;
 class ToneRangeWeights;
 
 class CAdvancedColorProcessorParams : public CFilterParams {
@@ -82,3 +83,9 @@ using AdvancedColorProcessor = CAdvancedColorProcessor;
 // degrees): each band adds its value on its plateau and a Gaussian falloff beside it, and each
 // bin is held between the two bands that meet at its nearest band boundary.
 void BuildHueBandCurve(const float bands[8], float curve[256]);
+
+// The colour processor's settings of a develop: the AdvancedHSL mode (black and white with the
+// Exposure group's Treatment 1), saturation and vibrance in percent, and the sliders, the
+// black-and-white bands and tint, or the hue curves of that mode.
+CAdvancedColorProcessorParams ColorProcessorParams(const CDevelopParams& params, double saturation,
+                                                   double vibrance);

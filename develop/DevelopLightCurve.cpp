@@ -45,6 +45,59 @@ ChannelTables BuildChannelTables(const CDIBPtr& source, const CDevelopParams& pa
     return t;
 }
 
+// What the RAW gathering reads per pixel: the camera data through the exposure tables, the
+// clip level, the camera-to-working matrix, the working encode table and the camera curve.
+struct CameraHistogramInput {
+    const CDIB* image = nullptr;
+    const CDIB* darkenBase = nullptr;
+    const CDIB* brightenBase = nullptr;
+    int planes = 3;
+    std::int64_t clip = 65535;
+    const std::uint16_t* exposure[4] = {};
+    double k[3][4] = {};
+    const std::int32_t* encode = nullptr;
+    const std::uint16_t* curve = nullptr; // planes R, G, B, 65536 apart
+};
+
+// The counts of rows [first, last) into scratch: rows 0-255 the darkening histogram (first
+// level map, the largest byte), rows 256-511 the brightening one (second level map, each byte).
+void LightCurveHistogramRows(const CameraHistogramInput& in, int first, int last,
+                             std::int32_t* scratch) {
+    constexpr int kLevels = 65536;
+    const int width = in.image->GetWidth();
+    std::int32_t* darken = scratch;
+    std::int32_t* brighten = scratch + CDevelopProcessor::kHistogramEntries;
+    for (int y = first; y < last; ++y) {
+        const WORD* row = reinterpret_cast<const WORD*>(in.image->GetRow(y));
+        const BYTE* a = in.darkenBase->GetRow(y);
+        const BYTE* b = in.brightenBase->GetRow(y);
+        for (int x = 0; x < width; ++x) {
+            const WORD* c = row + 4 * x;
+            int bytes[3];
+            if (in.planes == 1) {
+                bytes[0] = bytes[1] = bytes[2] = c[0] >> 8;
+            } else {
+                double u[4];
+                for (int j = 0; j < 4; ++j)
+                    u[j] = double(std::min<std::int64_t>(in.clip, in.exposure[j][c[j]]));
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double v = in.k[ch][0] * u[0] + in.k[ch][1] * u[1] + in.k[ch][2] * u[2] +
+                                     in.k[ch][3] * u[3];
+                    int w = int(std::clamp(std::trunc(v), 0.0, 65535.0));
+                    if (in.encode)
+                        w = std::clamp(in.encode[w], 0, kLevels - 1);
+                    bytes[ch] = in.curve[std::size_t(ch) * kLevels + std::size_t(w)] >> 8;
+                }
+            }
+            ++darken[a[x] * 256 + std::max({bytes[0], bytes[1], bytes[2]})];
+            std::int32_t* brightRow = brighten + b[x] * 256;
+            ++brightRow[bytes[0]];
+            ++brightRow[bytes[1]];
+            ++brightRow[bytes[2]];
+        }
+    }
+}
+
 } // namespace
 
 bool CDevelopProcessor::UpdateLightCurve(const CDIBPtr& source, const CDevelopParams& params) {
@@ -82,12 +135,8 @@ bool CDevelopProcessor::EnsureLightCurveHistograms(const CDIBPtr& source,
                                                    const CDevelopParams& params) {
     if (LightCurveHistogramsReady != 0)
         return true;
-    if (RenderRequest.IsRaw != 0) {
-        // Camera data is counted in the camera's colour planes, by the RAW colour rendering's
-        // own gathering.
-        LogError("develop", "light curve: no histogram gathering for camera RAW data");
-        return false;
-    }
+    if (RenderRequest.IsRaw != 0)
+        return GatherLightCurveHistograms(source, params);
     return BuildLightCurveHistograms(source, params);
 }
 
@@ -172,6 +221,75 @@ bool CDevelopProcessor::BuildLightCurveHistograms(const CDIBPtr& source,
         }
     LightCurve.SetHistograms(brightSum, darkSum);
     *HistogramParams = params;
+    LightCurveHistogramsReady = 1;
+    return true;
+}
+
+bool CDevelopProcessor::GatherLightCurveHistograms(const CDIBPtr& image,
+                                                   const CDevelopParams& settings) {
+    const CDIBPtr darkenBase = LocalContrastFilter.GetBlackLevelMap();
+    const CDIBPtr brightenBase = LocalContrastFilter.GetWhiteLevelMap();
+    if (!image || image->GetBitCount() != 64 || !darkenBase || !brightenBase ||
+        !darkenBase->HasSameSize(image) || !brightenBase->HasSameSize(image) ||
+        darkenBase->GetBitCount() != 8 || brightenBase->GetBitCount() != 8) {
+        LogError("develop", "light curve histograms: no 64-bit camera image with level maps of "
+                            "its size");
+        return false;
+    }
+    const DevelopExposure& exposure = *settings.Exposure;
+    const CRAWRenderParams& render = RenderRequest.RawInfo.RenderParams;
+    const double e = (exposure.Active != 0 ? std::exp2(exposure.Exposure) : 1.0) *
+                     GetBaselineExposureFactor(settings, render);
+    const double w = std::floor(GetEffectiveWhiteLevel(settings, render, RenderRequest));
+
+    if (!ColorState.BuildCameraColor(settings, RenderRequest, 65535)) {
+        LogError("develop", "light curve histograms: no camera colour transform");
+        return false;
+    }
+    ColorState.BuildCameraCurveTable(settings, RenderRequest);
+
+    CameraHistogramInput in;
+    in.image = image.Get();
+    in.darkenBase = darkenBase.Get();
+    in.brightenBase = brightenBase.Get();
+    in.planes = std::clamp(RenderRequest.RawInfo.PlaneCount, 1, 4);
+    in.clip = std::int64_t(std::floor(w * e));
+    for (int j = 0; j < 4; ++j)
+        in.exposure[j] = ColorState.ExposureTable(j);
+    // The matrix has a column per camera plane; a fourth plane of a three-plane camera counts 0.
+    const dng_matrix& k = ColorState.CameraToWorking();
+    for (std::uint32_t r = 0; r < 3 && r < k.Rows(); ++r)
+        for (std::uint32_t c = 0; c < 4 && c < k.Cols() && int(c) < in.planes; ++c)
+            in.k[r][c] = k[r][c];
+    if (settings.BrightnessContrastCurves->UseLegacyCameraCurve == 0)
+        in.encode = ColorState.WorkingEncodeTable();
+    in.curve = ColorState.CameraCurveTable();
+    if (in.planes > 1 &&
+        (!in.exposure[0] || !in.exposure[1] || !in.exposure[2] || !in.exposure[3] || !in.curve)) {
+        LogError("develop", "light curve histograms: the camera exposure tables are not built");
+        return false;
+    }
+
+    const int height = image->GetHeight();
+    const int parts = std::max(1, std::min(rfpar::ThreadCount(), height));
+    std::vector<std::vector<std::int32_t>> scratch(static_cast<std::size_t>(parts));
+    rfpar::ForEachPart(parts, [&](int part) {
+        std::vector<std::int32_t>& counts = scratch[std::size_t(part)];
+        counts.assign(2 * std::size_t(kHistogramEntries), 0);
+        LightCurveHistogramRows(in, int(std::int64_t(height) * part / parts),
+                                int(std::int64_t(height) * (part + 1) / parts), counts.data());
+    });
+    std::int32_t* brightSum = LightCurveHistograms[0].get();
+    std::int32_t* darkSum = LightCurveHistograms[1].get();
+    std::fill_n(brightSum, kHistogramEntries, 0);
+    std::fill_n(darkSum, kHistogramEntries, 0);
+    for (const std::vector<std::int32_t>& counts : scratch)
+        for (int i = 0; i < kHistogramEntries; ++i) {
+            darkSum[i] += counts[std::size_t(i)];
+            brightSum[i] += counts[std::size_t(kHistogramEntries + i)];
+        }
+    LightCurve.SetHistograms(brightSum, darkSum);
+    *HistogramParams = settings;
     LightCurveHistogramsReady = 1;
     return true;
 }

@@ -87,6 +87,20 @@ public:
     // The histograms of a picture that is not camera RAW, against the two level maps of the
     // local-contrast filter, which must have the source's size.
     bool BuildLightCurveHistograms(const CDIBPtr& source, const CDevelopParams& params);
+    // The histograms of camera data (64 bits a pixel, the camera's colour planes), through the
+    // camera colour transform and curve, against the two level maps, which must have the
+    // image's size. One count a pixel in the darkening histogram, three in the brightening one.
+    bool GatherLightCurveHistograms(const CDIBPtr& image, const CDevelopParams& settings);
+
+    // The tone and colour settings applied to region of a rendered picture (24-bit B, G, R,
+    // 64-bit R, G, B, A, 8-bit grey or palette, 16-bit grey): a new image of the region's size in
+    // the source's format, or empty on failure or cancel. Camera RAW data goes to the RAW colour
+    // rendering with the RAW arguments. Empty level images are the local-contrast filter's.
+    CDIBPtr ApplyToneAndColor(const CDIBPtr& source, RECT region, CDevelopParams& params,
+                              int passThrough, int skipHistogram, CDIBPtr lightingBaseFirst,
+                              CDIBPtr lightingBaseSecond, int cameraHalf, int outputHalf,
+                              int useTargetSize, int targetWidth, int targetHeight,
+                              int noPostCropVignette, int maskOffsetX, int maskOffsetY);
 
     // The first step of a RAW develop: the sensor image cut to rect (image coordinates, top row
     // 0) unless whole is set, then demosaiced by DemosaicFilter. With whole, an image already
@@ -190,8 +204,9 @@ public:
     // Brightening (0) and darkening (1) counts, 256 x 256 each.
     std::array<std::unique_ptr<std::int32_t[]>, 2> LightCurveHistograms;
     std::int32_t LightCurveHistogramsReady = 0;
-    // Three channel curves of 65536 entries, made on first need.
+    // Three channel curves of 65536 entries, made on first need, with the levels they cover.
     std::unique_ptr<std::uint16_t[]> ToneCurveTable;
+    int ToneCurveTableLevels = 0;
 
 private:
     // The row worker of RenderColor: stored destination rows [first, last) of the pass.

@@ -110,13 +110,6 @@ bool Failed(const char* stage) {
     return false;
 }
 
-// Where a stage this build does not hold would run: the develop fails rather than hand out a
-// picture that skipped it.
-bool StageNotInBuild(const char* stage) {
-    LogError("develop", "develop: the %s stage is not part of this build", stage);
-    return false;
-}
-
 RECT Bounds(const CDIBPtr& image) {
     return RECT{0, 0, image->GetWidth(), image->GetHeight()};
 }
@@ -292,7 +285,12 @@ bool RunRenderedBranch(CDevelopProcessor& processor, const PipelinePlan& plan, P
         return false;
     if (plan.colour) {
         run.Enter(DevelopStage::ToneAndColor, 2 * plan.U);
-        return StageNotInBuild("tone and colour");
+        state.current = processor.ApplyToneAndColor(state.current, Bounds(state.current), P, 0, 1,
+                                                    CDIBPtr(), CDIBPtr(), 1, 1, 0, 0, 0, 0, 0, 0);
+        if (!state.current)
+            return Failed("the tone and colour stage");
+        run.Advance(2 * plan.U);
+        state.privateFlag = 1;
     }
     return true;
 }

@@ -150,9 +150,18 @@ int CDevelopProcessor::PrepareLocalContrast(const CDIBPtr& image, const CDevelop
     const double analysisFrom = from + span * (raw ? 1 : 0) / total;
     CDIBPtr working = image;
     if (raw) {
-        // Camera data is first rendered with neutral settings by the tone and colour stage.
-        LogError("develop", "local contrast: no tone and colour rendering for camera RAW data");
-        return 0;
+        // Camera data is analysed as it looks rendered with neutral settings.
+        CDevelopParams neutral(0);
+        neutral.progress = params.progress;
+        neutral.progressUser = params.progressUser;
+        neutral.progressFrom = from;
+        neutral.progressTo = analysisFrom;
+        working = ApplyToneAndColor(image, RECT{0, 0, image->GetWidth(), image->GetHeight()},
+                                    neutral, 0, 1, CDIBPtr(), CDIBPtr(), 1, 1, 0, 0, 0, 0, 0, 0);
+        if (!working) {
+            LogError("develop", "local contrast: the camera data could not be rendered");
+            return 0;
+        }
     }
     const DWORD flags = working->GetProcessingFlags();
     if (working->Is16BitPerChannel() && !ConvertTo8BitPerChannel(working)) {

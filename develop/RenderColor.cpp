@@ -32,6 +32,13 @@ inline int Clamp16(double v) {
     return int(std::clamp(v, 0.0, double(kMax)));
 }
 
+// values[x] <- table[values[x]] over a row's span, the index held to the table.
+template <class T>
+void Lookup(int* values, int count, const T* table) {
+    for (int x = 0; x < count; ++x)
+        values[x] = table[Clamp16(values[x])];
+}
+
 // One list's masks with one amount each; only 8-bit masks take part.
 template <class A>
 struct MaskSets {
@@ -219,21 +226,15 @@ void Exposure(const RenderColorPass& pass, const WORD* src, RowBuffers& b, int m
 }
 
 void Highlight(const RenderColorPass& pass, RowBuffers& b) {
-    for (int c = 0; c < 4; ++c) {
-        int* p = b.Plane(c);
-        for (int x = 0; x < b.width; ++x)
-            p[x] = pass.highlightTable[Clamp16(p[x])];
-    }
+    for (int c = 0; c < 4; ++c)
+        Lookup(b.Plane(c), b.width, pass.highlightTable);
 }
 
 void FillLight(const RenderColorPass& pass, RowBuffers& b, int maskRow) {
     const int n = b.width;
     if (!pass.localFill) {
-        for (int c = 0; c < 4; ++c) {
-            int* p = b.Plane(c);
-            for (int x = 0; x < n; ++x)
-                p[x] = pass.fill[Clamp16(p[x])];
-        }
+        for (int c = 0; c < 4; ++c)
+            Lookup(b.Plane(c), n, pass.fill);
         return;
     }
     double* sum = b.sumD.data();
@@ -319,14 +320,10 @@ void CameraHalf(const RenderColorPass& pass, RowBuffers& b, int maskRow, int sou
     }
     if (pass.workingEncode && !pass.legacyCurve)
         for (int c = 0; c < 3; ++c)
-            for (int x = 0; x < n; ++x)
-                rgb[c][x] = pass.workingEncode[Clamp16(rgb[c][x])];
+            Lookup(rgb[c], n, pass.workingEncode);
     if (pass.cameraCurve)
-        for (int c = 0; c < 3; ++c) {
-            const std::uint16_t* plane = pass.cameraCurve + std::size_t(c) * kLevels;
-            for (int x = 0; x < n; ++x)
-                rgb[c][x] = plane[Clamp16(rgb[c][x])];
-        }
+        for (int c = 0; c < 3; ++c)
+            Lookup(rgb[c], n, pass.cameraCurve + std::size_t(c) * kLevels);
 }
 
 void Defringe(const RenderColorPass& pass, RowBuffers& b, int regionRow) {
@@ -454,12 +451,8 @@ void SplitTone(const RenderColorPass& pass, RowBuffers& b) {
 }
 
 void ToneCurves(const RenderColorPass& pass, RowBuffers& b) {
-    for (int c = 0; c < 3; ++c) {
-        int* v = b.Channel(c);
-        const std::uint16_t* plane = pass.toneCurves + std::size_t(c) * kLevels;
-        for (int x = 0; x < b.width; ++x)
-            v[x] = plane[Clamp16(v[x])];
-    }
+    for (int c = 0; c < 3; ++c)
+        Lookup(b.Channel(c), b.width, pass.toneCurves + std::size_t(c) * kLevels);
 }
 
 void Contrast(const RenderColorPass& pass, RowBuffers& b, int maskRow) {
@@ -467,11 +460,8 @@ void Contrast(const RenderColorPass& pass, RowBuffers& b, int maskRow) {
     if (!pass.localContrast) {
         if (pass.globalContrast == nullptr)
             return;
-        for (int c = 0; c < 3; ++c) {
-            int* v = b.Channel(c);
-            for (int x = 0; x < n; ++x)
-                v[x] = pass.globalContrast[Clamp16(v[x])];
-        }
+        for (int c = 0; c < 3; ++c)
+            Lookup(b.Channel(c), n, pass.globalContrast);
         return;
     }
     double* a = b.sumD.data();
@@ -508,8 +498,7 @@ void OutputConversion(const RenderColorPass& pass, RowBuffers& b) {
     }
     if (pass.outputEncode)
         for (int c = 0; c < 3; ++c)
-            for (int x = 0; x < b.width; ++x)
-                ch[c][x] = pass.outputEncode[ch[c][x]];
+            Lookup(ch[c], b.width, pass.outputEncode);
 }
 
 void OutputHalf(const RenderColorPass& pass, RowBuffers& b, int maskRow, int sourceRow,
@@ -637,37 +626,6 @@ void FillSplitTone(RenderColorPass& pass, const DevelopSplitTone& split) {
     });
     pass.shadowMix = split.ShadowsSaturation * 0.0075;
     pass.highlightMix = split.HighlightsSaturation * 0.0075;
-}
-
-CAdvancedColorProcessorParams ColorProcessorParams(const CDevelopParams& params, double saturation,
-                                                   double vibrance) {
-    const DevelopAdvancedHSL& hsl = *params.AdvancedHSL;
-    const DevelopAdvancedBlackAndWhite& bw = *params.AdvancedBlackAndWhite;
-    CAdvancedColorProcessorParams cp;
-    cp.mode = hsl.Mode;
-    if (params.Exposure->Active != 0 && params.Exposure->Treatment == 1)
-        cp.mode = 2;
-    cp.saturation = float(saturation * 0.01);
-    cp.vibrance = float(vibrance * 0.01);
-    const auto fractions = [](const auto& values, std::vector<float>& to) {
-        to.assign(values.begin(), values.end());
-        for (float& v : to)
-            v *= 0.01f;
-    };
-    if (cp.mode == 1 && hsl.Active != 0) {
-        fractions(hsl.SaturationSliders, cp.saturationSliders);
-        fractions(hsl.BrightnessSliders, cp.brightnessSliders);
-        fractions(hsl.HueSliders, cp.hueSliders);
-    } else if (cp.mode == 2 && bw.Active != 0) {
-        fractions(bw.BrightnessBandValues, cp.brightnessSliders);
-        cp.tintAmount = float(bw.TintAmount) * 0.01f;
-        cp.tintHue = float(bw.TintHue);
-    } else if (cp.mode == 0 && hsl.Active != 0) {
-        cp.hueCurve.assign(hsl.HueCurve.begin(), hsl.HueCurve.end());
-        cp.saturationCurve.assign(hsl.SaturationCurve.begin(), hsl.SaturationCurve.end());
-        cp.brightnessCurve.assign(hsl.BrightnessCurve.begin(), hsl.BrightnessCurve.end());
-    }
-    return cp;
 }
 
 bool LightCurvesNeeded(const CDevelopParams& params) {

@@ -186,8 +186,12 @@ TEST_F(DevelopPipelineTest, LightingPreparesTheLevelMapsBeforeTheToneStage) {
 TEST_F(DevelopPipelineTest, RenderedStagesTakeTheirWeights) {
     CDevelopParams exposure;
     exposure.Exposure->Active = 1;
-    Develop(BusyPicture(24, 16, 24, 8), exposure);
-    ASSERT_FALSE(steps.empty());
+    exposure.Exposure->Exposure = 0.5;
+    const CDIBPtr input = BusyPicture(24, 16, 24, 8);
+    const CDIBPtr brighter = Develop(input, exposure);
+    ASSERT_TRUE(brighter);
+    EXPECT_NE(PixelBytes(brighter), PixelBytes(input));
+    ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(steps[0].stage, S::ToneAndColor);
     EXPECT_NEAR(steps[0].from, 0.0, 1e-12);
     EXPECT_NEAR(steps[0].to, 1.0, 1e-12) << "Y = 2U = 1: the whole range";

@@ -10,6 +10,7 @@
 #include "develop/VariableBlur.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "imaging/PixelConversion.h"
 #include "imaging/PixelRotation.h"
 #include "platform/mfc/Resources.h"
 #include "platform/win/GlobalMemory.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -226,7 +228,7 @@ TEST_F(DevelopProcessorTest, ARepeatedLocalContrastPreparationDoesNothing) {
     EXPECT_EQ(Bytes(direct.GetBlackLevelMap()), Bytes(black));
     EXPECT_EQ(Bytes(direct.GetWhiteLevelMap()), Bytes(p.LocalContrastFilter.GetWhiteLevelMap()));
 
-    // Camera data would first be rendered by the tone and colour stage.
+    // Camera data is first rendered by the RAW colour stage, which takes camera planes only.
     CDevelopProcessor raw;
     raw.SetRunRequest(BayerRequest());
     EXPECT_EQ(raw.PrepareLocalContrast(image, params, &size), 0);
@@ -434,6 +436,12 @@ TEST_F(DevelopProcessorTest, TheChainedPhotoFiltersAnswerTheirKindsAndNames) {
     }
 }
 
+// A camera picture the tests write, decoded by the RAW module and demosaiced, with its request.
+struct DevelopedShot {
+    CDIBPtr image;
+    DevelopRenderRequest request;
+};
+
 // A DNG the tests write, through the RAW decoder the program uses, into the demosaic stage.
 class DevelopProcessorRawTest : public ModuleTest {
 protected:
@@ -479,6 +487,23 @@ protected:
         return sensor;
     }
     int m_files = 0;
+
+    // The written shot decoded and demosaiced; an empty image when either fails.
+    DevelopedShot Develop(const testdng::Shot& written) {
+        DevelopedShot shot;
+        RawImageInfo info;
+        const CDIBPtr sensor = Decode(written, info);
+        if (!sensor)
+            return shot;
+        shot.request.IsRaw = 1;
+        shot.request.DemosaicEnabled = 1;
+        shot.request.RawInfo = info;
+        CDevelopProcessor p;
+        p.SetRunRequest(shot.request);
+        shot.image = p.Demosaic(sensor, RECT{0, 0, sensor->GetWidth(), sensor->GetHeight()},
+                                CDevelopParams(), 1, 1);
+        return shot;
+    }
 };
 
 TEST_F(DevelopProcessorRawTest, EveryTwoByTwoPhaseIsDevelopedToFullColour) {
@@ -519,6 +544,138 @@ TEST_F(DevelopProcessorRawTest, EveryTwoByTwoPhaseIsDevelopedToFullColour) {
             }
         EXPECT_LT(worst, 0.01 * range);
     }
+}
+
+CDIBPtr RenderBoth(CDevelopProcessor& p, const CDIBPtr& image, CDevelopParams& settings) {
+    return p.RenderColor(image, RECT{0, 0, image->GetWidth(), image->GetHeight()}, settings, 0, 1,
+                         1, 1, 0, 0, 0, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
+}
+
+CDevelopParams AutomaticLighting() {
+    CDevelopParams settings;
+    DevelopLighting& l = *settings.Lighting;
+    l.Active = 1;
+    l.CurvesValid = 0;
+    l.Mode = 2;
+    l.BrighteningComp = 0.8;
+    l.DarkeningComp = 0.8;
+    l.BrighteningAmp = 0.3;
+    return settings;
+}
+
+TEST_F(DevelopProcessorRawTest, AutomaticLightingOfCameraDataFollowsItsOwnHistograms) {
+    testdng::Shot written;
+    written.width = 48;
+    written.height = 36;
+    // Dark on the left, bright on the right: both automatic curves have something to do.
+    written.scene = [](int x, int y) {
+        const double t = x / 47.0;
+        return std::array<double, 3>{0.02 + 0.9 * t * t, 0.03 + 0.85 * t * t + 0.002 * y,
+                                     0.02 + 0.8 * t * t};
+    };
+    const DevelopedShot shot = Develop(written);
+    ASSERT_TRUE(shot.image);
+
+    // The local-contrast preparation renders the camera data with neutral settings first.
+    CDevelopProcessor p;
+    p.SetRunRequest(shot.request);
+    CDevelopParams settings = AutomaticLighting();
+    Reports reports;
+    settings.progress = Reports::Callback;
+    settings.progressUser = &reports;
+    ASSERT_EQ(p.PrepareLocalContrast(shot.image, settings, nullptr), 1);
+    const CDIBPtr black = p.LocalContrastFilter.GetBlackLevelMap();
+    ASSERT_TRUE(black && black->HasSameSize(shot.image));
+    EXPECT_FALSE(reports.done.empty());
+    {
+        // Its level maps are those of the neutral rendering, brought to 8 bits.
+        CDevelopProcessor render;
+        render.SetRunRequest(shot.request);
+        CDevelopParams neutral(0);
+        CDIBPtr rendered = RenderBoth(render, shot.image, neutral);
+        ASSERT_TRUE(rendered && ConvertTo8BitPerChannel(rendered));
+        const int m = std::min(rendered->GetWidth(), rendered->GetHeight());
+        CLocalContrastEnhancement direct;
+        ASSERT_EQ(direct.ComputeLocalLevels(rendered, m / 2, m / 10, 1, 2, 0, nullptr, nullptr, 0,
+                                            1, nullptr),
+                  1);
+        EXPECT_EQ(Bytes(direct.GetBlackLevelMap()), Bytes(black));
+    }
+
+    settings.progress = nullptr;
+    const CDIBPtr lit = RenderBoth(p, shot.image, settings);
+    ASSERT_TRUE(lit);
+    ASSERT_EQ(p.LightCurveHistogramsReady, 1);
+    const int pixels = 48 * 36;
+    const std::int32_t* bright = p.LightCurveHistograms[0].get();
+    const std::int32_t* dark = p.LightCurveHistograms[1].get();
+    EXPECT_EQ(std::accumulate(dark, dark + 65536, std::int64_t(0)), pixels);
+    EXPECT_EQ(std::accumulate(bright, bright + 65536, std::int64_t(0)), 3 * pixels);
+
+    // The automatic curves are the ones those histograms give.
+    CLCELightCurve expected;
+    expected.SetCubeLogMode(1);
+    expected.SetHistograms(bright, dark);
+    ASSERT_TRUE(expected.ComputeAutoBrighteningCurve(0.8, 0.001, 0.3));
+    ASSERT_TRUE(expected.ComputeAutoDarkeningCurve(0.8, 0.01, 1.0));
+    EXPECT_EQ(p.LightCurve.BrighteningCurve(), expected.BrighteningCurve());
+    EXPECT_EQ(p.LightCurve.DarkeningCurve(), expected.DarkeningCurve());
+    const auto& b = p.LightCurve.BrighteningCurve();
+    ASSERT_GT(*std::max_element(b.begin(), b.end()), 1.0);
+
+    // Gathered once: a second render counts nothing again.
+    const std::vector<std::int32_t> before(bright, bright + 65536);
+    CDIBPtr changed = Factory()->Duplicate(shot.image);
+    std::memset(changed->GetRow(5), 0, std::size_t(8 * 48));
+    ASSERT_TRUE(RenderBoth(p, changed, settings));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), bright));
+
+    // Against Lighting off: where the brightening factor of a pixel's level exceeds its
+    // darkening factor the pixel comes out brighter (or stays at white), never darker; its
+    // channels may trade a little where some of them meet white.
+    CDevelopProcessor off;
+    off.SetRunRequest(shot.request);
+    CDevelopParams plain;
+    const CDIBPtr unlit = RenderBoth(off, shot.image, plain);
+    ASSERT_TRUE(unlit);
+    const CDIBPtr white = p.LocalContrastFilter.GetWhiteLevelMap();
+    const auto& d = p.LightCurve.DarkeningCurve();
+    int lifted = 0, brighter = 0, against = 0;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double gb = b[std::size_t(white->GetRow(35 - y)[x])];
+            const double gd = d[std::size_t(black->GetRow(35 - y)[x])];
+            if (gb <= gd)
+                continue;
+            ++lifted;
+            int delta = 0;
+            for (int c = 0; c < 3; ++c)
+                delta += Pixel64(lit, x, y)[c] - Pixel64(unlit, x, y)[c];
+            brighter += delta > 0;
+            against += delta < 0;
+        }
+    EXPECT_GT(lifted, pixels / 2);
+    EXPECT_GT(brighter, lifted / 2);
+    EXPECT_EQ(against, 0);
+}
+
+TEST_F(DevelopProcessorRawTest, LevelMapsOfAnotherSizeGiveNoHistogramAndALaterTry) {
+    testdng::Shot written;
+    const DevelopedShot shot = Develop(written);
+    ASSERT_TRUE(shot.image);
+    CDevelopProcessor p;
+    p.SetRunRequest(shot.request);
+    CDevelopParams settings = AutomaticLighting();
+    // Maps larger than the picture serve the lighting step but not the gathering.
+    const CDIBPtr larger = Picture24(shot.image->GetWidth() + 6, shot.image->GetHeight() + 4, 2);
+    ASSERT_EQ(p.LocalContrastFilter.ComputeLocalLevels(larger, 8, 2, 1, 2, 0, nullptr, nullptr, 0,
+                                                       1, nullptr),
+              1);
+    ASSERT_TRUE(RenderBoth(p, shot.image, settings));
+    EXPECT_EQ(p.LightCurveHistogramsReady, 0);
+    ASSERT_EQ(p.PrepareLocalContrast(shot.image, settings, nullptr), 1);
+    ASSERT_TRUE(RenderBoth(p, shot.image, settings));
+    EXPECT_EQ(p.LightCurveHistogramsReady, 1);
 }
 
 TEST_F(DevelopProcessorRawTest, EveryOrientationComesOutTheRightWayUp) {

@@ -20,10 +20,12 @@
 #include "imaging/WhiteBalanceTintTemp.h"
 #include "tools/filter_gallery/ColourAndArtisticTiles.h"
 #include "tools/filter_gallery/DevelopTiles.h"
+#include "tools/filter_gallery/RenderColorTiles.h"
 #include "tools/filter_gallery/LensAndEdgeTiles.h"
 #include "tools/filter_gallery/NoiseRemovalTiles.h"
 #include "tools/filter_gallery/RetouchTiles.h"
 #include "tools/filter_gallery/SharpeningTiles.h"
+#include "tools/filter_gallery/ToneColorTiles.h"
 #include "tools/filter_gallery/TuningBlurTiles.h"
 
 #include <QFont>
@@ -247,6 +249,10 @@ std::vector<Tile> BuildTiles(const CDIBPtr& card) {
     for (auto& [label, image] : DevelopTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : DevelopProcessorTiles(card))
+        tiles.push_back({label, image});
+    for (auto& [label, image] : RenderColorTiles(card))
+        tiles.push_back({label, image});
+    for (auto& [label, image] : ToneColorTiles(card))
         tiles.push_back({label, image});
     for (auto& [label, image] : FinalLookTiles(card))
         tiles.push_back({label, image});
