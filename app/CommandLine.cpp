@@ -10,6 +10,9 @@ namespace {
 // Searched in this order.
 constexpr const wchar_t* kMediaExtensionLists[] = {
     L"JPG;JPEG;PNG;BMP;GIF;HEIC",
+    // camera RAW pictures, developed by the still-image source
+    L"DNG;CR2;CR3;CRW;NEF;NRW;ARW;SRF;SR2;ORF;RW2;RAF;PEF;SRW;ERF;MRW;DCR;KDC;3FR;IIQ;MOS;MEF;RWL;"
+    L"X3F",
     L"WMA;MP3;WAV;AAC;AC3;OGG;M4A",
     L"AVI;MP4;MPG;MPEG;WMV;FLV;MOV;TS;MTS;M2TS;ASF;M4V",
 };

@@ -22,16 +22,6 @@ CDevelopProcessor::CDevelopProcessor() {
 // The members' declaration order is the reverse of the order they are released in.
 CDevelopProcessor::~CDevelopProcessor() = default;
 
-CDIBPtr CDevelopProcessor::Apply(const CDIBPtr& in, CFilterParams& /*params*/) {
-    if (!in)
-        return CDIBPtr();
-    // The full develop (demosaic, geometry, colour, tone, detail and looks in order) comes
-    // with the develop pipeline; no picture is handed out half developed.
-    LogError("develop", "develop processor: no develop pipeline to run on a %dx%d image",
-             in->GetWidth(), in->GetHeight());
-    return CDIBPtr();
-}
-
 void CDevelopProcessor::ReleaseIntermediate() {
     CImageFilter::ReleaseIntermediate();
     LocalContrastFilter.ReleaseIntermediate();

@@ -26,10 +26,30 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CDevelopTuningPartIIIParams;
 struct RenderColorPass;
+
+// The steps of one develop run, as the run reports them to a stage recorder.
+enum class DevelopStage {
+    Demosaic,
+    LensCorrection,
+    MaskGeometry,
+    Geometry,
+    CloneHeal,
+    LocalContrast,
+    ColorCameraHalf,
+    DefringeMask,
+    ColorOutputHalf,
+    ToneAndColor,
+    EightBitOutput,
+    RedEye,
+    Detail,
+    FinalLooks,
+};
+const char* DevelopStageName(DevelopStage stage);
 
 class CDevelopProcessor : public CImageFilter {
 public:
@@ -41,14 +61,15 @@ public:
     static constexpr DWORD kCloneHealApplied = 0x10;
     static constexpr DWORD kDemosaiced = 0x20;
     static constexpr int kCacheSlots = 6;
+    static constexpr int kDefringeMaskSlot = 5;
     static constexpr int kHistogramEntries = CLCELightCurve::kHistogramEntries;
 
     // Throws std::bad_alloc when memory runs out; CreateDevelopProcessor catches it.
     CDevelopProcessor();
     ~CDevelopProcessor() override;
 
-    // The develop run. Partly here: an empty input gives an empty result; the run of the full
-    // develop comes with the develop pipeline, and until then every run gives an empty result.
+    // The develop run: the full develop, then the final looks, made opaque. params must be a
+    // CDevelopParams; an empty input, a failed stage or a cancel give an empty result.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
     // Releases the base's intermediate image, then the local-contrast filter's.
     void ReleaseIntermediate() override;
@@ -121,6 +142,29 @@ public:
     // manager, with the applied strokes, and carrying kCloneHealApplied); empty on failure.
     CDIBPtr ApplyCloneHeal(const CDevelopParams& params, CCloneHealHolder holder, SIZE developSize,
                            const DevelopCrop* cropOverride);
+
+    // The develop pipeline: the stages the settings and the request ask for, in their order, on
+    // one current image, each reporting in its share of params' progress range. params is not
+    // changed. Empty at the first failure or cancel.
+    CDIBPtr RunFullDevelop(const CDIBPtr& input, const CDevelopParams& params);
+    // Skin tune, dehaze and the three Style looks (each optionally blended over the picture
+    // below it) on the finished picture; the input itself when every look is off. A 64-bit
+    // input is made opaque in place first.
+    CDIBPtr ApplyFinalPhotoFilters(const CDIBPtr& input, const CDevelopParams& params,
+                                   SIZE referenceSize);
+    // Noise removal, local softening and sharpening, in that order, in params' progress range.
+    // scaleAware scales the radii and amounts by the request's Scale; inPlace lets the first
+    // filter write into input. The input itself when nothing is wanted.
+    CDIBPtr ApplyDetail(const CDIBPtr& input, const RECT& region, CDevelopParams& params,
+                        int scaleAware, int inPlace);
+    // The blurred 8-bit grey edge map the RAW colour stage limits its defringe to; kept in
+    // cache slot 5 when remember is set and reused while it has input's size.
+    CDIBPtr MakeDefringeMask(const CDIBPtr& input, const CDevelopParams& params, float scale,
+                             int remember);
+
+    // Told of each stage as it starts, with the progress range it reports in; for traces and
+    // tests of the pipeline's order.
+    std::function<void(DevelopStage, double from, double to)> StageRecorder;
 
     // The RAW colour stage: a 64-bit source (camera planes 0-3 for the camera half; working R, G,
     // B in channels 0-2 for the output half) rendered over region (the source's bounds) into a

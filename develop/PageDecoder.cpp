@@ -1,5 +1,6 @@
 #include "develop/PageDecoder.h"
 
+#include "develop/DevelopHandOff.h"
 #include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
@@ -123,12 +124,23 @@ bool PageDecoder::DevelopIsDue() const {
 }
 
 CDIBPtr PageDecoder::Develop(CDIBPtr image, double scale) {
-    // ApplyDevelopProcessing takes the image, the RAW flag, the factors, the shot description,
-    // both develop texts, this scale and the two pointers here; until the develop exists a
-    // camera's sensor image is never handed out as a picture.
-    LogError("develop", "develop of a %dx%d page at scale %.3f: no develop processing available",
-             image ? image->GetWidth() : 0, image ? image->GetHeight() : 0, scale);
-    return CDIBPtr();
+    const std::wstring hostText = m_settings.hostDevelopText == nullptr ? std::wstring()
+                                  : m_settings.hostDevelopTextLength > 0
+                                      ? std::wstring(m_settings.hostDevelopText,
+                                                     std::size_t(m_settings.hostDevelopTextLength))
+                                      : std::wstring(m_settings.hostDevelopText);
+    const int rawFlag = m_settings.rawFlag != 0 ? 1 : 0;
+    CDIBPtr developed;
+    ApplyDevelopProcessing(
+        developed, std::move(image), rawFlag, m_settings.rawFactors, m_settings.rawInfo,
+        rawFlag != 0 ? m_settings.rawDevelopText.c_str() : nullptr,
+        m_settings.hostDevelopText != nullptr ? hostText.c_str() : nullptr, scale,
+        reinterpret_cast<ImageProgressCallback>(m_settings.pointer0), m_settings.pointer1, 1,
+        m_settings.fullSize == 0 ? 1 : 0, DevelopListMasks(), 0);
+    if (!developed)
+        LogError("develop", "page %d: the %s develop at scale %.3f gave no picture",
+                 m_settings.pageIndex, rawFlag != 0 ? "RAW" : "settings", scale);
+    return developed;
 }
 
 void* PageDecoder::RenderMetafile(HENHMETAFILE metafile) {

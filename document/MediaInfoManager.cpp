@@ -155,6 +155,11 @@ CMediaInfoManager::~CMediaInfoManager() {
 int CMediaInfoManager::GetMediaTypeOfFile(const CString& path) {
     static const wchar_t* const kImages[] = {L"JPG", L"JPEG", L"PNG", L"BMP",
                                              L"GIF", L"HEIC", nullptr};
+    // Camera RAW pictures, which the still-image source develops: the RAW module's extensions.
+    static const wchar_t* const kCameraRaw[] = {
+        L"DNG", L"CR2", L"CR3", L"CRW", L"NEF", L"NRW", L"ARW", L"SRF", L"SR2",
+        L"ORF", L"RW2", L"RAF", L"PEF", L"SRW", L"ERF", L"MRW", L"DCR", L"KDC",
+        L"3FR", L"IIQ", L"MOS", L"MEF", L"RWL", L"X3F", nullptr};
     static const wchar_t* const kAudio[] = {L"WMA", L"MP3", L"WAV", L"AAC",
                                             L"AC3", L"OGG", L"M4A", nullptr};
     static const wchar_t* const kVideo[] = {L"AVI", L"MP4", L"MPG", L"MPEG", L"WMV",
@@ -164,7 +169,7 @@ int CMediaInfoManager::GetMediaTypeOfFile(const CString& path) {
     const CString extension = dot < 0 ? path : path.Mid(dot + 1);
     if (extension.CompareNoCase(L"gif") == 0)
         return kMediaKindVideo;
-    if (InList(extension, kImages))
+    if (InList(extension, kImages) || InList(extension, kCameraRaw))
         return kMediaKindImage;
     if (InList(extension, kAudio))
         return kMediaKindAudio;

@@ -28,7 +28,11 @@ CString MediaImportFilter() {
     static constexpr const wchar_t* kVideo =
         L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;*.m4v;";
     static constexpr const wchar_t* kAudio = L"*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a";
-    static constexpr const wchar_t* kImage = L"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.heic";
+    // Camera RAW pictures come after the others; the still-image source develops them.
+    static constexpr const wchar_t* kImage =
+        L"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.heic;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
+        L"*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.erf;*.mrw;*.dcr;*.kdc;*.3fr;*.iiq;*.mos;"
+        L"*.mef;*.rwl;*.x3f";
     const CString all = CString(kVideo) + kAudio + L";" + kImage;
     const struct {
         const wchar_t* id;

@@ -154,6 +154,7 @@ TEST(CommandLine, SupportedMediaExtensions) {
         {L"ac3", true},  {L"ogg", true},   {L"M4A", true},    {L"avi", true},  {L"mp4", true},
         {L"mpg", true},  {L"MPEG", true},  {L"wmv", true},    {L"flv", true},  {L"mov", true},
         {L"ts", true},   {L"mts", true},   {L"m2ts", true},   {L"asf", true},  {L"m4v", true},
+        {L"DNG", true},  {L"cr2", true},   {L"nef", true},    {L"ARW", true},  {L"x3f", true},
         {L"", false},    {L".mp4", false}, {L"mp", false},    {L"txt", false}, {L"JPG;", false},
         {L"mkv", false}, {L"webm", false}, {L"rfpjx", false}, {L";", false},
     };

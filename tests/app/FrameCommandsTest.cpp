@@ -552,7 +552,7 @@ TEST_F(FrameCommands, ImportMediaTakesTheNewExistingFilesOnly) {
     EXPECT_EQ(dialog->title, L"Add Media Files");
     EXPECT_EQ(dialog->filter.find(L"All Supported Formats (*.avi;*.mp4;"), 0u);
     EXPECT_NE(dialog->filter.find(L"|Supported Image Formats (*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
-                                  L"*.heic)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.heic|"),
+                                  L"*.heic;*.dng;"),
               std::wstring::npos);
     ASSERT_EQ(shell.imports.size(), 1u);
     EXPECT_EQ(shell.imports[0], std::vector<CString>{Wide(fresh)});
@@ -576,7 +576,9 @@ TEST(FrameCommandFilters, TheMediaFilterListsEveryKindOnce) {
     const std::wstring filter = MediaImportFilter().GetString();
     const std::wstring all = L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;"
                              L"*.m4v;*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a;*.jpg;*.jpeg;*.png;"
-                             L"*.bmp;*.gif;*.heic";
+                             L"*.bmp;*.gif;*.heic;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
+                             L"*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.erf;*.mrw;*.dcr;*.kdc;"
+                             L"*.3fr;*.iiq;*.mos;*.mef;*.rwl;*.x3f";
     EXPECT_EQ(filter.rfind(L"All Supported Formats (" + all + L")|" + all + L"|", 0), 0u);
     EXPECT_NE(filter.find(L"|Supported Audio Formats (*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a)"
                           L"|*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a|"),

@@ -546,70 +546,6 @@ TEST_F(DevelopProcessorRawTest, EveryTwoByTwoPhaseIsDevelopedToFullColour) {
     }
 }
 
-TEST_F(DevelopProcessorRawTest, EveryOrientationComesOutTheRightWayUp) {
-    const int width = 40, height = 32;
-    // Where the stored (sensor) pixel of each displayed one lies, by TIFF orientation.
-    const auto stored = [&](int orientation, int x, int y) -> std::pair<int, int> {
-        switch (orientation) {
-        case 2:
-            return {width - 1 - x, y};
-        case 3:
-            return {width - 1 - x, height - 1 - y};
-        case 4:
-            return {x, height - 1 - y};
-        case 5:
-            return {y, x};
-        case 6:
-            return {y, height - 1 - x};
-        case 7:
-            return {width - 1 - y, height - 1 - x};
-        case 8:
-            return {width - 1 - y, x};
-        default:
-            return {x, y};
-        }
-    };
-    for (int orientation = 1; orientation <= 8; ++orientation) {
-        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
-        testdng::Shot shot;
-        shot.width = width;
-        shot.height = height;
-        shot.orientation = orientation;
-        shot.scene = [](int x, int y) {
-            return std::array<double, 3>{0.1 + 0.018 * x, 0.15 + 0.02 * y, 0.5};
-        };
-        RawImageInfo info;
-        const CDIBPtr sensor = Decode(shot, info);
-        ASSERT_TRUE(sensor);
-        DevelopRenderRequest request;
-        request.IsRaw = 1;
-        request.DemosaicEnabled = 1;
-        request.RawInfo = info;
-        CDevelopProcessor p;
-        p.SetRunRequest(request);
-        const CDIBPtr developed =
-            p.Demosaic(sensor, RECT{0, 0, width, height}, CDevelopParams(), 1, 1);
-        ASSERT_TRUE(developed);
-        const CDIBPtr upright =
-            p.ApplyGeometry(developed, CDevelopParams(), 0, 1, 0, 0, 0, CCloneHealHolder(), 0);
-        ASSERT_TRUE(upright);
-        const bool across = orientation >= 5;
-        ASSERT_EQ(upright->GetWidth(), across ? height : width);
-        ASSERT_EQ(upright->GetHeight(), across ? width : height);
-        const double range = shot.white - shot.black[0];
-        double worst = 0;
-        for (int y = 5; y < upright->GetHeight() - 5; ++y)
-            for (int x = 5; x < upright->GetWidth() - 5; ++x) {
-                const auto [sx, sy] = stored(orientation, x, y);
-                const auto scene = shot.scene(sx, sy);
-                for (int c = 0; c < 3; ++c)
-                    worst = std::max(
-                        worst, std::abs(Pixel64(upright, x, y)[c] - scene[std::size_t(c)] * range));
-            }
-        EXPECT_LT(worst, 0.01 * range);
-    }
-}
-
 CDIBPtr RenderBoth(CDevelopProcessor& p, const CDIBPtr& image, CDevelopParams& settings) {
     return p.RenderColor(image, RECT{0, 0, image->GetWidth(), image->GetHeight()}, settings, 0, 1,
                          1, 1, 0, 0, 0, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
@@ -740,6 +676,70 @@ TEST_F(DevelopProcessorRawTest, LevelMapsOfAnotherSizeGiveNoHistogramAndALaterTr
     ASSERT_EQ(p.PrepareLocalContrast(shot.image, settings, nullptr), 1);
     ASSERT_TRUE(RenderBoth(p, shot.image, settings));
     EXPECT_EQ(p.LightCurveHistogramsReady, 1);
+}
+
+TEST_F(DevelopProcessorRawTest, EveryOrientationComesOutTheRightWayUp) {
+    const int width = 40, height = 32;
+    // Where the stored (sensor) pixel of each displayed one lies, by TIFF orientation.
+    const auto stored = [&](int orientation, int x, int y) -> std::pair<int, int> {
+        switch (orientation) {
+        case 2:
+            return {width - 1 - x, y};
+        case 3:
+            return {width - 1 - x, height - 1 - y};
+        case 4:
+            return {x, height - 1 - y};
+        case 5:
+            return {y, x};
+        case 6:
+            return {y, height - 1 - x};
+        case 7:
+            return {width - 1 - y, height - 1 - x};
+        case 8:
+            return {width - 1 - y, x};
+        default:
+            return {x, y};
+        }
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        testdng::Shot shot;
+        shot.width = width;
+        shot.height = height;
+        shot.orientation = orientation;
+        shot.scene = [](int x, int y) {
+            return std::array<double, 3>{0.1 + 0.018 * x, 0.15 + 0.02 * y, 0.5};
+        };
+        RawImageInfo info;
+        const CDIBPtr sensor = Decode(shot, info);
+        ASSERT_TRUE(sensor);
+        DevelopRenderRequest request;
+        request.IsRaw = 1;
+        request.DemosaicEnabled = 1;
+        request.RawInfo = info;
+        CDevelopProcessor p;
+        p.SetRunRequest(request);
+        const CDIBPtr developed =
+            p.Demosaic(sensor, RECT{0, 0, width, height}, CDevelopParams(), 1, 1);
+        ASSERT_TRUE(developed);
+        const CDIBPtr upright =
+            p.ApplyGeometry(developed, CDevelopParams(), 0, 1, 0, 0, 0, CCloneHealHolder(), 0);
+        ASSERT_TRUE(upright);
+        const bool across = orientation >= 5;
+        ASSERT_EQ(upright->GetWidth(), across ? height : width);
+        ASSERT_EQ(upright->GetHeight(), across ? width : height);
+        const double range = shot.white - shot.black[0];
+        double worst = 0;
+        for (int y = 5; y < upright->GetHeight() - 5; ++y)
+            for (int x = 5; x < upright->GetWidth() - 5; ++x) {
+                const auto [sx, sy] = stored(orientation, x, y);
+                const auto scene = shot.scene(sx, sy);
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(
+                        worst, std::abs(Pixel64(upright, x, y)[c] - scene[std::size_t(c)] * range));
+            }
+        EXPECT_LT(worst, 0.01 * range);
+    }
 }
 
 } // namespace

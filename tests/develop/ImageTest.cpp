@@ -136,9 +136,9 @@ TEST_F(ImageTest, JpegAndHeicDecodeWholeFromTheMappedFile) {
     }
 }
 
-TEST_F(ImageTest, RawFilesOpenWithTheirSizesButAreNotDecodedHere) {
+TEST_F(ImageTest, RawFilesAreDevelopedIntoTurnedPictures) {
     testdng::Shot shot;
-    shot.orientation = 6;
+    shot.orientation = 6; // turned a quarter clockwise for showing
     const std::wstring path = Write("shot.dng", testdng::WriteDng(shot));
     Image image(path.c_str(), 0);
     ASSERT_TRUE(image.Open());
@@ -146,8 +146,21 @@ TEST_F(ImageTest, RawFilesOpenWithTheirSizesButAreNotDecodedHere) {
     EXPECT_EQ(image.GetWidth(-1), 30);
     EXPECT_EQ(image.GetHeight(-1), 24);
     EXPECT_TRUE(image.IsRawDecoder());
-    EXPECT_FALSE(image.DecodePage(DecodeRequest::ForStills()));
-    EXPECT_FALSE(image.GetPageBitmap(-1));
+    ASSERT_TRUE(image.DecodePage(DecodeRequest::ForStills()));
+    const CDIBPtr bitmap = image.GetPageBitmap(-1);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetWidth(), 24);
+    EXPECT_EQ(bitmap->GetHeight(), 30);
+    ASSERT_EQ(bitmap->GetBitCount(), 64);
+    // Developed: every pixel has all three colours, none is a lone sensor sample.
+    int mosaicLike = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const auto* p = reinterpret_cast<const WORD*>(bitmap->GetRow(y)) + 4 * x;
+            mosaicLike += (p[0] == 0) + (p[1] == 0) + (p[2] == 0) > 1;
+            EXPECT_EQ(p[3], 0xFFFF);
+        }
+    EXPECT_EQ(mosaicLike, 0);
 }
 
 TEST_F(ImageTest, FilesNoPlugInOpensAnswerNothing) {

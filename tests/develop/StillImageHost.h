@@ -14,12 +14,14 @@
 #include <string>
 
 inline void StartStillImageHost() {
+    // Tests of effects destroy the process's image factory when they end; every still test
+    // wants one.
+    CreateDIBFactory();
     static std::once_flag once;
     std::call_once(once, [] {
         static TempFolder folder;
         RegistryCloseStore();
         static ScopedEnv registry("QOR_REGISTRY_PATH", folder.File("registry.sqlite3"));
-        CreateDIBFactory();
         CPlugInManager& manager = GetPlugInManager();
         PlugInHostParams params;
         params.companyName = L"Qor Systems";

@@ -48,6 +48,7 @@ TEST(MediaKindOfFile, IsDecidedByTheExtensionAloneWithGifAsVideo) {
         {L"/m/a.JPEG", kMediaKindImage},  {L"/m/a.heic", kMediaKindImage},
         {L"/m/a.m4a", kMediaKindAudio},   {L"/m/a.Mp3", kMediaKindAudio},
         {L"/m/a.m2ts", kMediaKindVideo},  {L"/m/a.mp4", kMediaKindVideo},
+        {L"/m/a.dng", kMediaKindImage},   {L"/m/a.NEF", kMediaKindImage},
         {L"/m/a.txt", kMediaKindNone},    {L"/m/noextension", kMediaKindNone},
         {L"/m.mp4/clip", kMediaKindNone}, {L"/m/a.", kMediaKindNone},
     };

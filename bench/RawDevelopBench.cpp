@@ -1,0 +1,153 @@
+// A 24-megapixel DNG of a scene we know (tests/support/RawScene.h), developed to a 16-bit TIFF
+// by whole processes: ours (raw_develop_still: the still-image source, its RAW module and the
+// develop) beside LibRaw's dcraw_emu, darktable-cli and rawtherapee-cli, each side with a
+// private configuration folder. Runs alternate between the sides, every process is pinned to
+// the same cores, and each side's time is the median of its runs. Prints each side's time, its
+// ratio to ours, and the PSNR of its picture against the scene's sRGB picture.
+// Usage: bench_raw_develop [threads] [rounds]
+#include "PeerRun.h"
+#include "tests/support/RawScene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// PSNR of an RGB TIFF of 8 or 16 bits against the scene; 0 when it cannot be read.
+double TiffPsnr(const std::string& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff)
+        return 0;
+    std::uint32_t w = 0, h = 0;
+    std::uint16_t bits = 0, samples = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if ((bits != 8 && bits != 16) || samples < 3) {
+        TIFFClose(tiff);
+        return 0;
+    }
+    const double top = bits == 16 ? 65535.0 : 255.0;
+    std::vector<std::vector<double>> rows(h, std::vector<double>(std::size_t(w) * 3));
+    std::vector<unsigned char> line(std::size_t(TIFFScanlineSize(tiff)));
+    for (std::uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tiff, line.data(), y, 0) != 1) {
+            TIFFClose(tiff);
+            return 0;
+        }
+        for (std::uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = std::size_t(x) * samples + std::size_t(c);
+                const double v =
+                    bits == 16 ? reinterpret_cast<const std::uint16_t*>(line.data())[i] : line[i];
+                rows[y][std::size_t(x) * 3 + std::size_t(c)] = v / top;
+            }
+    }
+    TIFFClose(tiff);
+    // A peer that crops its border keeps the picture centred.
+    const int dx = (kWidth - int(w)) / 2, dy = (kHeight - int(h)) / 2;
+    return rawscene::Psnr(
+        int(w), int(h), 8,
+        [&](int x, int y) {
+            const std::vector<double>& r = rows[std::size_t(y)];
+            const std::size_t i = std::size_t(x) * 3;
+            return rawscene::Rgb{r[i], r[i + 1], r[i + 2]};
+        },
+        [&](int x, int y, rawscene::Rgb& want) {
+            want = rawscene::ExpectedAt(x + dx, y + dy, kWidth, kHeight);
+            return true;
+        });
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        if (std::filesystem::exists(dirs.substr(at, end - at) + "/" + program))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+struct Side {
+    std::string name;
+    std::vector<std::string> command;
+    std::string output;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int cores = rfbench::PinToFirstCores(threads);
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("rf_raw_develop_" + std::to_string(getpid()));
+    std::filesystem::create_directories(work);
+    const std::string dng = (work / "scene.dng").string();
+    const std::string ours = rfbench::ProgramFolder() + "/raw_develop_still";
+    if (rfbench::TimeProcess(
+            {ours, "--write-dng", dng, std::to_string(kWidth), std::to_string(kHeight)}) <= 0) {
+        std::fprintf(stderr, "bench_raw_develop: could not write %s\n", dng.c_str());
+        return 1;
+    }
+    // Each side's own settings folders, so that nothing of a user's configuration counts.
+    for (const char* folder : {"config", "cache", "darktable"})
+        std::filesystem::create_directories(work / folder);
+    setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
+    setenv("QOR_REGISTRY_PATH", (work / "registry.sqlite3").c_str(), 1);
+
+    std::vector<Side> sides;
+    const auto out = [&](const char* name) { return (work / name).string(); };
+    sides.push_back({"ours", {ours, RF_BENCH_PLUGINS_DIR, dng, out("ours.tif")}, out("ours.tif")});
+    if (OnPath("dcraw_emu"))
+        sides.push_back({"dcraw_emu",
+                         {"dcraw_emu", "-T", "-6", "-w", "-W", "-o", "1", "-g", "2.4", "12.92",
+                          "-Z", out("dcraw.tif"), dng},
+                         out("dcraw.tif")});
+    if (OnPath("darktable-cli"))
+        sides.push_back(
+            {"darktable-cli",
+             {"darktable-cli", dng, out("darktable.tif"), "--core", "--configdir",
+              (work / "darktable").string(), "--conf", "plugins/imageio/format/tiff/bpp=16"},
+             out("darktable.tif")});
+    if (OnPath("rawtherapee-cli"))
+        sides.push_back(
+            {"rawtherapee-cli",
+             {"rawtherapee-cli", "-q", "-Y", "-t", "-b16", "-o", out("rt.tif"), "-c", dng},
+             out("rt.tif")});
+
+    std::vector<std::vector<std::string>> commands;
+    for (const Side& side : sides)
+        commands.push_back(side.command);
+    const std::vector<double> medians = rfbench::AlternatedMedians(commands, rounds);
+
+    std::printf("%d x %d DNG to a 16-bit TIFF, whole processes on %d cores, median of %d "
+                "alternated runs; ratio = the side's time / ours\n",
+                kWidth, kHeight, cores, rounds);
+    std::printf("%-16s %10s %8s %10s\n", "side", "seconds", "ratio", "PSNR dB");
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        if (medians[i] <= 0) {
+            std::printf("%-16s %10s\n", sides[i].name.c_str(), "failed");
+            continue;
+        }
+        const double ratio = medians[0] > 0 ? medians[i] / medians[0] : 0;
+        std::printf("%-16s %10.2f %8.2f %10.2f\n", sides[i].name.c_str(), medians[i], ratio,
+                    TiffPsnr(sides[i].output));
+    }
+    if (!OnPath("darktable-cli"))
+        std::printf("darktable-cli: not installed (tools/bench-packages.txt: darktable)\n");
+    std::filesystem::remove_all(work);
+    return 0;
+}

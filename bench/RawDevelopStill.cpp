@@ -1,0 +1,86 @@
+// Our side of the RAW develop comparison as a whole process: a camera RAW file opened through
+// the still-image source over the plug-in host's "PlugIns" folder, developed, and written as a
+// 16-bit RGB TIFF. Also writes the benchmark's DNG of the known scene.
+//   raw_develop_still <PlugIns folder> <in.dng> <out.tif>
+//   raw_develop_still --write-dng <out.dng> <width> <height>
+#include "develop/Image.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
+#include "platform/win/TextConversion.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/RawScene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+
+int WriteDng(const char* path, int width, int height) {
+    const testdng::Bytes bytes = testdng::WriteDng(rawscene::Shot(width, height));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return out ? 0 : 1;
+}
+
+bool WriteTiff16(const CDIBPtr& dib, const char* path) {
+    const int w = dib->GetWidth(), h = dib->GetHeight();
+    TIFF* tiff = TIFFOpen(path, "w");
+    if (!tiff)
+        return false;
+    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h) &&
+              TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16) &&
+              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3) &&
+              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
+    std::vector<std::uint16_t> row(std::size_t(w) * 3);
+    for (int y = 0; ok && y < h; ++y) {
+        const auto* src = reinterpret_cast<const WORD*>(dib->GetRow(h - 1 - y));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[std::size_t(x) * 3 + c] = src[4 * x + c];
+        ok = TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--write-dng")
+        return WriteDng(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: raw_develop_still <PlugIns folder> <in.dng> <out.tif>\n"
+                             "       raw_develop_still --write-dng <out.dng> <width> <height>\n");
+        return 2;
+    }
+    CreateDIBFactory();
+    CPlugInManager& manager = GetPlugInManager();
+    PlugInHostParams params;
+    params.companyName = L"Qor Systems";
+    params.productName = L"Kestra Reelforge 4";
+    params.quiet = 1;
+    static int resources = 0;
+    params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
+    manager.Init(params, 0);
+    manager.AddFolder(Utf8ToWide(argv[1]).c_str());
+    manager.Scan(kDecoderKind);
+    Image image(Utf8ToWide(argv[2]).c_str(), 0);
+    if (!image.Open() || !image.DecodePage(DecodeRequest::ForStills())) {
+        std::fprintf(stderr, "raw_develop_still: %s was not developed\n", argv[2]);
+        return 1;
+    }
+    const CDIBPtr picture = image.GetPageBitmap(-1);
+    if (!picture || picture->GetBitCount() != 64 || !WriteTiff16(picture, argv[3])) {
+        std::fprintf(stderr, "raw_develop_still: no 16-bit picture written to %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
