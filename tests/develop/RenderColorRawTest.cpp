@@ -173,13 +173,7 @@ protected:
     void SetUp() override {
         ModuleTest::SetUp();
         CreateDIBFactory();
-        std::filesystem::copy_file(std::filesystem::path(RF_PROGRAM_PLUGINS_DIR) / "ID_QorRaw.apl",
-                                   std::filesystem::path(WideToUtf8(Folder("a"))) / "ID_QorRaw.apl",
-                                   std::filesystem::copy_options::overwrite_existing);
-        Start({"a"});
-        ASSERT_EQ(m_manager->Scan(kDecoderKind), 1);
-        m_decoder = Decoder(L"ID_QorRaw.apl");
-        ASSERT_NE(m_decoder, nullptr);
+        StartWith(L"ID_QorRaw.apl");
     }
 
     // The chart through the decoder: the sensor image and the request the page decoder makes.
