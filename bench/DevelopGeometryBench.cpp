@@ -7,6 +7,7 @@
 //  - a crop to (0.1, 0.1)-(0.9, 0.9) beside vips_crop.
 // Usage: bench_develop_geometry [rounds]   (5 by default)
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "develop/DevelopProcessor.h"
 #include "develop/PerspectiveQuad.h"
 
@@ -29,6 +30,11 @@ bool Geometry(const CDIBPtr& picture, const std::function<void(CDevelopParams&)>
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated("develop geometry",
+                         "libvips in this process (similarity bicubic, affine shear: no projective "
+                         "warp, so a cheaper map; crop), results forced into new memory",
+                         "6000x4000 24-bit; straighten 3 degrees, perspective Vertical 12, crop "
+                         "0.1-0.9; 1, 2 and every core on both sides; medians of 5 rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     if (!rfbench::StartVips(argv[0]))
         return 1;

@@ -6,6 +6,7 @@
 // ratio to ours, and the PSNR of its picture against the scene's sRGB picture.
 // Usage: bench_raw_develop [threads] [rounds]
 #include "PeerRun.h"
+#include "bench/Stated.h"
 #include "tests/support/RawScene.h"
 
 #include <cstdio>
@@ -88,6 +89,12 @@ struct Side {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "raw develop",
+        "LibRaw's dcraw_emu, darktable-cli and rawtherapee-cli as whole processes, each with a "
+        "private configuration folder",
+        "24-megapixel DNG of a known scene to a 16-bit TIFF; every process pinned to the same "
+        "cores (argument), alternated, medians; PSNR against the scene");
     const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const int cores = rfbench::PinToFirstCores(threads);

@@ -6,6 +6,7 @@
 // two matrices and an encode). Both sides on the same threads: 1, 2 and every core.
 // Usage: bench_render_color [rounds]
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "develop/DevelopProcessor.h"
 
 #include <algorithm>
@@ -55,6 +56,10 @@ DevelopRenderRequest CameraRequest() {
 } // namespace
 
 int main(int argc, char** argv) {
+    rfbench::PrintStated("raw colour rendering",
+                         "libvips vips_colourspace RGB16 -> XYZ -> RGB16 in this process",
+                         "24-megapixel 16-bit camera picture, default and adjusted settings; 1, 2 "
+                         "and every core on both sides; medians of 3 rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!rfbench::StartVips(argv[0]))
         return 1;

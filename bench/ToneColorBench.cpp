@@ -7,6 +7,7 @@
 // Usage: bench_tone_color
 #include "AvFilterPeer.h"
 #include "FilterPeers.h"
+#include "bench/Stated.h"
 #include "develop/DevelopProcessor.h"
 #include "imaging/DIB.h"
 
@@ -38,6 +39,12 @@ void ToneSettings(CDevelopParams& p) {
 } // namespace
 
 int main() {
+    rfbench::PrintStated(
+        "tone and colour",
+        "ffmpeg's curves (on rgb48) and eq (8-bit YUV, its conversions included) through "
+        "libavfilter in this process",
+        "24-megapixel 16-bit picture, exposure, contrast, fill light and a tone curve; the same "
+        "thread counts on both sides; medians of 3 alternated runs after an untimed one");
     const rfbench::ImagingFactory imaging;
     const CDIBPtr picture24 = rfbench::NoiseImage(kWidth, kHeight, 24, 5);
     // The 8-bit frame ffmpeg converts to rgb48 (each byte times 257), and the same frame as our
