@@ -215,7 +215,11 @@ void CRFMultiLayerManager::SetLayerImages(CDIBPtr image, CDIBPtr secondImage, in
                                           const CTimeStamp& time) {
     {
         CCriticalSectionLock lock(m_lock);
-        if (const std::shared_ptr<CRFLayer> layer = GetGroupLayerAt(group, time)) {
+        const std::shared_ptr<CRFLayer> layer = GetGroupLayerAt(group, time);
+        // A still keeps the picture the scene decoded through the image plug-ins: the engine's
+        // frame of it is a second decode of the file by the video decoder, which knows no
+        // develop (a camera RAW file would show undeveloped) and no plug-in format.
+        if (layer && !layer->IsStillImageLayer()) {
             layer->SetImage(image, 0, 0);
             layer->SetSecondImage(secondImage, 0);
         }

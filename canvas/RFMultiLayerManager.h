@@ -53,8 +53,8 @@ public:
     // Makes, lays out and appends one layer; a group index outside the scene appends a new
     // group. Returns the group used, or -1 for a kind outside 1 to 5 (nothing is added).
     int AddLayer(const LayerDescription& description, int group, int awaitingFrame);
-    // The new frame (and second image) for the group's layer that covers the time. Takes the
-    // handles: they are released in every case.
+    // The new frame (and second image) for the group's layer that covers the time; a still
+    // image's layer keeps its own picture. Takes the handles: they are released in every case.
     void SetLayerImages(CDIBPtr image, CDIBPtr secondImage, int group, const CTimeStamp& time);
     // "Reelforge Layer N" with N one above the largest number a layer name carries.
     CString MakeUniqueLayerName();

@@ -323,6 +323,25 @@ TEST_F(SceneTest, SetLayerImagesReachesTheCoveringLayerOnly) {
     EXPECT_FALSE(Layer(0, 0)->GetSecondImage());
 }
 
+TEST_F(SceneTest, AStillKeepsItsOwnPictureWhenFramesArrive) {
+    const auto video = Clip(kElementVideo, CTimeStamp(0, 0), CTimeStamp(2, 0));
+    const auto still = Clip(kElementImage, CTimeStamp(2, 0), CTimeStamp(4, 0));
+    Add(kLayerKindMovingImage, video, 0, MakeImage(8, 8), 1);
+    const CDIBPtr decoded = MakeImage(8, 8, 0xFF404040);
+    Add(kLayerKindImage, still, 0, decoded, 0);
+
+    CDIBPtr frame = MakeImage(16, 9);
+    const int references = frame.GetRefCount();
+    scene->SetLayerImages(frame, MakeImage(16, 9), 0, CTimeStamp(3, 0));
+    EXPECT_TRUE(Layer(0, 1)->GetImage(0).IsSame(decoded));
+    EXPECT_FALSE(Layer(0, 1)->GetSecondImage());
+    EXPECT_EQ(scene->HasLayerFrame(LayerAddress::Make(0, 1)), 1);
+    EXPECT_EQ(frame.GetRefCount(), references) << "the handle was released, not kept";
+    // The video layer of the same group still takes its frames.
+    scene->SetLayerImages(frame, {}, 0, CTimeStamp(1, 0));
+    EXPECT_TRUE(Layer(0, 0)->GetImage(0).IsSame(frame));
+}
+
 TEST_F(SceneTest, SelectionFollowsTheElement) {
     const auto a = Clip(kElementImage);
     const auto b = Clip(kElementImage);
