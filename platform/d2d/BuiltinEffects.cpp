@@ -4,6 +4,7 @@
 #include "platform/d2d/FastRows.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace rfd2d {
@@ -520,6 +521,45 @@ private:
 
 // --- blurs and morphology ------------------------------------------------------------------------
 
+// Values whose first one starts a cache line, in memory kept from one use to the next.
+template <class T>
+class LineAlignedValues {
+public:
+    T* Take(std::size_t count) {
+        constexpr std::size_t kSlack = 64 / sizeof(T);
+        if (values_.size() < count + kSlack)
+            values_.resize(count + kSlack);
+        const auto at = reinterpret_cast<std::uintptr_t>(values_.data());
+        return values_.data() + ((64 - at % 64) % 64) / sizeof(T);
+    }
+
+private:
+    std::vector<T> values_;
+};
+
+// The fixed-point blur's rows, kept per thread; a blur drawn while another on the same thread
+// is making its rows takes buffers of its own.
+struct FixedBlurBuffers {
+    LineAlignedValues<UINT16> ring, line;
+    LineAlignedValues<float> out;
+    bool busy = false;
+    class Use {
+    public:
+        explicit Use(FixedBlurBuffers& b) : b_(b) { b_.busy = true; }
+        ~Use() { b_.busy = false; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        FixedBlurBuffers& b_;
+    };
+};
+
+FixedBlurBuffers& ThreadBuffers() {
+    thread_local FixedBlurBuffers buffers;
+    return buffers;
+}
+
 class GaussianBlurKernel final : public EffectKernel {
 public:
     RectL Bounds(CEffect& e) override {
@@ -569,17 +609,17 @@ public:
         const LONG r = LONG(w.size() / 2);
         if (r == 0 || !(Bounds(e).Intersect(area) == area) || area.Empty() || !e.InputIsBitmap(0))
             return false;
+        // 8-bit rows load straight from the bitmap; others render through it.
+        RectL bounds8;
+        IRfBitmap* const bits8 = e.InputBitmap8(0, &bounds8);
+        if (bits8 && FixedBlurActive())
+            return RenderRowsFixed(w, area, *bits8, bounds8, sink);
         const std::size_t m = std::size_t(area.Width()) * 4, taps = w.size();
         constexpr LONG kRows = 4;
         const LONG ringRows = LONG(taps) + kRows - 1;
         std::vector<float> ring(std::size_t(ringRows) * m), out(kRows * m);
         const LONG first = area.t - r;
         auto slot = [&](LONG y) { return ring.data() + std::size_t((y - first) % ringRows) * m; };
-        // 8-bit rows load straight from the bitmap; others render through it.
-        RectL bounds8;
-        IRfBitmap* const bits8 = e.InputBitmap8(0, &bounds8);
-        if (bits8 && FixedBlurActive())
-            return RenderRowsFixed(w, area, *bits8, bounds8, sink);
         const RectL lineRect{area.l - r, first, area.r + r, first + 1};
         FloatImage line(lineRect);
         LONG next = first;
@@ -629,27 +669,37 @@ private:
         const std::vector<UINT16> w = FixedWeights(wf);
         const LONG r = LONG(w.size() / 2);
         const std::size_t m = std::size_t(area.Width()) * 4, taps = w.size();
-        constexpr LONG kRows = 4;
+        constexpr LONG kRows = 8;
         const LONG ringRows = LONG(taps) + kRows - 1;
-        std::vector<UINT16> ring(std::size_t(ringRows) * m), line(m + 8 * std::size_t(r));
-        std::vector<float> out(kRows * m);
+        // The ring's rows start on cache lines (a vector load across two lines costs two), and
+        // its memory stays with the thread from chunk to chunk (no fresh pages to clear each
+        // time).
+        const std::size_t stride = (m + 31) & ~std::size_t(31);
+        FixedBlurBuffers own;
+        FixedBlurBuffers& kept = ThreadBuffers();
+        FixedBlurBuffers& buffers = kept.busy ? own : kept;
+        const FixedBlurBuffers::Use use(buffers);
+        UINT16* const ring = buffers.ring.Take(std::size_t(ringRows) * stride);
+        UINT16* const line = buffers.line.Take(m + 8 * std::size_t(r));
+        float* const out = buffers.out.Take(kRows * m);
         const LONG first = area.t - r;
-        auto slot = [&](LONG y) { return ring.data() + std::size_t((y - first) % ringRows) * m; };
+        auto slot = [&](LONG y) { return ring + std::size_t((y - first) % ringRows) * stride; };
         LONG next = first;
         auto blurRowsUpTo = [&](LONG last) {
             for (; next <= last; ++next) {
                 const RectL want{area.l - r, next, area.r + r, next + 1};
                 const RectL in = want.Intersect(bounds);
+                UINT16* const lineEnd = line + m + 8 * std::size_t(r);
                 if (in.Empty()) {
-                    std::fill(line.begin(), line.end(), UINT16(0));
+                    std::fill(line, lineEnd, UINT16(0));
                 } else {
-                    std::fill(line.begin(), line.begin() + 4 * (in.l - want.l), UINT16(0));
-                    std::fill(line.begin() + 4 * (in.r - want.l), line.end(), UINT16(0));
+                    std::fill(line, line + 4 * (in.l - want.l), UINT16(0));
+                    std::fill(line + 4 * (in.r - want.l), lineEnd, UINT16(0));
                     WidenBgra8(bits.ReadPixels() + std::size_t(next) * bits.Pitch() +
                                    std::size_t(in.l) * 4,
-                               in.Width(), line.data() + 4 * (in.l - want.l));
+                               in.Width(), line + 4 * (in.l - want.l));
                 }
-                FixedTaps(line.data(), w.data(), taps, slot(next), m);
+                FixedTaps(line, w.data(), taps, slot(next), m);
             }
         };
         std::vector<const UINT16*> rows(static_cast<std::size_t>(ringRows));
@@ -669,8 +719,9 @@ private:
                 y += count;
                 continue;
             }
-            float* outs[kRows] = {out.data(), out.data() + m, out.data() + 2 * m,
-                                  out.data() + 3 * m};
+            float* outs[kRows];
+            for (LONG j = 0; j < kRows; ++j)
+                outs[j] = out + std::size_t(j) * m;
             FixedRowsToFloat(rows.data(), w.data(), taps, outs, m, int(count));
             for (LONG j = 0; j < count; ++j)
                 sink.rows(y + j, outs[j]);

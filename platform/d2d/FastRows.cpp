@@ -739,6 +739,11 @@ RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG
                 std::memmove(out + at, below + at, sizeof(I));
             continue;
         }
+        // Opaque pixels hide what is below them (D (255 - 255) / 255 is 0): below is not read.
+        if (op == Combine8::SourceOver && AllOpaque(above + at, sizeof(I))) {
+            std::memmove(out + at, above + at, sizeof(I));
+            continue;
+        }
         CombineInt<Ops, op>(below + at, above + at, out + at);
     }
     return i;
@@ -1050,6 +1055,10 @@ RF_AVX2 std::size_t FixedRowsAvx2(const UINT16* const* rows, const UINT16* w, st
 template <class Out>
 RF_AVX2 std::size_t FixedRowsAvx2Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
                                      Out* const* o, std::size_t m, int count) {
+    if (count == 8) {
+        FixedRowsAvx2<4>(rows, w, taps, o, m);
+        return FixedRowsAvx2<4>(rows + 4, w, taps, o + 4, m);
+    }
     if (count == 4)
         return FixedRowsAvx2<4>(rows, w, taps, o, m);
     std::size_t done = 0;
@@ -1194,9 +1203,89 @@ RF_AVX512 std::size_t FixedFourRowsAvx512(const UINT16* const* rows, const UINT1
     return q;
 }
 
+// Eight output rows over blocks of 32 values with the weights held in registers: each of the
+// taps + 7 rows is loaded once a block and feeds every output it reaches, so a row crosses from
+// the second-level cache about three times an output row instead of five and a half, and no
+// weight is broadcast inside the loop. The sums are those of FixedRowsAvx512 (16-bit additions
+// wrap, so their order does not matter); answers the values done (a multiple of 32).
+template <int kTaps, class Out>
+RF_AVX512 std::size_t FixedEightRowsAvx512(const UINT16* const* rows, const UINT16* w,
+                                           Out* const* o, std::size_t m) {
+    constexpr int kOut = 8;
+    const __m512i bias = _mm512_set1_epi16(short(kTaps / 2));
+    __m512i weight[kTaps];
+#pragma GCC unroll 32
+    for (int k = 0; k < kTaps; ++k)
+        weight[k] = _mm512_set1_epi16(short(w[k]));
+    const __mmask32 all = ~__mmask32(0);
+    std::size_t q = 0;
+    for (; q + 32 <= m; q += 32) {
+        // Every loop over the sums unrolled, so that they stay in registers.
+        __m512i acc[kOut];
+#pragma GCC unroll 8
+        for (int j = 0; j < kOut; ++j)
+            acc[j] = bias;
+#pragma GCC unroll 32
+        for (int i = 0; i < kTaps + kOut - 1; ++i) {
+            const __m512i v = _mm512_loadu_si512(rows[i] + q);
+#pragma GCC unroll 8
+            for (int j = 0; j < kOut; ++j)
+                if (i >= j && i - j < kTaps) {
+                    acc[j] = _mm512_add_epi16(acc[j], _mm512_mulhi_epu16(v, weight[i - j]));
+                    // Kept as a running sum: regrouped into a tree of additions, the products
+                    // would outnumber the registers.
+                    asm("" : "+v"(acc[j]));
+                }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kOut; ++j) {
+            if constexpr (std::is_same_v<Out, BYTE>)
+                StoreFixedAsBytes(acc[j], o[j] + q, all);
+            else
+                StoreFixedAsFloat(acc[j], o[j] + q, all);
+        }
+    }
+    return q;
+}
+
+// FixedEightRowsAvx512 for the tap counts whose weights fit the registers beside the sums (odd,
+// up to 23); answers 0 for the others.
+template <class Out, int kTaps = 3>
+RF_AVX512 std::size_t FixedEightRowsAvx512Any(const UINT16* const* rows, const UINT16* w,
+                                              std::size_t taps, Out* const* o, std::size_t m) {
+    if constexpr (kTaps > 23) {
+        return 0;
+    } else {
+        if (taps == std::size_t(kTaps))
+            return FixedEightRowsAvx512<kTaps>(rows, w, o, m);
+        return FixedEightRowsAvx512Any<Out, kTaps + 2>(rows, w, taps, o, m);
+    }
+}
+
 template <class Out>
 RF_AVX512 void FixedRowsAvx512Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
                                   Out* const* o, std::size_t m, int count) {
+    if (count == 8) {
+        const std::size_t done = FixedEightRowsAvx512Any(rows, w, taps, o, m);
+        if (done == m)
+            return;
+        // The tail (or every value, for longer kernels) four rows at a time.
+        const UINT16* tailRows[64];
+        Out* tailOut[8];
+        const std::size_t n = taps + 7;
+        if (n > std::size(tailRows)) {
+            FixedRowsAvx512Any(rows, w, taps, o, m, 4);
+            FixedRowsAvx512Any(rows + 4, w, taps, o + 4, m, 4);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            tailRows[i] = rows[i] + done;
+        for (int j = 0; j < 8; ++j)
+            tailOut[j] = o[j] + done;
+        FixedRowsAvx512Any(tailRows, w, taps, tailOut, m - done, 4);
+        FixedRowsAvx512Any(tailRows + 4, w, taps, tailOut + 4, m - done, 4);
+        return;
+    }
     if (count == 4) {
         const std::size_t done = FixedFourRowsAvx512(rows, w, taps, o, m);
         if (done == m)

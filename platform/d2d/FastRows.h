@@ -95,7 +95,7 @@ std::vector<UINT16> FixedWeights(const std::vector<float>& w);
 void WidenBgra8(const BYTE* src, LONG count, UINT16* out);
 // o[q] = sum over k of w[k] * first[q + 4k] (one row along x), m values.
 void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m);
-// count (1 to 4) output rows: o[j][q] = sum over k of w[k] * rows[j + k][q], as float RGBA
+// count (1 to 8) output rows: o[j][q] = sum over k of w[k] * rows[j + k][q], as float RGBA
 // pixels in [0, 1], or as 8-bit BGRA bytes (rounded to the nearest).
 void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,
                       std::size_t m, int count);

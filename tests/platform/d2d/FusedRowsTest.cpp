@@ -296,11 +296,12 @@ TEST(FusedRowsTest, WeightedTapsSumInTapOrderWhateverTheWidth) {
 }
 
 // The fixed-point blur's vector loops against its scalar ones: the same values, for every width
-// that leaves vector tails, for one to four output rows, with the extreme inputs (0 and 255)
+// that leaves vector tails, for one to eight output rows, for kernels whose weights fit the
+// registers and a longer one, with the extreme inputs (0 and 255)
 // mixed in so that the sums reach the top of their 16 bits.
 TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
     std::mt19937 rng(29);
-    for (const float sigma : {1.f, 3.f}) {
+    for (const float sigma : {1.f, 3.f, 4.5f}) {
         const std::vector<float> wf = GaussianWeights(sigma);
         const std::vector<UINT16> w = FixedWeights(wf);
         const std::size_t taps = w.size();
@@ -308,7 +309,7 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
             SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", " << count << " pixels");
             const std::size_t m = std::size_t(count) * 4;
             // Rows of bytes: random, all opaque white, all transparent.
-            std::vector<std::vector<BYTE>> bytes(taps + 3);
+            std::vector<std::vector<BYTE>> bytes(taps + 7);
             for (std::size_t k = 0; k < bytes.size(); ++k) {
                 bytes[k] = Premultiplied(std::size_t(count) + taps, unsigned(rng()));
                 if (k % 5 == 1)
@@ -318,8 +319,8 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
             }
             struct Result {
                 std::vector<std::vector<UINT16>> wide, along;
-                std::vector<std::vector<BYTE>> asBytes[4];
-                std::vector<std::vector<float>> asFloat[4];
+                std::vector<std::vector<BYTE>> asBytes[8];
+                std::vector<std::vector<float>> asFloat[8];
             };
             auto run = [&] {
                 Result r;
@@ -335,11 +336,11 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
                 std::vector<const UINT16*> rows;
                 for (const auto& a : r.along)
                     rows.push_back(a.data());
-                for (int n = 1; n <= 4; ++n) {
+                for (int n = 1; n <= 8; ++n) {
                     r.asBytes[n - 1].assign(std::size_t(n), std::vector<BYTE>(m));
                     r.asFloat[n - 1].assign(std::size_t(n), std::vector<float>(m));
-                    BYTE* ob[4] = {};
-                    float* of[4] = {};
+                    BYTE* ob[8] = {};
+                    float* of[8] = {};
                     for (int j = 0; j < n; ++j) {
                         ob[j] = r.asBytes[n - 1][std::size_t(j)].data();
                         of[j] = r.asFloat[n - 1][std::size_t(j)].data();
@@ -356,7 +357,7 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
             SetFastPathsEnabled(true);
             EXPECT_EQ(fast.wide, general.wide);
             EXPECT_EQ(fast.along, general.along);
-            for (int n = 0; n < 4; ++n) {
+            for (int n = 0; n < 8; ++n) {
                 EXPECT_EQ(fast.asBytes[n], general.asBytes[n]) << n + 1 << " rows";
                 EXPECT_EQ(fast.asFloat[n], general.asFloat[n]) << n + 1 << " rows";
             }
