@@ -297,8 +297,8 @@ TEST(FusedRowsTest, WeightedTapsSumInTapOrderWhateverTheWidth) {
 
 // The fixed-point blur's vector loops against its scalar ones: the same values, for every width
 // that leaves vector tails, for one to eight output rows, for kernels whose weights fit the
-// registers and a longer one, with the extreme inputs (0 and 255)
-// mixed in so that the sums reach the top of their 16 bits.
+// registers and a longer one, with the extreme inputs (0 and 255) mixed in so that the sums
+// reach the top of their 16 bits.
 TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
     std::mt19937 rng(29);
     for (const float sigma : {1.f, 3.f, 4.5f}) {
