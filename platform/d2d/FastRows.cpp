@@ -1262,47 +1262,45 @@ RF_AVX512 std::size_t FixedEightRowsAvx512Any(const UINT16* const* rows, const U
     }
 }
 
+// body(rows, outputs) over the n rows and the outputs from value `from` on: the tail of what a
+// loop over whole blocks left.
+template <class Out, class Body>
+void FromValue(const UINT16* const* rows, std::size_t n, Out* const* o, int outputs,
+               std::size_t from, Body&& body) {
+    const UINT16* few[64];
+    std::vector<const UINT16*> many;
+    const UINT16** moved = few;
+    if (n > std::size(few)) {
+        many.resize(n);
+        moved = many.data();
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        moved[i] = rows[i] + from;
+    Out* movedOut[8];
+    for (int j = 0; j < outputs; ++j)
+        movedOut[j] = o[j] + from;
+    body(moved, movedOut);
+}
+
 template <class Out>
 RF_AVX512 void FixedRowsAvx512Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
                                   Out* const* o, std::size_t m, int count) {
     if (count == 8) {
         const std::size_t done = FixedEightRowsAvx512Any(rows, w, taps, o, m);
-        if (done == m)
-            return;
         // The tail (or every value, for longer kernels) four rows at a time.
-        const UINT16* tailRows[64];
-        Out* tailOut[8];
-        const std::size_t n = taps + 7;
-        if (n > std::size(tailRows)) {
-            FixedRowsAvx512Any(rows, w, taps, o, m, 4);
-            FixedRowsAvx512Any(rows + 4, w, taps, o + 4, m, 4);
-            return;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            tailRows[i] = rows[i] + done;
-        for (int j = 0; j < 8; ++j)
-            tailOut[j] = o[j] + done;
-        FixedRowsAvx512Any(tailRows, w, taps, tailOut, m - done, 4);
-        FixedRowsAvx512Any(tailRows + 4, w, taps, tailOut + 4, m - done, 4);
+        if (done < m)
+            FromValue(rows, taps + 7, o, 8, done, [&](const UINT16* const* r, Out* const* out) {
+                FixedRowsAvx512Any(r, w, taps, out, m - done, 4);
+                FixedRowsAvx512Any(r + 4, w, taps, out + 4, m - done, 4);
+            });
         return;
     }
     if (count == 4) {
         const std::size_t done = FixedFourRowsAvx512(rows, w, taps, o, m);
-        if (done == m)
-            return;
-        // The tail: the rows and outputs from the first value not done.
-        const UINT16* tailRows[64];
-        Out* tailOut[4];
-        const std::size_t n = taps + 3;
-        if (n > std::size(tailRows)) {
-            FixedRowsAvx512<4>(rows, w, taps, o, m);
-            return;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            tailRows[i] = rows[i] + done;
-        for (int j = 0; j < 4; ++j)
-            tailOut[j] = o[j] + done;
-        FixedRowsAvx512<4>(tailRows, w, taps, tailOut, m - done);
+        if (done < m)
+            FromValue(rows, taps + 3, o, 4, done, [&](const UINT16* const* r, Out* const* out) {
+                FixedRowsAvx512<4>(r, w, taps, out, m - done);
+            });
         return;
     }
     for (int j = 0; j < count; ++j)
