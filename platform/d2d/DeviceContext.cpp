@@ -657,8 +657,8 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
     const float k = std::clamp(opacity, 0.f, 1.f);
     const bool bilinear = SamplerFor(mode) == &SampleBilinear;
     // 8-bit BGRA bitmaps are sampled in place: converting the whole source to float first costs
-    // more than the sampling itself. A bitmap drawn into itself still goes through a copy, so
-    // that it reads its pixels as they were before the draw.
+    // more than the sampling itself. A bitmap drawn into itself is sampled from a copy of its
+    // rows, so that it reads its pixels as they were before the draw.
     ComPtr<ID2D1Bitmap> asBitmap;
     ComPtr<ID2D1Image> asImage;
     ComPtr<IRfBitmap> rows;
@@ -667,11 +667,16 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
         SUCCEEDED(
             src.QueryInterface(rf_uuidof<ID2D1Bitmap>(), reinterpret_cast<void**>(&asBitmap))) &&
         asBitmap->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM &&
-        SUCCEEDED(asBitmap.As(&asImage)) && asImage.Get() != target_.Get() &&
+        SUCCEEDED(asBitmap.As(&asImage)) &&
         SUCCEEDED(src.QueryInterface(rf_uuidof<IRfBitmap>(), reinterpret_cast<void**>(&rows)));
     const bool opaque8 = direct8 && asBitmap->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_IGNORE;
     const BYTE* base8 = direct8 ? rows->ReadPixels() : nullptr;
     const std::size_t pitch8 = direct8 ? rows->Pitch() : 0;
+    std::vector<BYTE> before;
+    if (direct8 && asImage.Get() == target_.Get()) {
+        before.assign(base8, base8 + std::size_t(reach.b) * pitch8);
+        base8 = before.data();
+    }
     FloatImage pixels(direct8 ? RectL{0, 0, 1, 1} : reach);
     if (!direct8)
         src.Render(pixels);
@@ -821,10 +826,10 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
             if (area.Empty())
                 return;
             const bool opaque = f.alphaMode == D2D1_ALPHA_MODE_IGNORE;
-            // Over nothing, a drawing of part of the target is owed until its pixels are wanted
-            // (as in PaintProjected). One of the whole target is made at once: owed, it measured
-            // slower to combine than a store written whole.
-            if (overNothing && !(area == fast->Bounds())) {
+            // Over nothing, the drawing is owed until its pixels are wanted (as in
+            // PaintProjected): a combination makes its rows as it reads them, and a half-opaque
+            // layer is never stored whole.
+            if (overNothing) {
                 const BYTE* const base = rows->ReadPixels();
                 const std::size_t pitch = rows->Pitch();
                 OwedRows over;

@@ -160,11 +160,117 @@ namespace {
 
 using rfcpu::HasAvx512Full;
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Eight-bit pixels in 16-bit lanes: the integer rows' operations at each vector width.
+struct Avx2Ints {
+    using I = __m256i;
+    RF_AVX2 static I Load(const BYTE* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    RF_AVX2 static void Store(BYTE* p, I v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    RF_AVX2 static I Zero() { return _mm256_setzero_si256(); }
+    RF_AVX2 static I Set8(char v) { return _mm256_set1_epi8(v); }
+    RF_AVX2 static I Set16(short v) { return _mm256_set1_epi16(v); }
+    // Each pixel's alpha in its four bytes.
+    RF_AVX2 static I Alphas(I v) {
+        const __m128i order = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+    }
+    RF_AVX2 static I Lo(I a, I b) { return _mm256_unpacklo_epi8(a, b); }
+    RF_AVX2 static I Hi(I a, I b) { return _mm256_unpackhi_epi8(a, b); }
+    RF_AVX2 static I Pack(I lo, I hi) { return _mm256_packus_epi16(lo, hi); }
+    RF_AVX2 static I Mul16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+    RF_AVX2 static I MulHrs16(I a, I b) { return _mm256_mulhrs_epi16(a, b); }
+    RF_AVX2 static I Shl16(I a, int n) { return _mm256_slli_epi16(a, n); }
+    RF_AVX2 static I Shl32(I a, int n) { return _mm256_slli_epi32(a, n); }
+    RF_AVX2 static I Lo32(I a, I b) { return _mm256_unpacklo_epi32(a, b); }
+    RF_AVX2 static I Hi32(I a, I b) { return _mm256_unpackhi_epi32(a, b); }
+    RF_AVX2 static I MulHi16(I a, I b) { return _mm256_mulhi_epu16(a, b); }
+    RF_AVX2 static I MaxU16(I a, I b) { return _mm256_max_epu16(a, b); }
+    RF_AVX2 static I Eq16(I a, I b) { return _mm256_cmpeq_epi16(a, b); }
+    RF_AVX2 static I Set32(int v) { return _mm256_set1_epi32(v); }
+    RF_AVX2 static I And(I a, I b) { return _mm256_and_si256(a, b); }
+    RF_AVX2 static I Or(I a, I b) { return _mm256_or_si256(a, b); }
+    RF_AVX2 static I Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    RF_AVX2 static I Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+    RF_AVX2 static I Shr16(I a, int n) { return _mm256_srli_epi16(a, n); }
+    RF_AVX2 static I Sub8(I a, I b) { return _mm256_sub_epi8(a, b); }
+    RF_AVX2 static I AddSat8(I a, I b) { return _mm256_adds_epu8(a, b); }
+    RF_AVX2 static I Div255(I x) {
+        const I biased = Add16(x, Set16(128));
+        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
+    }
+    // (v * m + bias) >> 16 for each byte: the low half of the product plus the bias carries
+    // into the high half where the sum wraps below the low half (sum >= lo reads as -1).
+    RF_AVX2 static I LinearHalf(I x, I m, I bias) {
+        const I lo = Mul16(x, m), hi = MulHi16(x, m);
+        const I sum = Add16(lo, bias);
+        return Add16(Add16(hi, Set16(1)), Eq16(MaxU16(sum, lo), sum));
+    }
+    RF_AVX2 static I Linear(I v, I m, I bias) {
+        return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
+    }
+};
+
+struct Avx512Ints {
+    using I = __m512i;
+    RF_AVX512 static I Load(const BYTE* p) { return _mm512_loadu_si512(p); }
+    RF_AVX512 static void Store(BYTE* p, I v) { _mm512_storeu_si512(p, v); }
+    RF_AVX512 static I Zero() { return _mm512_setzero_si512(); }
+    RF_AVX512 static I Set8(char v) { return _mm512_set1_epi8(v); }
+    RF_AVX512 static I Set16(short v) { return _mm512_set1_epi16(v); }
+    RF_AVX512 static I Alphas(I v) {
+        const __m128i order = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
+    }
+    RF_AVX512 static I Lo(I a, I b) { return _mm512_unpacklo_epi8(a, b); }
+    RF_AVX512 static I Hi(I a, I b) { return _mm512_unpackhi_epi8(a, b); }
+    RF_AVX512 static I Pack(I lo, I hi) { return _mm512_packus_epi16(lo, hi); }
+    RF_AVX512 static I Mul16(I a, I b) { return _mm512_mullo_epi16(a, b); }
+    RF_AVX512 static I MulHrs16(I a, I b) { return _mm512_mulhrs_epi16(a, b); }
+    RF_AVX512 static I Shl16(I a, int n) { return _mm512_slli_epi16(a, n); }
+    RF_AVX512 static I Shl32(I a, int n) { return _mm512_slli_epi32(a, n); }
+    RF_AVX512 static I Lo32(I a, I b) { return _mm512_unpacklo_epi32(a, b); }
+    RF_AVX512 static I Hi32(I a, I b) { return _mm512_unpackhi_epi32(a, b); }
+    RF_AVX512 static I MulHi16(I a, I b) { return _mm512_mulhi_epu16(a, b); }
+    RF_AVX512 static I MaxU16(I a, I b) { return _mm512_max_epu16(a, b); }
+    RF_AVX512 static I Eq16(I a, I b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+    RF_AVX512 static I Set32(int v) { return _mm512_set1_epi32(v); }
+    RF_AVX512 static I And(I a, I b) { return _mm512_and_si512(a, b); }
+    RF_AVX512 static I Or(I a, I b) { return _mm512_or_si512(a, b); }
+    RF_AVX512 static I Add16(I a, I b) { return _mm512_add_epi16(a, b); }
+    RF_AVX512 static I Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
+    RF_AVX512 static I Shr16(I a, int n) { return _mm512_srli_epi16(a, n); }
+    RF_AVX512 static I Sub8(I a, I b) { return _mm512_sub_epi8(a, b); }
+    RF_AVX512 static I AddSat8(I a, I b) { return _mm512_adds_epu8(a, b); }
+    RF_AVX512 static I Div255(I x) {
+        const I biased = Add16(x, Set16(128));
+        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
+    }
+    // (v * m + bias) >> 16 for each byte: the low half of the product plus the bias carries
+    // into the high half where the sum wraps below the low half (sum >= lo reads as -1).
+    RF_AVX512 static I LinearHalf(I x, I m, I bias) {
+        const I lo = Mul16(x, m), hi = MulHi16(x, m);
+        const I sum = Add16(lo, bias);
+        return Add16(Add16(hi, Set16(1)), Eq16(MaxU16(sum, lo), sum));
+    }
+    RF_AVX512 static I Linear(I v, I m, I bias) {
+        return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
+    }
+};
+
+#pragma GCC diagnostic pop
+
 // The row loops are written once over a vector width: the lanes types below hold what differs.
 // In the pixel rows a vector holds kLanes / 4 BGRA pixels as floats, channel order kept (the
 // operations treat colour channels alike, and alpha stays in lane 3 of each pixel); in the
 // sampling loop it holds one channel of kLanes pixels.
 struct Avx2Lanes {
+    using Ints = Avx2Ints;
     using V = __m256;
     using I = __m256i;
     using Mask = __m256; // all ones in the lanes that hold
@@ -265,6 +371,22 @@ struct Avx2Lanes {
     // v where m holds, 0 elsewhere.
     RF_AVX2 static V Keep(Mask m, V v) { return _mm256_and_ps(v, m); }
 
+    // Lanes where m holds keep v, the others hold 0 (Keep) or alt (Select).
+    RF_AVX2 static I KeepI(Mask m, I v) { return _mm256_and_si256(v, _mm256_castps_si256(m)); }
+    RF_AVX2 static I Select(Mask m, I v, I alt) {
+        return _mm256_blendv_epi8(alt, v, _mm256_castps_si256(m));
+    }
+    // The bilinear weights (BilinearWeight) of the fractions.
+    RF_AVX2 static I Weights(V fraction) {
+        return _mm256_min_epi32(
+            _mm256_cvttps_epi32(_mm256_mul_ps(fraction, _mm256_set1_ps(32768.f))),
+            _mm256_set1_epi32(32767));
+    }
+
+    // The AVX-512 rows pick taps out of source rows (WindowTaps); these gather them.
+    static bool WindowTaps(const AffineSample8&, std::ptrdiff_t, I, I, Mask, I*, I*, I*, I*) {
+        return false;
+    }
     // Source positions of pixel centres x to x + 7, as the scalar AffinePosition computes them.
     RF_AVX2 static V Positions(LONG x, double a, double row, double iw) {
         return _mm256_set_m128(Positions4(x + 4, a, row, iw), Positions4(x, a, row, iw));
@@ -279,6 +401,7 @@ struct Avx2Lanes {
 };
 
 struct Avx512Lanes {
+    using Ints = Avx512Ints;
     using V = __m512;
     using I = __m512i;
     using Mask = __mmask16;
@@ -378,6 +501,63 @@ struct Avx512Lanes {
     RF_AVX512 static bool None(Mask m) { return m == 0; }
     RF_AVX512 static V Keep(Mask m, V v) { return _mm512_maskz_mov_ps(m, v); }
 
+    RF_AVX512 static I KeepI(Mask m, I v) { return _mm512_maskz_mov_epi32(m, v); }
+    RF_AVX512 static I Select(Mask m, I v, I alt) { return _mm512_mask_blend_epi32(m, alt, v); }
+    RF_AVX512 static I Weights(V fraction) {
+        return _mm512_min_epi32(
+            _mm512_cvttps_epi32(_mm512_mul_ps(fraction, _mm512_set1_ps(32768.f))),
+            _mm512_set1_epi32(32767));
+    }
+    // The three lerps of one half of the unpacked channels, rounded to bytes.
+
+    // The four taps of the lanes in `in`, clamped into the reach as BilinearTaps clamps them,
+    // picked by permutes out of the few source rows they span (32 pixels from the leftmost tap
+    // of each); false where they span more. An affine map's positions, and so its taps, move
+    // one way along a row, and the lanes inside the source are a run, so the taps' extremes are
+    // those of the run's two ends.
+    static constexpr int kWindowRows = 8;
+    RF_AVX512 static bool WindowTaps(const AffineSample8& s, std::ptrdiff_t ahead, I ix, I iy,
+                                     Mask in, I* p00, I* p10, I* p01, I* p11) {
+        const I one = Set1I(1);
+        const I lx = Set1I(s.reach.l), hx = Set1I(s.reach.r - 1);
+        const I ly = Set1I(s.reach.t), hy = Set1I(s.reach.b - 1);
+        const I xa = Clamp(ix, lx, hx), xb = Clamp(AddI(ix, one), lx, hx);
+        const I ya = Clamp(iy, ly, hy), yb = Clamp(AddI(iy, one), ly, hy);
+        alignas(64) int left[16], right[16], top[16], bottom[16];
+        _mm512_store_si512(left, xa);
+        _mm512_store_si512(right, xb);
+        _mm512_store_si512(top, ya);
+        _mm512_store_si512(bottom, yb);
+        const unsigned lanes = in;
+        const int first = __builtin_ctz(lanes), last = 31 - __builtin_clz(lanes);
+        const int x0 = std::min(left[first], left[last]), x1 = std::max(right[first], right[last]);
+        const int y0 = std::min(top[first], top[last]), y1 = std::max(bottom[first], bottom[last]);
+        if (x1 - x0 >= 32 || y1 - y0 >= kWindowRows)
+            return false;
+        const int n = x1 - x0 + 1;
+        const __mmask16 m0 = n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+        const __mmask16 m1 = n > 16 ? __mmask16((1u << (n - 16)) - 1) : __mmask16(0);
+        const I ra = _mm512_sub_epi32(xa, Set1I(x0)), rb = _mm512_sub_epi32(xb, Set1I(x0));
+        I q00 = _mm512_setzero_si512(), q10 = q00, q01 = q00, q11 = q00;
+        const BYTE* row = s.base + std::size_t(y0) * s.pitch + 4 * std::size_t(x0);
+        for (int r = y0; r <= y1; ++r, row += s.pitch) {
+            const I w0 = _mm512_maskz_loadu_epi32(m0, row);
+            const I w1 = _mm512_maskz_loadu_epi32(m1, row + 64);
+            // As a number: the place may lie outside the source, where a prefetch is harmless.
+            const std::uintptr_t later = reinterpret_cast<std::uintptr_t>(row) + ahead;
+            _mm_prefetch(reinterpret_cast<const char*>(later), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(later + 64), _MM_HINT_T0);
+            const I a = _mm512_permutex2var_epi32(w0, ra, w1);
+            const I b = _mm512_permutex2var_epi32(w0, rb, w1);
+            const Mask upper = _mm512_cmpeq_epi32_mask(ya, Set1I(r));
+            const Mask lower = _mm512_cmpeq_epi32_mask(yb, Set1I(r));
+            q00 = _mm512_mask_mov_epi32(q00, upper, a), q10 = _mm512_mask_mov_epi32(q10, upper, b);
+            q01 = _mm512_mask_mov_epi32(q01, lower, a), q11 = _mm512_mask_mov_epi32(q11, lower, b);
+        }
+        *p00 = q00, *p10 = q10, *p01 = q01, *p11 = q11;
+        return true;
+    }
+
     RF_AVX512 static V Positions(LONG x, double a, double row, double iw) {
         return _mm512_insertf32x8(_mm512_castps256_ps512(Positions8(x, a, row, iw)),
                                   Positions8(x + 8, a, row, iw), 1);
@@ -402,6 +582,36 @@ struct Avx512Lanes {
 // emitted; nor does a vector pass through their parameters or results.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+// The three lerps of BilinearByte for one half of the unpacked channels (taps t in the order
+// 00, 10, 01, 11), rounded to bytes.
+template <class Ops>
+RF_LOOP void BilinearLerps(const typename Ops::I (&t)[4], const typename Ops::I& w,
+                           const typename Ops::I& v, typename Ops::I* out) {
+    typename Ops::I q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = Ops::Shl16(t[i], 7);
+    const auto top = Ops::Add16(q[0], Ops::MulHrs16(Ops::Sub16(q[1], q[0]), w));
+    const auto bottom = Ops::Add16(q[2], Ops::MulHrs16(Ops::Sub16(q[3], q[2]), w));
+    const auto o = Ops::Add16(top, Ops::MulHrs16(Ops::Sub16(bottom, top), v));
+    *out = Ops::Shr16(Ops::Add16(o, Ops::Set16(64)), 7);
+}
+// BilinearByte for every channel of the packed pixels (taps in the order 00, 10, 01, 11), each
+// pixel's weights in its lane: each weight goes to both halves of its lane, then to the four
+// channels of its pixel as the byte unpacks lay the pixels out (two pixels to a 128-bit lane).
+template <class Ops>
+RF_LOOP void BilinearBytes(const typename Ops::I (&taps)[4], const typename Ops::I& wx,
+                           const typename Ops::I& wy, typename Ops::I* out) {
+    using I = typename Ops::I;
+    const I zero = Ops::Zero();
+    const I x2 = Ops::Or(wx, Ops::Shl32(wx, 16)), y2 = Ops::Or(wy, Ops::Shl32(wy, 16));
+    I lo[4], hi[4], a, b;
+    for (int i = 0; i < 4; ++i)
+        lo[i] = Ops::Lo(taps[i], zero), hi[i] = Ops::Hi(taps[i], zero);
+    BilinearLerps<Ops>(lo, Ops::Lo32(x2, x2), Ops::Lo32(y2, y2), &a);
+    BilinearLerps<Ops>(hi, Ops::Hi32(x2, x2), Ops::Hi32(y2, y2), &b);
+    *out = Ops::Pack(a, b);
+}
 
 // Four vectors as 8-bit values: max(v, 0) answers 0 for NaN, as the scalar store does.
 template <class L>
@@ -586,9 +796,13 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
     const I pitch = L::Set1I(int(s.pitch)), one = L::Set1I(1);
     const V half = L::Set1(0.5f), k = L::Set1(s.opacity);
     const V scale = L::Set1((1.f / 255.f) * s.opacity);
-    // A quarter of a scale this small would lose bits.
-    const bool quarterExact = s.opacity >= 1e-30f;
-    const V quarterScale = L::Set1((1.f / 255.f) * s.opacity * 0.25f);
+    const bool full = s.opacity == 1.f;
+    // The source bytes the same taps take some rows further down the target, fetched ahead:
+    // a turned layer's rows cross the source's rows, where no prefetcher follows.
+    constexpr double kAheadRows = 8;
+    const std::ptrdiff_t ahead =
+        std::ptrdiff_t(std::lround(kAheadRows * t[1][1])) * std::ptrdiff_t(s.pitch) +
+        4 * std::ptrdiff_t(std::lround(kAheadRows * t[1][0]));
     LONG x = x0;
     for (; x + L::kLanes <= x1; x += L::kLanes) {
         const V sx = L::Positions(x, t[0][0], rowU, iw);
@@ -620,7 +834,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
                 p00 = L::Evens(a0, a1), p10 = L::Odds(a0, a1);
                 p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
             }
-        } else {
+        } else if (!L::WindowTaps(s, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
             const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
             const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
             if (pairs && L::AllEqual(L::Clamp(ix, lx, penultimate), ix)) {
@@ -638,27 +852,25 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
                 p11 = L::Gather(s.base, L::AddI(rb, xb));
             }
         }
+        const I taps[4] = {p00, p10, p01, p11};
+        I px;
+        BilinearBytes<typename L::Ints>(taps, L::Weights(ax), L::Weights(ay), &px);
+        if (s.opaque)
+            px = L::OrI(px, L::Set1I(int(0xFF000000u)));
+        // At full opacity the sampled bytes are the pixels (k / 255 times them stores them
+        // back), and an opaque one hides what is below.
+        if (full && (!s.over || s.overNothing)) {
+            L::StoreI(out, L::KeepI(in, px));
+            continue;
+        }
+        if (full && s.opaque) {
+            L::StoreI(out, L::Select(in, px, L::LoadI(out)));
+            continue;
+        }
         // Channels by byte position: 0 blue, 1 green, 2 red, 3 alpha.
         V c[4];
-        if (quarterExact && L::AllEqual(ax, half) && L::AllEqual(ay, half)) {
-            // Halfway between four taps (a layer at half size) the two lerps are exactly a
-            // quarter of the taps' sum, and scaling the sum by a quarter of scale rounds the same.
-            for (int ch = 0; ch < 4; ++ch) {
-                const int shift = 8 * ch;
-                const I sum = L::AddI(L::AddI(L::Byte(p00, shift), L::Byte(p10, shift)),
-                                      L::AddI(L::Byte(p01, shift), L::Byte(p11, shift)));
-                c[ch] = L::Mul(L::ToFloat(sum), quarterScale);
-            }
-        } else {
-            for (int ch = 0; ch < 4; ++ch) {
-                const int shift = 8 * ch;
-                const V tp =
-                    L::Lerp(L::ToFloat(L::Byte(p00, shift)), L::ToFloat(L::Byte(p10, shift)), ax);
-                const V bt =
-                    L::Lerp(L::ToFloat(L::Byte(p01, shift)), L::ToFloat(L::Byte(p11, shift)), ax);
-                c[ch] = L::Mul(L::Lerp(tp, bt, ay), scale);
-            }
-        }
+        for (int ch = 0; ch < 4; ++ch)
+            c[ch] = L::Mul(L::ToFloat(L::Byte(px, 8 * ch)), scale);
         if (s.opaque)
             c[3] = k;
         for (int ch = 0; ch < 4; ++ch)
@@ -748,63 +960,6 @@ RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG
     }
     return i;
 }
-
-struct Avx2Ints {
-    using I = __m256i;
-    RF_AVX2 static I Load(const BYTE* p) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
-    RF_AVX2 static void Store(BYTE* p, I v) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-    }
-    RF_AVX2 static I Zero() { return _mm256_setzero_si256(); }
-    RF_AVX2 static I Set8(char v) { return _mm256_set1_epi8(v); }
-    RF_AVX2 static I Set16(short v) { return _mm256_set1_epi16(v); }
-    // Each pixel's alpha in its four bytes.
-    RF_AVX2 static I Alphas(I v) {
-        const __m128i order = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
-    }
-    RF_AVX2 static I Lo(I a, I b) { return _mm256_unpacklo_epi8(a, b); }
-    RF_AVX2 static I Hi(I a, I b) { return _mm256_unpackhi_epi8(a, b); }
-    RF_AVX2 static I Pack(I lo, I hi) { return _mm256_packus_epi16(lo, hi); }
-    RF_AVX2 static I Mul16(I a, I b) { return _mm256_mullo_epi16(a, b); }
-    RF_AVX2 static I Add16(I a, I b) { return _mm256_add_epi16(a, b); }
-    RF_AVX2 static I Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
-    RF_AVX2 static I Shr16(I a, int n) { return _mm256_srli_epi16(a, n); }
-    RF_AVX2 static I Sub8(I a, I b) { return _mm256_sub_epi8(a, b); }
-    RF_AVX2 static I AddSat8(I a, I b) { return _mm256_adds_epu8(a, b); }
-    RF_AVX2 static I Div255(I x) {
-        const I biased = Add16(x, Set16(128));
-        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
-    }
-};
-
-struct Avx512Ints {
-    using I = __m512i;
-    RF_AVX512 static I Load(const BYTE* p) { return _mm512_loadu_si512(p); }
-    RF_AVX512 static void Store(BYTE* p, I v) { _mm512_storeu_si512(p, v); }
-    RF_AVX512 static I Zero() { return _mm512_setzero_si512(); }
-    RF_AVX512 static I Set8(char v) { return _mm512_set1_epi8(v); }
-    RF_AVX512 static I Set16(short v) { return _mm512_set1_epi16(v); }
-    RF_AVX512 static I Alphas(I v) {
-        const __m128i order = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
-    }
-    RF_AVX512 static I Lo(I a, I b) { return _mm512_unpacklo_epi8(a, b); }
-    RF_AVX512 static I Hi(I a, I b) { return _mm512_unpackhi_epi8(a, b); }
-    RF_AVX512 static I Pack(I lo, I hi) { return _mm512_packus_epi16(lo, hi); }
-    RF_AVX512 static I Mul16(I a, I b) { return _mm512_mullo_epi16(a, b); }
-    RF_AVX512 static I Add16(I a, I b) { return _mm512_add_epi16(a, b); }
-    RF_AVX512 static I Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
-    RF_AVX512 static I Shr16(I a, int n) { return _mm512_srli_epi16(a, n); }
-    RF_AVX512 static I Sub8(I a, I b) { return _mm512_sub_epi8(a, b); }
-    RF_AVX512 static I AddSat8(I a, I b) { return _mm512_adds_epu8(a, b); }
-    RF_AVX512 static I Div255(I x) {
-        const I biased = Add16(x, Set16(128));
-        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
-    }
-};
 
 #pragma GCC diagnostic pop
 
@@ -1320,9 +1475,33 @@ struct OverTable {
     // What the alpha table is besides: the colour table, or one byte for every value.
     bool alphaAsColour = false;
     bool alphaConstant = false;
+    // Whether colour[v] is (v * multiplier + bias) >> 16 for every v, which 16-bit lanes compute
+    // without a lookup.
+    bool linear = false;
+    UINT16 multiplier = 0, bias = 0;
     alignas(64) BYTE colour[256];
     alignas(64) BYTE alpha[256];
 };
+
+// A multiplier near opacity * 65536 and a bias that give the table's bytes, if there are.
+// Each v bounds the bias to the values whose quotient is colour[v].
+void FindLinearForm(OverTable& t) {
+    const long nearest = std::lround(double(t.opacity) * 65536.0);
+    for (long m = std::max(0L, nearest - 8); m <= std::min(65535L, nearest + 8); ++m) {
+        long lo = 0, hi = 65535;
+        for (long v = 0; v < 256 && lo <= hi; ++v) {
+            lo = std::max(lo, long(t.colour[v]) * 65536 - v * m);
+            hi = std::min(hi, (long(t.colour[v]) + 1) * 65536 - 1 - v * m);
+        }
+        if (lo <= hi) {
+            t.linear = true;
+            t.multiplier = UINT16(m);
+            t.bias = UINT16(lo);
+            return;
+        }
+    }
+    t.linear = false;
+}
 
 const OverTable& OverTableFor(bool opaque, float opacity) {
     thread_local OverTable table;
@@ -1341,6 +1520,7 @@ const OverTable& OverTableFor(bool opaque, float opacity) {
         table.made = true;
         table.opaque = opaque;
         table.opacity = opacity;
+        FindLinearForm(table);
     }
     return table;
 }
@@ -1377,6 +1557,36 @@ RF_AVX512_VBMI LONG OverByTableAvx512(const OverTable& t, const BYTE* src, BYTE*
         _mm512_storeu_si512(dst + 4 * std::size_t(i), out);
     }
     return i;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class Ops>
+RF_LOOP LONG OverByMultiplyRow(const OverTable& t, const BYTE* src, BYTE* dst, LONG count) {
+    using I = typename Ops::I;
+    constexpr LONG kPixels = LONG(sizeof(I)) / 4;
+    const I m = Ops::Set16(short(t.multiplier)), bias = Ops::Set16(short(t.bias));
+    const I alpha = Ops::Set32(int(UINT32(t.alpha[0]) << 24));
+    const I colours = Ops::Set32(0x00FFFFFF);
+    LONG i = 0;
+    for (; i + kPixels <= count; i += kPixels) {
+        const std::size_t at = 4 * std::size_t(i);
+        I out = Ops::Linear(Ops::Load(src + at), m, bias);
+        if (!t.alphaAsColour)
+            out = Ops::Or(Ops::And(out, colours), alpha);
+        Ops::Store(dst + at, out);
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
+
+RF_ROWS_AVX2 LONG OverByMultiplyAvx2(const OverTable& t, const BYTE* src, BYTE* dst, LONG count) {
+    return OverByMultiplyRow<Avx2Ints>(t, src, dst, count);
+}
+RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BYTE* dst,
+                                         LONG count) {
+    return OverByMultiplyRow<Avx512Ints>(t, src, dst, count);
 }
 
 } // namespace
@@ -1568,12 +1778,20 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
     LONG done = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive()) {
-        if (dstTransparent && HasAvx512Vbmi())
-            done = OverByTableAvx512(OverTableFor(opaque, opacity), src, dst, count);
-        else if (HasAvx512Full())
-            done = OverAvx512(src, opaque, opacity, dst, count, dstTransparent);
-        done +=
-            OverAvx2(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);
+        const OverTable* table =
+            dstTransparent && opacity < 1.f ? &OverTableFor(opaque, opacity) : nullptr;
+        if (table && table->linear && (table->alphaAsColour || table->alphaConstant)) {
+            if (HasAvx512Full())
+                done = OverByMultiplyAvx512(*table, src, dst, count);
+            done += OverByMultiplyAvx2(*table, src + 4 * done, dst + 4 * done, count - done);
+        } else {
+            if (dstTransparent && HasAvx512Vbmi())
+                done = OverByTableAvx512(OverTableFor(opaque, opacity), src, dst, count);
+            else if (HasAvx512Full())
+                done = OverAvx512(src, opaque, opacity, dst, count, dstTransparent);
+            done += OverAvx2(src + 4 * done, opaque, opacity, dst + 4 * done, count - done,
+                             dstTransparent);
+        }
     }
 #endif
     OverGeneral(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);

@@ -127,13 +127,27 @@ inline void BilinearAt(const FloatImage& img, const RectL& cr, float x, float y,
         out[c] = top + (bottom - top) * q.ay;
     }
 }
-// BilinearAt over 8-bit BGRA rows (row 0 at base) read in place, times opacity k: the taps are
-// interpolated as byte values and scaled once (by k / 255), which stays within a float rounding
-// of sampling a float copy of the rows, without making that copy. An opaque source's alpha is k.
+// Bilinear sampling of 8-bit pixels in 16-bit integers, as the vector rows do it (pmulhrsw), so
+// that every path gives the same bytes: the taps carry 7 bits of fraction, each lerp adds the
+// difference times a Q15 weight rounded, and the sample is rounded to a byte at the end. Each
+// rounding is worth at most a 256th of a step and the weights a 65536th, so the byte lies within
+// one step of the exact bilinear value's rounding.
+inline int BilinearWeight(float fraction) {
+    return std::min(int(fraction * 32768.f), 32767);
+}
+inline int LerpQ7(int a, int b, int w) {
+    return a + (((((b - a) * w) >> 14) + 1) >> 1);
+}
+inline int BilinearByte(int p00, int p10, int p01, int p11, int wx, int wy) {
+    const int top = LerpQ7(p00 << 7, p10 << 7, wx), bottom = LerpQ7(p01 << 7, p11 << 7, wx);
+    return (LerpQ7(top, bottom, wy) + 64) >> 7;
+}
+// Bilinear sampling over 8-bit BGRA rows (row 0 at base) read in place, times opacity k: the
+// sampled bytes (BilinearByte) scaled once by k / 255. An opaque source's alpha is k.
 inline void BilinearAt8(const BYTE* base, std::size_t pitch, bool opaque, const RectL& cr, float x,
                         float y, float k, float* out) {
     const BilinearTaps q(cr, x, y);
-    const float ax = q.ax, ay = q.ay;
+    const int wx = BilinearWeight(q.ax), wy = BilinearWeight(q.ay);
     const BYTE* ra = base + std::size_t(q.ya) * pitch;
     const BYTE* rb = base + std::size_t(q.yb) * pitch;
     const BYTE* p00 = ra + std::size_t(q.xa) * 4;
@@ -144,10 +158,7 @@ inline void BilinearAt8(const BYTE* base, std::size_t pitch, bool opaque, const 
     constexpr int kFrom[4] = {2, 1, 0, 3};
     for (int c = 0; c < 4; ++c) {
         const int i = kFrom[c];
-        const float a = p00[i], b = p10[i], d = p01[i], e = p11[i];
-        const float top = a + (b - a) * ax;
-        const float bottom = d + (e - d) * ax;
-        out[c] = (top + (bottom - top) * ay) * scale;
+        out[c] = float(BilinearByte(p00[i], p10[i], p01[i], p11[i], wx, wy)) * scale;
     }
     if (opaque)
         out[3] = k;

@@ -68,8 +68,9 @@ TEST(BgraRowConversionTest, EveryByteSurvivesALoadAndStore) {
 
 class FastDrawBitmapTest : public D2DTest {};
 
-// Random premultiplied pixels drawn through a rotation from an 8-bit bitmap (sampled in place)
-// and from a float bitmap holding the same values (sampled from a float copy) land the same.
+// Random premultiplied pixels drawn through a rotation from an 8-bit bitmap (sampled in place, in
+// 16-bit integers, to bytes) and from a float bitmap holding the same values (sampled in floats)
+// land within a step of each other.
 TEST_F(FastDrawBitmapTest, RotatedDrawFromEightBitsMatchesTheFloatSourcePath) {
     constexpr UINT32 kW = 37, kH = 23;
     std::mt19937 rng(3);
@@ -104,7 +105,7 @@ TEST_F(FastDrawBitmapTest, RotatedDrawFromEightBitsMatchesTheFloatSourcePath) {
         float worst = 0.f;
         for (std::size_t q = 0; q < results[0].size(); ++q)
             worst = std::max(worst, std::abs(results[0][q] - results[1][q]));
-        EXPECT_LE(worst, 1e-6f);
+        EXPECT_LE(worst, 1.f / 255.f);
         // The rotation left part of the clear colour showing and covered the centre.
         EXPECT_NE(results[0][0], results[0][(std::size_t(11) * kW + 18) * 4]);
     }

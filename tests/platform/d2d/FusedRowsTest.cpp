@@ -231,6 +231,56 @@ TEST(FusedRowsTest, DrawingOverTransparentGivesTheGeneralBytesForEveryValue) {
         }
 }
 
+// Drawings over a transparent target at every opacity step, where the fused rows store each
+// byte through a multiplier and bias matched to the general path's bytes.
+TEST(FusedRowsTest, ScaledCopiesOverTransparentGiveTheGeneralBytesAtEveryOpacityStep) {
+    constexpr LONG kCount = 256 + 13;
+    std::vector<BYTE> src(4 * std::size_t(kCount));
+    for (LONG v = 0; v < kCount; ++v) {
+        BYTE* p = &src[4 * std::size_t(v)];
+        p[0] = BYTE(v), p[1] = BYTE(255 - v), p[2] = BYTE(v * 5), p[3] = BYTE(v * 3);
+    }
+    for (int step = 0; step <= 256; ++step)
+        for (const bool opaque : {false, true}) {
+            const float opacity = float(step) / 256.f;
+            SCOPED_TRACE(testing::Message() << "opacity " << opacity << " opaque " << opaque);
+            const auto [fast, general] = FastAndGeneral([&] {
+                std::vector<BYTE> out(src.size(), 0xCC);
+                OverBgra8(src.data(), opaque, opacity, out.data(), kCount, true);
+                return out;
+            });
+            ASSERT_EQ(fast, general);
+        }
+}
+
+// The integer bilinear sample against the exact one: within half a step and the 16-bit
+// arithmetic's few 256ths, and the tap itself where the fractions are 0. Fractions of 1 (a
+// position a hair left of a pixel centre rounds its fraction up to 1) take the weight short of 1.
+TEST(FusedRowsTest, IntegerBilinearBytesLieWithinHalfAStepOfTheExactSample) {
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> fraction(0.f, 1.f);
+    const float edges[] = {0.f, 0.5f, 0.25f, 1.f / 3, 0.999f, 1.f - 1e-7f, 1.f};
+    double worst = 0;
+    for (int n = 0; n < 200000; ++n) {
+        const int p[4] = {int(rng() % 256), int(rng() % 256), int(rng() % 256), int(rng() % 256)};
+        const float ax = n < 49 ? edges[n % 7] : fraction(rng);
+        const float ay = n < 49 ? edges[n / 7] : fraction(rng);
+        const int b = BilinearByte(p[0], p[1], p[2], p[3], BilinearWeight(ax), BilinearWeight(ay));
+        const double top = p[0] + (p[1] - p[0]) * double(ax);
+        const double bottom = p[2] + (p[3] - p[2]) * double(ax);
+        const double exact = top + (bottom - top) * double(ay);
+        worst = std::max(worst, std::abs(b - exact));
+        if (ax == 0.f && ay == 0.f) {
+            ASSERT_EQ(b, p[0]);
+        }
+    }
+    EXPECT_LE(worst, 0.53);
+    // Extremes: full swings along both axes.
+    EXPECT_EQ(BilinearByte(0, 255, 255, 0, BilinearWeight(0.5f), BilinearWeight(0.5f)), 128);
+    EXPECT_EQ(BilinearByte(255, 255, 255, 255, BilinearWeight(1.f), BilinearWeight(1.f)), 255);
+    EXPECT_EQ(BilinearByte(0, 255, 0, 255, BilinearWeight(1.f), 0), 255);
+}
+
 TEST(FusedRowsTest, StoringFloatRowsOverEightBitsClampsAsTheGeneralPathDoes) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
