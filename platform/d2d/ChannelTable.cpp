@@ -2,10 +2,12 @@
 
 #include "platform/d2d/FastRows.h"
 #include "platform/d2d/Raster.h"
+#include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
-#include <mutex>
+#include <immintrin.h>
 
 namespace rfd2d {
 
@@ -19,6 +21,74 @@ struct Kept {
 
 // A chain is made anew for every frame of a preview: its tables outlive it here.
 constexpr std::size_t kKept = 8;
+constexpr std::size_t kRow = 256 * 4;
+
+// The kernel's output rows for inputs (x, x, x, a), a in [first, last), loaded, clamped and
+// stored as a drawing does; bytes and floats start at row first.
+void RunKernel(D2D1PixelShaderKernel kernel, const std::vector<BYTE>& constants, LONG first,
+               LONG last, BYTE* bytes, float* floats) {
+    const RectL all{0, 0, 256, 256};
+    FloatImage in(all);
+    BYTE row[kRow];
+    for (LONG a = first; a < last; ++a) {
+        for (int x = 0; x < 256; ++x)
+            std::fill_n(row + 4 * x, 3, BYTE(x)), row[4 * x + 3] = BYTE(a);
+        LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, row, 256, in.At(0, a));
+    }
+    const D2D1ShaderImage view{in.Data(), ToRectL(all), in.Stride(), ToRectL(all)};
+    D2D1ShaderArgs args;
+    args.inputs = &view;
+    args.inputCount = 1;
+    args.constants = constants.data();
+    args.constantSize = UINT32(constants.size());
+    args.output = ToRectL(all);
+    for (LONG a = first; a < last; ++a) {
+        float* out = floats + std::size_t(a - first) * kRow;
+        kernel(args, a, out);
+        ClampToUnit(out, kRow);
+        StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, out, 256, bytes + std::size_t(a - first) * kRow);
+    }
+}
+
+#if defined(__x86_64__)
+#define RF_TABLE_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// Sixteen opaque pixels a step: each colour byte looked up by its low nibble in the sixteen
+// entries its high nibble picks (one byte shuffle per high nibble). Returns the pixels done;
+// a step holding a pixel that is not opaque is left to the caller from there.
+RF_TABLE_AVX512 LONG ApplyOpaqueAvx512(const BYTE* nibbles, bool alike, BYTE alpha, const BYTE* in,
+                                       LONG count, BYTE* out) {
+    constexpr __mmask64 kAlpha = 0x8888888888888888ull;
+    constexpr __mmask64 kChannel[3] = {0x1111111111111111ull, 0x2222222222222222ull,
+                                       0x4444444444444444ull};
+    const __m512i low = _mm512_set1_epi8(0x0F);
+    const __m512i full = _mm512_set1_epi8(char(0xFF));
+    const __m512i outAlpha = _mm512_set1_epi8(char(alpha));
+    LONG i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i v = _mm512_loadu_si512(in + 4 * std::size_t(i));
+        if (_mm512_mask_cmpneq_epi8_mask(kAlpha, v, full))
+            return i;
+        const __m512i lo = _mm512_and_si512(v, low);
+        const __m512i hi = _mm512_and_si512(_mm512_srli_epi16(v, 4), low);
+        __m512i r = outAlpha;
+        for (int h = 0; h < 16; ++h) {
+            const __mmask64 m = _mm512_cmpeq_epi8_mask(hi, _mm512_set1_epi8(char(h)));
+            if (alike) {
+                const __m512i t = _mm512_loadu_si512(nibbles + 64 * std::size_t(h));
+                r = _mm512_mask_shuffle_epi8(r, m & ~kAlpha, t, lo);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                const __m512i t = _mm512_loadu_si512(nibbles + 64 * std::size_t(16 * c + h));
+                r = _mm512_mask_shuffle_epi8(r, m & kChannel[c], t, lo);
+            }
+        }
+        _mm512_storeu_si512(out + 4 * std::size_t(i), r);
+    }
+    return i;
+}
+#endif
 
 } // namespace
 
@@ -39,42 +109,109 @@ std::shared_ptr<const ChannelTable> ChannelTable::Of(D2D1PixelShaderKernel kerne
     return table;
 }
 
+std::shared_ptr<const ChannelTable> ChannelTable::Then(std::shared_ptr<const ChannelTable> first,
+                                                       std::shared_ptr<const ChannelTable> second) {
+    if (!first || !second)
+        return first ? first : second;
+    return std::shared_ptr<const ChannelTable>(
+        new ChannelTable(std::move(first), std::move(second)));
+}
+
 ChannelTable::ChannelTable(D2D1PixelShaderKernel kernel, const std::vector<BYTE>& constants)
-    : m_bytes(256 * 256 * 4), m_floats(256 * 256 * 4) {
-    const RectL all{0, 0, 256, 256};
-    FloatImage in(all);
-    BYTE row[256 * 4];
-    for (LONG a = 0; a < 256; ++a) {
-        for (int x = 0; x < 256; ++x)
-            std::fill_n(row + 4 * x, 3, BYTE(x)), row[4 * x + 3] = BYTE(a);
-        LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, row, 256, in.At(0, a));
-    }
-    const D2D1ShaderImage view{in.Data(), ToRectL(all), in.Stride(), ToRectL(all)};
-    D2D1ShaderArgs args;
-    args.inputs = &view;
-    args.inputCount = 1;
-    args.constants = constants.data();
-    args.constantSize = UINT32(constants.size());
-    args.output = ToRectL(all);
-    for (LONG a = 0; a < 256; ++a) {
-        float* out = m_floats.data() + std::size_t(a) * 256 * 4;
-        kernel(args, a, out);
-        ClampToUnit(out, 256 * 4);
-        StoreRow(DXGI_FORMAT_B8G8R8A8_UNORM, out, 256, m_bytes.data() + std::size_t(a) * 256 * 4);
+    : m_kernel(kernel), m_constants(constants) {
+    std::vector<BYTE> bytes(kRow);
+    std::vector<float> floats(kRow);
+    RunKernel(kernel, constants, 255, 256, bytes.data(), floats.data());
+    SetOpaqueRow(bytes.data(), floats.data());
+}
+
+ChannelTable::ChannelTable(std::shared_ptr<const ChannelTable> first,
+                           std::shared_ptr<const ChannelTable> second)
+    : m_first(std::move(first)), m_second(std::move(second)) {
+    std::vector<BYTE> bytes(kRow);
+    std::vector<float> floats(kRow);
+    ComposeRow(255, bytes.data(), floats.data());
+    SetOpaqueRow(bytes.data(), floats.data());
+}
+
+void ChannelTable::SetOpaqueRow(const BYTE* bytes, const float* floats) {
+    m_opaqueBytes.assign(bytes, bytes + kRow);
+    m_opaqueFloats.assign(floats, floats + kRow);
+    m_channelsAlike = true;
+    for (int x = 0; x < 256; ++x)
+        m_channelsAlike =
+            m_channelsAlike && bytes[4 * x] == bytes[4 * x + 1] && bytes[4 * x] == bytes[4 * x + 2];
+    const int channels = m_channelsAlike ? 1 : 3;
+    m_nibbles.assign(std::size_t(channels) * 16 * 64, 0);
+    for (int c = 0; c < channels; ++c)
+        for (int h = 0; h < 16; ++h)
+            for (int lane = 0; lane < 4; ++lane)
+                for (int l = 0; l < 16; ++l)
+                    m_nibbles[std::size_t(16 * c + h) * 64 + std::size_t(16 * lane + l)] =
+                        bytes[4 * (16 * h + l) + c];
+}
+
+void ChannelTable::ComposeRow(BYTE alpha, BYTE* bytes, float* floats) const {
+    const BYTE* const firstRow = m_first->BytesOf(alpha);
+    const BYTE* const next = m_second->BytesOf(firstRow[3]);
+    const float* const nextFloats = m_second->FloatsOf(firstRow[3]);
+    for (int x = 0; x < 256; ++x) {
+        // Bytes are BGRA, floats RGBA.
+        for (int c = 0; c < 3; ++c) {
+            const int in = firstRow[4 * x + c];
+            bytes[4 * x + c] = next[4 * in + c];
+            floats[4 * x + 2 - c] = nextFloats[4 * in + 2 - c];
+        }
+        bytes[4 * x + 3] = next[3];
+        floats[4 * x + 3] = nextFloats[3];
     }
 }
 
-void ChannelTable::ApplyBgra8(const BYTE* in, LONG count, BYTE* out) const {
+void ChannelTable::MakeAll() const {
+    std::call_once(m_allMade, [this] {
+        m_bytes.resize(256 * kRow);
+        m_floats.resize(256 * kRow);
+        if (m_kernel) {
+            RunKernel(m_kernel, m_constants, 0, 255, m_bytes.data(), m_floats.data());
+        } else {
+            for (int a = 0; a < 255; ++a)
+                ComposeRow(BYTE(a), m_bytes.data() + std::size_t(a) * kRow,
+                           m_floats.data() + std::size_t(a) * kRow);
+        }
+        std::memcpy(m_bytes.data() + 255 * kRow, m_opaqueBytes.data(), kRow);
+        std::memcpy(m_floats.data() + 255 * kRow, m_opaqueFloats.data(), kRow * sizeof(float));
+    });
+}
+
+void ChannelTable::ApplyBgra8PixelByPixel(const BYTE* in, LONG count, BYTE* out) const {
     for (LONG i = 0; i < count; ++i, in += 4, out += 4) {
-        const BYTE* const t = m_bytes.data() + std::size_t(in[3]) * 256 * 4;
+        const BYTE* const t = BytesOf(in[3]);
         const BYTE b = t[4 * in[0]], g = t[4 * in[1] + 1], r = t[4 * in[2] + 2], a = t[3];
         out[0] = b, out[1] = g, out[2] = r, out[3] = a;
     }
 }
 
+void ChannelTable::ApplyBgra8(const BYTE* in, LONG count, BYTE* out) const {
+#if defined(__x86_64__)
+    if (rfcpu::HasAvx512Bw()) {
+        LONG i = 0;
+        while (i < count) {
+            i += ApplyOpaqueAvx512(m_nibbles.data(), m_channelsAlike, m_opaqueBytes[3],
+                                   in + 4 * std::size_t(i), count - i, out + 4 * std::size_t(i));
+            // A step with a pixel that is not opaque, or the last few pixels.
+            const LONG step = std::min<LONG>(16, count - i);
+            ApplyBgra8PixelByPixel(in + 4 * std::size_t(i), step, out + 4 * std::size_t(i));
+            i += step;
+        }
+        return;
+    }
+#endif
+    ApplyBgra8PixelByPixel(in, count, out);
+}
+
 void ChannelTable::ApplyToFloats(const BYTE* in, LONG count, float* out) const {
     for (LONG i = 0; i < count; ++i, in += 4, out += 4) {
-        const float* const t = m_floats.data() + std::size_t(in[3]) * 256 * 4;
+        const float* const t = FloatsOf(in[3]);
         const float r = t[4 * in[2]], g = t[4 * in[1] + 1], b = t[4 * in[0] + 2], a = t[3];
         out[0] = r, out[1] = g, out[2] = b, out[3] = a;
     }

@@ -7,6 +7,7 @@
 #include "platform/d2d/PixelShader.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace rfd2d {
@@ -17,17 +18,55 @@ public:
     // and kept for the next few that do.
     static std::shared_ptr<const ChannelTable> Of(D2D1PixelShaderKernel kernel,
                                                   const std::vector<BYTE>& constants);
+    // One table for two drawn one after the other: second's results over the bytes first
+    // stores, so that one pass gives the bytes (and the floats) the two passes give.
+    static std::shared_ptr<const ChannelTable> Then(std::shared_ptr<const ChannelTable> first,
+                                                    std::shared_ptr<const ChannelTable> second);
 
     // count BGRA8 premultiplied pixels from in to out (which may be in).
     void ApplyBgra8(const BYTE* in, LONG count, BYTE* out) const;
     // count BGRA8 premultiplied pixels from in to premultiplied RGBA floats.
     void ApplyToFloats(const BYTE* in, LONG count, float* out) const;
 
+    // For tests: the lookups pixel by pixel, as the vector rows must give them.
+    void ApplyBgra8PixelByPixel(const BYTE* in, LONG count, BYTE* out) const;
+
+    ChannelTable(const ChannelTable&) = delete;
+    ChannelTable& operator=(const ChannelTable&) = delete;
+
 private:
     ChannelTable(D2D1PixelShaderKernel kernel, const std::vector<BYTE>& constants);
-    // Entry [a][x]: the output for input (x, x, x, a), as BGRA bytes and as RGBA floats.
-    std::vector<BYTE> m_bytes;
-    std::vector<float> m_floats;
+    ChannelTable(std::shared_ptr<const ChannelTable> first,
+                 std::shared_ptr<const ChannelTable> second);
+    // The entries of full alpha, as BGRA bytes and RGBA floats, and the lookups of their
+    // colour channels by nibbles (see ApplyOpaqueAvx512).
+    void SetOpaqueRow(const BYTE* bytes, const float* floats);
+    // Entry [a][x]: the output for input (x, x, x, a). Video pictures are opaque, so the other
+    // alphas are made only when a pixel first needs one.
+    const BYTE* BytesOf(BYTE alpha) const {
+        return alpha == 255 ? m_opaqueBytes.data() : (MakeAll(), m_bytes.data() + alpha * 1024);
+    }
+    const float* FloatsOf(BYTE alpha) const {
+        return alpha == 255 ? m_opaqueFloats.data() : (MakeAll(), m_floats.data() + alpha * 1024);
+    }
+    void MakeAll() const;
+    // Row alpha of a table of two: second's entries for the bytes first stores.
+    void ComposeRow(BYTE alpha, BYTE* bytes, float* floats) const;
+
+    D2D1PixelShaderKernel m_kernel = nullptr;
+    std::vector<BYTE> m_constants;
+    std::shared_ptr<const ChannelTable> m_first, m_second;
+
+    std::vector<BYTE> m_opaqueBytes;
+    std::vector<float> m_opaqueFloats;
+    // [channel B, G, R][high nibble][low nibble], each run of 16 four times over (one for each
+    // 128-bit lane); one channel's only when the three are alike.
+    std::vector<BYTE> m_nibbles;
+    bool m_channelsAlike = false;
+
+    mutable std::once_flag m_allMade;
+    mutable std::vector<BYTE> m_bytes;
+    mutable std::vector<float> m_floats;
 };
 
 } // namespace rfd2d
