@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -123,6 +124,17 @@ ComPtr<ID2D1Bitmap1> RegionOf(const std::shared_ptr<CDirect2DContextWrapper>& co
         rect.bottom == LONG(size.height))
         return ComPtr<ID2D1Bitmap1>(bitmap);
     return CopyBitmapRegion(context, bitmap, rect);
+}
+
+// Whether the context draws in device pixels (no world transform set).
+bool PlainWorld(const std::shared_ptr<CDirect2DContextWrapper>& context) {
+    ComPtr<ID2D1DeviceContext> device = context->GetDeviceContext();
+    if (!device)
+        return false;
+    D2D1_MATRIX_3X2_F world{};
+    device->GetTransform(&world);
+    return world._11 == 1 && world._12 == 0 && world._21 == 0 && world._22 == 1 && world._31 == 0 &&
+           world._32 == 0;
 }
 
 // The part of the drawn result that the side keeps, cut out; none when it is under a pixel.
@@ -394,6 +406,35 @@ ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionClip(ComPtr<ID2D1Bitmap1>& 
     ComPtr<ID2D1Bitmap1> bitmap = scene->GetLayerBitmap(address, layerContext);
     if (!bitmap)
         return {};
+
+    // An incoming clip drawn whole, unmoved and opaque over nothing is its layer through its
+    // chains, and placed so over nothing it is that through the side's chain: one list of the
+    // chains gives those bytes without the layer between (and draws runs of channel-wise ones as
+    // one table).
+    const D2D1_MATRIX_4X4_F clipTransform =
+        Times(state.matrix, Scale4x4(p.viewScale, p.viewScale, 1.f));
+    const D2D1_MATRIX_4X4_F identity = D2D1::IdentityMatrix4x4();
+    const D2D1_SIZE_U layerSize = bitmap->GetPixelSize();
+    const D2D1_PIXEL_FORMAT layerFormat = bitmap->GetPixelFormat();
+    if (!outgoing && p.chain && blendMode == 0 && state.opacity == 100 && p.opacity == 100 &&
+        std::memcmp(&clipTransform, &identity, sizeof identity) == 0 && p.canvasOffset.x == 0 &&
+        p.canvasOffset.y == 0 && LONG(layerSize.width) == w && LONG(layerSize.height) == h &&
+        LONG(frameSize.width) == w && LONG(frameSize.height) == h && state.crop.left == 0 &&
+        state.crop.top == 0 && state.crop.right == w && state.crop.bottom == h &&
+        layerFormat.format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+        layerFormat.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED && PlainWorld(p.context)) {
+        CAdjustmentLayerEffectChainList both(chains.ordinary->begin(), chains.ordinary->end());
+        both.push_back(p.chain);
+        LayerComposeRequest clip;
+        clip.context = p.context;
+        ComPtr<ID2D1Bitmap1> drawn =
+            ApplyEffectChainList(bitmap.Get(), clip, &both, nullptr, DXGI_FORMAT_B8G8R8A8_UNORM);
+        if (uploaded) {
+            p.context->ReleaseD2DBitmap(bitmap);
+            p.context->ReleaseFrameBitmaps();
+        }
+        return CutKeepArea(p.context, drawn.Get(), p, keep, offset);
+    }
 
     ComPtr<ID2D1Bitmap1> base = outgoing && p.background ? RegionOf(p.context, frame.Get(), canvas)
                                                          : Transparent(p.context, w, h);

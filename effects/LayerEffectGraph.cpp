@@ -2,6 +2,8 @@
 
 #include "effects/Direct2DUtils.h"
 #include "platform/d2d/BitmapRows.h"
+#include "platform/d2d/ChannelTable.h"
+#include "platform/d2d/EffectLookups.h"
 
 #include <cmath>
 #include <cstring>
@@ -121,6 +123,28 @@ UndrawnLayer LinkEffectChainList(ID2D1Bitmap1* image, const LayerCompositeParams
     return layer;
 }
 
+// Draws the run of chains from `from` that are each one channel-wise effect over an 8-bit
+// bitmap (two or more) into target, as one table over image. Returns how many it drew: none
+// (nothing drawn) for a run shorter than two.
+std::size_t DrawChannelWiseRun(CAdjustmentLayerEffectChainList::const_iterator from,
+                               CAdjustmentLayerEffectChainList::const_iterator end,
+                               ID2D1Bitmap1* image, ID2D1Bitmap1* target) {
+    std::shared_ptr<const rfd2d::ChannelTable> table;
+    std::size_t count = 0;
+    // Each is linked over the run's image: a chain's table does not depend on what it reads.
+    for (auto it = from; it != end && *it; ++it, ++count) {
+        const ComPtr<ID2D1Effect> last = (*it)->Link(image, nullptr);
+        std::shared_ptr<const rfd2d::ChannelTable> next =
+            last ? D2DEffectChannelTable(last.Get(), image) : nullptr;
+        if (!next)
+            break;
+        table = rfd2d::ChannelTable::Then(std::move(table), std::move(next));
+    }
+    if (count < 2 || !DrawD2DBitmapThroughChannelTable(target, image, *table))
+        return 0;
+    return count;
+}
+
 } // namespace
 
 ComPtr<ID2D1Bitmap1> ApplyEffectChainList(ID2D1Bitmap1* image, const LayerCompositeParams& request,
@@ -146,11 +170,27 @@ ComPtr<ID2D1Bitmap1> ApplyEffectChainList(ID2D1Bitmap1* image, const LayerCompos
     }
     ComPtr<ID2D1Bitmap1> current(image);
     bool first = true;
-    for (const auto& chain : *chains) {
+    D2D1_MATRIX_3X2_F world{};
+    context->GetTransform(&world);
+    const bool plainWorld = std::memcmp(&world, &kIdentity3x2, sizeof world) == 0;
+    for (auto it = chains->begin(); it != chains->end(); ++it) {
+        const std::shared_ptr<CAdjustmentLayerEffectChain>& chain = *it;
         ComPtr<ID2D1Bitmap1> next =
             request.context->GetBlankD2DBitmap(size, format, D2D1_BITMAP_OPTIONS_TARGET, false);
         if (!next)
             return {};
+        // Chains of one channel-wise effect each, one after the other, are drawn as one table:
+        // the bitmaps between them would hold what the table's lookups give.
+        const std::size_t fused =
+            first && preEffect ? 0
+            : plainWorld       ? DrawChannelWiseRun(it, chains->end(), current.Get(), next.Get())
+                               : 0;
+        if (fused > 1) {
+            it += std::ptrdiff_t(fused - 1);
+            current = std::move(next);
+            first = false;
+            continue;
+        }
         {
             TargetScope scope(context.Get(), next.Get());
             ID2D1Effect* source = first ? preEffect : nullptr;

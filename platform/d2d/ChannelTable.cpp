@@ -1,8 +1,12 @@
 #include "platform/d2d/ChannelTable.h"
 
+#include "platform/d2d/Bitmap.h"
+#include "platform/d2d/Effect.h"
+#include "platform/d2d/EffectLookups.h"
 #include "platform/d2d/FastRows.h"
 #include "platform/d2d/Raster.h"
 #include "platform/win/CpuFeatures.h"
+#include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -218,3 +222,48 @@ void ChannelTable::ApplyToFloats(const BYTE* in, LONG count, float* out) const {
 }
 
 } // namespace rfd2d
+
+namespace {
+
+bool IsPremultipliedBgra8(ID2D1Bitmap1* bitmap) {
+    const D2D1_PIXEL_FORMAT f = bitmap->GetPixelFormat();
+    return f.format == DXGI_FORMAT_B8G8R8A8_UNORM && f.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
+}
+
+} // namespace
+
+std::shared_ptr<const rfd2d::ChannelTable> D2DEffectChannelTable(ID2D1Effect* effect,
+                                                                 ID2D1Bitmap1* input) {
+    auto* const own = dynamic_cast<rfd2d::CEffect*>(effect);
+    if (!own || !input || own->GetInputCount() < 1 || !IsPremultipliedBgra8(input))
+        return nullptr;
+    ComPtr<ID2D1Image> first;
+    own->GetInput(0, &first);
+    if (first.Get() != static_cast<ID2D1Image*>(input))
+        return nullptr;
+    const D2D1_SIZE_U size = input->GetPixelSize();
+    const rfd2d::RectL whole{0, 0, LONG(size.width), LONG(size.height)};
+    if (!(own->OutputBounds() == whole))
+        return nullptr;
+    return own->OutputChannelTable(whole);
+}
+
+bool DrawD2DBitmapThroughChannelTable(ID2D1Bitmap1* target, ID2D1Bitmap1* source,
+                                      const rfd2d::ChannelTable& table) {
+    auto* const to = dynamic_cast<rfd2d::CBitmap*>(target);
+    auto* const from = dynamic_cast<rfd2d::CBitmap*>(source);
+    if (!to || !from || to == from || !IsPremultipliedBgra8(target) ||
+        !IsPremultipliedBgra8(source))
+        return false;
+    const D2D1_SIZE_U size = target->GetPixelSize(), sourceSize = source->GetPixelSize();
+    if (size.width != sourceSize.width || size.height != sourceSize.height)
+        return false;
+    BYTE* const out = to->PixelsToOverwrite();
+    const BYTE* const in = from->ReadPixels();
+    rfpar::ForRanges(UINT32(0), size.height, UINT32(16), [&](UINT32 top, UINT32 bottom) {
+        for (UINT32 y = top; y < bottom; ++y)
+            table.ApplyBgra8(in + std::size_t(y) * from->Pitch(), LONG(size.width),
+                             out + std::size_t(y) * to->Pitch());
+    });
+    return true;
+}

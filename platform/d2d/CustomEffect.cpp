@@ -282,15 +282,10 @@ public:
     // a channel-wise kernel as lookups in its table, any other a row at a time through the
     // kernel. False (sink never called) otherwise.
     bool RenderRows(const RectL& area, const RowSink& sink) {
-        if (passthrough_ >= 0 || !FastRowsActive() || area.Empty())
-            return false;
-        Entry* e = Find(output_);
-        if (!e || e->effect || !e->draw || !e->drawInfo || e->drawFailed || e->inputs.size() != 1 ||
-            e->inputs[0].kind != Source::EffectInput || e->inputs[0].index != 0)
+        Entry* const e = PixelDrawOverInput0(area);
+        if (!e)
             return false;
         const D2D1PixelShaderKernel kernel = e->drawInfo->Kernel();
-        if (!kernel)
-            return false;
         bool places = false;
         // A twin that writes stored pixels serves stored rows; other rows take the kernel's ways.
         const D2D1PixelPlacingKernel twin = FindD2DPixelShaderPlacing(kernel, &places);
@@ -299,25 +294,10 @@ public:
         const bool samePlace = IsD2DPixelShaderSamePlace(kernel);
         if (!samePlace && !IsD2DPixelShaderPixelWise(kernel))
             return false;
-        RectL bounds8;
-        IRfBitmap* const bits = owner_->InputBitmap8(0, &bounds8);
-        D2D1_RECT_L outRect;
-        if (!bits || !(area.Intersect(bounds8) == area) || !MapBounds(*e, 0, &outRect) ||
-            !(area.Intersect(FromRectL(outRect)) == area))
+        RectL bounds8, inRect;
+        IRfBitmap* const bits = BitmapPixelForPixel(*e, area, samePlace, &bounds8, &inRect);
+        if (!bits)
             return false;
-        // A same-place kernel sees the input rectangle the float rendering gives it, with the
-        // one row it reads: every row of that view is the row loaded (stride 0).
-        RectL inRect = area;
-        {
-            const D2D1_RECT_L want = ToRectL(area);
-            D2D1_RECT_L in;
-            std::lock_guard lock(mutex_);
-            if (FAILED(e->draw->MapOutputRectToInputRects(&want, &in, 1)))
-                return false;
-            inRect = FromRectL(in);
-            if (samePlace ? !(inRect.Intersect(area) == area) : !(inRect == area))
-                return false;
-        }
         const std::vector<BYTE>& constants = e->drawInfo->Constants();
         const std::shared_ptr<const ChannelTable> table =
             IsD2DPixelShaderChannelWise(kernel) ? ChannelTable::Of(kernel, constants) : nullptr;
@@ -366,6 +346,17 @@ public:
             }
         }
         return true;
+    }
+    // The table RenderRows looks the rows over area up in; null where it would not.
+    std::shared_ptr<const ChannelTable> ChannelTableOver(const RectL& area) {
+        Entry* const e = PixelDrawOverInput0(area);
+        if (!e || !IsD2DPixelShaderChannelWise(e->drawInfo->Kernel()) ||
+            FindD2DPixelShaderPlacing(e->drawInfo->Kernel()))
+            return nullptr;
+        RectL bounds8, inRect;
+        if (!BitmapPixelForPixel(*e, area, false, &bounds8, &inRect))
+            return nullptr;
+        return ChannelTable::Of(e->drawInfo->Kernel(), e->drawInfo->Constants());
     }
     RectL SourceBounds(const Source& s, int depth) {
         if (s.kind == Source::EffectInput)
@@ -488,6 +479,39 @@ private:
     private:
         NodeMemo memo_;
     };
+    // The graph's one draw node with a kernel, fed from effect input 0 alone, when the fast
+    // rows may serve area; null otherwise.
+    Entry* PixelDrawOverInput0(const RectL& area) {
+        if (passthrough_ >= 0 || !FastRowsActive() || area.Empty())
+            return nullptr;
+        Entry* e = Find(output_);
+        if (!e || e->effect || !e->draw || !e->drawInfo || e->drawFailed || e->inputs.size() != 1 ||
+            e->inputs[0].kind != Source::EffectInput || e->inputs[0].index != 0 ||
+            !e->drawInfo->Kernel())
+            return nullptr;
+        return e;
+    }
+    // The 8-bit bitmap on effect input 0 when it covers area and the node maps area to itself
+    // (a same-place kernel: to a rectangle holding it, *inRect); null otherwise.
+    IRfBitmap* BitmapPixelForPixel(Entry& e, const RectL& area, bool samePlace, RectL* bounds8,
+                                   RectL* inRect) {
+        IRfBitmap* const bits = owner_->InputBitmap8(0, bounds8);
+        D2D1_RECT_L outRect;
+        if (!bits || !(area.Intersect(*bounds8) == area) || !MapBounds(e, 0, &outRect) ||
+            !(area.Intersect(FromRectL(outRect)) == area))
+            return nullptr;
+        // A same-place kernel sees the input rectangle the float rendering gives it, with the
+        // one row it reads: every row of that view is the row loaded (stride 0).
+        const D2D1_RECT_L want = ToRectL(area);
+        D2D1_RECT_L in;
+        std::lock_guard lock(mutex_);
+        if (FAILED(e.draw->MapOutputRectToInputRects(&want, &in, 1)))
+            return nullptr;
+        *inRect = FromRectL(in);
+        if (samePlace ? !(inRect->Intersect(area) == area) : !(*inRect == area))
+            return nullptr;
+        return bits;
+    }
     Entry* Find(ID2D1TransformNode* node) {
         for (Entry& e : entries_)
             if (node && e.node.Get() == node)
@@ -751,6 +775,9 @@ public:
     void Render(CEffect&, FloatImage& out) override { graph_->Render(out); }
     bool RenderRows(CEffect&, const RectL& area, const RowSink& sink) override {
         return graph_->RenderRows(area, sink);
+    }
+    std::shared_ptr<const ChannelTable> ChannelTableOver(CEffect&, const RectL& area) override {
+        return graph_->ChannelTableOver(area);
     }
     ID2D1EffectImpl* Impl() const { return impl_.Get(); }
     CTransformGraph* Graph() const { return graph_.Get(); }

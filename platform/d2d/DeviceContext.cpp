@@ -988,8 +988,14 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
     const LONG chunks = (area.Height() + chunkRows - 1) / chunkRows;
     std::vector<char> streamed(std::size_t(chunks), 0);
     // Over transparent black, source-over stores the source as it is.
-    const bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY || fast->KnownTransparent();
+    const bool overNothing = fast->KnownTransparent();
+    const bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY || overNothing;
     fast->WriteOwedRows();
+    // Stored over the whole target, the rows leave none of the zeros a clear left owed: they are
+    // not written first (a refused chunk gets its zeros back below).
+    const bool overwrites = copy && area == fast->Bounds();
+    if (overwrites)
+        fast->WillOverwrite();
     rfpar::ForEachPart(int(chunks), [&](int i) {
         const RectL part{area.l - ix, area.t + i * chunkRows - iy, area.r - ix,
                          std::min(area.b, area.t + (i + 1) * chunkRows) - iy};
@@ -1005,11 +1011,19 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
             sink.bytes = [&](LONG y) { return fast->Bgra8Row(y + iy) + 4 * std::size_t(area.l); };
         streamed[std::size_t(i)] = src.RenderRows(part, sink);
     });
-    // A source refuses a chunk before producing any of its rows.
-    for (LONG i = 0; i < chunks; ++i)
-        if (!streamed[std::size_t(i)])
-            refused->push_back(RectL{area.l, area.t + i * chunkRows, area.r,
-                                     std::min(area.b, area.t + (i + 1) * chunkRows)});
+    // A source refuses a chunk before producing any of its rows; source-over draws it over the
+    // transparent black it owed.
+    for (LONG i = 0; i < chunks; ++i) {
+        if (streamed[std::size_t(i)])
+            continue;
+        const RectL part{area.l, area.t + i * chunkRows, area.r,
+                         std::min(area.b, area.t + (i + 1) * chunkRows)};
+        if (overwrites && mode != D2D1_COMPOSITE_MODE_SOURCE_COPY)
+            for (LONG y = part.t; y < part.b; ++y)
+                std::memset(fast->Bgra8Row(y) + 4 * std::size_t(part.l), 0,
+                            4 * std::size_t(part.Width()));
+        refused->push_back(part);
+    }
     return true;
 }
 
@@ -1024,7 +1038,7 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         !src.CombinedBitmaps8(&c))
         return false;
     if (!c.above)
-        return DrawCombinedStreamed8(c, *fast, area, ix, iy, mode);
+        return DrawCombinedStreamed8(c, *fast, area, ix, iy);
     // Both inputs must cover what is drawn; a target that is also an input is read and written
     // pixel by pixel in place, which only holds when nothing moves.
     const RectL need = area.Offset(-ix, -iy);
@@ -1077,7 +1091,7 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
 }
 
 bool CDeviceContext::DrawCombinedStreamed8(const Combined8& c, Surface& fast, const RectL& area,
-                                           LONG ix, LONG iy, D2D1_COMPOSITE_MODE mode) {
+                                           LONG ix, LONG iy) {
     // As DrawCombined8: both inputs cover what is drawn, and a target that is the lower input is
     // combined in place only where nothing moves.
     const RectL need = area.Offset(-ix, -iy);
@@ -1085,7 +1099,8 @@ bool CDeviceContext::DrawCombinedStreamed8(const Combined8& c, Surface& fast, co
     if (!(need.Intersect(c.belowBounds) == need) || !(need.Intersect(c.aboveBounds) == need) ||
         (inPlace && (ix != 0 || iy != 0)))
         return false;
-    if (!inPlace && area == fast.Bounds() && mode == D2D1_COMPOSITE_MODE_SOURCE_COPY)
+    // Every pixel of the area is stored, over the transparent black source-over is drawn over.
+    if (!inPlace && area == fast.Bounds())
         fast.WillOverwrite();
     fast.WriteOwedRows();
     const BYTE* const below = c.below->ReadPixels();

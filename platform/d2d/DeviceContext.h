@@ -188,9 +188,10 @@ private:
                   D2D1_COMPOSITE_MODE mode, std::vector<RectL>* refused);
     bool DrawCombined8(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,
                        D2D1_COMPOSITE_MODE mode);
-    // DrawCombined8 where the upper image is no bitmap: its rows are combined as it makes them.
+    // DrawCombined8 where the upper image is no bitmap: its rows are combined as it makes them
+    // and stored (copied, or drawn over transparent black).
     bool DrawCombinedStreamed8(const Combined8& c, Surface& fast, const RectL& area, LONG ix,
-                               LONG iy, D2D1_COMPOSITE_MODE mode);
+                               LONG iy);
     void RecordError(HRESULT hr) {
         if (SUCCEEDED(error_))
             error_ = hr;

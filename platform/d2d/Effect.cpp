@@ -226,6 +226,13 @@ bool CEffect::RenderOutputRows(const RectL& area, const RowSink& sink) {
     return kernel_->RenderRows(*this, area, sink);
 }
 
+std::shared_ptr<const ChannelTable> CEffect::OutputChannelTable(const RectL& area) {
+    InProgress guard(this);
+    if (guard.Cycle() || FAILED(EnsurePrepared()))
+        return nullptr;
+    return kernel_->ChannelTableOver(*this, area);
+}
+
 bool CEffect::InputIsBitmap(UINT32 index) const {
     ComPtr<ID2D1Bitmap> bitmap;
     return index < inputs_.size() && inputs_[index] && SUCCEEDED(inputs_[index].As(&bitmap));

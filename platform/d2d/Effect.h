@@ -39,6 +39,7 @@ PropertySlot MakeSlot(const wchar_t* name, D2D1_PROPERTY_TYPE type, const T& ini
 }
 
 class CEffect;
+class ChannelTable;
 
 // What a kernel may ask of the effect it renders.
 class EffectKernel {
@@ -54,6 +55,11 @@ public:
     // Streams the output's rows over area when the kernel can (see IRfImageSource::RenderRows).
     virtual bool RenderRows(CEffect&, const RectL& /*area*/, const RowSink& /*sink*/) {
         return false;
+    }
+    // The table the output's rows over area are looked up in, from the 8-bit bitmap on input
+    // 0, when RenderRows makes them so (a channel-wise kernel); null otherwise.
+    virtual std::shared_ptr<const ChannelTable> ChannelTableOver(CEffect&, const RectL& /*area*/) {
+        return nullptr;
     }
 };
 
@@ -100,6 +106,7 @@ public:
     void RenderOutput(FloatImage& out);
     bool OutputCombined8(Combined8* c);
     bool RenderOutputRows(const RectL& area, const RowSink& sink);
+    std::shared_ptr<const ChannelTable> OutputChannelTable(const RectL& area);
     // Whether input index is a bitmap (whose rows are cheap to make one at a time).
     bool InputIsBitmap(UINT32 index) const;
     // Input index when it is an 8-bit premultiplied bitmap, with its bounds.

@@ -5,6 +5,7 @@
 #include "EffectsTestSupport.h"
 #include "TestEffects.h"
 #include "effects/D2DTransitionEffects.h"
+#include "effects/LayerEffectGraph.h"
 #include "effects/PixelShaders.h"
 #include "imaging/ColorSpace.h"
 #include "platform/d2d/ContextOptions.h"
@@ -1265,4 +1266,83 @@ TEST_F(AdjustmentEffectsTest, IdentifiersAreDistinctAndClassesLiveSideBySide) {
     EXPECT_EQ(panes[7], 0u);
     EXPECT_EQ(draw(identity.Get()), card);
     EXPECT_EQ(draw(mirror.Get()), card) << "a uniform picture mirrored";
+}
+
+// Runs of chains of one channel-wise effect each (exposure, RGB, the fades) are drawn as one
+// table: the bytes are those of the chains drawn one by one on the general path, with a
+// pixel-wise effect that is not channel-wise ending a run, for transparent, partly transparent
+// and opaque pixels.
+TEST_F(AdjustmentKernelTest, ChannelWiseChainsDrawnAsOneTableGiveTheBytesOfTheirSteps) {
+    const int w = 45, h = 21;
+    std::uint32_t seed = 4242;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<UINT32> card(std::size_t(w) * h);
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        const bool opaque = i / w >= h / 3;
+        const UINT32 a = opaque ? 255 : i % 5 == 0 ? 0 : next() >> 24;
+        const auto channel = [&] { return a ? (next() >> 24) % (a + 1) : 0; };
+        card[i] = (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+    }
+    const auto adjustment = [&](const char* name, std::vector<float> values) {
+        const ClassOps c =
+            *std::find_if(Classes().begin(), Classes().end(),
+                          [&](const ClassOps& o) { return std::string(o.name) == name; });
+        ComPtr<ID2D1Effect> effect = c.create(*wrapper);
+        EXPECT_TRUE(effect) << name;
+        for (UINT32 i = 0; effect && i < values.size(); ++i)
+            effect->SetValue(i, values[i]);
+        return effect;
+    };
+    const auto transition = [&](ComPtr<ID2D1Effect> effect, float progress) {
+        EXPECT_TRUE(effect);
+        if (effect)
+            effect->SetValue(0, progress);
+        return effect;
+    };
+    const auto fade = [&](float p) {
+        return transition(CreateCustomD2DEffect<CD2DEffectFade>(*wrapper), p);
+    };
+    const auto throughWhite = [&](float p) {
+        return transition(CreateCustomD2DEffect<CD2DEffectFadeThroughWhite>(*wrapper), p);
+    };
+    const std::vector<std::pair<const char*, std::vector<ComPtr<ID2D1Effect>>>> lists = {
+        {"exposure, fade", {adjustment("Exposure", {0.8f, 0.4f}), fade(0.3f)}},
+        {"fade, exposure", {fade(0.6f), adjustment("Exposure", {-0.5f, 0.7f})}},
+        {"exposure, RGB, fade through white",
+         {adjustment("Exposure", {0.3f, -0.2f}), adjustment("RGB", {0.5f, -0.3f, 0.1f}),
+          throughWhite(0.45f)}},
+        {"RGB, hue shift, exposure, fade",
+         {adjustment("RGB", {-0.2f, 0.4f, 0.f}), adjustment("HueShift", {0.3f}),
+          adjustment("Exposure", {0.6f, 0.1f}), fade(0.8f)}},
+    };
+    ComPtr<ID2D1Bitmap1> source = MakeBgra(UINT32(w), UINT32(h), card);
+    for (const auto& [name, effects] : lists) {
+        SCOPED_TRACE(name);
+        CAdjustmentLayerEffectChainList chains;
+        for (const ComPtr<ID2D1Effect>& effect : effects) {
+            ASSERT_TRUE(effect);
+            auto entry = std::make_shared<CAdjustmentLayerEffect>();
+            entry->SetEffect(effect.Get());
+            entry->SetInputIndex(0);
+            chains.push_back(std::make_shared<CAdjustmentLayerEffectChain>());
+            chains.back()->Append(entry);
+        }
+        LayerCompositeParams request;
+        request.context = wrapper;
+        const auto draw = [&](BOOL fast) {
+            SetD2DFastPaths(fast);
+            ComPtr<ID2D1Bitmap1> result;
+            Frame([&] {
+                result = ApplyEffectChainList(source.Get(), request, &chains, nullptr,
+                                              DXGI_FORMAT_B8G8R8A8_UNORM);
+            });
+            SetD2DFastPaths(TRUE);
+            return result ? Read(result.Get()) : std::vector<BYTE>();
+        };
+        const std::vector<BYTE> fused = draw(TRUE), steps = draw(FALSE);
+        ASSERT_FALSE(fused.empty());
+        ASSERT_EQ(fused.size(), steps.size());
+        for (std::size_t i = 0; i < fused.size(); ++i)
+            ASSERT_EQ(int(fused[i]), int(steps[i])) << "byte " << i;
+    }
 }
