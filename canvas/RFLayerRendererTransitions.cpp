@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace {
@@ -124,6 +123,12 @@ ComPtr<ID2D1Bitmap1> RegionOf(const std::shared_ptr<CDirect2DContextWrapper>& co
         rect.bottom == LONG(size.height))
         return ComPtr<ID2D1Bitmap1>(bitmap);
     return CopyBitmapRegion(context, bitmap, rect);
+}
+
+// A transform that leaves every point of the picture (the plane z = 0) where it is.
+bool IsUnmovedOnThePicture(const D2D1_MATRIX_4X4_F& m) {
+    return m._11 == 1 && m._12 == 0 && m._14 == 0 && m._21 == 0 && m._22 == 1 && m._24 == 0 &&
+           m._41 == 0 && m._42 == 0 && m._44 == 1;
 }
 
 // Whether the context draws in device pixels (no world transform set).
@@ -413,14 +418,13 @@ ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionClip(ComPtr<ID2D1Bitmap1>& 
     // one table).
     const D2D1_MATRIX_4X4_F clipTransform =
         Times(state.matrix, Scale4x4(p.viewScale, p.viewScale, 1.f));
-    const D2D1_MATRIX_4X4_F identity = D2D1::IdentityMatrix4x4();
     const D2D1_SIZE_U layerSize = bitmap->GetPixelSize();
     const D2D1_PIXEL_FORMAT layerFormat = bitmap->GetPixelFormat();
     if (!outgoing && p.chain && blendMode == 0 && state.opacity == 100 && p.opacity == 100 &&
-        std::memcmp(&clipTransform, &identity, sizeof identity) == 0 && p.canvasOffset.x == 0 &&
-        p.canvasOffset.y == 0 && LONG(layerSize.width) == w && LONG(layerSize.height) == h &&
-        LONG(frameSize.width) == w && LONG(frameSize.height) == h && state.crop.left == 0 &&
-        state.crop.top == 0 && state.crop.right == w && state.crop.bottom == h &&
+        IsUnmovedOnThePicture(clipTransform) && p.canvasOffset.x == 0 && p.canvasOffset.y == 0 &&
+        LONG(layerSize.width) == w && LONG(layerSize.height) == h && LONG(frameSize.width) == w &&
+        LONG(frameSize.height) == h && state.crop.left == 0 && state.crop.top == 0 &&
+        state.crop.right == w && state.crop.bottom == h &&
         layerFormat.format == DXGI_FORMAT_B8G8R8A8_UNORM &&
         layerFormat.alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED && PlainWorld(p.context)) {
         CAdjustmentLayerEffectChainList both(chains.ordinary->begin(), chains.ordinary->end());

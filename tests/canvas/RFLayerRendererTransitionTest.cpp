@@ -1,4 +1,8 @@
 #include "RendererTestSupport.h"
+#include "canvas/CaptionTextRenderer.h"
+#include "effects/AdjustmentLayerSettings.h"
+#include "platform/d2d/BitmapRows.h"
+#include "properties/FilterProperty.h"
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
@@ -291,6 +295,93 @@ TEST_F(TransitionRenderTest, TransitionFramesStayAsTheyWereDrawnAndRepeatExactly
         }
         EXPECT_NE(drawn[0], drawn[1]);
     }
+}
+
+// An incoming clip drawn whole over nothing goes through its filter's chain and the side's in one
+// list: its bytes are those of the clip composed over nothing and then placed over nothing
+// through the side's chain, the steps it stands for.
+TEST_F(TransitionRenderTest, AnIncomingClipOverNothingGivesTheBytesOfItsSteps) {
+    auto track = std::static_pointer_cast<CTTrack>(document.GetChildAt(1));
+    b = std::make_shared<TransitionClipElement>(&document, kElementImage, CTimeStamp(2, 0),
+                                                CTimeStamp(6, 0));
+    track->AddChild(b);
+    in = Half(*b, 0, 10, L"alone");
+    auto filter = CPropertyController::CreateFilterProperty(&b->Controller(), 2);
+    ASSERT_TRUE(filter);
+    auto* exposure = dynamic_cast<CAdjustmentLayerExposureSettings*>(filter->GetSettings().get());
+    ASSERT_TRUE(exposure);
+    exposure->Brightness = 30;
+    exposure->Contrast = 20;
+    filter->SetRange(CTimeStamp(2, 0), CTimeStamp(6, 0));
+    b->Controller().AddLayerProperty(filter, -1);
+    CDIBPtr picture = MakeImage(kW, kH);
+    for (int y = 0; y < kH; ++y) {
+        auto* row = reinterpret_cast<UINT32*>(picture->GetRow(y));
+        for (int x = 0; x < kW; ++x)
+            row[x] = 0xFF000000u | UINT32((7 * x + y) & 0xFF) << 16 |
+                     UINT32((3 * x + 5 * y) & 0xFF) << 8 | UINT32((x + 11 * y) & 0xFF);
+    }
+    Add(kLayerKindImage, b, 0, picture);
+    const LayerAddress address = LayerAddress::Make(0, 0);
+    const CTimeStamp t(2, 10);
+    TransitionDrawState state;
+    renderer.BuildTransitionState(wrapper, address, *in, 1.f, SIZE{kW, kH}, t, state);
+    ASSERT_TRUE(state.currentChain);
+    TransitionClipParams p;
+    p.context = wrapper;
+    p.chain = state.currentChain;
+    p.canvasSize = SIZE{kW, kH};
+    p.outputRect = RECT{0, 0, kW, kH};
+    p.background = state.background;
+    p.time = t;
+    const auto bytes = [](ID2D1Bitmap1* bitmap) {
+        std::vector<BYTE> out(std::size_t(kW) * kH * 4);
+        EXPECT_EQ(ReadD2DBitmapRows(bitmap, out.data(), kW * 4, D2DRowOrder::Storage), S_OK);
+        return out;
+    };
+    const auto transparent = [&] {
+        return CreateClearedTargetBitmap(wrapper, kW, kH, D2D1::ColorF(0, 0, 0, 0));
+    };
+    wrapper->BeginDraw();
+    ComPtr<ID2D1Bitmap1> frame = transparent();
+    POINT at{};
+    const ComPtr<ID2D1Bitmap1> drawn =
+        renderer.DrawTransitionClipB(frame, address, RECT{0, 0, 0, 0}, p, at);
+    AdjustmentRenderParams input;
+    input.Width = kW;
+    input.Height = kH;
+    const LayerFilterChains chains =
+        renderer.BuildLayerFilterChains(wrapper, address, input, 1.f, t);
+    ASSERT_EQ(chains.ordinary->size(), 1u);
+    LayerRenderContext layerContext;
+    layerContext.wrapper = wrapper;
+    layerContext.outputSize = SIZE{kW, kH};
+    const ComPtr<ID2D1Bitmap1> layer = scene->GetLayerBitmap(address, layerContext);
+    ASSERT_TRUE(layer);
+    const auto overNothing = [&](ComPtr<ID2D1Bitmap1> image,
+                                 std::shared_ptr<CAdjustmentLayerEffectChainList> list) {
+        LayerComposeRequest step;
+        step.context = wrapper;
+        step.background = transparent();
+        step.layerImage = std::move(image);
+        step.chains = std::move(list);
+        step.destinationRect = RECT{0, 0, kW, kH};
+        step.outputRect = RECT{0, 0, kW, kH};
+        step.useOutputRect = 1;
+        ComPtr<ID2D1Bitmap1> result = step.background;
+        ComposeLayer(step, result);
+        return result;
+    };
+    const ComPtr<ID2D1Bitmap1> clip = overNothing(layer, chains.ordinary);
+    const ComPtr<ID2D1Bitmap1> steps =
+        overNothing(clip, std::make_shared<CAdjustmentLayerEffectChainList>(1, state.currentChain));
+    wrapper->EndDraw();
+    ASSERT_TRUE(drawn);
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(bytes(drawn.Get()), bytes(steps.Get()));
+    // The filter and the fade both changed the picture.
+    EXPECT_NE(bytes(drawn.Get()), bytes(clip.Get()));
+    EXPECT_NE(bytes(clip.Get()), bytes(layer.Get()));
 }
 
 } // namespace
