@@ -9,6 +9,7 @@
 #include "document/TElement.h"
 #include "document/TMedia.h"
 #include "imaging/DIB.h"
+#include "platform/d2d/BitmapRows.h"
 #include "platform/win/Log.h"
 #include "properties/Matrix4x4.h"
 #include "properties/PropertyController.h"
@@ -123,6 +124,17 @@ ComPtr<ID2D1Bitmap1> RegionOf(const std::shared_ptr<CDirect2DContextWrapper>& co
         rect.bottom == LONG(size.height))
         return ComPtr<ID2D1Bitmap1>(bitmap);
     return CopyBitmapRegion(context, bitmap, rect);
+}
+
+// Whether source-over of the bitmap at the offset onto the frame stores the bitmap's bytes as
+// they are: it covers the frame exactly, in its format, and every pixel is opaque.
+bool HidesWholeFrame(ID2D1Bitmap1* bitmap, POINT offset, ID2D1Bitmap1* frame) {
+    if (!bitmap || !frame || offset.x != 0 || offset.y != 0)
+        return false;
+    const D2D1_SIZE_U a = bitmap->GetPixelSize(), b = frame->GetPixelSize();
+    const D2D1_PIXEL_FORMAT fa = bitmap->GetPixelFormat(), fb = frame->GetPixelFormat();
+    return a.width == b.width && a.height == b.height && fa.format == fb.format &&
+           fa.alphaMode == fb.alphaMode && IsD2DBitmapOpaque(bitmap);
 }
 
 // A transform that leaves every point of the picture (the plane z = 0) where it is.
@@ -611,6 +623,13 @@ void CRFLayerRenderer::DrawTransitionLayer(const std::shared_ptr<CDirect2DContex
             ComposeBitmapOntoFrame(context, frame, outgoing.Get(), outgoingAt, 0);
     };
     if (state.incomingBelow) {
+        // An opaque outgoing side over the whole frame hides all beneath it: drawn over, it
+        // would leave its own bytes, so it is the frame (the renderer never draws into a bitmap
+        // it composed).
+        if (HidesWholeFrame(outgoing.Get(), outgoingAt, frame.Get())) {
+            frame = outgoing;
+            return;
+        }
         placeIncoming();
         placeOutgoing();
     } else {

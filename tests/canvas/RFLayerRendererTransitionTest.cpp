@@ -2,6 +2,7 @@
 #include "canvas/CaptionTextRenderer.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/d2d/BitmapRows.h"
+#include "platform/d2d/ContextOptions.h"
 #include "properties/FilterProperty.h"
 #include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
@@ -382,6 +383,45 @@ TEST_F(TransitionRenderTest, AnIncomingClipOverNothingGivesTheBytesOfItsSteps) {
     // The filter and the fade both changed the picture.
     EXPECT_NE(bytes(drawn.Get()), bytes(clip.Get()));
     EXPECT_NE(bytes(clip.Get()), bytes(layer.Get()));
+}
+
+// A side that hides the whole frame is taken as the frame: source-over of an opaque bitmap that
+// covers the frame stores the bitmap's bytes, over any frame, on the fast and the general path.
+TEST_F(TransitionRenderTest, AnOpaqueBitmapOverTheWholeFrameLeavesItsOwnBytes) {
+    std::uint32_t seed = 5;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const auto picture = [&](bool opaque) {
+        CDIBPtr image = MakeImage(kW, kH);
+        for (int y = 0; y < kH; ++y) {
+            auto* row = reinterpret_cast<UINT32*>(image->GetRow(y));
+            for (int x = 0; x < kW; ++x) {
+                const UINT32 a = opaque ? 255 : next() >> 24;
+                const auto channel = [&] { return (next() >> 24) % (a + 1); };
+                row[x] = a << 24 | channel() << 16 | channel() << 8 | channel();
+            }
+        }
+        return image;
+    };
+    const auto bytes = [](ID2D1Bitmap1* bitmap) {
+        std::vector<BYTE> out(std::size_t(kW) * kH * 4);
+        EXPECT_EQ(ReadD2DBitmapRows(bitmap, out.data(), kW * 4, D2DRowOrder::Storage), S_OK);
+        return out;
+    };
+    for (const BOOL fast : {TRUE, FALSE}) {
+        SCOPED_TRACE(fast ? "fast path" : "general path");
+        SetD2DFastPaths(fast);
+        wrapper->BeginDraw();
+        ComPtr<ID2D1Bitmap1> frame =
+            wrapper->GetD2DBitmapFromDIB(picture(false), false, false, true);
+        const ComPtr<ID2D1Bitmap1> side =
+            wrapper->GetD2DBitmapFromDIB(picture(true), false, false, true);
+        ASSERT_TRUE(frame && side);
+        ComposeBitmapOntoFrame(wrapper, frame, side.Get(), POINT{0, 0}, 0);
+        wrapper->EndDraw();
+        SetD2DFastPaths(TRUE);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(bytes(frame.Get()), bytes(side.Get()));
+    }
 }
 
 } // namespace
