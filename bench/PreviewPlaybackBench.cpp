@@ -44,11 +44,13 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,6 +79,7 @@ struct Played {
     std::string why;
     std::uint64_t presented = 0, dropped = 0;
     int composed = 0, neverComposed = 0, neverComposedInFades = 0;
+    std::vector<std::pair<int, int>> neverComposedRuns;
     double composeMsPerFrame = 0;
     // Composed on the compose-ahead thread, and how many of those the canvas showed as they were.
     std::uint64_t composedAhead = 0, shownAhead = 0;
@@ -134,6 +137,9 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
         view->ComposeIfChanged();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    // The end can follow the last frame's showing before the loop saw it: the canvas still
+    // paints that frame.
+    view->ComposeIfChanged();
     result.ok = view->ends > 0;
     if (!result.ok)
         result.why = "playback did not reach the end";
@@ -141,10 +147,17 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     result.dropped = controller->GetDroppedCount();
     result.composed = view->composed;
     result.neverComposed = seconds * kFps - int(view->framesComposed.size());
-    for (int n = 0; n < seconds * kFps; ++n)
-        if ((n < kFadeSeconds * kFps || n >= (seconds - kFadeSeconds) * kFps) &&
-            !view->framesComposed.count(n))
+    for (int n = 0; n < seconds * kFps; ++n) {
+        if (view->framesComposed.count(n))
+            continue;
+        if (n < kFadeSeconds * kFps || n >= (seconds - kFadeSeconds) * kFps)
             ++result.neverComposedInFades;
+        // Runs of frames never composed, first and last: where in the play they fall.
+        if (!result.neverComposedRuns.empty() && result.neverComposedRuns.back().second == n - 1)
+            result.neverComposedRuns.back().second = n;
+        else
+            result.neverComposedRuns.emplace_back(n, n);
+    }
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
     result.composedAhead = controller->GetComposedAheadCount();
     result.shownAhead = controller->GetRenderer()->GetOfferedFramesUsed();
@@ -217,6 +230,11 @@ void PlayFilteredCrossFade(benchmark::State& state) {
         state.SkipWithError(("our preview failed: " + ours.why).c_str());
         return;
     }
+    std::string runs;
+    for (const auto& [first, last] : ours.neverComposedRuns)
+        runs += (runs.empty() ? "" : " ") + std::to_string(first) +
+                (last > first ? "-" + std::to_string(last) : "");
+    std::printf("preview frames never composed: %s\n", runs.empty() ? "none" : runs.c_str());
     state.counters["cores"] = cores;
     state.counters["frames"] = frames;
     state.counters["presented"] = double(ours.presented);

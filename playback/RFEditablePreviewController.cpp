@@ -20,6 +20,7 @@
 #include "playback/PreviewPresenter.h"
 
 #include <chrono>
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -559,8 +560,10 @@ void CRFEditablePreviewController::VideoReaderThread() {
 }
 
 void CRFEditablePreviewController::ComposeAheadThread() {
+    // While play starts the pre-roll fills the queue: composing begins with it, so that the
+    // first frames of the play are not all left to the view.
     while (!m_readersStop && !m_quit)
-        if (IsStopped() || !ComposeNextQueued())
+        if ((IsStopped() && !m_playStarting) || !ComposeNextQueued())
             PausePass(true);
 }
 
@@ -571,7 +574,10 @@ bool CRFEditablePreviewController::ComposeNextQueued() {
     PreviewFrameSet frame;
     // A frame due before a compose could end is left to the view: composing the ones after it
     // meanwhile shares the frames out between the two threads when one alone is too slow.
-    const double soonest = GetClockSeconds() + 1.5 * m_composeEstimate;
+    // Before the clock starts, every queued frame is still to come.
+    const double soonest = IsStopped() && m_playStarting
+                               ? -std::numeric_limits<double>::infinity()
+                               : GetClockSeconds() + 1.5 * m_composeEstimate;
     {
         const std::lock_guard queue(m_videoQueueMutex);
         // The first frame not taken that a compose can still beat, while fewer than the lead
