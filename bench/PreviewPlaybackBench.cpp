@@ -128,18 +128,20 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * 3 + 30);
     while (controller->GetAppliedGraphCount() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Before play the canvas shows the stopped frame, as the editor's does: play starts from a
+    // painted view (whose request the compose-ahead thread composes for).
+    for (view->PaintNow(); !view->ComposeIfChanged() && std::chrono::steady_clock::now() < deadline;
+         view->PaintNow())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The stopped frame stays on screen as play starts.
     view->composeSeconds = 0;
     view->composed = 0;
-    view->framesComposed.clear();
     const std::uint64_t presentedBefore = controller->GetPresentedCount();
     document->StartPlayback();
     while (view->ends == 0 && std::chrono::steady_clock::now() < deadline) {
         view->ComposeIfChanged();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    // The end can follow the last frame's showing before the loop saw it: the canvas still
-    // paints that frame.
-    view->ComposeIfChanged();
     result.ok = view->ends > 0;
     if (!result.ok)
         result.why = "playback did not reach the end";
