@@ -35,6 +35,7 @@
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/playback/CountingClip.h"
+#include "tests/playback/EffectTimeline.h"
 #include "tests/playback/ProducedDocumentFixture.h"
 
 #include <atomic>
@@ -501,3 +502,75 @@ TEST_F(EndToEndTest, ThePlayOptionFollowsTheClipsSpeedAndFreezeFrames) {
 }
 
 } // namespace
+
+// A produced cross-fade blends the two clips inside its fades: a fade-in that came out as a cut
+// at its end, or a fade-out as no fade, shows one clip alone there.
+TEST_F(EndToEndTest, AProducedCrossFadeBlendsTheTwoClipsInsideItsFades) {
+    std::unique_ptr<CVideoInfo> clips[2];
+    for (int n = 0; n < 2; ++n) {
+        rf::testmedia::MediaSpec spec;
+        spec.width = 320;
+        spec.height = 240;
+        spec.frameCount = 90;
+        spec.picture = rf::testmedia::Picture::Detail;
+        spec.detailSeed = unsigned(n + 1);
+        std::string why;
+        const std::string path = folder.File("clip" + std::to_string(n) + ".mp4");
+        ASSERT_TRUE(rf::testmedia::WriteMedia(path, spec, &why)) << why;
+        clips[n] = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
+        CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+        clips[n]->CMediaInfo::RefreshFileState();
+        ASSERT_TRUE(clips[n]->ProbeWith(prober));
+    }
+    rf::playbacktest::BuildCrossFadeTimeline(*document, clips[0].get(), clips[1].get(),
+                                             CTimeStamp(3, 0), CTimeStamp(1, 0));
+    document->SetSavedRange(CTimeStamp(), CTimeStamp(3, 0));
+    const CProduceSettings out = Output("fade.mp4", L"MP4", L"H264", L"AAC");
+    ASSERT_TRUE(ProduceAndProbe(out));
+
+    QorVE::QorVEPlayerService* player =
+        QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)->GetPlayerService();
+    const auto decode = [&](const CString& path, double seconds) {
+        SIZE size{0, 0};
+        QorVE::QorVEMediaSample* raw = nullptr;
+        if (!player->DecodeSingleFrame(path.GetString(), QorVE::TimeStampFromSeconds(seconds, 30),
+                                       21, &size, &raw))
+            ADD_FAILURE() << "no frame at " << seconds << " s";
+        return EngineRef<QorVE::QorVEMediaSample>(raw, kAdopt);
+    };
+    // Mean absolute difference of the green samples, over the whole picture.
+    const auto distance = [](QorVE::QorVEMediaSample* a, QorVE::QorVEMediaSample* b,
+                             QorVE::QorVEMediaSample* c = nullptr) {
+        double sum = 0;
+        const int w = a->Width(), h = a->Height();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t at = std::size_t(y) * a->Pitch() + std::size_t(x) * 4 + 1;
+                const double want =
+                    c ? (double(b->ReadOnlyPixels()[at]) + c->ReadOnlyPixels()[at]) / 2
+                      : double(b->ReadOnlyPixels()[at]);
+                sum += std::abs(double(a->ReadOnlyPixels()[at]) - want);
+            }
+        return sum / (double(w) * h);
+    };
+    // Half-way through each fade (by the fade-in's curve the upper clip is then about a quarter of
+    // the picture; the fade-out is even), and the middle where the upper clip shows alone.
+    for (const double seconds : {0.5, 2.5}) {
+        SCOPED_TRACE(seconds);
+        const auto produced = decode(out.outputPath, seconds);
+        const auto lower = decode(CString(clips[0]->GetPath()), seconds);
+        const auto upper = decode(CString(clips[1]->GetPath()), seconds);
+        ASSERT_TRUE(produced && lower && upper);
+        ASSERT_EQ(produced->Width(), lower->Width());
+        const double apart = distance(lower.Get(), upper.Get());
+        ASSERT_GT(apart, 10) << "the two clips must differ for the test to see a blend";
+        EXPECT_GT(distance(produced.Get(), lower.Get()), 0.15 * apart)
+            << "not the lower clip alone";
+        EXPECT_GT(distance(produced.Get(), upper.Get()), 0.15 * apart)
+            << "not the upper clip alone";
+        if (seconds > 2) {
+            EXPECT_LT(distance(produced.Get(), lower.Get(), upper.Get()), 0.2 * apart)
+                << "half of each";
+        }
+    }
+}
