@@ -7,9 +7,11 @@
 #include "canvas/RFMultiLayerManager.h"
 #include "document/CanvasDimensionSettings.h"
 #include "document/CurrentDocument.h"
+#include "document/EngineCell.h"
 #include "document/TDocument.h"
 #include "engine_api/PlayOptions.h"
 #include "engine_api/Sample.h"
+#include "engine_api/TimeStamp.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/Wnd.h"
@@ -649,6 +651,7 @@ bool CRFEditablePreviewController::IsVideoQueueFull() {
 void CRFEditablePreviewController::ClearVideoQueue() {
     const std::lock_guard queue(m_videoQueueMutex);
     m_videoQueue.clear();
+    m_lastFrameShown = false;
 }
 
 std::size_t CRFEditablePreviewController::GetVideoQueueCount() {
@@ -663,6 +666,7 @@ bool CRFEditablePreviewController::ReadOneFrame() {
         return false;
     const std::lock_guard queue(m_videoQueueMutex);
     m_videoQueue.clear();
+    m_lastFrameShown = false;
     m_videoQueue.push_back(std::move(frame));
     return true;
 }
@@ -679,8 +683,20 @@ CRFEditablePreviewController::PresentReport
 CRFEditablePreviewController::PresentLocked(int force, int update) {
     PresentReport report;
     const std::lock_guard queue(m_videoQueueMutex);
-    if (m_videoQueue.empty())
+    if (m_videoQueue.empty()) {
+        if (m_lastFrameShown && !force) {
+            CTimeStamp restart;
+            CTimeStamp end;
+            GetPlaybackEnd(restart, end);
+            if (GetClockSeconds() >= QorVE::TimeStampToSeconds(ToEngineTime(end))) {
+                m_lastFrameShown = false;
+                report.shown = true;
+                report.time = end;
+                report.end = 1;
+            }
+        }
         return report;
+    }
     report.found = true;
     if (!force) {
         double now = GetClockSeconds();
@@ -711,11 +727,15 @@ CRFEditablePreviewController::PresentLocked(int force, int update) {
     report.shown = true;
     report.update = update;
     report.time = frame.time;
-    // The engine's reads stop before the play end, so the frame whose span reaches the end is
-    // the one that ends the range.
-    if (AtOrAfter(frame.time.Plus(CTimeStamp::OneFrame()), end)) {
+    // The engine's reads stop before the play end, so no frame set lies at the end: a frame
+    // set there still ends the range at once, while the one whose span reaches the end is shown
+    // for its span and the end is reported when the clock gets there.
+    m_lastFrameShown = false;
+    if (AtOrAfter(frame.time, end)) {
         report.time = end;
         report.end = 1;
+    } else if (!force && AtOrAfter(frame.time.Plus(CTimeStamp::OneFrame()), end)) {
+        m_lastFrameShown = true;
     }
     return report;
 }

@@ -317,6 +317,9 @@ private:
 
     // The thread that made the controller: its waits for the workers serve sent messages.
     const std::thread::id m_uiThread;
+    // The play's last frame (its span reaches the end) is shown: the end is reported once the
+    // clock reaches it. Guarded by the video-queue mutex.
+    bool m_lastFrameShown = false;
     std::atomic<std::uint64_t> m_presented{0};
     std::atomic<std::uint64_t> m_dropped{0};
     std::atomic<std::uint64_t> m_appliedGraphs{0};

@@ -229,7 +229,7 @@ TEST_F(PreviewEndToEndTest, PlaysPausesSeeksAndPlaysToTheEndWithEachGroupsFrames
         }
     }
     EXPECT_EQ(seen.frames[paused][0], 31) << "after the seek: one frame after the playhead";
-    EXPECT_EQ(seen.frames.back()[0], 58) << "frame 59 reaches the end at 2 s and reports it";
+    EXPECT_EQ(seen.frames.back()[0], 59) << "frame 59 shows for its span; the end follows at 2 s";
 }
 
 } // namespace
