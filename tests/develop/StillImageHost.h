@@ -8,6 +8,7 @@
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/support/ProgramPlugIns.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -22,17 +23,7 @@ inline void StartStillImageHost() {
         static TempFolder folder;
         RegistryCloseStore();
         static ScopedEnv registry("QOR_REGISTRY_PATH", folder.File("registry.sqlite3"));
-        CPlugInManager& manager = GetPlugInManager();
-        PlugInHostParams params;
-        params.companyName = L"Qor Systems";
-        params.productName = L"Kestra Reelforge 4";
-        params.quiet = 1;
-        static int resources = 0;
-        params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
-        manager.Init(params, 0);
-        manager.AddFolder(Utf8ToWide(RF_PROGRAM_PLUGINS_DIR).c_str());
-        manager.AddFolder(Utf8ToWide(RF_TEST_MODULES_DIR "/scripted").c_str());
-        manager.Scan(kDecoderKind);
+        StartProgramPlugInHost({RF_TEST_MODULES_DIR "/scripted"});
     });
 }
 

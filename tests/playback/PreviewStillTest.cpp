@@ -22,6 +22,7 @@
 #include "settings/ImageFileHelpers.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/playback/PreviewFakes.h"
+#include "tests/support/ProgramPlugIns.h"
 #include "tests/support/RawScene.h"
 
 #include <chrono>
@@ -62,16 +63,7 @@ protected:
         rf::mfc::test::EnsureApplication();
         CreateDIBFactory();
         RegistryCloseStore();
-        PlugInHostParams params;
-        params.companyName = L"Qor Systems";
-        params.productName = L"Kestra Reelforge 4";
-        params.quiet = 1;
-        static int resources = 0;
-        params.resourceModule = reinterpret_cast<HINSTANCE>(&resources);
-        CPlugInManager& manager = GetPlugInManager();
-        manager.Init(params, 0);
-        manager.AddFolder(Utf8ToWide(RF_PROGRAM_PLUGINS_DIR).c_str());
-        manager.Scan(kDecoderKind);
+        StartProgramPlugInHost();
         InstallElementFactories();
         document = std::make_unique<CTDocument>();
         SetCurrentDocument(document.get());
