@@ -516,13 +516,15 @@ void CRFEditablePreviewController::PreRoll() {
     CPreviewEngine* engine = Engine();
     if (!engine)
         return;
-    {
-        const std::lock_guard queue(m_videoQueueMutex);
-        for (int attempt = 0; attempt < kPreRollAttempts && m_videoQueue.size() < kPreRollFrames;
-             ++attempt) {
-            PreviewFrameSet frame;
-            if (engine->ReadVideoFrame(frame))
-                m_videoQueue.push_back(std::move(frame));
+    // The queue is locked for each append only, not across the reads: nothing takes frames off
+    // it before the clock starts, and the compose-ahead thread composes the first frames while
+    // the later ones are decoded.
+    for (int attempt = 0; attempt < kPreRollAttempts && GetVideoQueueCount() < kPreRollFrames;
+         ++attempt) {
+        PreviewFrameSet frame;
+        if (engine->ReadVideoFrame(frame)) {
+            const std::lock_guard queue(m_videoQueueMutex);
+            m_videoQueue.push_back(std::move(frame));
         }
     }
     const std::lock_guard queue(m_audioQueueMutex);
