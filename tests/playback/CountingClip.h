@@ -35,12 +35,17 @@ inline const CountingClip& SharedCountingClip() {
 }
 
 // The clip's media item, checked and probed through the main engine; null when probing failed.
-inline std::unique_ptr<CVideoInfo> ProbeCountingClip() {
-    auto item =
-        std::make_unique<CVideoInfo>(CString(Utf8ToWide(SharedCountingClip().path).c_str()));
+// The video file probed by the main engine, as the media bin probes it; null when it does not
+// probe.
+inline std::unique_ptr<CVideoInfo> ProbeVideoFile(const std::string& path) {
+    auto item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
     CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
     item->CMediaInfo::RefreshFileState();
     if (!item->ProbeWith(prober))
         return nullptr;
     return item;
+}
+
+inline std::unique_ptr<CVideoInfo> ProbeCountingClip() {
+    return ProbeVideoFile(SharedCountingClip().path);
 }

@@ -517,10 +517,8 @@ TEST_F(EndToEndTest, AProducedCrossFadeBlendsTheTwoClipsInsideItsFades) {
         std::string why;
         const std::string path = folder.File("clip" + std::to_string(n) + ".mp4");
         ASSERT_TRUE(rf::testmedia::WriteMedia(path, spec, &why)) << why;
-        clips[n] = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
-        CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-        clips[n]->CMediaInfo::RefreshFileState();
-        ASSERT_TRUE(clips[n]->ProbeWith(prober));
+        clips[n] = ProbeVideoFile(path);
+        ASSERT_TRUE(clips[n]);
     }
     rf::playbacktest::BuildCrossFadeTimeline(*document, clips[0].get(), clips[1].get(),
                                              CTimeStamp(3, 0), CTimeStamp(1, 0));
