@@ -19,6 +19,7 @@
 #include "platform/win/Semaphore.h"
 #include "platform/win/Wait.h"
 #include "platform/win/WaitableTimer.h"
+#include "playback/FramePacer.h"
 #include "playback/PreviewPresenter.h"
 
 #include <chrono>
@@ -174,11 +175,12 @@ void CRFEditablePreviewController::Shutdown() {
 
 void CRFEditablePreviewController::PreviewFrameClockThread() {
     const auto period = static_cast<LONGLONG>(1000000 / static_cast<int>(m_frameRate));
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    CFramePacer pacer(frequency.QuadPart, period);
     while (!m_quit) {
-        LARGE_INTEGER frequency{};
         LARGE_INTEGER start{};
         LARGE_INTEGER end{};
-        QueryPerformanceFrequency(&frequency);
         QueryPerformanceCounter(&start);
         PresentReport report;
         {
@@ -192,8 +194,7 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
         // the main thread waiting for the lock in Stop.
         Report(report);
         QueryPerformanceCounter(&end);
-        const LONGLONG wait =
-            period - (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+        const LONGLONG wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
         if (wait > 0)
             SleepMicroseconds(wait);
     }

@@ -2,6 +2,7 @@
 #include "imaging/DIBFactory.h"
 #include "platform/win/ManualClock.h"
 #include "platform/win/WaitableTimer.h"
+#include "playback/FramePacer.h"
 #include "playback/PreviewEngine.h"
 #include "playback/RFEditablePreviewController.h"
 #include "tests/playback/PreviewFakes.h"
@@ -276,16 +277,60 @@ TEST_F(PreviewControllerTest, LateFramesAreDroppedWhileMoreThanThreeWait) {
     Attach();
     ApplyGraph();
     controller->Play();
-    // The sound clock jumps two seconds ahead at once.
-    std::vector<std::uint8_t> buffer(176400 * 2);
-    CRFEditablePreviewController::PreviewAudioCallback(controller.get(), buffer.data(),
-                                                       int(buffer.size()));
-    ASSERT_TRUE(AdvanceUntil([&] { return controller->GetDroppedCount() > 0; }));
+    // The sound clock runs far ahead of the frames: a tenth of a second of sound is mixed
+    // every simulated millisecond, as fast as the reader queues it.
+    std::vector<std::uint8_t> buffer(17640);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        CRFEditablePreviewController::PreviewAudioCallback(controller.get(), buffer.data(),
+                                                           int(buffer.size()));
+        return controller->GetDroppedCount() > 0;
+    }));
     controller->Stop(0, 0);
     EXPECT_GE(controller->GetVideoQueueCount(), 3u) << "three are always kept";
 }
 
 // --- the waits --------------------------------------------------------------------------------
+
+// A frame clock driven by the pacer, its passes taking `work` and every sleep waking `late`
+// after it was due; answers how far behind its schedule of whole periods each pass started.
+std::vector<LONGLONG> PassLags(LONGLONG start, int passes, LONGLONG work, LONGLONG late,
+                               LONGLONG stallAtPass = -1, LONGLONG stall = 0) {
+    constexpr LONGLONG kPeriod = 33333;
+    CFramePacer pacer(1'000'000'000, kPeriod); // the counter ticks in nanoseconds
+    std::vector<LONGLONG> lags;
+    LONGLONG now = start, due = start;
+    for (int pass = 0; pass < passes; ++pass, due += kPeriod * 1000) {
+        if (pass == stallAtPass)
+            now += stall * 1000;
+        lags.push_back((now - due) / 1000);
+        const LONGLONG end = now + work * 1000;
+        const LONGLONG wait = pacer.WaitAfterPass(now, end);
+        now = end + (wait > 0 ? (wait + late) * 1000 : 0);
+    }
+    return lags;
+}
+
+TEST(FramePacer, LateWakesDoNotAddUpOverAMinute) {
+    // Two minutes of passes from a counter a hundred days in, each sleep 60 us late: measured
+    // from the end of each pass the lateness would add up to 108 ms by the last pass, past the
+    // 0.1 s at which frames are dropped.
+    const LONGLONG hundredDays = 100LL * 86400 * 1'000'000'000;
+    const std::vector<LONGLONG> lags = PassLags(hundredDays, 3600, 1500, 60);
+    EXPECT_LE(*std::max_element(lags.begin(), lags.end()), 60);
+    EXPECT_GE(*std::min_element(lags.begin(), lags.end()), 0);
+}
+
+TEST(FramePacer, CatchesUpAfterAShortStallAndStartsAgainAfterALongOne) {
+    // 50 ms late once: the next passes follow at once until the schedule is met again.
+    const std::vector<LONGLONG> shortStall = PassLags(0, 20, 1000, 0, 5, 50000);
+    EXPECT_EQ(shortStall[5], 50000);
+    EXPECT_EQ(shortStall[10], 0) << "back on the schedule";
+    // A second: the schedule starts again from the late pass, whose successors are a period
+    // apart instead of a burst of the thirty passes missed.
+    const std::vector<LONGLONG> longStall = PassLags(0, 20, 1000, 0, 5, 1'000'000);
+    EXPECT_EQ(longStall[6] - longStall[5], 0) << "a period after the late pass";
+    EXPECT_EQ(longStall[19], longStall[5]);
+}
 
 TEST(SleepMicroseconds, WaitsOnTheClockForTheWholeTime) {
     CManualClock clock;

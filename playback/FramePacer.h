@@ -1,0 +1,42 @@
+// CFramePacer: when the preview's frame clock sleeps between passes. Each pass is due a whole
+// period after the one before it, counted from the first, rather than a period after the last
+// one ended: every sleep wakes a little late, and the clock shows at most one frame a pass, so
+// measured from the last pass those late wakes add up until the shown frames fall far enough
+// behind the clock to be dropped (about a tenth of a second a minute here).
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+class CFramePacer {
+public:
+    // The counter's ticks a second, and the period in microseconds.
+    CFramePacer(LONGLONG frequency, LONGLONG periodMicroseconds)
+        : m_frequency(frequency), m_period(periodMicroseconds) {}
+
+    // The microseconds to sleep after a pass that started and ended at the given counter
+    // values; zero or less when the next pass is already due. A pass that starts more than a
+    // few periods late (a stall, a suspended machine) starts the schedule again from itself,
+    // so that the clock does not rush through the passes it missed.
+    LONGLONG WaitAfterPass(LONGLONG start, LONGLONG end) {
+        const LONGLONG startMicroseconds = ToMicroseconds(start);
+        if (!m_started || startMicroseconds - m_due > kMostPeriodsBehind * m_period) {
+            m_due = startMicroseconds;
+            m_started = true;
+        }
+        m_due += m_period;
+        return m_due - ToMicroseconds(end);
+    }
+
+private:
+    static constexpr LONGLONG kMostPeriodsBehind = 4;
+
+    // Whole seconds and the rest apart, so that a counter in nanoseconds does not overflow.
+    LONGLONG ToMicroseconds(LONGLONG ticks) const {
+        return ticks / m_frequency * 1000000 + ticks % m_frequency * 1000000 / m_frequency;
+    }
+
+    const LONGLONG m_frequency;
+    const LONGLONG m_period;
+    LONGLONG m_due = 0;
+    bool m_started = false;
+};
