@@ -168,8 +168,8 @@ struct OwedRows {
     RectL area;
     std::function<void(LONG y, BYTE* out)> rows;
     bool writesEveryPixel = false;
-    // What rows() reads, held for as long as the drawing may still be made.
-    ComPtr<IRfBitmap> source;
+    // The bitmaps whose pixels rows() reads, held for as long as the drawing may still be made.
+    std::vector<ComPtr<IRfBitmap>> sources;
 
     // Row y into out (area.Width() pixels), whatever out held.
     void Make(LONG y, BYTE* out) const {
