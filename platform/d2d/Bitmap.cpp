@@ -201,6 +201,7 @@ bool CBitmap::OweRows(CBitmap& source, OwedRows drawing) {
             drawing.sources = {ComPtr<IRfBitmap>(&source)};
             owedRows_ = std::make_shared<const OwedRows>(std::move(drawing));
             rowsSources_ = {ComPtr<CBitmap>(&source)};
+            rowsGiven_ = false;
             kept_ = area;
             hasKept_.store(true, std::memory_order_release);
             transparent_.store(false, std::memory_order_relaxed);
@@ -237,6 +238,7 @@ bool CBitmap::OweWhole(const std::vector<CBitmap*>& sources, OwedRows drawing) {
         std::lock_guard lock(zeroing_);
         owedRows_ = std::make_shared<const OwedRows>(std::move(drawing));
         rowsSources_ = std::move(lent);
+        rowsGiven_ = false;
         owedPixel_.store(0, std::memory_order_relaxed);
         kept_ = Bounds();
         hasKept_.store(true, std::memory_order_release);
@@ -252,6 +254,16 @@ std::shared_ptr<const OwedRows> CBitmap::RowsOwed() const {
     if (!rowsOwed_.load(std::memory_order_acquire))
         return nullptr;
     std::lock_guard lock(zeroing_);
+    return owedRows_;
+}
+
+std::shared_ptr<const OwedRows> CBitmap::RowsOwedOnce() {
+    if (!rowsOwed_.load(std::memory_order_acquire))
+        return nullptr;
+    std::lock_guard lock(zeroing_);
+    if (rowsGiven_)
+        return nullptr;
+    rowsGiven_ = true;
     return owedRows_;
 }
 

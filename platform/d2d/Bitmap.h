@@ -108,6 +108,7 @@ public:
     // shares pixels, while the bitmap is mapped or shares pixels, or for other pixel sizes.
     bool OweWhole(const std::vector<CBitmap*>& sources, OwedRows drawing);
     std::shared_ptr<const OwedRows> RowsOwed() const override;
+    std::shared_ptr<const OwedRows> RowsOwedOnce() override;
     // Makes the owed drawing into the store inside its area (the zeros outside stay owed).
     void WriteOwedRows();
     ~CBitmap() override;
@@ -157,6 +158,8 @@ private:
     // Ends the loans of sources to this bitmap.
     void EndLoans(const std::vector<ComPtr<CBitmap>>& sources);
     std::atomic<bool> rowsOwed_{false};
+    // The owed drawing was given to a reader of every row (RowsOwedOnce); guarded by zeroing_.
+    bool rowsGiven_ = false;
     // Bitmaps owing drawings of these pixels: made before any write of them.
     void Lend(CBitmap* borrower);
     void EndLoan(CBitmap* borrower);

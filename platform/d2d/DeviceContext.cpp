@@ -1071,10 +1071,13 @@ private:
     std::vector<BYTE>* row_;
 };
 
-// The drawing a bitmap owes, for a reader that makes its rows as it wants them; null when none
-// is owed, or when the drawing reads what writer holds (it is made before writer is written).
-std::shared_ptr<const OwedRows> DrawingOwed(IRfBitmap& bitmap, const Surface& writer) {
-    std::shared_ptr<const OwedRows> drawn = bitmap.RowsOwed();
+// The drawing a bitmap owes, for a reader that makes its rows as it wants them (once: for a
+// reader that makes all of them, see RowsOwedOnce); null when none is owed, or when the drawing
+// reads what writer holds (it is made before writer is written).
+std::shared_ptr<const OwedRows> DrawingOwed(IRfBitmap& bitmap, const Surface& writer, bool once) {
+    if (once && !bitmap.RowsOwed())
+        return nullptr;
+    std::shared_ptr<const OwedRows> drawn = once ? bitmap.RowsOwedOnce() : bitmap.RowsOwed();
     if (drawn)
         for (const ComPtr<IRfBitmap>& source : drawn->sources)
             if (writer.Holds(source.Get()))
@@ -1082,15 +1085,18 @@ std::shared_ptr<const OwedRows> DrawingOwed(IRfBitmap& bitmap, const Surface& wr
     return drawn;
 }
 
-// The same for a drawing of every pixel of a bitmap whose pixels are bounds.
+// The same, once, for a drawing of every pixel of a bitmap whose pixels are bounds: made row by
+// row by each reader, a chain of them would be made again for every other reader.
 std::shared_ptr<const OwedRows> WholeDrawingOwed(IRfBitmap& bitmap, const RectL& bounds,
                                                  const Surface& writer) {
     UINT32 owed = 0;
     RectL kept;
     if (!bitmap.OwedFillOutside(&owed, &kept) || owed != 0 || !(kept == bounds))
         return nullptr;
-    std::shared_ptr<const OwedRows> drawn = DrawingOwed(bitmap, writer);
-    return drawn && drawn->writesEveryPixel && drawn->area == bounds ? drawn : nullptr;
+    const std::shared_ptr<const OwedRows> drawn = bitmap.RowsOwed();
+    if (!drawn || !drawn->writesEveryPixel || !(drawn->area == bounds))
+        return nullptr;
+    return DrawingOwed(bitmap, writer, true);
 }
 
 // The rows of an 8-bit combination of two bitmaps. Below gives its pixels or the rows of a
@@ -1181,7 +1187,7 @@ CombinedRows8 CombinedInputs8(const Combined8& c, const RectL& need, const Surfa
     // owed zeros are never written. Inside, a drawing it owes gives its rows as they are made.
     UINT32 owed = 0;
     rows.keptAbove = c.above->OwedFillOutside(&owed, &rows.kept) && owed == 0;
-    rows.aboveDrawn = rows.keptAbove ? DrawingOwed(*c.above, target) : nullptr;
+    rows.aboveDrawn = rows.keptAbove ? DrawingOwed(*c.above, target, sources != nullptr) : nullptr;
     if (rows.aboveDrawn) {
         readsWhat(*rows.aboveDrawn);
     } else {

@@ -1402,6 +1402,19 @@ TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
              Combine(spare.Get(), layers[2].Get(), nullptr, 1.f, -1, layers[0].Get());
          },
          true},
+        {"read by two combinations, one of them over itself",
+         [&](bool settle) {
+             Combine(background.Get(), layers[0].Get(), nullptr, 1.f, D2D1_BLEND_MODE_SCREEN,
+                     result.Get());
+             Settle(settle, result.Get());
+             Combine(result.Get(), layers[1].Get(), nullptr, 0.5f, -1, spare.Get());
+             Settle(settle, spare.Get());
+             Combine(result.Get(), result.Get(), nullptr, 1.f, D2D1_BLEND_MODE_MULTIPLY,
+                     layers[2].Get());
+             Settle(settle, layers[2].Get());
+             Combine(layers[2].Get(), spare.Get(), nullptr, 1.f, -1, background.Get());
+         },
+         true},
     };
     // After the frame: nothing, or a write of one of the inputs, or a read of the spare bitmap
     // (owed still) by another drawing.
@@ -1436,8 +1449,9 @@ TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
                 MakeBitmaps();
                 Draw(result.Get(), [&] { chain.frame(way != 0); });
                 then.after();
-                for (ID2D1Bitmap1* b : {result.Get(), spare.Get(), layerTarget.Get(),
-                                        background.Get(), layers[0].Get(), picture.Get()})
+                for (ID2D1Bitmap1* b :
+                     {result.Get(), spare.Get(), layerTarget.Get(), background.Get(),
+                      layers[0].Get(), layers[1].Get(), layers[2].Get(), picture.Get()})
                     results[way].push_back(Read(b));
             }
             for (std::size_t i = 0; i < results[0].size(); ++i) {
