@@ -147,10 +147,24 @@ std::vector<ComPtr<CBitmap>> CBitmap::WriteOwedRowsLocked() {
         return {};
     const OwedRows& owed = *owedRows_;
     const RectL& a = owed.area;
+    // A drawing of every pixel is made a row at a time beside the store, then stored past the
+    // caches: the store is not read in first.
+    const bool streams = owed.writesEveryPixel && a == Bounds();
     rfpar::ForRanges(UINT32(a.t), UINT32(a.b), UINT32(32), [&](UINT32 first, UINT32 last) {
+        thread_local std::vector<BYTE> made;
+        if (streams)
+            made.resize(pitch_);
         for (UINT32 y = first; y < last; ++y) {
-            owed.Make(LONG(y), pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l));
+            BYTE* const row = pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l);
+            if (!streams) {
+                owed.Make(LONG(y), row);
+                continue;
+            }
+            owed.Make(LONG(y), made.data());
+            StreamBytes(row, made.data(), pitch_);
         }
+        if (streams)
+            StreamFence();
     });
     owedRows_.reset();
     rowsOwed_.store(false, std::memory_order_release);

@@ -415,6 +415,26 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
     }
 }
 
+TEST(FusedRowsTest, StreamingBytesCopiesThemAtEveryAlignmentAndLength) {
+    std::vector<BYTE> from(300), to(320);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        from[i] = BYTE(i * 7 + 1);
+    for (const std::size_t at : {0, 1, 4, 15, 16, 17})
+        for (const std::size_t bytes : {0, 1, 15, 16, 17, 100, 244, 300}) {
+            SCOPED_TRACE(testing::Message() << at << " bytes in, " << bytes << " bytes");
+            std::fill(to.begin(), to.end(), BYTE(0xEE));
+            StreamBytes(to.data() + at, from.data(), bytes);
+            StreamFence();
+            EXPECT_TRUE(std::equal(from.begin(), from.begin() + std::ptrdiff_t(bytes),
+                                   to.begin() + std::ptrdiff_t(at)));
+            const auto untouched = [](auto first, auto last) {
+                return std::all_of(first, last, [](BYTE b) { return b == 0xEE; });
+            };
+            EXPECT_TRUE(untouched(to.begin(), to.begin() + std::ptrdiff_t(at)));
+            EXPECT_TRUE(untouched(to.begin() + std::ptrdiff_t(at + bytes), to.end()));
+        }
+}
+
 class FusedDrawTest : public D2DTest {
 protected:
     void TearDown() override { SetD2DFastPaths(TRUE); }
