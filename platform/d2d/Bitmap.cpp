@@ -5,6 +5,7 @@
 #include "platform/win/ParallelRows.h"
 
 #include <cstring>
+#include <utility>
 
 namespace rfd2d {
 
@@ -94,7 +95,7 @@ void FillSpan(BYTE* row, UINT32 bpp, LONG l, LONG r, UINT32 pixel) {
 } // namespace
 
 void CBitmap::WriteOwedFill() {
-    ComPtr<CBitmap> lent;
+    std::vector<ComPtr<CBitmap>> lent;
     {
         std::lock_guard lock(zeroing_);
         if (!fillOwed_.load(std::memory_order_relaxed))
@@ -102,8 +103,7 @@ void CBitmap::WriteOwedFill() {
         lent = WriteOwedRowsLocked();
         WriteOwedFillLocked();
     }
-    if (lent)
-        lent->EndLoan(this);
+    EndLoans(lent);
 }
 
 void CBitmap::WriteOwedFillLocked() {
@@ -128,55 +128,71 @@ void CBitmap::WriteOwedFillLocked() {
 }
 
 CBitmap::~CBitmap() {
-    ComPtr<CBitmap> lent;
+    std::vector<ComPtr<CBitmap>> lent;
     {
         std::lock_guard lock(zeroing_);
         owedRows_.reset();
-        lent = std::move(rowsSource_);
+        lent = std::move(rowsSources_);
     }
-    if (lent)
-        lent->EndLoan(this);
+    EndLoans(lent);
 }
 
-ComPtr<CBitmap> CBitmap::WriteOwedRowsLocked() {
+void CBitmap::EndLoans(const std::vector<ComPtr<CBitmap>>& sources) {
+    for (const ComPtr<CBitmap>& source : sources)
+        source->EndLoan(this);
+}
+
+std::vector<ComPtr<CBitmap>> CBitmap::WriteOwedRowsLocked() {
     if (!owedRows_)
         return {};
     const OwedRows& owed = *owedRows_;
     const RectL& a = owed.area;
+    // A drawing of every pixel is made a row at a time beside the store, then stored past the
+    // caches: the store is not read in first.
+    const bool streams = owed.writesEveryPixel && a == Bounds();
     rfpar::ForRanges(UINT32(a.t), UINT32(a.b), UINT32(32), [&](UINT32 first, UINT32 last) {
+        thread_local std::vector<BYTE> made;
+        if (streams)
+            made.resize(pitch_);
         for (UINT32 y = first; y < last; ++y) {
-            owed.Make(LONG(y), pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l));
+            BYTE* const row = pixels_.data() + std::size_t(y) * pitch_ + 4 * std::size_t(a.l);
+            if (!streams) {
+                owed.Make(LONG(y), row);
+                continue;
+            }
+            owed.Make(LONG(y), made.data());
+            StreamBytes(row, made.data(), pitch_);
         }
+        if (streams)
+            StreamFence();
     });
     owedRows_.reset();
     rowsOwed_.store(false, std::memory_order_release);
-    return std::move(rowsSource_);
+    return std::exchange(rowsSources_, {});
 }
 
 void CBitmap::WriteOwedRows() {
     if (!rowsOwed_.load(std::memory_order_acquire))
         return;
-    ComPtr<CBitmap> lent;
+    std::vector<ComPtr<CBitmap>> lent;
     {
         std::lock_guard lock(zeroing_);
         lent = WriteOwedRowsLocked();
     }
-    if (lent)
-        lent->EndLoan(this);
+    EndLoans(lent);
 }
 
 void CBitmap::DropOwedRows() {
     if (!rowsOwed_.load(std::memory_order_acquire))
         return;
-    ComPtr<CBitmap> lent;
+    std::vector<ComPtr<CBitmap>> lent;
     {
         std::lock_guard lock(zeroing_);
         owedRows_.reset();
         rowsOwed_.store(false, std::memory_order_release);
-        lent = std::move(rowsSource_);
+        lent = std::exchange(rowsSources_, {});
     }
-    if (lent)
-        lent->EndLoan(this);
+    EndLoans(lent);
 }
 
 bool CBitmap::OweRows(CBitmap& source, OwedRows drawing) {
@@ -196,9 +212,10 @@ bool CBitmap::OweRows(CBitmap& source, OwedRows drawing) {
             owedPixel_.load(std::memory_order_relaxed) == 0 &&
             !hasKept_.load(std::memory_order_relaxed) && !shared_.load(std::memory_order_relaxed) &&
             !owedRows_) {
-            drawing.source = ComPtr<IRfBitmap>(&source);
+            drawing.sources = {ComPtr<IRfBitmap>(&source)};
             owedRows_ = std::make_shared<const OwedRows>(std::move(drawing));
-            rowsSource_ = ComPtr<CBitmap>(&source);
+            rowsSources_ = {ComPtr<CBitmap>(&source)};
+            rowsGiven_ = false;
             kept_ = area;
             hasKept_.store(true, std::memory_order_release);
             transparent_.store(false, std::memory_order_relaxed);
@@ -212,10 +229,55 @@ bool CBitmap::OweRows(CBitmap& source, OwedRows drawing) {
     return owed;
 }
 
+bool CBitmap::OweWhole(const std::vector<CBitmap*>& sources, OwedRows drawing) {
+    for (CBitmap* source : sources)
+        if (source == this || source->SharedPixels())
+            return false;
+    if (BytesPerPixel(properties_.pixelFormat.format) != 4 || !(drawing.area == Bounds()) ||
+        !drawing.writesEveryPixel || mapped_ || shared_.load(std::memory_order_acquire))
+        return false;
+    // What this bitmap's pixels were lent to is made from them first; what it owed goes.
+    SettleLoans();
+    DropOwedRows();
+    std::vector<ComPtr<CBitmap>> lent;
+    drawing.sources.clear();
+    for (CBitmap* source : sources) {
+        source->Lend(this);
+        lent.emplace_back(source);
+        drawing.sources.emplace_back(source);
+    }
+    // Held as a fill of zeros owed outside a kept rectangle that is the whole bitmap, so that
+    // every reader that makes or takes owed rows sees it as it sees a drawing over zeros.
+    {
+        std::lock_guard lock(zeroing_);
+        owedRows_ = std::make_shared<const OwedRows>(std::move(drawing));
+        rowsSources_ = std::move(lent);
+        rowsGiven_ = false;
+        owedPixel_.store(0, std::memory_order_relaxed);
+        kept_ = Bounds();
+        hasKept_.store(true, std::memory_order_release);
+        fillOwed_.store(true, std::memory_order_release);
+        transparent_.store(false, std::memory_order_relaxed);
+        rowsOwed_.store(true, std::memory_order_release);
+    }
+    ForgetCopy();
+    return true;
+}
+
 std::shared_ptr<const OwedRows> CBitmap::RowsOwed() const {
     if (!rowsOwed_.load(std::memory_order_acquire))
         return nullptr;
     std::lock_guard lock(zeroing_);
+    return owedRows_;
+}
+
+std::shared_ptr<const OwedRows> CBitmap::RowsOwedOnce() {
+    if (!rowsOwed_.load(std::memory_order_acquire))
+        return nullptr;
+    std::lock_guard lock(zeroing_);
+    if (rowsGiven_)
+        return nullptr;
+    rowsGiven_ = true;
     return owedRows_;
 }
 
@@ -232,17 +294,22 @@ void CBitmap::EndLoan(CBitmap* borrower) {
 }
 
 void CBitmap::SettleLoansNow() {
-    // The references to this bitmap the drawings held go after the lock does.
-    std::vector<ComPtr<CBitmap>> released;
+    // The references the drawings held go after the lock does, and the drawings' loans from
+    // their other sources end then too.
+    std::vector<std::pair<CBitmap*, std::vector<ComPtr<CBitmap>>>> released;
     {
         std::lock_guard lock(loans_);
         for (CBitmap* borrower : borrowers_) {
             std::lock_guard drawing(borrower->zeroing_);
-            released.push_back(borrower->WriteOwedRowsLocked());
+            released.emplace_back(borrower, borrower->WriteOwedRowsLocked());
         }
         borrowers_.clear();
         lent_.store(false, std::memory_order_release);
     }
+    for (const auto& [borrower, sources] : released)
+        for (const ComPtr<CBitmap>& source : sources)
+            if (source.Get() != this)
+                source->EndLoan(borrower);
 }
 
 BYTE* CBitmap::TakePixelBlock() {

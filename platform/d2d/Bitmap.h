@@ -102,7 +102,13 @@ public:
     // instead of made (see OwedRows). The source is lent to it: before anything may write the
     // source, the drawing is made. False (nothing owed) otherwise.
     bool OweRows(CBitmap& source, OwedRows drawing);
+    // A drawing that writes every pixel of the bitmap, whatever it held, reading the pixels of
+    // sources alone, is owed instead of made: whatever the bitmap owed or held goes, and each
+    // source is lent to it as above. False (nothing done) for a source that is the bitmap or
+    // shares pixels, while the bitmap is mapped or shares pixels, or for other pixel sizes.
+    bool OweWhole(const std::vector<CBitmap*>& sources, OwedRows drawing);
     std::shared_ptr<const OwedRows> RowsOwed() const override;
+    std::shared_ptr<const OwedRows> RowsOwedOnce() override;
     // Makes the owed drawing into the store inside its area (the zeros outside stay owed).
     void WriteOwedRows();
     ~CBitmap() override;
@@ -142,14 +148,18 @@ private:
     }
     void WriteOwedFill();
     void WriteOwedFillLocked();
-    // Caller holds zeroing_; returns the source the drawing was lent, or null.
-    ComPtr<CBitmap> WriteOwedRowsLocked();
+    // Caller holds zeroing_; returns the sources the drawing was lent.
+    std::vector<ComPtr<CBitmap>> WriteOwedRowsLocked();
     // Forgets an owed drawing that a write of every pixel makes moot.
     void DropOwedRows();
-    // The drawing owed inside kept_ (guarded by zeroing_), and its source.
+    // The drawing owed inside kept_ (guarded by zeroing_), and its sources.
     std::shared_ptr<const OwedRows> owedRows_;
-    ComPtr<CBitmap> rowsSource_;
+    std::vector<ComPtr<CBitmap>> rowsSources_;
+    // Ends the loans of sources to this bitmap.
+    void EndLoans(const std::vector<ComPtr<CBitmap>>& sources);
     std::atomic<bool> rowsOwed_{false};
+    // The owed drawing was given to a reader of every row (RowsOwedOnce); guarded by zeroing_.
+    bool rowsGiven_ = false;
     // Bitmaps owing drawings of these pixels: made before any write of them.
     void Lend(CBitmap* borrower);
     void EndLoan(CBitmap* borrower);

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <optional>
 
 namespace {
 std::atomic<D2DTextCoverageRenderer> g_textRenderer{nullptr};
@@ -81,6 +83,16 @@ public:
         return IsBgra8() && from && bitmap_->OweRows(*from, std::move(drawing));
     }
     void WriteOwedRows() override { bitmap_->WriteOwedRows(); }
+    bool OweWhole(const std::vector<IRfBitmap*>& sources, OwedRows drawing) override {
+        std::vector<CBitmap*> from;
+        for (IRfBitmap* source : sources) {
+            auto* const bitmap = dynamic_cast<CBitmap*>(source);
+            if (!bitmap)
+                return false;
+            from.push_back(bitmap);
+        }
+        return IsBgra8() && bitmap_->OweWhole(from, std::move(drawing));
+    }
     void NoteCopyOutside(const IRfBitmap& below, const RectL& inside) override {
         if (!IsBgra8() || below.Pitch() != bitmap_->Pitch())
             return;
@@ -398,6 +410,9 @@ HRESULT CDeviceContext::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) {
     while (!layers_.empty())
         PopLayer();
     clips_.clear();
+    // What the target owes is made by the end of the drawing, as the drawing would have been.
+    if (targetSurface_)
+        targetSurface_->WriteOwedRows();
     const HRESULT injected = TakeD2DFailure(D2DFailurePoint::EndDraw);
     if (FAILED(injected))
         return injected;
@@ -1027,6 +1042,164 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
     return true;
 }
 
+namespace {
+
+// Row buffers of one thread, one for each drawing made inside the row of another.
+class ScratchRow {
+public:
+    explicit ScratchRow(std::size_t bytes) : pool_(Pool()) {
+        if (pool_.depth == pool_.rows.size())
+            pool_.rows.emplace_back();
+        row_ = &pool_.rows[pool_.depth++];
+        row_->resize(bytes);
+    }
+    ~ScratchRow() { --pool_.depth; }
+    ScratchRow(const ScratchRow&) = delete;
+    ScratchRow& operator=(const ScratchRow&) = delete;
+    BYTE* Data() { return row_->data(); }
+
+private:
+    struct Rows {
+        std::deque<std::vector<BYTE>> rows; // a deque: a new level leaves the others in place
+        std::size_t depth = 0;
+    };
+    static Rows& Pool() {
+        thread_local Rows rows;
+        return rows;
+    }
+    Rows& pool_;
+    std::vector<BYTE>* row_;
+};
+
+// The drawing a bitmap owes, for a reader that makes its rows as it wants them (once: for a
+// reader that makes all of them, see RowsOwedOnce); null when none is owed, or when the drawing
+// reads what writer holds (it is made before writer is written).
+std::shared_ptr<const OwedRows> DrawingOwed(IRfBitmap& bitmap, const Surface& writer, bool once) {
+    if (once && !bitmap.RowsOwed())
+        return nullptr;
+    std::shared_ptr<const OwedRows> drawn = once ? bitmap.RowsOwedOnce() : bitmap.RowsOwed();
+    if (drawn)
+        for (const ComPtr<IRfBitmap>& source : drawn->sources)
+            if (writer.Holds(source.Get()))
+                return nullptr;
+    return drawn;
+}
+
+// The same, once, for a drawing of every pixel of a bitmap whose pixels are bounds: made row by
+// row by each reader, a chain of them would be made again for every other reader.
+std::shared_ptr<const OwedRows> WholeDrawingOwed(IRfBitmap& bitmap, const RectL& bounds,
+                                                 const Surface& writer) {
+    UINT32 owed = 0;
+    RectL kept;
+    if (!bitmap.OwedFillOutside(&owed, &kept) || owed != 0 || !(kept == bounds))
+        return nullptr;
+    const std::shared_ptr<const OwedRows> drawn = bitmap.RowsOwed();
+    if (!drawn || !drawn->writesEveryPixel || !(drawn->area == bounds))
+        return nullptr;
+    return DrawingOwed(bitmap, writer, true);
+}
+
+// The rows of an 8-bit combination of two bitmaps. Below gives its pixels or the rows of a
+// drawing of all of them it owes; above its pixels, or, where it owes zeros outside a rectangle
+// it keeps, its pixels or the rows of a drawing it owes inside it and nothing outside.
+struct CombinedRows8 {
+    Combine8 op = Combine8::SourceOver;
+    RectL need; // the input columns combined
+    const BYTE* below = nullptr;
+    std::size_t belowPitch = 0;
+    std::shared_ptr<const OwedRows> belowDrawn; // in place of below
+    const BYTE* above = nullptr;                // all of it, or what it keeps
+    std::size_t abovePitch = 0;
+    bool keptAbove = false;
+    RectL kept;
+    std::shared_ptr<const OwedRows> aboveDrawn; // in place of above inside kept
+
+    // Pixel need.l of below's row sy: made into out (need.Width() pixels) when below's drawing
+    // spans exactly those, so that the combination reads and writes it in place, else into
+    // scratch.
+    const BYTE* Lower(LONG sy, BYTE* out, std::optional<ScratchRow>& scratch) const {
+        if (!belowDrawn)
+            return below + std::size_t(sy) * belowPitch + 4 * std::size_t(need.l);
+        const RectL& a = belowDrawn->area;
+        if (a.l == need.l && a.r == need.r) {
+            belowDrawn->Make(sy, out);
+            return out;
+        }
+        scratch.emplace(4 * std::size_t(a.Width()));
+        belowDrawn->Make(sy, scratch->Data());
+        return scratch->Data() + 4 * std::size_t(need.l - a.l);
+    }
+
+    // Input row sy, columns need.l to need.r, into out.
+    void Row(LONG sy, BYTE* out) const {
+        std::optional<ScratchRow> scratch;
+        const BYTE* const lower = Lower(sy, out, scratch);
+        const auto from = [&](LONG x) { return lower + 4 * std::size_t(x - need.l); };
+        const auto at = [&](LONG x) { return out + 4 * std::size_t(x - need.l); };
+        const auto in = [](const BYTE* rowIn, LONG x) { return rowIn + 4 * std::size_t(x); };
+        if (!keptAbove) {
+            CombineBgra8(op, lower, in(above + std::size_t(sy) * abovePitch, need.l), out,
+                         need.Width());
+            return;
+        }
+        const bool rowKept = sy >= kept.t && sy < kept.b;
+        const LONG l = rowKept ? std::clamp(kept.l, need.l, need.r) : need.r;
+        const LONG r = rowKept ? std::clamp(kept.r, l, need.r) : need.r;
+        if (lower != out) {
+            std::memcpy(at(need.l), from(need.l), 4 * std::size_t(l - need.l));
+            std::memcpy(at(r), from(r), 4 * std::size_t(need.r - r));
+        }
+        if (r > l && aboveDrawn) {
+            ScratchRow made(4 * std::size_t(aboveDrawn->area.Width()));
+            aboveDrawn->Make(sy, made.Data());
+            CombineBgra8(op, from(l), in(made.Data(), l - aboveDrawn->area.l), at(l), r - l);
+        } else if (r > l) {
+            CombineBgra8(op, from(l), in(above + std::size_t(sy) * abovePitch, l), at(l), r - l);
+        }
+    }
+};
+
+// The inputs of c as they are now, for a combination of the columns need written into target
+// (not one of them); what they read is added to sources when it is asked for.
+CombinedRows8 CombinedInputs8(const Combined8& c, const RectL& need, const Surface& target,
+                              std::vector<IRfBitmap*>* sources) {
+    CombinedRows8 rows;
+    rows.op = c.op;
+    rows.need = need;
+    const auto reads = [&](IRfBitmap* bitmap) {
+        if (sources && std::find(sources->begin(), sources->end(), bitmap) == sources->end())
+            sources->push_back(bitmap);
+    };
+    const auto readsWhat = [&](const OwedRows& drawn) {
+        for (const ComPtr<IRfBitmap>& source : drawn.sources)
+            reads(source.Get());
+    };
+    rows.belowDrawn = WholeDrawingOwed(*c.below, c.belowBounds, target);
+    if (rows.belowDrawn) {
+        readsWhat(*rows.belowDrawn);
+    } else {
+        rows.below = c.below->ReadPixels();
+        rows.belowPitch = c.below->Pitch();
+        reads(c.below);
+    }
+    // Every mode leaves below as it is under transparent black, which an upper layer drawn
+    // over part of its bitmap still owes everywhere else: there below is copied, and the
+    // owed zeros are never written. Inside, a drawing it owes gives its rows as they are made.
+    UINT32 owed = 0;
+    rows.keptAbove = c.above->OwedFillOutside(&owed, &rows.kept) && owed == 0;
+    rows.aboveDrawn = rows.keptAbove ? DrawingOwed(*c.above, target, sources != nullptr) : nullptr;
+    if (rows.aboveDrawn) {
+        readsWhat(*rows.aboveDrawn);
+    } else {
+        rows.above = rows.keptAbove ? c.above->KeptPixels() : c.above->ReadPixels();
+        reads(c.above);
+    }
+    rows.abovePitch = c.above->Pitch();
+    return rows;
+}
+
+} // namespace
+
 bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG ix, LONG iy,
                                    D2D1_COMPOSITE_MODE mode) {
     Surface* fast = FastTarget();
@@ -1046,47 +1219,34 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
     if (!(need.Intersect(c.belowBounds) == need) || !(need.Intersect(c.aboveBounds) == need) ||
         (inPlace && (ix != 0 || iy != 0)))
         return false;
+    // Over the whole target, the combination is owed until its pixels are wanted: the next
+    // combination reading it makes its rows as it makes its own, in one pass over the frame.
+    // Not over a lower input that shows shared pixels, which the target is to say it copies.
+    const BYTE* sharedBelow = nullptr;
+    RectL sharedInside;
+    if (!inPlace && ix == 0 && iy == 0 && area == fast->Bounds() && !c.below->SharedPixels() &&
+        !c.below->CopiesSharedPixelsOutside(&sharedBelow, &sharedInside)) {
+        std::vector<IRfBitmap*> sources;
+        OwedRows combined;
+        combined.area = area;
+        combined.writesEveryPixel = true;
+        combined.rows = [rows = CombinedInputs8(c, need, *fast, &sources)](LONG y, BYTE* out) {
+            rows.Row(y, out);
+        };
+        if (fast->OweWhole(sources, std::move(combined)))
+            return true;
+    }
     if (!inPlace && area == fast->Bounds())
         fast->WillOverwrite();
-    // Every mode leaves below as it is under transparent black, which an upper layer drawn
-    // over part of its bitmap still owes everywhere else: there below is copied, and the
-    // owed zeros are never written.
-    UINT32 owed = 0;
-    RectL kept;
-    const bool keptAbove = !inPlace && c.above->OwedFillOutside(&owed, &kept) && owed == 0;
-    // Inside it, an upper layer whose drawing is owed gives its rows as they are made.
-    const std::shared_ptr<const OwedRows> drawn = keptAbove ? c.above->RowsOwed() : nullptr;
-    const BYTE* const aboveKept = keptAbove && !drawn ? c.above->KeptPixels() : nullptr;
-    ForRows(area.t, area.b, [&](LONG y) {
-        const LONG sy = y - iy;
-        const BYTE* const below = c.below->ReadPixels() + std::size_t(sy) * c.below->Pitch();
-        BYTE* const row = fast->Bgra8Row(y);
-        // Input column x lands on target column x + ix.
-        const auto out = [&](LONG x) { return row + 4 * std::size_t(x + ix); };
-        const auto in = [](const BYTE* rowIn, LONG x) { return rowIn + 4 * std::size_t(x); };
-        if (!keptAbove) {
-            CombineBgra8(c.op, in(below, need.l),
-                         in(c.above->ReadPixels() + std::size_t(sy) * c.above->Pitch(), need.l),
-                         out(need.l), area.Width());
-            return;
-        }
-        const bool rowKept = sy >= kept.t && sy < kept.b;
-        const LONG l = rowKept ? std::clamp(kept.l, need.l, need.r) : need.r;
-        const LONG r = rowKept ? std::clamp(kept.r, l, need.r) : need.r;
-        std::memcpy(out(need.l), in(below, need.l), 4 * std::size_t(l - need.l));
-        if (r > l && drawn) {
-            thread_local std::vector<BYTE> made;
-            made.resize(4 * std::size_t(drawn->area.Width()));
-            drawn->Make(sy, made.data());
-            CombineBgra8(c.op, in(below, l), in(made.data(), l - drawn->area.l), out(l), r - l);
-        } else if (r > l) {
-            CombineBgra8(c.op, in(below, l), in(aboveKept + std::size_t(sy) * c.above->Pitch(), l),
-                         out(l), r - l);
-        }
-        std::memcpy(out(r), in(below, r), 4 * std::size_t(need.r - r));
-    });
-    if (keptAbove && ix == 0 && iy == 0 && area == fast->Bounds() && c.belowBounds == area)
-        fast->NoteCopyOutside(*c.below, kept.Intersect(need));
+    fast->WriteOwedRows();
+    // The target's store made ready (and what its pixels were lent to made from them) before
+    // the inputs are taken: an input may be a drawing that reads the target.
+    fast->Bgra8Row(area.t);
+    const CombinedRows8 rows = CombinedInputs8(c, need, *fast, nullptr);
+    ForRows(area.t, area.b,
+            [&](LONG y) { rows.Row(y - iy, fast->Bgra8Row(y) + 4 * std::size_t(area.l)); });
+    if (rows.keptAbove && ix == 0 && iy == 0 && area == fast->Bounds() && c.belowBounds == area)
+        fast->NoteCopyOutside(*c.below, rows.kept.Intersect(need));
     return true;
 }
 
@@ -1103,8 +1263,14 @@ bool CDeviceContext::DrawCombinedStreamed8(const Combined8& c, Surface& fast, co
     if (!inPlace && area == fast.Bounds())
         fast.WillOverwrite();
     fast.WriteOwedRows();
-    const BYTE* const below = c.below->ReadPixels();
-    const std::size_t belowPitch = c.below->Pitch();
+    // A lower bitmap that owes a drawing of all its pixels makes each row as it is combined.
+    CombinedRows8 lower;
+    lower.need = need;
+    lower.belowDrawn = inPlace ? nullptr : WholeDrawingOwed(*c.below, c.belowBounds, fast);
+    if (!lower.belowDrawn) {
+        lower.below = c.below->ReadPixels();
+        lower.belowPitch = c.below->Pitch();
+    }
     const std::size_t rowBytes = 4 * std::size_t(area.Width());
     // A few chunks per thread, as DrawRows streams them; each combines the upper image's rows
     // with the lower bitmap's as they are made, so that the upper one is never stored whole.
@@ -1122,14 +1288,17 @@ bool CDeviceContext::DrawCombinedStreamed8(const Combined8& c, Surface& fast, co
         const auto slot = [&](LONG y) {
             return ring.data() + std::size_t((y - part.t) % kRing) * rowBytes;
         };
+        const auto target = [&](LONG y) { return fast.Bgra8Row(y + iy) + 4 * std::size_t(area.l); };
         const auto combine = [&](LONG y) {
-            CombineBgra8(c.op, below + std::size_t(y) * belowPitch + 4 * std::size_t(need.l),
-                         slot(y), fast.Bgra8Row(y + iy) + 4 * std::size_t(area.l), area.Width());
+            BYTE* const out = target(y);
+            std::optional<ScratchRow> scratch;
+            CombineBgra8(c.op, lower.Lower(y, out, scratch), slot(y), out, area.Width());
         };
         // Rows given as floats are combined in floats, as the general path combines them.
         const auto store = [&](LONG y, const float* row) {
-            CombineOverFloats(c.op, below + std::size_t(y) * belowPitch + 4 * std::size_t(need.l),
-                              row, fast.Bgra8Row(y + iy) + 4 * std::size_t(area.l), area.Width());
+            BYTE* const out = target(y);
+            std::optional<ScratchRow> scratch;
+            CombineOverFloats(c.op, lower.Lower(y, out, scratch), row, out, area.Width());
         };
         RowSink sink;
         sink.bytes = slot;

@@ -65,6 +65,9 @@ public:
     // While the surface is known transparent: a drawing of area from source is owed instead of
     // made (see CBitmap::OweRows). False where the surface cannot owe it.
     virtual bool OweRows(IRfBitmap&, OwedRows) { return false; }
+    // A drawing of every pixel from the pixels of sources alone, owed instead of made whatever
+    // the surface held (see CBitmap::OweWhole). False where the surface cannot owe it.
+    virtual bool OweWhole(const std::vector<IRfBitmap*>&, OwedRows) { return false; }
 };
 
 // Threads: a context is used by one thread at a time (the thread drawing between BeginDraw and

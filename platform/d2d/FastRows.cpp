@@ -1797,6 +1797,30 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
     OverGeneral(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);
 }
 
+void StreamBytes(BYTE* to, const BYTE* from, std::size_t bytes) {
+#if defined(RF_HAVE_X86)
+    if (FastRowsActive()) {
+        // Up to the first 16-byte boundary of to as it is, then whole 16-byte stores.
+        const std::size_t head =
+            std::min(bytes, (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16);
+        std::memcpy(to, from, head);
+        std::size_t i = head;
+        for (; i + 16 <= bytes; i += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        std::memcpy(to + i, from + i, bytes - i);
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
+}
+
+void StreamFence() {
+#if defined(RF_HAVE_X86)
+    _mm_sfence();
+#endif
+}
+
 void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)

@@ -44,6 +44,12 @@ void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, 
 // rounds them.
 void CombineOverFloats(Combine8 op, const BYTE* below, const float* above, BYTE* out, LONG count);
 
+// to := from, stored past the caches where the machine allows it: for the rows of a frame
+// written whole and not read soon, which then are not first read in. StreamFence() before
+// another thread reads them.
+void StreamBytes(BYTE* to, const BYTE* from, std::size_t bytes);
+void StreamFence();
+
 // Bilinear sampling of an 8-bit bitmap through an affine map from device to source pixels,
 // drawn into an 8-bit row with source-over or source-copy.
 struct AffineSample8 {

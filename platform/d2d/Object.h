@@ -159,6 +159,9 @@ struct IRfBitmap : IUnknown {
     // The drawing the bitmap owes (see OwedRows), for a reader that takes its rows as they are
     // made instead of the pixels; null when none is owed.
     virtual std::shared_ptr<const OwedRows> RowsOwed() const { return nullptr; }
+    // The same for a reader that makes every row it reads, once: a drawing is given so to one
+    // reader only (null for the next one, which reads the pixels, so that they are made once).
+    virtual std::shared_ptr<const OwedRows> RowsOwedOnce() { return nullptr; }
 };
 
 // A drawing over an 8-bit bitmap that owed transparent zeros, itself owed until the pixels are
@@ -168,8 +171,8 @@ struct OwedRows {
     RectL area;
     std::function<void(LONG y, BYTE* out)> rows;
     bool writesEveryPixel = false;
-    // What rows() reads, held for as long as the drawing may still be made.
-    ComPtr<IRfBitmap> source;
+    // The bitmaps whose pixels rows() reads, held for as long as the drawing may still be made.
+    std::vector<ComPtr<IRfBitmap>> sources;
 
     // Row y into out (area.Width() pixels), whatever out held.
     void Make(LONG y, BYTE* out) const {

@@ -415,6 +415,26 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
     }
 }
 
+TEST(FusedRowsTest, StreamingBytesCopiesThemAtEveryAlignmentAndLength) {
+    std::vector<BYTE> from(300), to(320);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        from[i] = BYTE(i * 7 + 1);
+    for (const std::size_t at : {0, 1, 4, 15, 16, 17})
+        for (const std::size_t bytes : {0, 1, 15, 16, 17, 100, 244, 300}) {
+            SCOPED_TRACE(testing::Message() << at << " bytes in, " << bytes << " bytes");
+            std::fill(to.begin(), to.end(), BYTE(0xEE));
+            StreamBytes(to.data() + at, from.data(), bytes);
+            StreamFence();
+            EXPECT_TRUE(std::equal(from.begin(), from.begin() + std::ptrdiff_t(bytes),
+                                   to.begin() + std::ptrdiff_t(at)));
+            const auto untouched = [](auto first, auto last) {
+                return std::all_of(first, last, [](BYTE b) { return b == 0xEE; });
+            };
+            EXPECT_TRUE(untouched(to.begin(), to.begin() + std::ptrdiff_t(at)));
+            EXPECT_TRUE(untouched(to.begin() + std::ptrdiff_t(at + bytes), to.end()));
+        }
+}
+
 class FusedDrawTest : public D2DTest {
 protected:
     void TearDown() override { SetD2DFastPaths(TRUE); }
@@ -1288,4 +1308,179 @@ TEST_F(OwedZerosTest, LayersDrawnOverPartOfATargetOwingAFillGiveTheGeneralBytes)
         EXPECT_EQ(results[0], results[1]);
         EXPECT_NE(results[0], std::vector<BYTE>(n * 4, 0));
     }
+}
+
+// A combination drawn over the whole of its target is owed to whoever reads the target next: a
+// frame's combinations, each over the one before, are made in one pass. Whatever reads the
+// bitmaps so owed, or writes one of their inputs after, sees the bytes the steps give when each
+// is made before the next one reads it.
+class OwedCombinationsTest : public FusedDrawTest {
+protected:
+    static constexpr UINT32 kW = 61, kH = 150; // several bands of rows, odd width
+    ComPtr<ID2D1Bitmap1> background, layers[3], layerTarget, result, spare, picture;
+
+    void SetUp() override {
+        FusedDrawTest::SetUp();
+        MakeBitmaps();
+    }
+    void MakeBitmaps() {
+        background = Picture(101);
+        picture = Picture(110);
+        for (unsigned i = 0; i < 3; ++i)
+            layers[i] = Picture(102 + i);
+        layerTarget = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+        result = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+        spare = MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM);
+    }
+    ComPtr<ID2D1Bitmap1> Picture(unsigned seed) {
+        const auto bytes = Premultiplied(std::size_t(kW) * kH, seed);
+        return MakeBitmap(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM, bytes.data(), kW * 4);
+    }
+    // Below combined with a layer (a bitmap, or an image drawn straight) into out, source-copy;
+    // a layer placed or at part opacity is drawn into the layer target first.
+    void Combine(ID2D1Bitmap1* below, ID2D1Image* layer, const D2D1_MATRIX_3X2_F* place,
+                 float opacity, int blendMode, ID2D1Bitmap1* out) {
+        const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+        ID2D1Image* above = layer;
+        if (place || opacity < 1.f) {
+            ComPtr<ID2D1Bitmap> bitmap;
+            ASSERT_EQ(
+                layer->QueryInterface(rf_uuidof<ID2D1Bitmap>(), reinterpret_cast<void**>(&bitmap)),
+                S_OK);
+            context->SetTarget(layerTarget.Get());
+            context->Clear(nullptr);
+            context->SetTransform(place ? place : &stay);
+            context->DrawBitmap(bitmap.Get(), nullptr, opacity);
+            context->SetTransform(&stay);
+            above = layerTarget.Get();
+        }
+        auto combine = Effect(blendMode < 0 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
+        if (blendMode >= 0)
+            combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(blendMode));
+        combine->SetInput(0, below);
+        combine->SetInput(1, above);
+        ComPtr<ID2D1Image> image;
+        combine->GetOutput(&image);
+        context->SetTarget(out);
+        context->DrawImage(image.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
+    }
+    // What a step wrote, read back between the steps so that the next one reads it made.
+    void Settle(bool settle, ID2D1Bitmap1* written) {
+        if (settle)
+            Read(written);
+    }
+};
+
+TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
+    const D2D1_MATRIX_3X2_F turned = D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, {30.f, 75.f}),
+                                                    D2D1::RotationMatrix(12.f, {30.f, 75.f}));
+    ComPtr<ID2D1Effect> blur = Effect(CLSID_D2D1GaussianBlur);
+    ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f), S_OK);
+    ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD)),
+              S_OK);
+    blur->SetInput(0, layers[2].Get());
+    ComPtr<ID2D1Image> blurred;
+    blur->GetOutput(&blurred);
+    using Frame = std::function<void(bool settle)>;
+    struct Chain {
+        const char* name;
+        Frame frame;
+        bool general; // the general path gives the same bytes (no blur)
+    };
+    const Chain chains[] = {
+        {"turned, screened at half, blurred",
+         [&](bool settle) {
+             Combine(background.Get(), layers[0].Get(), &turned, 1.f, -1, result.Get());
+             Settle(settle, result.Get());
+             Combine(result.Get(), layers[1].Get(), nullptr, 0.5f, D2D1_BLEND_MODE_SCREEN,
+                     spare.Get());
+             Settle(settle, spare.Get());
+             Combine(spare.Get(), blurred.Get(), nullptr, 1.f, -1, result.Get());
+         },
+         false},
+        {"unmoved, at full, half and full opacity",
+         [&](bool settle) {
+             Combine(background.Get(), layers[0].Get(), nullptr, 1.f, -1, result.Get());
+             Settle(settle, result.Get());
+             Combine(result.Get(), layers[1].Get(), nullptr, 0.5f, -1, spare.Get());
+             Settle(settle, spare.Get());
+             Combine(spare.Get(), layers[2].Get(), nullptr, 1.f, D2D1_BLEND_MODE_MULTIPLY,
+                     result.Get());
+         },
+         true},
+        {"into a bitmap the combination before reads",
+         [&](bool settle) {
+             Combine(background.Get(), layers[0].Get(), &turned, 1.f, -1, result.Get());
+             Settle(settle, result.Get());
+             Combine(result.Get(), layers[1].Get(), nullptr, 1.f, D2D1_BLEND_MODE_SCREEN,
+                     background.Get());
+             Settle(settle, background.Get());
+             Combine(background.Get(), result.Get(), nullptr, 1.f, D2D1_BLEND_MODE_DARKEN,
+                     spare.Get());
+             Settle(settle, spare.Get());
+             Combine(spare.Get(), layers[2].Get(), nullptr, 1.f, -1, layers[0].Get());
+         },
+         true},
+        {"read by two combinations, one of them over itself",
+         [&](bool settle) {
+             Combine(background.Get(), layers[0].Get(), nullptr, 1.f, D2D1_BLEND_MODE_SCREEN,
+                     result.Get());
+             Settle(settle, result.Get());
+             Combine(result.Get(), layers[1].Get(), nullptr, 0.5f, -1, spare.Get());
+             Settle(settle, spare.Get());
+             Combine(result.Get(), result.Get(), nullptr, 1.f, D2D1_BLEND_MODE_MULTIPLY,
+                     layers[2].Get());
+             Settle(settle, layers[2].Get());
+             Combine(layers[2].Get(), spare.Get(), nullptr, 1.f, -1, background.Get());
+         },
+         true},
+    };
+    // After the frame: nothing, or a write of one of the inputs, or a read of the spare bitmap
+    // (owed still) by another drawing.
+    using After = std::function<void()>;
+    struct Then {
+        std::string name;
+        After after;
+    };
+    std::vector<Then> thens = {{"nothing", [] {}}};
+    for (const Write& write : WaysToWrite()) {
+        thens.push_back({std::string(write.name) + " the background",
+                         [&, write] { write.write(background.Get()); }});
+        for (int i = 0; i < 3; ++i)
+            thens.push_back({std::string(write.name) + " layer " + std::to_string(i),
+                             [&, write, i] { write.write(layers[i].Get()); }});
+    }
+    thens.push_back(
+        {"the spare bitmap drawn over a picture",
+         [&] { Draw(picture.Get(), [&] { context->DrawBitmap(spare.Get(), nullptr, 0.5f); }); }});
+    thens.push_back({"the spare bitmap copied", [&] {
+                         EXPECT_EQ(picture->CopyFromBitmap(nullptr, spare.Get(), nullptr), S_OK);
+                     }});
+    for (const Chain& chain : chains)
+        for (const Then& then : thens) {
+            SCOPED_TRACE(testing::Message() << chain.name << ", then " << then.name);
+            std::vector<std::vector<BYTE>> results[3];
+            for (int way = 0; way < 3; ++way) {
+                // Owed, then made in turn, then made in turn on the general path.
+                if (way == 2 && !chain.general)
+                    continue;
+                SetD2DFastPaths(way == 2 ? FALSE : TRUE);
+                MakeBitmaps();
+                Draw(result.Get(), [&] { chain.frame(way != 0); });
+                then.after();
+                for (ID2D1Bitmap1* b :
+                     {result.Get(), spare.Get(), layerTarget.Get(), background.Get(),
+                      layers[0].Get(), layers[1].Get(), layers[2].Get(), picture.Get()})
+                    results[way].push_back(Read(b));
+            }
+            for (std::size_t i = 0; i < results[0].size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "bitmap " << i);
+                EXPECT_TRUE(results[0][i] == results[1][i]);
+                if (chain.general) {
+                    EXPECT_TRUE(results[1][i] == results[2][i]);
+                }
+            }
+            EXPECT_NE(results[0][0], Read(Picture(101).Get()));
+        }
 }
