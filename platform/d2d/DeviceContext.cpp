@@ -710,6 +710,9 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
             sampled.rows = [fused, area](LONG y, BYTE* out) {
                 SampleAffineBgra8(fused, y, area.l, area.r, out);
             };
+            sampled.rowsOver = [fused](LONG y, LONG x0, LONG x1, const BYTE* below, BYTE* out) {
+                SampleAffineOverBgra8(fused, y, x0, x1, below, out);
+            };
             if (fast->OweRows(*rows.Get(), std::move(sampled)))
                 return;
         }
@@ -1075,10 +1078,7 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         const LONG r = rowKept ? std::clamp(kept.r, l, need.r) : need.r;
         std::memcpy(out(need.l), in(below, need.l), 4 * std::size_t(l - need.l));
         if (r > l && drawn) {
-            thread_local std::vector<BYTE> made;
-            made.resize(4 * std::size_t(drawn->area.Width()));
-            drawn->Make(sy, made.data());
-            CombineBgra8(c.op, in(below, l), in(made.data(), l - drawn->area.l), out(l), r - l);
+            drawn->MakeCombined(c.op, sy, l, r, in(below, l), out(l));
         } else if (r > l) {
             CombineBgra8(c.op, in(below, l), in(aboveKept + std::size_t(sy) * c.above->Pitch(), l),
                          out(l), r - l);

@@ -666,6 +666,18 @@ RF_LOOP void BilinearBytes(const typename Ops::I (&taps)[4], const typename Ops:
     *out = Ops::Pack(a, b);
 }
 
+// above over below in 8-bit integers: A + B (255 - SA) / 255 rounded (see CombineInt).
+template <class Ops>
+RF_LOOP void SourceOverInt(const typename Ops::I& below, const typename Ops::I& above,
+                           typename Ops::I* out) {
+    using I = typename Ops::I;
+    const I zero = Ops::Zero();
+    const I rest = Ops::Sub8(Ops::Set8(-1), Ops::Alphas(above)); // 255 - SA
+    const I lo = Ops::Div255(Ops::Mul16(Ops::Lo(below, zero), Ops::Lo(rest, zero)));
+    const I hi = Ops::Div255(Ops::Mul16(Ops::Hi(below, zero), Ops::Hi(rest, zero)));
+    *out = Ops::AddSat8(above, Ops::Pack(lo, hi));
+}
+
 // Four vectors as 8-bit values: max(v, 0) answers 0 for NaN, as the scalar store does.
 template <class L>
 RF_LOOP void Quantise(const typename L::V (&v)[4], typename L::I (&q)[4]) {
@@ -850,9 +862,29 @@ RF_LOOP BlockPlace<L> PlaceBlock(const typename L::Centres& centres, const doubl
             L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
 }
 
-// Bilinear taps for kLanes pixels at a time, one pixel a lane.
-template <class L>
-RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG x1, BYTE* dst) {
+// The sampled pixels v of a block stored at out, or (kOverBelow) over the pixels at under.
+template <class L, bool kOverBelow>
+RF_LOOP void PutSampled(BYTE* out, const BYTE* under, const typename L::I& v) {
+    if constexpr (kOverBelow) {
+        // Opaque samples hide what is below them: below is not read.
+        const auto alphas = L::Set1I(int(0xFF000000u));
+        if (L::AllEqual(L::AndI(v, alphas), alphas)) {
+            L::StoreI(out, v);
+            return;
+        }
+        typename L::I over;
+        SourceOverInt<typename L::Ints>(L::LoadI(under), v, &over);
+        L::StoreI(out, over);
+    } else {
+        L::StoreI(out, v);
+    }
+}
+
+// Bilinear taps for kLanes pixels at a time, one pixel a lane. kOverBelow: the samples (taken
+// over nothing) go over the row at below on their way to dst, as CombineBgra8 would put them.
+template <class L, bool kOverBelow = false>
+RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG x1, BYTE* dst,
+                             const BYTE* below = nullptr) {
     using V = typename L::V;
     using I = typename L::I;
     // A copy of its own: the row's bytes could alias the caller's, and would be read again
@@ -894,9 +926,12 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
         const auto in = place.in;
         BYTE* out = dst + 4 * std::size_t(x - x0);
+        const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
         // Nothing of the source here: over leaves the row as it is; copy clears it.
         if (L::None(in)) {
-            if (!s.over)
+            if (kOverBelow)
+                L::StoreI(out, L::LoadI(under));
+            else if (!s.over)
                 L::StoreZero(out);
             continue;
         }
@@ -943,7 +978,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         // At full opacity the sampled bytes are the pixels (k / 255 times them stores them
         // back), and an opaque one hides what is below.
         if (full && (!s.over || s.overNothing)) {
-            L::StoreI(out, L::KeepI(in, px));
+            PutSampled<L, kOverBelow>(out, under, L::KeepI(in, px));
             continue;
         }
         if (full && s.opaque) {
@@ -971,7 +1006,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         I packed = q[0];
         for (int ch = 1; ch < 4; ++ch)
             packed = L::OrI(packed, L::ShiftLeft(q[ch], 8 * ch));
-        L::StoreI(out, packed);
+        PutSampled<L, kOverBelow>(out, under, packed);
     }
     return x - x0;
 }
@@ -1009,10 +1044,9 @@ RF_LOOP void CombineInt(const BYTE* belowBytes, const BYTE* aboveBytes, BYTE* ou
     const I below = Ops::Load(belowBytes), above = Ops::Load(aboveBytes);
     const I zero = Ops::Zero();
     if constexpr (op == Combine8::SourceOver) {
-        const I rest = Ops::Sub8(Ops::Set8(-1), Ops::Alphas(above)); // 255 - SA
-        const I lo = Ops::Div255(Ops::Mul16(Ops::Lo(below, zero), Ops::Lo(rest, zero)));
-        const I hi = Ops::Div255(Ops::Mul16(Ops::Hi(below, zero), Ops::Hi(rest, zero)));
-        Ops::Store(out, Ops::AddSat8(above, Ops::Pack(lo, hi)));
+        I over;
+        SourceOverInt<Ops>(below, above, &over);
+        Ops::Store(out, over);
     } else {
         const I sLo = Ops::Lo(above, zero), sHi = Ops::Hi(above, zero);
         const I dLo = Ops::Lo(below, zero), dHi = Ops::Hi(below, zero);
@@ -1070,6 +1104,14 @@ RF_ROWS_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG
 RF_ROWS_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1,
                                        BYTE* dst) {
     return SampleAffineRow<Avx512Lanes>(s, y, x0, x1, dst);
+}
+RF_ROWS_AVX2 LONG SampleAffineOverAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1,
+                                       const BYTE* below, BYTE* dst) {
+    return SampleAffineRow<Avx2Lanes, true>(s, y, x0, x1, dst, below);
+}
+RF_ROWS_AVX512 LONG SampleAffineOverAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1,
+                                           const BYTE* below, BYTE* dst) {
+    return SampleAffineRow<Avx512Lanes, true>(s, y, x0, x1, dst, below);
 }
 
 // The fixed-point blur: values in 8.8 fixed point, products by 16-bit fractions keep the high
@@ -1912,6 +1954,30 @@ void SampleAffineBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* d
     }
 #endif
     SampleAffineGeneral(s, y, x0 + done, x1, dst + 4 * std::size_t(done));
+}
+
+void SampleAffineOverBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, const BYTE* below,
+                           BYTE* dst) {
+    AffineSample8 over = s;
+    over.over = over.overNothing = true;
+    LONG done = 0;
+#if defined(RF_HAVE_X86)
+    if (FastRowsActive()) {
+        if (HasAvx512Full())
+            done = SampleAffineOverAvx512(over, y, x0, x1, below, dst);
+        done += SampleAffineOverAvx2(over, y, x0 + done, x1, below + 4 * std::size_t(done),
+                                     dst + 4 * std::size_t(done));
+    }
+#endif
+    // The rest sampled over zeros and combined, as the two steps would.
+    BYTE made[kChunk * 4];
+    for (LONG x = x0 + done; x < x1; x += kChunk) {
+        const LONG n = std::min(kChunk, x1 - x);
+        const std::size_t at = 4 * std::size_t(x - x0);
+        std::memset(made, 0, 4 * std::size_t(n));
+        SampleAffineGeneral(over, y, x, x + n, made);
+        CombineBgra8(Combine8::SourceOver, below + at, made, dst + at, n);
+    }
 }
 
 } // namespace rfd2d

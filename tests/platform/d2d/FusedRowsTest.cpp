@@ -1289,3 +1289,75 @@ TEST_F(OwedZerosTest, LayersDrawnOverPartOfATargetOwingAFillGiveTheGeneralBytes)
         EXPECT_NE(results[0], std::vector<BYTE>(n * 4, 0));
     }
 }
+
+// A layer drawn turned over a transparent target and combined over a picture, as the layer
+// renderer composes one: source-over samples the layer straight onto the picture, the sampled
+// row never stored; other modes combine the row made first. Both give the general bytes, where
+// the layer crosses the rows' vector blocks and tails and where it leaves the source.
+TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    auto opaque = Premultiplied(n, 95);
+    for (std::size_t p = 3; p < opaque.size(); p += 4)
+        opaque[p] = 255;
+    const auto picture = Premultiplied(n, 93), lower = Premultiplied(n, 94);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const auto opaqueLayer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, opaque.data(), kStoreW * 4);
+    const auto below =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kStoreW * 4);
+    const D2D1_POINT_2F c{kStoreW / 2.f, kStoreH / 2.f};
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    struct Case {
+        const char* name;
+        D2D1_MATRIX_3X2_F place;
+        float opacity;
+        bool opaque;
+        int blend; // -1: composite source-over
+    };
+    const Case cases[] = {
+        {"scaled and turned",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, c), D2D1::RotationMatrix(12.f, c)), 1.f,
+         false, -1},
+        {"opaque, scaled and turned",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, c), D2D1::RotationMatrix(12.f, c)), 1.f, true,
+         -1},
+        {"turned the other way, part opaque",
+         D2D1::Multiply(D2D1::ScaleMatrix(1.1f, 0.7f, c), D2D1::RotationMatrix(-33.f, c)), 0.6f,
+         false, -1},
+        {"enlarged past the edges and mirrored",
+         D2D1::Multiply(D2D1_MATRIX_3X2_F{-1.3f, 0.f, 0.f, 1.2f, 1.3f * kStoreW, -20.f},
+                        D2D1::RotationMatrix(3.f, c)),
+         1.f, false, -1},
+        {"scaled and turned, screen",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, c), D2D1::RotationMatrix(12.f, c)), 1.f,
+         false, D2D1_BLEND_MODE_SCREEN},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target = Blank(true);
+            Draw(target.Get(), [&] {
+                context->SetTransform(&k.place);
+                context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), nullptr, k.opacity);
+                context->SetTransform(&stay);
+            });
+            ComPtr<ID2D1Effect> combine =
+                Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
+            if (k.blend >= 0) {
+                ASSERT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
+            }
+            combine->SetInput(0, below.Get());
+            combine->SetInput(1, target.Get());
+            ComPtr<ID2D1Image> image;
+            combine->GetOutput(&image);
+            const auto result = Blank(true);
+            Draw(result.Get(), [&] { context->DrawImage(image.Get()); });
+            results[general] = Read(result.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], lower);
+    }
+}
