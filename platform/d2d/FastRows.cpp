@@ -927,6 +927,16 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         const auto in = place.in;
         BYTE* out = dst + 4 * std::size_t(x - x0);
         const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
+        if constexpr (kOverBelow) {
+            // Below is read only where the samples leave it showing, in runs no prefetcher
+            // foresees; its bytes and the target's are fetched some blocks ahead. As numbers:
+            // the places may lie past the rows, where a prefetch is harmless.
+            constexpr std::uintptr_t kAhead = 2048;
+            _mm_prefetch(
+                reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(under) + kAhead),
+                _MM_HINT_T0);
+            _m_prefetchw(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(out) + kAhead));
+        }
         // Nothing of the source here: over leaves the row as it is; copy clears it.
         if (L::None(in)) {
             if (kOverBelow)
