@@ -529,6 +529,33 @@ TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
         }
 }
 
+// Turned bitmaps narrower than the sampler's 32-pixel window of source columns, whose windows
+// reach past the last row's end: they read only the bitmap's bytes and give the general ones.
+TEST_F(FusedDrawTest, NarrowTurnedBitmapsGiveTheGeneralBytes) {
+    constexpr UINT32 kW = 61, kH = 47;
+    const auto below = Premultiplied(std::size_t(kW) * kH, 15);
+    const D2D1_POINT_2F c{30.f, 23.f};
+    for (const UINT32 sourceW : {5u, 19u, 31u}) {
+        const UINT32 sourceH = 37;
+        const auto picture = Premultiplied(std::size_t(sourceW) * sourceH, 16 + sourceW);
+        // Exactly as wide as its pixels: the last row ends where the bitmap's bytes do.
+        const auto source =
+            MakeBitmap(sourceW, sourceH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), sourceW * 4);
+        for (const float degrees : {12.f, -70.f}) {
+            SCOPED_TRACE(testing::Message() << sourceW << " columns, " << degrees << " degrees");
+            const D2D1_MATRIX_3X2_F world = D2D1::Multiply(
+                D2D1::TranslationMatrix(c.x - sourceW / 2.f, c.y - sourceH / 2.f),
+                D2D1::Multiply(D2D1::ScaleMatrix(1.2f, 1.1f, c), D2D1::RotationMatrix(degrees, c)));
+            const auto results = DrawnBothWays(kW, kH, below, [&] {
+                context->SetTransform(&world);
+                context->DrawBitmap(source.Get(), nullptr, 0.9f);
+            });
+            EXPECT_EQ(results[0], results[1]);
+            EXPECT_NE(results[0], below);
+        }
+    }
+}
+
 // Unturned bitmaps, whose taps lie at evenly spaced columns of one row pair: drawn whole, at
 // half size and shifted by fractions, over pixels and over a clear, with their edges inside the
 // odd-sized target and beyond it, so that some vectors meet the source's last row and column.
