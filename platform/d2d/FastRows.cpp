@@ -573,10 +573,8 @@ struct Avx512Lanes {
         // window are never picked), masked ones at its very end.
         const bool whole = x0 + 32 <= s.reach.r || (end < s.reach.b && s.pitch >= 128);
         const int n = x1 - x0 + 1;
-        const __mmask16 m0 = whole || n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
-        const __mmask16 m1 = whole    ? __mmask16(0xFFFF)
-                             : n > 16 ? __mmask16((1u << (n - 16)) - 1)
-                                      : __mmask16(0);
+        const __mmask16 m0 = n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+        const __mmask16 m1 = n > 16 ? __mmask16((1u << (n - 16)) - 1) : __mmask16(0);
         // Each tap starts as its column in the window and is replaced by its pixel in the row
         // it lies in (a lane's row matches once).
         const I ra = _mm512_sub_epi32(xa, Set1I(x0)), rb = _mm512_sub_epi32(xb, Set1I(x0));
