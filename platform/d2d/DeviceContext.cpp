@@ -725,6 +725,9 @@ void CDeviceContext::PaintProjected(IRfImageSource& src, const D2D1_RECT_F& srcR
             sampled.rows = [fused, area](LONG y, BYTE* out) {
                 SampleAffineBgra8(fused, y, area.l, area.r, out);
             };
+            sampled.rowsOver = [fused](LONG y, LONG x0, LONG x1, const BYTE* below, BYTE* out) {
+                SampleAffineOverBgra8(fused, y, x0, x1, below, out);
+            };
             if (fast->OweRows(*rows.Get(), std::move(sampled)))
                 return;
         }
@@ -1150,9 +1153,7 @@ struct CombinedRows8 {
             std::memcpy(at(r), from(r), 4 * std::size_t(need.r - r));
         }
         if (r > l && aboveDrawn) {
-            ScratchRow made(4 * std::size_t(aboveDrawn->area.Width()));
-            aboveDrawn->Make(sy, made.Data());
-            CombineBgra8(op, from(l), in(made.Data(), l - aboveDrawn->area.l), at(l), r - l);
+            aboveDrawn->MakeCombined(op, sy, l, r, from(l), at(l));
         } else if (r > l) {
             CombineBgra8(op, from(l), in(above + std::size_t(sy) * abovePitch, l), at(l), r - l);
         }

@@ -13,6 +13,7 @@
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define RF_HAVE_X86 1
@@ -384,19 +385,34 @@ struct Avx2Lanes {
     }
 
     // The AVX-512 rows pick taps out of source rows (WindowTaps); these gather them.
-    static bool WindowTaps(const AffineSample8&, std::ptrdiff_t, I, I, Mask, I*, I*, I*, I*) {
+    struct Window {};
+    static Window WindowFor(const AffineSample8&, double, double) { return {}; }
+    static bool WindowTaps(const AffineSample8&, const Window&, std::ptrdiff_t, I, I, Mask, I*, I*,
+                           I*, I*) {
         return false;
     }
-    // Source positions of pixel centres x to x + 7, as the scalar AffinePosition computes them.
-    RF_AVX2 static V Positions(LONG x, double a, double row, double iw) {
-        return _mm256_set_m128(Positions4(x + 4, a, row, iw), Positions4(x, a, row, iw));
+    // Pixel centres x + 0.5 of kLanes pixels, stepped along the row (exactly: they are whole
+    // numbers and a half).
+    struct Centres {
+        __m256d lo, hi;
+    };
+    RF_AVX2 static Centres CentresAt(LONG x) {
+        const __m256d lo = _mm256_add_pd(_mm256_set1_pd(x + 0.5), _mm256_setr_pd(0, 1, 2, 3));
+        return {lo, _mm256_add_pd(lo, _mm256_set1_pd(4))};
     }
-    RF_AVX2 static __m128 Positions4(LONG x, double a, double row, double iw) {
-        const __m256d cx = _mm256_add_pd(
-            _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
-            _mm256_set1_pd(0.5));
+    RF_AVX2 static Centres Next(const Centres& c) {
+        const __m256d step = _mm256_set1_pd(double(kLanes));
+        return {_mm256_add_pd(c.lo, step), _mm256_add_pd(c.hi, step)};
+    }
+    // Source positions of the centres, as the scalar AffinePosition computes them; unit: iw is
+    // 1, whose product changes nothing.
+    RF_AVX2 static V Positions(const Centres& c, double a, double row, double iw, bool unit) {
+        return _mm256_set_m128(Positions4(c.hi, a, row, iw, unit),
+                               Positions4(c.lo, a, row, iw, unit));
+    }
+    RF_AVX2 static __m128 Positions4(__m256d cx, double a, double row, double iw, bool unit) {
         const __m256d p = _mm256_add_pd(_mm256_mul_pd(cx, _mm256_set1_pd(a)), _mm256_set1_pd(row));
-        return _mm256_cvtpd_ps(_mm256_mul_pd(p, _mm256_set1_pd(iw)));
+        return _mm256_cvtpd_ps(unit ? p : _mm256_mul_pd(p, _mm256_set1_pd(iw)));
     }
 };
 
@@ -508,67 +524,102 @@ struct Avx512Lanes {
             _mm512_cvttps_epi32(_mm512_mul_ps(fraction, _mm512_set1_ps(32768.f))),
             _mm512_set1_epi32(32767));
     }
-    // The three lerps of one half of the unpacked channels, rounded to bytes.
-
     // The four taps of the lanes in `in`, clamped into the reach as BilinearTaps clamps them,
     // picked by permutes out of the few source rows they span (32 pixels from the leftmost tap
     // of each); false where they span more. An affine map's positions, and so its taps, move
     // one way along a row, and the lanes inside the source are a run, so the taps' extremes are
-    // those of the run's two ends.
+    // those of the run's two ends, the same end all along a row.
     static constexpr int kWindowRows = 8;
-    RF_AVX512 static bool WindowTaps(const AffineSample8& s, std::ptrdiff_t ahead, I ix, I iy,
-                                     Mask in, I* p00, I* p10, I* p01, I* p11) {
+    struct Window {
+        int rows = 0; // source rows read for each block: as many as any block's taps span
+        bool xRises = true, yRises = true;
+    };
+    // A row's positions move by (dx, dy) a pixel. Its blocks' taps span at most
+    // floor(15 |dy|) + 2 rows, one more against rounding; more than the window holds, none.
+    static Window WindowFor(const AffineSample8& s, double dx, double dy) {
+        Window w;
+        w.xRises = dx >= 0, w.yRises = dy >= 0;
+        const double span = std::fabs(dy) * (kLanes - 1);
+        if (span < kWindowRows)
+            w.rows = std::min(int(span) + 3, kWindowRows);
+        w.rows = std::min<int>(w.rows, s.reach.b - s.reach.t);
+        return w;
+    }
+    // Lanes lo and hi of a then b, as the two ints of a 64-bit value.
+    RF_AVX512 static std::uint64_t TwoLanes(I a, int lo, I b, int hi) {
+        const __m128i at =
+            _mm_cvtsi64_si128(std::int64_t(unsigned(lo) | std::uint64_t(hi + 16) << 32));
+        return std::uint64_t(_mm_cvtsi128_si64(
+            _mm512_castsi512_si128(_mm512_permutex2var_epi32(a, _mm512_castsi128_si512(at), b))));
+    }
+    RF_AVX512 static bool WindowTaps(const AffineSample8& s, const Window& w, std::ptrdiff_t ahead,
+                                     I ix, I iy, Mask in, I* p00, I* p10, I* p01, I* p11) {
         const I one = Set1I(1);
         const I lx = Set1I(s.reach.l), hx = Set1I(s.reach.r - 1);
         const I ly = Set1I(s.reach.t), hy = Set1I(s.reach.b - 1);
         const I xa = Clamp(ix, lx, hx), xb = Clamp(AddI(ix, one), lx, hx);
         const I ya = Clamp(iy, ly, hy), yb = Clamp(AddI(iy, one), ly, hy);
-        alignas(64) int left[16], right[16], top[16], bottom[16];
-        _mm512_store_si512(left, xa);
-        _mm512_store_si512(right, xb);
-        _mm512_store_si512(top, ya);
-        _mm512_store_si512(bottom, yb);
         const unsigned lanes = in;
         const int first = __builtin_ctz(lanes), last = 31 - __builtin_clz(lanes);
-        const int x0 = std::min(left[first], left[last]), x1 = std::max(right[first], right[last]);
-        const int y0 = std::min(top[first], top[last]), y1 = std::max(bottom[first], bottom[last]);
-        if (x1 - x0 >= 32 || y1 - y0 >= kWindowRows)
+        const std::uint64_t xs = TwoLanes(xa, w.xRises ? first : last, xb, w.xRises ? last : first);
+        const std::uint64_t ys = TwoLanes(ya, w.yRises ? first : last, yb, w.yRises ? last : first);
+        const int x0 = int(xs), x1 = int(xs >> 32), y0 = int(ys), y1 = int(ys >> 32);
+        if (x1 - x0 >= 32 || y1 - y0 >= w.rows)
             return false;
+        // Every block of the row reads the same number of rows (fewer at the reach's foot):
+        // rows past its taps match no lane.
+        const int end = std::min(y0 + w.rows, int(s.reach.b));
+        // Whole 128-byte loads where they stay inside the source's rows (the bytes past the
+        // window are never picked), masked ones at its very end.
+        const bool whole = x0 + 32 <= s.reach.r || (end < s.reach.b && s.pitch >= 128);
         const int n = x1 - x0 + 1;
         const __mmask16 m0 = n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
         const __mmask16 m1 = n > 16 ? __mmask16((1u << (n - 16)) - 1) : __mmask16(0);
+        // Each tap starts as its column in the window and is replaced by its pixel in the row
+        // it lies in (a lane's row matches once).
         const I ra = _mm512_sub_epi32(xa, Set1I(x0)), rb = _mm512_sub_epi32(xb, Set1I(x0));
-        I q00 = _mm512_setzero_si512(), q10 = q00, q01 = q00, q11 = q00;
+        I q00 = ra, q10 = rb, q01 = ra, q11 = rb;
         const BYTE* row = s.base + std::size_t(y0) * s.pitch + 4 * std::size_t(x0);
-        for (int r = y0; r <= y1; ++r, row += s.pitch) {
-            const I w0 = _mm512_maskz_loadu_epi32(m0, row);
-            const I w1 = _mm512_maskz_loadu_epi32(m1, row + 64);
+        for (int r = y0; r < end; ++r, row += s.pitch) {
+            // Masked loads that miss the cache were measured to wait far longer than plain ones.
+            const I w0 = whole ? _mm512_loadu_si512(row) : _mm512_maskz_loadu_epi32(m0, row);
+            const I w1 =
+                whole ? _mm512_loadu_si512(row + 64) : _mm512_maskz_loadu_epi32(m1, row + 64);
             // As a number: the place may lie outside the source, where a prefetch is harmless.
             const std::uintptr_t later = reinterpret_cast<std::uintptr_t>(row) + ahead;
             _mm_prefetch(reinterpret_cast<const char*>(later), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(later + 64), _MM_HINT_T0);
-            const I a = _mm512_permutex2var_epi32(w0, ra, w1);
-            const I b = _mm512_permutex2var_epi32(w0, rb, w1);
-            const Mask upper = _mm512_cmpeq_epi32_mask(ya, Set1I(r));
-            const Mask lower = _mm512_cmpeq_epi32_mask(yb, Set1I(r));
-            q00 = _mm512_mask_mov_epi32(q00, upper, a), q10 = _mm512_mask_mov_epi32(q10, upper, b);
-            q01 = _mm512_mask_mov_epi32(q01, lower, a), q11 = _mm512_mask_mov_epi32(q11, lower, b);
+            const I at = Set1I(r);
+            const Mask upper = _mm512_cmpeq_epi32_mask(ya, at);
+            const Mask lower = _mm512_cmpeq_epi32_mask(yb, at);
+            q00 = _mm512_mask2_permutex2var_epi32(w0, q00, upper, w1);
+            q10 = _mm512_mask2_permutex2var_epi32(w0, q10, upper, w1);
+            q01 = _mm512_mask2_permutex2var_epi32(w0, q01, lower, w1);
+            q11 = _mm512_mask2_permutex2var_epi32(w0, q11, lower, w1);
         }
         *p00 = q00, *p10 = q10, *p01 = q01, *p11 = q11;
         return true;
     }
 
-    RF_AVX512 static V Positions(LONG x, double a, double row, double iw) {
-        return _mm512_insertf32x8(_mm512_castps256_ps512(Positions8(x, a, row, iw)),
-                                  Positions8(x + 8, a, row, iw), 1);
+    struct Centres {
+        __m512d lo, hi;
+    };
+    RF_AVX512 static Centres CentresAt(LONG x) {
+        const __m512d lo =
+            _mm512_add_pd(_mm512_set1_pd(x + 0.5), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+        return {lo, _mm512_add_pd(lo, _mm512_set1_pd(8))};
     }
-    RF_AVX512 static __m256 Positions8(LONG x, double a, double row, double iw) {
-        const __m512d cx =
-            _mm512_add_pd(_mm512_cvtepi32_pd(_mm256_add_epi32(
-                              _mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-                          _mm512_set1_pd(0.5));
+    RF_AVX512 static Centres Next(const Centres& c) {
+        const __m512d step = _mm512_set1_pd(double(kLanes));
+        return {_mm512_add_pd(c.lo, step), _mm512_add_pd(c.hi, step)};
+    }
+    RF_AVX512 static V Positions(const Centres& c, double a, double row, double iw, bool unit) {
+        return _mm512_insertf32x8(_mm512_castps256_ps512(Positions8(c.lo, a, row, iw, unit)),
+                                  Positions8(c.hi, a, row, iw, unit), 1);
+    }
+    RF_AVX512 static __m256 Positions8(__m512d cx, double a, double row, double iw, bool unit) {
         const __m512d p = _mm512_add_pd(_mm512_mul_pd(cx, _mm512_set1_pd(a)), _mm512_set1_pd(row));
-        return _mm512_cvtpd_ps(_mm512_mul_pd(p, _mm512_set1_pd(iw)));
+        return _mm512_cvtpd_ps(unit ? p : _mm512_mul_pd(p, _mm512_set1_pd(iw)));
     }
 };
 
@@ -611,6 +662,18 @@ RF_LOOP void BilinearBytes(const typename Ops::I (&taps)[4], const typename Ops:
     BilinearLerps<Ops>(lo, Ops::Lo32(x2, x2), Ops::Lo32(y2, y2), &a);
     BilinearLerps<Ops>(hi, Ops::Hi32(x2, x2), Ops::Hi32(y2, y2), &b);
     *out = Ops::Pack(a, b);
+}
+
+// above over below in 8-bit integers: A + B (255 - SA) / 255 rounded (see CombineInt).
+template <class Ops>
+RF_LOOP void SourceOverInt(const typename Ops::I& below, const typename Ops::I& above,
+                           typename Ops::I* out) {
+    using I = typename Ops::I;
+    const I zero = Ops::Zero();
+    const I rest = Ops::Sub8(Ops::Set8(-1), Ops::Alphas(above)); // 255 - SA
+    const I lo = Ops::Div255(Ops::Mul16(Ops::Lo(below, zero), Ops::Lo(rest, zero)));
+    const I hi = Ops::Div255(Ops::Mul16(Ops::Hi(below, zero), Ops::Hi(rest, zero)));
+    *out = Ops::AddSat8(above, Ops::Pack(lo, hi));
 }
 
 // Four vectors as 8-bit values: max(v, 0) answers 0 for NaN, as the scalar store does.
@@ -775,18 +838,63 @@ RF_LOOP int EvenTapStep(typename L::I ix, typename L::I iy, const RectL& reach) 
     return 0;
 }
 
-// Bilinear taps for kLanes pixels at a time, one pixel a lane.
+// Where a block of kLanes pixel centres samples the source: which lie inside the source
+// rectangle, their left and upper taps and the fractions past them.
 template <class L>
-RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
+struct BlockPlace {
+    typename L::Mask in;
+    typename L::V ax, ay;
+    typename L::I ix, iy;
+};
+template <class L>
+RF_LOOP BlockPlace<L> PlaceBlock(const typename L::Centres& centres, const double (&t)[3][3],
+                                 double rowU, double rowV, double iw, bool unit,
+                                 const typename L::V (&bounds)[4]) {
+    using V = typename L::V;
+    const V sx = L::Positions(centres, t[0][0], rowU, iw, unit);
+    const V sy = L::Positions(centres, t[0][1], rowV, iw, unit);
+    const V half = L::Set1(0.5f);
+    const V fx = L::Sub(sx, half), fy = L::Sub(sy, half);
+    const V flx = L::Floor(fx), fly = L::Floor(fy);
+    return {L::Inside(sx, sy, bounds[0], bounds[1], bounds[2], bounds[3]), L::Sub(fx, flx),
+            L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
+}
+
+// The sampled pixels v of a block stored at out, or (kOverBelow) over the pixels at under.
+template <class L, bool kOverBelow>
+RF_LOOP void PutSampled(BYTE* out, const BYTE* under, const typename L::I& v) {
+    if constexpr (kOverBelow) {
+        // Opaque samples hide what is below them: below is not read.
+        const auto alphas = L::Set1I(int(0xFF000000u));
+        if (L::AllEqual(L::AndI(v, alphas), alphas)) {
+            L::StoreI(out, v);
+            return;
+        }
+        typename L::I over;
+        SourceOverInt<typename L::Ints>(L::LoadI(under), v, &over);
+        L::StoreI(out, over);
+    } else {
+        L::StoreI(out, v);
+    }
+}
+
+// Bilinear taps for kLanes pixels at a time, one pixel a lane. kOverBelow: the samples (taken
+// over nothing) go over the row at below on their way to dst, as CombineBgra8 would put them.
+template <class L, bool kOverBelow = false>
+RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG x1, BYTE* dst,
+                             const BYTE* below = nullptr) {
     using V = typename L::V;
     using I = typename L::I;
+    // A copy of its own: the row's bytes could alias the caller's, and would be read again
+    // after every store.
+    const AffineSample8 s = sample;
     const auto& t = s.t;
     const double rowU = (y + 0.5) * t[1][0] + t[2][0];
     const double rowV = (y + 0.5) * t[1][1] + t[2][1];
     const double rowW = (y + 0.5) * t[1][2] + t[2][2];
     const double iw = 1.0 / rowW;
-    const V left = L::Set1(s.srcRect.left), right = L::Set1(s.srcRect.right);
-    const V top = L::Set1(s.srcRect.top), bottom = L::Set1(s.srcRect.bottom);
+    const typename L::V bounds[4] = {L::Set1(s.srcRect.left), L::Set1(s.srcRect.right),
+                                     L::Set1(s.srcRect.top), L::Set1(s.srcRect.bottom)};
     const I lx = L::Set1I(s.reach.l), hx = L::Set1I(s.reach.r - 1);
     // Where the reach is two columns wide or more, a left tap inside [l, r - 2] has its right
     // neighbour inside the reach too.
@@ -794,7 +902,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
     const I penultimate = L::Set1I(s.reach.r - 2);
     const I ly = L::Set1I(s.reach.t), hy = L::Set1I(s.reach.b - 1);
     const I pitch = L::Set1I(int(s.pitch)), one = L::Set1I(1);
-    const V half = L::Set1(0.5f), k = L::Set1(s.opacity);
+    const V k = L::Set1(s.opacity);
     const V scale = L::Set1((1.f / 255.f) * s.opacity);
     const bool full = s.opacity == 1.f;
     // The source bytes the same taps take some rows further down the target, fetched ahead:
@@ -803,22 +911,40 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
     const std::ptrdiff_t ahead =
         std::ptrdiff_t(std::lround(kAheadRows * t[1][1])) * std::ptrdiff_t(s.pitch) +
         4 * std::ptrdiff_t(std::lround(kAheadRows * t[1][0]));
+    const bool unit = iw == 1.0;
+    const typename L::Window window = L::WindowFor(s, t[0][0] * iw, t[0][1] * iw);
     LONG x = x0;
+    typename L::Centres centres = L::CentresAt(x);
+    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
     for (; x + L::kLanes <= x1; x += L::kLanes) {
-        const V sx = L::Positions(x, t[0][0], rowU, iw);
-        const V sy = L::Positions(x, t[0][1], rowV, iw);
-        const auto in = L::Inside(sx, sy, left, right, top, bottom);
+        // The next block's places are worked out before this block's taps are fetched, so
+        // that they are at hand while the fetches wait on memory.
+        const BlockPlace<L> place = next;
+        centres = L::Next(centres);
+        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
+        const auto in = place.in;
         BYTE* out = dst + 4 * std::size_t(x - x0);
+        const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
+        if constexpr (kOverBelow) {
+            // Below is read only where the samples leave it showing, in runs no prefetcher
+            // foresees; its bytes and the target's are fetched some blocks ahead. As numbers:
+            // the places may lie past the rows, where a prefetch is harmless.
+            constexpr std::uintptr_t kAhead = 2048;
+            _mm_prefetch(
+                reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(under) + kAhead),
+                _MM_HINT_T0);
+            _m_prefetchw(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(out) + kAhead));
+        }
         // Nothing of the source here: over leaves the row as it is; copy clears it.
         if (L::None(in)) {
-            if (!s.over)
+            if (kOverBelow)
+                L::StoreI(out, L::LoadI(under));
+            else if (!s.over)
                 L::StoreZero(out);
             continue;
         }
-        const V fx = L::Sub(sx, half), fy = L::Sub(sy, half);
-        const V flx = L::Floor(fx), fly = L::Floor(fy);
-        const V ax = L::Sub(fx, flx), ay = L::Sub(fy, fly);
-        const I ix = L::Truncate(flx), iy = L::Truncate(fly);
+        const V ax = place.ax, ay = place.ay;
+        const I ix = place.ix, iy = place.iy;
         I p00, p10, p01, p11;
         const int step = EvenTapStep<L>(ix, iy, s.reach);
         if (step) {
@@ -834,7 +960,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
                 p00 = L::Evens(a0, a1), p10 = L::Odds(a0, a1);
                 p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
             }
-        } else if (!L::WindowTaps(s, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
+        } else if (!L::WindowTaps(s, window, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
             const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
             const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
             if (pairs && L::AllEqual(L::Clamp(ix, lx, penultimate), ix)) {
@@ -860,7 +986,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
         // At full opacity the sampled bytes are the pixels (k / 255 times them stores them
         // back), and an opaque one hides what is below.
         if (full && (!s.over || s.overNothing)) {
-            L::StoreI(out, L::KeepI(in, px));
+            PutSampled<L, kOverBelow>(out, under, L::KeepI(in, px));
             continue;
         }
         if (full && s.opaque) {
@@ -888,7 +1014,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& s, LONG y, LONG x0, LONG x1, B
         I packed = q[0];
         for (int ch = 1; ch < 4; ++ch)
             packed = L::OrI(packed, L::ShiftLeft(q[ch], 8 * ch));
-        L::StoreI(out, packed);
+        PutSampled<L, kOverBelow>(out, under, packed);
     }
     return x - x0;
 }
@@ -926,10 +1052,9 @@ RF_LOOP void CombineInt(const BYTE* belowBytes, const BYTE* aboveBytes, BYTE* ou
     const I below = Ops::Load(belowBytes), above = Ops::Load(aboveBytes);
     const I zero = Ops::Zero();
     if constexpr (op == Combine8::SourceOver) {
-        const I rest = Ops::Sub8(Ops::Set8(-1), Ops::Alphas(above)); // 255 - SA
-        const I lo = Ops::Div255(Ops::Mul16(Ops::Lo(below, zero), Ops::Lo(rest, zero)));
-        const I hi = Ops::Div255(Ops::Mul16(Ops::Hi(below, zero), Ops::Hi(rest, zero)));
-        Ops::Store(out, Ops::AddSat8(above, Ops::Pack(lo, hi)));
+        I over;
+        SourceOverInt<Ops>(below, above, &over);
+        Ops::Store(out, over);
     } else {
         const I sLo = Ops::Lo(above, zero), sHi = Ops::Hi(above, zero);
         const I dLo = Ops::Lo(below, zero), dHi = Ops::Hi(below, zero);
@@ -987,6 +1112,14 @@ RF_ROWS_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG
 RF_ROWS_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1,
                                        BYTE* dst) {
     return SampleAffineRow<Avx512Lanes>(s, y, x0, x1, dst);
+}
+RF_ROWS_AVX2 LONG SampleAffineOverAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1,
+                                       const BYTE* below, BYTE* dst) {
+    return SampleAffineRow<Avx2Lanes, true>(s, y, x0, x1, dst, below);
+}
+RF_ROWS_AVX512 LONG SampleAffineOverAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1,
+                                           const BYTE* below, BYTE* dst) {
+    return SampleAffineRow<Avx512Lanes, true>(s, y, x0, x1, dst, below);
 }
 
 // The fixed-point blur: values in 8.8 fixed point, products by 16-bit fractions keep the high
@@ -1853,6 +1986,30 @@ void SampleAffineBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* d
     }
 #endif
     SampleAffineGeneral(s, y, x0 + done, x1, dst + 4 * std::size_t(done));
+}
+
+void SampleAffineOverBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, const BYTE* below,
+                           BYTE* dst) {
+    AffineSample8 over = s;
+    over.over = over.overNothing = true;
+    LONG done = 0;
+#if defined(RF_HAVE_X86)
+    if (FastRowsActive()) {
+        if (HasAvx512Full())
+            done = SampleAffineOverAvx512(over, y, x0, x1, below, dst);
+        done += SampleAffineOverAvx2(over, y, x0 + done, x1, below + 4 * std::size_t(done),
+                                     dst + 4 * std::size_t(done));
+    }
+#endif
+    // The rest sampled over zeros and combined, as the two steps would.
+    BYTE made[kChunk * 4];
+    for (LONG x = x0 + done; x < x1; x += kChunk) {
+        const LONG n = std::min(kChunk, x1 - x);
+        const std::size_t at = 4 * std::size_t(x - x0);
+        std::memset(made, 0, 4 * std::size_t(n));
+        SampleAffineGeneral(over, y, x, x + n, made);
+        CombineBgra8(Combine8::SourceOver, below + at, made, dst + at, n);
+    }
 }
 
 } // namespace rfd2d

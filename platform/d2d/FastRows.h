@@ -76,6 +76,10 @@ inline void AffinePosition(const double (&t)[3][3], LONG x, LONG y, float* sx, f
 void AffineSamplePixel(const AffineSample8& s, LONG x, LONG y, float* out);
 // Pixels [x0, x1) of device row y; dst points at pixel x0.
 void SampleAffineBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst);
+// The same pixels sampled over nothing and then put source-over the row at below (pixel x0
+// first), into dst: the bytes CombineBgra8 gives for the two, without the samples stored between.
+void SampleAffineOverBgra8(const AffineSample8& s, LONG y, LONG x0, LONG x1, const BYTE* below,
+                           BYTE* dst);
 
 // o[q] = sum over k of w[k] * first[q + k * tapStride] for q < m, summed in order of k: one pass
 // of a separable convolution.

@@ -174,11 +174,26 @@ struct OwedRows {
     // The bitmaps whose pixels rows() reads, held for as long as the drawing may still be made.
     std::vector<ComPtr<IRfBitmap>> sources;
 
+    // Where set: pixels x0 to x1 of row y made and put source-over below into out in one pass.
+    std::function<void(LONG y, LONG x0, LONG x1, const BYTE* below, BYTE* out)> rowsOver;
+
     // Row y into out (area.Width() pixels), whatever out held.
     void Make(LONG y, BYTE* out) const {
         if (!writesEveryPixel)
             std::memset(out, 0, 4 * std::size_t(area.Width()));
         rows(y, out);
+    }
+    // Pixels x0 to x1 of row y combined by op onto below (pixel x0 first) into out: the bytes of
+    // Make and CombineBgra8, the row not stored between them where rowsOver can.
+    void MakeCombined(Combine8 op, LONG y, LONG x0, LONG x1, const BYTE* below, BYTE* out) const {
+        if (op == Combine8::SourceOver && rowsOver) {
+            rowsOver(y, x0, x1, below, out);
+            return;
+        }
+        thread_local std::vector<BYTE> made;
+        made.resize(4 * std::size_t(area.Width()));
+        Make(y, made.data());
+        CombineBgra8(op, below, made.data() + 4 * std::size_t(x0 - area.l), out, x1 - x0);
     }
 };
 

@@ -549,6 +549,33 @@ TEST_F(FusedDrawTest, TurnedBitmapsOverAWideTargetGiveTheGeneralBytes) {
         }
 }
 
+// Turned bitmaps narrower than the sampler's 32-pixel window of source columns, whose windows
+// reach past the last row's end: they read only the bitmap's bytes and give the general ones.
+TEST_F(FusedDrawTest, NarrowTurnedBitmapsGiveTheGeneralBytes) {
+    constexpr UINT32 kW = 61, kH = 47;
+    const auto below = Premultiplied(std::size_t(kW) * kH, 15);
+    const D2D1_POINT_2F c{30.f, 23.f};
+    for (const UINT32 sourceW : {5u, 19u, 31u}) {
+        const UINT32 sourceH = 37;
+        const auto picture = Premultiplied(std::size_t(sourceW) * sourceH, 16 + sourceW);
+        // Exactly as wide as its pixels: the last row ends where the bitmap's bytes do.
+        const auto source =
+            MakeBitmap(sourceW, sourceH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), sourceW * 4);
+        for (const float degrees : {12.f, -70.f}) {
+            SCOPED_TRACE(testing::Message() << sourceW << " columns, " << degrees << " degrees");
+            const D2D1_MATRIX_3X2_F world = D2D1::Multiply(
+                D2D1::TranslationMatrix(c.x - sourceW / 2.f, c.y - sourceH / 2.f),
+                D2D1::Multiply(D2D1::ScaleMatrix(1.2f, 1.1f, c), D2D1::RotationMatrix(degrees, c)));
+            const auto results = DrawnBothWays(kW, kH, below, [&] {
+                context->SetTransform(&world);
+                context->DrawBitmap(source.Get(), nullptr, 0.9f);
+            });
+            EXPECT_EQ(results[0], results[1]);
+            EXPECT_NE(results[0], below);
+        }
+    }
+}
+
 // Unturned bitmaps, whose taps lie at evenly spaced columns of one row pair: drawn whole, at
 // half size and shifted by fractions, over pixels and over a clear, with their edges inside the
 // odd-sized target and beyond it, so that some vectors meet the source's last row and column.
@@ -1483,4 +1510,76 @@ TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
             }
             EXPECT_NE(results[0][0], Read(Picture(101).Get()));
         }
+}
+
+// A layer drawn turned over a transparent target and combined over a picture, as the layer
+// renderer composes one: source-over samples the layer straight onto the picture, the sampled
+// row never stored; other modes combine the row made first. Both give the general bytes, where
+// the layer crosses the rows' vector blocks and tails and where it leaves the source.
+TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    auto opaque = Premultiplied(n, 95);
+    for (std::size_t p = 3; p < opaque.size(); p += 4)
+        opaque[p] = 255;
+    const auto picture = Premultiplied(n, 93), lower = Premultiplied(n, 94);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const auto opaqueLayer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, opaque.data(), kStoreW * 4);
+    const auto below =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kStoreW * 4);
+    const D2D1_POINT_2F c{kStoreW / 2.f, kStoreH / 2.f};
+    const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
+    struct Case {
+        const char* name;
+        D2D1_MATRIX_3X2_F place;
+        float opacity;
+        bool opaque;
+        int blend; // -1: composite source-over
+    };
+    const Case cases[] = {
+        {"scaled and turned",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, c), D2D1::RotationMatrix(12.f, c)), 1.f,
+         false, -1},
+        {"opaque, scaled and turned",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, c), D2D1::RotationMatrix(12.f, c)), 1.f, true,
+         -1},
+        {"turned the other way, part opaque",
+         D2D1::Multiply(D2D1::ScaleMatrix(1.1f, 0.7f, c), D2D1::RotationMatrix(-33.f, c)), 0.6f,
+         false, -1},
+        {"enlarged past the edges and mirrored",
+         D2D1::Multiply(D2D1_MATRIX_3X2_F{-1.3f, 0.f, 0.f, 1.2f, 1.3f * kStoreW, -20.f},
+                        D2D1::RotationMatrix(3.f, c)),
+         1.f, false, -1},
+        {"scaled and turned, screen",
+         D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, c), D2D1::RotationMatrix(12.f, c)), 1.f,
+         false, D2D1_BLEND_MODE_SCREEN},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target = Blank(true);
+            Draw(target.Get(), [&] {
+                context->SetTransform(&k.place);
+                context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), nullptr, k.opacity);
+                context->SetTransform(&stay);
+            });
+            ComPtr<ID2D1Effect> combine =
+                Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
+            if (k.blend >= 0) {
+                ASSERT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
+            }
+            combine->SetInput(0, below.Get());
+            combine->SetInput(1, target.Get());
+            ComPtr<ID2D1Image> image;
+            combine->GetOutput(&image);
+            const auto result = Blank(true);
+            Draw(result.Get(), [&] { context->DrawImage(image.Get()); });
+            results[general] = Read(result.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], lower);
+    }
 }
