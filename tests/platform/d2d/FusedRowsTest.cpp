@@ -1449,6 +1449,16 @@ TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
              Combine(spare.Get(), layers[2].Get(), nullptr, 1.f, -1, layers[0].Get());
          },
          true},
+        {"turned over a combination made in the same row",
+         [&](bool settle) {
+             Combine(background.Get(), layers[1].Get(), nullptr, 1.f, D2D1_BLEND_MODE_SCREEN,
+                     result.Get());
+             Settle(settle, result.Get());
+             Combine(result.Get(), layers[0].Get(), &turned, 1.f, -1, spare.Get());
+             Settle(settle, spare.Get());
+             Combine(spare.Get(), layers[2].Get(), nullptr, 0.5f, -1, result.Get());
+         },
+         true},
         {"read by two combinations, one of them over itself",
          [&](bool settle) {
              Combine(background.Get(), layers[0].Get(), nullptr, 1.f, D2D1_BLEND_MODE_SCREEN,
