@@ -6,7 +6,8 @@
 // the target once) at the speed the memory allows, plus the arithmetic no memory speed covers,
 // at the machine's vector rate of multiply-adds: the blur's (19 taps each way, four channels)
 // and the bilinear taps of the turned layer (three lerps a channel for every pixel it covers).
-// Each row also times the three steps apart (turned_ms, screen_ms, blurred_ms) and composes a
+// Each row also times what each step adds to the frame composed up to it (turned_ms, screen_ms,
+// blurred_ms: frames of the first one, two and three layers, each made whole) and composes a
 // frame of the same three layers with nothing to compute, drawn whole and unmoved at full, half
 // and full opacity (moved_ms, moved_over_bytes: that frame's own bound is the bytes alone).
 // The "busy" rows repeat the frame while another process spins on the same cores, which is where
@@ -121,31 +122,26 @@ struct Scene {
                            D2D1_COMPOSITE_MODE_SOURCE_COPY);
     }
 
-    // The three layers of a frame, each step timed on its own when `steps` is given.
-    void Frame(ID2D1Bitmap1* spare, double* steps = nullptr) {
+    // The first `made` of the frame's three layers, made when the drawing ends: a drawing over
+    // a whole target is made only when something reads it, so the steps are timed as what each
+    // adds to the frame composed up to it.
+    void Frame(ID2D1Bitmap1* spare, int made = 3) {
         context->BeginDraw();
-        auto t = std::chrono::steady_clock::now();
-        const auto lap = [&](int step) {
-            const auto now = std::chrono::steady_clock::now();
-            if (steps)
-                steps[step] += std::chrono::duration<double, std::milli>(now - t).count();
-            t = now;
-        };
         const D2D1_MATRIX_3X2_F turned = TurnedPlacement();
         ComposeLayer(background.Get(), layers[0].Get(), turned, 1.f, -1, result.Get());
-        lap(0);
-        ComposeLayer(result.Get(), layers[1].Get(), D2D1::IdentityMatrix(), 0.5f,
-                     D2D1_BLEND_MODE_SCREEN, spare);
-        lap(1);
-        ComPtr<ID2D1Effect> blur;
-        context->CreateEffect(CLSID_D2D1GaussianBlur, &blur);
-        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f);
-        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
-        blur->SetInput(0, layers[2].Get());
-        ComPtr<ID2D1Image> blurred;
-        blur->GetOutput(&blurred);
-        ComposeLayer(spare, blurred.Get(), D2D1::IdentityMatrix(), 1.f, -1, result.Get());
-        lap(2);
+        if (made > 1)
+            ComposeLayer(result.Get(), layers[1].Get(), D2D1::IdentityMatrix(), 0.5f,
+                         D2D1_BLEND_MODE_SCREEN, spare);
+        if (made > 2) {
+            ComPtr<ID2D1Effect> blur;
+            context->CreateEffect(CLSID_D2D1GaussianBlur, &blur);
+            blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f);
+            blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+            blur->SetInput(0, layers[2].Get());
+            ComPtr<ID2D1Image> blurred;
+            blur->GetOutput(&blurred);
+            ComposeLayer(spare, blurred.Get(), D2D1::IdentityMatrix(), 1.f, -1, result.Get());
+        }
         context->EndDraw();
     }
 
@@ -164,18 +160,16 @@ struct Scene {
     }
 };
 
+// The whole frame, its first `made` layers, or the moved frame.
 double MillisecondsPerFrame(Scene& scene, ID2D1Bitmap1* spare, int frames, bool moved = false,
-                            double* steps = nullptr) {
+                            int made = 3) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         if (moved)
             scene.MovedFrame(spare);
         else
-            scene.Frame(spare, steps);
+            scene.Frame(spare, made);
     }
-    if (steps)
-        for (int k = 0; k < 3; ++k)
-            steps[k] /= frames;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                .count() /
            frames;
@@ -361,13 +355,12 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     // The first frames fill the engine's buffer pool; steady-state frames are what count.
     MillisecondsPerFrame(scene, spare.Get(), 3);
     MillisecondsPerFrame(scene, spare.Get(), 2, true);
-    std::vector<double> quiet, busy, moved, stepTimes[3];
+    std::vector<double> quiet, busy, moved, partTimes[2];
     for (auto _ : state)
         for (int run = 0; run < 3; ++run) {
-            double steps[3] = {0, 0, 0};
-            quiet.push_back(MillisecondsPerFrame(scene, spare.Get(), 5, false, steps));
-            for (int k = 0; k < 3; ++k)
-                stepTimes[k].push_back(steps[k]);
+            quiet.push_back(MillisecondsPerFrame(scene, spare.Get(), 5));
+            for (int k = 0; k < 2; ++k)
+                partTimes[k].push_back(MillisecondsPerFrame(scene, spare.Get(), 5, false, k + 1));
             moved.push_back(MillisecondsPerFrame(scene, spare.Get(), 5, true));
         }
     const double frameMs = rfbench::Median(quiet);
@@ -390,9 +383,11 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     state.counters["arithmetic_ms"] = arithmeticMs;
     state.counters["bound_ms"] = boundMs;
     state.counters["frame_over_bound"] = frameMs / boundMs;
-    state.counters["turned_ms"] = rfbench::Median(stepTimes[0]);
-    state.counters["screen_ms"] = rfbench::Median(stepTimes[1]);
-    state.counters["blurred_ms"] = rfbench::Median(stepTimes[2]);
+    const double turnedMs = rfbench::Median(partTimes[0]);
+    const double screenedMs = rfbench::Median(partTimes[1]);
+    state.counters["turned_ms"] = turnedMs;
+    state.counters["screen_ms"] = screenedMs - turnedMs;
+    state.counters["blurred_ms"] = frameMs - screenedMs;
     state.counters["moved_ms"] = movedMs;
     state.counters["moved_over_bytes"] = movedMs / bytesMs;
     state.counters["busy_frame_ms"] = busyMs;
