@@ -699,24 +699,15 @@ private:
                                    std::size_t(in.l) * 4,
                                in.Width(), line + 4 * (in.l - want.l));
                 }
-                // The row a batch on is fetched from memory a piece after each piece of this
-                // one's pass: its loads then find it in the cache instead of waiting on memory
-                // row after row.
+                // The row a batch on is fetched from memory during this one's pass: its loads
+                // then find it in the cache instead of waiting on memory row after row.
                 const LONG ahead = next + kRows;
-                const std::size_t fetchBytes =
-                    ahead >= bounds.t && ahead < bounds.b ? 4 * std::size_t(bounds.Width()) : 0;
-                const BYTE* const fetch = fetchBytes ? bits.ReadPixels() +
-                                                           std::size_t(ahead) * bits.Pitch() +
-                                                           4 * std::size_t(bounds.l)
-                                                     : nullptr;
-                constexpr std::size_t kPiece = 1024;
-                for (std::size_t q = 0; q < m || q < fetchBytes; q += kPiece) {
-                    if (q < m)
-                        FixedTaps(line + q, w.data(), taps, slot(next) + q,
-                                  std::min(kPiece, m - q));
-                    for (std::size_t at = q; at < std::min(q + kPiece, fetchBytes); at += 64)
-                        __builtin_prefetch(fetch + at, 0, 2);
-                }
+                const bool fetch = ahead >= bounds.t && ahead < bounds.b;
+                FixedTaps(line, w.data(), taps, slot(next), m,
+                          fetch ? bits.ReadPixels() + std::size_t(ahead) * bits.Pitch() +
+                                      4 * std::size_t(bounds.l)
+                                : nullptr,
+                          fetch ? 4 * std::size_t(bounds.Width()) : 0);
             }
         };
         std::vector<const UINT16*> rows(static_cast<std::size_t>(ringRows));

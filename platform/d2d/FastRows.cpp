@@ -1059,8 +1059,8 @@ WindowSums(const __m512i (&a)[kWin], const UINT16* p, __m512i bias, __m512i cent
 // The horizontal pass for kernels whose taps and weights fit the registers: each input vector is
 // loaded once a block and shifted into place for every tap.
 template <int kTaps>
-RF_AVX512 void FixedWindowTapsAvx512(const UINT16* first, const UINT16* w, UINT16* o,
-                                     std::size_t m) {
+RF_AVX512 void FixedWindowTapsAvx512(const UINT16* first, const UINT16* w, UINT16* o, std::size_t m,
+                                     const BYTE* fetch, std::size_t fetchBytes) {
     constexpr int kR = kTaps / 2;
     constexpr int kWin = 4 * (kTaps - 1) / 32 + 2;
     const std::size_t len = m + 4 * std::size_t(kTaps - 1);
@@ -1072,6 +1072,9 @@ RF_AVX512 void FixedWindowTapsAvx512(const UINT16* first, const UINT16* w, UINT1
         pair[k] = _mm512_set1_epi16(short(FixedPairWeight(w, kTaps, std::size_t(k) + 1)));
     std::size_t q = 0;
     for (; q + 32 <= m && q + 32 * kWin <= len; q += 32) {
+        // A line of the bytes to fetch every other block: spread over the pass.
+        if (q % 64 == 0 && q < fetchBytes)
+            __builtin_prefetch(fetch + q, 0, 2);
         __m512i a[kWin];
 #pragma GCC unroll 8
         for (int t = 0; t < kWin; ++t)
@@ -1093,13 +1096,16 @@ RF_AVX512 void FixedWindowTapsAvx512(const UINT16* first, const UINT16* w, UINT1
 
 // The horizontal pass for longer kernels, pair by pair over blocks of four vectors.
 RF_AVX512 void FixedLongTapsAvx512(const UINT16* first, const UINT16* w, std::size_t taps,
-                                   UINT16* o, std::size_t m) {
+                                   UINT16* o, std::size_t m, const BYTE* fetch,
+                                   std::size_t fetchBytes) {
     const std::size_t r = taps / 2;
     const __m512i bias = _mm512_set1_epi16(short(FixedBias(taps)));
     const __m512i centre = _mm512_set1_epi16(short(w[r]));
     std::size_t q = 0;
     constexpr std::size_t kBlock = 4 * 32;
     for (; q + kBlock <= m; q += kBlock) {
+        for (std::size_t at = q; at < std::min(q + kBlock, fetchBytes); at += 64)
+            __builtin_prefetch(fetch + at, 0, 2);
         const UINT16* const c = first + q + 4 * r;
         __m512i acc[4];
         for (int j = 0; j < 4; ++j) {
@@ -1136,13 +1142,13 @@ RF_AVX512 void FixedLongTapsAvx512(const UINT16* first, const UINT16* w, std::si
 // The window form for the tap counts it takes (odd, up to 31), the long form for the others.
 template <int kTaps = 3>
 RF_AVX512 void FixedTapsAvx512(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o,
-                               std::size_t m) {
+                               std::size_t m, const BYTE* fetch, std::size_t fetchBytes) {
     if constexpr (kTaps > 31) {
-        FixedLongTapsAvx512(first, w, taps, o, m);
+        FixedLongTapsAvx512(first, w, taps, o, m, fetch, fetchBytes);
     } else {
         if (taps == std::size_t(kTaps))
-            return FixedWindowTapsAvx512<kTaps>(first, w, o, m);
-        FixedTapsAvx512<kTaps + 2>(first, w, taps, o, m);
+            return FixedWindowTapsAvx512<kTaps>(first, w, o, m, fetch, fetchBytes);
+        FixedTapsAvx512<kTaps + 2>(first, w, taps, o, m, fetch, fetchBytes);
     }
 }
 
@@ -1782,17 +1788,24 @@ void WidenBgra8(const BYTE* src, LONG count, UINT16* out) {
         out[i] = UINT16(src[i] << kFixedShift);
 }
 
-void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m) {
+void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m,
+               const BYTE* fetch, std::size_t fetchBytes) {
     std::size_t q = 0;
+    // The AVX-512 loops fetch as they go, but for the tails of the row (the last few blocks).
+    std::size_t fetched = 0;
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive()) {
         if (HasAvx512Full()) {
-            FixedTapsAvx512(first, w, taps, o, m);
-            return;
+            FixedTapsAvx512(first, w, taps, o, m, fetch, fetchBytes);
+            fetched = m > 256 ? m - 256 : 0;
+            q = m;
+        } else {
+            q = FixedTapsAvx2(first, w, taps, o, m);
         }
-        q = FixedTapsAvx2(first, w, taps, o, m);
     }
 #endif
+    for (std::size_t at = fetched; at < fetchBytes; at += 64)
+        __builtin_prefetch(fetch + at, 0, 2);
     for (; q < m; ++q)
         o[q] = FixedAlong(first + q + 4 * (taps / 2), w, taps);
 }

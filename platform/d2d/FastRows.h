@@ -99,8 +99,10 @@ std::vector<UINT16> FixedWeights(const std::vector<float>& w);
 // count 8-bit premultiplied BGRA pixels widened to 8.7 fixed point (still BGRA).
 void WidenBgra8(const BYTE* src, LONG count, UINT16* out);
 // o[q] = sum over k of w[k] * first[q + 4k] (one row along x, widened values in, 8.8 out), m
-// values; reads first[0] to first[m + 4 * (taps - 1) - 1].
-void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m);
+// values; reads first[0] to first[m + 4 * (taps - 1) - 1]. Meanwhile the fetchBytes bytes from
+// fetch (the source of a row to come) are fetched into the cache, spread over the pass.
+void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m,
+               const BYTE* fetch = nullptr, std::size_t fetchBytes = 0);
 // count (1 to 8) output rows: o[j][q] = sum over k of w[k] * rows[j + k][q], as float RGBA
 // pixels in [0, 1], or as 8-bit BGRA bytes (rounded to the nearest).
 void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,
