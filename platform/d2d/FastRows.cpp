@@ -1177,6 +1177,10 @@ RF_AVX512 inline void StoreFixedAsFloat(__m512i v, float* o, __mmask32 lanes) {
                           _mm512_permute_ps(hi, _MM_SHUFFLE(3, 0, 1, 2)));
 }
 
+// The vertical pass's input rows come from the second-level cache, too many of them at once for
+// the processor to see each as a stream: each load also fetches the same row four blocks on.
+constexpr std::size_t kRowFetchAhead = 4 * 32;
+
 // The vertical pass, kOut output rows a block of 32 values, pair distance by pair distance: the
 // lower rows of the pairs at one distance are those of the next output row at the next distance
 // (and the upper ones those of the previous), so each step loads two rows and every input row
@@ -1193,6 +1197,7 @@ RF_AVX512 void FixedPairRowsAvx512(const UINT16* const* rows, const UINT16* w, s
 #pragma GCC unroll 8
         for (int j = 0; j < kOut; ++j) {
             const __m512i c = _mm512_maskz_loadu_epi16(lanes, rows[r + std::size_t(j)] + q);
+            __builtin_prefetch(rows[r + std::size_t(j)] + q + kRowFetchAhead, 0, 3);
             acc[j] = _mm512_add_epi16(bias, _mm512_mulhi_epu16(c, centre));
             if (j > 0)
                 upper[j - 1] = c;
@@ -1208,10 +1213,12 @@ RF_AVX512 void FixedPairRowsAvx512(const UINT16* const* rows, const UINT16* w, s
                 for (int j = kOut - 1; j > 0; --j)
                     lower[j] = lower[j - 1];
                 lower[0] = _mm512_maskz_loadu_epi16(lanes, rows[r - k] + q);
+                __builtin_prefetch(rows[r - k] + q + kRowFetchAhead, 0, 3);
 #pragma GCC unroll 8
                 for (int j = 0; j < kOut - 1; ++j)
                     upper[j] = upper[j + 1];
                 upper[kOut - 1] = _mm512_maskz_loadu_epi16(lanes, rows[r + kOut - 1 + k] + q);
+                __builtin_prefetch(rows[r + kOut - 1 + k] + q + kRowFetchAhead, 0, 3);
             }
             const __m512i wk = _mm512_set1_epi16(short(FixedPairWeight(w, taps, k)));
 #pragma GCC unroll 8
@@ -1255,6 +1262,8 @@ PairRowsFrom(__m512i (&acc)[kOut], __m512i (&rows)[2 * kR + kOut], const UINT16*
     if constexpr (kK <= kR) {
         rows[kR - kK] = _mm512_maskz_loadu_epi16(lanes, in[kR - kK] + q);
         rows[kR + kOut - 1 + kK] = _mm512_maskz_loadu_epi16(lanes, in[kR + kOut - 1 + kK] + q);
+        __builtin_prefetch(in[kR - kK] + q + kRowFetchAhead, 0, 3);
+        __builtin_prefetch(in[kR + kOut - 1 + kK] + q + kRowFetchAhead, 0, 3);
         const __m512i weight = _mm512_set1_epi16(short(FixedPairWeight(w, 2 * kR + 1, kK)));
         PairRowsStep<kOut, kR, kK>(acc, rows, weight, std::make_integer_sequence<int, kOut>{});
         PairRowsFrom<kOut, kR, kK + 1>(acc, rows, in, q, lanes, w);
@@ -1266,6 +1275,7 @@ CentreRows(__m512i (&acc)[kOut], __m512i (&rows)[2 * kR + kOut], const UINT16* c
            std::size_t q, __mmask32 lanes, __m512i bias, __m512i centre,
            std::integer_sequence<int, kJ...>) {
     ((rows[kR + kJ] = _mm512_maskz_loadu_epi16(lanes, in[kR + kJ] + q),
+      __builtin_prefetch(in[kR + kJ] + q + kRowFetchAhead, 0, 3),
       acc[kJ] = _mm512_add_epi16(bias, _mm512_mulhi_epu16(rows[kR + kJ], centre))),
      ...);
 }
