@@ -1184,7 +1184,9 @@ constexpr std::size_t kRowFetchAhead = 4 * 32;
 // The vertical pass, kOut output rows a block of 32 values, pair distance by pair distance: the
 // lower rows of the pairs at one distance are those of the next output row at the next distance
 // (and the upper ones those of the previous), so each step loads two rows and every input row
-// is loaded about once a block, and the rows in flight fit the registers beside the sums.
+// is loaded about once a block, and the rows in flight fit the registers beside the sums. This
+// form, for any tap count, shifts the rows from register to register; the one below, for the
+// tap counts it is unrolled for, names them instead.
 template <int kOut, class Out>
 RF_AVX512 void FixedPairRowsAvx512(const UINT16* const* rows, const UINT16* w, std::size_t taps,
                                    Out* const* o, std::size_t m) {
@@ -1269,7 +1271,7 @@ PairRowsFrom(__m512i (&acc)[kOut], __m512i (&rows)[2 * kR + kOut], const UINT16*
         PairRowsFrom<kOut, kR, kK + 1>(acc, rows, in, q, lanes, w);
     }
 }
-template <int kCentre, int kOut, int kR, int... kJ>
+template <int kOut, int kR, int... kJ>
 RF_AVX512 __attribute__((always_inline)) inline void
 CentreRows(__m512i (&acc)[kOut], __m512i (&rows)[2 * kR + kOut], const UINT16* const* in,
            std::size_t q, __mmask32 lanes, __m512i bias, __m512i centre,
@@ -1291,8 +1293,8 @@ RF_AVX512 void FixedPairRowsAvx512(const UINT16* const* rows, const UINT16* w, O
     for (std::size_t q = 0; q < m; q += 32) {
         const __mmask32 lanes = FirstLanes(m - q);
         __m512i acc[kOut], in[2 * kR + kOut];
-        CentreRows<0, kOut, kR>(acc, in, rows, q, lanes, bias, centre,
-                                std::make_integer_sequence<int, kOut>{});
+        CentreRows<kOut, kR>(acc, in, rows, q, lanes, bias, centre,
+                             std::make_integer_sequence<int, kOut>{});
         PairRowsFrom<kOut, kR>(acc, in, rows, q, lanes, w);
 #pragma GCC unroll 8
         for (int j = 0; j < kOut; ++j) {
