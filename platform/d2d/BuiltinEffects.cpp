@@ -699,7 +699,15 @@ private:
                                    std::size_t(in.l) * 4,
                                in.Width(), line + 4 * (in.l - want.l));
                 }
-                FixedTaps(line, w.data(), taps, slot(next), m);
+                // The row a batch on is fetched from memory during this one's pass: its loads
+                // then find it in the cache instead of waiting on memory row after row.
+                const LONG ahead = next + kRows;
+                const bool fetch = ahead >= bounds.t && ahead < bounds.b;
+                FixedTaps(line, w.data(), taps, slot(next), m,
+                          fetch ? bits.ReadPixels() + std::size_t(ahead) * bits.Pitch() +
+                                      4 * std::size_t(bounds.l)
+                                : nullptr,
+                          fetch ? 4 * std::size_t(bounds.Width()) : 0);
             }
         };
         std::vector<const UINT16*> rows(static_cast<std::size_t>(ringRows));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
@@ -29,6 +30,25 @@ std::atomic<bool> g_enabled{true};
 constexpr float k8 = 1.f / 255.f;
 // The general path works in chunks of this many pixels on the stack.
 constexpr LONG kChunk = 64;
+
+// The fixed-point blur's arithmetic, which every path shares (see FastRows.h).
+constexpr int kFixedShift = 7;
+// Half the products' truncations: one a pair of taps and one for the centre.
+constexpr UINT16 FixedBias(std::size_t taps) {
+    return UINT16((taps / 2 + 1) / 2);
+}
+// The vertical pass's bias: for bytes, the half step that rounds them as well.
+template <class Out>
+constexpr UINT16 FixedRowsBias(std::size_t taps) {
+    return UINT16(FixedBias(taps) + (std::is_same_v<Out, BYTE> ? 128 : 0));
+}
+// The weight a pair of mirrored taps, k pixels from the centre, is multiplied by.
+inline UINT16 FixedPairWeight(const UINT16* w, std::size_t taps, std::size_t k) {
+    return UINT16(2 * w[taps / 2 + k]);
+}
+inline UINT16 FixedProduct(UINT16 v, UINT16 w) {
+    return UINT16((std::uint32_t(v) * w) >> 16);
+}
 
 } // namespace
 
@@ -1122,50 +1142,146 @@ RF_ROWS_AVX512 LONG SampleAffineOverAvx512(const AffineSample8& s, LONG y, LONG 
     return SampleAffineRow<Avx512Lanes, true>(s, y, x0, x1, dst, below);
 }
 
-// The fixed-point blur: values in 8.8 fixed point, products by 16-bit fractions keep the high
-// half (mulhi), each truncation worth at most 1/256 of a step; a bias of half the taps recentres.
-RF_AVX512 void FixedTapsAvx512(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o,
-                               std::size_t m) {
-    const __m512i bias = _mm512_set1_epi16(short(taps / 2));
+// The fixed-point blur (see FastRows.h for its arithmetic): 8-bit values widened to 8.7 fixed
+// point, so that two add inside 16 bits; products by 16-bit fractions keep the high half (mulhi).
+// The kernel being symmetric, each pair of mirrored taps is added before its one product.
+RF_AVX512 inline __mmask32 FirstLanes(std::size_t n) {
+    return n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
+}
+
+// The 32 values from value 4 * kI of a window of whole vectors: taps step a pixel (one 64-bit
+// lane), so each is an aligned vector or two of them joined. Joining takes a shuffle, which the
+// vector units share with the arithmetic, and a load across cache lines takes two of the load
+// units' turns; with the taps at two of the eight shifts loaded and the others joined, neither
+// kind of unit waits on the other (bit k of kLoads: shift k is loaded).
+constexpr int kLoadedShifts = 1 << 2 | 1 << 6;
+template <int kI, int kLoads, int kWin>
+RF_AVX512 __attribute__((always_inline)) inline __m512i WindowTap(const __m512i (&a)[kWin],
+                                                                  const UINT16* p) {
+    if constexpr (kI % 8 == 0)
+        return a[kI / 8];
+    else if constexpr ((kLoads >> (kI % 8)) & 1)
+        return _mm512_loadu_si512(p + 4 * kI);
+    else
+        return _mm512_alignr_epi64(a[kI / 8 + 1], a[kI / 8], kI % 8);
+}
+
+// acc plus the products of the pairs of taps kR - 1 - k and kR + 1 + k of the window.
+template <int kR, int kLoads, int kWin, int... kK>
+RF_AVX512 __attribute__((always_inline)) inline __m512i
+WindowPairs(__m512i acc, const __m512i (&a)[kWin], const UINT16* p, const __m512i* pair,
+            std::integer_sequence<int, kK...>) {
+    ((acc = _mm512_add_epi16(
+          acc, _mm512_mulhi_epu16(_mm512_add_epi16(WindowTap<kR - 1 - kK, kLoads>(a, p),
+                                                   WindowTap<kR + 1 + kK, kLoads>(a, p)),
+                                  pair[kK]))),
+     ...);
+    return acc;
+}
+
+template <int kTaps, int kLoads, int kWin>
+RF_AVX512 __attribute__((always_inline)) inline __m512i
+WindowSums(const __m512i (&a)[kWin], const UINT16* p, __m512i bias, __m512i centre,
+           const __m512i* pair) {
+    constexpr int kR = kTaps / 2;
+    const __m512i c = WindowTap<kR, kLoads>(a, p);
+    const __m512i acc = _mm512_add_epi16(bias, _mm512_mulhi_epu16(_mm512_add_epi16(c, c), centre));
+    return WindowPairs<kR, kLoads>(acc, a, p, pair, std::make_integer_sequence<int, kR>{});
+}
+
+// The horizontal pass for kernels whose taps and weights fit the registers: each input vector is
+// loaded once a block and shifted into place for every tap.
+template <int kTaps>
+RF_AVX512 void FixedWindowTapsAvx512(const UINT16* first, const UINT16* w, UINT16* o, std::size_t m,
+                                     const BYTE* fetch, std::size_t fetchBytes) {
+    constexpr int kR = kTaps / 2;
+    constexpr int kWin = 4 * (kTaps - 1) / 32 + 2;
+    const std::size_t len = m + 4 * std::size_t(kTaps - 1);
+    const __m512i bias = _mm512_set1_epi16(short(FixedBias(kTaps)));
+    const __m512i centre = _mm512_set1_epi16(short(w[kR]));
+    __m512i pair[kR];
+#pragma GCC unroll 16
+    for (int k = 0; k < kR; ++k)
+        pair[k] = _mm512_set1_epi16(short(FixedPairWeight(w, kTaps, std::size_t(k) + 1)));
     std::size_t q = 0;
-    // Eight sums a weight where the row allows (more of them in flight), then four.
-    constexpr std::size_t kWide = 8 * 32;
-    for (; q + kWide <= m; q += kWide) {
-        __m512i acc[8];
-        for (__m512i& a : acc)
-            a = bias;
-        const UINT16* p = first + q;
-        for (std::size_t k = 0; k < taps; ++k, p += 4) {
-            const __m512i wk = _mm512_set1_epi16(short(w[k]));
+    for (; q + 32 <= m && q + 32 * kWin <= len; q += 32) {
+        // A line of the bytes to fetch every other block: spread over the pass.
+        if (q % 64 == 0 && q < fetchBytes)
+            __builtin_prefetch(fetch + q, 0, 2);
+        __m512i a[kWin];
 #pragma GCC unroll 8
-            for (int j = 0; j < 8; ++j)
-                acc[j] = _mm512_add_epi16(acc[j],
-                                          _mm512_mulhi_epu16(_mm512_loadu_si512(p + 32 * j), wk));
-        }
-        for (int j = 0; j < 8; ++j)
-            _mm512_storeu_si512(o + q + 32 * j, acc[j]);
+        for (int t = 0; t < kWin; ++t)
+            a[t] = _mm512_loadu_si512(first + q + 32 * std::size_t(t));
+        _mm512_storeu_si512(o + q,
+                            WindowSums<kTaps, kLoadedShifts>(a, first + q, bias, centre, pair));
     }
+    for (; q < m; q += 32) {
+        __m512i a[kWin];
+#pragma GCC unroll 8
+        for (int t = 0; t < kWin; ++t) {
+            const std::size_t at = q + 32 * std::size_t(t);
+            a[t] = _mm512_maskz_loadu_epi16(at < len ? FirstLanes(len - at) : 0, first + at);
+        }
+        _mm512_mask_storeu_epi16(o + q, FirstLanes(m - q),
+                                 WindowSums<kTaps, 0>(a, first + q, bias, centre, pair));
+    }
+}
+
+// The horizontal pass for longer kernels, pair by pair over blocks of four vectors.
+RF_AVX512 void FixedLongTapsAvx512(const UINT16* first, const UINT16* w, std::size_t taps,
+                                   UINT16* o, std::size_t m, const BYTE* fetch,
+                                   std::size_t fetchBytes) {
+    const std::size_t r = taps / 2;
+    const __m512i bias = _mm512_set1_epi16(short(FixedBias(taps)));
+    const __m512i centre = _mm512_set1_epi16(short(w[r]));
+    std::size_t q = 0;
     constexpr std::size_t kBlock = 4 * 32;
     for (; q + kBlock <= m; q += kBlock) {
-        __m512i acc[4] = {bias, bias, bias, bias};
-        const UINT16* p = first + q;
-        for (std::size_t k = 0; k < taps; ++k, p += 4) {
-            const __m512i wk = _mm512_set1_epi16(short(w[k]));
+        for (std::size_t at = q; at < std::min(q + kBlock, fetchBytes); at += 64)
+            __builtin_prefetch(fetch + at, 0, 2);
+        const UINT16* const c = first + q + 4 * r;
+        __m512i acc[4];
+        for (int j = 0; j < 4; ++j) {
+            const __m512i v = _mm512_loadu_si512(c + 32 * j);
+            acc[j] = _mm512_add_epi16(bias, _mm512_mulhi_epu16(_mm512_add_epi16(v, v), centre));
+        }
+        for (std::size_t k = 1; k <= r; ++k) {
+            const __m512i wk = _mm512_set1_epi16(short(FixedPairWeight(w, taps, k)));
             for (int j = 0; j < 4; ++j)
-                acc[j] = _mm512_add_epi16(acc[j],
-                                          _mm512_mulhi_epu16(_mm512_loadu_si512(p + 32 * j), wk));
+                acc[j] = _mm512_add_epi16(
+                    acc[j],
+                    _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_loadu_si512(c + 32 * j - 4 * k),
+                                                        _mm512_loadu_si512(c + 32 * j + 4 * k)),
+                                       wk));
         }
         for (int j = 0; j < 4; ++j)
             _mm512_storeu_si512(o + q + 32 * j, acc[j]);
     }
     for (; q < m; q += 32) {
-        const __mmask32 lanes = m - q >= 32 ? ~__mmask32(0) : (__mmask32(1) << (m - q)) - 1;
-        __m512i acc = bias;
-        const UINT16* p = first + q;
-        for (std::size_t k = 0; k < taps; ++k, p += 4)
-            acc = _mm512_add_epi16(acc, _mm512_mulhi_epu16(_mm512_maskz_loadu_epi16(lanes, p),
-                                                           _mm512_set1_epi16(short(w[k]))));
+        const __mmask32 lanes = FirstLanes(m - q);
+        const UINT16* const c = first + q + 4 * r;
+        const __m512i v = _mm512_maskz_loadu_epi16(lanes, c);
+        __m512i acc = _mm512_add_epi16(bias, _mm512_mulhi_epu16(_mm512_add_epi16(v, v), centre));
+        for (std::size_t k = 1; k <= r; ++k)
+            acc = _mm512_add_epi16(
+                acc,
+                _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_maskz_loadu_epi16(lanes, c - 4 * k),
+                                                    _mm512_maskz_loadu_epi16(lanes, c + 4 * k)),
+                                   _mm512_set1_epi16(short(FixedPairWeight(w, taps, k)))));
         _mm512_mask_storeu_epi16(o + q, lanes, acc);
+    }
+}
+
+// The window form for the tap counts it takes (odd, up to 31), the long form for the others.
+template <int kTaps = 3>
+RF_AVX512 void FixedTapsAvx512(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o,
+                               std::size_t m, const BYTE* fetch, std::size_t fetchBytes) {
+    if constexpr (kTaps > 31) {
+        FixedLongTapsAvx512(first, w, taps, o, m, fetch, fetchBytes);
+    } else {
+        if (taps == std::size_t(kTaps))
+            return FixedWindowTapsAvx512<kTaps>(first, w, o, m, fetch, fetchBytes);
+        FixedTapsAvx512<kTaps + 2>(first, w, taps, o, m, fetch, fetchBytes);
     }
 }
 
@@ -1173,14 +1289,14 @@ RF_AVX512 LONG WidenAvx512(const BYTE* src, LONG n, UINT16* out) {
     LONG i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        _mm512_storeu_si512(out + i, _mm512_slli_epi16(_mm512_cvtepu8_epi16(b), 8));
+        _mm512_storeu_si512(out + i, _mm512_slli_epi16(_mm512_cvtepu8_epi16(b), kFixedShift));
     }
     return i;
 }
 
+// Sums whose bias rounded them to bytes already (FixedRowsBias).
 RF_AVX512 inline void StoreFixedAsBytes(__m512i v, BYTE* o, __mmask32 lanes) {
-    const __m512i rounded = _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_set1_epi16(128)), 8);
-    _mm256_mask_storeu_epi8(o, lanes, _mm512_cvtepi16_epi8(rounded));
+    _mm256_mask_storeu_epi8(o, lanes, _mm512_cvtepi16_epi8(_mm512_srli_epi16(v, 8)));
 }
 RF_AVX512 inline void StoreFixedAsFloat(__m512i v, float* o, __mmask32 lanes) {
     const __m512 scale = _mm512_set1_ps(1.f / 65280.f);
@@ -1194,73 +1310,204 @@ RF_AVX512 inline void StoreFixedAsFloat(__m512i v, float* o, __mmask32 lanes) {
                           _mm512_permute_ps(hi, _MM_SHUFFLE(3, 0, 1, 2)));
 }
 
-template <int kCount, class Out>
-RF_AVX512 void FixedRowsAvx512(const UINT16* const* rows, const UINT16* w, std::size_t taps,
-                               Out* const* o, std::size_t m) {
-    const __m512i bias = _mm512_set1_epi16(short(taps / 2));
-    for (std::size_t q = 0; q < m; q += 64) {
-        const std::size_t left = m - q;
-        const __mmask32 lanes0 = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
-        const __mmask32 lanes1 = left >= 64   ? ~__mmask32(0)
-                                 : left <= 32 ? __mmask32(0)
-                                              : (__mmask32(1) << (left - 32)) - 1;
-        __m512i acc[kCount][2];
-        for (int j = 0; j < kCount; ++j)
-            acc[j][0] = acc[j][1] = bias;
-        for (std::size_t i = 0; i < taps + kCount - 1; ++i) {
-            const __m512i v0 = _mm512_maskz_loadu_epi16(lanes0, rows[i] + q);
-            const __m512i v1 = _mm512_maskz_loadu_epi16(lanes1, rows[i] + q + 32);
-#pragma GCC unroll 4
-            for (int j = 0; j < kCount; ++j) {
-                if (i < std::size_t(j) || i - std::size_t(j) >= taps)
-                    continue;
-                const __m512i wk = _mm512_set1_epi16(short(w[i - std::size_t(j)]));
-                acc[j][0] = _mm512_add_epi16(acc[j][0], _mm512_mulhi_epu16(v0, wk));
-                acc[j][1] = _mm512_add_epi16(acc[j][1], _mm512_mulhi_epu16(v1, wk));
-            }
+// The vertical pass's input rows come from the second-level cache, too many of them at once for
+// the processor to see each as a stream: each load also fetches the same row four blocks on.
+constexpr std::size_t kRowFetchAhead = 4 * 32;
+
+// The vertical pass, kOut output rows a block of 32 values, pair distance by pair distance: the
+// lower rows of the pairs at one distance are those of the next output row at the next distance
+// (and the upper ones those of the previous), so each step loads two rows and every input row
+// is loaded about once a block, and the rows in flight fit the registers beside the sums. This
+// form, for any tap count, shifts the rows from register to register; the one below, for the
+// tap counts it is unrolled for, names them instead.
+template <int kOut, class Out>
+RF_AVX512 void FixedPairRowsAvx512(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                                   Out* const* o, std::size_t m) {
+    const std::size_t r = taps / 2;
+    const __m512i bias = _mm512_set1_epi16(short(FixedRowsBias<Out>(taps)));
+    const __m512i centre = _mm512_set1_epi16(short(w[r]));
+    for (std::size_t q = 0; q < m; q += 32) {
+        const __mmask32 lanes = FirstLanes(m - q);
+        __m512i acc[kOut], lower[kOut], upper[kOut];
+#pragma GCC unroll 8
+        for (int j = 0; j < kOut; ++j) {
+            const __m512i c = _mm512_maskz_loadu_epi16(lanes, rows[r + std::size_t(j)] + q);
+            __builtin_prefetch(rows[r + std::size_t(j)] + q + kRowFetchAhead, 0, 3);
+            acc[j] = _mm512_add_epi16(bias, _mm512_mulhi_epu16(c, centre));
+            if (j > 0)
+                upper[j - 1] = c;
+            if (j < kOut - 1)
+                lower[j + 1] = c;
         }
-        for (int j = 0; j < kCount; ++j) {
-            if constexpr (std::is_same_v<Out, BYTE>) {
-                StoreFixedAsBytes(acc[j][0], o[j] + q, lanes0);
-                if (lanes1)
-                    StoreFixedAsBytes(acc[j][1], o[j] + q + 32, lanes1);
-            } else {
-                StoreFixedAsFloat(acc[j][0], o[j] + q, lanes0);
-                if (lanes1)
-                    StoreFixedAsFloat(acc[j][1], o[j] + q + 32, lanes1);
+        // A kernel of one tap has no pairs (and no rows beside the centre's).
+        lower[0] = r > 0 ? _mm512_maskz_loadu_epi16(lanes, rows[r - 1] + q) : acc[0];
+        upper[kOut - 1] = r > 0 ? _mm512_maskz_loadu_epi16(lanes, rows[r + kOut] + q) : acc[0];
+        for (std::size_t k = 1; k <= r; ++k) {
+            if (k > 1) {
+#pragma GCC unroll 8
+                for (int j = kOut - 1; j > 0; --j)
+                    lower[j] = lower[j - 1];
+                lower[0] = _mm512_maskz_loadu_epi16(lanes, rows[r - k] + q);
+                __builtin_prefetch(rows[r - k] + q + kRowFetchAhead, 0, 3);
+#pragma GCC unroll 8
+                for (int j = 0; j < kOut - 1; ++j)
+                    upper[j] = upper[j + 1];
+                upper[kOut - 1] = _mm512_maskz_loadu_epi16(lanes, rows[r + kOut - 1 + k] + q);
+                __builtin_prefetch(rows[r + kOut - 1 + k] + q + kRowFetchAhead, 0, 3);
             }
+            const __m512i wk = _mm512_set1_epi16(short(FixedPairWeight(w, taps, k)));
+#pragma GCC unroll 8
+            for (int j = 0; j < kOut; ++j)
+                acc[j] = _mm512_add_epi16(
+                    acc[j], _mm512_mulhi_epu16(_mm512_avg_epu16(lower[j], upper[j]), wk));
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kOut; ++j) {
+            if constexpr (std::is_same_v<Out, BYTE>)
+                StoreFixedAsBytes(acc[j], o[j] + q, lanes);
+            else
+                StoreFixedAsFloat(acc[j], o[j] + q, lanes);
         }
     }
 }
 
+RF_AVX512 __attribute__((always_inline)) inline void KeptInRegister(__m512i& v) {
+    asm("" : "+v"(v));
+}
+
+// The pairs kK pixels from the centres of kOut output rows, added to their sums: rows[i] is input
+// row i, and the pairs' lower and upper rows are loaded as the first distance that needs them
+// comes, so that each row is loaded once.
+template <int kOut, int kR, int kK, int... kJ>
+RF_AVX512 __attribute__((always_inline)) inline void
+PairRowsStep(__m512i (&acc)[kOut], const __m512i (&rows)[2 * kR + kOut], __m512i weight,
+             std::integer_sequence<int, kJ...>) {
+    // Each kept as a running sum (the asm): regrouped into a tree of additions, the products
+    // would outnumber the registers.
+    ((acc[kJ] = _mm512_add_epi16(
+          acc[kJ],
+          _mm512_mulhi_epu16(_mm512_avg_epu16(rows[kJ + kR - kK], rows[kJ + kR + kK]), weight)),
+      KeptInRegister(acc[kJ])),
+     ...);
+}
+template <int kOut, int kR, int kK = 1>
+RF_AVX512 __attribute__((always_inline)) inline void
+PairRowsFrom(__m512i (&acc)[kOut], __m512i (&rows)[2 * kR + kOut], const UINT16* const* in,
+             std::size_t q, __mmask32 lanes, const UINT16* w) {
+    if constexpr (kK <= kR) {
+        rows[kR - kK] = _mm512_maskz_loadu_epi16(lanes, in[kR - kK] + q);
+        rows[kR + kOut - 1 + kK] = _mm512_maskz_loadu_epi16(lanes, in[kR + kOut - 1 + kK] + q);
+        __builtin_prefetch(in[kR - kK] + q + kRowFetchAhead, 0, 3);
+        __builtin_prefetch(in[kR + kOut - 1 + kK] + q + kRowFetchAhead, 0, 3);
+        const __m512i weight = _mm512_set1_epi16(short(FixedPairWeight(w, 2 * kR + 1, kK)));
+        PairRowsStep<kOut, kR, kK>(acc, rows, weight, std::make_integer_sequence<int, kOut>{});
+        PairRowsFrom<kOut, kR, kK + 1>(acc, rows, in, q, lanes, w);
+    }
+}
+template <int kOut, int kR, int... kJ>
+RF_AVX512 __attribute__((always_inline)) inline void
+CentreRows(__m512i (&acc)[kOut], __m512i (&rows)[2 * kR + kOut], const UINT16* const* in,
+           std::size_t q, __mmask32 lanes, __m512i bias, __m512i centre,
+           std::integer_sequence<int, kJ...>) {
+    ((rows[kR + kJ] = _mm512_maskz_loadu_epi16(lanes, in[kR + kJ] + q),
+      __builtin_prefetch(in[kR + kJ] + q + kRowFetchAhead, 0, 3),
+      acc[kJ] = _mm512_add_epi16(bias, _mm512_mulhi_epu16(rows[kR + kJ], centre))),
+     ...);
+}
+
+// FixedPairRowsAvx512 for a tap count known when compiled: every index is a constant, so the rows
+// stay in registers by name, with no moves between them.
+template <int kOut, class Out, int kTaps>
+RF_AVX512 void FixedPairRowsAvx512(const UINT16* const* rows, const UINT16* w, Out* const* o,
+                                   std::size_t m) {
+    constexpr int kR = kTaps / 2;
+    const __m512i bias = _mm512_set1_epi16(short(FixedRowsBias<Out>(kTaps)));
+    const __m512i centre = _mm512_set1_epi16(short(w[kR]));
+    for (std::size_t q = 0; q < m; q += 32) {
+        const __mmask32 lanes = FirstLanes(m - q);
+        __m512i acc[kOut], in[2 * kR + kOut];
+        CentreRows<kOut, kR>(acc, in, rows, q, lanes, bias, centre,
+                             std::make_integer_sequence<int, kOut>{});
+        PairRowsFrom<kOut, kR>(acc, in, rows, q, lanes, w);
+#pragma GCC unroll 8
+        for (int j = 0; j < kOut; ++j) {
+            if constexpr (std::is_same_v<Out, BYTE>)
+                StoreFixedAsBytes(acc[j], o[j] + q, lanes);
+            else
+                StoreFixedAsFloat(acc[j], o[j] + q, lanes);
+        }
+    }
+}
+
+// Eight output rows, unrolled for the tap counts that fit the registers (odd, up to 31).
+template <class Out, int kTaps = 3>
+RF_AVX512 void FixedEightRowsAvx512(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                                    Out* const* o, std::size_t m) {
+    if constexpr (kTaps > 31) {
+        FixedPairRowsAvx512<8>(rows, w, taps, o, m);
+    } else {
+        if (taps == std::size_t(kTaps))
+            return FixedPairRowsAvx512<8, Out, kTaps>(rows, w, o, m);
+        FixedEightRowsAvx512<Out, kTaps + 2>(rows, w, taps, o, m);
+    }
+}
+
+template <class Out>
+RF_AVX512 void FixedRowsAvx512Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                                  Out* const* o, std::size_t m, int count) {
+    int j = 0;
+    for (; j + 8 <= count; j += 8)
+        FixedEightRowsAvx512(rows + j, w, taps, o + j, m);
+    if (j + 4 <= count) {
+        FixedPairRowsAvx512<4>(rows + j, w, taps, o + j, m);
+        j += 4;
+    }
+    if (j + 2 <= count) {
+        FixedPairRowsAvx512<2>(rows + j, w, taps, o + j, m);
+        j += 2;
+    }
+    if (j < count)
+        FixedPairRowsAvx512<1>(rows + j, w, taps, o + j, m);
+}
+
 // The fixed-point blur sixteen values a vector: the arithmetic of the AVX-512 loops and of the
 // scalar ones, lane for lane; the tails that fill no vector are left to the scalar loops.
+RF_AVX2 inline __m256i Load16(const UINT16* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 RF_AVX2 std::size_t FixedTapsAvx2(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o,
                                   std::size_t m) {
-    const __m256i bias = _mm256_set1_epi16(short(taps / 2));
+    const std::size_t r = taps / 2;
+    const __m256i bias = _mm256_set1_epi16(short(FixedBias(taps)));
+    const __m256i centre = _mm256_set1_epi16(short(w[r]));
     std::size_t q = 0;
     constexpr std::size_t kBlock = 4 * 16;
     for (; q + kBlock <= m; q += kBlock) {
-        __m256i acc[4] = {bias, bias, bias, bias};
-        const UINT16* p = first + q;
-        for (std::size_t k = 0; k < taps; ++k, p += 4) {
-            const __m256i wk = _mm256_set1_epi16(short(w[k]));
+        const UINT16* const c = first + q + 4 * r;
+        __m256i acc[4];
+        for (int j = 0; j < 4; ++j) {
+            const __m256i v = Load16(c + 16 * j);
+            acc[j] = _mm256_add_epi16(bias, _mm256_mulhi_epu16(_mm256_add_epi16(v, v), centre));
+        }
+        for (std::size_t k = 1; k <= r; ++k) {
+            const __m256i wk = _mm256_set1_epi16(short(FixedPairWeight(w, taps, k)));
             for (int j = 0; j < 4; ++j)
                 acc[j] = _mm256_add_epi16(
-                    acc[j],
-                    _mm256_mulhi_epu16(
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * j)), wk));
+                    acc[j], _mm256_mulhi_epu16(_mm256_add_epi16(Load16(c + 16 * j - 4 * k),
+                                                                Load16(c + 16 * j + 4 * k)),
+                                               wk));
         }
         for (int j = 0; j < 4; ++j)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + q + 16 * j), acc[j]);
     }
     for (; q + 16 <= m; q += 16) {
-        __m256i acc = bias;
-        const UINT16* p = first + q;
-        for (std::size_t k = 0; k < taps; ++k, p += 4)
+        const UINT16* const c = first + q + 4 * r;
+        const __m256i v = Load16(c);
+        __m256i acc = _mm256_add_epi16(bias, _mm256_mulhi_epu16(_mm256_add_epi16(v, v), centre));
+        for (std::size_t k = 1; k <= r; ++k)
             acc = _mm256_add_epi16(
-                acc, _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                        _mm256_set1_epi16(short(w[k]))));
+                acc, _mm256_mulhi_epu16(_mm256_add_epi16(Load16(c - 4 * k), Load16(c + 4 * k)),
+                                        _mm256_set1_epi16(short(FixedPairWeight(w, taps, k)))));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + q), acc);
     }
     return q;
@@ -1271,13 +1518,13 @@ RF_AVX2 LONG WidenAvx2(const BYTE* src, LONG n, UINT16* out) {
     for (; i + 16 <= n; i += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_slli_epi16(_mm256_cvtepu8_epi16(b), 8));
+                            _mm256_slli_epi16(_mm256_cvtepu8_epi16(b), kFixedShift));
     }
     return i;
 }
 
 RF_AVX2 inline void StoreFixedAsBytes(__m256i v, BYTE* o) {
-    const __m256i rounded = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), 8);
+    const __m256i rounded = _mm256_srli_epi16(v, 8);
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(o),
         _mm_packus_epi16(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1)));
@@ -1293,65 +1540,65 @@ RF_AVX2 inline void StoreFixedAsFloat(__m256i v, float* o) {
     _mm256_storeu_ps(o + 8, _mm256_permute_ps(hi, _MM_SHUFFLE(3, 0, 1, 2)));
 }
 
-// kCount output rows, two vectors of each at a time so that four rows keep eight sums in flight;
-// answers the values done (a multiple of 16).
-template <int kCount, class Out>
-RF_AVX2 std::size_t FixedRowsAvx2(const UINT16* const* rows, const UINT16* w, std::size_t taps,
-                                  Out* const* o, std::size_t m) {
-    const __m256i bias = _mm256_set1_epi16(short(taps / 2));
-    auto store = [](__m256i v, Out* at) {
-        if constexpr (std::is_same_v<Out, BYTE>)
-            StoreFixedAsBytes(v, at);
-        else
-            StoreFixedAsFloat(v, at);
-    };
+// FixedPairRowsAvx512 sixteen values a vector, four output rows at a time; answers the values
+// done (a multiple of 16).
+template <int kOut, class Out>
+RF_AVX2 std::size_t FixedPairRowsAvx2(const UINT16* const* rows, const UINT16* w, std::size_t taps,
+                                      Out* const* o, std::size_t m) {
+    const std::size_t r = taps / 2;
+    const __m256i bias = _mm256_set1_epi16(short(FixedRowsBias<Out>(taps)));
+    const __m256i centre = _mm256_set1_epi16(short(w[r]));
     std::size_t q = 0;
-    for (; q + 32 <= m; q += 32) {
-        __m256i acc[kCount][2];
-        for (int j = 0; j < kCount; ++j)
-            acc[j][0] = acc[j][1] = bias;
-        for (std::size_t i = 0; i < taps + kCount - 1; ++i) {
-            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[i] + q));
-            const __m256i v1 =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[i] + q + 16));
+    for (; q + 16 <= m; q += 16) {
+        __m256i acc[kOut], lower[kOut], upper[kOut];
 #pragma GCC unroll 4
-            for (int j = 0; j < kCount; ++j) {
-                if (i < std::size_t(j) || i - std::size_t(j) >= taps)
-                    continue;
-                const __m256i wk = _mm256_set1_epi16(short(w[i - std::size_t(j)]));
-                acc[j][0] = _mm256_add_epi16(acc[j][0], _mm256_mulhi_epu16(v0, wk));
-                acc[j][1] = _mm256_add_epi16(acc[j][1], _mm256_mulhi_epu16(v1, wk));
-            }
+        for (int j = 0; j < kOut; ++j) {
+            const __m256i c = Load16(rows[r + std::size_t(j)] + q);
+            acc[j] = _mm256_add_epi16(bias, _mm256_mulhi_epu16(c, centre));
+            if (j > 0)
+                upper[j - 1] = c;
+            if (j < kOut - 1)
+                lower[j + 1] = c;
         }
-        for (int j = 0; j < kCount; ++j) {
-            store(acc[j][0], o[j] + q);
-            store(acc[j][1], o[j] + q + 16);
+        // A kernel of one tap has no pairs (and no rows beside the centre's).
+        lower[0] = r > 0 ? Load16(rows[r - 1] + q) : acc[0];
+        upper[kOut - 1] = r > 0 ? Load16(rows[r + kOut] + q) : acc[0];
+        for (std::size_t k = 1; k <= r; ++k) {
+            const __m256i wk = _mm256_set1_epi16(short(FixedPairWeight(w, taps, k)));
+#pragma GCC unroll 4
+            for (int j = 0; j < kOut; ++j)
+                acc[j] = _mm256_add_epi16(
+                    acc[j], _mm256_mulhi_epu16(_mm256_avg_epu16(lower[j], upper[j]), wk));
+            if (k == r)
+                break;
+#pragma GCC unroll 4
+            for (int j = kOut - 1; j > 0; --j)
+                lower[j] = lower[j - 1];
+            lower[0] = Load16(rows[r - k - 1] + q);
+#pragma GCC unroll 4
+            for (int j = 0; j < kOut - 1; ++j)
+                upper[j] = upper[j + 1];
+            upper[kOut - 1] = Load16(rows[r + kOut + k] + q);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < kOut; ++j) {
+            if constexpr (std::is_same_v<Out, BYTE>)
+                StoreFixedAsBytes(acc[j], o[j] + q);
+            else
+                StoreFixedAsFloat(acc[j], o[j] + q);
         }
     }
-    for (; q + 16 <= m; q += 16)
-        for (int j = 0; j < kCount; ++j) {
-            __m256i acc = bias;
-            for (std::size_t k = 0; k < taps; ++k)
-                acc = _mm256_add_epi16(
-                    acc, _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                                rows[std::size_t(j) + k] + q)),
-                                            _mm256_set1_epi16(short(w[k]))));
-            store(acc, o[j] + q);
-        }
     return q;
 }
 template <class Out>
 RF_AVX2 std::size_t FixedRowsAvx2Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
                                      Out* const* o, std::size_t m, int count) {
-    if (count == 8) {
-        FixedRowsAvx2<4>(rows, w, taps, o, m);
-        return FixedRowsAvx2<4>(rows + 4, w, taps, o + 4, m);
-    }
-    if (count == 4)
-        return FixedRowsAvx2<4>(rows, w, taps, o, m);
     std::size_t done = 0;
-    for (int j = 0; j < count; ++j)
-        done = FixedRowsAvx2<1>(rows + j, w, taps, o + j, m);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        done = FixedPairRowsAvx2<4>(rows + j, w, taps, o + j, m);
+    for (; j < count; ++j)
+        done = FixedPairRowsAvx2<1>(rows + j, w, taps, o + j, m);
     return done;
 }
 
@@ -1453,146 +1700,6 @@ __attribute__((target("avx512f"))) std::size_t Rows4Avx512(const float* const* r
 RF_AVX2 std::size_t Rows4Avx2(const float* const* rows, const float* w, std::size_t taps,
                               float* const* o, std::size_t m) {
     return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
-}
-// Four output rows over whole blocks of 64 values, tap by tap: each weight is broadcast once for
-// the eight sums it feeds, and every sum's chain of additions runs unbroken. The sums are those
-// of FixedRowsAvx512, in the same order; answers the values done.
-template <class Out>
-RF_AVX512 std::size_t FixedFourRowsAvx512(const UINT16* const* rows, const UINT16* w,
-                                          std::size_t taps, Out* const* o, std::size_t m) {
-    const __m512i bias = _mm512_set1_epi16(short(taps / 2));
-    const __mmask32 all = ~__mmask32(0);
-    std::size_t q = 0;
-    for (; q + 64 <= m; q += 64) {
-        __m512i acc[4][2];
-        for (auto& row : acc)
-            row[0] = row[1] = bias;
-        for (std::size_t k = 0; k < taps; ++k) {
-            const __m512i wk = _mm512_set1_epi16(short(w[k]));
-#pragma GCC unroll 4
-            for (int j = 0; j < 4; ++j) {
-                const UINT16* const r = rows[k + std::size_t(j)] + q;
-                acc[j][0] =
-                    _mm512_add_epi16(acc[j][0], _mm512_mulhi_epu16(_mm512_loadu_si512(r), wk));
-                acc[j][1] =
-                    _mm512_add_epi16(acc[j][1], _mm512_mulhi_epu16(_mm512_loadu_si512(r + 32), wk));
-            }
-        }
-        for (int j = 0; j < 4; ++j) {
-            if constexpr (std::is_same_v<Out, BYTE>) {
-                StoreFixedAsBytes(acc[j][0], o[j] + q, all);
-                StoreFixedAsBytes(acc[j][1], o[j] + q + 32, all);
-            } else {
-                StoreFixedAsFloat(acc[j][0], o[j] + q, all);
-                StoreFixedAsFloat(acc[j][1], o[j] + q + 32, all);
-            }
-        }
-    }
-    return q;
-}
-
-// Eight output rows over blocks of 32 values with the weights held in registers: each of the
-// taps + 7 rows is loaded once a block and feeds every output it reaches, so a row crosses from
-// the second-level cache about three times an output row instead of five and a half, and no
-// weight is broadcast inside the loop. The sums are those of FixedRowsAvx512 (16-bit additions
-// wrap, so their order does not matter); answers the values done (a multiple of 32).
-template <int kTaps, class Out>
-RF_AVX512 std::size_t FixedEightRowsAvx512(const UINT16* const* rows, const UINT16* w,
-                                           Out* const* o, std::size_t m) {
-    constexpr int kOut = 8;
-    const __m512i bias = _mm512_set1_epi16(short(kTaps / 2));
-    __m512i weight[kTaps];
-#pragma GCC unroll 32
-    for (int k = 0; k < kTaps; ++k)
-        weight[k] = _mm512_set1_epi16(short(w[k]));
-    const __mmask32 all = ~__mmask32(0);
-    std::size_t q = 0;
-    for (; q + 32 <= m; q += 32) {
-        // Every loop over the sums unrolled, so that they stay in registers.
-        __m512i acc[kOut];
-#pragma GCC unroll 8
-        for (int j = 0; j < kOut; ++j)
-            acc[j] = bias;
-#pragma GCC unroll 32
-        for (int i = 0; i < kTaps + kOut - 1; ++i) {
-            const __m512i v = _mm512_loadu_si512(rows[i] + q);
-#pragma GCC unroll 8
-            for (int j = 0; j < kOut; ++j)
-                if (i >= j && i - j < kTaps) {
-                    acc[j] = _mm512_add_epi16(acc[j], _mm512_mulhi_epu16(v, weight[i - j]));
-                    // Kept as a running sum: regrouped into a tree of additions, the products
-                    // would outnumber the registers.
-                    asm("" : "+v"(acc[j]));
-                }
-        }
-#pragma GCC unroll 8
-        for (int j = 0; j < kOut; ++j) {
-            if constexpr (std::is_same_v<Out, BYTE>)
-                StoreFixedAsBytes(acc[j], o[j] + q, all);
-            else
-                StoreFixedAsFloat(acc[j], o[j] + q, all);
-        }
-    }
-    return q;
-}
-
-// FixedEightRowsAvx512 for the tap counts whose weights fit the registers beside the sums (odd,
-// up to 23); answers 0 for the others.
-template <class Out, int kTaps = 3>
-RF_AVX512 std::size_t FixedEightRowsAvx512Any(const UINT16* const* rows, const UINT16* w,
-                                              std::size_t taps, Out* const* o, std::size_t m) {
-    if constexpr (kTaps > 23) {
-        return 0;
-    } else {
-        if (taps == std::size_t(kTaps))
-            return FixedEightRowsAvx512<kTaps>(rows, w, o, m);
-        return FixedEightRowsAvx512Any<Out, kTaps + 2>(rows, w, taps, o, m);
-    }
-}
-
-// body(rows, outputs) over the n rows and the outputs from value `from` on: the tail of what a
-// loop over whole blocks left.
-template <class Out, class Body>
-void FromValue(const UINT16* const* rows, std::size_t n, Out* const* o, int outputs,
-               std::size_t from, Body&& body) {
-    const UINT16* few[64];
-    std::vector<const UINT16*> many;
-    const UINT16** moved = few;
-    if (n > std::size(few)) {
-        many.resize(n);
-        moved = many.data();
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        moved[i] = rows[i] + from;
-    Out* movedOut[8];
-    for (int j = 0; j < outputs; ++j)
-        movedOut[j] = o[j] + from;
-    body(moved, movedOut);
-}
-
-template <class Out>
-RF_AVX512 void FixedRowsAvx512Any(const UINT16* const* rows, const UINT16* w, std::size_t taps,
-                                  Out* const* o, std::size_t m, int count) {
-    if (count == 8) {
-        const std::size_t done = FixedEightRowsAvx512Any(rows, w, taps, o, m);
-        // The tail (or every value, for longer kernels) four rows at a time.
-        if (done < m)
-            FromValue(rows, taps + 7, o, 8, done, [&](const UINT16* const* r, Out* const* out) {
-                FixedRowsAvx512Any(r, w, taps, out, m - done, 4);
-                FixedRowsAvx512Any(r + 4, w, taps, out + 4, m - done, 4);
-            });
-        return;
-    }
-    if (count == 4) {
-        const std::size_t done = FixedFourRowsAvx512(rows, w, taps, o, m);
-        if (done < m)
-            FromValue(rows, taps + 3, o, 4, done, [&](const UINT16* const* r, Out* const* out) {
-                FixedRowsAvx512<4>(r, w, taps, out, m - done);
-            });
-        return;
-    }
-    for (int j = 0; j < count; ++j)
-        FixedRowsAvx512<1>(rows + j, w, taps, o + j, m);
 }
 using rfcpu::HasAvx512Vbmi;
 
@@ -1790,6 +1897,32 @@ std::vector<UINT16> FixedWeights(const std::vector<float>& w) {
     return f;
 }
 
+namespace {
+
+// One value of the horizontal pass, from the centre tap's value.
+UINT16 FixedAlong(const UINT16* centre, const UINT16* w, std::size_t taps) {
+    const std::size_t r = taps / 2;
+    UINT16 acc = UINT16(FixedBias(taps) + FixedProduct(UINT16(2 * centre[0]), w[r]));
+    for (std::size_t k = 1; k <= r; ++k)
+        acc = UINT16(acc + FixedProduct(UINT16(centre[-4 * std::ptrdiff_t(k)] + centre[4 * k]),
+                                        FixedPairWeight(w, taps, k)));
+    return acc;
+}
+
+// Value q of the vertical pass over rows[0] to rows[taps - 1].
+template <class Out>
+UINT16 FixedDown(const UINT16* const* rows, std::size_t q, const UINT16* w, std::size_t taps) {
+    const std::size_t r = taps / 2;
+    UINT16 acc = UINT16(FixedRowsBias<Out>(taps) + FixedProduct(rows[r][q], w[r]));
+    for (std::size_t k = 1; k <= r; ++k) {
+        const auto halved = UINT16((std::uint32_t(rows[r - k][q]) + rows[r + k][q] + 1) >> 1);
+        acc = UINT16(acc + FixedProduct(halved, FixedPairWeight(w, taps, k)));
+    }
+    return acc;
+}
+
+} // namespace
+
 void WidenBgra8(const BYTE* src, LONG count, UINT16* out) {
     LONG i = 0;
 #if defined(RF_HAVE_X86)
@@ -1797,26 +1930,29 @@ void WidenBgra8(const BYTE* src, LONG count, UINT16* out) {
         i = HasAvx512Full() ? WidenAvx512(src, count * 4, out) : WidenAvx2(src, count * 4, out);
 #endif
     for (; i < count * 4; ++i)
-        out[i] = UINT16(src[i] << 8);
+        out[i] = UINT16(src[i] << kFixedShift);
 }
 
-void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m) {
+void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m,
+               const BYTE* fetch, std::size_t fetchBytes) {
     std::size_t q = 0;
+    // The AVX-512 loops fetch as they go, but for the tails of the row (the last few blocks).
+    std::size_t fetched = 0;
 #if defined(RF_HAVE_X86)
     if (FixedBlurActive()) {
         if (HasAvx512Full()) {
-            FixedTapsAvx512(first, w, taps, o, m);
-            return;
+            FixedTapsAvx512(first, w, taps, o, m, fetch, fetchBytes);
+            fetched = m > 256 ? m - 256 : 0;
+            q = m;
+        } else {
+            q = FixedTapsAvx2(first, w, taps, o, m);
         }
-        q = FixedTapsAvx2(first, w, taps, o, m);
     }
 #endif
-    for (; q < m; ++q) {
-        UINT16 acc = UINT16(taps / 2);
-        for (std::size_t k = 0; k < taps; ++k)
-            acc = UINT16(acc + ((std::uint32_t(first[q + 4 * k]) * w[k]) >> 16));
-        o[q] = acc;
-    }
+    for (std::size_t at = fetched; at < fetchBytes; at += 64)
+        __builtin_prefetch(fetch + at, 0, 2);
+    for (; q < m; ++q)
+        o[q] = FixedAlong(first + q + 4 * (taps / 2), w, taps);
 }
 
 void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,
@@ -1833,12 +1969,10 @@ void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t ta
 #endif
     for (int j = 0; j < count; ++j)
         for (std::size_t q = done; q < m; ++q) {
-            UINT16 acc = UINT16(taps / 2);
-            for (std::size_t k = 0; k < taps; ++k)
-                acc = UINT16(acc + ((std::uint32_t(rows[std::size_t(j) + k][q]) * w[k]) >> 16));
             // BGRA to RGBA.
             const std::size_t c = q % 4;
-            o[j][q - c + (c == 3 ? 3 : 2 - c)] = acc * (1.f / 65280.f);
+            o[j][q - c + (c == 3 ? 3 : 2 - c)] =
+                FixedDown<float>(rows + j, q, w, taps) * (1.f / 65280.f);
         }
 }
 
@@ -1855,12 +1989,8 @@ void FixedRowsToBgra8(const UINT16* const* rows, const UINT16* w, std::size_t ta
     }
 #endif
     for (int j = 0; j < count; ++j)
-        for (std::size_t q = done; q < m; ++q) {
-            UINT16 acc = UINT16(taps / 2);
-            for (std::size_t k = 0; k < taps; ++k)
-                acc = UINT16(acc + ((std::uint32_t(rows[std::size_t(j) + k][q]) * w[k]) >> 16));
-            o[j][q] = BYTE((acc + 128u) >> 8);
-        }
+        for (std::size_t q = done; q < m; ++q)
+            o[j][q] = BYTE(FixedDown<BYTE>(rows + j, q, w, taps) >> 8);
 }
 
 #if defined(RF_HAVE_X86)

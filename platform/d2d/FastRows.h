@@ -95,16 +95,24 @@ void WeightedRows(const float* const* rows, const float* w, std::size_t taps, fl
 void WeightedRows4(const float* const* rows, const float* w, std::size_t taps, float* const* o,
                    std::size_t m);
 
-// The Gaussian blur of 8-bit rows in 16-bit fixed point, where the vector bodies run: each pass
-// keeps 8 bits of fraction, so the results stay within a fifth of an 8-bit step of the float
-// sums. The AVX2, AVX-512 and scalar loops give the same values, so every machine blurs alike.
+// The Gaussian blur of 8-bit rows in 16-bit fixed point, where the vector bodies run. Bytes widen
+// to 8.7 fixed point, so that two add inside 16 bits; the kernel being symmetric (an odd number of
+// taps, w[r - k] == w[r + k], the centre r the largest), each pair of mirrored taps is added first
+// and multiplied once, by twice its weight, keeping the high half of the product: the horizontal
+// pass gives 8.8 values. The vertical pass halves each pair of its 8.8 values with rounding
+// before the product instead. Each pass truncates r + 1 products and adds half that many steps
+// back, so the results stay within a fifth of an 8-bit step of the float sums. The AVX2, AVX-512
+// and scalar loops give the same values, so every machine blurs alike.
 bool FixedBlurActive();
 // The taps as 16-bit fractions of 65536, their sum at most 65536.
 std::vector<UINT16> FixedWeights(const std::vector<float>& w);
-// count 8-bit premultiplied BGRA pixels widened to 8.8 fixed point (still BGRA).
+// count 8-bit premultiplied BGRA pixels widened to 8.7 fixed point (still BGRA).
 void WidenBgra8(const BYTE* src, LONG count, UINT16* out);
-// o[q] = sum over k of w[k] * first[q + 4k] (one row along x), m values.
-void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m);
+// o[q] = sum over k of w[k] * first[q + 4k] (one row along x, widened values in, 8.8 out), m
+// values; reads first[0] to first[m + 4 * (taps - 1) - 1]. Meanwhile the fetchBytes bytes from
+// fetch (the source of a row to come) are fetched into the cache, spread over the pass.
+void FixedTaps(const UINT16* first, const UINT16* w, std::size_t taps, UINT16* o, std::size_t m,
+               const BYTE* fetch = nullptr, std::size_t fetchBytes = 0);
 // count (1 to 8) output rows: o[j][q] = sum over k of w[k] * rows[j + k][q], as float RGBA
 // pixels in [0, 1], or as 8-bit BGRA bytes (rounded to the nearest).
 void FixedRowsToFloat(const UINT16* const* rows, const UINT16* w, std::size_t taps, float* const* o,

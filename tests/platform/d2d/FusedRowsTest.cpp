@@ -351,7 +351,7 @@ TEST(FusedRowsTest, WeightedTapsSumInTapOrderWhateverTheWidth) {
 // reach the top of their 16 bits.
 TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
     std::mt19937 rng(29);
-    for (const float sigma : {1.f, 3.f, 4.5f}) {
+    for (const float sigma : {1.f, 3.f, 4.5f, 10.f}) {
         const std::vector<float> wf = GaussianWeights(sigma);
         const std::vector<UINT16> w = FixedWeights(wf);
         const std::size_t taps = w.size();
