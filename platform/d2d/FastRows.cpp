@@ -217,6 +217,11 @@ struct Avx2Ints {
         const I sum = Add16(lo, bias);
         return Add16(Add16(hi, Set16(1)), Eq16(MaxU16(sum, lo), sum));
     }
+    RF_AVX2 static I AlphaWords(I v) {
+        const __m128i order = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+    }
+    RF_AVX2 static I WithAlphaWords(I a, I b) { return _mm256_blend_epi16(a, b, 0x88); }
     RF_AVX2 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
     }
@@ -267,7 +272,16 @@ struct Avx512Ints {
     RF_AVX512 static I LinearHalf(I x, I m, I bias) {
         const I lo = Mul16(x, m), hi = MulHi16(x, m);
         const I sum = Add16(lo, bias);
-        return Add16(Add16(hi, Set16(1)), Eq16(MaxU16(sum, lo), sum));
+        return _mm512_mask_add_epi16(hi, _mm512_cmplt_epu16_mask(sum, lo), hi, Set16(1));
+    }
+    // The alpha word of each pixel in 16-bit lanes (as Lo and Hi leave them) in its four words;
+    // with it, a's colour words and b's alpha words.
+    RF_AVX512 static I AlphaWords(I v) {
+        const __m128i order = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
+    }
+    RF_AVX512 static I WithAlphaWords(I a, I b) {
+        return _mm512_mask_blend_epi16(0x88888888, a, b);
     }
     RF_AVX512 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
@@ -1051,6 +1065,15 @@ RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst,
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// A layer's rows are read once, in order, among the other layers' streams, and the next rows
+// follow in the store: fetched this far ahead, they are in cache when the row loop reaches
+// them.
+inline void PrefetchAhead(const BYTE* p) {
+    constexpr std::uintptr_t kRowsAhead = 4096;
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kRowsAhead),
+                 _MM_HINT_T0);
+}
+
 // Source-over and screen in 16-bit integers. From 8-bit inputs their exact results,
 // S + D (255 - SA) / 255 and S + D - S D / 255, never lie nearer than a 510th of a step to a
 // rounding boundary, far beyond the float path's error: rounding the exact quotient gives the
@@ -1081,6 +1104,7 @@ RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
+        PrefetchAhead(above + at);
         const I a = Ops::Load(above + at);
         // Every mode leaves below as it is under transparent black.
         if (Ops::AllZero(a)) {
@@ -1739,23 +1763,45 @@ RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BY
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 // OverByMultiplyRow's pixels combined by op onto below as they are made (out may be below).
+// A pixel's words in 16-bit lanes (as Lo and Hi leave them) combined by op: the values
+// CombineInt packs.
+template <class Ops, Combine8 op>
+RF_LOOP void CombineWords(const typename Ops::I& s, const typename Ops::I& d,
+                          typename Ops::I* out) {
+    using I = typename Ops::I;
+    if constexpr (op == Combine8::SourceOver) {
+        const I rest = Ops::Sub16(Ops::Set16(255), Ops::AlphaWords(s));
+        *out = Ops::Add16(s, Ops::Div255(Ops::Mul16(d, rest)));
+    } else {
+        *out = Ops::Sub16(Ops::Add16(s, d), Ops::Div255(Ops::Mul16(s, d)));
+    }
+}
+
+// OverByMultiplyRow's pixels combined by op onto below as they are made (out may be below).
+// The scaled pixels stay in the 16-bit lanes the combination works in: each value is at most
+// 255, and packing the sums saturates them as the bytes' saturating add does.
 template <class Ops, Combine8 op>
 RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const BYTE* below,
                                       BYTE* out, LONG count) {
     using I = typename Ops::I;
     constexpr LONG kPixels = LONG(sizeof(I)) / 4;
     const I m = Ops::Set16(short(t.multiplier)), bias = Ops::Set16(short(t.bias));
-    const I alpha = Ops::Set32(int(UINT32(t.alpha[0]) << 24));
-    const I colours = Ops::Set32(0x00FFFFFF);
+    const I alpha = Ops::Set16(short(t.alpha[0])), zero = Ops::Zero();
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
-        I made = Ops::Linear(Ops::Load(src + at), m, bias);
-        if (!t.alphaAsColour)
-            made = Ops::Or(Ops::And(made, colours), alpha);
-        I combined;
-        CombineInt<Ops, op>(Ops::Load(below + at), made, &combined);
-        Ops::Store(out + at, combined);
+        PrefetchAhead(src + at);
+        const I v = Ops::Load(src + at), d = Ops::Load(below + at);
+        I sLo = Ops::LinearHalf(Ops::Lo(v, zero), m, bias);
+        I sHi = Ops::LinearHalf(Ops::Hi(v, zero), m, bias);
+        if (!t.alphaAsColour) {
+            sLo = Ops::WithAlphaWords(sLo, alpha);
+            sHi = Ops::WithAlphaWords(sHi, alpha);
+        }
+        I lo, hi;
+        CombineWords<Ops, op>(sLo, Ops::Lo(d, zero), &lo);
+        CombineWords<Ops, op>(sHi, Ops::Hi(d, zero), &hi);
+        Ops::Store(out + at, Ops::Pack(lo, hi));
     }
     return i;
 }
@@ -1785,6 +1831,7 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
     LONG i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::size_t at = 4 * std::size_t(i);
+        PrefetchAhead(src + at);
         const __m512i v = _mm512_loadu_si512(src + at);
         const __m512i c = LookUp(colour, v);
         const __m512i made = t.alphaAsColour ? c
