@@ -206,10 +206,9 @@ struct Avx2Ints {
         const I alphas = _mm256_set1_epi32(int(0xFF000000u));
         return _mm256_testc_si256(v, alphas);
     }
-    RF_AVX2 static I Div255(I x) {
-        const I biased = Add16(x, Set16(128));
-        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
-    }
+    // (b + (b >> 8)) >> 8 for b = x + 128 is (b * 257) >> 16: b / 256 and its floor leave the
+    // same whole part once added to the whole number b.
+    RF_AVX2 static I Div255(I x) { return MulHi16(Add16(x, Set16(128)), Set16(257)); }
     // (v * m + bias) >> 16 for each byte: the low half of the product plus the bias carries
     // into the high half where the sum wraps below the low half (sum >= lo reads as -1).
     RF_AVX2 static I LinearHalf(I x, I m, I bias) {
@@ -263,10 +262,9 @@ struct Avx512Ints {
         const I alphas = _mm512_set1_epi32(int(0xFF000000u));
         return _mm512_cmpneq_epi32_mask(_mm512_and_si512(v, alphas), alphas) == 0;
     }
-    RF_AVX512 static I Div255(I x) {
-        const I biased = Add16(x, Set16(128));
-        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
-    }
+    // (b + (b >> 8)) >> 8 for b = x + 128 is (b * 257) >> 16: b / 256 and its floor leave the
+    // same whole part once added to the whole number b.
+    RF_AVX512 static I Div255(I x) { return MulHi16(Add16(x, Set16(128)), Set16(257)); }
     // (v * m + bias) >> 16 for each byte: the low half of the product plus the bias carries
     // into the high half where the sum wraps below the low half (sum >= lo reads as -1).
     RF_AVX512 static I LinearHalf(I x, I m, I bias) {
@@ -1065,15 +1063,6 @@ RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst,
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// A layer's rows are read once, in order, among the other layers' streams, and the next rows
-// follow in the store: fetched this far ahead, they are in cache when the row loop reaches
-// them.
-inline void PrefetchAhead(const BYTE* p) {
-    constexpr std::uintptr_t kRowsAhead = 4096;
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kRowsAhead),
-                 _MM_HINT_T0);
-}
-
 // Source-over and screen in 16-bit integers. From 8-bit inputs their exact results,
 // S + D (255 - SA) / 255 and S + D - S D / 255, never lie nearer than a 510th of a step to a
 // rounding boundary, far beyond the float path's error: rounding the exact quotient gives the
@@ -1104,7 +1093,6 @@ RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
-        PrefetchAhead(above + at);
         const I a = Ops::Load(above + at);
         // Every mode leaves below as it is under transparent black.
         if (Ops::AllZero(a)) {
@@ -1790,7 +1778,6 @@ RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
-        PrefetchAhead(src + at);
         const I v = Ops::Load(src + at), d = Ops::Load(below + at);
         I sLo = Ops::LinearHalf(Ops::Lo(v, zero), m, bias);
         I sHi = Ops::LinearHalf(Ops::Hi(v, zero), m, bias);
@@ -1831,7 +1818,6 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
     LONG i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::size_t at = 4 * std::size_t(i);
-        PrefetchAhead(src + at);
         const __m512i v = _mm512_loadu_si512(src + at);
         const __m512i c = LookUp(colour, v);
         const __m512i made = t.alphaAsColour ? c
