@@ -259,7 +259,8 @@ TEST(FusedRowsTest, ScaledCopiesOverTransparentGiveTheGeneralBytesAtEveryOpacity
 TEST(FusedRowsTest, ScaledRowsCombinedAsTheyAreMadeGiveTheBytesOfBothSteps) {
     const Combine8 ops[] = {Combine8::SourceOver, Combine8::Screen,  Combine8::Multiply,
                             Combine8::Darken,     Combine8::Lighten, Combine8::Exclusion};
-    const float opacities[] = {0.f, 0.1f, 0.3f, 0.5f, 127.f / 256.f, 0.75f, 0.999f, 1.f};
+    // 0.53 has no multiply form: its bytes are looked up.
+    const float opacities[] = {0.f, 0.1f, 0.3f, 0.5f, 127.f / 256.f, 0.53f, 0.75f, 0.999f, 1.f};
     for (const Combine8 op : ops)
         for (const float opacity : opacities)
             for (const bool opaque : {false, true})
