@@ -266,7 +266,7 @@ struct Avx512Ints {
     // same whole part once added to the whole number b.
     RF_AVX512 static I Div255(I x) { return MulHi16(Add16(x, Set16(128)), Set16(257)); }
     // (v * m + bias) >> 16 for each byte: the low half of the product plus the bias carries
-    // into the high half where the sum wraps below the low half (sum >= lo reads as -1).
+    // into the high half where the sum wraps below the low half.
     RF_AVX512 static I LinearHalf(I x, I m, I bias) {
         const I lo = Mul16(x, m), hi = MulHi16(x, m);
         const I sum = Add16(lo, bias);
@@ -1084,8 +1084,8 @@ RF_LOOP void CombineInt(const typename Ops::I& below, const typename Ops::I& abo
     }
 }
 
-// The vector tests replace the row's scalar ones: a row just stored by a vector is read back
-// whole, not as eight words each waiting on the store.
+// The tests are made on the loaded vector: a row a vector kernel has just stored is read back
+// whole, not as eight words each waiting on that store.
 template <class Ops, Combine8 op>
 RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
     using I = typename Ops::I;
@@ -1750,7 +1750,6 @@ RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BY
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-// OverByMultiplyRow's pixels combined by op onto below as they are made (out may be below).
 // A pixel's words in 16-bit lanes (as Lo and Hi leave them) combined by op: the values
 // CombineInt packs.
 template <class Ops, Combine8 op>
