@@ -221,10 +221,14 @@ struct Avx2Ints {
     RF_AVX2 static I Shr16(I a, int n) { return _mm256_srli_epi16(a, n); }
     RF_AVX2 static I Sub8(I a, I b) { return _mm256_sub_epi8(a, b); }
     RF_AVX2 static I AddSat8(I a, I b) { return _mm256_adds_epu8(a, b); }
-    RF_AVX2 static I Div255(I x) {
-        const I biased = Add16(x, Set16(128));
-        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
+    RF_AVX2 static bool AllZero(I v) { return _mm256_testz_si256(v, v); }
+    RF_AVX2 static bool AllOpaque(I v) {
+        const I alphas = _mm256_set1_epi32(int(0xFF000000u));
+        return _mm256_testc_si256(v, alphas);
     }
+    // (b + (b >> 8)) >> 8 for b = x + 128 is (b * 257) >> 16: b / 256 and its floor leave the
+    // same whole part once added to the whole number b.
+    RF_AVX2 static I Div255(I x) { return MulHi16(Add16(x, Set16(128)), Set16(257)); }
     // (v * m + bias) >> 16 for each byte: the low half of the product plus the bias carries
     // into the high half where the sum wraps below the low half (sum >= lo reads as -1).
     RF_AVX2 static I LinearHalf(I x, I m, I bias) {
@@ -232,6 +236,11 @@ struct Avx2Ints {
         const I sum = Add16(lo, bias);
         return Add16(Add16(hi, Set16(1)), Eq16(MaxU16(sum, lo), sum));
     }
+    RF_AVX2 static I AlphaWords(I v) {
+        const __m128i order = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+    }
+    RF_AVX2 static I WithAlphaWords(I a, I b) { return _mm256_blend_epi16(a, b, 0x88); }
     RF_AVX2 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
     }
@@ -268,16 +277,29 @@ struct Avx512Ints {
     RF_AVX512 static I Shr16(I a, int n) { return _mm512_srli_epi16(a, n); }
     RF_AVX512 static I Sub8(I a, I b) { return _mm512_sub_epi8(a, b); }
     RF_AVX512 static I AddSat8(I a, I b) { return _mm512_adds_epu8(a, b); }
-    RF_AVX512 static I Div255(I x) {
-        const I biased = Add16(x, Set16(128));
-        return Shr16(Add16(biased, Shr16(biased, 8)), 8);
+    RF_AVX512 static bool AllZero(I v) { return _mm512_test_epi64_mask(v, v) == 0; }
+    RF_AVX512 static bool AllOpaque(I v) {
+        const I alphas = _mm512_set1_epi32(int(0xFF000000u));
+        return _mm512_cmpneq_epi32_mask(_mm512_and_si512(v, alphas), alphas) == 0;
     }
+    // (b + (b >> 8)) >> 8 for b = x + 128 is (b * 257) >> 16: b / 256 and its floor leave the
+    // same whole part once added to the whole number b.
+    RF_AVX512 static I Div255(I x) { return MulHi16(Add16(x, Set16(128)), Set16(257)); }
     // (v * m + bias) >> 16 for each byte: the low half of the product plus the bias carries
-    // into the high half where the sum wraps below the low half (sum >= lo reads as -1).
+    // into the high half where the sum wraps below the low half.
     RF_AVX512 static I LinearHalf(I x, I m, I bias) {
         const I lo = Mul16(x, m), hi = MulHi16(x, m);
         const I sum = Add16(lo, bias);
-        return Add16(Add16(hi, Set16(1)), Eq16(MaxU16(sum, lo), sum));
+        return _mm512_mask_add_epi16(hi, _mm512_cmplt_epu16_mask(sum, lo), hi, Set16(1));
+    }
+    // The alpha word of each pixel in 16-bit lanes (as Lo and Hi leave them) in its four words;
+    // with it, a's colour words and b's alpha words.
+    RF_AVX512 static I AlphaWords(I v) {
+        const __m128i order = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
+    }
+    RF_AVX512 static I WithAlphaWords(I a, I b) {
+        return _mm512_mask_blend_epi16(0x88888888, a, b);
     }
     RF_AVX512 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
@@ -1067,23 +1089,23 @@ RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst,
 // float path's bytes (the tests check every input). The quotient rounds as
 // (x + 128 + ((x + 128) >> 8)) >> 8 for x up to 255 x 255 (Ops::Div255).
 template <class Ops, Combine8 op>
-RF_LOOP void CombineInt(const BYTE* belowBytes, const BYTE* aboveBytes, BYTE* out) {
+RF_LOOP void CombineInt(const typename Ops::I& below, const typename Ops::I& above,
+                        typename Ops::I* out) {
     using I = typename Ops::I;
-    const I below = Ops::Load(belowBytes), above = Ops::Load(aboveBytes);
     const I zero = Ops::Zero();
     if constexpr (op == Combine8::SourceOver) {
-        I over;
-        SourceOverInt<Ops>(below, above, &over);
-        Ops::Store(out, over);
+        SourceOverInt<Ops>(below, above, out);
     } else {
         const I sLo = Ops::Lo(above, zero), sHi = Ops::Hi(above, zero);
         const I dLo = Ops::Lo(below, zero), dHi = Ops::Hi(below, zero);
         const I lo = Ops::Sub16(Ops::Add16(sLo, dLo), Ops::Div255(Ops::Mul16(sLo, dLo)));
         const I hi = Ops::Sub16(Ops::Add16(sHi, dHi), Ops::Div255(Ops::Mul16(sHi, dHi)));
-        Ops::Store(out, Ops::Pack(lo, hi));
+        *out = Ops::Pack(lo, hi);
     }
 }
 
+// The tests are made on the loaded vector: a row a vector kernel has just stored is read back
+// whole, not as eight words each waiting on that store.
 template <class Ops, Combine8 op>
 RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
     using I = typename Ops::I;
@@ -1091,17 +1113,21 @@ RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
-        if (AllZero(above + at, sizeof(I))) {
+        const I a = Ops::Load(above + at);
+        // Every mode leaves below as it is under transparent black.
+        if (Ops::AllZero(a)) {
             if (out != below)
-                std::memmove(out + at, below + at, sizeof(I));
+                Ops::Store(out + at, Ops::Load(below + at));
             continue;
         }
         // Opaque pixels hide what is below them (D (255 - 255) / 255 is 0): below is not read.
-        if (op == Combine8::SourceOver && AllOpaque(above + at, sizeof(I))) {
-            std::memmove(out + at, above + at, sizeof(I));
+        if (op == Combine8::SourceOver && Ops::AllOpaque(a)) {
+            Ops::Store(out + at, a);
             continue;
         }
-        CombineInt<Ops, op>(below + at, above + at, out + at);
+        I combined;
+        CombineInt<Ops, op>(Ops::Load(below + at), a, &combined);
+        Ops::Store(out + at, combined);
     }
     return i;
 }
@@ -1829,6 +1855,106 @@ RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BY
     return OverByMultiplyRow<Avx512Ints>(t, src, dst, count);
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// A pixel's words in 16-bit lanes (as Lo and Hi leave them) combined by op: the values
+// CombineInt packs.
+template <class Ops, Combine8 op>
+RF_LOOP void CombineWords(const typename Ops::I& s, const typename Ops::I& d,
+                          typename Ops::I* out) {
+    using I = typename Ops::I;
+    if constexpr (op == Combine8::SourceOver) {
+        const I rest = Ops::Sub16(Ops::Set16(255), Ops::AlphaWords(s));
+        *out = Ops::Add16(s, Ops::Div255(Ops::Mul16(d, rest)));
+    } else {
+        *out = Ops::Sub16(Ops::Add16(s, d), Ops::Div255(Ops::Mul16(s, d)));
+    }
+}
+
+// OverByMultiplyRow's pixels combined by op onto below as they are made (out may be below).
+// The scaled pixels stay in the 16-bit lanes the combination works in: each value is at most
+// 255, and packing the sums saturates them as the bytes' saturating add does.
+template <class Ops, Combine8 op>
+RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const BYTE* below,
+                                      BYTE* out, LONG count) {
+    using I = typename Ops::I;
+    constexpr LONG kPixels = LONG(sizeof(I)) / 4;
+    const I m = Ops::Set16(short(t.multiplier)), bias = Ops::Set16(short(t.bias));
+    const I alpha = Ops::Set16(short(t.alpha[0])), zero = Ops::Zero();
+    LONG i = 0;
+    for (; i + kPixels <= count; i += kPixels) {
+        const std::size_t at = 4 * std::size_t(i);
+        const I v = Ops::Load(src + at), d = Ops::Load(below + at);
+        I sLo = Ops::LinearHalf(Ops::Lo(v, zero), m, bias);
+        I sHi = Ops::LinearHalf(Ops::Hi(v, zero), m, bias);
+        if (!t.alphaAsColour) {
+            sLo = Ops::WithAlphaWords(sLo, alpha);
+            sHi = Ops::WithAlphaWords(sHi, alpha);
+        }
+        I lo, hi;
+        CombineWords<Ops, op>(sLo, Ops::Lo(d, zero), &lo);
+        CombineWords<Ops, op>(sHi, Ops::Hi(d, zero), &hi);
+        Ops::Store(out + at, Ops::Pack(lo, hi));
+    }
+    return i;
+}
+template <class Ops>
+RF_LOOP LONG OverByMultiplyCombineRows(Combine8 op, const OverTable& t, const BYTE* src,
+                                       const BYTE* below, BYTE* out, LONG count) {
+    if (op == Combine8::SourceOver)
+        return OverByMultiplyCombineRow<Ops, Combine8::SourceOver>(t, src, below, out, count);
+    if (op == Combine8::Screen)
+        return OverByMultiplyCombineRow<Ops, Combine8::Screen>(t, src, below, out, count);
+    return 0;
+}
+
+// OverByTableAvx512's pixels combined by op onto below as they are made (out may be below).
+#define RF_TABLE_COMBINE __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx512vbmi")))
+template <Combine8 op>
+RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BYTE* src,
+                                                    const BYTE* below, BYTE* out, LONG count) {
+    __m512i colour[4], alpha[4];
+    for (int k = 0; k < 4; ++k) {
+        colour[k] = _mm512_load_si512(t.colour + 64 * k);
+        alpha[k] = _mm512_load_si512(t.alpha + 64 * k);
+    }
+    const __mmask64 alphaBytes = 0x8888888888888888ull;
+    const __m512i constantAlpha = _mm512_set1_epi8(char(t.alpha[0]));
+    const bool oneLookUp = t.alphaAsColour || t.alphaConstant;
+    LONG i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const std::size_t at = 4 * std::size_t(i);
+        const __m512i v = _mm512_loadu_si512(src + at);
+        const __m512i c = LookUp(colour, v);
+        const __m512i made = t.alphaAsColour ? c
+                             : oneLookUp     ? _mm512_mask_blend_epi8(alphaBytes, c, constantAlpha)
+                                         : _mm512_mask_blend_epi8(alphaBytes, c, LookUp(alpha, v));
+        __m512i combined;
+        CombineInt<Avx512Ints, op>(_mm512_loadu_si512(below + at), made, &combined);
+        _mm512_storeu_si512(out + at, combined);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+RF_ROWS_AVX2 LONG OverByMultiplyCombineAvx2(Combine8 op, const OverTable& t, const BYTE* src,
+                                            const BYTE* below, BYTE* out, LONG count) {
+    return OverByMultiplyCombineRows<Avx2Ints>(op, t, src, below, out, count);
+}
+RF_ROWS_AVX512 LONG OverByMultiplyCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src,
+                                                const BYTE* below, BYTE* out, LONG count) {
+    return OverByMultiplyCombineRows<Avx512Ints>(op, t, src, below, out, count);
+}
+RF_TABLE_COMBINE __attribute__((flatten)) LONG
+OverByTableCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src, const BYTE* below,
+                         BYTE* out, LONG count) {
+    if (op == Combine8::SourceOver)
+        return OverByTableCombineRow<Combine8::SourceOver>(t, src, below, out, count);
+    if (op == Combine8::Screen)
+        return OverByTableCombineRow<Combine8::Screen>(t, src, below, out, count);
+    return 0;
+}
+
 } // namespace
 #endif
 
@@ -2058,6 +2184,33 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
     }
 #endif
     OverGeneral(src + 4 * done, opaque, opacity, dst + 4 * done, count - done, dstTransparent);
+}
+
+void OverCombineBgra8(Combine8 op, const BYTE* src, bool opaqueSource, float opacity,
+                      const BYTE* below, BYTE* out, LONG count) {
+    LONG done = 0;
+#if defined(RF_HAVE_X86)
+    if (FastRowsActive() && opacity < 1.f &&
+        (op == Combine8::SourceOver || op == Combine8::Screen)) {
+        const OverTable& table = OverTableFor(opaqueSource, opacity);
+        if (table.linear && (table.alphaAsColour || table.alphaConstant)) {
+            if (HasAvx512Full())
+                done = OverByMultiplyCombineAvx512(op, table, src, below, out, count);
+            done += OverByMultiplyCombineAvx2(op, table, src + 4 * done, below + 4 * done,
+                                              out + 4 * done, count - done);
+        } else if (HasAvx512Vbmi()) {
+            done = OverByTableCombineAvx512(op, table, src, below, out, count);
+        }
+    }
+#endif
+    // The rest made a chunk at a time and combined, as the two steps would.
+    BYTE made[kChunk * 4];
+    for (LONG i = done; i < count; i += kChunk) {
+        const LONG n = std::min(kChunk, count - i);
+        const std::size_t at = 4 * std::size_t(i);
+        OverBgra8(src + at, opaqueSource, opacity, made, n, true);
+        CombineBgra8(op, below + at, made, out + at, n);
+    }
 }
 
 void StreamBytes(BYTE* to, const BYTE* from, std::size_t bytes) {

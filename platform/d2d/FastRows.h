@@ -40,6 +40,11 @@ void OverBgra8(const BYTE* src, bool opaqueSource, float opacity, BYTE* dst, LON
 enum class Combine8 { SourceOver, Screen, Multiply, Darken, Lighten, Exclusion };
 // out := combination of above onto below (out may alias either input).
 void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count);
+// out := combination of (src * opacity over transparent black) onto below: the bytes of
+// OverBgra8 into a transparent row and then CombineBgra8, the scaled row not stored between
+// them (out may alias below).
+void OverCombineBgra8(Combine8 op, const BYTE* src, bool opaqueSource, float opacity,
+                      const BYTE* below, BYTE* out, LONG count);
 // The same with the upper pixels as premultiplied float RGBA, rounded once as the general path
 // rounds them.
 void CombineOverFloats(Combine8 op, const BYTE* below, const float* above, BYTE* out, LONG count);

@@ -176,6 +176,9 @@ struct OwedRows {
 
     // Where set: pixels x0 to x1 of row y made and put source-over below into out in one pass.
     std::function<void(LONG y, LONG x0, LONG x1, const BYTE* below, BYTE* out)> rowsOver;
+    // Where set: the same for every combination op (in place of rowsOver).
+    std::function<void(Combine8 op, LONG y, LONG x0, LONG x1, const BYTE* below, BYTE* out)>
+        rowsCombined;
 
     // Row y into out (area.Width() pixels), whatever out held.
     void Make(LONG y, BYTE* out) const {
@@ -186,6 +189,10 @@ struct OwedRows {
     // Pixels x0 to x1 of row y combined by op onto below (pixel x0 first) into out: the bytes of
     // Make and CombineBgra8, the row not stored between them where rowsOver can.
     void MakeCombined(Combine8 op, LONG y, LONG x0, LONG x1, const BYTE* below, BYTE* out) const {
+        if (rowsCombined) {
+            rowsCombined(op, y, x0, x1, below, out);
+            return;
+        }
         if (op == Combine8::SourceOver && rowsOver) {
             rowsOver(y, x0, x1, below, out);
             return;

@@ -253,6 +253,39 @@ TEST(FusedRowsTest, ScaledCopiesOverTransparentGiveTheGeneralBytesAtEveryOpacity
         }
 }
 
+// A scaled row combined as it is made, for every mode and in place over the lower row: the
+// bytes of the row drawn over transparent black first and then combined, at opacity steps that
+// take the multiply, the table and the float rows.
+TEST(FusedRowsTest, ScaledRowsCombinedAsTheyAreMadeGiveTheBytesOfBothSteps) {
+    const Combine8 ops[] = {Combine8::SourceOver, Combine8::Screen,  Combine8::Multiply,
+                            Combine8::Darken,     Combine8::Lighten, Combine8::Exclusion};
+    // 0.53 has no multiply form: its bytes are looked up.
+    const float opacities[] = {0.f, 0.1f, 0.3f, 0.5f, 127.f / 256.f, 0.53f, 0.75f, 0.999f, 1.f};
+    for (const Combine8 op : ops)
+        for (const float opacity : opacities)
+            for (const bool opaque : {false, true})
+                for (const LONG count : kCounts) {
+                    SCOPED_TRACE(testing::Message() << "op " << int(op) << " opacity " << opacity
+                                                    << " opaque " << opaque << " count " << count);
+                    const auto src = Premultiplied(std::size_t(count), 7u + unsigned(count));
+                    const auto below = Premultiplied(std::size_t(count), 8u + unsigned(count));
+                    const auto [twoSteps, general] = FastAndGeneral([&] {
+                        std::vector<BYTE> made(src.size(), 0xCC), out(src.size());
+                        OverBgra8(src.data(), opaque, opacity, made.data(), count, true);
+                        CombineBgra8(op, below.data(), made.data(), out.data(), count);
+                        return out;
+                    });
+                    ASSERT_EQ(twoSteps, general);
+                    std::vector<BYTE> out(src.size(), 0xCC), inPlace = below;
+                    OverCombineBgra8(op, src.data(), opaque, opacity, below.data(), out.data(),
+                                     count);
+                    EXPECT_EQ(out, twoSteps);
+                    OverCombineBgra8(op, src.data(), opaque, opacity, inPlace.data(),
+                                     inPlace.data(), count);
+                    EXPECT_EQ(inPlace, twoSteps);
+                }
+}
+
 // The integer bilinear sample against the exact one: within half a step and the 16-bit
 // arithmetic's few 256ths, and the tap itself where the fractions are 0. Fractions of 1 (a
 // position a hair left of a pixel centre rounds its fraction up to 1) take the weight short of 1.
@@ -1587,6 +1620,73 @@ TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
             combine->GetOutput(&image);
             const auto result = Blank(true);
             Draw(result.Get(), [&] { context->DrawImage(image.Get()); });
+            results[general] = Read(result.Get());
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], lower);
+    }
+}
+
+// A layer drawn unturned at part opacity over a transparent target, then combined over a
+// picture: each mode takes the scaled rows as they are made, over all of the target or part.
+TEST_F(OwedZerosTest, ScaledLayersCombinedOverAPictureGiveTheGeneralBytes) {
+    const std::size_t n = std::size_t(kStoreW) * kStoreH;
+    auto opaque = Premultiplied(n, 85);
+    for (std::size_t p = 3; p < opaque.size(); p += 4)
+        opaque[p] = 255;
+    const auto picture = Premultiplied(n, 83), lower = Premultiplied(n, 84);
+    const auto layer =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
+    const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_NONE,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+    ComPtr<ID2D1Bitmap1> opaqueLayer;
+    ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, opaque.data(), kStoreW * 4, &ignoreAlpha,
+                                    &opaqueLayer),
+              S_OK);
+    const auto below =
+        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kStoreW * 4);
+    struct Case {
+        const char* name;
+        float opacity;
+        bool opaque;
+        int blend; // -1: composite source-over
+        D2D1_POINT_2F offset;
+    };
+    const Case cases[] = {
+        {"half, screen", 0.5f, false, D2D1_BLEND_MODE_SCREEN, {0, 0}},
+        {"half, ignored alpha, screen", 0.5f, true, D2D1_BLEND_MODE_SCREEN, {0, 0}},
+        {"part, source-over", 0.3f, false, -1, {0, 0}},
+        {"part, ignored alpha, source-over", 0.7f, true, -1, {0, 0}},
+        {"half, multiply", 0.5f, false, D2D1_BLEND_MODE_MULTIPLY, {0, 0}},
+        {"part, darken", 0.6f, true, D2D1_BLEND_MODE_DARKEN, {0, 0}},
+        {"half, screen, moved", 0.5f, false, D2D1_BLEND_MODE_SCREEN, {37, 11}},
+        {"part, source-over, moved back", 0.4f, true, -1, {-29, -5}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<BYTE> results[2];
+        for (int general = 0; general < 2; ++general) {
+            SetD2DFastPaths(general ? FALSE : TRUE);
+            const auto target = Blank(true), result = Blank(true);
+            ComPtr<ID2D1Effect> combine =
+                Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
+            if (k.blend >= 0) {
+                ASSERT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
+            }
+            combine->SetInput(0, below.Get());
+            combine->SetInput(1, target.Get());
+            ComPtr<ID2D1Image> image;
+            combine->GetOutput(&image);
+            // In one drawing, as a frame is composed: the layer stays owed until combined.
+            Draw(target.Get(), [&] {
+                context->Clear(nullptr);
+                const D2D1_RECT_F at{k.offset.x, k.offset.y, k.offset.x + float(kStoreW),
+                                     k.offset.y + float(kStoreH)};
+                context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), &at, k.opacity);
+                context->SetTarget(result.Get());
+                context->DrawImage(image.Get());
+            });
             results[general] = Read(result.Get());
         }
         EXPECT_EQ(results[0], results[1]);
