@@ -1603,12 +1603,7 @@ TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
         std::vector<BYTE> results[2];
         for (int general = 0; general < 2; ++general) {
             SetD2DFastPaths(general ? FALSE : TRUE);
-            const auto target = Blank(true);
-            Draw(target.Get(), [&] {
-                context->SetTransform(&k.place);
-                context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), nullptr, k.opacity);
-                context->SetTransform(&stay);
-            });
+            const auto target = Blank(true), result = Blank(true);
             ComPtr<ID2D1Effect> combine =
                 Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
             if (k.blend >= 0) {
@@ -1618,8 +1613,14 @@ TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
             combine->SetInput(1, target.Get());
             ComPtr<ID2D1Image> image;
             combine->GetOutput(&image);
-            const auto result = Blank(true);
-            Draw(result.Get(), [&] { context->DrawImage(image.Get()); });
+            // In one drawing, as a frame is composed: the layer stays owed until combined.
+            Draw(target.Get(), [&] {
+                context->SetTransform(&k.place);
+                context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), nullptr, k.opacity);
+                context->SetTransform(&stay);
+                context->SetTarget(result.Get());
+                context->DrawImage(image.Get());
+            });
             results[general] = Read(result.Get());
         }
         EXPECT_EQ(results[0], results[1]);
