@@ -1748,6 +1748,14 @@ RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BY
     return OverByMultiplyRow<Avx512Ints>(t, src, dst, count);
 }
 
+// The line nextRow bytes past p, fetched into cache: a layer's next row is read in the next
+// pass over the frame's rows, among the other layers' streams, which leave it cold otherwise.
+inline void FetchNextRow(const BYTE* p, std::ptrdiff_t nextRow) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) +
+                                               std::uintptr_t(nextRow)),
+                 _MM_HINT_T0);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 // A pixel's words in 16-bit lanes (as Lo and Hi leave them) combined by op: the values
@@ -1769,7 +1777,7 @@ RF_LOOP void CombineWords(const typename Ops::I& s, const typename Ops::I& d,
 // 255, and packing the sums saturates them as the bytes' saturating add does.
 template <class Ops, Combine8 op>
 RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const BYTE* below,
-                                      BYTE* out, LONG count) {
+                                      BYTE* out, LONG count, std::ptrdiff_t nextRow) {
     using I = typename Ops::I;
     constexpr LONG kPixels = LONG(sizeof(I)) / 4;
     const I m = Ops::Set16(short(t.multiplier)), bias = Ops::Set16(short(t.bias));
@@ -1777,6 +1785,7 @@ RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
+        FetchNextRow(src + at, nextRow);
         const I v = Ops::Load(src + at), d = Ops::Load(below + at);
         I sLo = Ops::LinearHalf(Ops::Lo(v, zero), m, bias);
         I sHi = Ops::LinearHalf(Ops::Hi(v, zero), m, bias);
@@ -1793,11 +1802,13 @@ RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const
 }
 template <class Ops>
 RF_LOOP LONG OverByMultiplyCombineRows(Combine8 op, const OverTable& t, const BYTE* src,
-                                       const BYTE* below, BYTE* out, LONG count) {
+                                       const BYTE* below, BYTE* out, LONG count,
+                                       std::ptrdiff_t nextRow) {
     if (op == Combine8::SourceOver)
-        return OverByMultiplyCombineRow<Ops, Combine8::SourceOver>(t, src, below, out, count);
+        return OverByMultiplyCombineRow<Ops, Combine8::SourceOver>(t, src, below, out, count,
+                                                                   nextRow);
     if (op == Combine8::Screen)
-        return OverByMultiplyCombineRow<Ops, Combine8::Screen>(t, src, below, out, count);
+        return OverByMultiplyCombineRow<Ops, Combine8::Screen>(t, src, below, out, count, nextRow);
     return 0;
 }
 
@@ -1805,7 +1816,8 @@ RF_LOOP LONG OverByMultiplyCombineRows(Combine8 op, const OverTable& t, const BY
 #define RF_TABLE_COMBINE __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx512vbmi")))
 template <Combine8 op>
 RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BYTE* src,
-                                                    const BYTE* below, BYTE* out, LONG count) {
+                                                    const BYTE* below, BYTE* out, LONG count,
+                                                    std::ptrdiff_t nextRow) {
     __m512i colour[4], alpha[4];
     for (int k = 0; k < 4; ++k) {
         colour[k] = _mm512_load_si512(t.colour + 64 * k);
@@ -1817,6 +1829,7 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
     LONG i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::size_t at = 4 * std::size_t(i);
+        FetchNextRow(src + at, nextRow);
         const __m512i v = _mm512_loadu_si512(src + at);
         const __m512i c = LookUp(colour, v);
         const __m512i made = t.alphaAsColour ? c
@@ -1831,20 +1844,22 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
 #pragma GCC diagnostic pop
 
 RF_ROWS_AVX2 LONG OverByMultiplyCombineAvx2(Combine8 op, const OverTable& t, const BYTE* src,
-                                            const BYTE* below, BYTE* out, LONG count) {
-    return OverByMultiplyCombineRows<Avx2Ints>(op, t, src, below, out, count);
+                                            const BYTE* below, BYTE* out, LONG count,
+                                            std::ptrdiff_t nextRow) {
+    return OverByMultiplyCombineRows<Avx2Ints>(op, t, src, below, out, count, nextRow);
 }
 RF_ROWS_AVX512 LONG OverByMultiplyCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src,
-                                                const BYTE* below, BYTE* out, LONG count) {
-    return OverByMultiplyCombineRows<Avx512Ints>(op, t, src, below, out, count);
+                                                const BYTE* below, BYTE* out, LONG count,
+                                                std::ptrdiff_t nextRow) {
+    return OverByMultiplyCombineRows<Avx512Ints>(op, t, src, below, out, count, nextRow);
 }
 RF_TABLE_COMBINE __attribute__((flatten)) LONG
 OverByTableCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src, const BYTE* below,
-                         BYTE* out, LONG count) {
+                         BYTE* out, LONG count, std::ptrdiff_t nextRow) {
     if (op == Combine8::SourceOver)
-        return OverByTableCombineRow<Combine8::SourceOver>(t, src, below, out, count);
+        return OverByTableCombineRow<Combine8::SourceOver>(t, src, below, out, count, nextRow);
     if (op == Combine8::Screen)
-        return OverByTableCombineRow<Combine8::Screen>(t, src, below, out, count);
+        return OverByTableCombineRow<Combine8::Screen>(t, src, below, out, count, nextRow);
     return 0;
 }
 
@@ -2057,7 +2072,7 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
 }
 
 void OverCombineBgra8(Combine8 op, const BYTE* src, bool opaqueSource, float opacity,
-                      const BYTE* below, BYTE* out, LONG count) {
+                      const BYTE* below, BYTE* out, LONG count, std::ptrdiff_t nextRow) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive() && opacity < 1.f &&
@@ -2065,11 +2080,11 @@ void OverCombineBgra8(Combine8 op, const BYTE* src, bool opaqueSource, float opa
         const OverTable& table = OverTableFor(opaqueSource, opacity);
         if (table.linear && (table.alphaAsColour || table.alphaConstant)) {
             if (HasAvx512Full())
-                done = OverByMultiplyCombineAvx512(op, table, src, below, out, count);
+                done = OverByMultiplyCombineAvx512(op, table, src, below, out, count, nextRow);
             done += OverByMultiplyCombineAvx2(op, table, src + 4 * done, below + 4 * done,
-                                              out + 4 * done, count - done);
+                                              out + 4 * done, count - done, nextRow);
         } else if (HasAvx512Vbmi()) {
-            done = OverByTableCombineAvx512(op, table, src, below, out, count);
+            done = OverByTableCombineAvx512(op, table, src, below, out, count, nextRow);
         }
     }
 #endif
