@@ -1750,7 +1750,8 @@ RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BY
 
 // The line nextRow bytes past p, fetched into cache: a layer's next row is read in the next
 // pass over the frame's rows, among the other layers' streams, which leave it cold otherwise.
-inline void FetchNextRow(const BYTE* p, std::ptrdiff_t nextRow) {
+// Always inlined: a call of its own has no effect the compiler keeps, and is dropped.
+RF_LOOP void FetchNextRow(const BYTE* p, std::ptrdiff_t nextRow) {
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) +
                                                std::uintptr_t(nextRow)),
                  _MM_HINT_T0);
