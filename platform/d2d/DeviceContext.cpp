@@ -1151,7 +1151,7 @@ struct CombinedRows8 {
         const auto in = [](const BYTE* rowIn, LONG x) { return rowIn + 4 * std::size_t(x); };
         if (!keptAbove) {
             CombineBgra8(op, lower, in(above + std::size_t(sy) * abovePitch, need.l), out,
-                         need.Width());
+                         need.Width(), std::ptrdiff_t(abovePitch));
             return;
         }
         const bool rowKept = sy >= kept.t && sy < kept.b;
@@ -1164,7 +1164,8 @@ struct CombinedRows8 {
         if (r > l && aboveDrawn) {
             aboveDrawn->MakeCombined(op, sy, l, r, from(l), at(l));
         } else if (r > l) {
-            CombineBgra8(op, from(l), in(above + std::size_t(sy) * abovePitch, l), at(l), r - l);
+            CombineBgra8(op, from(l), in(above + std::size_t(sy) * abovePitch, l), at(l), r - l,
+                         std::ptrdiff_t(abovePitch));
         }
     }
 };

@@ -1063,6 +1063,15 @@ RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst,
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The line nextRow bytes past p, fetched into cache: a layer's next row is read in the next
+// pass over the frame's rows, among the other layers' streams, which leave it cold otherwise.
+// Always inlined: a call of its own has no effect the compiler keeps, and is dropped.
+RF_LOOP void FetchNextRow(const BYTE* p, std::ptrdiff_t nextRow) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) +
+                                               std::uintptr_t(nextRow)),
+                 _MM_HINT_T0);
+}
+
 // Source-over and screen in 16-bit integers. From 8-bit inputs their exact results,
 // S + D (255 - SA) / 255 and S + D - S D / 255, never lie nearer than a 510th of a step to a
 // rounding boundary, far beyond the float path's error: rounding the exact quotient gives the
@@ -1087,12 +1096,14 @@ RF_LOOP void CombineInt(const typename Ops::I& below, const typename Ops::I& abo
 // The tests are made on the loaded vector: a row a vector kernel has just stored is read back
 // whole, not as eight words each waiting on that store.
 template <class Ops, Combine8 op>
-RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count,
+                           std::ptrdiff_t aboveNext) {
     using I = typename Ops::I;
     constexpr LONG kPixels = LONG(sizeof(I)) / 4;
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
+        FetchNextRow(above + at, aboveNext);
         const I a = Ops::Load(above + at);
         // Every mode leaves below as it is under transparent black.
         if (Ops::AllZero(a)) {
@@ -1116,21 +1127,22 @@ RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG
 
 // The modes with an integer row take it; the others the float rows.
 template <class L, class Ops>
-RF_LOOP LONG CombineRows(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+RF_LOOP LONG CombineRows(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count,
+                         std::ptrdiff_t aboveNext) {
     if (op == Combine8::SourceOver)
-        return CombineIntRow<Ops, Combine8::SourceOver>(below, above, out, count);
+        return CombineIntRow<Ops, Combine8::SourceOver>(below, above, out, count, aboveNext);
     if (op == Combine8::Screen)
-        return CombineIntRow<Ops, Combine8::Screen>(below, above, out, count);
+        return CombineIntRow<Ops, Combine8::Screen>(below, above, out, count, aboveNext);
     return CombineRowAny<L>(op, below, above, out, count);
 }
 
 RF_ROWS_AVX2 LONG CombineAvx2(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
-                              LONG count) {
-    return CombineRows<Avx2Lanes, Avx2Ints>(op, below, above, out, count);
+                              LONG count, std::ptrdiff_t aboveNext) {
+    return CombineRows<Avx2Lanes, Avx2Ints>(op, below, above, out, count, aboveNext);
 }
 RF_ROWS_AVX512 LONG CombineAvx512(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
-                                  LONG count) {
-    return CombineRows<Avx512Lanes, Avx512Ints>(op, below, above, out, count);
+                                  LONG count, std::ptrdiff_t aboveNext) {
+    return CombineRows<Avx512Lanes, Avx512Ints>(op, below, above, out, count, aboveNext);
 }
 RF_ROWS_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
     return SampleAffineRow<Avx2Lanes>(s, y, x0, x1, dst);
@@ -1748,15 +1760,6 @@ RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BY
     return OverByMultiplyRow<Avx512Ints>(t, src, dst, count);
 }
 
-// The line nextRow bytes past p, fetched into cache: a layer's next row is read in the next
-// pass over the frame's rows, among the other layers' streams, which leave it cold otherwise.
-// Always inlined: a call of its own has no effect the compiler keeps, and is dropped.
-RF_LOOP void FetchNextRow(const BYTE* p, std::ptrdiff_t nextRow) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) +
-                                               std::uintptr_t(nextRow)),
-                 _MM_HINT_T0);
-}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 // A pixel's words in 16-bit lanes (as Lo and Hi leave them) combined by op: the values
@@ -2123,13 +2126,15 @@ void StreamFence() {
 #endif
 }
 
-void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count,
+                  std::ptrdiff_t aboveNext) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive()) {
         if (HasAvx512Full())
-            done = CombineAvx512(op, below, above, out, count);
-        done += CombineAvx2(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
+            done = CombineAvx512(op, below, above, out, count, aboveNext);
+        done += CombineAvx2(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done,
+                            aboveNext);
     }
 #endif
     CombineGeneral(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
