@@ -856,13 +856,14 @@ void CDeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinat
                     OverBgra8(base + std::size_t(y - iy) * pitch + std::size_t(area.l - ix) * 4,
                               opaque, k, out, area.Width(), true);
                 };
-                // Combined as it is made: the scaled row is never stored.
+                // Combined as it is made: the scaled row is never stored. The frame's rows are
+                // made in order, so the next source row is fetched meanwhile.
                 over.rowsCombined = [base, pitch, ix, iy, opaque, k](Combine8 op, LONG y, LONG x0,
                                                                      LONG x1, const BYTE* below,
                                                                      BYTE* out) {
                     OverCombineBgra8(op,
                                      base + std::size_t(y - iy) * pitch + std::size_t(x0 - ix) * 4,
-                                     opaque, k, below, out, x1 - x0);
+                                     opaque, k, below, out, x1 - x0, std::ptrdiff_t(pitch));
                 };
                 // Over nothing, every pixel of a row is stored.
                 over.writesEveryPixel = true;
@@ -1150,7 +1151,7 @@ struct CombinedRows8 {
         const auto in = [](const BYTE* rowIn, LONG x) { return rowIn + 4 * std::size_t(x); };
         if (!keptAbove) {
             CombineBgra8(op, lower, in(above + std::size_t(sy) * abovePitch, need.l), out,
-                         need.Width());
+                         need.Width(), std::ptrdiff_t(abovePitch));
             return;
         }
         const bool rowKept = sy >= kept.t && sy < kept.b;
@@ -1163,7 +1164,8 @@ struct CombinedRows8 {
         if (r > l && aboveDrawn) {
             aboveDrawn->MakeCombined(op, sy, l, r, from(l), at(l));
         } else if (r > l) {
-            CombineBgra8(op, from(l), in(above + std::size_t(sy) * abovePitch, l), at(l), r - l);
+            CombineBgra8(op, from(l), in(above + std::size_t(sy) * abovePitch, l), at(l), r - l,
+                         std::ptrdiff_t(abovePitch));
         }
     }
 };

@@ -1083,6 +1083,15 @@ RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst,
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The line nextRow bytes past p, fetched into cache: a layer's next row is read in the next
+// pass over the frame's rows, among the other layers' streams, which leave it cold otherwise.
+// Always inlined: a call of its own has no effect the compiler keeps, and is dropped.
+RF_LOOP void FetchNextRow(const BYTE* p, std::ptrdiff_t nextRow) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) +
+                                               std::uintptr_t(nextRow)),
+                 _MM_HINT_T0);
+}
+
 // Source-over and screen in 16-bit integers. From 8-bit inputs their exact results,
 // S + D (255 - SA) / 255 and S + D - S D / 255, never lie nearer than a 510th of a step to a
 // rounding boundary, far beyond the float path's error: rounding the exact quotient gives the
@@ -1107,12 +1116,14 @@ RF_LOOP void CombineInt(const typename Ops::I& below, const typename Ops::I& abo
 // The tests are made on the loaded vector: a row a vector kernel has just stored is read back
 // whole, not as eight words each waiting on that store.
 template <class Ops, Combine8 op>
-RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count,
+                           std::ptrdiff_t aboveNext) {
     using I = typename Ops::I;
     constexpr LONG kPixels = LONG(sizeof(I)) / 4;
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
+        FetchNextRow(above + at, aboveNext);
         const I a = Ops::Load(above + at);
         // Every mode leaves below as it is under transparent black.
         if (Ops::AllZero(a)) {
@@ -1136,21 +1147,22 @@ RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG
 
 // The modes with an integer row take it; the others the float rows.
 template <class L, class Ops>
-RF_LOOP LONG CombineRows(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+RF_LOOP LONG CombineRows(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count,
+                         std::ptrdiff_t aboveNext) {
     if (op == Combine8::SourceOver)
-        return CombineIntRow<Ops, Combine8::SourceOver>(below, above, out, count);
+        return CombineIntRow<Ops, Combine8::SourceOver>(below, above, out, count, aboveNext);
     if (op == Combine8::Screen)
-        return CombineIntRow<Ops, Combine8::Screen>(below, above, out, count);
+        return CombineIntRow<Ops, Combine8::Screen>(below, above, out, count, aboveNext);
     return CombineRowAny<L>(op, below, above, out, count);
 }
 
 RF_ROWS_AVX2 LONG CombineAvx2(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
-                              LONG count) {
-    return CombineRows<Avx2Lanes, Avx2Ints>(op, below, above, out, count);
+                              LONG count, std::ptrdiff_t aboveNext) {
+    return CombineRows<Avx2Lanes, Avx2Ints>(op, below, above, out, count, aboveNext);
 }
 RF_ROWS_AVX512 LONG CombineAvx512(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
-                                  LONG count) {
-    return CombineRows<Avx512Lanes, Avx512Ints>(op, below, above, out, count);
+                                  LONG count, std::ptrdiff_t aboveNext) {
+    return CombineRows<Avx512Lanes, Avx512Ints>(op, below, above, out, count, aboveNext);
 }
 RF_ROWS_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
     return SampleAffineRow<Avx2Lanes>(s, y, x0, x1, dst);
@@ -1876,7 +1888,7 @@ RF_LOOP void CombineWords(const typename Ops::I& s, const typename Ops::I& d,
 // 255, and packing the sums saturates them as the bytes' saturating add does.
 template <class Ops, Combine8 op>
 RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const BYTE* below,
-                                      BYTE* out, LONG count) {
+                                      BYTE* out, LONG count, std::ptrdiff_t nextRow) {
     using I = typename Ops::I;
     constexpr LONG kPixels = LONG(sizeof(I)) / 4;
     const I m = Ops::Set16(short(t.multiplier)), bias = Ops::Set16(short(t.bias));
@@ -1884,6 +1896,7 @@ RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const
     LONG i = 0;
     for (; i + kPixels <= count; i += kPixels) {
         const std::size_t at = 4 * std::size_t(i);
+        FetchNextRow(src + at, nextRow);
         const I v = Ops::Load(src + at), d = Ops::Load(below + at);
         I sLo = Ops::LinearHalf(Ops::Lo(v, zero), m, bias);
         I sHi = Ops::LinearHalf(Ops::Hi(v, zero), m, bias);
@@ -1900,11 +1913,13 @@ RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const
 }
 template <class Ops>
 RF_LOOP LONG OverByMultiplyCombineRows(Combine8 op, const OverTable& t, const BYTE* src,
-                                       const BYTE* below, BYTE* out, LONG count) {
+                                       const BYTE* below, BYTE* out, LONG count,
+                                       std::ptrdiff_t nextRow) {
     if (op == Combine8::SourceOver)
-        return OverByMultiplyCombineRow<Ops, Combine8::SourceOver>(t, src, below, out, count);
+        return OverByMultiplyCombineRow<Ops, Combine8::SourceOver>(t, src, below, out, count,
+                                                                   nextRow);
     if (op == Combine8::Screen)
-        return OverByMultiplyCombineRow<Ops, Combine8::Screen>(t, src, below, out, count);
+        return OverByMultiplyCombineRow<Ops, Combine8::Screen>(t, src, below, out, count, nextRow);
     return 0;
 }
 
@@ -1912,7 +1927,8 @@ RF_LOOP LONG OverByMultiplyCombineRows(Combine8 op, const OverTable& t, const BY
 #define RF_TABLE_COMBINE __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx512vbmi")))
 template <Combine8 op>
 RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BYTE* src,
-                                                    const BYTE* below, BYTE* out, LONG count) {
+                                                    const BYTE* below, BYTE* out, LONG count,
+                                                    std::ptrdiff_t nextRow) {
     __m512i colour[4], alpha[4];
     for (int k = 0; k < 4; ++k) {
         colour[k] = _mm512_load_si512(t.colour + 64 * k);
@@ -1924,6 +1940,7 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
     LONG i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::size_t at = 4 * std::size_t(i);
+        FetchNextRow(src + at, nextRow);
         const __m512i v = _mm512_loadu_si512(src + at);
         const __m512i c = LookUp(colour, v);
         const __m512i made = t.alphaAsColour ? c
@@ -1938,20 +1955,22 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
 #pragma GCC diagnostic pop
 
 RF_ROWS_AVX2 LONG OverByMultiplyCombineAvx2(Combine8 op, const OverTable& t, const BYTE* src,
-                                            const BYTE* below, BYTE* out, LONG count) {
-    return OverByMultiplyCombineRows<Avx2Ints>(op, t, src, below, out, count);
+                                            const BYTE* below, BYTE* out, LONG count,
+                                            std::ptrdiff_t nextRow) {
+    return OverByMultiplyCombineRows<Avx2Ints>(op, t, src, below, out, count, nextRow);
 }
 RF_ROWS_AVX512 LONG OverByMultiplyCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src,
-                                                const BYTE* below, BYTE* out, LONG count) {
-    return OverByMultiplyCombineRows<Avx512Ints>(op, t, src, below, out, count);
+                                                const BYTE* below, BYTE* out, LONG count,
+                                                std::ptrdiff_t nextRow) {
+    return OverByMultiplyCombineRows<Avx512Ints>(op, t, src, below, out, count, nextRow);
 }
 RF_TABLE_COMBINE __attribute__((flatten)) LONG
 OverByTableCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src, const BYTE* below,
-                         BYTE* out, LONG count) {
+                         BYTE* out, LONG count, std::ptrdiff_t nextRow) {
     if (op == Combine8::SourceOver)
-        return OverByTableCombineRow<Combine8::SourceOver>(t, src, below, out, count);
+        return OverByTableCombineRow<Combine8::SourceOver>(t, src, below, out, count, nextRow);
     if (op == Combine8::Screen)
-        return OverByTableCombineRow<Combine8::Screen>(t, src, below, out, count);
+        return OverByTableCombineRow<Combine8::Screen>(t, src, below, out, count, nextRow);
     return 0;
 }
 
@@ -2187,7 +2206,7 @@ void OverBgra8(const BYTE* src, bool opaque, float opacity, BYTE* dst, LONG coun
 }
 
 void OverCombineBgra8(Combine8 op, const BYTE* src, bool opaqueSource, float opacity,
-                      const BYTE* below, BYTE* out, LONG count) {
+                      const BYTE* below, BYTE* out, LONG count, std::ptrdiff_t nextRow) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive() && opacity < 1.f &&
@@ -2195,11 +2214,11 @@ void OverCombineBgra8(Combine8 op, const BYTE* src, bool opaqueSource, float opa
         const OverTable& table = OverTableFor(opaqueSource, opacity);
         if (table.linear && (table.alphaAsColour || table.alphaConstant)) {
             if (HasAvx512Full())
-                done = OverByMultiplyCombineAvx512(op, table, src, below, out, count);
+                done = OverByMultiplyCombineAvx512(op, table, src, below, out, count, nextRow);
             done += OverByMultiplyCombineAvx2(op, table, src + 4 * done, below + 4 * done,
-                                              out + 4 * done, count - done);
+                                              out + 4 * done, count - done, nextRow);
         } else if (HasAvx512Vbmi()) {
-            done = OverByTableCombineAvx512(op, table, src, below, out, count);
+            done = OverByTableCombineAvx512(op, table, src, below, out, count, nextRow);
         }
     }
 #endif
@@ -2237,13 +2256,15 @@ void StreamFence() {
 #endif
 }
 
-void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
+void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count,
+                  std::ptrdiff_t aboveNext) {
     LONG done = 0;
 #if defined(RF_HAVE_X86)
     if (FastRowsActive()) {
         if (HasAvx512Full())
-            done = CombineAvx512(op, below, above, out, count);
-        done += CombineAvx2(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);
+            done = CombineAvx512(op, below, above, out, count, aboveNext);
+        done += CombineAvx2(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done,
+                            aboveNext);
     }
 #endif
     CombineGeneral(op, below + 4 * done, above + 4 * done, out + 4 * done, count - done);

@@ -38,13 +38,16 @@ void OverBgra8(const BYTE* src, bool opaqueSource, float opacity, BYTE* dst, LON
 // The pixel-wise combinations of two images that have a fused row: the composite effect's
 // source-over and the blend effect's modes without division.
 enum class Combine8 { SourceOver, Screen, Multiply, Darken, Lighten, Exclusion };
-// out := combination of above onto below (out may alias either input).
-void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count);
+// out := combination of above onto below (out may alias either input). aboveNext: bytes from
+// above to the same pixels of the row combined next, fetched into cache meanwhile (0: none).
+void CombineBgra8(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count,
+                  std::ptrdiff_t aboveNext = 0);
 // out := combination of (src * opacity over transparent black) onto below: the bytes of
 // OverBgra8 into a transparent row and then CombineBgra8, the scaled row not stored between
-// them (out may alias below).
+// them (out may alias below). nextRow: bytes from src to the same pixels of the source row
+// combined next, fetched into cache meanwhile (0: none).
 void OverCombineBgra8(Combine8 op, const BYTE* src, bool opaqueSource, float opacity,
-                      const BYTE* below, BYTE* out, LONG count);
+                      const BYTE* below, BYTE* out, LONG count, std::ptrdiff_t nextRow = 0);
 // The same with the upper pixels as premultiplied float RGBA, rounded once as the general path
 // rounds them.
 void CombineOverFloats(Combine8 op, const BYTE* below, const float* above, BYTE* out, LONG count);
