@@ -910,6 +910,27 @@ protected:
         EXPECT_GE(rfd2d::PixelStore::KeptBytes(), dirt.size());
         return MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr, 0, options);
     }
+    // The bytes of `below` combined (composite source-over at blend -1, else the blend mode) with
+    // a layer that drawLayer draws into a fresh target first, in one drawing, as a frame is
+    // composed: the layer stays owed until the combination reads it.
+    std::vector<BYTE> CombinedInOneDrawing(ID2D1Bitmap1* below, int blend,
+                                           const std::function<void()>& drawLayer) {
+        const auto target = Blank(true), result = Blank(true);
+        ComPtr<ID2D1Effect> combine = Effect(blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
+        if (blend >= 0) {
+            EXPECT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(blend)), S_OK);
+        }
+        combine->SetInput(0, below);
+        combine->SetInput(1, target.Get());
+        ComPtr<ID2D1Image> image;
+        combine->GetOutput(&image);
+        Draw(target.Get(), [&] {
+            drawLayer();
+            context->SetTarget(result.Get());
+            context->DrawImage(image.Get());
+        });
+        return Read(result.Get());
+    }
 };
 
 TEST_F(OwedZerosTest, EveryReaderOfANewBitmapOnAReusedStoreSeesZeros) {
@@ -1603,25 +1624,11 @@ TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
         std::vector<BYTE> results[2];
         for (int general = 0; general < 2; ++general) {
             SetD2DFastPaths(general ? FALSE : TRUE);
-            const auto target = Blank(true), result = Blank(true);
-            ComPtr<ID2D1Effect> combine =
-                Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
-            if (k.blend >= 0) {
-                ASSERT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
-            }
-            combine->SetInput(0, below.Get());
-            combine->SetInput(1, target.Get());
-            ComPtr<ID2D1Image> image;
-            combine->GetOutput(&image);
-            // In one drawing, as a frame is composed: the layer stays owed until combined.
-            Draw(target.Get(), [&] {
+            results[general] = CombinedInOneDrawing(below.Get(), k.blend, [&] {
                 context->SetTransform(&k.place);
                 context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), nullptr, k.opacity);
                 context->SetTransform(&stay);
-                context->SetTarget(result.Get());
-                context->DrawImage(image.Get());
             });
-            results[general] = Read(result.Get());
         }
         EXPECT_EQ(results[0], results[1]);
         EXPECT_NE(results[0], lower);
@@ -1669,26 +1676,12 @@ TEST_F(OwedZerosTest, ScaledLayersCombinedOverAPictureGiveTheGeneralBytes) {
         std::vector<BYTE> results[2];
         for (int general = 0; general < 2; ++general) {
             SetD2DFastPaths(general ? FALSE : TRUE);
-            const auto target = Blank(true), result = Blank(true);
-            ComPtr<ID2D1Effect> combine =
-                Effect(k.blend == -1 ? CLSID_D2D1Composite : CLSID_D2D1Blend);
-            if (k.blend >= 0) {
-                ASSERT_EQ(combine->SetValue(D2D1_BLEND_PROP_MODE, UINT32(k.blend)), S_OK);
-            }
-            combine->SetInput(0, below.Get());
-            combine->SetInput(1, target.Get());
-            ComPtr<ID2D1Image> image;
-            combine->GetOutput(&image);
-            // In one drawing, as a frame is composed: the layer stays owed until combined.
-            Draw(target.Get(), [&] {
+            results[general] = CombinedInOneDrawing(below.Get(), k.blend, [&] {
                 context->Clear(nullptr);
                 const D2D1_RECT_F at{k.offset.x, k.offset.y, k.offset.x + float(kStoreW),
                                      k.offset.y + float(kStoreH)};
                 context->DrawBitmap(k.opaque ? opaqueLayer.Get() : layer.Get(), &at, k.opacity);
-                context->SetTarget(result.Get());
-                context->DrawImage(image.Get());
             });
-            results[general] = Read(result.Get());
         }
         EXPECT_EQ(results[0], results[1]);
         EXPECT_NE(results[0], lower);
