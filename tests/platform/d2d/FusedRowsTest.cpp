@@ -910,6 +910,31 @@ protected:
         EXPECT_GE(rfd2d::PixelStore::KeptBytes(), dirt.size());
         return MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr, 0, options);
     }
+    // A layer's premultiplied bytes, the same made opaque, and the picture below it.
+    struct LayerOverAPicture {
+        std::vector<BYTE> layer, opaque, lower;
+        explicit LayerOverAPicture(unsigned seed)
+            : layer(Premultiplied(kPixels, seed - 2)), opaque(Premultiplied(kPixels, seed)),
+              lower(Premultiplied(kPixels, seed - 1)) {
+            for (std::size_t p = 3; p < opaque.size(); p += 4)
+                opaque[p] = 255;
+        }
+        static constexpr std::size_t kPixels = std::size_t(kStoreW) * kStoreH;
+    };
+    ComPtr<ID2D1Bitmap1> Store(const std::vector<BYTE>& bytes) {
+        return MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, bytes.data(), kStoreW * 4);
+    }
+    // A store-sized bitmap of the bytes whose alpha is ignored: drawn, it is opaque.
+    ComPtr<ID2D1Bitmap1> IgnoringAlpha(const std::vector<BYTE>& bytes) {
+        const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
+            D2D1_BITMAP_OPTIONS_NONE,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+        ComPtr<ID2D1Bitmap1> bitmap;
+        EXPECT_EQ(context->CreateBitmap({kStoreW, kStoreH}, bytes.data(), kStoreW * 4, &ignoreAlpha,
+                                        &bitmap),
+                  S_OK);
+        return bitmap;
+    }
     // The bytes of `below` combined (composite source-over at blend -1, else the blend mode) with
     // a layer that drawLayer draws into a fresh target first, in one drawing, as a frame is
     // composed: the layer stays owed until the combination reads it.
@@ -1072,13 +1097,7 @@ TEST_F(OwedZerosTest, BitmapsDrawnOverTransparentTargetsGiveTheGeneralBytes) {
     const auto picture = Premultiplied(n, 71), old = Premultiplied(n, 72);
     const auto layer =
         MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
-    const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
-        D2D1_BITMAP_OPTIONS_NONE,
-        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
-    ComPtr<ID2D1Bitmap1> opaqueLayer;
-    ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, picture.data(), kStoreW * 4, &ignoreAlpha,
-                                    &opaqueLayer),
-              S_OK);
+    const auto opaqueLayer = IgnoringAlpha(picture);
     struct Case {
         const char* name;
         bool cleared; // a picture cleared transparent; else a new bitmap on a dirty store
@@ -1126,13 +1145,7 @@ TEST_F(OwedZerosTest, DrawingsOverAColouredClearGiveTheGeneralBytes) {
     const auto picture = Premultiplied(n, 81), old = Premultiplied(n, 82);
     const auto layer =
         MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
-    const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
-        D2D1_BITMAP_OPTIONS_NONE,
-        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
-    ComPtr<ID2D1Bitmap1> opaqueLayer;
-    ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, picture.data(), kStoreW * 4, &ignoreAlpha,
-                                    &opaqueLayer),
-              S_OK);
+    const auto opaqueLayer = IgnoringAlpha(picture);
     // Opaque but for one pixel of every fifth row: those rows still need the colour below.
     auto opaqueRows = picture;
     for (std::size_t p = 0; p < n; ++p)
@@ -1581,17 +1594,10 @@ TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
 // row never stored; other modes combine the row made first. Both give the general bytes, where
 // the layer crosses the rows' vector blocks and tails and where it leaves the source.
 TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
-    const std::size_t n = std::size_t(kStoreW) * kStoreH;
-    auto opaque = Premultiplied(n, 95);
-    for (std::size_t p = 3; p < opaque.size(); p += 4)
-        opaque[p] = 255;
-    const auto picture = Premultiplied(n, 93), lower = Premultiplied(n, 94);
-    const auto layer =
-        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
-    const auto opaqueLayer =
-        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, opaque.data(), kStoreW * 4);
-    const auto below =
-        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kStoreW * 4);
+    const LayerOverAPicture bytes(95);
+    const auto layer = Store(bytes.layer), below = Store(bytes.lower);
+    const auto opaqueLayer = Store(bytes.opaque);
+    const auto& lower = bytes.lower;
     const D2D1_POINT_2F c{kStoreW / 2.f, kStoreH / 2.f};
     const D2D1_MATRIX_3X2_F stay = D2D1::IdentityMatrix();
     struct Case {
@@ -1638,22 +1644,10 @@ TEST_F(OwedZerosTest, TurnedLayersCombinedOverAPictureGiveTheGeneralBytes) {
 // A layer drawn unturned at part opacity over a transparent target, then combined over a
 // picture: each mode takes the scaled rows as they are made, over all of the target or part.
 TEST_F(OwedZerosTest, ScaledLayersCombinedOverAPictureGiveTheGeneralBytes) {
-    const std::size_t n = std::size_t(kStoreW) * kStoreH;
-    auto opaque = Premultiplied(n, 85);
-    for (std::size_t p = 3; p < opaque.size(); p += 4)
-        opaque[p] = 255;
-    const auto picture = Premultiplied(n, 83), lower = Premultiplied(n, 84);
-    const auto layer =
-        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, picture.data(), kStoreW * 4);
-    const D2D1_BITMAP_PROPERTIES1 ignoreAlpha = D2D1::BitmapProperties1(
-        D2D1_BITMAP_OPTIONS_NONE,
-        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
-    ComPtr<ID2D1Bitmap1> opaqueLayer;
-    ASSERT_EQ(context->CreateBitmap({kStoreW, kStoreH}, opaque.data(), kStoreW * 4, &ignoreAlpha,
-                                    &opaqueLayer),
-              S_OK);
-    const auto below =
-        MakeBitmap(kStoreW, kStoreH, DXGI_FORMAT_B8G8R8A8_UNORM, lower.data(), kStoreW * 4);
+    const LayerOverAPicture bytes(85);
+    const auto layer = Store(bytes.layer), below = Store(bytes.lower);
+    const auto opaqueLayer = IgnoringAlpha(bytes.opaque);
+    const auto& lower = bytes.lower;
     struct Case {
         const char* name;
         float opacity;
