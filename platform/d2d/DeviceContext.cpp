@@ -1087,8 +1087,6 @@ private:
 // reader that makes all of them, see RowsOwedOnce); null when none is owed, or when the drawing
 // reads what writer holds (it is made before writer is written).
 std::shared_ptr<const OwedRows> DrawingOwed(IRfBitmap& bitmap, const Surface& writer, bool once) {
-    if (once && !bitmap.RowsOwed())
-        return nullptr;
     std::shared_ptr<const OwedRows> drawn = once ? bitmap.RowsOwedOnce() : bitmap.RowsOwed();
     if (drawn)
         for (const ComPtr<IRfBitmap>& source : drawn->sources)
