@@ -11,13 +11,13 @@
 #include "platform/d2d/FailureHooks.h"
 #include "platform/d2d/FastRows.h"
 #include "platform/d2d/Geometry.h"
+#include "platform/d2d/ScratchRow.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <optional>
 
 namespace {
@@ -1056,33 +1056,6 @@ bool CDeviceContext::DrawRows(IRfImageSource& src, const RectL& area, LONG ix, L
 
 namespace {
 
-// Row buffers of one thread, one for each drawing made inside the row of another.
-class ScratchRow {
-public:
-    explicit ScratchRow(std::size_t bytes) : pool_(Pool()) {
-        if (pool_.depth == pool_.rows.size())
-            pool_.rows.emplace_back();
-        row_ = &pool_.rows[pool_.depth++];
-        row_->resize(bytes);
-    }
-    ~ScratchRow() { --pool_.depth; }
-    ScratchRow(const ScratchRow&) = delete;
-    ScratchRow& operator=(const ScratchRow&) = delete;
-    BYTE* Data() { return row_->data(); }
-
-private:
-    struct Rows {
-        std::deque<std::vector<BYTE>> rows; // a deque: a new level leaves the others in place
-        std::size_t depth = 0;
-    };
-    static Rows& Pool() {
-        thread_local Rows rows;
-        return rows;
-    }
-    Rows& pool_;
-    std::vector<BYTE>* row_;
-};
-
 // The drawing a bitmap owes, for a reader that makes its rows as it wants them (once: for a
 // reader that makes all of them, see RowsOwedOnce); null when none is owed, or when the drawing
 // reads what writer holds (it is made before writer is written).
@@ -1230,10 +1203,13 @@ bool CDeviceContext::DrawCombined8(IRfImageSource& src, const RectL& area, LONG 
         return false;
     // Over the whole target, the combination is owed until its pixels are wanted: the next
     // combination reading it makes its rows as it makes its own, in one pass over the frame.
-    // Not over a lower input that shows shared pixels, which the target is to say it copies.
+    // Not over a lower input that shows shared pixels, which the target is to say it copies,
+    // nor with an upper one that does, which a drawing owed may not hold: the inputs' own
+    // drawings, given to one reader, would be taken for nothing.
     const BYTE* sharedBelow = nullptr;
     RectL sharedInside;
     if (!inPlace && ix == 0 && iy == 0 && area == fast->Bounds() && !c.below->SharedPixels() &&
+        !c.above->SharedPixels() &&
         !c.below->CopiesSharedPixelsOutside(&sharedBelow, &sharedInside)) {
         std::vector<IRfBitmap*> sources;
         OwedRows combined;

@@ -5,6 +5,7 @@
 #include "platform/d2d/D2DInterfaces.h"
 #include "platform/d2d/FastRows.h"
 #include "platform/d2d/Raster.h"
+#include "platform/d2d/ScratchRow.h"
 
 #include <atomic>
 #include <cstring>
@@ -197,10 +198,9 @@ struct OwedRows {
             rowsOver(y, x0, x1, below, out);
             return;
         }
-        thread_local std::vector<BYTE> made;
-        made.resize(4 * std::size_t(area.Width()));
-        Make(y, made.data());
-        CombineBgra8(op, below, made.data() + 4 * std::size_t(x0 - area.l), out, x1 - x0);
+        ScratchRow made(4 * std::size_t(area.Width()));
+        Make(y, made.Data());
+        CombineBgra8(op, below, made.Data() + 4 * std::size_t(x0 - area.l), out, x1 - x0);
     }
 };
 

@@ -1469,6 +1469,9 @@ protected:
 TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
     const D2D1_MATRIX_3X2_F turned = D2D1::Multiply(D2D1::ScaleMatrix(0.8f, 0.8f, {30.f, 75.f}),
                                                     D2D1::RotationMatrix(12.f, {30.f, 75.f}));
+    // Narrower than the target: the combination over it copies below on either side.
+    const D2D1_MATRIX_3X2_F small = D2D1::Multiply(D2D1::ScaleMatrix(0.5f, 0.5f, {30.f, 75.f}),
+                                                   D2D1::RotationMatrix(12.f, {30.f, 75.f}));
     ComPtr<ID2D1Effect> blur = Effect(CLSID_D2D1GaussianBlur);
     ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f), S_OK);
     ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD)),
@@ -1524,6 +1527,17 @@ TEST_F(OwedCombinationsTest, OwedCombinationsGiveTheBytesOfEachStepMadeInTurn) {
              Combine(result.Get(), layers[0].Get(), &turned, 1.f, -1, spare.Get());
              Settle(settle, spare.Get());
              Combine(spare.Get(), layers[2].Get(), nullptr, 0.5f, -1, result.Get());
+         },
+         true},
+        {"a combination over a turned layer, itself the upper input of another",
+         [&](bool settle) {
+             Combine(background.Get(), layers[0].Get(), &small, 1.f, D2D1_BLEND_MODE_SCREEN,
+                     result.Get());
+             Settle(settle, result.Get());
+             Combine(layers[1].Get(), result.Get(), nullptr, 1.f, -1, spare.Get());
+             Settle(settle, spare.Get());
+             Combine(layers[2].Get(), spare.Get(), nullptr, 1.f, D2D1_BLEND_MODE_SCREEN,
+                     background.Get());
          },
          true},
         {"read by two combinations, one of them over itself",
