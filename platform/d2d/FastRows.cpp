@@ -907,8 +907,7 @@ template <class L, bool kOverBelow>
 RF_LOOP void PutSampled(BYTE* out, const BYTE* under, const typename L::I& v) {
     if constexpr (kOverBelow) {
         // Opaque samples hide what is below them: below is not read.
-        const auto alphas = L::Set1I(int(0xFF000000u));
-        if (L::AllEqual(L::AndI(v, alphas), alphas)) {
+        if (L::Ints::AllOpaque(v)) {
             L::StoreI(out, v);
             return;
         }
