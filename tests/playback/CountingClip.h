@@ -34,7 +34,6 @@ inline const CountingClip& SharedCountingClip() {
     return clip;
 }
 
-// The clip's media item, checked and probed through the main engine; null when probing failed.
 // The video file probed by the main engine, as the media bin probes it; null when it does not
 // probe.
 inline std::unique_ptr<CVideoInfo> ProbeVideoFile(const std::string& path) {
@@ -46,6 +45,7 @@ inline std::unique_ptr<CVideoInfo> ProbeVideoFile(const std::string& path) {
     return item;
 }
 
+// The clip's media item, checked and probed through the main engine; null when probing failed.
 inline std::unique_ptr<CVideoInfo> ProbeCountingClip() {
     return ProbeVideoFile(SharedCountingClip().path);
 }
