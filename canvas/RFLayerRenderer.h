@@ -43,6 +43,7 @@ struct TransitionDrawState {
     int out = 1;           // the property lies at the end of the current clip
     int incomingBelow = 1; // the incoming clip is placed first
     int background = 0;    // the outgoing side is drawn over a copy of what lies beneath
+    int summed = 0;        // both sides drawn over nothing and added (weights summing to one)
     RECT incomingRect{0, 0, 0, 0};
     RECT outgoingRect{0, 0, 0, 0};
     // The objects whose chains the two sides got: A on the current clip, B on the partner.

@@ -44,39 +44,41 @@ struct TransitionTypeRow {
     TransitionRule rule;
     int incomingBelow;
     int background;
+    // The two sides' weights sum to one: their drawings are added, not laid one over the other.
+    int summed = 0;
 };
 
 constexpr std::array<TransitionTypeRow, kD2DTransitionTypeCount> kTransitionRows = {{
-    {TransitionRule::OneSideWidth, 1, 0},  // 0 slide left
-    {TransitionRule::OneSideWidth, 1, 0},  // 1 slide right
-    {TransitionRule::OneSide, 1, 1},       // 2 barn
-    {TransitionRule::OneSide, 1, 1},       // 3 insert
-    {TransitionRule::OneSide, 1, 1},       // 4 deposit up
-    {TransitionRule::OneSide, 1, 1},       // 5 blinds
-    {TransitionRule::OneSide, 1, 1},       // 6 checkerboard
-    {TransitionRule::OneSide, 1, 1},       // 7 skew
-    {TransitionRule::Fold, 1, 0},          // 8 fold (in: 0 / 0)
-    {TransitionRule::OneSide, 1, 1},       // 9 round zoom
-    {TransitionRule::Swapped, 1, 1},       // 10 fade
-    {TransitionRule::OneSide, 1, 1},       // 11 zigzag
-    {TransitionRule::Pixelate, 0, 0},      // 12 pixelate
-    {TransitionRule::ThroughBlack, 0, 1},  // 13 fade through black
-    {TransitionRule::OneSide, 1, 1},       // 14 iris
-    {TransitionRule::OneSide, 1, 1},       // 15 radial wipe
-    {TransitionRule::OneSide, 1, 1},       // 16 wheel
-    {TransitionRule::OneSide, 1, 1},       // 17 strips
-    {TransitionRule::OneSideHeight, 1, 0}, // 18 slide top
-    {TransitionRule::OneSideHeight, 1, 0}, // 19 slide bottom
-    {TransitionRule::PuzzleIn, 0, 0},      // 20 puzzle in
-    {TransitionRule::OneSide, 1, 1},       // 21 puzzle out
-    {TransitionRule::Stretch, 0, 0},       // 22 stretch
-    {TransitionRule::OneSide, 1, 1},       // 23 spiral
-    {TransitionRule::Flip, 0, 0},          // 24 flip
-    {TransitionRule::ThroughWhite, 0, 0},  // 25 fade through white
-    {TransitionRule::Swapped, 0, 0},       // 26 ripple
-    {TransitionRule::CircleStretch, 0, 0}, // 27 circle stretch
-    {TransitionRule::Cube, 0, 0},          // 28 cube
-    {TransitionRule::GradientWipe, 0, 0},  // 29 gradient wipe
+    {TransitionRule::OneSideWidth, 1, 0},    // 0 slide left
+    {TransitionRule::OneSideWidth, 1, 0},    // 1 slide right
+    {TransitionRule::OneSide, 1, 1},         // 2 barn
+    {TransitionRule::OneSide, 1, 1},         // 3 insert
+    {TransitionRule::OneSide, 1, 1},         // 4 deposit up
+    {TransitionRule::OneSide, 1, 1},         // 5 blinds
+    {TransitionRule::OneSide, 1, 1},         // 6 checkerboard
+    {TransitionRule::OneSide, 1, 1},         // 7 skew
+    {TransitionRule::Fold, 1, 0},            // 8 fold (in: 0 / 0)
+    {TransitionRule::OneSide, 1, 1},         // 9 round zoom
+    {TransitionRule::Swapped, 1, 1, 1},      // 10 fade
+    {TransitionRule::OneSide, 1, 1},         // 11 zigzag
+    {TransitionRule::Pixelate, 0, 0, 1},     // 12 pixelate
+    {TransitionRule::ThroughBlack, 0, 1},    // 13 fade through black
+    {TransitionRule::OneSide, 1, 1},         // 14 iris
+    {TransitionRule::OneSide, 1, 1},         // 15 radial wipe
+    {TransitionRule::OneSide, 1, 1},         // 16 wheel
+    {TransitionRule::OneSide, 1, 1},         // 17 strips
+    {TransitionRule::OneSideHeight, 1, 0},   // 18 slide top
+    {TransitionRule::OneSideHeight, 1, 0},   // 19 slide bottom
+    {TransitionRule::PuzzleIn, 0, 0},        // 20 puzzle in
+    {TransitionRule::OneSide, 1, 1},         // 21 puzzle out
+    {TransitionRule::Stretch, 0, 0},         // 22 stretch
+    {TransitionRule::OneSide, 1, 1},         // 23 spiral
+    {TransitionRule::Flip, 0, 0},            // 24 flip
+    {TransitionRule::ThroughWhite, 0, 0},    // 25 fade through white
+    {TransitionRule::Swapped, 0, 0},         // 26 ripple
+    {TransitionRule::CircleStretch, 0, 0},   // 27 circle stretch
+    {TransitionRule::Cube, 0, 0},            // 28 cube
+    {TransitionRule::GradientWipe, 0, 0, 1}, // 29 gradient wipe
 }};
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -173,6 +175,38 @@ ComPtr<ID2D1Bitmap1> CutKeepArea(const std::shared_ptr<CDirect2DContextWrapper>&
     return RegionOf(context, drawn, area);
 }
 
+// A transparent bitmap of the frame's size holding the sum of the two bitmaps at their offsets
+// (premultiplied, so two complementary weights give an opaque mix); null when none was drawn.
+ComPtr<ID2D1Bitmap1> AddBitmaps(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                ID2D1Bitmap1* frame, ID2D1Bitmap1* a, POINT aAt, ID2D1Bitmap1* b,
+                                POINT bAt) {
+    if (!frame || (!a && !b))
+        return {};
+    ComPtr<ID2D1DeviceContext> device = context->GetDeviceContext();
+    if (!device)
+        return {};
+    const D2D1_SIZE_U size = frame->GetPixelSize();
+    ComPtr<ID2D1Bitmap1> sum = Transparent(context, LONG(size.width), LONG(size.height));
+    if (!sum)
+        return {};
+    ComPtr<ID2D1Image> previous;
+    device->GetTarget(&previous);
+    D2D1_MATRIX_3X2_F world{};
+    device->GetTransform(&world);
+    device->SetTarget(sum.Get());
+    const D2D1_MATRIX_3X2_F identity = D2D1::IdentityMatrix();
+    device->SetTransform(&identity);
+    for (const auto& [bitmap, at] : {std::pair{a, aAt}, std::pair{b, bAt}})
+        if (bitmap) {
+            const D2D1_POINT_2F offset{float(at.x), float(at.y)};
+            device->DrawImage(bitmap, &offset, nullptr, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                              D2D1_COMPOSITE_MODE_PLUS);
+        }
+    device->SetTransform(&world);
+    device->SetTarget(previous.Get());
+    return sum;
+}
+
 } // namespace
 
 void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DContextWrapper>& context,
@@ -199,6 +233,7 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
         const TransitionTypeRow& row = kTransitionRows[std::size_t(type)];
         state.incomingBelow = row.incomingBelow;
         state.background = row.background;
+        state.summed = row.summed;
         auto make = [type] { return CreateD2DTransitionOfType(type); };
         switch (row.rule) {
         case TransitionRule::OneSide:
@@ -268,7 +303,9 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
             a = make();
             state.partnerOpacity = 0;
             double v = out ? 2 * p : 1 - (p - 0.5) * 2;
-            if (v >= 1 && v <= 2) {
+            // At the peak (a = 1) the clip stays, all white: taken at opacity 0 nothing would
+            // be drawn there, a black frame between two white ones.
+            if (v > 1 && v <= 2) {
                 state.currentOpacity = 0;
                 v = 2 - v;
             }
@@ -596,6 +633,23 @@ void CRFLayerRenderer::DrawTransitionLayer(const std::shared_ptr<CDirect2DContex
 
     ComPtr<ID2D1Bitmap1> incoming, outgoing;
     POINT incomingAt{0, 0}, outgoingAt{0, 0};
+    if (state.summed && withPartner) {
+        // Weights summing to one, laid one over the other, would darken the mix (out x (1 - t)
+        // + in x t x t for a fade): each side is drawn over nothing and the two are added.
+        const bool currentIsOutgoing = state.out != 0;
+        POINT currentAt{0, 0}, partnerAt{0, 0};
+        const ComPtr<ID2D1Bitmap1> mine = DrawTransitionClipB(
+            frame, address, currentIsOutgoing ? state.outgoingRect : state.incomingRect, current(),
+            currentAt);
+        const ComPtr<ID2D1Bitmap1> theirs = DrawTransitionClipB(
+            frame, partnerAddress, currentIsOutgoing ? state.incomingRect : state.outgoingRect,
+            partnerSide(), partnerAt);
+        const ComPtr<ID2D1Bitmap1> sum =
+            AddBitmaps(context, frame.Get(), mine.Get(), currentAt, theirs.Get(), partnerAt);
+        if (sum)
+            ComposeBitmapOntoFrame(context, frame, sum.Get(), POINT{0, 0}, blendMode);
+        return;
+    }
     if (state.out) {
         if (withPartner)
             incoming = DrawTransitionClipB(frame, partnerAddress, state.incomingRect, partnerSide(),

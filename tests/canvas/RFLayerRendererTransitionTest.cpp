@@ -224,15 +224,14 @@ TEST_F(TransitionRenderTest, AFadeMixesBothClipsAcrossTheCut) {
     Build(10, true);
     struct Probe {
         CTimeStamp t;
-        // The incoming clip fades in beneath the outgoing one fading out, so green comes up as
-        // p squared and red goes down as 1 - p.
-        int red, green; // expected, within 12
+        // A straight mix: red goes down as 1 - p while green comes up as p.
+        int red, green; // expected, within 2
     } const probes[] = {
         {CTimeStamp(0, 15), 255, 0},  // before the transition
         {CTimeStamp(1, 0), 255, 0},   // p 0
-        {CTimeStamp(1, 15), 191, 16}, // p 0.25
-        {CTimeStamp(2, 0), 128, 64},  // p 0.5, the incoming half
-        {CTimeStamp(2, 15), 64, 143}, // p 0.75
+        {CTimeStamp(1, 15), 191, 64}, // p 0.25
+        {CTimeStamp(2, 0), 128, 128}, // p 0.5, the incoming half
+        {CTimeStamp(2, 15), 64, 191}, // p 0.75
         {CTimeStamp(3, 0), 0, 255},   // after it
     };
     int lastRed = 256;
@@ -241,8 +240,8 @@ TEST_F(TransitionRenderTest, AFadeMixesBothClipsAcrossTheCut) {
         ComPtr<ID2D1Bitmap1> frame = Render(probe.t);
         ASSERT_TRUE(frame);
         const UINT32 p = At(frame.Get(), kW / 2, kH / 2);
-        EXPECT_NEAR(Red(p), probe.red, 12);
-        EXPECT_NEAR(Green(p), probe.green, 12);
+        EXPECT_NEAR(Red(p), probe.red, 2);
+        EXPECT_NEAR(Green(p), probe.green, 2);
         EXPECT_LE(Red(p), lastRed);
         lastRed = Red(p);
     }
