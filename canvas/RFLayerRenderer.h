@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 
 class CRFMultiLayerManager;
 class CTransitionProperty;
@@ -142,6 +143,8 @@ private:
                                             bool outgoing, ID2D1Bitmap1* other, POINT& offset);
     // Made on first use; null when it cannot be made (the next caption tries again).
     IDWriteFactory* WriteFactory();
+    // True the first time a transition partner frame of the media cannot be had.
+    bool FirstMissingPartnerFrame(int mediaId);
 
     // Takes the offered frame when it was made for the request, and records the request.
     bool TakeOfferFor(const FrameComposeRequest& request, ComPtr<ID2D1Bitmap1>& result);
@@ -155,6 +158,8 @@ private:
     std::uint64_t m_offersUsed = 0;
     ComPtr<IDWriteFactory> m_writeFactory;
     std::mutex m_writeFactoryLock;
+    std::set<int> m_missingPartnerFrames;
+    std::mutex m_missingPartnerLock;
 };
 
 std::shared_ptr<CRFLayerRenderer> MakeSharedLayerRenderer();

@@ -404,13 +404,21 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
         state.partnerFrame = scene->GetLayerImage(partnerAddress);
     if (state.partnerFrame)
         return;
+    // A frame not decoded ahead is decoded here, on demand, and kept in the cache.
     const std::shared_ptr<CMediaFrameCacheManager> cache = GetMainFrameCache();
     if (!cache || !cache->GetFrame(MakeFrameKey(partnerElement->GetMediaId(), partnerTime),
                                    state.partnerFrame, 0)) {
-        LogInfo("canvas", "transition partner frame of media %d not available",
-                partnerElement->GetMediaId());
+        // Once per media: a partner that cannot be decoded would otherwise log every frame.
+        if (FirstMissingPartnerFrame(partnerElement->GetMediaId()))
+            LogInfo("canvas", "transition partner frame of media %d not available",
+                    partnerElement->GetMediaId());
         state.partnerFrame = CDIBPtr();
     }
+}
+
+bool CRFLayerRenderer::FirstMissingPartnerFrame(int mediaId) {
+    std::lock_guard<std::mutex> hold(m_missingPartnerLock);
+    return m_missingPartnerFrames.insert(mediaId).second;
 }
 
 ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionClip(ComPtr<ID2D1Bitmap1>& frame,
