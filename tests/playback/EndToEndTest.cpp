@@ -187,7 +187,7 @@ TEST_F(EndToEndTest, AProducedFadeShowsBothClipsWithoutFramesDecodedAhead) {
         Track(1).AddChild(video);
         return video;
     };
-    const auto a = clip(CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp(0, 0));
+    const auto a = clip(CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp(2, 0));
     const auto b = clip(CTimeStamp(1, 0), CTimeStamp(2, 0), CTimeStamp(1, 0));
     for (const auto& [element, direction] : {std::pair{a, 1}, std::pair{b, 0}}) {
         auto half =
@@ -210,13 +210,13 @@ TEST_F(EndToEndTest, AProducedFadeShowsBothClipsWithoutFramesDecodedAhead) {
     ASSERT_EQ(cache->GetCount(), 0);
     const CProduceSettings out = Output("fade.mp4", L"MP4", L"H264", L"AAC");
     ASSERT_TRUE(ProduceAndProbe(out));
-    const auto meanLuma = [&](double seconds) {
+    const auto meanLuma = [&](const CString& path, double seconds) {
         QorVE::QorVEMediaSample* raw = nullptr;
-        SIZE size{0, 0};
+        SIZE size{320, 240};
         if (!QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
                  ->GetPlayerService()
-                 ->DecodeSingleFrame(out.outputPath.GetString(),
-                                     QorVE::TimeStampFromSeconds(seconds, 30), 21, &size, &raw))
+                 ->DecodeSingleFrame(path.GetString(), QorVE::TimeStampFromSeconds(seconds, 30), 21,
+                                     &size, &raw))
             return -1.0;
         EngineRef<QorVE::QorVEMediaSample> picture(raw, kAdopt);
         double sum = 0;
@@ -227,14 +227,20 @@ TEST_F(EndToEndTest, AProducedFadeShowsBothClipsWithoutFramesDecodedAhead) {
         }
         return sum / (double(picture->Width()) * picture->Height());
     };
-    const double before = meanLuma(0.2), after = meanLuma(1.8);
-    ASSERT_GT(before, 20);
-    ASSERT_GT(after, 20);
+    // The fade runs p = t - 0.5 over [0.5 s, 1.5 s]: a's picture mixed with b's first (the
+    // file's 1 s) before the cut, a's last (the file's 2 s 29 f) mixed with b's after it.
+    const CString source(Utf8ToWide(SharedCountingClip().path).c_str());
+    const double bFirst = meanLuma(source, 1.0 + 0.001);
+    const double aLast = meanLuma(source, 2.0 + 29.0 / 30 + 0.001);
+    ASSERT_GT(bFirst, 20);
+    ASSERT_GT(aLast, 20);
     for (const double t : {0.6, 0.8, 0.9, 1.0, 1.1, 1.3}) {
         SCOPED_TRACE(t);
-        const double luma = meanLuma(t + 0.001);
-        EXPECT_GT(luma, 0.85 * std::min(before, after));
-        EXPECT_LT(luma, 1.15 * std::max(before, after));
+        const double p = t - 0.5;
+        const double outgoing = t < 1 ? meanLuma(source, 2 + t + 0.001) : aLast;
+        const double incoming = t < 1 ? bFirst : meanLuma(source, t + 0.001);
+        const double expected = (1 - p) * outgoing + p * incoming;
+        EXPECT_NEAR(meanLuma(out.outputPath, t + 0.001), expected, 0.06 * expected);
     }
     EXPECT_GE(cache->GetCount(), 2) << "both sides' boundary frames were decoded and kept";
     ReleaseMainFrameCache();
