@@ -29,7 +29,7 @@ const char* const kNames[kD2DTransitionTypeCount] = {
 int main() {
     TransitionCurveRig rig(320, 180);
     if (!rig.Ready()) {
-        std::fprintf(stderr, "transition_curves: no drawing context\n");
+        std::fprintf(stderr, "bench_transition_curves: no drawing context\n");
         return 1;
     }
     std::printf("type name              red->blue progress at t = 0, 1/12 .. 1"
@@ -39,7 +39,7 @@ int main() {
         double offMix = 0, greyStep = 0;
         int dark = 0;
         if (!rig.Build(type, kRed, kBlue)) {
-            std::fprintf(stderr, "transition_curves: type %d could not be built\n", type);
+            std::fprintf(stderr, "bench_transition_curves: type %d could not be built\n", type);
             return 1;
         }
         for (int k = 0; k <= TransitionCurveRig::kSteps; ++k) {

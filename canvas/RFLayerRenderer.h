@@ -117,7 +117,8 @@ public:
     ComPtr<ID2D1Bitmap1> DrawTransitionClipA(ComPtr<ID2D1Bitmap1>& frame, LayerAddress address,
                                              const RECT& keep, const TransitionClipParams& params,
                                              ID2D1Bitmap1* other, POINT& offset);
-    // The incoming clip, drawn over transparency.
+    // The incoming clip, drawn over transparency (both clips, for the types whose sides are
+    // added).
     ComPtr<ID2D1Bitmap1> DrawTransitionClipB(ComPtr<ID2D1Bitmap1>& frame, LayerAddress address,
                                              const RECT& keep, const TransitionClipParams& params,
                                              POINT& offset);

@@ -44,42 +44,46 @@ struct TransitionTypeRow {
     TransitionRule rule;
     int incomingBelow;
     int background;
-    // The two sides' weights sum to one: their drawings are added, not laid one over the other.
-    int summed = 0;
 };
 
 constexpr std::array<TransitionTypeRow, kD2DTransitionTypeCount> kTransitionRows = {{
-    {TransitionRule::OneSideWidth, 1, 0},    // 0 slide left
-    {TransitionRule::OneSideWidth, 1, 0},    // 1 slide right
-    {TransitionRule::OneSide, 1, 1},         // 2 barn
-    {TransitionRule::OneSide, 1, 1},         // 3 insert
-    {TransitionRule::OneSide, 1, 1},         // 4 deposit up
-    {TransitionRule::OneSide, 1, 1},         // 5 blinds
-    {TransitionRule::OneSide, 1, 1},         // 6 checkerboard
-    {TransitionRule::OneSide, 1, 1},         // 7 skew
-    {TransitionRule::Fold, 1, 0},            // 8 fold (in: 0 / 0)
-    {TransitionRule::OneSide, 1, 1},         // 9 round zoom
-    {TransitionRule::Swapped, 1, 1, 1},      // 10 fade
-    {TransitionRule::OneSide, 1, 1},         // 11 zigzag
-    {TransitionRule::Pixelate, 0, 0, 1},     // 12 pixelate
-    {TransitionRule::ThroughBlack, 0, 1},    // 13 fade through black
-    {TransitionRule::OneSide, 1, 1},         // 14 iris
-    {TransitionRule::OneSide, 1, 1},         // 15 radial wipe
-    {TransitionRule::OneSide, 1, 1},         // 16 wheel
-    {TransitionRule::OneSide, 1, 1},         // 17 strips
-    {TransitionRule::OneSideHeight, 1, 0},   // 18 slide top
-    {TransitionRule::OneSideHeight, 1, 0},   // 19 slide bottom
-    {TransitionRule::PuzzleIn, 0, 0},        // 20 puzzle in
-    {TransitionRule::OneSide, 1, 1},         // 21 puzzle out
-    {TransitionRule::Stretch, 0, 0},         // 22 stretch
-    {TransitionRule::OneSide, 1, 1},         // 23 spiral
-    {TransitionRule::Flip, 0, 0},            // 24 flip
-    {TransitionRule::ThroughWhite, 0, 0},    // 25 fade through white
-    {TransitionRule::Swapped, 0, 0},         // 26 ripple
-    {TransitionRule::CircleStretch, 0, 0},   // 27 circle stretch
-    {TransitionRule::Cube, 0, 0},            // 28 cube
-    {TransitionRule::GradientWipe, 0, 0, 1}, // 29 gradient wipe
+    {TransitionRule::OneSideWidth, 1, 0},  // 0 slide left
+    {TransitionRule::OneSideWidth, 1, 0},  // 1 slide right
+    {TransitionRule::OneSide, 1, 1},       // 2 barn
+    {TransitionRule::OneSide, 1, 1},       // 3 insert
+    {TransitionRule::OneSide, 1, 1},       // 4 deposit up
+    {TransitionRule::OneSide, 1, 1},       // 5 blinds
+    {TransitionRule::OneSide, 1, 1},       // 6 checkerboard
+    {TransitionRule::OneSide, 1, 1},       // 7 skew
+    {TransitionRule::Fold, 1, 0},          // 8 fold (in: 0 / 0)
+    {TransitionRule::OneSide, 1, 1},       // 9 round zoom
+    {TransitionRule::Swapped, 1, 1},       // 10 fade
+    {TransitionRule::OneSide, 1, 1},       // 11 zigzag
+    {TransitionRule::Pixelate, 0, 0},      // 12 pixelate
+    {TransitionRule::ThroughBlack, 0, 1},  // 13 fade through black
+    {TransitionRule::OneSide, 1, 1},       // 14 iris
+    {TransitionRule::OneSide, 1, 1},       // 15 radial wipe
+    {TransitionRule::OneSide, 1, 1},       // 16 wheel
+    {TransitionRule::OneSide, 1, 1},       // 17 strips
+    {TransitionRule::OneSideHeight, 1, 0}, // 18 slide top
+    {TransitionRule::OneSideHeight, 1, 0}, // 19 slide bottom
+    {TransitionRule::PuzzleIn, 0, 0},      // 20 puzzle in
+    {TransitionRule::OneSide, 1, 1},       // 21 puzzle out
+    {TransitionRule::Stretch, 0, 0},       // 22 stretch
+    {TransitionRule::OneSide, 1, 1},       // 23 spiral
+    {TransitionRule::Flip, 0, 0},          // 24 flip
+    {TransitionRule::ThroughWhite, 0, 0},  // 25 fade through white
+    {TransitionRule::Swapped, 0, 0},       // 26 ripple
+    {TransitionRule::CircleStretch, 0, 0}, // 27 circle stretch
+    {TransitionRule::Cube, 0, 0},          // 28 cube
+    {TransitionRule::GradientWipe, 0, 0},  // 29 gradient wipe
 }};
+
+// The types whose two sides' weights sum to one (fade, pixelate, gradient wipe): their drawings
+// are added, not laid one over the other.
+bool IsSummedType(int type) {
+    return type == 10 || type == 12 || type == 29;
+}
 
 RECT Intersect(const RECT& a, const RECT& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -164,7 +168,10 @@ ComPtr<ID2D1Bitmap1> CutKeepArea(const std::shared_ptr<CDirect2DContextWrapper>&
     const LONG w = canvas.right - canvas.left, h = canvas.bottom - canvas.top;
     const D2D1_POINT_2F a = Apply(p.transform, 0, 0);
     const D2D1_POINT_2F b = Apply(p.transform, float(w), float(h));
-    RECT area{LONG(a.x), LONG(a.y), LONG(b.x), LONG(b.y)};
+    // Whole pixels only: a side moved by part of a pixel would keep, at its leading edge, a
+    // column or row it covers partly, drawn over the canvas rather than the other side (a dark
+    // seam); the right and bottom already drop theirs.
+    RECT area{LONG(std::ceil(a.x)), LONG(std::ceil(a.y)), LONG(b.x), LONG(b.y)};
     area = Moved(area, p.canvasOffset);
     area = Intersect(area, IsEmptyRect(keep) ? canvas : Moved(keep, p.canvasOffset));
     area.left = std::max<LONG>(area.left, 0);
@@ -233,7 +240,7 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
         const TransitionTypeRow& row = kTransitionRows[std::size_t(type)];
         state.incomingBelow = row.incomingBelow;
         state.background = row.background;
-        state.summed = row.summed;
+        state.summed = IsSummedType(type) ? 1 : 0;
         auto make = [type] { return CreateD2DTransitionOfType(type); };
         switch (row.rule) {
         case TransitionRule::OneSide:
@@ -469,7 +476,7 @@ ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionClip(ComPtr<ID2D1Bitmap1>& 
     if (!bitmap)
         return {};
 
-    // An incoming clip drawn whole, unmoved and opaque over nothing is its layer through its
+    // A clip drawn whole, unmoved and opaque over nothing (as B draws) is its layer through its
     // chains, and placed so over nothing it is that through the side's chain: one list of the
     // chains gives those bytes without the layer between (and draws runs of channel-wise ones as
     // one table).

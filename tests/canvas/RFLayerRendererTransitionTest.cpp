@@ -456,8 +456,6 @@ bool HasALookOfItsOwn(int type) {
 
 TEST_F(TransitionTableTest, MixingTypesKeepEqualPicturesAndMixDifferentOnes) {
     ASSERT_TRUE(rig.Ready());
-    // An edge moved by a part of a pixel covers one column or row partly: that much is allowed.
-    const double seam = 1.0 / kHeight;
     for (int type = 0; type < kD2DTransitionTypeCount; ++type) {
         if (HasALookOfItsOwn(type))
             continue;
@@ -465,8 +463,9 @@ TEST_F(TransitionTableTest, MixingTypesKeepEqualPicturesAndMixDifferentOnes) {
         const auto different = Curve(type, kRed, kBlue);
         for (std::size_t k = 0; k < equal.size() && k < different.size(); ++k) {
             SCOPED_TRACE("type " + std::to_string(type) + " step " + std::to_string(k));
-            EXPECT_LE(equal[k].offShare, seam) << "worst " << equal[k].offMix;
-            EXPECT_LE(different[k].offShare, seam) << "worst " << different[k].offMix;
+            // Every pixel within a rounding step of the picture, or of a mix of the two.
+            EXPECT_EQ(equal[k].offShare, 0) << "worst " << equal[k].offMix;
+            EXPECT_EQ(different[k].offShare, 0) << "worst " << different[k].offMix;
         }
     }
 }
