@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 
 class CRFMultiLayerManager;
 class CTransitionProperty;
@@ -43,6 +44,7 @@ struct TransitionDrawState {
     int out = 1;           // the property lies at the end of the current clip
     int incomingBelow = 1; // the incoming clip is placed first
     int background = 0;    // the outgoing side is drawn over a copy of what lies beneath
+    int summed = 0;        // both sides drawn over nothing and added (weights summing to one)
     RECT incomingRect{0, 0, 0, 0};
     RECT outgoingRect{0, 0, 0, 0};
     // The objects whose chains the two sides got: A on the current clip, B on the partner.
@@ -115,7 +117,8 @@ public:
     ComPtr<ID2D1Bitmap1> DrawTransitionClipA(ComPtr<ID2D1Bitmap1>& frame, LayerAddress address,
                                              const RECT& keep, const TransitionClipParams& params,
                                              ID2D1Bitmap1* other, POINT& offset);
-    // The incoming clip, drawn over transparency.
+    // The incoming clip, drawn over transparency (both clips, for the types whose sides are
+    // added).
     ComPtr<ID2D1Bitmap1> DrawTransitionClipB(ComPtr<ID2D1Bitmap1>& frame, LayerAddress address,
                                              const RECT& keep, const TransitionClipParams& params,
                                              POINT& offset);
@@ -141,6 +144,8 @@ private:
                                             bool outgoing, ID2D1Bitmap1* other, POINT& offset);
     // Made on first use; null when it cannot be made (the next caption tries again).
     IDWriteFactory* WriteFactory();
+    // True the first time a transition partner frame of the media cannot be had.
+    bool FirstMissingPartnerFrame(int mediaId);
 
     // Takes the offered frame when it was made for the request, and records the request.
     bool TakeOfferFor(const FrameComposeRequest& request, ComPtr<ID2D1Bitmap1>& result);
@@ -154,6 +159,8 @@ private:
     std::uint64_t m_offersUsed = 0;
     ComPtr<IDWriteFactory> m_writeFactory;
     std::mutex m_writeFactoryLock;
+    std::set<int> m_missingPartnerFrames;
+    std::mutex m_missingPartnerLock;
 };
 
 std::shared_ptr<CRFLayerRenderer> MakeSharedLayerRenderer();

@@ -79,6 +79,12 @@ constexpr std::array<TransitionTypeRow, kD2DTransitionTypeCount> kTransitionRows
     {TransitionRule::GradientWipe, 0, 0},  // 29 gradient wipe
 }};
 
+// The types whose two sides' weights sum to one (fade, pixelate, gradient wipe): their drawings
+// are added, not laid one over the other.
+bool IsSummedType(int type) {
+    return type == 10 || type == 12 || type == 29;
+}
+
 RECT Intersect(const RECT& a, const RECT& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -162,7 +168,10 @@ ComPtr<ID2D1Bitmap1> CutKeepArea(const std::shared_ptr<CDirect2DContextWrapper>&
     const LONG w = canvas.right - canvas.left, h = canvas.bottom - canvas.top;
     const D2D1_POINT_2F a = Apply(p.transform, 0, 0);
     const D2D1_POINT_2F b = Apply(p.transform, float(w), float(h));
-    RECT area{LONG(a.x), LONG(a.y), LONG(b.x), LONG(b.y)};
+    // Whole pixels only: a side moved by part of a pixel would keep, at its leading edge, a
+    // column or row it covers partly, drawn over the canvas rather than the other side (a dark
+    // seam); the right and bottom already drop theirs.
+    RECT area{LONG(std::ceil(a.x)), LONG(std::ceil(a.y)), LONG(b.x), LONG(b.y)};
     area = Moved(area, p.canvasOffset);
     area = Intersect(area, IsEmptyRect(keep) ? canvas : Moved(keep, p.canvasOffset));
     area.left = std::max<LONG>(area.left, 0);
@@ -171,6 +180,38 @@ ComPtr<ID2D1Bitmap1> CutKeepArea(const std::shared_ptr<CDirect2DContextWrapper>&
         return {};
     offset = {area.left, area.top};
     return RegionOf(context, drawn, area);
+}
+
+// A transparent bitmap of the frame's size holding the sum of the two bitmaps at their offsets
+// (premultiplied, so two complementary weights give an opaque mix); null when none was drawn.
+ComPtr<ID2D1Bitmap1> AddBitmaps(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                ID2D1Bitmap1* frame, ID2D1Bitmap1* a, POINT aAt, ID2D1Bitmap1* b,
+                                POINT bAt) {
+    if (!frame || (!a && !b))
+        return {};
+    ComPtr<ID2D1DeviceContext> device = context->GetDeviceContext();
+    if (!device)
+        return {};
+    const D2D1_SIZE_U size = frame->GetPixelSize();
+    ComPtr<ID2D1Bitmap1> sum = Transparent(context, LONG(size.width), LONG(size.height));
+    if (!sum)
+        return {};
+    ComPtr<ID2D1Image> previous;
+    device->GetTarget(&previous);
+    D2D1_MATRIX_3X2_F world{};
+    device->GetTransform(&world);
+    device->SetTarget(sum.Get());
+    const D2D1_MATRIX_3X2_F identity = D2D1::IdentityMatrix();
+    device->SetTransform(&identity);
+    for (const auto& [bitmap, at] : {std::pair{a, aAt}, std::pair{b, bAt}})
+        if (bitmap) {
+            const D2D1_POINT_2F offset{float(at.x), float(at.y)};
+            device->DrawImage(bitmap, &offset, nullptr, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                              D2D1_COMPOSITE_MODE_PLUS);
+        }
+    device->SetTransform(&world);
+    device->SetTarget(previous.Get());
+    return sum;
 }
 
 } // namespace
@@ -199,6 +240,7 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
         const TransitionTypeRow& row = kTransitionRows[std::size_t(type)];
         state.incomingBelow = row.incomingBelow;
         state.background = row.background;
+        state.summed = IsSummedType(type) ? 1 : 0;
         auto make = [type] { return CreateD2DTransitionOfType(type); };
         switch (row.rule) {
         case TransitionRule::OneSide:
@@ -268,7 +310,9 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
             a = make();
             state.partnerOpacity = 0;
             double v = out ? 2 * p : 1 - (p - 0.5) * 2;
-            if (v >= 1 && v <= 2) {
+            // At the peak (a = 1) the clip stays, all white: taken at opacity 0 nothing would
+            // be drawn there, a black frame between two white ones.
+            if (v > 1 && v <= 2) {
                 state.currentOpacity = 0;
                 v = 2 - v;
             }
@@ -367,13 +411,21 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
         state.partnerFrame = scene->GetLayerImage(partnerAddress);
     if (state.partnerFrame)
         return;
+    // A frame not decoded ahead is decoded here, on demand, and kept in the cache.
     const std::shared_ptr<CMediaFrameCacheManager> cache = GetMainFrameCache();
     if (!cache || !cache->GetFrame(MakeFrameKey(partnerElement->GetMediaId(), partnerTime),
                                    state.partnerFrame, 0)) {
-        LogInfo("canvas", "transition partner frame of media %d not available",
-                partnerElement->GetMediaId());
+        // Once per media: a partner that cannot be decoded would otherwise log every frame.
+        if (FirstMissingPartnerFrame(partnerElement->GetMediaId()))
+            LogInfo("canvas", "transition partner frame of media %d not available",
+                    partnerElement->GetMediaId());
         state.partnerFrame = CDIBPtr();
     }
+}
+
+bool CRFLayerRenderer::FirstMissingPartnerFrame(int mediaId) {
+    std::lock_guard<std::mutex> hold(m_missingPartnerLock);
+    return m_missingPartnerFrames.insert(mediaId).second;
 }
 
 ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionClip(ComPtr<ID2D1Bitmap1>& frame,
@@ -424,7 +476,7 @@ ComPtr<ID2D1Bitmap1> CRFLayerRenderer::DrawTransitionClip(ComPtr<ID2D1Bitmap1>& 
     if (!bitmap)
         return {};
 
-    // An incoming clip drawn whole, unmoved and opaque over nothing is its layer through its
+    // A clip drawn whole, unmoved and opaque over nothing (as B draws) is its layer through its
     // chains, and placed so over nothing it is that through the side's chain: one list of the
     // chains gives those bytes without the layer between (and draws runs of channel-wise ones as
     // one table).
@@ -596,6 +648,23 @@ void CRFLayerRenderer::DrawTransitionLayer(const std::shared_ptr<CDirect2DContex
 
     ComPtr<ID2D1Bitmap1> incoming, outgoing;
     POINT incomingAt{0, 0}, outgoingAt{0, 0};
+    if (state.summed && withPartner) {
+        // Weights summing to one, laid one over the other, would darken the mix (out x (1 - t)
+        // + in x t x t for a fade): each side is drawn over nothing and the two are added.
+        const bool currentIsOutgoing = state.out != 0;
+        POINT currentAt{0, 0}, partnerAt{0, 0};
+        const ComPtr<ID2D1Bitmap1> mine = DrawTransitionClipB(
+            frame, address, currentIsOutgoing ? state.outgoingRect : state.incomingRect, current(),
+            currentAt);
+        const ComPtr<ID2D1Bitmap1> theirs = DrawTransitionClipB(
+            frame, partnerAddress, currentIsOutgoing ? state.incomingRect : state.outgoingRect,
+            partnerSide(), partnerAt);
+        const ComPtr<ID2D1Bitmap1> sum =
+            AddBitmaps(context, frame.Get(), mine.Get(), currentAt, theirs.Get(), partnerAt);
+        if (sum)
+            ComposeBitmapOntoFrame(context, frame, sum.Get(), POINT{0, 0}, blendMode);
+        return;
+    }
     if (state.out) {
         if (withPartner)
             incoming = DrawTransitionClipB(frame, partnerAddress, state.incomingRect, partnerSide(),

@@ -213,19 +213,40 @@ void D2DEffectDepositUpKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     });
 }
 
-// Fold: the picture folds away like a page, squeezed to s × W and darkened by s as it turns:
-// with "Left" 1 against the left side, s = (1 + cos pπ) / 2; with "Left" 0 it unfolds against
-// the right side, s = (1 + cos (1 - p)π) / 2. The fold's transform gives the same area.
+// Fold: a page turned over the picture's vertical centre line, seen s × W wide against its side.
+// With "Left" 1 (s = (1 + cos pπ) / 2) the right half lifts and turns by pπ about the centre
+// line, squeezed and darkened by cos pπ, while the left half lies flat; with "Left" 0 (s = (1 +
+// cos (1 - p)π) / 2) the left half comes down by (1 - p)π onto the flat right half. So at p = 0.5
+// each side is its own flat half, where the other side's plain picture meets it, and the fold
+// runs on across the cut. Beyond that (a side without a partner) the flat half is squeezed into
+// what is left, darkened by the same part. The fold's transform gives the same area.
 void D2DEffectFoldKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const double p = Constant(args, 0);
     const bool left = Constant(args, 1) > 0.5;
-    const double s = std::cos((left ? p : 1 - p) * kD2DTransitionFoldPi) * 0.5 + 0.5;
+    const double turn = (left ? p : 1 - p) * kD2DTransitionFoldPi;
+    const double s = std::cos(turn) * 0.5 + 0.5;
     WarpRow(args, y, row, left && p <= 0, [&](double u, double v, const Picture& pic, Hit* hit) {
         if (!(s > 0))
             return false;
-        const double start = left ? 0 : pic.w * (1 - s);
-        hit->sx = (u - start) / s, hit->sy = v;
-        hit->colour = float(s);
+        const double half = pic.w / 2;
+        // Measured from the side the page lies against, the mapping is the same for both.
+        const double d = left ? u : pic.w - u;
+        double from;
+        if (s < 0.5) {
+            if (d > s * pic.w)
+                return false;
+            from = d / (2 * s);
+            hit->colour = float(2 * s);
+        } else if (d <= half) {
+            from = d;
+        } else {
+            const double lifted = std::cos(turn);
+            if (!(lifted > 0) || d > half + half * lifted)
+                return false;
+            from = half + (d - half) / lifted;
+            hit->colour = float(lifted);
+        }
+        hit->sx = left ? from : pic.w - from, hit->sy = v;
         return true;
     });
 }

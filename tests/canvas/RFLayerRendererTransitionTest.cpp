@@ -1,4 +1,5 @@
 #include "RendererTestSupport.h"
+#include "TransitionCurveRig.h"
 #include "canvas/CaptionTextRenderer.h"
 #include "effects/AdjustmentLayerSettings.h"
 #include "platform/d2d/BitmapRows.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr UINT32 kRed = 0xFFFF0000;
 constexpr UINT32 kGreen = 0xFF00FF00;
-
-class TransitionClipElement : public TestClip {
-public:
-    using TestClip::TestClip;
-    int CanAddTransition() const override { return 1; }
-};
 
 // Clip a [0, 2 s] red and clip b [2 s, 6 s] green, end to end on track 1 and in group 0; each
 // with a one-second half of the transition at the cut.
@@ -224,15 +219,14 @@ TEST_F(TransitionRenderTest, AFadeMixesBothClipsAcrossTheCut) {
     Build(10, true);
     struct Probe {
         CTimeStamp t;
-        // The incoming clip fades in beneath the outgoing one fading out, so green comes up as
-        // p squared and red goes down as 1 - p.
-        int red, green; // expected, within 12
+        // A straight mix: red goes down as 1 - p while green comes up as p.
+        int red, green; // expected, within 2
     } const probes[] = {
         {CTimeStamp(0, 15), 255, 0},  // before the transition
         {CTimeStamp(1, 0), 255, 0},   // p 0
-        {CTimeStamp(1, 15), 191, 16}, // p 0.25
-        {CTimeStamp(2, 0), 128, 64},  // p 0.5, the incoming half
-        {CTimeStamp(2, 15), 64, 143}, // p 0.75
+        {CTimeStamp(1, 15), 191, 64}, // p 0.25
+        {CTimeStamp(2, 0), 128, 128}, // p 0.5, the incoming half
+        {CTimeStamp(2, 15), 64, 191}, // p 0.75
         {CTimeStamp(3, 0), 0, 255},   // after it
     };
     int lastRed = 256;
@@ -241,8 +235,8 @@ TEST_F(TransitionRenderTest, AFadeMixesBothClipsAcrossTheCut) {
         ComPtr<ID2D1Bitmap1> frame = Render(probe.t);
         ASSERT_TRUE(frame);
         const UINT32 p = At(frame.Get(), kW / 2, kH / 2);
-        EXPECT_NEAR(Red(p), probe.red, 12);
-        EXPECT_NEAR(Green(p), probe.green, 12);
+        EXPECT_NEAR(Red(p), probe.red, 2);
+        EXPECT_NEAR(Green(p), probe.green, 2);
         EXPECT_LE(Red(p), lastRed);
         lastRed = Red(p);
     }
@@ -421,6 +415,94 @@ TEST_F(TransitionRenderTest, AnOpaqueBitmapOverTheWholeFrameLeavesItsOwnBytes) {
         SetD2DFastPaths(TRUE);
         ASSERT_TRUE(frame);
         EXPECT_EQ(bytes(frame.Get()), bytes(side.Get()));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every type from one flat picture to another through the renderer, at the rig's 13 moments
+// across both halves.
+class TransitionTableTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 160, kHeight = 90;
+    static constexpr UINT32 kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGrey = 0xFF808080;
+
+    // The readings of type's frames from o to i.
+    std::vector<TransitionReading> Curve(int type, UINT32 o, UINT32 i) {
+        std::vector<TransitionReading> curve;
+        if (!rig.Build(type, o, i)) {
+            ADD_FAILURE() << "type " << type << " not built";
+            return curve;
+        }
+        for (int k = 0; k <= TransitionCurveRig::kSteps; ++k) {
+            const std::vector<UINT32> pixels = rig.Frame(double(k) / TransitionCurveRig::kSteps);
+            EXPECT_EQ(pixels.size(), std::size_t(kWidth) * kHeight) << "type " << type << " " << k;
+            curve.push_back(ReadTransitionFrame(pixels, o, i));
+        }
+        return curve;
+    }
+
+    TransitionCurveRig rig{kWidth, kHeight};
+};
+
+// The types whose pixels are not mixes of the two pictures: a colour of their own on the way
+// (the fades through black and white, the fold's shading of its turning page) or the canvas seen
+// beside a picture turned in perspective.
+bool HasALookOfItsOwn(int type) {
+    return type == 8 || type == 13 || type == 24 || type == 25 || type == 28;
+}
+
+TEST_F(TransitionTableTest, MixingTypesKeepEqualPicturesAndMixDifferentOnes) {
+    ASSERT_TRUE(rig.Ready());
+    for (int type = 0; type < kD2DTransitionTypeCount; ++type) {
+        if (HasALookOfItsOwn(type))
+            continue;
+        const auto equal = Curve(type, kGrey, kGrey);
+        const auto different = Curve(type, kRed, kBlue);
+        for (std::size_t k = 0; k < equal.size() && k < different.size(); ++k) {
+            SCOPED_TRACE("type " + std::to_string(type) + " step " + std::to_string(k));
+            // Every pixel within a rounding step of the picture, or of a mix of the two.
+            EXPECT_EQ(equal[k].offShare, 0) << "worst " << equal[k].offMix;
+            EXPECT_EQ(different[k].offShare, 0) << "worst " << different[k].offMix;
+        }
+    }
+}
+
+TEST_F(TransitionTableTest, OnlyFadeThroughBlackDrawsABlackFrame) {
+    ASSERT_TRUE(rig.Ready());
+    for (int type = 0; type < kD2DTransitionTypeCount; ++type) {
+        for (const UINT32 colour : {kRed, kGrey}) {
+            const auto curve = Curve(type, colour, colour == kRed ? kBlue : kGrey);
+            for (std::size_t k = 0; k < curve.size(); ++k) {
+                SCOPED_TRACE("type " + std::to_string(type) + " step " + std::to_string(k));
+                // Flip's card is edge-on, and so unseen, at the very middle.
+                const bool calledFor =
+                    type == 13 || (type == 24 && k == TransitionCurveRig::kSteps / 2);
+                if (!calledFor) {
+                    EXPECT_LT(curve[k].dark, 0.99);
+                }
+            }
+            if (type == 25) {
+                // The peak of the fade through white is white.
+                const TransitionReading& peak = curve[TransitionCurveRig::kSteps / 2];
+                EXPECT_GE(std::min({peak.red, peak.green, peak.blue}), 254.0);
+            }
+        }
+    }
+}
+
+TEST_F(TransitionTableTest, EveryTypeRunsForwardAcrossTheCut) {
+    ASSERT_TRUE(rig.Ready());
+    for (int type = 0; type < kD2DTransitionTypeCount; ++type) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const auto curve = Curve(type, kRed, kBlue);
+        ASSERT_EQ(curve.size(), std::size_t(TransitionCurveRig::kSteps + 1));
+        EXPECT_NEAR(curve.front().progress, 0.0, 0.01);
+        EXPECT_NEAR(curve.back().progress, 1.0, 0.01);
+        for (std::size_t k = 1; k < curve.size(); ++k)
+            EXPECT_GE(curve[k].progress, curve[k - 1].progress - 0.005) << "step " << k;
     }
 }
 

@@ -163,11 +163,36 @@ const std::vector<Look>& Looks() {
          }},
         {"Fold", 8, true,
          [](double p, bool left, double u, double v, double w, double) {
-             const double s = std::cos((left ? p : 1 - p) * kD2DTransitionFoldPi) * 0.5 + 0.5;
+             // A page over the centre line: the flat half against the side, the other half
+             // turned by the angle and seen squeezed and darkened by its cosine; past edge-on
+             // (a side alone) the flat half squeezed into what is left.
+             const double angle = (left ? p : 1 - p) * kD2DTransitionFoldPi;
+             const double s = std::cos(angle) * 0.5 + 0.5;
              if (s <= 0)
                  return Seen{};
-             Seen seen = ByInverse({{s, 0, left ? 0 : w * (1 - s), 0, 1, 0}}, u, v);
-             seen.colour = s;
+             // Forward maps of the picture's x, mirrored for the side against the right.
+             const double half = w / 2;
+             Affine forward;
+             Seen seen;
+             if (s < 0.5) {
+                 forward = {{2 * s, 0, 0, 0, 1, 0}};
+                 seen.colour = 2 * s;
+                 seen.part = 0;
+             } else if ((left ? u : w - u) <= half) {
+                 forward = {{1, 0, 0, 0, 1, 0}};
+                 seen.part = 0;
+             } else {
+                 const double c = std::cos(angle);
+                 forward = {{c, 0, half * (1 - c), 0, 1, 0}};
+                 seen.colour = c;
+                 seen.part = 1;
+             }
+             const double x = left ? u : w - u;
+             const Seen mapped = ByInverse(forward, x, v);
+             if (!(mapped.sx <= (s < 0.5 ? half : w)))
+                 return Seen{};
+             seen.in = true;
+             seen.sx = left ? mapped.sx : w - mapped.sx, seen.sy = mapped.sy;
              return seen;
          }},
         {"RoundZoom", 9, false,

@@ -3,9 +3,14 @@
 #include "library/DecodeMediaThread.h"
 
 #include "FrameCacheTestSupport.h"
+#include "canvas/RFLayerRenderer.h"
+#include "canvas/RFMultiLayerManager.h"
 #include "document/FrameRequestQueue.h"
+#include "document/MediaInfo.h"
 #include "document/TTrack.h"
+#include "effects/Direct2DManager.h"
 #include "platform/win/Clock.h"
+#include "platform/win/DebugOutput.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
 
@@ -140,6 +145,104 @@ TEST_F(DecodeMediaThreadTest, TransitionsWithoutAPartnerDecodeNothing) {
     DecodeMediaThread({still, nullptr});
     EXPECT_EQ(main->GetCount(), 0);
     EXPECT_EQ(repaints.load(), 0);
+}
+
+// A partner frame the cache does not hold yet (nothing decoded ahead, as when a produce starts at
+// once) is decoded for the transition that needs it and then kept.
+TEST_F(DecodeMediaThreadTest, ARendererDecodesAMissingPartnerFrameOnDemand) {
+    const std::string videoPath = Video("sound.mp4", SmallVideo());
+    RF_REQUIRE_FILE(videoPath);
+    const std::shared_ptr<CMediaInfo> stillItem = Import(Png("before.png", 40, 30));
+    const std::shared_ptr<CMediaInfo> videoItem = Import(videoPath);
+    ASSERT_TRUE(stillItem && videoItem);
+    const auto main = CreateMainFrameCache(Engine(), CFrameCacheBudget{1e8, 10});
+
+    // still [0, 2 s] | video [2 s, 3 s 10 f] from 0 s 10 f of the file, a fade across the cut.
+    CTTrack track(nullptr);
+    auto still =
+        std::make_shared<PictureClip>(&m_document, stillItem.get(), kElementImage, SIZE{40, 30});
+    auto video =
+        std::make_shared<PictureClip>(&m_document, videoItem.get(), kElementVideo, SIZE{160, 120});
+    still->SetBegin(CTimeStamp(0, 0));
+    still->SetEnd(CTimeStamp(2, 0));
+    video->SetBegin(CTimeStamp(2, 0));
+    video->SetEnd(CTimeStamp(3, 10));
+    video->SetInPoint(CTimeStamp(0, 10));
+    video->SetInternalEnd(CTimeStamp(1, 20));
+    track.AddChild(still);
+    track.AddChild(video);
+    const Transition out = AddHalf(*still, CTransitionProperty::kEnd, L"1:7:2");
+    AddHalf(*video, CTransitionProperty::kBegin, L"1:7:2");
+    ASSERT_EQ(main->GetCount(), 0);
+
+    CDirect2DManager::CreateInstance();
+    {
+        D2DManagerRef manager = CDirect2DManager::GetInstance();
+        ASSERT_TRUE(manager);
+        ComPtr<ID3D11Device1> d3d;
+        ComPtr<IDXGIDevice> dxgi;
+        const auto context = manager->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+        ASSERT_TRUE(context);
+        CRFLayerRenderer renderer;
+        renderer.SetScene(MakeSharedMultiLayerManager());
+        const CFrameKey first = MakeFrameKey(videoItem->GetId(), CTimeStamp(0, 10));
+        for (int frame = 25; frame < 30; ++frame) {
+            TransitionDrawState state;
+            renderer.BuildTransitionState(context, LayerAddress::Make(0, 0), *out, 1.f,
+                                          SIZE{160, 120}, CTimeStamp(1, frame), state);
+            ASSERT_TRUE(state.partnerFrame) << "frame " << frame;
+            EXPECT_EQ(state.partnerFrame->GetWidth(), 160);
+        }
+        EXPECT_TRUE(main->Lookup(first));
+        EXPECT_EQ(main->GetCount(), 1) << "decoded once, then taken from the cache";
+    }
+    CDirect2DManager::ReleaseInstance();
+}
+
+// A partner frame that cannot be had at all (its file is not in the media bin) leaves the
+// partner out, and says so once, not at every frame.
+TEST_F(DecodeMediaThreadTest, APartnerFrameThatCannotBeHadIsReportedOnce) {
+    const std::shared_ptr<CMediaInfo> stillItem = Import(Png("first.png", 40, 30));
+    ASSERT_TRUE(stillItem);
+    CVideoInfo gone(CString(L"/nonexistent/gone.mp4"));
+    const auto main = CreateMainFrameCache(Engine(), CFrameCacheBudget{1e8, 10});
+    CTTrack track(nullptr);
+    auto still =
+        std::make_shared<PictureClip>(&m_document, stillItem.get(), kElementImage, SIZE{40, 30});
+    auto video = std::make_shared<PictureClip>(&m_document, &gone, kElementVideo, SIZE{160, 120});
+    still->SetBegin(CTimeStamp(0, 0));
+    still->SetEnd(CTimeStamp(2, 0));
+    video->SetBegin(CTimeStamp(2, 0));
+    video->SetEnd(CTimeStamp(3, 0));
+    video->SetInternalEnd(CTimeStamp(1, 0));
+    track.AddChild(still);
+    track.AddChild(video);
+    const Transition out = AddHalf(*still, CTransitionProperty::kEnd, L"1:8:2");
+    AddHalf(*video, CTransitionProperty::kBegin, L"1:8:2");
+
+    CDirect2DManager::CreateInstance();
+    {
+        D2DManagerRef manager = CDirect2DManager::GetInstance();
+        ASSERT_TRUE(manager);
+        ComPtr<ID3D11Device1> d3d;
+        ComPtr<IDXGIDevice> dxgi;
+        const auto context = manager->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+        ASSERT_TRUE(context);
+        CRFLayerRenderer renderer;
+        renderer.SetScene(MakeSharedMultiLayerManager());
+        CDebugOutputCapture capture;
+        for (int frame = 25; frame < 30; ++frame) {
+            TransitionDrawState state;
+            renderer.BuildTransitionState(context, LayerAddress::Make(0, 0), *out, 1.f,
+                                          SIZE{160, 120}, CTimeStamp(1, frame), state);
+            EXPECT_FALSE(state.partnerFrame);
+        }
+        int reports = 0;
+        for (const std::wstring& line : capture.Texts())
+            reports += line.find(L"transition partner frame") != std::wstring::npos;
+        EXPECT_EQ(reports, 1);
+    }
+    CDirect2DManager::ReleaseInstance();
 }
 
 // Posts are recorded, not delivered.

@@ -5,7 +5,9 @@
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
 #include "document/EngineMediaProber.h"
+#include "document/MainFrameCache.h"
 #include "document/MediaInfo.h"
+#include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
@@ -30,6 +32,9 @@
 #include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "properties/PropertyLayer.h"
+#include "properties/PropertyTypes.h"
+#include "properties/TransitionProperty.h"
+#include "properties/TransitionPropertyController.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
 #include "tests/engine/TestMediaWriter.h"
@@ -156,6 +161,89 @@ TEST_F(EndToEndTest, ProducedFilesProbeBackWithTheAskedSizeRateAndLength) {
         // Upright and from the in-point: the source's frame 15 + n at n / 30 s.
         EXPECT_EQ(NumberAt(out.outputPath, 1.0 / 30 * 10 + 0.001), 25);
     }
+}
+
+// A fade between two clips produced at once, before any boundary frame was decoded ahead: each
+// side's partner frame is decoded when the transition first needs it, so the frames across the
+// cut are as bright as the clips (a missing partner would be black, halving them at the cut).
+TEST_F(EndToEndTest, AProducedFadeShowsBothClipsWithoutFramesDecodedAhead) {
+    CMediaInfoManager& bin = *document->GetMediaInfoManager();
+    CMediaInfoManager::ItemList items;
+    std::vector<CString> rejected;
+    bin.CreateItemsForFiles({CString(Utf8ToWide(SharedCountingClip().path).c_str())}, 0, items,
+                            rejected);
+    ASSERT_EQ(items.size(), 1u);
+    CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+    ASSERT_TRUE(items[0]->ProbeWith(prober));
+    bin.AddItems(items);
+    auto* binItem = dynamic_cast<CVideoInfo*>(items[0].get());
+    ASSERT_TRUE(binItem);
+    const auto clip = [&](CTimeStamp begin, CTimeStamp end, CTimeStamp in) {
+        auto video = std::make_shared<CTVideo>(&Track(1), document.get(), binItem);
+        video->SetBegin(begin);
+        video->SetEnd(end);
+        video->SetInPoint(in);
+        video->SetInternalEnd(in.Plus(end.Minus(begin)));
+        Track(1).AddChild(video);
+        return video;
+    };
+    const auto a = clip(CTimeStamp(0, 0), CTimeStamp(1, 0), CTimeStamp(2, 0));
+    const auto b = clip(CTimeStamp(1, 0), CTimeStamp(2, 0), CTimeStamp(1, 0));
+    for (const auto& [element, direction] : {std::pair{a, 1}, std::pair{b, 0}}) {
+        auto half =
+            std::dynamic_pointer_cast<CTransitionProperty>(CPropertyController::CreateProperty(
+                element->GetPropertyController(), kTransitionPropertyType, 10));
+        ASSERT_TRUE(half);
+        half->SetDirection(direction);
+        half->SetPending(0);
+        half->ApplyDuration(CTimeStamp(0, 15));
+        half->SetConnectionKey(CString(L"cut"));
+        if (direction == 0)
+            element->GetPropertyController()->GetTransitionController()->SetBegin(half);
+        else
+            element->GetPropertyController()->GetTransitionController()->SetEnd(half);
+    }
+    document->SetSavedRange(CTimeStamp(), CTimeStamp(2, 0));
+    document->MoveTo(CTimeStamp());
+    const auto cache = CreateMainFrameCache(QorVE::GetQorVedioEngine(QorVE::kEngineModelPreview),
+                                            CFrameCacheBudget{1e8, 16});
+    ASSERT_EQ(cache->GetCount(), 0);
+    const CProduceSettings out = Output("fade.mp4", L"MP4", L"H264", L"AAC");
+    ASSERT_TRUE(ProduceAndProbe(out));
+    const auto meanLuma = [&](const CString& path, double seconds) {
+        QorVE::QorVEMediaSample* raw = nullptr;
+        SIZE size{320, 240};
+        if (!QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)
+                 ->GetPlayerService()
+                 ->DecodeSingleFrame(path.GetString(), QorVE::TimeStampFromSeconds(seconds, 30), 21,
+                                     &size, &raw))
+            return -1.0;
+        EngineRef<QorVE::QorVEMediaSample> picture(raw, kAdopt);
+        double sum = 0;
+        for (int y = 0; y < picture->Height(); ++y) {
+            const BYTE* row = picture->Pixels() + std::size_t(y) * picture->Pitch();
+            for (int x = 0; x < picture->Width(); ++x)
+                sum += 0.114 * row[4 * x] + 0.587 * row[4 * x + 1] + 0.299 * row[4 * x + 2];
+        }
+        return sum / (double(picture->Width()) * picture->Height());
+    };
+    // The fade runs p = t - 0.5 over [0.5 s, 1.5 s]: a's picture mixed with b's first (the
+    // file's 1 s) before the cut, a's last (the file's 2 s 29 f) mixed with b's after it.
+    const CString source(Utf8ToWide(SharedCountingClip().path).c_str());
+    const double bFirst = meanLuma(source, 1.0 + 0.001);
+    const double aLast = meanLuma(source, 2.0 + 29.0 / 30 + 0.001);
+    ASSERT_GT(bFirst, 20);
+    ASSERT_GT(aLast, 20);
+    for (const double t : {0.6, 0.8, 0.9, 1.0, 1.1, 1.3}) {
+        SCOPED_TRACE(t);
+        const double p = t - 0.5;
+        const double outgoing = t < 1 ? meanLuma(source, 2 + t + 0.001) : aLast;
+        const double incoming = t < 1 ? bFirst : meanLuma(source, t + 0.001);
+        const double expected = (1 - p) * outgoing + p * incoming;
+        EXPECT_NEAR(meanLuma(out.outputPath, t + 0.001), expected, 0.06 * expected);
+    }
+    EXPECT_GE(cache->GetCount(), 2) << "both sides' boundary frames were decoded and kept";
+    ReleaseMainFrameCache();
 }
 
 TEST_F(EndToEndTest, AnAnimatedGifOfTwoClipsProbesBackWithItsSizeRateAndFrames) {
