@@ -76,6 +76,9 @@ TEST_F(UpdateRepositoryTest, AnOfferedBuildAppliesOnlyAboveTheInstalledOne) {
         {kTestProductId, L"-500", false},    {kTestProductId, L"", false},
         {L"kestrareelforge4", L"400", true}, {L"NoBuild", L"400", false},
         {L"Unlisted", L"400", false},
+        // A build that does not fit 32 bits is refused, never read as the largest build.
+        {kTestProductId, L"2147483647", true},   {kTestProductId, L"2147483648", false},
+        {kTestProductId, L"18446744073709551616", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckAppVersion(list, c.id, c.offered), c.applies) << c.id << " " << c.offered;

@@ -5,6 +5,7 @@
 #include "notices/UpdateDisplayDlg.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Paths.h"
+#include "shell/MultiLanguage.h"
 #include "shell/ProductName.h"
 
 #include <cstring>
@@ -40,11 +41,18 @@ public:
     std::wstring GetAppName() const override { return kProductName; }
     std::wstring GetProductName() const override { return kProductName; }
     std::wstring GetProductRegistryKey() const override { return kProductRegistryKey; }
+    // The editor's language, as its dialogs show them.
+    std::wstring GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                 const std::wstring& englishDefault) const override {
+        return GetMultiLanguage()
+            ->GetString(section.c_str(), id.c_str(), englishDefault.c_str())
+            .GetString();
+    }
 
     BOOL InitInstance() override {
         if (m_update) {
             SetClientUiFolder(GetProgramFolder() + L"/UIConfig");
-            m_dialog = std::make_unique<UpdateDisplayDlg>(&m_controller, nullptr);
+            m_dialog = std::make_unique<UpdateDisplayDlg>(&m_controller, this, nullptr);
             if (!m_dialog->Create(UpdateDisplayDlg::kTemplateId, nullptr))
                 return FALSE;
         } else {
