@@ -28,7 +28,8 @@ std::optional<std::int64_t> ReadLeadingDecimal(std::wstring_view text, std::int6
         return std::nullopt;
     if (magnitude == 0)
         return lowest <= 0 && highest >= 0 ? std::optional<std::int64_t>(0) : std::nullopt;
-    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return negative ? static_cast<std::int64_t>(0 - magnitude)
+                    : static_cast<std::int64_t>(magnitude);
 }
 
 } // namespace QorID

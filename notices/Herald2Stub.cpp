@@ -83,8 +83,8 @@ bool Herald2Stub::SetCanDisplayNotification(bool allowed) {
 
 std::int32_t Herald2Stub::NewerBuild(const std::wstring& version) const {
     // A build that does not fit is refused, never read as the largest one.
-    const std::int32_t build = static_cast<std::int32_t>(
-        ReadLeadingDecimal(version, INT32_MIN, INT32_MAX).value_or(0));
+    const std::int32_t build =
+        static_cast<std::int32_t>(ReadLeadingDecimal(version, INT32_MIN, INT32_MAX).value_or(0));
     return build != 0 && m_buildNumber < build ? build : 0;
 }
 

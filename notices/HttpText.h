@@ -26,9 +26,9 @@ public:
 
 // What a reply said besides its body.
 struct HttpTextReply {
-    unsigned status = 0;      // the HTTP status; 0 when no reply came
-    std::string contentType;  // the "Content-Type" header; empty when the reply named none
-    bool tooLarge = false;    // the body was larger than the body limit
+    unsigned status = 0;     // the HTTP status; 0 when no reply came
+    std::string contentType; // the "Content-Type" header; empty when the reply named none
+    bool tooLarge = false;   // the body was larger than the body limit
 };
 
 // GETs the address on the open session and appends the reply's bytes to `out`. True when the

@@ -51,7 +51,8 @@ std::string MediaType(const std::string& contentType) {
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace
@@ -97,12 +98,13 @@ void UpdateDisplayControllerImpl::FetchChangeLog(UpdateDisplayDlg& dialog) {
         FlagCancellation cancellation(cancel);
         std::wstring text = unavailable;
         HttpTextReply reply;
-        const bool fetched = DownloadTextFile(L"QorID Client", address, text, &cancellation, &reply);
+        const bool fetched =
+            DownloadTextFile(L"QorID Client", address, text, &cancellation, &reply);
         if (fetched && !IsChangeLogReply(reply))
-            LogWarning("notices", "the change log's reply (status %u, type \"%s\") is no change log",
+            LogWarning("notices",
+                       "the change log's reply (status %u, type \"%s\") is no change log",
                        reply.status, reply.contentType.substr(0, 80).c_str());
-        DeliverChangeLog(hwnd, ChangeLogText(fetched, reply, std::move(text), unavailable),
-                         cancel);
+        DeliverChangeLog(hwnd, ChangeLogText(fetched, reply, std::move(text), unavailable), cancel);
     });
 }
 

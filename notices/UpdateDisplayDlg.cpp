@@ -44,9 +44,9 @@ BOOL UpdateDisplayDlg::OnInitDialog() {
     PostMessage(kRequestChangeLog, 0, 0);
     SetWindowText(QorID::NoticeString(m_owner, kUpdateCaptionString).c_str());
     const std::wstring name = m_controller ? m_controller->GetProductName() : std::wstring();
-    SetDlgItemText(
-        kDescriptionId,
-        QorID::FillDisplayName(QorID::NoticeString(m_owner, kUpdateDescriptionString), name).c_str());
+    SetDlgItemText(kDescriptionId, QorID::FillDisplayName(
+                                       QorID::NoticeString(m_owner, kUpdateDescriptionString), name)
+                                       .c_str());
     QorID::ApplyNoticeTexts(*this, m_owner,
                             {{kDownloadId, L"IDS_UPDATE_DOWNLOAD"},
                              {kRemindLaterId, L"IDS_UPDATE_REMIND_LATER"},

@@ -1,7 +1,7 @@
 // UpdateDisplayDlg: the update notice: a banner, the product's description, the change log and
 // the answers Download, Remind me later and Ignore. Its texts are in the host's language, the
-// program's own dialog and string resources giving the English defaults. It asks its controller for the change log once it is shown (1025) and
-// takes the text when it comes (1026). Main thread only.
+// program's own dialog and string resources giving the English defaults. It asks its controller for
+// the change log once it is shown (1025) and takes the text when it comes (1026). Main thread only.
 #pragma once
 
 #include "notices/AppContext.h"

@@ -197,8 +197,8 @@ TEST_F(HttpTextTest, TheStatusAndTypeAreReportedAndARedirectIsNotFollowed) {
 
     server.Script(Reply(500, "Internal Server Error", "oops"));
     std::wstring text;
-    EXPECT_TRUE(DownloadTextFile(L"QorID Client", L"https://news.service.test/log", text, nullptr,
-                                 &reply));
+    EXPECT_TRUE(
+        DownloadTextFile(L"QorID Client", L"https://news.service.test/log", text, nullptr, &reply));
     EXPECT_EQ(reply.status, 500u);
     EXPECT_EQ(reply.contentType, "") << "none named";
     EXPECT_EQ(text, L"oops");

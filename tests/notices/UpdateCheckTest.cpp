@@ -321,7 +321,7 @@ TEST_F(UpdateChangeLogTest, OnlyA200AnswerWithATextBodyIsAChangeLog) {
     struct Case {
         const char* what;
         int status;
-        const char* type; // null: none named
+        const char* type;  // null: none named
         std::size_t limit; // 0: the default body limit
         bool shown;
     };
@@ -396,7 +396,8 @@ TEST_F(UpdateCheckTest, AfterAnAnsweredNoticeBothProgramsStart) {
             shown = true;
             ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
         });
-        EXPECT_FALSE(QorID::HeraldClient::CheckForUpdates(nullptr, QorID::kSilentUpdateCheck, false));
+        EXPECT_FALSE(
+            QorID::HeraldClient::CheckForUpdates(nullptr, QorID::kSilentUpdateCheck, false));
         ASSERT_TRUE(shown);
         EXPECT_EQ(UpdateValues(), L"950|https://download.test/rf-950") << "the build is published";
         ASSERT_TRUE(QorID::HeraldClient::GetStub()->IsMandatoryUpdatePending());

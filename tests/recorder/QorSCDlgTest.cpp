@@ -135,9 +135,8 @@ TEST_F(PanelTest, APendingUpdateLeavesThePanelOpen) {
          {std::pair<const wchar_t*, std::wstring>{kHeraldValueUpdateVersion,
                                                   std::to_wstring(kBuildNumber + 1)},
           {kHeraldValueUpdateAddress, L"https://download.service.test/rf"}})
-        ASSERT_TRUE(QorID::RegStorage().SetString(HKEY_CURRENT_USER,
-                                                  HeraldKeyOf(kProductRegistryKey), name, text,
-                                                  KEY_ALL_ACCESS));
+        ASSERT_TRUE(QorID::RegStorage().SetString(
+            HKEY_CURRENT_USER, HeraldKeyOf(kProductRegistryKey), name, text, KEY_ALL_ACCESS));
     ASSERT_TRUE(QorID::HeraldClient::GetStub()->IsMandatoryUpdatePending());
     bool asked = false;
     rf::mfc::test::AnswerNextDialog([&](HWND dialog) {

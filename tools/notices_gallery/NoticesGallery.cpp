@@ -19,7 +19,7 @@ public:
     std::wstring GetProductName() override { return kProductName; }
     void FetchChangeLog(UpdateDisplayDlg& dialog) override {
         const std::wstring log = L"Kestra Reelforge 4.1 (build 950)\r\n\r\n"
-                                 L"- 新しいトランジション: ワイプとズーム\r\n"
+                                 L"- New transitions: wipe and zoom\r\n"
                                  L"- Faster preview of 4K clips\r\n"
                                  L"- Captions keep their style when copied\r\n"
                                  L"- The recorder remembers the last region\r\n"
