@@ -70,13 +70,18 @@ void SetLimit(HINTERNET request, DWORD option, long long milliseconds) {
     InternetSetOptionW(request, option, &value, sizeof value);
 }
 
-// A header of the reply as text; empty when it has none.
+// A header of the reply as text, whatever its length; empty when it has none.
 std::string ReplyHeader(HINTERNET request, DWORD level) {
-    wchar_t text[512];
-    DWORD bytes = sizeof text;
-    if (!HttpQueryInfoW(request, level, text, &bytes, nullptr))
+    DWORD bytes = 0;
+    if (HttpQueryInfoW(request, level, nullptr, &bytes, nullptr) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return std::string();
-    return WideToUtf8(std::wstring(text, bytes / sizeof(wchar_t)));
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (!HttpQueryInfoW(request, level, text.data(), &bytes, nullptr))
+        return std::string();
+    text.resize(bytes / sizeof(wchar_t));
+    return WideToUtf8(text);
 }
 
 void ReadReply(HINTERNET request, HttpTextReply& reply) {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 
 using rf::test::CHttpsTestServer;
@@ -321,7 +322,7 @@ TEST_F(UpdateChangeLogTest, OnlyA200AnswerWithATextBodyIsAChangeLog) {
     struct Case {
         const char* what;
         int status;
-        const char* type;  // null: none named
+        std::string type;  // empty: none named
         std::size_t limit; // 0: the default body limit
         bool shown;
     };
@@ -329,8 +330,9 @@ TEST_F(UpdateChangeLogTest, OnlyA200AnswerWithATextBodyIsAChangeLog) {
         {"plain text", 200, "text/plain; charset=utf-8", 0, true},
         {"a redirect", 302, "text/html", 0, false},
         {"not found", 404, "text/plain", 0, false},
-        {"a server error", 500, nullptr, 0, false},
+        {"a server error", 500, "", 0, false},
         {"a binary body", 200, "application/octet-stream", 0, false},
+        {"a binary body of a long type", 200, "image/png; x=" + std::string(600, 'a'), 0, false},
         {"larger than the limit", 200, "text/plain", 16, false},
     };
     for (const Case& c : cases) {
@@ -341,7 +343,7 @@ TEST_F(UpdateChangeLogTest, OnlyA200AnswerWithATextBodyIsAChangeLog) {
             limits.bodyBytes = c.limit;
         SetHttpTextLimits(limits);
         ScriptedAnswer answer = Reply(c.status, "Status", "4.1.0.950\r\n- Faster preview");
-        if (c.type)
+        if (!c.type.empty())
             answer.headers = {{"Content-Type", c.type}};
         if (c.status == 302)
             answer.headers.emplace_back("Location", "https://elsewhere.test/log");
