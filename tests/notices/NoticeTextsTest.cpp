@@ -1,13 +1,9 @@
 // The notices client's dialogs in the English interface: each text as the editor shows it with
 // its language file and as the recorder shows it without one, and a language file's own text
 // taking a text's place.
-#include "notices/NoticeTexts.h"
-
 #include "notices/Herald2Stub.h"
 #include "notices/MandatoryUpdateDlg.h"
-#include "notices/UpdateCheck.h"
 #include "notices/UpdateDisplayDlg.h"
-#include "notices/UpdateRepository.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/Wnd.h"

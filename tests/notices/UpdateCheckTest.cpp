@@ -3,7 +3,6 @@
 #include "notices/Herald2Stub.h"
 #include "notices/HeraldClient.h"
 #include "notices/HttpText.h"
-#include "notices/NoticeTexts.h"
 #include "notices/UpdateRepository.h"
 #include "notices/UpdateText.h"
 #include "platform/mfc/ModalAnswers.h"
