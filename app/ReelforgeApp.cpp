@@ -319,8 +319,7 @@ BOOL CReelforgeApp::InitInstance() {
         frame->SetFocus();
     Step("frame shown");
 
-    if (QorID::HeraldClient::RunStartupChecks(frame->GetSafeHwnd(),
-                                              QorID::MandatoryUpdatePolicy::Mandatory) ==
+    if (QorID::HeraldClient::RunStartupChecks(frame->GetSafeHwnd(), QorID::HostUpdatePolicy()) ==
         QorID::kStartupClose) {
         // The user must update first: the program ends without going on.
         Step("start-up checks: closing");
@@ -478,6 +477,13 @@ std::wstring CReelforgeApp::GetProductRegistryKey() const {
 
 std::wstring CReelforgeApp::GetAppName() const {
     return kProductName;
+}
+
+std::wstring CReelforgeApp::GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                            const std::wstring& englishDefault) const {
+    return GetMultiLanguage()
+        ->GetString(section.c_str(), id.c_str(), englishDefault.c_str())
+        .GetString();
 }
 
 bool CReelforgeApp::IsFirstRun() {

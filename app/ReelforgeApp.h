@@ -54,10 +54,13 @@ public:
     // The image plug-in host: our decoders and encoders; the result of the last load.
     int StartImagePlugIns();
 
-    // The notices client's context: the product's display name and registry key.
+    // The notices client's context: the product's display name and registry key, and its texts
+    // from the editor's language module.
     std::wstring GetAppName() const override;
     std::wstring GetProductName() const override;
     std::wstring GetProductRegistryKey() const override;
+    std::wstring GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                 const std::wstring& englishDefault) const override;
     const CString& GetThemeFolder() const { return m_themeFolder; }
     const CString& GetProgramFolder() const { return m_programFolder; }
     bool IsFirstRun();

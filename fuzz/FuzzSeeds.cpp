@@ -316,6 +316,27 @@ void LutSeeds() {
 
 } // namespace
 
+// An update file as the message centre writes it, and a change-log reply (first byte odd).
+void UpdateNoticesSeeds() {
+    const std::string field =
+        "\t\t<pid>KestraReelforge4</pid>\r\n\t\t<id>rf-950</id>\r\n"
+        "\t\t<title>Update&#032;950</title>\r\n\t\t<content-url></content-url>"
+        "\r\n\t\t<download-url>https://download.test/rf-950</download-url>\r\n"
+        "\t\t<date>2026-12-01</date>\r\n\t\t<url></url>\r\n"
+        "\t\t<version>950</version>\r\n\t\t<status>2</status>\r\n"
+        "\t\t<reminder>1798761600</reminder>\r\n"
+        "\t\t<change-log-url>https://news.test/log.txt</change-log-url>\r\n";
+    Write("fuzz_update_notices", "manifest.xml",
+          std::string(1, '\0') +
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<updates>\r\n"
+              "\t<update>\r\n" +
+              field + "\t</update>\r\n</updates>\r\n");
+    const std::string type = "text/plain; charset=utf-8";
+    Write("fuzz_update_notices", "reply.bin",
+          std::string("\x01\xC8\x00", 3) + static_cast<char>(type.size()) + type +
+              "4.1.0.950\r\n- Faster preview");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
@@ -334,5 +355,6 @@ int main(int argc, char** argv) {
     ProjectSeeds();
     LegacyProjectSeeds();
     LutSeeds();
+    UpdateNoticesSeeds();
     return 0;
 }

@@ -16,6 +16,10 @@ public:
     // The product's key under HKEY_CURRENT_USER, whose "Herald2" sub-key the client shares with
     // the message centre.
     virtual std::wstring GetProductRegistryKey() const = 0;
+    // The text of `id` in `section` of the language the program shows, or `englishDefault` where
+    // its language file lacks it. Main thread.
+    virtual std::wstring GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                         const std::wstring& englishDefault) const = 0;
 };
 
 } // namespace QorID

@@ -1,6 +1,6 @@
 #include "notices/Herald2Stub.h"
 
-#include "imaging/XMLNumbers.h"
+#include "notices/CheckedNumber.h"
 #include "notices/HeraldLog.h"
 #include "notices/HeraldValues.h"
 #include "notices/Storage.h"
@@ -82,7 +82,9 @@ bool Herald2Stub::SetCanDisplayNotification(bool allowed) {
 }
 
 std::int32_t Herald2Stub::NewerBuild(const std::wstring& version) const {
-    const std::int32_t build = ParseXmlInt(version.c_str());
+    // A build that does not fit is refused, never read as the largest one.
+    const std::int32_t build =
+        static_cast<std::int32_t>(ReadLeadingDecimal(version, INT32_MIN, INT32_MAX).value_or(0));
     return build != 0 && m_buildNumber < build ? build : 0;
 }
 

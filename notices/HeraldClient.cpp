@@ -65,6 +65,10 @@ bool HeraldClient::InitializeWithStub(AppContext* owner, std::unique_ptr<Herald2
     return true;
 }
 
+MandatoryUpdatePolicy HostUpdatePolicy() {
+    return MandatoryUpdatePolicy::Optional;
+}
+
 int HeraldClient::RunStartupChecks(HWND parent, MandatoryUpdatePolicy policy) {
     ClientState& state = State();
     if (!state.initialized)

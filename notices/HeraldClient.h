@@ -16,6 +16,10 @@ namespace QorID {
 // Whether a pending newer build must be installed before the program may go on.
 enum class MandatoryUpdatePolicy { Optional, Mandatory };
 
+// The policy both programs pass to RunStartupChecks. The update file marks no update as
+// mandatory, so a newer build the user may ignore never stops a start: always Optional.
+MandatoryUpdatePolicy HostUpdatePolicy();
+
 // RunStartupChecks' answers.
 inline constexpr int kStartupContinue = 1;
 inline constexpr int kStartupClose = 3;

@@ -1,5 +1,6 @@
 #include "notices/HttpText.h"
 
+#include "notices/CheckedNumber.h"
 #include "notices/UpdateText.h"
 #include "platform/net/WinInet.h"
 #include "platform/win/Log.h"
@@ -7,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -19,6 +22,7 @@ constexpr DWORD kReadBytes = 16384;
 
 std::atomic<long long> g_connectLimitMs{HttpTextLimits{}.connect.count()};
 std::atomic<long long> g_receiveLimitMs{HttpTextLimits{}.receive.count()};
+std::atomic<std::size_t> g_bodyLimitBytes{HttpTextLimits{}.bodyBytes};
 
 // Closes the handle on every way out.
 class InternetHandle {
@@ -66,14 +70,55 @@ void SetLimit(HINTERNET request, DWORD option, long long milliseconds) {
     InternetSetOptionW(request, option, &value, sizeof value);
 }
 
+// A header of the reply as text, whatever its length; empty when it has none.
+std::string ReplyHeader(HINTERNET request, DWORD level) {
+    DWORD bytes = 0;
+    if (HttpQueryInfoW(request, level, nullptr, &bytes, nullptr) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return std::string();
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (!HttpQueryInfoW(request, level, text.data(), &bytes, nullptr))
+        return std::string();
+    text.resize(bytes / sizeof(wchar_t));
+    return WideToUtf8(text);
+}
+
+void ReadReply(HINTERNET request, HttpTextReply& reply) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                       nullptr))
+        reply.status = status;
+    reply.contentType = ReplyHeader(request, HTTP_QUERY_CONTENT_TYPE);
+}
+
+// The body's declared length, when the reply declares one that reads as a number.
+std::optional<std::int64_t> DeclaredLength(HINTERNET request) {
+    const std::string header = ReplyHeader(request, HTTP_QUERY_CONTENT_LENGTH);
+    if (header.empty())
+        return std::nullopt;
+    return QorID::ReadLeadingDecimal(Utf8ToWide(header), 0, INT64_MAX);
+}
+
+void LogTooLarge(const wchar_t* host, std::size_t limit) {
+    LogWarning(kLogArea, "the reply from %s is larger than %zu bytes: not taken",
+               WideToUtf8(host).c_str(), limit);
+}
+
 } // namespace
 
 void SetHttpTextLimits(HttpTextLimits limits) {
     g_connectLimitMs = limits.connect.count();
     g_receiveLimitMs = limits.receive.count();
+    g_bodyLimitBytes = limits.bodyBytes;
 }
 
-bool HttpGetText(HINTERNET session, ICancelRequest& cancel, const wchar_t* url, std::ostream& out) {
+bool HttpGetText(HINTERNET session, ICancelRequest& cancel, const wchar_t* url, std::ostream& out,
+                 HttpTextReply* reply) {
+    HttpTextReply unused;
+    HttpTextReply& answer = reply ? *reply : unused;
+    answer = HttpTextReply{};
     auto parts = std::make_unique<UrlParts>();
     URL_COMPONENTSW& c = parts->components;
     if (!url || !InternetCrackUrlW(url, 0, 0, &c)) {
@@ -93,10 +138,13 @@ bool HttpGetText(HINTERNET session, ICancelRequest& cancel, const wchar_t* url, 
     const std::wstring object = std::wstring(parts->path) + parts->extra;
     LPCWSTR accept[] = {L"application/xml", L"*/*", nullptr};
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_UI;
-    if (c.nScheme == INTERNET_SCHEME_HTTPS)
+    if (c.nScheme == INTERNET_SCHEME_HTTPS) {
         flags |= INTERNET_FLAG_SECURE;
-    else if (c.nScheme != INTERNET_SCHEME_HTTP)
-        LogWarning(kLogArea, "only http and https addresses can be fetched");
+    } else if (c.nScheme != INTERNET_SCHEME_HTTP) {
+        LogWarning(kLogArea, "only http and https addresses can be fetched, not \"%s\"",
+                   WideToUtf8(parts->scheme).substr(0, 40).c_str());
+        return false;
+    }
     const InternetHandle request(HttpOpenRequestW(connection.Get(), L"GET", object.c_str(),
                                                   L"HTTP/1.1", nullptr, accept, flags, 0));
     if (!request)
@@ -112,7 +160,16 @@ bool HttpGetText(HINTERNET session, ICancelRequest& cancel, const wchar_t* url, 
     }
     if (cancel.IsCancelRequested())
         return false;
+    ReadReply(request.Get(), answer);
+    const std::size_t limit = g_bodyLimitBytes;
+    const std::optional<std::int64_t> declared = DeclaredLength(request.Get());
+    if (declared && static_cast<std::uint64_t>(*declared) > limit) {
+        answer.tooLarge = true;
+        LogTooLarge(parts->host, limit);
+        return false;
+    }
     std::string buffer(kReadBytes, '\0');
+    std::size_t taken = 0;
     DWORD available = 0;
     while (InternetQueryDataAvailable(request.Get(), &available, 0, 0)) {
         if (cancel.IsCancelRequested() || available == 0)
@@ -120,13 +177,20 @@ bool HttpGetText(HINTERNET session, ICancelRequest& cancel, const wchar_t* url, 
         DWORD read = 0;
         if (!InternetReadFile(request.Get(), buffer.data(), std::min(available, kReadBytes), &read))
             break;
+        if (read > limit - taken) {
+            // A body that outgrows what it declared, or declared nothing.
+            answer.tooLarge = true;
+            LogTooLarge(parts->host, limit);
+            return false;
+        }
         out.write(buffer.data(), read);
+        taken += read;
     }
     return !cancel.IsCancelRequested();
 }
 
 bool DownloadTextFile(const std::wstring& agent, const std::wstring& address, std::wstring& text,
-                      ICancelRequest* cancel) {
+                      ICancelRequest* cancel, HttpTextReply* reply) {
     try {
         const InternetHandle session(
             InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
@@ -137,7 +201,7 @@ bool DownloadTextFile(const std::wstring& agent, const std::wstring& address, st
         NoCancellation never;
         std::ostringstream bytes;
         const bool fetched =
-            HttpGetText(session.Get(), cancel ? *cancel : never, address.c_str(), bytes);
+            HttpGetText(session.Get(), cancel ? *cancel : never, address.c_str(), bytes, reply);
         text = FromUtf8String(bytes.str());
         return fetched;
     } catch (const std::exception& error) {

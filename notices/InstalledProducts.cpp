@@ -1,10 +1,13 @@
 #include "notices/InstalledProducts.h"
 
-#include "imaging/XMLNumbers.h"
+#include "notices/CheckedNumber.h"
 #include "notices/HeraldLog.h"
 #include "notices/RegKey.h"
 #include "notices/Storage.h"
 #include "notices/UpdateText.h"
+
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -97,8 +100,15 @@ bool CheckAppVersion(ProductSummaryList& list, const std::wstring& productId,
     ProductSummary summary;
     if (!list.FindProduct(productId, summary))
         return false;
-    const int offered = ParseXmlInt(offeredVersion.c_str());
-    const int installed = ParseXmlInt(summary.installedBuild.c_str());
+    // Builds that do not fit are refused: such an update never applies.
+    const std::optional<std::int64_t> offeredBuild =
+        QorID::ReadLeadingDecimal(offeredVersion, INT32_MIN, INT32_MAX);
+    const std::optional<std::int64_t> installedBuild =
+        QorID::ReadLeadingDecimal(summary.installedBuild, INT32_MIN, INT32_MAX);
+    if (!offeredBuild || !installedBuild)
+        return false;
+    const int offered = static_cast<int>(*offeredBuild);
+    const int installed = static_cast<int>(*installedBuild);
     if (IsLogEnabled())
         HeraldLog(L"App version check [" + productId + L"] found = " + std::to_wstring(installed) +
                   L" update = " + std::to_wstring(offered));

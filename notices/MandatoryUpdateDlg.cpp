@@ -1,5 +1,6 @@
 #include "notices/MandatoryUpdateDlg.h"
 
+#include "notices/NoticeTexts.h"
 #include "platform/mfc/ResourcePictures.h"
 #include "platform/mfc/Static.h"
 
@@ -30,6 +31,10 @@ BOOL MandatoryUpdateDlg::OnInitDialog() {
     m_icon = LoadIcon(nullptr, IDI_WARNING);
     if (auto* icon = dynamic_cast<CStatic*>(GetDlgItem(kIconId)))
         icon->SetIcon(m_icon);
+    ApplyNoticeTexts(*this, m_owner,
+                     {{kTextId, L"IDS_MANDATORY_UPDATE_TEXT"},
+                      {IDOK, L"IDS_MANDATORY_UPDATE_UPDATE"},
+                      {IDCANCEL, L"IDS_MANDATORY_UPDATE_CLOSE"}});
     const std::wstring name = m_owner ? m_owner->GetAppName() : std::wstring();
     if (CWnd* text = GetDlgItem(kTextId)) {
         CString format;

@@ -1,7 +1,7 @@
 // QorID::MandatoryUpdateDlg: tells the user that an update must be installed before the program
 // may go on. DoModal answers IDOK for the update button and IDCANCEL for closing. Its texts are
-// the program's own dialog resource, with the product's display name filled in. Main thread
-// only.
+// in the host's language (the dialog resource's English by default), with the product's display
+// name filled in. Main thread only.
 #pragma once
 
 #include "notices/AppContext.h"

@@ -1,6 +1,6 @@
 #include "notices/UpdateCheck.h"
 
-#include "notices/HttpText.h"
+#include "notices/NoticeTexts.h"
 #include "notices/UpdateRepository.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/MessageBox.h"
@@ -8,6 +8,8 @@
 #include "platform/net/WinInet.h"
 #include "platform/win/Log.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -37,11 +39,43 @@ void DeliverChangeLog(HWND dialog, std::wstring text,
     });
 }
 
+// The media type of a Content-Type header, lower case, without its parameters and blanks.
+std::string MediaType(const std::string& contentType) {
+    std::string type = contentType.substr(0, contentType.find(';'));
+    type.erase(std::remove_if(type.begin(), type.end(),
+                              [](unsigned char ch) { return std::isspace(ch) != 0; }),
+               type.end());
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return type;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 } // namespace
 
+bool IsChangeLogReply(const HttpTextReply& reply) {
+    if (reply.status != 200 || reply.tooLarge)
+        return false;
+    const std::string type = MediaType(reply.contentType);
+    return type.empty() || type.rfind("text/", 0) == 0 || type == "application/xml" ||
+           type == "application/json" || EndsWith(type, "+xml") || EndsWith(type, "+json");
+}
+
+std::wstring ChangeLogText(bool fetched, const HttpTextReply& reply, std::wstring text,
+                           const std::wstring& unavailable) {
+    if (!fetched || !IsChangeLogReply(reply) || text.find(L"<Error><Code>") != std::wstring::npos)
+        return unavailable;
+    return text;
+}
+
 UpdateDisplayControllerImpl::UpdateDisplayControllerImpl(const UpdateRecord& record,
-                                                         std::wstring productName)
-    : m_record(record), m_productName(std::move(productName)) {}
+                                                         std::wstring productName,
+                                                         const QorID::AppContext* owner)
+    : m_record(record), m_productName(std::move(productName)), m_owner(owner) {}
 
 UpdateDisplayControllerImpl::~UpdateDisplayControllerImpl() {
     StopFetch();
@@ -52,7 +86,7 @@ std::wstring UpdateDisplayControllerImpl::GetProductName() {
 }
 
 void UpdateDisplayControllerImpl::FetchChangeLog(UpdateDisplayDlg& dialog) {
-    const std::wstring unavailable = UpdateString(kUpdateNoChangeLogString);
+    const std::wstring unavailable = QorID::NoticeString(m_owner, kUpdateNoChangeLogString);
     dialog.SetDlgItemText(UpdateDisplayDlg::kChangeLogId, unavailable.c_str());
     DWORD state = 0;
     if (!InternetGetConnectedState(&state, 0) || (state & INTERNET_CONNECTION_OFFLINE))
@@ -63,10 +97,14 @@ void UpdateDisplayControllerImpl::FetchChangeLog(UpdateDisplayDlg& dialog) {
                            unavailable, cancel = m_cancel] {
         FlagCancellation cancellation(cancel);
         std::wstring text = unavailable;
-        if (!DownloadTextFile(L"QorID Client", address, text, &cancellation) ||
-            text.find(L"<Error><Code>") != std::wstring::npos)
-            text = unavailable;
-        DeliverChangeLog(hwnd, std::move(text), cancel);
+        HttpTextReply reply;
+        const bool fetched =
+            DownloadTextFile(L"QorID Client", address, text, &cancellation, &reply);
+        if (fetched && !IsChangeLogReply(reply))
+            LogWarning("notices",
+                       "the change log's reply (status %u, type \"%s\") is no change log",
+                       reply.status, reply.contentType.substr(0, 80).c_str());
+        DeliverChangeLog(hwnd, ChangeLogText(fetched, reply, std::move(text), unavailable), cancel);
     });
 }
 
@@ -94,7 +132,7 @@ void UpdateDisplayControllerImpl::OnIgnore() {
 }
 
 UpdateAnswer RunUpdateDisplayDialog(UpdateDisplayControllerImpl& controller, HWND parent) {
-    UpdateDisplayDlg dialog(&controller, CWnd::FromHandle(parent));
+    UpdateDisplayDlg dialog(&controller, controller.GetOwner(), CWnd::FromHandle(parent));
     dialog.DoModal();
     return controller.GetAnswer();
 }
@@ -131,11 +169,12 @@ bool UpdateCheck::Run(const std::wstring& productId, const std::wstring& product
     UpdateRecord record;
     if (!FindDueUpdate(record)) {
         if (m_manual)
-            MessageBox(m_parent, UpdateString(kUpdateNoUpdateString).c_str(), m_productName.c_str(),
+            MessageBox(m_parent, QorID::NoticeString(m_owner, kUpdateNoUpdateString).c_str(),
+                       m_productName.c_str(),
                        MB_ICONINFORMATION | MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST);
         return false;
     }
-    UpdateDisplayControllerImpl controller(record, m_productName);
+    UpdateDisplayControllerImpl controller(record, m_productName, m_owner);
     const UpdateAnswer answer = RunUpdateDisplayDialog(controller, m_parent);
     const std::int64_t nextDay = TodayAtMidnight() + kDaySeconds;
     switch (answer) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "notices/AppContext.h"
+#include "notices/HttpText.h"
 #include "notices/UpdateDisplayDlg.h"
 #include "notices/UpdateRecord.h"
 #include "platform/win/WinTypes.h"
@@ -16,9 +17,19 @@
 
 class UpdateRepository;
 
+// Whether a reply is a change log: a 200 answer whose body is text (no type, a text type, or
+// XML or JSON). A redirect or an error page is not.
+bool IsChangeLogReply(const HttpTextReply& reply);
+// What the change-log box shows for a fetch: the fetched text when the fetch succeeded with a
+// change log that is no error document, otherwise `unavailable`.
+std::wstring ChangeLogText(bool fetched, const HttpTextReply& reply, std::wstring text,
+                           const std::wstring& unavailable);
+
 class UpdateDisplayControllerImpl : public UpdateDisplayController {
 public:
-    UpdateDisplayControllerImpl(const UpdateRecord& record, std::wstring productName);
+    // `owner` gives the texts their language; null keeps the resources' English.
+    UpdateDisplayControllerImpl(const UpdateRecord& record, std::wstring productName,
+                                const QorID::AppContext* owner = nullptr);
     // Stops a fetch still running and waits for it.
     ~UpdateDisplayControllerImpl() override;
     UpdateDisplayControllerImpl(const UpdateDisplayControllerImpl&) = delete;
@@ -33,6 +44,7 @@ public:
     void OnIgnore() override;
 
     UpdateAnswer GetAnswer() const { return m_answer; }
+    const QorID::AppContext* GetOwner() const { return m_owner; }
 
 private:
     void Answer(UpdateAnswer answer);
@@ -40,6 +52,7 @@ private:
 
     UpdateRecord m_record;
     std::wstring m_productName;
+    const QorID::AppContext* m_owner;
     UpdateAnswer m_answer = UpdateAnswer::RemindLater;
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::thread m_fetch;

@@ -1,9 +1,9 @@
 #include "notices/UpdateDisplayDlg.h"
 
 #include "notices/MandatoryUpdateDlg.h"
+#include "notices/NoticeTexts.h"
 #include "notices/UpdateFolder.h"
 #include "platform/mfc/Monitor.h"
-#include "platform/mfc/Resources.h"
 #include "platform/mfc/Static.h"
 
 #include <memory>
@@ -35,21 +35,22 @@ double& KeptScale() {
 
 } // namespace
 
-std::wstring UpdateString(UINT id) {
-    const std::wstring* text = rf::mfc::ProgramResources().FindString(id);
-    return text ? *text : std::wstring();
-}
-
-UpdateDisplayDlg::UpdateDisplayDlg(UpdateDisplayController* controller, CWnd* parent)
-    : CDialog(kTemplateId, parent), m_controller(controller) {}
+UpdateDisplayDlg::UpdateDisplayDlg(UpdateDisplayController* controller,
+                                   const QorID::AppContext* owner, CWnd* parent)
+    : CDialog(kTemplateId, parent), m_controller(controller), m_owner(owner) {}
 
 BOOL UpdateDisplayDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     PostMessage(kRequestChangeLog, 0, 0);
-    SetWindowText(UpdateString(kUpdateCaptionString).c_str());
+    SetWindowText(QorID::NoticeString(m_owner, kUpdateCaptionString).c_str());
     const std::wstring name = m_controller ? m_controller->GetProductName() : std::wstring();
-    SetDlgItemText(kDescriptionId,
-                   QorID::FillDisplayName(UpdateString(kUpdateDescriptionString), name).c_str());
+    SetDlgItemText(kDescriptionId, QorID::FillDisplayName(
+                                       QorID::NoticeString(m_owner, kUpdateDescriptionString), name)
+                                       .c_str());
+    QorID::ApplyNoticeTexts(*this, m_owner,
+                            {{kDownloadId, L"IDS_UPDATE_DOWNLOAD"},
+                             {kRemindLaterId, L"IDS_UPDATE_REMIND_LATER"},
+                             {kIgnoreId, L"IDS_UPDATE_IGNORE"}});
     const std::wstring banner = JoinPath(ClientImagesFolder(), L"update_banner.bmp");
     if (SUCCEEDED(m_banner.Load(banner.c_str()))) {
         if (auto* picture = dynamic_cast<CStatic*>(GetDlgItem(kBannerId)))

@@ -1,9 +1,10 @@
 // UpdateDisplayDlg: the update notice: a banner, the product's description, the change log and
-// the answers Download, Remind me later and Ignore. Its texts are the program's own dialog and
-// string resources. It asks its controller for the change log once it is shown (1025) and
-// takes the text when it comes (1026). Main thread only.
+// the answers Download, Remind me later and Ignore. Its texts are in the host's language, the
+// program's own dialog and string resources giving the English defaults. It asks its controller for
+// the change log once it is shown (1025) and takes the text when it comes (1026). Main thread only.
 #pragma once
 
+#include "notices/AppContext.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/Image.h"
 
@@ -28,8 +29,6 @@ inline constexpr UINT kUpdateNoUpdateString = 20020;
 inline constexpr UINT kUpdateCaptionString = 20022;
 inline constexpr UINT kUpdateDescriptionString = 20023;
 inline constexpr UINT kUpdateNoChangeLogString = 20024;
-// A string of the program's resources; empty when there is none.
-std::wstring UpdateString(UINT id);
 
 class UpdateDisplayDlg : public CDialog {
 public:
@@ -45,7 +44,9 @@ public:
     static constexpr UINT kRequestChangeLog = 1025;
     static constexpr UINT kChangeLogArrived = 1026;
 
-    UpdateDisplayDlg(UpdateDisplayController* controller, CWnd* parent);
+    // `owner` gives the texts their language; null keeps the resources' English.
+    UpdateDisplayDlg(UpdateDisplayController* controller, const QorID::AppContext* owner,
+                     CWnd* parent);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -62,6 +63,7 @@ protected:
 
 private:
     UpdateDisplayController* m_controller;
+    const QorID::AppContext* m_owner;
     CImage m_banner;
 };
 

@@ -1,9 +1,10 @@
 #include "notices/UpdateSerializer.h"
 
+#include "notices/CheckedNumber.h"
 #include "notices/Markup.h"
 #include "notices/UpdateText.h"
 
-#include <cwctype>
+#include <cstdint>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -14,20 +15,6 @@ constexpr char kLineEnd[] = "\r\n";
 
 void WriteField(std::ostream& out, const char* name, const std::string& value) {
     out << "\t\t<" << name << '>' << value << "</" << name << '>' << kLineEnd;
-}
-
-// Blanks and a sign, then digits up to the first other character, as _wtoi64; 0 without digits.
-std::int64_t ReadDecimal(const std::wstring& text) {
-    size_t at = 0;
-    while (at < text.size() && std::iswspace(text[at]))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == L'+' || text[at] == L'-'))
-        negative = text[at++] == L'-';
-    std::uint64_t value = 0;
-    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
-        value = value * 10 + static_cast<std::uint64_t>(text[at] - L'0');
-    return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
 }
 
 struct Field {
@@ -63,12 +50,13 @@ bool ReadRecord(QorID::CMarkup& markup, UpdateRecord& record) {
         if (field.text) {
             record.*field.text = std::move(value);
         } else if (std::wstring_view(field.name) == L"status") {
-            const std::int64_t status = ReadDecimal(value);
-            record.status = status < NotApplicable || status > Ignored
-                                ? NotApplicable
-                                : static_cast<std::int32_t>(status);
+            // A number that does not fit reads as no status, like one outside the statuses.
+            const std::int64_t status =
+                QorID::ReadLeadingDecimal(value, NotApplicable, Ignored).value_or(NotApplicable);
+            record.status = static_cast<std::int32_t>(status);
         } else {
-            record.reminder = value.empty() ? 0 : ReadDecimal(value);
+            // A reminder that does not fit 64 bits is no reminder.
+            record.reminder = QorID::ReadLeadingDecimal(value, INT64_MIN, INT64_MAX).value_or(0);
         }
     }
     return true;

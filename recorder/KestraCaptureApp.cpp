@@ -11,6 +11,7 @@
 #include "platform/win/SystemMessage.h"
 #include "recorder/DriveLookup.h"
 #include "recorder/InstanceActivation.h"
+#include "recorder/LangText.h"
 #include "recorder/Options.h"
 #include "recorder/QorSCDlg.h"
 #include "shell/ProductName.h"
@@ -56,6 +57,12 @@ std::wstring CKestraCaptureApp::GetProductName() const {
 
 std::wstring CKestraCaptureApp::GetProductRegistryKey() const {
     return kProductRegistryKey;
+}
+
+std::wstring CKestraCaptureApp::GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                                const std::wstring& englishDefault) const {
+    return recorder::LoadLangIniString(section.c_str(), id.c_str(), englishDefault.c_str())
+        .GetString();
 }
 
 void CKestraCaptureApp::Step(const char* name) {

@@ -80,10 +80,13 @@ public:
     int ExitInstance() override;
 
     // The notices client's context: the recorder works under the editor's product identity,
-    // "Kestra Reelforge 4" and the editor's registry key.
+    // "Kestra Reelforge 4" and the editor's registry key; its texts come from the recorder's
+    // language file.
     std::wstring GetAppName() const override;
     std::wstring GetProductName() const override;
     std::wstring GetProductRegistryKey() const override;
+    std::wstring GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                 const std::wstring& englishDefault) const override;
 
     // The settings object; set before any window exists, so any thread may ask.
     recorder::COptions* GetOptions() const { return m_options.get(); }

@@ -426,9 +426,9 @@ LRESULT CQorSCDlg::OnHotKey(WPARAM id, LPARAM) {
 
 LRESULT CQorSCDlg::OnStartupChecks(WPARAM, LPARAM) {
     const auto& run = PanelServices().runStartupChecks;
-    const int result = run ? run(m_hWnd)
-                           : QorID::HeraldClient::RunStartupChecks(
-                                 m_hWnd, QorID::MandatoryUpdatePolicy::Mandatory);
+    const int result =
+        run ? run(m_hWnd)
+            : QorID::HeraldClient::RunStartupChecks(m_hWnd, QorID::HostUpdatePolicy());
     if (result != QorID::kStartupContinue)
         SendMessage(WM_CLOSE, 0, 0);
     return 0;

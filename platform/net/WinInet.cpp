@@ -323,10 +323,12 @@ BOOL HttpQueryInfoW(HINTERNET requestHandle, DWORD infoLevel, LPVOID buffer, LPD
         value = transfer.StatusText();
         break;
     case HTTP_QUERY_LOCATION:
+    case HTTP_QUERY_CONTENT_TYPE:
     case HTTP_QUERY_CONTENT_LENGTH: {
-        const auto header = transfer.Header(
-            (infoLevel & ~HTTP_QUERY_FLAG_NUMBER) == HTTP_QUERY_LOCATION ? "Location"
-                                                                         : "Content-Length");
+        const DWORD level = infoLevel & ~HTTP_QUERY_FLAG_NUMBER;
+        const auto header = transfer.Header(level == HTTP_QUERY_LOCATION       ? "Location"
+                                            : level == HTTP_QUERY_CONTENT_TYPE ? "Content-Type"
+                                                                               : "Content-Length");
         if (!header)
             return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
         value = *header;

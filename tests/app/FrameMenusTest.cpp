@@ -36,6 +36,10 @@ public:
     std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductRegistryKey() const override { return L"Software\\Test\\Product"; }
+    std::wstring GetLanguageText(const std::wstring&, const std::wstring&,
+                                 const std::wstring& englishDefault) const override {
+        return englishDefault;
+    }
 };
 
 // The notices client, writing down what the frame asks of it.

@@ -70,6 +70,10 @@ public:
     std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductRegistryKey() const override { return L"Software\\Test\\Product"; }
+    std::wstring GetLanguageText(const std::wstring&, const std::wstring&,
+                                 const std::wstring& englishDefault) const override {
+        return englishDefault;
+    }
 };
 
 // The notices client, writing down the update checks asked of it.

@@ -17,7 +17,6 @@
 #include "notices/HeraldClient.h"
 #include "notices/HeraldValues.h"
 #include "notices/InstalledProducts.h"
-#include "notices/MandatoryUpdateDlg.h"
 #include "notices/Storage.h"
 #include "notices/UpdateDisplayDlg.h"
 #include "notices/UpdateSerializer.h"
@@ -195,25 +194,27 @@ void SeedHeraldText(const wchar_t* name, const std::wstring& text) {
                                               name, text, KEY_ALL_ACCESS));
 }
 
-TEST_F(ReelforgeApp, APendingMandatoryUpdateAsksAtStartAndClosingItEndsTheProgram) {
+TEST_F(ReelforgeApp, APendingUpdateNeverStopsTheStart) {
+    // What an answered notice leaves: the newer build published for the product.
     SeedHeraldText(kHeraldValueUpdateVersion, std::to_wstring(kBuildNumber + 1));
+    SeedHeraldText(kHeraldValueUpdateAddress, L"https://download.service.test/rf");
     CReelforgeApp app(Services({L"reelforge"}));
     CSkippingClock clock;
     CClockOverride useClock(clock);
-    std::wstring text;
+    bool asked = false;
     rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
-        CString value;
-        CWnd::FromHandle(dialog)
-            ->GetDlgItem(QorID::MandatoryUpdateDlg::kTextId)
-            ->GetWindowText(value);
-        text = value.GetString();
+        asked = true;
         ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_NE(text.find(L"Kestra Reelforge 4 へのアップデート"), std::wstring::npos) << "asked";
-    EXPECT_EQ(app.GetStepTrace().back(), "start-up checks: closing");
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
-    EXPECT_EQ(FindWindowW(kMainWindowClassName, nullptr), nullptr);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(asked) << "no dialog before the editor";
+    EXPECT_EQ(app.GetStepTrace().back(), "usage report");
+    EXPECT_NE(std::find(app.GetStepTrace().begin(), app.GetStepTrace().end(), "start-up checks"),
+              app.GetStepTrace().end());
+    EXPECT_NE(app.m_pMainWnd, nullptr);
+    rf::mfc::test::ClearAnswers();
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
     app.ExitInstance();
     EXPECT_EQ(QorID::HeraldClient::GetHerald(), nullptr);
 }

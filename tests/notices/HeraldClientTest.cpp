@@ -95,8 +95,11 @@ TEST_F(HeraldClientTest, AnUpdateIsMandatoryOnlyForANewerBuild) {
         const wchar_t* uv; // null: missing
         bool pending;
     };
-    const Case cases[] = {{nullptr, false}, {L"", false},   {L"0", false},    {L"abc", false},
-                          {L"933", false},  {L"934", true}, {L" 940x", true}, {L"-5", false}};
+    // A build that does not fit 32 bits is refused rather than read as the largest build.
+    const Case cases[] = {{nullptr, false},       {L"", false},          {L"0", false},
+                          {L"abc", false},        {L"933", false},       {L"934", true},
+                          {L" 940x", true},       {L"-5", false},        {L"2147483647", true},
+                          {L"2147483648", false}, {L"4294968229", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uv ? WideToUtf8(c.uv) : "missing");
         if (c.uv)
@@ -186,8 +189,8 @@ TEST_F(HeraldClientTest, TheMandatoryDialogNamesTheProduct) {
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(caption, L"Kestra Reelforge 4");
-    EXPECT_EQ(text, L"Kestra Reelforge 4 へのアップデートが利用可能です。 Kestra Reelforge 4 "
-                    L"の使用を続けるには、アップデートを適用する必要があります。");
+    EXPECT_EQ(text, L"An update to Kestra Reelforge 4 is available. To continue using Kestra "
+                    L"Reelforge 4, you must apply the update.");
     EXPECT_NE(icon, nullptr) << "the system's warning icon";
     EXPECT_EQ(QorID::FillDisplayName(L"%s and %d %s%", L"50%s"), L"50%s and %d 50%s%")
         << "the name is text, never a format";
@@ -247,7 +250,7 @@ TEST_F(HeraldClientTest, AnUpdateCheckMakesTheUpdateFolderAndLogsTheSilentCheckM
         EXPECT_FALSE(stub.CheckForUpdates(QorID::kManualUpdateCheck, true, nullptr));
         const auto* box = rf::mfc::test::LastMessageBox();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text, L"アップデートは利用できません。") << "nothing is due";
+        EXPECT_EQ(box->text, L"No update is available.") << "nothing is due";
     }
     ASSERT_NE(Log::Existing(), nullptr);
     Log::Existing()->Impl().Flush();

@@ -2,6 +2,7 @@
 
 #include "platform/net/ConnectionOverride.h"
 #include "platform/net/WinInet.h"
+#include "platform/win/TextConversion.h"
 #include "tests/produce/HttpsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,89 @@ TEST_F(HttpTextTest, PlainHttpIsFetchedAndDecodedAsUtf8) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("Authorization").value_or(""), "Basic dXNlcjpzZWNyZXQ=")
         << "the address's login goes to the server";
+}
+
+TEST_F(HttpTextTest, TheStatusAndTypeAreReportedAndARedirectIsNotFollowed) {
+    ScriptedAnswer moved = Reply(302, "Found", "<a href=\"http://elsewhere.test/\">moved</a>");
+    moved.headers = {{"Location", "http://elsewhere.test/log"}, {"Content-Type", "text/html"}};
+    server.Script(moved);
+    NoCancellation never;
+    std::ostringstream out;
+    HttpTextReply reply;
+    EXPECT_TRUE(HttpGetText(m_session, never, L"https://news.service.test/log", out, &reply));
+    EXPECT_EQ(reply.status, 302u);
+    EXPECT_EQ(reply.contentType, "text/html");
+    EXPECT_FALSE(reply.tooLarge);
+    EXPECT_EQ(server.Requests().size(), 1u) << "the redirect is not followed";
+
+    server.Script(Reply(500, "Internal Server Error", "oops"));
+    std::wstring text;
+    EXPECT_TRUE(
+        DownloadTextFile(L"QorID Client", L"https://news.service.test/log", text, nullptr, &reply));
+    EXPECT_EQ(reply.status, 500u);
+    EXPECT_EQ(reply.contentType, "") << "none named";
+    EXPECT_EQ(text, L"oops");
+}
+
+TEST_F(HttpTextTest, ABodyLargerThanTheLimitIsRefusedUnread) {
+    struct Case {
+        const char* what;
+        std::size_t limit; // 0: the default
+        std::size_t body;
+        bool taken;
+    };
+    constexpr std::size_t kDefault = HttpTextLimits{}.bodyBytes;
+    const Case cases[] = {
+        {"at the default limit", 0, kDefault, true},
+        {"one byte over the default limit", 0, kDefault + 1, false},
+        {"far over a small limit", 65536, 1 << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpTextLimits limits;
+        if (c.limit)
+            limits.bodyBytes = c.limit;
+        SetHttpTextLimits(limits);
+        server.Script(Reply(200, "OK", std::string(c.body, 'l')));
+        std::wstring text = L"before";
+        HttpTextReply reply;
+        EXPECT_EQ(DownloadTextFile(L"QorID Client", L"https://news.service.test/big", text, nullptr,
+                                   &reply),
+                  c.taken);
+        EXPECT_EQ(reply.tooLarge, !c.taken);
+        EXPECT_EQ(text.size(), c.taken ? c.body : 0u);
+    }
+}
+
+TEST_F(HttpTextTest, OnlyHttpAndHttpsAddressesAreFetched) {
+    CHttpsTestServer plain{CHttpsTestServer::PlainHttp{}};
+    CInternetConnectionOverride toPlain(authority.CertificateFile(), plain.Port());
+    for (const wchar_t* address :
+         {L"file://news.service.test/etc/passwd", L"gopher://news.service.test/log",
+          L"ftp://news.service.test/log.txt", L"mailto://news.service.test/x"}) {
+        SCOPED_TRACE(WideToUtf8(address));
+        plain.Script(Reply(200, "OK", "served"));
+        std::string body;
+        EXPECT_FALSE(Get(address, body));
+        EXPECT_EQ(body, "");
+    }
+    EXPECT_TRUE(plain.Requests().empty()) << "nothing was fetched";
+
+    std::string body;
+    EXPECT_TRUE(Get(L"HTTP://news.service.test/log", body)) << "the scheme in any case";
+    EXPECT_EQ(body, "served");
+}
+
+TEST_F(HttpTextTest, AnHttpsAddressNeverFallsBackToPlainHttp) {
+    CHttpsTestServer plain{CHttpsTestServer::PlainHttp{}};
+    CInternetConnectionOverride toPlain(authority.CertificateFile(), plain.Port());
+    plain.Script(Reply(200, "OK", "over plain http"));
+    std::string body;
+    EXPECT_FALSE(Get(L"https://news.service.test/log", body));
+    EXPECT_EQ(body, "");
+    EXPECT_EQ(plain.ConnectionCount(), 1u) << "one try, over TLS";
+    for (const rf::test::RecordedRequest& request : plain.Requests())
+        EXPECT_NE(request.method, "GET") << "no plain request";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "notices/Storage.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
+#include "shell/MultiLanguage.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <filesystem>
@@ -18,12 +19,23 @@
 
 inline constexpr const wchar_t* kTestProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
 
-// The editor as the notices client's host.
+// The editor as the notices client's host; without a language file of its own every text is
+// its English default.
 class TestContext : public QorID::AppContext {
 public:
     std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductRegistryKey() const override { return kTestProductKey; }
+    std::wstring GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                 const std::wstring& englishDefault) const override {
+        if (languageFile.empty())
+            return englishDefault;
+        CMultiLanguage language;
+        language.UseTextFile(CString(Utf8ToWide(languageFile).c_str()));
+        return language.GetString(section.c_str(), id.c_str(), englishDefault.c_str()).GetString();
+    }
+    // An INI language file the tests write; empty for none.
+    std::string languageFile;
 };
 
 class NoticesTest : public ::testing::Test {

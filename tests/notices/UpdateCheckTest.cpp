@@ -1,6 +1,7 @@
 #include "notices/UpdateCheck.h"
 
 #include "notices/Herald2Stub.h"
+#include "notices/HeraldClient.h"
 #include "notices/HttpText.h"
 #include "notices/UpdateRepository.h"
 #include "notices/UpdateText.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 
 using rf::test::CHttpsTestServer;
@@ -113,7 +115,7 @@ protected:
         rf::mfc::test::ClearAnswers();
         return shown;
     }
-    bool BoxShown() const { return lastBox.text == UpdateString(kUpdateNoUpdateString); }
+    bool BoxShown() const { return lastBox.text == L"No update is available."; }
 
     TestContext context;
     std::vector<std::wstring> opened;
@@ -256,9 +258,11 @@ protected:
     CInternetConnectionOverride route{authority.CertificateFile(), server.Port()};
 };
 
+constexpr const wchar_t* kUnavailable = L"The change log could not be downloaded. You may be "
+                                        L"offline. Connect to the internet to see the change log.";
+
 TEST_F(UpdateChangeLogTest, TheChangeLogOrTheUnavailableTextIsShown) {
-    const std::wstring unavailable = UpdateString(kUpdateNoChangeLogString);
-    ASSERT_FALSE(unavailable.empty());
+    const std::wstring unavailable = kUnavailable;
     Seed(New);
     ScriptedAnswer log =
         Reply(200, "OK", "4.1.0.950\r\n- 新しいトランジション\r\n- Faster preview");
@@ -306,11 +310,114 @@ TEST_F(UpdateChangeLogTest, ClosingTheDialogFirstCancelsTheFetch) {
     bool answeredAtOnce = false;
     Check(QorID::kSilentUpdateCheck, false, UpdateDisplayDlg::kIgnoreId, nullptr, [&](HWND dialog) {
         EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }));
-        answeredAtOnce = ControlText(dialog, 20015) == UpdateString(kUpdateNoChangeLogString);
+        answeredAtOnce = ControlText(dialog, 20015) == kUnavailable;
     });
     EXPECT_TRUE(answeredAtOnce) << "the dialog answers while the fetch runs";
     EXPECT_EQ(ManifestRecords()[0].status, Ignored);
     EXPECT_NE(log.Text().find(L"error 12017"), std::wstring::npos) << "the fetch was cancelled";
+}
+
+TEST_F(UpdateChangeLogTest, OnlyA200AnswerWithATextBodyIsAChangeLog) {
+    struct Case {
+        const char* what;
+        int status;
+        std::string type;  // empty: none named
+        std::size_t limit; // 0: the default body limit
+        bool shown;
+    };
+    const Case cases[] = {
+        {"plain text", 200, "text/plain; charset=utf-8", 0, true},
+        {"a redirect", 302, "text/html", 0, false},
+        {"not found", 404, "text/plain", 0, false},
+        {"a server error", 500, "", 0, false},
+        {"a binary body", 200, "application/octet-stream", 0, false},
+        {"a binary body of a long type", 200, "image/png; x=" + std::string(600, 'a'), 0, false},
+        {"larger than the limit", 200, "text/plain", 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seed(New);
+        HttpTextLimits limits;
+        if (c.limit)
+            limits.bodyBytes = c.limit;
+        SetHttpTextLimits(limits);
+        ScriptedAnswer answer = Reply(c.status, "Status", "4.1.0.950\r\n- Faster preview");
+        if (!c.type.empty())
+            answer.headers = {{"Content-Type", c.type}};
+        if (c.status == 302)
+            answer.headers.emplace_back("Location", "https://elsewhere.test/log");
+        answer.delay = std::chrono::milliseconds(1000);
+        server.Script(answer);
+        EXPECT_EQ(ShownChangeLog(), c.shown ? L"4.1.0.950\r\n- Faster preview" : kUnavailable);
+    }
+}
+
+TEST(ChangeLogReply, TheTypeOfATextBody) {
+    struct Case {
+        unsigned status;
+        const char* type;
+        bool log;
+    };
+    const Case cases[] = {
+        {200, "", true},
+        {200, "TEXT/Plain ; charset=UTF-8", true},
+        {200, "text/markdown", true},
+        {200, "application/xml", true},
+        {200, "application/rss+xml", true},
+        {200, "application/json", true},
+        {200, "image/png", false},
+        {200, "application/octet-stream", false},
+        {201, "text/plain", false},
+        {301, "text/plain", false},
+        {0, "", false},
+    };
+    for (const Case& c : cases) {
+        HttpTextReply reply;
+        reply.status = c.status;
+        reply.contentType = c.type;
+        EXPECT_EQ(IsChangeLogReply(reply), c.log) << c.status << " " << c.type;
+        EXPECT_EQ(ChangeLogText(true, reply, L"log", L"none"), c.log ? L"log" : L"none");
+        EXPECT_EQ(ChangeLogText(false, reply, L"log", L"none"), L"none") << "a failed fetch";
+    }
+    HttpTextReply ok;
+    ok.status = 200;
+    EXPECT_EQ(ChangeLogText(true, ok, L"<Error><Code>NoSuchKey</Code></Error>", L"none"), L"none");
+}
+
+// Both programs run their start-up checks through HeraldClient with the policy of
+// HostUpdatePolicy; an update that was announced, whatever the user answered, stops neither.
+TEST_F(UpdateCheckTest, AfterAnAnsweredNoticeBothProgramsStart) {
+    SetInternetOfflineForTesting(true);
+    for (const int answer : {UpdateDisplayDlg::kIgnoreId, UpdateDisplayDlg::kRemindLaterId}) {
+        SCOPED_TRACE(answer);
+        Seed(New);
+        ASSERT_TRUE(QorID::HeraldClient::Initialize(&context, kTestProductId, L"", kTestBuild));
+        bool shown = false;
+        rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
+            shown = true;
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+        });
+        EXPECT_FALSE(
+            QorID::HeraldClient::CheckForUpdates(nullptr, QorID::kSilentUpdateCheck, false));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(UpdateValues(), L"950|https://download.test/rf-950") << "the build is published";
+        ASSERT_TRUE(QorID::HeraldClient::GetStub()->IsMandatoryUpdatePending());
+        QorID::HeraldClient::Shutdown();
+        rf::mfc::test::ClearAnswers();
+
+        // The next start of either program.
+        ASSERT_TRUE(QorID::HeraldClient::Initialize(&context, kTestProductId, L"", kTestBuild));
+        bool asked = false;
+        rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
+            asked = true;
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(QorID::HeraldClient::RunStartupChecks(nullptr, QorID::HostUpdatePolicy()),
+                  QorID::kStartupContinue);
+        EXPECT_FALSE(asked) << "no dialog stands in the way";
+        QorID::HeraldClient::Shutdown();
+        rf::mfc::test::ClearAnswers();
+    }
 }
 
 class UpdateDialogTest : public UpdateTest {
@@ -360,14 +467,16 @@ TEST_F(UpdateDialogTest, TheDialogShowsItsTextsBannerAndChangeLog) {
     ResetScreenScaleForTesting();
     SetClientUiFolder(Utf8ToWide(RF_PROGRAM_DIR "/UIConfig"));
     FixedController controller;
-    UpdateDisplayDlg dialog(&controller, nullptr);
+    TestContext context;
+    UpdateDisplayDlg dialog(&controller, &context, nullptr);
     ASSERT_TRUE(dialog.Create(UpdateDisplayDlg::kTemplateId, nullptr));
     rf::mfc::test::PumpMessages();
     CString caption;
     dialog.GetWindowText(caption);
-    EXPECT_EQ(std::wstring(caption.GetString()), UpdateString(kUpdateCaptionString));
+    EXPECT_EQ(std::wstring(caption.GetString()), L"Update Available");
     const std::wstring description = ControlText(dialog, UpdateDisplayDlg::kDescriptionId);
-    EXPECT_EQ(description.find(L"Kestra Reelforge 4 の更新があります。"), 0u) << "the %s filled in";
+    EXPECT_EQ(description.find(L"An update for Kestra Reelforge 4 is available."), 0u)
+        << "the %s filled in";
     EXPECT_EQ(ControlText(dialog, UpdateDisplayDlg::kChangeLogId), L"fixed");
     auto* banner = dynamic_cast<CStatic*>(dialog.GetDlgItem(UpdateDisplayDlg::kBannerId));
     ASSERT_NE(banner, nullptr);
@@ -379,7 +488,7 @@ TEST_F(UpdateDialogTest, TheDialogShowsItsTextsBannerAndChangeLog) {
     dialog.DestroyWindow();
 
     SetClientUiFolder(Utf8ToWide(folder.File("nowhere")));
-    UpdateDisplayDlg bare(&controller, nullptr);
+    UpdateDisplayDlg bare(&controller, nullptr, nullptr);
     ASSERT_TRUE(bare.Create(UpdateDisplayDlg::kTemplateId, nullptr));
     auto* empty = dynamic_cast<CStatic*>(bare.GetDlgItem(UpdateDisplayDlg::kBannerId));
     ASSERT_NE(empty, nullptr);

@@ -70,12 +70,21 @@ TEST_F(UpdateRepositoryTest, AnOfferedBuildAppliesOnlyAboveTheInstalledOne) {
         bool applies;
     };
     const Case cases[] = {
-        {kTestProductId, L"400", true},      {kTestProductId, L"399", false},
-        {kTestProductId, L"400.1", true},    {kTestProductId, L"1234abc", true},
-        {kTestProductId, L"0", false},       {kTestProductId, L"new", false},
-        {kTestProductId, L"-500", false},    {kTestProductId, L"", false},
-        {L"kestrareelforge4", L"400", true}, {L"NoBuild", L"400", false},
+        {kTestProductId, L"400", true},
+        {kTestProductId, L"399", false},
+        {kTestProductId, L"400.1", true},
+        {kTestProductId, L"1234abc", true},
+        {kTestProductId, L"0", false},
+        {kTestProductId, L"new", false},
+        {kTestProductId, L"-500", false},
+        {kTestProductId, L"", false},
+        {L"kestrareelforge4", L"400", true},
+        {L"NoBuild", L"400", false},
         {L"Unlisted", L"400", false},
+        // A build that does not fit 32 bits is refused, never read as the largest build.
+        {kTestProductId, L"2147483647", true},
+        {kTestProductId, L"2147483648", false},
+        {kTestProductId, L"18446744073709551616", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckAppVersion(list, c.id, c.offered), c.applies) << c.id << " " << c.offered;

@@ -1,5 +1,6 @@
 #include "notices/UpdateSerializer.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -143,6 +144,14 @@ TEST(UpdateSerializerTest, StatusReminderAndValuesReadAsTheyStand) {
         {"2x", " +42z", 2, 42},
         {" 3", "-5", 3, -5},
         {"0", "abc", 0, 0},
+        // Numbers that do not fit are refused, never wrapped or negated past the range.
+        {"1", "-9223372036854775808", 1, INT64_MIN},
+        {"1", "9223372036854775807", 1, INT64_MAX},
+        {"1", "9223372036854775808", 1, 0},
+        {"1", "-9223372036854775809", 1, 0},
+        {"1", "18446744073709551617", 1, 0},
+        {"18446744073709551617", "", 0, 0},
+        {"4294967298", "", 0, 0},
     };
     for (const Case& c : cases) {
         std::string fields = Required(c.status);

@@ -1,5 +1,8 @@
 #include "recorder/QorSCDlg.h"
 
+#include "notices/HeraldClient.h"
+#include "notices/HeraldValues.h"
+#include "notices/Storage.h"
 #include "platform/dsound/DirectSoundCapture.h"
 #include "platform/mfc/HotKey.h"
 #include "platform/mfc/Monitor.h"
@@ -10,6 +13,7 @@
 #include "recorder/HotkeyOptions.h"
 #include "recorder/OptionDlg.h"
 #include "recorder/RecordOptions.h"
+#include "shell/ProductName.h"
 #include "tests/library/PrivateSoundServer.h"
 #include "tests/recorder/RecorderDialogFixture.h"
 #include "tests/recorder/RectPrinter.h"
@@ -122,6 +126,28 @@ TEST_F(PanelTest, RegionRowsFollowThePrimaryScreen) {
     EXPECT_EQ(ComboText(panel->RegionChoiceCombo(), 0), CString(L"Full Screen"));
     EXPECT_EQ(ComboText(panel->RegionChoiceCombo(), 2), CString(L"1280X720 - Wide Screen"));
     EXPECT_EQ(panel->RegionChoiceCombo().GetCurSel(), 0);
+}
+
+TEST_F(PanelTest, APendingUpdateLeavesThePanelOpen) {
+    // What an answered notice leaves: the newer build published for the product.
+    ASSERT_NE(QorID::HeraldClient::GetHerald(), nullptr) << "the notices client runs";
+    for (const auto& [name, text] :
+         {std::pair<const wchar_t*, std::wstring>{kHeraldValueUpdateVersion,
+                                                  std::to_wstring(kBuildNumber + 1)},
+          {kHeraldValueUpdateAddress, L"https://download.service.test/rf"}})
+        ASSERT_TRUE(QorID::RegStorage().SetString(
+            HKEY_CURRENT_USER, HeraldKeyOf(kProductRegistryKey), name, text, KEY_ALL_ACCESS));
+    ASSERT_TRUE(QorID::HeraldClient::GetStub()->IsMandatoryUpdatePending());
+    bool asked = false;
+    rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
+        asked = true;
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    Open();
+    rf::mfc::test::PumpMessages();
+    EXPECT_FALSE(asked) << "no dialog before the panel";
+    EXPECT_TRUE(panel->IsWindowVisible()) << "the recorder goes on";
+    rf::mfc::test::ClearAnswers();
 }
 
 TEST_F(PanelTest, ThePanelIsLaidOutAtItsSizeAndLendsItsPictures) {

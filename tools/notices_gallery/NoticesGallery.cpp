@@ -5,6 +5,7 @@
 #include "notices/UpdateDisplayDlg.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Paths.h"
+#include "shell/MultiLanguage.h"
 #include "shell/ProductName.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ public:
     std::wstring GetProductName() override { return kProductName; }
     void FetchChangeLog(UpdateDisplayDlg& dialog) override {
         const std::wstring log = L"Kestra Reelforge 4.1 (build 950)\r\n\r\n"
-                                 L"- 新しいトランジション: ワイプとズーム\r\n"
+                                 L"- New transitions: wipe and zoom\r\n"
                                  L"- Faster preview of 4K clips\r\n"
                                  L"- Captions keep their style when copied\r\n"
                                  L"- The recorder remembers the last region\r\n"
@@ -40,11 +41,18 @@ public:
     std::wstring GetAppName() const override { return kProductName; }
     std::wstring GetProductName() const override { return kProductName; }
     std::wstring GetProductRegistryKey() const override { return kProductRegistryKey; }
+    // The editor's language, as its dialogs show them.
+    std::wstring GetLanguageText(const std::wstring& section, const std::wstring& id,
+                                 const std::wstring& englishDefault) const override {
+        return GetMultiLanguage()
+            ->GetString(section.c_str(), id.c_str(), englishDefault.c_str())
+            .GetString();
+    }
 
     BOOL InitInstance() override {
         if (m_update) {
             SetClientUiFolder(GetProgramFolder() + L"/UIConfig");
-            m_dialog = std::make_unique<UpdateDisplayDlg>(&m_controller, nullptr);
+            m_dialog = std::make_unique<UpdateDisplayDlg>(&m_controller, this, nullptr);
             if (!m_dialog->Create(UpdateDisplayDlg::kTemplateId, nullptr))
                 return FALSE;
         } else {

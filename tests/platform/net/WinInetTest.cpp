@@ -78,7 +78,8 @@ protected:
 
 TEST_F(WinInetTest, APostGoesOutAsDeclaredPieceByPieceAndItsAnswerIsRead) {
     ScriptedAnswer created = rf::test::Reply(201, "Created", "{\"id\":\"abc\"}");
-    created.headers = {{"Location", "https://api.service.test/next?id=7"}};
+    created.headers = {{"Location", "https://api.service.test/next?id=7"},
+                       {"Content-Type", "application/json; charset=utf-8"}};
     server.Script(created);
     auto h = Open(L"POST", L"/upload/videos?part=a,b");
     ASSERT_TRUE(AddHeaders(h->request, L"Host: api.service.test\r\nX-Upload: 12\r\n\r\n"));
@@ -92,6 +93,7 @@ TEST_F(WinInetTest, APostGoesOutAsDeclaredPieceByPieceAndItsAnswerIsRead) {
     EXPECT_EQ(QueryText(h->request, HTTP_QUERY_STATUS_CODE), L"201");
     EXPECT_EQ(QueryText(h->request, HTTP_QUERY_STATUS_TEXT), L"Created");
     EXPECT_EQ(QueryText(h->request, HTTP_QUERY_LOCATION), L"https://api.service.test/next?id=7");
+    EXPECT_EQ(QueryText(h->request, HTTP_QUERY_CONTENT_TYPE), L"application/json; charset=utf-8");
     DWORD status = 0, size = sizeof status;
     ASSERT_TRUE(HttpQueryInfoW(h->request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
                                &size, nullptr));
