@@ -114,6 +114,21 @@ CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads, const std
     return context;
 }
 
+// r_frame_rate is the lowest rate that represents every timestamp: a variable-rate file reports
+// its time base there (90000/1), so an implausible value gives way to the average rate.
+double PlausibleFrameRate(const AVStream* st) {
+    constexpr double kMostFramesPerSecond = 480;
+    const auto valid = [](AVRational r) { return r.num > 0 && r.den > 0; };
+    const double real = valid(st->r_frame_rate) ? av_q2d(st->r_frame_rate) : 0;
+    const double average = valid(st->avg_frame_rate) ? av_q2d(st->avg_frame_rate) : 0;
+    const bool timeBase = valid(st->time_base) && valid(st->r_frame_rate) &&
+                          av_cmp_q(st->r_frame_rate, av_inv_q(st->time_base)) == 0 &&
+                          real > kMostFramesPerSecond / 4;
+    if (real > 0 && real <= kMostFramesPerSecond && !timeBase)
+        return real;
+    return average > 0 && average <= kMostFramesPerSecond ? average : real;
+}
+
 int StreamRotation(const AVStream* stream) {
     const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
     double degrees = 0;

@@ -40,6 +40,10 @@ constexpr bool IsUsableSoundRate(int rate) {
     return rate >= kMinSoundRate && rate <= kMaxSoundRate;
 }
 
+// The stream's frame rate: r_frame_rate unless that is implausible (above 480 or the time base
+// of a variable-rate file), then the average; 0 when neither is known.
+double PlausibleFrameRate(const AVStream* stream);
+
 // Rotation for display, clockwise degrees in 0, 90, 180, 270.
 int StreamRotation(const AVStream* stream);
 
