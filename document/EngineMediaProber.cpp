@@ -97,8 +97,9 @@ bool CEngineMediaProber::ReadFacts(const CMediaInfo& item, CMediaProbeResult& ou
     result.bitRate = stream->GetBitRate();
     const LPCWSTR format = stream->GetFormatName();
     result.format = format ? CString(format) : CString();
-    result.width = stream->GetWidth();
-    result.height = stream->GetHeight();
+    // The size players show: non-square pixels widen (or heighten) the coded picture.
+    result.width = stream->GetDisplayWidth();
+    result.height = stream->GetDisplayHeight();
     result.frameRate = stream->GetFrameRate();
     if (withPicture) {
         QorVE::QorVEMediaSample* first = stream->GetFirstFrame();

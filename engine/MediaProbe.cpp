@@ -87,26 +87,18 @@ ComPtr<VideoStreamInfo> DescribeVideo(const AVFormatContext* input, const AVStre
     info->SetFormatCode(kPixelFormatBgra32);
     info->duration_ = StreamDuration(input, st);
     info->formatName_ = Utf8ToWideText(avcodec_get_name(par->codec_id));
-    AVRational sar =
-        st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = AVRational{1, 1};
+    const AVRational sar = StreamSampleAspect(st);
     int num = 0;
     int den = 0;
     av_reduce(&num, &den, static_cast<int64_t>(par->width) * sar.num,
               static_cast<int64_t>(par->height) * sar.den, 1 << 20);
     info->aspectNum_ = num;
     info->aspectDen_ = den;
-    // Non-square pixels widen (or, below 1:1, heighten) the picture as players show it.
-    if (sar.num >= sar.den) {
-        info->SetDisplayWidth(static_cast<INT32>(
-            (av_rescale(par->width, sar.num, sar.den) + 1) & ~static_cast<int64_t>(1)));
-        info->SetDisplayHeight(par->height);
-    } else {
-        info->SetDisplayWidth(par->width);
-        info->SetDisplayHeight(static_cast<INT32>(
-            (av_rescale(par->height, sar.den, sar.num) + 1) & ~static_cast<int64_t>(1)));
-    }
+    int displayWidth = 0;
+    int displayHeight = 0;
+    DisplaySizeOf(par->width, par->height, sar, &displayWidth, &displayHeight);
+    info->SetDisplayWidth(displayWidth);
+    info->SetDisplayHeight(displayHeight);
     info->rotation_ = StreamRotation(st);
     info->frameCount_ =
         st->nb_frames > 0

@@ -41,6 +41,17 @@ int VideoDecoder::SourceHeight() const {
     return stream_.IsOpen() ? stream_.Codec()->height : 0;
 }
 
+PictureSize VideoDecoder::DisplaySize() const {
+    PictureSize size{SourceWidth(), SourceHeight()};
+    if (stream_.IsOpen()) {
+        const AVRational sar = stream_.Codec()->sample_aspect_ratio.num > 0
+                                   ? stream_.Codec()->sample_aspect_ratio
+                                   : StreamSampleAspect(stream_.Stream());
+        DisplaySizeOf(size.width, size.height, sar, &size.width, &size.height);
+    }
+    return size;
+}
+
 double VideoDecoder::FrameSeconds(const AVFrame* frame) const {
     return std::max(0.0, stream_.FrameSeconds(frame).value_or(0.0));
 }

@@ -182,6 +182,8 @@ TEST(ProbeTest, AnImplausibleRealRateGivesWayToTheAverage) {
     const Case cases[] = {
         {{90000, 1}, {3006, 100}, {1, 90000}, 30.06}, // variable rate: the time base
         {{1000, 1}, {24, 1}, {1, 1000}, 24.0},        // a millisecond time base
+        {{300, 1}, {2750, 100}, {1, 90000}, 27.5},    // a multiple of uneven intervals
+        {{30000, 1001}, {24000, 1001}, {1, 90000}, 30000.0 / 1001}, // telecined: the nominal
         {{30000, 1001}, {2997, 100}, {1, 30000}, 30000.0 / 1001},
         {{240, 1}, {240, 1}, {1, 240}, 240.0}, // a real high rate the average confirms
         {{25, 1}, {24, 1}, {1, 25}, 25.0},     // the nominal rate when it is plausible
