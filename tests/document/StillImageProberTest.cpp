@@ -15,6 +15,7 @@
 #include "tests/engine/TestMediaWriter.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -185,14 +186,19 @@ TEST_F(StillProbeTest, EveryReadableKindImportsAndEachFileLeftOutHasItsReason) {
     services.prober = std::make_shared<CEngineMediaProber>(
         QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), std::make_shared<CStillImageProber>());
     CMediaInfoManager bin(nullptr, services);
-    const auto media = [&](const std::string& name, Container container, bool video) {
+    // Written under a name whose extension picks the muxer, then renamed when asked.
+    const auto media = [&](const std::string& name, Container container, bool video,
+                           const char* writtenAs = nullptr) {
         rf::testmedia::MediaSpec spec;
         spec.container = container;
         spec.withVideo = video;
         spec.frameCount = 15;
         const std::string path = m_folder.File(name);
+        const std::string written = writtenAs ? path + writtenAs : path;
         std::string reason;
-        EXPECT_TRUE(rf::testmedia::WriteMedia(path, spec, &reason)) << name << ": " << reason;
+        EXPECT_TRUE(rf::testmedia::WriteMedia(written, spec, &reason)) << name << ": " << reason;
+        if (writtenAs)
+            std::filesystem::rename(written, path);
         return CString(Utf8ToWide(path).c_str());
     };
     const auto file = [&](const std::string& name, const Bytes& bytes) {
@@ -212,8 +218,8 @@ TEST_F(StillProbeTest, EveryReadableKindImportsAndEachFileLeftOutHasItsReason) {
         {file("page.TIF", WriteTiff({TiffPage{}})), kMediaKindImage, {}},
         {file("photo.webp", WriteWebp(16, 12, true, true)), kMediaKindImage, {}},
         // Names that tell nothing: the engine looks.
-        {media("recording.clip", Container::Mp4H264Aac, true), kMediaKindVideo, {}},
-        {media("voice", Container::Wav, false), kMediaKindAudio, {}},
+        {media("recording.clip", Container::Mp4H264Aac, true, ".mp4"), kMediaKindVideo, {}},
+        {media("voice", Container::Wav, false, ".wav"), kMediaKindAudio, {}},
         {file("notes.xyz", Bytes(300, 'x')), kMediaKindNone, MediaRejectReason::UnknownKind},
         {file("broken.webm", Bytes(300, 'x')), kMediaKindNone, MediaRejectReason::Unsupported},
         {CString(Utf8ToWide(m_folder.File("gone.mkv")).c_str()), kMediaKindNone,

@@ -192,7 +192,7 @@ TEST(ColourTagsTest, ProducedFilesAreHdBt709AndSdBt601WithTheTagsWritten) {
         }
         std::string reason;
         // The clip is an untagged one the size of the output: read by its height.
-        const auto bars = MakeBars(std::string("source-") + c.name, c.width, c.height,
+        const auto bars = MakeBars(std::string("source-") + c.name + ".mp4", c.width, c.height,
                                    AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, &reason);
         ASSERT_TRUE(bars) << reason;
         const std::string output = ScratchFolder() + "/out-" + c.name;

@@ -96,9 +96,11 @@ bool Drain(AVFormatContext* out, Track& track, AVPacket* packet) {
     }
 }
 
-// Limited-range Y'CbCr of an RGB colour by the matrix of the tag (BT.709 for 1, else BT.601).
-void RgbToYuv(const std::uint8_t rgb[3], int colorSpace, std::uint8_t yuv[3]) {
-    const bool hd = colorSpace == AVCOL_SPC_BT709;
+// Limited-range Y'CbCr of an RGB colour by the matrix of the tag (BT.709 for 1, BT.601 for the
+// others, and for untagged pictures by their height as players read them).
+void RgbToYuv(const std::uint8_t rgb[3], int colorSpace, int height, std::uint8_t yuv[3]) {
+    const bool hd = colorSpace == AVCOL_SPC_BT709 ||
+                    (colorSpace == AVCOL_SPC_UNSPECIFIED && height >= 720);
     const double kr = hd ? 0.2126 : 0.299, kb = hd ? 0.0722 : 0.114, kg = 1 - kr - kb;
     const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
     const double y = kr * r + kg * g + kb * b;
@@ -116,7 +118,7 @@ void DrawColourBars(AVFrame* frame, int colorSpace) {
         for (int y = 0; y < ph; ++y)
             for (int x = 0; x < pw; ++x) {
                 std::uint8_t yuv[3];
-                RgbToYuv(kColourBars[x * kColourBarCount / pw], colorSpace, yuv);
+                RgbToYuv(kColourBars[x * kColourBarCount / pw], colorSpace, h, yuv);
                 frame->data[plane][y * frame->linesize[plane] + x] = yuv[plane];
             }
     }
