@@ -72,9 +72,9 @@ struct Reading {
 };
 
 std::vector<uint8_t> ToRgb(const AVFrame& frame, int width, int height) {
-    SwsContext* sws = sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), width,
-                                     height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr,
-                                     nullptr);
+    SwsContext* sws =
+        sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), width, height,
+                       AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!sws)
         return {};
     const bool hd = frame.colorspace == AVCOL_SPC_BT709 ||
@@ -109,8 +109,8 @@ std::optional<Reading> Read(const std::string& path, double at, int width = 0, i
         if (streams[k] < 0)
             continue;
         decoders[k].reset(avcodec_alloc_context3(codec));
-        if (avcodec_parameters_to_context(decoders[k].get(),
-                                          input->streams[streams[k]]->codecpar) < 0 ||
+        if (avcodec_parameters_to_context(decoders[k].get(), input->streams[streams[k]]->codecpar) <
+                0 ||
             avcodec_open2(decoders[k].get(), codec, nullptr) < 0)
             return std::nullopt;
     }
@@ -125,15 +125,17 @@ std::optional<Reading> Read(const std::string& path, double at, int width = 0, i
             } else if (k == 1 && !reading.onset) {
                 for (int i = 0; i < frame->nb_samples; ++i) {
                     const double v =
-                        frame->format == AV_SAMPLE_FMT_FLTP ? reinterpret_cast<float*>(
-                                                                  frame->extended_data[0])[i]
+                        frame->format == AV_SAMPLE_FMT_FLTP
+                            ? reinterpret_cast<float*>(frame->extended_data[0])[i]
                         : frame->format == AV_SAMPLE_FMT_S16P
                             ? reinterpret_cast<int16_t*>(frame->extended_data[0])[i] / 32768.0
                         : frame->format == AV_SAMPLE_FMT_S16
-                            ? reinterpret_cast<int16_t*>(frame->data[0])[i * frame->ch_layout.nb_channels] /
+                            ? reinterpret_cast<int16_t*>(
+                                  frame->data[0])[i * frame->ch_layout.nb_channels] /
                                   32768.0
                         : frame->format == AV_SAMPLE_FMT_FLT
-                            ? reinterpret_cast<float*>(frame->data[0])[i * frame->ch_layout.nb_channels]
+                            ? reinterpret_cast<float*>(
+                                  frame->data[0])[i * frame->ch_layout.nb_channels]
                             : 0.0;
                     if (std::abs(v) > 0.1) {
                         reading.onset = t + double(i) / frame->sample_rate;
@@ -159,10 +161,10 @@ std::optional<Reading> Read(const std::string& path, double at, int width = 0, i
         }
     if (picture) {
         const AVRational sar = picture->sample_aspect_ratio;
-        reading.width = width ? width
-                              : (sar.num > 0 && sar.den > 0 ? int(std::lround(
-                                                                  picture->width * av_q2d(sar)))
-                                                            : picture->width);
+        reading.width =
+            width ? width
+                  : (sar.num > 0 && sar.den > 0 ? int(std::lround(picture->width * av_q2d(sar)))
+                                                : picture->width);
         reading.height = height ? height : picture->height;
         reading.rgb = ToRgb(*picture, reading.width, reading.height);
     }
@@ -202,8 +204,8 @@ bool WriteStill(const std::string& path, const char* encoder, AVPixelFormat form
         return false;
     for (int y = 0; y < c->height; ++y)
         for (int x = 0; x < c->width; ++x) {
-            const uint8_t* bar = rf::testmedia::kColourBars[x * rf::testmedia::kColourBarCount /
-                                                            c->width];
+            const uint8_t* bar =
+                rf::testmedia::kColourBars[x * rf::testmedia::kColourBarCount / c->width];
             for (int k = 0; k < 3; ++k)
                 rgb->data[0][y * rgb->linesize[0] + 3 * x + k] =
                     uint8_t(bar[k] * (0.5 + 0.5 * y / c->height));
@@ -248,14 +250,16 @@ std::vector<Input> Matrix() {
                   s.width = 1280, s.height = 720, s.colourBars = true, s.colorSpace = 1,
                   s.colorPrimaries = 1, s.colorTransfer = 1;
               }),
-        media("sound-late.mp4", Container::Mp4H264Aac, [](MediaSpec& s) { s.soundStartSeconds = 0.5; }),
+        media("sound-late.mp4", Container::Mp4H264Aac,
+              [](MediaSpec& s) { s.soundStartSeconds = 0.5; }),
         media("sound-gap.mkv", Container::MkvH264Aac,
               [](MediaSpec& s) { s.soundGapAtSeconds = 1.0, s.soundGapSeconds = 0.5; }),
         media("pal-16x9.mp4", Container::Mp4H264Aac,
               [](MediaSpec& s) {
                   s.width = 720, s.height = 576, s.sampleAspectNum = 64, s.sampleAspectDen = 45;
               }),
-        media("variable-rate.mp4", Container::Mp4H264Aac, [](MediaSpec& s) { s.variableRate = true; }),
+        media("variable-rate.mp4", Container::Mp4H264Aac,
+              [](MediaSpec& s) { s.variableRate = true; }),
         media("tone.mp3", Container::Mp3, [](MediaSpec& s) { s.withVideo = false; }),
         media("tone.wav", Container::Wav, [](MediaSpec& s) { s.withVideo = false; }),
         media("tone.flac", Container::Flac, [](MediaSpec& s) { s.withVideo = false; }),
@@ -321,11 +325,20 @@ bool ProduceOurs(const std::string& source, int kind, double seconds, int width,
 
 bool ProduceMelt(const std::string& source, double seconds, int width, int height,
                  const std::string& output) {
-    std::vector<std::string> args = {"melt", "-quiet", source,
+    std::vector<std::string> args = {"melt",
+                                     "-quiet",
+                                     source,
                                      "out=" + std::to_string(int(std::lround(seconds * 30)) - 1),
-                                     "-consumer", "avformat:" + output, "vcodec=libx264",
-                                     "preset=veryfast", "vb=4M", "acodec=aac", "ab=192k",
-                                     "ar=48000", "channels=2", "frame_rate_num=30",
+                                     "-consumer",
+                                     "avformat:" + output,
+                                     "vcodec=libx264",
+                                     "preset=veryfast",
+                                     "vb=4M",
+                                     "acodec=aac",
+                                     "ab=192k",
+                                     "ar=48000",
+                                     "channels=2",
+                                     "frame_rate_num=30",
                                      "frame_rate_den=1"};
     if (width > 0) {
         args.push_back("width=" + std::to_string(width));

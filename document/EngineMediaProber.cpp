@@ -93,7 +93,8 @@ bool CEngineMediaProber::ReadFacts(const CMediaInfo& item, CMediaProbeResult& ou
     if (!stream)
         return false;
     // A clip lasts as long as the longer of its streams, as players show it.
-    result.duration = std::max(stream->GetDuration(), result.hasAudio ? result.sound.duration : 0.0);
+    result.duration =
+        std::max(stream->GetDuration(), result.hasAudio ? result.sound.duration : 0.0);
     result.bitRate = stream->GetBitRate();
     const LPCWSTR format = stream->GetFormatName();
     result.format = format ? CString(format) : CString();

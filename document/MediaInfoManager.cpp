@@ -13,9 +13,9 @@
 #include "platform/mfc/DragDrop.h"
 #include "platform/win/ParallelRows.h"
 #include "platform/win/StringCompare.h"
+#include "settings/ImageFileHelpers.h"
 #include "settings/OleDataSourceEx.h"
 #include "settings/OleDropSourceEx.h"
-#include "settings/ImageFileHelpers.h"
 #include "settings/Options.h"
 
 #include <algorithm>
@@ -167,8 +167,8 @@ CMediaInfoManager::~CMediaInfoManager() {
 int CMediaInfoManager::GetMediaTypeOfFile(const CString& path) {
     // The first six are the classic list; TIFF and WebP are decoded by the standard picture
     // plug-in.
-    static const wchar_t* const kImages[] = {L"JPG", L"JPEG", L"PNG", L"BMP", L"GIF",
-                                             L"HEIC", L"TIF", L"TIFF", L"WEBP", nullptr};
+    static const wchar_t* const kImages[] = {L"JPG",  L"JPEG", L"PNG",  L"BMP",  L"GIF",
+                                             L"HEIC", L"TIF",  L"TIFF", L"WEBP", nullptr};
     // Camera RAW pictures, which the still-image source develops: the RAW module's extensions.
     static const wchar_t* const kCameraRaw[] = {
         L"DNG", L"CR2", L"CR3", L"CRW", L"NEF", L"NRW", L"ARW", L"SRF", L"SR2",
@@ -176,11 +176,11 @@ int CMediaInfoManager::GetMediaTypeOfFile(const CString& path) {
         L"3FR", L"IIQ", L"MOS", L"MEF", L"RWL", L"X3F", nullptr};
     // After the classic lists, what the engine decodes and writes besides: Matroska and WebM
     // (the editor produces WebM), FLAC, Opus and Ogg audio.
-    static const wchar_t* const kAudio[] = {L"WMA", L"MP3", L"WAV",  L"AAC", L"AC3", L"OGG",
+    static const wchar_t* const kAudio[] = {L"WMA", L"MP3",  L"WAV",  L"AAC", L"AC3", L"OGG",
                                             L"M4A", L"FLAC", L"OPUS", L"OGA", L"MKA", nullptr};
-    static const wchar_t* const kVideo[] = {L"AVI", L"MP4", L"MPG",  L"MPEG", L"WMV",
-                                            L"FLV", L"MOV", L"TS",   L"MTS",  L"M2TS",
-                                            L"ASF", L"M4V", L"MKV",  L"WEBM", L"OGV", nullptr};
+    static const wchar_t* const kVideo[] = {L"AVI", L"MP4",  L"MPG", L"MPEG", L"WMV", L"FLV",
+                                            L"MOV", L"TS",   L"MTS", L"M2TS", L"ASF", L"M4V",
+                                            L"MKV", L"WEBM", L"OGV", nullptr};
     const int dot = path.ReverseFind(L'.');
     const CString extension = dot < 0 ? path : path.Mid(dot + 1);
     if (extension.CompareNoCase(L"gif") == 0)
@@ -218,8 +218,7 @@ std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoForFile(const CStrin
     return MakeMediaInfoOfKind(path, GetMediaTypeOfFile(path));
 }
 
-std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoOfKind(const CString& path,
-                                                                   int kind) {
+std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoOfKind(const CString& path, int kind) {
     switch (kind) {
     case kMediaKindVideo:
         return MakeSharedVideoInfo(path);
@@ -241,8 +240,7 @@ void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, i
 }
 
 void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, int probePriority,
-                                            ItemList& out,
-                                            std::vector<CMediaRejection>& rejected) {
+                                            ItemList& out, std::vector<CMediaRejection>& rejected) {
     ItemList made(paths.size());
     std::vector<char> kept(paths.size(), 0);
     // The kind looks and header reads of one import run side by side; the results keep the

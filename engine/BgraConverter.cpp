@@ -31,8 +31,8 @@ bool BgraConverter::Convert(const AVFrame& picture, const BgraRows& rows) {
     const bool fullRange = IsFullRange(picture);
     if (format == AV_PIX_FMT_YUV420P && !fullRange && rows.width == picture.width &&
         rows.height == picture.height) {
-        PictureFromYuv(picture.data, picture.linesize, rows.width, rows.height, rows.top,
-                       rows.step, matrix);
+        PictureFromYuv(picture.data, picture.linesize, rows.width, rows.height, rows.top, rows.step,
+                       matrix);
         return true;
     }
     sws_.reset(sws_getCachedContext(sws_.release(), picture.width, picture.height, format,
@@ -49,9 +49,9 @@ bool BgraConverter::Convert(const AVFrame& picture, const BgraRows& rows) {
     const int* wanted = SwsCoefficientsOf(matrix);
     int *table = nullptr, *inverse = nullptr;
     int sourceFull = 0, targetFull = 0, brightness = 0, contrast = 0, saturation = 0;
-    const bool known = sws_getColorspaceDetails(sws_.get(), &inverse, &sourceFull, &table,
-                                                &targetFull, &brightness, &contrast,
-                                                &saturation) >= 0;
+    const bool known =
+        sws_getColorspaceDetails(sws_.get(), &inverse, &sourceFull, &table, &targetFull,
+                                 &brightness, &contrast, &saturation) >= 0;
     if (!known || sourceFull != (fullRange ? 1 : 0) || !inverse ||
         std::memcmp(inverse, wanted, 4 * sizeof(int)) != 0)
         sws_setColorspaceDetails(sws_.get(), wanted, fullRange ? 1 : 0, wanted, 1, 0, 1 << 16,

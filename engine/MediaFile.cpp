@@ -132,15 +132,14 @@ double PlausibleFrameRate(const AVStream* st) {
 }
 
 AVRational StreamSampleAspect(const AVStream* st) {
-    AVRational sar =
-        st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio
+                                                     : st->codecpar->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0)
         sar = AVRational{1, 1};
     return sar;
 }
 
-void DisplaySizeOf(int width, int height, AVRational sar, int* displayWidth,
-                   int* displayHeight) {
+void DisplaySizeOf(int width, int height, AVRational sar, int* displayWidth, int* displayHeight) {
     const auto even = [](int64_t v) { return static_cast<int>((v + 1) & ~int64_t(1)); };
     *displayWidth = width;
     *displayHeight = height;

@@ -514,9 +514,8 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture, int64_t index) {
     if (auto* decoded = dynamic_cast<PictureSample*>(picture);
         decoded && picture_->format == AV_PIX_FMT_YUV420P)
         if (RECT differs{}; const AVFrame* planes = decoded->UntouchedSource(&differs))
-            if (planes->format == AV_PIX_FMT_YUV420P && planes->width == w &&
-                planes->height == h && !IsFullRange(*planes) &&
-                MatrixOfFrame(*planes) == MatrixForHeight(h))
+            if (planes->format == AV_PIX_FMT_YUV420P && planes->width == w && planes->height == h &&
+                !IsFullRange(*planes) && MatrixOfFrame(*planes) == MatrixForHeight(h))
                 return differs.right > differs.left ? WritePlanesAround(*planes, differs, picture)
                                                     : WriteDecodedPlanes(*planes);
     if (picture->Width() != w || picture->Height() != h) {

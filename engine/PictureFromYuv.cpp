@@ -96,7 +96,8 @@ RF_AVX2 inline void StoreSixteen(__m256i lumaFactor, const uint8_t* y, __m256i r
 RF_AVX2 int RowsAvx2(const Factors& f, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                      const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
     const __m256i lumaF = _mm256_set1_epi16(short(f.y)), redF = _mm256_set1_epi16(short(f.rv));
-    const __m256i greenUF = _mm256_set1_epi16(short(f.gu)), greenVF = _mm256_set1_epi16(short(f.gv));
+    const __m256i greenUF = _mm256_set1_epi16(short(f.gu)),
+                  greenVF = _mm256_set1_epi16(short(f.gv));
     const __m256i blueF = _mm256_set1_epi16(short(f.bu));
     int x = 0;
     for (; x + 16 <= width; x += 16) {
@@ -107,7 +108,8 @@ RF_AVX2 int RowsAvx2(const Factors& f, const uint8_t* y0, const uint8_t* y1, con
         const __m256i red = _mm256_mulhrs_epi16(e, redF);
         const __m256i green =
             _mm256_add_epi16(_mm256_mulhrs_epi16(d, greenUF), _mm256_mulhrs_epi16(e, greenVF));
-        const __m256i blue = _mm256_add_epi16(_mm256_mulhrs_epi16(d, blueF), _mm256_srai_epi16(d, 1));
+        const __m256i blue =
+            _mm256_add_epi16(_mm256_mulhrs_epi16(d, blueF), _mm256_srai_epi16(d, 1));
         StoreSixteen(lumaF, y0 + x, red, green, blue, d0 + 4 * x);
         if (y1)
             StoreSixteen(lumaF, y1 + x, red, green, blue, d1 + 4 * x);

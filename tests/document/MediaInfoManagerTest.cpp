@@ -74,7 +74,8 @@ TEST_F(MediaBinListTest, GivesTheFirstItemOfANewDocumentIdZeroAndRejectsFailedFi
     EXPECT_EQ(items[1]->GetId(), 1);
     EXPECT_EQ(items[0]->HasProbePriority(), 1);
     // A file of no kind is named too, not skipped in silence.
-    EXPECT_EQ(rejected, (std::vector<CString>{folder.Path("missing.mp4"), folder.Path("notes.txt")}));
+    EXPECT_EQ(rejected,
+              (std::vector<CString>{folder.Path("missing.mp4"), folder.Path("notes.txt")}));
 }
 
 TEST_F(MediaBinListTest, RefusesAFifoAsMediaWithoutOpeningIt) {

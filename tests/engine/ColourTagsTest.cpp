@@ -48,8 +48,8 @@ void ExpectBars(const BYTE* pixels, int pitch, int width, int height, int tolera
         const int x = (2 * bar + 1) * width / (2 * kColourBarCount);
         const BYTE* p = pixels + static_cast<size_t>(height / 2) * pitch + x * 4;
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(p[2 - c], kColourBars[bar][c], tolerance) << "bar " << bar << " channel "
-                                                                  << c;
+            EXPECT_NEAR(p[2 - c], kColourBars[bar][c], tolerance)
+                << "bar " << bar << " channel " << c;
     }
 }
 
@@ -218,8 +218,8 @@ TEST(ColourTagsTest, ProducedFilesAreHdBt709AndSdBt601WithTheTagsWritten) {
         option->SetLayers({layer.Get()});
         if (!c.fromClip)
             option->SetCompositionCallback({PaintBars, &size, 1, nullptr});
-        ComPtr<QorVETranscoder> transcoder(
-            GetQorVedioEngine(kEngineModelMain)->GetTranscoder(), kAdopt);
+        ComPtr<QorVETranscoder> transcoder(GetQorVedioEngine(kEngineModelMain)->GetTranscoder(),
+                                           kAdopt);
         ASSERT_TRUE(transcoder->Run(option.Get()));
 
         const auto back = ReadFirstPicture(output);

@@ -8,10 +8,9 @@
 #include "engine_api/Engine.h"
 #include "tests/engine/MediaFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,9 @@ constexpr int kRate = 48000;
 struct LateCase {
     const char* name;
     Container container;
-    double start;    // the sound's first sample, seconds after the picture's
-    double gapAt;    // in the sound's own time
-    double gapFor;   // 0: no gap
+    double start;  // the sound's first sample, seconds after the picture's
+    double gapAt;  // in the sound's own time
+    double gapFor; // 0: no gap
 };
 
 const LateCase kCases[] = {

@@ -99,8 +99,8 @@ bool Drain(AVFormatContext* out, Track& track, AVPacket* packet) {
 // Limited-range Y'CbCr of an RGB colour by the matrix of the tag (BT.709 for 1, BT.601 for the
 // others, and for untagged pictures by their height as players read them).
 void RgbToYuv(const std::uint8_t rgb[3], int colorSpace, int height, std::uint8_t yuv[3]) {
-    const bool hd = colorSpace == AVCOL_SPC_BT709 ||
-                    (colorSpace == AVCOL_SPC_UNSPECIFIED && height >= 720);
+    const bool hd =
+        colorSpace == AVCOL_SPC_BT709 || (colorSpace == AVCOL_SPC_UNSPECIFIED && height >= 720);
     const double kr = hd ? 0.2126 : 0.299, kb = hd ? 0.0722 : 0.114, kg = 1 - kr - kb;
     const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
     const double y = kr * r + kg * g + kb * b;
@@ -197,8 +197,8 @@ void FillTone(AVFrame* frame, int64_t firstSample, int rate, double hz) {
 
 } // namespace
 
-const std::uint8_t kColourBars[kColourBarCount][3] = {
-    {191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}};
+const std::uint8_t kColourBars[kColourBarCount][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191},
+                                                      {0, 191, 0},     {191, 0, 191}, {191, 0, 0}};
 
 DetailPicture::DetailPicture(unsigned seed)
     : m_texture(std::size_t(1) << (2 * kTileBits)), m_grain(kGrainMask + 1),
@@ -272,7 +272,8 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
         c->width = spec.width;
         c->height = spec.height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = spec.variableRate ? AVRational{1, 90000} : AVRational{1, spec.framesPerSecond};
+        c->time_base =
+            spec.variableRate ? AVRational{1, 90000} : AVRational{1, spec.framesPerSecond};
         if (!spec.variableRate)
             c->framerate = AVRational{spec.framesPerSecond, 1};
         c->sample_aspect_ratio = AVRational{spec.sampleAspectNum, spec.sampleAspectDen};

@@ -72,8 +72,8 @@ TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
         {YuvMatrix::Bt709, 128, 128, 128, 126, 128, 128},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.matrix) << ": " << int(c.b) << "," << int(c.g)
-                                        << "," << int(c.r));
+        SCOPED_TRACE(testing::Message()
+                     << int(c.matrix) << ": " << int(c.b) << "," << int(c.g) << "," << int(c.r));
         for (int width : {2, 40}) { // the plain loop and the vector one
             Picture picture(width, 2);
             for (int y = 0; y < 2; ++y)
@@ -119,20 +119,21 @@ TEST(YuvFromPictureTest, VectorFormMatchesThePlainOneOnOddSides) {
     for (int width : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 64, 65, 101, 130})
         for (int height : {1, 2, 3, 4, 7})
             for (int widest : {256, 512})
-            for (const YuvMatrix matrix : {YuvMatrix::Bt601, YuvMatrix::Bt709}) {
-                SCOPED_TRACE(testing::Message() << width << " x " << height << ", vectors up to "
-                                                << widest << " bits, matrix " << int(matrix));
-                Picture picture(width, height);
-                for (std::uint8_t& b : picture.bytes)
-                    b = static_cast<std::uint8_t>(random());
-                Planes fast(width, height), plain(width, height);
-                picture.ConvertUpTo(widest, fast, matrix);
-                picture.Convert(plain, true, matrix);
-                // Equal planes, filler between the rows included: nothing written past a row.
-                ASSERT_EQ(fast.y, plain.y);
-                ASSERT_EQ(fast.u, plain.u);
-                ASSERT_EQ(fast.v, plain.v);
-                EXPECT_EQ(fast.y[width], 0xEE);
-                EXPECT_EQ(fast.u[fast.chromaWidth], 0xEE);
-            }
+                for (const YuvMatrix matrix : {YuvMatrix::Bt601, YuvMatrix::Bt709}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << width << " x " << height << ", vectors up to " << widest
+                                 << " bits, matrix " << int(matrix));
+                    Picture picture(width, height);
+                    for (std::uint8_t& b : picture.bytes)
+                        b = static_cast<std::uint8_t>(random());
+                    Planes fast(width, height), plain(width, height);
+                    picture.ConvertUpTo(widest, fast, matrix);
+                    picture.Convert(plain, true, matrix);
+                    // Equal planes, filler between the rows included: nothing written past a row.
+                    ASSERT_EQ(fast.y, plain.y);
+                    ASSERT_EQ(fast.u, plain.u);
+                    ASSERT_EQ(fast.v, plain.v);
+                    EXPECT_EQ(fast.y[width], 0xEE);
+                    EXPECT_EQ(fast.u[fast.chromaWidth], 0xEE);
+                }
 }

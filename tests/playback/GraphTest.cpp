@@ -308,8 +308,8 @@ TEST_F(ProduceGraphTest, TheProducedTimelineIsACopy) {
 #include "document/FrameCacheKey.h"
 #include "document/MainFrameCache.h"
 #include "document/MediaInfo.h"
-#include "imaging/DIB.h"
 #include "document/TImage.h"
+#include "imaging/DIB.h"
 #include "platform/win/TextConversion.h"
 #include "properties/ImageProperty.h"
 
@@ -440,8 +440,8 @@ TEST_F(StillFramesTest, StillsAreFittedByTheDocumentWithoutACanvasLayout) {
         ASSERT_TRUE(item.ProbeWith(prober));
         item.SetId(++id);
         auto cache = CreateMainFrameCache(nullptr);
-        CDIBPtr picture = GetDIBFactory()->GetDIB(c.width, c.height, 32, 0, nullptr, nullptr,
-                                                  FALSE, 0);
+        CDIBPtr picture =
+            GetDIBFactory()->GetDIB(c.width, c.height, 32, 0, nullptr, nullptr, FALSE, 0);
         ASSERT_TRUE(cache->Insert(MakeFrameKey(id, CTimeStamp()), picture));
         while (Track(1).GetChildCount() > 0)
             Track(1).RemoveChildAt(0);
