@@ -2,7 +2,6 @@
 
 #include "document/MediaInfoManager.h"
 #include "platform/mfc/DragDrop.h"
-#include "settings/ImageFileHelpers.h"
 
 #include <string>
 
@@ -19,10 +18,7 @@ bool GetDroppedMediaFiles(const COleDataObject* data, std::vector<CString>& file
         std::wstring name(DragQueryFile(drop, i, nullptr, 0) + 1, L'\0');
         name.resize(DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size())));
         const CString path(name.c_str());
-        // A regular file of a kind its name does not tell goes on to the import, which looks
-        // at its contents and names it when it is no media.
-        if (CMediaInfoManager::GetMediaTypeOfFile(path) != kMediaKindNone ||
-            OpensAsRegularFile(path.GetString())) {
+        if (CMediaInfoManager::GetMediaTypeOfFile(path) != kMediaKindNone) {
             files.push_back(path);
             kept = true;
         }

@@ -7,6 +7,6 @@
 
 class COleDataObject;
 
-// The files of a desktop drop (of any length) whose media kind is known by name, and the other
-// regular files, whose kind the import finds out; false when there are none, or no file list.
+// The files of a desktop drop (of any length) whose media kind is known; false when there are
+// none, or no file list at all.
 bool GetDroppedMediaFiles(const COleDataObject* data, std::vector<CString>& files);

@@ -552,7 +552,7 @@ TEST_F(FrameCommands, ImportMediaTakesTheNewExistingFilesOnly) {
     EXPECT_EQ(dialog->title, L"Add Media Files");
     EXPECT_EQ(dialog->filter.find(L"All Supported Formats (*.avi;*.mp4;"), 0u);
     EXPECT_NE(dialog->filter.find(L"|Supported Image Formats (*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
-                                  L"*.heic;*.dng;"),
+                                  L"*.heic;*.tif;*.tiff;*.webp;*.dng;"),
               std::wstring::npos);
     ASSERT_EQ(shell.imports.size(), 1u);
     EXPECT_EQ(shell.imports[0], std::vector<CString>{Wide(fresh)});
