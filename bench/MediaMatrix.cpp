@@ -13,9 +13,12 @@
 #include "document/MediaInfoManager.h"
 #include "document/StillImageProber.h"
 #include "document/TDocument.h"
+#include "engine_api/Cell.h"
+#include "engine_api/ComPtr.h"
 #include "engine_api/Engine.h"
 #include "engine_api/FormatIds.h"
 #include "engine_api/JobOptions.h"
+#include "engine_api/Transcoder.h"
 #include "imaging/DIBFactory.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Registry.h"
@@ -45,8 +48,9 @@ namespace fs = std::filesystem;
 using rf::testmedia::Container;
 using rf::testmedia::MediaSpec;
 
-constexpr double kProbeSeconds = 1.0; // the frame compared
-constexpr double kLongest = 3.5;      // seconds produced at most
+// The frame compared: the one shown half a frame after 1 s, clear of containers' rounding.
+constexpr double kProbeSeconds = 1.0 + 1.0 / 60;
+constexpr double kLongest = 3.5; // seconds produced at most
 
 struct FormatCloser {
     void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
@@ -323,28 +327,30 @@ bool ProduceOurs(const std::string& source, int kind, double seconds, int width,
     return transcoder->Run(option.Get());
 }
 
-bool ProduceMelt(const std::string& source, double seconds, int width, int height,
+// melt's profile for the produce: the source's coded size and pixel aspect at 30 frames per
+// second, its matrix by its height, as ours.
+std::string MeltProfile(const std::string& folder, const Input& input, int width, int height) {
+    const int w = width > 0 ? width : 640, h = height > 0 ? height : 360;
+    const int sarNum = input.media ? input.media->sampleAspectNum : 1;
+    const int sarDen = input.media ? input.media->sampleAspectDen : 1;
+    int darNum = 0, darDen = 0;
+    av_reduce(&darNum, &darDen, int64_t(w) * sarNum, int64_t(h) * sarDen, 1 << 16);
+    const std::string path = folder + "/profile-" + input.name;
+    std::ofstream(path) << "description=media matrix\nframe_rate_num=30\nframe_rate_den=1\n"
+                        << "width=" << w << "\nheight=" << h << "\nprogressive=1\n"
+                        << "sample_aspect_num=" << sarNum << "\nsample_aspect_den=" << sarDen
+                        << "\ndisplay_aspect_num=" << darNum << "\ndisplay_aspect_den=" << darDen
+                        << "\ncolorspace=" << (h >= 720 ? 709 : 601) << "\n";
+    return path;
+}
+
+bool ProduceMelt(const std::string& source, double seconds, const std::string& profile,
                  const std::string& output) {
-    std::vector<std::string> args = {"melt",
-                                     "-quiet",
-                                     source,
-                                     "out=" + std::to_string(int(std::lround(seconds * 30)) - 1),
-                                     "-consumer",
-                                     "avformat:" + output,
-                                     "vcodec=libx264",
-                                     "preset=veryfast",
-                                     "vb=4M",
-                                     "acodec=aac",
-                                     "ab=192k",
-                                     "ar=48000",
-                                     "channels=2",
-                                     "frame_rate_num=30",
-                                     "frame_rate_den=1"};
-    if (width > 0) {
-        args.push_back("width=" + std::to_string(width));
-        args.push_back("height=" + std::to_string(height));
-    }
-    return rfbench::TimeProcess(args) > 0;
+    return rfbench::TimeProcess({"melt", "-quiet", "-profile", profile, source,
+                                 "out=" + std::to_string(int(std::lround(seconds * 30)) - 1),
+                                 "-consumer", "avformat:" + output, "vcodec=libx264",
+                                 "preset=veryfast", "vb=4M", "acodec=aac", "ab=192k", "ar=48000",
+                                 "channels=2"}) > 0;
 }
 
 std::string Figures(const std::optional<Reading>& out, const Reading& source) {
@@ -456,7 +462,7 @@ int main(int argc, char** argv) {
         if (ProduceOurs(path, engineKind, seconds, width, height, sound && kind != kMediaKindImage,
                         ours))
             oursRead = Read(ours, at, source->width, source->height);
-        if (melt && ProduceMelt(path, seconds, width, height, theirs))
+        if (melt && ProduceMelt(path, seconds, MeltProfile(folder, input, width, height), theirs))
             meltRead = Read(theirs, at, source->width, source->height);
         const auto reference = at == kProbeSeconds ? source : Read(path, at);
         std::printf("%-20s accepted (%s, %.2f s) | ours: %s | melt: %s\n", input.name.c_str(),
