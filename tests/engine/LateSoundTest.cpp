@@ -75,8 +75,9 @@ void ExpectPlaced(const LateCase& c, const std::vector<int16_t>& sound) {
     const long long tolerance = kRate / 500;
     const long long start = std::llround(c.start * kRate);
     // A coder's first frame after a seek fades in: the onset is measured where it is late.
-    if (c.start > 0)
+    if (c.start > 0) {
         EXPECT_NEAR(Onset(sound), start, tolerance) << "the sound starts with its timestamp";
+    }
     if (c.gapFor > 0) {
         // The gap opens at the first codec frame at or after its place.
         const long long quiet = QuietFrom(sound, start + kRate / 10, kRate / 10);
