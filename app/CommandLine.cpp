@@ -7,14 +7,18 @@
 
 namespace {
 
-// Searched in this order.
+// Searched in this order; each classic list is followed by what the media bin takes besides
+// (pictures of the standard plug-in, the containers and sound formats the engine reads).
 constexpr const wchar_t* kMediaExtensionLists[] = {
     L"JPG;JPEG;PNG;BMP;GIF;HEIC",
+    L"TIF;TIFF;WEBP",
     // camera RAW pictures, developed by the still-image source
     L"DNG;CR2;CR3;CRW;NEF;NRW;ARW;SRF;SR2;ORF;RW2;RAF;PEF;SRW;ERF;MRW;DCR;KDC;3FR;IIQ;MOS;MEF;RWL;"
     L"X3F",
     L"WMA;MP3;WAV;AAC;AC3;OGG;M4A",
+    L"FLAC;OPUS;OGA;MKA",
     L"AVI;MP4;MPG;MPEG;WMV;FLV;MOV;TS;MTS;M2TS;ASF;M4V",
+    L"MKV;WEBM;OGV",
 };
 
 constexpr const wchar_t* kProjectExtension = L".rfpjx";

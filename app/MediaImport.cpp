@@ -42,6 +42,31 @@ CString ExternalDriveQuestion() {
                 L"hard drive?");
 }
 
+CString ReasonText(MediaRejectReason reason) {
+    switch (reason) {
+    case MediaRejectReason::Missing:
+        return Text(L"IDS_MEDIA_BIN_REJECT_MISSING", L"the file does not exist");
+    case MediaRejectReason::Unreadable:
+        return Text(L"IDS_MEDIA_BIN_REJECT_UNREADABLE", L"not a readable file");
+    case MediaRejectReason::Unsupported:
+        return Text(L"IDS_MEDIA_BIN_REJECT_UNSUPPORTED", L"its decoder cannot read it");
+    case MediaRejectReason::UnknownKind:
+        break;
+    }
+    return Text(L"IDS_MEDIA_BIN_REJECT_UNKNOWN", L"not a video, audio or image format");
+}
+
+// The classic text, then every file left out with its reason, one a line.
+CString RejectionMessage(const std::vector<CMediaRejection>& rejected) {
+    CString text = Text(L"IDS_MEDIA_BIN_UNSUPPORTED",
+                        L"Cannot load one or more media files because of unsupported file type "
+                        L"or missing codec.");
+    text += L"\r\n";
+    for (const CMediaRejection& rejection : rejected)
+        text += L"\r\n" + GetFileNamePart(rejection.path) + L": " + ReasonText(rejection.reason);
+    return text;
+}
+
 CMediaInfoManager* CurrentMediaBin() {
     CTDocument* document = GetCurrentDocument();
     return document ? document->GetMediaInfoManager() : nullptr;
@@ -66,15 +91,12 @@ bool ImportMediaFiles(const std::vector<CString>& files, int itemFlag, int remem
         ShowProductMessageBox(AfxGetMainWnd(), text);
         return false;
     }
-    std::vector<CString> rejected;
+    std::vector<CMediaRejection> rejected;
     bin->ImportFiles(files, rejected, itemFlag);
     if (!rejected.empty()) {
         LogError("import", "%zu of %zu file(s) cannot be used, the first \"%s\"", rejected.size(),
-                 files.size(), WideToUtf8(rejected.front().str()).c_str());
-        ShowProductMessageBox(AfxGetMainWnd(),
-                              Text(L"IDS_MEDIA_BIN_UNSUPPORTED",
-                                   L"Cannot load one or more media files because of unsupported "
-                                   L"file type or missing codec."));
+                 files.size(), WideToUtf8(rejected.front().path.str()).c_str());
+        ShowProductMessageBox(AfxGetMainWnd(), RejectionMessage(rejected));
     }
     // Even when the first file was the rejected one: its folder is where the user looked.
     if (rememberFolder == 1 && rejected.size() < files.size()) {

@@ -8,6 +8,8 @@
 #include "platform/win/Log.h"
 #include "settings/ImageFileHelpers.h"
 
+#include <algorithm>
+
 namespace {
 
 // The first picture fitted within the media bin's thumbnail box (120 x 70, stepped scale),
@@ -48,6 +50,18 @@ bool CEngineMediaProber::ReadHeader(const CMediaInfo& item, CMediaProbeResult& o
     return ReadFacts(item, out, false);
 }
 
+int CEngineMediaProber::ReadKind(const CString& path) {
+    if (!m_engine)
+        return kMediaKindNone;
+    const QorVE::ComPtr<QorVE::QorVEMediaInfo> info(m_engine->OpenMediaInfo(path.GetString(), 0),
+                                                    QorVE::kAdopt);
+    if (!info)
+        return kMediaKindNone;
+    if (info->GetVideoStreamInfo())
+        return kMediaKindVideo;
+    return info->GetAudioStreamInfo() ? kMediaKindAudio : kMediaKindNone;
+}
+
 bool CEngineMediaProber::ReadFacts(const CMediaInfo& item, CMediaProbeResult& out,
                                    bool withPicture) {
     if (!m_engine)
@@ -78,12 +92,15 @@ bool CEngineMediaProber::ReadFacts(const CMediaInfo& item, CMediaProbeResult& ou
     const QorVE::codecs::QorVEVideoStreamInfo* stream = info->GetVideoStreamInfo();
     if (!stream)
         return false;
-    result.duration = stream->GetDuration();
+    // A clip lasts as long as the longer of its streams, as players show it.
+    result.duration =
+        std::max(stream->GetDuration(), result.hasAudio ? result.sound.duration : 0.0);
     result.bitRate = stream->GetBitRate();
     const LPCWSTR format = stream->GetFormatName();
     result.format = format ? CString(format) : CString();
-    result.width = stream->GetWidth();
-    result.height = stream->GetHeight();
+    // The size players show: non-square pixels widen (or heighten) the coded picture.
+    result.width = stream->GetDisplayWidth();
+    result.height = stream->GetDisplayHeight();
     result.frameRate = stream->GetFrameRate();
     if (withPicture) {
         QorVE::QorVEMediaSample* first = stream->GetFirstFrame();

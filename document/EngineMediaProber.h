@@ -18,6 +18,8 @@ public:
     bool Probe(const CMediaInfo& item, CMediaProbeResult& out) override;
     // Videos without decoding (flag 0); sound files as in the probe (flag 1).
     bool ReadHeader(const CMediaInfo& item, CMediaProbeResult& out) override;
+    // Video when the engine finds a picture stream, audio for sound alone; nothing decoded.
+    int ReadKind(const CString& path) override;
 
 private:
     bool ReadFacts(const CMediaInfo& item, CMediaProbeResult& out, bool withPicture);

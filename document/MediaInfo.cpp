@@ -32,6 +32,10 @@ bool FileExistsAt(const CString& path) {
 
 } // namespace
 
+int IMediaProber::ReadKind(const CString&) {
+    return kMediaKindNone;
+}
+
 bool IMediaProber::ReadHeader(const CMediaInfo& item, CMediaProbeResult& out) {
     if (!Probe(item, out))
         return false;

@@ -107,6 +107,9 @@ public:
     // The import's header read: the facts without decoding a picture. By default the whole
     // probe with its picture dropped.
     virtual bool ReadHeader(const CMediaInfo& item, CMediaProbeResult& out);
+    // The kind of a file its name does not tell, from one look at its contents:
+    // kMediaKindNone by default and for anything this prober does not read.
+    virtual int ReadKind(const CString& path);
 };
 
 // One file of the media bin. The kinds probe it, word its tooltip and draw it; the facts are

@@ -13,6 +13,7 @@
 #include "platform/mfc/DragDrop.h"
 #include "platform/win/ParallelRows.h"
 #include "platform/win/StringCompare.h"
+#include "settings/ImageFileHelpers.h"
 #include "settings/OleDataSourceEx.h"
 #include "settings/OleDropSourceEx.h"
 #include "settings/Options.h"
@@ -39,6 +40,17 @@ bool InList(const CString& extension, const wchar_t* const* list) {
         if (extension.CompareNoCase(*list) == 0)
             return true;
     return false;
+}
+
+MediaRejectReason RejectReasonOf(int loadState) {
+    switch (loadState) {
+    case MediaLoadState::Missing:
+        return MediaRejectReason::Missing;
+    case MediaLoadState::Unreadable:
+        return MediaRejectReason::Unreadable;
+    default:
+        return MediaRejectReason::Unsupported;
+    }
 }
 
 int KindRank(int kind) {
@@ -153,18 +165,22 @@ CMediaInfoManager::~CMediaInfoManager() {
 // --- kinds and items ----------------------------------------------------------------------------
 
 int CMediaInfoManager::GetMediaTypeOfFile(const CString& path) {
-    static const wchar_t* const kImages[] = {L"JPG", L"JPEG", L"PNG", L"BMP",
-                                             L"GIF", L"HEIC", nullptr};
+    // The first six are the classic list; TIFF and WebP are decoded by the standard picture
+    // plug-in.
+    static const wchar_t* const kImages[] = {L"JPG",  L"JPEG", L"PNG",  L"BMP",  L"GIF",
+                                             L"HEIC", L"TIF",  L"TIFF", L"WEBP", nullptr};
     // Camera RAW pictures, which the still-image source develops: the RAW module's extensions.
     static const wchar_t* const kCameraRaw[] = {
         L"DNG", L"CR2", L"CR3", L"CRW", L"NEF", L"NRW", L"ARW", L"SRF", L"SR2",
         L"ORF", L"RW2", L"RAF", L"PEF", L"SRW", L"ERF", L"MRW", L"DCR", L"KDC",
         L"3FR", L"IIQ", L"MOS", L"MEF", L"RWL", L"X3F", nullptr};
-    static const wchar_t* const kAudio[] = {L"WMA", L"MP3", L"WAV", L"AAC",
-                                            L"AC3", L"OGG", L"M4A", nullptr};
-    static const wchar_t* const kVideo[] = {L"AVI", L"MP4", L"MPG", L"MPEG", L"WMV",
-                                            L"FLV", L"MOV", L"TS",  L"MTS",  L"M2TS",
-                                            L"ASF", L"M4V", nullptr};
+    // After the classic lists, what the engine decodes and writes besides: Matroska and WebM
+    // (the editor produces WebM), FLAC, Opus and Ogg audio.
+    static const wchar_t* const kAudio[] = {L"WMA", L"MP3",  L"WAV",  L"AAC", L"AC3", L"OGG",
+                                            L"M4A", L"FLAC", L"OPUS", L"OGA", L"MKA", nullptr};
+    static const wchar_t* const kVideo[] = {L"AVI", L"MP4",  L"MPG", L"MPEG", L"WMV", L"FLV",
+                                            L"MOV", L"TS",   L"MTS", L"M2TS", L"ASF", L"M4V",
+                                            L"MKV", L"WEBM", L"OGV", nullptr};
     const int dot = path.ReverseFind(L'.');
     const CString extension = dot < 0 ? path : path.Mid(dot + 1);
     if (extension.CompareNoCase(L"gif") == 0)
@@ -190,8 +206,20 @@ std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeSharedImageInfo(const CString
     return std::make_shared<CImageInfo>(path);
 }
 
+int CMediaInfoManager::ProbeMediaTypeOfFile(const CString& path, IMediaProber* prober) {
+    const int kind = GetMediaTypeOfFile(path);
+    // Only regular files are opened: a pipe or device would block the import.
+    if (kind != kMediaKindNone || !prober || !OpensAsRegularFile(path.GetString()))
+        return kind;
+    return prober->ReadKind(path);
+}
+
 std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoForFile(const CString& path) {
-    switch (GetMediaTypeOfFile(path)) {
+    return MakeMediaInfoOfKind(path, GetMediaTypeOfFile(path));
+}
+
+std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoOfKind(const CString& path, int kind) {
+    switch (kind) {
     case kMediaKindVideo:
         return MakeSharedVideoInfo(path);
     case kMediaKindAudio:
@@ -205,22 +233,37 @@ std::shared_ptr<CMediaInfo> CMediaInfoManager::MakeMediaInfoForFile(const CStrin
 
 void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, int probePriority,
                                             ItemList& out, std::vector<CString>& rejected) {
+    std::vector<CMediaRejection> reasons;
+    CreateItemsForFiles(paths, probePriority, out, reasons);
+    for (CMediaRejection& rejection : reasons)
+        rejected.push_back(std::move(rejection.path));
+}
+
+void CMediaInfoManager::CreateItemsForFiles(const std::vector<CString>& paths, int probePriority,
+                                            ItemList& out, std::vector<CMediaRejection>& rejected) {
     ItemList made(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i)
-        if ((made[i] = MakeMediaInfoForFile(paths[i])))
-            made[i]->JoinBin(m_bin);
-    // Header reads of one import run side by side; the results keep the order of the paths.
     std::vector<char> kept(paths.size(), 0);
+    // The kind looks and header reads of one import run side by side; the results keep the
+    // order of the paths.
     rfpar::ForEachPart(static_cast<int>(made.size()), [&](int i) {
-        if (made[size_t(i)])
-            kept[size_t(i)] = made[size_t(i)]->RefreshFileState() ? 1 : 0;
+        const CString& path = paths[size_t(i)];
+        std::shared_ptr<CMediaInfo>& item = made[size_t(i)];
+        if (!(item = MakeMediaInfoOfKind(path, ProbeMediaTypeOfFile(path, m_prober.get()))))
+            return;
+        item->JoinBin(m_bin);
+        kept[size_t(i)] = item->RefreshFileState() ? 1 : 0;
     });
     for (size_t i = 0; i < made.size(); ++i) {
         std::shared_ptr<CMediaInfo>& item = made[i];
-        if (!item)
+        if (!item) {
+            const int state = CMediaInfo::FileStateAt(paths[i]);
+            rejected.push_back({paths[i], state == MediaLoadState::NotProbed
+                                              ? MediaRejectReason::UnknownKind
+                                              : RejectReasonOf(state)});
             continue;
+        }
         if (!kept[i]) {
-            rejected.push_back(paths[i]);
+            rejected.push_back({paths[i], RejectReasonOf(item->GetLoadState())});
             continue;
         }
         item->SetId(m_bin->TakeNextId());
@@ -302,6 +345,14 @@ void CMediaInfoManager::RemoveItems(const ItemList& items) {
 
 void CMediaInfoManager::ImportFiles(const std::vector<CString>& paths,
                                     std::vector<CString>& rejected, int probePriority) {
+    std::vector<CMediaRejection> reasons;
+    ImportFiles(paths, reasons, probePriority);
+    for (CMediaRejection& rejection : reasons)
+        rejected.push_back(std::move(rejection.path));
+}
+
+void CMediaInfoManager::ImportFiles(const std::vector<CString>& paths,
+                                    std::vector<CMediaRejection>& rejected, int probePriority) {
     const WaitCursorScope wait;
     ItemList items;
     CreateItemsForFiles(paths, probePriority, items, rejected);

@@ -16,6 +16,20 @@
 class CTDocument;
 class CTElement;
 
+// Why an import left a file out.
+enum class MediaRejectReason {
+    UnknownKind, // neither its name nor a look at its contents gives a kind this program reads
+    Missing,
+    Unreadable,  // a folder, no regular file, or it cannot be opened
+    Unsupported, // of a known kind, but its decoder cannot read it
+};
+
+struct CMediaRejection {
+    CString path;
+    MediaRejectReason reason = MediaRejectReason::UnknownKind;
+    bool operator==(const CMediaRejection&) const = default;
+};
+
 // The shared drag-feedback window as the media bin uses it around a drag of its items.
 class IMediaDragFeedback {
 public:
@@ -52,17 +66,27 @@ public:
     // --- kinds and items ----------------------------------------------------------------------
     // 1 video, 2 audio, 3 image, 0 unsupported, from the extension alone ("gif" is video).
     static int GetMediaTypeOfFile(const CString& path);
+    // As GetMediaTypeOfFile; a regular file its extension does not place is asked of the
+    // prober once (none: kMediaKindNone).
+    static int ProbeMediaTypeOfFile(const CString& path, IMediaProber* prober);
     static std::shared_ptr<CMediaInfo> MakeMediaInfoForFile(const CString& path);
+    static std::shared_ptr<CMediaInfo> MakeMediaInfoOfKind(const CString& path, int kind);
     // Each item and its shared count in one allocation.
     static std::shared_ptr<CMediaInfo> MakeSharedVideoInfo(const CString& path);
     static std::shared_ptr<CMediaInfo> MakeSharedAudioInfo(const CString& path);
     static std::shared_ptr<CMediaInfo> MakeSharedImageInfo(const CString& path);
-    // Known kinds whose file check passes get the next id; a failed check lands in rejected.
+    // Known kinds whose file check passes get the next id; a failed check, and a file of no
+    // kind even after a look at its contents, lands in rejected with the reason.
+    void CreateItemsForFiles(const std::vector<CString>& paths, int probePriority, ItemList& out,
+                             std::vector<CMediaRejection>& rejected);
+    // As above with the rejected paths alone.
     void CreateItemsForFiles(const std::vector<CString>& paths, int probePriority, ItemList& out,
                              std::vector<CString>& rejected);
     bool WouldExceedCapacity(int count) const;
     // Makes items of the files (under the wait cursor) and adds them as one undo step; the
     // bin window is posted kMsgMediaImportStarting first. No item made, no step. Main thread only.
+    void ImportFiles(const std::vector<CString>& paths, std::vector<CMediaRejection>& rejected,
+                     int probePriority);
     void ImportFiles(const std::vector<CString>& paths, std::vector<CString>& rejected,
                      int probePriority);
     // Called by the media-bin commands: adds or removes the items and posts

@@ -14,6 +14,12 @@ namespace {
 // More channels than any layout FFmpeg names.
 constexpr int kMaxChannels = 64;
 
+// Sound that starts later than the samples before it end is placed at its time, after
+// silence; closer than this it is the container's rounding. Further than the longest gap it
+// is a broken timestamp, and the sound is read on without one.
+constexpr double kGapSeconds = 0.002;
+constexpr double kLongestGapSeconds = 60;
+
 // The frame's own layout; an unspecified order gets the usual layout of its channel count.
 AVChannelLayout FrameLayout(const AVFrame* frame) {
     AVChannelLayout layout{};
@@ -51,6 +57,7 @@ AudioDecoder& AudioDecoder::operator=(AudioDecoder&& other) noexcept {
     trimUntil_ = other.trimUntil_;
     base_ = other.base_;
     delivered_ = other.delivered_;
+    reportedJump_ = other.reportedJump_;
     return *this;
 }
 
@@ -131,9 +138,11 @@ double AudioDecoder::FrameSeconds() const {
         .value_or(base_ + static_cast<double>(delivered_) / rate_);
 }
 
-ComPtr<SoundSample> AudioDecoder::MakeSample(const uint8_t* bytes, int samples) {
-    const size_t size = static_cast<size_t>(samples) * channels_ * 2;
-    std::vector<BYTE> data(bytes, bytes + size);
+ComPtr<SoundSample> AudioDecoder::MakeSample(const uint8_t* bytes, int samples, int silence) {
+    const size_t frameBytes = static_cast<size_t>(channels_) * 2;
+    std::vector<BYTE> data(static_cast<size_t>(silence) * frameBytes, 0);
+    data.insert(data.end(), bytes, bytes + static_cast<size_t>(samples) * frameBytes);
+    samples += silence;
     const double seconds = base_ + static_cast<double>(delivered_) / rate_;
     delivered_ += samples;
     return SoundSample::Create(std::move(data), rate_, channels_, seconds,
@@ -157,9 +166,9 @@ ComPtr<SoundSample> AudioDecoder::Next() {
                 return {};
             return MakeSample(buffer.data(), got);
         }
-        const double start = FrameSeconds();
         // When the stream changes, what the old resampler still holds comes first.
         const int pendingSamples = Matches(frame) ? 0 : Drain(buffer);
+        const double start = FrameSeconds() - static_cast<double>(pendingSamples) / rate_;
         if (!ConfigureFor(frame)) {
             av_frame_unref(frame);
             if (pendingSamples > 0 && trimUntil_ < 0)
@@ -183,13 +192,37 @@ ComPtr<SoundSample> AudioDecoder::Next() {
             skip = static_cast<int>(std::lround((trimUntil_ - start) * rate_));
             if (skip >= got)
                 continue;
-            skip = std::max(0, skip);
-            base_ = skip > 0 ? trimUntil_ : start;
+            base_ = trimUntil_;
             delivered_ = 0;
             trimUntil_ = -1;
+        } else {
+            // Negative: the frame starts after the sound delivered so far ends; positive: it
+            // overlaps that sound. Within the rounding of containers, neither.
+            skip = static_cast<int>(
+                std::lround((base_ + static_cast<double>(delivered_) / rate_ - start) * rate_));
+            if (std::abs(skip) < kGapSeconds * rate_)
+                skip = 0;
+            if (skip >= got)
+                continue;
         }
-        return MakeSample(buffer.data() + static_cast<size_t>(skip) * channels_ * 2, got - skip);
+        const int silence = SilenceBefore(skip);
+        skip = std::max(0, skip);
+        return MakeSample(buffer.data() + static_cast<size_t>(skip) * channels_ * 2, got - skip,
+                          silence);
     }
+}
+
+int AudioDecoder::SilenceBefore(int skip) {
+    if (skip >= 0)
+        return 0;
+    if (-skip > kLongestGapSeconds * rate_) {
+        if (!reportedJump_)
+            LogWarning("engine", "sound: a timestamp jumps %.0f s ahead; read on without a gap",
+                       -skip / static_cast<double>(rate_));
+        reportedJump_ = true;
+        return 0;
+    }
+    return -skip;
 }
 
 bool AudioDecoder::AppendTo(std::deque<int16_t>& fifo, size_t wanted) {

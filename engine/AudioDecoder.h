@@ -28,7 +28,8 @@ public:
     int SampleRate() const { return rate_; }
     int Channels() const { return channels_; }
 
-    // The next stretch of sound; null at the end.
+    // The next stretch of sound; null at the end. Sound is placed by its timestamps: a stream
+    // that starts late, or resumes after a gap, comes with silence in front.
     ComPtr<SoundSample> Next();
     // Appends stretches to fifo until it holds at least `wanted` samples; false once the
     // sound has ended.
@@ -44,7 +45,11 @@ private:
     // Appends what the resampler still holds to buffer; the samples appended.
     int Drain(std::vector<uint8_t>& buffer);
     double FrameSeconds() const;
-    ComPtr<SoundSample> MakeSample(const uint8_t* bytes, int samples);
+    // samples of sound after `silence` samples of silence, stamped at the delivered position.
+    ComPtr<SoundSample> MakeSample(const uint8_t* bytes, int samples, int silence = 0);
+    // The silence to put before a frame whose skip (samples to drop from its front) is
+    // negative: none for rounding or a broken timestamp.
+    int SilenceBefore(int skip);
 
     StreamDecoder stream_;
     SwrPtr swr_;
@@ -60,6 +65,7 @@ private:
     double trimUntil_ = -1;
     double base_ = 0;       // time of the first sample delivered since open or seek
     int64_t delivered_ = 0; // samples per channel delivered since then
+    bool reportedJump_ = false;
 };
 
 } // namespace QorVE::impl

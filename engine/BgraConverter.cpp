@@ -2,6 +2,7 @@
 
 #include "engine/MediaFile.h"
 #include "engine/PictureFromYuv.h"
+#include "engine/YuvMatrix.h"
 #include "platform/win/Log.h"
 
 extern "C" {
@@ -25,10 +26,13 @@ bool BgraConverter::Convert(const AVFrame& picture, const BgraRows& rows) {
     const auto format = static_cast<AVPixelFormat>(picture.format);
     // What nearly every decoder gives, at its own size: our own rows, which write no padding to
     // copy out, take a fifth less time than the scaler's and are nearer the exact values.
-    if (format == AV_PIX_FMT_YUV420P && rows.width == picture.width &&
+    // Each picture by its own tags: matrix and range (untagged by its height, as players do).
+    const YuvMatrix matrix = MatrixOfFrame(picture);
+    const bool fullRange = IsFullRange(picture);
+    if (format == AV_PIX_FMT_YUV420P && !fullRange && rows.width == picture.width &&
         rows.height == picture.height) {
-        PictureFromYuv(picture.data, picture.linesize, rows.width, rows.height, rows.top,
-                       rows.step);
+        PictureFromYuv(picture.data, picture.linesize, rows.width, rows.height, rows.top, rows.step,
+                       matrix);
         return true;
     }
     sws_.reset(sws_getCachedContext(sws_.release(), picture.width, picture.height, format,
@@ -40,6 +44,18 @@ bool BgraConverter::Convert(const AVFrame& picture, const BgraRows& rows) {
                  rows.height);
         return false;
     }
+    // Set only when the context reads otherwise: it rebuilds the scaler's tables. RGB sources
+    // ignore it, and the output table is unused for RGB.
+    const int* wanted = SwsCoefficientsOf(matrix);
+    int *table = nullptr, *inverse = nullptr;
+    int sourceFull = 0, targetFull = 0, brightness = 0, contrast = 0, saturation = 0;
+    const bool known =
+        sws_getColorspaceDetails(sws_.get(), &inverse, &sourceFull, &table, &targetFull,
+                                 &brightness, &contrast, &saturation) >= 0;
+    if (!known || sourceFull != (fullRange ? 1 : 0) || !inverse ||
+        std::memcmp(inverse, wanted, 4 * sizeof(int)) != 0)
+        sws_setColorspaceDetails(sws_.get(), wanted, fullRange ? 1 : 0, wanted, 1, 0, 1 << 16,
+                                 1 << 16);
     const size_t rowBytes = static_cast<size_t>(rows.width) * 4;
     const bool direct = rowBytes % kConverterStore == 0;
     const size_t pitch = (rowBytes + kConverterStore - 1) / kConverterStore * kConverterStore;

@@ -20,7 +20,8 @@ struct BgraRows {
 
 class BgraConverter {
 public:
-    // The picture scaled to rows.width x rows.height; false (logged) when it cannot be.
+    // The picture scaled to rows.width x rows.height, read by its matrix and range tags
+    // (untagged: MatrixForHeight); false (logged) when it cannot be.
     bool Convert(const AVFrame& picture, const BgraRows& rows);
     // Whether the converted rows of a picture of this format have full alpha everywhere: the
     // format carries no alpha (nor a palette, whose entries may).

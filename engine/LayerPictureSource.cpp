@@ -17,7 +17,7 @@ CellPictureReader::CellPictureReader(const CellSpec& cell, PictureSize box, Cell
     if (!decoder_.Open(cell.path, 0, 0, 0, std::max(1, decoding.threads)))
         return;
     decoder_.SetKeepPlanes(decoding.keepPlanes);
-    PictureSize source{decoder_.SourceWidth(), decoder_.SourceHeight()};
+    const PictureSize source = decoder_.DisplaySize();
     const bool sideways = rotation_ == 90 || rotation_ == 270;
     PictureSize turnedBox = sideways ? PictureSize{box.height, box.width} : box;
     const PictureSize fitted = FitInto(source, turnedBox);

@@ -114,6 +114,43 @@ CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads, const std
     return context;
 }
 
+// r_frame_rate is the lowest rate that represents every timestamp: a variable-rate file reports
+// its time base there (90000/1) or a multiple of its rates, so an implausible value (above 480,
+// the time base, or half as much again as the average) gives way to the average rate.
+double PlausibleFrameRate(const AVStream* st) {
+    constexpr double kMostFramesPerSecond = 480;
+    const auto valid = [](AVRational r) { return r.num > 0 && r.den > 0; };
+    const double real = valid(st->r_frame_rate) ? av_q2d(st->r_frame_rate) : 0;
+    const double average = valid(st->avg_frame_rate) ? av_q2d(st->avg_frame_rate) : 0;
+    const bool timeBase = valid(st->time_base) && valid(st->r_frame_rate) &&
+                          av_cmp_q(st->r_frame_rate, av_inv_q(st->time_base)) == 0 &&
+                          real > kMostFramesPerSecond / 4;
+    const bool farAboveAverage = average > 0 && real > 1.5 * average;
+    if (real > 0 && real <= kMostFramesPerSecond && !timeBase && !farAboveAverage)
+        return real;
+    return average > 0 && average <= kMostFramesPerSecond ? average : real;
+}
+
+AVRational StreamSampleAspect(const AVStream* st) {
+    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio
+                                                     : st->codecpar->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{1, 1};
+    return sar;
+}
+
+void DisplaySizeOf(int width, int height, AVRational sar, int* displayWidth, int* displayHeight) {
+    const auto even = [](int64_t v) { return static_cast<int>((v + 1) & ~int64_t(1)); };
+    *displayWidth = width;
+    *displayHeight = height;
+    if (sar.num <= 0 || sar.den <= 0 || sar.num == sar.den)
+        return;
+    if (sar.num > sar.den)
+        *displayWidth = even(av_rescale(width, sar.num, sar.den));
+    else
+        *displayHeight = even(av_rescale(height, sar.den, sar.num));
+}
+
 int StreamRotation(const AVStream* stream) {
     const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
     double degrees = 0;

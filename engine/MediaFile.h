@@ -40,6 +40,17 @@ constexpr bool IsUsableSoundRate(int rate) {
     return rate >= kMinSoundRate && rate <= kMaxSoundRate;
 }
 
+// The stream's frame rate: r_frame_rate unless that is implausible (above 480, the time base
+// of a variable-rate file, or 1.5 times the average), then the average; 0 when neither is known.
+double PlausibleFrameRate(const AVStream* stream);
+
+// The stream's pixel aspect (the stream's, else the codec's), 1:1 when neither is known.
+AVRational StreamSampleAspect(const AVStream* stream);
+// The coded size as players show it: widened by a pixel aspect above 1, heightened by one
+// below, to even numbers.
+void DisplaySizeOf(int width, int height, AVRational sampleAspect, int* displayWidth,
+                   int* displayHeight);
+
 // Rotation for display, clockwise degrees in 0, 90, 180, 270.
 int StreamRotation(const AVStream* stream);
 

@@ -55,6 +55,18 @@ double StreamDuration(const AVFormatContext* input, const AVStream* st) {
     return 0;
 }
 
+// Where the stream ends, from the file's start: a sound that begins after the picture lasts
+// that much longer. A length known only for the whole file is the file's.
+double StreamEnd(const AVFormatContext* input, const AVStream* st) {
+    const double length = StreamDuration(input, st);
+    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0 || st->start_time == AV_NOPTS_VALUE)
+        return length;
+    const double fileStart = input->start_time != AV_NOPTS_VALUE && input->start_time > 0
+                                 ? static_cast<double>(input->start_time) / AV_TIME_BASE
+                                 : 0.0;
+    return length + std::max(0.0, st->start_time * av_q2d(st->time_base) - fileStart);
+}
+
 INT32 StreamBitRate(const AVFormatContext* input, const AVStream* st) {
     const int64_t rate = st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : input->bit_rate;
     return static_cast<INT32>(std::clamp<int64_t>(rate, 0, INT32_MAX));
@@ -71,25 +83,22 @@ ComPtr<VideoStreamInfo> DescribeVideo(const AVFormatContext* input, const AVStre
     info->SetBitRate(StreamBitRate(input, st));
     info->SetWidth(par->width);
     info->SetHeight(par->height);
-    info->SetDisplayWidth(par->width);
-    info->SetDisplayHeight(par->height);
-    const AVRational rate = st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0
-                                ? st->r_frame_rate
-                                : st->avg_frame_rate;
-    info->SetFrameRate(rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0);
+    info->SetFrameRate(PlausibleFrameRate(st));
     info->SetFormatCode(kPixelFormatBgra32);
     info->duration_ = StreamDuration(input, st);
     info->formatName_ = Utf8ToWideText(avcodec_get_name(par->codec_id));
-    AVRational sar =
-        st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = AVRational{1, 1};
+    const AVRational sar = StreamSampleAspect(st);
     int num = 0;
     int den = 0;
     av_reduce(&num, &den, static_cast<int64_t>(par->width) * sar.num,
               static_cast<int64_t>(par->height) * sar.den, 1 << 20);
     info->aspectNum_ = num;
     info->aspectDen_ = den;
+    int displayWidth = 0;
+    int displayHeight = 0;
+    DisplaySizeOf(par->width, par->height, sar, &displayWidth, &displayHeight);
+    info->SetDisplayWidth(displayWidth);
+    info->SetDisplayHeight(displayHeight);
     info->rotation_ = StreamRotation(st);
     info->frameCount_ =
         st->nb_frames > 0
@@ -115,7 +124,7 @@ ComPtr<AudioStreamInfo> DescribeAudio(const AVFormatContext* input, const AVStre
     info->SetChannels(par->ch_layout.nb_channels);
     info->SetSampleRate(par->sample_rate);
     info->SetBitsPerSample(par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample : 16);
-    info->duration_ = StreamDuration(input, st);
+    info->duration_ = StreamEnd(input, st);
     info->formatName_ = Utf8ToWideText(avcodec_get_name(par->codec_id));
     return info;
 }

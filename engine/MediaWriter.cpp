@@ -255,6 +255,10 @@ bool MediaWriter::OpenSoftwareVideo(const VideoOutput& video, bool gif, int widt
             ctx->bit_rate = 2000000;
     }
     ctx->thread_count = 0;
+    if (!gif)
+        TagColour(ctx.get(), MatrixForHeight(height));
+    if (!gif && video.sampleAspectNum > 0 && video.sampleAspectDen > 0)
+        ctx->sample_aspect_ratio = AVRational{video.sampleAspectNum, video.sampleAspectDen};
     if (const int error = avcodec_open2(ctx.get(), codec, nullptr); error < 0)
         return Fail(reason, std::string("cannot open encoder ") + name, error);
     *out = std::move(ctx);
@@ -282,6 +286,14 @@ bool MediaWriter::OpenVideo(const VideoOutput& video, std::string* reason) {
     AVStream* stream = avformat_new_stream(output_.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0)
         return Fail(reason, "cannot add the video stream");
+    // HD as BT.709, SD as BT.601, said in the container too (and for a hardware encoder's
+    // stream, whose context was opened elsewhere).
+    if (!gif)
+        TagColour(stream->codecpar, MatrixForHeight(height));
+    if (!gif && video.sampleAspectNum > 0 && video.sampleAspectDen > 0) {
+        stream->sample_aspect_ratio = AVRational{video.sampleAspectNum, video.sampleAspectDen};
+        stream->codecpar->sample_aspect_ratio = stream->sample_aspect_ratio;
+    }
     stream->time_base = ctx->time_base;
     stream->avg_frame_rate = rate;
     picture_.reset(av_frame_alloc());
@@ -453,7 +465,7 @@ void MediaWriter::YuvFromArea(QorVEMediaSample* picture, int l, int t, int r, in
                             std::size_t(picture->Height() - 1 - t) * std::size_t(picture->Pitch()) +
                             std::size_t(l) * 4;
     YuvFromPicture(top, -static_cast<std::ptrdiff_t>(picture->Pitch()), r - l, b - t, planes,
-                   picture_->linesize);
+                   picture_->linesize, MatrixForHeight(picture_->height));
 }
 
 bool MediaWriter::WriteDecodedPlanes(const AVFrame& planes) {
@@ -502,7 +514,8 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture, int64_t index) {
     if (auto* decoded = dynamic_cast<PictureSample*>(picture);
         decoded && picture_->format == AV_PIX_FMT_YUV420P)
         if (RECT differs{}; const AVFrame* planes = decoded->UntouchedSource(&differs))
-            if (planes->format == AV_PIX_FMT_YUV420P && planes->width == w && planes->height == h)
+            if (planes->format == AV_PIX_FMT_YUV420P && planes->width == w && planes->height == h &&
+                !IsFullRange(*planes) && MatrixOfFrame(*planes) == MatrixForHeight(h))
                 return differs.right > differs.left ? WritePlanesAround(*planes, differs, picture)
                                                     : WriteDecodedPlanes(*planes);
     if (picture->Width() != w || picture->Height() != h) {
@@ -527,6 +540,8 @@ bool MediaWriter::WritePicture(QorVEMediaSample* picture, int64_t index) {
                                         nullptr, nullptr, nullptr));
         if (!sws_)
             return Fail(&failure_, "cannot convert the pictures");
+        const int* matrix = SwsCoefficientsOf(MatrixForHeight(h));
+        sws_setColorspaceDetails(sws_.get(), matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
         // From the last row with a negative stride: bottom-up in, top-down out.
         const uint8_t* src[4] = {picture->Pixels() + static_cast<size_t>(h - 1) * picture->Pitch(),
                                  nullptr, nullptr, nullptr};

@@ -37,6 +37,10 @@ struct VideoOutput {
     // least every second and each fragment handed to the file as it completes, so that a
     // recording cut short plays up to its last whole fragment.
     bool live = false;
+    // The pixel aspect written with the pictures (0: square); they are scaled to width x height
+    // from whatever size they come in.
+    int sampleAspectNum = 0;
+    int sampleAspectDen = 0;
 };
 
 struct AudioOutput {

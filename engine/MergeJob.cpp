@@ -5,6 +5,7 @@
 #include "engine/MediaWriter.h"
 #include "engine/PictureOps.h"
 #include "engine/SoundMixer.h"
+#include "engine/StreamInfoImpl.h"
 #include "engine/TimeTolerance.h"
 #include "engine_api/FormatIds.h"
 #include "engine_api/SampleRates.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace QorVE::impl {
 namespace {
@@ -29,6 +31,28 @@ ComPtr<QorVEMediaSample> TopPicture(const EngineFrameSetRecord& set, int width, 
             return ComPtr<QorVEMediaSample>(Scaled(*it, width, height).Detach(), kAdopt);
     }
     return ComPtr<QorVEMediaSample>(PictureSample::Create(width, height).Detach(), kAdopt);
+}
+
+// A produce at the coded size of a source with non-square pixels takes that source's pixel
+// aspect: the pictures are composed as they show and written back at the coded size, tagged.
+// nullopt when no picture cell matches.
+std::optional<AVRational> MatchingSampleAspect(const std::vector<LayerSpec>& layers, int width,
+                                               int height) {
+    for (const LayerSpec& layer : layers)
+        for (const auto& cell : layer.cells) {
+            if (!cell->HasPicture() || cell->kind == layer::kMediaKindStillImage)
+                continue;
+            const ComPtr<MediaInfo> info = ProbeMediaFile(cell->path, false);
+            const auto* video = info ? info->video_.Get() : nullptr;
+            if (!video || video->GetWidth() != width || video->GetHeight() != height)
+                continue;
+            AVRational sar{0, 0};
+            av_reduce(&sar.num, &sar.den, int64_t(video->GetDisplayWidth()) * height,
+                      int64_t(width) * video->GetDisplayHeight(), 1 << 16);
+            if (sar.num > 0 && sar.num != sar.den)
+                return sar;
+        }
+    return std::nullopt;
 }
 
 } // namespace
@@ -80,6 +104,13 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
         if (video.width < 1 || video.height < 1)
             return FailJob(callback, kJob, path, "no picture size");
     }
+    PictureSize composed{video.width, video.height};
+    if (withVideo && option.containerId_ != kOutputAnimatedGif)
+        if (const auto sar = MatchingSampleAspect(layers, video.width, video.height)) {
+            video.sampleAspectNum = sar->num;
+            video.sampleAspectDen = sar->den;
+            DisplaySizeOf(video.width, video.height, *sar, &composed.width, &composed.height);
+        }
     AudioOutput audio;
     const bool withAudio = static_cast<bool>(option.audio_);
     if (withAudio) {
@@ -124,8 +155,7 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
     // An animated GIF goes over its frames twice: progress covers both passes.
     const int64_t steps = writer.TwoPasses() ? 2 * frames : frames;
     if (withVideo) {
-        GraphFrames graph(layers, {video.width, video.height}, fps, begin, kFramesAhead,
-                          GraphKind::Produce);
+        GraphFrames graph(layers, composed, fps, begin, kFramesAhead, GraphKind::Produce);
         const int timeRate = std::max(1, static_cast<int>(std::lround(fps)));
         // The sound up to the end of each frame follows that frame, on the encoder's thread,
         // so that the file interleaves as it did when one thread wrote both.
@@ -160,7 +190,7 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
                                    "the composition of frame " + std::to_string(n) + " failed (" +
                                        std::to_string(result) + ")");
             } else {
-                frame = TopPicture(set, video.width, video.height);
+                frame = TopPicture(set, composed.width, composed.height);
             }
             if (!encoder.Push(std::move(frame))) {
                 encoder.Finish();

@@ -56,7 +56,7 @@ bool PlayerService::DecodeSingleFrame(LPCWSTR path, VETimeStamp time, int pixelF
     if (!loan.decoder)
         return false;
     VideoDecoder& decoder = *loan.decoder;
-    PictureSize fitted{decoder.SourceWidth(), decoder.SourceHeight()};
+    PictureSize fitted = decoder.DisplaySize();
     if (size)
         fitted = FitInto(fitted, {size->cx, size->cy});
     decoder.SetOutputSize(fitted.width, fitted.height);

@@ -38,12 +38,31 @@ std::vector<int16_t> CellSoundReader::Read(double sourceSeconds, int count) {
     }
     const size_t wanted = out.size();
     if (!ended_)
-        ended_ = !decoder_.AppendTo(fifo_, wanted);
+        ended_ = !Fill(wanted);
     const size_t have = std::min(wanted, fifo_.size());
     std::copy_n(fifo_.begin(), have, out.begin());
     fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(have));
     position_ += static_cast<double>(count) / rate_;
     return out;
+}
+
+bool CellSoundReader::Fill(size_t wanted) {
+    while (fifo_.size() < wanted) {
+        const ComPtr<SoundSample> sound = decoder_.Next();
+        if (!sound)
+            return false;
+        const auto* data = reinterpret_cast<const int16_t*>(sound->Data());
+        const size_t length = sound->Length() / 2;
+        // Placed by its time: silence up to a late start, the overlap of an early one dropped.
+        const double end = position_ + static_cast<double>(fifo_.size() / channels_) / rate_;
+        const auto lead = static_cast<int64_t>(std::lround((sound->TimeSeconds() - end) * rate_));
+        const size_t leadValues = static_cast<size_t>(std::abs(lead)) * channels_;
+        if (lead > 0)
+            fifo_.insert(fifo_.end(), leadValues, 0);
+        const size_t dropped = lead < 0 ? std::min(leadValues, length) : 0;
+        fifo_.insert(fifo_.end(), data + dropped, data + length);
+    }
+    return true;
 }
 
 SoundMixer::SoundMixer(std::vector<LayerSpec> layers, int sampleRate, int channels)

@@ -21,6 +21,9 @@ public:
     std::vector<int16_t> Read(double sourceSeconds, int count);
 
 private:
+    // Decodes on until fifo_ holds wanted values; false once the sound has ended.
+    bool Fill(size_t wanted);
+
     AudioDecoder decoder_;
     int rate_;
     int channels_;

@@ -18,9 +18,8 @@ bool VideoDecoder::Open(const std::string& path, int width, int height, int time
         return false;
     }
     // The nominal rate; the average is skewed by a short last frame.
-    AVRational rate = st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate
-                                                                           : st->avg_frame_rate;
-    frameRate_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
+    const double rate = PlausibleFrameRate(st);
+    frameRate_ = rate > 0 ? rate : 30.0;
     timeRate_ = timeRate > 0 ? timeRate : std::max(1, static_cast<int>(std::lround(frameRate_)));
     outWidth_ = width > 0 ? width : st->codecpar->width;
     outHeight_ = height > 0 ? height : st->codecpar->height;
@@ -40,6 +39,17 @@ int VideoDecoder::SourceWidth() const {
 }
 int VideoDecoder::SourceHeight() const {
     return stream_.IsOpen() ? stream_.Codec()->height : 0;
+}
+
+PictureSize VideoDecoder::DisplaySize() const {
+    PictureSize size{SourceWidth(), SourceHeight()};
+    if (stream_.IsOpen()) {
+        const AVRational sar = stream_.Codec()->sample_aspect_ratio.num > 0
+                                   ? stream_.Codec()->sample_aspect_ratio
+                                   : StreamSampleAspect(stream_.Stream());
+        DisplaySizeOf(size.width, size.height, sar, &size.width, &size.height);
+    }
+    return size;
 }
 
 double VideoDecoder::FrameSeconds(const AVFrame* frame) const {

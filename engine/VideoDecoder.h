@@ -4,6 +4,7 @@
 #include "engine/BgraConverter.h"
 #include "engine/FfmpegHolders.h"
 #include "engine/MediaSample.h"
+#include "engine/PictureOps.h"
 #include "engine/StreamDecoder.h"
 #include "engine_api/ComPtr.h"
 
@@ -32,6 +33,8 @@ public:
     void SetOutputSize(int width, int height);
     int SourceWidth() const;
     int SourceHeight() const;
+    // The source's size as players show it, its pixel aspect applied.
+    PictureSize DisplaySize() const;
     int OutputWidth() const { return outWidth_; }
     int OutputHeight() const { return outHeight_; }
     double FrameRate() const { return frameRate_; }

@@ -16,33 +16,37 @@ namespace {
 
 using std::uint8_t;
 
-// BT.601 weights in 15-bit fixed point, 219 / 255 of them for luma, 224 / 255 for chroma.
-constexpr int kYb = 3208, kYg = 16519, kYr = 8414;
-constexpr int kUb = 14392, kUg = -9535, kUr = -4857;
-constexpr int kVb = -2340, kVg = -12052, kVr = 14392;
+// The matrix's weights in 15-bit fixed point, 219 / 255 of them for luma, 224 / 255 for
+// chroma (whose weights sum to zero).
+struct Weights {
+    int yb, yg, yr, ub, ug, ur, vb, vg, vr;
+};
+constexpr Weights kBt601{3208, 16519, 8414, 14392, -9535, -4857, -2340, -12052, 14392};
+constexpr Weights kBt709{2032, 20127, 5983, 14392, -11094, -3298, -1319, -13073, 14392};
 // 16 and 128 with half a step for rounding; chroma takes sums of four pixels, hence 17 bits.
 constexpr int kYOffset = (16 << 15) + (1 << 14);
 constexpr int kCOffset = (128 << 17) + (1 << 16);
 
-inline uint8_t Luma(int b, int g, int r) {
-    return static_cast<uint8_t>((kYb * b + kYg * g + kYr * r + kYOffset) >> 15);
+inline uint8_t Luma(const Weights& w, int b, int g, int r) {
+    return static_cast<uint8_t>((w.yb * b + w.yg * g + w.yr * r + kYOffset) >> 15);
 }
 
-void LumaRow(const uint8_t* s, uint8_t* d, int from, int width) {
+void LumaRow(const Weights& w, const uint8_t* s, uint8_t* d, int from, int width) {
     for (int x = from; x < width; ++x)
-        d[x] = Luma(s[4 * x], s[4 * x + 1], s[4 * x + 2]);
+        d[x] = Luma(w, s[4 * x], s[4 * x + 1], s[4 * x + 2]);
 }
 
 // Chroma samples from..(width+1)/2 of the rows s0 and s1 (the same row on an odd last row).
-void ChromaRow(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v, int from, int width) {
+void ChromaRow(const Weights& w, const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v,
+               int from, int width) {
     for (int cx = from; cx < (width + 1) / 2; ++cx) {
         const int x0 = 4 * (2 * cx);
         const int x1 = 2 * cx + 1 < width ? x0 + 4 : x0;
         const int b = s0[x0] + s0[x1] + s1[x0] + s1[x1];
         const int g = s0[x0 + 1] + s0[x1 + 1] + s1[x0 + 1] + s1[x1 + 1];
         const int r = s0[x0 + 2] + s0[x1 + 2] + s1[x0 + 2] + s1[x1 + 2];
-        u[cx] = static_cast<uint8_t>((kUb * b + kUg * g + kUr * r + kCOffset) >> 17);
-        v[cx] = static_cast<uint8_t>((kVb * b + kVg * g + kVr * r + kCOffset) >> 17);
+        u[cx] = static_cast<uint8_t>((w.ub * b + w.ug * g + w.ur * r + kCOffset) >> 17);
+        v[cx] = static_cast<uint8_t>((w.vb * b + w.vg * g + w.vr * r + kCOffset) >> 17);
     }
 }
 
@@ -55,10 +59,13 @@ RF_AVX2 inline __m256i Load(const uint8_t* p) {
 }
 
 // Eight pixels' luma sums, in order, as 32-bit values.
-RF_AVX2 inline __m256i LumaOfEight(__m256i pixels) {
+RF_AVX2 inline __m256i Quads(int b, int g, int r) {
+    return _mm256_setr_epi16(short(b), short(g), short(r), 0, short(b), short(g), short(r), 0,
+                             short(b), short(g), short(r), 0, short(b), short(g), short(r), 0);
+}
+
+RF_AVX2 inline __m256i LumaOfEight(__m256i pixels, __m256i weights) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i weights =
-        _mm256_setr_epi16(kYb, kYg, kYr, 0, kYb, kYg, kYr, 0, kYb, kYg, kYr, 0, kYb, kYg, kYr, 0);
     const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
     const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
     return _mm256_srai_epi32(
@@ -71,11 +78,12 @@ RF_AVX2 inline __m128i InOrder(__m256i packed) {
         _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
 }
 
-RF_AVX2 int LumaRowAvx2(const uint8_t* s, uint8_t* d, int width) {
+RF_AVX2 int LumaRowAvx2(const Weights& w, const uint8_t* s, uint8_t* d, int width) {
+    const __m256i weights = Quads(w.yb, w.yg, w.yr);
     int x = 0;
     for (; x + 16 <= width; x += 16) {
-        const __m256i words =
-            _mm256_packs_epi32(LumaOfEight(Load(s + 4 * x)), LumaOfEight(Load(s + 4 * x + 32)));
+        const __m256i words = _mm256_packs_epi32(LumaOfEight(Load(s + 4 * x), weights),
+                                                 LumaOfEight(Load(s + 4 * x + 32), weights));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
                          InOrder(_mm256_packus_epi16(words, words)));
     }
@@ -95,11 +103,10 @@ RF_AVX2 inline __m256i SumsOfFour(__m256i top, __m256i bottom) {
     return _mm256_unpacklo_epi64(first, second);
 }
 
-RF_AVX2 int ChromaRowAvx2(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v, int width) {
-    const __m256i toU =
-        _mm256_setr_epi16(kUb, kUg, kUr, 0, kUb, kUg, kUr, 0, kUb, kUg, kUr, 0, kUb, kUg, kUr, 0);
-    const __m256i toV =
-        _mm256_setr_epi16(kVb, kVg, kVr, 0, kVb, kVg, kVr, 0, kVb, kVg, kVr, 0, kVb, kVg, kVr, 0);
+RF_AVX2 int ChromaRowAvx2(const Weights& w, const uint8_t* s0, const uint8_t* s1, uint8_t* u,
+                          uint8_t* v, int width) {
+    const __m256i toU = Quads(w.ub, w.ug, w.ur);
+    const __m256i toV = Quads(w.vb, w.vg, w.vr);
     const __m256i offset = _mm256_set1_epi32(kCOffset);
     const __m128i split = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
     int cx = 0;
@@ -138,9 +145,9 @@ RF_AVX512 inline __m512i Pair(int low, int high) {
                                               (static_cast<unsigned>(low) & 0xFFFF)));
 }
 
-RF_AVX512 int LumaRowAvx512(const uint8_t* s, uint8_t* d, int width) {
+RF_AVX512 int LumaRowAvx512(const Weights& w, const uint8_t* s, uint8_t* d, int width) {
     const __m512i mask = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i br = Pair(kYb, kYr), ga = Pair(kYg, 0);
+    const __m512i br = Pair(w.yb, w.yr), ga = Pair(w.yg, 0);
     const __m512i offset = _mm512_set1_epi32(kYOffset);
     int x = 0;
     for (; x + 16 <= width; x += 16) {
@@ -155,11 +162,11 @@ RF_AVX512 int LumaRowAvx512(const uint8_t* s, uint8_t* d, int width) {
     return x;
 }
 
-RF_AVX512 int ChromaRowAvx512(const uint8_t* s0, const uint8_t* s1, uint8_t* u, uint8_t* v,
-                              int width) {
+RF_AVX512 int ChromaRowAvx512(const Weights& w, const uint8_t* s0, const uint8_t* s1, uint8_t* u,
+                              uint8_t* v, int width) {
     const __m512i mask = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i uBr = Pair(kUb, kUr), uGa = Pair(kUg, 0);
-    const __m512i vBr = Pair(kVb, kVr), vGa = Pair(kVg, 0);
+    const __m512i uBr = Pair(w.ub, w.ur), uGa = Pair(w.ug, 0);
+    const __m512i vBr = Pair(w.vb, w.vr), vGa = Pair(w.vg, 0);
     const __m512i offset = _mm512_set1_epi64(kCOffset);
     int cx = 0;
     for (; 2 * cx + 16 <= width; cx += 8) {
@@ -190,16 +197,16 @@ RF_AVX512 int ChromaRowAvx512(const uint8_t* s0, const uint8_t* s1, uint8_t* u, 
 
 #else
 
-int LumaRowAvx512(const uint8_t*, uint8_t*, int) {
+int LumaRowAvx512(const Weights&, const uint8_t*, uint8_t*, int) {
     return 0;
 }
-int ChromaRowAvx512(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
+int ChromaRowAvx512(const Weights&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
     return 0;
 }
-int LumaRowAvx2(const uint8_t*, uint8_t*, int) {
+int LumaRowAvx2(const Weights&, const uint8_t*, uint8_t*, int) {
     return 0;
 }
-int ChromaRowAvx2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
+int ChromaRowAvx2(const Weights&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
     return 0;
 }
 
@@ -209,16 +216,17 @@ int ChromaRowAvx2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int) {
 // row while the pair is still in the cache. The widest vectors first, the narrower ones and the
 // plain loop for what is left of each row.
 void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
-             uint8_t* const planes[3], const int strides[3], int widestBits) {
+             uint8_t* const planes[3], const int strides[3], int widestBits, YuvMatrix matrix) {
+    const Weights& w = matrix == YuvMatrix::Bt709 ? kBt709 : kBt601;
     const bool wide = widestBits >= 512 && rfcpu::HasAvx512Bw();
     const bool vector = widestBits >= 256 && rfcpu::HasAvx2();
     const auto luma = [&](int y) {
         const uint8_t* s = top + y * pitch;
         uint8_t* d = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
-        int done = wide ? LumaRowAvx512(s, d, width) : 0;
+        int done = wide ? LumaRowAvx512(w, s, d, width) : 0;
         if (vector)
-            done += LumaRowAvx2(s + 4 * done, d + done, width - done);
-        LumaRow(s, d, done, width);
+            done += LumaRowAvx2(w, s + 4 * done, d + done, width - done);
+        LumaRow(w, s, d, done, width);
     };
     for (int cy = 0; cy < (height + 1) / 2; ++cy) {
         luma(2 * cy);
@@ -228,29 +236,30 @@ void Convert(const uint8_t* top, std::ptrdiff_t pitch, int width, int height,
         const uint8_t* s1 = 2 * cy + 1 < height ? s0 + pitch : s0;
         uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(cy) * strides[1];
         uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(cy) * strides[2];
-        int done = wide ? ChromaRowAvx512(s0, s1, u, v, width) : 0;
+        int done = wide ? ChromaRowAvx512(w, s0, s1, u, v, width) : 0;
         if (vector)
-            done +=
-                ChromaRowAvx2(s0 + 8 * done, s1 + 8 * done, u + done, v + done, width - 2 * done);
-        ChromaRow(s0, s1, u, v, done, width);
+            done += ChromaRowAvx2(w, s0 + 8 * done, s1 + 8 * done, u + done, v + done,
+                                  width - 2 * done);
+        ChromaRow(w, s0, s1, u, v, done, width);
     }
 }
 
 } // namespace
 
 void YuvFromPicture(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height,
-                    std::uint8_t* const planes[3], const int strides[3]) {
-    Convert(top, pitch, width, height, planes, strides, 512);
+                    std::uint8_t* const planes[3], const int strides[3], YuvMatrix matrix) {
+    Convert(top, pitch, width, height, planes, strides, 512, matrix);
 }
 
 void YuvFromPictureUpTo(int widestBits, const std::uint8_t* top, std::ptrdiff_t pitch, int width,
-                        int height, std::uint8_t* const planes[3], const int strides[3]) {
-    Convert(top, pitch, width, height, planes, strides, widestBits);
+                        int height, std::uint8_t* const planes[3], const int strides[3],
+                        YuvMatrix matrix) {
+    Convert(top, pitch, width, height, planes, strides, widestBits, matrix);
 }
 
 void YuvFromPicturePlain(const std::uint8_t* top, std::ptrdiff_t pitch, int width, int height,
-                         std::uint8_t* const planes[3], const int strides[3]) {
-    Convert(top, pitch, width, height, planes, strides, 0);
+                         std::uint8_t* const planes[3], const int strides[3], YuvMatrix matrix) {
+    Convert(top, pitch, width, height, planes, strides, 0, matrix);
 }
 
 } // namespace QorVE::impl

@@ -115,7 +115,7 @@ int Reduce(const CDIB& src, const CDIB& dst, int upright, bool oneBit, Read read
                 continue;
             }
             int sums[Channels] = {};
-            BYTE pixel[3];
+            BYTE pixel[Channels];
             for (int r = y; r < y + size; ++r)
                 for (int c = x; c < x + size; ++c) {
                     read(c, r, pixel);
@@ -210,6 +210,34 @@ int DownscaleRGBA16ToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upr
     return Reduce<3>(src, target.Deref(), upright, false, read, single);
 }
 
+int DownscaleRGBA16ToBGRA32(const CDIBPtr& source, const CDIBPtr& target, int upright) {
+    if (!source || !target || target->GetPixelFormat() != PF_BGRA32 ||
+        source->GetPixelFormat() != PF_RGBA64)
+        return 0;
+    const CDIB& src = source.Deref();
+    auto read = [&](int x, int y, BYTE* out) {
+        const WORD* p = reinterpret_cast<const WORD*>(src.GetRow(y)) + 4 * x;
+        out[0] = static_cast<BYTE>(p[2] >> 8);
+        out[1] = static_cast<BYTE>(p[1] >> 8);
+        out[2] = static_cast<BYTE>(p[0] >> 8);
+        out[3] = static_cast<BYTE>(p[3] >> 8);
+    };
+    auto single = [&](int x, int y, double, double, int, BYTE* out) { read(x, y, out); };
+    return Reduce<4>(src, target.Deref(), upright, false, read, single);
+}
+
+bool HasTranslucentPixels(const CDIB& image) {
+    if (image.GetPixelFormat() != PF_RGBA64)
+        return false;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const WORD* p = reinterpret_cast<const WORD*>(image.GetRow(y));
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (p[4 * x + 3] != 0xFFFF)
+                return true;
+    }
+    return false;
+}
+
 int DownscaleGray8(const CDIBPtr& source, const CDIBPtr& target, int upright) {
     if (!source || !target || target->GetBitCount() != 8 || source->GetBitCount() != 8)
         return 0;
@@ -239,8 +267,11 @@ int ScaleDIBInto(const CDIBPtr& source, CDIBPtr& target, int upright) {
     const int w = source->GetWidth(), h = source->GetHeight();
     const int W = target->GetWidth(), H = target->GetHeight();
     auto reduce = [&](const CDIBPtr& from) {
-        return from->GetPixelFormat() == PF_RGBA64 ? DownscaleRGBA16ToRGB24(from, target, upright)
-                                                   : DownscaleToRGB24(from, target, upright);
+        if (from->GetPixelFormat() != PF_RGBA64)
+            return DownscaleToRGB24(from, target, upright);
+        return target->GetPixelFormat() == PF_BGRA32
+                   ? DownscaleRGBA16ToBGRA32(from, target, upright)
+                   : DownscaleRGBA16ToRGB24(from, target, upright);
     };
     if (w < W && h < H)
         return ResampleToDestinationSize(source, target, upright);
@@ -274,6 +305,8 @@ int ScaleDIBToSize(const CDIBPtr& source, CDIBPtr& result, UINT64 size, int gray
         result = ResampleDIB(source, SIZE{width, height}, 9, nullptr, nullptr);
         return result ? 1 : 0;
     }
-    result = factory->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
+    // 16-bit pictures with alpha keep it, as 8-bit ones do; opaque ones need no fourth byte.
+    const int bits = HasTranslucentPixels(source.Deref()) ? 32 : 24;
+    result = factory->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
     return result ? ScaleDIBInto(source, result, 1) : 0;
 }

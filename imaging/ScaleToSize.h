@@ -15,6 +15,10 @@ int ResampleToDestinationSize(const CDIBPtr& source, CDIBPtr& target, int uprigh
 // Sources of 1, 4, 8, 5-5-5 and 24 bits (16-bit grey as its high byte) into a 24-bit target.
 int DownscaleToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upright);
 int DownscaleRGBA16ToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upright);
+// A 64-bit source with its alpha into a 32-bit B, G, R, A target (straight alpha).
+int DownscaleRGBA16ToBGRA32(const CDIBPtr& source, const CDIBPtr& target, int upright);
+// True for a 64-bit image with any alpha sample below full.
+bool HasTranslucentPixels(const CDIB& image);
 int DownscaleGray8(const CDIBPtr& source, const CDIBPtr& target, int upright);
 bool IsGray8DownscaleCase(CDIBPtr source, SIZE target);
 

@@ -26,11 +26,14 @@ bool FileExists(const CString& path) {
 
 CString MediaImportFilter() {
     static constexpr const wchar_t* kVideo =
-        L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;*.m4v;";
-    static constexpr const wchar_t* kAudio = L"*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a";
+        L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;*.m4v;*.mkv;*.webm;"
+        L"*.ogv;";
+    static constexpr const wchar_t* kAudio =
+        L"*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a;*.flac;*.opus;*.oga;*.mka";
     // Camera RAW pictures come after the others; the still-image source develops them.
     static constexpr const wchar_t* kImage =
-        L"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.heic;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
+        L"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.heic;*.tif;*.tiff;*.webp;*.dng;*.cr2;*.cr3;*.crw;"
+        L"*.nef;*.nrw;*.arw;"
         L"*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.erf;*.mrw;*.dcr;*.kdc;*.3fr;*.iiq;*.mos;"
         L"*.mef;*.rwl;*.x3f";
     const CString all = CString(kVideo) + kAudio + L";" + kImage;
@@ -43,6 +46,8 @@ CString MediaImportFilter() {
         {L"IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", L"Supported Video Formats", kVideo},
         {L"IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", L"Supported Audio Formats", kAudio},
         {L"IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", L"Supported Image Formats", kImage},
+        // Files of other names are looked at on import.
+        {L"IDS_COMMON_DLG_ALL_FILES", L"All Files", L"*.*"},
     };
     CString filter;
     for (const auto& e : entries)

@@ -104,8 +104,7 @@ bool DescribeClip(const std::shared_ptr<CTElement>& clip, SIZE display, BlankIma
             pending = true;
         }
         if (layer.image)
-            ApplyFit(layer, ComputeFitScale(ImageSize(layer.image), SizeOf(media->GetMediaSize()),
-                                            kFitInsideOrGrow, display));
+            ApplyFit(layer, FitStillOnCanvas(*media, ImageSize(layer.image), display));
         return true;
     }
     case kElementCaption:
@@ -130,34 +129,6 @@ bool DescribeClip(const std::shared_ptr<CTElement>& clip, SIZE display, BlankIma
 }
 
 } // namespace
-
-FitScale ComputeFitScale(SIZE image, SIZE box, int fitMode, SIZE display) {
-    FitScale fit;
-    const float W = static_cast<float>(display.cx);
-    const float H = static_cast<float>(display.cy);
-    const float w = static_cast<float>(image.cx);
-    const float h = static_cast<float>(image.cy);
-    if (image.cx > 0 && image.cy > 0) {
-        bool scaled = true;
-        float ratio = 1.0f;
-        if (fitMode == kFitInsideOrGrow) {
-            if (box.cx >= display.cx || box.cy >= display.cy)
-                ratio = std::min(W / w, H / h);
-            else if (image.cx < box.cx || image.cy < box.cy)
-                ratio = std::min(static_cast<float>(box.cx) / w, static_cast<float>(box.cy) / h);
-            else
-                scaled = false;
-        } else {
-            ratio = std::max(W / w, H / h);
-        }
-        if (scaled)
-            fit.numerator = static_cast<int>(ratio * static_cast<float>(kScaleDenominator));
-    }
-    const int shownWidth = MulDiv(image.cx, fit.numerator, fit.denominator);
-    const int shownHeight = MulDiv(image.cy, fit.numerator, fit.denominator);
-    fit.offset = POINT{(display.cx - shownWidth) / 2, (display.cy - shownHeight) / 2};
-    return fit;
-}
 
 CDIBPtr BlankImage(int width, int height) {
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "canvas/LayerDescription.h"
+#include "document/ClipFit.h"
 #include "document/FrameCacheKey.h"
 #include "imaging/DIBPtr.h"
 #include "platform/win/Rect.h"
@@ -14,20 +15,6 @@
 class CRFLayer;
 class CRFMultiLayerManager;
 class CTDocument;
-
-// A zoom (numerator over denominator) and the top-left corner of a picture on the display area.
-struct FitScale {
-    int numerator = 10000;
-    int denominator = 10000;
-    POINT offset{0, 0};
-};
-
-enum FitMode : int { kFitCover = 0, kFitInsideOrGrow = 1 };
-
-// Fit mode 1: inside the display area when the box reaches it on a side, else grown to the box
-// when the picture is smaller than it, else 1:1. Fit mode 0: the display area covered. The
-// picture is centred in every case. display: the display area's size.
-FitScale ComputeFitScale(SIZE image, SIZE box, int fitMode, SIZE display);
 
 // A 32-bit picture with every pixel 0; empty without a size or memory.
 CDIBPtr BlankImage(int width, int height);

@@ -3,6 +3,7 @@
 #include "canvas/RFLayerRenderer.h"
 #include "canvas/RFMultiLayerManager.h"
 #include "develop/SharedImage.h"
+#include "document/ClipFit.h"
 #include "document/FrameCacheKey.h"
 #include "document/GeometryHelpers.h"
 #include "document/MainFrameCache.h"
@@ -108,6 +109,15 @@ std::shared_ptr<CRFLayerRenderer> CTDocument::ComposeStillFrames() const {
                 layer.kind = kLayerKindImage;
                 if (media)
                     layer.image = DecodeStill(*media);
+                // The document's fit, as the preview's scene has it: a still placed by nobody
+                // yet (a project produced straight after opening) is not left at 1:1.
+                if (media && layer.image) {
+                    const FitScale fit = FitStillOnCanvas(*media, layer.image->GetSize(),
+                                                          SIZE{canvasWidth, canvasHeight});
+                    layer.zoomNumerator = fit.numerator;
+                    layer.zoomDenominator = fit.denominator;
+                    layer.offset = fit.offset;
+                }
                 awaitingFrame = 0;
                 break;
             case kElementVideo:

@@ -149,14 +149,16 @@ TEST(CommandLine, SupportedMediaExtensions) {
         const wchar_t* extension;
         bool supported;
     } cases[] = {
-        {L"JPG", true},  {L"jpeg", true},  {L"Png", true},    {L"bmp", true},  {L"gif", true},
-        {L"HEIC", true}, {L"wma", true},   {L"mp3", true},    {L"WAV", true},  {L"aac", true},
-        {L"ac3", true},  {L"ogg", true},   {L"M4A", true},    {L"avi", true},  {L"mp4", true},
-        {L"mpg", true},  {L"MPEG", true},  {L"wmv", true},    {L"flv", true},  {L"mov", true},
-        {L"ts", true},   {L"mts", true},   {L"m2ts", true},   {L"asf", true},  {L"m4v", true},
-        {L"DNG", true},  {L"cr2", true},   {L"nef", true},    {L"ARW", true},  {L"x3f", true},
-        {L"", false},    {L".mp4", false}, {L"mp", false},    {L"txt", false}, {L"JPG;", false},
-        {L"mkv", false}, {L"webm", false}, {L"rfpjx", false}, {L";", false},
+        {L"JPG", true},  {L"jpeg", true},  {L"Png", true},  {L"bmp", true},  {L"gif", true},
+        {L"HEIC", true}, {L"wma", true},   {L"mp3", true},  {L"WAV", true},  {L"aac", true},
+        {L"ac3", true},  {L"ogg", true},   {L"M4A", true},  {L"avi", true},  {L"mp4", true},
+        {L"mpg", true},  {L"MPEG", true},  {L"wmv", true},  {L"flv", true},  {L"mov", true},
+        {L"ts", true},   {L"mts", true},   {L"m2ts", true}, {L"asf", true},  {L"m4v", true},
+        {L"DNG", true},  {L"cr2", true},   {L"nef", true},  {L"ARW", true},  {L"x3f", true},
+        {L"", false},    {L".mp4", false}, {L"mp", false},  {L"txt", false}, {L"JPG;", false},
+        {L"mkv", true},  {L"WebM", true},  {L"flac", true}, {L"opus", true}, {L"oga", true},
+        {L"tif", true},  {L"TIFF", true},  {L"webp", true}, {L"svg", false}, {L"rfpjx", false},
+        {L";", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSupportedMediaExtension(c.extension), c.supported)

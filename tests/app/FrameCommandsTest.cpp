@@ -552,7 +552,7 @@ TEST_F(FrameCommands, ImportMediaTakesTheNewExistingFilesOnly) {
     EXPECT_EQ(dialog->title, L"Add Media Files");
     EXPECT_EQ(dialog->filter.find(L"All Supported Formats (*.avi;*.mp4;"), 0u);
     EXPECT_NE(dialog->filter.find(L"|Supported Image Formats (*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
-                                  L"*.heic;*.dng;"),
+                                  L"*.heic;*.tif;*.tiff;*.webp;*.dng;"),
               std::wstring::npos);
     ASSERT_EQ(shell.imports.size(), 1u);
     EXPECT_EQ(shell.imports[0], std::vector<CString>{Wide(fresh)});
@@ -574,15 +574,26 @@ TEST_F(FrameCommands, AClosedMediaPreviewRefreshesThePlayerToolbar) {
 
 TEST(FrameCommandFilters, TheMediaFilterListsEveryKindOnce) {
     const std::wstring filter = MediaImportFilter().GetString();
-    const std::wstring all = L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;"
-                             L"*.m4v;*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a;*.jpg;*.jpeg;*.png;"
-                             L"*.bmp;*.gif;*.heic;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
-                             L"*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.erf;*.mrw;*.dcr;*.kdc;"
-                             L"*.3fr;*.iiq;*.mos;*.mef;*.rwl;*.x3f";
+    const std::wstring all =
+        L"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;*.m4v;*.mkv;*.webm;"
+        L"*.ogv;*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a;*.flac;*.opus;*.oga;*.mka;*.jpg;*.jpeg;"
+        L"*.png;*.bmp;*.gif;*.heic;*.tif;*.tiff;*.webp;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
+        L"*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.erf;*.mrw;*.dcr;*.kdc;"
+        L"*.3fr;*.iiq;*.mos;*.mef;*.rwl;*.x3f";
     EXPECT_EQ(filter.rfind(L"All Supported Formats (" + all + L")|" + all + L"|", 0), 0u);
-    EXPECT_NE(filter.find(L"|Supported Audio Formats (*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a)"
-                          L"|*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a|"),
+    EXPECT_NE(filter.find(L"|Supported Audio Formats (*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a;"
+                          L"*.flac;*.opus;*.oga;*.mka)|*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a;"
+                          L"*.flac;*.opus;*.oga;*.mka|"),
               std::wstring::npos);
+    EXPECT_NE(filter.find(L"|All Files (*.*)|*.*|"), std::wstring::npos);
+    // The dialog offers what the import takes by name, and nothing else.
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = std::min(all.find(L';', at), all.size());
+        const std::wstring name = L"clip" + all.substr(at + 1, end - at - 1);
+        EXPECT_NE(CMediaInfoManager::GetMediaTypeOfFile(CString(name.c_str())), kMediaKindNone)
+            << WideToUtf8(name);
+        at = end + 1;
+    }
 }
 
 // --- the display-area zoom

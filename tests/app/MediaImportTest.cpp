@@ -128,7 +128,24 @@ TEST_F(MediaImport, AnUnusableFileIsReportedOnceAndTheOthersAreAdded) {
     EXPECT_TRUE(ImportMediaFiles({OnDisk("a.mp4"), broken, OnDisk("c.png")}, 0, 0, 1));
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Cannot load one or more media files because "
-                                                    "of unsupported file type or missing codec."});
+                                                    "of unsupported file type or missing codec."
+                                                    "\r\n\r\nbroken.mp4: not a readable file"});
+}
+
+TEST_F(MediaImport, OneMessageNamesEveryFileLeftOutWithItsReason) {
+    const CString folder = Wide(mounts.Disk() + "/folder.mov");
+    std::filesystem::create_directory(WideToUtf8(folder.str()));
+    boxes.Answer(IDOK);
+    EXPECT_TRUE(ImportMediaFiles({OnDisk("notes.txt"), OnDisk("a.webm"), folder,
+                                  Wide(mounts.Disk() + "/gone.flac"), OnDisk("b.tiff")},
+                                 0, 0, 1));
+    EXPECT_EQ(Count(), 2) << "the WebM and the TIFF";
+    EXPECT_EQ(boxes.shown,
+              std::vector<std::string>{"Cannot load one or more media files because of "
+                                       "unsupported file type or missing codec.\r\n"
+                                       "\r\nnotes.txt: not a video, audio or image format"
+                                       "\r\nfolder.mov: not a readable file"
+                                       "\r\ngone.flac: the file does not exist"});
 }
 
 TEST_F(MediaImport, TheFirstFilesFolderIsRememberedOnlyWhenSomethingWasUsable) {

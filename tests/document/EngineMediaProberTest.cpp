@@ -2,6 +2,7 @@
 
 #include "MediaTestSupport.h"
 #include "engine_api/Engine.h"
+#include "tests/engine/TestMediaWriter.h"
 
 #include <cstdint>
 
@@ -61,6 +62,41 @@ TEST(EngineMediaProber, ProbesSoundThroughTheEngineAndStillsThroughTheirOwnProbe
     CVideoInfo garbage(folder.File("garbage.mp4"));
     EXPECT_FALSE(garbage.ProbeWith(prober));
     QorVE::ShutdownQorVedioEngine();
+}
+
+// A clip is as long as its longer stream and as wide as it shows: sound that starts late
+// lengthens it, non-square pixels widen it (the size the canvas match takes).
+TEST(EngineMediaProber, AVideoIsAsLongAsItsLongerStreamAndAsWideAsItShows) {
+    ScratchFolder folder;
+    CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
+    const struct {
+        const char* name;
+        int width, height, sarNum, sarDen;
+        double soundStart;
+        int shownWidth, shownHeight;
+        double duration;
+    } cases[] = {
+        {"late.mp4", 160, 120, 1, 1, 0.5, 160, 120, 2.5},
+        {"pal.mp4", 720, 576, 64, 45, 0, 1024, 576, 2.0},
+        {"square.mp4", 320, 240, 1, 1, 0, 320, 240, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rf::testmedia::MediaSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.sampleAspectNum = c.sarNum;
+        spec.sampleAspectDen = c.sarDen;
+        spec.soundStartSeconds = c.soundStart;
+        const std::string path = folder.path + "/" + c.name;
+        std::string reason;
+        ASSERT_TRUE(rf::testmedia::WriteMedia(path, spec, &reason)) << reason;
+        CVideoInfo video(folder.Path(c.name));
+        ASSERT_TRUE(video.ProbeWith(prober));
+        EXPECT_EQ(video.GetWidth(), c.shownWidth);
+        EXPECT_EQ(video.GetHeight(), c.shownHeight);
+        EXPECT_NEAR(video.GetDuration(), c.duration, 0.05);
+    }
 }
 
 } // namespace

@@ -49,6 +49,11 @@ TEST(MediaKindOfFile, IsDecidedByTheExtensionAloneWithGifAsVideo) {
         {L"/m/a.m4a", kMediaKindAudio},   {L"/m/a.Mp3", kMediaKindAudio},
         {L"/m/a.m2ts", kMediaKindVideo},  {L"/m/a.mp4", kMediaKindVideo},
         {L"/m/a.dng", kMediaKindImage},   {L"/m/a.NEF", kMediaKindImage},
+        {L"/m/a.MKV", kMediaKindVideo},   {L"/m/a.webm", kMediaKindVideo},
+        {L"/m/a.flac", kMediaKindAudio},  {L"/m/a.Opus", kMediaKindAudio},
+        {L"/m/a.oga", kMediaKindAudio},   {L"/m/a.tif", kMediaKindImage},
+        {L"/m/a.TIFF", kMediaKindImage},  {L"/m/a.webp", kMediaKindImage},
+        {L"/m/a.svg", kMediaKindNone},    {L"/m/a.pdf", kMediaKindNone},
         {L"/m/a.txt", kMediaKindNone},    {L"/m/noextension", kMediaKindNone},
         {L"/m.mp4/clip", kMediaKindNone}, {L"/m/a.", kMediaKindNone},
     };
@@ -68,8 +73,9 @@ TEST_F(MediaBinListTest, GivesTheFirstItemOfANewDocumentIdZeroAndRejectsFailedFi
     EXPECT_EQ(items[0]->GetId(), 0);
     EXPECT_EQ(items[1]->GetId(), 1);
     EXPECT_EQ(items[0]->HasProbePriority(), 1);
-    ASSERT_EQ(rejected.size(), 1u);
-    EXPECT_EQ(rejected[0], folder.Path("missing.mp4"));
+    // A file of no kind is named too, not skipped in silence.
+    EXPECT_EQ(rejected,
+              (std::vector<CString>{folder.Path("missing.mp4"), folder.Path("notes.txt")}));
 }
 
 TEST_F(MediaBinListTest, RefusesAFifoAsMediaWithoutOpeningIt) {

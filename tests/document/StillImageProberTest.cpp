@@ -9,10 +9,13 @@
 #include "develop/SharedImage.h"
 #include "document/EngineMediaProber.h"
 #include "document/MediaInfoManager.h"
+#include "engine_api/Engine.h"
 #include "imaging/DIB.h"
 #include "platform/win/ManualClock.h"
+#include "tests/engine/TestMediaWriter.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -172,6 +175,77 @@ TEST_F(StillProbeTest, APngAndAJpegImportAsMediaBinItemsWithTheirPictures) {
     logo->WriteJson(entry, 0);
     EXPECT_EQ(entry["width"].asInt(), 48);
     EXPECT_EQ(entry["height"].asInt(), 30);
+    bin.StopWorkers();
+}
+
+// Every kind the engine or a picture plug-in reads is imported, by name or, where the name does
+// not tell, by one look at the contents; each file left out comes back with its reason.
+TEST_F(StillProbeTest, EveryReadableKindImportsAndEachFileLeftOutHasItsReason) {
+    using rf::testmedia::Container;
+    CMediaBinServices services;
+    services.prober = std::make_shared<CEngineMediaProber>(
+        QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), std::make_shared<CStillImageProber>());
+    CMediaInfoManager bin(nullptr, services);
+    // Written under a name whose extension picks the muxer, then renamed when asked.
+    const auto media = [&](const std::string& name, Container container, bool video,
+                           const char* writtenAs = nullptr) {
+        rf::testmedia::MediaSpec spec;
+        spec.container = container;
+        spec.withVideo = video;
+        spec.frameCount = 15;
+        const std::string path = m_folder.File(name);
+        const std::string written = writtenAs ? path + writtenAs : path;
+        std::string reason;
+        EXPECT_TRUE(rf::testmedia::WriteMedia(written, spec, &reason)) << name << ": " << reason;
+        if (writtenAs)
+            std::filesystem::rename(written, path);
+        return CString(Utf8ToWide(path).c_str());
+    };
+    const auto file = [&](const std::string& name, const Bytes& bytes) {
+        return CString(Write(name, bytes).c_str());
+    };
+    const struct {
+        CString path;
+        int kind; // kMediaKindNone: left out for the reason
+        MediaRejectReason reason;
+    } cases[] = {
+        {media("clip.mkv", Container::MkvH264Aac, true), kMediaKindVideo, {}},
+        {media("clip.webm", Container::WebmVp8Vorbis, true), kMediaKindVideo, {}},
+        {media("tone.flac", Container::Flac, false), kMediaKindAudio, {}},
+        {media("tone.opus", Container::OggOpus, false), kMediaKindAudio, {}},
+        {media("tone.oga", Container::OggVorbis, false), kMediaKindAudio, {}},
+        {file("page.tiff", WriteTiff({TiffPage{}})), kMediaKindImage, {}},
+        {file("page.TIF", WriteTiff({TiffPage{}})), kMediaKindImage, {}},
+        {file("photo.webp", WriteWebp(16, 12, true, true)), kMediaKindImage, {}},
+        // Names that tell nothing: the engine looks.
+        {media("recording.clip", Container::Mp4H264Aac, true, ".mp4"), kMediaKindVideo, {}},
+        {media("voice", Container::Wav, false, ".wav"), kMediaKindAudio, {}},
+        {file("notes.xyz", Bytes(300, 'x')), kMediaKindNone, MediaRejectReason::UnknownKind},
+        {file("broken.webm", Bytes(300, 'x')), kMediaKindNone, MediaRejectReason::Unsupported},
+        {CString(Utf8ToWide(m_folder.File("gone.mkv")).c_str()), kMediaKindNone,
+         MediaRejectReason::Missing},
+    };
+    std::vector<CString> paths;
+    std::vector<CMediaRejection> expectedRejections;
+    for (const auto& c : cases) {
+        paths.push_back(c.path);
+        if (c.kind == kMediaKindNone)
+            expectedRejections.push_back({c.path, c.reason});
+    }
+    CMediaInfoManager::ItemList items;
+    std::vector<CMediaRejection> rejected;
+    bin.CreateItemsForFiles(paths, 0, items, rejected);
+    EXPECT_EQ(rejected, expectedRejections);
+    for (const auto& c : cases) {
+        if (c.kind == kMediaKindNone)
+            continue;
+        SCOPED_TRACE(c.path.ToUtf8());
+        const auto at = std::find_if(items.begin(), items.end(),
+                                     [&](const auto& item) { return item->GetPath() == c.path; });
+        ASSERT_NE(at, items.end()) << "not imported";
+        EXPECT_EQ((*at)->GetKind(), c.kind);
+        EXPECT_GT((*at)->GetDuration(), 0.0);
+    }
     bin.StopWorkers();
 }
 

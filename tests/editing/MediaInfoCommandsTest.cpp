@@ -81,7 +81,9 @@ TEST_F(MediaInfoCommandsTest, ImportAddsTheFilesAsOneStepThatUndoesAndRedoes) {
 
     ASSERT_EQ(bin->GetCount(), 2);
     const CMediaInfoManager::ItemList imported = bin->GetItems();
-    EXPECT_EQ(rejected, std::vector<CString>{folder.Path("missing.mp4")});
+    // The file of no kind is named with the missing one.
+    EXPECT_EQ(rejected,
+              (std::vector<CString>{folder.Path("notes.txt"), folder.Path("missing.mp4")}));
     EXPECT_EQ(TakeBinMessages(), (std::vector<UINT>{kMsgMediaImportStarting, kMsgMediaItemsAdded}));
     // kMsgMediaImportStarting goes out while the wait cursor shows; the arrow is back afterwards.
     EXPECT_EQ(notingPoster->cursors.front(), ::LoadCursor(nullptr, IDC_WAIT));
@@ -107,7 +109,7 @@ TEST_F(MediaInfoCommandsTest, AnImportThatMakesNoItemRecordsNoCommand) {
     std::vector<CString> rejected;
     bin->ImportFiles(paths, rejected, 0);
     EXPECT_EQ(bin->GetCount(), 0);
-    EXPECT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected, (std::vector<CString>{folder.Path("readme.txt"), folder.Path("gone.mov")}));
     EXPECT_EQ(History().GetUndoCount(), 0u);
     EXPECT_TRUE(TakeBinMessages().empty());
     EXPECT_EQ(document->IsModified(), 0);

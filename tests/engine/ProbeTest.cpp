@@ -124,3 +124,101 @@ TEST(ProbeTest, EngineInstancesExistPerModelOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A file of the spec made in the scratch folder; empty path with a reason when it could not be.
+rf::testmedia::MediaFile MakeFile(const std::string& name, const rf::testmedia::MediaSpec& spec) {
+    rf::testmedia::MediaFile file{spec, rf::testmedia::ScratchFolder() + "/" + name, {}};
+    if (!rf::testmedia::WriteMedia(file.path, spec, &file.reason))
+        file.path.clear();
+    return file;
+}
+
+TEST(ProbeTest, DisplaySizeHonoursThePixelAspect) {
+    struct Case {
+        const char* name;
+        int width, height, sarNum, sarDen;
+        int displayWidth, displayHeight, aspectNum, aspectDen;
+    };
+    const Case cases[] = {
+        {"pal169.mp4", 720, 576, 64, 45, 1024, 576, 16, 9},
+        {"pal43.mkv", 720, 576, 16, 15, 768, 576, 4, 3},
+        {"tall.mp4", 320, 240, 1, 2, 320, 480, 2, 3},
+        {"square.mp4", 320, 240, 1, 1, 320, 240, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rf::testmedia::MediaSpec spec;
+        spec.container = std::string(c.name).ends_with(".mkv")
+                             ? rf::testmedia::Container::MkvH264Aac
+                             : rf::testmedia::Container::Mp4H264Aac;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.frameCount = 6;
+        spec.withSound = false;
+        spec.sampleAspectNum = c.sarNum;
+        spec.sampleAspectDen = c.sarDen;
+        const auto file = MakeFile(c.name, spec);
+        RF_REQUIRE_MEDIA(file);
+        ComPtr<QorVEMediaInfo> info = Probe(file.path, 0);
+        ASSERT_TRUE(info);
+        const auto* video = info->GetVideoStreamInfo();
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->GetWidth(), c.width);
+        EXPECT_EQ(video->GetHeight(), c.height);
+        EXPECT_EQ(video->GetDisplayWidth(), c.displayWidth);
+        EXPECT_EQ(video->GetDisplayHeight(), c.displayHeight);
+        EXPECT_EQ(video->GetAspectNumerator(), c.aspectNum);
+        EXPECT_EQ(video->GetAspectDenominator(), c.aspectDen);
+    }
+}
+
+TEST(ProbeTest, AnImplausibleRealRateGivesWayToTheAverage) {
+    struct Case {
+        AVRational real, average, timeBase;
+        double expected;
+    };
+    const Case cases[] = {
+        {{90000, 1}, {3006, 100}, {1, 90000}, 30.06}, // variable rate: the time base
+        {{1000, 1}, {24, 1}, {1, 1000}, 24.0},        // a millisecond time base
+        {{300, 1}, {2750, 100}, {1, 90000}, 27.5},    // a multiple of uneven intervals
+        {{30000, 1001}, {24000, 1001}, {1, 90000}, 30000.0 / 1001}, // telecined: the nominal
+        {{30000, 1001}, {2997, 100}, {1, 30000}, 30000.0 / 1001},
+        {{240, 1}, {240, 1}, {1, 240}, 240.0}, // a real high rate the average confirms
+        {{25, 1}, {24, 1}, {1, 25}, 25.0},     // the nominal rate when it is plausible
+        {{0, 0}, {30, 1}, {1, 90000}, 30.0},
+        {{0, 0}, {0, 0}, {1, 90000}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.real.num << "/" << c.real.den);
+        AVStream stream{};
+        stream.r_frame_rate = c.real;
+        stream.avg_frame_rate = c.average;
+        stream.time_base = c.timeBase;
+        EXPECT_NEAR(impl::PlausibleFrameRate(&stream), c.expected, 0.001);
+    }
+}
+
+TEST(ProbeTest, AVariableRateFileReportsItsAverageRate) {
+    rf::testmedia::MediaSpec spec;
+    spec.variableRate = true;
+    spec.frameCount = 90;
+    spec.withSound = false;
+    // The 90 kHz time bases of MP4 and QuickTime; Matroska reports no average of its own.
+    for (const char* name : {"variable.mp4", "variable.mov"}) {
+        SCOPED_TRACE(name);
+        spec.container = rf::testmedia::Container::Mp4H264Aac;
+        const auto file = MakeFile(name, spec);
+        RF_REQUIRE_MEDIA(file);
+        ComPtr<QorVEMediaInfo> info = Probe(file.path, 0);
+        ASSERT_TRUE(info);
+        const auto* video = info->GetVideoStreamInfo();
+        ASSERT_NE(video, nullptr);
+        // Every third interval is 10 ms long: about 27.5 pictures a second, never 90000.
+        EXPECT_GT(video->GetFrameRate(), 25.0);
+        EXPECT_LE(video->GetFrameRate(), 30.5);
+    }
+}
+
+} // namespace

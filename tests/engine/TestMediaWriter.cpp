@@ -40,6 +40,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 const char* VideoEncoderName(Container c) {
     switch (c) {
     case Container::Mp4H264Aac:
+    case Container::MkvH264Aac:
         return "libx264";
     case Container::WebmVp8Vorbis:
         return "libvpx";
@@ -51,9 +52,15 @@ const char* VideoEncoderName(Container c) {
 const char* SoundEncoderName(Container c) {
     switch (c) {
     case Container::Mp4H264Aac:
+    case Container::MkvH264Aac:
         return "aac";
     case Container::WebmVp8Vorbis:
+    case Container::OggVorbis:
         return "libvorbis";
+    case Container::Flac:
+        return "flac";
+    case Container::OggOpus:
+        return "libopus";
     case Container::Mp3:
         return "libmp3lame";
     case Container::Wav:
@@ -86,6 +93,34 @@ bool Drain(AVFormatContext* out, Track& track, AVPacket* packet) {
         packet->stream_index = track.stream->index;
         if (av_interleaved_write_frame(out, packet) < 0)
             return false;
+    }
+}
+
+// Limited-range Y'CbCr of an RGB colour by the matrix of the tag (BT.709 for 1, BT.601 for the
+// others, and for untagged pictures by their height as players read them).
+void RgbToYuv(const std::uint8_t rgb[3], int colorSpace, int height, std::uint8_t yuv[3]) {
+    const bool hd =
+        colorSpace == AVCOL_SPC_BT709 || (colorSpace == AVCOL_SPC_UNSPECIFIED && height >= 720);
+    const double kr = hd ? 0.2126 : 0.299, kb = hd ? 0.0722 : 0.114, kg = 1 - kr - kb;
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    const double y = kr * r + kg * g + kb * b;
+    const double cb = (b - y) / (2 * (1 - kb)), cr = (r - y) / (2 * (1 - kr));
+    yuv[0] = std::uint8_t(std::lround(16 + 219 * y));
+    yuv[1] = std::uint8_t(std::lround(128 + 224 * cb));
+    yuv[2] = std::uint8_t(std::lround(128 + 224 * cr));
+}
+
+void DrawColourBars(AVFrame* frame, int colorSpace) {
+    const int w = frame->width;
+    const int h = frame->height;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int pw = plane ? (w + 1) / 2 : w, ph = plane ? (h + 1) / 2 : h;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                std::uint8_t yuv[3];
+                RgbToYuv(kColourBars[x * kColourBarCount / pw], colorSpace, h, yuv);
+                frame->data[plane][y * frame->linesize[plane] + x] = yuv[plane];
+            }
     }
 }
 
@@ -162,6 +197,9 @@ void FillTone(AVFrame* frame, int64_t firstSample, int rate, double hz) {
 
 } // namespace
 
+const std::uint8_t kColourBars[kColourBarCount][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191},
+                                                      {0, 191, 0},     {191, 0, 191}, {191, 0, 0}};
+
 DetailPicture::DetailPicture(unsigned seed)
     : m_texture(std::size_t(1) << (2 * kTileBits)), m_grain(kGrainMask + 1),
       m_panX(int(2 + seed % 3) * (seed % 2 ? 1 : -1)), m_panY(int(1 + seed / 3 % 3)) {
@@ -234,14 +272,21 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
         c->width = spec.width;
         c->height = spec.height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = AVRational{1, spec.framesPerSecond};
-        c->framerate = AVRational{spec.framesPerSecond, 1};
+        c->time_base =
+            spec.variableRate ? AVRational{1, 90000} : AVRational{1, spec.framesPerSecond};
+        if (!spec.variableRate)
+            c->framerate = AVRational{spec.framesPerSecond, 1};
+        c->sample_aspect_ratio = AVRational{spec.sampleAspectNum, spec.sampleAspectDen};
+        c->colorspace = static_cast<AVColorSpace>(spec.colorSpace);
+        c->color_range = static_cast<AVColorRange>(spec.colorRange);
+        c->color_primaries = static_cast<AVColorPrimaries>(spec.colorPrimaries);
+        c->color_trc = static_cast<AVColorTransferCharacteristic>(spec.colorTransfer);
         c->gop_size = spec.keyFrameInterval;
         c->keyint_min = spec.keyFrameInterval;
         c->bit_rate = spec.videoBitRate;
         // Detailed pictures are benchmark clips, long and large.
         c->thread_count = spec.picture == Picture::Detail ? 0 : 1;
-        if (spec.container == Container::Mp4H264Aac) {
+        if (VideoEncoderName(spec.container) == std::string("libx264")) {
             // B-frames make decode order differ from display order, which seeking must handle.
             c->max_b_frames = 2;
             av_opt_set(c->priv_data, "preset", "veryfast", 0);
@@ -254,6 +299,7 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
         video.stream = avformat_new_stream(out.get(), nullptr);
         avcodec_parameters_from_context(video.stream->codecpar, c);
         video.stream->time_base = c->time_base;
+        video.stream->sample_aspect_ratio = c->sample_aspect_ratio;
         if (spec.rotation != 0) {
             uint8_t* side = av_stream_new_side_data(video.stream, AV_PKT_DATA_DISPLAYMATRIX,
                                                     sizeof(int32_t) * 9);
@@ -299,6 +345,18 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
         return Fail(reason, "cannot write the header");
 
     PacketPtr packet(av_packet_alloc());
+    const int64_t soundStart = std::llround(spec.soundStartSeconds * spec.sampleRate);
+    const int64_t gapAt = std::llround(spec.soundGapAtSeconds * spec.sampleRate);
+    const int64_t gapLength = std::llround(spec.soundGapSeconds * spec.sampleRate);
+    // Sample n of the tone is written at this time, in samples; the gap opens at the first
+    // frame that starts at or after its place, so encoders of fixed frame sizes keep them.
+    const auto soundPts = [&](int64_t n) {
+        return soundStart + n + (gapLength > 0 && n >= gapAt ? gapLength : 0);
+    };
+    // Frame n's time in 1/90000 units: a steady beat with every third interval stretched.
+    const auto variablePts = [&](int64_t n) {
+        return n * 90000 / spec.framesPerSecond + (n % 3 == 1 ? 900 : 0);
+    };
     const int64_t totalSamples =
         static_cast<int64_t>(spec.frameCount) * spec.sampleRate / spec.framesPerSecond;
     std::unique_ptr<DetailPicture> detail;
@@ -308,7 +366,7 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
     bool soundLeft = spec.withSound;
     while (videoLeft || soundLeft) {
         const double videoTime = static_cast<double>(video.next) / spec.framesPerSecond;
-        const double soundTime = static_cast<double>(sound.next) / spec.sampleRate;
+        const double soundTime = static_cast<double>(soundPts(sound.next)) / spec.sampleRate;
         if (videoLeft && (!soundLeft || videoTime <= soundTime)) {
             if (video.next >= spec.frameCount) {
                 avcodec_send_frame(video.codec.get(), nullptr);
@@ -320,9 +378,12 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
                     detail->Draw(static_cast<int>(video.next), picture->width, picture->height,
                                  picture->data[0], picture->linesize[0], picture->data[1],
                                  picture->data[2], picture->linesize[1]);
+                else if (spec.colourBars)
+                    DrawColourBars(picture, spec.colorSpace);
                 else
                     DrawFrameNumber(picture, static_cast<int>(video.next));
-                video.frame->pts = video.next++;
+                video.frame->pts = spec.variableRate ? variablePts(video.next) : video.next;
+                ++video.next;
                 if (avcodec_send_frame(video.codec.get(), video.frame.get()) < 0)
                     return Fail(reason, "video encoding failed");
             }
@@ -343,7 +404,7 @@ bool WriteMedia(const std::string& path, const MediaSpec& spec, std::string* rea
                                                                ? std::min<int64_t>(full, left)
                                                                : full);
                 FillTone(sound.frame.get(), sound.next, spec.sampleRate, spec.toneHz);
-                sound.frame->pts = sound.next;
+                sound.frame->pts = soundPts(sound.next);
                 sound.next += sound.frame->nb_samples;
                 if (avcodec_send_frame(sound.codec.get(), sound.frame.get()) < 0)
                     return Fail(reason, "sound encoding failed");

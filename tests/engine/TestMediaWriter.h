@@ -8,7 +8,8 @@
 
 namespace rf::testmedia {
 
-enum class Container { Mp4H264Aac, WebmVp8Vorbis, Mp3, Wav };
+// The muxer follows the path's extension (an Mkv file may be .mkv, an Ogg Vorbis one .ogg or .oga).
+enum class Container { Mp4H264Aac, WebmVp8Vorbis, Mp3, Wav, MkvH264Aac, Flac, OggOpus, OggVorbis };
 
 // FrameNumber: the blocks ReadFrameNumber reads. Detail: DetailPicture's frames, costing a
 // decoder, a compositor and an encoder what filmed pictures cost, where blocks cost next to
@@ -30,7 +31,28 @@ struct MediaSpec {
     Picture picture = Picture::FrameNumber;
     unsigned detailSeed = 1; // which texture and which way it moves (Picture::Detail)
     int videoBitRate = 400000;
+    // Sound that begins this long after the picture, and a stretch of no sound packets at all
+    // (gapSeconds long from gapAtSeconds of the sound's own time).
+    double soundStartSeconds = 0;
+    double soundGapAtSeconds = 0;
+    double soundGapSeconds = 0;
+    // The pixel aspect written into the stream (and the container where it has one).
+    int sampleAspectNum = 1;
+    int sampleAspectDen = 1;
+    // Pictures at uneven times in a 1/90000 time base, averaging framesPerSecond.
+    bool variableRate = false;
+    // Colour tags (AVColorSpace, AVColorRange, AVColorPrimaries, AVColorTransferCharacteristic
+    // values; 2 and 0 leave them unspecified) and a picture of colour bars instead of blocks.
+    int colorSpace = 2;
+    int colorRange = 0;
+    int colorPrimaries = 2;
+    int colorTransfer = 2;
+    bool colourBars = false;
 };
+
+// The bars of a colour-bar picture, left to right, as 8-bit RGB.
+constexpr int kColourBarCount = 6;
+extern const std::uint8_t kColourBars[kColourBarCount][3];
 
 // Frames with detail at every scale, of our own making: a texture of several octaves of value
 // noise panning across the picture (a moving camera), a gradient drifting through it, coloured

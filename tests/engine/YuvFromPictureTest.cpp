@@ -12,6 +12,7 @@
 using QorVE::impl::YuvFromPicture;
 using QorVE::impl::YuvFromPicturePlain;
 using QorVE::impl::YuvFromPictureUpTo;
+using QorVE::impl::YuvMatrix;
 
 namespace {
 
@@ -38,15 +39,15 @@ struct Picture {
     std::uint8_t* Shown(int x, int y) {
         return bytes.data() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
     }
-    void Convert(Planes& planes, bool plain) {
+    void Convert(Planes& planes, bool plain, YuvMatrix matrix = YuvMatrix::Bt601) {
         const std::uint8_t* top = Shown(0, 0);
         const std::ptrdiff_t pitch = -static_cast<std::ptrdiff_t>(width) * 4;
         (plain ? YuvFromPicturePlain : YuvFromPicture)(top, pitch, width, height, planes.pointers,
-                                                       planes.strides);
+                                                       planes.strides, matrix);
     }
-    void ConvertUpTo(int widestBits, Planes& planes) {
+    void ConvertUpTo(int widestBits, Planes& planes, YuvMatrix matrix) {
         YuvFromPictureUpTo(widestBits, Shown(0, 0), -static_cast<std::ptrdiff_t>(width) * 4, width,
-                           height, planes.pointers, planes.strides);
+                           height, planes.pointers, planes.strides, matrix);
     }
 };
 
@@ -54,13 +55,25 @@ struct Picture {
 
 TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
     const struct {
+        YuvMatrix matrix;
         std::uint8_t b, g, r, y, u, v;
     } cases[] = {
-        {0, 0, 0, 16, 128, 128},  {255, 255, 255, 235, 128, 128}, {0, 0, 255, 81, 90, 240},
-        {0, 255, 0, 145, 54, 34}, {255, 0, 0, 41, 240, 110},      {128, 128, 128, 126, 128, 128},
+        {YuvMatrix::Bt601, 0, 0, 0, 16, 128, 128},
+        {YuvMatrix::Bt601, 255, 255, 255, 235, 128, 128},
+        {YuvMatrix::Bt601, 0, 0, 255, 81, 90, 240},
+        {YuvMatrix::Bt601, 0, 255, 0, 145, 54, 34},
+        {YuvMatrix::Bt601, 255, 0, 0, 41, 240, 110},
+        {YuvMatrix::Bt601, 128, 128, 128, 126, 128, 128},
+        {YuvMatrix::Bt709, 0, 0, 0, 16, 128, 128},
+        {YuvMatrix::Bt709, 255, 255, 255, 235, 128, 128},
+        {YuvMatrix::Bt709, 0, 0, 255, 63, 102, 240},
+        {YuvMatrix::Bt709, 0, 255, 0, 173, 42, 26},
+        {YuvMatrix::Bt709, 255, 0, 0, 32, 240, 118},
+        {YuvMatrix::Bt709, 128, 128, 128, 126, 128, 128},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.b) << "," << int(c.g) << "," << int(c.r));
+        SCOPED_TRACE(testing::Message()
+                     << int(c.matrix) << ": " << int(c.b) << "," << int(c.g) << "," << int(c.r));
         for (int width : {2, 40}) { // the plain loop and the vector one
             Picture picture(width, 2);
             for (int y = 0; y < 2; ++y)
@@ -69,7 +82,7 @@ TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
                     p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 77;
                 }
             Planes planes(width, 2);
-            picture.Convert(planes, false);
+            picture.Convert(planes, false, c.matrix);
             EXPECT_EQ(planes.y[0], c.y);
             EXPECT_EQ(planes.y[width - 1], c.y);
             EXPECT_EQ(planes.u[0], c.u);
@@ -105,20 +118,22 @@ TEST(YuvFromPictureTest, VectorFormMatchesThePlainOneOnOddSides) {
     std::mt19937 random(11);
     for (int width : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 64, 65, 101, 130})
         for (int height : {1, 2, 3, 4, 7})
-            for (int widest : {256, 512}) {
-                SCOPED_TRACE(testing::Message() << width << " x " << height << ", vectors up to "
-                                                << widest << " bits");
-                Picture picture(width, height);
-                for (std::uint8_t& b : picture.bytes)
-                    b = static_cast<std::uint8_t>(random());
-                Planes fast(width, height), plain(width, height);
-                picture.ConvertUpTo(widest, fast);
-                picture.Convert(plain, true);
-                // Equal planes, filler between the rows included: nothing written past a row.
-                ASSERT_EQ(fast.y, plain.y);
-                ASSERT_EQ(fast.u, plain.u);
-                ASSERT_EQ(fast.v, plain.v);
-                EXPECT_EQ(fast.y[width], 0xEE);
-                EXPECT_EQ(fast.u[fast.chromaWidth], 0xEE);
-            }
+            for (int widest : {256, 512})
+                for (const YuvMatrix matrix : {YuvMatrix::Bt601, YuvMatrix::Bt709}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << width << " x " << height << ", vectors up to " << widest
+                                 << " bits, matrix " << int(matrix));
+                    Picture picture(width, height);
+                    for (std::uint8_t& b : picture.bytes)
+                        b = static_cast<std::uint8_t>(random());
+                    Planes fast(width, height), plain(width, height);
+                    picture.ConvertUpTo(widest, fast, matrix);
+                    picture.Convert(plain, true, matrix);
+                    // Equal planes, filler between the rows included: nothing written past a row.
+                    ASSERT_EQ(fast.y, plain.y);
+                    ASSERT_EQ(fast.u, plain.u);
+                    ASSERT_EQ(fast.v, plain.v);
+                    EXPECT_EQ(fast.y[width], 0xEE);
+                    EXPECT_EQ(fast.u[fast.chromaWidth], 0xEE);
+                }
 }

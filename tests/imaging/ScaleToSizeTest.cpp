@@ -145,6 +145,41 @@ TEST_F(ScaleTest, SixtyFourBitImagesComeBackReducedToTwentyFourOrEnlargedAsThems
     EXPECT_EQ(Samples(enlarged, 5, 5, 4)[1], 0x8000);
 }
 
+TEST_F(ScaleTest, SixtyFourBitImagesWithAlphaKeepItWhenReduced) {
+    const struct {
+        WORD leftAlpha, rightAlpha;
+        int bits;
+        BYTE leftOut, rightOut; // alpha of the reduced halves; 0 for 24 bits
+    } cases[] = {
+        {0x0000, 0xFFFF, 32, 0x00, 0xFF}, // a cut-out: the transparent half stays so
+        {0x8000, 0x4000, 32, 0x80, 0x40},
+        {0xFFFF, 0xFFFF, 24, 0, 0}, // opaque: three bytes as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.leftAlpha << "/" << c.rightAlpha);
+        CDIBPtr wide = Make(16, 8, 64);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                WORD* s = Samples(wide, x, y, 4);
+                s[0] = 0x4000, s[1] = 0x8000, s[2] = 0xC000;
+                s[3] = x < 8 ? c.leftAlpha : c.rightAlpha;
+            }
+        CDIBPtr reduced;
+        ASSERT_EQ(ScaleDIBToSize(wide, reduced, SizeOf(4, 2), 1), 1);
+        ASSERT_EQ(reduced->GetBitCount(), c.bits);
+        EXPECT_EQ(reduced->HasAlpha(), c.bits == 32);
+        const BYTE* row = reduced->GetRow(1);
+        const int step = c.bits / 8;
+        EXPECT_EQ(row[0], 0xC0); // blue from the third sample's high byte
+        EXPECT_EQ(row[1], 0x80);
+        EXPECT_EQ(row[2], 0x40);
+        if (c.bits == 32) {
+            EXPECT_EQ(row[3], c.leftOut);
+            EXPECT_EQ(row[3 * step + 3], c.rightOut);
+        }
+    }
+}
+
 TEST_F(ScaleTest, ThirtyTwoBitSourcesAndMixedDirectionsReachTheRequestedSize) {
     const struct {
         int bits, w, h, tw, th, resultBits;

@@ -14,6 +14,7 @@
 #include "settings/Options.h"
 #include "tests/platform/win/TempFolder.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -307,7 +308,10 @@ TEST_F(ProduceGraphTest, TheProducedTimelineIsACopy) {
 #include "document/FrameCacheKey.h"
 #include "document/MainFrameCache.h"
 #include "document/MediaInfo.h"
+#include "document/TImage.h"
 #include "imaging/DIB.h"
+#include "platform/win/TextConversion.h"
+#include "properties/ImageProperty.h"
 
 namespace {
 
@@ -319,6 +323,8 @@ public:
         m_mediaInfo = item;
     }
     std::uint64_t GetWorkingSize() const override { return 200 | (std::uint64_t(100) << 32); }
+    std::uint64_t GetMediaSize() const override { return m_media; }
+    std::uint64_t m_media = 0;
 };
 
 class StillFramesTest : public GraphTest {
@@ -393,6 +399,69 @@ TEST_F(StillFramesTest, AStillComesFromTheFrameCacheOrBecomesATransparentBlank) 
     ASSERT_TRUE(blank && blank->GetImage(0));
     EXPECT_EQ(blank->GetImage(0)->GetWidth(), 200) << "the clip's working size";
     EXPECT_EQ(blank->GetImage(0)->GetHeight(), 100);
+}
+
+// Every file probes as a picture of the size set.
+class SizedPictureProber : public IMediaProber {
+public:
+    bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
+        out.width = width;
+        out.height = height;
+        return true;
+    }
+    int width = 0, height = 0;
+};
+
+// Nothing has laid the canvas out (a project produced straight after opening): the produce's
+// scene still fits each still as the preview would, inside the canvas and centred.
+TEST_F(StillFramesTest, StillsAreFittedByTheDocumentWithoutACanvasLayout) {
+    document.GetCanvasSettings().width = 320;
+    document.GetCanvasSettings().height = 240;
+    const struct {
+        int width, height;   // the picture
+        int mediaW, mediaH;  // the file's size, the fit's box
+        int numerator, x, y; // over 10000; top-left on the canvas
+    } cases[] = {
+        {640, 480, 640, 480, 5000, 0, 0},    // larger: inside
+        {640, 240, 640, 240, 5000, 0, 60},   // wider: inside, centred downwards
+        {160, 120, 160, 120, 10000, 80, 60}, // smaller: 1:1, centred
+        {100, 100, 400, 400, 24000, 40, 0},  // a reduced decode of a large file: as the file
+    };
+    TempFolder files;
+    int id = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string path = files.File("still" + std::to_string(id) + ".png");
+        std::ofstream(path) << "x";
+        CImageInfo item(CString(Utf8ToWide(path).c_str()));
+        SizedPictureProber prober;
+        prober.width = c.mediaW;
+        prober.height = c.mediaH;
+        ASSERT_TRUE(item.ProbeWith(prober));
+        item.SetId(++id);
+        auto cache = CreateMainFrameCache(nullptr);
+        CDIBPtr picture =
+            GetDIBFactory()->GetDIB(c.width, c.height, 32, 0, nullptr, nullptr, FALSE, 0);
+        ASSERT_TRUE(cache->Insert(MakeFrameKey(id, CTimeStamp()), picture));
+        while (Track(1).GetChildCount() > 0)
+            Track(1).RemoveChildAt(0);
+        auto clip = std::make_shared<CTImage>(&Track(1), &document, &item);
+        clip->SetBegin(CTimeStamp());
+        clip->SetEnd(CTimeStamp(2, 0));
+        Track(1).AddChild(clip);
+        const auto layer = LayerOf(document.ComposeStillFrames()->GetScene(), 0);
+        ASSERT_TRUE(layer);
+        int numerator = 0, denominator = 0;
+        layer->GetZoom(numerator, denominator);
+        EXPECT_EQ(numerator, c.numerator);
+        EXPECT_EQ(denominator, 10000);
+        const std::shared_ptr<CImageProperty> placed =
+            layer->GetImagePropertyAt(CTimeStamp(0, 0, 0, 30));
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->m_internalOffsetX, c.x);
+        EXPECT_EQ(placed->m_internalOffsetY, c.y);
+        ReleaseMainFrameCache();
+    }
 }
 
 } // namespace
