@@ -462,3 +462,52 @@ RF_COLOUR_TARGET void VignetteWords(const std::uint32_t* span, LONG count, std::
                                     const float* factors, float strength) {
     ColourWords(span, count, row, Vignetted(factors, strength));
 }
+
+// FenceLevel of kLanes premultiplied pixels.
+RF_COLOUR_TARGET RF_COLOUR_INLINE W FenceLevels(const float* pixels, float steps) {
+    V px[4];
+    Deinterleave(pixels, px);
+    const V a = Pick(Lt(Set(1.f), px[3]), Set(1.f), px[3]);
+    const V inv = Pick(Gt(a, Set(0.f)), Set(1.f) / a, Set(0.f));
+    const auto level = [&](V c) RF_COLOUR_TARGET {
+        return Truncate(Floor(Clamp01(c * inv) * Set(steps) + Set(kFenceHalf)));
+    };
+    return OrW(OrW(level(px[0]), ShiftLeft(level(px[1]), 8)), ShiftLeft(level(px[2]), 16));
+}
+
+// FenceLevelsRow's whole kLanes of a span of n pixels; the pixels done.
+RF_COLOUR_TARGET LONG FenceLevelsSpan(const float* span, LONG n, float steps, std::int32_t* out) {
+    LONG i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        StoreWords(reinterpret_cast<std::uint32_t*>(out + i), FenceLevels(span + 4 * i, steps));
+    return i;
+}
+
+// The colour fence's output over the whole kLanes of a span of the input's row (count pixels)
+// from the levels of the rows below, at and above it (index i for the span's pixel i - 1); the
+// pixels done.
+RF_COLOUR_TARGET LONG FenceRow(const float* span, LONG count,
+                               const std::int32_t* const (&levels)[3], float steps, float* row) {
+    const auto at = [&](int r, LONG i) RF_COLOUR_TARGET {
+        return LoadWords(reinterpret_cast<const std::uint32_t*>(levels[r] + i));
+    };
+    LONG x = 0;
+    for (; x + kLanes <= count; x += kLanes) {
+        V px[4];
+        Deinterleave(span + 4 * x, px);
+        const V a = Pick(Lt(Set(1.f), px[3]), Set(1.f), px[3]);
+        const M alive = Gt(a, Set(0.f));
+        const LONG i = x + 1;
+        const W q = at(1, i);
+        const M border = OrM(OrM(Differs(at(1, i - 1), q), Differs(at(1, i + 1), q)),
+                             OrM(Differs(at(0, i), q), Differs(at(2, i), q)));
+        V out[4];
+        for (int k = 0; k < 3; ++k) {
+            const V c = ToFloat(ByteAt(q, 8 * k)) / Set(steps) * a;
+            out[k] = Pick(alive, Pick(border, Set(0.f), c), Set(0.f));
+        }
+        out[3] = Pick(alive, a, Set(0.f));
+        Interleave(out, row + 4 * x);
+    }
+    return x;
+}

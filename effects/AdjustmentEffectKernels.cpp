@@ -174,6 +174,8 @@ struct ColourKey {
 // The season's looks: clamp(c × gain + lift) per channel, spring, summer, autumn and winter.
 constexpr float kSeasonGain[4][3] = {
     {0.95f, 1.08f, 0.95f}, {1.10f, 1.05f, 0.90f}, {1.15f, 0.90f, 0.70f}, {0.90f, 0.95f, 1.15f}};
+// The colour fence's half step, a hair below one half (see D2DEffectColorFenceKernel).
+constexpr float kFenceHalf = 511.f / 1024.f;
 constexpr float kSeasonLift[4][3] = {
     {0.02f, 0.04f, 0.f}, {0.03f, 0.02f, 0.f}, {0.04f, 0.01f, 0.f}, {0.f, 0.02f, 0.05f}};
 
@@ -341,6 +343,13 @@ RF_COLOUR_AVX512 inline M OddLanes(W w) {
 RF_COLOUR_AVX512 inline bool AllOpaque(W w) {
     return _mm512_cmpge_epu32_mask(w, SetW(int(0xFF000000u))) == M(0xFFFF);
 }
+// Lanes where other is a level (not negative) other than q.
+RF_COLOUR_AVX512 inline M Differs(W other, W q) {
+    return _mm512_mask_cmpneq_epi32_mask(_mm512_cmpgt_epi32_mask(other, SetW(-1)), other, q);
+}
+RF_COLOUR_AVX512 inline M OrM(M a, M b) {
+    return M(a | b);
+}
 // The table's entry for each lane's sextant (0 to 5).
 RF_COLOUR_AVX512 inline W SextantTable(W k, const int (&t)[6]) {
     return _mm512_permutexvar_epi32(
@@ -491,6 +500,13 @@ RF_COLOUR_AVX2 inline M OddLanes(W w) {
 RF_COLOUR_AVX2 inline bool AllOpaque(W w) {
     return _mm256_testc_si256(w, SetW(int(0xFF000000u)));
 }
+RF_COLOUR_AVX2 inline M Differs(W other, W q) {
+    return _mm256_castsi256_ps(
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(other, q), _mm256_cmpgt_epi32(other, SetW(-1))));
+}
+RF_COLOUR_AVX2 inline M OrM(M a, M b) {
+    return _mm256_or_ps(a, b);
+}
 RF_COLOUR_AVX2 inline W SextantTable(W k, const int (&t)[6]) {
     return _mm256_permutevar8x32_epi32(_mm256_setr_epi32(t[0], t[1], t[2], t[3], t[4], t[5], 0, 0),
                                        k);
@@ -530,6 +546,12 @@ inline LONG VignetteRow(const float*, LONG, float*, const float*, float) {
 }
 inline void VignetteFactorsRow(const float*, LONG, float, float, float, float, float, float*) {}
 inline void HueShiftWords(const std::uint32_t*, LONG, std::uint32_t*, float) {}
+inline LONG FenceLevelsSpan(const float*, LONG, float, std::int32_t*) {
+    return 0;
+}
+inline LONG FenceRow(const float*, LONG, const std::int32_t* const (&)[3], float, float*) {
+    return 0;
+}
 inline void RemoveColorWords(const std::uint32_t*, LONG, std::uint32_t*, const ColourKey&) {}
 inline void VignetteWords(const std::uint32_t*, LONG, std::uint32_t*, const float*, float) {}
 inline void EmbossLumaWords(const D2D1ShaderWords&, LONG, LONG, LONG, float*) {}
@@ -1048,19 +1070,19 @@ void EmbossLumaRow(const D2D1ShaderImage& in, LONG yy, LONG x0, LONG n, float* o
         out[i] = EmbossLuma(end);
 }
 
-// The luma rows of one pass kept per thread: a thread draws consecutive rows, and each row of
-// lumas serves three of them. Finds or makes the rows of `rows`, never dropping one of them.
-// make(yy, lumas) makes the lumas of input row yy; the rows keep 16 zeros past the end.
-template <class Make>
-void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LONG n,
-                 const float* (&out)[3], Make&& make) {
+// The rows (lumas, levels) of one pass kept per thread: a thread draws consecutive rows, and
+// each row serves three of them. Finds or makes the rows of `rows`, never dropping one of them.
+// make(yy, values) makes the values of input row yy; the rows keep 16 zeros past the end.
+template <class Value, class Make>
+void KeptRows(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LONG n,
+              const Value* (&out)[3], Make&& make) {
     constexpr int kSlots = 4;
     thread_local struct {
         std::uint64_t pass = 0;
         LONG x0 = 0, n = 0;
         LONG rows[kSlots] = {};
         bool made[kSlots] = {};
-        std::vector<float> lumas[kSlots];
+        std::vector<Value> values[kSlots];
         int next = 0;
     } kept;
     if (args.pass == 0 || kept.pass != args.pass || kept.x0 != x0 || kept.n != n) {
@@ -1082,8 +1104,8 @@ void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LON
             while (held[kept.next])
                 kept.next = (kept.next + 1) % kSlots;
             const int slot = kept.next;
-            kept.lumas[slot].assign(std::size_t(n) + 16, 0.f);
-            make(rows[r], kept.lumas[slot].data());
+            kept.values[slot].assign(std::size_t(n) + 16, Value{});
+            make(rows[r], kept.values[slot].data());
             kept.rows[slot] = rows[r];
             kept.made[slot] = args.pass != 0;
             held[slot] = true;
@@ -1092,7 +1114,7 @@ void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LON
                 if (found[later] < 0 && rows[later] == rows[r])
                     found[later] = slot;
         }
-        out[r] = kept.lumas[found[r]].data();
+        out[r] = kept.values[found[r]].data();
     }
 }
 
@@ -1113,8 +1135,8 @@ void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
                           std::clamp(y, in.rect.top, in.rect.bottom - 1),
                           std::clamp(y + 1, in.rect.top, in.rect.bottom - 1)};
     const float* lumas[3];
-    EmbossLumas(args, rows, x0, n, lumas,
-                [&](LONG yy, float* out) { EmbossLumaRow(args.inputs[0], yy, x0, n, out); });
+    KeptRows(args, rows, x0, n, lumas,
+             [&](LONG yy, float* out) { EmbossLumaRow(args.inputs[0], yy, x0, n, out); });
     // The bitmap's row above y is the picture's row below.
     const float* below = lumas[0];
     const float* own = lumas[1];
@@ -1151,7 +1173,7 @@ void D2DEffectEmbossWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& inp
                           std::clamp(y, input.rect.top, input.rect.bottom - 1),
                           std::clamp(y + 1, input.rect.top, input.rect.bottom - 1)};
     const float* lumas[3];
-    EmbossLumas(args, rows, x0, n, lumas, [&](LONG yy, float* out) {
+    KeptRows(args, rows, x0, n, lumas, [&](LONG yy, float* out) {
         RF_COLOUR_ROWS(width, EmbossLumaWords(input, yy, x0, n, out));
     });
     RF_COLOUR_ROWS(width, EmbossWords(WordsRow(input, y, x0, x1), lumas, x1 - x0, lx, ly, row));
@@ -1162,33 +1184,59 @@ void D2DEffectEmbossWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& inp
 // 8-bit picture lies on a step and float noise cannot flip it); a pixel whose posterised colour
 // differs from that of one of its four neighbours inside the picture is a border and drawn black;
 // alpha is kept.
+namespace {
+
+// The posterised colour of one premultiplied pixel, one byte a channel.
+std::int32_t FenceLevel(const float* p, float steps) {
+    const float a = std::min(p[3], 1.f), inv = a > 0.f ? 1.f / a : 0.f;
+    std::int32_t packed = 0;
+    for (int k = 0; k < 3; ++k)
+        packed |= std::int32_t(std::floor(Clamp01(p[k] * inv) * steps + kFenceHalf)) << (8 * k);
+    return packed;
+}
+
+// The levels of input row yy over the columns x0 - 1 to x0 + n - 2; -1 outside the picture.
+void FenceLevelsRow(const D2D1ShaderImage& in, LONG yy, LONG x0, LONG n, float steps,
+                    AdjustmentRows rows, std::int32_t* out) {
+    std::fill(out, out + n, -1);
+    if (yy < in.rect.top || yy >= in.rect.bottom)
+        return;
+    const LONG lo = std::clamp(in.rect.left - (x0 - 1), LONG(0), n);
+    const LONG hi = std::clamp(in.rect.right - (x0 - 1), lo, n);
+    LONG i = lo;
+    if (const float* span = InputSpan(in, yy, x0 - 1 + lo, x0 - 1 + hi)) {
+        if (rows != AdjustmentRows::General)
+            i += RF_COLOUR_ROWS(rows, FenceLevelsSpan(span, hi - lo, steps, out + lo));
+        for (; i < hi; ++i)
+            out[i] = FenceLevel(span + 4 * std::size_t(i - lo), steps);
+    }
+    for (; i < hi; ++i) {
+        const D2D1_VECTOR_4F v = in.Load(x0 - 1 + i, yy);
+        const float p[4] = {v.x, v.y, v.z, v.w};
+        out[i] = FenceLevel(p, steps);
+    }
+}
+
+} // namespace
+
 void D2DEffectColorFenceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const D2D1ShaderImage& in = args.inputs[0];
-    constexpr float kHalf = 511.f / 1024.f;
     const float steps = std::max(1.f, std::floor(Constant(args, 0)));
-    // The posterised colours (one byte a channel) of the rows below, at and above y over the
-    // row's columns and one more each side; -1 outside the picture.
+    const AdjustmentRows width = RowsInUse();
+    // The posterised colours of the rows below, at and above y over the row's columns and one
+    // more each side, kept for the next rows.
     const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
-    std::vector<std::int32_t> levels(3 * std::size_t(n), -1);
-    for (int r = 0; r < 3; ++r) {
-        const LONG yy = y - 1 + r;
-        if (yy < in.rect.top || yy >= in.rect.bottom)
-            continue;
-        for (LONG i = 0; i < n; ++i) {
-            const LONG x = x0 - 1 + i;
-            if (x < in.rect.left || x >= in.rect.right)
-                continue;
-            const D2D1_VECTOR_4F p = in.Load(x, yy);
-            const float a = std::min(p.w, 1.f), inv = a > 0.f ? 1.f / a : 0.f;
-            const float c[3] = {p.x, p.y, p.z};
-            std::int32_t packed = 0;
-            for (int k = 0; k < 3; ++k)
-                packed |= std::int32_t(std::floor(Clamp01(c[k] * inv) * steps + kHalf)) << (8 * k);
-            levels[std::size_t(r * n + i)] = packed;
-        }
-    }
-    const std::int32_t* own = levels.data() + n;
-    for (LONG x = x0; x < x1; ++x, row += 4) {
+    const LONG rows[3] = {y - 1, y, y + 1};
+    const std::int32_t* levels[3];
+    KeptRows(args, rows, x0, n, levels,
+             [&](LONG yy, std::int32_t* out) { FenceLevelsRow(in, yy, x0, n, steps, width, out); });
+    LONG x = x0;
+    if (width != AdjustmentRows::General)
+        if (const float* span = InputSpan(in, y, x0, x1))
+            x += RF_COLOUR_ROWS(width, FenceRow(span, x1 - x0, levels, steps, row));
+    row += 4 * std::size_t(x - x0);
+    const std::int32_t* own = levels[1];
+    for (; x < x1; ++x, row += 4) {
         const float a = std::min(in.Load(x, y).w, 1.f);
         if (!(a > 0.f)) {
             row[0] = row[1] = row[2] = row[3] = 0.f;
@@ -1197,7 +1245,7 @@ void D2DEffectColorFenceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
         const LONG i = x - x0 + 1;
         const std::int32_t q = own[i];
         bool border = false;
-        for (const std::int32_t other : {own[i - 1], own[i + 1], own[i - n], own[i + n]})
+        for (const std::int32_t other : {own[i - 1], own[i + 1], levels[0][i], levels[2][i]})
             border = border || (other >= 0 && other != q);
         for (int k = 0; k < 3; ++k)
             row[k] = border ? 0.f : float((q >> (8 * k)) & 0xFF) / steps * a;
