@@ -135,7 +135,7 @@ RF_BENCH(Reflection, ({0.5f}), "")
 RF_BENCH(TVWall, ({2.f}), "")
 RF_BENCH(VerticalDivide, ({3.f}), "")
 RF_BENCH(ColorFence, ({6.f}), "")
-RF_BENCH(Season, ({0.4f}), "")
+RF_BENCH(Season, ({0.4f}), "colorlevels=rimax=0.872:romin=0.032:gimax=0.961:gomin=0.018:bomax=0.86")
 RF_BENCH(Shake, ({0.3f, 5.f}), "")
 RF_BENCH(Pane, ({0.5f, 0.5f}), "")
 
