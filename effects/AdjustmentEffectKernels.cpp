@@ -18,7 +18,9 @@
 #if defined(__x86_64__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
