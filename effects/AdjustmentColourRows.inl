@@ -368,9 +368,9 @@ RF_COLOUR_TARGET LONG BlackAndWhiteRow(const float* span, LONG count, float* row
     });
 }
 
-// The season's look: SeasonLook of the two seasons mixed, lane for lane.
-RF_COLOUR_TARGET LONG SeasonRow(const float* span, LONG count, float* row, int first, float mix) {
-    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_TARGET {
+// The season's look: the two seasons' looks mixed, lane for lane.
+inline auto SeasonLook(int first, float mix) {
+    return [first, mix](Colour& c, const Alpha&, LONG) RF_COLOUR_TARGET {
         const auto look = [&](int i, V(&out)[3]) RF_COLOUR_TARGET {
             V s[3] = {c.r, c.g, c.b};
             if (i == 3) {
@@ -386,7 +386,14 @@ RF_COLOUR_TARGET LONG SeasonRow(const float* span, LONG count, float* row, int f
         look(first + 1, b);
         c = {Clamp01(a[0] + (b[0] - a[0]) * Set(mix)), Clamp01(a[1] + (b[1] - a[1]) * Set(mix)),
              Clamp01(a[2] + (b[2] - a[2]) * Set(mix))};
-    });
+    };
+}
+RF_COLOUR_TARGET LONG SeasonRow(const float* span, LONG count, float* row, int first, float mix) {
+    return ColourRow(span, count, row, SeasonLook(first, mix));
+}
+RF_COLOUR_TARGET void SeasonWords(const std::uint32_t* span, LONG count, std::uint32_t* row,
+                                  int first, float mix) {
+    ColourWords(span, count, row, SeasonLook(first, mix));
 }
 
 // EmbossLuma of kLanes 8-bit pixels as LoadRow loads them.

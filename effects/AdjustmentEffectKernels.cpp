@@ -555,6 +555,7 @@ inline LONG FenceRow(const float*, LONG, const std::int32_t* const (&)[3], float
     return 0;
 }
 inline void RemoveColorWords(const std::uint32_t*, LONG, std::uint32_t*, const ColourKey&) {}
+inline void SeasonWords(const std::uint32_t*, LONG, std::uint32_t*, int, float) {}
 inline void VignetteWords(const std::uint32_t*, LONG, std::uint32_t*, const float*, float) {}
 inline void EmbossLumaWords(const D2D1ShaderWords&, LONG, LONG, LONG, float*) {}
 inline void EmbossWords(const std::uint32_t*, const float* (&)[3], LONG, float, float,
@@ -1003,10 +1004,32 @@ void D2DEffectVignetteWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& i
 // channel (winter first halves the saturation, c = (c + Y) / 2 with the luma Y of 0.299,
 // 0.587, 0.114); t = 3 Vertical picks the pair floor(t), floor(t) + 1 (at most 2, 3) and mixes
 // them by t − floor(t).
+namespace {
+
+// The season's pair of looks and their mix from its constant.
+struct SeasonPair {
+    explicit SeasonPair(const D2D1ShaderArgs& args)
+        : t(3.f * Clamp01(Constant(args, 0))), first(std::min(int(t), 2)), mix(t - float(first)) {}
+    float t;
+    int first;
+    float mix;
+};
+
+} // namespace
+
+void D2DEffectSeasonWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
+                          std::uint32_t* row) {
+    const SeasonPair pair(args);
+    const LONG x0 = args.output.left, x1 = args.output.right;
+    if (const AdjustmentRows rows = TwinRows(); rows != AdjustmentRows::General)
+        RF_COLOUR_ROWS(rows,
+                       SeasonWords(WordsRow(input, y, x0, x1), x1 - x0, row, pair.first, pair.mix));
+}
+
 void D2DEffectSeasonKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const float t = 3.f * Clamp01(Constant(args, 0));
-    const int first = std::min(int(t), 2);
-    const float mix = t - float(first);
+    const SeasonPair pair(args);
+    const int first = pair.first;
+    const float mix = pair.mix;
     auto look = [](int i, const float c[3], float out[3]) {
         float s[3] = {c[0], c[1], c[2]};
         if (i == 3) {
