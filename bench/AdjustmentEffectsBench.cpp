@@ -4,6 +4,8 @@
 // the same frame ("ffmpeg_over_ours"): libavfilter in this process, fed the decoded frame in
 // memory in the format the filter takes, so that neither a file read nor a format conversion
 // counts on its side. Both sides run on the same two pinned cores, alternated round by round.
+// Each effect runs once for every width of the colour kernels' vector rows the processor has
+// (AVX-512, AVX2), named in the benchmark's name and its label ("rows ..." says which ran).
 #include "bench/AvFilterPeer.h"
 #include "bench/EffectScene.h"
 #include "bench/FrameBench.h"
@@ -52,7 +54,10 @@ Scene& TheScene() {
 // Each round draws our effect kFramesPerRound times, then runs ffmpeg's filter as many times on
 // the same frame; the figures are the medians of the rounds.
 template <class Effect>
-void Report(benchmark::State& state, const std::vector<float>& values, const std::string& peer) {
+void Report(benchmark::State& state, const std::vector<float>& values, const std::string& peer,
+            AdjustmentRows rows) {
+    LimitAdjustmentRows(rows);
+    const std::string ran = std::string("rows ") + AdjustmentRowsName(AdjustmentRowsInUse());
     Scene& scene = TheScene();
     ComPtr<ID2D1Effect> effect = CreateCustomD2DEffect<Effect>(*scene.wrapper);
     if (!effect) {
@@ -77,24 +82,40 @@ void Report(benchmark::State& state, const std::vector<float>& values, const std
     state.counters["ms"] = ms;
     state.counters["copy_ms"] = copy;
     state.counters["over_copy"] = ms / copy;
+    state.SetLabel(ran);
     if (!ffmpeg)
         return;
     if (theirs.empty() || Median(theirs) <= 0) {
-        state.SetLabel("ffmpeg failed: " + ffmpeg->Why());
+        state.SetLabel(ran + ", ffmpeg failed: " + ffmpeg->Why());
         return;
     }
     const double peerMs = Median(theirs);
     state.counters["ffmpeg_ms"] = peerMs;
     state.counters["ffmpeg_over_copy"] = peerMs / copy;
     state.counters["ffmpeg_over_ours"] = peerMs / ms;
-    state.SetLabel("ffmpeg " + peer + " on " + ffmpeg->Format());
+    state.SetLabel(ran + ", ffmpeg " + peer + " on " + ffmpeg->Format());
 }
 
+// Each effect once for every width of vector rows the processor has (the general rows where it
+// has none), registered by RegisterAll.
+std::vector<void (*)(AdjustmentRows)>& Registrations() {
+    static std::vector<void (*)(AdjustmentRows)> all;
+    return all;
+}
 #define RF_BENCH(Name, values, peer)                                                               \
-    void BM_##Name(benchmark::State& state) {                                                      \
-        Report<CD2DEffect##Name>(state, std::vector<float> values, peer);                          \
-    }                                                                                              \
-    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
+    const bool kRegistered##Name = [] {                                                            \
+        Registrations().push_back([](AdjustmentRows rows) {                                        \
+            benchmark::RegisterBenchmark(                                                          \
+                (std::string("BM_") + #Name + "/" + AdjustmentRowsName(rows)).c_str(),             \
+                [rows](benchmark::State& state) {                                                  \
+                    Report<CD2DEffect##Name>(state, std::vector<float> values, peer, rows);        \
+                })                                                                                 \
+                ->Unit(benchmark::kMillisecond)                                                    \
+                ->UseRealTime()                                                                    \
+                ->Iterations(kRounds);                                                             \
+        });                                                                                        \
+        return true;                                                                               \
+    }();
 
 // The mirror's "Horizontal" keeps its made value; every other value is a float.
 RF_BENCH(RGB, ({0.2f, -0.1f, 0.1f}), "colorchannelmixer=rr=1.1:gg=0.9:bb=1.05")
@@ -114,15 +135,28 @@ RF_BENCH(Reflection, ({0.5f}), "")
 RF_BENCH(TVWall, ({2.f}), "")
 RF_BENCH(VerticalDivide, ({3.f}), "")
 RF_BENCH(ColorFence, ({6.f}), "")
-RF_BENCH(Season, ({0.4f}), "")
+RF_BENCH(Season, ({0.4f}), "colorlevels=rimax=0.872:romin=0.032:gimax=0.961:gomin=0.018:bomax=0.86")
 RF_BENCH(Shake, ({0.3f, 5.f}), "")
 RF_BENCH(Pane, ({0.5f, 0.5f}), "")
+
+void RegisterAll() {
+    std::vector<AdjustmentRows> widths;
+    for (const AdjustmentRows rows : {AdjustmentRows::Avx512, AdjustmentRows::Avx2})
+        if (AdjustmentRowsAvailable() >= rows)
+            widths.push_back(rows);
+    if (widths.empty())
+        widths.push_back(AdjustmentRows::General);
+    for (const AdjustmentRows rows : widths)
+        for (const auto registration : Registrations())
+            registration(rows);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Before the row pool starts, so that its threads and ffmpeg's share these cores.
     rfbench::PinToFirstCores(kCores);
+    RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -11,13 +11,16 @@
 #include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
@@ -96,54 +99,35 @@ void ColourRow(const D2D1ShaderArgs& args, LONG y, float* row, Look&& look) {
     }
 }
 
-// HSL with hue, saturation and lightness in [0, 1]; greys have hue 0.
-void RgbToHsl(const float c[3], float& h, float& s, float& l) {
-    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
-    l = (mx + mn) * 0.5f;
-    const float d = mx - mn;
-    if (d <= 0.f) {
-        h = s = 0.f;
-        return;
-    }
-    s = l > 0.5f ? d / (2.f - mx - mn) : d / (mx + mn);
-    if (mx == c[0])
-        h = (c[1] - c[2]) / d + (c[1] < c[2] ? 6.f : 0.f);
-    else if (mx == c[1])
-        h = (c[2] - c[0]) / d + 2.f;
-    else
-        h = (c[0] - c[1]) / d + 4.f;
-    h /= 6.f;
-}
-float HueToChannel(float p, float q, float t) {
-    if (t < 0.f)
-        t += 1.f;
-    if (t > 1.f)
-        t -= 1.f;
-    if (t < 1.f / 6.f)
-        return p + (q - p) * 6.f * t;
-    if (t < 0.5f)
-        return q;
-    if (t < 2.f / 3.f)
-        return p + (q - p) * (2.f / 3.f - t) * 6.f;
-    return p;
-}
-void HslToRgb(float h, float s, float l, float c[3]) {
-    if (s <= 0.f) {
-        c[0] = c[1] = c[2] = Clamp01(l);
-        return;
-    }
-    const float q = l < 0.5f ? l * (1.f + s) : l + s - l * s;
-    const float p = 2.f * l - q;
-    c[0] = Clamp01(HueToChannel(p, q, h + 1.f / 3.f));
-    c[1] = Clamp01(HueToChannel(p, q, h));
-    c[2] = Clamp01(HueToChannel(p, q, h - 1.f / 3.f));
-}
 float Fraction(float v) {
     return v - std::floor(v);
 }
 // Raises toward 1 for a positive amount, lowers toward 0 for a negative one.
 float Toward(float v, float amount) {
     return amount >= 0.f ? v + (1.f - v) * amount : v * (1.f + amount);
+}
+
+// The hue in sextants (0 to 12) of a colour with largest channel mx and spread d > 0, turned
+// by turn6 sextants (0 to 6): HSL's hue times six, without its division.
+float HuePosition(const float c[3], float mx, float d, float turn6) {
+    const float rise = mx == c[0] ? c[1] - c[2] : mx == c[1] ? c[2] - c[0] : c[0] - c[1];
+    const float base = mx == c[0] ? (c[1] < c[2] ? 6.f : 0.f) : mx == c[1] ? 2.f : 4.f;
+    return rise / d + base + turn6;
+}
+// The colour of largest channel mx and smallest mn at hue position h6 (0 to 12): the two of
+// them and a middle value placed by the hue, as HSL places them, without HSL's three channel
+// functions.
+void PlaceHue(float h6, float mx, float mn, float c[3]) {
+    const float h = h6 >= 12.f ? h6 - 12.f : h6 >= 6.f ? h6 - 6.f : h6;
+    const float k = std::floor(h);
+    const float fd = (h - k) * (mx - mn);
+    const float up = mn + fd, down = mx - fd;
+    const int sextant = std::min(int(k), 5);
+    const float table[6][3] = {{mx, up, mn},   {down, mx, mn}, {mn, mx, up},
+                               {mn, down, mx}, {up, mn, mx},   {mx, mn, down}};
+    c[0] = table[sextant][0];
+    c[1] = table[sextant][1];
+    c[2] = table[sextant][2];
 }
 
 // The hue turned by turn6 sextants (0 to 6) with the lightness and the saturation kept: in HSL
@@ -154,33 +138,75 @@ void TurnHue(float c[3], float turn6) {
     const float d = mx - mn;
     if (d <= 0.f)
         return;
-    const float rise = mx == c[0] ? c[1] - c[2] : mx == c[1] ? c[2] - c[0] : c[0] - c[1];
-    const float base = mx == c[0] ? (c[1] < c[2] ? 6.f : 0.f) : mx == c[1] ? 2.f : 4.f;
-    float h = rise / d + base + turn6;
-    h = h >= 12.f ? h - 12.f : h >= 6.f ? h - 6.f : h;
-    const float k = std::floor(h);
-    const float f = h - k;
-    const float up = mn + f * d, down = mx - f * d;
-    const int sextant = std::min(int(k), 5);
-    const float table[6][3] = {{mx, up, mn},   {down, mx, mn}, {mn, mx, up},
-                               {mn, down, mx}, {up, mn, mx},   {mx, mn, down}};
-    c[0] = table[sextant][0];
-    c[1] = table[sextant][1];
-    c[2] = table[sextant][2];
+    PlaceHue(HuePosition(c, mx, d, turn6), mx, mn, c);
+}
+
+// Vibrance's look in HSL (hue, saturation and lightness in [0, 1]; greys have hue 0) in the
+// form that needs least arithmetic: lightness and saturation from the largest and the smallest
+// channel, the hue as a position in sextants turned by turn6 (0 to 6), and the new colour's
+// largest and smallest channel, q and p of HSL, with the middle one placed by the hue.
+void VibranceColour(float c[3], float turn6, float sat, float light, float vib) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    const float d = mx - mn;
+    const float l0 = (mx + mn) * 0.5f;
+    float s = 0.f, h6 = turn6;
+    if (d > 0.f) {
+        s = d / (l0 > 0.5f ? 2.f - mx - mn : mx + mn);
+        h6 = HuePosition(c, mx, d, turn6);
+    }
+    s = Clamp01(Toward(s, sat));
+    s = Clamp01(s * (1.f + vib * (1.f - s)));
+    const float l = Clamp01(Toward(l0, light));
+    if (s <= 0.f) {
+        c[0] = c[1] = c[2] = l;
+        return;
+    }
+    const float q = l < 0.5f ? l * (1.f + s) : l + s - l * s;
+    const float p = 2.f * l - q;
+    PlaceHue(h6, q, p, c);
+    for (int i = 0; i < 3; ++i)
+        c[i] = Clamp01(c[i]);
+}
+
+// The shared parts of the vector rows, outside the widths.
+struct ColourKey {
+    float key[3], tolerance, softness;
+    bool invert;
+};
+// The season's looks: clamp(c × gain + lift) per channel, spring, summer, autumn and winter.
+constexpr float kSeasonGain[4][3] = {
+    {0.95f, 1.08f, 0.95f}, {1.10f, 1.05f, 0.90f}, {1.15f, 0.90f, 0.70f}, {0.90f, 0.95f, 1.15f}};
+// The colour fence's half step, a hair below one half (see D2DEffectColorFenceKernel).
+constexpr float kFenceHalf = 511.f / 1024.f;
+constexpr float kSeasonLift[4][3] = {
+    {0.02f, 0.04f, 0.f}, {0.03f, 0.02f, 0.f}, {0.04f, 0.01f, 0.f}, {0.f, 0.02f, 0.05f}};
+
+// Row y of an 8-bit input over the columns x0 to x1: where it lies, or a copy (transparent
+// outside the input).
+const std::uint32_t* WordsRow(const D2D1ShaderWords& in, LONG y, LONG x0, LONG x1) {
+    if (in.pixels && y >= in.rect.top && y < in.rect.bottom && x0 >= in.rect.left &&
+        x1 <= in.rect.right)
+        return in.pixels + std::size_t(y - in.rect.top) * in.stride +
+               std::size_t(x0 - in.rect.left);
+    thread_local std::vector<std::uint32_t> copy;
+    copy.resize(std::size_t(std::max(x1 - x0, LONG(0))));
+    for (LONG x = x0; x < x1; ++x)
+        copy[std::size_t(x - x0)] = in.Load(x, y);
+    return copy.data();
 }
 
 #if defined(__x86_64__)
 #define RF_COLOUR_AVX512 __attribute__((target("avx512f")))
+#define RF_COLOUR_AVX2 __attribute__((target("avx2,fma")))
 #define RF_COLOUR_INLINE inline __attribute__((always_inline))
 
-// The colour kernels sixteen pixels a vector, channel by channel: ColourRow, RgbToHsl, HslToRgb
-// and the looks lane for lane, every branch a selection between the values the scalar code
-// computes the same way, so that each lane's result has the scalar result's bits (the file is
-// built without contraction).
+// The operations of sixteen lanes with AVX-512.
 namespace colour16 {
 
 using V = __m512;
 using M = __mmask16;
+using W = __m512i;
+constexpr LONG kLanes = 16;
 
 RF_COLOUR_AVX512 inline V Set(float v) {
     return _mm512_set1_ps(v);
@@ -200,64 +226,40 @@ RF_COLOUR_AVX512 inline M Gt(V a, V b) {
 RF_COLOUR_AVX512 inline M Eq(V a, V b) {
     return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ);
 }
-RF_COLOUR_AVX512 inline V Clamp01(V v) {
-    return Pick(Lt(v, Set(0.f)), Set(0.f), Pick(Gt(v, Set(1.f)), Set(1.f), v));
+RF_COLOUR_AVX512 inline bool AllOf(M m) {
+    return m == M(0xFFFF);
 }
-RF_COLOUR_AVX512 inline V Fraction(V v) {
+RF_COLOUR_AVX512 inline V Min(V a, V b) {
+    return _mm512_min_ps(a, b);
+}
+RF_COLOUR_AVX512 inline V Max(V a, V b) {
+    return _mm512_max_ps(a, b);
+}
+RF_COLOUR_AVX512 inline V Sqrt(V v) {
+    return _mm512_sqrt_ps(v);
+}
+RF_COLOUR_AVX512 inline V Floor(V v) {
     // Masked with every lane set: the unmasked form trips a false uninitialised warning.
-    return _mm512_sub_ps(
-        v, _mm512_mask_roundscale_ps(v, M(0xFFFF), v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return _mm512_mask_roundscale_ps(v, M(0xFFFF), v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
-// std::max and std::min of three, first largest or smallest kept, as max_element does.
-RF_COLOUR_AVX512 inline V Max3(V a, V b, V c) {
-    const V m = Pick(Lt(a, b), b, a);
-    return Pick(Lt(m, c), c, m);
+RF_COLOUR_AVX512 inline V RoundToNearest(V v) {
+    return _mm512_roundscale_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
-RF_COLOUR_AVX512 inline V Min3(V a, V b, V c) {
-    const V m = Pick(Lt(b, a), b, a);
-    return Pick(Lt(c, m), c, m);
+// The mantissa in [1, 2) and the exponent of positive normal numbers, and v 2^n for whole n.
+RF_COLOUR_AVX512 inline V Mantissa(V v) {
+    return _mm512_getmant_ps(v, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_zero);
 }
-
-struct Colour {
-    V r, g, b;
-};
-
-RF_COLOUR_AVX512 inline void RgbToHsl(const Colour& c, V& h, V& s, V& l) {
-    const V mx = Max3(c.r, c.g, c.b), mn = Min3(c.r, c.g, c.b);
-    l = _mm512_mul_ps(_mm512_add_ps(mx, mn), Set(0.5f));
-    const V d = _mm512_sub_ps(mx, mn);
-    const M grey = Le(d, Set(0.f));
-    s = Pick(Gt(l, Set(0.5f)), _mm512_div_ps(d, _mm512_sub_ps(_mm512_sub_ps(Set(2.f), mx), mn)),
-             _mm512_div_ps(d, _mm512_add_ps(mx, mn)));
-    const V hr = _mm512_add_ps(_mm512_div_ps(_mm512_sub_ps(c.g, c.b), d),
-                               Pick(Lt(c.g, c.b), Set(6.f), Set(0.f)));
-    const V hg = _mm512_add_ps(_mm512_div_ps(_mm512_sub_ps(c.b, c.r), d), Set(2.f));
-    const V hb = _mm512_add_ps(_mm512_div_ps(_mm512_sub_ps(c.r, c.g), d), Set(4.f));
-    h = _mm512_div_ps(Pick(Eq(mx, c.r), hr, Pick(Eq(mx, c.g), hg, hb)), Set(6.f));
-    h = Pick(grey, Set(0.f), h);
-    s = Pick(grey, Set(0.f), s);
+RF_COLOUR_AVX512 inline V Exponent(V v) {
+    return _mm512_getexp_ps(v);
 }
-
-RF_COLOUR_AVX512 inline V HueToChannel(V p, V q, V t) {
-    t = Pick(Lt(t, Set(0.f)), _mm512_add_ps(t, Set(1.f)), t);
-    t = Pick(Gt(t, Set(1.f)), _mm512_sub_ps(t, Set(1.f)), t);
-    const V qp = _mm512_sub_ps(q, p);
-    const V rising = _mm512_add_ps(p, _mm512_mul_ps(_mm512_mul_ps(qp, Set(6.f)), t));
-    const V falling = _mm512_add_ps(
-        p, _mm512_mul_ps(_mm512_mul_ps(qp, _mm512_sub_ps(Set(2.f / 3.f), t)), Set(6.f)));
-    return Pick(Lt(t, Set(1.f / 6.f)), rising,
-                Pick(Lt(t, Set(0.5f)), q, Pick(Lt(t, Set(2.f / 3.f)), falling, p)));
+RF_COLOUR_AVX512 inline V TimesPowerOfTwo(V v, V n) {
+    return _mm512_scalef_ps(v, n);
 }
-
-RF_COLOUR_AVX512 inline Colour HslToRgb(V h, V s, V l) {
-    const V q = Pick(Lt(l, Set(0.5f)), _mm512_mul_ps(l, _mm512_add_ps(Set(1.f), s)),
-                     _mm512_sub_ps(_mm512_add_ps(l, s), _mm512_mul_ps(l, s)));
-    const V p = _mm512_sub_ps(_mm512_mul_ps(Set(2.f), l), q);
-    const M grey = Le(s, Set(0.f));
-    const V flat = Clamp01(l);
-    return {Pick(grey, flat, Clamp01(HueToChannel(p, q, _mm512_add_ps(h, Set(1.f / 3.f))))),
-            Pick(grey, flat, Clamp01(HueToChannel(p, q, h))),
-            Pick(grey, flat, Clamp01(HueToChannel(p, q, _mm512_sub_ps(h, Set(1.f / 3.f)))))};
+RF_COLOUR_AVX512 inline V Load(const float* p) {
+    return _mm512_loadu_ps(p);
+}
+RF_COLOUR_AVX512 inline void Store(float* p, V v) {
+    _mm512_storeu_ps(p, v);
 }
 
 // Sixteen RGBA pixels (four vectors of four) split into their channels, and back.
@@ -299,330 +301,226 @@ RF_COLOUR_AVX512 inline void Interleave(const V (&channel)[4], float* pixels) {
     _mm512_storeu_ps(pixels + 48, _mm512_permutex2var_ps(rgHigh, second, baHigh));
 }
 
-// Sixteen 8-bit BGRA pixels (32-bit words) split into their channels as LoadRow loads them
-// (each byte times 1/255), and channels stored back as StoreRow stores them (clamped to [0, 1],
-// NaN as 0, scaled and rounded half up): the 8-bit rows without the float rows between.
-// ChannelOf is the channel at bit `shift`.
-RF_COLOUR_AVX512 RF_COLOUR_INLINE V ChannelOf(__m512i words, unsigned shift) {
-    const __m512i byte = _mm512_and_si512(_mm512_srli_epi32(words, shift), _mm512_set1_epi32(0xFF));
-    return _mm512_mul_ps(_mm512_cvtepi32_ps(byte), Set(1.f / 255.f));
+// Sixteen 32-bit words: 8-bit BGRA pixels, or whole numbers.
+RF_COLOUR_AVX512 inline W LoadWords(const std::uint32_t* p) {
+    return _mm512_loadu_si512(p);
 }
-RF_COLOUR_AVX512 RF_COLOUR_INLINE void SplitWords(const std::uint32_t* words, V (&channel)[4]) {
-    const __m512i w = _mm512_loadu_si512(words);
-    channel[0] = ChannelOf(w, 16);
-    channel[1] = ChannelOf(w, 8);
-    channel[2] = ChannelOf(w, 0);
-    channel[3] = ChannelOf(w, 24);
+RF_COLOUR_AVX512 inline void StoreWords(std::uint32_t* p, W w) {
+    _mm512_storeu_si512(p, w);
 }
-RF_COLOUR_AVX512 RF_COLOUR_INLINE __m512i Quantise(V v) {
-    // max(v, 0) answers 0 for NaN, as StoreRow does.
-    v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), Set(1.f));
-    return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(v, Set(255.f)), Set(0.5f)));
+RF_COLOUR_AVX512 inline W SetW(int v) {
+    return _mm512_set1_epi32(v);
 }
-RF_COLOUR_AVX512 RF_COLOUR_INLINE void JoinWords(const V (&channel)[4], std::uint32_t* words) {
-    const __m512i w = _mm512_or_si512(
-        _mm512_or_si512(_mm512_slli_epi32(Quantise(channel[0]), 16),
-                        _mm512_slli_epi32(Quantise(channel[1]), 8)),
-        _mm512_or_si512(Quantise(channel[2]), _mm512_slli_epi32(Quantise(channel[3]), 24)));
-    _mm512_storeu_si512(words, w);
+RF_COLOUR_AVX512 RF_COLOUR_INLINE W ByteAt(W w, int shift) {
+    return _mm512_and_si512(_mm512_srli_epi32(w, unsigned(shift)), SetW(0xFF));
 }
-
-// A look's view of the alpha: looks that change it take it as Alpha&, the others as const.
-struct Alpha {
-    V v;
-};
-template <class Look>
-constexpr bool kLookKeepsAlpha = std::is_invocable_v<Look&, Colour&, const Alpha&, LONG>;
-
-// ColourRow's work on sixteen premultiplied pixels in place: a look takes the colour, the alpha
-// and the index of the first pixel in the row.
-template <bool kUnitColour, class Look>
-RF_COLOUR_AVX512 RF_COLOUR_INLINE void ColourSixteen(V (&px)[4], Look& look, LONG index) {
-    Alpha a{px[3]};
-    // Opaque pixels, a video frame's, need no division (1 / 1 is 1), no multiplication by 1 and
-    // no selection; the colour of 8-bit pixels (kUnitColour) lies in [0, 1] already.
-    if (Eq(a.v, Set(1.f)) == M(0xFFFF)) {
-        Colour c = kUnitColour ? Colour{px[0], px[1], px[2]}
-                               : Colour{Clamp01(px[0]), Clamp01(px[1]), Clamp01(px[2])};
-        look(c, a, index);
-        if constexpr (kLookKeepsAlpha<Look>) {
-            px[0] = c.r, px[1] = c.g, px[2] = c.b;
-        } else {
-            px[0] = _mm512_mul_ps(c.r, a.v);
-            px[1] = _mm512_mul_ps(c.g, a.v);
-            px[2] = _mm512_mul_ps(c.b, a.v);
-            px[3] = a.v;
-        }
-        return;
-    }
-    const M alive = Gt(a.v, Set(0.f));
-    a.v = Pick(Lt(Set(1.f), a.v), Set(1.f), a.v);
-    const V inv = _mm512_div_ps(Set(1.f), a.v);
-    Colour c{Clamp01(_mm512_mul_ps(px[0], inv)), Clamp01(_mm512_mul_ps(px[1], inv)),
-             Clamp01(_mm512_mul_ps(px[2], inv))};
-    look(c, a, index);
-    const V zero = _mm512_setzero_ps();
-    px[0] = Pick(alive, _mm512_mul_ps(c.r, a.v), zero);
-    px[1] = Pick(alive, _mm512_mul_ps(c.g, a.v), zero);
-    px[2] = Pick(alive, _mm512_mul_ps(c.b, a.v), zero);
-    px[3] = Pick(alive, a.v, zero);
+RF_COLOUR_AVX512 RF_COLOUR_INLINE W ShiftLeft(W w, int shift) {
+    return _mm512_slli_epi32(w, unsigned(shift));
+}
+RF_COLOUR_AVX512 inline W ShiftLeftBy(W w, W shifts) {
+    return _mm512_sllv_epi32(w, shifts);
+}
+RF_COLOUR_AVX512 inline W OrW(W a, W b) {
+    return _mm512_or_si512(a, b);
+}
+RF_COLOUR_AVX512 inline W MinW(W a, W b) {
+    return _mm512_min_epi32(a, b);
+}
+RF_COLOUR_AVX512 inline W MaxW(W a, W b) {
+    return _mm512_max_epi32(a, b);
+}
+RF_COLOUR_AVX512 inline V ToFloat(W w) {
+    return _mm512_cvtepi32_ps(w);
+}
+RF_COLOUR_AVX512 inline W Truncate(V v) {
+    return _mm512_cvttps_epi32(v);
+}
+RF_COLOUR_AVX512 inline W PickW(M yes, W ifYes, W ifNo) {
+    return _mm512_mask_blend_epi32(yes, ifNo, ifYes);
+}
+RF_COLOUR_AVX512 inline M OddLanes(W w) {
+    return _mm512_test_epi32_mask(w, SetW(1));
+}
+// Whether every pixel has alpha 255.
+RF_COLOUR_AVX512 inline bool AllOpaque(W w) {
+    return _mm512_cmpge_epu32_mask(w, SetW(int(0xFF000000u))) == M(0xFFFF);
+}
+// Lanes where other is a level (not negative) other than q.
+RF_COLOUR_AVX512 inline M Differs(W other, W q) {
+    return _mm512_mask_cmpneq_epi32_mask(_mm512_cmpgt_epi32_mask(other, SetW(-1)), other, q);
+}
+RF_COLOUR_AVX512 inline M OrM(M a, M b) {
+    return M(a | b);
+}
+// The table's entry for each lane's sextant (0 to 5).
+RF_COLOUR_AVX512 inline W SextantTable(W k, const int (&t)[6]) {
+    return _mm512_permutexvar_epi32(
+        k, _mm512_setr_epi32(t[0], t[1], t[2], t[3], t[4], t[5], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 }
 
-// The same for sixteen 8-bit pixels, stored back as 8-bit pixels. Where all sixteen are opaque
-// and the look keeps alpha, alpha is 1 throughout and stored as 255.
-template <class Look>
-RF_COLOUR_AVX512 RF_COLOUR_INLINE void WordsSixteen(const std::uint32_t* in, std::uint32_t* out,
-                                                    Look& look, LONG index) {
-    const __m512i w = _mm512_loadu_si512(in);
-    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
-    if constexpr (kLookKeepsAlpha<Look>) {
-        if (_mm512_cmpge_epu32_mask(w, opaque) == M(0xFFFF)) {
-            Colour c{ChannelOf(w, 16), ChannelOf(w, 8), ChannelOf(w, 0)};
-            const Alpha a{Set(1.f)};
-            look(c, a, index);
-            _mm512_storeu_si512(
-                out, _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(Quantise(c.r), 16),
-                                                     _mm512_slli_epi32(Quantise(c.g), 8)),
-                                     _mm512_or_si512(Quantise(c.b), opaque)));
-            return;
-        }
-    }
-    V px[4];
-    SplitWords(in, px);
-    ColourSixteen<true>(px, look, index);
-    JoinWords(px, out);
-}
-
-// ColourRow over the first whole sixteens of a span that the input holds; the pixels done.
-template <class Look>
-RF_COLOUR_AVX512 LONG ColourRow(const float* span, LONG count, float* row, Look&& look) {
-    LONG x = 0;
-    for (; x + 16 <= count; x += 16) {
-        V px[4];
-        Deinterleave(span + 4 * x, px);
-        ColourSixteen<false>(px, look, x);
-        Interleave(px, row + 4 * x);
-    }
-    return x;
-}
-
-// The same over 8-bit pixels, into the 8-bit pixels its float row is stored as: every pixel,
-// the last sixteen padded (look's index runs from `first`).
-template <class Look>
-RF_COLOUR_AVX512 void ColourWords(const std::uint32_t* span, LONG count, std::uint32_t* row,
-                                  Look&& look, LONG first = 0) {
-    LONG x = 0;
-    for (; x + 16 <= count; x += 16)
-        WordsSixteen(span + x, row + x, look, first + x);
-    if (x < count) {
-        std::uint32_t in[16] = {}, out[16];
-        std::memcpy(in, span + x, std::size_t(count - x) * 4);
-        WordsSixteen(in, out, look, first + x);
-        std::memcpy(row + x, out, std::size_t(count - x) * 4);
-    }
-}
-
-// TurnHue's new hue of sixteen colours from their largest and smallest channels: the sextant k
-// (0 to 5; NaN for greys, which d = 0 marks), the rising and the falling middle value.
-struct TurnedHue {
-    V d, k, up, down;
-};
-RF_COLOUR_AVX512 RF_COLOUR_INLINE TurnedHue TurnOf(const Colour& c, V mx, V mn, float turn6) {
-    const V d = _mm512_sub_ps(mx, mn);
-    const M redTop = Eq(mx, c.r), greenTop = Eq(mx, c.g);
-    const V rise = Pick(redTop, _mm512_sub_ps(c.g, c.b),
-                        Pick(greenTop, _mm512_sub_ps(c.b, c.r), _mm512_sub_ps(c.r, c.g)));
-    const V base =
-        Pick(redTop, Pick(Lt(c.g, c.b), Set(6.f), Set(0.f)), Pick(greenTop, Set(2.f), Set(4.f)));
-    V h = _mm512_add_ps(_mm512_add_ps(_mm512_div_ps(rise, d), base), Set(turn6));
-    h = Pick(Le(Set(12.f), h), _mm512_sub_ps(h, Set(12.f)),
-             Pick(Le(Set(6.f), h), _mm512_sub_ps(h, Set(6.f)), h));
-    const V k =
-        _mm512_mask_roundscale_ps(h, M(0xFFFF), h, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const V fd = _mm512_mul_ps(_mm512_sub_ps(h, k), d);
-    return {d, k, _mm512_add_ps(mn, fd), _mm512_sub_ps(mx, fd)};
-}
-
-// The hue shift's look: TurnHue lane for lane.
-inline auto HueTurn(float turn6) {
-    return [turn6](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
-        const V mx = Max3(c.r, c.g, c.b), mn = Min3(c.r, c.g, c.b);
-        const TurnedHue t = TurnOf(c, mx, mn, turn6);
-        const M coloured = Gt(t.d, Set(0.f));
-        // Sextants 0 to 5 (a 6 from rounding counts as 5, as in the scalar code).
-        const V k = t.k;
-        const M s1 = Eq(k, Set(1.f)), s2 = Eq(k, Set(2.f)), s3 = Eq(k, Set(3.f)),
-                s4 = Eq(k, Set(4.f)), s5 = Le(Set(5.f), k);
-        const auto sextants = [&](V v0, V v1, V v2, V v3, V v4, V v5) RF_COLOUR_AVX512 {
-            V v = Pick(s1, v1, v0);
-            v = Pick(s2, v2, v);
-            v = Pick(s3, v3, v);
-            v = Pick(s4, v4, v);
-            return Pick(s5, v5, v);
-        };
-        const V up = t.up, down = t.down;
-        c = {Pick(coloured, sextants(mx, down, mn, mn, up, mx), c.r),
-             Pick(coloured, sextants(up, mx, mx, down, mn, mn), c.g),
-             Pick(coloured, sextants(mn, mn, up, mx, mx, down), c.b)};
-    };
-}
-
-// The hue shift of sixteen opaque 8-bit pixels, to the bytes HueTurn's colours are stored as.
-// The largest and the smallest channel keep their bytes (a byte loaded and stored is itself),
-// and the middle value, which lies within them, needs no clamp: only it is worked out as a
-// float; each sextant places the three bytes by its shifts.
-RF_COLOUR_AVX512 RF_COLOUR_INLINE __m512i TurnOpaqueWords(__m512i w, float turn6) {
-    const __m512i byte = _mm512_set1_epi32(0xFF);
-    const __m512i ri = _mm512_and_si512(_mm512_srli_epi32(w, 16), byte);
-    const __m512i gi = _mm512_and_si512(_mm512_srli_epi32(w, 8), byte);
-    const __m512i bi = _mm512_and_si512(w, byte);
-    const Colour c{ChannelOf(w, 16), ChannelOf(w, 8), ChannelOf(w, 0)};
-    // Without NaN or negative zero, max and min give Max3's and Min3's bits.
-    const V mx = _mm512_max_ps(_mm512_max_ps(c.r, c.g), c.b);
-    const V mn = _mm512_min_ps(_mm512_min_ps(c.r, c.g), c.b);
-    const TurnedHue t = TurnOf(c, mx, mn, turn6);
-    const __m512i k = _mm512_min_epi32(_mm512_cvttps_epi32(t.k), _mm512_set1_epi32(5));
-    const V middle = Pick(_mm512_test_epi32_mask(k, _mm512_set1_epi32(1)), t.down, t.up);
-    const __m512i mid =
-        _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(middle, Set(255.f)), Set(0.5f)));
-    const __m512i top = _mm512_max_epu32(_mm512_max_epu32(ri, gi), bi);
-    const __m512i low = _mm512_min_epu32(_mm512_min_epu32(ri, gi), bi);
-    // Where each sextant puts the largest, the smallest and the middle byte (red 16, green 8,
-    // blue 0): sextant 0 is (largest, middle, smallest), 1 (middle, largest, smallest) and so on.
-    const __m512i topShift = _mm512_permutexvar_epi32(
-        k, _mm512_setr_epi32(16, 8, 8, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-    const __m512i lowShift = _mm512_permutexvar_epi32(
-        k, _mm512_setr_epi32(0, 0, 16, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-    const __m512i midShift = _mm512_permutexvar_epi32(
-        k, _mm512_setr_epi32(8, 16, 0, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-    const __m512i turned = _mm512_or_si512(
-        _mm512_or_si512(_mm512_sllv_epi32(top, topShift), _mm512_sllv_epi32(low, lowShift)),
-        _mm512_or_si512(_mm512_sllv_epi32(mid, midShift), _mm512_set1_epi32(int(0xFF000000u))));
-    // Greys stay as they are.
-    return _mm512_mask_blend_epi32(Gt(t.d, Set(0.f)), w, turned);
-}
-
-// HueTurn over 8-bit pixels (ColourWords), opaque sixteens by TurnOpaqueWords.
-RF_COLOUR_AVX512 void HueShiftWords(const std::uint32_t* span, LONG count, std::uint32_t* row,
-                                    float turn6) {
-    auto look = HueTurn(turn6);
-    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
-    LONG x = 0;
-    for (; x + 16 <= count; x += 16) {
-        const __m512i w = _mm512_loadu_si512(span + x);
-        if (_mm512_cmpge_epu32_mask(w, opaque) == M(0xFFFF))
-            _mm512_storeu_si512(row + x, TurnOpaqueWords(w, turn6));
-        else
-            WordsSixteen(span + x, row + x, look, x);
-    }
-    ColourWords(span + x, count - x, row + x, look, x);
-}
-RF_COLOUR_AVX512 LONG HueShiftRow(const float* span, LONG count, float* row, float turn6) {
-    return ColourRow(span, count, row, HueTurn(turn6));
-}
-
-// The remove-colour look: the pixel keeps k of its alpha, as the scalar kernel computes it.
-struct ColourKey {
-    float key[3], tolerance, softness;
-    bool invert;
-};
-inline auto KeyOut(const ColourKey& k) {
-    return [k](Colour& c, Alpha& a, LONG) RF_COLOUR_AVX512 {
-        const V dr = _mm512_sub_ps(c.r, Set(k.key[0]));
-        const V dg = _mm512_sub_ps(c.g, Set(k.key[1]));
-        const V db = _mm512_sub_ps(c.b, Set(k.key[2]));
-        const V sum = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dr, dr), _mm512_mul_ps(dg, dg)),
-                                    _mm512_mul_ps(db, db));
-        const V d = _mm512_sqrt_ps(_mm512_div_ps(sum, Set(3.f)));
-        V keep = k.softness > 0.f
-                     ? Clamp01(_mm512_div_ps(_mm512_sub_ps(d, Set(k.tolerance)), Set(k.softness)))
-                     : Pick(Gt(d, Set(k.tolerance)), Set(1.f), Set(0.f));
-        if (k.invert)
-            keep = _mm512_sub_ps(Set(1.f), keep);
-        a.v = _mm512_mul_ps(a.v, keep);
-    };
-}
-RF_COLOUR_AVX512 LONG RemoveColorRow(const float* span, LONG count, float* row,
-                                     const ColourKey& k) {
-    return ColourRow(span, count, row, KeyOut(k));
-}
-
-// The vignette's look: each pixel's colour moved by its factor (one float a column of the row,
-// from the look's first column), as the scalar kernel moves it.
-inline auto Vignetted(const float* factors, float strength) {
-    return [factors, strength](Colour& c, const Alpha&, LONG i) RF_COLOUR_AVX512 {
-        const V f = _mm512_loadu_ps(factors + i);
-        const auto move = [&](V v) RF_COLOUR_AVX512 {
-            return strength >= 0.f
-                       ? _mm512_mul_ps(v, _mm512_sub_ps(Set(1.f), _mm512_mul_ps(Set(strength), f)))
-                       : _mm512_add_ps(
-                             v, _mm512_mul_ps(
-                                    _mm512_mul_ps(_mm512_sub_ps(Set(1.f), v), Set(-strength)), f));
-        };
-        c = {move(c.r), move(c.g), move(c.b)};
-    };
-}
-RF_COLOUR_AVX512 LONG VignetteRow(const float* span, LONG count, float* row, const float* factors,
-                                  float strength) {
-    return ColourRow(span, count, row, Vignetted(factors, strength));
-}
-
-// Toward of the scalar kernels with the amount the same for every lane.
-RF_COLOUR_AVX512 inline V Toward(V v, float amount) {
-    return amount >= 0.f ? _mm512_add_ps(v, _mm512_mul_ps(_mm512_sub_ps(Set(1.f), v), Set(amount)))
-                         : _mm512_mul_ps(v, Set(1.f + amount));
-}
-
-RF_COLOUR_AVX512 LONG VibranceRow(const float* span, LONG count, float* row, float hue, float sat,
-                                  float light, float vib) {
-    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
-        V h, s, l;
-        RgbToHsl(c, h, s, l);
-        h = Fraction(_mm512_add_ps(h, Set(hue)));
-        s = Clamp01(Toward(s, sat));
-        s = Clamp01(_mm512_mul_ps(
-            s, _mm512_add_ps(Set(1.f), _mm512_mul_ps(Set(vib), _mm512_sub_ps(Set(1.f), s)))));
-        l = Clamp01(Toward(l, light));
-        c = HslToRgb(h, s, l);
-    });
-}
-
-RF_COLOUR_AVX512 LONG RgbRow(const float* span, LONG count, float* row, const float (&v)[3]) {
-    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
-        c = {Clamp01(Toward(c.r, v[0])), Clamp01(Toward(c.g, v[1])), Clamp01(Toward(c.b, v[2]))};
-    });
-}
-
-RF_COLOUR_AVX512 LONG ExposureRow(const float* span, LONG count, float* row, float gain,
-                                  float contrast) {
-    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
-        const auto expose = [&](V v) RF_COLOUR_AVX512 {
-            return Clamp01(_mm512_add_ps(
-                _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(v, Set(gain)), Set(0.5f)), Set(contrast)),
-                Set(0.5f)));
-        };
-        c = {expose(c.r), expose(c.g), expose(c.b)};
-    });
-}
-
-RF_COLOUR_AVX512 LONG BlackAndWhiteRow(const float* span, LONG count, float* row,
-                                       const float (&w)[3], float brightness, float mix) {
-    return ColourRow(span, count, row, [&](Colour& c, const Alpha&, LONG) RF_COLOUR_AVX512 {
-        const V weighted = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(Set(w[0]), c.r),
-                                                                     _mm512_mul_ps(Set(w[1]), c.g)),
-                                                       _mm512_mul_ps(Set(w[2]), c.b)),
-                                         Set(brightness));
-        const V g = Clamp01(weighted);
-        const auto toward = [&](V v) RF_COLOUR_AVX512 {
-            return Clamp01(_mm512_add_ps(v, _mm512_mul_ps(_mm512_sub_ps(g, v), Set(mix))));
-        };
-        c = {toward(c.r), toward(c.g), toward(c.b)};
-    });
-}
+#define RF_COLOUR_TARGET RF_COLOUR_AVX512
+#include "effects/AdjustmentColourRows.inl"
+#undef RF_COLOUR_TARGET
 
 } // namespace colour16
+
+// The operations of eight lanes with AVX2; masks are lanes of all ones or zeros.
+namespace colour8 {
+
+using V = __m256;
+using M = __m256;
+using W = __m256i;
+constexpr LONG kLanes = 8;
+
+RF_COLOUR_AVX2 inline V Set(float v) {
+    return _mm256_set1_ps(v);
+}
+RF_COLOUR_AVX2 inline V Pick(M yes, V ifYes, V ifNo) {
+    return _mm256_blendv_ps(ifNo, ifYes, yes);
+}
+RF_COLOUR_AVX2 inline M Lt(V a, V b) {
+    return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
+}
+RF_COLOUR_AVX2 inline M Le(V a, V b) {
+    return _mm256_cmp_ps(a, b, _CMP_LE_OQ);
+}
+RF_COLOUR_AVX2 inline M Gt(V a, V b) {
+    return _mm256_cmp_ps(a, b, _CMP_GT_OQ);
+}
+RF_COLOUR_AVX2 inline M Eq(V a, V b) {
+    return _mm256_cmp_ps(a, b, _CMP_EQ_OQ);
+}
+RF_COLOUR_AVX2 inline bool AllOf(M m) {
+    return _mm256_movemask_ps(m) == 0xFF;
+}
+RF_COLOUR_AVX2 inline V Min(V a, V b) {
+    return _mm256_min_ps(a, b);
+}
+RF_COLOUR_AVX2 inline V Max(V a, V b) {
+    return _mm256_max_ps(a, b);
+}
+RF_COLOUR_AVX2 inline V Sqrt(V v) {
+    return _mm256_sqrt_ps(v);
+}
+RF_COLOUR_AVX2 inline V Floor(V v) {
+    return _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+RF_COLOUR_AVX2 inline V RoundToNearest(V v) {
+    return _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+// As the AVX-512 forms for positive normal numbers and results, from the bits: the mantissa
+// with the exponent of 1, the exponent less its bias, and 2^n made as a number's bits.
+RF_COLOUR_AVX2 inline V Mantissa(V v) {
+    const W bits = _mm256_castps_si256(v);
+    return _mm256_castsi256_ps(_mm256_or_si256(
+        _mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)), _mm256_set1_epi32(0x3F800000)));
+}
+RF_COLOUR_AVX2 inline V Exponent(V v) {
+    const W bits = _mm256_srli_epi32(_mm256_castps_si256(v), 23);
+    return _mm256_cvtepi32_ps(
+        _mm256_sub_epi32(_mm256_and_si256(bits, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(127)));
+}
+RF_COLOUR_AVX2 inline V TimesPowerOfTwo(V v, V n) {
+    const W exponent = _mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127));
+    return _mm256_mul_ps(v, _mm256_castsi256_ps(_mm256_slli_epi32(exponent, 23)));
+}
+RF_COLOUR_AVX2 inline V Load(const float* p) {
+    return _mm256_loadu_ps(p);
+}
+RF_COLOUR_AVX2 inline void Store(float* p, V v) {
+    _mm256_storeu_ps(p, v);
+}
+
+// Eight RGBA pixels split into their channels, and back: each 128-bit half transposed as four
+// pixels, pixels 0 to 3 in the low halves and 4 to 7 in the high ones.
+RF_COLOUR_AVX2 inline void Deinterleave(const float* pixels, V (&channel)[4]) {
+    const auto pair = [pixels](int lo) RF_COLOUR_AVX2 {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(pixels + 4 * lo)),
+                                    _mm_loadu_ps(pixels + 4 * (lo + 4)), 1);
+    };
+    const V q0 = pair(0), q1 = pair(1), q2 = pair(2), q3 = pair(3);
+    const V t0 = _mm256_unpacklo_ps(q0, q1), t1 = _mm256_unpackhi_ps(q0, q1);
+    const V t2 = _mm256_unpacklo_ps(q2, q3), t3 = _mm256_unpackhi_ps(q2, q3);
+    channel[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+    channel[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+    channel[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+    channel[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+RF_COLOUR_AVX2 inline void Interleave(const V (&channel)[4], float* pixels) {
+    const V t0 = _mm256_unpacklo_ps(channel[0], channel[1]);
+    const V t1 = _mm256_unpackhi_ps(channel[0], channel[1]);
+    const V t2 = _mm256_unpacklo_ps(channel[2], channel[3]);
+    const V t3 = _mm256_unpackhi_ps(channel[2], channel[3]);
+    // Pixels (0, 4), (1, 5), (2, 6) and (3, 7).
+    const V q0 = _mm256_shuffle_ps(t0, t2, 0x44), q1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const V q2 = _mm256_shuffle_ps(t1, t3, 0x44), q3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    _mm256_storeu_ps(pixels, _mm256_permute2f128_ps(q0, q1, 0x20));
+    _mm256_storeu_ps(pixels + 8, _mm256_permute2f128_ps(q2, q3, 0x20));
+    _mm256_storeu_ps(pixels + 16, _mm256_permute2f128_ps(q0, q1, 0x31));
+    _mm256_storeu_ps(pixels + 24, _mm256_permute2f128_ps(q2, q3, 0x31));
+}
+
+RF_COLOUR_AVX2 inline W LoadWords(const std::uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+RF_COLOUR_AVX2 inline void StoreWords(std::uint32_t* p, W w) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), w);
+}
+RF_COLOUR_AVX2 inline W SetW(int v) {
+    return _mm256_set1_epi32(v);
+}
+RF_COLOUR_AVX2 RF_COLOUR_INLINE W ByteAt(W w, int shift) {
+    return _mm256_and_si256(_mm256_srli_epi32(w, shift), SetW(0xFF));
+}
+RF_COLOUR_AVX2 RF_COLOUR_INLINE W ShiftLeft(W w, int shift) {
+    return _mm256_slli_epi32(w, shift);
+}
+RF_COLOUR_AVX2 inline W ShiftLeftBy(W w, W shifts) {
+    return _mm256_sllv_epi32(w, shifts);
+}
+RF_COLOUR_AVX2 inline W OrW(W a, W b) {
+    return _mm256_or_si256(a, b);
+}
+RF_COLOUR_AVX2 inline W MinW(W a, W b) {
+    return _mm256_min_epi32(a, b);
+}
+RF_COLOUR_AVX2 inline W MaxW(W a, W b) {
+    return _mm256_max_epi32(a, b);
+}
+RF_COLOUR_AVX2 inline V ToFloat(W w) {
+    return _mm256_cvtepi32_ps(w);
+}
+RF_COLOUR_AVX2 inline W Truncate(V v) {
+    return _mm256_cvttps_epi32(v);
+}
+RF_COLOUR_AVX2 inline W PickW(M yes, W ifYes, W ifNo) {
+    return _mm256_blendv_epi8(ifNo, ifYes, _mm256_castps_si256(yes));
+}
+RF_COLOUR_AVX2 inline M OddLanes(W w) {
+    return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(w, SetW(1)), SetW(1)));
+}
+RF_COLOUR_AVX2 inline bool AllOpaque(W w) {
+    return _mm256_testc_si256(w, SetW(int(0xFF000000u)));
+}
+RF_COLOUR_AVX2 inline M Differs(W other, W q) {
+    return _mm256_castsi256_ps(
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(other, q), _mm256_cmpgt_epi32(other, SetW(-1))));
+}
+RF_COLOUR_AVX2 inline M OrM(M a, M b) {
+    return _mm256_or_ps(a, b);
+}
+RF_COLOUR_AVX2 inline W SextantTable(W k, const int (&t)[6]) {
+    return _mm256_permutevar8x32_epi32(_mm256_setr_epi32(t[0], t[1], t[2], t[3], t[4], t[5], 0, 0),
+                                       k);
+}
+
+#define RF_COLOUR_TARGET RF_COLOUR_AVX2
+#include "effects/AdjustmentColourRows.inl"
+#undef RF_COLOUR_TARGET
+
+} // namespace colour8
 #else
-// Without the vector rows every column goes the scalar way.
+// Without the vector rows every column goes the scalar way; these are never called.
 namespace colour16 {
 inline LONG HueShiftRow(const float*, LONG, float*, float) {
     return 0;
@@ -639,34 +537,57 @@ inline LONG ExposureRow(const float*, LONG, float*, float, float) {
 inline LONG BlackAndWhiteRow(const float*, LONG, float*, const float (&)[3], float, float) {
     return 0;
 }
-struct ColourKey {
-    float key[3], tolerance, softness;
-    bool invert;
-};
+inline LONG SeasonRow(const float*, LONG, float*, int, float) {
+    return 0;
+}
 inline LONG RemoveColorRow(const float*, LONG, float*, const ColourKey&) {
     return 0;
 }
 inline LONG VignetteRow(const float*, LONG, float*, const float*, float) {
     return 0;
 }
-inline auto KeyOut(const ColourKey&) {
-    return [](auto&&...) {};
+inline void VignetteFactorsRow(const float*, LONG, float, float, float, float, float, float*) {}
+inline void HueShiftWords(const std::uint32_t*, LONG, std::uint32_t*, float) {}
+inline LONG FenceLevelsSpan(const float*, LONG, float, std::int32_t*) {
+    return 0;
 }
-inline auto Vignetted(const float*, float) {
-    return [](auto&&...) {};
+inline LONG FenceRow(const float*, LONG, const std::int32_t* const (&)[3], float, float*) {
+    return 0;
 }
+inline void RemoveColorWords(const std::uint32_t*, LONG, std::uint32_t*, const ColourKey&) {}
+inline void SeasonWords(const std::uint32_t*, LONG, std::uint32_t*, int, float) {}
+inline void VignetteWords(const std::uint32_t*, LONG, std::uint32_t*, const float*, float) {}
+inline void EmbossLumaWords(const D2D1ShaderWords&, LONG, LONG, LONG, float*) {}
+inline void EmbossWords(const std::uint32_t*, const float* (&)[3], LONG, float, float,
+                        std::uint32_t*) {}
 } // namespace colour16
+namespace colour8 = colour16;
 #endif
 
-// ColourRow with the row's first columns done by vector(span, count, out) (which returns how
-// many it did) where the input holds the row's span and the vector rows may run.
+// Which vector rows the colour kernels run: the widest the processor has, at most the limit
+// set, and none where the fast paths are off.
+std::atomic<int> g_rowsLimit{int(AdjustmentRows::Avx512)};
+
+AdjustmentRows RowsInUse() {
+    if (!rfd2d::FastRowsActive())
+        return AdjustmentRows::General;
+    return std::min(AdjustmentRowsAvailable(),
+                    AdjustmentRows(g_rowsLimit.load(std::memory_order_relaxed)));
+}
+
+// The call of the colour rows of the width `rows` (not General).
+#define RF_COLOUR_ROWS(rows, call)                                                                 \
+    ((rows) == AdjustmentRows::Avx512 ? colour16::call : colour8::call)
+
+// ColourRow with the row's first columns done by vector(rows, span, count, out) (which returns
+// how many it did) where the input holds the row's span and vector rows may run.
 template <class Vector, class Look>
 void ColourRowVectorFirst(const D2D1ShaderArgs& args, LONG y, float* row, Vector&& vector,
                           Look&& look) {
     LONG done = 0;
-    if (rfd2d::FastRowsActive() && rfcpu::HasAvx512F())
+    if (const AdjustmentRows rows = RowsInUse(); rows != AdjustmentRows::General)
         if (const float* span = InputSpan(args.inputs[0], y, args.output.left, args.output.right))
-            done = vector(span, args.output.right - args.output.left, row);
+            done = vector(rows, span, args.output.right - args.output.left, row);
     D2D1ShaderArgs rest = args;
     rest.output.left += done;
     ColourRow(rest, y, row + 4 * std::size_t(done), look);
@@ -846,52 +767,6 @@ struct VignetteLook {
     float strength, r0, e;
 };
 
-#if defined(__x86_64__)
-// x^p for x > 0 (other lanes give anything) as 2^(p log2 x), within a few float steps: log2 of
-// the mantissa m in [sqrt(1/2), sqrt(2)) from the series in u = (m - 1) / (m + 1), 2^f for
-// |f| <= 1/2 from its Taylor series to the seventh power.
-RF_COLOUR_AVX512 inline __m512 Power(__m512 x, float p) {
-    using colour16::Set;
-    __m512 m = _mm512_getmant_ps(x, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_zero);
-    __m512 k = _mm512_getexp_ps(x);
-    const __mmask16 high = colour16::Gt(m, Set(1.41421356f));
-    m = colour16::Pick(high, _mm512_mul_ps(m, Set(0.5f)), m);
-    k = colour16::Pick(high, _mm512_add_ps(k, Set(1.f)), k);
-    const __m512 u = _mm512_div_ps(_mm512_sub_ps(m, Set(1.f)), _mm512_add_ps(m, Set(1.f)));
-    const __m512 u2 = _mm512_mul_ps(u, u);
-    const float c[] = {2.885390082e+00f, 9.617966939e-01f, 5.770780164e-01f, 4.121985831e-01f,
-                       3.205988980e-01f};
-    __m512 series = Set(c[4]);
-    for (int j = 3; j >= 0; --j)
-        series = _mm512_add_ps(_mm512_mul_ps(series, u2), Set(c[j]));
-    const __m512 t = _mm512_mul_ps(_mm512_add_ps(k, _mm512_mul_ps(u, series)), Set(p));
-    const __m512 n = _mm512_roundscale_ps(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m512 f = _mm512_sub_ps(t, n);
-    const float e[] = {1.000000000e+00f, 6.931471806e-01f, 2.402265070e-01f, 5.550410866e-02f,
-                       9.618129108e-03f, 1.333355815e-03f, 1.540353039e-04f, 1.525273380e-05f};
-    __m512 power = Set(e[7]);
-    for (int j = 6; j >= 0; --j)
-        power = _mm512_add_ps(_mm512_mul_ps(power, f), Set(e[j]));
-    return _mm512_scalef_ps(power, n);
-}
-
-// VignetteFactors' loop, sixteen at a time over whole sixteens: r is the sum (e 1), its root
-// (e 2, rounded as the scalar one) or Power.
-RF_COLOUR_AVX512 void VignetteFactors16(const float* ue, LONG count, float ve, float e, float r0,
-                                        float inner, float outer, float* out) {
-    using colour16::Set;
-    for (LONG i = 0; i < count; i += 16) {
-        const __m512 sum = _mm512_add_ps(_mm512_loadu_ps(ue + i), Set(ve));
-        __m512 r = e == 1.f ? sum : e == 2.f ? _mm512_sqrt_ps(sum) : Power(sum, 1.f / e);
-        r = colour16::Pick(colour16::Gt(sum, Set(outer)), Set(1.5f), r);
-        __m512 f = colour16::Clamp01(
-            _mm512_div_ps(_mm512_sub_ps(r, Set(r0)), _mm512_sub_ps(Set(1.5f), Set(r0))));
-        f = _mm512_mul_ps(_mm512_mul_ps(f, f), _mm512_sub_ps(Set(3.f), _mm512_mul_ps(Set(2.f), f)));
-        _mm512_storeu_ps(out + i, colour16::Pick(colour16::Lt(sum, Set(inner)), Set(0.f), f));
-    }
-}
-#endif
-
 // The falloff f = smoothstep((r - r0) / (1.5 - r0)) of picture row qy over the columns x0 to
 // x1, one float a column, padded with zeros to whole sixteens; kept per thread for the row.
 template <class Pic>
@@ -907,13 +782,13 @@ const float* VignetteFactors(const Pic& pic, std::int64_t qy, LONG x0, LONG x1,
     // Inside the inner radius f is 0 and beyond 1.5 it is 1 (pow rises with its base): those
     // pixels need no root. The bounds keep a margin for the root's rounding.
     const float inner = std::pow(r0, e) * (1.f - 1e-5f), outer = std::pow(1.5f, e) * (1.f + 1e-5f);
-#if defined(__x86_64__)
-    // Every column the vector way, so that every path of the kernel gets the same factors.
-    if (rfcpu::HasAvx512F()) {
-        VignetteFactors16(ue.data(), LONG(factors.size()), ve, e, r0, inner, outer, factors.data());
+    // Every column the vector way where there is one, so that every path of the kernel gets
+    // the same factors (each width gives the same bits).
+    if (const AdjustmentRows rows = AdjustmentRowsAvailable(); rows != AdjustmentRows::General) {
+        RF_COLOUR_ROWS(rows, VignetteFactorsRow(ue.data(), LONG(factors.size()), ve, e, r0, inner,
+                                                outer, factors.data()));
         return factors.data();
     }
-#endif
     for (LONG i = 0; i < n; ++i) {
         const float sum = ue[std::size_t(i)] + ve;
         if (sum < inner)
@@ -930,13 +805,40 @@ const float* VignetteFactors(const Pic& pic, std::int64_t qy, LONG x0, LONG x1,
 
 } // namespace
 
+AdjustmentRows AdjustmentRowsAvailable() {
+    static const AdjustmentRows rows = rfcpu::HasAvx512F() ? AdjustmentRows::Avx512
+                                       : rfcpu::HasAvx2() && rfcpu::HasFma()
+                                           ? AdjustmentRows::Avx2
+                                           : AdjustmentRows::General;
+    return rows;
+}
+void LimitAdjustmentRows(AdjustmentRows widest) {
+    g_rowsLimit = int(widest);
+}
+AdjustmentRows AdjustmentRowsInUse() {
+    return RowsInUse();
+}
+const char* AdjustmentRowsName(AdjustmentRows rows) {
+    switch (rows) {
+    case AdjustmentRows::Avx512:
+        return "AVX-512";
+    case AdjustmentRows::Avx2:
+        return "AVX2";
+    case AdjustmentRows::General:
+        break;
+    }
+    return "general";
+}
+
 // RGB: each channel raised toward 1 by a positive amount v (c + v(1 − c)) or lowered toward 0
 // by a negative one (c(1 + v)); amounts Red, Green, Blue in [−1, 1].
 void D2DEffectRGBKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float v[3] = {Constant(args, 0), Constant(args, 1), Constant(args, 2)};
     ColourRowVectorFirst(
         args, y, row,
-        [&](const float* span, LONG n, float* out) { return colour16::RgbRow(span, n, out, v); },
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, RgbRow(span, n, out, v));
+        },
         [&](float c[3], float&) {
             for (int i = 0; i < 3; ++i)
                 c[i] = Clamp01(Toward(c[i], v[i]));
@@ -951,8 +853,8 @@ void D2DEffectBlackAndWhiteKernel(const D2D1ShaderArgs& args, LONG y, float* row
     const float brightness = Constant(args, 3), mix = std::fabs(Constant(args, 4));
     ColourRowVectorFirst(
         args, y, row,
-        [&](const float* span, LONG n, float* out) {
-            return colour16::BlackAndWhiteRow(span, n, out, w, brightness, mix);
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, BlackAndWhiteRow(span, n, out, w, brightness, mix));
         },
         [&](float c[3], float&) {
             const float g = Clamp01(w[0] * c[0] + w[1] * c[1] + w[2] * c[2] + brightness);
@@ -967,8 +869,8 @@ void D2DEffectExposureKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float gain = std::exp2(Constant(args, 0)), contrast = 1.f + Constant(args, 1);
     ColourRowVectorFirst(
         args, y, row,
-        [&](const float* span, LONG n, float* out) {
-            return colour16::ExposureRow(span, n, out, gain, contrast);
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, ExposureRow(span, n, out, gain, contrast));
         },
         [&](float c[3], float&) {
             for (int i = 0; i < 3; ++i)
@@ -982,20 +884,13 @@ void D2DEffectExposureKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 void D2DEffectVibranceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float hue = Constant(args, 0) * 0.5f, sat = Constant(args, 1);
     const float light = Constant(args, 2), vib = Constant(args, 3);
+    const float turn6 = Fraction(hue) * 6.f;
     ColourRowVectorFirst(
         args, y, row,
-        [&](const float* span, LONG n, float* out) {
-            return colour16::VibranceRow(span, n, out, hue, sat, light, vib);
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, VibranceRow(span, n, out, turn6, sat, light, vib));
         },
-        [&](float c[3], float&) {
-            float h, s, l;
-            RgbToHsl(c, h, s, l);
-            h = Fraction(h + hue);
-            s = Clamp01(Toward(s, sat));
-            s = Clamp01(s * (1.f + vib * (1.f - s)));
-            l = Clamp01(Toward(l, light));
-            HslToRgb(h, s, l, c);
-        });
+        [&](float c[3], float&) { VibranceColour(c, turn6, sat, light, vib); });
 }
 
 // Vignette: at the picture position u, v in [−1, 1] (centre 0), the radius
@@ -1012,8 +907,8 @@ void D2DEffectVignetteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float s = look.strength;
     ColourRowVectorFirst(
         args, y, row,
-        [&](const float* span, LONG n, float* out) {
-            return colour16::VignetteRow(span, n, out, f, s);
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, VignetteRow(span, n, out, f, s));
         },
         [&](float c[3], float&, LONG x) {
             const float k = f[std::size_t(x - x0)];
@@ -1026,7 +921,7 @@ void D2DEffectVignetteKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 // Red, Green, Blue; the pixel keeps k = clamp((d − Tolerance) / Softness, 0, 1) of its alpha
 // (without softness, 0 within the tolerance and 1 beyond); Invert keeps 1 − k instead.
 namespace {
-colour16::ColourKey KeyOf(const D2D1ShaderArgs& args) {
+ColourKey KeyOf(const D2D1ShaderArgs& args) {
     return {{Constant(args, 0), Constant(args, 1), Constant(args, 2)},
             Constant(args, 3),
             Constant(args, 4),
@@ -1035,11 +930,11 @@ colour16::ColourKey KeyOf(const D2D1ShaderArgs& args) {
 } // namespace
 
 void D2DEffectRemoveColorKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    const colour16::ColourKey k = KeyOf(args);
+    const ColourKey k = KeyOf(args);
     ColourRowVectorFirst(
         args, y, row,
-        [&](const float* span, LONG n, float* out) {
-            return colour16::RemoveColorRow(span, n, out, k);
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, RemoveColorRow(span, n, out, k));
         },
         [&](float c[3], float& a) {
             const float dr = c[0] - k.key[0], dg = c[1] - k.key[1], db = c[2] - k.key[2];
@@ -1058,57 +953,38 @@ void D2DEffectHueShiftKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const float turn6 = Fraction(Constant(args, 0)) * 6.f;
     ColourRowVectorFirst(
         args, y, row,
-        [&](const float* span, LONG n, float* out) {
-            return colour16::HueShiftRow(span, n, out, turn6);
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, HueShiftRow(span, n, out, turn6));
         },
         [&](float c[3], float&) { TurnHue(c, turn6); });
 }
 
 // The colour kernels' twins over 8-bit pixels: the bytes their float rows are stored as, without
-// the float rows (used only where the output is stored as it is, and only with the vector rows).
+// the float rows (used only where the output is stored as it is, and only with the vector rows,
+// of the width the kernels' rows take whether or not the fast paths are on).
 namespace {
 
-// Row y of an 8-bit input over the columns x0 to x1: where it lies, or a copy (transparent
-// outside the input).
-const std::uint32_t* WordsRow(const D2D1ShaderWords& in, LONG y, LONG x0, LONG x1) {
-    if (in.pixels && y >= in.rect.top && y < in.rect.bottom && x0 >= in.rect.left &&
-        x1 <= in.rect.right)
-        return in.pixels + std::size_t(y - in.rect.top) * in.stride +
-               std::size_t(x0 - in.rect.left);
-    thread_local std::vector<std::uint32_t> copy;
-    copy.resize(std::size_t(std::max(x1 - x0, LONG(0))));
-    for (LONG x = x0; x < x1; ++x)
-        copy[std::size_t(x - x0)] = in.Load(x, y);
-    return copy.data();
-}
-
-template <class Look>
-void ColourWordsRow(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
-                    std::uint32_t* row, Look&& look) {
-#if defined(__x86_64__)
-    const LONG x0 = args.output.left, x1 = args.output.right;
-    colour16::ColourWords(WordsRow(input, y, x0, x1), x1 - x0, row, look);
-#else
-    (void)args, (void)input, (void)y, (void)row, (void)look;
-#endif
+AdjustmentRows TwinRows() {
+    return std::min(AdjustmentRowsAvailable(),
+                    AdjustmentRows(g_rowsLimit.load(std::memory_order_relaxed)));
 }
 
 } // namespace
 
 void D2DEffectHueShiftWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
                             std::uint32_t* row) {
-#if defined(__x86_64__)
     const LONG x0 = args.output.left, x1 = args.output.right;
-    colour16::HueShiftWords(WordsRow(input, y, x0, x1), x1 - x0, row,
-                            Fraction(Constant(args, 0)) * 6.f);
-#else
-    (void)args, (void)input, (void)y, (void)row;
-#endif
+    if (const AdjustmentRows rows = TwinRows(); rows != AdjustmentRows::General)
+        RF_COLOUR_ROWS(rows, HueShiftWords(WordsRow(input, y, x0, x1), x1 - x0, row,
+                                           Fraction(Constant(args, 0)) * 6.f));
 }
 
 void D2DEffectRemoveColorWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
                                std::uint32_t* row) {
-    ColourWordsRow(args, input, y, row, colour16::KeyOut(KeyOf(args)));
+    const LONG x0 = args.output.left, x1 = args.output.right;
+    if (const AdjustmentRows rows = TwinRows(); rows != AdjustmentRows::General)
+        RF_COLOUR_ROWS(rows,
+                       RemoveColorWords(WordsRow(input, y, x0, x1), x1 - x0, row, KeyOf(args)));
 }
 
 void D2DEffectVignetteWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
@@ -1118,23 +994,42 @@ void D2DEffectVignetteWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& i
     const LONG x0 = args.output.left, x1 = args.output.right;
     if (pic.w <= 0 || pic.h <= 0)
         return (void)std::fill(row, row + (x1 - x0), 0u);
-    ColourWordsRow(
-        args, input, y, row,
-        colour16::Vignetted(VignetteFactors(pic, pic.Qy(y), x0, x1, look), look.strength));
+    if (const AdjustmentRows rows = TwinRows(); rows != AdjustmentRows::General)
+        RF_COLOUR_ROWS(rows,
+                       VignetteWords(WordsRow(input, y, x0, x1), x1 - x0, row,
+                                     VignetteFactors(pic, pic.Qy(y), x0, x1, look), look.strength));
 }
 
 // Season: four looks, spring, summer, autumn and winter, each clamp(c × gain + lift) per
 // channel (winter first halves the saturation, c = (c + Y) / 2 with the luma Y of 0.299,
 // 0.587, 0.114); t = 3 Vertical picks the pair floor(t), floor(t) + 1 (at most 2, 3) and mixes
 // them by t − floor(t).
+namespace {
+
+// The season's pair of looks and their mix from its constant.
+struct SeasonPair {
+    explicit SeasonPair(const D2D1ShaderArgs& args)
+        : t(3.f * Clamp01(Constant(args, 0))), first(std::min(int(t), 2)), mix(t - float(first)) {}
+    float t;
+    int first;
+    float mix;
+};
+
+} // namespace
+
+void D2DEffectSeasonWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
+                          std::uint32_t* row) {
+    const SeasonPair pair(args);
+    const LONG x0 = args.output.left, x1 = args.output.right;
+    if (const AdjustmentRows rows = TwinRows(); rows != AdjustmentRows::General)
+        RF_COLOUR_ROWS(rows,
+                       SeasonWords(WordsRow(input, y, x0, x1), x1 - x0, row, pair.first, pair.mix));
+}
+
 void D2DEffectSeasonKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
-    static constexpr float kGain[4][3] = {
-        {0.95f, 1.08f, 0.95f}, {1.10f, 1.05f, 0.90f}, {1.15f, 0.90f, 0.70f}, {0.90f, 0.95f, 1.15f}};
-    static constexpr float kLift[4][3] = {
-        {0.02f, 0.04f, 0.f}, {0.03f, 0.02f, 0.f}, {0.04f, 0.01f, 0.f}, {0.f, 0.02f, 0.05f}};
-    const float t = 3.f * Clamp01(Constant(args, 0));
-    const int first = std::min(int(t), 2);
-    const float mix = t - float(first);
+    const SeasonPair pair(args);
+    const int first = pair.first;
+    const float mix = pair.mix;
     auto look = [](int i, const float c[3], float out[3]) {
         float s[3] = {c[0], c[1], c[2]};
         if (i == 3) {
@@ -1143,15 +1038,20 @@ void D2DEffectSeasonKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
                 v = (v + luma) * 0.5f;
         }
         for (int k = 0; k < 3; ++k)
-            out[k] = Clamp01(s[k] * kGain[i][k] + kLift[i][k]);
+            out[k] = Clamp01(s[k] * kSeasonGain[i][k] + kSeasonLift[i][k]);
     };
-    ColourRow(args, y, row, [&](float c[3], float&) {
-        float a[3], b[3];
-        look(first, c, a);
-        look(first + 1, c, b);
-        for (int k = 0; k < 3; ++k)
-            c[k] = Clamp01(a[k] + (b[k] - a[k]) * mix);
-    });
+    ColourRowVectorFirst(
+        args, y, row,
+        [&](AdjustmentRows rows, const float* span, LONG n, float* out) {
+            return RF_COLOUR_ROWS(rows, SeasonRow(span, n, out, first, mix));
+        },
+        [&](float c[3], float&) {
+            float a[3], b[3];
+            look(first, c, a);
+            look(first + 1, c, b);
+            for (int k = 0; k < 3; ++k)
+                c[k] = Clamp01(a[k] + (b[k] - a[k]) * mix);
+        });
 }
 
 // Emboss: relief from the luma Y (0.299, 0.587, 0.114 of the un-premultiplied colour; edge
@@ -1195,19 +1095,19 @@ void EmbossLumaRow(const D2D1ShaderImage& in, LONG yy, LONG x0, LONG n, float* o
         out[i] = EmbossLuma(end);
 }
 
-// The luma rows of one pass kept per thread: a thread draws consecutive rows, and each row of
-// lumas serves three of them. Finds or makes the rows of `rows`, never dropping one of them.
-// make(yy, lumas) makes the lumas of input row yy; the rows keep 16 zeros past the end.
-template <class Make>
-void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LONG n,
-                 const float* (&out)[3], Make&& make) {
+// The rows (lumas, levels) of one pass kept per thread: a thread draws consecutive rows, and
+// each row serves three of them. Finds or makes the rows of `rows`, never dropping one of them.
+// make(yy, values) makes the values of input row yy; the rows keep 16 zeros past the end.
+template <class Value, class Make>
+void KeptRows(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LONG n,
+              const Value* (&out)[3], Make&& make) {
     constexpr int kSlots = 4;
     thread_local struct {
         std::uint64_t pass = 0;
         LONG x0 = 0, n = 0;
         LONG rows[kSlots] = {};
         bool made[kSlots] = {};
-        std::vector<float> lumas[kSlots];
+        std::vector<Value> values[kSlots];
         int next = 0;
     } kept;
     if (args.pass == 0 || kept.pass != args.pass || kept.x0 != x0 || kept.n != n) {
@@ -1229,8 +1129,8 @@ void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LON
             while (held[kept.next])
                 kept.next = (kept.next + 1) % kSlots;
             const int slot = kept.next;
-            kept.lumas[slot].assign(std::size_t(n) + 16, 0.f);
-            make(rows[r], kept.lumas[slot].data());
+            kept.values[slot].assign(std::size_t(n) + 16, Value{});
+            make(rows[r], kept.values[slot].data());
             kept.rows[slot] = rows[r];
             kept.made[slot] = args.pass != 0;
             held[slot] = true;
@@ -1239,7 +1139,7 @@ void EmbossLumas(const D2D1ShaderArgs& args, const LONG (&rows)[3], LONG x0, LON
                 if (found[later] < 0 && rows[later] == rows[r])
                     found[later] = slot;
         }
-        out[r] = kept.lumas[found[r]].data();
+        out[r] = kept.values[found[r]].data();
     }
 }
 
@@ -1260,8 +1160,8 @@ void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
                           std::clamp(y, in.rect.top, in.rect.bottom - 1),
                           std::clamp(y + 1, in.rect.top, in.rect.bottom - 1)};
     const float* lumas[3];
-    EmbossLumas(args, rows, x0, n, lumas,
-                [&](LONG yy, float* out) { EmbossLumaRow(args.inputs[0], yy, x0, n, out); });
+    KeptRows(args, rows, x0, n, lumas,
+             [&](LONG yy, float* out) { EmbossLumaRow(args.inputs[0], yy, x0, n, out); });
     // The bitmap's row above y is the picture's row below.
     const float* below = lumas[0];
     const float* own = lumas[1];
@@ -1281,83 +1181,6 @@ void D2DEffectEmbossKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     }
 }
 
-namespace {
-
-#if defined(__x86_64__)
-// EmbossLuma of sixteen 8-bit pixels as LoadRow loads them.
-RF_COLOUR_AVX512 __m512 EmbossLuma16(const std::uint32_t* words) {
-    using namespace colour16;
-    V px[4];
-    SplitWords(words, px);
-    const V a = Pick(Lt(Set(1.f), px[3]), Set(1.f), px[3]);
-    const M opaque = Eq(a, Set(1.f));
-    const V inv =
-        opaque == M(0xFFFF)
-            ? Set(1.f)
-            : Pick(opaque, Set(1.f), Pick(Gt(a, Set(0.f)), _mm512_div_ps(Set(1.f), a), Set(0.f)));
-    return _mm512_add_ps(
-        _mm512_add_ps(_mm512_mul_ps(Set(0.299f), Clamp01(_mm512_mul_ps(px[0], inv))),
-                      _mm512_mul_ps(Set(0.587f), Clamp01(_mm512_mul_ps(px[1], inv)))),
-        _mm512_mul_ps(Set(0.114f), Clamp01(_mm512_mul_ps(px[2], inv))));
-}
-
-// EmbossLumaRow over 8-bit pixels: the lumas of row yy over the columns x0 - 1 to x0 + n - 2.
-RF_COLOUR_AVX512 void EmbossLumaWords(const D2D1ShaderWords& in, LONG yy, LONG x0, LONG n,
-                                      float* out) {
-    const LONG last = in.rect.right - 1;
-    const LONG lo = std::clamp(in.rect.left - (x0 - 1), LONG(0), n);
-    const LONG hi = std::clamp(last + 1 - (x0 - 1), lo, n);
-    const auto one = [&](LONG x) RF_COLOUR_AVX512 {
-        std::uint32_t w[16] = {in.Load(x, yy)};
-        float l[16];
-        _mm512_storeu_ps(l, EmbossLuma16(w));
-        return l[0];
-    };
-    if (lo > 0)
-        std::fill(out, out + lo, one(in.rect.left));
-    const std::uint32_t* p = WordsRow(in, yy, x0 - 1 + lo, x0 - 1 + hi);
-    LONG i = lo;
-    for (; i + 16 <= hi; i += 16)
-        _mm512_storeu_ps(out + i, EmbossLuma16(p + (i - lo)));
-    if (i < hi) {
-        std::uint32_t w[16] = {};
-        std::memcpy(w, p + (i - lo), std::size_t(hi - i) * 4);
-        float l[16];
-        _mm512_storeu_ps(l, EmbossLuma16(w));
-        std::memcpy(out + i, l, std::size_t(hi - i) * 4);
-    }
-    if (hi < n)
-        std::fill(out + hi, out + n, one(last));
-}
-
-// The emboss's output row over 8-bit pixels from the three luma rows.
-RF_COLOUR_AVX512 void EmbossWords(const std::uint32_t* own, const float* (&lumas)[3], LONG count,
-                                  float lx, float ly, std::uint32_t* row) {
-    using namespace colour16;
-    for (LONG x = 0; x < count; x += 16) {
-        const LONG left = std::min<LONG>(16, count - x);
-        std::uint32_t words[16] = {};
-        std::memcpy(words, own + x, std::size_t(left) * 4);
-        V px[4];
-        SplitWords(words, px);
-        const V a = Pick(Lt(Set(1.f), px[3]), Set(1.f), px[3]);
-        const M alive = Gt(a, Set(0.f));
-        const LONG i = x + 1;
-        const V gx =
-            _mm512_sub_ps(_mm512_loadu_ps(lumas[1] + i + 1), _mm512_loadu_ps(lumas[1] + i - 1));
-        const V gy = _mm512_sub_ps(_mm512_loadu_ps(lumas[0] + i), _mm512_loadu_ps(lumas[2] + i));
-        const V g = Clamp01(_mm512_add_ps(_mm512_add_ps(Set(0.5f), _mm512_mul_ps(gx, Set(lx))),
-                                          _mm512_mul_ps(gy, Set(ly))));
-        const V grey = Pick(alive, _mm512_mul_ps(g, a), _mm512_setzero_ps());
-        const V out[4] = {grey, grey, grey, Pick(alive, a, _mm512_setzero_ps())};
-        JoinWords(out, words);
-        std::memcpy(row + x, words, std::size_t(left) * 4);
-    }
-}
-#endif
-
-} // namespace
-
 void D2DEffectEmbossWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& input, LONG y,
                           std::uint32_t* row) {
     const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
@@ -1366,17 +1189,19 @@ void D2DEffectEmbossWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& inp
         std::fill(row, row + (x1 - x0), 0u);
         return;
     }
-#if defined(__x86_64__)
+    const AdjustmentRows width = TwinRows();
+    if (width == AdjustmentRows::General)
+        return;
     float lx, ly;
     EmbossLight(args, lx, ly);
     const LONG rows[3] = {std::clamp(y - 1, input.rect.top, input.rect.bottom - 1),
                           std::clamp(y, input.rect.top, input.rect.bottom - 1),
                           std::clamp(y + 1, input.rect.top, input.rect.bottom - 1)};
     const float* lumas[3];
-    EmbossLumas(args, rows, x0, n, lumas,
-                [&](LONG yy, float* out) { EmbossLumaWords(input, yy, x0, n, out); });
-    EmbossWords(WordsRow(input, y, x0, x1), lumas, x1 - x0, lx, ly, row);
-#endif
+    KeptRows(args, rows, x0, n, lumas, [&](LONG yy, float* out) {
+        RF_COLOUR_ROWS(width, EmbossLumaWords(input, yy, x0, n, out));
+    });
+    RF_COLOUR_ROWS(width, EmbossWords(WordsRow(input, y, x0, x1), lumas, x1 - x0, lx, ly, row));
 }
 
 // ColorFence: each channel of the un-premultiplied colour posterised to m = floor(degree)
@@ -1384,33 +1209,59 @@ void D2DEffectEmbossWords(const D2D1ShaderArgs& args, const D2D1ShaderWords& inp
 // 8-bit picture lies on a step and float noise cannot flip it); a pixel whose posterised colour
 // differs from that of one of its four neighbours inside the picture is a border and drawn black;
 // alpha is kept.
+namespace {
+
+// The posterised colour of one premultiplied pixel, one byte a channel.
+std::int32_t FenceLevel(const float* p, float steps) {
+    const float a = std::min(p[3], 1.f), inv = a > 0.f ? 1.f / a : 0.f;
+    std::int32_t packed = 0;
+    for (int k = 0; k < 3; ++k)
+        packed |= std::int32_t(std::floor(Clamp01(p[k] * inv) * steps + kFenceHalf)) << (8 * k);
+    return packed;
+}
+
+// The levels of input row yy over the columns x0 - 1 to x0 + n - 2; -1 outside the picture.
+void FenceLevelsRow(const D2D1ShaderImage& in, LONG yy, LONG x0, LONG n, float steps,
+                    AdjustmentRows rows, std::int32_t* out) {
+    std::fill(out, out + n, -1);
+    if (yy < in.rect.top || yy >= in.rect.bottom)
+        return;
+    const LONG lo = std::clamp(in.rect.left - (x0 - 1), LONG(0), n);
+    const LONG hi = std::clamp(in.rect.right - (x0 - 1), lo, n);
+    LONG i = lo;
+    if (const float* span = InputSpan(in, yy, x0 - 1 + lo, x0 - 1 + hi)) {
+        if (rows != AdjustmentRows::General)
+            i += RF_COLOUR_ROWS(rows, FenceLevelsSpan(span, hi - lo, steps, out + lo));
+        for (; i < hi; ++i)
+            out[i] = FenceLevel(span + 4 * std::size_t(i - lo), steps);
+    }
+    for (; i < hi; ++i) {
+        const D2D1_VECTOR_4F v = in.Load(x0 - 1 + i, yy);
+        const float p[4] = {v.x, v.y, v.z, v.w};
+        out[i] = FenceLevel(p, steps);
+    }
+}
+
+} // namespace
+
 void D2DEffectColorFenceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     const D2D1ShaderImage& in = args.inputs[0];
-    constexpr float kHalf = 511.f / 1024.f;
     const float steps = std::max(1.f, std::floor(Constant(args, 0)));
-    // The posterised colours (one byte a channel) of the rows below, at and above y over the
-    // row's columns and one more each side; -1 outside the picture.
+    const AdjustmentRows width = RowsInUse();
+    // The posterised colours of the rows below, at and above y over the row's columns and one
+    // more each side, kept for the next rows.
     const LONG x0 = args.output.left, x1 = args.output.right, n = x1 - x0 + 2;
-    std::vector<std::int32_t> levels(3 * std::size_t(n), -1);
-    for (int r = 0; r < 3; ++r) {
-        const LONG yy = y - 1 + r;
-        if (yy < in.rect.top || yy >= in.rect.bottom)
-            continue;
-        for (LONG i = 0; i < n; ++i) {
-            const LONG x = x0 - 1 + i;
-            if (x < in.rect.left || x >= in.rect.right)
-                continue;
-            const D2D1_VECTOR_4F p = in.Load(x, yy);
-            const float a = std::min(p.w, 1.f), inv = a > 0.f ? 1.f / a : 0.f;
-            const float c[3] = {p.x, p.y, p.z};
-            std::int32_t packed = 0;
-            for (int k = 0; k < 3; ++k)
-                packed |= std::int32_t(std::floor(Clamp01(c[k] * inv) * steps + kHalf)) << (8 * k);
-            levels[std::size_t(r * n + i)] = packed;
-        }
-    }
-    const std::int32_t* own = levels.data() + n;
-    for (LONG x = x0; x < x1; ++x, row += 4) {
+    const LONG rows[3] = {y - 1, y, y + 1};
+    const std::int32_t* levels[3];
+    KeptRows(args, rows, x0, n, levels,
+             [&](LONG yy, std::int32_t* out) { FenceLevelsRow(in, yy, x0, n, steps, width, out); });
+    LONG x = x0;
+    if (width != AdjustmentRows::General)
+        if (const float* span = InputSpan(in, y, x0, x1))
+            x += RF_COLOUR_ROWS(width, FenceRow(span, x1 - x0, levels, steps, row));
+    row += 4 * std::size_t(x - x0);
+    const std::int32_t* own = levels[1];
+    for (; x < x1; ++x, row += 4) {
         const float a = std::min(in.Load(x, y).w, 1.f);
         if (!(a > 0.f)) {
             row[0] = row[1] = row[2] = row[3] = 0.f;
@@ -1419,7 +1270,7 @@ void D2DEffectColorFenceKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
         const LONG i = x - x0 + 1;
         const std::int32_t q = own[i];
         bool border = false;
-        for (const std::int32_t other : {own[i - 1], own[i + 1], own[i - n], own[i + n]})
+        for (const std::int32_t other : {own[i - 1], own[i + 1], levels[0][i], levels[2][i]})
             border = border || (other >= 0 && other != q);
         for (int k = 0; k < 3; ++k)
             row[k] = border ? 0.f : float((q >> (8 * k)) & 0xFF) / steps * a;

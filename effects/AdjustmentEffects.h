@@ -384,3 +384,14 @@ RF_ADJUSTMENT_EFFECT(RemoveColor,
     X(Shake)                                                                                       \
     X(Pane)                                                                                        \
     X(RemoveColor)
+
+// The vector rows the colour kernels run, narrowest first.
+enum class AdjustmentRows { General, Avx2, Avx512 };
+// The widest the processor has (AVX2 with FMA beside it).
+AdjustmentRows AdjustmentRowsAvailable();
+// Keeps the kernels to rows no wider than `widest` (benchmarks time each width); Avx512 lifts
+// the limit.
+void LimitAdjustmentRows(AdjustmentRows widest);
+// The rows the kernels run now: the general ones where the fast paths are off.
+AdjustmentRows AdjustmentRowsInUse();
+const char* AdjustmentRowsName(AdjustmentRows rows);

@@ -1,6 +1,6 @@
 #include "effects/PixelShaders.h"
 
-#include "platform/win/CpuFeatures.h"
+#include "effects/AdjustmentEffects.h"
 
 void RegisterD2DPixelShaders() {
 #define RF_D2D_REGISTER(Name) RegisterD2DPixelShader("D2DEffect" #Name, &D2DEffect##Name##Kernel);
@@ -26,7 +26,7 @@ void RegisterD2DPixelShaders() {
     // Its twin mixes 8-bit pixels into the 8-bit pixels the float mix is stored as.
     MarkD2DPixelShaderStoredTwin(&D2DEffectPartialMosaicKernel, &D2DEffectPartialMosaicWords);
     // These twins run the kernels' vector rows over 8-bit pixels.
-    if (rfcpu::HasAvx512F()) {
+    if (AdjustmentRowsAvailable() != AdjustmentRows::General) {
 #define RF_D2D_MARK_STORED_TWIN(Name)                                                              \
     MarkD2DPixelShaderStoredTwin(&D2DEffect##Name##Kernel, &D2DEffect##Name##Words);
         RF_D2D_STORED_TWIN_PIXEL_SHADERS(RF_D2D_MARK_STORED_TWIN)

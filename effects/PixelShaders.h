@@ -40,9 +40,10 @@
     X(FadeThroughWhite)                                                                            \
     X(Barn)                                                                                        \
     X(Blinds)                                                                                      \
-    X(Checkerboard) X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe) X(ZigZag)   \
-        X(Pixelate) X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube) X(Skew) X(RoundZoom) X(Ripple)  \
-            X(PuzzleIn) X(PuzzleOut) X(Stretch) X(CircleStretch)
+    X(Checkerboard)                                                                                \
+    X(Strips) X(Iris) X(RadialWipe) X(Wheel) X(Spiral) X(GradientWipe) X(ZigZag) X(Pixelate)       \
+        X(Insert) X(DepositUp) X(Fold) X(Flip) X(Cube) X(Skew) X(RoundZoom) X(Ripple) X(PuzzleIn)  \
+            X(PuzzleOut) X(Stretch) X(CircleStretch)
 
 // The kernels of the effects with textures and inner graphs.
 #define RF_D2D_GRAPH_EFFECT_PIXEL_SHADERS(X)                                                       \
@@ -77,7 +78,8 @@
 
 // The adjustment kernels with a twin D2DEffect<Name>Words that writes the 8-bit pixels their
 // output is stored as (used only where it is stored as it is).
-#define RF_D2D_STORED_TWIN_PIXEL_SHADERS(X) X(HueShift) X(RemoveColor) X(Vignette) X(Emboss)
+#define RF_D2D_STORED_TWIN_PIXEL_SHADERS(X)                                                        \
+    X(HueShift) X(RemoveColor) X(Vignette) X(Emboss) X(Season)
 
 #define RF_D2D_DECLARE_KERNEL(Name)                                                                \
     void D2DEffect##Name##Kernel(const D2D1ShaderArgs& args, LONG y, float* row);

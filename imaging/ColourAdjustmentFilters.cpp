@@ -50,26 +50,10 @@ CDIBPtr CHSL::Apply(const CDIBPtr& in, CFilterParams& params) {
             const int w = src.GetWidth(), h = src.GetHeight();
             for (int i = 0; i < h; ++i) {
                 const HSLTriple* t = hsl + std::size_t(i) * std::size_t(w);
-                for (int j = 0; j < w; ++j, ++t) {
-                    float hue = t->hue;
-                    if (hue != -1.0f) {
-                        hue += d;
-                        if (hue < 0.0f)
-                            hue += 1.0f;
-                        else if (hue > 1.0f)
-                            hue -= 1.0f;
-                    }
-                    const float s = std::clamp(t->saturation + e, 0.0f, 1.0f);
-                    const float l = std::clamp(t->lightness + f, 0.0f, 1.0f);
-                    if (bits == 24) {
-                        BYTE* o = out.GetRow(i) + 3 * j;
-                        HSLToRGB8(hue, s, l, o[2], o[1], o[0]);
-                    } else {
-                        WORD* o = Samples(out, i) + 4 * j;
-                        HSLToRGB16(hue, s, l, o[0], o[1], o[2]);
-                        o[3] = Samples(src, i)[4 * j + 3];
-                    }
-                }
+                if (bits == 24)
+                    rflibrows::HslRow(t, w, d, e, f, out.GetRow(i));
+                else
+                    rflibrows::HslRow(t, w, d, e, f, Samples(src, i), Samples(out, i));
                 if (!ReportProgress(p, i, h))
                     return false;
             }
@@ -92,37 +76,16 @@ CDIBPtr CRGB::Apply(const CDIBPtr& in, CFilterParams& params) {
             if (bits != 24 && bits != 64)
                 return RefuseBits("RGB gains", bits);
             const int w = src.GetWidth(), h = src.GetHeight();
-            if (bits == 64) {
-                const float g[3] = {1.0f + float(p.redGain) * 0.01f,
-                                    1.0f + float(p.greenGain) * 0.01f,
-                                    1.0f + float(p.blueGain) * 0.01f};
-                for (int i = 0; i < h; ++i) {
-                    if (!ReportProgress(p, i + 1, h))
-                        return false;
-                    const WORD* s = Samples(src, i);
-                    WORD* o = Samples(out, i);
-                    for (int j = 0; j < 4 * w; j += 4) {
-                        for (int c = 0; c < 3; ++c)
-                            o[j + c] = WORD(int(
-                                std::min(std::max(float(s[j + c]) * g[c], 0.0f), 65535.0f) + 0.5f));
-                        o[j + 3] = s[j + 3];
-                    }
-                }
-                return true;
-            }
-            const std::array<BYTE, 256> blue = RGBGainTable(p.blueGain),
-                                        green = RGBGainTable(p.greenGain),
-                                        red = RGBGainTable(p.redGain);
+            // The gains of RGBGainTable, worked out a sample at a time by the vector rows.
+            const float g[3] = {1.0f + float(p.redGain) * 0.01f, 1.0f + float(p.greenGain) * 0.01f,
+                                1.0f + float(p.blueGain) * 0.01f};
             for (int i = 0; i < h; ++i) {
                 if (!ReportProgress(p, i + 1, h))
                     return false;
-                const BYTE* s = src.GetRow(i);
-                BYTE* o = out.GetRow(i);
-                for (int j = 0; j < 3 * w; j += 3) {
-                    o[j] = blue[s[j]];
-                    o[j + 1] = green[s[j + 1]];
-                    o[j + 2] = red[s[j + 2]];
-                }
+                if (bits == 64)
+                    rflibrows::GainRow(Samples(src, i), Samples(out, i), w, g);
+                else
+                    rflibrows::GainRow(src.GetRow(i), out.GetRow(i), w, g);
             }
             return true;
         });
@@ -140,10 +103,10 @@ CDIBPtr CChannelMixer::Apply(const CDIBPtr& in, CFilterParams& params) {
             return RunLibraryRows(src.GetHeight(), p, false, [&](int i) {
                 if (bits == 64)
                     rflibrows::MixRow(Samples(src, i), Samples(out, i), w, p.offset * 256, wr, wb,
-                                     wg);
+                                      wg);
                 else
                     rflibrows::MixRow(src.GetRow(i), out.GetRow(i), w, bits / 8, p.offset, wr, wb,
-                                     wg);
+                                      wg);
             });
         });
 }
@@ -213,28 +176,6 @@ struct SplitToneTables {
     }
 };
 
-// One pixel: r, g, b point at its red, green and blue samples.
-template <typename T>
-void SplitTonePixel(T* out, const T* in, int red, int blue, int n, const SplitToneTables& tables,
-                    float ks, float kh) {
-    float hue, saturation, lightness;
-    if (n == 255)
-        RGBToHSL8(in[red], in[1], in[blue], hue, saturation, lightness);
-    else
-        RGBToHSL16(in[red], in[1], in[blue], hue, saturation, lightness);
-    const std::size_t p = std::size_t(std::nearbyint(float(n) * lightness));
-    const double v = tables.weight[p];
-    const WORD* S = &tables.shadow[3 * p];
-    const WORD* H = &tables.highlight[3 * p];
-    const int channel[3] = {red, 1, blue};
-    for (int c = 0; c < 3; ++c) {
-        const float x = float(in[channel[c]]);
-        const float t = float(S[c]) * ks + x * (1.0f - ks);
-        const float u = float(H[c]) * kh + x * (1.0f - kh);
-        out[channel[c]] = T(std::nearbyint(u * (1.0 - v) + t * v));
-    }
-}
-
 } // namespace
 
 CDIBPtr CSplitTone::Apply(const CDIBPtr& in, CFilterParams& params) {
@@ -250,23 +191,19 @@ CDIBPtr CSplitTone::Apply(const CDIBPtr& in, CFilterParams& params) {
             SplitToneTables tables;
             if (!tables.Build(p, n))
                 return false;
-            const float ks = float(p.shadowStrength) * 0.0075f;
-            const float kh = float(p.highlightStrength) * 0.0075f;
+            rflibrows::SplitToneRowTables rows;
+            rows.n = n;
+            rows.weight = tables.weight.get();
+            rows.shadow = tables.shadow.get();
+            rows.highlight = tables.highlight.get();
+            rows.ks = float(p.shadowStrength) * 0.0075f;
+            rows.kh = float(p.highlightStrength) * 0.0075f;
             const int w = src.GetWidth();
             return RunLibraryRows(src.GetHeight(), p, true, [&](int i) {
-                if (bits == 64) {
-                    const WORD* s = Samples(src, i);
-                    WORD* o = Samples(out, i);
-                    for (int j = 0; j < 4 * w; j += 4) {
-                        SplitTonePixel(o + j, s + j, 0, 2, n, tables, ks, kh);
-                        o[j + 3] = s[j + 3];
-                    }
-                } else {
-                    const BYTE* s = src.GetRow(i);
-                    BYTE* o = out.GetRow(i);
-                    for (int j = 0; j < 3 * w; j += 3)
-                        SplitTonePixel(o + j, s + j, 2, 0, n, tables, ks, kh);
-                }
+                if (bits == 64)
+                    rflibrows::SplitToneRow(Samples(src, i), Samples(out, i), w, rows);
+                else
+                    rflibrows::SplitToneRow(src.GetRow(i), out.GetRow(i), w, rows);
             });
         });
 }

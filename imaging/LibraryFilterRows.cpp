@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 
 namespace rflibrows {
 namespace {
@@ -68,6 +70,96 @@ RF_LANES void SaturateLanes(const T* in, T* out, int width, int maximum, double 
     }
 }
 
+// HSLToRGB's sextants lane by lane: the channel of the hue's sextant k (1 to 5; any other k as
+// 0) whose value is m2, m1 or a rising or falling one.
+RF_LANES float Sextant(int k, float rise0, float v1, float v2, float v3, float v4, float v5) {
+    return k == 1 ? v1 : k == 2 ? v2 : k == 3 ? v3 : k == 4 ? v4 : k == 5 ? v5 : rise0;
+}
+
+template <typename T, int Step, bool Bgr>
+RF_LANES void HslLanes(const HSLTriple* hsl, int width, float d, float e, float f, const T* in,
+                       T* out, float maximum) {
+    float R[kChunk], G[kChunk], B[kChunk];
+    for (int x0 = 0; x0 < width; x0 += kChunk) {
+        const int n = std::min(kChunk, width - x0);
+        const HSLTriple* t = hsl + x0;
+        for (int i = 0; i < n; ++i) {
+            float hue = t[i].hue;
+            const float turned = hue + d;
+            hue = hue == -1.0f    ? hue
+                  : turned < 0.0f ? turned + 1.0f
+                  : turned > 1.0f ? turned - 1.0f
+                                  : turned;
+            const float s = std::clamp(t[i].saturation + e, 0.0f, 1.0f);
+            const float l = std::clamp(t[i].lightness + f, 0.0f, 1.0f);
+            const float m2 = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
+            const float m1 = 2.0f * l - m2;
+            const float h = hue * 6.0f;
+            const int k = int(h);
+            const float fd = (h - float(k)) * (m2 - m1);
+            const bool grey = s == 0.0f || hue == -1.0f;
+            R[i] = grey ? l : Sextant(k, m2, m2 - fd, m1, m1, m1 + fd, m2);
+            G[i] = grey ? l : Sextant(k, m1 + fd, m2, m2, m2 - fd, m1, m1);
+            B[i] = grey ? l : Sextant(k, m1, m1, m1 + fd, m2, m2, m2 - fd);
+        }
+        T* o = out + std::ptrdiff_t(x0) * Step;
+        for (int i = 0; i < n; ++i) {
+            o[Step * i + (Bgr ? 2 : 0)] = T(int(R[i] * maximum + 0.5f));
+            o[Step * i + 1] = T(int(G[i] * maximum + 0.5f));
+            o[Step * i + (Bgr ? 0 : 2)] = T(int(B[i] * maximum + 0.5f));
+            if constexpr (Step == 4)
+                o[Step * i + 3] = in[std::ptrdiff_t(x0 + i) * Step + 3];
+        }
+    }
+}
+
+template <typename T, int Step, bool Bgr>
+RF_LANES void GainLanes(const T* in, T* out, int width, const float (&g)[3], float maximum) {
+    // The gains of the samples in their order.
+    const float gain[3] = {g[Bgr ? 2 : 0], g[1], g[Bgr ? 0 : 2]};
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+            out[Step * x + c] =
+                T(int(std::min(std::max(float(in[Step * x + c]) * gain[c], 0.0f), maximum) + 0.5f));
+    if constexpr (Step == 4)
+        for (int x = 0; x < width; ++x)
+            out[Step * x + 3] = in[Step * x + 3];
+}
+
+template <typename T, int Step, bool Bgr>
+RF_LANES void SplitToneLanes(const T* in, T* out, int width, const SplitToneRowTables& t) {
+    const float span = Step == 4 ? 131070.0f : 510.0f;
+    int level[kChunk];
+    for (int x0 = 0; x0 < width; x0 += kChunk) {
+        const int n = std::min(kChunk, width - x0);
+        const T* s = in + std::ptrdiff_t(x0) * Step;
+        // RGBToHSL's lightness, the sum of the largest and the smallest sample over twice the
+        // range, as a level.
+        for (int i = 0; i < n; ++i) {
+            const int a = s[Step * i], b = s[Step * i + 1], c = s[Step * i + 2];
+            const int sum = std::max({a, b, c}) + std::min({a, b, c});
+            const float lightness = float(sum) * (1.0f / span);
+            level[i] = int(std::nearbyint(float(t.n) * lightness));
+        }
+        T* o = out + std::ptrdiff_t(x0) * Step;
+        for (int i = 0; i < n; ++i) {
+            const std::size_t p = std::size_t(level[i]);
+            const double v = t.weight[p];
+            for (int c = 0; c < 3; ++c) {
+                const int rgb = Bgr ? 2 - c : c; // the tables hold R, G, B
+                const float x = float(s[Step * i + c]);
+                const float shadow =
+                    float(t.shadow[3 * p + std::size_t(rgb)]) * t.ks + x * (1.0f - t.ks);
+                const float highlight =
+                    float(t.highlight[3 * p + std::size_t(rgb)]) * t.kh + x * (1.0f - t.kh);
+                o[Step * i + c] = T(std::nearbyint(highlight * (1.0 - v) + shadow * v));
+            }
+            if constexpr (Step == 4)
+                o[Step * i + 3] = s[Step * i + 3];
+        }
+    }
+}
+
 template <typename T>
 RF_LANES void Order(T& a, T& b) {
     const T lo = a < b ? a : b;
@@ -124,7 +216,33 @@ template <typename T, int Step, bool Bgr>
 void SaturatePlain(const T* in, T* out, int width, int maximum, double f, const int (&weight)[3]) {
     SaturateLanes<T, Step, Bgr>(in, out, width, maximum, f, weight);
 }
+template <typename T, int Step, bool Bgr>
+void HslPlain(const HSLTriple* hsl, int width, float d, float e, float f, const T* in, T* out,
+              float maximum) {
+    HslLanes<T, Step, Bgr>(hsl, width, d, e, f, in, out, maximum);
+}
+template <typename T, int Step, bool Bgr>
+void GainPlain(const T* in, T* out, int width, const float (&g)[3], float maximum) {
+    GainLanes<T, Step, Bgr>(in, out, width, g, maximum);
+}
+template <typename T, int Step, bool Bgr>
+void SplitTonePlain(const T* in, T* out, int width, const SplitToneRowTables& t) {
+    SplitToneLanes<T, Step, Bgr>(in, out, width, t);
+}
 #if defined(__x86_64__) || defined(__i386__)
+template <typename T, int Step, bool Bgr>
+RF_AVX2 void HslAvx2(const HSLTriple* hsl, int width, float d, float e, float f, const T* in,
+                     T* out, float maximum) {
+    HslLanes<T, Step, Bgr>(hsl, width, d, e, f, in, out, maximum);
+}
+template <typename T, int Step, bool Bgr>
+RF_AVX2 void GainAvx2(const T* in, T* out, int width, const float (&g)[3], float maximum) {
+    GainLanes<T, Step, Bgr>(in, out, width, g, maximum);
+}
+template <typename T, int Step, bool Bgr>
+RF_AVX2 void SplitToneAvx2(const T* in, T* out, int width, const SplitToneRowTables& t) {
+    SplitToneLanes<T, Step, Bgr>(in, out, width, t);
+}
 template <typename T>
 RF_AVX2 void MedianAvx2(const T* above, const T* row, const T* below, T* out, int begin, int end,
                         int step, int shape) {
@@ -170,6 +288,13 @@ void Median(const T* above, const T* row, const T* below, T* out, int begin, int
     MedianPlain(above, row, below, out, begin, end, step, shape);
 }
 
+// The vector form where it runs, else the plain one.
+#if defined(__x86_64__) || defined(__i386__)
+#define RF_EITHER_FORM(Avx2, Plain) (VectorRowsActive() ? (Avx2) : (Plain))
+#else
+#define RF_EITHER_FORM(Avx2, Plain) (Plain)
+#endif
+
 } // namespace
 
 bool VectorRowsActive() {
@@ -212,6 +337,36 @@ void MedianInteriorRow(const BYTE* above, const BYTE* row, const BYTE* below, BY
 void MedianInteriorRow(const WORD* above, const WORD* row, const WORD* below, WORD* out, int begin,
                        int end, int step, int shape) {
     Median(above, row, below, out, begin, end, step, shape);
+}
+
+void HslRow(const HSLTriple* hsl, int width, float d, float e, float f, BYTE* out) {
+    RF_EITHER_FORM((HslAvx2<BYTE, 3, true>(hsl, width, d, e, f, nullptr, out, 255.0f)),
+                   (HslPlain<BYTE, 3, true>(hsl, width, d, e, f, nullptr, out, 255.0f)));
+}
+
+void HslRow(const HSLTriple* hsl, int width, float d, float e, float f, const WORD* in, WORD* out) {
+    RF_EITHER_FORM((HslAvx2<WORD, 4, false>(hsl, width, d, e, f, in, out, 65535.0f)),
+                   (HslPlain<WORD, 4, false>(hsl, width, d, e, f, in, out, 65535.0f)));
+}
+
+void GainRow(const BYTE* in, BYTE* out, int width, const float (&g)[3]) {
+    RF_EITHER_FORM((GainAvx2<BYTE, 3, true>(in, out, width, g, 255.0f)),
+                   (GainPlain<BYTE, 3, true>(in, out, width, g, 255.0f)));
+}
+
+void GainRow(const WORD* in, WORD* out, int width, const float (&g)[3]) {
+    RF_EITHER_FORM((GainAvx2<WORD, 4, false>(in, out, width, g, 65535.0f)),
+                   (GainPlain<WORD, 4, false>(in, out, width, g, 65535.0f)));
+}
+
+void SplitToneRow(const BYTE* in, BYTE* out, int width, const SplitToneRowTables& t) {
+    RF_EITHER_FORM((SplitToneAvx2<BYTE, 3, true>(in, out, width, t)),
+                   (SplitTonePlain<BYTE, 3, true>(in, out, width, t)));
+}
+
+void SplitToneRow(const WORD* in, WORD* out, int width, const SplitToneRowTables& t) {
+    RF_EITHER_FORM((SplitToneAvx2<WORD, 4, false>(in, out, width, t)),
+                   (SplitTonePlain<WORD, 4, false>(in, out, width, t)));
 }
 
 } // namespace rflibrows

@@ -13,7 +13,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
@@ -429,8 +431,8 @@ struct Avx2Lanes {
     // The AVX-512 rows pick taps out of source rows (WindowTaps); these gather them.
     struct Window {};
     static Window WindowFor(const AffineSample8&, double, double) { return {}; }
-    static bool WindowTaps(const AffineSample8&, const Window&, std::ptrdiff_t, I, I, Mask, I*, I*,
-                           I*, I*) {
+    RF_AVX2 static bool WindowTaps(const AffineSample8&, const Window&, std::ptrdiff_t, I, I, Mask,
+                                   I*, I*, I*, I*) {
         return false;
     }
     // Pixel centres x + 0.5 of kLanes pixels, stepped along the row (exactly: they are whole
@@ -665,89 +667,64 @@ struct Avx512Lanes {
     }
 };
 
-// The loops below are written once over a lanes type. They carry no target, and GCC will not
-// inline a helper of one target into a function without it; so the loops are always inlined
-// into the entry points further down, which carry their width's target and flatten, and the
-// helpers then inline there. Even where they do not (at -O0) every call to a helper is made from
-// a function of its own target, so the vector arguments pass alike on both sides.
-#define RF_LOOP __attribute__((always_inline)) inline
-// Their own copies, where the ABI note about passing vectors to another target applies, are never
-// emitted; nor does a vector pass through their parameters or results.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
+// Over a target known transparent, each byte a source row stores depends on that byte alone (and
+// on the opacity, and for alpha on whether the source is opaque): the general path's own bytes
+// for every value, kept per thread for the opacity last drawn with, and looked up 64 at a time.
+struct OverTable {
+    bool made = false;
+    bool opaque = false;
+    float opacity = 0;
+    // What the alpha table is besides: the colour table, or one byte for every value.
+    bool alphaAsColour = false;
+    bool alphaConstant = false;
+    // Whether colour[v] is (v * multiplier + bias) >> 16 for every v, which 16-bit lanes compute
+    // without a lookup.
+    bool linear = false;
+    UINT16 multiplier = 0, bias = 0;
+    alignas(64) BYTE colour[256];
+    alignas(64) BYTE alpha[256];
+};
 
-// The three lerps of BilinearByte for one half of the unpacked channels (taps t in the order
-// 00, 10, 01, 11), rounded to bytes.
-template <class Ops>
-RF_LOOP void BilinearLerps(const typename Ops::I (&t)[4], const typename Ops::I& w,
-                           const typename Ops::I& v, typename Ops::I* out) {
-    typename Ops::I q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = Ops::Shl16(t[i], 7);
-    const auto top = Ops::Add16(q[0], Ops::MulHrs16(Ops::Sub16(q[1], q[0]), w));
-    const auto bottom = Ops::Add16(q[2], Ops::MulHrs16(Ops::Sub16(q[3], q[2]), w));
-    const auto o = Ops::Add16(top, Ops::MulHrs16(Ops::Sub16(bottom, top), v));
-    *out = Ops::Shr16(Ops::Add16(o, Ops::Set16(64)), 7);
-}
-// BilinearByte for every channel of the packed pixels (taps in the order 00, 10, 01, 11), each
-// pixel's weights in its lane: each weight goes to both halves of its lane, then to the four
-// channels of its pixel as the byte unpacks lay the pixels out (two pixels to a 128-bit lane).
-template <class Ops>
-RF_LOOP void BilinearBytes(const typename Ops::I (&taps)[4], const typename Ops::I& wx,
-                           const typename Ops::I& wy, typename Ops::I* out) {
-    using I = typename Ops::I;
-    const I zero = Ops::Zero();
-    const I x2 = Ops::Or(wx, Ops::Shl32(wx, 16)), y2 = Ops::Or(wy, Ops::Shl32(wy, 16));
-    I lo[4], hi[4], a, b;
-    for (int i = 0; i < 4; ++i)
-        lo[i] = Ops::Lo(taps[i], zero), hi[i] = Ops::Hi(taps[i], zero);
-    BilinearLerps<Ops>(lo, Ops::Lo32(x2, x2), Ops::Lo32(y2, y2), &a);
-    BilinearLerps<Ops>(hi, Ops::Hi32(x2, x2), Ops::Hi32(y2, y2), &b);
-    *out = Ops::Pack(a, b);
-}
-
-// above over below in 8-bit integers: A + B (255 - SA) / 255 rounded (see CombineInt).
-template <class Ops>
-RF_LOOP void SourceOverInt(const typename Ops::I& below, const typename Ops::I& above,
-                           typename Ops::I* out) {
-    using I = typename Ops::I;
-    const I zero = Ops::Zero();
-    const I rest = Ops::Sub8(Ops::Set8(-1), Ops::Alphas(above)); // 255 - SA
-    const I lo = Ops::Div255(Ops::Mul16(Ops::Lo(below, zero), Ops::Lo(rest, zero)));
-    const I hi = Ops::Div255(Ops::Mul16(Ops::Hi(below, zero), Ops::Hi(rest, zero)));
-    *out = Ops::AddSat8(above, Ops::Pack(lo, hi));
-}
-
-// Four vectors as 8-bit values: max(v, 0) answers 0 for NaN, as the scalar store does.
-template <class L>
-RF_LOOP void Quantise(const typename L::V (&v)[4], typename L::I (&q)[4]) {
-    for (int j = 0; j < 4; ++j) {
-        const auto c = L::Min(L::Max(v[j], L::Zero()), L::Set1(1.f));
-        q[j] = L::Truncate(L::Add(L::Mul(c, L::Set1(255.f)), L::Set1(0.5f)));
-    }
-}
-// kLanes pixels held as four vectors, the first pixels in o[0], stored as 8-bit BGRA.
-template <class L>
-RF_LOOP void StorePixels(BYTE* p, const typename L::V (&o)[4]) {
-    typename L::I q[4];
-    Quantise<L>(o, q);
-    L::StorePacked(p, q[0], q[1], q[2], q[3]);
-}
-
-template <class L>
-RF_LOOP LONG OverStoreRow(const float* src, BYTE* dst, LONG count) {
-    constexpr LONG kStep = L::kLanes / 4; // pixels a vector
-    LONG i = 0;
-    for (; i + L::kLanes <= count; i += L::kLanes) {
-        typename L::V o[4];
-        for (int k = 0; k < 4; ++k) {
-            const auto s = L::SwapRedBlue(L::LoadFloats(src + 4 * (i + kStep * k)));
-            const auto d = L::LoadPixels(dst + 4 * (i + kStep * k));
-            o[k] = L::Add(s, L::Mul(d, L::Sub(L::Set1(1.f), L::Alpha(s))));
+// A multiplier near opacity * 65536 and a bias that give the table's bytes, if there are.
+// Each v bounds the bias to the values whose quotient is colour[v].
+void FindLinearForm(OverTable& t) {
+    const long nearest = std::lround(double(t.opacity) * 65536.0);
+    for (long m = std::max(0L, nearest - 8); m <= std::min(65535L, nearest + 8); ++m) {
+        long lo = 0, hi = 65535;
+        for (long v = 0; v < 256 && lo <= hi; ++v) {
+            lo = std::max(lo, long(t.colour[v]) * 65536 - v * m);
+            hi = std::min(hi, (long(t.colour[v]) + 1) * 65536 - 1 - v * m);
         }
-        StorePixels<L>(dst + 4 * i, o);
+        if (lo <= hi) {
+            t.linear = true;
+            t.multiplier = UINT16(m);
+            t.bias = UINT16(lo);
+            return;
+        }
     }
-    return i;
+    t.linear = false;
+}
+
+const OverTable& OverTableFor(bool opaque, float opacity) {
+    thread_local OverTable table;
+    if (!table.made || table.opaque != opaque || table.opacity != opacity) {
+        BYTE values[4 * 256], out[4 * 256] = {};
+        for (int v = 0; v < 256; ++v)
+            std::memset(values + 4 * v, v, 4);
+        OverGeneral(values, opaque, opacity, out, 256, true);
+        for (int v = 0; v < 256; ++v) {
+            table.colour[v] = out[4 * v];
+            table.alpha[v] = out[4 * v + 3];
+        }
+        table.alphaAsColour = std::memcmp(table.colour, table.alpha, sizeof table.colour) == 0;
+        table.alphaConstant = std::all_of(table.alpha, table.alpha + 256,
+                                          [&](BYTE a) { return a == table.alpha[0]; });
+        table.made = true;
+        table.opaque = opaque;
+        table.opacity = opacity;
+        FindLinearForm(table);
+    }
+    return table;
 }
 
 inline bool AllZero(const BYTE* p, std::size_t bytes) {
@@ -772,411 +749,64 @@ inline bool AllOpaque(const BYTE* p, std::size_t bytes) {
     return all == kAlphas;
 }
 
-template <class L>
-RF_LOOP LONG OverRow(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
-                     bool dstTransparent) {
-    constexpr LONG kStep = L::kLanes / 4;
-    const auto kk = L::Set1(k);
-    const bool scale = k < 1.f;
-    LONG i = 0;
-    for (; i + L::kLanes <= count; i += L::kLanes) {
-        // Opaque pixels at full opacity hide what is below: they are stored as they are.
-        if (!scale && !opaque && AllOpaque(src + 4 * i, 4 * std::size_t(L::kLanes))) {
-            std::memcpy(dst + 4 * i, src + 4 * i, 4 * std::size_t(L::kLanes));
-            continue;
-        }
-        typename L::V o[4];
-        for (int j = 0; j < 4; ++j) {
-            auto s = L::LoadPixels(src + 4 * (i + kStep * j));
-            if (opaque)
-                s = L::WithAlpha(s, L::Set1(1.f));
-            if (scale)
-                s = L::Mul(s, kk);
-            const auto d = dstTransparent ? L::Zero() : L::LoadPixels(dst + 4 * (i + kStep * j));
-            o[j] = L::Add(s, L::Mul(d, L::Sub(L::Set1(1.f), L::Alpha(s))));
-        }
-        StorePixels<L>(dst + 4 * i, o);
-    }
-    return i;
-}
-
-// One blend mode: s above, d below, with each pixel's alpha broadcast.
-template <class L, Combine8 op>
-RF_LOOP LONG CombineRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count) {
-    constexpr LONG kStep = L::kLanes / 4;
-    const auto one = L::Set1(1.f);
-    LONG i = 0;
-    for (; i + L::kLanes <= count; i += L::kLanes) {
-        // Every mode leaves below as it is under transparent black, which a layer drawn over
-        // part of the frame is everywhere else.
-        if (AllZero(above + 4 * i, 4 * std::size_t(L::kLanes))) {
-            if (out != below)
-                std::memmove(out + 4 * i, below + 4 * i, 4 * std::size_t(L::kLanes));
-            continue;
-        }
-        typename L::V o[4];
-        for (int j = 0; j < 4; ++j) {
-            const auto s = L::LoadPixels(above + 4 * (i + kStep * j));
-            const auto d = L::LoadPixels(below + 4 * (i + kStep * j));
-            const auto sa = L::Alpha(s), da = L::Alpha(d);
-            if constexpr (op == Combine8::SourceOver) {
-                o[j] = L::Add(s, L::Mul(d, L::Sub(one, sa)));
-            } else if constexpr (op == Combine8::Screen) {
-                // Its alpha formula is the colour formula on the alphas.
-                o[j] = L::Sub(L::Add(s, d), L::Mul(s, d));
-            } else {
-                const auto alpha = L::Sub(L::Add(sa, da), L::Mul(sa, da));
-                typename L::V c;
-                if constexpr (op == Combine8::Multiply) {
-                    c = L::Add(L::Add(L::Mul(s, d), L::Mul(s, L::Sub(one, da))),
-                               L::Mul(d, L::Sub(one, sa)));
-                } else if constexpr (op == Combine8::Darken || op == Combine8::Lighten) {
-                    const auto a = L::Mul(s, da), b = L::Mul(d, sa);
-                    const auto m = op == Combine8::Darken ? L::Min(a, b) : L::Max(a, b);
-                    c = L::Add(L::Add(m, L::Mul(s, L::Sub(one, da))), L::Mul(d, L::Sub(one, sa)));
-                } else {
-                    c = L::Sub(L::Add(s, d), L::Mul(L::Mul(L::Set1(2.f), s), d));
-                }
-                o[j] = L::WithAlpha(c, alpha);
-            }
-        }
-        StorePixels<L>(out + 4 * i, o);
-    }
-    return i;
-}
-
-template <class L>
-RF_LOOP LONG CombineRowAny(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
-                           LONG count) {
-    switch (op) {
-    case Combine8::SourceOver:
-        return CombineRow<L, Combine8::SourceOver>(below, above, out, count);
-    case Combine8::Screen:
-        return CombineRow<L, Combine8::Screen>(below, above, out, count);
-    case Combine8::Multiply:
-        return CombineRow<L, Combine8::Multiply>(below, above, out, count);
-    case Combine8::Darken:
-        return CombineRow<L, Combine8::Darken>(below, above, out, count);
-    case Combine8::Lighten:
-        return CombineRow<L, Combine8::Lighten>(below, above, out, count);
-    case Combine8::Exclusion:
-        return CombineRow<L, Combine8::Exclusion>(below, above, out, count);
-    }
-    return 0;
-}
-
-// 1 or 2 when the lanes' left taps are the columns ix0, ix0 + step, ... of one row iy0 and
-// every tap, right and lower ones included, lies inside the reach unclamped; 0 otherwise. An
-// unturned layer drawn whole or at half size takes its taps so, and they are read as they lie.
-template <class L>
-RF_LOOP int EvenTapStep(typename L::I ix, typename L::I iy, const RectL& reach) {
-    const int x0 = L::First(ix), y0 = L::First(iy);
-    if (y0 < reach.t || y0 + 1 >= reach.b || x0 < reach.l || !L::AllEqual(iy, L::Set1I(y0)))
-        return 0;
-    for (int step = 1; step <= 2; ++step)
-        if (x0 + step * (L::kLanes - 1) + 1 < reach.r &&
-            L::AllEqual(ix, L::AddI(L::Set1I(x0), L::MulI(L::Iota(), L::Set1I(step)))))
-            return step;
-    return 0;
-}
-
-// Where a block of kLanes pixel centres samples the source: which lie inside the source
-// rectangle, their left and upper taps and the fractions past them.
-template <class L>
-struct BlockPlace {
-    typename L::Mask in;
-    typename L::V ax, ay;
-    typename L::I ix, iy;
-};
-template <class L>
-RF_LOOP BlockPlace<L> PlaceBlock(const typename L::Centres& centres, const double (&t)[3][3],
-                                 double rowU, double rowV, double iw, bool unit,
-                                 const typename L::V (&bounds)[4]) {
-    using V = typename L::V;
-    const V sx = L::Positions(centres, t[0][0], rowU, iw, unit);
-    const V sy = L::Positions(centres, t[0][1], rowV, iw, unit);
-    const V half = L::Set1(0.5f);
-    const V fx = L::Sub(sx, half), fy = L::Sub(sy, half);
-    const V flx = L::Floor(fx), fly = L::Floor(fy);
-    return {L::Inside(sx, sy, bounds[0], bounds[1], bounds[2], bounds[3]), L::Sub(fx, flx),
-            L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
-}
-
-// The sampled pixels v of a block stored at out, or (kOverBelow) over the pixels at under.
-template <class L, bool kOverBelow>
-RF_LOOP void PutSampled(BYTE* out, const BYTE* under, const typename L::I& v) {
-    if constexpr (kOverBelow) {
-        // Opaque samples hide what is below them: below is not read.
-        if (L::Ints::AllOpaque(v)) {
-            L::StoreI(out, v);
-            return;
-        }
-        typename L::I over;
-        SourceOverInt<typename L::Ints>(L::LoadI(under), v, &over);
-        L::StoreI(out, over);
-    } else {
-        L::StoreI(out, v);
-    }
-}
-
-// Bilinear taps for kLanes pixels at a time, one pixel a lane. kOverBelow: the samples (taken
-// over nothing) go over the row at below on their way to dst, as CombineBgra8 would put them.
-template <class L, bool kOverBelow = false>
-RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG x1, BYTE* dst,
-                             const BYTE* below = nullptr) {
-    using V = typename L::V;
-    using I = typename L::I;
-    // A copy of its own: the row's bytes could alias the caller's, and would be read again
-    // after every store.
-    const AffineSample8 s = sample;
-    const auto& t = s.t;
-    const double rowU = (y + 0.5) * t[1][0] + t[2][0];
-    const double rowV = (y + 0.5) * t[1][1] + t[2][1];
-    const double rowW = (y + 0.5) * t[1][2] + t[2][2];
-    const double iw = 1.0 / rowW;
-    const typename L::V bounds[4] = {L::Set1(s.srcRect.left), L::Set1(s.srcRect.right),
-                                     L::Set1(s.srcRect.top), L::Set1(s.srcRect.bottom)};
-    const I lx = L::Set1I(s.reach.l), hx = L::Set1I(s.reach.r - 1);
-    // Where the reach is two columns wide or more, a left tap inside [l, r - 2] has its right
-    // neighbour inside the reach too.
-    const bool pairs = s.reach.r - s.reach.l >= 2;
-    const I penultimate = L::Set1I(s.reach.r - 2);
-    const I ly = L::Set1I(s.reach.t), hy = L::Set1I(s.reach.b - 1);
-    const I pitch = L::Set1I(int(s.pitch)), one = L::Set1I(1);
-    const V k = L::Set1(s.opacity);
-    const V scale = L::Set1((1.f / 255.f) * s.opacity);
-    const bool full = s.opacity == 1.f;
-    // The source bytes the same taps take some rows further down the target, fetched ahead:
-    // a turned layer's rows cross the source's rows, where no prefetcher follows.
-    constexpr double kAheadRows = 8;
-    const std::ptrdiff_t ahead =
-        std::ptrdiff_t(std::lround(kAheadRows * t[1][1])) * std::ptrdiff_t(s.pitch) +
-        4 * std::ptrdiff_t(std::lround(kAheadRows * t[1][0]));
-    const bool unit = iw == 1.0;
-    const typename L::Window window = L::WindowFor(s, t[0][0] * iw, t[0][1] * iw);
-    LONG x = x0;
-    typename L::Centres centres = L::CentresAt(x);
-    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
-    for (; x + L::kLanes <= x1; x += L::kLanes) {
-        // The next block's places are worked out before this block's taps are fetched, so
-        // that they are at hand while the fetches wait on memory.
-        const BlockPlace<L> place = next;
-        centres = L::Next(centres);
-        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
-        const auto in = place.in;
-        BYTE* out = dst + 4 * std::size_t(x - x0);
-        const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
-        if constexpr (kOverBelow) {
-            // Below is read only where the samples leave it showing, in runs no prefetcher
-            // foresees; its bytes and the target's are fetched some blocks ahead. As numbers:
-            // the places may lie past the rows, where a prefetch is harmless.
-            constexpr std::uintptr_t kAhead = 2048;
-            _mm_prefetch(
-                reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(under) + kAhead),
-                _MM_HINT_T0);
-            _m_prefetchw(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(out) + kAhead));
-        }
-        // Nothing of the source here: over leaves the row as it is; copy clears it.
-        if (L::None(in)) {
-            if (kOverBelow)
-                L::StoreI(out, L::LoadI(under));
-            else if (!s.over)
-                L::StoreZero(out);
-            continue;
-        }
-        const V ax = place.ax, ay = place.ay;
-        const I ix = place.ix, iy = place.iy;
-        I p00, p10, p01, p11;
-        const int step = EvenTapStep<L>(ix, iy, s.reach);
-        if (step) {
-            // Evenly spaced columns of one row pair, none clamped: the taps are plain loads.
-            const BYTE* a = s.base + std::size_t(L::First(iy)) * s.pitch + 4 * L::First(ix);
-            const BYTE* b = a + s.pitch;
-            if (step == 1) {
-                p00 = L::LoadI(a), p10 = L::LoadI(a + 4);
-                p01 = L::LoadI(b), p11 = L::LoadI(b + 4);
-            } else {
-                const I a0 = L::LoadI(a), a1 = L::LoadI(a + 4 * L::kLanes);
-                const I b0 = L::LoadI(b), b1 = L::LoadI(b + 4 * L::kLanes);
-                p00 = L::Evens(a0, a1), p10 = L::Odds(a0, a1);
-                p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
-            }
-        } else if (!L::WindowTaps(s, window, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
-            const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
-            const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
-            if (pairs && L::AllEqual(L::Clamp(ix, lx, penultimate), ix)) {
-                // No left tap clamped, nor the right one after it: each row's two taps are one
-                // 64-bit pair, half the fetches of gathering them apart.
-                const I xa = L::ShiftLeft(ix, 2);
-                L::GatherPairs(s.base, L::AddI(ra, xa), &p00, &p10);
-                L::GatherPairs(s.base, L::AddI(rb, xa), &p01, &p11);
-            } else {
-                const I xa = L::ShiftLeft(L::Clamp(ix, lx, hx), 2);
-                const I xb = L::ShiftLeft(L::Clamp(L::AddI(ix, one), lx, hx), 2);
-                p00 = L::Gather(s.base, L::AddI(ra, xa));
-                p10 = L::Gather(s.base, L::AddI(ra, xb));
-                p01 = L::Gather(s.base, L::AddI(rb, xa));
-                p11 = L::Gather(s.base, L::AddI(rb, xb));
-            }
-        }
-        const I taps[4] = {p00, p10, p01, p11};
-        I px;
-        BilinearBytes<typename L::Ints>(taps, L::Weights(ax), L::Weights(ay), &px);
-        if (s.opaque)
-            px = L::OrI(px, L::Set1I(int(0xFF000000u)));
-        // At full opacity the sampled bytes are the pixels (k / 255 times them stores them
-        // back), and an opaque one hides what is below.
-        if (full && (!s.over || s.overNothing)) {
-            PutSampled<L, kOverBelow>(out, under, L::KeepI(in, px));
-            continue;
-        }
-        if (full && s.opaque) {
-            L::StoreI(out, L::Select(in, px, L::LoadI(out)));
-            continue;
-        }
-        // Channels by byte position: 0 blue, 1 green, 2 red, 3 alpha.
-        V c[4];
-        for (int ch = 0; ch < 4; ++ch)
-            c[ch] = L::Mul(L::ToFloat(L::Byte(px, 8 * ch)), scale);
-        if (s.opaque)
-            c[3] = k;
-        for (int ch = 0; ch < 4; ++ch)
-            c[ch] = L::Keep(in, c[ch]);
-        if (s.over && !s.overNothing) {
-            const I d = L::LoadI(out);
-            const V rest = L::Sub(L::Set1(1.f), c[3]);
-            for (int ch = 0; ch < 4; ++ch) {
-                const V below = L::Mul(L::ToFloat(L::Byte(d, 8 * ch)), L::Set1(k8));
-                c[ch] = L::Add(c[ch], L::Mul(below, rest));
-            }
-        }
-        I q[4];
-        Quantise<L>(c, q);
-        I packed = q[0];
-        for (int ch = 1; ch < 4; ++ch)
-            packed = L::OrI(packed, L::ShiftLeft(q[ch], 8 * ch));
-        PutSampled<L, kOverBelow>(out, under, packed);
-    }
-    return x - x0;
-}
-
-#pragma GCC diagnostic pop
+// The loops below are written once over a lanes type and made once for each width, each copy
+// carrying its width's target: GCC will not inline a helper of one target into a function
+// without it, and clang refuses vectors passed between functions of different targets. The
+// loops are always inlined into the entry points further down, which carry the same target and
+// flatten; even where they are not (at -O0) every call passes its vectors between functions of
+// one target.
+namespace avx2rows {
+#define RF_LOOP RF_AVX2 __attribute__((always_inline)) inline
+#include "platform/d2d/FastRowsLoops.inl"
+#undef RF_LOOP
+} // namespace avx2rows
+namespace avx512rows {
+#define RF_LOOP RF_AVX512 __attribute__((always_inline)) inline
+#include "platform/d2d/FastRowsLoops.inl"
+#undef RF_LOOP
+} // namespace avx512rows
 
 #define RF_ROWS_AVX2 RF_AVX2 __attribute__((flatten))
 #define RF_ROWS_AVX512 RF_AVX512 __attribute__((flatten))
 
 RF_ROWS_AVX2 LONG OverStoreAvx2(const float* src, BYTE* dst, LONG count) {
-    return OverStoreRow<Avx2Lanes>(src, dst, count);
+    return avx2rows::OverStoreRow<Avx2Lanes>(src, dst, count);
 }
 RF_ROWS_AVX512 LONG OverStoreAvx512(const float* src, BYTE* dst, LONG count) {
-    return OverStoreRow<Avx512Lanes>(src, dst, count);
+    return avx512rows::OverStoreRow<Avx512Lanes>(src, dst, count);
 }
 RF_ROWS_AVX2 LONG OverAvx2(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
                            bool dstTransparent) {
-    return OverRow<Avx2Lanes>(src, opaque, k, dst, count, dstTransparent);
+    return avx2rows::OverRow<Avx2Lanes>(src, opaque, k, dst, count, dstTransparent);
 }
 RF_ROWS_AVX512 LONG OverAvx512(const BYTE* src, bool opaque, float k, BYTE* dst, LONG count,
                                bool dstTransparent) {
-    return OverRow<Avx512Lanes>(src, opaque, k, dst, count, dstTransparent);
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// The line nextRow bytes past p, fetched into cache: a layer's next row is read in the next
-// pass over the frame's rows, among the other layers' streams, which leave it cold otherwise.
-// Always inlined: a call of its own has no effect the compiler keeps, and is dropped.
-RF_LOOP void FetchNextRow(const BYTE* p, std::ptrdiff_t nextRow) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) +
-                                               std::uintptr_t(nextRow)),
-                 _MM_HINT_T0);
-}
-
-// Source-over and screen in 16-bit integers. From 8-bit inputs their exact results,
-// S + D (255 - SA) / 255 and S + D - S D / 255, never lie nearer than a 510th of a step to a
-// rounding boundary, far beyond the float path's error: rounding the exact quotient gives the
-// float path's bytes (the tests check every input). The quotient rounds as
-// (x + 128 + ((x + 128) >> 8)) >> 8 for x up to 255 x 255 (Ops::Div255).
-template <class Ops, Combine8 op>
-RF_LOOP void CombineInt(const typename Ops::I& below, const typename Ops::I& above,
-                        typename Ops::I* out) {
-    using I = typename Ops::I;
-    const I zero = Ops::Zero();
-    if constexpr (op == Combine8::SourceOver) {
-        SourceOverInt<Ops>(below, above, out);
-    } else {
-        const I sLo = Ops::Lo(above, zero), sHi = Ops::Hi(above, zero);
-        const I dLo = Ops::Lo(below, zero), dHi = Ops::Hi(below, zero);
-        const I lo = Ops::Sub16(Ops::Add16(sLo, dLo), Ops::Div255(Ops::Mul16(sLo, dLo)));
-        const I hi = Ops::Sub16(Ops::Add16(sHi, dHi), Ops::Div255(Ops::Mul16(sHi, dHi)));
-        *out = Ops::Pack(lo, hi);
-    }
-}
-
-// The tests are made on the loaded vector: a row a vector kernel has just stored is read back
-// whole, not as eight words each waiting on that store.
-template <class Ops, Combine8 op>
-RF_LOOP LONG CombineIntRow(const BYTE* below, const BYTE* above, BYTE* out, LONG count,
-                           std::ptrdiff_t aboveNext) {
-    using I = typename Ops::I;
-    constexpr LONG kPixels = LONG(sizeof(I)) / 4;
-    LONG i = 0;
-    for (; i + kPixels <= count; i += kPixels) {
-        const std::size_t at = 4 * std::size_t(i);
-        FetchNextRow(above + at, aboveNext);
-        const I a = Ops::Load(above + at);
-        // Every mode leaves below as it is under transparent black.
-        if (Ops::AllZero(a)) {
-            if (out != below)
-                Ops::Store(out + at, Ops::Load(below + at));
-            continue;
-        }
-        // Opaque pixels hide what is below them (D (255 - 255) / 255 is 0): below is not read.
-        if (op == Combine8::SourceOver && Ops::AllOpaque(a)) {
-            Ops::Store(out + at, a);
-            continue;
-        }
-        I combined;
-        CombineInt<Ops, op>(Ops::Load(below + at), a, &combined);
-        Ops::Store(out + at, combined);
-    }
-    return i;
-}
-
-#pragma GCC diagnostic pop
-
-// The modes with an integer row take it; the others the float rows.
-template <class L, class Ops>
-RF_LOOP LONG CombineRows(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out, LONG count,
-                         std::ptrdiff_t aboveNext) {
-    if (op == Combine8::SourceOver)
-        return CombineIntRow<Ops, Combine8::SourceOver>(below, above, out, count, aboveNext);
-    if (op == Combine8::Screen)
-        return CombineIntRow<Ops, Combine8::Screen>(below, above, out, count, aboveNext);
-    return CombineRowAny<L>(op, below, above, out, count);
+    return avx512rows::OverRow<Avx512Lanes>(src, opaque, k, dst, count, dstTransparent);
 }
 
 RF_ROWS_AVX2 LONG CombineAvx2(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
                               LONG count, std::ptrdiff_t aboveNext) {
-    return CombineRows<Avx2Lanes, Avx2Ints>(op, below, above, out, count, aboveNext);
+    return avx2rows::CombineRows<Avx2Lanes, Avx2Ints>(op, below, above, out, count, aboveNext);
 }
 RF_ROWS_AVX512 LONG CombineAvx512(Combine8 op, const BYTE* below, const BYTE* above, BYTE* out,
                                   LONG count, std::ptrdiff_t aboveNext) {
-    return CombineRows<Avx512Lanes, Avx512Ints>(op, below, above, out, count, aboveNext);
+    return avx512rows::CombineRows<Avx512Lanes, Avx512Ints>(op, below, above, out, count,
+                                                            aboveNext);
 }
 RF_ROWS_AVX2 LONG SampleAffineAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1, BYTE* dst) {
-    return SampleAffineRow<Avx2Lanes>(s, y, x0, x1, dst);
+    return avx2rows::SampleAffineRow<Avx2Lanes>(s, y, x0, x1, dst);
 }
 RF_ROWS_AVX512 LONG SampleAffineAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1,
                                        BYTE* dst) {
-    return SampleAffineRow<Avx512Lanes>(s, y, x0, x1, dst);
+    return avx512rows::SampleAffineRow<Avx512Lanes>(s, y, x0, x1, dst);
 }
 RF_ROWS_AVX2 LONG SampleAffineOverAvx2(const AffineSample8& s, LONG y, LONG x0, LONG x1,
                                        const BYTE* below, BYTE* dst) {
-    return SampleAffineRow<Avx2Lanes, true>(s, y, x0, x1, dst, below);
+    return avx2rows::SampleAffineRow<Avx2Lanes, true>(s, y, x0, x1, dst, below);
 }
 RF_ROWS_AVX512 LONG SampleAffineOverAvx512(const AffineSample8& s, LONG y, LONG x0, LONG x1,
                                            const BYTE* below, BYTE* dst) {
-    return SampleAffineRow<Avx512Lanes, true>(s, y, x0, x1, dst, below);
+    return avx512rows::SampleAffineRow<Avx512Lanes, true>(s, y, x0, x1, dst, below);
 }
 
 // The fixed-point blur (see FastRows.h for its arithmetic): 8-bit values widened to 8.7 fixed
@@ -1742,66 +1372,6 @@ using rfcpu::HasAvx512Vbmi;
 
 #define RF_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-// Over a target known transparent, each byte a source row stores depends on that byte alone (and
-// on the opacity, and for alpha on whether the source is opaque): the general path's own bytes
-// for every value, kept per thread for the opacity last drawn with, and looked up 64 at a time.
-struct OverTable {
-    bool made = false;
-    bool opaque = false;
-    float opacity = 0;
-    // What the alpha table is besides: the colour table, or one byte for every value.
-    bool alphaAsColour = false;
-    bool alphaConstant = false;
-    // Whether colour[v] is (v * multiplier + bias) >> 16 for every v, which 16-bit lanes compute
-    // without a lookup.
-    bool linear = false;
-    UINT16 multiplier = 0, bias = 0;
-    alignas(64) BYTE colour[256];
-    alignas(64) BYTE alpha[256];
-};
-
-// A multiplier near opacity * 65536 and a bias that give the table's bytes, if there are.
-// Each v bounds the bias to the values whose quotient is colour[v].
-void FindLinearForm(OverTable& t) {
-    const long nearest = std::lround(double(t.opacity) * 65536.0);
-    for (long m = std::max(0L, nearest - 8); m <= std::min(65535L, nearest + 8); ++m) {
-        long lo = 0, hi = 65535;
-        for (long v = 0; v < 256 && lo <= hi; ++v) {
-            lo = std::max(lo, long(t.colour[v]) * 65536 - v * m);
-            hi = std::min(hi, (long(t.colour[v]) + 1) * 65536 - 1 - v * m);
-        }
-        if (lo <= hi) {
-            t.linear = true;
-            t.multiplier = UINT16(m);
-            t.bias = UINT16(lo);
-            return;
-        }
-    }
-    t.linear = false;
-}
-
-const OverTable& OverTableFor(bool opaque, float opacity) {
-    thread_local OverTable table;
-    if (!table.made || table.opaque != opaque || table.opacity != opacity) {
-        BYTE values[4 * 256], out[4 * 256] = {};
-        for (int v = 0; v < 256; ++v)
-            std::memset(values + 4 * v, v, 4);
-        OverGeneral(values, opaque, opacity, out, 256, true);
-        for (int v = 0; v < 256; ++v) {
-            table.colour[v] = out[4 * v];
-            table.alpha[v] = out[4 * v + 3];
-        }
-        table.alphaAsColour = std::memcmp(table.colour, table.alpha, sizeof table.colour) == 0;
-        table.alphaConstant = std::all_of(table.alpha, table.alpha + 256,
-                                          [&](BYTE a) { return a == table.alpha[0]; });
-        table.made = true;
-        table.opaque = opaque;
-        table.opacity = opacity;
-        FindLinearForm(table);
-    }
-    return table;
-}
-
 RF_AVX512_VBMI inline __m512i LookUp(const __m512i (&table)[4], __m512i bytes) {
     const __m512i low = _mm512_permutex2var_epi8(table[0], bytes, table[1]);
     const __m512i high = _mm512_permutex2var_epi8(table[2], bytes, table[3]);
@@ -1836,98 +1406,22 @@ RF_AVX512_VBMI LONG OverByTableAvx512(const OverTable& t, const BYTE* src, BYTE*
     return i;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-template <class Ops>
-RF_LOOP LONG OverByMultiplyRow(const OverTable& t, const BYTE* src, BYTE* dst, LONG count) {
-    using I = typename Ops::I;
-    constexpr LONG kPixels = LONG(sizeof(I)) / 4;
-    const I m = Ops::Set16(short(t.multiplier)), bias = Ops::Set16(short(t.bias));
-    const I alpha = Ops::Set32(int(UINT32(t.alpha[0]) << 24));
-    const I colours = Ops::Set32(0x00FFFFFF);
-    LONG i = 0;
-    for (; i + kPixels <= count; i += kPixels) {
-        const std::size_t at = 4 * std::size_t(i);
-        I out = Ops::Linear(Ops::Load(src + at), m, bias);
-        if (!t.alphaAsColour)
-            out = Ops::Or(Ops::And(out, colours), alpha);
-        Ops::Store(dst + at, out);
-    }
-    return i;
-}
-
-#pragma GCC diagnostic pop
-
 RF_ROWS_AVX2 LONG OverByMultiplyAvx2(const OverTable& t, const BYTE* src, BYTE* dst, LONG count) {
-    return OverByMultiplyRow<Avx2Ints>(t, src, dst, count);
+    return avx2rows::OverByMultiplyRow<Avx2Ints>(t, src, dst, count);
 }
 RF_ROWS_AVX512 LONG OverByMultiplyAvx512(const OverTable& t, const BYTE* src, BYTE* dst,
                                          LONG count) {
-    return OverByMultiplyRow<Avx512Ints>(t, src, dst, count);
+    return avx512rows::OverByMultiplyRow<Avx512Ints>(t, src, dst, count);
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-// A pixel's words in 16-bit lanes (as Lo and Hi leave them) combined by op: the values
-// CombineInt packs.
-template <class Ops, Combine8 op>
-RF_LOOP void CombineWords(const typename Ops::I& s, const typename Ops::I& d,
-                          typename Ops::I* out) {
-    using I = typename Ops::I;
-    if constexpr (op == Combine8::SourceOver) {
-        const I rest = Ops::Sub16(Ops::Set16(255), Ops::AlphaWords(s));
-        *out = Ops::Add16(s, Ops::Div255(Ops::Mul16(d, rest)));
-    } else {
-        *out = Ops::Sub16(Ops::Add16(s, d), Ops::Div255(Ops::Mul16(s, d)));
-    }
-}
-
-// OverByMultiplyRow's pixels combined by op onto below as they are made (out may be below).
-// The scaled pixels stay in the 16-bit lanes the combination works in: each value is at most
-// 255, and packing the sums saturates them as the bytes' saturating add does.
-template <class Ops, Combine8 op>
-RF_LOOP LONG OverByMultiplyCombineRow(const OverTable& t, const BYTE* src, const BYTE* below,
-                                      BYTE* out, LONG count, std::ptrdiff_t nextRow) {
-    using I = typename Ops::I;
-    constexpr LONG kPixels = LONG(sizeof(I)) / 4;
-    const I m = Ops::Set16(short(t.multiplier)), bias = Ops::Set16(short(t.bias));
-    const I alpha = Ops::Set16(short(t.alpha[0])), zero = Ops::Zero();
-    LONG i = 0;
-    for (; i + kPixels <= count; i += kPixels) {
-        const std::size_t at = 4 * std::size_t(i);
-        FetchNextRow(src + at, nextRow);
-        const I v = Ops::Load(src + at), d = Ops::Load(below + at);
-        I sLo = Ops::LinearHalf(Ops::Lo(v, zero), m, bias);
-        I sHi = Ops::LinearHalf(Ops::Hi(v, zero), m, bias);
-        if (!t.alphaAsColour) {
-            sLo = Ops::WithAlphaWords(sLo, alpha);
-            sHi = Ops::WithAlphaWords(sHi, alpha);
-        }
-        I lo, hi;
-        CombineWords<Ops, op>(sLo, Ops::Lo(d, zero), &lo);
-        CombineWords<Ops, op>(sHi, Ops::Hi(d, zero), &hi);
-        Ops::Store(out + at, Ops::Pack(lo, hi));
-    }
-    return i;
-}
-template <class Ops>
-RF_LOOP LONG OverByMultiplyCombineRows(Combine8 op, const OverTable& t, const BYTE* src,
-                                       const BYTE* below, BYTE* out, LONG count,
-                                       std::ptrdiff_t nextRow) {
-    if (op == Combine8::SourceOver)
-        return OverByMultiplyCombineRow<Ops, Combine8::SourceOver>(t, src, below, out, count,
-                                                                   nextRow);
-    if (op == Combine8::Screen)
-        return OverByMultiplyCombineRow<Ops, Combine8::Screen>(t, src, below, out, count, nextRow);
-    return 0;
-}
-
 // OverByTableAvx512's pixels combined by op onto below as they are made (out may be below).
 #define RF_TABLE_COMBINE __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx512vbmi")))
 template <Combine8 op>
-RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BYTE* src,
-                                                    const BYTE* below, BYTE* out, LONG count,
-                                                    std::ptrdiff_t nextRow) {
+RF_TABLE_COMBINE __attribute__((always_inline)) inline LONG
+OverByTableCombineRow(const OverTable& t, const BYTE* src, const BYTE* below, BYTE* out, LONG count,
+                      std::ptrdiff_t nextRow) {
     __m512i colour[4], alpha[4];
     for (int k = 0; k < 4; ++k) {
         colour[k] = _mm512_load_si512(t.colour + 64 * k);
@@ -1939,14 +1433,14 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
     LONG i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::size_t at = 4 * std::size_t(i);
-        FetchNextRow(src + at, nextRow);
+        avx512rows::FetchNextRow(src + at, nextRow);
         const __m512i v = _mm512_loadu_si512(src + at);
         const __m512i c = LookUp(colour, v);
         const __m512i made = t.alphaAsColour ? c
                              : oneLookUp     ? _mm512_mask_blend_epi8(alphaBytes, c, constantAlpha)
                                          : _mm512_mask_blend_epi8(alphaBytes, c, LookUp(alpha, v));
         __m512i combined;
-        CombineInt<Avx512Ints, op>(_mm512_loadu_si512(below + at), made, &combined);
+        avx512rows::CombineInt<Avx512Ints, op>(_mm512_loadu_si512(below + at), made, &combined);
         _mm512_storeu_si512(out + at, combined);
     }
     return i;
@@ -1956,12 +1450,13 @@ RF_TABLE_COMBINE RF_LOOP LONG OverByTableCombineRow(const OverTable& t, const BY
 RF_ROWS_AVX2 LONG OverByMultiplyCombineAvx2(Combine8 op, const OverTable& t, const BYTE* src,
                                             const BYTE* below, BYTE* out, LONG count,
                                             std::ptrdiff_t nextRow) {
-    return OverByMultiplyCombineRows<Avx2Ints>(op, t, src, below, out, count, nextRow);
+    return avx2rows::OverByMultiplyCombineRows<Avx2Ints>(op, t, src, below, out, count, nextRow);
 }
 RF_ROWS_AVX512 LONG OverByMultiplyCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src,
                                                 const BYTE* below, BYTE* out, LONG count,
                                                 std::ptrdiff_t nextRow) {
-    return OverByMultiplyCombineRows<Avx512Ints>(op, t, src, below, out, count, nextRow);
+    return avx512rows::OverByMultiplyCombineRows<Avx512Ints>(op, t, src, below, out, count,
+                                                             nextRow);
 }
 RF_TABLE_COMBINE __attribute__((flatten)) LONG
 OverByTableCombineAvx512(Combine8 op, const OverTable& t, const BYTE* src, const BYTE* below,

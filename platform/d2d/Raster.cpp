@@ -14,7 +14,9 @@
 #if defined(__x86_64__)
 // GCC 12 warns about the deliberately undefined registers inside its AVX-512 headers.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define RF_RASTER_AVX512 __attribute__((target("avx512f")))

@@ -12,6 +12,13 @@ inline bool HasAvx2() {
     }();
     return has;
 }
+inline bool HasFma() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma") != 0;
+    }();
+    return has;
+}
 inline bool HasAvx512F() {
     static const bool has = [] {
         __builtin_cpu_init();
@@ -35,6 +42,9 @@ inline bool HasAvx512Vbmi() {
 }
 #else
 inline bool HasAvx2() {
+    return false;
+}
+inline bool HasFma() {
     return false;
 }
 inline bool HasAvx512F() {

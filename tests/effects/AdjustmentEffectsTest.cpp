@@ -9,6 +9,7 @@
 #include "effects/PixelShaders.h"
 #include "imaging/ColorSpace.h"
 #include "platform/d2d/ContextOptions.h"
+#include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -960,9 +961,44 @@ TEST_F(AdjustmentKernelTest, HueShiftAgreesWithTheImagingHslConversions) {
     }
 }
 
-// The colour kernels' vector rows against their scalar ones on float targets, bit for bit: odd
-// widths (the tail of each row goes the scalar way), transparent, grey, tied and saturated
-// pixels among random ones, and settings on both sides of each branch.
+namespace {
+
+// The vector rows of every width the processor has (AVX2, AVX-512), each taken in turn.
+std::vector<AdjustmentRows> VectorWidths() {
+    std::vector<AdjustmentRows> widths;
+    for (const AdjustmentRows rows : {AdjustmentRows::Avx2, AdjustmentRows::Avx512})
+        if (AdjustmentRowsAvailable() >= rows)
+            widths.push_back(rows);
+    return widths;
+}
+
+// Runs draw() with the kernels' rows limited to `rows` (General: the fast paths off), checking
+// that those are the rows that ran.
+template <class Draw>
+auto WithRows(AdjustmentRows rows, Draw&& draw) {
+    SetD2DFastPaths(rows == AdjustmentRows::General ? FALSE : TRUE);
+    LimitAdjustmentRows(rows);
+    EXPECT_EQ(AdjustmentRowsInUse(), rows);
+    auto drawn = draw();
+    LimitAdjustmentRows(AdjustmentRows::Avx512);
+    SetD2DFastPaths(TRUE);
+    return drawn;
+}
+
+} // namespace
+
+// A processor with AVX2 and FMA takes the AVX2 rows at least.
+TEST(AdjustmentRowsTest, AvxTwoProcessorsTakeVectorRows) {
+    if (!rfcpu::HasAvx2() || !rfcpu::HasFma())
+        GTEST_SKIP() << "no AVX2 with FMA here";
+    EXPECT_GE(AdjustmentRowsAvailable(), AdjustmentRows::Avx2);
+    EXPECT_EQ(AdjustmentRowsAvailable() == AdjustmentRows::Avx512, rfcpu::HasAvx512F());
+    EXPECT_STREQ(AdjustmentRowsName(AdjustmentRows::Avx2), "AVX2");
+}
+
+// The colour kernels' vector rows of each width against their scalar ones on float targets, bit
+// for bit: odd widths (the tail of each row goes the scalar way), transparent, grey, tied and
+// saturated pixels among random ones, and settings on both sides of each branch.
 TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
     const struct {
         const char* name;
@@ -975,11 +1011,14 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
         {"BlackAndWhite", {{0.3, 0.59, 0.11, 0.1, 1}, {0.5, 0.5, 0.5, -0.4, -0.3}}},
         {"RemoveColor", {{0.2, 0.8, 0.1, 0.2, 0.1, 0}, {0.5, 0.5, 0.5, 0.2, 0, 1}}},
         {"Vignette", {{0.8, 0.2, 0}, {-0.6, -0.5, 1}, {0.5, 0.3, -0.5}}},
+        {"Season", {{0.1}, {0.5}, {0.9}}},
+        {"ColorFence", {{2}, {6}, {17}}},
     };
+    ASSERT_FALSE(VectorWidths().empty()) << "no vector rows on this processor";
     std::uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-    for (const int w : {1, 15, 16, 17, 40, 67}) {
-        const int h = 3;
+    for (const int w : {1, 7, 8, 9, 15, 16, 17, 40, 67}) {
+        const int h = 4;
         std::vector<UINT32> card(std::size_t(w) * h);
         for (std::size_t i = 0; i < card.size(); ++i) {
             // The last row opaque, as a video frame is.
@@ -1005,18 +1044,19 @@ TEST_F(AdjustmentKernelTest, VectorRowsGiveTheScalarRowsBits) {
                 ASSERT_TRUE(effect);
                 for (UINT32 i = 0; i < values.size(); ++i)
                     effect->SetValue(i, float(values[i]));
-                SetD2DFastPaths(TRUE);
-                const std::vector<Px> fast =
-                    Render(effect.Get(), card, w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
-                SetD2DFastPaths(FALSE);
-                const std::vector<Px> general =
-                    Render(effect.Get(), card, w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
-                SetD2DFastPaths(TRUE);
-                ASSERT_EQ(fast.size(), general.size());
-                for (std::size_t i = 0; i < fast.size(); ++i)
-                    for (int ch = 0; ch < 4; ++ch)
-                        ASSERT_EQ(fast[i][ch], general[i][ch])
-                            << "pixel " << i << " channel " << ch;
+                const auto render = [&] {
+                    return Render(effect.Get(), card, w, h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+                };
+                const std::vector<Px> general = WithRows(AdjustmentRows::General, render);
+                for (const AdjustmentRows rows : VectorWidths()) {
+                    SCOPED_TRACE(AdjustmentRowsName(rows));
+                    const std::vector<Px> fast = WithRows(rows, render);
+                    ASSERT_EQ(fast.size(), general.size());
+                    for (std::size_t i = 0; i < fast.size(); ++i)
+                        for (int ch = 0; ch < 4; ++ch)
+                            ASSERT_EQ(fast[i][ch], general[i][ch])
+                                << "pixel " << i << " channel " << ch;
+                }
             }
     }
 }
@@ -1041,6 +1081,8 @@ TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
                    {"RemoveColor", {0.2f, 0.8f, 0.1f, 0.2f, 0.1f, 0.f}},
                    {"RemoveColor", {0.5f, 0.5f, 0.5f, 0.2f, 0.f, 1.f}},
                    {"Season", {0.7f}},
+                   {"Season", {0.2f}},
+                   {"ColorFence", {5.f}},
                    {"Vignette", {0.8f, 0.2f, 0.f}},
                    {"Vignette", {-0.6f, 0.5f, 0.5f}},
                    {"Vignette", {0.5f, -0.3f, -0.5f}},
@@ -1100,14 +1142,15 @@ TEST_F(AdjustmentKernelTest, KernelsOverBytesGiveTheKernelsBits) {
             ASSERT_TRUE(effect);
             for (UINT32 i = 0; i < k.values.size(); ++i)
                 effect->SetValue(i, k.values[i]);
-            SetD2DFastPaths(TRUE);
-            const auto table = draw(effect.Get(), overColour);
-            SetD2DFastPaths(FALSE);
-            const auto kernel = draw(effect.Get(), overColour);
-            SetD2DFastPaths(TRUE);
-            ASSERT_EQ(table.size(), kernel.size());
-            for (std::size_t i = 0; i < table.size(); ++i)
-                ASSERT_EQ(int(table[i]), int(kernel[i])) << "byte " << i;
+            const auto kernel =
+                WithRows(AdjustmentRows::General, [&] { return draw(effect.Get(), overColour); });
+            for (const AdjustmentRows rows : VectorWidths()) {
+                SCOPED_TRACE(AdjustmentRowsName(rows));
+                const auto table = WithRows(rows, [&] { return draw(effect.Get(), overColour); });
+                ASSERT_EQ(table.size(), kernel.size());
+                for (std::size_t i = 0; i < table.size(); ++i)
+                    ASSERT_EQ(int(table[i]), int(kernel[i])) << "byte " << i;
+            }
         }
 }
 

@@ -573,6 +573,26 @@ TEST_F(ColourAdjustmentFiltersTest, VectorAndPlainRowsGiveTheSameBytes) {
                 saturation.saturationAmount = weight;
                 EXPECT_EQ(both(CSaturation::kKind, saturation, in), "") << width << " " << bits;
             }
+            if (bits != 32)
+                for (const int amount : {-100, -37, 0, 45, 100}) {
+                    CHSLParams hsl;
+                    hsl.hueShift = amount;
+                    hsl.saturationShift = -amount / 2;
+                    hsl.lightnessShift = amount / 3;
+                    EXPECT_EQ(both(CHSL::kKind, hsl, in), "") << width << " " << bits;
+                    CRGBParams gains;
+                    gains.redGain = amount;
+                    gains.greenGain = -amount;
+                    gains.blueGain = amount / 2 + 60;
+                    EXPECT_EQ(both(CRGB::kKind, gains, in), "") << width << " " << bits;
+                    CSplitToneParams tone;
+                    tone.shadowHue = 200 + amount;
+                    tone.highlightHue = 40 - amount / 4;
+                    tone.shadowStrength = 50 + amount / 2;
+                    tone.highlightStrength = 80 - amount / 3;
+                    tone.balance = amount / 2;
+                    EXPECT_EQ(both(CSplitTone::kKind, tone, in), "") << width << " " << bits;
+                }
             for (const int shape : {0, 1, 2}) {
                 CMedianParams median;
                 median.medianShape = shape;
