@@ -230,8 +230,8 @@ private:
                            32851);
             m_link->SetBackgroundColor(CUITheme::GetColor086());
             m_link->SetColors(RGB(0x23, 0x70, 0xC1), RGB(0x23, 0x70, 0xC1), RGB(0x37, 0xA6, 0xD5));
-            m_link->SetLinkText(L"Show file in Windows Explorer.");
-            m_link->SetTooltip(L"Show file in Windows Explorer.");
+            m_link->SetLinkText(L"Show file in the file manager.");
+            m_link->SetTooltip(L"Show file in the file manager.");
             m_second = std::make_unique<CHyperLink>();
             m_second->Create(m_linkHost.get(),
                              CRect(CDpiScale::ScaleX(12), CDpiScale::ScaleY(32),
