@@ -178,8 +178,8 @@ TEST_F(ProfileTree, ChoiceListsSplitAtEveryCommaAndKeepTheirDefaultInside) {
 
 TEST_F(ProfileTree, ADefaultThatIsNoNumberInRangeIsRefusedWithTheFileNamed) {
     // Each would overflow or be misread by a plain conversion.
-    for (const char* defId : {"-2147483648", "2147483648", "99999999999999999999", "2x", "", "0x2",
-                              "-1"}) {
+    for (const char* defId :
+         {"-2147483648", "2147483648", "99999999999999999999", "2x", "", "0x2", "-1"}) {
         SCOPED_TRACE(defId);
         WriteDefinition(std::string("<Videoparam><Size Value=\"a,b,c\" DefID=\"") + defId +
                         "\"/></Videoparam>");

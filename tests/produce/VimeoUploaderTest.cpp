@@ -352,11 +352,11 @@ TEST_F(VimeoUploaderTest, ATransferThatBreaksOffEndsAsAnInternetError) {
              drop.dropAfterBodyBytes = 150000;
              local.server.Script(drop);
          }},
-        // The fourth question comes once the tus host is reached, before the first piece.
+        // Once the four preparing requests are in, the tus host's handshake never ends.
         {"a start that does not end in time",
          [&] {
-             callback.onContinue = [&](int question) {
-                 if (question == 4)
+             callback.onContinue = [&, before = local.server.Requests().size()](int) {
+                 if (local.server.Requests().size() >= before + 4)
                      local.server.StallHandshakes(true);
              };
          }},

@@ -330,8 +330,9 @@ bool CCurlTransfer::RequestOut() const {
 }
 
 bool CCurlTransfer::ReceiveWaitOver() const {
-    // Only while the server owes the answer: a body still being written is the caller's pace.
-    const bool waitingForServer = m_bodySent >= m_bodyLength || m_headersDone;
+    // Only while the server owes bytes (the handshake, the body's request, the answer): a body
+    // still being written is the caller's pace.
+    const bool waitingForServer = !m_bodyAsked || m_bodySent >= m_bodyLength || m_headersDone;
     return m_receiveLimit.count() > 0 && waitingForServer &&
            SteadyNow() - m_lastArrival >= m_receiveLimit;
 }
@@ -435,7 +436,6 @@ std::size_t CCurlTransfer::WriteBody(char* data, std::size_t size, std::size_t c
 
 std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
-    transfer.m_lastArrival = SteadyNow();
     const std::string_view line(data, size * count);
     const std::string_view text = Trimmed(line);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -459,6 +459,9 @@ std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t 
         transfer.m_responseHeaders.emplace_back(std::string(Trimmed(text.substr(0, colon))),
                                                 std::string(Trimmed(text.substr(colon + 1))));
     }
+    // Interim answers (1xx) are no progress: a server that sends only those still times out.
+    if (transfer.m_statusCode >= 200)
+        transfer.m_lastArrival = SteadyNow();
     return size * count;
 }
 

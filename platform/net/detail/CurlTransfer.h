@@ -33,7 +33,8 @@ struct TransferSetup {
     // 0: none. From the start until the body is asked for (or, for an empty body, until the
     // response's headers are in).
     std::chrono::milliseconds startLimit{0};
-    // 0: none. How long the response may go without a byte (headers or body) arriving.
+    // 0: none. How long the server may go without sending a byte (of the handshake or of the
+    // final response's headers or body; interim 1xx answers do not count) while it owes some.
     std::chrono::milliseconds receiveLimit{0};
     // Asked while waiting; true drops the exchange.
     std::function<bool()> cancelled;
