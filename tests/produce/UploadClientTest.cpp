@@ -335,8 +335,9 @@ TEST_F(UploadStallTest, AServerThatStallsAtAnyStepFailsTheRequestOnceTheReceiveL
             EXPECT_FALSE(cancelling.results[0].message.IsEmpty()); // the step's own text
             EXPECT_LT(took, std::chrono::milliseconds(5000));
             // Refused at once, or after the limit with the reason named.
-            if (took >= std::chrono::milliseconds(500))
+            if (took >= std::chrono::milliseconds(500)) {
                 EXPECT_NE(log.find("kept silent past the time limit"), std::string::npos) << log;
+            }
         }
     }
 }
