@@ -1,6 +1,7 @@
 #include "produce/OAuth2LoginDlg.h"
 
 #include "controls/DpiScale.h"
+#include "controls/UITheme.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ResourcePictures.h"
 #include "platform/mfc/WinApp.h"
@@ -97,6 +98,8 @@ void COAuth2LoginDlg::ShowUnavailable(const std::wstring& reason) {
         ::ShowWindow(host, SW_HIDE);
     m_reason.SetWindowText(text.c_str());
     m_back.SetWindowText(Text(L"IDS_SIGN_IN_BACK", L"< Back"));
+    m_back.SetTheme(CThemedButton::kDarkTheme);
+    m_back.SetFont(CUITheme::FontArial14);
     m_reason.ShowWindow(SW_SHOW);
     m_back.ShowWindow(SW_SHOW);
     m_back.SetFocus();

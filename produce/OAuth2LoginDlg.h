@@ -8,7 +8,7 @@
 //     if (signIn.DoModal() == IDOK) page.SetAuthorizationCode(signIn.GetAuthorizationCode());
 #pragma once
 
-#include "platform/mfc/Button.h"
+#include "controls/ThemedButton.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/Static.h"
 #include "produce/ProduceWindowsInterface.h"
@@ -37,7 +37,7 @@ public:
     // up), the window says why instead and offers Back, which ends it with IDCANCEL.
     bool IsSignInUnavailable() const { return m_unavailable; }
     CStatic& ReasonText() { return m_reason; }
-    CButton& BackButton() { return m_back; }
+    CThemedButton& BackButton() { return m_back; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -59,5 +59,5 @@ private:
     HICON m_icon = nullptr;
     bool m_unavailable = false;
     CStatic m_reason;
-    CButton m_back;
+    CThemedButton m_back;
 };

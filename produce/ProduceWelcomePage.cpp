@@ -210,7 +210,8 @@ void CProduceWelcomePage::InitControls() {
           true);
     m_stcNoTypes.SetEndEllipsis(FALSE);
     m_stcNoTypes.ShowWindow(SW_HIDE);
-    label(m_stcServiceNote, CString(), true);
+    // Neither aligned nor cut: the note wraps over its lines.
+    label(m_stcServiceNote, CString(), false);
     m_stcServiceNote.SetEndEllipsis(FALSE);
     m_stcServiceNote.ShowWindow(SW_HIDE);
     m_btnDetailed.SetWindowText(Text(L"IDS_BUTTON_DETAIL", L"Detailed Settings"));
@@ -449,7 +450,7 @@ void CProduceWelcomePage::ShowServiceState() {
                      : std::vector<std::wstring>();
     m_serviceUnavailable = !missing.empty();
     if (m_serviceUnavailable) {
-        m_stcServiceNote.SetWindowText(ServiceNoteText(service, missing));
+        m_stcServiceNote.SetText(ServiceNoteText(service, missing));
         LogWarning("produce", "welcome page: service %d is not set up (%zu settings missing)",
                    service, missing.size());
     }

@@ -285,7 +285,7 @@ TEST_F(ProduceWizardTest, AServiceThatIsNotSetUpIsSaidOnTheFirstPageAndNoSignInO
             ASSERT_TRUE(page.ServiceNote().IsWindowVisible());
             EXPECT_TRUE(page.IsServiceUnavailable());
             EXPECT_FALSE(page.DetailedButton().IsWindowVisible());
-            const std::wstring note = TextOf(page.ServiceNote()).str();
+            const std::wstring note = page.ServiceNote().GetText().str();
             for (const std::wstring& name : c.named)
                 EXPECT_NE(note.find(name), std::wstring::npos) << note;
             EXPECT_NE(note.find(L"Kestra Reelforge\\40\\Upload"), std::wstring::npos) << note;
