@@ -566,11 +566,22 @@ bool CProduceWelcomePage::ValidateAndStore() {
     const CString chosen = custom   ? SizeText(m_customWidth, m_customHeight)
                            : listed ? sizes.values[static_cast<size_t>(selected)]
                                     : CString();
-    // A format without frame sizes (sound only) has no size to confirm.
-    if (HasUsableSizes() && chosen.CompareNoCase(CanvasSizeText(true)) != 0) {
-        CDlgProduceDimensionWarning warning(this);
-        if (warning.DoModal() != IDOK)
+    // A format without frame sizes (sound only) has no size to confirm; a size confirmed once
+    // is not asked again.
+    if (HasUsableSizes() && chosen.CompareNoCase(CanvasSizeText(true)) != 0 &&
+        chosen.CompareNoCase(m_confirmedSize) != 0) {
+        if (m_warningOpen) {
+            LogInfo("produce", "welcome page: Next while the size warning is open; ignored");
             return false;
+        }
+        // Owned by the assistant itself, so that it stays above it.
+        CDlgProduceDimensionWarning warning(GetTopLevelParent());
+        m_warningOpen = true;
+        const bool taken = warning.DoModal() == IDOK;
+        m_warningOpen = false;
+        if (!taken)
+            return false;
+        m_confirmedSize = chosen;
     }
     StoreOption(&CProduceOptions::outputVideoCodec, Current(m_params.videoCodecs));
     if (listed && !custom) {

@@ -161,6 +161,9 @@ private:
     CRFStatic m_stcNoTypes;
     CRFStatic m_stcServiceNote;
     bool m_serviceUnavailable = false;
+    // The frame size taken with the warning's Continue: each choice is asked about once.
+    CString m_confirmedSize;
+    bool m_warningOpen = false;
     CThemedButton m_btnDetailed;
 };
 

@@ -250,6 +250,11 @@ void CProduceWizard::OnBack() {
 }
 
 BOOL CProduceWizard::PreTranslateMessage(MSG* msg) {
+    // While a window of its own (a warning) is up, the assistant is disabled and takes no keys:
+    // an Enter that still reaches it would ask a second time, behind the first.
+    if (!IsWindowEnabled() && msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+        return TRUE;
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
         OnNext();
         return TRUE;

@@ -533,6 +533,41 @@ TEST_F(ProduceWizardTest, OnlyADifferingSizeAsksAndDecliningStoresNothing) {
     EXPECT_EQ(wizard.BuildProduceSettings().width, 640);
 }
 
+TEST_F(ProduceWizardTest, TheSizeWarningIsAskedOncePerChoiceAndAlwaysAboveTheWizard) {
+    CProduceWizard wizard(nullptr, programFolder);
+    bool owned = false, onTop = false;
+    const INT_PTR end = Run(wizard, [&](CProduceWizard& w) {
+        ChooseEntry(w.WelcomePage().SizeList(), 0); // 640x360 on a 1920 x 1080 canvas
+        test::AnswerNextDialog([&](HWND hwnd) {
+            test::PumpMessages();
+            ++warnings;
+            owned = ::GetParent(hwnd) == w.GetSafeHwnd();
+            onTop = ::GetLastActivePopup(w.GetSafeHwnd()) == hwnd && ::GetActiveWindow() == hwnd;
+            // Enter reaches the assistant behind the warning, as after a click on it: it
+            // must not ask a second time.
+            w.PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+            test::PumpMessages();
+            Click(*CWnd::FromHandle(hwnd)->GetDlgItem(CDlgProduceDimensionWarning::kContinueId));
+        });
+        AnswerWarning(CDlgProduceDimensionWarning::kCancelId); // a second one, should it come
+        KeyIn(w.WelcomePage().SizeList(), VK_RETURN);
+        EXPECT_EQ(warnings, 1);
+        ASSERT_EQ(w.GetPageIndex(), 1);
+        // Back and Next with the same choice: not asked again.
+        Click(w.BackButton());
+        ASSERT_EQ(w.GetPageIndex(), 0);
+        KeyIn(w.WelcomePage().SizeList(), VK_RETURN);
+        EXPECT_EQ(warnings, 1);
+        ASSERT_EQ(w.GetPageIndex(), 1);
+        KeyIn(w.SavePage().NameEdit(), VK_RETURN); // Produce
+    });
+    EXPECT_EQ(end, IDOK);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(owned) << "the warning belongs to the assistant";
+    EXPECT_TRUE(onTop) << "and is what it brings to the front";
+    EXPECT_EQ(StoredFrameSize(), L"640x360");
+}
+
 TEST_F(ProduceWizardTest, ACustomSideOutOfRangeShowsTheTipAndIsClampedOnLeaving) {
     Canvas(1000, 500);
     CProduceWizard wizard(nullptr, programFolder);
