@@ -88,12 +88,12 @@ void COAuth2LoginDlg::ShowUnavailable(const std::wstring& reason) {
     LogError("produce", "sign-in to service %d: no sign-in page can be shown: %s",
              static_cast<int>(m_kind), WideToUtf8(reason).c_str());
     std::wstring text =
-        Text(L"IDS_SIGN_IN_UNAVAILABLE",
-             L"The sign-in page cannot be shown: {reason}.\n\nBack returns to the produce "
-             L"wizard; nothing is uploaded.")
-            .str();
+        Text(L"IDS_SIGN_IN_UNAVAILABLE", L"The sign-in page cannot be shown: {reason}.").str();
     if (const std::size_t at = text.find(L"{reason}"); at != std::wstring::npos)
         text.replace(at, 8, reason);
+    text += L"\n\n" + Text(L"IDS_SIGN_IN_WAY_BACK",
+                           L"Back returns to the produce wizard; nothing is uploaded.")
+                          .str();
     if (HWND host = m_web ? m_web->GetHostWindow() : nullptr)
         ::ShowWindow(host, SW_HIDE);
     m_reason.SetWindowText(text.c_str());
