@@ -388,6 +388,12 @@ void CHttpsTestServer::Converse(const std::function<int(char*, int)>& read,
             break;
         }
         using Action = ScriptedAnswer::Action;
+        if (answer.action == Action::StallReadingBody) {
+            Record(request);
+            while (!Stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            break;
+        }
         const bool stalls =
             answer.action == Action::StallAfterRequest || answer.action == Action::InterimOnly ||
             answer.action == Action::MalformedHeader || answer.action == Action::StallInBody;

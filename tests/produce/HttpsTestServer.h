@@ -67,6 +67,8 @@ struct ScriptedAnswer {
         InterimOnly,       // sending only "100 Continue" answers, one every 100 ms
         MalformedHeader,   // after a status line and a header line without a name
         StallInBody,       // after the headers and the body, 100 bytes short of its length
+        // Read the request's headers, then neither read nor answer until the server stops.
+        StallReadingBody,
     };
     int status = 200;
     std::string reason = "OK";

@@ -364,6 +364,24 @@ TEST_F(UploadStallTest, CancelEndsAWaitOnAStalledServerWithinASecond) {
     }
 }
 
+TEST_F(UploadStallTest, AServerThatStopsTakingTheFileFailsItOrIsCancelledInTime) {
+    MakeFile(64u << 20); // far more than the sockets hold
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "receive limit");
+        cancelling.results.clear();
+        cancelling.cancelled = false;
+        CUploadClient::SetReceiveLimit(std::chrono::milliseconds(cancel ? 60000 : 500));
+        ScriptedAnswer answer = Reply(200, "OK");
+        answer.action = ScriptedAnswer::Action::StallReadingBody;
+        local.server.Script(answer);
+        const auto took = Run(FileRequest(), std::chrono::milliseconds(cancel ? 800 : 0));
+        ASSERT_EQ(cancelling.results.size(), 1u);
+        EXPECT_EQ(cancelling.results[0].status, kUploadFailed);
+        EXPECT_EQ(cancelling.results[0].errorCode == kUploadErrorCancelled, cancel);
+        EXPECT_LT(took, std::chrono::milliseconds(cancel ? 1000 : 5000));
+    }
+}
+
 TEST_F(UploadClientTest, AConnectionDroppedDuringTheFileIsAnAbortedTransfer) {
     ScriptedAnswer drop;
     drop.action = ScriptedAnswer::Action::DropAfterHeaders;

@@ -256,6 +256,7 @@ std::size_t CCurlTransfer::Write(const void* data, std::size_t size, DWORD* erro
     m_piece = static_cast<const char*>(data);
     m_pieceSize = size;
     m_pieceTaken = 0;
+    m_lastTaken = SteadyNow();
     if (m_readPaused) {
         m_readPaused = false;
         curl_easy_pause(Easy(m_easy), CURLPAUSE_CONT);
@@ -330,11 +331,15 @@ bool CCurlTransfer::RequestOut() const {
 }
 
 bool CCurlTransfer::ReceiveWaitOver() const {
-    // Only while the server owes bytes (the handshake, the body's request, the answer): a body
-    // still being written is the caller's pace.
+    if (m_receiveLimit.count() <= 0)
+        return false;
+    // While the server owes bytes (the handshake, the body's request, the answer).
     const bool waitingForServer = !m_bodyAsked || m_bodySent >= m_bodyLength || m_headersDone;
-    return m_receiveLimit.count() > 0 && waitingForServer &&
-           SteadyNow() - m_lastArrival >= m_receiveLimit;
+    if (waitingForServer)
+        return SteadyNow() - m_lastArrival >= m_receiveLimit;
+    // While a piece of the body is handed over the server must keep taking it; between pieces
+    // the body goes at the caller's pace.
+    return m_piece != nullptr && SteadyNow() - m_lastTaken >= m_receiveLimit;
 }
 
 bool CCurlTransfer::StartWaitOver() const {
@@ -422,6 +427,7 @@ std::size_t CCurlTransfer::ReadBody(char* buffer, std::size_t size, std::size_t 
     std::memcpy(buffer, transfer.m_piece + transfer.m_pieceTaken, n);
     transfer.m_pieceTaken += n;
     transfer.m_bodySent += n;
+    transfer.m_lastTaken = SteadyNow();
     if (transfer.m_bodySent >= transfer.m_bodyLength)
         transfer.m_lastArrival = SteadyNow(); // from here on the server owes the answer
     return n;
