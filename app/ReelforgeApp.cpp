@@ -180,9 +180,12 @@ BOOL CReelforgeApp::InitInstance() {
     Step("program folder");
 
     CUITheme::SetThemeFolder(m_themeFolder);
-    WithGroup<CGenericOptions>(
-        *m_options, &COptions::GetGenericOptions,
-        [](CGenericOptions& generic) { CUITheme::Initialize(generic.themeID); });
+    WithGroup<CGenericOptions>(*m_options, &COptions::GetGenericOptions,
+                               [](CGenericOptions& generic) {
+                                   CUITheme::Initialize(generic.themeID);
+                                   // What produces killed part-way left where they write.
+                                   QorVE::RemoveProduceLeftovers(generic.outputFolder.GetString());
+                               });
     const PopupMenuColors menuColors{CUITheme::GetColor003(), CUITheme::GetColor116(),
                                      CUITheme::GetColor082(), CUITheme::GetColor080(),
                                      CUITheme::GetColor000(), CUITheme::GetColor052()};

@@ -157,8 +157,10 @@ HWND CWebApp::GetHostWindow() const {
 }
 
 void CWebApp::OnCreate() {
+    m_failure.clear();
     if (!g_factory) {
         LogError("controls", "web view: no browser is installed in this program");
+        m_failure = L"no web view is installed in this program";
         return;
     }
     WebBrowserOptions options;
@@ -167,9 +169,12 @@ void CWebApp::OnCreate() {
     options.textSelection = (m_options & kTextSelection) != 0;
     options.dropTarget = (m_options & kDropTarget) != 0;
     options.noBorder = (m_options & kNoBorder) != 0;
+    WebBrowserFailure().clear();
     m_browser = g_factory(m_window->GetSafeHwnd(), options, m_sink.get());
     if (!m_browser) {
         LogError("controls", "web view: the browser could not be created; no page is shown");
+        m_failure = WebBrowserFailure().empty() ? L"the web view could not be started"
+                                                : WebBrowserFailure();
         return;
     }
     m_browser->SetDropTarget(options.dropTarget);

@@ -9,6 +9,7 @@
 #include "platform/web/WebBrowser.h"
 
 #include <memory>
+#include <string>
 
 constexpr UINT WM_WEBAPP_STATUS_TEXT = WM_USER + 11; // 1035, to the host window
 inline constexpr wchar_t kWebAppClassName[] = L"HTMLCtrlClassName";
@@ -45,6 +46,8 @@ public:
 
     HWND GetHostWindow() const;
     bool HasBrowser() const { return m_browser != nullptr; }
+    // Why no browser could be made, for the user (empty while there is one or none was asked).
+    const std::wstring& GetFailureReason() const { return m_failure; }
     IWebBrowser* Browser() const { return m_browser.get(); }
     int GetNavigationState() const { return m_navigationState; }
     bool CanGoForward() const { return m_canGoForward != 0; }
@@ -87,4 +90,5 @@ private:
     WebLinkResolver* m_resolver;
     int m_zoomFollowsDpi = 0;
     int m_baseZoom = 0;
+    std::wstring m_failure;
 };

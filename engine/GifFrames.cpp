@@ -30,6 +30,7 @@ GifFrames::~GifFrames() {
 bool GifFrames::Open(const std::string& target, int width, int height, std::string* reason) {
     if (width < 1 || height < 1)
         return Fail(reason, "no picture size");
+    // The frames file stays open, and with it the lock that marks it as this produce's.
     std::string pattern;
     const int fd = CreateFileBeside(target, "frames", &pattern);
     if (fd < 0)

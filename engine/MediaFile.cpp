@@ -7,14 +7,20 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace QorVE::impl {
 namespace {
@@ -34,10 +40,83 @@ int CreateFileBeside(const std::string& target, const char* tag, std::string* pa
         name.has_parent_path() ? name.parent_path() : std::filesystem::path(".");
     std::string pattern =
         (folder / ("." + name.filename().string() + "." + tag + "-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0)
-        *path = pattern;
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fd;
+    // Nobody else can hold it yet: the file is new and only its name is known.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        LogWarning("engine", "working file \"%s\": no lock (%s); a sweep may take it",
+                   pattern.c_str(), std::strerror(errno));
+    *path = pattern;
     return fd;
+}
+
+namespace {
+
+// When this process began, as the clock of file times counts: a working file made since may
+// belong to a produce that has not locked it yet.
+const timespec kProcessStart = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// ".<name>.part-XXXXXX" or ".<name>.frames-XXXXXX", as CreateFileBeside makes them.
+bool IsWorkingFileName(const std::string& name) {
+    constexpr std::size_t kRandom = 6;
+    if (name.size() < 2 + kRandom || name[0] != '.')
+        return false;
+    const std::string head = name.substr(0, name.size() - kRandom);
+    for (const char* tag : {".part-", ".frames-"}) {
+        const std::string suffix(tag);
+        if (head.size() > suffix.size() + 1 &&
+            head.compare(head.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return std::all_of(name.end() - kRandom, name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) != 0;
+            });
+    }
+    return false;
+}
+
+} // namespace
+
+int RemoveLeftoverFiles(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec)
+        return 0;
+    int removed = 0;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!IsWorkingFileName(name))
+            continue;
+        const std::string path = entry.path().string();
+        struct stat seen {};
+        if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != geteuid() ||
+            !Before(seen.st_mtim, kProcessStart))
+            continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // The same file as looked at, and nobody's: a running produce holds its lock.
+        if (fstat(fd, &opened) == 0 && opened.st_ino == seen.st_ino &&
+            opened.st_dev == seen.st_dev && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (unlink(path.c_str()) == 0) {
+                ++removed;
+                LogWarning("engine", "removed the leftover working file \"%s\"", path.c_str());
+            } else {
+                LogWarning("engine", "leftover working file \"%s\" cannot be removed: %s",
+                           path.c_str(), std::strerror(errno));
+            }
+        }
+        close(fd);
+    }
+    return removed;
 }
 
 std::string AvErrorText(int code) {

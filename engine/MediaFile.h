@@ -18,8 +18,16 @@ bool IsReadableRegularFile(const std::string& path);
 
 // Makes a new private file "." + name + "." + tag + "-XXXXXX" in the folder of target (the
 // current folder for a bare name), exclusively, so that nothing else is overwritten. Its
-// descriptor, with the path in *path; -1 with errno set when it cannot be made.
+// descriptor, with the path in *path; -1 with errno set when it cannot be made. The descriptor
+// holds an exclusive lock (flock) on the file: while it stays open the file is its maker's, and
+// RemoveLeftoverFiles leaves it alone.
 int CreateFileBeside(const std::string& target, const char* tag, std::string* path);
+
+// Removes from the folder the working files of produces that ended without cleaning up (killed
+// part-way): names ".<name>.part-XXXXXX" and ".<name>.frames-XXXXXX" of regular files of this
+// user, older than this process, whose lock nobody holds. Each removal leaves a log line; the
+// count removed.
+int RemoveLeftoverFiles(const std::string& folder);
 
 // FFmpeg's text for one of its error codes ("Invalid data found when processing input").
 std::string AvErrorText(int code);

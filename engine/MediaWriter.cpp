@@ -114,6 +114,8 @@ MediaWriter::~MediaWriter() {
     const bool keep = finished_ || (live_ && pictures_ > 0);
     if (!keep && !temporary_.empty())
         std::remove(temporary_.c_str());
+    if (ownerLock_ >= 0)
+        ::close(ownerLock_);
 }
 
 bool MediaWriter::Open(const std::string& path, int containerId, const VideoOutput* video,
@@ -175,8 +177,11 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
             return Fail(reason, "cannot open the output file", error);
         return true;
     }
+    // What killed produces left in this folder goes first.
+    RemoveLeftoverFiles(folder.string());
     // A name of our own beside the target, made exclusively so that nothing else is
-    // overwritten; renamed over the target at the end.
+    // overwritten; renamed over the target at the end. Its descriptor stays open until then:
+    // it holds the lock that marks the file as this produce's.
     std::string pattern;
     const int fd = CreateFileBeside(path, "part", &pattern);
     if (fd < 0)
@@ -184,7 +189,7 @@ bool MediaWriter::Prepare(const std::string& path, int containerId, std::string*
                     "cannot write in the output folder: " + std::string(std::strerror(errno)));
     // mkstemp makes the file private; the finished file is an ordinary one.
     fchmod(fd, 0644);
-    ::close(fd);
+    ownerLock_ = fd;
     temporary_ = pattern;
     if (const int error = avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); error < 0)
         return Fail(reason, "cannot open the output file", error);

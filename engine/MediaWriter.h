@@ -127,6 +127,7 @@ private:
     std::unique_ptr<AVFormatContext, OutputDeleter> output_;
     std::string path_;
     std::string temporary_;
+    int ownerLock_ = -1; // the working file's descriptor, holding its lock until the end
     bool started_ = false;
     bool finished_ = false;
     bool live_ = false;

@@ -164,6 +164,10 @@ IQorVideoEngine* GetQorVedioEngine(int engineModel) {
     return instance.get();
 }
 
+int RemoveProduceLeftovers(const wchar_t* folder) {
+    return folder && *folder ? impl::RemoveLeftoverFiles(impl::WidePathToUtf8(folder)) : 0;
+}
+
 void ShutdownQorVedioEngine() {
     std::array<std::unique_ptr<VideoEngine>, 3> ending;
     {

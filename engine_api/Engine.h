@@ -68,4 +68,9 @@ void ShutdownQorVedioEngine();
 IQorVideoEngine* CreateQorVedioEngine(int engineModel);
 void DestroyQorVedioEngine(IQorVideoEngine* engine);
 
+// Removes from the folder the hidden working files of produces that ended part-way (killed),
+// never one a running produce owns; the count removed. Every produce does this for its own
+// folder as it starts.
+int RemoveProduceLeftovers(const wchar_t* folder);
+
 } // namespace QorVE

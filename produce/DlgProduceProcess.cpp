@@ -8,6 +8,7 @@
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/RangeControls.h"
 #include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/TextConversion.h"
 #include "playback/EngineGraphFactory.h"
 #include "playback/EngineGraphs.h"
@@ -42,10 +43,11 @@ bool IsReady(const std::future<int>& task) {
 // The folder that holds the produced file, when it exists.
 CString ExistingFolderOf(const CString& path) {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(path.GetString()).parent_path();
+    // Through the UTF-8 helpers: the locale's conversion throws on names it cannot encode.
+    const std::filesystem::path folder = NativePath(path.GetString()).parent_path();
     if (folder.empty() || !std::filesystem::is_directory(folder, error))
         return {};
-    return CString(folder.wstring().c_str());
+    return CString(WidePath(folder).c_str());
 }
 
 // Whether a key went to the window or one of its controls.
@@ -444,7 +446,7 @@ void CDlgProduceProcess::ShowResultLink() {
     CString address;
     switch (m_target) {
     case ProduceTarget::File:
-        text = Text(L"IDS_SHOW_IN_EXPLORER", L"Show file in Windows Explorer.");
+        text = Text(L"IDS_SHOW_IN_EXPLORER", L"Show file in the file manager.");
         address = ExistingFolderOf(m_produceSettings.outputPath);
         break;
     case ProduceTarget::YouTube:

@@ -8,10 +8,13 @@
 //     if (signIn.DoModal() == IDOK) page.SetAuthorizationCode(signIn.GetAuthorizationCode());
 #pragma once
 
+#include "controls/ThemedButton.h"
 #include "platform/mfc/Dialog.h"
+#include "platform/mfc/Static.h"
 #include "produce/ProduceWindowsInterface.h"
 
 #include <memory>
+#include <string>
 
 class COAuth2WebCtrl;
 
@@ -30,6 +33,11 @@ public:
 
     // The browser while the window exists.
     COAuth2WebCtrl* GetWebCtrl() const { return m_web.get(); }
+    // When no sign-in page can be shown (the web view cannot start, or the service is not set
+    // up), the window says why instead and offers Back, which ends it with IDCANCEL.
+    bool IsSignInUnavailable() const { return m_unavailable; }
+    CStatic& ReasonText() { return m_reason; }
+    CThemedButton& BackButton() { return m_back; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -41,9 +49,15 @@ protected:
 
 private:
     void FitBrowser();
+    void ShowUnavailable(const std::wstring& reason);
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     std::unique_ptr<COAuth2WebCtrl> m_web;
     CString m_code;
     ProduceTarget m_kind = ProduceTarget::YouTube;
     HICON m_icon = nullptr;
+    bool m_unavailable = false;
+    CStatic m_reason;
+    CThemedButton m_back;
 };

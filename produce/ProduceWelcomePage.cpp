@@ -16,6 +16,7 @@
 #include "produce/DlgProduceDetailedSetting.h"
 #include "produce/DlgProduceDimensionWarning.h"
 #include "produce/DlgProduceGIFDetailedSetting.h"
+#include "produce/UploadServiceConfig.h"
 #include "settings/OptionPage.h"
 #include "settings/OptionPageText.h"
 #include "settings/Options.h"
@@ -52,6 +53,36 @@ void StoreOption(CString CProduceOptions::*field, const CString& value) {
     if (!WithOptionsGroup<CProduceOptions>(&COptions::GetProduceOptions,
                                            [&](CProduceOptions& o) { o.*field = value; }))
         LogWarning("produce", "welcome page: no produce options to store a choice in");
+}
+
+// The service an output type uploads to; 0 for a file.
+int ServiceOfType(const CString& typeId) {
+    if (typeId == L"IDS_SHARE_TO_YOUTUBE")
+        return CUploadServiceConfig::kYouTube;
+    if (typeId == L"IDS_SHARE_TO_VIMEO")
+        return CUploadServiceConfig::kVimeo;
+    return 0;
+}
+
+// What the service lacks and where an installation sets it.
+CString ServiceNoteText(int service, const std::vector<std::wstring>& missing) {
+    std::wstring names;
+    for (const std::wstring& name : missing)
+        names += (names.empty() ? L"" : L", ") + name;
+    std::wstring text =
+        Text(L"IDS_SERVICE_NOT_SET_UP",
+             L"{service} uploads are not set up for this user, so no sign-in can open. "
+             L"Missing: {missing}. An installation sets the hosts and the client identifier in "
+             L"the settings store's key \"Software\\Qor Systems\\Kestra Reelforge\\40\\Upload\" "
+             L"and the client secret in the keyring (see the README).")
+            .str();
+    const auto put = [&](const std::wstring& token, const std::wstring& value) {
+        if (const std::size_t at = text.find(token); at != std::wstring::npos)
+            text.replace(at, token.size(), value);
+    };
+    put(L"{service}", service == CUploadServiceConfig::kVimeo ? L"Vimeo" : L"YouTube");
+    put(L"{missing}", names);
+    return CString(text.c_str());
 }
 
 CString StoredOption(CString CProduceOptions::*field) {
@@ -128,6 +159,7 @@ void CProduceWelcomePage::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, kFileFormatLabelId, m_lblFileFormat);
     DDX_Control(dx, kFileFormatValueId, m_stcFileFormat);
     DDX_Control(dx, kNoTypesId, m_stcNoTypes);
+    DDX_Control(dx, kServiceNoteId, m_stcServiceNote);
     DDX_Control(dx, kDetailedId, m_btnDetailed);
     DDX_Text(dx, kCustomWidthId, m_customWidth);
     DDX_Text(dx, kCustomHeightId, m_customHeight);
@@ -145,6 +177,7 @@ BOOL CProduceWelcomePage::OnInitDialog() {
     LoadSelectedProfile();
     SyncSelectionsFromOptions();
     ShowProfileSummary();
+    ShowServiceState();
     LayoutControls();
     return TRUE;
 }
@@ -177,6 +210,10 @@ void CProduceWelcomePage::InitControls() {
           true);
     m_stcNoTypes.SetEndEllipsis(FALSE);
     m_stcNoTypes.ShowWindow(SW_HIDE);
+    // Neither aligned nor cut: the note wraps over its lines.
+    label(m_stcServiceNote, CString(), false);
+    m_stcServiceNote.SetEndEllipsis(FALSE);
+    m_stcServiceNote.ShowWindow(SW_HIDE);
     m_btnDetailed.SetWindowText(Text(L"IDS_BUTTON_DETAIL", L"Detailed Settings"));
     m_btnDetailed.SetTheme(CThemedButton::kDarkTheme);
     m_btnDetailed.SetChecked(FALSE);
@@ -401,8 +438,30 @@ void CProduceWelcomePage::OnTypeChanged() {
     LoadSelectedProfile();
     SyncSelectionsFromOptions();
     ShowProfileSummary();
+    ShowServiceState();
     WithOptionsGroup<CProduceOptions>(&COptions::GetProduceOptions,
                                       [&](CProduceOptions& o) { o.outputType = selected; });
+}
+
+void CProduceWelcomePage::ShowServiceState() {
+    const int service = ServiceOfType(m_typeId);
+    const std::vector<std::wstring> missing =
+        service != 0 ? CUploadServiceConfig::Load().MissingSettings(service)
+                     : std::vector<std::wstring>();
+    m_serviceUnavailable = !missing.empty();
+    if (m_serviceUnavailable) {
+        m_stcServiceNote.SetText(ServiceNoteText(service, missing));
+        LogWarning("produce", "welcome page: service %d is not set up (%zu settings missing)",
+                   service, missing.size());
+    }
+    const int summary = m_serviceUnavailable ? SW_HIDE : SW_SHOW;
+    for (CWnd* control :
+         std::initializer_list<CWnd*>{&m_lblVideoBitrate, &m_stcVideoBitrate, &m_lblVideoCodec,
+                                      &m_stcVideoCodec, &m_lblAudioCodec, &m_stcAudioCodec,
+                                      &m_lblFileFormat, &m_stcFileFormat, &m_btnDetailed})
+        control->ShowWindow(summary);
+    m_stcServiceNote.ShowWindow(m_serviceUnavailable ? SW_SHOW : SW_HIDE);
+    Invalidate();
 }
 
 void CProduceWelcomePage::OnFormatChanged() {
@@ -488,6 +547,12 @@ bool CProduceWelcomePage::ValidateAndStore() {
         LogWarning("produce", "welcome page: Next refused, no output type can be read");
         return false;
     }
+    // Checked again: the installation may have changed since the type was chosen.
+    ShowServiceState();
+    if (m_serviceUnavailable) {
+        LogWarning("produce", "welcome page: Next refused, the chosen service is not set up");
+        return false;
+    }
     const bool custom = IsCustomSelected();
     if (custom) {
         UpdateData(TRUE);
@@ -501,11 +566,22 @@ bool CProduceWelcomePage::ValidateAndStore() {
     const CString chosen = custom   ? SizeText(m_customWidth, m_customHeight)
                            : listed ? sizes.values[static_cast<size_t>(selected)]
                                     : CString();
-    // A format without frame sizes (sound only) has no size to confirm.
-    if (HasUsableSizes() && chosen.CompareNoCase(CanvasSizeText(true)) != 0) {
-        CDlgProduceDimensionWarning warning(this);
-        if (warning.DoModal() != IDOK)
+    // A format without frame sizes (sound only) has no size to confirm; a size confirmed once
+    // is not asked again.
+    if (HasUsableSizes() && chosen.CompareNoCase(CanvasSizeText(true)) != 0 &&
+        chosen.CompareNoCase(m_confirmedSize) != 0) {
+        if (m_warningOpen) {
+            LogInfo("produce", "welcome page: Next while the size warning is open; ignored");
             return false;
+        }
+        // Owned by the assistant itself, so that it stays above it.
+        CDlgProduceDimensionWarning warning(GetTopLevelParent());
+        m_warningOpen = true;
+        const bool taken = warning.DoModal() == IDOK;
+        m_warningOpen = false;
+        if (!taken)
+            return false;
+        m_confirmedSize = chosen;
     }
     StoreOption(&CProduceOptions::outputVideoCodec, Current(m_params.videoCodecs));
     if (listed && !custom) {
@@ -589,6 +665,7 @@ void CProduceWelcomePage::LayoutControls() {
     row(m_lblFormat, m_cbFormat, 130);
     row(m_lblSize, m_cbSize, 160);
     m_stcNoTypes.MoveWindow(left, Y(100), client.Width() - 2 * left, 3 * w.welcomeRowHeight);
+    m_stcServiceNote.MoveWindow(left, Y(245), client.Width() - 2 * left, Y(125));
     // The custom size row, 10 below the size list.
     const int customTop =
         Y(160) + (w.welcomeRowHeight + w.welcomeRightBlockHeight) / 2 + w.welcomeRowGap;

@@ -45,6 +45,9 @@ public:
     static constexpr UINT kCustomHeightId = 32924;
     // Shown instead of the lists when no output type can be read.
     static constexpr UINT kNoTypesId = 32925;
+    // Shown instead of the format's summary while the chosen type is a service that this
+    // installation has not set up: what is missing and where it is set.
+    static constexpr UINT kServiceNoteId = 32926;
 
     // The profiles are read from the program folder's "Profiles" (the running program's unless
     // a folder is given).
@@ -67,6 +70,9 @@ public:
     CRFStatic& AudioCodecValue() { return m_stcAudioCodec; }
     CRFStatic& FileFormatValue() { return m_stcFileFormat; }
     CRFStatic& NoTypesNote() { return m_stcNoTypes; }
+    CRFStatic& ServiceNote() { return m_stcServiceNote; }
+    // Whether the chosen type is an upload to a service that is not set up (Next is refused).
+    bool IsServiceUnavailable() const { return m_serviceUnavailable; }
     CThemedButton& DetailedButton() { return m_btnDetailed; }
     bool AreCustomFieldsShown() const;
 
@@ -95,6 +101,8 @@ private:
     void OnCustomSizeKillFocus(UINT id);
     void OnDetailedSettings();
     void LayoutControls();
+    // Shows the service note, or the summary, for the chosen type.
+    void ShowServiceState();
 
     // The list refilled with the texts of the identifiers (looked up in the section) and their
     // icons, loaded from the program folder into the image list.
@@ -151,6 +159,11 @@ private:
     CRFStatic m_lblFileFormat;
     CRFStatic m_stcFileFormat;
     CRFStatic m_stcNoTypes;
+    CRFStatic m_stcServiceNote;
+    bool m_serviceUnavailable = false;
+    // The frame size taken with the warning's Continue: each choice is asked about once.
+    CString m_confirmedSize;
+    bool m_warningOpen = false;
     CThemedButton m_btnDetailed;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
 #include "produce/OAuth2LoginDlg.h"
+#include "produce/UploadServiceConfig.h"
 #include "settings/OptionPageText.h"
 #include "settings/Options.h"
 #include "settings/ProduceOptions.h"
@@ -197,12 +198,28 @@ void CProduceWizard::OnNext() {
             EndDialog(IDOK);
             return;
         }
+        if (!CUploadServiceConfig::Load().IsConfigured(static_cast<int>(target))) {
+            // The first page says what is missing; no sign-in window opens.
+            LogWarning("produce", "wizard: service %d is not set up; back to the output type",
+                       static_cast<int>(target));
+            OnBack();
+            return;
+        }
         m_pageIndex = 2;
         m_uploadPage.SetServiceMode(static_cast<int>(target));
         ShowPage(2);
         COAuth2LoginDlg signIn(this);
         signIn.SetServiceKind(target);
-        if (signIn.DoModal() != IDOK) {
+        const auto signedIn = signIn.DoModal();
+        if (signedIn != IDOK && signIn.IsSignInUnavailable()) {
+            // Back from a window that could show no sign-in: to the file's page, not out.
+            LogInfo("produce", "wizard: no sign-in page could be shown; back to the save page");
+            m_pageIndex = 1;
+            ShowPage(1);
+            FocusNext();
+            return;
+        }
+        if (signedIn != IDOK) {
             LogInfo("produce", "wizard: the sign-in did not end with OK; nothing is produced");
             EndDialog(IDCANCEL);
             return;
@@ -233,6 +250,11 @@ void CProduceWizard::OnBack() {
 }
 
 BOOL CProduceWizard::PreTranslateMessage(MSG* msg) {
+    // While a window of its own (a warning) is up, the assistant is disabled and takes no keys:
+    // an Enter that still reaches it would ask a second time, behind the first.
+    if (!IsWindowEnabled() && msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+        return TRUE;
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
         OnNext();
         return TRUE;

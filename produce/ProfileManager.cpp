@@ -4,9 +4,12 @@
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <climits>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -47,6 +50,21 @@ CString Attribute(xmlNode* node, const char* name) {
     CString text(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return text;
+}
+
+// A whole decimal number in [low, high]; anything else is refused with a log line naming the file,
+// so a hostile profile never reaches arithmetic that could overflow.
+std::optional<int> CheckedNumber(const CString& text, int low, int high, const CString& file,
+                                 const char* element, const char* attribute) {
+    const std::string digits = text.ToUtf8();
+    long long value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error == std::errc() && stop == end && value >= low && value <= high)
+        return static_cast<int>(value);
+    LogWarning("produce", "output profile %s: %s %s=\"%s\" is not a number from %d to %d; ignored",
+               file.ToUtf8().c_str(), element, attribute, digits.c_str(), low, high);
+    return std::nullopt;
 }
 
 xmlDoc* Parse(const CString& path) {
@@ -180,17 +198,17 @@ bool CProfileManager::LoadProfile(const CString& profileName, const CString& def
 
     xmlNode* video = FirstChild(parameter, "Videoparam");
     xmlNode* videoChoices = video ? video->children : nullptr;
-    ReadProfileList(videoChoices, "VideoCodec", params.videoCodecs);
-    ReadProfileList(videoChoices, "VideoBitrate", params.videoBitrates);
-    ReadProfileList(videoChoices, "VideoFramRate", params.frameRates);
-    ReadProfileList(videoChoices, "Size", params.frameSizes);
+    ReadProfileList(videoChoices, "VideoCodec", params.videoCodecs, path);
+    ReadProfileList(videoChoices, "VideoBitrate", params.videoBitrates, path);
+    ReadProfileList(videoChoices, "VideoFramRate", params.frameRates, path);
+    ReadProfileList(videoChoices, "Size", params.frameSizes, path);
 
     xmlNode* audio = FirstChild(parameter, "AudioParam");
     if (audio && audio->children) {
-        ReadProfileList(audio->children, "AudioCodec", params.audioCodecs);
-        ReadProfileList(audio->children, "AudioChannels", params.audioChannels);
-        ReadProfileList(audio->children, "AudioBitrate", params.audioBitrates);
-        ReadProfileList(audio->children, "AudioSampleRate", params.audioSampleRates);
+        ReadProfileList(audio->children, "AudioCodec", params.audioCodecs, path);
+        ReadProfileList(audio->children, "AudioChannels", params.audioChannels, path);
+        ReadProfileList(audio->children, "AudioBitrate", params.audioBitrates, path);
+        ReadProfileList(audio->children, "AudioSampleRate", params.audioSampleRates, path);
     } else {
         for (CProfileParamList* list : {&params.audioCodecs, &params.audioChannels,
                                         &params.audioBitrates, &params.audioSampleRates})
@@ -201,12 +219,16 @@ bool CProfileManager::LoadProfile(const CString& profileName, const CString& def
     return true;
 }
 
-void ReadProfileList(xmlNode* first, const char* name, CProfileParamList& list) {
+void ReadProfileList(xmlNode* first, const char* name, CProfileParamList& list,
+                     const CString& file) {
     list.values.clear();
     CString text;
     for (xmlNode* node = FirstFrom(first, name); node; node = FirstFrom(node->next, name)) {
-        if (HasAttribute(node, "DefID"))
-            list.defaultIndex = std::atoi(Attribute(node, "DefID").ToUtf8().c_str()) - 1;
+        if (HasAttribute(node, "DefID")) {
+            const std::optional<int> position =
+                CheckedNumber(Attribute(node, "DefID"), 1, INT_MAX, file, name, "DefID");
+            list.defaultIndex = position ? *position - 1 : 0;
+        }
         if (HasAttribute(node, "Value"))
             text = Attribute(node, "Value");
     }

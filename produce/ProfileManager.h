@@ -59,5 +59,7 @@ private:
 
 // Reads the list from the elements named `name` among `first` and its following siblings: the
 // last such element's "Value" split at every ',' and its "DefID" (1-based) as the default, kept
-// inside the list; `current` becomes the default.
-void ReadProfileList(_xmlNode* first, const char* name, CProfileParamList& list);
+// inside the list; `current` becomes the default. A "DefID" that is not a whole number from 1 up
+// is refused with a log line naming `file`, and the first entry is the default.
+void ReadProfileList(_xmlNode* first, const char* name, CProfileParamList& list,
+                     const CString& file);

@@ -5,6 +5,9 @@
 #include "platform/win/Registry.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,10 +47,21 @@ bool WriteStoredSecret(const wchar_t* valueName, std::string_view secret) {
                                 static_cast<DWORD>(secret.size()));
         RegCloseKey(key);
     }
-    if (status != ERROR_SUCCESS)
+    if (status != ERROR_SUCCESS) {
         LogError("produce", "upload secret %ls: the settings store refused it (error %d)",
                  valueName, static_cast<int>(status));
-    return status == ERROR_SUCCESS;
+        return false;
+    }
+    // Said once per secret and run: the store is private to the user, but no keyring guards it.
+    static std::mutex mutex;
+    static std::set<std::wstring> told;
+    std::lock_guard lock(mutex);
+    if (told.insert(valueName).second)
+        LogWarning("produce",
+                   "upload secret %ls: no keyring took it; kept in the settings store instead, "
+                   "readable by this user only",
+                   valueName);
+    return true;
 }
 
 void DeleteStoredSecret(const wchar_t* valueName) {

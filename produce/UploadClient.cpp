@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kDefaultStartLimit{30000};
 std::atomic<long long> g_startLimitMs{kDefaultStartLimit.count()};
+constexpr std::chrono::milliseconds kDefaultReceiveLimit{60000};
+std::atomic<long long> g_receiveLimitMs{kDefaultReceiveLimit.count()};
 
 constexpr DWORD kMaxSystemText = 255;
 constexpr DWORD kMaxLocationChars = 4095;
@@ -88,6 +90,14 @@ std::chrono::milliseconds CUploadClient::StartLimit() {
 
 void CUploadClient::SetStartLimit(std::chrono::milliseconds limit) {
     g_startLimitMs = limit.count();
+}
+
+std::chrono::milliseconds CUploadClient::ReceiveLimit() {
+    return std::chrono::milliseconds(g_receiveLimitMs.load());
+}
+
+void CUploadClient::SetReceiveLimit(std::chrono::milliseconds limit) {
+    g_receiveLimitMs = limit.count();
 }
 
 bool CUploadClient::Upload(const CUploadSettings& settings, IUploadFileCallback* callback) {
@@ -306,9 +316,10 @@ bool CUploadClient::OpenHandles(const CUploadRequest& request) {
     const std::string method = WideToUtf8(request.method.GetString());
     // The path is no secret, but its query may carry an upload session's identifier.
     auto fail = [&](const char* step) {
+        const DWORD error = GetLastError();
         LogError("produce", "upload request %s to %s: %s failed (error %u)", method.c_str(),
-                 host.c_str(), step, static_cast<unsigned>(GetLastError()));
-        SetFailure(request.openFailure);
+                 host.c_str(), step, static_cast<unsigned>(error));
+        SetRequestFailure(request.openFailure, error);
         return false;
     };
     m_internet = InternetOpenW(request.agent.IsEmpty() ? nullptr : request.agent.GetString(),
@@ -342,6 +353,7 @@ bool CUploadClient::OpenHandles(const CUploadRequest& request) {
 
     if (request.startLimited)
         ApplyStartLimit(m_request);
+    ApplyWaitLimits(m_request);
     INTERNET_BUFFERSW buffers;
     buffers.dwBufferTotal = static_cast<DWORD>(std::min<ULONGLONG>(length, 0xFFFFFFFFull));
     if (!HttpSendRequestExW(m_request, &buffers, nullptr, 0, 0))
@@ -356,6 +368,26 @@ void CUploadClient::ApplyStartLimit(HINTERNET request) {
     InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &limit, sizeof limit);
 }
 
+void CUploadClient::ApplyWaitLimits(HINTERNET request) {
+    DWORD limit = static_cast<DWORD>(ReceiveLimit().count());
+    InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &limit, sizeof limit);
+    InternetSetCancelCheck(request, [this] { return IsCancelled(); });
+}
+
+void CUploadClient::SetRequestFailure(const CUploadFailure& failure, DWORD error) {
+    if (error == ERROR_INTERNET_OPERATION_CANCELLED) {
+        LogInfo("produce",
+                "upload to service %d: cancelled by the user while waiting on the server",
+                m_service);
+        SetResult(kUploadFailed, kUploadErrorCancelled, upload_text::Cancelled());
+        return;
+    }
+    if (error == ERROR_INTERNET_TIMEOUT)
+        LogError("produce", "upload to service %d: the server kept silent past the time limit",
+                 m_service);
+    SetFailure(failure);
+}
+
 CString CUploadClient::QueryStatusCode(HINTERNET request) {
     return QueryText(request, HTTP_QUERY_STATUS_CODE, 16);
 }
@@ -366,7 +398,7 @@ bool CUploadClient::FailWrite(const CUploadRequest& request, DWORD error) {
     if (error == ERROR_INTERNET_CONNECTION_ABORTED && request.abortedFailure)
         SetFailure(*request.abortedFailure);
     else
-        SetFailure(request.writeFailure);
+        SetRequestFailure(request.writeFailure, error);
     return false;
 }
 
@@ -410,13 +442,15 @@ bool CUploadClient::WriteFileBody(const CUploadRequest& request) {
 }
 
 bool CUploadClient::ReadResponse(const CUploadRequest& request, CUploadResponse& response) {
-    if (!HttpEndRequestW(m_request, nullptr, 0, 0)) {
-        LogError("produce", "upload request to %s: no response (error %u)",
-                 WideToUtf8(request.host.GetString()).c_str(),
-                 static_cast<unsigned>(GetLastError()));
-        SetFailure(request.endFailure);
+    auto failEnd = [&](const char* what) {
+        const DWORD error = GetLastError();
+        LogError("produce", "upload request to %s: %s (error %u)",
+                 WideToUtf8(request.host.GetString()).c_str(), what, static_cast<unsigned>(error));
+        SetRequestFailure(request.endFailure, error);
         return false;
-    }
+    };
+    if (!HttpEndRequestW(m_request, nullptr, 0, 0))
+        return failEnd("no response");
     response.statusCode = QueryStatusCode(m_request);
     response.statusText = QueryText(m_request, HTTP_QUERY_STATUS_TEXT, 1024);
     if (request.wantLocation)
@@ -425,12 +459,19 @@ bool CUploadClient::ReadResponse(const CUploadRequest& request, CUploadResponse&
     const bool expected = response.statusCode == request.expectedStatus;
     // The file transfer's answer is taken piece by piece as it comes, with a cancellation check
     // after each piece; other answers are read whole.
+    // A body cut short (the server went silent or away, or the user cancelled) is no answer.
     if (request.fileBody) {
         DWORD available = 0;
-        while (InternetQueryDataAvailable(m_request, &available, 0, 0) && available > 0) {
+        for (;;) {
+            if (!InternetQueryDataAvailable(m_request, &available, 0, 0))
+                return failEnd("the answer broke off");
+            if (available == 0)
+                break;
             std::string piece(available, '\0');
             DWORD read = 0;
-            if (!InternetReadFile(m_request, piece.data(), available, &read) || read == 0)
+            if (!InternetReadFile(m_request, piece.data(), available, &read))
+                return failEnd("the answer broke off");
+            if (read == 0)
                 break;
             response.body.append(piece.data(), read);
             if (CheckCancelled())
@@ -438,10 +479,14 @@ bool CUploadClient::ReadResponse(const CUploadRequest& request, CUploadResponse&
         }
     } else {
         std::string piece(std::max<DWORD>(request.readPieceSize, 1), '\0');
-        DWORD read = 0;
-        while (InternetReadFile(m_request, piece.data(), static_cast<DWORD>(piece.size()), &read) &&
-               read > 0)
+        for (;;) {
+            DWORD read = 0;
+            if (!InternetReadFile(m_request, piece.data(), static_cast<DWORD>(piece.size()), &read))
+                return failEnd("the answer broke off");
+            if (read == 0)
+                break;
             response.body.append(piece.data(), read);
+        }
     }
 
     if (!expected) {

@@ -100,6 +100,10 @@ public:
     // may take until the server wants the body. 30 seconds; tests shorten it.
     static std::chrono::milliseconds StartLimit();
     static void SetStartLimit(std::chrono::milliseconds limit);
+    // How long any request may wait on a silent server (one that owes bytes and sends none, or
+    // only interim 1xx answers) before it fails. A minute; tests shorten it.
+    static std::chrono::milliseconds ReceiveLimit();
+    static void SetReceiveLimit(std::chrono::milliseconds limit);
 
 protected:
     // The service's transfer, from the source file to the share pages. Every failure path calls
@@ -129,6 +133,12 @@ protected:
     // Puts the file transfer's start limit on a request handle, for a client that starts the
     // file's requests itself (one request per piece).
     static void ApplyStartLimit(HINTERNET request);
+    // Puts the receive limit on a request handle and lets the user's Cancel end any of its waits
+    // (within a few milliseconds); every request gets both.
+    void ApplyWaitLimits(HINTERNET request);
+    // A request's failure after `error`: a wait the user cancelled ends as cancelled, a silent
+    // server is logged as such; otherwise the request's own failure.
+    void SetRequestFailure(const CUploadFailure& failure, DWORD error);
     // The status code of an ended request, three digits (empty when there is none).
     static CString QueryStatusCode(HINTERNET request);
 

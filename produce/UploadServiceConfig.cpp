@@ -120,12 +120,30 @@ CUploadServiceEndpoints& CUploadServiceConfig::Service(int service) {
 }
 
 bool CUploadServiceConfig::IsConfigured(int service) const {
+    return MissingSettings(service).empty();
+}
+
+std::vector<std::wstring> CUploadServiceConfig::MissingSettings(int service) const {
     const CUploadServiceEndpoints& s = Service(service);
-    if (s.authorizationHost.IsEmpty() || s.apiHost.IsEmpty() || s.webHost.IsEmpty() ||
-        s.clientId.IsEmpty())
-        return false;
-    if (service == kVimeo)
-        return !s.uploadHost.IsEmpty() && !s.redirectAddress.IsEmpty() &&
-               !CSharingCredentialSetting::Load().empty();
-    return !s.tokenHost.IsEmpty() && !CYouTubeClientSecretSetting::Load().empty();
+    const bool vimeo = service == kVimeo;
+    std::vector<std::wstring> missing;
+    const auto need = [&](const wchar_t* name, const CString& value) {
+        if (value.IsEmpty())
+            missing.push_back(std::wstring(Prefix(service)) + name);
+    };
+    need(L"AuthorizationHost", s.authorizationHost);
+    if (!vimeo)
+        need(L"TokenHost", s.tokenHost);
+    need(L"ApiHost", s.apiHost);
+    if (vimeo)
+        need(L"UploadHost", s.uploadHost);
+    need(L"WebHost", s.webHost);
+    need(L"ClientId", s.clientId);
+    if (vimeo)
+        need(L"RedirectAddress", s.redirectAddress);
+    const bool secret = vimeo ? !CSharingCredentialSetting::Load().empty()
+                              : !CYouTubeClientSecretSetting::Load().empty();
+    if (!secret)
+        missing.emplace_back(L"client secret");
+    return missing;
 }

@@ -8,6 +8,7 @@
 #include "platform/win/String.h"
 
 #include <string>
+#include <vector>
 
 // The redirect the YouTube sign-in and its token request both name: the code is shown in the
 // result page's title rather than sent anywhere.
@@ -41,6 +42,10 @@ public:
 
     // Whether every value the service's upload needs is there, its secret included.
     bool IsConfigured(int service) const;
+    // The names of what the service lacks, as an installation sets them: the "Upload" key's
+    // values ("YouTubeClientId", ...) and "client secret" for the keyring's secret. Names only,
+    // never a value. Empty when the service is configured.
+    std::vector<std::wstring> MissingSettings(int service) const;
 
     // The share sites' hosts.
     CString facebookHost = L"www.facebook.com";

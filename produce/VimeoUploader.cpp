@@ -294,9 +294,10 @@ bool CVimeoUploader::UploadFile() {
 
 bool CVimeoUploader::SendPieces() {
     auto fail = [&](const char* step, ULONGLONG offset) {
+        const DWORD error = GetLastError();
         LogError("produce", "upload to Vimeo: %s of the piece at %llu failed (error %u)", step,
-                 static_cast<unsigned long long>(offset), static_cast<unsigned>(GetLastError()));
-        SetResult(kUploadFailed, kUploadErrorTransfer, upload_text::InternetError());
+                 static_cast<unsigned long long>(offset), static_cast<unsigned>(error));
+        SetRequestFailure({kUploadErrorTransfer, upload_text::InternetError(), false}, error);
         return false;
     };
     const DWORD pieceSize = static_cast<DWORD>(m_pieceSize);
@@ -310,6 +311,7 @@ bool CVimeoUploader::SendPieces() {
                                     HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
             return fail("the headers", offset);
         ApplyStartLimit(m_request);
+        ApplyWaitLimits(m_request);
         INTERNET_BUFFERSW buffers;
         buffers.dwBufferTotal = count;
         if (!HttpSendRequestExW(m_request, &buffers, nullptr, 0, 0))

@@ -57,7 +57,9 @@ constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 // limit is how long HttpSendRequestEx may take until the server side asks for the body.
 constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 constexpr DWORD INTERNET_OPTION_SEND_TIMEOUT = 5;
-// How long the response may go without a byte arriving.
+// How long the server may stay silent while it owes bytes: from the start until the body is
+// wanted, and after the body until the response is over; and how long a piece of the body may
+// wait for the server to take any of it. Interim (1xx) answers are no progress.
 constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 
 constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;

@@ -183,16 +183,20 @@ std::unique_ptr<IWebBrowser> CreateEmbeddedWebBrowser(HWND host, const WebBrowse
     CWnd* window = rf::mfc::detail::LookupWindow(host);
     if (!window || !events) {
         LogError("web", "embedded browser: %s", !window ? "the host is not a window" : "no events");
+        WebBrowserFailure() = L"the web view has no window to show its page in";
         return nullptr;
     }
     QWidget* widget = rf::mfc::detail::WndAccess::State(window).widget;
     if (!widget) {
         LogError("web", "embedded browser: the host window has no surface");
+        WebBrowserFailure() = L"the web view has no window to show its page in";
         return nullptr;
     }
     if (!SandboxCanStart()) {
         LogError("web", "embedded browser: the engine's sandbox cannot start for the super-user; "
                         "set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without");
+        WebBrowserFailure() = L"the web view's sandbox cannot start for the super-user (with "
+                              L"QTWEBENGINE_DISABLE_SANDBOX=1 it runs without)";
         return nullptr;
     }
     return std::make_unique<EmbeddedWebBrowser>(widget, options, events);

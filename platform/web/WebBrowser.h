@@ -50,7 +50,15 @@ public:
     virtual void SetSilent(bool silent) = 0;
 };
 
+// Why the last browser this thread asked for could not be made, in words a user can read (empty:
+// none). A factory that returns null sets it; its callers clear it before asking.
+inline std::wstring& WebBrowserFailure() {
+    thread_local std::wstring reason;
+    return reason;
+}
+
 // The browser in the host window, with a profile that keeps nothing on disk. Null, with the
-// cause logged, when the host is not a window or the browser engine cannot start here.
+// cause logged and in WebBrowserFailure, when the host is not a window or the browser engine
+// cannot start here.
 std::unique_ptr<IWebBrowser> CreateEmbeddedWebBrowser(HWND host, const WebBrowserOptions& options,
                                                       IWebBrowserEvents* events);

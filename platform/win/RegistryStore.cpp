@@ -5,13 +5,18 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace rf::registry {
 
@@ -108,6 +113,33 @@ int SwitchToWal(sqlite3* db) {
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION "                                                  \
     "SELECT k.id FROM reg_keys k JOIN sub ON k.parent = sub.id) "
 
+// The store may hold secrets (when there is no keyring): only its owner may read it. A shared
+// folder (sticky, as /tmp is) is not ours to close and is left as it is.
+void KeepPrivate(const std::string& path, mode_t wanted, bool folder) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || (status.st_mode & 077) == 0)
+        return;
+    if (folder && (status.st_mode & S_ISVTX) != 0)
+        return;
+    const mode_t was = status.st_mode & 07777;
+    if (chmod(path.c_str(), wanted) != 0) {
+        LogError("registry", "\"%s\" is open to others (mode %04o) and cannot be closed: %s",
+                 path.c_str(), static_cast<unsigned>(was), std::strerror(errno));
+        return;
+    }
+    LogWarning("registry", "\"%s\" was open to others (mode %04o); now %04o", path.c_str(),
+               static_cast<unsigned>(was), static_cast<unsigned>(wanted));
+}
+
+// The store's file and its journals: created private when missing, tightened when looser.
+void KeepStoreFilesPrivate(const std::string& path) {
+    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        close(made); // an empty file is a new database to SQLite
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        KeepPrivate(path + suffix, 0600, /*folder=*/false);
+}
+
 std::string FromEnv(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
@@ -148,14 +180,21 @@ CRegistryStore::CRegistryStore(const std::string& path) : m_path(path) {
         std::filesystem::create_directories(folder, ec);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     }
+    if (!folder.empty())
+        KeepPrivate(folder.string(), 0700, /*folder=*/true);
+    KeepStoreFilesPrivate(path);
     std::string error;
     OpenResult result = TryOpen(path, &error);
     if (result == OpenResult::Unusable) {
         MoveAside(error);
+        KeepStoreFilesPrivate(path);
         result = TryOpen(path, &error);
     }
-    if (result == OpenResult::Ok)
+    if (result == OpenResult::Ok) {
+        // SQLite gives the journals it makes the file's mode; one left by an older run may not.
+        KeepStoreFilesPrivate(path);
         return;
+    }
     LogError("registry",
              "open the store \"%s\": %s; settings are read from defaults and every change "
              "fails for this run",

@@ -44,7 +44,9 @@ public:
     // replaced by an empty store. When the store cannot be opened at all (even so, or busy past
     // the timeout, or no file can be opened now), that is logged and an empty store in memory
     // serves this run: reads give defaults and every change fails with ERROR_CANTWRITE, so
-    // nothing is reported saved that is not.
+    // nothing is reported saved that is not. The file and its journals are its owner's alone
+    // (0600) and so is its folder (0700, unless shared and sticky): found looser at open, they are
+    // tightened with a log line.
     explicit CRegistryStore(const std::string& path);
     ~CRegistryStore();
     CRegistryStore(const CRegistryStore&) = delete;

@@ -70,6 +70,7 @@
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/produce/UploadFixture.h"
 #include "timeline_view/TimelineMessages.h"
 #include "timeline_view/TrackViewer.h"
 
@@ -1030,6 +1031,11 @@ TEST_F(EndToEnd, CtrlPRunsTheWizardByKeysAndTheProgressWindowProducesAnMp4) {
 
 TEST_F(EndToEnd, TheWizardLeadsAShareTargetThroughTheSignInToTheUploadPage) {
     Start();
+    {
+        // The service set up as an installation does; no keyring, so the secret stays here.
+        ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_folders.File("no-bus"));
+        rf::test::ConfigureServices();
+    }
     test::AnswerNextDialog([&](HWND hwnd) {
         auto* wizard = dynamic_cast<CProduceWizard*>(CWnd::FromHandle(hwnd));
         ASSERT_NE(wizard, nullptr);

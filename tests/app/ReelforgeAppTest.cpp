@@ -28,6 +28,8 @@
 #include "platform/win/Clock.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/TextConversion.h"
+#include "settings/GenericOptions.h"
+#include "settings/OptionGroupSlots.h"
 #include "settings/Options.h"
 #include "shell/ProductName.h"
 #include "tests/app/AppTestSupport.h"
@@ -37,11 +39,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -186,6 +190,36 @@ TEST_F(ReelforgeApp, StartsAndEndsItsServicesInOrder) {
     EXPECT_EQ(GetCurrentDocument(), nullptr);
     EXPECT_EQ(GetOptions(), nullptr);
     EXPECT_FALSE(CAnimationLibraryStore::Exists());
+}
+
+TEST_F(ReelforgeApp, StartUpRemovesWhatKilledProducesLeftInTheOutputFolder) {
+    const std::string folder = m_folders->File("movies");
+    std::filesystem::create_directories(folder);
+    const std::string leftover = folder + "/.trip.mp4.part-a1B2c3";
+    const std::string kept = folder + "/.trip.mp4.notes";
+    for (const std::string& file : {leftover, kept}) {
+        std::ofstream(file) << "half a movie";
+        // Made before this run.
+        const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+    }
+    {
+        COptions options(kProductRegistryKey);
+        LockedHolderGuard<CGenericOptions> guard(options.GetGenericOptions());
+        CGenericOptions* generic = guard.LockOptionsGroup();
+        ASSERT_NE(generic, nullptr);
+        generic->outputFolder = CString(Utf8ToWide(folder).c_str());
+        generic->Save();
+    }
+    CReelforgeApp app(Services({L"reelforge"}));
+    CSkippingClock clock;
+    CClockOverride useClock(clock);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.ExitInstance();
 }
 
 // The values the message centre leaves under the editor's Herald key.

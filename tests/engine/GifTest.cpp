@@ -1,7 +1,9 @@
 #include "engine/GifFrames.h"
 #include "engine/GifPalette.h"
+#include "engine/MediaFile.h"
 #include "engine/MediaSample.h"
 #include "engine/MediaWriter.h"
+#include "engine_api/Engine.h"
 #include "engine_api/FormatIds.h"
 #include "tests/engine/MediaFixture.h"
 
@@ -11,6 +13,8 @@ extern "C" {
 }
 
 #include <cmath>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +22,8 @@ extern "C" {
 #include <iterator>
 #include <random>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace QorVE::impl {
@@ -391,6 +397,65 @@ TEST(GifTest, TheKeptFramesGoWithTheWriterOnEveryPath) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::exists(path));
+}
+
+// A file of that name in the folder, its time set back an hour (made before this process).
+void MakeOld(const fs::path& file) {
+    std::ofstream(file) << "half a movie";
+    const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+}
+
+TEST(GifTest, AProduceRemovesTheLeftoversOfKilledOnesInItsFolderButNoneARunningOneOwns) {
+    const fs::path folder = FreshFolder("leftovers");
+    const fs::path other = FreshFolder("leftovers-elsewhere");
+    // What produces killed part-way left: the file's working copy and the GIF's frames.
+    const std::vector<fs::path> leftovers = {folder / ".trip.mp4.part-a1B2c3",
+                                             folder / ".trip.gif.frames-Zz9Yy8"};
+    for (const fs::path& file : leftovers)
+        MakeOld(file);
+    // A running produce's working file, however old its time.
+    std::string owned;
+    const int ownerFd = CreateFileBeside((folder / "busy.gif").string(), "part", &owned);
+    ASSERT_GE(ownerFd, 0);
+    const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(futimens(ownerFd, past), 0);
+    // Kept too: made since this process began (its produce may not hold the lock yet), other
+    // hidden files, a name that only looks alike, a link, another user's name pattern elsewhere.
+    std::ofstream(folder / ".new.mp4.part-q1w2e3") << "new";
+    const std::vector<fs::path> others = {folder / ".config", folder / ".trip.mp4.part-12",
+                                          folder / ".trip.mp4.part-ab!cd3", folder / "part-a1B2c3"};
+    for (const fs::path& file : others)
+        MakeOld(file);
+    MakeOld(other / "target");
+    fs::create_symlink(other / "target", folder / ".link.mp4.part-s1m2l3");
+    MakeOld(other / ".trip.mp4.part-a1B2c3");
+
+    VideoOutput video;
+    video.width = video.height = 16;
+    testing::internal::CaptureStderr();
+    {
+        MediaWriter writer;
+        ASSERT_TRUE(writer.Open((folder / "out.gif").string(), kOutputAnimatedGif, &video, nullptr,
+                                2, nullptr));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const fs::path& file : leftovers) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_NE(log.find(file.string()), std::string::npos) << log;
+    }
+    EXPECT_TRUE(fs::exists(owned)) << "a running produce's file stays";
+    EXPECT_TRUE(fs::exists(folder / ".new.mp4.part-q1w2e3"));
+    for (const fs::path& file : others)
+        EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::is_symlink(folder / ".link.mp4.part-s1m2l3"));
+    EXPECT_TRUE(fs::exists(other / "target"));
+    EXPECT_TRUE(fs::exists(other / ".trip.mp4.part-a1B2c3")) << "another folder is not swept";
+
+    // Once its produce has ended, the program's start-up sweep of the folder takes it.
+    ::close(ownerFd);
+    EXPECT_EQ(RemoveProduceLeftovers(Utf8ToWideText(folder.c_str()).c_str()), 1);
+    EXPECT_FALSE(fs::exists(owned));
 }
 
 } // namespace

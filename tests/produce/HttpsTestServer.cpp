@@ -261,6 +261,11 @@ std::string CHttpsTestServer::PublicKeyHash() const {
     return reinterpret_cast<const char*>(text);
 }
 
+bool CHttpsTestServer::Stopping() const {
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
 void CHttpsTestServer::Record(const RecordedRequest& request) {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
@@ -382,13 +387,39 @@ void CHttpsTestServer::Converse(const std::function<int(char*, int)>& read,
             Record(request);
             break;
         }
-        if (answer.action == ScriptedAnswer::Action::Answer) {
+        using Action = ScriptedAnswer::Action;
+        if (answer.action == Action::StallReadingBody) {
+            Record(request);
+            while (!Stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            break;
+        }
+        const bool stalls =
+            answer.action == Action::StallAfterRequest || answer.action == Action::InterimOnly ||
+            answer.action == Action::MalformedHeader || answer.action == Action::StallInBody;
+        if (answer.action == Action::Answer || stalls) {
             while (buffer.size() < length && fill()) {
             }
             request.body = buffer.substr(0, length);
             buffer.erase(0, std::min(length, buffer.size()));
         }
         Record(request);
+        if (stalls) {
+            if (answer.action == Action::InterimOnly) {
+                while (!Stopping() && write("HTTP/1.1 100 Continue\r\n\r\n"))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                break;
+            }
+            if (answer.action == Action::MalformedHeader)
+                write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nno name on this line\r\n");
+            if (answer.action == Action::StallInBody)
+                write("HTTP/1.1 200 OK\r\nContent-Length: " +
+                      std::to_string(answer.body.size() + 100) + "\r\n\r\n" + answer.body);
+            // Silent until the peer leaves (or the server stops and shuts the socket).
+            while (fill()) {
+            }
+            break;
+        }
         if (answer.delay.count() > 0)
             std::this_thread::sleep_for(answer.delay);
         std::string response =

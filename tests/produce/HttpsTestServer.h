@@ -58,10 +58,17 @@ struct RecordedRequest {
 // it names one).
 struct ScriptedAnswer {
     enum class Action {
-        Answer,          // read the whole request, then answer
-        AnswerEarly,     // answer right after the request's headers, without reading the body,
-                         // and close the connection
-        DropAfterHeaders // close the connection after the headers (plus dropAfterBodyBytes)
+        Answer,           // read the whole request, then answer
+        AnswerEarly,      // answer right after the request's headers, without reading the body,
+                          // and close the connection
+        DropAfterHeaders, // close the connection after the headers (plus dropAfterBodyBytes)
+        // Read the whole request, then stall until the peer leaves or the server stops:
+        StallAfterRequest, // saying nothing
+        InterimOnly,       // sending only "100 Continue" answers, one every 100 ms
+        MalformedHeader,   // after a status line and a header line without a name
+        StallInBody,       // after the headers and the body, 100 bytes short of its length
+        // Read the request's headers, then neither read nor answer until the server stops.
+        StallReadingBody,
     };
     int status = 200;
     std::string reason = "OK";
@@ -125,6 +132,7 @@ private:
                   const std::function<bool(const std::string&)>& write);
     std::optional<ScriptedAnswer> NextAnswer(const std::string& target);
     void Record(const RecordedRequest& request);
+    bool Stopping() const;
 
     std::shared_ptr<CTestCertificateAuthority::Issued> m_certificate;
     void* m_context = nullptr; // SSL_CTX

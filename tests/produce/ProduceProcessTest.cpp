@@ -320,24 +320,37 @@ TEST_F(ProduceProcessTest, TheUploadsOutcomeSetsTheStateAndTheLink) {
 
 TEST_F(ProduceProcessTest, TheFileTargetsLinkOpensTheOutputsFolderWhenItExists) {
     TempFolder out;
-    for (const bool exists : {true, false}) {
-        SCOPED_TRACE(exists);
+    const struct {
+        std::string folder; // below `out`
+        bool exists;
+    } cases[] = {
+        {"", true},
+        {"missing/", false},
+        // Names the locale's conversion cannot encode.
+        {"Urlaub \xC3\xA4\xC3\xB6 \xE6\x98\xA0\xE7\x94\xBB/", true},
+        {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE-missing/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
         opened.clear();
+        const std::string folder = out.File(c.folder);
+        if (c.exists)
+            std::filesystem::create_directories(folder);
         CDlgProduceProcess& d = Make(ProduceTarget::File);
         CProduceSettings settings;
-        const std::string folder = exists ? out.File("") : out.File("missing/");
-        settings.outputPath = CString(Utf8ToWide(folder + "movie.mp4").c_str());
+        settings.outputPath = CString(Utf8ToWide(folder + "movie \xC3\xA9.mp4").c_str());
         d.SetProduceSettings(settings);
         SendStateFromWorker(d, State::Complete);
         ASSERT_TRUE(d.ResultLink().IsWindowVisible());
-        EXPECT_EQ(d.ResultLink().GetLinkText(), L"Show file in Windows Explorer.");
+        EXPECT_EQ(d.ResultLink().GetLinkText(), L"Show file in the file manager.");
         d.ResultLink().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
         d.ResultLink().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
         test::PumpMessages();
-        const std::wstring expected =
-            std::filesystem::path(Utf8ToWide(folder + "movie.mp4")).parent_path().wstring();
-        EXPECT_EQ(opened,
-                  exists ? std::vector<std::wstring>{expected} : std::vector<std::wstring>{});
+        std::string expected = folder;
+        while (!expected.empty() && expected.back() == '/')
+            expected.pop_back();
+        EXPECT_EQ(opened, c.exists ? std::vector<std::wstring>{Utf8ToWide(expected)}
+                                   : std::vector<std::wstring>{});
     }
 }
 

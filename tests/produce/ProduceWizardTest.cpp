@@ -10,6 +10,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/web/WebBrowser.h"
 #include "platform/win/TextConversion.h"
 #include "produce/DlgProduceDetailedSetting.h"
 #include "produce/DlgProduceDimensionWarning.h"
@@ -19,6 +20,7 @@
 #include "settings/GenericOptions.h"
 #include "settings/ProduceOptions.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/produce/UploadFixture.h"
 #include "tests/settings/DialogFixture.h"
 
 #include <filesystem>
@@ -42,8 +44,32 @@ std::string Contents(const fs::path& path) {
     return text.str();
 }
 
+// A browser that shows nothing: the sign-in window has one, as in the program.
+class BlankBrowser final : public IWebBrowser {
+public:
+    void Navigate(const std::wstring&) override {}
+    std::wstring CurrentUrl() const override { return {}; }
+    void SetBounds(int, int, int, int) override {}
+    double ZoomFactor() const override { return 1.0; }
+    void SetZoomFactor(double) override {}
+    void SetDropTarget(bool) override {}
+    void SetSilent(bool) override {}
+};
+
+std::unique_ptr<IWebBrowser> MakeBlank(HWND, const WebBrowserOptions&, IWebBrowserEvents*) {
+    return std::make_unique<BlankBrowser>();
+}
+
+// As the embedded browser when its sandbox is refused.
+std::unique_ptr<IWebBrowser> RefuseBrowser(HWND, const WebBrowserOptions&, IWebBrowserEvents*) {
+    WebBrowserFailure() = L"the web view's sandbox cannot start for the super-user";
+    return nullptr;
+}
+
 class ProduceWizardTest : public DialogTest {
 protected:
+    // Before anything opens the settings store.
+    rf::test::PrivateSettings settingsStore;
     void SetUp() override {
         DialogTest::SetUp();
         app.m_pMainWnd = &tipOwner;
@@ -51,6 +77,9 @@ protected:
         document.NewDocument();
         Canvas(1920, 1080);
         SetCurrentDocument(&document);
+        // The services are set up: the sharing targets may sign in.
+        rf::test::ConfigureServices();
+        CWebApp::SetBrowserFactory(&MakeBlank);
         outputFolder = fs::path(scratch.Path()) / "out";
         fs::create_directories(outputFolder);
         WithGroup<CGenericOptions>(options->GetGenericOptions(), [this](CGenericOptions& g) {
@@ -58,6 +87,7 @@ protected:
         });
     }
     void TearDown() override {
+        CWebApp::SetBrowserFactory(nullptr);
         SetCurrentDocument(nullptr);
         SetMainFrameTipWindow(nullptr);
         app.m_pMainWnd = nullptr;
@@ -222,6 +252,86 @@ TEST_F(ProduceWizardTest, ASignInThatDoesNotEndWithOkEndsTheWizard) {
     });
     EXPECT_EQ(end, IDCANCEL);
     EXPECT_EQ(wizard.GetPageIndex(), 2) << "the sign-in opened over the upload page";
+}
+
+TEST_F(ProduceWizardTest, AServiceThatIsNotSetUpIsSaidOnTheFirstPageAndNoSignInOpens) {
+    const struct {
+        int type;
+        std::function<void()> unset;
+        std::vector<std::wstring> named; // in the note
+    } cases[] = {
+        {kYouTubeType, [] { CYouTubeClientSecretSetting::Clear(); }, {L"client secret"}},
+        {kVimeoType,
+         [] {
+             CUploadServiceConfig config = rf::test::ConfiguredServices();
+             config.Service(CUploadServiceConfig::kVimeo).authorizationHost.Empty();
+             config.Service(CUploadServiceConfig::kVimeo).clientId.Empty();
+             config.Save();
+         },
+         {L"VimeoAuthorizationHost", L"VimeoClientId"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        rf::test::ConfigureServices();
+        c.unset();
+        CProduceWizard wizard(nullptr, programFolder);
+        bool signInOpened = false;
+        const INT_PTR end = Run(wizard, [&](CProduceWizard& w) {
+            CProduceWelcomePage& page = w.WelcomePage();
+            ChooseEntry(page.TypeList(), kFileType);
+            EXPECT_FALSE(page.ServiceNote().IsWindowVisible());
+            EXPECT_TRUE(page.DetailedButton().IsWindowVisible());
+            ChooseEntry(page.TypeList(), c.type);
+            ASSERT_TRUE(page.ServiceNote().IsWindowVisible());
+            EXPECT_TRUE(page.IsServiceUnavailable());
+            EXPECT_FALSE(page.DetailedButton().IsWindowVisible());
+            const std::wstring note = page.ServiceNote().GetText().str();
+            for (const std::wstring& name : c.named)
+                EXPECT_NE(note.find(name), std::wstring::npos) << note;
+            EXPECT_NE(note.find(L"Kestra Reelforge\\40\\Upload"), std::wstring::npos) << note;
+            EXPECT_NE(note.find(L"keyring"), std::wstring::npos) << note;
+            EXPECT_EQ(rf::test::SecretIn(note), L"") << "names only, never a value";
+            test::AnswerNextDialog([&](HWND) { signInOpened = true; });
+            KeyIn(page.TypeList(), VK_RETURN);
+            EXPECT_EQ(w.GetPageIndex(), 0) << "Next is refused";
+            Click(w.CancelButton());
+        });
+        EXPECT_EQ(end, IDCANCEL);
+        EXPECT_FALSE(signInOpened);
+    }
+}
+
+TEST_F(ProduceWizardTest, ASignInWindowWithoutAWebViewSaysWhyAndBackReturnsToTheSavePage) {
+    CWebApp::SetBrowserFactory(&RefuseBrowser);
+    CProduceWizard wizard(nullptr, programFolder);
+    std::wstring reason;
+    bool backShown = false;
+    bool unavailable = false;
+    const INT_PTR end = Run(wizard, [&](CProduceWizard& w) {
+        ChooseEntry(w.WelcomePage().TypeList(), kYouTubeType);
+        ToSavePage(w);
+        test::AnswerNextDialog([&](HWND hwnd) {
+            test::PumpMessages();
+            auto* window = dynamic_cast<COAuth2LoginDlg*>(CWnd::FromHandle(hwnd));
+            ASSERT_NE(window, nullptr);
+            unavailable = window->IsSignInUnavailable();
+            reason = TextOf(window->ReasonText()).str();
+            backShown =
+                window->ReasonText().IsWindowVisible() && window->BackButton().IsWindowVisible();
+            Click(window->BackButton());
+        });
+        KeyIn(w.SavePage().NameEdit(), VK_RETURN);
+        EXPECT_EQ(w.GetPageIndex(), 1) << "back on the save page, the wizard still open";
+        EXPECT_TRUE(w.SavePage().IsWindowVisible());
+        Click(w.CancelButton());
+    });
+    EXPECT_EQ(end, IDCANCEL);
+    EXPECT_TRUE(unavailable);
+    EXPECT_TRUE(backShown);
+    EXPECT_NE(reason.find(L"The sign-in page cannot be shown: the web view's sandbox cannot "
+                          L"start for the super-user"),
+              std::wstring::npos)
+        << reason;
 }
 
 TEST_F(ProduceWizardTest, BackFromEitherPageShowsTheWelcomePageWithBackDisabled) {
@@ -421,6 +531,41 @@ TEST_F(ProduceWizardTest, OnlyADifferingSizeAsksAndDecliningStoresNothing) {
         Key(VK_ESCAPE);
     });
     EXPECT_EQ(wizard.BuildProduceSettings().width, 640);
+}
+
+TEST_F(ProduceWizardTest, TheSizeWarningIsAskedOncePerChoiceAndAlwaysAboveTheWizard) {
+    CProduceWizard wizard(nullptr, programFolder);
+    bool owned = false, onTop = false;
+    const INT_PTR end = Run(wizard, [&](CProduceWizard& w) {
+        ChooseEntry(w.WelcomePage().SizeList(), 0); // 640x360 on a 1920 x 1080 canvas
+        test::AnswerNextDialog([&](HWND hwnd) {
+            test::PumpMessages();
+            ++warnings;
+            owned = ::GetParent(hwnd) == w.GetSafeHwnd();
+            onTop = ::GetLastActivePopup(w.GetSafeHwnd()) == hwnd && ::GetActiveWindow() == hwnd;
+            // Enter reaches the assistant behind the warning, as after a click on it: it
+            // must not ask a second time.
+            w.PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+            test::PumpMessages();
+            Click(*CWnd::FromHandle(hwnd)->GetDlgItem(CDlgProduceDimensionWarning::kContinueId));
+        });
+        AnswerWarning(CDlgProduceDimensionWarning::kCancelId); // a second one, should it come
+        KeyIn(w.WelcomePage().SizeList(), VK_RETURN);
+        EXPECT_EQ(warnings, 1);
+        ASSERT_EQ(w.GetPageIndex(), 1);
+        // Back and Next with the same choice: not asked again.
+        Click(w.BackButton());
+        ASSERT_EQ(w.GetPageIndex(), 0);
+        KeyIn(w.WelcomePage().SizeList(), VK_RETURN);
+        EXPECT_EQ(warnings, 1);
+        ASSERT_EQ(w.GetPageIndex(), 1);
+        KeyIn(w.SavePage().NameEdit(), VK_RETURN); // Produce
+    });
+    EXPECT_EQ(end, IDOK);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(owned) << "the warning belongs to the assistant";
+    EXPECT_TRUE(onTop) << "and is what it brings to the front";
+    EXPECT_EQ(StoredFrameSize(), L"640x360");
 }
 
 TEST_F(ProduceWizardTest, ACustomSideOutOfRangeShowsTheTipAndIsClampedOnLeaving) {

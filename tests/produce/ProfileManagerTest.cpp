@@ -176,6 +176,30 @@ TEST_F(ProfileTree, ChoiceListsSplitAtEveryCommaAndKeepTheirDefaultInside) {
     }
 }
 
+TEST_F(ProfileTree, ADefaultThatIsNoNumberInRangeIsRefusedWithTheFileNamed) {
+    // Each would overflow or be misread by a plain conversion.
+    for (const char* defId :
+         {"-2147483648", "2147483648", "99999999999999999999", "2x", "", "0x2", "-1"}) {
+        SCOPED_TRACE(defId);
+        WriteDefinition(std::string("<Videoparam><Size Value=\"a,b,c\" DefID=\"") + defId +
+                        "\"/></Videoparam>");
+        testing::internal::CaptureStderr();
+        const CProfileParams params = Load();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(params.frameSizes.defaultIndex, 0);
+        EXPECT_EQ(params.frameSizes.current, 0);
+        EXPECT_NE(log.find("Def.xml"), std::string::npos) << log;
+        EXPECT_NE(log.find("DefID"), std::string::npos) << log;
+    }
+    // The largest number is read, and kept inside the list without a word.
+    WriteDefinition("<Videoparam><Size Value=\"a,b,c\" DefID=\"2147483647\"/></Videoparam>");
+    testing::internal::CaptureStderr();
+    const CProfileParams params = Load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(params.frameSizes.defaultIndex, 0);
+}
+
 TEST_F(ProfileTree, WithoutAnyDefIdTheListKeepsItsFormerDefault) {
     WriteDefinition("<Videoparam><Size Value=\"a,b,c\"/></Videoparam>");
     CProfileManager manager(CString(folder.Path().c_str()));

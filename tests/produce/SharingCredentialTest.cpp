@@ -78,4 +78,24 @@ TEST_F(SharingCredentialTest, TheTwoSecretsAreKeptApart) {
     EXPECT_EQ(CSharingCredentialSetting::Load(), "id:pair-secret");
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// ctest runs each test in a process of its own, so this one sees the run's first stores.
+TEST_F(SharingCredentialTest, ASecretKeptOutsideTheKeyringIsSaidOnceAndNeverShown) {
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(CSharingCredentialSetting::Store("id:pair-secret-7"));
+        ASSERT_TRUE(CYouTubeClientSecretSetting::Store("other-secret-7"));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, "upload secret ClientCredential: no keyring took it"), 1u) << log;
+    EXPECT_EQ(Count(log, "upload secret YouTubeClientSecret: no keyring took it"), 1u) << log;
+    EXPECT_EQ(log.find("secret-7"), std::string::npos) << log;
+}
+
 } // namespace

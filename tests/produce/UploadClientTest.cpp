@@ -245,6 +245,143 @@ TEST_F(UploadClientTest, TheFileTransfersStartLimitEndsAStalledStart) {
     EXPECT_TRUE(callback.percents.empty());
 }
 
+// A progress window whose Cancel another thread presses.
+struct CancellableCallback final : IUploadFileCallback {
+    std::atomic<bool> cancelled{false};
+    std::vector<CUploadResult> results;
+    void OnUploadProgress(int) override {}
+    bool ContinueUpload() override { return !cancelled.load(); }
+    void OnUploadResult(CUploadResult* result) override { results.push_back(*result); }
+};
+
+// Each step at which a server can stall a request, for the small requests and the file's.
+struct StallCase {
+    const char* name;
+    ScriptedAnswer::Action action; // with stallHandshake: unused
+    bool stallHandshake;
+};
+const StallCase kStalls[] = {
+    {"silent during the handshake", ScriptedAnswer::Action::Answer, true},
+    {"silent after the request", ScriptedAnswer::Action::StallAfterRequest, false},
+    {"only 1xx answers", ScriptedAnswer::Action::InterimOnly, false},
+    {"a malformed header, then silent", ScriptedAnswer::Action::MalformedHeader, false},
+    {"silent inside the body", ScriptedAnswer::Action::StallInBody, false},
+};
+
+class UploadStallTest : public UploadClientTest {
+protected:
+    void TearDown() override {
+        CUploadClient::SetReceiveLimit(std::chrono::milliseconds(60000));
+        UploadClientTest::TearDown();
+    }
+    void Arrange(const StallCase& stall) {
+        local.server.StallHandshakes(stall.stallHandshake);
+        if (stall.stallHandshake)
+            return; // no request arrives to take an answer
+        ScriptedAnswer answer = Reply(200, "OK", "{\"id\":");
+        answer.action = stall.action;
+        local.server.Script(answer);
+    }
+    static CUploadRequest SmallRequest() {
+        CUploadRequest request;
+        request.host = L"oauth.tube.test";
+        request.path = L"/o/oauth2/token";
+        request.body = "grant_type=authorization_code";
+        return request;
+    }
+    // Runs the request to its end on this thread, with Cancel pressed after `cancelAfter`
+    // (never when 0); how long the upload took after Cancel (or in all, without one).
+    std::chrono::milliseconds Run(const CUploadRequest& request,
+                                  std::chrono::milliseconds cancelAfter) {
+        client.transfer = [request](CScriptedClient& c) {
+            if (request.fileBody && !c.OpenSourceFile())
+                return false;
+            return c.SendRequest(request);
+        };
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        std::atomic<Clock::rep> pressedAt{start.time_since_epoch().count()};
+        std::thread presser;
+        if (cancelAfter.count() > 0)
+            presser = std::thread([&] {
+                std::this_thread::sleep_for(cancelAfter);
+                pressedAt = Clock::now().time_since_epoch().count();
+                cancelling.cancelled = true;
+            });
+        client.Upload(settings, &cancelling);
+        const Clock::time_point end = Clock::now();
+        if (presser.joinable())
+            presser.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - Clock::time_point(Clock::duration(pressedAt.load())));
+    }
+    CancellableCallback cancelling;
+};
+
+TEST_F(UploadStallTest, AServerThatStallsAtAnyStepFailsTheRequestOnceTheReceiveLimitIsOver) {
+    CUploadClient::SetReceiveLimit(std::chrono::milliseconds(500));
+    MakeFile(1000);
+    for (const bool file : {false, true}) {
+        for (const StallCase& stall : kStalls) {
+            SCOPED_TRACE(std::string(file ? "file, " : "small, ") + stall.name);
+            cancelling.results.clear();
+            Arrange(stall);
+            testing::internal::CaptureStderr();
+            const auto took = Run(file ? FileRequest() : SmallRequest(), {});
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_EQ(cancelling.results.size(), 1u);
+            EXPECT_EQ(cancelling.results[0].status, kUploadFailed);
+            EXPECT_NE(cancelling.results[0].errorCode, kUploadErrorCancelled);
+            EXPECT_FALSE(cancelling.results[0].message.IsEmpty()); // the step's own text
+            EXPECT_LT(took, std::chrono::milliseconds(5000));
+            // Refused at once, or after the limit with the reason named.
+            if (took >= std::chrono::milliseconds(500)) {
+                EXPECT_NE(log.find("kept silent past the time limit"), std::string::npos) << log;
+            }
+        }
+    }
+}
+
+TEST_F(UploadStallTest, CancelEndsAWaitOnAStalledServerWithinASecond) {
+    MakeFile(1000);
+    for (const bool file : {false, true}) {
+        for (const StallCase& stall : kStalls) {
+            // Refused by the client at once: nothing to cancel.
+            if (stall.action == ScriptedAnswer::Action::MalformedHeader)
+                continue;
+            SCOPED_TRACE(std::string(file ? "file, " : "small, ") + stall.name);
+            cancelling.results.clear();
+            cancelling.cancelled = false;
+            Arrange(stall);
+            const auto afterCancel =
+                Run(file ? FileRequest() : SmallRequest(), std::chrono::milliseconds(400));
+            ASSERT_EQ(cancelling.results.size(), 1u);
+            EXPECT_EQ(cancelling.results[0].status, kUploadFailed);
+            EXPECT_EQ(cancelling.results[0].errorCode, kUploadErrorCancelled);
+            EXPECT_EQ(cancelling.results[0].message, L"User Canceled.");
+            EXPECT_LT(afterCancel, std::chrono::milliseconds(1000));
+        }
+    }
+}
+
+TEST_F(UploadStallTest, AServerThatStopsTakingTheFileFailsItOrIsCancelledInTime) {
+    MakeFile(64u << 20); // far more than the sockets hold
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "receive limit");
+        cancelling.results.clear();
+        cancelling.cancelled = false;
+        CUploadClient::SetReceiveLimit(std::chrono::milliseconds(cancel ? 60000 : 500));
+        ScriptedAnswer answer = Reply(200, "OK");
+        answer.action = ScriptedAnswer::Action::StallReadingBody;
+        local.server.Script(answer);
+        const auto took = Run(FileRequest(), std::chrono::milliseconds(cancel ? 800 : 0));
+        ASSERT_EQ(cancelling.results.size(), 1u);
+        EXPECT_EQ(cancelling.results[0].status, kUploadFailed);
+        EXPECT_EQ(cancelling.results[0].errorCode == kUploadErrorCancelled, cancel);
+        EXPECT_LT(took, std::chrono::milliseconds(cancel ? 1000 : 5000));
+    }
+}
+
 TEST_F(UploadClientTest, AConnectionDroppedDuringTheFileIsAnAbortedTransfer) {
     ScriptedAnswer drop;
     drop.action = ScriptedAnswer::Action::DropAfterHeaders;

@@ -3,7 +3,9 @@
 #include "tests/produce/UploaderFixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace rf::test;
 
@@ -352,11 +354,11 @@ TEST_F(VimeoUploaderTest, ATransferThatBreaksOffEndsAsAnInternetError) {
              drop.dropAfterBodyBytes = 150000;
              local.server.Script(drop);
          }},
-        // The fourth question comes once the tus host is reached, before the first piece.
+        // Once the four preparing requests are in, the tus host's handshake never ends.
         {"a start that does not end in time",
          [&] {
-             callback.onContinue = [&](int question) {
-                 if (question == 4)
+             callback.onContinue = [&, before = local.server.Requests().size()](int) {
+                 if (local.server.Requests().size() >= before + 4)
                      local.server.StallHandshakes(true);
              };
          }},
@@ -388,6 +390,11 @@ TEST_F(VimeoUploaderTest, ACancelBetweenPiecesEndsTheUploadAsCancelled) {
     EXPECT_EQ(result.errorCode, kUploadErrorCancelled);
     EXPECT_EQ(result.message, L"User Canceled.");
     EXPECT_EQ(callback.percents, (std::vector<int>{0, 20}));
+    // The Cancel may end the wait for the second piece's answer: the server may still be
+    // reading that piece when the upload returns.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Patches(local.server.Requests()).size() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Patches(local.server.Requests()).size(), 2u);
 }
 

@@ -243,9 +243,10 @@ TEST_F(YouTubeUploaderTest, AFileRequestThatCannotStartInTimeEndsAfterTheStartLi
     MakeFile(1000);
     local.server.Script(TokenAnswer());
     local.server.Script(SessionAnswer());
-    // The third question comes right before the file request: from then on no handshake ends.
-    callback.onContinue = [&](int question) {
-        if (question == 3)
+    // Once the session request is in, no later handshake ends: the file request's start stalls.
+    // (Waits ask the question too, so its number says nothing about the step.)
+    callback.onContinue = [&](int) {
+        if (local.server.Requests().size() >= 2)
             local.server.StallHandshakes(true);
     };
     CUploadClient::SetStartLimit(std::chrono::milliseconds(300));
@@ -272,8 +273,9 @@ TEST_F(YouTubeUploaderTest, ACancelBetweenPiecesEndsAfterTheCurrentPiece) {
 TEST_F(YouTubeUploaderTest, ACancelAfterTheSignInSendsNothingMore) {
     MakeFile(1000);
     ScriptWholeUpload();
-    callback.onContinue = [&](int question) {
-        if (question == 2)
+    // Cancel once the token request is in.
+    callback.onContinue = [&](int) {
+        if (!local.server.Requests().empty())
             callback.stopAfter = 0;
     };
     const CUploadResult result = Upload();

@@ -11,7 +11,10 @@
 // "rendering" really renders: a short production to its end, then a long one that is still
 // rendering when the photograph is taken (both of an empty 640 x 360 timeline into the temporary
 // folder). The page "upload" shows the upload page filled in for YouTube (a category and Private)
-// and for Vimeo (the password privacy with its field). Each page shows
+// and for Vimeo (the password privacy with its field). The page "signin" shows the output type
+// page with YouTube chosen on an installation that has not set it up (no client secret), and the
+// sign-in window when its web view cannot start (the engine's sandbox refused for the
+// super-user). Each page shows
 // something worth looking at: a range hint as typed, the locked custom size with its bracket, a
 // watermark placed and half transparent. The settings live in a registry of their own under the
 // temporary folder, so the user's are never touched.
@@ -19,6 +22,7 @@
 #include "controls/HyperLink.h"
 #include "controls/ThemeImage.h"
 #include "controls/UITheme.h"
+#include "controls/WebApp.h"
 #include "document/AppServices.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
@@ -32,14 +36,18 @@
 #include "platform/mfc/TipWindow.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
+#include "platform/web/WebBrowser.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
 #include "produce/DlgProduceDetailedSetting.h"
 #include "produce/DlgProduceDimensionWarning.h"
 #include "produce/DlgProduceGIFDetailedSetting.h"
 #include "produce/DlgProduceProcess.h"
+#include "produce/OAuth2LoginDlg.h"
 #include "produce/ProduceUploadPage.h"
+#include "produce/ProduceWelcomePage.h"
 #include "produce/ProfileManager.h"
+#include "produce/UploadServiceConfig.h"
 #include "property_panel/ClipSpeedExceptionDlg.h"
 #include "settings/CanvasOptions.h"
 #include "settings/CustomMsgBox.h"
@@ -90,6 +98,8 @@ public:
             return ShowRenderingWindows(gap);
         if (m_page == "upload")
             return ShowUploadPages(gap);
+        if (m_page == "signin")
+            return ShowSignInUnavailable(gap);
         m_optionDlg = std::make_unique<COptionDlg>();
         m_optionDlg->SetTipWindow(m_tip.get());
         if (!m_optionDlg->Create(COptionDlg::IDD, nullptr))
@@ -230,8 +240,8 @@ private:
                            32851);
             m_link->SetBackgroundColor(CUITheme::GetColor086());
             m_link->SetColors(RGB(0x23, 0x70, 0xC1), RGB(0x23, 0x70, 0xC1), RGB(0x37, 0xA6, 0xD5));
-            m_link->SetLinkText(L"Show file in Windows Explorer.");
-            m_link->SetTooltip(L"Show file in Windows Explorer.");
+            m_link->SetLinkText(L"Show file in the file manager.");
+            m_link->SetTooltip(L"Show file in the file manager.");
             m_second = std::make_unique<CHyperLink>();
             m_second->Create(m_linkHost.get(),
                              CRect(CDpiScale::ScaleX(12), CDpiScale::ScaleY(32),
@@ -283,6 +293,50 @@ private:
             m_uploadPages.push_back(std::move(page));
             m_uploadHosts.push_back(std::move(host));
         }
+        return TRUE;
+    }
+
+    BOOL ShowSignInUnavailable(int gap) {
+        m_pMainWnd = m_owner.get();
+        m_document = std::make_unique<CTDocument>();
+        m_document->NewDocument();
+        SetCurrentDocument(m_document.get());
+        // YouTube's hosts and client without its secret: the sign-in could open, the upload not.
+        CUploadServiceConfig config;
+        CUploadServiceEndpoints& tube = config.Service(CUploadServiceConfig::kYouTube);
+        tube.authorizationHost = L"accounts.tube.example";
+        tube.tokenHost = L"oauth.tube.example";
+        tube.apiHost = tube.uploadHost = L"api.tube.example";
+        tube.webHost = L"www.tube.example";
+        tube.clientId = L"gallery-client";
+        tube.redirectAddress = kYouTubeOutOfBandRedirect;
+        config.Save();
+        CWebApp::SetBrowserFactory(&CreateEmbeddedWebBrowser);
+        ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+
+        m_welcomeHost = std::make_unique<CWnd>();
+        const CRect placed(gap, gap, gap + CDpiScale::ScaleX(430), gap + CDpiScale::ScaleY(470));
+        if (!m_welcomeHost->CreateEx(0, AfxRegisterWndClass(0), L"Output type: YouTube not set up",
+                                     WS_POPUP | WS_CAPTION | WS_VISIBLE, placed, nullptr, 0))
+            return FALSE;
+        m_welcome = std::make_unique<CProduceWelcomePage>();
+        if (!m_welcome->Create(CProduceWelcomePage::IDD, m_welcomeHost.get()))
+            return FALSE;
+        CRect client;
+        m_welcomeHost->GetClientRect(&client);
+        m_welcome->MoveWindow(&client);
+        m_welcome->TypeList().SetCurSel(1);
+        m_welcome->SendMessage(WM_COMMAND,
+                               MAKEWPARAM(CProduceWelcomePage::kTypeListId, CBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(m_welcome->TypeList().GetSafeHwnd()));
+        m_welcome->ShowWindow(SW_SHOW);
+
+        m_signIn = std::make_unique<COAuth2LoginDlg>();
+        m_signIn->SetServiceKind(ProduceTarget::YouTube);
+        if (!m_signIn->Create(COAuth2LoginDlg::IDD, nullptr))
+            return FALSE;
+        m_signIn->SetWindowPos(nullptr, placed.right + gap, gap, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_signIn->ShowWindow(SW_SHOW);
         return TRUE;
     }
 
@@ -460,6 +514,9 @@ private:
     std::vector<std::unique_ptr<CDlgProduceProcess>> m_progressWindows;
     std::vector<std::unique_ptr<CWnd>> m_uploadHosts;
     std::vector<std::unique_ptr<CProduceUploadPage>> m_uploadPages;
+    std::unique_ptr<CWnd> m_welcomeHost;
+    std::unique_ptr<CProduceWelcomePage> m_welcome;
+    std::unique_ptr<COAuth2LoginDlg> m_signIn;
     CBrush m_linkBrush;
     std::unique_ptr<CWnd> m_linkHost;
     std::unique_ptr<CHyperLink> m_link;

@@ -256,6 +256,7 @@ std::size_t CCurlTransfer::Write(const void* data, std::size_t size, DWORD* erro
     m_piece = static_cast<const char*>(data);
     m_pieceSize = size;
     m_pieceTaken = 0;
+    m_lastTaken = SteadyNow();
     if (m_readPaused) {
         m_readPaused = false;
         curl_easy_pause(Easy(m_easy), CURLPAUSE_CONT);
@@ -330,10 +331,15 @@ bool CCurlTransfer::RequestOut() const {
 }
 
 bool CCurlTransfer::ReceiveWaitOver() const {
-    // Only while the server owes the answer: a body still being written is the caller's pace.
-    const bool waitingForServer = m_bodySent >= m_bodyLength || m_headersDone;
-    return m_receiveLimit.count() > 0 && waitingForServer &&
-           SteadyNow() - m_lastArrival >= m_receiveLimit;
+    if (m_receiveLimit.count() <= 0)
+        return false;
+    // While the server owes bytes (the handshake, the body's request, the answer).
+    const bool waitingForServer = !m_bodyAsked || m_bodySent >= m_bodyLength || m_headersDone;
+    if (waitingForServer)
+        return SteadyNow() - m_lastArrival >= m_receiveLimit;
+    // While a piece of the body is handed over the server must keep taking it; between pieces
+    // the body goes at the caller's pace.
+    return m_piece != nullptr && SteadyNow() - m_lastTaken >= m_receiveLimit;
 }
 
 bool CCurlTransfer::StartWaitOver() const {
@@ -421,6 +427,7 @@ std::size_t CCurlTransfer::ReadBody(char* buffer, std::size_t size, std::size_t 
     std::memcpy(buffer, transfer.m_piece + transfer.m_pieceTaken, n);
     transfer.m_pieceTaken += n;
     transfer.m_bodySent += n;
+    transfer.m_lastTaken = SteadyNow();
     if (transfer.m_bodySent >= transfer.m_bodyLength)
         transfer.m_lastArrival = SteadyNow(); // from here on the server owes the answer
     return n;
@@ -435,7 +442,6 @@ std::size_t CCurlTransfer::WriteBody(char* data, std::size_t size, std::size_t c
 
 std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<CCurlTransfer*>(self);
-    transfer.m_lastArrival = SteadyNow();
     const std::string_view line(data, size * count);
     const std::string_view text = Trimmed(line);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -459,6 +465,9 @@ std::size_t CCurlTransfer::TakeHeader(char* data, std::size_t size, std::size_t 
         transfer.m_responseHeaders.emplace_back(std::string(Trimmed(text.substr(0, colon))),
                                                 std::string(Trimmed(text.substr(colon + 1))));
     }
+    // Interim answers (1xx) are no progress: a server that sends only those still times out.
+    if (transfer.m_statusCode >= 200)
+        transfer.m_lastArrival = SteadyNow();
     return size * count;
 }
 

@@ -33,7 +33,9 @@ struct TransferSetup {
     // 0: none. From the start until the body is asked for (or, for an empty body, until the
     // response's headers are in).
     std::chrono::milliseconds startLimit{0};
-    // 0: none. How long the response may go without a byte (headers or body) arriving.
+    // 0: none. How long the server may go without sending a byte (of the handshake or of the
+    // final response's headers or body; interim 1xx answers do not count) while it owes some,
+    // or without taking a byte of a body piece being handed over.
     std::chrono::milliseconds receiveLimit{0};
     // Asked while waiting; true drops the exchange.
     std::function<bool()> cancelled;
@@ -104,6 +106,7 @@ private:
     bool m_startLimited = false;
     std::chrono::nanoseconds m_receiveLimit{0};
     std::chrono::nanoseconds m_lastArrival{0};
+    std::chrono::nanoseconds m_lastTaken{0}; // when libcurl last took body bytes
 
     bool m_headersDone = false;
     long m_statusCode = 0;

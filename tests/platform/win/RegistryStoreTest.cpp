@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -79,6 +80,52 @@ TEST(RegistryStoreTest, AStoreThatCannotBeOpenedRefusesChangesInsteadOfDroppingT
     DWORD type = 0;
     std::string data;
     EXPECT_EQ(store.QueryValue(kCurrentUserRoot, L"ThemeID", &type, &data), ERROR_FILE_NOT_FOUND);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+TEST(RegistryStoreTest, TheStoreAndItsJournalsAreTheOwnersAloneAndTightenedWhenFoundLooser) {
+    // A generous mask: the store must not rely on the caller's.
+    const mode_t oldMask = umask(0);
+    TempFolder folder;
+    const std::string fresh = folder.File("fresh/Qor Systems/registry.sqlite3");
+    {
+        CRegistryStore store(fresh);
+        ASSERT_EQ(store.SetValue(kCurrentUserRoot, L"ThemeID", REG_DWORD, Dword(3)), ERROR_SUCCESS);
+        EXPECT_EQ(ModeOf(fresh), 0600u);
+        EXPECT_EQ(ModeOf(fresh + "-wal"), 0600u);
+        EXPECT_EQ(ModeOf(fresh + "-shm"), 0600u);
+        EXPECT_EQ(ModeOf(std::filesystem::path(fresh).parent_path()), 0700u);
+    }
+    // A store an older run left open to everyone, its journals too.
+    const std::string loose = folder.File("loose/registry.sqlite3");
+    std::filesystem::create_directories(folder.File("loose"));
+    RawExec(loose, "PRAGMA journal_mode=WAL; CREATE TABLE t(x);");
+    std::ofstream(loose + "-journal") << "";
+    for (const std::string& file :
+         {folder.File("loose"), loose, loose + "-wal", loose + "-shm", loose + "-journal"})
+        if (std::filesystem::exists(file))
+            chmod(file.c_str(), std::filesystem::is_directory(file) ? 0755 : 0644);
+    testing::internal::CaptureStderr();
+    {
+        CRegistryStore store(loose);
+        ASSERT_EQ(store.SetValue(kCurrentUserRoot, L"ThemeID", REG_DWORD, Dword(3)), ERROR_SUCCESS);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    umask(oldMask);
+    EXPECT_EQ(ModeOf(folder.File("loose")), 0700u);
+    for (const std::string& file : {loose, loose + "-wal", loose + "-shm", loose + "-journal"})
+        if (std::filesystem::exists(file))
+            EXPECT_EQ(ModeOf(file), 0600u) << file;
+    EXPECT_NE(log.find("\"" + loose + "\" was open to others (mode 0644); now 0600"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\"" + folder.File("loose") + "\" was open to others (mode 0755); now 0700"),
+              std::string::npos)
+        << log;
 }
 
 TEST(RegistryStoreTest, AGoodStoreIsNotMovedAsideWhenNoFileDescriptorIsFree) {

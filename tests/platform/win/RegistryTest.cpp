@@ -434,6 +434,9 @@ TEST_F(RegistryTest, ACorruptStoreIsReportedOnceMovedAsideAndReplacedByDefaults)
         std::ofstream out(StorePath(), std::ios::binary);
         out << garbage;
     }
+    // Private as the store keeps it: a looser file would add the tightening's own line.
+    std::filesystem::permissions(StorePath(), std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write);
     testing::internal::CaptureStderr();
     HKEY key = Create(HKEY_CURRENT_USER, kProductKey);
     DWORD size = 0;
