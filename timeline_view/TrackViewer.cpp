@@ -576,8 +576,9 @@ LRESULT CTrackViewer::OnWaveformUpdated(WPARAM clipId, LPARAM documentStamp) {
     rect.top = std::max<LONG>(rect.top, RulerHeight());
     if (rect.IsRectEmpty())
         return 1;
+    // No paint here: the updates of every clip that a pass of the watcher reports come in a
+    // row, and their areas are repainted together once the queue is empty.
     CWnd::InvalidateRect(&rect, TRUE);
-    UpdateWindow();
     return 1;
 }
 
