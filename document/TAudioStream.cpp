@@ -248,6 +248,9 @@ void CTAudioStream::AppendNewSamples() {
         return;
     const int cap = CDpiScale::ScaleY(100);
     const double scale = static_cast<double>(cap) / m_target.media->GetSampleMaximum();
+    // The clips of one sound item keep its peaks once between them.
+    if (m_samplesConsumed == 0)
+        m_target.property->ShareWaveformSamples(m_target.media->GetWaveformSampleStore(scale, cap));
     m_target.property->AppendWaveformSamples(fresh, scale, cap, m_samplesConsumed);
 }
 

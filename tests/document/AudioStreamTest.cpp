@@ -444,7 +444,7 @@ int ThreadCount() {
     return n;
 }
 
-TEST_F(WatcherTest, TheWatchersOfManyClipsShareOneThreadAndEachCompletes) {
+TEST_F(WatcherTest, TheWatchersOfManyClipsShareOneThreadAndTheirPeaks) {
     engine.peaks = std::vector<INT32>(600, 50);
     decoder = Decode(*sound.item);
     decoder.join();
@@ -466,13 +466,19 @@ TEST_F(WatcherTest, TheWatchersOfManyClipsShareOneThreadAndEachCompletes) {
             clock.Advance(10ms);
         std::this_thread::yield();
     }
-    int complete = 0;
+    // The clips of the one sound item keep its 600 peaks once between them.
+    const CWaveformSampleStore* shared = clip->Audio().GetWaveformSampleStore();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->Size(), 600u);
+    int complete = 0, sharing = 0;
     for (const auto& watched : clips) {
         complete += watched->IsWaveformComplete();
+        sharing += watched->Audio().GetWaveformSampleStore() == shared;
         EXPECT_EQ(watched->Audio().GetWaveformSamples().size(), 600u);
         watched->StopWaveformWatcher();
     }
     EXPECT_EQ(complete, 300);
+    EXPECT_EQ(sharing, 300);
     clip->StopWaveformWatcher();
     EXPECT_EQ(clip->IsWaveformComplete(), 1);
     EXPECT_EQ(ThreadCount(), before);
