@@ -32,7 +32,11 @@ bool CWaveformWatchers::Add(IWatched* clip) {
         }
         m_threadStarted = true;
     }
-    m_entries.push_back({clip, CurrentClock().Now()});
+    if (m_dueOf.count(clip))
+        return true;
+    const std::chrono::nanoseconds now = CurrentClock().Now();
+    m_queue.insert({now, clip});
+    m_dueOf.emplace(clip, now);
     m_wake.notify_all();
     return true;
 }
@@ -40,20 +44,21 @@ bool CWaveformWatchers::Add(IWatched* clip) {
 bool CWaveformWatchers::Remove(IWatched* clip) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return m_busy != clip; });
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [clip](const Entry& e) { return e.clip == clip; });
-    const bool found = it != m_entries.end();
-    if (found)
-        m_entries.erase(it);
+    const auto it = m_dueOf.find(clip);
+    const bool found = it != m_dueOf.end();
+    if (found) {
+        m_queue.erase({it->second, clip});
+        m_dueOf.erase(it);
+    }
     // The last one out waits until the thread leaves the clock it sleeps on: a test's clock
     // must be free of sleepers before it goes.
-    m_changed.wait(lock, [&] { return !m_entries.empty() || !m_sleeping; });
+    m_changed.wait(lock, [&] { return !m_queue.empty() || !m_sleeping; });
     return found;
 }
 
 std::size_t CWaveformWatchers::WatchedCount() const {
     std::lock_guard<std::mutex> hold(m_mutex);
-    return m_entries.size();
+    return m_queue.size();
 }
 
 bool CWaveformWatchers::IsSleeping() const {
@@ -65,14 +70,12 @@ void CWaveformWatchers::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         // Nothing watched: the thread waits for the next clip, off every clock.
-        m_wake.wait(lock, [&] { return !m_entries.empty(); });
+        m_wake.wait(lock, [&] { return !m_queue.empty(); });
         IClock& clock = CurrentClock();
-        const auto next =
-            std::min_element(m_entries.begin(), m_entries.end(),
-                             [](const Entry& a, const Entry& b) { return a.due < b.due; });
+        const auto [due, clip] = *m_queue.begin();
         const std::chrono::nanoseconds now = clock.Now();
-        if (next->due > now) {
-            const std::chrono::nanoseconds wake = std::min(next->due, now + kLongestSleep);
+        if (due > now) {
+            const std::chrono::nanoseconds wake = std::min(due, now + kLongestSleep);
             m_sleeping = true;
             lock.unlock();
             clock.SleepUntil(wake);
@@ -81,18 +84,21 @@ void CWaveformWatchers::Run() {
             m_changed.notify_all();
             continue;
         }
-        // The entry leaves the list while its step runs, so that Remove finds it only before
+        // The clip leaves the queue while its step runs, so that Remove finds it only before
         // or after the step, never half-way.
-        IWatched* const clip = next->clip;
-        m_entries.erase(next);
+        m_queue.erase(m_queue.begin());
+        m_dueOf.erase(clip);
         m_busy = clip;
         lock.unlock();
         const std::chrono::milliseconds pause = clip->RunWatchStep();
         if (pause.count() < 0)
             clip->OnWatchEnded();
         lock.lock();
-        if (pause.count() >= 0)
-            m_entries.push_back({clip, clock.Now() + pause});
+        if (pause.count() >= 0) {
+            const std::chrono::nanoseconds next = clock.Now() + pause;
+            m_queue.insert({next, clip});
+            m_dueOf.emplace(clip, next);
+        }
         m_busy = nullptr;
         m_changed.notify_all();
     }

@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <vector>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 // A clip's watch is a series of steps, each of which returns the pause until its next one (or
 // that the watch is over). One thread runs the steps of every watched clip in turn, so a project
@@ -41,17 +43,17 @@ public:
 
 private:
     CWaveformWatchers() = default;
-    struct Entry {
-        IWatched* clip;
-        std::chrono::nanoseconds due;
-    };
+    using Due = std::pair<std::chrono::nanoseconds, IWatched*>;
 
     void Run();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;    // a clip was added
     std::condition_variable m_changed; // a step ended or a sleep did
-    std::vector<Entry> m_entries;
+    // In the order they are due, and each clip's place in it: a step and a removal cost a
+    // logarithm of the count, not a pass over every clip.
+    std::set<Due> m_queue;
+    std::unordered_map<IWatched*, std::chrono::nanoseconds> m_dueOf;
     IWatched* m_busy = nullptr;
     bool m_sleeping = false;
     bool m_threadStarted = false;
