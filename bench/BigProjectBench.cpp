@@ -6,7 +6,8 @@
 // the editor's time to its main window, the time until it is idle (a whole second under 3 % of
 // a core), its peak resident size and thread count; melt's time to loaded and peak resident
 // size; and ours over melt's for both.
-//   bench_big_project [CASE...]   cases: 2000 20000 100000 tracks tracks0 (all by default)
+//   bench_big_project [--keep] [CASE...]   cases: 2000 20000 100000 tracks tracks0 (all by
+//   default); --keep leaves the generated projects and media in their folder for a profile
 #include "bench/PeerRun.h"
 #include "bench/Stated.h"
 #include "document/CurrentDocument.h"
@@ -53,9 +54,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"2000", 10, 2000, false},         {"20000", 10, 20000, false},
-    {"100000", 10, 100000, false},     {"tracks", 6000, 6000, false},
-    {"tracks0", 6000, 6000, true},
+    {"2000", 10, 2000, false},     {"20000", 10, 20000, false},   {"100000", 10, 100000, false},
+    {"tracks", 6000, 6000, false}, {"tracks0", 6000, 6000, true},
 };
 
 // Where clip `i` goes: its track and its start in seconds.
@@ -89,8 +89,8 @@ double BuildProject(const Case& c, const std::string& media, const std::string& 
     for (int i = 0; i < c.clips; ++i) {
         const auto [t, at] = Place(c, i);
         auto track = std::dynamic_pointer_cast<CTTrack>(document->GetChildAt(1 + t));
-        std::shared_ptr<CTElement> clip = CreateMediaElement(document.get(), track.get(),
-                                                             items[0].get());
+        std::shared_ptr<CTElement> clip =
+            CreateMediaElement(document.get(), track.get(), items[0].get());
         if (!track || !clip) {
             std::fprintf(stderr, "bench_big_project: no clip %d\n", i);
             return 0;
@@ -241,7 +241,8 @@ struct PeerRun {
     long peakRssKb = 0;
 };
 
-PeerRun RunMelt(const std::string& mlt, const std::string& out) {
+// Melt gets the same limit as the editor; past it its figures stay 0 ("did not finish").
+PeerRun RunMelt(const std::string& mlt, const std::string& out, double limitSeconds) {
     PeerRun run;
     const auto start = Clock::now();
     const pid_t pid = rfbench::SpawnQuiet({"melt", mlt, "-consumer", "xml:" + out});
@@ -249,7 +250,15 @@ PeerRun RunMelt(const std::string& mlt, const std::string& out) {
         return run;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (Seconds(Clock::now() - start) > limitSeconds) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return run;
     run.seconds = Seconds(Clock::now() - start);
     run.peakRssKb = usage.ru_maxrss;
@@ -267,8 +276,13 @@ int main(int argc, char** argv) {
         "tracks of one clip; the editor opens the project file on an Xvfb screen of its own, "
         "settings in a fresh home; idle = a whole second under 3 % of a core");
     std::vector<const Case*> chosen;
+    bool keep = false, any = false;
+    for (int i = 1; i < argc; ++i) {
+        keep = keep || std::strcmp(argv[i], "--keep") == 0;
+        any = any || std::strcmp(argv[i], "--keep") != 0;
+    }
     for (const Case& c : kCases) {
-        bool wanted = argc == 1;
+        bool wanted = !any;
         for (int i = 1; i < argc; ++i)
             wanted = wanted || std::strcmp(argv[i], c.name) == 0;
         if (wanted)
@@ -310,18 +324,24 @@ int main(int argc, char** argv) {
         const std::string mlt = (folder / (name + ".mlt")).string();
         const double built = BuildProject(*c, media, project);
         WriteMlt(*c, media, mlt);
-        const EditorRun ours = RunEditor(project, (folder / ("home-" + name)).string(), name, 300);
-        const PeerRun melt = RunMelt(mlt, (folder / (name + "-out.mlt")).string());
-        std::printf("%-8s build %.2f s  window %.2f s  idle %.2f s (%.2f s after the window)  "
-                    "peak %.0f MB  threads %d  |  melt loaded %.2f s  peak %.0f MB  |  "
-                    "window_over_melt %.2f  peak_over_melt %.2f%s%s\n",
-                    c->name, built, ours.window, ours.idle,
-                    ours.idle > 0 ? ours.idle - ours.window : 0.0, ours.peakRssKb / 1024.0,
-                    ours.peakThreads, melt.seconds, melt.peakRssKb / 1024.0,
-                    melt.seconds > 0 ? ours.window / melt.seconds : 0.0,
-                    melt.peakRssKb > 0 ? double(ours.peakRssKb) / double(melt.peakRssKb) : 0.0,
-                    ours.why.empty() ? "" : "  (", ours.why.empty() ? "" : (ours.why + ")").c_str());
+        constexpr double kLimitSeconds = 300;
+        const EditorRun ours =
+            RunEditor(project, (folder / ("home-" + name)).string(), name, kLimitSeconds);
+        const PeerRun melt = RunMelt(mlt, (folder / (name + "-out.mlt")).string(), kLimitSeconds);
+        std::printf(
+            "%-8s build %.2f s  window %.2f s  idle %.2f s (%.2f s after the window)  "
+            "peak %.0f MB  threads %d  |  melt loaded %.2f s  peak %.0f MB  |  "
+            "window_over_melt %.2f  peak_over_melt %.2f%s%s\n",
+            c->name, built, ours.window, ours.idle, ours.idle > 0 ? ours.idle - ours.window : 0.0,
+            ours.peakRssKb / 1024.0, ours.peakThreads, melt.seconds, melt.peakRssKb / 1024.0,
+            melt.seconds > 0 ? ours.window / melt.seconds : 0.0,
+            melt.peakRssKb > 0 ? double(ours.peakRssKb) / double(melt.peakRssKb) : 0.0,
+            ours.why.empty() ? "" : "  (", ours.why.empty() ? "" : (ours.why + ")").c_str());
         std::fflush(stdout);
+    }
+    if (keep) {
+        std::printf("kept in %s\n", folder.c_str());
+        return 0;
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
