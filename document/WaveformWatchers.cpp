@@ -32,11 +32,11 @@ bool CWaveformWatchers::Add(IWatched* clip) {
         }
         m_threadStarted = true;
     }
-    if (m_dueOf.count(clip))
+    if (m_ticketOf.count(clip))
         return true;
-    const std::chrono::nanoseconds now = CurrentClock().Now();
-    m_queue.insert({now, clip});
-    m_dueOf.emplace(clip, now);
+    const std::uint64_t ticket = ++m_nextTicket;
+    m_lanes[std::chrono::milliseconds(0)].push_back({clip, CurrentClock().Now(), ticket});
+    m_ticketOf.emplace(clip, ticket);
     m_wake.notify_all();
     return true;
 }
@@ -44,21 +44,16 @@ bool CWaveformWatchers::Add(IWatched* clip) {
 bool CWaveformWatchers::Remove(IWatched* clip) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return m_busy != clip; });
-    const auto it = m_dueOf.find(clip);
-    const bool found = it != m_dueOf.end();
-    if (found) {
-        m_queue.erase({it->second, clip});
-        m_dueOf.erase(it);
-    }
+    const bool found = m_ticketOf.erase(clip) > 0;
     // The last one out waits until the thread leaves the clock it sleeps on: a test's clock
     // must be free of sleepers before it goes.
-    m_changed.wait(lock, [&] { return !m_queue.empty() || !m_sleeping; });
+    m_changed.wait(lock, [&] { return !m_ticketOf.empty() || !m_sleeping; });
     return found;
 }
 
 std::size_t CWaveformWatchers::WatchedCount() const {
     std::lock_guard<std::mutex> hold(m_mutex);
-    return m_queue.size();
+    return m_ticketOf.size();
 }
 
 bool CWaveformWatchers::IsSleeping() const {
@@ -66,16 +61,34 @@ bool CWaveformWatchers::IsSleeping() const {
     return m_sleeping;
 }
 
+CWaveformWatchers::Entry* CWaveformWatchers::NextDue() {
+    Entry* next = nullptr;
+    for (auto& [pause, lane] : m_lanes) {
+        // Entries of removed (or since re-added) watches are passed over.
+        while (!lane.empty()) {
+            const auto it = m_ticketOf.find(lane.front().clip);
+            if (it != m_ticketOf.end() && it->second == lane.front().ticket)
+                break;
+            lane.pop_front();
+        }
+        if (!lane.empty() && (!next || lane.front().due < next->due))
+            next = &lane.front();
+    }
+    return next;
+}
+
 void CWaveformWatchers::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         // Nothing watched: the thread waits for the next clip, off every clock.
-        m_wake.wait(lock, [&] { return !m_queue.empty(); });
+        m_wake.wait(lock, [&] { return !m_ticketOf.empty(); });
+        Entry* const next = NextDue();
+        if (!next)
+            continue;
         IClock& clock = CurrentClock();
-        const auto [due, clip] = *m_queue.begin();
         const std::chrono::nanoseconds now = clock.Now();
-        if (due > now) {
-            const std::chrono::nanoseconds wake = std::min(due, now + kLongestSleep);
+        if (next->due > now) {
+            const std::chrono::nanoseconds wake = std::min(next->due, now + kLongestSleep);
             m_sleeping = true;
             lock.unlock();
             clock.SleepUntil(wake);
@@ -84,10 +97,15 @@ void CWaveformWatchers::Run() {
             m_changed.notify_all();
             continue;
         }
-        // The clip leaves the queue while its step runs, so that Remove finds it only before
+        // The clip leaves the queues while its step runs, so that Remove finds it only before
         // or after the step, never half-way.
-        m_queue.erase(m_queue.begin());
-        m_dueOf.erase(clip);
+        IWatched* const clip = next->clip;
+        m_ticketOf.erase(clip);
+        for (auto& [pause, lane] : m_lanes)
+            if (!lane.empty() && &lane.front() == next) {
+                lane.pop_front();
+                break;
+            }
         m_busy = clip;
         lock.unlock();
         const std::chrono::milliseconds pause = clip->RunWatchStep();
@@ -95,9 +113,9 @@ void CWaveformWatchers::Run() {
             clip->OnWatchEnded();
         lock.lock();
         if (pause.count() >= 0) {
-            const std::chrono::nanoseconds next = clock.Now() + pause;
-            m_queue.insert({next, clip});
-            m_dueOf.emplace(clip, next);
+            const std::uint64_t ticket = ++m_nextTicket;
+            m_lanes[pause].push_back({clip, clock.Now() + pause, ticket});
+            m_ticketOf.emplace(clip, ticket);
         }
         m_busy = nullptr;
         m_changed.notify_all();

@@ -4,17 +4,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <mutex>
-#include <set>
 #include <unordered_map>
-#include <utility>
 
 // A clip's watch is a series of steps, each of which returns the pause until its next one (or
 // that the watch is over). One thread runs the steps of every watched clip in turn, so a project
-// of thousands of clips costs one thread, not one each; the thread ends when nothing is watched
-// and starts again with the next clip. Steps run on that thread without the list's lock, so a
-// clip may be added or removed while another's step runs. The thread starts with the first
-// clip and then stays, waiting on no clock while nothing is watched.
+// of thousands of clips costs one thread, not one each. Steps run on that thread without the
+// list's lock, so a clip may be added or removed while another's step runs. The thread starts
+// with the first clip and then stays, waiting on no clock while nothing is watched.
 class CWaveformWatchers {
 public:
     class IWatched {
@@ -43,17 +43,26 @@ public:
 
 private:
     CWaveformWatchers() = default;
-    using Due = std::pair<std::chrono::nanoseconds, IWatched*>;
+    struct Entry {
+        IWatched* clip;
+        std::chrono::nanoseconds due;
+        std::uint64_t ticket; // the clip's watch while it equals the clip's current ticket
+    };
 
     void Run();
+    // The front entry due first of all queues, stale fronts dropped on the way; null when none.
+    Entry* NextDue();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;    // a clip was added
     std::condition_variable m_changed; // a step ended or a sleep did
-    // In the order they are due, and each clip's place in it: a step and a removal cost a
-    // logarithm of the count, not a pass over every clip.
-    std::set<Due> m_queue;
-    std::unordered_map<IWatched*, std::chrono::nanoseconds> m_dueOf;
+    // One queue for each length of pause (0 for clips just added): each is in the order its
+    // clips are due, so the next step is at one of their fronts, and a step, an addition and a
+    // removal cost the same with ten clips or a hundred thousand. A removed clip's entry stays
+    // where it is and is passed over when it reaches the front.
+    std::map<std::chrono::milliseconds, std::deque<Entry>> m_lanes;
+    std::unordered_map<IWatched*, std::uint64_t> m_ticketOf; // the clips waiting for a step
+    std::uint64_t m_nextTicket = 0;
     IWatched* m_busy = nullptr;
     bool m_sleeping = false;
     bool m_threadStarted = false;
