@@ -8,6 +8,7 @@
 #include "engine_api/StreamInfo.h"
 #include "platform/mfc/DC.h"
 #include "platform/win/Log.h"
+#include "properties/WaveformSampleStore.h"
 
 void FillFromStream(const QorVE::codecs::QorVEAudioStreamInfo& description, CSoundFacts& out) {
     out.duration = description.GetDuration();
@@ -76,6 +77,13 @@ void CAudioInfo::CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) c
     if (start < 0 || static_cast<size_t>(start) >= m_peaks.size())
         return;
     out.insert(out.end(), m_peaks.begin() + start, m_peaks.end());
+}
+
+std::shared_ptr<CWaveformSampleStore> CAudioInfo::GetWaveformSampleStore(double scale, int cap) {
+    std::lock_guard<std::mutex> hold(m_peakMutex);
+    if (!m_waveformStore || !m_waveformStore->Takes(scale, cap))
+        m_waveformStore = std::make_shared<CWaveformSampleStore>(scale, cap);
+    return m_waveformStore;
 }
 
 bool CAudioInfo::RefreshFileState() {

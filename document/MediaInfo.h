@@ -82,6 +82,7 @@ struct CMediaProbeResult {
 
 class CMediaInfo;
 class CAudioInfo;
+class CWaveformSampleStore;
 class CMediaFrameCacheManager;
 class Image;
 class IMediaProber;
@@ -367,6 +368,9 @@ public:
     bool QueueWaveformDecode(CAudioInfoDecodeService& service);
     // Appends the peaks from start to the end to out, under the peak mutex. Any thread.
     void CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) const;
+    // The peaks scaled for the clips' waveforms, kept once for every clip of the item; a new
+    // store when the scale is not the current one's. Any thread.
+    std::shared_ptr<CWaveformSampleStore> GetWaveformSampleStore(double scale, int cap);
 
 protected:
     void OnProbed(CMediaProbeResult& result) override;
@@ -381,6 +385,7 @@ private:
     CSemaphoreLock m_lock;
     std::atomic<int> m_decodeState{kAudioDecodeNotStarted};
     mutable std::mutex m_peakMutex;
+    std::shared_ptr<CWaveformSampleStore> m_waveformStore; // under m_peakMutex
 };
 
 // The facts of a sound stream description as the engine gives them, in its getters' order.

@@ -7,14 +7,15 @@
 #include "document/TDocument.h"
 #include "document/Timeline.h"
 #include "document/TrackViewerLink.h"
+#include "document/WaveformWatchers.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Event.h"
 #include "platform/win/Log.h"
-#include "platform/win/Thread.h"
 #include "platform/win/Wait.h"
 #include "properties/AudioProperty.h"
 #include "properties/PropertyController.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,7 +144,7 @@ bool CTAudioStream::StartWaveformWatcher() {
     CAudioInfo* media = GetAudioMediaInfo();
     if (!media || !IsEnvelopeActive())
         return false;
-    if (m_watcherThread || m_waveformComplete.load())
+    if (m_watching || m_waveformComplete.load())
         return true;
     if (!m_watcherDone)
         return false;
@@ -158,36 +159,31 @@ bool CTAudioStream::StartWaveformWatcher() {
     m_target.documentStamp = document ? document->GetInstanceStamp() : 0;
     // A watcher stopped before (a project switch) may run again from where it was.
     m_stopRequested.store(0);
-    HANDLE thread =
-        CreateThread(nullptr, 0, &CTAudioStream::WatcherProc, this, CREATE_SUSPENDED, nullptr);
-    if (!thread) {
-        LogError("document", "clip %d: no waveform watcher thread (error %lu)", GetID(),
-                 static_cast<unsigned long>(GetLastError()));
+    m_afterUpdatePause = false;
+    if (!CWaveformWatchers::Instance().Add(this)) {
+        LogError("document", "clip %d: its waveform is not watched", GetID());
+        m_target = WatcherTarget();
         return false;
     }
-    m_watcherThread = thread;
-    ResumeThread(thread);
+    m_watching = true;
     return true;
 }
 
 void CTAudioStream::StopWaveformWatcher() {
-    if (!m_watcherThread) {
+    if (!m_watching) {
         if (m_waveformComplete.load() && m_watcherDone)
             ResetEvent(m_watcherDone);
         return;
     }
-    // A complete watcher has left its loop; the wait only covers its last step, after which
-    // it touches nothing of the clip.
     if (!m_waveformComplete.load())
         m_stopRequested.store(1);
-    if (WaitForSingleObject(m_watcherDone, INFINITE) != WAIT_OBJECT_0) {
-        LogError("document", "clip %d: waiting for its waveform watcher failed (error %lu)",
-                 GetID(), static_cast<unsigned long>(GetLastError()));
-        return;
-    }
+    // Waits while the clip's step runs; afterwards nothing of the watch touches the clip. Taken
+    // off in its update pause, the watch ends as its loop would: with the last update when the
+    // decode has finished.
+    if (CWaveformWatchers::Instance().Remove(this) && m_afterUpdatePause)
+        RunWatchStep();
     ResetEvent(m_watcherDone);
-    CloseHandle(m_watcherThread);
-    m_watcherThread = nullptr;
+    m_watching = false;
     m_target = WatcherTarget();
 }
 
@@ -211,39 +207,38 @@ int CTAudioStream::IsEnvelopeEditing() const {
 // --- the watcher
 // ----------------------------------------------------------------------------------
 
-DWORD CTAudioStream::WatcherProc(LPVOID self) {
-    auto* clip = static_cast<CTAudioStream*>(self);
-    const HANDLE done = clip->m_watcherDone;
-    clip->RunWatcher();
-    // The clip may be gone as soon as this is set.
-    SetEvent(done);
-    return 0;
-}
-
-void CTAudioStream::RunWatcher() {
+// One turn of the watcher's loop: while nothing is decoded it waits the short pause; otherwise
+// it moves the new peaks, rebuilds the outline, has the view repaint the clip and waits the
+// update pause, after which a finished decode gets the last update and ends the watch.
+std::chrono::milliseconds CTAudioStream::RunWatchStep() {
+    constexpr std::chrono::milliseconds kEnd{-1};
     CAudioProperty& property = *m_target.property;
     const CAudioInfo& media = *m_target.media;
-    while (!m_stopRequested.load()) {
-        if (media.GetDecodeState() == kAudioDecodeNotStarted) {
-            Sleep(kWaitForDecodeMs);
-            continue;
-        }
+    // A stop asked for during the pause still lets a finished decode have its last update.
+    if (std::exchange(m_afterUpdatePause, false) && media.GetDecodeState() == kAudioDecoded) {
         AppendNewSamples();
-        const double ratio = GetSamplesPerPixel();
-        if (ratio > 0.0)
-            property.BuildScreenPoints(ratio, static_cast<double>(GetBodyRect().Height()) /
-                                                  CDpiScale::ScaleY(100));
-        PostWaveformUpdated();
-        Sleep(kUpdatePauseMs);
-        if (media.GetDecodeState() != kAudioDecoded)
-            continue;
-        AppendNewSamples();
-        if (ratio > 0.0)
+        if (const double ratio = GetSamplesPerPixel(); ratio > 0.0)
             property.BuildScreenPoints(ratio, property.GetPixelsPerPercent());
         PostWaveformUpdated();
         m_waveformComplete.store(1);
-        break;
+        return kEnd;
     }
+    if (m_stopRequested.load())
+        return kEnd;
+    if (media.GetDecodeState() == kAudioDecodeNotStarted)
+        return std::chrono::milliseconds(kWaitForDecodeMs);
+    AppendNewSamples();
+    if (const double ratio = GetSamplesPerPixel(); ratio > 0.0)
+        property.BuildScreenPoints(ratio, static_cast<double>(GetBodyRect().Height()) /
+                                              CDpiScale::ScaleY(100));
+    PostWaveformUpdated();
+    m_afterUpdatePause = true;
+    return std::chrono::milliseconds(kUpdatePauseMs);
+}
+
+void CTAudioStream::OnWatchEnded() {
+    // The clip may be gone as soon as this is set.
+    SetEvent(m_watcherDone);
 }
 
 void CTAudioStream::AppendNewSamples() {
@@ -253,6 +248,9 @@ void CTAudioStream::AppendNewSamples() {
         return;
     const int cap = CDpiScale::ScaleY(100);
     const double scale = static_cast<double>(cap) / m_target.media->GetSampleMaximum();
+    // The clips of one sound item keep its peaks once between them.
+    if (m_samplesConsumed == 0)
+        m_target.property->ShareWaveformSamples(m_target.media->GetWaveformSampleStore(scale, cap));
     m_target.property->AppendWaveformSamples(fresh, scale, cap, m_samplesConsumed);
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "document/TMedia.h"
+#include "document/WaveformWatchers.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -17,11 +19,12 @@ struct CAudioControlPoint;
 constexpr UINT kMsgWaveformUpdated = 1261;
 
 // Adds to the media clip the access to its sound item, the editing of its volume envelope
-// (which its audio property holds) and the waveform watcher: a thread that moves the peaks
-// decoded so far from the sound item into the audio property and has the view repaint the clip.
-// Main thread only, except the watcher. Subclasses stop the watcher first in their destructor,
-// since it reads the clip until it has stopped.
-class CTAudioStream : public CTMedia {
+// (which its audio property holds) and the waveform watcher, which moves the peaks decoded so
+// far from the sound item into the audio property and has the view repaint the clip. The
+// watchers of every clip take turns on one shared thread (CWaveformWatchers). Main thread only,
+// except the watcher. Subclasses stop the watcher first in their destructor, since it reads the
+// clip until it has stopped.
+class CTAudioStream : public CTMedia, private CWaveformWatchers::IWatched {
 public:
     ~CTAudioStream() override;
 
@@ -61,7 +64,7 @@ public:
     // True when a watcher runs (now or already) or the waveform is complete; false without a
     // sound item, without an active envelope or when no thread could be made.
     bool StartWaveformWatcher();
-    // Asks the watcher to end and waits until it has left its loop (within one pause).
+    // Asks the watcher to end and waits while its step runs (never for a pause).
     void StopWaveformWatcher();
     // Editable and no clip speed.
     int CanEditAudioEnvelope() const;
@@ -76,7 +79,7 @@ public:
     POINT GetLastMenuPoint() const { return m_lastMenuPoint; }
     void SetLastMenuPoint(POINT point) { m_lastMenuPoint = point; }
     int IsWaveformComplete() const { return m_waveformComplete.load(); }
-    bool IsWatcherRunning() const { return m_watcherThread != nullptr; }
+    bool IsWatcherRunning() const { return m_watching; }
     bool IsWatcherStopRequested() const { return m_stopRequested.load() != 0; }
 
 protected:
@@ -94,8 +97,8 @@ private:
         DWORD documentStamp = 0;
     };
 
-    static DWORD WatcherProc(LPVOID self);
-    void RunWatcher();
+    std::chrono::milliseconds RunWatchStep() override;
+    void OnWatchEnded() override;
     // Hands the peaks not yet consumed to the property.
     void AppendNewSamples();
     void PostWaveformUpdated() const;
@@ -103,10 +106,11 @@ private:
     double GetSamplesPerPixel() const;
 
     POINT m_lastMenuPoint{0, 0};
-    HANDLE m_watcherThread = nullptr;
+    bool m_watching = false; // from a start until the next stop
     HANDLE m_watcherDone = nullptr;
     std::atomic<int> m_stopRequested{0};
     std::int32_t m_samplesConsumed = 0; // the watcher's
+    bool m_afterUpdatePause = false;    // the watcher's
     std::atomic<int> m_waveformComplete{0};
     WatcherTarget m_target;
 };

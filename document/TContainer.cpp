@@ -3,6 +3,7 @@
 #include "properties/TransitionLock.h"
 
 #include <algorithm>
+#include <atomic>
 
 CTContainer::CTContainer(CTContainer* parent, CTDocument* document) : CTElement(parent, document) {
     m_isContainer = 1;
@@ -33,6 +34,20 @@ void ForEachChildContainer(const CTContainer::ElementList& children, F&& f) {
 }
 
 } // namespace
+
+namespace {
+
+std::atomic<std::uint64_t> g_membershipSerial{0};
+
+void MembershipChanged() {
+    g_membershipSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+std::uint64_t CTContainer::GetMembershipSerial() {
+    return g_membershipSerial.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<CTElement> CTContainer::FindChildById(int) const {
     return {};
@@ -118,6 +133,7 @@ int CTContainer::AddChild(const std::shared_ptr<CTElement>& child) {
     const auto lock = LockTransitions();
     child->SetParent(this);
     m_children.push_back(child);
+    MembershipChanged();
     return 1;
 }
 
@@ -130,6 +146,7 @@ int CTContainer::InsertChildAt(const std::shared_ptr<CTElement>& child, int inde
         m_children.push_back(child);
     else
         m_children.insert(m_children.begin() + index, child);
+    MembershipChanged();
     return 1;
 }
 
@@ -138,6 +155,7 @@ int CTContainer::RemoveChildAt(int index) {
         return 0;
     const auto lock = LockTransitions();
     m_children.erase(m_children.begin() + index);
+    MembershipChanged();
     return 1;
 }
 
@@ -149,6 +167,7 @@ int CTContainer::RemoveChild(const std::shared_ptr<CTElement>& child) {
         return 0;
     const auto lock = LockTransitions();
     m_children.erase(found);
+    MembershipChanged();
     return 1;
 }
 

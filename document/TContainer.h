@@ -3,6 +3,8 @@
 
 #include "document/TElement.h"
 
+#include <cstdint>
+
 // Children are held through shared pointers in order: the order of the tracks in the document
 // and of the clips on a track. State changes pass down to every child; the collect operations
 // walk the tree and append leaf elements to the caller's vector, never clearing it first. Only
@@ -13,6 +15,9 @@ public:
 
     // --- operations the container adds, in interface order --------------------------------
     virtual std::shared_ptr<CTElement> FindChildById(int id) const;
+    // Counts every change of any container's children (added, inserted, removed), so that an
+    // index over them knows when it is out of date. Any thread.
+    static std::uint64_t GetMembershipSerial();
     virtual void CollectPendingTransitionElements(ElementList& out) const;
     virtual void CollectTransitionElements(ElementList& out) const;
     virtual void CollectAllElements(ElementList& out) const;

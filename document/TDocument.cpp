@@ -368,10 +368,31 @@ void CTDocument::ClearDropPreview(int dragKind) {
 }
 
 std::shared_ptr<CTElement> CTDocument::FindChildById(int id) const {
+    // Messages name clips by id, one message a clip: a walk of every track for each made a
+    // project of thousands of clips quadratic. The index is rebuilt after any change of the
+    // children; a clip renumbered since is found by the walk.
+    std::lock_guard<std::mutex> hold(m_idIndexMutex);
+    if (const std::uint64_t serial = GetMembershipSerial(); serial != m_idIndexSerial) {
+        m_idIndex.clear();
+        for (const auto& track : m_children)
+            if (const auto container = DynamicCastToContainer(track)) {
+                ElementList clips;
+                container->CollectAllElements(clips);
+                for (const auto& clip : clips)
+                    if (clip)
+                        m_idIndex.emplace(clip->GetID(), clip);
+            }
+        m_idIndexSerial = serial;
+    }
+    if (const auto it = m_idIndex.find(id); it != m_idIndex.end())
+        if (auto found = it->second.lock(); found && found->GetID() == id)
+            return found;
     for (const auto& track : m_children)
         if (const auto container = DynamicCastToContainer(track))
-            if (auto found = container->FindChildById(id))
+            if (auto found = container->FindChildById(id)) {
+                m_idIndex[id] = found;
                 return found;
+            }
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CTTrack;
@@ -171,7 +172,7 @@ public:
     void NotifyFreezeFrameRemoved();                      // 60; then 17
     void NotifyFreezeFrameDurations();                    // 61; then 17
     void NotifyTransitionAdded(const ElementList& clips); // 52 (objects); then 17
-    void NotifyTransitionRemoved(); // 53; then 17, RemoveFiltersAndNotify(0)
+    void NotifyTransitionRemoved();                       // 53; then 17, RemoveFiltersAndNotify(0)
     void NotifyTransitionRetimed(const ElementList& clips);          // 54 (objects); then 17
     void NotifyTransitionTypeChanged(CTransitionProperty* property); // 55, 12 (subject); 17
     void NotifyAnimationsChanged(); // 69; then NotifyElementsChanged(0), 17
@@ -708,6 +709,10 @@ public:
     void SetMinimumWidth(int width) { m_minimumWidth = width; }
 
 private:
+    // FindChildById's index of the tracks' clips, as of the membership serial.
+    mutable std::mutex m_idIndexMutex;
+    mutable std::unordered_map<int, std::weak_ptr<CTElement>> m_idIndex;
+    mutable std::uint64_t m_idIndexSerial = ~std::uint64_t(0);
     std::vector<CString> m_missingMediaPaths;
     // Sends a record that carries only its kind.
     void NotifyKind(int kind);

@@ -3,14 +3,29 @@
 #include "document/TTrack.h"
 #include "shell/MultiLanguage.h"
 
+#include <iterator>
+
 namespace {
 
 // The looked-up label and the number are joined, never formatted together: the label comes
 // from the language file and must not act as a format.
+// Renumbering runs over every track at each track added, so the digits are written by hand:
+// the wide printf costs more than the rest of the renumbering.
 CString DefaultTrackName(const CString& label, int number) {
-    CString digits;
-    digits.Format(L"%d", number);
-    return label + L" " + digits;
+    wchar_t digits[12];
+    wchar_t* end = digits + std::size(digits);
+    wchar_t* first = end;
+    unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+    do {
+        *--first = wchar_t(L'0' + value % 10);
+        value /= 10;
+    } while (value);
+    if (number < 0)
+        *--first = L'-';
+    CString name = label;
+    name += L" ";
+    name += CString(first, int(end - first));
+    return name;
 }
 
 CString TrackLabel() {

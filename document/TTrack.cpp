@@ -100,9 +100,22 @@ void CTTrack::CollectSelectedContaining(ElementList& out, const CTimeStamp& t,
 void CTTrack::SortChildren() {
     // Partner searches on other threads walk the child list.
     const auto lock = LockTransitions();
-    std::stable_sort(m_children.begin(), m_children.end(), [](const auto& a, const auto& b) {
+    const auto before = [](const auto& a, const auto& b) {
         return a->GetBegin().IsBefore(b->GetBegin());
-    });
+    };
+    // An edit leaves the list in order, or in order but for the clip just appended: those take
+    // a look over the list instead of a sort, with the order the stable sort gives (a clip
+    // after every clip that does not begin later).
+    if (std::is_sorted(m_children.begin(), m_children.end(), before))
+        return;
+    if (std::is_sorted(m_children.begin(), m_children.end() - 1, before)) {
+        std::shared_ptr<CTElement> last = std::move(m_children.back());
+        m_children.pop_back();
+        const auto at = std::upper_bound(m_children.begin(), m_children.end(), last, before);
+        m_children.insert(at, std::move(last));
+        return;
+    }
+    std::stable_sort(m_children.begin(), m_children.end(), before);
 }
 
 int CTTrack::AddChild(const std::shared_ptr<CTElement>& child) {

@@ -4,6 +4,7 @@
 #include "document/TimeStamp.h"
 #include "platform/win/Rect.h"
 #include "properties/PropertyBase.h"
+#include "properties/WaveformSampleStore.h"
 #include "shell/SemaphoreLock.h"
 
 #include <cstdint>
@@ -32,12 +33,6 @@ struct CAudioControlPoint {
 };
 
 using AudioControlPointList = std::vector<std::shared_ptr<CAudioControlPoint>>;
-
-// A sample of the waveform: its index and amplitude.
-struct CWaveformSample {
-    std::int32_t index = 0;
-    std::int32_t amplitude = 0;
-};
 
 // Drag records of the track view's envelope editing. Points are held by shared pointer so a
 // drag never outlives the point it moves.
@@ -153,6 +148,10 @@ public:
     // cap), and counter advances by one per sample. Any thread (under the waveform lock).
     void AppendWaveformSamples(const std::vector<std::int32_t>& samples, double scale, int cap,
                                std::int32_t& counter);
+    // Keeps the received samples in `store`, which the other clips of the same sound item
+    // share, instead of a list of its own; taken only before the first sample arrives.
+    void ShareWaveformSamples(std::shared_ptr<CWaveformSampleStore> store);
+    const CWaveformSampleStore* GetWaveformSampleStore() const { return m_waveformStore.get(); }
     // Rebuilds the peak and polygon points of the clip's visible part: samplesPerPixel samples
     // of the list per media pixel, pixelsPerUnit pixels of height per amplitude unit. Leaves
     // the points alone while no sample arrived or the clip is out of view. Any thread: the
@@ -209,7 +208,9 @@ private:
     int m_envelopeEditing = 0;
     AudioControlPointList m_points;
 
-    std::vector<CWaveformSample> m_waveformSamples;
+    // The samples received are the first m_waveformCount of the store (under the waveform lock).
+    std::shared_ptr<CWaveformSampleStore> m_waveformStore;
+    std::size_t m_waveformCount = 0;
     std::vector<POINT> m_peakPoints;
     std::vector<POINT> m_polygonPoints;
     std::unique_ptr<PointDragState> m_pointDrag;

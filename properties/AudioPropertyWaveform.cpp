@@ -50,12 +50,19 @@ int ColumnY(int height, int percent, int peak, double pixelsPerUnit) {
 void CAudioProperty::AppendWaveformSamples(const std::vector<std::int32_t>& samples, double scale,
                                            int cap, std::int32_t& counter) {
     SemaphoreHold hold(m_waveformLock);
-    m_waveformSamples.reserve(m_waveformSamples.size() + samples.size());
-    for (const std::int32_t s : samples) {
-        const int a = std::clamp(static_cast<int>(s * scale), 0, std::max(cap, 0));
-        m_waveformSamples.push_back({counter, a});
-        ++counter;
+    // A shared store of other peaks' scale is left for a list of this clip's own.
+    if (!m_waveformStore || !m_waveformStore->Takes(scale, cap)) {
+        m_waveformStore = std::make_shared<CWaveformSampleStore>(scale, cap);
+        m_waveformCount = 0;
     }
+    m_waveformCount = m_waveformStore->Append(samples, m_waveformCount, counter);
+    counter += static_cast<std::int32_t>(samples.size());
+}
+
+void CAudioProperty::ShareWaveformSamples(std::shared_ptr<CWaveformSampleStore> store) {
+    SemaphoreHold hold(m_waveformLock);
+    if (m_waveformCount == 0 && store)
+        m_waveformStore = std::move(store);
 }
 
 void CAudioProperty::BuildScreenPoints(double samplesPerPixel, double pixelsPerUnit) {
@@ -78,50 +85,56 @@ void CAudioProperty::BuildScreenPoints(double samplesPerPixel, double pixelsPerU
     int lastX = 0;
     {
         SemaphoreHold hold(m_waveformLock);
-        if (m_waveformSamples.empty())
+        if (m_waveformCount == 0)
             return;
-        const auto n = static_cast<long long>(m_waveformSamples.size());
-        std::vector<MediaSpan> freezes;
-        if (const CPropertyController* controller = GetOwner();
-            controller && controller->m_freezeFrameController)
-            for (const auto& freeze : controller->m_freezeFrameController->GetFreezeFrames())
-                freezes.push_back({ToMediaTime(freeze->GetBegin()), ToMediaTime(freeze->GetEnd())});
+        // The shared store is read in place: its lock is held while the columns are built.
+        m_waveformStore->ReadFirst(m_waveformCount, [&](const CWaveformSample* samples,
+                                                        std::size_t count) {
+            const auto n = static_cast<long long>(count);
+            std::vector<MediaSpan> freezes;
+            if (const CPropertyController* controller = GetOwner();
+                controller && controller->m_freezeFrameController)
+                for (const auto& freeze : controller->m_freezeFrameController->GetFreezeFrames())
+                    freezes.push_back(
+                        {ToMediaTime(freeze->GetBegin()), ToMediaTime(freeze->GetEnd())});
 
-        peaks.reserve(static_cast<size_t>(std::max(width, 0)));
-        polygon.reserve(peaks.capacity());
-        for (int i = 0; i < width; ++i) {
-            const CTimeStamp t = v0.Plus(rfpanel::TimeOfPixels(i));
-            const int column = static_cast<int>(i / k);
-            int skip = 0;
-            bool frozen = false;
-            for (const MediaSpan& freeze : freezes) {
-                if (t.IsBefore(freeze.begin))
-                    break;
-                if (!t.IsAfter(freeze.end)) {
-                    frozen = true;
-                    break;
+            peaks.reserve(static_cast<size_t>(std::max(width, 0)));
+            polygon.reserve(peaks.capacity());
+            for (int i = 0; i < width; ++i) {
+                const CTimeStamp t = v0.Plus(rfpanel::TimeOfPixels(i));
+                const int column = static_cast<int>(i / k);
+                int skip = 0;
+                bool frozen = false;
+                for (const MediaSpan& freeze : freezes) {
+                    if (t.IsBefore(freeze.begin))
+                        break;
+                    if (!t.IsAfter(freeze.end)) {
+                        frozen = true;
+                        break;
+                    }
+                    skip += zoom.TimeToPixel(freeze.end.Minus(freeze.begin));
                 }
-                skip += zoom.TimeToPixel(freeze.end.Minus(freeze.begin));
+                if (frozen) {
+                    peaks.push_back({column, h});
+                    polygon.push_back({column, h});
+                    continue;
+                }
+                const auto j = static_cast<long long>((i - skip) * s + x0 * s);
+                if (j >= n)
+                    break; // the decode has not reached this column yet
+                if (j < 0)
+                    continue;
+                const auto first = std::max<long long>(0, static_cast<long long>(j - s));
+                int peak = 0;
+                for (long long q = first; q <= j; ++q)
+                    peak = std::max(peak, samples[q].amplitude);
+                peaks.push_back({column, peak});
+                const CTimeStamp tE = clip->ScaleBySpeed(rfpanel::TimeOfPixels(column), 1).Plus(v0);
+                polygon.push_back(
+                    {column, ColumnY(h, GetPublishedValueAt(tE), peak, pixelsPerUnit)});
+                lastX = column;
             }
-            if (frozen) {
-                peaks.push_back({column, h});
-                polygon.push_back({column, h});
-                continue;
-            }
-            const auto j = static_cast<long long>((i - skip) * s + x0 * s);
-            if (j >= n)
-                break; // the decode has not reached this column yet
-            if (j < 0)
-                continue;
-            const auto first = std::max<long long>(0, static_cast<long long>(j - s));
-            int peak = 0;
-            for (long long q = first; q <= j; ++q)
-                peak = std::max(peak, m_waveformSamples[static_cast<size_t>(q)].amplitude);
-            peaks.push_back({column, peak});
-            const CTimeStamp tE = clip->ScaleBySpeed(rfpanel::TimeOfPixels(column), 1).Plus(v0);
-            polygon.push_back({column, ColumnY(h, GetPublishedValueAt(tE), peak, pixelsPerUnit)});
-            lastX = column;
-        }
+        });
     }
     SetScreenPoints(std::move(peaks), std::move(polygon), lastX, h);
 }
@@ -224,5 +237,11 @@ std::vector<POINT> CAudioProperty::GetPolygonPoints() const {
 
 std::vector<CWaveformSample> CAudioProperty::GetWaveformSamples() {
     SemaphoreHold hold(m_waveformLock);
-    return m_waveformSamples;
+    std::vector<CWaveformSample> copy;
+    if (m_waveformStore)
+        m_waveformStore->ReadFirst(m_waveformCount,
+                                   [&](const CWaveformSample* samples, std::size_t n) {
+                                       copy.assign(samples, samples + n);
+                                   });
+    return copy;
 }

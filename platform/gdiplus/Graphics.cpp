@@ -15,7 +15,9 @@
 #include "platform/mfc/detail/Gdi.h"
 
 #include <QPainter>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace Gdiplus {
@@ -144,22 +146,38 @@ bool OnlyScalesAlpha(const ColorMatrix& m) {
     return m.m[3][3] >= 0;
 }
 
+// The alpha factor a matrix that only scales alpha applies; 1 or more leaves every pixel as it
+// is, since the factor is capped at 1.
+double AlphaScaleOf(const ColorMatrix& m) {
+    return std::min(1.0, double(m.m[3][3]));
+}
+
+bool LeavesPixelsAsTheyAre(const ColorMatrix& m) {
+    return OnlyScalesAlpha(m) && AlphaScaleOf(m) >= 1.0;
+}
+
 // The matrix works on straight colours; the pixels here are premultiplied.
 void ApplyMatrix(QImage& image, const ColorMatrix& m) {
-    const bool alphaOnly = OnlyScalesAlpha(m);
-    const double k = std::min(1.0, double(m.m[3][3]));
+    if (OnlyScalesAlpha(m)) {
+        // Scaling alpha of a straight colour scales every premultiplied channel alike, so one
+        // table of the 256 channel values serves every pixel.
+        const double k = AlphaScaleOf(m);
+        std::array<std::uint8_t, 256> scaled{};
+        for (int v = 0; v < 256; ++v)
+            scaled[v] = static_cast<std::uint8_t>(std::lround(v * k));
+        for (int y = 0; y < image.height(); ++y) {
+            auto* bytes = image.scanLine(y);
+            const std::size_t n = std::size_t(image.width()) * 4;
+            for (std::size_t i = 0; i < n; ++i)
+                bytes[i] = scaled[bytes[i]];
+        }
+        return;
+    }
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = row[x];
-            if (alphaOnly) {
-                // Scaling alpha of a straight colour scales every premultiplied channel.
-                auto s = [k](int v) { return int(std::lround(v * k)); };
-                row[x] = qRgba(s(qRed(p)), s(qGreen(p)), s(qBlue(p)), s(qAlpha(p)));
-            } else {
-                const QRgb straight = qUnpremultiply(p);
-                row[x] = qPremultiply(QRgb(ApplyColorMatrix(m, ARGB(straight))));
-            }
+            const QRgb straight = qUnpremultiply(row[x]);
+            row[x] = qPremultiply(QRgb(ApplyColorMatrix(m, ARGB(straight))));
         }
     }
 }
@@ -594,9 +612,14 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL srcX, REAL srcY
     const QRect whole = QRectF(srcX, srcY, srcWidth, srcHeight).toAlignedRect();
     const WrapMode wrap = attributes ? attributes->Wrap() : WrapModeClamp;
     const QColor border = attributes ? detail::ToQColor(attributes->BorderColor()) : QColor();
-    QImage sample = SampleSource(source, whole, wrap, border);
-    if (attributes && attributes->Matrix())
-        ApplyMatrix(sample, *attributes->Matrix());
+    const ColorMatrix* matrix =
+        attributes && attributes->Matrix() ? &*attributes->Matrix() : nullptr;
+    const bool changesPixels = matrix && !LeavesPixelsAsTheyAre(*matrix);
+    // The whole picture left as it is is drawn from the picture itself: no copy, no pass.
+    const bool plain = !changesPixels && whole == source.rect();
+    QImage sample = plain ? source : SampleSource(source, whole, wrap, border);
+    if (changesPixels)
+        ApplyMatrix(sample, *matrix);
     const auto painter = D().Begin();
     if (!painter)
         return D().Fail(InvalidParameter);

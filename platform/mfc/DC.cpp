@@ -12,6 +12,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace rf::mfc::detail {
@@ -491,6 +492,10 @@ QImage ImageFromDib(const void* bits, const BITMAPINFO* info) {
         const auto* srow =
             static_cast<const BYTE*>(bits) + static_cast<size_t>(bottomUp ? h - 1 - y : y) * stride;
         auto* drow = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        if (bpp == 32) {
+            std::memcpy(drow, srow, static_cast<size_t>(w) * 4);
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             const BYTE* p = srow + x * (bpp / 8);
             const std::uint32_t a = bpp == 32 ? p[3] : 255;

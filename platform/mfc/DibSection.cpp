@@ -54,6 +54,11 @@ QImage ImageFromDibBits(const void* bits, const BITMAPINFO* info) {
         const auto* row = static_cast<const BYTE*>(bits) +
                           static_cast<size_t>(bottomUp ? ht - 1 - y : y) * stride;
         auto* out = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        // 32-bit rows hold the image's own bytes (B, G, R, A): a copy, not a pass per pixel.
+        if (bpp == 32) {
+            std::memcpy(out, row, static_cast<size_t>(w) * 4);
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             int index = -1;
             switch (bpp) {

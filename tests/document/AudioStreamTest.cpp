@@ -7,6 +7,7 @@
 #include "document/EngineCell.h"
 #include "document/MediaBinLinks.h"
 #include "document/TAudioStream.h"
+#include "document/WaveformWatchers.h"
 #include "engine_api/Engine.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/Clock.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -431,6 +433,76 @@ TEST_F(WatcherTest, ACompleteWaveformIsNeverWatchedAgain) {
     EXPECT_FALSE(clip->IsWatcherRunning());
     clip->StopWaveformWatcher();
     EXPECT_EQ(clock.Sleepers(), 0);
+}
+
+// Every thread of this process.
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+TEST_F(WatcherTest, TheWatchersOfManyClipsShareOneThreadAndTheirPeaks) {
+    engine.peaks = std::vector<INT32>(600, 50);
+    decoder = Decode(*sound.item);
+    decoder.join();
+    // The shared thread may exist already from an earlier test; it is made once.
+    ASSERT_TRUE(clip->StartWaveformWatcher());
+    ASSERT_TRUE(clock.WaitForSleeper());
+    const int before = ThreadCount();
+    std::vector<std::unique_ptr<TestSoundClip>> clips;
+    for (int i = 0; i < 300; ++i) {
+        clips.push_back(MakeSoundClip());
+        ASSERT_TRUE(clips.back()->StartWaveformWatcher());
+    }
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(CWaveformWatchers::Instance().WatchedCount(), 301u);
+    // The clock moves in the watcher's shortest pause until every watch has had its last
+    // update.
+    while (CWaveformWatchers::Instance().WatchedCount() > 0) {
+        if (clock.Sleepers() > 0)
+            clock.Advance(10ms);
+        std::this_thread::yield();
+    }
+    // The clips of the one sound item keep its 600 peaks once between them.
+    const CWaveformSampleStore* shared = clip->Audio().GetWaveformSampleStore();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->Size(), 600u);
+    int complete = 0, sharing = 0;
+    for (const auto& watched : clips) {
+        complete += watched->IsWaveformComplete();
+        sharing += watched->Audio().GetWaveformSampleStore() == shared;
+        EXPECT_EQ(watched->Audio().GetWaveformSamples().size(), 600u);
+        watched->StopWaveformWatcher();
+    }
+    EXPECT_EQ(complete, 300);
+    EXPECT_EQ(sharing, 300);
+    clip->StopWaveformWatcher();
+    EXPECT_EQ(clip->IsWaveformComplete(), 1);
+    EXPECT_EQ(ThreadCount(), before);
+}
+
+TEST_F(WatcherTest, StoppingAWatcherInItsPauseDoesNotWaitForThePause) {
+    engine.peaks = std::vector<INT32>(600, 50);
+    engine.gated = true;
+    decoder = Decode(*sound.item);
+    ASSERT_TRUE(clip->StartWaveformWatcher());
+    std::vector<std::unique_ptr<TestSoundClip>> clips;
+    for (int i = 0; i < 50; ++i) {
+        clips.push_back(MakeSoundClip());
+        ASSERT_TRUE(clips.back()->StartWaveformWatcher());
+    }
+    ASSERT_TRUE(clock.WaitForSleeper());
+    // The clock stands still: a stop that waited for a pause would never return. The fixture's
+    // clip stays watched, so none of these is the last one out.
+    ASSERT_TRUE(clip->IsWatcherRunning());
+    for (const auto& watched : clips)
+        watched->StopWaveformWatcher();
+    for (const auto& watched : clips)
+        EXPECT_FALSE(watched->IsWatcherRunning());
+    EXPECT_EQ(CWaveformWatchers::Instance().WatchedCount(), 1u);
 }
 
 TEST_F(WatcherTest, TheViewIsToldTheClipsIdAndTheDocumentsStamp) {

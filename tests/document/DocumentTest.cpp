@@ -171,6 +171,27 @@ TEST_F(DocumentTest, FindChildByIdSearchesEveryTrack) {
     EXPECT_EQ(document.FindChildById(999), nullptr);
 }
 
+// The lookup keeps an index between changes: each change of the tracks' clips, and a clip given
+// a new id, must show in the next answer.
+TEST_F(DocumentTest, FindChildByIdFollowsEveryChangeOfTheClips) {
+    auto a = MakeClip(&document, {0, 0}, {1, 0});
+    auto b = MakeClip(&document, {1, 0}, {2, 0});
+    Track(0)->AddChild(a);
+    EXPECT_EQ(document.FindChildById(a->GetID()), a);
+    EXPECT_EQ(document.FindChildById(b->GetID()), nullptr);
+    Track(1)->InsertChildAt(b, 0);
+    EXPECT_EQ(document.FindChildById(b->GetID()), b);
+    Track(0)->RemoveChild(a);
+    EXPECT_EQ(document.FindChildById(a->GetID()), nullptr);
+    const int old = b->GetID();
+    const int renumbered = b->GenerateID();
+    ASSERT_NE(old, renumbered);
+    EXPECT_EQ(document.FindChildById(renumbered), b);
+    EXPECT_EQ(document.FindChildById(old), nullptr);
+    Track(1)->RemoveChildAt(0);
+    EXPECT_EQ(document.FindChildById(renumbered), nullptr);
+}
+
 TEST_F(DocumentTest, MoveToTakesTheLatestEndAndLaterGhosts) {
     Track(1)->AddChild(MakeClip(&document, {0, 0}, {4, 0}));
     document.MoveTo(CTimeStamp());

@@ -1,6 +1,9 @@
 #include "TestElements.h"
 #include "document/ElementFactories.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class TrackTest : public ModelTest {
@@ -48,6 +51,32 @@ TEST_F(TrackTest, KeepsClipsSortedByBeginWithTiesInInsertionOrder) {
     auto early = Add(1, 2);
     const std::vector<std::shared_ptr<CTElement>> expected = {early, tieA, tieB, late};
     EXPECT_EQ(track->GetChildren(), expected);
+}
+
+// Each change of the list gives the order a stable sort by begin gives, also after a clip
+// was moved without the track knowing (its list out of order in the middle).
+TEST_F(TrackTest, EveryChangeLeavesTheStableSortsOrder) {
+    std::vector<std::shared_ptr<CTElement>> added;
+    const auto expectStableOrder = [&](const char* step) {
+        std::vector<std::shared_ptr<CTElement>> expected = added;
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return a->GetBegin().IsBefore(b->GetBegin());
+        });
+        EXPECT_EQ(track->GetChildren(), expected) << step;
+    };
+    for (const int begin : {5, 3, 5, 9, 0, 3, 7, 5, 12, 1}) {
+        added.push_back(Add(begin, begin + 1));
+        expectStableOrder("added");
+    }
+    // Moved without a sort: the next change puts the whole list in order again.
+    track->GetChildren()[2]->SetBegin(CTimeStamp(11, 0));
+    std::vector<std::shared_ptr<CTElement>> listed = track->GetChildren();
+    added = listed;
+    added.push_back(Add(6, 7));
+    expectStableOrder("added after a move");
+    track->RemoveChild(added.front());
+    added.erase(added.begin());
+    expectStableOrder("removed");
 }
 
 TEST_F(TrackTest, CollectsClipsInARangeOnlyOnEnabledUnlockedTracks) {

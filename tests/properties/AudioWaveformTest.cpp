@@ -79,6 +79,33 @@ TEST_F(WaveformTest, AppendingClampsEachSampleAndCountsOn) {
     }
 }
 
+TEST_F(WaveformTest, ClipsOfOneSoundShareItsSamplesAndEachSeesWhatItReceived) {
+    auto store = std::make_shared<CWaveformSampleStore>(1.0, 100);
+    TestSoundClip first(&document, sound.item.get());
+    TestSoundClip second(&document, sound.item.get());
+    first.Audio().ShareWaveformSamples(store);
+    second.Audio().ShareWaveformSamples(store);
+    std::int32_t a = 0, b = 0;
+    first.Audio().AppendWaveformSamples({10, 20, 30}, 1.0, 100, a);
+    second.Audio().AppendWaveformSamples({10, 20, 30, 40, 50}, 1.0, 100, b);
+    EXPECT_EQ(store->Size(), 5u) << "the three samples both received are kept once";
+    EXPECT_EQ(first.Audio().GetWaveformSamples().size(), 3u);
+    ASSERT_EQ(second.Audio().GetWaveformSamples().size(), 5u);
+    EXPECT_EQ(second.Audio().GetWaveformSamples()[4].amplitude, 50);
+    first.Audio().AppendWaveformSamples({40, 50, 60}, 1.0, 100, a);
+    EXPECT_EQ(store->Size(), 6u);
+    EXPECT_EQ(first.Audio().GetWaveformSamples().size(), 6u);
+    EXPECT_EQ(a, 6);
+    // Peaks of another scale (another screen scale) go to a list of the clip's own.
+    TestSoundClip scaled(&document, sound.item.get());
+    scaled.Audio().ShareWaveformSamples(store);
+    std::int32_t c = 0;
+    scaled.Audio().AppendWaveformSamples({10, 20}, 1.5, 150, c);
+    EXPECT_NE(scaled.Audio().GetWaveformSampleStore(), store.get());
+    EXPECT_EQ(scaled.Audio().GetWaveformSamples()[1].amplitude, 30);
+    EXPECT_EQ(store->Size(), 6u);
+}
+
 TEST_F(WaveformTest, NothingIsBuiltBeforeTheFirstSamples) {
     Audio().BuildScreenPoints(1.0, Audio().GetPixelsPerPercent());
     EXPECT_TRUE(Audio().GetPeakPoints().empty());

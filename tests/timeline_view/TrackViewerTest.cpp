@@ -293,6 +293,26 @@ TEST_F(TrackViewerTest, AWaveformMessageOfAnotherDocumentIsIgnored) {
     EXPECT_EQ(viewer.paints.front(), expected) << "the clip's band only";
 }
 
+TEST_F(TrackViewerTest, TheWaveformUpdatesOfAPassArePaintedTogether) {
+    PumpMessages();
+    viewer.paints.clear();
+    for (const int i : {2, 5, 7})
+        viewer.PostMessage(kMsgWaveformUpdated, static_cast<WPARAM>(clips[i]->GetID()),
+                           static_cast<LPARAM>(document.GetInstanceStamp()));
+    PumpMessages();
+    ASSERT_EQ(viewer.paints.size(), 1u) << "one repaint for the three clips";
+    CRect client;
+    viewer.GetClientRect(&client);
+    for (const int i : {2, 5, 7}) {
+        CRect band = clips[i]->GetClientRect();
+        band.InflateRect(1, 1);
+        band.IntersectRect(&band, &client);
+        CRect both;
+        both.IntersectRect(&viewer.paints.front(), &band);
+        EXPECT_EQ(both, band) << "clip " << i << "'s band is in the repaint";
+    }
+}
+
 TEST_F(TrackViewerTest, AReplacedDocumentIsTheOneTheViewerServes) {
     // The open flows put a new document in place and hand it the view.
     CTDocument next;

@@ -1,6 +1,9 @@
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace Gdiplus;
 
@@ -94,6 +97,47 @@ TEST_F(DrawWithMatrixTest, AlphaFactorScalesEveryPremultipliedChannelOfTheSource
         for (int shift : {24, 16, 8, 0}) {
             const int a = int((got >> shift) & 0xff), e = int((c.expected >> shift) & 0xff);
             EXPECT_LE(std::abs(a - e), 1) << "channel at bit " << shift << ": " << a << " vs " << e;
+        }
+    }
+}
+
+// Every premultiplied byte value, drawn 1:1 by source copy: a matrix that only scales alpha
+// gives round(v x min(k, 1)) in every channel, whether the whole picture or a part of it is
+// drawn, and one that leaves pixels as they are (k of 1 or more) gives the source bytes.
+TEST_F(DrawWithMatrixTest, AlphaOnlyMatricesGiveTheRoundedProductOfEveryByte) {
+    constexpr int kW = 64, kH = 4; // 256 pixels: pixel i holds (i, i, i, i) premultiplied
+    std::vector<DWORD> pixels(kW * kH);
+    for (int i = 0; i < kW * kH; ++i)
+        pixels[i] = DWORD(i) * 0x01010101u;
+    Bitmap source(kW, kH, kW * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
+    struct Part {
+        const char* name;
+        Rect rect;
+    };
+    const Part parts[] = {{"whole", Rect(0, 0, kW, kH)}, {"part", Rect(8, 1, 40, 3)}};
+    for (const REAL factor : {0.0f, 0.34f, 0.5f, 1.0f, 2.0f}) {
+        for (const Part& part : parts) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << ", " << part.name);
+            const Rect& r = part.rect;
+            Bitmap target(r.Width, r.Height, PixelFormat32bppPARGB);
+            Graphics g(&target);
+            g.SetCompositingMode(CompositingModeSourceCopy);
+            g.SetInterpolationMode(InterpolationModeNearestNeighbor);
+            g.SetPixelOffsetMode(PixelOffsetModeHalf);
+            ImageAttributes attributes;
+            const ColorMatrix m = AlphaTimes(factor);
+            attributes.SetColorMatrix(&m);
+            ASSERT_EQ(g.DrawImage(&source, Rect(0, 0, r.Width, r.Height), r.X, r.Y, r.Width,
+                                  r.Height, UnitPixel, &attributes),
+                      Ok);
+            const double k = std::min(1.0, double(factor));
+            int wrong = 0;
+            for (int y = 0; y < r.Height; ++y)
+                for (int x = 0; x < r.Width; ++x) {
+                    const long v = std::lround(double((r.Y + y) * kW + r.X + x) * k);
+                    wrong += RawPixel(target, x, y) != DWORD(v) * 0x01010101u;
+                }
+            EXPECT_EQ(wrong, 0);
         }
     }
 }
