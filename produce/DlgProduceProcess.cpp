@@ -8,6 +8,7 @@
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/RangeControls.h"
 #include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/TextConversion.h"
 #include "playback/EngineGraphFactory.h"
 #include "playback/EngineGraphs.h"
@@ -42,10 +43,10 @@ bool IsReady(const std::future<int>& task) {
 // The folder that holds the produced file, when it exists.
 CString ExistingFolderOf(const CString& path) {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(path.GetString()).parent_path();
+    const std::filesystem::path folder = NativePath(path.GetString()).parent_path();
     if (folder.empty() || !std::filesystem::is_directory(folder, error))
         return {};
-    return CString(folder.wstring().c_str());
+    return CString(WidePath(folder).c_str());
 }
 
 // Whether a key went to the window or one of its controls.

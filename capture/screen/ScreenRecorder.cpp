@@ -6,6 +6,7 @@
 #include "engine/MediaSample.h"
 #include "engine/MediaWriter.h"
 #include "engine_api/FormatIds.h"
+#include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
@@ -293,7 +294,11 @@ void ScreenRecorder::Run() {
                 ++s.counts.noRoom;
         }
         if (offer == Offer::Failed) {
-            fail("The encoder stopped.");
+            // The usual cause is a full temporary folder: the user is told which one.
+            const std::string folder =
+                std::filesystem::path(path_).parent_path().parent_path().string();
+            fail(IsDiskFull(path_, 1 << 20) ? "The disk holding \"" + folder + "\" is full."
+                                            : std::string("The encoder stopped."));
             break;
         }
         next = number + 1;

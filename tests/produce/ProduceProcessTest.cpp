@@ -11,6 +11,7 @@
 #include "platform/mfc/RangeControls.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win/NativePath.h"
 #include "produce/DlgProduceProcess.h"
 #include "produce/UploadServiceConfig.h"
 #include "tests/platform/mfc/RecordingWnd.h"
@@ -335,7 +336,7 @@ TEST_F(ProduceProcessTest, TheFileTargetsLinkOpensTheOutputsFolderWhenItExists) 
         d.ResultLink().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
         test::PumpMessages();
         const std::wstring expected =
-            std::filesystem::path(Utf8ToWide(folder + "movie.mp4")).parent_path().wstring();
+            WidePath(NativePath(Utf8ToWide(folder + "movie.mp4")).parent_path());
         EXPECT_EQ(opened,
                   exists ? std::vector<std::wstring>{expected} : std::vector<std::wstring>{});
     }

@@ -18,8 +18,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -437,6 +440,43 @@ TEST_F(RecordingPanelTest, AScreenShareTheDesktopEndsIsReportedAndWhatWasRecorde
     EXPECT_NE(said.find(L"The desktop ended the screen share."), std::wstring::npos)
         << std::string(said.begin(), said.end());
     EXPECT_EQ(panel->GetRecordState(), kReady);
+    EXPECT_TRUE(fs::is_regular_file(Output() + "/Capture-1.mp4"));
+}
+
+// The tick comes from the session's own timer thread, as in a real recording: its handler
+// reports the failure and saves, which stops that very timer while its send is being answered.
+TEST_F(RecordingPanelTest, ACaptureFailureOnATimerTickSavesAndTheWindowAnswersAfterwards) {
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    ScopedEnv ended("RF_TEST_CAPTURE_FAILURE", "The desktop ended the screen share.");
+    std::wstring said;
+    AnswerMessageBox(IDOK, &said);
+    rf::mfc::test::AnswerNextDialog([](HWND) {}); // the save's progress
+    // A frozen window never comes back to the test: the watchdog says so instead of hanging.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 3000 && !finished.load(); ++i)
+            std::this_thread::sleep_for(10ms);
+        if (!finished.load()) {
+            std::fprintf(stderr, "the recorder window froze after the capture failure\n");
+            std::abort();
+        }
+    });
+    const bool saved = PumpUntil([&] { return panel->GetRecordState() == kReady; });
+    // Another thread's send is answered: the window still serves its messages.
+    auto answer = std::async(std::launch::async, [hwnd = panel->GetSafeHwnd()] {
+        return ::SendMessage(hwnd, WM_NULL, 0, 0);
+    });
+    const bool answered =
+        PumpUntil([&] { return answer.wait_for(0ms) == std::future_status::ready; });
+    finished.store(true);
+    watchdog.join();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(answered);
+    EXPECT_NE(said.find(L"The desktop ended the screen share."), std::wstring::npos)
+        << std::string(said.begin(), said.end());
     EXPECT_TRUE(fs::is_regular_file(Output() + "/Capture-1.mp4"));
 }
 
