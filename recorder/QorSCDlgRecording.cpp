@@ -456,6 +456,7 @@ LRESULT CQorSCDlg::OnOfferLeftRecordings(WPARAM, LPARAM) {
                           [&](CGeneralOptions& g) { temp = g.GetTempFolder(); });
     if (temp.IsEmpty())
         return 0;
+    LogInfo("recorder", "looking for recordings left in %s", temp.ToUtf8().c_str());
     for (const std::filesystem::path& folder :
          FindLeftWorkingFolders(NativePath(temp.GetString()))) {
         // The recorder that wrote it was killed, or its save failed: the user decides.
