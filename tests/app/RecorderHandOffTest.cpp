@@ -304,6 +304,15 @@ TEST_F(RecorderHandOffTest, TwoSessionsOfOneUserEachKeepTheirOwnEditor) {
     };
     Session sessions[] = {{":71", runtime.Path() + "/editor-71", nullptr},
                           {":72", runtime.Path() + "/editor-72", nullptr}};
+    // The editors end with the test, also when an assertion leaves it early.
+    struct EndEditors {
+        Session* sessions;
+        ~EndEditors() {
+            for (int i = 0; i < 2; ++i)
+                if (sessions[i].editor)
+                    Kill(*sessions[i].editor);
+        }
+    } endEditors{sessions};
     const auto read = [](const std::string& path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -348,8 +357,6 @@ TEST_F(RecorderHandOffTest, TwoSessionsOfOneUserEachKeepTheirOwnEditor) {
         EXPECT_EQ(FindRunningProgram("recorder_handoff_peer"), ProgramSearch::NotRunning)
             << "an editor of another session does not count";
     }
-    for (Session& s : sessions)
-        Kill(*s.editor);
 }
 
 } // namespace

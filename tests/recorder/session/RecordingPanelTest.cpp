@@ -583,6 +583,23 @@ TEST_F(RecordingPanelTest, ARecordingLeftByAKilledRecorderIsOfferedAndSavedOrDel
     }
 }
 
+// No file manager answers on the session bus: the folder goes to the opener, its name as it is.
+TEST_F(RecordingPanelTest, ARecordingSavedInAFolderWithAnAccentIsShownInThatFolder) {
+    const std::string videos = mounts.Disk() + "/Vid\u00e9os";
+    fs::create_directories(videos);
+    General([&](CGeneralOptions& g) { g.SetOutputFolder(CString(Utf8ToWide(videos).c_str())); });
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    rf::mfc::test::AnswerNextDialog([](HWND) {}); // the save's progress
+    Press(kIdStopSave);
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetRecordState() == kReady; }));
+    EXPECT_TRUE(fs::is_regular_file(videos + "/Capture-1.mp4"));
+    EXPECT_TRUE(PumpUntil([&] { return !Opened().empty(); }));
+    EXPECT_EQ(Opened(), std::vector<std::string>{videos});
+}
+
 TEST_F(RecordingPanelTest, StartupChecksThatSayCloseEndThePanel) {
     int asked = 0;
     CQorSCDlg::PanelServices().runStartupChecks = [&](HWND) {
