@@ -6,6 +6,7 @@
 #include "platform/mfc/TestSupport.h"
 #include "tests/capture/screen/DecodedFrames.h"
 #include "tests/capture/screen/ScreenLibrary.h"
+#include "tests/capture/screen/StderrCapture.h"
 #include "tests/platform/win/SmallFileSystem.h"
 #include "tests/recorder/x11/PrivateXServer.h"
 
@@ -84,42 +85,6 @@ bool XDo(std::vector<std::string> args) {
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-// Standard error while the object lives, for the library's log lines.
-class StderrCapture {
-public:
-    StderrCapture()
-        : path_(fs::temp_directory_path() / ("capture-log-" + std::to_string(getpid()))) {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int fd = ::open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() {
-        Restore();
-        fs::remove(path_);
-    }
-    std::string Text() {
-        Restore();
-        std::ifstream in(path_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    void Restore() {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    fs::path path_;
-    int saved_ = -1;
-};
 
 class ScreenCaptureTest : public ::testing::Test {
 protected:
