@@ -785,20 +785,21 @@ bool CTranscribe::RaisePercent(int percent) {
 }
 
 void CTranscribe::Finish(int result) {
-    m_phase.store(result);
+    const int before = m_phase.exchange(result);
     // The target was never touched before success: failure and cancel leave it as it was.
     if (result == kPhaseSaved) {
         if (CKestraCaptureApp* app = GetKestraCaptureApp())
             app->SetSavedRecordingPath(m_target);
         DeleteWorkingFiles();
         PostResult(1);
-    } else if (result == kPhaseFailed) {
+    } else if (result == kPhaseFailed && before != kPhaseCancel) {
         // The recording is all the user has: it stays until saved or discarded.
         NoteSaveFailure();
         PostResult(3);
     } else {
+        // Cancelled by the user, also when the run then failed.
         DeleteWorkingFiles();
-        PostResult(2);
+        PostResult(result == kPhaseFailed ? 3 : 2);
     }
 }
 
