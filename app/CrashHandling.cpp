@@ -34,13 +34,10 @@ void AfterReport(const char* reportPath) {
     TopLevelExceptionFilter(reportPath);
 }
 
+// In the user's cache folder: a folder in the machine's shared temporary folder belongs to the
+// first user who made it, and every other user's reports would be refused.
 std::wstring DefaultFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = temp;
-    while (!folder.empty() && IsPathSeparator(folder.back()))
-        folder.pop_back();
-    return folder + L"/" + kCrashDumpFolder + L"/" + kCrashDumpSubFolder;
+    return GetUserFolder(UserFolder::Cache) + L"/" + kCrashDumpFolder + L"/" + kCrashDumpSubFolder;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Crash handling of the editor: a fault that nothing handles leaves a crash report in the
-// user's temporary folder and tells the user in one message box, shown by a small program of
+// user's cache folder and tells the user in one message box, shown by a small program of
 // ours because the crashing process may not touch its windows any more.
 #pragma once
 
@@ -15,7 +15,7 @@ inline constexpr const wchar_t* kCrashDumpSubFolder = L"KestraReelforge4";
 inline constexpr const char* kCrashMessageProgram = "reelforge-crash-message";
 
 struct CrashHandlingSetup {
-    // The report folder; empty: the temporary folder + "KestraCrashDumps/KestraReelforge4".
+    // The report folder; empty: the user's cache folder + "KestraCrashDumps/KestraReelforge4".
     std::wstring folder;
     // The program and its first arguments; the message program beside the editor when empty.
     // The handler adds "--caption", the caption, "--text", the text, "--report", the report.

@@ -4,8 +4,11 @@
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -103,6 +106,28 @@ std::string FindTemporaryPlace(const MountView& view) {
         }
     }
     return best;
+}
+
+std::string PrivateTemporaryFolder(const std::string& place, const std::string& home) {
+    if (place == home)
+        return WideToUtf8(GetUserFolder(UserFolder::Cache)) + "/KestraReelforge";
+    return (place == "/" ? std::string() : place) + "/KestraReelforge-" + std::to_string(geteuid());
+}
+
+bool MakePrivateFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        LogError("recorder", "the folder %s is not one of this user's own", folder.c_str());
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+        LogError("recorder", "the folder %s cannot be kept private: %s", folder.c_str(),
+                 std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 bool IsRemovableOrUnlistedRoot(CDriveList& list, const CString& root) {

@@ -3,8 +3,8 @@
 // the recorder warns.
 #pragma once
 
-#include "shell/DriveData.h"
 #include "platform/win/MountTable.h"
+#include "shell/DriveData.h"
 
 #include <functional>
 #include <optional>
@@ -33,6 +33,15 @@ void SetMountView(MountView view);
 // uniquely named probe folder can be made and removed: the mount point itself, or the home
 // folder when that lies on the mount. Ties go to the mount table's order. Empty when none.
 std::string FindTemporaryPlace(const MountView& view);
+
+// The default temporary folder in a place FindTemporaryPlace chose, where only this user writes:
+// the user's cache folder (UserFolder::Cache) + "/KestraReelforge" when the place is the home
+// folder, else the place + "/KestraReelforge-<uid>".
+std::string PrivateTemporaryFolder(const std::string& place, const std::string& home);
+
+// Makes folder (and what is missing above it) and keeps it to this user: mode 0700, owned by us,
+// not a link. False (logged) when it cannot be made or someone else owns it.
+bool MakePrivateFolder(const std::string& folder);
 
 // The drive list's answer for a mount point: whether its record is removable. A root the list
 // lacks makes the list scan the mounts again and append them; a root still missing counts as

@@ -39,30 +39,37 @@ CString CGeneralOptions::GetDefaultOutputFolder() {
 }
 
 CString CGeneralOptions::GetDefaultTempFolder() {
-    const std::string place = FindTemporaryPlace(GetMountView());
+    const MountView view = GetMountView();
+    const std::string place = FindTemporaryPlace(view);
     if (place.empty())
         return {};
-    return CString(Utf8ToWide(place == "/" ? std::string() : place)) + L"/KestraReelforge";
+    return CString(Utf8ToWide(PrivateTemporaryFolder(place, view.home)).c_str());
 }
 
-void CGeneralOptions::KeepFolderOrDefault(CString& folder, const CString& defaultFolder) {
-    if (!folder.IsEmpty() &&
-        (FolderExists(folder) || SHCreateDirectory(nullptr, folder) == ERROR_SUCCESS))
+void CGeneralOptions::KeepFolderOrDefault(CString& folder, const CString& defaultFolder,
+                                          bool privateDefault) {
+    // A folder the user chose stays as it is.
+    const auto make = [&](const CString& candidate) {
+        if (privateDefault && candidate == defaultFolder)
+            return MakePrivateFolder(candidate.ToUtf8());
+        return FolderExists(candidate) || SHCreateDirectory(nullptr, candidate) == ERROR_SUCCESS;
+    };
+    if (!folder.IsEmpty() && make(folder))
         return;
     LogWarning("recorder", "folder \"%s\" cannot be made; using \"%s\"", folder.ToUtf8().c_str(),
                defaultFolder.ToUtf8().c_str());
     folder = defaultFolder;
-    if (!folder.IsEmpty() && !FolderExists(folder))
-        SHCreateDirectory(nullptr, folder);
+    if (!folder.IsEmpty() && !make(folder))
+        folder.Empty();
 }
 
 CString CGeneralOptions::GetOutputFolder() {
-    KeepFolderOrDefault(m_outputFolder, GetDefaultOutputFolder());
+    KeepFolderOrDefault(m_outputFolder, GetDefaultOutputFolder(), /*privateDefault=*/false);
     return m_outputFolder;
 }
 
 CString CGeneralOptions::GetTempFolder() {
-    KeepFolderOrDefault(m_tempFolder, GetDefaultTempFolder());
+    KeepFolderOrDefault(m_tempFolder, GetDefaultTempFolder(), /*privateDefault=*/true);
     return m_tempFolder;
 }
 
@@ -82,13 +89,15 @@ std::span<const IntValue<CGeneralOptions>> CGeneralOptions::Numbers() {
 
 void CGeneralOptions::Load() {
     const CFallbackRegKey key = OpenKey();
-    const auto folder = [&key](LPCWSTR name, const CString& defaultFolder) {
+    const auto folder = [&key](LPCWSTR name, const CString& defaultFolder, bool privateDefault) {
         CString stored = ReadText(key, name, defaultFolder);
-        KeepFolderOrDefault(stored, defaultFolder);
+        KeepFolderOrDefault(stored, defaultFolder, privateDefault);
         return stored;
     };
-    m_tempFolder = folder(L"ScreenCaptureTempFolder", GetDefaultTempFolder());
-    m_outputFolder = folder(L"ScreenCaptureOutputFolder", GetDefaultOutputFolder());
+    m_tempFolder =
+        folder(L"ScreenCaptureTempFolder", GetDefaultTempFolder(), /*privateDefault=*/true);
+    m_outputFolder = folder(L"ScreenCaptureOutputFolder", GetDefaultOutputFolder(),
+                            /*privateDefault=*/false);
     LoadInts(*this, key, Numbers());
 }
 

@@ -58,8 +58,10 @@ public:
 private:
     friend int EncoderListWorker(LockedHolderHandle group);
     static std::span<const IntValue<CGeneralOptions>> Numbers();
-    // The folder rule's second step on one stored folder.
-    static void KeepFolderOrDefault(CString& folder, const CString& defaultFolder);
+    // The folder rule's second step on one stored folder. A private default is made for this
+    // user alone (MakePrivateFolder), and refused when another user holds it.
+    static void KeepFolderOrDefault(CString& folder, const CString& defaultFolder,
+                                    bool privateDefault);
 
     int m_screensaver = 1;
     CString m_outputFolder;

@@ -50,6 +50,8 @@ constexpr UINT WM_SAVE_PROGRESS = 0x1401;
 constexpr UINT WM_HAND_OFF = 0x1400;
 constexpr UINT WM_WEBCAM_LOST = 0x52B;
 constexpr UINT WM_STARTUP_CHECKS = 0x80C8;
+// Posted after the start-up checks: recordings left behind are offered for saving.
+constexpr UINT WM_OFFER_LEFT_RECORDINGS = 0x80C9;
 
 // The panel's controls and commands.
 enum PanelId : UINT {
@@ -128,11 +130,14 @@ public:
     LRESULT OnHotKey(WPARAM id, LPARAM);
     // lost: 1 when the chosen microphone went away while recording.
     void StopAndSave(int lost);
+    // The save of the stopped session through the progress dialog, and what follows it.
+    void RunSaveDialog();
     // At a tick: when the screen library stopped by itself, says why and stops; true then.
     bool ReportCaptureEnd();
     LRESULT OnSaveProgress(WPARAM kind, LPARAM percentAddress);
     LRESULT OnCancelSaving(WPARAM, LPARAM);
     LRESULT OnStartupChecks(WPARAM, LPARAM);
+    LRESULT OnOfferLeftRecordings(WPARAM, LPARAM);
     LRESULT OnHandOffToEditor(WPARAM, LPARAM);
     void OnHelpContents();
     void OnAbout();

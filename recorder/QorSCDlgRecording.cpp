@@ -10,6 +10,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/Process.h"
 #include "recorder/AboutDlg.h"
 #include "recorder/AnnotationOptions.h"
@@ -25,6 +26,7 @@
 #include "recorder/Transcribe.h"
 #include "recorder/WebCamOptions.h"
 #include "recorder/WebcamOverlay.h"
+#include "recorder/WorkingFolders.h"
 #include "shell/RecorderHandOff.h"
 #include "shell/UserLinks.h"
 
@@ -313,29 +315,7 @@ void CQorSCDlg::StopAndSave(int lost) {
     const int stopped = m_session->StopAndSave(&discardOnCancel);
     m_stopping = 0;
     if (stopped) {
-        // 4.
-        SetRecordState(kSaving);
-        m_progressDialog = std::make_unique<CDlgProduceProcess>(this);
-        m_progressDialog->UseApplicationCloseImage();
-        const INT_PTR result = m_progressDialog->DoModal();
-        if (result == IDOK) {
-            const CKestraCaptureApp* app = GetKestraCaptureApp();
-            const CString saved = app ? app->GetSavedRecordingPath() : CString();
-            if (!saved.IsEmpty()) {
-                if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(saved)) {
-                    SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
-                    ILFree(item);
-                }
-            }
-        } else {
-            OutputDebugStringW(L"Producing Cancelled!");
-        }
-        if (m_progressDialog->GetSafeHwnd())
-            m_progressDialog->DestroyWindow();
-        m_progressDialog.reset();
-        m_regionWnd.ShowWindow(SW_SHOW);
-        SetRecordState(kReady);
-        m_session.reset();
+        RunSaveDialog();
         return;
     }
     if (lost) {
@@ -351,6 +331,37 @@ void CQorSCDlg::StopAndSave(int lost) {
         m_pausedSeconds += SecondsSince(t);
         OnRecordTick(0, 0);
     }
+}
+
+void CQorSCDlg::RunSaveDialog() {
+    // 4.
+    SetRecordState(kSaving);
+    m_progressDialog = std::make_unique<CDlgProduceProcess>(this);
+    m_progressDialog->UseApplicationCloseImage();
+    const INT_PTR result = m_progressDialog->DoModal();
+    if (result == IDOK) {
+        const CKestraCaptureApp* app = GetKestraCaptureApp();
+        const CString saved = app ? app->GetSavedRecordingPath() : CString();
+        if (!saved.IsEmpty()) {
+            if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(saved)) {
+                SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+                ILFree(item);
+            }
+        }
+    } else if (const CString failure = m_session->GetSaveFailure(); !failure.IsEmpty()) {
+        // The cause and where the recording stays, once the progress dialog has closed.
+        if (m_progressDialog->GetSafeHwnd())
+            m_progressDialog->DestroyWindow();
+        ShowBox(failure, CMyMessageBox::kOk, X(450), Y(270));
+    } else {
+        OutputDebugStringW(L"Producing Cancelled!");
+    }
+    if (m_progressDialog->GetSafeHwnd())
+        m_progressDialog->DestroyWindow();
+    m_progressDialog.reset();
+    m_regionWnd.ShowWindow(SW_SHOW);
+    SetRecordState(kReady);
+    m_session.reset();
 }
 
 bool CQorSCDlg::ReportCaptureEnd() {
@@ -429,8 +440,51 @@ LRESULT CQorSCDlg::OnStartupChecks(WPARAM, LPARAM) {
     const int result =
         run ? run(m_hWnd)
             : QorID::HeraldClient::RunStartupChecks(m_hWnd, QorID::HostUpdatePolicy());
-    if (result != QorID::kStartupContinue)
+    if (result != QorID::kStartupContinue) {
         SendMessage(WM_CLOSE, 0, 0);
+        return 0;
+    }
+    PostMessage(WM_OFFER_LEFT_RECORDINGS, 0, 0);
+    return 0;
+}
+
+LRESULT CQorSCDlg::OnOfferLeftRecordings(WPARAM, LPARAM) {
+    if (m_session || m_recordState != kReady)
+        return 0;
+    CString temp;
+    With<CGeneralOptions>(&COptions::GetGeneralOptions,
+                          [&](CGeneralOptions& g) { temp = g.GetTempFolder(); });
+    if (temp.IsEmpty())
+        return 0;
+    LogInfo("recorder", "looking for recordings left in %s", temp.ToUtf8().c_str());
+    for (const std::filesystem::path& folder :
+         FindLeftWorkingFolders(NativePath(temp.GetString()))) {
+        // The recorder that wrote it was killed, or its save failed: the user decides.
+        std::wstring question(
+            CaptureText(L"IDS_RECORDING_LEFT",
+                        L"A recording that was not saved is in \"%s\".\r\n\r\nSave it to the "
+                        L"output folder now? No deletes it.")
+                .GetString());
+        if (const std::size_t at = question.find(L"%s"); at != std::wstring::npos)
+            question.replace(at, 2, WidePath(folder));
+        const int answer =
+            ShowBox(CString(question.c_str()), CMyMessageBox::kYesNo, X(450), Y(270));
+        if (answer == IDYES) {
+            auto session = std::make_unique<CTranscribe>();
+            if (!session->Adopt(folder) || !session->SaveAdopted(this))
+                continue;
+            m_session = std::move(session);
+            RunSaveDialog();
+        } else if (answer == IDNO) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            if (error)
+                LogWarning("recorder", "the recording left in %s cannot be deleted: %s",
+                           folder.c_str(), error.message().c_str());
+            else
+                LogInfo("recorder", "the recording left in %s was deleted", folder.c_str());
+        }
+    }
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "recorder/TickTimer.h"
 
-#include "platform/mfc/MainThreadCall.h"
 #include "platform/win/Clock.h"
 
 #include <chrono>
@@ -12,43 +11,46 @@ constexpr std::chrono::milliseconds kPeriod{1000};
 }
 
 CTickTimer::CTickTimer(HWND target, UINT message, const std::atomic<int>& paused)
-    : m_target(target), m_message(message), m_paused(paused), m_thread([this] { Run(); }) {}
+    : m_shared(std::make_shared<Shared>(target, message, paused)),
+      m_thread([shared = m_shared] { Run(shared); }) {}
 
-void CTickTimer::Run() {
+void CTickTimer::Run(const std::shared_ptr<Shared>& shared) {
+    Shared& s = *shared;
     IClock& clock = CurrentClock();
     auto due = clock.Now() + kPeriod;
-    std::unique_lock lock(m_mutex);
-    while (!m_stop) {
+    std::unique_lock lock(s.mutex);
+    while (!s.stop) {
         if (clock.Now() < due) {
-            clock.WaitUntil(m_wake, lock, due);
+            clock.WaitUntil(s.wake, lock, due);
             continue;
         }
         due += kPeriod;
-        if (m_paused.load())
+        if (s.paused.load())
             continue;
+        s.sending = true;
         lock.unlock();
-        SendMessage(m_target, m_message, 0, 0);
-        m_sent.fetch_add(1);
+        SendMessage(s.target, s.message, 0, 0);
+        s.sent.fetch_add(1);
         lock.lock();
+        s.sending = false;
     }
-    m_ended = true;
-    lock.unlock();
-    m_wake.notify_all();
 }
 
 void CTickTimer::Kill() {
     if (!m_thread.joinable())
         return;
+    bool sending = false;
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stop = true;
+        sending = m_shared->sending;
     }
-    m_wake.notify_all();
-    WaitServingSentMessages([this] {
-        std::lock_guard lock(m_mutex);
-        return m_ended;
-    });
-    m_thread.join();
+    m_shared->wake.notify_all();
+    // Not sending: the thread is waiting or about to see the stop, and ends at once.
+    if (sending)
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 } // namespace recorder

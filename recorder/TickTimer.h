@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,22 +21,29 @@ public:
     CTickTimer(const CTickTimer&) = delete;
     CTickTimer& operator=(const CTickTimer&) = delete;
 
-    // Main thread. Returns once the thread has ended; a send it is blocked in is answered
-    // meanwhile, so the two threads never wait on each other. A second call does nothing.
+    // Main thread. No tick is sent after it returns. A thread caught inside a send is left to
+    // finish it on its own: the send may be the very tick whose handler called Kill, and waiting
+    // for it there would hold both threads for good. A second call does nothing.
     void Kill();
-    int TicksSent() const { return m_sent.load(); }
+    int TicksSent() const { return m_shared->sent.load(); }
 
 private:
-    void Run();
+    // Lives as long as the thread or the timer, whichever ends last.
+    struct Shared {
+        Shared(HWND target, UINT message, const std::atomic<int>& paused)
+            : target(target), message(message), paused(paused) {}
+        const HWND target;
+        const UINT message;
+        const std::atomic<int>& paused;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;
+        bool sending = false;
+        std::atomic<int> sent{0};
+    };
+    static void Run(const std::shared_ptr<Shared>& shared);
 
-    const HWND m_target;
-    const UINT m_message;
-    const std::atomic<int>& m_paused;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    bool m_ended = false;
-    std::atomic<int> m_sent{0};
+    const std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };
 

@@ -209,6 +209,11 @@ void CTimeDlg::DrawHint(CDC& dc, int w) {
     dc.SetTextColor(kTextColor);
     dc.TextOut(x, y, m_hintBefore);
     x += before;
+    // The key colour alone is hard to read on the grey picture: a dark rim gives it the
+    // theme's contrast.
+    dc.SetTextColor(kKeyRimColor);
+    for (const POINT offset : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}})
+        dc.TextOut(x + offset.x, y + offset.y, m_keyText);
     dc.SetTextColor(kKeyColor);
     dc.TextOut(x, y, m_keyText);
     x += keys;

@@ -16,6 +16,8 @@ public:
     static constexpr int kCountdownDone = 10;
     static constexpr COLORREF kTextColor = 0xFFFFFF;
     static constexpr COLORREF kKeyColor = RGB(255, 32, 32);
+    // The panel's body colour, around the keys.
+    static constexpr COLORREF kKeyRimColor = RGB(30, 37, 43);
 
     explicit CTimeDlg(CWnd* parent = nullptr);
     ~CTimeDlg() override;

@@ -9,6 +9,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/win/Clock.h"
 #include "platform/win/DebugOutput.h"
+#include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
 #include "platform/win/Module.h"
 #include "platform/win/NativePath.h"
@@ -275,14 +276,54 @@ bool CTranscribe::MakeWorkingFolder() {
     }
     m_workingFolder = pattern;
     m_workingFolderText = WideToUtf16(WidePath(m_workingFolder));
+    m_workingFolderClaim = CWorkingFolderClaim(m_workingFolder);
     return true;
 }
 
+bool CTranscribe::Adopt(const std::filesystem::path& folder) {
+    CWorkingFolderClaim claim(folder);
+    const WorkingFiles files = FindWorkingFiles(folder);
+    if (!claim.Held() || files.video.empty() || !m_workingFolder.empty())
+        return false;
+    m_workingFolder = folder;
+    m_workingFolderText = WideToUtf16(WidePath(folder));
+    m_workingFolderClaim = std::move(claim);
+    if (!m_record.sound)
+        m_record.sound = new RecorderAudioBlock{};
+    if (!m_record.video) {
+        m_record.video = new RecorderVideoBlock{};
+        pthread_mutex_init(&m_record.video->originLock, nullptr);
+    }
+    const std::filesystem::path* paths[] = {&files.video, &files.microphone, &files.systemSound};
+    const uint16_t** names[] = {&m_record.video->videoFile, &m_record.sound->microphoneFile,
+                                &m_record.sound->systemSoundFile};
+    for (int i = 0; i < 3; ++i) {
+        m_adoptedTexts[i] = WideToUtf16(WidePath(*paths[i]));
+        *names[i] = Units(m_adoptedTexts[i]);
+    }
+    m_record.tempFolder = Units(m_workingFolderText);
+    m_microphone = files.microphone.empty() ? 0 : 1;
+    m_systemSound = files.systemSound.empty() ? 0 : 1;
+    m_audio = (m_microphone || m_systemSound) ? 1 : 0;
+    m_finished = 1;
+    LogInfo(kLog, "taking over the recording left in %s", folder.c_str());
+    return true;
+}
+
+int CTranscribe::SaveAdopted(CWnd* mainWindow) {
+    if (m_workingFolder.empty() || m_worker.joinable())
+        return 0;
+    m_mainWindow = mainWindow;
+    StartSaveWorker(DefaultTarget());
+    return 1;
+}
+
 void CTranscribe::RemoveWorkingFolder() {
-    if (m_workingFolder.empty())
+    if (m_workingFolder.empty() || m_keepWorkingFolder.load())
         return;
     std::error_code error;
     // remove_all removes links themselves, never what they point at.
+    m_workingFolderClaim = CWorkingFolderClaim();
     std::filesystem::remove_all(m_workingFolder, error);
     if (error)
         LogWarning(kLog, "the working folder %s stays: %s", m_workingFolder.c_str(),
@@ -647,6 +688,11 @@ int CTranscribe::StopAndSave(int* discardOnCancel) {
         DeleteWorkingFiles();
         return 0;
     }
+    StartSaveWorker(target);
+    return 1;
+}
+
+void CTranscribe::StartSaveWorker(const CString& target) {
     m_target = target;
     m_targetText = WideToUtf16(std::wstring_view(target.GetString()));
     m_record.targetPath = Units(m_targetText);
@@ -661,7 +707,6 @@ int CTranscribe::StopAndSave(int* discardOnCancel) {
         m_phase.store(kPhaseMove);
         m_worker = std::thread([this] { MoveFileThread(this); });
     }
-    return 1;
 }
 
 bool CTranscribe::NeedsPostProcessing() const {
@@ -740,17 +785,78 @@ bool CTranscribe::RaisePercent(int percent) {
 }
 
 void CTranscribe::Finish(int result) {
-    m_phase.store(result);
+    const int before = m_phase.exchange(result);
     // The target was never touched before success: failure and cancel leave it as it was.
     if (result == kPhaseSaved) {
         if (CKestraCaptureApp* app = GetKestraCaptureApp())
             app->SetSavedRecordingPath(m_target);
         DeleteWorkingFiles();
         PostResult(1);
+    } else if (result == kPhaseFailed && before != kPhaseCancel) {
+        // The recording is all the user has: it stays until saved or discarded.
+        NoteSaveFailure();
+        PostResult(3);
     } else {
+        // Cancelled by the user, also when the run then failed.
         DeleteWorkingFiles();
         PostResult(result == kPhaseFailed ? 3 : 2);
     }
+}
+
+namespace {
+
+// The language text with the folder in place of its "%s": a text read from a file is never
+// used as a format.
+CString WithFolder(const CString& text, const std::filesystem::path& folder) {
+    std::wstring out(text.GetString());
+    if (const std::size_t at = out.find(L"%s"); at != std::wstring::npos)
+        out.replace(at, 2, WidePath(folder));
+    return CString(out.c_str());
+}
+
+} // namespace
+
+CString CTranscribe::GetSaveFailure() const {
+    std::lock_guard hold(m_saveFailureLock);
+    return m_saveFailure;
+}
+
+void CTranscribe::NoteSaveFailure() {
+    const std::filesystem::path target = NativePath(m_target.GetString());
+    const std::filesystem::path video =
+        PathOf(m_record.video ? m_record.video->videoFile : nullptr);
+    std::error_code error;
+    const std::uintmax_t size = video.empty() ? 0 : std::filesystem::file_size(video, error);
+    const std::uint64_t needed = error ? 1 : size;
+    // The output folder's disk, or the temporary folder's, where the sound is mixed.
+    std::filesystem::path full;
+    if (IsDiskFull(target.parent_path().string(), needed))
+        full = target.parent_path();
+    else if (!m_workingFolder.empty() && IsDiskFull(m_workingFolder.string(), 1 << 20))
+        full = m_workingFolder.parent_path();
+    CString text;
+    if (!full.empty()) {
+        text = WithFolder(LoadLangIniString(kSection, L"IDS_MESSAGE_DISK_FULL",
+                                            L"The disk holding \"%s\" is full."),
+                          full);
+        LogError(kLog,
+                 "the save to %s failed: the disk holding %s is full; the recording stays "
+                 "in %s",
+                 target.c_str(), full.c_str(), m_workingFolder.c_str());
+    } else {
+        text = LoadLangIniString(kSection, L"IDS_MESSAGE_SAVE_FAILED",
+                                 L"The recording could not be saved.");
+        LogError(kLog, "the save to %s failed; the recording stays in %s", target.c_str(),
+                 m_workingFolder.c_str());
+    }
+    const CString stays =
+        WithFolder(LoadLangIniString(kSection, L"IDS_MESSAGE_RECORDING_STAYS",
+                                     L"The recording stays in \"%s\". Free some space: the "
+                                     L"recorder offers to save it when it next starts."),
+                   m_workingFolder);
+    m_keepWorkingFolder.store(true);
+    std::lock_guard hold(m_saveFailureLock);
+    m_saveFailure = text + L"\r\n\r\n" + stays;
 }
 
 void CTranscribe::OnProgress(double done, double total) {

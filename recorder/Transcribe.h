@@ -8,11 +8,13 @@
 #include "engine_api/Transcoder.h"
 #include "platform/mfc/Wnd.h"
 #include "recorder/MaskWnd.h"
+#include "recorder/WorkingFolders.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,12 @@ public:
     int StopAndSave(int* discardOnCancel);
     int Discard();
     int ConfirmDiscard();
+    // A working folder left behind (see WorkingFolders.h) taken over as a stopped recording:
+    // false when another recorder holds it or it holds no screen file.
+    bool Adopt(const std::filesystem::path& folder);
+    // Saves the adopted recording to the next default name of the output folder, as a save
+    // without the prompt does; 1 when the worker started.
+    int SaveAdopted(CWnd* mainWindow);
     void Cancel() { m_phase.store(kPhaseCancel); }
     double GetElapsedSeconds() const;
     void Finish(int result);
@@ -109,6 +117,9 @@ public:
     const RecorderSettingsRecord& GetRecord() const { return m_record; }
     const std::filesystem::path& GetWorkingFolder() const { return m_workingFolder; }
     const CString& GetTargetPath() const { return m_target; }
+    // After a failed save: why (the full disk and its folder when that was the cause) and where
+    // the recording stays; empty otherwise. Read once the result has been posted.
+    CString GetSaveFailure() const;
     CMaskWnd& GetBorder() { return m_border; }
 
 protected:
@@ -135,10 +146,14 @@ private:
     bool RaisePercent(int percent);
     bool NeedsPostProcessing() const;
     bool MakeWorkingFolder();
+    // StopAndSave's last step: the target set and the mix-and-mux or move worker started.
+    void StartSaveWorker(const CString& target);
     void RemoveWorkingFolder();
     void EnterPhase(int phase);
     bool Mix(std::filesystem::path& mixed);
     bool Mux(const std::filesystem::path& mixed);
+    // The failure text of a save that failed, logged once; the working files stay.
+    void NoteSaveFailure();
 
     std::atomic<int> m_phase{0};
     CMaskWnd m_border;
@@ -178,8 +193,17 @@ private:
     std::unique_ptr<RecorderPicture> m_watermarkPicture;
     std::vector<std::uint8_t> m_watermarkPixels;
     std::filesystem::path m_workingFolder;
+    // The folder held against other recorders' searches for folders left behind.
+    CWorkingFolderClaim m_workingFolderClaim;
+    // An adopted folder's file names, which the record points at.
+    std::u16string m_adoptedTexts[3];
     CString m_target;
     CString m_startFailure;
+    // Written by the worker before it posts the result.
+    CString m_saveFailure;
+    mutable std::mutex m_saveFailureLock;
+    // A failed save keeps the working folder for the user to save again.
+    std::atomic<bool> m_keepWorkingFolder{false};
     std::thread m_worker;
 
     static std::atomic<int> s_paused;

@@ -9,6 +9,10 @@
 4. The folders stand in floors (FLOORS, bottom first): a folder includes only its own floor and
    the floors below it, save the upward includes that ALLOWED names with their reasons. Every
    folder with sources has a floor, or is one of the folders outside the programs (OUTSIDE).
+5. A std::filesystem::path is made from a wide text, or read back as one, only through
+   NativePath and WidePath (platform/win/NativePath.h): the standard conversion throws on any
+   character outside ASCII. Flagged: a path made from a wide literal or a wide-string
+   expression, a wide literal appended with "/", and .wstring() / .generic_wstring().
 
 Usage: check_layering.py <tree>. Prints one line per violation ("path:line: rule: text") and
 exits with 1 when there is any, 0 otherwise.
@@ -70,6 +74,17 @@ COMMENTS_AND_STRINGS = re.compile(
     r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 
+# Rule 5. A path spelt out (std::filesystem::path, fs::path), then what it is made from.
+PATH_TYPE = re.compile(r"\b(?:std::filesystem|fs)::path\b")
+PATH_MADE = re.compile(r"^\s*(?:[A-Za-z_]\w*\s*)?(?:\(|\{|=)(.*)")
+WIDE_SOURCE = re.compile(
+    r'\bL["\']|\bGetString\s*\(|\bwstring(?:_view)?\b|\bwchar_t\b|\bCString\b|\bLPCWSTR\b|'
+    r"\.str\s*\(\s*\)")
+WIDE_APPEND = re.compile(r'(?<![/*])/=?\s*L"')
+WIDE_READ = re.compile(r"\.(?:generic_)?wstring\s*\(\s*\)")
+PATH_HELPERS = ("platform/win/NativePath.h", "platform/win/NativePath.cpp")
+
+
 def blank(match):
     # Keeps line numbers and the quotes of include lines' neighbours intact.
     return re.sub(r"[^\n]", " ", match.group(0))
@@ -120,6 +135,29 @@ def is_public_platform_header(relative):
             "/detail/" not in relative)
 
 
+def wide_paths(relative, text):
+    """Rule 5 for one file: the lines that convert between a path and a wide text directly."""
+    if relative in PATH_HELPERS:
+        return []
+    # Comments go; strings stay, so that a wide literal can be told from a narrow one.
+    code = COMMENTS_AND_STRINGS.sub(
+        lambda m: blank(m) if m.group(0).startswith("/") else m.group(0), text)
+    found = []
+    for number, line in enumerate(code.splitlines(), 1):
+        if any(helper in line for helper in ("NativePath(", "WidePath(", "WideToUtf8(")):
+            continue
+        made = False
+        for spelt in PATH_TYPE.finditer(line):
+            rest = PATH_MADE.match(line[spelt.end():])
+            if rest and WIDE_SOURCE.search(rest.group(1)):
+                made = True
+        if made or WIDE_APPEND.search(line):
+            found.append(f"{relative}:{number}: a path made from a wide text without NativePath")
+        if WIDE_READ.search(line):
+            found.append(f"{relative}:{number}: a path read as a wide text without WidePath")
+    return found
+
+
 def check(tree):
     violations = []
     used = set()
@@ -133,6 +171,7 @@ def check(tree):
         with open(path, encoding="utf-8", errors="replace") as handle:
             text = handle.read()
         lines = text.splitlines()
+        violations.extend(wide_paths(relative, text))
         for number, line in enumerate(lines, 1):
             match = INCLUDE.match(line)
             if not match:

@@ -81,8 +81,11 @@ bool CWavTrackFile::Write(const std::int16_t* frames, std::size_t count) {
     if (m_fd < 0)
         return false;
     if (!WriteAll(m_fd, frames, count * static_cast<std::size_t>(m_channels) * 2, -1)) {
-        LogWarning("capture", "sound track %s: writing failed: %s", m_path.c_str(),
-                   std::strerror(errno));
+        // Once per track: a full disk fails every write after the first.
+        if (!m_writeFailed)
+            LogWarning("capture", "sound track %s: writing failed: %s", m_path.c_str(),
+                       std::strerror(errno));
+        m_writeFailed = true;
         return false;
     }
     m_frames += static_cast<std::int64_t>(count);

@@ -43,4 +43,5 @@ private:
     std::string m_path;
     std::int64_t m_frames = 0;
     std::int64_t m_framesAtSizes = 0;
+    bool m_writeFailed = false;
 };

@@ -6,6 +6,7 @@
 #include "engine/MediaSample.h"
 #include "engine/MediaWriter.h"
 #include "engine_api/FormatIds.h"
+#include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
@@ -197,9 +198,12 @@ void ScreenRecorder::Wait() {
                  shared_->writer->Failure().c_str());
     }
     shared_->writer.reset();
-    LogInfo(kLog, "recorded \"%s\": %lld frames; dropped %lld late and %lld for want of room",
+    LogInfo(kLog,
+            "recorded \"%s\": %lld frames, %lld of them the last repeated for a missed slot; "
+            "dropped %lld late and %lld for want of room",
             path_.c_str(), static_cast<long long>(counts.written),
-            static_cast<long long>(counts.late), static_cast<long long>(counts.noRoom));
+            static_cast<long long>(counts.repeated), static_cast<long long>(counts.late),
+            static_cast<long long>(counts.noRoom));
     const std::u16string name = WideToUtf16(Utf8ToWide(path_));
     videoFile_ = name;
     record_->video->videoFile = reinterpret_cast<const uint16_t*>(videoFile_.c_str());
@@ -226,8 +230,34 @@ void ScreenRecorder::Run() {
         std::lock_guard lock(s.mutex);
         s.failure = why;
     };
+    // The usual cause is a full temporary folder: the user is told which one.
+    const auto failEncoder = [&] {
+        const std::string folder =
+            std::filesystem::path(path_).parent_path().parent_path().string();
+        fail(IsDiskFull(path_, 1 << 20) ? "The disk holding \"" + folder + "\" is full."
+                                        : std::string("The encoder stopped."));
+    };
+    using Offer = QorVE::impl::EncoderThread::Offer;
+    // The last picture handed to the encoder: a slot without a new one gets it again, so that
+    // the file keeps its constant rate.
+    QorVE::ComPtr<QorVE::QorVEMediaSample> last;
+    bool repeatFailed = false;
+    const auto repeat = [&](int64_t from, int64_t to) {
+        for (int64_t number = from; number < to; ++number) {
+            const Offer offer = last ? s.encoder->TryPush(last, number) : Offer::Full;
+            std::lock_guard lock(s.mutex);
+            if (offer == Offer::Taken) {
+                ++s.counts.written;
+                ++s.counts.repeated;
+            } else {
+                ++s.counts.late;
+                repeatFailed = repeatFailed || offer == Offer::Failed;
+            }
+        }
+    };
     for (;;) {
         int64_t dueNow = 0;
+        int64_t missedFrom = 0;
         {
             std::unique_lock lock(s.mutex);
             // Until the next frame falls due, through any pause.
@@ -241,13 +271,12 @@ void ScreenRecorder::Run() {
             if (s.stopping)
                 break;
             // Frames whose time passed while the last one was made are not made at all: the
-            // picture before stands for them in the file.
+            // picture before is handed over again for each.
             dueNow = s.clock->DueIndex(FrameClock::Clock::now());
-            if (dueNow > next) {
-                s.counts.late += dueNow - next;
-                next = dueNow;
-            }
+            missedFrom = next;
+            next = std::max(next, dueNow);
         }
+        repeat(missedFrom, next);
         if (const std::string ended = source_->Ended(); !ended.empty()) {
             fail(ended);
             break;
@@ -261,7 +290,12 @@ void ScreenRecorder::Run() {
         const CaptureSource::Take take = source_->Grab(x, y, &frame, &taken);
         if (take == CaptureSource::Take::Unchanged) {
             // The desktop showed nothing new: the last picture stands for this frame too.
+            repeat(next, next + 1);
             ++next;
+            if (repeatFailed) {
+                failEncoder();
+                break;
+            }
             continue;
         }
         // The frame's number is the one due when the desktop showed it, never before the next
@@ -281,10 +315,10 @@ void ScreenRecorder::Run() {
             picture = EncoderPicture(frame, encodedHeight);
             made = static_cast<bool>(picture);
         }
-        using Offer = QorVE::impl::EncoderThread::Offer;
-        const Offer offer =
-            made ? s.encoder->TryPush(QorVE::ComPtr<QorVE::QorVEMediaSample>(picture.Get()), number)
-                 : Offer::Full;
+        // Slots between the last and this picture's number get the last one again.
+        repeat(next, number);
+        const QorVE::ComPtr<QorVE::QorVEMediaSample> sample(picture.Get());
+        const Offer offer = made ? s.encoder->TryPush(sample, number) : Offer::Full;
         {
             std::lock_guard lock(s.mutex);
             if (offer == Offer::Taken)
@@ -292,8 +326,10 @@ void ScreenRecorder::Run() {
             else
                 ++s.counts.noRoom;
         }
-        if (offer == Offer::Failed) {
-            fail("The encoder stopped.");
+        if (offer == Offer::Taken)
+            last = sample;
+        if (offer == Offer::Failed || repeatFailed) {
+            failEncoder();
             break;
         }
         next = number + 1;

@@ -19,9 +19,10 @@ namespace rf::capture {
 class CaptureSource;
 
 struct RecordingCounts {
-    int64_t written = 0; // frames handed to the encoder
-    int64_t late = 0;    // frames whose time passed while the one before was made
-    int64_t noRoom = 0;  // frames made while the encoder's queue was full, or not made at all
+    int64_t written = 0;  // frames handed to the encoder
+    int64_t late = 0;     // frames whose time passed while the one before was made
+    int64_t repeated = 0; // slots with no new picture (late or unchanged) given the last again
+    int64_t noRoom = 0;   // frames made while the encoder's queue was full, or not made at all
 };
 
 class ScreenRecorder {

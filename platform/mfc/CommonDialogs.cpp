@@ -4,19 +4,44 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/ItemIdList.h"
+#include "platform/mfc/detail/MenuColors.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
+#include "platform/win/NativePath.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QPalette>
 #include <QStringList>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 using namespace rf::mfc::detail;
 
 namespace {
+
+// The program's theme, as its pop-up menus show it: the toolkit's light dialog would stand out in
+// a dark program.
+void ApplyThemeColors(QWidget& dialog) {
+    const std::optional<PopupMenuColors> colors = rf::mfc::detail::GetPopupMenuColors();
+    if (!colors)
+        return;
+    const auto qt = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    QPalette palette = dialog.palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, qt(colors->background));
+    palette.setColor(QPalette::AlternateBase, qt(colors->separator));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
+        palette.setColor(role, qt(colors->text));
+        palette.setColor(QPalette::Disabled, role, qt(colors->disabledText));
+    }
+    palette.setColor(QPalette::Highlight, qt(colors->highlight));
+    palette.setColor(QPalette::HighlightedText, qt(colors->highlightText));
+    dialog.setPalette(palette);
+}
 
 QWidget* WidgetOf(CWnd* wnd) {
     return wnd && wnd->GetSafeHwnd() ? static_cast<QWidget*>(WndAccess::State(wnd).widget)
@@ -86,6 +111,7 @@ INT_PTR CFileDialog::DoModal() {
             m_ofn.nFilterIndex = pickedType;
     } else {
         QFileDialog dialog(WidgetOf(m_parent));
+        ApplyThemeColors(dialog);
         if (m_ofn.lpstrTitle)
             dialog.setWindowTitle(QString::fromWCharArray(m_ofn.lpstrTitle));
         if (m_ofn.lpstrInitialDir)
@@ -185,6 +211,7 @@ INT_PTR CFolderPickerDialog::DoModal() {
     } else {
         QFileDialog dialog(WidgetOf(m_parent), QString::fromStdWString(m_caption),
                            QString::fromStdWString(m_folder));
+        ApplyThemeColors(dialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         if (!m_acceptText.empty())
@@ -256,6 +283,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
     } else {
         QFileDialog dialog(WidgetOf(owner), QString::fromStdWString(shown.title),
                            QString::fromStdWString(browser.selection));
+        ApplyThemeColors(dialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         QObject::connect(&dialog, &QFileDialog::currentChanged, [&](const QString& path) {
@@ -270,7 +298,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
     if (chosen.empty())
         return nullptr;
     if (info->pszDisplayName) {
-        const std::wstring name = std::filesystem::path(chosen).filename().wstring();
+        const std::wstring name = WidePath(NativePath(chosen).filename());
         const std::size_t count = std::min<std::size_t>(name.size(), MAX_PATH - 1);
         name.copy(info->pszDisplayName, count);
         info->pszDisplayName[count] = L'\0';

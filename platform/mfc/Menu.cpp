@@ -5,6 +5,7 @@
 #include "platform/mfc/Resources.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/Gdi.h"
+#include "platform/mfc/detail/MenuColors.h"
 
 #include <QAction>
 #include <QColor>
@@ -202,6 +203,10 @@ void SetPopupMenuColors(const PopupMenuColors* colors) {
         MenuColors() = *colors;
     else
         MenuColors().reset();
+}
+
+std::optional<PopupMenuColors> rf::mfc::detail::GetPopupMenuColors() {
+    return MenuColors();
 }
 
 HMENU CreateMenu() {

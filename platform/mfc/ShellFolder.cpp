@@ -2,6 +2,7 @@
 
 #include "platform/mfc/detail/ItemIdList.h"
 #include "platform/win/Log.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/Process.h"
 #include "platform/win/TextConversion.h"
 
@@ -56,7 +57,7 @@ HRESULT SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE folder, UINT count,
         LogWarning("mfc", "show in folder: the file manager refused \"%s\" (%s)",
                    WideToUtf8(item).c_str(), reply.errorMessage().toUtf8().constData());
     }
-    const std::wstring parent = std::filesystem::path(item).parent_path().wstring();
+    const std::wstring parent = WidePath(NativePath(item).parent_path());
     if (OpenForUser(parent))
         return S_OK;
     LogWarning("mfc", "show in folder: the folder of \"%s\" cannot be opened",

@@ -2,10 +2,12 @@
 
 #include "platform/win/NativePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -126,4 +128,12 @@ std::optional<FileStatus> GetFileStatus(std::wstring_view path) {
     result.lastWriteTime.dwLowDateTime = static_cast<DWORD>(ticks);
     result.lastWriteTime.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     return result;
+}
+
+bool IsDiskFull(const std::string& path, std::uint64_t neededBytes) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0)
+        return false;
+    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    return free < std::max<std::uint64_t>(neededBytes, 1);
 }

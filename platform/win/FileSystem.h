@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
@@ -50,3 +51,8 @@ struct FileStatus {
 
 // Size and last-write time of an existing file or folder; nothing when it cannot be read.
 std::optional<FileStatus> GetFileStatus(std::wstring_view path);
+
+// Whether the file system holding path (an existing file or folder, UTF-8) has less than
+// neededBytes free for this user, so that a write of that size there fails for want of room.
+// False when it cannot be told.
+bool IsDiskFull(const std::string& path, std::uint64_t neededBytes);

@@ -31,9 +31,14 @@ std::string RuntimeFolder() {
     return IsPrivateFolder(folder, uid) ? folder : std::string();
 }
 
+namespace {
+
+constexpr std::wstring_view kGlobalPrefix = L"Global\\";
+
+} // namespace
+
 std::string ObjectFileName(std::wstring_view name) {
-    for (std::wstring_view prefix :
-         {std::wstring_view(L"Global\\"), std::wstring_view(L"Local\\")}) {
+    for (std::wstring_view prefix : {kGlobalPrefix, std::wstring_view(L"Local\\")}) {
         if (name.substr(0, prefix.size()) == prefix) {
             name.remove_prefix(prefix.size());
             break;
@@ -49,13 +54,35 @@ std::string ObjectFileName(std::wstring_view name) {
     return WideToUtf8(file);
 }
 
+std::string SessionDisplay() {
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return {};
+}
+
+std::string SessionObjectName(std::wstring_view name) {
+    const std::string file = ObjectFileName(name);
+    std::string display = SessionDisplay();
+    if (display.empty() || name.substr(0, kGlobalPrefix.size()) == kGlobalPrefix)
+        return file;
+    // A Wayland display may be a path; it must stay one file name.
+    for (char& ch : display) {
+        if (ch == '/')
+            ch = '_';
+    }
+    return "s" + display + "-" + file;
+}
+
 std::string RuntimeObjectPath(std::wstring_view name) {
     const std::string folder = RuntimeFolder();
-    return folder.empty() ? std::string() : folder + "/" + ObjectFileName(name);
+    return folder.empty() ? std::string() : folder + "/" + SessionObjectName(name);
 }
 
 std::string SharedMemoryName(std::wstring_view name) {
-    return "/rf-" + std::to_string(geteuid()) + "-" + ObjectFileName(name);
+    return "/rf-" + std::to_string(geteuid()) + "-" + SessionObjectName(name);
 }
 
 } // namespace rf::named

@@ -1,6 +1,8 @@
 // Where the objects that processes of one user share live, and how Windows object names map
 // onto them: lock files and sockets in the user's runtime folder, POSIX shared memory under a
-// name that carries the user id.
+// name that carries the user id. As on Windows, a name belongs to the graphical session it was
+// made in unless it says "Global\": one user logged in twice has one runtime folder, so the
+// session is told apart by the display the program shows on.
 #pragma once
 
 #include <string>
@@ -17,10 +19,17 @@ std::string RuntimeFolder();
 // (objects are per user here) and separators become '_'.
 std::string ObjectFileName(std::wstring_view name);
 
-// RuntimeFolder()/ObjectFileName(name); empty without a runtime folder.
+// The display this process shows on: $WAYLAND_DISPLAY, else $DISPLAY, else empty.
+std::string SessionDisplay();
+
+// ObjectFileName(name), led by the session's display ("s<display>-") unless the name says
+// "Global\" or no display is known.
+std::string SessionObjectName(std::wstring_view name);
+
+// RuntimeFolder()/SessionObjectName(name); empty without a runtime folder.
 std::string RuntimeObjectPath(std::wstring_view name);
 
-// The POSIX shared-memory name "/rf-<uid>-<ObjectFileName(name)>".
+// The POSIX shared-memory name "/rf-<uid>-<SessionObjectName(name)>".
 std::string SharedMemoryName(std::wstring_view name);
 
 // Whether a folder may hold our objects: a real folder (not a link) owned by uid that no one

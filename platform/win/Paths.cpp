@@ -108,6 +108,10 @@ std::wstring GetUserFolder(UserFolder folder) {
         std::wstring data = AbsoluteFromEnvironment("XDG_DATA_HOME");
         return data.empty() ? GetHomeFolder() + L"/.local/share" : WithoutTrailingSeparators(data);
     }
+    case UserFolder::Cache: {
+        std::wstring cache = AbsoluteFromEnvironment("XDG_CACHE_HOME");
+        return cache.empty() ? GetHomeFolder() + L"/.cache" : WithoutTrailingSeparators(cache);
+    }
     case UserFolder::Documents: {
         std::wstring documents = UserDirsEntry("XDG_DOCUMENTS_DIR");
         return documents.empty() ? GetHomeFolder() + L"/Documents" : documents;

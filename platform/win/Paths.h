@@ -26,6 +26,7 @@ enum class UserFolder {
     LocalAppData, // $XDG_DATA_HOME, or ~/.local/share
     Documents,    // XDG_DOCUMENTS_DIR of the user-dirs.dirs file, or ~/Documents
     Desktop,      // XDG_DESKTOP_DIR of the user-dirs.dirs file, or ~/Desktop
+    Cache,        // $XDG_CACHE_HOME, or ~/.cache: written by this user alone
 };
 // The folder's path without a trailing separator; it need not exist.
 std::wstring GetUserFolder(UserFolder folder);

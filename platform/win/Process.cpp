@@ -2,12 +2,14 @@
 
 #include "platform/win/CaseMapping.h"
 #include "platform/win/Log.h"
+#include "platform/win/NamedObjects.h"
 #include "platform/win/TextConversion.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -179,7 +181,26 @@ bool OpenForUser(std::wstring_view target) {
     return StartOpener(target, opener) != nullptr;
 }
 
+namespace {
+
+// The display a process of ours shows on, from the environment it started with: the same
+// choice as rf::named::SessionDisplay. Empty when unreadable or unset.
+std::string DisplayOfProcess(const std::string& procFolder) {
+    std::ifstream in(procFolder + "/environ", std::ios::binary);
+    std::string wayland, x11;
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            wayland = entry.substr(16);
+        else if (entry.rfind("DISPLAY=", 0) == 0)
+            x11 = entry.substr(8);
+    }
+    return wayland.empty() ? x11 : wayland;
+}
+
+} // namespace
+
 ProgramSearch FindRunningProgram(const std::string& executableName) {
+    const std::string display = rf::named::SessionDisplay();
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (proc == nullptr)
         return ProgramSearch::Failed;
@@ -201,7 +222,9 @@ ProgramSearch FindRunningProgram(const std::string& executableName) {
         if (path.size() > deleted.size() &&
             path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
             path.resize(path.size() - deleted.size());
-        if (path.substr(path.rfind('/') + 1) == executableName)
+        // Another graphical session's instance is no use to this one (see NamedObjects.h).
+        if (path.substr(path.rfind('/') + 1) == executableName &&
+            DisplayOfProcess(folder) == display)
             return ProgramSearch::Running;
     }
     return ProgramSearch::NotRunning;

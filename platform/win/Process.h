@@ -60,8 +60,9 @@ void SetDesktopOpener(const std::string& program);
 std::unique_ptr<CChildProcess> StartOpener(std::wstring_view target, const std::string& opener);
 
 enum class ProgramSearch { Running, NotRunning, Failed };
-// Whether a process of this user runs the program of that file name (the exact, case-sensitive
-// base name of its executable). Failed when the process list cannot be read.
+// Whether a process of this user in this graphical session (the same display, see
+// NamedObjects.h) runs the program of that file name (the exact, case-sensitive base name of its
+// executable). Failed when the process list cannot be read.
 ProgramSearch FindRunningProgram(const std::string& executableName);
 
 // The running program's own arguments, the program name first, as wide strings (the runtime's

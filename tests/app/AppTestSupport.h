@@ -1,4 +1,4 @@
-// What the tests of the editor program share: private registry, data, runtime and temporary
+// What the tests of the editor program share: private registry, data, runtime, cache and temporary
 // folders for one test, and a child program run while the test's event loop keeps serving.
 #pragma once
 
@@ -18,7 +18,7 @@ public:
         : m_registry("QOR_REGISTRY_PATH", m_folder.File("registry.sqlite3")),
           m_data("XDG_DATA_HOME", MakeFolder("data")),
           m_runtime("XDG_RUNTIME_DIR", MakeFolder("run")), m_temp("TMPDIR", MakeFolder("tmp")),
-          m_herald("RF_HERALD_PROGRAM", "") {
+          m_cache("XDG_CACHE_HOME", MakeFolder("cache")), m_herald("RF_HERALD_PROGRAM", "") {
         RegistryCloseStore();
     }
     ~AppFolders() { RegistryCloseStore(); }
@@ -28,6 +28,7 @@ public:
     std::string File(const std::string& name) const { return m_folder.File(name); }
     std::string Data() const { return m_folder.File("data"); }
     std::string Temp() const { return m_folder.File("tmp"); }
+    std::string Cache() const { return m_folder.File("cache"); }
     std::string Registry() const { return m_folder.File("registry.sqlite3"); }
 
 private:
@@ -42,6 +43,7 @@ private:
     ScopedEnv m_data;
     ScopedEnv m_runtime;
     ScopedEnv m_temp;
+    ScopedEnv m_cache;
     // No message centre unless a test names one: a started one would outlive the test.
     ScopedEnv m_herald;
 };

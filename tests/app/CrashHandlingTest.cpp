@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -49,7 +50,7 @@ TEST(CrashHandling, ACrashLeavesOnePrivateReportAndStartsTheMessageProgram) {
     RunChild({RF_TEST_CRASH_CHILD, "crash", record}, &signal);
     EXPECT_EQ(signal, SIGSEGV);
 
-    const fs::path dumps = fs::path(folders.Temp()) / "KestraCrashDumps";
+    const fs::path dumps = fs::path(folders.Cache()) / "KestraCrashDumps";
     const fs::path folder = dumps / "KestraReelforge4";
     EXPECT_EQ(Mode(dumps), 0700u);
     EXPECT_EQ(Mode(folder), 0700u);
@@ -73,12 +74,32 @@ TEST(CrashHandling, ACrashLeavesOnePrivateReportAndStartsTheMessageProgram) {
 
 TEST(CrashHandling, RefusesAReportFolderBehindALink) {
     AppFolders folders;
-    const fs::path elsewhere = fs::path(folders.Temp()) / "elsewhere";
+    const fs::path elsewhere = fs::path(folders.Cache()) / "elsewhere";
     fs::create_directory(elsewhere);
-    fs::create_directory_symlink(elsewhere, fs::path(folders.Temp()) / "KestraCrashDumps");
+    fs::create_directory_symlink(elsewhere, fs::path(folders.Cache()) / "KestraCrashDumps");
     InstallCrashHandling();
     EXPECT_FALSE(SetTopLevelExceptionFilter());
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// The machine's temporary folder is shared: another user who made the report folder there
+// first must not stop this user's reports.
+TEST(CrashHandling, AReportFolderAnotherUserMadeInTheSharedTemporaryFolderIsNotOurs) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user takes root";
+    AppFolders folders;
+    const fs::path theirs = fs::path(folders.Temp()) / "KestraCrashDumps";
+    fs::create_directories(theirs / "KestraReelforge4");
+    for (const fs::path& level : {theirs, theirs / "KestraReelforge4"})
+        ASSERT_EQ(chown(level.c_str(), 64123, 64123), 0);
+    int signal = 0;
+    EXPECT_NE(RunChild({RF_TEST_CRASH_CHILD, "crash", folders.File("message-program")}, &signal), 3)
+        << "crash reports not armed";
+    EXPECT_EQ(signal, SIGSEGV);
+    const fs::path ours = fs::path(folders.Cache()) / "KestraCrashDumps" / "KestraReelforge4";
+    EXPECT_EQ(Mode(ours), 0700u);
+    EXPECT_FALSE(fs::is_empty(ours)) << "the report";
+    EXPECT_TRUE(fs::is_empty(theirs / "KestraReelforge4"));
 }
 
 TEST(CrashHandling, NamesReportsAfterTheProductAndItsVersion) {

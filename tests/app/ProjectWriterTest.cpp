@@ -78,7 +78,7 @@ TEST_F(ProjectWriter, ASaveWritesTheProjectTextAndOnlyThenClearsTheFlags) {
     ASSERT_TRUE(ReadProjectJson(CString(path.c_str()), root));
     EXPECT_EQ(root, BuildProjectJson(document, 0, 0));
     EXPECT_EQ(Names(folders.File("")),
-              (std::vector<std::string>{"data", "project.rfpjx", "run", "tmp"}));
+              (std::vector<std::string>{"cache", "data", "project.rfpjx", "run", "tmp"}));
 }
 
 TEST_F(ProjectWriter, AutoSavesAndZipCopiesLeaveTheFlagsAlone) {

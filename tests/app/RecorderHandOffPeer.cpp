@@ -7,14 +7,25 @@
 //   recorder_handoff_peer <map> <event> wait <ready file>       makes the ready file and waits
 //                                                               on the event for good
 //   recorder_handoff_peer <map> <event> set                     sets the event
+//   recorder_handoff_peer <map> <event> editor <ready> <out> <class>
+//                                              an editor of this session: listens for hand-offs
+//                                              and on the instance channel of that window
+//                                              class, appends "handoff <path>" or "channel
+//                                              <bytes>" to the out file for each, makes the ready
+//                                              file and runs until killed (3: the channel is
+//                                              taken, another instance runs in this session)
+//   recorder_handoff_peer <map> <event> second <class> <bytes>  a second start: sends the bytes
+//                                                               to the first instance's channel
 // Exit code 0 when every step worked.
-#include "shell/RecorderHandOff.h"
+#include "platform/win/InstanceChannel.h"
 #include "platform/win/NamedEvent.h"
 #include "platform/win/SharedMemory.h"
 #include "platform/win/TextConversion.h"
+#include "shell/RecorderHandOff.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -78,6 +89,38 @@ int main(int argc, char** argv) {
             return 1;
         MakeReadyFile(argv[4]);
         return event->Wait(INFINITE) ? 0 : 1;
+    }
+    if (command == "editor" && argc == 7) {
+        CInstanceChannelListener channel;
+        if (!channel.Listen(Utf8ToWide(argv[6])))
+            return 3;
+        std::mutex lock;
+        const std::string out = argv[5];
+        const auto append = [&](const std::string& line) {
+            std::lock_guard<std::mutex> hold(lock);
+            std::ofstream(out, std::ios::app) << line << "\n";
+        };
+        CRecorderHandOffListener listener;
+        if (!listener.HasHandOffObjects())
+            return 1;
+        listener.Start([&] {
+            return listener.Listen(
+                [&](const std::wstring& path) { append("handoff " + WideToUtf8(path)); });
+        });
+        MakeReadyFile(argv[4]);
+        for (;;) {
+            channel.ServeOne(1000, [&](const ChannelMessage& message) -> LRESULT {
+                append("channel " + message.data);
+                return 1;
+            });
+        }
+    }
+    if (command == "second" && argc == 6) {
+        ChannelMessage message;
+        message.message = 74; // WM_COPYDATA
+        message.data = argv[5];
+        LRESULT result = 0;
+        return SendToInstanceChannel(Utf8ToWide(argv[4]), message, &result) && result == 1 ? 0 : 1;
     }
     if (command == "set") {
         DWORD error = 0;

@@ -6,6 +6,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/SharedMemory.h"
 #include "platform/win/TextConversion.h"
+#include "tests/platform/win/TempFolder.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +16,10 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -282,6 +285,78 @@ TEST_F(RecorderHandOffTest, TheReaderStopsAtTheTerminatorAndAtTheBlocksEnd) {
     EXPECT_EQ(ReadRecorderHandOffPath(block.data(), block.size()).size(), kRecorderHandOffUnits)
         << "never past the block's 1024 units";
     EXPECT_EQ(ReadRecorderHandOffPath(block.data(), 6).size(), 3u);
+}
+
+// One user logged in twice: one runtime folder, two displays, an editor in each. Each recording
+// goes to the editor of its own session, and a second start reaches the first instance of its
+// own session only.
+TEST_F(RecorderHandOffTest, TwoSessionsOfOneUserEachKeepTheirOwnEditor) {
+    TempFolder runtime;
+    chmod(runtime.Path().c_str(), 0700);
+    ScopedEnv folder("XDG_RUNTIME_DIR", runtime.Path());
+    ScopedEnv wayland("WAYLAND_DISPLAY", "");
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string channel = "KestraReelforgeSessionTest-" + map;
+    struct Session {
+        std::string display;
+        std::string out;
+        std::unique_ptr<CChildProcess> editor;
+    };
+    Session sessions[] = {{":71", runtime.Path() + "/editor-71", nullptr},
+                          {":72", runtime.Path() + "/editor-72", nullptr}};
+    // The editors end with the test, also when an assertion leaves it early.
+    struct EndEditors {
+        Session* sessions;
+        ~EndEditors() {
+            for (int i = 0; i < 2; ++i)
+                if (sessions[i].editor)
+                    Kill(*sessions[i].editor);
+        }
+    } endEditors{sessions};
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto waitFor = [&](const std::string& path, const std::string& text) {
+        for (int i = 0; i < 2000 && read(path).find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return read(path);
+    };
+    for (Session& s : sessions) {
+        ScopedEnv display("DISPLAY", s.display);
+        const std::string ready = s.out + ".ready";
+        s.editor =
+            CChildProcess::Start(RF_HANDOFF_PEER, {map, event, "editor", ready, s.out, channel});
+        ASSERT_NE(s.editor, nullptr);
+        for (int i = 0; i < 2000 && !std::filesystem::exists(ready) && !s.editor->Wait(0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(std::filesystem::exists(ready))
+            << "the editor on " << s.display << " did not start: exit " << s.editor->ExitCode();
+    }
+    for (Session& s : sessions) {
+        SCOPED_TRACE(s.display);
+        ScopedEnv display("DISPLAY", s.display);
+        EXPECT_EQ(FindRunningProgram("recorder_handoff_peer"), ProgramSearch::Running);
+        ASSERT_EQ(Write({Utf8ToWide("/home/u/Videos/on" + s.display + ".mp4")}), 0);
+        EXPECT_NE(waitFor(s.out, "handoff /home/u/Videos/on" + s.display + ".mp4")
+                      .find("handoff /home/u/Videos/on" + s.display + ".mp4"),
+                  std::string::npos);
+        ASSERT_EQ(Peer({"second", channel, "started on " + s.display}), 0);
+        EXPECT_NE(waitFor(s.out, "channel started on " + s.display)
+                      .find("channel started on " + s.display),
+                  std::string::npos);
+    }
+    // Nothing crossed over; every line of each file names its own display.
+    for (const Session& s : sessions) {
+        const std::string got = read(s.out);
+        const std::string other = &s == &sessions[0] ? sessions[1].display : sessions[0].display;
+        EXPECT_EQ(got.find(other), std::string::npos) << got;
+    }
+    {
+        ScopedEnv display("DISPLAY", ":73");
+        EXPECT_EQ(FindRunningProgram("recorder_handoff_peer"), ProgramSearch::NotRunning)
+            << "an editor of another session does not count";
+    }
 }
 
 } // namespace

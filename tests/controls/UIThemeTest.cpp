@@ -5,6 +5,7 @@
 #include "platform/mfc/Image.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinGdiDib.h"
+#include "platform/win/NativePath.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -39,7 +40,7 @@ const fs::path kGenerated = RF_THEME_DIR;
 
 CSize FileSize(const fs::path& path) {
     CImage image;
-    if (FAILED(image.Load(path.wstring().c_str())))
+    if (FAILED(image.Load(WidePath(path).c_str())))
         return {};
     return {image.GetWidth(), image.GetHeight()};
 }
@@ -93,7 +94,7 @@ protected:
         fs::remove(s_folder / "Dark/100/Msg_Warning.png");
         fs::remove(s_folder / "Dark/100/Track_Add.png");
         CDpiScale::SetScreenDpi(96, 96);
-        CUITheme::SetThemeFolder(CString(s_folder.wstring()));
+        CUITheme::SetThemeFolder(CString(WidePath(s_folder)));
         CUITheme::Initialize(0);
     }
     static void TearDownTestSuite() { fs::remove_all(s_folder); }
@@ -209,7 +210,7 @@ TEST_F(ThemeTest, EveryGeneratedStripHoldsItsFramesInEachScaleFolder) {
         for (const SlotRow& row : kSlots) {
             SCOPED_TRACE(testing::Message() << scale << "/" << row.file);
             CImage image;
-            ASSERT_EQ(image.Load((folder / row.file).wstring().c_str()), S_OK);
+            ASSERT_EQ(image.Load(WidePath((folder / row.file)).c_str()), S_OK);
             const bool png = fs::path(row.file).extension() == ".png";
             EXPECT_EQ(image.GetBPP(), png ? 32 : 24);
             const int along = row.horizontal ? image.GetWidth() : image.GetHeight();
@@ -247,7 +248,7 @@ TEST_F(ThemeTest, ImagesComeFromTheScaleFolderOfTheScreen) {
 
 TEST_F(ThemeTest, PremultiplyTruncatesEachColourByAlpha) {
     CImage image;
-    ASSERT_EQ(image.Load((kGenerated / "Dark/100/Caption_Close.png").wstring().c_str()), S_OK);
+    ASSERT_EQ(image.Load(WidePath((kGenerated / "Dark/100/Caption_Close.png")).c_str()), S_OK);
     ASSERT_GE(image.GetWidth(), 4);
     struct Case {
         BYTE in[4];  // B, G, R, A
@@ -296,7 +297,7 @@ TEST_F(ThemeTest, PngSlotsArePremultipliedAndJpegSlotsKeptAsDecoded) {
     }
     EXPECT_TRUE(partial);
     CImage fresh;
-    ASSERT_EQ(fresh.Load((s_folder / "Dark/100/Transitions/Trans_Fade.jpg").wstring().c_str()),
+    ASSERT_EQ(fresh.Load(WidePath((s_folder / "Dark/100/Transitions/Trans_Fade.jpg")).c_str()),
               S_OK);
     EXPECT_EQ(pixels(CUITheme::GetTransFadeImage()->GetBitmap()), pixels(fresh));
 }
@@ -309,7 +310,7 @@ TEST_F(ThemeTest, ASecondInitializeReloadsNothing) {
     const HGDIOBJ handle = font->GetSafeHandle();
     const fs::path empty = s_folder / "empty";
     fs::create_directory(empty);
-    CUITheme::SetThemeFolder(CString(empty.wstring()));
+    CUITheme::SetThemeFolder(CString(WidePath(empty)));
     CUITheme::ColorTable[57] = 0x010203;
 
     CUITheme::Initialize(5);
@@ -324,7 +325,7 @@ TEST_F(ThemeTest, ASecondInitializeReloadsNothing) {
         EXPECT_EQ(CUITheme::ImageTable[i].GetBitmap(), bitmaps[i]);
     }
     CUITheme::ColorTable[57] = 0x181511;
-    CUITheme::SetThemeFolder(CString(s_folder.wstring()));
+    CUITheme::SetThemeFolder(CString(WidePath(s_folder)));
 }
 
 TEST_F(ThemeTest, FontsFollowTheTableAtTheScreenScale) {

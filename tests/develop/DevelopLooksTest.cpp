@@ -11,6 +11,7 @@
 #include "effects/PixelShaders.h"
 #include "imaging/Composite.h"
 #include "platform/mfc/Resources.h"
+#include "platform/win/NativePath.h"
 #include "tests/develop/DevelopTestImages.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@ void UseProgramResources() {
         const std::filesystem::path file =
             std::filesystem::path(RF_PROGRAM_DIR) / "resources" / "effects.rfres";
         std::string error;
-        const bool ok = rf::mfc::ProgramResources().AddFile(file.wstring(), &error);
+        const bool ok = rf::mfc::ProgramResources().AddFile(WidePath(file), &error);
         EXPECT_TRUE(ok) << error;
         return ok;
     }();

@@ -8,6 +8,7 @@
 #include "effects/PixelShaders.h"
 #include "imaging/PixelFormat.h"
 #include "platform/mfc/Resources.h"
+#include "platform/win/NativePath.h"
 
 #include <cmath>
 #include <filesystem>
@@ -39,7 +40,7 @@ void UseProgramResources() {
         const std::filesystem::path file =
             std::filesystem::path(RF_PROGRAM_DIR) / "resources" / "effects.rfres";
         std::string error;
-        const bool ok = rf::mfc::ProgramResources().AddFile(file.wstring(), &error);
+        const bool ok = rf::mfc::ProgramResources().AddFile(WidePath(file), &error);
         EXPECT_TRUE(ok) << error;
         return ok;
     }();

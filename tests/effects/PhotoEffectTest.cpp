@@ -4,6 +4,7 @@
 #include "effects/PixelShaders.h"
 #include "imaging/DIB.h"
 #include "platform/mfc/Resources.h"
+#include "platform/win/NativePath.h"
 
 #include <cmath>
 #include <cstring>
@@ -241,7 +242,7 @@ void UseProgramResources() {
         const std::filesystem::path file =
             std::filesystem::path(RF_PROGRAM_DIR) / "resources" / "effects.rfres";
         std::string error;
-        const bool ok = rf::mfc::ProgramResources().AddFile(file.wstring(), &error);
+        const bool ok = rf::mfc::ProgramResources().AddFile(WidePath(file), &error);
         EXPECT_TRUE(ok) << error;
         return ok;
     }();

@@ -5,6 +5,7 @@
 
 #include "effects/Direct2DUtils.h"
 #include "platform/d2d/PixelShader.h"
+#include "platform/win/NativePath.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,7 @@ inline void RecordingKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 
 // The folder of the program's shader files.
 inline std::filesystem::path ShaderFolder() {
-    return std::filesystem::path(CustomEffectFilePath(L"x.cso")).parent_path();
+    return NativePath(CustomEffectFilePath(L"x.cso")).parent_path();
 }
 
 // Runs the disabled test `name` (Suite.DISABLED_Name) of this program from a hard link in a

@@ -9,6 +9,7 @@
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/win/DebugOutput.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/Paths.h"
 
 #include <filesystem>
@@ -170,24 +171,24 @@ TEST(Direct2DUtils, ShaderFileReader) {
     ShaderFile unreadable("D2DEffectTestUnreadable.cso", nullptr);
     {
         CDebugOutputCapture capture;
-        EXPECT_FALSE(LoadEffectFromFile(unreadable.Path().wstring().c_str(), &bytes, &count));
+        EXPECT_FALSE(LoadEffectFromFile(WidePath(unreadable.Path()).c_str(), &bytes, &count));
         ASSERT_EQ(capture.Texts().size(), 1u);
         EXPECT_EQ(capture.Text(), L"    GetFileSize() FAILED in LoadEffectFromFile()\n");
     }
     {
         CDebugOutputCapture capture;
         EXPECT_FALSE(
-            LoadEffectFromFileQuietly(unreadable.Path().wstring().c_str(), &bytes, &count));
+            LoadEffectFromFileQuietly(WidePath(unreadable.Path()).c_str(), &bytes, &count));
         EXPECT_TRUE(capture.Texts().empty()) << "the silent reader";
     }
     ShaderFile zero("D2DEffectTestZero.cso", &empty);
-    EXPECT_TRUE(LoadEffectFromFile(zero.Path().wstring().c_str(), &bytes, &count));
+    EXPECT_TRUE(LoadEffectFromFile(WidePath(zero.Path()).c_str(), &bytes, &count));
     EXPECT_EQ(count, 0u);
     const std::string name = "D2DEffectTestIdentity";
     ShaderFile named("D2DEffectTestNamed.cso", &name);
-    ASSERT_TRUE(LoadEffectFromFile(named.Path().wstring().c_str(), &bytes, &count));
+    ASSERT_TRUE(LoadEffectFromFile(WidePath(named.Path()).c_str(), &bytes, &count));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), count), name);
-    EXPECT_EQ(CustomEffectFilePath(L"D2DEffectTestNamed.cso"), named.Path().wstring());
+    EXPECT_EQ(CustomEffectFilePath(L"D2DEffectTestNamed.cso"), WidePath(named.Path()));
 }
 
 TEST_F(UtilsTest, FolderLoaderCases) {
@@ -276,7 +277,7 @@ TEST(Direct2DUtils, PatternBitmapsAreDrawnIntoTheProgramResources) {
     rf::mfc::ResourceSet set;
     const fs::path file = fs::path(RF_PROGRAM_DIR) / "resources" / "effects.rfres";
     std::string error;
-    ASSERT_TRUE(set.AddFile(file.wstring(), &error)) << error;
+    ASSERT_TRUE(set.AddFile(WidePath(file), &error)) << error;
     const struct {
         UINT id;
         int width, height;

@@ -1,5 +1,6 @@
 #include "engine/MediaSample.h"
 #include "engine/WebcamDevice.h"
+#include "platform/win/NativePath.h"
 #include "tests/engine/MediaFixture.h"
 #include "tests/engine/TestMediaWriter.h"
 
@@ -31,7 +32,7 @@ TEST(WebcamTest, AFolderWithoutCaptureDevicesGivesAnEmptyList) {
 TEST(WebcamTest, OnlyAListedDeviceOpens) {
     const fs::path folder = FolderWithoutDevices();
     impl::WebcamDevice webcam(folder.string());
-    const std::wstring fake = (folder / "video0").wstring();
+    const std::wstring fake = WidePath((folder / "video0"));
     EXPECT_FALSE(webcam.Open(fake));
     EXPECT_FALSE(webcam.Open(L"/dev/zero"));
     std::wstring open;
@@ -114,7 +115,7 @@ TEST_F(ClipCameraTest, ClipsNamedLikeNodesAreListedAndOpenWithUprightLoopedPictu
     ASSERT_TRUE(webcam.ListDevices(devices));
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].first, L"Test camera video0");
-    EXPECT_EQ(devices[0].second, (folder / "video0").wstring());
+    EXPECT_EQ(devices[0].second, WidePath((folder / "video0")));
     ASSERT_TRUE(webcam.Open(devices[0].second));
     std::wstring open;
     EXPECT_TRUE(webcam.GetOpenDevice(open));
@@ -141,7 +142,7 @@ TEST_F(ClipCameraTest, ClipsNamedLikeNodesAreListedAndOpenWithUprightLoopedPictu
 
 TEST_F(ClipCameraTest, RemovingTheClipWhileOpenLosesTheCamera) {
     impl::WebcamDevice webcam("/dev");
-    ASSERT_TRUE(webcam.Open((folder / "video0").wstring()));
+    ASSERT_TRUE(webcam.Open(WidePath((folder / "video0"))));
     ComPtr<impl::PictureSample> sample = impl::PictureSample::Create(32, 24);
     ASSERT_GE(NextNumber(webcam, *sample.Get()), 0);
     fs::remove(folder / "video0");

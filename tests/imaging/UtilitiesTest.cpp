@@ -3,6 +3,7 @@
 #include "imaging/CpuFeatures.h"
 #include "imaging/PixelMath.h"
 #include "imaging/Shortcut.h"
+#include "platform/win/NativePath.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
 #include <cmath>
@@ -307,15 +308,15 @@ TEST(Shortcut, SymbolicLinksAndUrlFilesResolve) {
     fs::create_symlink("photo.jpg", dir / "photo.lnk");
     std::ofstream(dir / "site.desktop") << "[Desktop Entry]\nType=Link\nURL=https://example.org/\n";
     std::optional<std::wstring> out;
-    const std::wstring link = (dir / "photo.lnk").wstring();
+    const std::wstring link = WidePath((dir / "photo.lnk"));
     EXPECT_EQ(ResolveShortcut(nullptr, link.c_str(), out, 0, FALSE, FALSE, nullptr), S_OK);
-    EXPECT_EQ(out.value_or(L""), (dir / "photo.jpg").wstring());
-    const std::wstring desktop = (dir / "site.desktop").wstring();
+    EXPECT_EQ(out.value_or(L""), WidePath((dir / "photo.jpg")));
+    const std::wstring desktop = WidePath((dir / "site.desktop"));
     EXPECT_EQ(ResolveShortcut(nullptr, desktop.c_str(), out, 0, FALSE, FALSE, nullptr), E_FAIL);
     EXPECT_FALSE(out);
     EXPECT_EQ(ResolveShortcut(nullptr, desktop.c_str(), out, 0, FALSE, TRUE, nullptr), S_OK);
     EXPECT_EQ(out.value_or(L""), L"https://example.org/");
-    const std::wstring plain = (dir / "photo.jpg").wstring();
+    const std::wstring plain = WidePath((dir / "photo.jpg"));
     EXPECT_EQ(ResolveShortcut(nullptr, plain.c_str(), out, 0, FALSE, TRUE, nullptr), E_FAIL);
     fs::remove_all(dir);
 }

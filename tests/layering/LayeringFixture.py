@@ -51,6 +51,19 @@ FILES = {
     "shell/Lock.h": "#pragma once\n",
     "app/Frame.cpp": '#include "editing/Command.h"\n#include "gadgets/Gadget.cpp"\n',
     "tests/editing/CommandTest.cpp": '#include "app/Frame.cpp"\n',
+    # Planted: paths made from wide texts and read back as wide texts; kept: the helpers, narrow
+    # texts, a comment and a division.
+    "shell/Paths.cpp": 'std::filesystem::path a(L"/Vid\\u00e9os");\n'
+                       "fs::path b = name.GetString();\n"
+                       "const std::wstring c = folder.wstring();\n"
+                       'auto d = folder / L"clip.mp4";\n'
+                       "std::filesystem::path e{std::wstring(L\"x\")};\n"
+                       "auto f = p.generic_wstring();\n"
+                       "const std::filesystem::path g = NativePath(name.GetString());\n"
+                       "const std::wstring h = WidePath(folder / \"clip.mp4\");\n"
+                       'std::filesystem::path i("/narrow"), j = folder / "x";\n'
+                       "// fs::path(L\"in a comment\").wstring()\n"
+                       "int k = width / 2;\n",
     # Planted: an allowance whose include has gone.
     "properties/Gone.cpp": '#include "document/Planted.h"\n',
 }
@@ -71,6 +84,12 @@ EXPECTED = [
     "document/Climbs.cpp:2: document/ includes editing/ on a higher floor: editing/Command.h",
     "gadgets/Gadget.cpp:1: the folder gadgets/ has no floor in the order",
     "properties/Gone.cpp:1: allowed upward include no longer made: editing/Command.h",
+    "shell/Paths.cpp:1: a path made from a wide text without NativePath",
+    "shell/Paths.cpp:2: a path made from a wide text without NativePath",
+    "shell/Paths.cpp:3: a path read as a wide text without WidePath",
+    "shell/Paths.cpp:4: a path made from a wide text without NativePath",
+    "shell/Paths.cpp:5: a path made from a wide text without NativePath",
+    "shell/Paths.cpp:6: a path read as a wide text without WidePath",
 ]
 
 

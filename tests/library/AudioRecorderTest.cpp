@@ -399,7 +399,7 @@ TEST_F(AudioRecorderTest, AStartAndStopSavesTheRecordingImportsItAndDeletesTheTe
     EXPECT_EQ(ReadAll(saved), ShortWav());
     EXPECT_EQ(shell.imported, std::vector<std::string>{saved});
     EXPECT_EQ(shell.flags, (std::vector<int>{0, 0, 1}));
-    EXPECT_FALSE(fs::exists(TemporaryFolder() + "/microphone.wav"));
+    EXPECT_FALSE(fs::exists(TemporaryFolder() + "/Microphone-1.wav"));
     EXPECT_EQ(pane.GetSettingsRecord().sound, nullptr);
     EXPECT_FALSE(pane.IsLibraryLoaded());
     EXPECT_EQ(pane.GetLastSavedPath(), CString(Utf8ToWide(saved).c_str()));
@@ -421,7 +421,7 @@ TEST_F(AudioRecorderTest, CancellingTheSaveDeletesTheRecordingAndImportsNothing)
     Click(pane, kAudioRecorderStopId);
     EXPECT_FALSE(pane.IsRecording());
     EXPECT_TRUE(shell.imported.empty());
-    EXPECT_FALSE(fs::exists(TemporaryFolder() + "/microphone.wav"));
+    EXPECT_FALSE(fs::exists(TemporaryFolder() + "/Microphone-1.wav"));
     EXPECT_FALSE(pane.IsLibraryLoaded());
 }
 
@@ -447,7 +447,7 @@ TEST_F(AudioRecorderTest, AReadOnlyTargetKeepsBothFilesAndSaysWhy) {
     mt::AnswerNextFileDialog({Utf8ToWide(saved)});
     Click(pane, kAudioRecorderStopId);
     EXPECT_EQ(ReadAll(saved), "an older take");
-    const std::string kept = TemporaryFolder() + "/microphone.wav";
+    const std::string kept = TemporaryFolder() + "/Microphone-1.wav";
     EXPECT_EQ(ReadAll(kept), ShortWav());
     EXPECT_TRUE(shell.imported.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -11,6 +11,7 @@
 #include "platform/mfc/RangeControls.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win/NativePath.h"
 #include "produce/DlgProduceProcess.h"
 #include "produce/UploadServiceConfig.h"
 #include "tests/platform/mfc/RecordingWnd.h"

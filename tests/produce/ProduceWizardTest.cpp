@@ -11,6 +11,7 @@
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/web/WebBrowser.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/TextConversion.h"
 #include "produce/DlgProduceDetailedSetting.h"
 #include "produce/DlgProduceDimensionWarning.h"
@@ -83,7 +84,7 @@ protected:
         outputFolder = fs::path(scratch.Path()) / "out";
         fs::create_directories(outputFolder);
         WithGroup<CGenericOptions>(options->GetGenericOptions(), [this](CGenericOptions& g) {
-            g.outputFolder = CString(outputFolder.wstring().c_str());
+            g.outputFolder = CString(WidePath(outputFolder).c_str());
         });
     }
     void TearDown() override {
@@ -202,7 +203,7 @@ TEST_F(ProduceWizardTest, TheFileTargetProducesFromTheSavePageWithNoUploadRecord
     EXPECT_TRUE(result.upload.title.IsEmpty());
     EXPECT_TRUE(result.upload.filePath.IsEmpty());
     const CProduceSettings& s = result.settings;
-    EXPECT_EQ(s.outputPath.str(), (outputFolder / "harbour.mp4").wstring());
+    EXPECT_EQ(s.outputPath.str(), WidePath((outputFolder / "harbour.mp4")));
     EXPECT_EQ(s.container.str(), L"mp4");
     EXPECT_EQ(s.videoCodec.str(), L"h264");
     EXPECT_EQ(s.audioCodec.str(), L"aac");
@@ -238,7 +239,7 @@ TEST_F(ProduceWizardTest, ASharingTargetSignsInOverTheUploadPageWhichFinishesIt)
     EXPECT_EQ(result.upload.authorizationCode.str(), L"C0DE");
     EXPECT_EQ(result.upload.title.str(), L"Trip");
     EXPECT_EQ(result.upload.categoryOrPrivacy.str(), L"anybody");
-    EXPECT_EQ(result.upload.filePath.str(), (outputFolder / "Untitled.mp4").wstring());
+    EXPECT_EQ(result.upload.filePath.str(), WidePath((outputFolder / "Untitled.mp4")));
     EXPECT_EQ(result.settings.outputPath, result.upload.filePath);
 }
 
@@ -669,7 +670,7 @@ TEST_F(ProduceWizardTest, WithoutAProfileIndexThePageSaysSoAndRefusesNext) {
 // --- the save page -------------------------------------------------------------------------------
 
 TEST_F(ProduceWizardTest, TheFullPathHasOneSeparatorBetweenFolderAndName) {
-    const std::wstring folder = outputFolder.wstring();
+    const std::wstring folder = WidePath(outputFolder);
     for (const std::wstring& stored : {folder, folder + L"/", std::wstring(L"/")}) {
         SCOPED_TRACE(WideToUtf8(stored));
         WithGroup<CGenericOptions>(options->GetGenericOptions(), [&](CGenericOptions& g) {
@@ -709,23 +710,23 @@ TEST_F(ProduceWizardTest, AMissingFolderIsMadeOnYesAndRefusedOnNoOrWhenItCannotB
     CProduceWizard wizard(nullptr, programFolder);
     const INT_PTR end = Run(wizard, [&](CProduceWizard& w) {
         ToSavePage(w);
-        test::AnswerNextFileDialog({(blocker / "below").wstring()});
+        test::AnswerNextFileDialog({WidePath((blocker / "below"))});
         Click(w.SavePage().BrowseButton());
         test::AnswerNextMessageBox(IDYES);
         test::AnswerNextMessageBox(IDOK);
         Key(VK_RETURN);
         EXPECT_EQ(w.GetPageIndex(), 1);
         EXPECT_EQ(test::LastMessageBox()->text,
-                  L"Unable to create folder: " + (blocker / "below").wstring() + L"/");
+                  L"Unable to create folder: " + WidePath((blocker / "below")) + L"/");
 
-        test::AnswerNextFileDialog({missing.wstring()});
+        test::AnswerNextFileDialog({WidePath(missing)});
         Click(w.SavePage().BrowseButton());
-        EXPECT_EQ(TextOf(w.SavePage().FolderEdit()).str(), missing.wstring());
+        EXPECT_EQ(TextOf(w.SavePage().FolderEdit()).str(), WidePath(missing));
         test::AnswerNextMessageBox(IDNO);
         Key(VK_RETURN);
         EXPECT_EQ(w.GetPageIndex(), 1);
         EXPECT_EQ(test::LastMessageBox()->text,
-                  L"Folder:" + missing.wstring() + L"/ Does not exist.\r\n\r\nCreate Folder?");
+                  L"Folder:" + WidePath(missing) + L"/ Does not exist.\r\n\r\nCreate Folder?");
         EXPECT_EQ(test::LastMessageBox()->caption, L"");
         EXPECT_EQ(test::LastMessageBox()->type, UINT(MB_YESNO | MB_ICONQUESTION));
         EXPECT_FALSE(fs::exists(missing));
@@ -776,20 +777,20 @@ TEST_F(ProduceWizardTest, TheBrowsedFolderIsStoredAfterCancel) {
         CProduceWizard wizard(nullptr, programFolder);
         Run(wizard, [&](CProduceWizard& w) {
             ToSavePage(w);
-            test::AnswerNextFileDialog({other.wstring()});
+            test::AnswerNextFileDialog({WidePath(other)});
             Click(w.SavePage().BrowseButton());
             ASSERT_NE(test::LastFileDialog(), nullptr);
             EXPECT_EQ(test::LastFileDialog()->title, L"Browse For Folder");
-            EXPECT_EQ(test::LastFileDialog()->initialFolder, outputFolder.wstring());
+            EXPECT_EQ(test::LastFileDialog()->initialFolder, WidePath(outputFolder));
             test::AnswerNextFileDialog({});
             Click(w.SavePage().BrowseButton());
-            EXPECT_EQ(TextOf(w.SavePage().FolderEdit()).str(), other.wstring())
+            EXPECT_EQ(TextOf(w.SavePage().FolderEdit()).str(), WidePath(other))
                 << "a cancelled browser keeps the folder";
             Key(VK_ESCAPE);
         });
-        EXPECT_EQ(StoredFolder().str(), outputFolder.wstring()) << "stored when the page goes";
+        EXPECT_EQ(StoredFolder().str(), WidePath(outputFolder)) << "stored when the page goes";
     }
-    EXPECT_EQ(StoredFolder().str(), other.wstring());
+    EXPECT_EQ(StoredFolder().str(), WidePath(other));
 }
 
 TEST(OverwriteQuestion, OnlyTheFirstPlaceholderTakesThePathTheRestStaysLiteral) {

@@ -2,6 +2,8 @@
 #include "tests/recorder/RecorderFixture.h"
 
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace recorder;
 
@@ -46,8 +48,8 @@ TEST_F(RecorderFoldersTest, TheTemporaryDefaultIsTheLocalFixedPlaceWithTheMostFr
                       {mounts.Stick(), huge},
                       {mounts.UsbDisk(), huge},
                       {mounts.Net(), huge}});
-    EXPECT_EQ(CGeneralOptions::GetDefaultTempFolder(), Wide(big + "/KestraReelforge"));
-    EXPECT_FALSE(std::filesystem::exists(big + "/KestraReelforge")) << "not made here";
+    EXPECT_EQ(CGeneralOptions::GetDefaultTempFolder(), Wide(big + PrivateTempName()));
+    EXPECT_FALSE(std::filesystem::exists(big + PrivateTempName())) << "not made here";
     for (const auto& entry : std::filesystem::directory_iterator(big))
         ADD_FAILURE() << "the probe folder was left behind: " << entry.path();
 }
@@ -56,7 +58,7 @@ TEST_F(RecorderFoldersTest, EqualFreeSpaceGoesToTheEarlierMount) {
     const std::string first = AddDisk("first"), second = AddDisk("second");
     UseMounts(Parse(Line("/dev/sdw1", first, "ext4") + Line("/dev/sdv1", second, "ext4")),
               {{first, 500}, {second, 500}});
-    EXPECT_EQ(CGeneralOptions::GetDefaultTempFolder(), Wide(first + "/KestraReelforge"));
+    EXPECT_EQ(CGeneralOptions::GetDefaultTempFolder(), Wide(first + PrivateTempName()));
 }
 
 TEST_F(RecorderFoldersTest, APlaceWhereNoFolderCanBeMadeIsSkippedAndNothingLeavesItEmpty) {
@@ -64,6 +66,42 @@ TEST_F(RecorderFoldersTest, APlaceWhereNoFolderCanBeMadeIsSkippedAndNothingLeave
     std::ofstream(file) << "x";
     UseMounts(Parse(Line("/dev/sdw1", file, "ext4") + Line("tmpfs", mounts.Disk(), "tmpfs")));
     EXPECT_EQ(CGeneralOptions::GetDefaultTempFolder(), L"");
+}
+
+TEST_F(RecorderFoldersTest, TheDefaultTemporaryFolderIsKeptToThisUserAlone) {
+    ScopedEnv cache("XDG_CACHE_HOME", folder.File("cache"));
+    EXPECT_EQ(recorder::PrivateTemporaryFolder(Home(), Home()),
+              folder.File("cache") + "/KestraReelforge");
+    EXPECT_EQ(recorder::PrivateTemporaryFolder("/", Home()), PrivateTempName());
+    EXPECT_EQ(recorder::PrivateTemporaryFolder(mounts.Disk(), Home()),
+              mounts.Disk() + PrivateTempName());
+
+    const std::string made = mounts.Disk() + PrivateTempName();
+    const auto mode = [&] {
+        struct stat info {};
+        lstat(made.c_str(), &info);
+        return info.st_mode & 0777;
+    };
+    const auto temporary = [&] {
+        COptions options(kRecorderRegistryKey);
+        CString folder;
+        WithGroup<CGeneralOptions>(options, &COptions::GetGeneralOptions,
+                                   [&](auto& g) { folder = g.GetTempFolder(); });
+        return folder;
+    };
+    // Made private, and one left open before is closed again.
+    EXPECT_EQ(temporary(), Wide(made));
+    EXPECT_EQ(mode(), 0700u);
+    chmod(made.c_str(), 0777);
+    EXPECT_EQ(temporary(), Wide(made));
+    EXPECT_EQ(mode(), 0700u);
+    if (geteuid() != 0)
+        return; // handing the folder to another user takes root
+    // Another user made it first: not used, and left as it is.
+    ASSERT_EQ(chown(made.c_str(), 64123, 64123), 0);
+    chmod(made.c_str(), 0777);
+    EXPECT_NE(temporary(), Wide(made));
+    EXPECT_EQ(mode(), 0777u);
 }
 
 TEST_F(RecorderFoldersTest, TheFolderRuleKeepsMakesOrReplacesTheStoredFolders) {
@@ -114,7 +152,7 @@ TEST_F(RecorderFoldersTest, AFolderDeletedWhileRunningIsMadeAgainAndAVanishedOne
         options.SaveAll();
     }
     EXPECT_EQ(StoredText(L"ScreenCaptureTempFolder"),
-              Utf8ToWide(mounts.Disk()) + L"/KestraReelforge");
+              Utf8ToWide(mounts.Disk() + PrivateTempName()));
 }
 
 TEST_F(RecorderFoldersTest, TheDriveLookupWarnsForRemovableUsbNetworkAndUnlistedPlaces) {

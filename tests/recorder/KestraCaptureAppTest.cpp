@@ -92,8 +92,8 @@ TEST_F(KestraCaptureAppTest, StartUpPreparesWhatTheRecordersWindowsReachAndExitS
     EXPECT_NE(lastRun, 0u);
     EXPECT_EQ(StoredDword(L"ScreenCapturePrompt"), 0u);
     EXPECT_EQ(StoredText(L"ScreenCaptureTempFolder"),
-              Utf8ToWide(mounts.Disk()) + L"/KestraReelforge");
-    EXPECT_TRUE(std::filesystem::is_directory(mounts.Disk() + "/KestraReelforge"));
+              Utf8ToWide(mounts.Disk() + PrivateTempName()));
+    EXPECT_TRUE(std::filesystem::is_directory(mounts.Disk() + PrivateTempName()));
 }
 
 TEST_F(KestraCaptureAppTest, ATemporaryFolderThatCannotBeMadeWarnsOnceAndStartUpGoesOn) {

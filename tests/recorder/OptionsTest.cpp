@@ -145,7 +145,7 @@ TEST_F(RecorderOptionsTest, SaveAllWritesEveryRequestedValueButTheOverlaySwitche
     EXPECT_EQ(StoredDword(L"ScreenCaptureAudioSamplePerSecond"), 44100u);
     EXPECT_EQ(StoredText(L"ScreenCaptureHotkeyStartKey"), L"F9");
     EXPECT_EQ(StoredText(L"ScreenCaptureTempFolder"),
-              Utf8ToWide(mounts.Disk()) + L"/KestraReelforge");
+              Utf8ToWide(mounts.Disk() + PrivateTempName()));
 }
 
 TEST_F(RecorderOptionsTest, GroupsNeverRequestedAreNeverWritten) {

@@ -5,6 +5,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/Monitor.h"
+#include "platform/win/NativePath.h"
 #include "recorder/GeneralOptions.h"
 #include "recorder/QorSCDlg.h"
 #include "recorder/RecordOptions.h"
@@ -166,7 +167,7 @@ TEST_F(WebcamPanelTest, AClipCameraShowsUprightInTheViewAndASecondOpenIsRefused)
     EXPECT_EQ(panel->WebcamCombo().GetCurSel(), 0);
     std::wstring open;
     EXPECT_EQ(panel->WebcamPreview().GetOpenDevice(open), 1);
-    EXPECT_EQ(open, fs::path(clips.File("video0")).wstring());
+    EXPECT_EQ(open, WidePath(fs::path(clips.File("video0"))));
     EXPECT_EQ(panel->WebcamPreview().OpenDevice(open, panel->WebcamPicture().m_hWnd), 0);
     EXPECT_EQ(panel->WebcamPreview().OpenDevice(L"", panel->WebcamPicture().m_hWnd), 0);
     // Numbers read upright stay below the clip's 12 pictures: a picture turned over would put

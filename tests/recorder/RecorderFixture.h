@@ -16,12 +16,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 // Start-up without the control panel's modal run.
 inline CKestraCaptureApp::Services WithoutPanel() {
     CKestraCaptureApp::Services services;
     services.showPanel = false;
     return services;
+}
+
+// The default temporary folder's name on a mount: the user's own.
+inline std::string PrivateTempName() {
+    return "/KestraReelforge-" + std::to_string(geteuid());
 }
 
 class RecorderTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "editing/CopyPasteController.h"
 #include "platform/mfc/ScrollBar.h"
 #include "platform/mfc/TipWindow.h"
+#include "platform/win/NativePath.h"
 #include "settings/GenericOptions.h"
 #include "timeline_view/TrackTitleWnd.h"
 #include "timeline_view/TrackViewerAccessory.h"
@@ -472,7 +473,7 @@ TEST_F(EditPaneTest, TipTextsComeFromTheLanguageSectionWithTheirDefaults) {
         out << "[EditToolbar]\nIDS_EDIT_TOOLBAR_UNDO=Annuler (Ctrl+Z)\n";
     }
     auto language = std::make_shared<CMultiLanguage>();
-    language->UseTextFile(CString(std::filesystem::path(file).wstring().c_str()));
+    language->UseTextFile(CString(WidePath(std::filesystem::path(file)).c_str()));
     SetMultiLanguage(language);
     MakePane();
     SetMultiLanguage(nullptr);

@@ -1,4 +1,3 @@
-#include "tests/document/TimelineTestSupport.h"
 #include "controls/ThemeImage.h"
 #include "controls/ToolTipDlg.h"
 #include "document/AppServices.h"
@@ -7,7 +6,9 @@
 #include "document/Timeline.h"
 #include "document/TimelineItems.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win/NativePath.h"
 #include "shell/MultiLanguage.h"
+#include "tests/document/TimelineTestSupport.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
 #include <filesystem>
@@ -160,7 +161,7 @@ TEST_F(RulerHandlesTest, ToolTipTextsComeFromTheTimelineItemSection) {
                "IDS_TIMELINE_ITEM_SELECTION_END=Auswahlende:\nIDS_TIMELINE_ITEM_DURATION=Dauer:\n";
     }
     auto language = std::make_shared<CMultiLanguage>();
-    language->UseTextFile(CString(file.wstring().c_str()));
+    language->UseTextFile(CString(WidePath(file).c_str()));
     SetMultiLanguage(language);
     EXPECT_EQ(std::wstring(document.GetLeftHandle()->GetToolTipText(duration)),
               L"Auswahlbeginn:  0:00:02;00\nDauer:  0:00:05;15");

@@ -59,6 +59,7 @@
 #include "platform/mfc/Monitor.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
+#include "platform/win/NativePath.h"
 #include "platform/win/Paths.h"
 #include "platform/win/TextConversion.h"
 #include "properties/AnimationProperty.h"
@@ -209,7 +210,7 @@ private:
             else
                 std::ofstream(path) << "0 1023\n0 0 0\n0 0 4095\n0 4095 0\n0 4095 4095\n"
                                        "4095 0 0\n4095 0 4095\n4095 4095 0\n4095 4095 4095\n";
-            const CString file(path.wstring().c_str());
+            const CString file(WidePath(path).c_str());
             const std::int64_t time = 1700000000 + key;
             entries[key++] = std::make_shared<RecentLUTInfo>(CString(), file, time);
         }
@@ -221,7 +222,7 @@ private:
         const std::filesystem::path applied = m_lutFolder / "teal-orange.cube";
         Show(m_panes[0], {AddFilter<CAdjustmentLayerColorLUTSettings>(
                               first, CColorLUTProperty::kSubId,
-                              [&](auto& s) { s.FilePath = CString(applied.wstring().c_str()); }),
+                              [&](auto& s) { s.FilePath = CString(WidePath(applied).c_str()); }),
                           AddFilter<CAdjustmentLayerRemoveColorSettings>(
                               first, CRemoveColorProperty::kSubId, [](auto&) {}),
                           AddFilter<CAdjustmentLayerPortionMosaicSettings>(

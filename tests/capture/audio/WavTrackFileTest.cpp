@@ -1,9 +1,14 @@
 #include "capture/audio/WavTrackFile.h"
 
+#include "platform/win/DebugOutput.h"
 #include "tests/capture/audio/SoundTestRecord.h"
+#include "tests/platform/win/SmallFileSystem.h"
 #include "tests/platform/win/TempFolder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +54,28 @@ TEST(WavTrackFile, AnExistingFileIsNeverTaken) {
     EXPECT_FALSE(file.Create(path));
     EXPECT_FALSE(file.Write(nullptr, 0));
     EXPECT_EQ(WaveFile(path).bytes.size(), 4u);
+}
+
+// A full disk fails every write from the first on: the log says so once, not once a chunk.
+TEST(WavTrackFile, AFullDiskIsLoggedOnce) {
+    TempFolder folder;
+    SmallFileSystem disk(folder.Path(), "16k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason();
+    CWavTrackFile file(48000, 2);
+    ASSERT_TRUE(file.Create(folder.File("track.wav")));
+    disk.Fill();
+    const std::vector<std::int16_t> chunk(480 * 2, 7);
+    CDebugOutputCapture log;
+    // The track's own last page may still take a chunk or two.
+    int failed = 0;
+    for (int i = 0; i < 200; ++i)
+        failed += file.Write(chunk.data(), 480) ? 0 : 1;
+    EXPECT_GE(failed, 190);
+    int lines = 0;
+    for (const std::wstring& text : log.Texts())
+        lines += text.find(L"writing failed: No space left on device") != std::wstring::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "platform/win/DesktopSession.h"
 #include "tests/capture/screen/DecodedFrames.h"
 #include "tests/capture/screen/ScreenLibrary.h"
+#include "tests/capture/screen/StderrCapture.h"
 #include "tests/support/PortalDesktop.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -118,6 +120,26 @@ TEST_F(PortalCaptureTest, APauseLeavesNoGap) {
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_LE(frames[i].seconds - frames[i - 1].seconds, 0.31) << "at frame " << i;
     EXPECT_NEAR(frames.back().seconds + 0.1, recorded, 0.3);
+}
+
+// The producer shows 30 pictures a second; recorded at 60, every other slot has no new one and
+// gets the last again: the file keeps its rate, and the log line at the end counts the repeats.
+TEST_F(PortalCaptureTest, SlotsWithoutANewPictureRepeatTheLastAndKeepTheRate) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TestRecord record(folder_.string(), 100, 50, 64, 64, 60);
+    setenv("RF_DEBUG_OUTPUT", "1", 1);
+    StderrCapture log;
+    const std::string file = Record(record, [] { std::this_thread::sleep_for(1500ms); });
+    const std::string text = log.Text();
+    unsetenv("RF_DEBUG_OUTPUT");
+    const auto frames = DecodeAll(file);
+    ASSERT_GE(frames.size(), 60u);
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_NEAR(frames[i].seconds - frames[i - 1].seconds, 1.0 / 60, 0.001) << "at frame " << i;
+    const std::size_t at = text.find(" of them the last repeated for a missed slot");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t comma = text.rfind(", ", at);
+    EXPECT_GE(std::atoi(text.c_str() + comma + 2), 20) << text;
 }
 
 TEST_F(PortalCaptureTest, ACancelledPickerFailsInitWithItsReason) {

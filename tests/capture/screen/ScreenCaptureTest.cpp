@@ -6,6 +6,8 @@
 #include "platform/mfc/TestSupport.h"
 #include "tests/capture/screen/DecodedFrames.h"
 #include "tests/capture/screen/ScreenLibrary.h"
+#include "tests/capture/screen/StderrCapture.h"
+#include "tests/platform/win/SmallFileSystem.h"
 #include "tests/recorder/x11/PrivateXServer.h"
 
 #include <chrono>
@@ -84,42 +86,6 @@ bool XDo(std::vector<std::string> args) {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Standard error while the object lives, for the library's log lines.
-class StderrCapture {
-public:
-    StderrCapture()
-        : path_(fs::temp_directory_path() / ("capture-log-" + std::to_string(getpid()))) {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int fd = ::open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() {
-        Restore();
-        fs::remove(path_);
-    }
-    std::string Text() {
-        Restore();
-        std::ifstream in(path_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    void Restore() {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    fs::path path_;
-    int saved_ = -1;
-};
-
 class ScreenCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -195,6 +161,33 @@ TEST_F(ScreenCaptureTest, TheFileHasTheRegionsSizeRateAndColours) {
     EXPECT_TRUE(Near(last.At(240, 60), FromPixel(kGreen))) << last.At(240, 60);
     EXPECT_TRUE(Near(last.At(80, 180), FromPixel(kBlue))) << last.At(80, 180);
     EXPECT_TRUE(Near(last.At(240, 180), FromPixel(kGrey))) << last.At(240, 180);
+}
+
+// The temporary folder's disk fills while recording: the recording ends and says which disk.
+TEST_F(ScreenCaptureTest, AFullTemporaryFolderEndsTheRecordingNamingItsDisk) {
+    SmallFileSystem disk(folder_.string(), "256k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason();
+    // As the recorder has it: the session's working folder inside the temporary folder.
+    const fs::path working = folder_ / "reelcapture-test";
+    fs::create_directories(working);
+    PaintedScreen screen;
+    TestRecord record(working.string(), 0, 0, 640, 480, 30);
+    record.Video().constant2C = 0;
+    library_.init(record.Get());
+    library_.start();
+    disk.Fill();
+    // Pictures that change every frame, until the writes fail.
+    const uint32_t colours[] = {kRed, kGreen, kBlue, kGrey};
+    for (int i = 0; i < 300 && library_.Failure().empty(); ++i) {
+        screen.Window((i * 37) % 600, (i * 53) % 440, 40 + i % 200, 40 + i % 200, colours[i % 4]);
+        screen.Sync();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(library_.Failure(), "The disk holding \"" + folder_.string() + "\" is full.");
+    library_.stop();
+    library_.wait();
+    library_.free();
 }
 
 TEST_F(ScreenCaptureTest, AnOddHeightIsPaddedAndOffScreenPartsAreBlack) {

@@ -1,5 +1,6 @@
 #include "platform/win/FileReplace.h"
 
+#include "platform/win/NativePath.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ std::string Contents(const std::string& path) {
 }
 
 std::wstring Wide(const std::string& path) {
-    return fs::path(path).wstring();
+    return WidePath(fs::path(path));
 }
 
 } // namespace

@@ -91,8 +91,38 @@ TEST_F(NamedObjectsTest, WindowsObjectNamesBecomeFileNames) {
         SCOPED_TRACE(WideToUtf8(c.name));
         EXPECT_EQ(rf::named::ObjectFileName(c.name), c.expected);
     }
-    EXPECT_EQ(rf::named::SharedMemoryName(L"QorRF3Map"),
-              "/rf-" + std::to_string(geteuid()) + "-QorRF3Map");
+}
+
+TEST_F(NamedObjectsTest, NamesBelongToTheSessionsDisplayUnlessGlobal) {
+    struct Case {
+        const char* wayland;
+        const char* x11;
+        const wchar_t* name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, L"QorRF3Map", "QorRF3Map"},
+        {nullptr, ":0", L"QorRF3Map", "s:0-QorRF3Map"},
+        {nullptr, ":1", L"Local\\HR2LogMutex", "s:1-HR2LogMutex"},
+        {"wayland-0", ":0", L"QorRF3Map", "swayland-0-QorRF3Map"},
+        {"/run/user/7/wayland-1", nullptr, L"QorRF3Map", "s_run_user_7_wayland-1-QorRF3Map"},
+        {"wayland-0", ":0", L"Global\\hr2_silent_check_for_updates",
+         "hr2_silent_check_for_updates"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.name) + " on " + (c.wayland ? c.wayland : "-") + " / " +
+                     (c.x11 ? c.x11 : "-"));
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland ? c.wayland : "");
+        ScopedEnv x11("DISPLAY", c.x11 ? c.x11 : "");
+        if (!c.wayland)
+            unsetenv("WAYLAND_DISPLAY");
+        if (!c.x11)
+            unsetenv("DISPLAY");
+        EXPECT_EQ(rf::named::SessionObjectName(c.name), c.expected);
+        EXPECT_EQ(rf::named::SharedMemoryName(c.name),
+                  "/rf-" + std::to_string(geteuid()) + "-" + c.expected);
+        EXPECT_EQ(rf::named::RuntimeObjectPath(c.name), m_folder.Path() + "/" + c.expected);
+    }
 }
 
 TEST_F(NamedObjectsTest, ASecondProcessSeesTheInstanceLockHeldUntilItIsReleased) {

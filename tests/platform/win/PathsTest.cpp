@@ -267,7 +267,7 @@ TEST(FileSystem, CreateDirectoryMakesOneLevelOnly) {
 
 TEST(FileSystem, StatusGivesSizeAndLastWriteTime) {
     TempFolder temp;
-    const fs::path file = temp.Native(L"clip.mp4");
+    const auto file = temp.Native(L"clip.mp4");
     WriteFile(file, std::string(1234, 'x'));
     // 2021-01-01 00:00:00.5 UTC is 1609459200 s after 1970 and
     // (1609459200 + 11644473600) * 10^7 + 5 * 10^6 = 132539328005000000 ticks after 1601.

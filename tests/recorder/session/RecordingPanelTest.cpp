@@ -1,6 +1,8 @@
 // The panel's recording state machine over the test capture libraries: Record through the
 // countdown, pause and resume on a manual clock, stop and save through the progress dialog, the
 // hotkeys in every state, closing, and the hand-off of each saved file.
+#include "engine/MediaFile.h"
+#include "engine/StreamInfoImpl.h"
 #include "platform/mfc/HotKey.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/ModalAnswers.h"
@@ -9,17 +11,24 @@
 #include "platform/win/DebugOutput.h"
 #include "platform/win/ManualClock.h"
 #include "platform/win/Process.h"
+#include "recorder/DlgProduceProcess.h"
 #include "recorder/GeneralOptions.h"
 #include "recorder/QorSCDlg.h"
 #include "recorder/Transcribe.h"
+#include "recorder/WorkingFolders.h"
 #include "shell/RecorderHandOff.h"
+#include "tests/platform/win/SmallFileSystem.h"
 #include "tests/recorder/RecorderDialogFixture.h"
 #include "tests/recorder/session/SessionMedia.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -438,6 +447,157 @@ TEST_F(RecordingPanelTest, AScreenShareTheDesktopEndsIsReportedAndWhatWasRecorde
         << std::string(said.begin(), said.end());
     EXPECT_EQ(panel->GetRecordState(), kReady);
     EXPECT_TRUE(fs::is_regular_file(Output() + "/Capture-1.mp4"));
+}
+
+// The tick comes from the session's own timer thread, as in a real recording: its handler
+// reports the failure and saves, which stops that very timer while its send is being answered.
+TEST_F(RecordingPanelTest, ACaptureFailureOnATimerTickSavesAndTheWindowAnswersAfterwards) {
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    ScopedEnv ended("RF_TEST_CAPTURE_FAILURE", "The desktop ended the screen share.");
+    std::wstring said;
+    AnswerMessageBox(IDOK, &said);
+    rf::mfc::test::AnswerNextDialog([](HWND) {}); // the save's progress
+    // A frozen window never comes back to the test: the watchdog says so instead of hanging.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 3000 && !finished.load(); ++i)
+            std::this_thread::sleep_for(10ms);
+        if (!finished.load()) {
+            std::fprintf(stderr, "the recorder window froze after the capture failure\n");
+            std::abort();
+        }
+    });
+    const bool saved = PumpUntil([&] { return panel->GetRecordState() == kReady; });
+    // Another thread's send is answered: the window still serves its messages.
+    auto answer = std::async(std::launch::async, [hwnd = panel->GetSafeHwnd()] {
+        return ::SendMessage(hwnd, WM_NULL, 0, 0);
+    });
+    const bool answered =
+        PumpUntil([&] { return answer.wait_for(0ms) == std::future_status::ready; });
+    finished.store(true);
+    watchdog.join();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(answered);
+    EXPECT_NE(said.find(L"The desktop ended the screen share."), std::wstring::npos)
+        << std::string(said.begin(), said.end());
+    EXPECT_TRUE(fs::is_regular_file(Output() + "/Capture-1.mp4"));
+}
+
+// The working folders in the temporary folder.
+std::vector<fs::path> WorkingFolders(const std::string& temp) {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(temp))
+        if (entry.path().filename().string().rfind("reelcapture-", 0) == 0)
+            folders.push_back(entry.path());
+    return folders;
+}
+
+TEST_F(RecordingPanelTest, AFullOutputFolderKeepsTheRecordingAndSaysWhyAndWhere) {
+    SmallFileSystem disk(Output(), "64k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason();
+    disk.Fill();
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    // The progress dialog: once it shows the failure, its Finish button.
+    bool failedShown = false;
+    rf::mfc::test::AnswerNextDialog([&](HWND dialog) {
+        CWnd* text = CWnd::FromHandle(dialog)->GetDlgItem(CDlgProduceProcess::kFailureTextId);
+        for (int i = 0; i < 2000 && !(failedShown = text && text->IsWindowVisible()); ++i) {
+            rf::mfc::test::PumpMessages();
+            std::this_thread::sleep_for(5ms);
+        }
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kButtonId, BN_CLICKED), 0);
+    });
+    std::wstring said;
+    AnswerMessageBox(IDOK, &said);
+    Press(kIdStopSave);
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetRecordState() == kReady; }));
+    EXPECT_TRUE(failedShown);
+    EXPECT_FALSE(fs::exists(Output() + "/Capture-1.mp4"));
+    const std::string text = WideToUtf8(said);
+    EXPECT_NE(text.find("The disk holding \"" + Output() + "\" is full."), std::string::npos)
+        << text;
+    // The recording stays whole where the message says.
+    const std::vector<fs::path> left = WorkingFolders(mounts.Disk() + "/scratch");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(text.find("The recording stays in \"" + left[0].string() + "\""), std::string::npos)
+        << text;
+    EXPECT_FALSE(recorder::FindWorkingFiles(left[0]).video.empty());
+}
+
+// A recorder killed while recording leaves its working folder; the next start offers it. A
+// folder that a running recorder holds is not offered.
+TEST_F(RecordingPanelTest, ARecordingLeftByAKilledRecorderIsOfferedAndSavedOrDeleted) {
+    const std::string temp = mounts.Disk() + "/scratch";
+    const SessionMedia& media = SharedSessionMedia();
+    const auto makeLeft = [&](const std::string& name) {
+        const fs::path folder = fs::path(temp) / name;
+        fs::create_directories(folder);
+        fs::copy_file(media.video, folder / "screen-a1b2c3.mp4");
+        fs::copy_file(media.wav, folder / "Microphone-1.wav");
+        return folder;
+    };
+    const fs::path held = makeLeft("reelcapture-running");
+    recorder::CWorkingFolderClaim running(held);
+    ASSERT_TRUE(running.Held());
+    // Yes and No, the box's first and second buttons.
+    for (const UINT button : {IDOK, IDCANCEL}) {
+        const bool yes = button == IDOK;
+        SCOPED_TRACE(yes ? "saved" : "deleted");
+        const fs::path left = makeLeft(yes ? "reelcapture-killed" : "reelcapture-gone");
+        // Its recorder held it, and was killed.
+        auto owner = CChildProcess::Start("/usr/bin/flock",
+                                          {"-o", (left / ".owner").string(), "sleep", "60"});
+        ASSERT_NE(owner, nullptr);
+        for (int i = 0; i < 2000 && recorder::CWorkingFolderClaim(left).Held(); ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_FALSE(recorder::CWorkingFolderClaim(left).Held());
+        kill(owner->Pid(), SIGKILL);
+        ASSERT_TRUE(owner->Wait(20000));
+
+        std::wstring said;
+        AnswerMessageBox(button, &said);
+        if (yes)
+            rf::mfc::test::AnswerNextDialog([](HWND) {}); // the save's progress
+        Open();
+        EXPECT_TRUE(PumpUntil([&] { return !fs::exists(left); })) << "no working folder stays";
+        ASSERT_TRUE(PumpUntil([&] { return panel->GetRecordState() == kReady; }));
+        EXPECT_NE(WideToUtf8(said).find(left.string()), std::string::npos) << WideToUtf8(said);
+        const std::string saved = Output() + "/Capture-1.mp4";
+        EXPECT_EQ(fs::exists(saved), yes);
+        if (yes) {
+            auto info = QorVE::impl::ProbeMediaFile(saved, false);
+            ASSERT_TRUE(info && info->video_) << "a playable file";
+            EXPECT_TRUE(info->audio_) << "with the microphone's sound";
+            fs::remove(saved);
+        }
+        EXPECT_TRUE(fs::exists(held)) << "a running recorder's folder is left alone";
+        panel->DestroyWindow();
+        panel.reset();
+    }
+}
+
+// No file manager answers on the session bus: the folder goes to the opener, its name as it is.
+TEST_F(RecordingPanelTest, ARecordingSavedInAFolderWithAnAccentIsShownInThatFolder) {
+    const std::string videos = mounts.Disk() + "/Vid\u00e9os";
+    fs::create_directories(videos);
+    General([&](CGeneralOptions& g) { g.SetOutputFolder(CString(Utf8ToWide(videos).c_str())); });
+    Open();
+    AnswerCountdown();
+    Press(kIdRecord);
+    ASSERT_EQ(panel->GetRecordState(), kRecording);
+    rf::mfc::test::AnswerNextDialog([](HWND) {}); // the save's progress
+    Press(kIdStopSave);
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetRecordState() == kReady; }));
+    EXPECT_TRUE(fs::is_regular_file(videos + "/Capture-1.mp4"));
+    EXPECT_TRUE(PumpUntil([&] { return !Opened().empty(); }));
+    EXPECT_EQ(Opened(), std::vector<std::string>{videos});
 }
 
 TEST_F(RecordingPanelTest, StartupChecksThatSayCloseEndThePanel) {

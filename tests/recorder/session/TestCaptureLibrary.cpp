@@ -84,7 +84,7 @@ void StopVideoRecorder(void) {
 void WaitVideoStopEventEnd(void) {
     Log("WaitVideoStopEventEnd");
     if (g_started && g_record) {
-        g_video = PutWorkingFile("RF_TEST_CAPTURE_VIDEO", "screen.mp4");
+        g_video = PutWorkingFile("RF_TEST_CAPTURE_VIDEO", "screen-test.mp4");
         if (!g_video.empty())
             g_record->video->videoFile = Units(g_video);
     }
@@ -134,7 +134,7 @@ void WaitAudioStopEventEnd(void) {
         return;
     RecorderAudioBlock& sound = *g_record->sound;
     if (sound.recordMicrophone) {
-        g_microphone = PutWorkingFile("RF_TEST_CAPTURE_WAV", "microphone.wav");
+        g_microphone = PutWorkingFile("RF_TEST_CAPTURE_WAV", "Microphone-1.wav");
         if (!g_microphone.empty())
             sound.microphoneFile = Units(g_microphone);
     }
@@ -142,7 +142,7 @@ void WaitAudioStopEventEnd(void) {
         if (std::getenv("RF_TEST_CAPTURE_NO_SYSTEM_SOUND")) {
             sound.systemSoundAbsent = 1;
         } else {
-            g_systemSound = PutWorkingFile("RF_TEST_CAPTURE_WAV", "system.wav");
+            g_systemSound = PutWorkingFile("RF_TEST_CAPTURE_WAV", "SystemSound-1.wav");
             if (!g_systemSound.empty())
                 sound.systemSoundFile = Units(g_systemSound);
         }

@@ -121,8 +121,10 @@ protected:
     }
     std::vector<std::string> FilesIn(const std::string& path) const {
         std::vector<std::string> names;
+        // The session's claim on its working folder is no recording file.
         for (const auto& entry : fs::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
+            if (entry.path().filename() != ".owner")
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

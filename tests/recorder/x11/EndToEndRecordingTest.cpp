@@ -18,6 +18,7 @@
 #include "tests/library/PrivateSoundServer.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/recorder/x11/RecordingProbe.h"
+#include "tests/recorder/x11/X11Windows.h"
 
 #include <chrono>
 #include <csignal>
@@ -36,35 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-// Waits up to `rounds` tenths of a second for done().
-bool Await(const std::function<bool()>& done, int rounds = 300) {
-    for (int i = 0; i < rounds; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return done();
-}
-
-std::string FirstWindow(const char* name) {
-    std::istringstream ids(
-        Shell(std::string("/usr/bin/xdotool search --name '") + name + "' 2>/dev/null"));
-    std::string id;
-    ids >> id;
-    return id;
-}
 
 // The processes of the program file whose environment names this test's folder.
 std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& mark) {
