@@ -171,7 +171,7 @@ public:
     void NotifyFreezeFrameRemoved();                      // 60; then 17
     void NotifyFreezeFrameDurations();                    // 61; then 17
     void NotifyTransitionAdded(const ElementList& clips); // 52 (objects); then 17
-    void NotifyTransitionRemoved(); // 53; then 17, RemoveFiltersAndNotify(0)
+    void NotifyTransitionRemoved();                       // 53; then 17, RemoveFiltersAndNotify(0)
     void NotifyTransitionRetimed(const ElementList& clips);          // 54 (objects); then 17
     void NotifyTransitionTypeChanged(CTransitionProperty* property); // 55, 12 (subject); 17
     void NotifyAnimationsChanged(); // 69; then NotifyElementsChanged(0), 17
@@ -591,6 +591,9 @@ public:
     // --- project file path and produce range (editing/TDocumentFile.cpp) ----------------------
     // Folder, name and autosave name from a full path.
     void SetFilePath(const CString& path);
+    // A document recovered from its auto-save file takes its project's own folder and name; its
+    // auto-save name stays that of the file it was recovered from.
+    void SetRecoveredFilePath(const CString& path);
     CString GetFilePath() const;
     CString GetProjectFolder() const { return m_folder; }
     CString GetAutoSaveName() const { return m_autosaveName; }

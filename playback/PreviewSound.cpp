@@ -131,6 +131,10 @@ double CRFEditablePreviewController::GetClockSeconds() {
     const std::lock_guard clock(m_clockMutex);
     const bool followSound = m_soundEnabled && m_soundDevice.IsOpen() && !m_soundStartPending;
     const double base = followSound ? m_soundPosition + m_soundStart : m_videoStart;
+    // The clock starts when the sound does: run time before the device's first buffer would be
+    // taken back by it, and the picture would wait as long as the device took to start.
+    if (followSound && m_bytesMixed == 0)
+        return base;
     return (ClockMilliseconds() - m_lastUpdate) / 1000.0 + base;
 }
 

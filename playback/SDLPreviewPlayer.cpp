@@ -583,6 +583,10 @@ void CSDLPreviewPlayer::ResetClock() {
 double CSDLPreviewPlayer::GetClock() {
     const std::lock_guard guard(m_clockLock);
     const double base = m_hasSound ? m_soundStart + m_secondsPlayed : m_videoStart;
+    // With sound queued at the start the clock starts when the sound does: run time before the
+    // first buffer would be taken back by it, and the picture would wait that long.
+    if (m_hasSound && m_soundStart >= 0.0 && m_soundBytes == 0)
+        return base;
     return base + (NowMs() - m_clockReferenceMs) / 1000.0;
 }
 
