@@ -639,6 +639,61 @@ TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) 
     EXPECT_EQ(clips(), 1) << "undone";
 }
 
+// A person's quick drag: pressed and moved at once, ten moves in half a second from the tile to
+// the track, the release where the last move ended.
+TEST_F(EndToEnd, AQuickDragOfAnOverlayTileLandsAsASlowOneDoes) {
+    const std::string data = m_folders.File("share");
+    const std::string overlays = data + "/Qor Systems/Kestra Reelforge/40/Overlay";
+    std::filesystem::create_directories(overlays);
+    std::filesystem::copy_file(m_media, overlays + "/snow.mp4");
+    std::ofstream(overlays + "/snow.json")
+        << "{\"id\": 3, \"blend_mode\": 0, \"category\": 6, \"caption_key\": \"IDS_X\", "
+           "\"default_caption\": \"Snowfall\", \"preview_video\": \"snow.mp4\", "
+           "\"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 60, "
+           "\"element_video\": \"snow.mp4\", \"element_video_duration\": 60}";
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", data);
+    Start();
+    auto* page = OpenLibraryPage<COverlayLibraryWnd>(9);
+    ASSERT_NE(page, nullptr);
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    ASSERT_EQ(store->GetVisibleItems().size(), 1u);
+    const auto clips = [] {
+        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+        return track ? track->GetChildCount() : 0;
+    };
+    ASSERT_EQ(clips(), 1);
+    CLibraryItemsWnd* grid = page->GetGrid();
+    const CRect tile = store->GetVisibleItem(0)->GetItemRect();
+    CPoint press(tile.left + 10, tile.top + 10);
+    grid->ClientToScreen(&press);
+    const CPoint drop = OnClip(Clip()->GetClientRect().Width() + 120);
+    constexpr int kMoves = 10;
+    const auto along = [&](int i) {
+        return CPoint(press.x + (drop.x - press.x) * i / kMoves,
+                      press.y + (drop.y - press.y) * i / kMoves);
+    };
+    m_time += 1000;
+    test::MoveMouse(press, m_time);
+    test::PressMouse(test::Button::Left, press, m_time + 10);
+    test::DuringNextDrag([&] {
+        for (int i = 2; i <= kMoves; ++i) {
+            test::AdvanceClock(50);
+            test::MoveMouse(along(i), m_time + 10 + 50 * DWORD(i));
+            test::PumpMessages();
+        }
+        test::AdvanceClock(20);
+        test::ReleaseMouse(test::Button::Left, drop, m_time + 540);
+    });
+    // The first move leaves the press point: the drag starts there.
+    test::MoveMouse(along(1), m_time + 60);
+    test::PumpMessages();
+    ASSERT_EQ(clips(), 2) << "the quick drag made an overlay clip";
+    const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+    const auto overlay = std::dynamic_pointer_cast<CTOverlay>(track->GetChildAt(1));
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->GetDisplayName(), CString(L"Snowfall"));
+}
+
 TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAreUndone) {
     // The presets the build installs, read when the editor first asks for them.
     setenv("XDG_DATA_DIRS", RF_TEST_DATA_DIR, 1);

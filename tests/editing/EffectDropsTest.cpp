@@ -1,6 +1,7 @@
 #include "EffectEditTestSupport.h"
 #include "document/DragKinds.h"
 #include "document/ElementFactories.h"
+#include "document/NotificationKinds.h"
 #include "document/TCaption.h"
 #include "properties/AudioProperty.h"
 #include "properties/BehaviorProperty.h"

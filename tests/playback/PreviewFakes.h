@@ -247,7 +247,7 @@ private:
         while (!m_stop && m_paused)
             clock.SleepUntil(clock.Now() + std::chrono::milliseconds(1));
         auto next = clock.Now() + m_delay;
-        std::vector<std::uint8_t> buffer(std::size_t(m_bytes));
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(m_bytes));
         while (!m_stop) {
             clock.SleepUntil(next);
             if (!m_paused && !m_stop)
