@@ -664,7 +664,8 @@ TEST_F(EndToEnd, AQuickDragOfAnOverlayTileLandsAsASlowOneDoes) {
     ASSERT_EQ(clips(), 1);
     CLibraryItemsWnd* grid = page->GetGrid();
     const CRect tile = store->GetVisibleItem(0)->GetItemRect();
-    CPoint press(tile.left + 10, tile.top + 10);
+    // Pressed near the tile's lower right corner: the first move already leaves the tile.
+    CPoint press(tile.right - 6, tile.bottom - 6);
     grid->ClientToScreen(&press);
     const CPoint drop = OnClip(Clip()->GetClientRect().Width() + 120);
     constexpr int kMoves = 10;
