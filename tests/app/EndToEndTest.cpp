@@ -59,7 +59,9 @@
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/BehaviorProperty.h"
+#include "properties/LayerProperty.h"
 #include "properties/PropertyController.h"
+#include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
 #include "property_panel/PropertyBehaviorWnd.h"
@@ -576,6 +578,46 @@ TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
     Keys({VK_CONTROL}, 'Z');
     EXPECT_EQ(ending(), nullptr) << "undone";
     EXPECT_EQ(track->GetChildCount(), 2);
+}
+
+TEST_F(EndToEnd, AFilterDroppedWhileATransitionIsSelectedShowsTheFiltersPage) {
+    Start();
+    frame->SendMessage(kMsgTogglePropertyPane, 0, 0);
+    test::PumpMessages();
+    auto* pane = dynamic_cast<CPropertyWnd*>(frame->m_propertiesPane);
+    ASSERT_TRUE(pane && pane->IsWindowVisible());
+    Click(OnClip(20));
+    Document()->SetPlayheadTime(CTimeStamp(3, 15, 0, 30));
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(FrameCmd::kEditSplit, 0), 0);
+    test::PumpMessages();
+    auto* transitions = OpenLibraryPage<CTransitionLibraryWnd>(4);
+    ASSERT_NE(transitions, nullptr);
+    ASSERT_TRUE(transitions->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_FADE));
+    const int width = Clip()->GetClientRect().Width();
+    DragTile(transitions->GetGrid(),
+             CTransitionLibraryStore::Instance()->GetVisibleItem(1)->GetItemRect(),
+             OnClip(width - 3));
+    const CTransitionPropertyController* ends =
+        Clip()->GetPropertyController()->GetTransitionController();
+    ASSERT_TRUE(ends && ends->GetEnd());
+    // The transition's bar clicked: its page is the pane's.
+    Click(OnClip(width - 3));
+    ASSERT_FALSE(pane->GetShownProperties().empty());
+    ASSERT_EQ(pane->GetShownProperties().front()->GetType(), kTransitionPropertyType);
+
+    auto* filters = OpenLibraryPage<CImageFilterLibraryWnd>(8);
+    ASSERT_NE(filters, nullptr);
+    CImageFilterLibrarySubWnd* grid = filters->GetItemsWnd();
+    DragTile(grid, grid->GetFilterList()->items[4].rect, OnClip(width / 3));
+    std::vector<std::shared_ptr<CLayerProperty>> layers;
+    Clip()->GetPropertyController()->CollectLayerProperties(layers);
+    ASSERT_EQ(layers.size(), 1u) << "the blur landed";
+    ASSERT_EQ(pane->GetShownProperties().size(), 1u);
+    EXPECT_EQ(pane->GetShownProperties().front(), layers.front())
+        << "the dropped filter's page, not the transition's";
+    if (const char* shots = std::getenv("RF_SHOT_DIR"))
+        test::SaveWindowPicture(frame->GetSafeHwnd(),
+                                (std::string(shots) + "/pane-after-filter-drop.png").c_str());
 }
 
 TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {

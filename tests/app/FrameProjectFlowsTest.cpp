@@ -49,6 +49,7 @@
 #include "tests/platform/mfc/RecordingWnd.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -681,6 +682,8 @@ TEST_F(FrameProjectFlows, ARecoveredProjectIsTheUsersProjectUnderItsOwnNameAndFo
     EXPECT_EQ(Document()->GetAutoSaveName(), L"Trip.autosave.rfpjx") << "its copy goes on";
     EXPECT_EQ(Document()->IsModified(), 1) << "the recovered work is not in its file yet";
     EXPECT_EQ(Title(), CString(kProductName) + L" - Trip.rfpjx");
+    if (const char* shots = std::getenv("RF_SHOT_DIR"))
+        test::SaveWindowPicture(hwnd, (std::string(shots) + "/recovered-title.png").c_str());
     test::AnswerNextFileDialog({});
     EXPECT_FALSE(frame->SaveProject(0)) << "cancelled";
     ASSERT_NE(LastFileDialog(), nullptr);
