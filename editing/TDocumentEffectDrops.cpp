@@ -172,12 +172,13 @@ void CTDocument::DropFilter(CTElement* element) {
     }
     if (filters.empty())
         return;
-    // The dropped bars become the selection, as a click on one would make it, so that the
+    IssueAddFilterLayerPropertyCommand(filters);
+    // The dropped bars become the selection, as a click on one makes it, so that the
     // properties pane shows their page rather than the one of what was selected before.
     SetSelected(0);
     for (const auto& filter : filters)
         filter->SetSelected(1);
-    IssueAddFilterLayerPropertyCommand(filters);
+    NotifyElementsChanged(0);
 }
 
 void CTDocument::AddClipSpeed(CTElement* element, int fromMenu) {

@@ -600,8 +600,11 @@ TEST_F(EndToEnd, AFilterDroppedWhileATransitionIsSelectedShowsTheFiltersPage) {
     const CTransitionPropertyController* ends =
         Clip()->GetPropertyController()->GetTransitionController();
     ASSERT_TRUE(ends && ends->GetEnd());
-    // The transition's bar clicked: its page is the pane's.
-    Click(OnClip(width - 3));
+    // A click on the transition's bar: its page is the pane's.
+    CPoint bar = viewer->ContentToClientPoint(ends->GetEnd()->GetBarRect().CenterPoint());
+    viewer->ClientToScreen(&bar);
+    Click(bar);
+    ASSERT_TRUE(ends->GetEnd()->IsSelected());
     ASSERT_FALSE(pane->GetShownProperties().empty());
     ASSERT_EQ(pane->GetShownProperties().front()->GetType(), kTransitionPropertyType);
 

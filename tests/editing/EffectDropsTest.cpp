@@ -191,7 +191,7 @@ TEST_F(EffectDropsTest, ADroppedFilterIsWhatThePropertiesPaneIsToldIsSelected) {
     transition->SetSelected(1);
     document.UpdateEffectDropPreview(kDragKindFilter, second.get(), Px(5), 1);
     observer.Take();
-    Step([&] { document.DropFilter(second.get()); });
+    document.DropFilter(second.get());
     const auto layer = second->GetPropertyController()->FindLayer(FilterLayerType(1));
     ASSERT_TRUE(layer);
     ASSERT_EQ(layer->GetProperties().size(), 1u);
