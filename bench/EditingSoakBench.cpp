@@ -4,8 +4,9 @@
 // driver unless SDL_AUDIODRIVER says otherwise), every presented frame composed through the layer
 // renderer as the canvas does. Each cycle seeks to a new point, splits the top clip there and
 // undoes the split (the play graph rebuilt after each, as the editor does), and plays for a
-// second and a half. The resident size is sampled every ten seconds; after the warm-up (a
-// quarter of the soak, at least a minute) its growth per minute is the slope of the samples.
+// second and a half. The resident size is sampled between cycles, every ten seconds or so;
+// after the warm-up (a quarter of the soak, at least a minute) its growth per minute is the
+// slope of the samples.
 //
 // Beside it, in the same minutes, melt plays the same top clip in a loop to its null consumer in
 // real time; its resident size is sampled the same way. RF_BENCH_SOAK_MINUTES sets the length
@@ -115,22 +116,24 @@ public:
         Soaked result;
         if (!SetUp(result.why))
             return result;
-        const pid_t melt = rfbench::SpawnQuiet({"melt", "-quiet", m_clips.paths[0], "eof=loop",
-                                                "-consumer", "null", "real_time=1"});
+        const pid_t melt = rfbench::SpawnQuiet(
+            {"melt", "-quiet", m_clips.paths[0], "eof=loop", "-consumer", "null", "real_time=1"});
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + std::chrono::minutes(minutes);
         auto nextSample = start;
         for (int cycle = 0; std::chrono::steady_clock::now() < end; ++cycle) {
+            Cycle(cycle);
+            result.cycles = cycle + 1;
+            // Sampled between cycles, where the queues and the history are alike every time.
             const auto now = std::chrono::steady_clock::now();
             if (now >= nextSample) {
-                const double at = std::chrono::duration<double, std::ratio<60>>(now - start).count();
+                const double at =
+                    std::chrono::duration<double, std::ratio<60>>(now - start).count();
                 result.ours.push_back({at, ResidentMiB(0)});
                 if (melt)
                     result.melt.push_back({at, ResidentMiB(melt)});
                 nextSample += kSamplePeriod;
             }
-            Cycle(cycle);
-            result.cycles = cycle + 1;
         }
         if (melt) {
             kill(melt, SIGTERM);
@@ -160,9 +163,9 @@ private:
                 return false;
             }
         }
-        m_top = rf::playbacktest::BuildEffectTimeline(*m_document, m_items[0].get(),
-                                                      m_items[1].get(), CTimeStamp(kClipSeconds, 0),
-                                                      CTimeStamp(2, 0));
+        m_top =
+            rf::playbacktest::BuildEffectTimeline(*m_document, m_items[0].get(), m_items[1].get(),
+                                                  CTimeStamp(kClipSeconds, 0), CTimeStamp(2, 0));
         if (!m_top) {
             why = "no exposure filter";
             return false;
@@ -188,7 +191,8 @@ private:
 
     // Seek, split and undo, then play for a while with every shown frame composed.
     void Cycle(int cycle) {
-        const CTimeStamp at = CTimeStamp::FromFrameCount(15 + (cycle * 37) % (kClipSeconds * 30 - 45));
+        const CTimeStamp at =
+            CTimeStamp::FromFrameCount(15 + (cycle * 37) % (kClipSeconds * 30 - 45));
         m_document->SetPlayheadTime(at);
         m_controller->SeekTo(at);
         Compose(std::chrono::milliseconds(100));
@@ -265,8 +269,7 @@ void PlaySeekEditUndoSoak(benchmark::State& state) {
     }
     const double melt = GrowthPerMinute(soaked.melt, warmUp);
     const double meltWarm = AfterWarmUp(soaked.melt, warmUp);
-    std::printf("soak: melt %.1f MiB after the warm-up, then %+.2f MiB a minute\n", meltWarm,
-                melt);
+    std::printf("soak: melt %.1f MiB after the warm-up, then %+.2f MiB a minute\n", meltWarm, melt);
     state.counters["melt_warm_mib"] = meltWarm;
     state.counters["melt_growth_mib_per_min"] = melt;
     state.counters["ours_over_melt_warm"] = meltWarm > 0 ? oursWarm / meltWarm : 0;
