@@ -4,9 +4,9 @@
 // driver unless SDL_AUDIODRIVER says otherwise), every presented frame composed through the layer
 // renderer as the canvas does. Each cycle seeks to a new point, splits the top clip there and
 // undoes the split (the play graph rebuilt after each, as the editor does), and plays for a
-// second and a half. The resident size is sampled between cycles, every ten seconds or so;
-// after the warm-up (a quarter of the soak, at least a minute) its growth per minute is the
-// slope of the samples.
+// second and a half. The resident size is sampled after a seek, every ten seconds or so; after
+// the warm-up (a quarter of the soak, at least a minute) its growth per minute is the slope of
+// the samples.
 //
 // Beside it, in the same minutes, melt plays the same top clip in a loop to its null consumer in
 // real time; its resident size is sampled the same way. RF_BENCH_SOAK_MINUTES sets the length
@@ -122,9 +122,9 @@ public:
         const auto end = start + std::chrono::minutes(minutes);
         auto nextSample = start;
         for (int cycle = 0; std::chrono::steady_clock::now() < end; ++cycle) {
-            Cycle(cycle);
-            result.cycles = cycle + 1;
-            // Sampled between cycles, where the queues and the history are alike every time.
+            Seek(cycle);
+            // Sampled after the seek, whose restart empties the read-ahead queues: paused, they
+            // hold up to 51 frame sets, as many as the readers got to.
             const auto now = std::chrono::steady_clock::now();
             if (now >= nextSample) {
                 const double at =
@@ -134,6 +134,8 @@ public:
                     result.melt.push_back({at, ResidentMiB(melt)});
                 nextSample += kSamplePeriod;
             }
+            EditAndPlay();
+            result.cycles = cycle + 1;
         }
         if (melt) {
             kill(melt, SIGTERM);
@@ -189,13 +191,17 @@ private:
         return true;
     }
 
-    // Seek, split and undo, then play for a while with every shown frame composed.
-    void Cycle(int cycle) {
+    // A new point each cycle, the frame there composed.
+    void Seek(int cycle) {
         const CTimeStamp at =
             CTimeStamp::FromFrameCount(15 + (cycle * 37) % (kClipSeconds * 30 - 45));
         m_document->SetPlayheadTime(at);
         m_controller->SeekTo(at);
         Compose(std::chrono::milliseconds(100));
+    }
+
+    // Split and undo, then play for a while with every shown frame composed.
+    void EditAndPlay() {
         m_document->SelectOnly(m_top);
         m_document->SplitAtPlayhead();
         m_document->BuildPlayGraph();
