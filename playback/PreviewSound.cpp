@@ -3,6 +3,7 @@
 #include "engine_api/Sample.h"
 #include "platform/win/Clock.h"
 #include "playback/RFEditablePreviewController.h"
+#include "playback/SoundStartWait.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 
@@ -131,15 +132,15 @@ double CRFEditablePreviewController::GetClockSeconds() {
     const std::lock_guard clock(m_clockMutex);
     const bool followSound = m_soundEnabled && m_soundDevice.IsOpen() && !m_soundStartPending;
     const double base = followSound ? m_soundPosition + m_soundStart : m_videoStart;
-    // The clock starts when the sound does: run time before the device's first buffer would be
-    // taken back by it, and the picture would wait as long as the device took to start.
     if (followSound && m_bytesMixed == 0)
-        return base;
+        return base + SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
     return (ClockMilliseconds() - m_lastUpdate) / 1000.0 + base;
 }
 
 void CRFEditablePreviewController::AdvanceAudioClock(std::uint64_t bytes) {
     const std::lock_guard clock(m_clockMutex);
+    if (m_bytesMixed == 0 && bytes > 0 && !m_soundStartPending)
+        m_soundStart += SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
     m_bytesMixed += bytes;
     const double bytesPerSecond =
         2.0 * m_soundDevice.GetChannels() * static_cast<double>(m_soundDevice.GetRate());
