@@ -34,7 +34,7 @@ const std::array kRows = {
     R{kEditMenuId, 164, -1, kMenu, L"IDS_EDITMENU_COPY", L"Copy", kMenu, L"IDS_EDITMENU_COPY_SHORTCUT", L"Ctrl+C"},
     R{kEditMenuId, 166, -1, kMenu, L"IDS_EDITMENU_PASTE", L"Paste", kMenu, L"IDS_EDITMENU_PASTE_SHORTCUT", L"Ctrl+V"},
     R{kEditMenuId, 167, -1, kMenu, L"IDS_EDITMENU_SPLIT", L"Split", kMenu, L"IDS_EDITMENU_SPLIT_SHORTCUT", L"Ctrl+Shift+S"},
-    R{kEditMenuId, 168, -1, kMenu, L"IDS_EDITMENU_DELETE", L"Delete", kMenu, L"IDS_EDITMENU_DELETE_SHORTCUT", L"Delete"},
+    R{kEditMenuId, 168, -1, kMenu, L"IDS_EDITMENU_DELETE", L"Delete", kMenu, L"IDS_EDITMENU_DELETE_SHORTCUT", L"Del"},
     R{kEditMenuId, 169, -1, kMenu, L"IDS_EDITMENU_RIPPLE_DELETE", L"Forward Delete", kMenu, L"IDS_EDITMENU_RIPPLE_DELETE_SHORTCUT", L"Ctrl+Delete"},
     R{kEditMenuId, 10, 10, kMenu, L"IDS_EDIT_MENU_SELECT", L"Select", nullptr, nullptr, nullptr},
     R{kEditMenuId, 34130, -1, kMenu, L"IDS_EDIT_MENU_SELECT_SELECTALL", L"Select All", kMenu, L"IDS_EDIT_MENU_SELECT_SELECTALL_SHORTCUT", L"Ctrl+A"},

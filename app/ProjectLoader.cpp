@@ -9,10 +9,14 @@
 #include "document/JsonRead.h"
 #include "document/LegacyProjectConverter.h"
 #include "document/MediaInfoManager.h"
+#include "document/ProjectFile.h"
 #include "document/TDocument.h"
 #include "editing/CommandHistory.h"
 #include "platform/win/Log.h"
+#include "platform/win/TextConversion.h"
+#include "settings/AdvancedOptions.h"
 #include "settings/CustomMsgBox.h"
+#include "settings/Options.h"
 #include "shell/MultiLanguage.h"
 #include "shell/ProductName.h"
 
@@ -60,6 +64,25 @@ void ShowMissingMedia(CWnd* parent, const std::vector<CString>& paths) {
                     L"These media files of the project are missing or cannot be read. Their "
                     L"clips are not shown, and the project keeps them as they were when saved:") +
                     list);
+}
+
+// The project file an auto-save copy was made of: as the copy names it, else (a copy that
+// names none) its stem without the auto-save word in the save folder.
+CString RecoveredProjectPath(const Json::Value& root, const CTDocument& document) {
+    const Json::Value& named = JsonMember(JsonMember(root, "projectsetting"), kProjectPathKey);
+    if (named.isString() && !named.asString().empty())
+        return CString(Utf8ToWide(named.asString()).c_str());
+    CString name = document.GetName();
+    const CString suffix = L"." +
+                           GetMultiLanguage()->GetString(
+                               L"Common", L"IDS_DOCUMENT_AUTOSAVE_DEFAULT_NAME", L"autosave") +
+                           L".rfpjx";
+    if (name.GetLength() > suffix.GetLength() && name.Right(suffix.GetLength()) == suffix)
+        name = name.Left(name.GetLength() - suffix.GetLength()) + L".rfpjx";
+    CString folder;
+    WithOptionsGroup<CAdvancedOptions>(&COptions::GetAdvancedOptions,
+                                       [&](CAdvancedOptions& a) { folder = a.GetSaveFolder(); });
+    return folder + L"/" + name;
 }
 
 } // namespace
@@ -173,6 +196,8 @@ ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& reques
         if (request.fromRecovery)
             document->SetOpenedFromAutoSave(1);
         document->SetFilePath(request.path);
+        if (request.fromRecovery)
+            document->SetRecoveredFilePath(RecoveredProjectPath(root, *document));
     }
     auto parameter = std::make_unique<CThreadDeserializationObject>();
     parameter->document = document.get();
@@ -191,6 +216,9 @@ ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& reques
         ShowInvalidProject(parent, legacy);
         return result;
     }
+    // The recovered work is not in the project's own file yet.
+    if (request.fromRecovery && !legacy)
+        document->SetModified(1);
     const std::vector<CString> missing = document->GetMissingMediaPaths();
     ReplaceCurrentDocument(document.release());
     if (!missing.empty())

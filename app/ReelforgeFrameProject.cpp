@@ -283,11 +283,15 @@ bool CReelforgeFrame::SaveProject(int saveAs) {
         CFileDialog dialog(FALSE, nullptr, proposed,
                            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, filter,
                            nullptr, 0, TRUE);
+        // A recovered project has its own folder back (the loader set it); one still in the
+        // auto-save folder is offered the save folder.
         CString folder = document->GetFolder();
         if (restored)
             WithOptionsGroup<CAdvancedOptions>(
-                &COptions::GetAdvancedOptions,
-                [&](CAdvancedOptions& advanced) { folder = advanced.GetSaveFolder(); });
+                &COptions::GetAdvancedOptions, [&](CAdvancedOptions& advanced) {
+                    if (folder.IsEmpty() || folder == advanced.GetAutoSaveFolder())
+                        folder = advanced.GetSaveFolder();
+                });
         const CString title = GetMultiLanguage()->GetString(
             L"CommonDialog", L"IDS_COMMON_DLG_SAVE_AS_TITLE", L"Save As");
         dialog.m_ofn.lpstrInitialDir = folder;

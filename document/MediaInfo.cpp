@@ -19,6 +19,10 @@
 
 namespace {
 
+// What the probe finds out, as the project file names it.
+constexpr const char* kProbedFactKeys[] = {"width", "height", "size", "lastmodification",
+                                           "duration"};
+
 CString UpperExtension(const CString& name) {
     const int dot = name.ReverseFind(L'.');
     CString extension = dot < 0 ? name : name.Mid(dot + 1);
@@ -158,6 +162,7 @@ void CMediaInfo::StoreFacts(CMediaProbeResult result) {
     result.thumbnail.reset();
     std::lock_guard<std::mutex> hold(m_resultLock);
     m_result = std::move(result);
+    m_projectFacts = Json::Value();
 }
 
 std::uint64_t CMediaInfo::GetFileSize() const {
@@ -213,10 +218,22 @@ void CMediaInfo::WriteJson(Json::Value& object, int fileNamesOnly) const {
     const double seconds = std::floor(result.duration);
     object["duration"] =
         Json::Int64(std::int64_t(seconds) * 30 + std::int64_t((result.duration - seconds) * 30));
+    // Until a probe tells the facts, the project's are the truest there are.
+    std::lock_guard<std::mutex> hold(m_resultLock);
+    for (const std::string& key : m_projectFacts.getMemberNames())
+        object[key] = m_projectFacts[key];
 }
 
-void CMediaInfo::ReadJson(const Json::Value&, ProgressReporterFn reporter, void* context,
+void CMediaInfo::ReadJson(const Json::Value& object, ProgressReporterFn reporter, void* context,
                           int percent, IMediaProber* prober) {
+    {
+        Json::Value facts(Json::objectValue);
+        for (const char* key : kProbedFactKeys)
+            if (object.isObject() && object.isMember(key))
+                facts[key] = object[key];
+        std::lock_guard<std::mutex> hold(m_resultLock);
+        m_projectFacts = std::move(facts);
+    }
     if (reporter) {
         const CString text = GetMultiLanguage()->GetString(
             L"MediaInfo", L"IDS_MEDIA_INFO_DECODING_MEDIA", L"Decoding media file %s...");

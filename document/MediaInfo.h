@@ -188,8 +188,9 @@ public:
 
     // "type", "src", "width", "height", "size", "lastmodification", "duration".
     void WriteJson(Json::Value& object, int fileNamesOnly) const;
-    // Reports "Decoding media file <path>..." and loads the file now (Load with refresh); the
-    // stored values describe the file as it was and are not used.
+    // Reports "Decoding media file <path>..." and loads the file now (Load with refresh). The
+    // stored values describe the file as it was: they are kept, and written back until a probe
+    // stores facts of its own (the file may be missing or unreadable), so that a save loses none.
     void ReadJson(const Json::Value& object, ProgressReporterFn reporter, void* context,
                   int percent, IMediaProber* prober);
     // The same for a caller that holds its entry by reference.
@@ -274,6 +275,9 @@ private:
     std::atomic<int> m_skipDecode{0};
     mutable std::mutex m_resultLock;
     CMediaProbeResult m_result;
+    // The probed facts as the project file gave them, until a probe stores its own (null for an
+    // item imported anew).
+    Json::Value m_projectFacts;
 };
 
 // A video file. Its sound, when it has any, is an audio item of its own (the sound part), made

@@ -116,6 +116,9 @@ Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosa
     Json::Value setting(Json::objectValue);
     setting["iszip"] = isZip ? 1 : 0;
     setting["isautosave"] = isAutosave ? 1 : 0;
+    // A recovered copy becomes the user's project again: its own name and folder.
+    if (isAutosave)
+        setting[kProjectPathKey] = document.GetFilePath().ToUtf8();
     root["projectsetting"] = std::move(setting);
     document.WriteCanvasJson(root);
     root["globalcaptionattributes"] = CaptionAttributesJson(CurrentCaptionAttributes());

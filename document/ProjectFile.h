@@ -35,9 +35,12 @@ Json::Value CaptionAttributesJson(const CCaptionAttributes& attributes);
 // at all changes nothing.
 void ReadCaptionAttributesJson(const Json::Value& attributes, CCaptionOptions& options);
 
+// The member of an auto-save's "projectsetting" that names the project file it is a copy of.
+inline constexpr const char* kProjectPathKey = "projectpath";
+
 // "appclient", "projectsetting", "canvassetting" and "globalcaptionattributes" (from the caption
 // option group of the application's settings, or the reset values without one), then the
-// document's keys.
+// document's keys. An auto-save's "projectsetting" also names the project's own file.
 Json::Value BuildProjectJson(const CTDocument& document, int isZip, int isAutosave);
 // The bytes of a project file: the styled text of the object, UTF-8 without a byte-order mark,
 // every line ending in CR LF.

@@ -111,8 +111,7 @@ void CTAudio::WriteJson(Json::Value& object, int isZip) const {
 void CTAudio::ReadJson(const Json::Value& object, ProgressReporterFn reporter, void* context,
                        const CString& projectPath) {
     CTAudioStream::ReadJson(object, reporter, context, projectPath);
-    m_inPoint = CTimeStamp::FromFrameCount(JsonInt(object, "internalbegintimestamp"));
-    m_internalEnd = m_inPoint.Plus(CTimeStamp::FromFrameCount(JsonInt(object, "internalduration")));
+    ReadInternalTimes(object);
     if (CAudioProperty* audio = GetAudioProperty())
         audio->Load(JsonMember(object, "attributesAudioControlPoints"));
 }
@@ -120,8 +119,7 @@ void CTAudio::ReadJson(const Json::Value& object, ProgressReporterFn reporter, v
 void CTAudio::ReadJsonV3(const Json::Value& object, ProgressReporterFn reporter, void* context,
                          const CString& projectPath) {
     CTAudioStream::ReadJsonV3(object, reporter, context, projectPath);
-    m_inPoint = CTimeStamp::FromFrameCount(JsonInt(object, "internalbegintimestamp"));
-    m_internalEnd = m_inPoint.Plus(CTimeStamp::FromFrameCount(JsonInt(object, "internalduration")));
+    ReadInternalTimes(object);
     if (CAudioProperty* audio = GetAudioProperty())
         audio->LoadV3(JsonMember(object, "attributesAudioControlPoints"));
 }

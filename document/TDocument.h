@@ -592,6 +592,9 @@ public:
     // --- project file path and produce range (editing/TDocumentFile.cpp) ----------------------
     // Folder, name and autosave name from a full path.
     void SetFilePath(const CString& path);
+    // A document recovered from its auto-save file takes its project's own folder and name; its
+    // auto-save name stays that of the file it was recovered from.
+    void SetRecoveredFilePath(const CString& path);
     CString GetFilePath() const;
     CString GetProjectFolder() const { return m_folder; }
     CString GetAutoSaveName() const { return m_autosaveName; }

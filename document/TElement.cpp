@@ -411,8 +411,14 @@ void CTElement::ReadElementTimes(const Json::Value& object) {
     CTimeStamp unused;
     m_end = m_begin;
     m_end.Add(unused, CTimeStamp::FromFrameCount(JsonInt(object, "duration")));
-    m_inPoint = CTimeStamp();
-    m_internalEnd = CTimeStamp();
+    // Read for every kind, so that a save writes back what the file held (stills and overlays
+    // read nothing of their own here).
+    ReadInternalTimes(object);
+}
+
+void CTElement::ReadInternalTimes(const Json::Value& object) {
+    m_inPoint = CTimeStamp::FromFrameCount(JsonInt(object, "internalbegintimestamp"));
+    m_internalEnd = m_inPoint.Plus(CTimeStamp::FromFrameCount(JsonInt(object, "internalduration")));
 }
 
 void CTElement::ReadJsonV3(const Json::Value& object, ProgressReporterFn, void*, const CString&) {

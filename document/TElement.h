@@ -237,9 +237,10 @@ protected:
     void SetPropertyController(std::unique_ptr<CPropertyController> controller);
     // The document whose scroll position and playhead apply (the element's, or itself).
     const CTDocument* OwningDocument() const;
-    // Begin and end from the frame counts; in-point and internal end start at 0 (the media
-    // clips read their own).
+    // Begin, end, in-point and internal end from the frame counts.
     void ReadElementTimes(const Json::Value& object);
+    // The in-point from "internalbegintimestamp", the internal end from "internalduration".
+    void ReadInternalTimes(const Json::Value& object);
     // The track view showing the document, or null.
     const CTrackViewerLink* View() const;
     // Copies the element state (not the identifier) for Clone and the split pieces.

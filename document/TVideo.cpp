@@ -310,8 +310,7 @@ void CTVideo::WriteJson(Json::Value& object, int isZip) const {
 void CTVideo::ReadJson(const Json::Value& object, ProgressReporterFn reporter, void* context,
                        const CString& projectPath) {
     CTAudioStream::ReadJson(object, reporter, context, projectPath);
-    m_inPoint = CTimeStamp::FromFrameCount(JsonInt(object, "internalbegintimestamp"));
-    m_internalEnd = m_inPoint.Plus(CTimeStamp::FromFrameCount(JsonInt(object, "internalduration")));
+    ReadInternalTimes(object);
     CAudioProperty* audio = GetAudioProperty();
     if (!JsonMember(object, "audioEnable").isNull() && audio)
         audio->SetSoundOn(JsonBool(object, "audioEnable") ? 1 : 0);
@@ -328,8 +327,7 @@ void CTVideo::ReadJson(const Json::Value& object, ProgressReporterFn reporter, v
 void CTVideo::ReadJsonV3(const Json::Value& object, ProgressReporterFn reporter, void* context,
                          const CString& projectPath) {
     CTAudioStream::ReadJsonV3(object, reporter, context, projectPath);
-    m_inPoint = CTimeStamp::FromFrameCount(JsonInt(object, "internalbegintimestamp"));
-    m_internalEnd = m_inPoint.Plus(CTimeStamp::FromFrameCount(JsonInt(object, "internalduration")));
+    ReadInternalTimes(object);
     if (!HasAudio())
         return;
     CAudioProperty* audio = GetAudioProperty();

@@ -170,8 +170,15 @@ void CTDocument::DropFilter(CTElement* element) {
         }
         target->ClearDropPreview(kDragKindFilter);
     }
-    if (!filters.empty())
-        IssueAddFilterLayerPropertyCommand(filters);
+    if (filters.empty())
+        return;
+    IssueAddFilterLayerPropertyCommand(filters);
+    // The dropped bars become the selection, as a click on one makes it, so that the
+    // properties pane shows their page rather than the one of what was selected before.
+    SetSelected(0);
+    for (const auto& filter : filters)
+        filter->SetSelected(1);
+    NotifyElementsChanged(0);
 }
 
 void CTDocument::AddClipSpeed(CTElement* element, int fromMenu) {

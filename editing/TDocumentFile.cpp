@@ -24,6 +24,11 @@ void CTDocument::SetFilePath(const CString& path) {
                      L".rfpjx";
 }
 
+void CTDocument::SetRecoveredFilePath(const CString& path) {
+    m_folder = GetFolderPart(path);
+    m_name = GetFileNamePart(path);
+}
+
 CString CTDocument::GetFilePath() const {
     return m_folder + L"/" + m_name;
 }

@@ -165,6 +165,7 @@ void CLibraryItemsWnd::OnLButtonDown(UINT flags, CPoint point) {
     SetFocus();
     SetCapture();
     m_buttonDown = true;
+    m_pressPoint = point;
     CWnd::OnLButtonDown(flags, point);
 }
 
@@ -191,6 +192,13 @@ void CLibraryItemsWnd::OnMouseMove(UINT flags, CPoint point) {
                           kHoverTimeMs};
     ::TrackMouseEvent(&track);
     int index = -1;
+    // A quick drag's first move may already be off the pressed tile: the drag is the pressed
+    // tile's (highlighted again, as the stores drag the highlighted one).
+    if (m_buttonDown && (flags & MK_LBUTTON) && m_store && m_store->HitTest(m_pressPoint, &index)) {
+        StartItemDrag(index);
+        CWnd::OnMouseMove(flags, point);
+        return;
+    }
     if (!m_store || !m_store->HitTest(point, &index)) {
         if (m_store)
             m_store->StopPreviewAt(m_hoveredIndex);

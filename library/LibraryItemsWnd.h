@@ -71,4 +71,6 @@ private:
     int m_scrollPosition = 0;
     int m_hoveredIndex = -1;
     bool m_buttonDown = false;
+    // Where the press was: the drag takes that tile however far the first move went.
+    CPoint m_pressPoint;
 };

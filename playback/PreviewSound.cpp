@@ -3,6 +3,7 @@
 #include "engine_api/Sample.h"
 #include "platform/win/Clock.h"
 #include "playback/RFEditablePreviewController.h"
+#include "playback/SoundStartWait.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
 
@@ -131,11 +132,15 @@ double CRFEditablePreviewController::GetClockSeconds() {
     const std::lock_guard clock(m_clockMutex);
     const bool followSound = m_soundEnabled && m_soundDevice.IsOpen() && !m_soundStartPending;
     const double base = followSound ? m_soundPosition + m_soundStart : m_videoStart;
+    if (followSound && m_bytesMixed == 0)
+        return base + SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
     return (ClockMilliseconds() - m_lastUpdate) / 1000.0 + base;
 }
 
 void CRFEditablePreviewController::AdvanceAudioClock(std::uint64_t bytes) {
     const std::lock_guard clock(m_clockMutex);
+    if (m_bytesMixed == 0 && bytes > 0 && !m_soundStartPending)
+        m_soundStart += SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
     m_bytesMixed += bytes;
     const double bytesPerSecond =
         2.0 * m_soundDevice.GetChannels() * static_cast<double>(m_soundDevice.GetRate());

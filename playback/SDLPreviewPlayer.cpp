@@ -11,6 +11,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Log.h"
+#include "playback/SoundStartWait.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -583,11 +584,15 @@ void CSDLPreviewPlayer::ResetClock() {
 double CSDLPreviewPlayer::GetClock() {
     const std::lock_guard guard(m_clockLock);
     const double base = m_hasSound ? m_soundStart + m_secondsPlayed : m_videoStart;
+    if (m_hasSound && m_soundStart >= 0.0 && m_soundBytes == 0)
+        return base + SecondsPastSoundStartWait(NowMs() - m_clockReferenceMs);
     return base + (NowMs() - m_clockReferenceMs) / 1000.0;
 }
 
 void CSDLPreviewPlayer::AdvanceAudioClock(int bytes) {
     const std::lock_guard guard(m_clockLock);
+    if (m_soundBytes == 0 && bytes > 0 && m_soundStart >= 0.0)
+        m_soundStart += SecondsPastSoundStartWait(NowMs() - m_clockReferenceMs);
     m_soundBytes += bytes;
     m_secondsPlayed = double(m_soundBytes) / kSoundBytesPerSecond;
     m_clockReferenceMs = NowMs();

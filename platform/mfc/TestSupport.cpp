@@ -222,4 +222,16 @@ DWORD WindowPixelNonClient(HWND hwnd, int x, int y) {
     return PixelAt(hwnd, x, y, false);
 }
 
+bool SaveWindowPicture(HWND hwnd, const char* path) {
+    CWnd* wnd = LookupWindow(hwnd);
+    if (!wnd || !path)
+        return false;
+    PumpMessages();
+    for (const HWND live : LiveWindows())
+        if (CWnd* each = LookupWindow(live))
+            PaintPending(each);
+    QWidget* widget = WndAccess::State(wnd).widget.data();
+    return widget && widget->grab().save(QString::fromUtf8(path), "PNG");
+}
+
 } // namespace rf::mfc::test

@@ -37,6 +37,8 @@ void ReleaseKey(UINT virtualKey);
 DWORD WindowPixel(HWND hwnd, int x, int y);
 // The same in window coordinates (non-client area included).
 DWORD WindowPixelNonClient(HWND hwnd, int x, int y);
+// A PNG of the window as it shows, its children included, after painting what was pending.
+bool SaveWindowPicture(HWND hwnd, const char* path);
 
 // Runs at the next GetMessage that finds no input waiting; the input the script makes is what
 // that loop receives, and once it is used up GetMessage answers WM_QUIT.

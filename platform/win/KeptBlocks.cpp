@@ -1,5 +1,6 @@
 #include "platform/win/KeptBlocks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <iterator>
@@ -17,16 +18,50 @@ constexpr std::size_t kKeptLimit = std::size_t(256) << 20;
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 constexpr std::size_t kLargeBlock = std::size_t(4) << 20;
 
-unsigned char* Allocate(std::size_t bytes) {
-    if (bytes >= kLargeBlock && bytes <= static_cast<std::size_t>(-1) - kLargePage) {
-        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        void* block = std::aligned_alloc(kLargePage, rounded);
-        if (block)
-            madvise(block, rounded, MADV_HUGEPAGE); // a hint; refused, the block still serves
-        return static_cast<unsigned char*>(block);
-    }
-    if (bytes > static_cast<std::size_t>(-1) - kAlignment)
+constexpr std::size_t kPage = 4096;
+
+// What a block of kept size takes from the system: whole pages, or whole 2 MB pages for a
+// large block.
+std::size_t MappedBytes(std::size_t bytes) {
+    const std::size_t unit = bytes >= kLargeBlock ? kLargePage : kPage;
+    return (bytes + unit - 1) / unit * unit;
+}
+
+// Blocks of kept size are mapped from the system and unmapped when they go: from the C heap,
+// frames made on the decoding threads and dropped on others left their arenas holding pages
+// that the resident size never gave back.
+unsigned char* Map(std::size_t bytes) {
+    if (bytes > static_cast<std::size_t>(-1) - 2 * kLargePage)
         return nullptr;
+    const std::size_t size = MappedBytes(bytes);
+    const std::size_t slack = bytes >= kLargeBlock ? kLargePage : 0;
+    void* mapped =
+        mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    auto* start = static_cast<unsigned char*>(mapped);
+    if (slack) {
+        // Aligned to a 2 MB page, the unused head and tail handed back at once.
+        const auto address = reinterpret_cast<std::uintptr_t>(start);
+        auto* aligned =
+            reinterpret_cast<unsigned char*>((address + kLargePage - 1) / kLargePage * kLargePage);
+        if (aligned > start)
+            munmap(start, std::size_t(aligned - start));
+        if (const std::size_t tail = slack - std::size_t(aligned - start))
+            munmap(aligned + size, tail);
+        start = aligned;
+        madvise(start, size, MADV_HUGEPAGE); // a hint; refused, the block still serves
+    }
+    return start;
+}
+
+void Unmap(unsigned char* block, std::size_t bytes) {
+    munmap(block, MappedBytes(bytes));
+}
+
+unsigned char* Allocate(std::size_t bytes) {
+    if (bytes >= kKeptFrom)
+        return Map(bytes);
     const std::size_t rounded = ((bytes ? bytes : 1) + kAlignment - 1) / kAlignment * kAlignment;
     return static_cast<unsigned char*>(std::aligned_alloc(kAlignment, rounded));
 }
@@ -60,17 +95,20 @@ public:
             return;
         std::lock_guard lock(m_lock);
         const auto lent = m_lent.find(p);
-        if (lent == m_lent.end() || lent->second > kKeptLimit) {
-            if (lent != m_lent.end())
-                m_lent.erase(lent);
+        if (lent == m_lent.end()) {
             std::free(p);
             return;
         }
-        m_kept.push_back({p, lent->second});
-        m_keptBytes += lent->second;
+        const std::size_t bytes = lent->second;
         m_lent.erase(lent);
+        if (bytes > kKeptLimit) {
+            Unmap(p, bytes);
+            return;
+        }
+        m_kept.push_back({p, bytes});
+        m_keptBytes += bytes;
         while (m_keptBytes > kKeptLimit) {
-            std::free(m_kept.front().data);
+            Unmap(m_kept.front().data, m_kept.front().bytes);
             m_keptBytes -= m_kept.front().bytes;
             m_kept.pop_front();
         }

@@ -59,7 +59,9 @@
 #include "properties/AnimationProperty.h"
 #include "properties/AnimationPropertyController.h"
 #include "properties/BehaviorProperty.h"
+#include "properties/LayerProperty.h"
 #include "properties/PropertyController.h"
+#include "properties/PropertyTypes.h"
 #include "properties/TransitionProperty.h"
 #include "properties/TransitionPropertyController.h"
 #include "property_panel/PropertyBehaviorWnd.h"
@@ -579,6 +581,49 @@ TEST_F(EndToEnd, AFadeTileDroppedOnACutAddsThatTransitionAndUndoRemovesIt) {
     EXPECT_EQ(track->GetChildCount(), 2);
 }
 
+TEST_F(EndToEnd, AFilterDroppedWhileATransitionIsSelectedShowsTheFiltersPage) {
+    Start();
+    frame->SendMessage(kMsgTogglePropertyPane, 0, 0);
+    test::PumpMessages();
+    auto* pane = dynamic_cast<CPropertyWnd*>(frame->m_propertiesPane);
+    ASSERT_TRUE(pane && pane->IsWindowVisible());
+    Click(OnClip(20));
+    Document()->SetPlayheadTime(CTimeStamp(3, 15, 0, 30));
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(FrameCmd::kEditSplit, 0), 0);
+    test::PumpMessages();
+    auto* transitions = OpenLibraryPage<CTransitionLibraryWnd>(4);
+    ASSERT_NE(transitions, nullptr);
+    ASSERT_TRUE(transitions->GetCategoryBar()->ChooseCategory(TRANSITION_CATEGORY_FADE));
+    const int width = Clip()->GetClientRect().Width();
+    DragTile(transitions->GetGrid(),
+             CTransitionLibraryStore::Instance()->GetVisibleItem(1)->GetItemRect(),
+             OnClip(width - 3));
+    const CTransitionPropertyController* ends =
+        Clip()->GetPropertyController()->GetTransitionController();
+    ASSERT_TRUE(ends && ends->GetEnd());
+    // A click on the transition's bar: its page is the pane's.
+    CPoint bar = viewer->ContentToClientPoint(ends->GetEnd()->GetBarRect().CenterPoint());
+    viewer->ClientToScreen(&bar);
+    Click(bar);
+    ASSERT_TRUE(ends->GetEnd()->IsSelected());
+    ASSERT_FALSE(pane->GetShownProperties().empty());
+    ASSERT_EQ(pane->GetShownProperties().front()->GetType(), kTransitionPropertyType);
+
+    auto* filters = OpenLibraryPage<CImageFilterLibraryWnd>(8);
+    ASSERT_NE(filters, nullptr);
+    CImageFilterLibrarySubWnd* grid = filters->GetItemsWnd();
+    DragTile(grid, grid->GetFilterList()->items[4].rect, OnClip(width / 3));
+    std::vector<std::shared_ptr<CLayerProperty>> layers;
+    Clip()->GetPropertyController()->CollectLayerProperties(layers);
+    ASSERT_EQ(layers.size(), 1u) << "the blur landed";
+    ASSERT_EQ(pane->GetShownProperties().size(), 1u);
+    EXPECT_EQ(pane->GetShownProperties().front(), layers.front())
+        << "the dropped filter's page, not the transition's";
+    if (const char* shots = std::getenv("RF_SHOT_DIR"))
+        test::SaveWindowPicture(frame->GetSafeHwnd(),
+                                (std::string(shots) + "/pane-after-filter-drop.png").c_str());
+}
+
 TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {
     Start();
     auto* page = OpenLibraryPage<CImageFilterLibraryWnd>(8);
@@ -638,6 +683,62 @@ TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) 
 
     Keys({VK_CONTROL}, 'Z');
     EXPECT_EQ(clips(), 1) << "undone";
+}
+
+// A person's quick drag: pressed and moved at once, ten moves in half a second from the tile to
+// the track, the release where the last move ended.
+TEST_F(EndToEnd, AQuickDragOfAnOverlayTileLandsAsASlowOneDoes) {
+    const std::string data = m_folders.File("share");
+    const std::string overlays = data + "/Qor Systems/Kestra Reelforge/40/Overlay";
+    std::filesystem::create_directories(overlays);
+    std::filesystem::copy_file(m_media, overlays + "/snow.mp4");
+    std::ofstream(overlays + "/snow.json")
+        << "{\"id\": 3, \"blend_mode\": 0, \"category\": 6, \"caption_key\": \"IDS_X\", "
+           "\"default_caption\": \"Snowfall\", \"preview_video\": \"snow.mp4\", "
+           "\"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 60, "
+           "\"element_video\": \"snow.mp4\", \"element_video_duration\": 60}";
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", data);
+    Start();
+    auto* page = OpenLibraryPage<COverlayLibraryWnd>(9);
+    ASSERT_NE(page, nullptr);
+    COverlayLibraryStore* store = COverlayLibraryStore::Instance();
+    ASSERT_EQ(store->GetVisibleItems().size(), 1u);
+    const auto clips = [] {
+        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+        return track ? track->GetChildCount() : 0;
+    };
+    ASSERT_EQ(clips(), 1);
+    CLibraryItemsWnd* grid = page->GetGrid();
+    const CRect tile = store->GetVisibleItem(0)->GetItemRect();
+    // Pressed near the tile's lower right corner: the first move already leaves the tile.
+    CPoint press(tile.right - 6, tile.bottom - 6);
+    grid->ClientToScreen(&press);
+    const CPoint drop = OnClip(Clip()->GetClientRect().Width() + 120);
+    constexpr int kMoves = 10;
+    const auto along = [&](int i) {
+        return CPoint(press.x + (drop.x - press.x) * i / kMoves,
+                      press.y + (drop.y - press.y) * i / kMoves);
+    };
+    m_time += 1000;
+    test::MoveMouse(press, m_time);
+    test::PressMouse(test::Button::Left, press, m_time + 10);
+    test::DuringNextDrag([&] {
+        for (int i = 2; i <= kMoves; ++i) {
+            test::AdvanceClock(50);
+            test::MoveMouse(along(i), m_time + 10 + 50 * DWORD(i));
+            test::PumpMessages();
+        }
+        test::AdvanceClock(20);
+        test::ReleaseMouse(test::Button::Left, drop, m_time + 540);
+    });
+    // The first move leaves the press point: the drag starts there.
+    test::MoveMouse(along(1), m_time + 60);
+    test::PumpMessages();
+    ASSERT_EQ(clips(), 2) << "the quick drag made an overlay clip";
+    const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+    const auto overlay = std::dynamic_pointer_cast<CTOverlay>(track->GetChildAt(1));
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->GetDisplayName(), CString(L"Snowfall"));
 }
 
 TEST_F(EndToEnd, EffectsBehavioursAndFadesDraggedFromTheLibraryLandOnClipsAndAreUndone) {

@@ -166,7 +166,7 @@ TEST_F(FrameMenus, WithoutALanguageFileEveryItemHasItsDefaultTextAndShortcut) {
         {kFileMenuId, 140, L"Produce and Share\tCtrl+P"},
         {kFileMenuId, 34129, L"New Recording\tCtrl+R"},
         {kFileMenuId, 143, L"Exit\tCtrl+W"},
-        {kEditMenuId, 168, L"Delete\tDelete"},
+        {kEditMenuId, 168, L"Delete\tDel"}, // the key once, not its name again
         {kEditMenuId, 34131, L"Preceding Media\tAlt+Left Arrow"},
         {kEditMenuId, 174, L"Deselect All\tCtrl+D"},
         // The one item whose text carries its shortcut: one tab, no second shortcut.

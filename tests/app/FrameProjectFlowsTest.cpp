@@ -40,6 +40,7 @@
 #include "settings/CustomMsgBox.h"
 #include "settings/GenericOptions.h"
 #include "settings/Options.h"
+#include "shell/ProductName.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameTest.h"
 #include "tests/app/TitleBarImageSizes.h"
@@ -48,6 +49,7 @@
 #include "tests/platform/mfc/RecordingWnd.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -409,7 +411,7 @@ TEST_F(FrameProjectFlows, ProjectsWithoutAFileOfTheirOwnAskWithTheirProposal) {
     } cases[] = {
         {"converted", [](CTDocument& d) { d.SetFromConvertedProject(1); }, L"clip.rfpjx", false},
         {"older format", [](CTDocument& d) { d.SetVersion3(1); }, L"clip.rfpj", false},
-        {"restored", [](CTDocument& d) { d.SetOpenedFromAutoSave(1); }, L"clip.rfpj", true},
+        {"restored", [](CTDocument& d) { d.SetOpenedFromAutoSave(1); }, L"clip.rfpj", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -660,6 +662,46 @@ TEST_F(FrameProjectFlows, TheStartupAutoSaveOpensAsRestored) {
     // Another project opened later is not restored.
     ASSERT_TRUE(Open(WriteProject("projects/later.rfpjx")));
     EXPECT_EQ(Document()->IsOpenedFromAutoSave(), 0);
+}
+
+TEST_F(FrameProjectFlows, ARecoveredProjectIsTheUsersProjectUnderItsOwnNameAndFolder) {
+    const std::string projects = folders.File("projects");
+    Document()->SetNew(0);
+    Document()->SetFilePath(Wide(projects + "/Trip.rfpjx"));
+    ASSERT_TRUE(AutoSaveProject(1));
+    const std::string copy = AutoSaveFileOf(*Document());
+    ASSERT_TRUE(Exists(copy));
+    app.m_startupFiles.hasFiles = 1;
+    app.m_startupFiles.kinds = kCommandLineKindProject;
+    app.m_startupFiles.projectPath = Wide(copy);
+    app.m_startupFiles.fromRecovery = 1;
+    ASSERT_TRUE(Open(copy));
+    EXPECT_EQ(Document()->IsOpenedFromAutoSave(), 1);
+    EXPECT_EQ(Document()->GetName(), L"Trip.rfpjx");
+    EXPECT_EQ(Document()->GetFolder(), Wide(projects));
+    EXPECT_EQ(Document()->GetAutoSaveName(), L"Trip.autosave.rfpjx") << "its copy goes on";
+    EXPECT_EQ(Document()->IsModified(), 1) << "the recovered work is not in its file yet";
+    EXPECT_EQ(Title(), CString(kProductName) + L" - Trip.rfpjx");
+    if (const char* shots = std::getenv("RF_SHOT_DIR"))
+        test::SaveWindowPicture(hwnd, (std::string(shots) + "/recovered-title.png").c_str());
+    test::AnswerNextFileDialog({});
+    EXPECT_FALSE(frame->SaveProject(0)) << "cancelled";
+    ASSERT_NE(LastFileDialog(), nullptr);
+    EXPECT_EQ(LastFileDialog()->fileName, L"Trip.rfpjx");
+    EXPECT_EQ(LastFileDialog()->initialFolder, Utf8ToWide(projects));
+    test::ClearAnswers();
+}
+
+TEST_F(FrameProjectFlows, ARecoveredCopyThatNamesNoProjectTakesItsStemInTheSaveFolder) {
+    const std::string path = WriteProject("autosave/last.autosave.rfpjx");
+    app.m_startupFiles.hasFiles = 1;
+    app.m_startupFiles.kinds = kCommandLineKindProject;
+    app.m_startupFiles.projectPath = Wide(path);
+    app.m_startupFiles.fromRecovery = 1;
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(Document()->GetName(), L"last.rfpjx");
+    EXPECT_EQ(Document()->GetFolder(), Wide(folders.File("saves")));
+    EXPECT_EQ(Document()->GetAutoSaveName(), L"last.autosave.rfpjx");
 }
 
 TEST_F(FrameProjectFlows, ALegacyProjectIsConvertedOpenedAndSavedUnderItsNameWithX) {

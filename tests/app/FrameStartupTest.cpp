@@ -352,7 +352,9 @@ TEST_F(FrameStartup, ARestoredAutoSaveOpensButIsNotARecentProject) {
     const std::string path = WriteProject("autosave/last.autosave.rfpjx");
     Request(kCommandLineKindProject, path, {}, 1);
     Start(true);
-    EXPECT_EQ(GetCurrentDocument()->GetFilePath(), Wide(path));
+    // The user's project again, under its own name; its auto-save copy goes on as before.
+    EXPECT_EQ(GetCurrentDocument()->GetName(), L"last.rfpjx");
+    EXPECT_EQ(GetCurrentDocument()->GetAutoSaveName(), L"last.autosave.rfpjx");
     EXPECT_EQ(GetCurrentDocument()->IsOpenedFromAutoSave(), 1);
     EXPECT_TRUE(History().empty());
     EXPECT_EQ(frame->GetRecentProjectsMenu().GetMenuItemCount(), 0);

@@ -246,6 +246,35 @@ TEST_F(ThemeTest, ImagesComeFromTheScaleFolderOfTheScreen) {
     CUITheme::LoadImages();
 }
 
+// The media bin's picture of a sound file: a waveform in the accent colour over a plain ground,
+// with no words on it (its file's name is no text for users).
+TEST_F(ThemeTest, TheAudioThumbnailIsAWaveformWithoutWords) {
+    for (int scale : {100, 200}) {
+        SCOPED_TRACE(scale);
+        CImage image;
+        ASSERT_EQ(
+            image.Load((kGenerated / "Dark" / std::to_string(scale) / "Audio_Thumnail_Default.png")
+                           .wstring()
+                           .c_str()),
+            S_OK);
+        const auto rgb = [&](int x, int y) {
+            const auto* p = static_cast<const BYTE*>(image.GetPixelAddress(x, y));
+            return RGB(p[2], p[1], p[0]);
+        };
+        const int w = image.GetWidth(), h = image.GetHeight();
+        const COLORREF ground = rgb(0, 0);
+        int accent = 0;
+        for (int x = 0; x < w; ++x) {
+            // The rows above and below the waveform hold the ground alone: no caption strip.
+            EXPECT_EQ(rgb(x, 0), ground) << x;
+            EXPECT_EQ(rgb(x, h - 1), ground) << x;
+            EXPECT_EQ(rgb(x, h - 1 - h / 16), ground) << x;
+            accent += rgb(x, h / 2) == RGB(0x14, 0x73, 0xE6);
+        }
+        EXPECT_GT(accent, w / 6) << "the waveform's bars cross the middle";
+    }
+}
+
 TEST_F(ThemeTest, PremultiplyTruncatesEachColourByAlpha) {
     CImage image;
     ASSERT_EQ(image.Load(WidePath((kGenerated / "Dark/100/Caption_Close.png")).c_str()), S_OK);

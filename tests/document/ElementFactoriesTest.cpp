@@ -14,6 +14,7 @@
 #include "document/TOverlay.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
+#include "tests/document/JsonTestSupport.h"
 #include "tests/document/MediaTestSupport.h"
 
 #include <fstream>
@@ -385,6 +386,52 @@ TEST_F(ElementFactoriesTest, AProjectWithEveryClipKindReadsBackThroughTheInstall
     // It plays the loaded video item's sound part, not the video item.
     EXPECT_EQ(readSeparated->GetMediaInfo(), readVideo->GetAudioMediaInfo());
     EXPECT_NE(readSeparated->GetMediaInfo(), nullptr);
+}
+
+TEST_F(ElementFactoriesTest, ALoadAndASaveWriteBackEveryValueOfEveryClipKind) {
+    LoadOverlayLibrary();
+    CMediaInfo* still = Import("still.png");
+    CMediaInfo* video = Import("with sound.mp4");
+    CMediaInfo* voice = Import("voice.wav");
+    ASSERT_TRUE(still && video && voice);
+    // Each clip with an in-point and an internal length of its own, as editing leaves them.
+    const auto place = [&](std::shared_ptr<CTElement> clip, CTimeStamp begin, CTimeStamp end,
+                           int inFrames, int internalFrames) {
+        Place(clip, begin, end);
+        clip->SetInPoint(CTimeStamp::FromFrameCount(inFrames));
+        clip->SetInternalEnd(CTimeStamp::FromFrameCount(inFrames + internalFrames));
+        return clip;
+    };
+    place(CreateMediaElement(document.get(), track.get(), still), {0, 0}, {5, 0}, 0, 150);
+    place(CreateCaptionElement(document.get(), track.get()), {5, 0}, {6, 0}, 0, 30);
+    place(CreateOverlayElement(document.get(), track.get(),
+                               COverlayLibraryStore::Instance()->GetItemById(2)),
+          {6, 0}, {9, 0}, 0, 90);
+    place(CreateAnnotationElement(document.get(), track.get(),
+                                  CAdvanceLibraryStore::Instance()->FindAnnotationItem(6)),
+          {9, 0}, {11, 0}, 3, 60);
+    const std::shared_ptr<CTTrack> lower = CreateTrackElement(document.get(), 0);
+    document->AddChild(lower);
+    track = lower;
+    const auto picture =
+        place(CreateMediaElement(document.get(), track.get(), video), {0, 0}, {5, 0}, 15, 150);
+    place(CreateMediaElement(document.get(), track.get(), voice), {5, 0}, {7, 0}, 6, 60);
+    const auto separated = place(CreateAudioElementFromMedia(document.get(), track.get(),
+                                                             static_cast<CTMedia*>(picture.get())),
+                                 {7, 0}, {9, 0}, 30, 60);
+    std::static_pointer_cast<CTAudio>(separated)->SetSeparated(1);
+    document->MoveTo(CTimeStamp());
+    const std::string file = WriteProjectText(*document, 0, 0);
+
+    loaded = std::make_unique<CTDocument>();
+    ASSERT_EQ(LoadProjectText(file, *loaded, nullptr, nullptr,
+                              CString((folder.path + "/project.rfpjx").c_str())),
+              ProjectLoadResult::kLoaded);
+    const Json::Value stored = ParseJsonText(file);
+    const Json::Value written = ParseJsonText(WriteProjectText(*loaded, 0, 0));
+    ASSERT_EQ(written["timeline"]["tracks"][1]["telements"].size(), 4u);
+    ASSERT_EQ(written["timeline"]["tracks"][2]["telements"].size(), 3u);
+    EXPECT_EQ(JsonDifferences(stored, written), std::vector<std::string>{});
 }
 
 } // namespace

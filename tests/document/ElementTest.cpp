@@ -336,7 +336,8 @@ TEST_F(ElementTest, JsonFormHoldsFrameCountsAndReadsBack) {
     read->ReadJson(object, nullptr, nullptr, L"/tmp/p.rfpjx");
     EXPECT_EQ(read->GetBegin(), CTimeStamp(1, 15));
     EXPECT_EQ(read->GetEnd(), CTimeStamp(6, 15));
-    EXPECT_EQ(read->GetInPoint(), CTimeStamp());
+    EXPECT_EQ(read->GetInPoint(), CTimeStamp(0, 10)) << "read back, so that a save keeps it";
+    EXPECT_EQ(read->GetInternalEnd(), CTimeStamp(2, 10));
 }
 
 TEST_F(ElementTest, JsonWithMissingOrWrongValuesReadsAsZero) {

@@ -511,6 +511,30 @@ TEST_F(ProjectFileTest, ClipsOfMissingMediaAreNamedAndSavedBackAsTheyWere) {
     EXPECT_EQ(again.GetMissingMediaPaths().size(), 2u);
 }
 
+TEST_F(ProjectFileTest, AMediaItemThatCannotBeProbedWritesBackTheProjectsValues) {
+    const std::string text = R"({"appclient": {"version": "4.0.0.933"},
+      "mediabin": [
+        {"type": 1, "src": "gone.mp4", "width": 1280, "height": 720, "size": 123456,
+         "lastmodification": "2023-01-02 03:04:05", "duration": 317},
+        {"type": 3, "src": "gone.png", "width": 640, "height": 480, "size": 999,
+         "lastmodification": "2022-06-07 08:09:10", "duration": 0}],
+      "timeline": {"tracks": []}})";
+    CTDocument& document = NewDocument();
+    ASSERT_EQ(Load(document, text), ProjectLoadResult::kLoaded);
+    const Json::Value stored = ParseJsonText(text);
+    Json::Value written = BuildProjectJson(document, 0, 0)["mediabin"];
+    ASSERT_EQ(written.size(), 2u);
+    // The bin's order is its sort's; each entry is compared with the one of its file.
+    for (const Json::Value& entry : written) {
+        const std::string src = entry["src"].asString();
+        const Json::Value& own =
+            stored["mediabin"][src.find("gone.mp4") != std::string::npos ? 0 : 1];
+        Json::Value expected = own;
+        expected["src"] = src; // written with its resolved path
+        EXPECT_EQ(JsonDifferences(expected, entry), std::vector<std::string>{}) << src;
+    }
+}
+
 TEST_F(ProjectFileTest, RefusesTextThatIsNoProjectAndLeavesTheDocumentAlone) {
     CTDocument& original = BuildProject();
     const std::string good = WriteProjectText(original, 0, 0);

@@ -1,6 +1,7 @@
 #include "EffectEditTestSupport.h"
 #include "document/DragKinds.h"
 #include "document/ElementFactories.h"
+#include "document/NotificationKinds.h"
 #include "document/TCaption.h"
 #include "properties/AudioProperty.h"
 #include "properties/BehaviorProperty.h"
@@ -179,6 +180,31 @@ TEST_F(EffectDropsTest, AFilterOnAnUnselectedClipGoesToThatClipOnly) {
     EXPECT_FALSE(target->HasPropertyLayers());
     Redo();
     EXPECT_EQ(Filters(*target), (std::vector<std::string>{"8:0-14:0"}));
+}
+
+TEST_F(EffectDropsTest, ADroppedFilterIsWhatThePropertiesPaneIsToldIsSelected) {
+    const auto first = Add(Sec(0), Sec(4));
+    const auto second = Add(Sec(4), Sec(8));
+    // The earlier selection: a transition, as a click on its bar leaves it.
+    const auto transition = AddTransition(*first, 1, Sec(1));
+    document.SetSelected(0);
+    transition->SetSelected(1);
+    document.UpdateEffectDropPreview(kDragKindFilter, second.get(), Px(5), 1);
+    observer.Take();
+    document.DropFilter(second.get());
+    const auto layer = second->GetPropertyController()->FindLayer(FilterLayerType(1));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->GetProperties().size(), 1u);
+    const auto filter = layer->GetProperties().front();
+    EXPECT_TRUE(filter->IsSelected());
+    EXPECT_FALSE(transition->IsSelected()) << "the earlier selection is left";
+    const std::vector<CObserverNotificationData> received = observer.received;
+    const auto last = std::find_if(received.rbegin(), received.rend(), [](const auto& data) {
+        return data.kind == kNotifySelectionProperties;
+    });
+    ASSERT_NE(last, received.rend()) << "the pane is told";
+    ASSERT_EQ(last->objects.size(), 1u);
+    EXPECT_EQ(last->objects.front(), filter) << "the dropped filter's page, not the transition's";
 }
 
 TEST_F(EffectDropsTest, AFilterOnASelectedClipGoesToEverySelectedClipThatShowsAPreview) {

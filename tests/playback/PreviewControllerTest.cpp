@@ -20,6 +20,7 @@ struct Listener {
     std::mutex mutex;
     std::vector<std::string> events;
     std::vector<CTimeStamp> times;
+    std::vector<std::chrono::nanoseconds> reportedAt; // the clock's time of each position
     void Add(std::string event) {
         const std::lock_guard guard(mutex);
         events.push_back(std::move(event));
@@ -34,6 +35,7 @@ struct Listener {
         auto* self = static_cast<Listener*>(user);
         const std::lock_guard guard(self->mutex);
         self->times.push_back(*time);
+        self->reportedAt.push_back(CurrentClock().Now());
         self->events.push_back("at " + std::to_string(time->ToFrameCount()) + " " +
                                std::to_string(update) + std::to_string(end));
     }
@@ -45,7 +47,10 @@ protected:
         CreateDIBFactory();
         ReleasePreviewEngine();
         CPreviewEngine::CreateForPlayer(&player);
-        controller = std::make_shared<CRFEditablePreviewController>(audio);
+        MakeController(audio);
+    }
+    void MakeController(std::shared_ptr<IPreviewAudioBackend> backend) {
+        controller = std::make_shared<CRFEditablePreviewController>(std::move(backend));
         controller->SetPlayRangeSource({[this] { return playhead; },
                                         [this](CTimeStamp& restart, CTimeStamp& end) {
                                             restart = this->restart;
@@ -287,6 +292,31 @@ TEST_F(PreviewControllerTest, LateFramesAreDroppedWhileMoreThanThreeWait) {
     }));
     controller->Stop(0, 0);
     EXPECT_GE(controller->GetVideoQueueCount(), 3u) << "three are always kept";
+}
+
+TEST_F(PreviewControllerTest, ASoundDeviceThatStartsLateHoldsTheFirstFrameAndNeverAfter) {
+    constexpr auto kDeviceDelay = 1000ms;
+    MakeController(std::make_shared<fake::LateAudioBackend>(kDeviceDelay));
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    ASSERT_TRUE(AdvanceUntil([&] { return listener.Events().size() >= 60; }));
+    controller->Stop(0, 0);
+    const std::lock_guard guard(listener.mutex);
+    const auto& times = listener.times;
+    const auto& at = listener.reportedAt;
+    std::size_t moved = 1;
+    while (moved < times.size() && times[moved].ToFrameCount() == times[0].ToFrameCount())
+        ++moved;
+    ASSERT_LT(moved + 20, times.size()) << "the picture moves";
+    // Far less than the device's delay, and loose enough for a loaded machine.
+    constexpr auto kLongestWait = 400ms;
+    for (std::size_t i = moved + 1; i < times.size(); ++i) {
+        EXPECT_GT(times[i].ToFrameCount(), times[i - 1].ToFrameCount())
+            << "the frame times never go back nor stand still (report " << i << ")";
+        EXPECT_LE(at[i] - at[i - 1], kLongestWait)
+            << "the picture waited after it began to move (report " << i << ")";
+    }
 }
 
 // --- the waits --------------------------------------------------------------------------------

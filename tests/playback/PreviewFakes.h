@@ -5,15 +5,18 @@
 #include "engine_api/PlayerService.h"
 #include "engine_api/Sample.h"
 #include "imaging/DIB.h"
+#include "platform/win/Clock.h"
 #include "playback/PreviewAudioDevice.h"
 #include "playback/PreviewPresenter.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fake {
@@ -210,6 +213,57 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> log;
+};
+
+// A device that calls back on the current clock once resumed, a buffer's worth of time apart,
+// but only after a start-up delay, as a sound server that is slow to deliver its first buffer.
+class LateAudioBackend final : public IPreviewAudioBackend {
+public:
+    explicit LateAudioBackend(std::chrono::milliseconds firstBufferDelay)
+        : m_delay(firstBufferDelay) {}
+    ~LateAudioBackend() override { Close(); }
+    bool Open(int rate, int channels, int samples, PreviewAudioCallbackFunction callback,
+              void* user) override {
+        Close();
+        m_bytes = samples * channels * 2;
+        m_period = std::chrono::nanoseconds(1'000'000'000LL * samples / rate);
+        m_callback = callback;
+        m_user = user;
+        m_paused = true;
+        m_stop = false;
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    void Close() override {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void Pause(int pause) override { m_paused = pause != 0; }
+
+private:
+    void Run() {
+        IClock& clock = CurrentClock();
+        while (!m_stop && m_paused)
+            clock.SleepUntil(clock.Now() + std::chrono::milliseconds(1));
+        auto next = clock.Now() + m_delay;
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(m_bytes));
+        while (!m_stop) {
+            clock.SleepUntil(next);
+            if (!m_paused && !m_stop)
+                m_callback(m_user, buffer.data(), m_bytes);
+            next += m_period;
+        }
+    }
+
+    const std::chrono::milliseconds m_delay;
+    int m_bytes = 0;
+    std::chrono::nanoseconds m_period{};
+    PreviewAudioCallbackFunction m_callback = nullptr;
+    void* m_user = nullptr;
+    std::atomic<bool> m_paused{true};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 class Presenter final : public IPreviewPresenter {

@@ -531,6 +531,27 @@ QImage Thumbnail(const QString& label, QSize size) {
     return image;
 }
 
+// The picture of a sound file in the media bin: a waveform over a dark ground, no words.
+QImage AudioThumbnail(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x1E, 0x22, 0x2A));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double middle = size.height() / 2.0;
+    const int bars = 23;
+    const double step = size.width() * 0.8 / bars;
+    const double left = size.width() * 0.1;
+    for (int i = 0; i < bars; ++i) {
+        // An envelope that swells in the middle, with a fixed ripple so that every build matches.
+        const double envelope = std::sin(3.14159265 * (i + 0.5) / bars);
+        const double ripple = 0.55 + 0.45 * std::fabs(std::sin(i * 1.7));
+        const double half = std::max(1.0, middle * 0.75 * envelope * ripple);
+        p.fillRect(QRectF(left + i * step + step * 0.2, middle - half, step * 0.6, 2 * half),
+                   kAccent);
+    }
+    return image;
+}
+
 // The label of a thumbnail: the file name after its first "_", without the extension.
 QString LabelOf(const QString& base) {
     const int cut = base.indexOf(QLatin1Char('_'));
@@ -604,7 +625,10 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
         return image;
     }
     const QString label = LabelOf(QFileInfo(base).completeBaseName());
-    if (Has(base, {"Audio_Thumnail_Default", "Media_Bin_Empty"}))
+    // The spec's resource name is no text for users: the audio kind gets a picture.
+    if (Has(base, {"Audio_Thumnail_Default"}))
+        return AudioThumbnail(whole).convertToFormat(QImage::Format_ARGB32);
+    if (Has(base, {"Media_Bin_Empty"}))
         return Thumbnail(label, whole).convertToFormat(QImage::Format_ARGB32);
     if (Has(base, {"Behaviors_"})) {
         // Three bars for in, during and out; the parts the behaviour has are lit.

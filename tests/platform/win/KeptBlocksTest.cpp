@@ -1,8 +1,10 @@
 #include "platform/win/KeptBlocks.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -65,6 +67,37 @@ TEST(KeptBlocks, TheKeptBytesStayBoundedAndTheOldestGoFirst) {
     unsigned char* newest = rfmem::TakeBlock(big);
     EXPECT_EQ(newest, blocks.back());
     rfmem::GiveBlock(newest);
+}
+
+// Whether the page at p is mapped in this process (mincore answers ENOMEM for one that is not).
+bool Mapped(const unsigned char* p) {
+    const auto page = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(4095);
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(page), 4096, &resident) == 0;
+}
+
+TEST(KeptBlocks, ABlockThatIsNotKeptGivesItsPagesBackToTheSystem) {
+    // Frames of 1080p: past the bound of kept bytes the oldest go, and with them their pages,
+    // whichever thread made them.
+    const std::size_t frame = 8 * kMiB + 128; // a size no other test uses
+    // As in a running editor, the C heap no longer maps blocks of a frame's size of their own:
+    // one larger block was freed already.
+    void* volatile larger = std::malloc(16 * kMiB);
+    std::free(larger);
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 40; ++i) {
+        blocks.push_back(rfmem::TakeBlock(frame));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), 1, frame);
+    }
+    for (unsigned char* b : blocks)
+        rfmem::GiveBlock(b);
+    ASSERT_LE(rfmem::KeptBytes(), std::size_t(256) * kMiB);
+    int unmapped = 0;
+    for (int i = 0; i < 8; ++i)
+        unmapped += Mapped(blocks[std::size_t(i)]) ? 0 : 1;
+    EXPECT_EQ(unmapped, 8) << "the blocks that went are no longer mapped";
+    EXPECT_TRUE(Mapped(blocks.back())) << "the newest is kept";
 }
 
 } // namespace
