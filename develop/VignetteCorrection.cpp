@@ -125,8 +125,10 @@ bool CVignetteCorrection::CorrectImage(const CDIBPtr& out, const CDIBPtr& in,
                 }
             } else if (linear) {
                 for (int j = 0; j < w; ++j) {
-                    // The gain follows the strength's sign: a negative strength darkens.
-                    const double gain = std::max(0.0, 1.0 + sign * maskAt(j) / 28160.0);
+                    // A negative strength darkens by the inverse of the gain the same positive
+                    // strength brightens by, so a corner never turns black.
+                    const double lift = 1.0 + maskAt(j) / 28160.0;
+                    const double gain = sign < 0 ? 1.0 / lift : lift;
                     for (int k = 0; k < 4; ++k) {
                         const double v = std::min(from[4 * j + k] * gain, double(white));
                         row[4 * j + k] = Sample(std::max(0.0, v));

@@ -169,21 +169,29 @@ TEST_F(VignetteCorrectionTest, InPlaceChangesTheInputAndTinyOrZeroGiveItBack) {
     EXPECT_EQ(zero->GetRow(0)[0], 77);
 }
 
-TEST_F(VignetteCorrectionTest, LinearGainFollowsTheSign) {
+TEST_F(VignetteCorrectionTest, LinearGainFollowsTheSignAndDarkensByItsInverse) {
     CVignetteCorrection filter;
     CVignetteCorrectionParams p = Record(100);
     p.skipToneTables = 1;
     p.levelCount = 60000;
-    const auto corner = [&](int strength) {
+    const auto corner = [&](int strength, int level) {
         p.strength = strength;
-        const CDIBPtr out = filter.Run(Flat(20, 20, 64, 40000), p);
+        const CDIBPtr out = filter.Run(Flat(20, 20, 64, level), p);
         return int(reinterpret_cast<const WORD*>(out->GetRow(0))[0]);
     };
-    // 40000 x (1 + 65280 / 28160) is held to the white level; the negative strength darkens
-    // to 0 (the gain is never below 0).
-    EXPECT_EQ(corner(100), 60000);
-    EXPECT_EQ(corner(-100), 0);
-    EXPECT_EQ(corner(-30), int(40000 * (1.0 - 75.0 * 256 / 28160)));
+    // 40000 x (1 + 65280 / 28160) is held to the white level.
+    EXPECT_EQ(corner(100, 40000), 60000);
+    for (const int strength : {-1, -30, -44, -45, -70, -100}) {
+        SCOPED_TRACE(strength);
+        const double lift = 1.0 + (int(2.56 * -strength) - 1) * 256 / 28160.0;
+        const int dark = corner(strength, 40000);
+        // Darkened by the inverse of the brightening gain: never black, never brighter.
+        EXPECT_EQ(dark, int(40000 * (1.0 / lift)));
+        EXPECT_GT(dark, 40000 / 4);
+        EXPECT_LE(dark, 40000);
+        // The same positive strength brings the corner back, but for the darkening's rounding.
+        EXPECT_NEAR(corner(-strength, dark), 40000, std::ceil(lift));
+    }
 }
 
 TEST_F(VignetteCorrectionTest, DitheredCopiesTakeTheLevelOrTheNextAndOneMaskAtAnyThreadCount) {

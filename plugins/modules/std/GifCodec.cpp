@@ -50,6 +50,17 @@ struct Frame {
     int transparent = -1;
 };
 
+// The most pixels LZW data of this many bytes can make. A code takes at least one bit, and the
+// n-th code of a run stands for at most n pixels (each table entry is one longer than the last
+// made), up to the 4096 entries of the table: a bound no real frame comes near.
+std::uint64_t MostLzwPixels(std::uint64_t bytes) {
+    constexpr std::uint64_t kLongest = 4097;
+    const std::uint64_t codes = 8 * bytes;
+    if (codes <= kLongest)
+        return codes * (codes + 1) / 2;
+    return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
+
 class GifCodec final : public Codec {
 public:
     GifCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
@@ -98,9 +109,9 @@ public:
 
 private:
     // A logical screen far larger than every frame reaches holds nothing but background: a
-    // picture of the frames' extent instead, so that a few bytes cannot ask for gigabytes.
+    // picture of the frames' extent instead, so that a few bytes cannot ask for many megabytes.
     void FitScreenToFrames() {
-        constexpr std::int64_t kPlainScreenPixels = std::int64_t{1} << 24;
+        constexpr std::int64_t kPlainScreenPixels = std::int64_t{1} << 20;
         std::int64_t right = 0, bottom = 0;
         for (const Frame& frame : m_frames) {
             right = std::max<std::int64_t>(right, std::int64_t{frame.left} + frame.width);
@@ -159,9 +170,20 @@ private:
             GifByteType* code = nullptr;
             if (DGifGetCode(gif, &codeSize, &code) == GIF_ERROR)
                 return kModuleCorrupt;
-            while (code != nullptr)
-                if (DGifGetCodeNext(gif, &code) == GIF_ERROR)
-                    return kModuleCorrupt;
+            std::uint64_t bytes = 0;
+            bool damaged = false;
+            while (code != nullptr && !damaged) {
+                bytes += code[0]; // a sub-block's length leads it
+                damaged = DGifGetCodeNext(gif, &code) == GIF_ERROR;
+            }
+            // A frame its data cannot fill, whole or cut short, is dropped before any picture
+            // is allocated for it.
+            if (static_cast<std::uint64_t>(frame.width) * frame.height > MostLzwPixels(bytes)) {
+                m_frames.pop_back();
+                return kModuleTooLarge;
+            }
+            if (damaged)
+                return kModuleCorrupt;
         }
     }
 

@@ -45,6 +45,17 @@ public:
             return kModuleUnsupported;
         if (!SizeAcceptable(features.width, features.height))
             return kModuleTooLarge;
+        // A file shorter than its RIFF header says is cut short: refused before any pixel.
+        const std::uint64_t riffEnd = 8 + (m_data[4] | (m_data[5] << 8) | (m_data[6] << 16) |
+                                           (std::uint64_t{m_data[7]} << 24));
+        if (riffEnd > m_size)
+            return kModuleCorrupt;
+        // A lossy key frame costs more than a bit a macroblock for its modes alone; half a bit
+        // a macroblock (16 blocks of 256 pixels a byte) is a bound no real file comes near.
+        constexpr std::uint64_t kLossyPixelsPerByte = 16 * 256;
+        if (features.format == 1 && static_cast<std::uint64_t>(features.width) * features.height >
+                                        kLossyPixelsPerByte * m_size)
+            return kModuleTooLarge;
         m_storedWidth = features.width;
         m_storedHeight = features.height;
         m_layout = features.has_alpha ? PixelLayout::Bgra32 : PixelLayout::Bgr24;

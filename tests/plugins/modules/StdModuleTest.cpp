@@ -399,6 +399,7 @@ TEST_F(StdModuleTest, AVastLogicalScreenAroundASmallFrameIsNotAllocated) {
         int width, height; // the picture
     } cases[] = {
         {10252, 25098, 12, 10}, // a few bytes asking for a gigabyte
+        {4000, 1000, 12, 10},   // 4 million pixels of background from a hundred bytes
         {40, 30, 40, 30},       // a plain margin around the frame stays
     };
     for (const auto& c : cases) {
@@ -787,6 +788,82 @@ TEST_F(StdModuleTest, TiffHeadersClaimingMoreThanTheLimitOrTheirDataAreRefused) 
             EXPECT_EQ(m_decoder->CloseImage(handle), 0);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+void Put16At(Bytes& b, std::size_t at, int v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32At(Bytes& b, std::size_t at, std::uint32_t v) {
+    Put16At(b, at, static_cast<int>(v & 0xFFFF));
+    Put16At(b, at + 2, static_cast<int>(v >> 16));
+}
+
+// A 67-byte bitmap: its header, a two-colour palette and a few bytes of rows.
+Bytes TinyBmp(int width, int height, int bits, int compression) {
+    Bytes b = WriteBmp(1, 1, bits, 0, false);
+    b.resize(67, 0);
+    Put32At(b, 18, static_cast<std::uint32_t>(width));
+    Put32At(b, 22, static_cast<std::uint32_t>(height));
+    Put32At(b, 30, static_cast<std::uint32_t>(compression));
+    Put32At(b, 46, 2); // colours used
+    Put32At(b, 10, 14 + 40 + 8);
+    return b;
+}
+
+// The GIF of one 59 x 8 frame with its screen and frame declaring another size.
+Bytes GifDeclaring(int width, int height) {
+    Bytes b = WriteGifOnScreen(59, 8, 59, 8);
+    Put16At(b, 6, width);
+    Put16At(b, 8, height);
+    const std::size_t frame = 13 + 16 * 3; // after the global 16-colour table
+    EXPECT_EQ(b[frame], 0x2C);
+    Put16At(b, frame + 5, width);
+    Put16At(b, frame + 7, height);
+    return b;
+}
+
+// A plain lossy WebP of 16 x 16 whose key frame declares another size.
+Bytes WebpDeclaring(int width, int height) {
+    Bytes b = WriteWebp(16, 16, /*lossless=*/false, /*alpha=*/false);
+    EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "VP8 ");
+    Put16At(b, 26, width);
+    Put16At(b, 28, height);
+    return b;
+}
+
+TEST_F(StdModuleTest, SmallFilesClaimingMoreRowsThanTheirDataHoldAreRefusedBeforeAnyPixel) {
+    const Bytes lossless = WriteWebp(40, 40, /*lossless=*/true, /*alpha=*/false);
+    const Bytes lossy = WriteWebp(40, 40, /*lossless=*/false, /*alpha=*/true);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::int32_t opened;
+    } cases[] = {
+        {"59 x 262145 one-bit BMP", TinyBmp(59, 262145, 1, 0), kModuleTooLarge},
+        {"59 x 262145 eight-bit BMP", TinyBmp(59, 262145, 8, 0), kModuleTooLarge},
+        {"59 x 262145 RLE8 BMP", TinyBmp(59, 262145, 8, 1), kModuleTooLarge},
+        {"8000 x 2000 GIF from 59 x 8 of data", GifDeclaring(8000, 2000), kModuleTooLarge},
+        {"59 x 8000 GIF from 59 x 8 of data", GifDeclaring(59, 8000), kModuleTooLarge},
+        {"8000 x 2000 lossy WebP from 16 x 16 of data", WebpDeclaring(8000, 2000), kModuleTooLarge},
+        {"lossless WebP cut in half",
+         Bytes(lossless.begin(), lossless.begin() + lossless.size() / 2), kModuleCorrupt},
+        {"extended lossy WebP cut short by a byte", Bytes(lossy.begin(), lossy.end() - 1),
+         kModuleCorrupt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t handle = 0;
+        EXPECT_EQ(OpenBytes(m_decoder, c.bytes, &handle), c.opened);
+        EXPECT_LT(OpenAndDecodeAll(c.bytes), 0);
+    }
+    // Sizes their data can make still open and decode.
+    for (const Bytes& whole : {GifDeclaring(59, 8), WebpDeclaring(16, 16), lossless, lossy})
+        EXPECT_EQ(OpenAndDecodeAll(whole), 0);
 }
 
 } // namespace
