@@ -7,12 +7,12 @@
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
+#include "platform/win/NativePath.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QStringList>
 #include <algorithm>
-#include <filesystem>
 
 using namespace rf::mfc::detail;
 
@@ -270,7 +270,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
     if (chosen.empty())
         return nullptr;
     if (info->pszDisplayName) {
-        const std::wstring name = std::filesystem::path(chosen).filename().wstring();
+        const std::wstring name = WidePath(NativePath(chosen).filename());
         const std::size_t count = std::min<std::size_t>(name.size(), MAX_PATH - 1);
         name.copy(info->pszDisplayName, count);
         info->pszDisplayName[count] = L'\0';
