@@ -14,7 +14,7 @@ public:
     // The healed image: the input itself with the in-place flag, else a copy; empty on any
     // failure of the chain or a cancel inside one of its blurs.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 
     // The target rectangle and the source rectangle (the target moved by the offset), both
     // clipped to the image and to each other's size; false when the target ends up empty.

@@ -232,7 +232,7 @@ CDIBPtr CImageFilter::Run(const CDIBPtr& in, CFilterParams& params) {
         converted = true;
     }
     const bool alphaApart = SeparateAlphaSwitchOn() && in->HasAlpha() &&
-                            (!SupportsHighBitDepth(params) || (converted && !working->HasAlpha()));
+                            (!SupportsAlphaFormats(params) || (converted && !working->HasAlpha()));
 
     int threads = GetMaxThreads();
     const int overlap = GetBandOverlap(working->GetHeight(), params);

@@ -559,7 +559,7 @@ void CTrackViewer::DragGrabbedTransition(POINT content) {
         m_draggingTransition = 1;
         transition->SaveAnchor(0);
     }
-    transition->OnEdgeDrag(content);
+    transition->OnDragMove(content);
     LayoutDocument();
     CWnd::Invalidate(TRUE);
     const CRect bar = m_pressedElement->ContentToClient(transition->GetBarRect());
@@ -591,7 +591,7 @@ void CTrackViewer::MoveAnimation(POINT content) {
         range.m_dragStartBegin = range.m_begin;
         range.m_dragStartEnd = range.m_end;
     }
-    range.OnBodyDrag(content);
+    range.OnDragEnd(content);
     Doc()->SyncAnimationsToPlayhead();
     LayoutDocument();
     CWnd::Invalidate(TRUE);
@@ -704,7 +704,7 @@ void CTrackViewer::ResizeLayer(POINT point, POINT content) {
         bar->BeginDrag();
     }
     const CRect before = element.ContentToClient(element.GetTrackRect());
-    bar->OnEdgeDrag(content);
+    bar->OnDragMove(content);
     const bool speed = bar->GetType() == kClipSpeedType;
     if (speed) {
         document->MoveTo(CTimeStamp());
@@ -741,7 +741,7 @@ void CTrackViewer::MoveLayer(POINT content) {
         m_movingLayer = 1;
         m_grabbedLayer->SaveAnchor(1);
     }
-    m_grabbedLayer->OnBodyDrag(content);
+    m_grabbedLayer->OnDragEnd(content);
     LayoutDocument();
     CWnd::Invalidate(TRUE);
 }
