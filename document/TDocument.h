@@ -480,6 +480,12 @@ public:
     void RemoveClipSpeedProperty(const std::shared_ptr<CTElement>& element,
                                  const std::shared_ptr<CClipSpeedProperty>& property, int needsRoom,
                                  int choice);
+    // The clip-speed removal the track view's and the clip speed page's commands ask for.
+    void RemoveSelectedClipSpeed(const std::shared_ptr<CTElement>& element,
+                                 const std::shared_ptr<CClipSpeedProperty>& property, int needsRoom,
+                                 int choice) {
+        RemoveClipSpeedProperty(element, property, needsRoom, choice);
+    }
     void RemoveBehaviorsOf(const ElementList& elements);
     // (editing/TDocumentAnimationEdits.cpp) One step of an edge drag of the range (x in
     // timeline pixels): every selected range's edge on the dragged side moves by one amount

@@ -150,6 +150,10 @@ public:
     // 0 when the element only touches [a, b) or lies outside it, and for a selected element
     // when skipSelected is set; 1 otherwise.
     virtual int OverlapsRange(const CTimeStamp& a, const CTimeStamp& b, int skipSelected) const;
+    // The same test as the timeline's edits ask it, of a clip or of a whole track.
+    int OverlapsTimeRange(const CTimeStamp& a, const CTimeStamp& b, int skipSelected) const {
+        return OverlapsRange(a, b, skipSelected);
+    }
     virtual void SelectByRect(const RECT& rect);
     virtual CTElement* ElementFromPoint(POINT point);
     virtual int HitTestTrimHandles(POINT point);
@@ -227,6 +231,8 @@ public:
     virtual int GetMark() const { return m_mark; }
     virtual std::shared_ptr<CTElement> GetPreviousSibling() const;
     virtual std::shared_ptr<CTElement> GetNextSibling() const;
+    // The clip that follows on the track, as the duration and speed edits ask for it.
+    std::shared_ptr<CTElement> NextOnTrack() const { return GetNextSibling(); }
     virtual CPropertyController* SetPropertyRowsExpanded(int expanded);
     virtual CTimeStamp ScaleBySpeed(const CTimeStamp& time, int multiply) const;
     virtual void ApplySpeedChange(double oldFactor, double newFactor, int keepBegin);

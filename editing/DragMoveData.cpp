@@ -272,7 +272,7 @@ int CDragMoveData::CollidesOnTrack(int t) {
         const int target = t + cell->trackOffset;
         const std::shared_ptr<CTTrack> track = target >= 1 ? TrackAt(target) : nullptr;
         const CTimeStamp end = cell->proposedBegin.Plus(cell->element->GetDuration());
-        if (track && track->OverlapsRange(cell->proposedBegin, end, 1)) {
+        if (track && track->OverlapsTimeRange(cell->proposedBegin, end, 1)) {
             collides = true;
             break;
         }
@@ -286,7 +286,7 @@ int CDragMoveData::CollidesOnTrack(int t) {
             continue;
         const CTElement& element = *cell->element;
         if (track.get() == element.GetParent() ||
-            track->OverlapsRange(element.GetBegin(), element.GetEnd(), 1))
+            track->OverlapsTimeRange(element.GetBegin(), element.GetEnd(), 1))
             return 1;
     }
     // Every member changes track and fits there at its current time: the track change is
@@ -353,7 +353,7 @@ void CDragMoveData::FindFreeOffset(int a, CTimeStamp& offset, int& earlier) cons
                 earlier ? element.GetBegin().Minus(offset) : element.GetBegin().Plus(offset);
             const CTimeStamp to =
                 earlier ? element.GetEnd().Minus(offset) : element.GetEnd().Plus(offset);
-            if (track->OverlapsRange(from, to, 1)) {
+            if (track->OverlapsTimeRange(from, to, 1)) {
                 offset = offset.Minus(CTimeStamp::OneFrame());
                 return;
             }

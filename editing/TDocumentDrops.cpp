@@ -54,7 +54,7 @@ CTimeStamp SpanEnd(const ElementList& clips) {
 }
 
 bool Overlaps(const CTTrack& track, const ElementList& clips) {
-    return track.OverlapsRange(SpanBegin(clips), SpanEnd(clips), 0) != 0;
+    return track.OverlapsTimeRange(SpanBegin(clips), SpanEnd(clips), 0) != 0;
 }
 
 bool TakesClips(const CTTrack& track) {

@@ -598,7 +598,7 @@ void CTrackViewerCommands::RemoveClipSpeedBar(const std::shared_ptr<CTElement>& 
         CTimeStamp::FromKey(static_cast<std::int64_t>(std::floor(thousandths)), duration.rate);
     CTDocument* document = Doc();
     if (bar->HasRoomFor(length)) {
-        document->RemoveClipSpeedProperty(element, bar, 0, 1);
+        document->RemoveSelectedClipSpeed(element, bar, 0, 1);
         return;
     }
     auto* frame = dynamic_cast<ITimelineFrame*>(CTrackViewer::Frame());
@@ -610,7 +610,7 @@ void CTrackViewerCommands::RemoveClipSpeedBar(const std::shared_ptr<CTElement>& 
     int option = 0;
     if (frame->ShowClipSpeedConflictDlg(&option) != IDOK)
         return;
-    document->RemoveClipSpeedProperty(element, bar, 1, option);
+    document->RemoveSelectedClipSpeed(element, bar, 1, option);
 }
 
 bool CTrackViewerCommands::HasSelectedTransitions() const {
