@@ -16,6 +16,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#include <x86intrin.h>
 #pragma GCC diagnostic pop
 #define RF_HAVE_X86 1
 #define RF_AVX2 __attribute__((target("avx2")))
