@@ -91,7 +91,7 @@ int ProjectLoaderThread(CThreadDeserializationObject* parameter) {
         parameter->result = ProjectLoadResult::kUnknownVersion;
     } else {
         parameter->result =
-            parameter->document->LoadDocument(root, parameter->progress, parameter->userData, path)
+            parameter->document->LoadFromJson(root, parameter->progress, parameter->userData, path)
                 ? ProjectLoadResult::kLoaded
                 : ProjectLoadResult::kReadFailed;
     }

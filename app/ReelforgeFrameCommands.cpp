@@ -394,7 +394,7 @@ void CReelforgeFrame::SaveAndRemember(int saveAs) {
     if (!SaveProject(saveAs))
         return;
     if (const CTDocument* document = GetCurrentDocument())
-        AddToHistory(document->GetFilePath());
+        AddToHistory(document->GetProjectPath());
     UpdateRecentProjectsMenu();
 }
 

@@ -37,7 +37,7 @@ public:
     }
     void RefreshCaptionPane(int force) override { m_frame.RefreshCaptionPane(force); }
     void RebuildSnapPoints() override { m_document.RebuildSnapPoints(); }
-    void UpdateHandles() override { m_document.RelayoutHandles(); }
+    void UpdateHandles() override { m_document.UpdateRulerHandles(); }
     void SyncAnimations() override { m_document.SyncAnimationsToPlayhead(); }
     void Layout() override {
         if (m_view)

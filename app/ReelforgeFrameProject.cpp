@@ -387,7 +387,7 @@ void CReelforgeFrame::StartProduce(int selection) {
     CTDocument* document = GetCurrentDocument();
     if (document)
         document->SetProduceRange(selection);
-    if (!document || !document->HasProducibleContent()) {
+    if (!document || !document->HasProducibleMedia()) {
         ShowBox(this, ProjectFlowBox::kNothingToProduce);
         return;
     }

@@ -61,6 +61,10 @@ public:
     // reader gave up part-way (the document is then to be thrown away); it never throws.
     bool LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
                       const CString& projectPath);
+    bool LoadFromJson(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                      const CString& projectPath) {
+        return LoadDocument(root, reporter, context, projectPath);
+    }
 
     // --- project file -------------------------------------------------------------------------
     // Adds "mediabin" and "timeline" to the project object.
@@ -90,6 +94,7 @@ public:
     // document without tracks answers its whole height.
     int GetHeightBelowVirtualTrack() const;
     CTElement* GetExpandedElement() const;
+    CTElement* FindExpandedElement() const { return GetExpandedElement(); }
 
     // --- tracks: lookups and names -------------------------------------------------------------
     // The first virtual track (the drop row), or none.
@@ -257,13 +262,22 @@ public:
     // The coupling from the three handles' x positions: 7 all three together, 5 only the left
     // handle on the playhead, 6 only the right one, 0 otherwise.
     void UpdateStackedHandles();
+    void UpdateHandleCoincidence() { UpdateStackedHandles(); }
     // Both selection handles go to the playhead (moved to time first when movePlayhead is set);
     // repaint receives the handles' areas before and after.
     void CollapseTimeSelection(RECT& repaint, int movePlayhead, const CTimeStamp& time);
+    void CollapseSelectionToPlayhead(RECT& repaint, int movePlayhead, const CTimeStamp& time) {
+        CollapseTimeSelection(repaint, movePlayhead, time);
+    }
+    // The same, as the track view asks for it after a press on empty ground.
+    void DeselectAndGetDirtyRect(RECT& repaint, int movePlayhead, const CTimeStamp& time) {
+        CollapseTimeSelection(repaint, movePlayhead, time);
+    }
     // The end of a handle drag: a right handle left of the left one swaps the two times.
     void EndHandleDrag();
     // Places the three handles again from their times at the current zoom.
     void RelayoutHandles();
+    void UpdateRulerHandles() { RelayoutHandles(); }
     // The first enabled caption, track by track, with begin <= time < end; with selectedOnly
     // it must also be selected and the current one.
     CTCaption* FindCaptionAt(const CTimeStamp& time, int selectedOnly) const;
@@ -285,9 +299,11 @@ public:
     void OnTrackTitleLButtonDown(CTTrack*& track, POINT point) const;
     // The first track (the drop row included) whose rectangle holds the timeline point.
     std::shared_ptr<CTTrack> FindTrackAtPoint(POINT point) const;
+    std::shared_ptr<CTTrack> TrackFromPoint(POINT point) const { return FindTrackAtPoint(point); }
     int CountTemporaryTracks() const;
     // Every track's clips by begin again, ties in their order.
     void SortTrackChildrenByBegin();
+    void SortTrackElements() { SortTrackChildrenByBegin(); }
     // Not undoable: every real track takes the height.
     void SetAllTrackHeights(int height);
 
@@ -320,6 +336,9 @@ public:
     void EndElementResize(const std::shared_ptr<CTElement>& element);
     // Records a caption font the caption panel has already applied.
     void EditCaptionFontType(const CString& oldFont, const CString& newFont);
+    void ChangeCaptionFont(const CString& oldFont, const CString& newFont) {
+        EditCaptionFontType(oldFont, newFont);
+    }
 
     // --- structural edits of the timeline (editing/TDocumentTimelineEdits.cpp) -----------------
     // Each issues at most one command, and none when it would change nothing.
@@ -327,6 +346,7 @@ public:
     // two pixels' worth of time at the current zoom, each cut in two there.
     void SplitAtPlayhead();
     bool CanSplitAtPlayhead() const;
+    bool HasElementsAtPlayhead() const { return CanSplitAtPlayhead(); }
     // With a time selection: what lies inside it on the editable tracks, the parts outside it
     // kept where they are. Without: the selected animations of the editable selected clips
     // when there are any, else those clips.
@@ -453,6 +473,9 @@ public:
     // The previews under the cursor (x in timeline pixels) on every target; non-zero when a
     // filter, clip-speed or behaviour preview changed.
     int UpdateEffectDropPreview(int dragKind, CTElement* element, int x, int id);
+    int PreviewEffectDrop(int dragKind, CTElement* element, int x, int id) {
+        return UpdateEffectDropPreview(dragKind, element, x, id);
+    }
     // (editing/TDocumentEffectDrops.cpp) The drops turn the targets' previews into properties.
     void DropTransition();
     void DropAnimation(CTElement* element);
@@ -467,6 +490,12 @@ public:
     void AddAudioControlPoint(const std::shared_ptr<CTElement>& element);
     void RemoveSelectedAudioControlPoints(const std::shared_ptr<CTElement>& element);
     void RemoveAllAudioControlPoints(const std::shared_ptr<CTElement>& element);
+    void RemoveSelectedControlPoints(const std::shared_ptr<CTElement>& element) {
+        RemoveSelectedAudioControlPoints(element);
+    }
+    void RemoveAllControlPoints(const std::shared_ptr<CTElement>& element) {
+        RemoveAllAudioControlPoints(element);
+    }
     // The end of a point drag; its arguments go to the command unchanged.
     void UpdateAudioControlPoint(const std::shared_ptr<CTElement>& element,
                                  const std::shared_ptr<CAudioControlPoint>& point,
@@ -512,6 +541,9 @@ public:
     void AddFreezeFrame(std::vector<std::shared_ptr<CFreezeFrameProperty>>& added);
     // The clip's freeze frame under x; false when there is none.
     bool RemoveFreezeFrame(const std::shared_ptr<CTElement>& element, int x);
+    bool RemoveFreezeFrameAt(const std::shared_ptr<CTElement>& element, int x) {
+        return RemoveFreezeFrame(element, x);
+    }
     void RemoveAllFreezeFrames();
 
     // --- clipboards and remove-all commands (editing/TDocumentClipboard.cpp) ------------------
@@ -566,6 +598,7 @@ public:
     int CanPasteProperties() const;
     // More than two tracks, the drop row counted, and an empty real one.
     int CanRemoveEmptyTracks() const;
+    bool HasEmptyTracks() const { return CanRemoveEmptyTracks() != 0; }
     int CanRemoveAllCaptions() const;
     int CanAddFreezeFrame() const;
     int CanRemoveAllFreezeFrames() const;
@@ -577,6 +610,7 @@ public:
     int CanAddClipSpeed() const override;
     // Not empty, a produce range that is not empty and a clip of an enabled track inside it.
     int HasProducibleContent() const;
+    bool HasProducibleMedia() const { return HasProducibleContent() != 0; }
     int HasSelectedAnimations() const;
 
     // --- caption cover and thumbnails (editing/TDocumentMediaState.cpp), offline media
@@ -598,6 +632,7 @@ public:
     // Folder, name and autosave name from a full path.
     void SetFilePath(const CString& path);
     CString GetFilePath() const;
+    CString GetProjectPath() const { return GetFilePath(); }
     CString GetProjectFolder() const { return m_folder; }
     CString GetAutoSaveName() const { return m_autosaveName; }
     int IsOpenedFromAutoSave() const { return m_openedFromAutoSave; }
@@ -621,15 +656,22 @@ public:
     // Any thread: message 1264 (the frame number) to the track view, sent when synchronous and
     // posted otherwise, then kinds 24 and 8.
     void OnPlayerPosition(const CTimeStamp& time, int synchronous);
+    void SetPlayheadFromPlayer(const CTimeStamp& time, int synchronous) {
+        OnPlayerPosition(time, synchronous);
+    }
     void StepPlayheadForward();
     void StepPlayheadBack();
     void PlayheadToNextSnapPoint();
     void PlayheadToPreviousSnapPoint();
     void PlayheadToStart();
     void PlayheadToEnd();
+    void MovePlayheadToStart() { PlayheadToStart(); }
+    void MovePlayheadToEnd() { PlayheadToEnd(); }
     int IsPlayheadBeforeEnd() const;
     int IsPlayheadWithinTimeline() const;
     int HasFrameAtPlayhead() const;
+    // The snapshot button's test: a frame to take.
+    bool CanTakeSnapshot() const { return HasFrameAtPlayhead() != 0; }
     void GetPlayheadRect(RECT& out, int withLine) const;
     // Writes the frame under the playhead as a PNG into the snapshot folder; the path written.
     bool TakeSnapshot(CString& path);

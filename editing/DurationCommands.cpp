@@ -20,7 +20,7 @@ void FinishResize(CTDocument* document) {
 
 void FinishInsert(CTDocument* document) {
     if (document) {
-        document->SortTrackChildrenByBegin();
+        document->SortTrackElements();
         RefreshRange(document);
         document->NotifyTimeInserted();
     }

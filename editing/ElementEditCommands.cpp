@@ -107,7 +107,7 @@ void CCommandMoveElement::Redo() {
 
 void CCommandMoveElement::Finish(CTDocument* document) {
     if (document) {
-        document->SortTrackChildrenByBegin();
+        document->SortTrackElements();
         RefreshRange(document);
         document->NotifyElementMoved(0);
     }

@@ -345,7 +345,7 @@ std::vector<std::shared_ptr<CLayerProperty>>
 CTrackViewerCommands::SelectedBars(CTElement*& element) const {
     std::vector<std::shared_ptr<CLayerProperty>> bars;
     const CTDocument* document = Doc();
-    element = document ? document->GetExpandedElement() : nullptr;
+    element = document ? document->FindExpandedElement() : nullptr;
     if (const CPropertyController* controller =
             element ? element->GetPropertyController() : nullptr)
         controller->CollectSelectedLayerProperties(bars);
@@ -407,7 +407,7 @@ void CTrackViewerCommands::RemoveEmptyTracks(UINT) {
 }
 
 bool CTrackViewerCommands::CanRemoveEmptyTracks() const {
-    return HasTrack() && Doc()->CanRemoveEmptyTracks();
+    return HasTrack() && Doc()->HasEmptyTracks();
 }
 
 void CTrackViewerCommands::InsertTrack(UINT id) {
@@ -719,13 +719,13 @@ void CTrackViewerCommands::AddAudioPoint(UINT) {
 void CTrackViewerCommands::DeleteAudioPoints(UINT) {
     if (CTDocument* document = Doc())
         if (const std::shared_ptr<CTElement> element = MenuElement())
-            document->RemoveSelectedAudioControlPoints(element);
+            document->RemoveSelectedControlPoints(element);
 }
 
 void CTrackViewerCommands::RemoveAllAudioPoints(UINT) {
     if (CTDocument* document = Doc())
         if (const std::shared_ptr<CTElement> element = MenuElement())
-            document->RemoveAllAudioControlPoints(element);
+            document->RemoveAllControlPoints(element);
 }
 
 bool CTrackViewerCommands::HasAudioPoints() const {
@@ -785,7 +785,7 @@ void CTrackViewerCommands::RemoveFreezeFrame(UINT) {
     if (!document || !element)
         return;
     StopEnvelopeEditing(*element);
-    document->RemoveFreezeFrame(element, m_viewer.m_rightClickPoint.x);
+    document->RemoveFreezeFrameAt(element, m_viewer.m_rightClickPoint.x);
 }
 
 bool CTrackViewerCommands::HasFreezeFrameAtPoint() const {

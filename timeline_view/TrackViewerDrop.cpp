@@ -138,7 +138,7 @@ void CTrackViewer::PreviewDropOn(CTDocument& document, int kind, int itemId, POI
     };
     const auto preview = [&](int id) {
         HideDragWindow();
-        document.UpdateEffectDropPreview(kind, element, content.x, id);
+        document.PreviewEffectDrop(kind, element, content.x, id);
     };
     switch (kind) {
     case kDragKindTransition:

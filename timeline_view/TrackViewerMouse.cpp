@@ -343,7 +343,7 @@ void CTrackViewer::PressRuler(POINT point) {
             left->SetActive(0);
             right->SetActive(0);
         } else {
-            document->UpdateStackedHandles();
+            document->UpdateHandleCoincidence();
         }
     } else {
         playhead->SetActive(1);
@@ -357,7 +357,7 @@ void CTrackViewer::PressRuler(POINT point) {
             left->SetViewX(x);
             right->SetViewX(x);
         }
-        document->UpdateStackedHandles();
+        document->UpdateHandleCoincidence();
         CRect dirty = before;
         Unite(dirty, RulerItemsArea());
         dirty.top = 0;
@@ -871,7 +871,7 @@ void CTrackViewer::OnLButtonDblClk(UINT, CPoint point) {
         return;
     CRect dirty = RulerItemsArea();
     CRect moved;
-    document->CollapseTimeSelection(moved, 1, element->GetBegin());
+    document->DeselectAndGetDirtyRect(moved, 1, element->GetBegin());
     Unite(dirty, RulerItemsArea());
     const CRect client = GetClientRect();
     dirty.top = client.top;
