@@ -347,7 +347,7 @@ void CReelforgeFrame::OnClose() {
 void CReelforgeFrame::DestroyPanes() {
     // The waveform watchers read the track viewer, which goes with the timeline pane.
     if (CTDocument* document = GetCurrentDocument())
-        document->StopWatchers();
+        document->StopWaveformWatchers();
     if (m_canvasPane) {
         const CCanvasWnd* canvas = GetCanvasWnd();
         const std::shared_ptr<CRFEditablePreviewController> controller =

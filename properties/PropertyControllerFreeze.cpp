@@ -96,7 +96,7 @@ CPropertyController::FreezeRetiming
 CPropertyController::RetimeForFreezeFrame(const CTimeStamp& change,
                                           const CFreezeFrameProperty* shiftFrom) {
     const CTimeStamp delta = WholeFrames(change);
-    m_owner->ExtendEnd(delta);
+    m_owner->ExtendBy(delta);
     FreezeRetiming retiming{m_owner->GetBegin(), m_owner->GetEnd()};
     if (CClipSpeedProperty* speed = FindClipSpeedProperty()) {
         retiming.oldFactor = speed->m_speedFactor;

@@ -212,27 +212,27 @@ DROPEFFECT CTrackViewer::DropEx(COleDataObject* data, CPoint point) {
             if (element) {
                 switch (kind) {
                 case kDragKindTransition:
-                    if (element->CanAddTransition())
+                    if (element->AcceptsTransition())
                         document->DropTransition();
                     break;
                 case kDragKindFilter:
-                    if (element->CanAddFilter(itemId))
+                    if (element->AcceptsFilter(itemId))
                         document->DropFilter(element);
                     break;
                 case kDragKindAudioEffect:
-                    if (element->CanAddAudioEffect())
+                    if (element->AcceptsAudioEffect())
                         document->DropAudioEffect(element, itemId);
                     break;
                 case kDragKindClipSpeed:
-                    if (element->CanAddClipSpeed())
+                    if (element->AcceptsClipSpeed())
                         document->AddClipSpeed(element, 0);
                     break;
                 case kDragKindAnimation:
-                    if (element->CanAddAnimation())
+                    if (element->AcceptsAnimation())
                         document->DropAnimation(element);
                     break;
                 case kDragKindBehavior:
-                    if (element->CanAddBehavior(itemId))
+                    if (element->AcceptsBehavior(itemId))
                         document->DropBehavior(element);
                     break;
                 default:
