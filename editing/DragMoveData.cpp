@@ -388,7 +388,7 @@ void CDragMoveData::ApplyMove(int changeTracks, unsigned flags, const CTimeStamp
     CTimeStamp snapOffset;
     bool snapBack = true;
     const int snapped =
-        snaps ? snaps->FindMoveSnap(m_moving, proposed, flags, snapOffset, snapBack) : 1;
+        snaps ? snaps->SnapMove(m_moving, proposed, flags, snapOffset, snapBack) : 1;
     const bool noSnap = (flags & kNoSnapKey) != 0;
     const int anchor = GetAnchorTrackIndex();
     for (size_t i = 0; i < m_cells.size(); ++i) {

@@ -211,7 +211,7 @@ void CTDocument::UpdateDropPreview(unsigned keyFlags, const std::shared_ptr<CTTr
         CTimeStamp snappedBegin = begin;
         CTimeStamp snappedEnd = end;
         int held = 0;
-        m_snapManager->SnapDropRange(snappedBegin, snappedEnd, held);
+        m_snapManager->SnapRange(snappedBegin, snappedEnd, held);
         if (held)
             ChainFrom(ghosts, formerBegin, nullptr);
         else if (snappedBegin != begin)

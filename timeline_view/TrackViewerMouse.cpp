@@ -628,12 +628,12 @@ void CTrackViewer::Trim(UINT flags, POINT point, POINT content) {
     CAlignmentManager* snaps = document->GetSnapManager();
     if ((flags & MK_CONTROL) || !snaps) {
         if (snaps)
-            snaps->ClearHighlights();
+            snaps->ClearGuides();
         element.DragTrimHandle(content);
     } else {
-        snaps->SaveElementTimes(element);
+        snaps->PrepareTrimSnap(element);
         element.DragTrimHandle(content);
-        snaps->SnapTrimEdge(element);
+        snaps->MarkTrimSnap(element);
     }
     if (!(element.GetBegin() == begin) || !(element.GetEnd() == end)) {
         document->MoveTo(CTimeStamp());
