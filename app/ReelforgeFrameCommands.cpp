@@ -832,9 +832,9 @@ bool ApplyDriveChange(CDriveList& drives, const std::vector<MountEntry>& mounts,
     const bool removed = HasRootOutside(before, now);
     bool changed = false;
     if (bin && added)
-        changed = bin->RefreshMissingItems(0) || changed;
+        changed = bin->CheckMissingFiles(0) || changed;
     if (bin && removed)
-        changed = bin->RefreshMissingItems(1) || changed;
+        changed = bin->CheckMissingFiles(1) || changed;
     if (changed) {
         steps.RebuildPlayGraph();
         steps.RedrawMediaPage();
