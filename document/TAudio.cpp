@@ -58,7 +58,7 @@ void CTAudio::LayoutOnTrack(const RECT& trackRow) {
     m_nameRect.top = body.top + CDpiScale::ScaleYByStep(3);
     m_nameRect.bottom = body.bottom - CDpiScale::ScaleYByStep(3);
     if (m_propertyController)
-        m_propertyController->LayoutAudioEnvelope();
+        m_propertyController->LayoutEnvelopePoints();
 }
 
 // --- times ------------------------------------------------------------------------------------

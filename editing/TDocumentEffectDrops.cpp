@@ -100,7 +100,7 @@ void CTDocument::DropAnimation(CTElement* element) {
     AnimationList ranges;
     for (const auto& target : targets) {
         CPropertyController* controller = target->GetPropertyController();
-        const auto preview = controller ? controller->GetAnimationDropPreview() : nullptr;
+        const auto preview = controller ? controller->GetAnimationPreview() : nullptr;
         if (!preview)
             continue;
         time = preview->m_end;
@@ -116,7 +116,7 @@ void CTDocument::DropAnimation(CTElement* element) {
 
 void CTDocument::DropBehavior(CTElement* element) {
     CPropertyController* controller = element ? element->GetPropertyController() : nullptr;
-    const auto preview = controller ? controller->GetBehaviorDropPreview() : nullptr;
+    const auto preview = controller ? controller->GetBehaviorPreview() : nullptr;
     if (!preview)
         return;
     const auto dropped =

@@ -400,7 +400,7 @@ CPropertyController::ApplyBehaviorAt(const std::shared_ptr<CImageProperty>& imag
     if (!m_behaviorController)
         return image;
     const auto lock = LockImages();
-    return m_behaviorController->EvaluateAt(image, t);
+    return m_behaviorController->ApplyAt(image, t);
 }
 
 void CPropertyController::LayoutBehaviors() {
@@ -415,7 +415,7 @@ bool CPropertyController::PreviewBehaviorDrop(int presetId) {
     if (!m_behaviorController || !m_owner)
         return false;
     const auto lock = LockImages();
-    return m_behaviorController->BeginPreview(presetId, m_owner->GetTrackRect());
+    return m_behaviorController->PreviewDrop(presetId, m_owner->GetTrackRect());
 }
 
 void CPropertyController::SetAllSelected(int selected) {

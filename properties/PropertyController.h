@@ -120,6 +120,9 @@ public:
     void SelectAnimation(const std::shared_ptr<CAnimationProperty>& animation);
     std::shared_ptr<CAnimationProperty> HitTestAnimation(POINT point) const;
     std::shared_ptr<CAnimationProperty> GetAnimationDropPreview() const;
+    std::shared_ptr<CAnimationProperty> GetAnimationPreview() const {
+        return GetAnimationDropPreview();
+    }
     // A preset dragged with its end at t; false without animations or room.
     bool PreviewAnimationDrop(int presetId, const CTimeStamp& t);
     void LayoutAnimations();
@@ -137,6 +140,9 @@ public:
     void RestoreBehavior(const std::shared_ptr<CBehaviorProperty>& property);
     std::shared_ptr<CBehaviorProperty> GetBehaviorProperty() const;
     std::shared_ptr<CBehaviorProperty> GetBehaviorDropPreview() const;
+    std::shared_ptr<CBehaviorProperty> GetBehaviorPreview() const {
+        return GetBehaviorDropPreview();
+    }
     std::shared_ptr<CBehaviorProperty> HitTestBehavior(POINT point) const;
     // The image moved by the behaviour (or the preview) at t; the given one without behaviours.
     std::shared_ptr<CImageProperty> ApplyBehaviorAt(const std::shared_ptr<CImageProperty>& image,
@@ -171,6 +177,7 @@ public:
     // Lays the envelope's points out on the body; rescales the waveform once after the layer
     // stack appeared or emptied (the body's height changed).
     void LayoutAudioEnvelope();
+    void LayoutEnvelopePoints() { LayoutAudioEnvelope(); }
     // The envelope's area, line and points while the sound is on; origin as for the clip.
     void DrawAudioEnvelope(CDC& dc, POINT origin);
 
