@@ -253,7 +253,7 @@ void CTAudioStream::AppendNewSamples() {
         return;
     const int cap = CDpiScale::ScaleY(100);
     const double scale = static_cast<double>(cap) / m_target.media->GetSampleMaximum();
-    m_target.property->AppendWaveformSamples(fresh, scale, cap, m_samplesConsumed);
+    m_target.property->AppendWaveform(fresh, scale, cap, m_samplesConsumed);
 }
 
 void CTAudioStream::PostWaveformUpdated() const {

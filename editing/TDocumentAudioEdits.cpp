@@ -156,7 +156,7 @@ ElementList SeparateClips(CTDocument& document, CTVideo& video) {
             if (own)
                 own->AddLayerProperty(copy, -1);
         }
-        audio->CopyEnvelopeFrom(video);
+        audio->CopyAudioEnvelopeFrom(video);
         clips.push_back(audio);
     }
     return clips;

@@ -255,7 +255,7 @@ void CTDocument::AddAudioControlPoint(const std::shared_ptr<CTElement>& element)
     CTAudioStream* stream = EditedStreamOf(element.get());
     if (!stream)
         return;
-    if (const auto point = stream->NewControlPointAtMouse())
+    if (const auto point = stream->MakeControlPointAtMenuPosition())
         IssueAudioAddControlPointCommand(element, point);
 }
 

@@ -140,6 +140,9 @@ public:
     bool BeginLineDrag(POINT point);
     bool DragPoint(unsigned keys, POINT point);
     bool DragLine(unsigned keys, POINT point);
+    // The track view's envelope drags: the selected point, the selected segment.
+    bool DragControlPoint(unsigned keys, POINT point) { return DragPoint(keys, point); }
+    bool DragSegment(unsigned keys, POINT point) { return DragLine(keys, point); }
     // Issues the command of a drag that moved something; true when the mouse-up ended an
     // envelope drag.
     bool EndDrag(unsigned keys);
@@ -153,6 +156,10 @@ public:
     // cap), and counter advances by one per sample. Any thread (under the waveform lock).
     void AppendWaveformSamples(const std::vector<std::int32_t>& samples, double scale, int cap,
                                std::int32_t& counter);
+    void AppendWaveform(const std::vector<std::int32_t>& samples, double scale, int cap,
+                        std::int32_t& counter) {
+        AppendWaveformSamples(samples, scale, cap, counter);
+    }
     // Rebuilds the peak and polygon points of the clip's visible part: samplesPerPixel samples
     // of the list per media pixel, pixelsPerUnit pixels of height per amplitude unit. Leaves
     // the points alone while no sample arrived or the clip is out of view. Any thread: the

@@ -543,9 +543,9 @@ bool CTrackViewer::DragEnvelope(UINT flags, POINT content) {
         return false;
     bool changed = false;
     if (audio->GetPointDragState().point)
-        changed = audio->DragPoint(flags, content);
+        changed = audio->DragControlPoint(flags, content);
     else if (audio->GetLineDragState().left)
-        changed = audio->DragLine(flags, content);
+        changed = audio->DragSegment(flags, content);
     if (!changed)
         return false;
     Doc()->NotifyAudioEnvelopeChanged(soundclip::SharedSelf(*m_pressedElement));
