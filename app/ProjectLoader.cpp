@@ -122,7 +122,7 @@ void ReplaceCurrentDocument(CTDocument* newDocument) {
     }
     CCommandHistory::Destroy();
     if (current && g_switchTarget)
-        g_switchTarget->BeforeDocumentSwitch(*current);
+        g_switchTarget->DetachDocument(*current);
 
     CReelforgeApp* const app = GetReelforgeApp();
     if (app && app->m_document == current) {
@@ -138,7 +138,7 @@ void ReplaceCurrentDocument(CTDocument* newDocument) {
     if (CMediaInfoManager* mediaBin = newDocument->GetMediaInfoManager())
         mediaBin->SetBinWindow(binWindow);
     if (g_switchTarget)
-        g_switchTarget->AfterProjectLoaded();
+        g_switchTarget->RefreshAfterDocumentSwitch();
     newDocument->OnDocumentSwitched();
 }
 

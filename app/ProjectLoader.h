@@ -49,6 +49,10 @@ public:
     virtual void RegisterDocumentObservers(CTDocument& document) = 0;
     // Title, menus and panes follow the new document.
     virtual void AfterProjectLoaded() = 0;
+
+    // The loader's steps around the switch, by the names of the frame's part in it.
+    void DetachDocument(CTDocument& document) { BeforeDocumentSwitch(document); }
+    void RefreshAfterDocumentSwitch() { AfterProjectLoaded(); }
 };
 // Not owned; null when there is no frame. Main thread only.
 IDocumentSwitchTarget* GetDocumentSwitchTarget();

@@ -387,7 +387,7 @@ void CReelforgeFrame::OnFileOpen() {
         return;
     RememberOpenFolder(path);
     AddToHistory(path);
-    UpdateRecentProjectsMenu();
+    RebuildRecentProjectsMenu();
 }
 
 void CReelforgeFrame::SaveAndRemember(int saveAs) {
@@ -395,7 +395,7 @@ void CReelforgeFrame::SaveAndRemember(int saveAs) {
         return;
     if (const CTDocument* document = GetCurrentDocument())
         AddToHistory(document->GetProjectPath());
-    UpdateRecentProjectsMenu();
+    RebuildRecentProjectsMenu();
 }
 
 void CReelforgeFrame::OnFileSave() {
@@ -667,6 +667,10 @@ void CReelforgeFrame::OnCropTool() {
 }
 
 void CReelforgeFrame::OnTogglePropertiesPane() {
+    TogglePropertiesPane();
+}
+
+void CReelforgeFrame::TogglePropertiesPane() {
     const int shown = ReadGeneric(&CGenericOptions::showPropertyWnd, 0);
     if (auto* button = dynamic_cast<CCaptionTextImageButton*>(
             GetTitleBarManager()->FindButton(CTitleBarManager::kProperties)))
