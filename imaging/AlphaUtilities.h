@@ -7,6 +7,8 @@
 #include "imaging/DIBPtr.h"
 #include "platform/win/WinTypes.h"
 
+#include <utility>
+
 bool FillDIB(CDIBPtr image, COLORREF colour, WORD alpha);
 bool SetDIBAlpha(CDIBPtr image, float level);
 bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target);
@@ -20,6 +22,13 @@ CDIBPtr UnpremultiplyDIB(CDIBPtr source);
 // excludes one); a mask of another size than the image gives -1.
 int MeanGray24(CDIBPtr image, CDIBPtr mask);
 int MeanGray64(CDIBPtr image, CDIBPtr mask);
+// The repair brush's names for them.
+inline int MeanLumaUnderMask8(CDIBPtr image, CDIBPtr mask) {
+    return MeanGray24(std::move(image), std::move(mask));
+}
+inline int MeanLumaUnderMask16(CDIBPtr image, CDIBPtr mask) {
+    return MeanGray64(std::move(image), std::move(mask));
+}
 // Target rows [firstTarget, endTarget) receive source rows from firstSource on.
 bool CopyDIBRows(CDIBPtr source, CDIBPtr target, int firstTarget, int endTarget, int firstSource);
 // An n x n 296 image: the first colour in the bottom-left and top-right quadrants.
