@@ -16,6 +16,16 @@ CDIBPtr ExtractAlphaAsGray(CDIBPtr source);
 // 1 when every alpha of a 296 or 48 image is full; 0 for any other image.
 int IsDIBFullyOpaque(const CDIBPtr& image);
 bool WriteGrayAsAlpha(CDIBPtr grey, CDIBPtr target);
+// The filter framework's names for the alpha steps.
+inline bool CopyDIBAlpha(CDIBPtr source, CDIBPtr target) {
+    return CopyAlphaChannel(std::move(source), std::move(target));
+}
+inline CDIBPtr ExtractDIBAlpha(CDIBPtr source) {
+    return ExtractAlphaAsGray(std::move(source));
+}
+inline bool SetDIBAlphaFromGray(CDIBPtr grey, CDIBPtr target) {
+    return WriteGrayAsAlpha(std::move(grey), std::move(target));
+}
 CDIBPtr PremultiplyDIB(CDIBPtr source);
 CDIBPtr UnpremultiplyDIB(CDIBPtr source);
 // Mean of (R + G + B) / 3 over the pixels the mask lets through (a zero mask byte or sample
