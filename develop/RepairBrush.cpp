@@ -113,7 +113,7 @@ bool CRepairBrush::Heal(const CDIBPtr& output, const CDIBPtr& input,
         return false;
     }
     RECT target{}, source{};
-    if (!ComputeRects(params, input.Deref(), target, source)) {
+    if (!PrepareAreas(params, input.Deref(), target, source)) {
         LogWarning("develop", "repair brush: the stroke's rectangles are empty in the image");
         return false;
     }

@@ -20,6 +20,10 @@ public:
     // clipped to the image and to each other's size; false when the target ends up empty.
     bool ComputeRects(const CRepairBrushParams& params, const CDIB& image, RECT& target,
                       RECT& source) const;
+    bool PrepareAreas(const CRepairBrushParams& params, const CDIB& image, RECT& target,
+                      RECT& source) const {
+        return ComputeRects(params, image, target, source);
+    }
     // Heals output (the input or its copy) from input; false when any step fails.
     bool Heal(const CDIBPtr& output, const CDIBPtr& input, const CRepairBrushParams& params);
     // Moves texture, made from patch at level, so that it centres on patch's local mean over a
