@@ -102,9 +102,11 @@ public:
     // The first real track below the drop row, where a new caption goes, when it is enabled and
     // unlocked; none with fewer than two tracks or when that track is disabled or locked.
     std::shared_ptr<CTTrack> GetCaptionTargetTrack() const;
+    std::shared_ptr<CTTrack> GetDefaultCaptionTrack() const { return GetCaptionTargetTrack(); }
     // The drop-target flag (the track's drop-preview host flag) marks the one track that a
     // library drag is over.
     void ClearTrackDropTargets();
+    void ClearTrackDropMarks() { ClearTrackDropTargets(); }
     std::shared_ptr<CTTrack> FindDropTargetTrack() const;
     // "Track N" with N the number of tracks, the drop row included: the name that renumbering
     // gives a track inserted right below the drop row.
@@ -275,6 +277,8 @@ public:
     }
     // The end of a handle drag: a right handle left of the left one swaps the two times.
     void EndHandleDrag();
+    // The same at the end of a rubber-band selection of the handles.
+    void EndRubberBandSelection() { EndHandleDrag(); }
     // Places the three handles again from their times at the current zoom.
     void RelayoutHandles();
     void UpdateRulerHandles() { RelayoutHandles(); }
@@ -295,12 +299,17 @@ public:
     int HitTestTrackLockButton(CTTrack*& track, POINT point) const;
     void ClearTrackButtonHover();
     int IsOverTrackResizeStrip(POINT point) const;
+    bool IsOnTrackHeightEdge(POINT point) const { return IsOverTrackResizeStrip(point) != 0; }
     // The track whose height a press at the point changes; unchanged when no strip is hit.
     void OnTrackTitleLButtonDown(CTTrack*& track, POINT point) const;
+    void TrackHeightEdgeAt(CTTrack*& track, POINT point) const {
+        OnTrackTitleLButtonDown(track, point);
+    }
     // The first track (the drop row included) whose rectangle holds the timeline point.
     std::shared_ptr<CTTrack> FindTrackAtPoint(POINT point) const;
     std::shared_ptr<CTTrack> TrackFromPoint(POINT point) const { return FindTrackAtPoint(point); }
     int CountTemporaryTracks() const;
+    int CountDragCreatedTracks() const { return CountTemporaryTracks(); }
     // Every track's clips by begin again, ties in their order.
     void SortTrackChildrenByBegin();
     void SortTrackElements() { SortTrackChildrenByBegin(); }
@@ -320,6 +329,7 @@ public:
     void RemoveEmptyTracks();
     // Every real track takes the row height of trackHeightFactor; never in the history.
     void ApplyTrackHeightLevel();
+    void ApplyTrackHeightFactor() { ApplyTrackHeightLevel(); }
     // Clips the caller made, added in one step, then their sound decoded for the waveform.
     // canvasBefore: the canvas size before the resolution prompt changed it, so that the
     // add's undo puts it back.
@@ -364,6 +374,7 @@ public:
     void InsertTime();
     // The button-up of a drag in the track view: ends a drag-move in progress.
     void EndDragOperation();
+    void EndDragMove() { EndDragOperation(); }
     // For each enabled, unlocked track in order, the clips overlapping the open time selection.
     void CollectElementsInSelection(ElementList& out) const;
     // The drag-move engine; null in the clipboard document.

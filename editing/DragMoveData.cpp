@@ -93,7 +93,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
     const POINT probe{std::max<int>(point.x, 0), point.y + m_propertyRowOffset};
     const std::shared_ptr<CTTrack> target = m_document.FindTrackAtPoint(probe);
     const int lowest = std::abs(m_lowestOffset);
-    const int room = m_trackSpan - m_document.CountTemporaryTracks();
+    const int room = m_trackSpan - m_document.CountDragCreatedTracks();
     const int rowHeight = std::max(RowHeight(), 1);
     const auto rowsUp = [&](int from) { return (from - probe.y + rowHeight - 1) / rowHeight; };
 
@@ -136,7 +136,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
             ApplyMove(1, flags, CTimeStamp(), 1);
             // Temporary tracks the group left behind go again.
             int removed = 0;
-            for (int i = m_document.CountTemporaryTracks(); i > 0; --i) {
+            for (int i = m_document.CountDragCreatedTracks(); i > 0; --i) {
                 const std::shared_ptr<CTTrack> first = TrackAt(1);
                 if (!first || !first->IsTemporary() || first->GetChildCount() > 0)
                     break;
@@ -166,7 +166,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
 
 void CDragMoveData::EndMove() {
     if (m_active && (m_currentPoint.x != m_anchorPoint.x || m_currentPoint.y != m_anchorPoint.y)) {
-        const int created = m_document.CountTemporaryTracks();
+        const int created = m_document.CountDragCreatedTracks();
         std::vector<CTimeStamp> begins;
         std::vector<int> positions;
         bool changed = created > 0;

@@ -191,7 +191,7 @@ void CTDocument::UpdateDropPreview(unsigned keyFlags, const std::shared_ptr<CTTr
         return;
     bool targetChanged = false;
     if (!target->IsDropPreviewHost()) {
-        ClearTrackDropTargets();
+        ClearTrackDropMarks();
         target->SetDropPreviewHost(1);
         targetChanged = true;
     }
@@ -247,7 +247,7 @@ void CTDocument::CommitDropPreview() {
         AskAboutResolution(*this, FromMediaStart(m_dropPreviewElements));
     ElementList clips;
     clips.swap(m_dropPreviewElements);
-    ClearTrackDropTargets();
+    ClearTrackDropMarks();
     if (target->IsVirtual()) {
         target->SetName(CString());
         target->SetDefaultName(CString());
@@ -259,7 +259,7 @@ void CTDocument::CommitDropPreview() {
 
 void CTDocument::ClearDropPreview() {
     m_dropPreviewElements.clear();
-    ClearTrackDropTargets();
+    ClearTrackDropMarks();
 }
 
 // --- files and the media bin ------------------------------------------------------------------

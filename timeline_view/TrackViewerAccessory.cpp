@@ -127,7 +127,7 @@ LRESULT CTrackViewerAccessory::OnSliderPosition(WPARAM factor, LPARAM updateSlid
     const int level = std::clamp(static_cast<int>(factor), 0, 30);
     if (CTDocument* document = GetCurrentDocument()) {
         document->SetTrackHeightFactor(level);
-        document->ApplyTrackHeightLevel();
+        document->ApplyTrackHeightFactor();
     }
     if (updateSlider) {
         m_heightFactor = level;

@@ -777,7 +777,7 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
     CTElement* element = m_pressedElement;
     // The handles' drag ends: ordered, released, coupled again, snap points rebuilt.
     if (document->GetPlayhead()) {
-        document->EndHandleDrag();
+        document->EndRubberBandSelection();
         document->GetPlayhead()->SetActive(0);
         document->GetLeftHandle()->SetActive(0);
         document->GetRightHandle()->SetActive(0);
@@ -832,7 +832,7 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
     // A press on a clip starts the drag-move whether or not the pointer moves; it always ends
     // here, and issues its command only when something moved.
     if (CDragMoveData* drag = document->GetDragMoveData(); drag && drag->IsActive())
-        document->EndDragOperation();
+        document->EndDragMove();
     document->SetDragging(0);
     if (element && !element->IsContainer())
         element->SetMark(0);
