@@ -236,6 +236,7 @@ public:
     // The phase's speed (0 In, 1 During, any other Out), clamped to 0..1; a missing phase is
     // left alone.
     void PreviewBehaviorParameter(int phase, float value);
+    void PreviewBehaviorSpeed(int phase, float value) { PreviewBehaviorParameter(phase, value); }
     // The During loop settings, stored as given (the behaviour page clamps them).
     void PreviewBehaviorLoop(float loopTime, int loop, int loopForever);
 
@@ -614,6 +615,7 @@ public:
     int CanAddFreezeFrame() const;
     int CanRemoveAllFreezeFrames() const;
     int CanSelectNeighbourMedia(int preceding) const;
+    bool CanSelectAdjacent(int preceding) const { return CanSelectNeighbourMedia(preceding) != 0; }
     // A selected, editable video whose sound plays.
     int CanEditVideoAudio() const;
     // Also the document's answer as an element (defined with the document, which every program
