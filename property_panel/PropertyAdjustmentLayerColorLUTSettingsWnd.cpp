@@ -78,7 +78,7 @@ void CPropertyAdjustmentLayerColorLUTSettingsWnd::CreateControls() {
     const StripImage arrow = StripImage::Of(CUITheme::GetComboBoxArrowImage());
     m_list->SetArrowImage(arrow.bitmap, arrow.size, arrow.stateCount, arrow.horizontal);
     m_list->CComboBox::SetItemHeight(-1, static_cast<UINT>(X(18)));
-    m_list->SetCueText(PageText(kAdvancePageTextSection, L"IDS_LUT_SELECT", L"Select a LUT"));
+    m_list->SetPromptText(PageText(kAdvancePageTextSection, L"IDS_LUT_SELECT", L"Select a LUT"));
     FillList();
     m_currentKey = -1;
     m_list->ShowWindow(SW_SHOW);
