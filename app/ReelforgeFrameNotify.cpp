@@ -61,7 +61,7 @@ public:
     void Toolbar() override { m_frame.RefreshEditToolbar(); }
     void UpdateEnvelopes(int full, CTObject* element) override {
         if (!element) {
-            m_document.LayoutAudioEnvelope(full);
+            m_document.UpdateEnvelopeScreenPoints(full);
             return;
         }
         if (auto* e = dynamic_cast<CTElement*>(element))

@@ -246,6 +246,8 @@ public:
     // Every track, then every element's drop outline over all of them.
     void Draw(CDC& dc, POINT origin) override;
     void MoveTo(const CTimeStamp& time) override;
+    // Begins at the time and ends with the latest content, a library drag's ghosts included.
+    void UpdateDuration(const CTimeStamp& time) { MoveTo(time); }
     CTElement* ElementFromPoint(POINT point) override;
     int OnLButtonDown(POINT point, unsigned keyFlags) override;
     int OnLButtonUp(POINT point, unsigned keyFlags) override;

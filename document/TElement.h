@@ -249,6 +249,8 @@ public:
     virtual void CollectTransitions(std::vector<std::shared_ptr<CTransitionProperty>>& out,
                                     int selectedOnly) const;
     virtual void LayoutAudioEnvelope(int /*full*/) {}
+    // The waveform and envelope points again: rebuilt (full 1) or only their heights.
+    void RefreshWaveform(int full) { LayoutAudioEnvelope(full); }
     virtual void StopWatchers() {}
     void StopWaveformWatchers() { StopWatchers(); }
     virtual void SetMark(int mark) { m_mark = mark; }

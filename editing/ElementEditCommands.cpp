@@ -161,7 +161,7 @@ void CCommandResizeElement::Undo() {
         element.SetInternalEnd(m_mediaTime);
     }
     // A clip with sound rebuilds its waveform; other elements do nothing.
-    element.LayoutAudioEnvelope(1);
+    element.RefreshWaveform(1);
     m_edgeTime = edge;
     m_mediaTime = media;
     CTDocument* document = DocumentOf(m_element.get());

@@ -275,7 +275,7 @@ void CTrackViewer::DragLeave() {
          {kDragKindTransition, kDragKindFilter, kDragKindBehavior, kDragKindAnimation})
         document->ClearDropPreview(kind);
     // The duration no longer counts what left; the scroll range shrinks back.
-    document->MoveTo(CTimeStamp());
+    document->UpdateDuration(CTimeStamp());
     document->NotifyTimelineLayoutChanged();
     LayoutDocument();
     SendScrollX(document->GetScrollX());

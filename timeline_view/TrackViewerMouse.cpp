@@ -436,9 +436,9 @@ void CTrackViewer::DragRuler(POINT point) {
     if (document->GetPlayhead()->IsActive())
         AutoScrollDuringDrag(*document, point, dirty);
     else if (document->GetLeftHandle()->IsActive())
-        AutoScrollDuringLeftHandleDrag(*document, point, dirty);
+        DragSelectionStart(*document, point, dirty);
     else if (document->GetRightHandle()->IsActive())
-        AutoScrollDuringRightHandleDrag(*document, point, dirty);
+        DragSelectionEnd(*document, point, dirty);
     else
         return;
     const CRect caption = CaptionArea();
@@ -636,7 +636,7 @@ void CTrackViewer::Trim(UINT flags, POINT point, POINT content) {
         snaps->MarkTrimSnap(element);
     }
     if (!(element.GetBegin() == begin) || !(element.GetEnd() == end)) {
-        document->MoveTo(CTimeStamp());
+        document->UpdateDuration(CTimeStamp());
         LayoutDocument();
         const bool scrolled = ScrollAtEdges(point);
         GrowDragExtent();
@@ -671,7 +671,7 @@ void CTrackViewer::MoveElements(UINT flags, POINT point, POINT content) {
     if (!drag || !drag->Move(flags, content))
         return;
     m_dragMoved = 1;
-    document->MoveTo(CTimeStamp());
+    document->UpdateDuration(CTimeStamp());
     LayoutDocument();
     ScrollVertically(point);
     const CRect client = GetClientRect();
@@ -707,7 +707,7 @@ void CTrackViewer::ResizeLayer(POINT point, POINT content) {
     bar->OnDragMove(content);
     const bool speed = bar->GetType() == kClipSpeedType;
     if (speed) {
-        document->MoveTo(CTimeStamp());
+        document->UpdateDuration(CTimeStamp());
         document->BuildPlayGraph();
     }
     LayoutDocument();
@@ -782,7 +782,7 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
         document->GetLeftHandle()->SetActive(0);
         document->GetRightHandle()->SetActive(0);
     }
-    document->MoveTo(CTimeStamp());
+    document->UpdateDuration(CTimeStamp());
     if (m_trimming) {
         m_trimming = 0;
         document->SetDragExtent(0);
