@@ -626,7 +626,7 @@ void CReelforgeFrame::OnToggleMute() {
 
 void CReelforgeFrame::RefreshPlayerToolbar() {
     if (CPlayerToolBarWnd* toolbar = PlayerToolbarOf(*this))
-        toolbar->UpdateButtonStates();
+        toolbar->RefreshButtonStates();
 }
 
 LRESULT CReelforgeFrame::OnMediaPreviewClosed(WPARAM, LPARAM) {

@@ -197,7 +197,7 @@ CEditWnd* CReelforgeFrame::GetEditWnd() const {
 void CReelforgeFrame::RefreshEditToolbar() {
     if (const CEditWnd* edit = GetEditWnd())
         if (CEditToolbarWnd* toolbar = edit->GetEditToolbar())
-            toolbar->UpdateButtonStates();
+            toolbar->RefreshButtonStates();
 }
 
 // --- moving the panes
