@@ -84,9 +84,9 @@ public:
 
     // --- the element clipboard and deletion ---------------------------------------------------
     void Cut(UINT);
-    bool CanCut() const;
+    bool CanCutSelection() const;
     void Copy(UINT);
-    bool CanCopy() const;
+    bool CanCopySelection() const;
     void Delete(UINT);
     bool CanDelete() const;
     void ForwardDelete(UINT);
@@ -202,8 +202,8 @@ constexpr C::Entry kCommands[] = {
     {kCmdMinimizeTrack, &C::SetTrackHeight, &C::IsRealTrack},
     {kCmdMaximizeTrack, &C::SetTrackHeight, &C::IsRealTrack},
     {kCmdPasteAtPlayhead, &C::Paste, &C::CanPaste},
-    {kCmdCut, &C::Cut, &C::CanCut},
-    {kCmdCopy, &C::Copy, &C::CanCopy},
+    {kCmdCut, &C::Cut, &C::CanCutSelection},
+    {kCmdCopy, &C::Copy, &C::CanCopySelection},
     {kCmdDelete, &C::Delete, &C::CanDelete},
     {kCmdForwardDelete, &C::ForwardDelete, &C::CanForwardDelete},
     {kCmdForwardDeleteKey, &C::ForwardDelete, nullptr},
@@ -495,7 +495,7 @@ void CTrackViewerCommands::Cut(UINT) {
         document->ClearAnimationClipboard();
 }
 
-bool CTrackViewerCommands::CanCut() const {
+bool CTrackViewerCommands::CanCutSelection() const {
     const CTDocument* document = Doc();
     if (!document)
         return false;
@@ -514,7 +514,7 @@ void CTrackViewerCommands::Copy(UINT) {
     PostDocumentChanged();
 }
 
-bool CTrackViewerCommands::CanCopy() const {
+bool CTrackViewerCommands::CanCopySelection() const {
     const CTDocument* document = Doc();
     if (!document)
         return false;
