@@ -102,6 +102,9 @@ public:
     std::shared_ptr<CImageProperty> GetImagePropertyAtPlayhead() const;
     // The ranges' value at t (no drop preview), else the base image property.
     std::shared_ptr<CImageProperty> GetAnimationImagePropertyAt(const CTimeStamp& t) const;
+    std::shared_ptr<CImageProperty> GetImagePropertyWithoutPreviewAt(const CTimeStamp& t) const {
+        return GetAnimationImagePropertyAt(t);
+    }
     // An edit at t: into the base at or before the first range, into the key frames at t.
     void SetImagePropertyAt(const CTimeStamp& t, const std::shared_ptr<CImageProperty>& value);
     void SetBaseImageProperty(const std::shared_ptr<CImageProperty>& value);
@@ -239,7 +242,14 @@ public:
     // True when the placeholder changed.
     bool PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
                            bool& layerCreated);
+    bool UpdateFilterDropPreview(int subId, const CTimeStamp& t, bool& propertyCreated,
+                                 bool& layerCreated) {
+        return PreviewFilterDrop(subId, t, propertyCreated, layerCreated);
+    }
     bool PreviewClipSpeedDrop(bool& propertyCreated);
+    bool UpdateClipSpeedDropPreview(bool& propertyCreated) {
+        return PreviewClipSpeedDrop(propertyCreated);
+    }
     // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder, kDragKindAnimation the
     // animation preview, kDragKindBehavior the behaviour preview, kDragKindTransition the
     // pending transitions.
