@@ -196,7 +196,7 @@ bool CPropertyAdjustmentLayerColorLUTSettingsWnd::ApplyFile(const CString& path)
     LutDimensions dimensions;
     CString title;
     std::int32_t removeFromList = 0;
-    if (LoadLUTFile(path.str(), settings->Data, dimensions, title, removeFromList)) {
+    if (ReadLUTFile(path.str(), settings->Data, dimensions, title, removeFromList)) {
         settings->Extents00 = dimensions.red;
         settings->Extents01 = dimensions.green;
         settings->Extents02 = dimensions.blue;
