@@ -192,7 +192,7 @@ ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& reques
         return result;
     }
     const std::vector<CString> missing = document->GetMissingMediaPaths();
-    ReplaceCurrentDocument(document.release());
+    InstallLoadedDocument(document.release());
     if (!missing.empty())
         ShowMissingMedia(parent, missing);
     return result;
