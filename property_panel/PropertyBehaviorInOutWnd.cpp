@@ -49,7 +49,7 @@ int CBehaviorSpeedPhasePage::OnCreate(LPCREATESTRUCT cs) {
         m_speedSlider.Initialize(0);
         m_speedSlider.SetLayoutMode(1);
         // Shown only when a typed value fails its check, never on a drag step.
-        m_speedSlider.SetEditMessageHandler(ProductMessageHandler{});
+        m_speedSlider.SetChangeHandler(ProductMessageHandler{});
     } else {
         LogError("property_panel", "behaviour phase %d: the speed slider was refused", GetPhase());
     }
