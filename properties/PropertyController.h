@@ -85,6 +85,7 @@ public:
     // The first property of the first clip-speed layer that is not a drop preview.
     CClipSpeedProperty* FindClipSpeedProperty() const;
     bool CanAddFilterLayer(int subId) const;
+    bool HasRoomForFilter(int subId) const { return CanAddFilterLayer(subId); }
     bool HasPropertyLayers() const { return !m_layers.empty(); }
     int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
     // The layer that holds the property, or null.
