@@ -249,7 +249,7 @@ void CEditToolbarWnd::UpdateButtonStates() {
     } looks[] = {
         {kCopy, document && CCopyPasteController::CanCopy()},
         {kCut, document && CCopyPasteController::CanCut()},
-        {kSplit, document && document->CanSplitAtPlayhead()},
+        {kSplit, document && document->HasElementsAtPlayhead()},
         {kPaste, document && CCopyPasteController::CanPaste(*document)},
         {kUndo, history.GetUndoCount() > 0},
         {kRedo, history.GetRedoCount() > 0},
@@ -449,12 +449,12 @@ void CEditToolbarWnd::OnSeekPlayhead() {
 
 void CEditToolbarWnd::OnPlayheadHome() {
     if (CTDocument* document = GetCurrentDocument())
-        document->PlayheadToStart();
+        document->MovePlayheadToStart();
 }
 
 void CEditToolbarWnd::OnPlayheadEnd() {
     if (CTDocument* document = GetCurrentDocument())
-        document->PlayheadToEnd();
+        document->MovePlayheadToEnd();
 }
 
 // --- tips ------------------------------------------------------------------------------------

@@ -65,6 +65,7 @@ public:
     // The enabled look of Copy, Cut, Split, Paste, Undo and Redo from the current document, its
     // clipboard and the history; a button is told only when its look changes.
     void UpdateButtonStates();
+    void RefreshButtonStates() { UpdateButtonStates(); }
 
     // --- the commands ----------------------------------------------------------------------
     void OnZoomOut();

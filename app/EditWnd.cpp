@@ -282,7 +282,7 @@ BOOL CEditWnd::IsTransitionDropTarget(POINT screen) const {
 
 BOOL CEditWnd::IsFilterDropTarget(POINT screen, int filterType) const {
     const CTElement* element = ElementAtScreenPoint(screen);
-    return element && element->CanAddFilter(filterType) && WideEnough(*element);
+    return element && element->CanAddProperty(filterType) && WideEnough(*element);
 }
 
 BOOL CEditWnd::IsAudioEffectDropTarget(POINT screen) const {

@@ -114,7 +114,7 @@ int ProjectLoaderThread(CThreadDeserializationObject* parameter) {
         parameter->result = ProjectLoadResult::kUnknownVersion;
     } else {
         parameter->result =
-            parameter->document->LoadDocument(root, parameter->progress, parameter->userData, path)
+            parameter->document->LoadFromJson(root, parameter->progress, parameter->userData, path)
                 ? ProjectLoadResult::kLoaded
                 : ProjectLoadResult::kReadFailed;
     }
@@ -145,7 +145,7 @@ void ReplaceCurrentDocument(CTDocument* newDocument) {
     }
     CCommandHistory::Destroy();
     if (current && g_switchTarget)
-        g_switchTarget->BeforeDocumentSwitch(*current);
+        g_switchTarget->DetachDocument(*current);
 
     CReelforgeApp* const app = GetReelforgeApp();
     if (app && app->m_document == current) {
@@ -161,7 +161,7 @@ void ReplaceCurrentDocument(CTDocument* newDocument) {
     if (CMediaInfoManager* mediaBin = newDocument->GetMediaInfoManager())
         mediaBin->SetBinWindow(binWindow);
     if (g_switchTarget)
-        g_switchTarget->AfterProjectLoaded();
+        g_switchTarget->RefreshAfterDocumentSwitch();
     newDocument->OnDocumentSwitched();
 }
 
@@ -220,7 +220,7 @@ ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& reques
     if (request.fromRecovery && !legacy)
         document->SetModified(1);
     const std::vector<CString> missing = document->GetMissingMediaPaths();
-    ReplaceCurrentDocument(document.release());
+    InstallLoadedDocument(document.release());
     if (!missing.empty())
         ShowMissingMedia(parent, missing);
     return result;

@@ -49,6 +49,10 @@ public:
     virtual void RegisterDocumentObservers(CTDocument& document) = 0;
     // Title, menus and panes follow the new document.
     virtual void AfterProjectLoaded() = 0;
+
+    // The loader's steps around the switch, by the names of the frame's part in it.
+    void DetachDocument(CTDocument& document) { BeforeDocumentSwitch(document); }
+    void RefreshAfterDocumentSwitch() { AfterProjectLoaded(); }
 };
 // Not owned; null when there is no frame. Main thread only.
 IDocumentSwitchTarget* GetDocumentSwitchTarget();
@@ -58,6 +62,10 @@ void SetDocumentSwitchTarget(IDocumentSwitchTarget* target);
 // current one's workers and watchers stop, undo and redo start empty, the frame and the track
 // view move over to the new one, and the current one is deleted. Main thread only.
 void ReplaceCurrentDocument(CTDocument* newDocument);
+// The same for a document the loader has just read.
+inline void InstallLoadedDocument(CTDocument* loaded) {
+    ReplaceCurrentDocument(loaded);
+}
 
 // Converts a version-2.0 project with the application's legacy converter into a current
 // project file, whose path it gives. False, with nothing written, when the source cannot be

@@ -65,8 +65,7 @@ public:
     const CString& GetProgramFolder() const { return m_programFolder; }
     bool IsFirstRun();
 
-    // The steps start-up and shutdown ran, in order, with those whose owner comes later marked
-    // "not yet wired".
+    // The steps start-up and shutdown ran, in order.
     const std::vector<std::string>& GetStepTrace() const { return m_stepTrace; }
 
     CString m_registryRoot;

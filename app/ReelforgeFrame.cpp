@@ -247,7 +247,7 @@ int CReelforgeFrame::OnCreate(LPCREATESTRUCT cs) {
     m_dropTarget.m_bForwardAsMessages = m_dropTargetEnabled;
     if (!m_dropTarget.Register(this))
         LogWarning("app", "the main window takes no drops: its drop target cannot be registered");
-    CWndLayoutManager::GetInstance()->LoadLayoutSizes();
+    CWndLayoutManager::GetInstance()->LoadPaneSizes();
     CreatePanes();
 
     m_tipWindow.SetMargins(
@@ -339,7 +339,7 @@ void CReelforgeFrame::OnClose() {
     if (CLibraryWnd* library = GetLibraryWnd())
         library->StopAudioRecording();
     CWndLayoutManager::GetInstance()->SaveFramePlacement(this);
-    CWndLayoutManager::GetInstance()->SaveLayoutSizes();
+    CWndLayoutManager::GetInstance()->SavePaneSizes();
     DestroyPanes();
     CFrameWnd::OnClose();
 }
@@ -347,7 +347,7 @@ void CReelforgeFrame::OnClose() {
 void CReelforgeFrame::DestroyPanes() {
     // The waveform watchers read the track viewer, which goes with the timeline pane.
     if (CTDocument* document = GetCurrentDocument())
-        document->StopWatchers();
+        document->StopWaveformWatchers();
     if (m_canvasPane) {
         const CCanvasWnd* canvas = GetCanvasWnd();
         const std::shared_ptr<CRFEditablePreviewController> controller =

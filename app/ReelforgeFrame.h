@@ -199,6 +199,9 @@ public:
     // type 0 restored, any other maximised (the minimised frame lays nothing out).
     void LayoutPanes(UINT type, const CRect& client);
     void TogglePropertyPane();
+    // The command: the title bar's Properties button highlighted as the pane will be, then
+    // the pane shown or hidden.
+    void TogglePropertiesPane();
     // Opens or closes the caption pane for the selected caption under the playhead; nothing
     // while the preview plays, nor while its editor is open unless forced.
     void RefreshCaptionPane(int force);
@@ -245,6 +248,7 @@ public:
     // The Recent Projects pop-up rebuilt from "HistoryOpenedFiles": one item 2900 + i per usable
     // entry i of the first ten; the File menu's item grayed while the history is empty.
     void UpdateRecentProjectsMenu();
+    void RebuildRecentProjectsMenu() { UpdateRecentProjectsMenu(); }
     CMenu& GetRecentProjectsMenu() { return m_menus[0]; }
     void SetToolkitLanguage(UINT command);
     // "Kestra Reelforge 4 - " and the project's name, then the title bar painted again.

@@ -132,9 +132,9 @@ const UpdateRow kUpdateRows[] = {
     {FrameCmd::kRemoveAllCaptions, true,
      [](const CTDocument* d, bool) { return d->CanRemoveAllCaptions() != 0; }},
     {FrameCmd::kSelectPrecedingMedia, true,
-     [](const CTDocument* d, bool) { return d->CanSelectNeighbourMedia(1) != 0; }},
+     [](const CTDocument* d, bool) { return d->CanSelectAdjacent(1); }},
     {FrameCmd::kSelectSucceedingMedia, true,
-     [](const CTDocument* d, bool) { return d->CanSelectNeighbourMedia(0) != 0; }},
+     [](const CTDocument* d, bool) { return d->CanSelectAdjacent(0); }},
     {FrameCmd::kSnapshot, false, [](const CTDocument*, bool snapshot) { return snapshot; }},
     {FrameCmd::kIncreaseTrackHeights, true,
      [](const CTDocument* d, bool) { return d->GetTrackHeightFactor() >= 1; }},
@@ -387,15 +387,15 @@ void CReelforgeFrame::OnFileOpen() {
         return;
     RememberOpenFolder(path);
     AddToHistory(path);
-    UpdateRecentProjectsMenu();
+    RebuildRecentProjectsMenu();
 }
 
 void CReelforgeFrame::SaveAndRemember(int saveAs) {
     if (!SaveProject(saveAs))
         return;
     if (const CTDocument* document = GetCurrentDocument())
-        AddToHistory(document->GetFilePath());
-    UpdateRecentProjectsMenu();
+        AddToHistory(document->GetProjectPath());
+    RebuildRecentProjectsMenu();
 }
 
 void CReelforgeFrame::OnFileSave() {
@@ -626,7 +626,7 @@ void CReelforgeFrame::OnToggleMute() {
 
 void CReelforgeFrame::RefreshPlayerToolbar() {
     if (CPlayerToolBarWnd* toolbar = PlayerToolbarOf(*this))
-        toolbar->UpdateButtonStates();
+        toolbar->RefreshButtonStates();
 }
 
 LRESULT CReelforgeFrame::OnMediaPreviewClosed(WPARAM, LPARAM) {
@@ -667,6 +667,10 @@ void CReelforgeFrame::OnCropTool() {
 }
 
 void CReelforgeFrame::OnTogglePropertiesPane() {
+    TogglePropertiesPane();
+}
+
+void CReelforgeFrame::TogglePropertiesPane() {
     const int shown = ReadGeneric(&CGenericOptions::showPropertyWnd, 0);
     if (auto* button = dynamic_cast<CCaptionTextImageButton*>(
             GetTitleBarManager()->FindButton(CTitleBarManager::kProperties)))
@@ -832,9 +836,9 @@ bool ApplyDriveChange(CDriveList& drives, const std::vector<MountEntry>& mounts,
     const bool removed = HasRootOutside(before, now);
     bool changed = false;
     if (bin && added)
-        changed = bin->RefreshMissingItems(0) || changed;
+        changed = bin->CheckMissingFiles(0) || changed;
     if (bin && removed)
-        changed = bin->RefreshMissingItems(1) || changed;
+        changed = bin->CheckMissingFiles(1) || changed;
     if (changed) {
         steps.RebuildPlayGraph();
         steps.RedrawMediaPage();

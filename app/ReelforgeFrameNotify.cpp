@@ -37,7 +37,7 @@ public:
     }
     void RefreshCaptionPane(int force) override { m_frame.RefreshCaptionPane(force); }
     void RebuildSnapPoints() override { m_document.RebuildSnapPoints(); }
-    void UpdateHandles() override { m_document.RelayoutHandles(); }
+    void UpdateHandles() override { m_document.UpdateRulerHandles(); }
     void SyncAnimations() override { m_document.SyncAnimationsToPlayhead(); }
     void Layout() override {
         if (m_view)
@@ -61,7 +61,7 @@ public:
     void Toolbar() override { m_frame.RefreshEditToolbar(); }
     void UpdateEnvelopes(int full, CTObject* element) override {
         if (!element) {
-            m_document.LayoutAudioEnvelope(full);
+            m_document.UpdateEnvelopeScreenPoints(full);
             return;
         }
         if (auto* e = dynamic_cast<CTElement*>(element))

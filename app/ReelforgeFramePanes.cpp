@@ -197,7 +197,7 @@ CEditWnd* CReelforgeFrame::GetEditWnd() const {
 void CReelforgeFrame::RefreshEditToolbar() {
     if (const CEditWnd* edit = GetEditWnd())
         if (CEditToolbarWnd* toolbar = edit->GetEditToolbar())
-            toolbar->UpdateButtonStates();
+            toolbar->RefreshButtonStates();
 }
 
 // --- moving the panes
@@ -537,7 +537,7 @@ bool CReelforgeFrame::SetTimelineScrollX(int position, int drag) {
     m_scrollControl.SetScrollInfo(&info, TRUE);
     document->SetScroll(position, document->GetScrollY());
     document->RelayoutHandles();
-    document->LayoutAudioEnvelope(1);
+    document->UpdateEnvelopeScreenPoints(1);
     return true;
 }
 
@@ -600,6 +600,6 @@ void CReelforgeFrame::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     document->RelayoutHandles();
     if (CWnd* viewWindow = ViewWindow(*document))
         viewWindow->PostMessage(kMsgTimelineScrolled, 0, 0);
-    document->LayoutAudioEnvelope(1);
+    document->UpdateEnvelopeScreenPoints(1);
     Default();
 }

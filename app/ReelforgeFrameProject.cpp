@@ -391,7 +391,7 @@ void CReelforgeFrame::StartProduce(int selection) {
     CTDocument* document = GetCurrentDocument();
     if (document)
         document->SetProduceRange(selection);
-    if (!document || !document->HasProducibleContent()) {
+    if (!document || !document->HasProducibleMedia()) {
         ShowBox(this, ProjectFlowBox::kNothingToProduce);
         return;
     }

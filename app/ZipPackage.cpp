@@ -139,7 +139,7 @@ bool CollectPackageContents(const CTDocument& document, int includeMediaBin,
     if (includeMediaBin)
         items = bin->GetItems();
     else
-        bin->CollectByUse(items, 1, 0);
+        bin->CollectUsedItems(items, 1, 0);
     std::set<std::wstring> names;
     for (const auto& item : items) {
         if (!names.insert(item->GetFileName().str()).second) {

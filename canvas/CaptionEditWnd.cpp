@@ -416,7 +416,8 @@ void CCaptionEditWnd::Relayout() {
     const CDWriteCaptionMeasurer measurer(m_dwriteFactory.Get());
     m_text->Layout(measurer, box);
     if (m_text->GetCaretParagraph() >= 1) {
-        const POINT caret = m_text->GetCaretPoint(box);
+        POINT caret{};
+        m_text->ComputeCaretPosition(box, caret);
         m_caretX = caret.x;
         m_caretY = caret.y;
     }
@@ -629,7 +630,7 @@ void CCaptionEditWnd::OnMouseMove(UINT flags, CPoint point) {
         return;
     const POINT at{std::clamp<LONG>(point.x, 0, std::max<LONG>(0, client.right - ScrollBarWidth())),
                    std::max<LONG>(0, point.y + m_scrollOffset)};
-    const int changed = m_text->ExtendSelectionToPoint(at, box);
+    const int changed = m_text->DragTo(at, box);
     EnsureCaretVisible();
     if (changed && m_caretShown) {
         HideCaret();
@@ -803,9 +804,9 @@ void CCaptionEditWnd::DeleteForward() {
         m_caretShown = 1;
     } else {
         // Delete at a paragraph's end does not join paragraphs.
-        if (!m_text->HasCharacterAfterCaret())
+        if (!m_text->HasNextCharacter())
             return;
-        m_text->DeleteCharacterAfterCaret();
+        m_text->DeleteNextCharacter();
         kind = kCaptionEditDeleteOne;
     }
     IssueEdit(before, kind);

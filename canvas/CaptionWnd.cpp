@@ -249,7 +249,7 @@ void CCaptionWnd::OnFontChosen(const CString& family) {
         return;
     }
     if (CTDocument* document = GetCurrentDocument())
-        document->EditCaptionFontType(old, family);
+        document->ChangeCaptionFont(old, family);
 }
 
 LRESULT CCaptionWnd::OnPopupMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -113,7 +113,7 @@ D2D1_MATRIX_4X4_F CRFImageLayer::GetPlacementMatrix(SIZE outputSize, const CTime
     const std::shared_ptr<CImageProperty> property = GetImagePropertyAt(time);
     if (!property || !GetImage(0))
         return D2D1::IdentityMatrix4x4();
-    return property->BuildTransformMatrix2D(outputSize.cx, outputSize.cy);
+    return property->BuildPlacementMatrix(outputSize.cx, outputSize.cy);
 }
 
 D2D1_MATRIX_4X4_F CRFImageLayer::GetTransformMatrix(SIZE outputSize, const CTimeStamp& time) const {

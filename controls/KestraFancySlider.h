@@ -7,6 +7,7 @@
 #include "controls/KestraFancySliderRenderer.h"
 
 #include <functional>
+#include <utility>
 #include <memory>
 
 constexpr UINT WM_FANCYSLIDER_CHANGED = WM_USER + 50;  // 1074
@@ -44,6 +45,9 @@ public:
     void Initialize(int kind);
     void SetLayoutMode(int mode);
     void SetEditMessageHandler(std::function<void(CWnd*, const CString&)> handler);
+    void SetChangeHandler(std::function<void(CWnd*, const CString&)> handler) {
+        SetEditMessageHandler(std::move(handler));
+    }
     CSize GetIdealSize() const;
     bool HasFocus() const;
 

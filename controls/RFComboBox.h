@@ -23,6 +23,7 @@ public:
     void SetFont(CFont* font);
     void SetEditReadOnly();
     void SetCueText(const CString& text);
+    void SetPromptText(const CString& text) { SetCueText(text); }
     void SetItemHeight(int height) { m_itemHeight = height; }
     void SetHasIcons(BOOL hasIcons) { m_dataManager->SetHasIcons(hasIcons); }
     void SetItemIcon(int index, HICON icon) { m_dataManager->SetItemIcon(index, icon); }

@@ -39,9 +39,11 @@ public:
     void SaveFramePlacement(CWnd* frame);
     // The base edit height, tab title width and library width from the registry, scaled.
     void LoadLayoutSizes();
+    void LoadPaneSizes() { LoadLayoutSizes(); }
     // The base edit height and tab title width back at 96 DPI, written; the library width starts
     // afresh every run.
     void SaveLayoutSizes();
+    void SavePaneSizes() { SaveLayoutSizes(); }
 
     // The edit height and library width the window state uses, each taken from the base on
     // first use.

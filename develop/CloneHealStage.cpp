@@ -267,7 +267,7 @@ CDIBPtr CDevelopProcessor::ApplyCloneHeal(const CDevelopParams& params, CCloneHe
             heal.inPlace = 1;
             CRepairBrush brush;
             RECT healed{}, from{};
-            if (!brush.ComputeRects(heal, *work.Get(), healed, from))
+            if (!brush.PrepareAreas(heal, *work.Get(), healed, from))
                 return Stroke::Skipped;
             work = brush.Run(work, heal);
             if (!work) {

@@ -184,16 +184,15 @@ bool CDNGLensCorrection::WarpImage(const CDIBPtr& out, const CDIBPtr& in,
                         if (!inside)
                             px[0] = px[1] = px[2] = 0;
                         else
-                            SampleBicubicPerChannel64(rows.data(), px, w, h, xs[green], ys[green],
-                                                      xs[0], ys[0], xs[blue], ys[blue], 0, 0);
+                            SampleCubicRGB64(rows.data(), px, w, h, xs[green], ys[green], xs[0],
+                                             ys[0], xs[blue], ys[blue], 0, 0);
                     } else {
                         BYTE* px = outRow + 3 * j;
                         if (!inside)
                             px[0] = px[1] = px[2] = 0;
                         else
-                            SampleBicubicPerChannel24(firstRow, stride, px, w, h, xs[green],
-                                                      ys[green], xs[0], ys[0], xs[blue], ys[blue],
-                                                      0, 0);
+                            SampleCubicRGB24(firstRow, stride, px, w, h, xs[green], ys[green],
+                                             xs[0], ys[0], xs[blue], ys[blue], 0, 0);
                     }
                 }
             }

@@ -19,7 +19,7 @@ public:
     // The corrected tile, same size and format, or empty (another format, a failed allocation,
     // a cancel). A warp that changes nothing gives a copy with the input's flags.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 
     // The region of the full image that correcting wanted (full-image pixels, y downward)
     // reads: nine points of plane 0 mapped, widened by 5 pixels and held inside the image.

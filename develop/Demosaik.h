@@ -36,7 +36,7 @@ public:
     int GetKind() const override { return kKind; }
     int GetNameStringId() const override { return 8148; }
     // The channel 3 the filter writes is the result's: Run keeps no alpha apart for it.
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
     int UseAccelerated(const CFilterParams& params) const override;
 
 private:

@@ -91,8 +91,7 @@ void CDevelopGeometry::ComputeSizes() {
     PerspectiveInputSize = PerspectiveOutputSize = RotatedSize;
     if (PerspectiveActive()) {
         POINT corners[4];
-        BuildPerspectiveQuad(RotatedSize.cx, RotatedSize.cy, *Settings, corners,
-                             PerspectiveOutputSize);
+        PerspectiveCorners(RotatedSize, *Settings, corners, PerspectiveOutputSize);
     }
     PerspectiveSize = StraightenOutputSize = PerspectiveOutputSize;
     // With a perspective the straighten angle is part of its corners.

@@ -73,7 +73,7 @@ public:
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
     // Releases the base's intermediate image, then the local-contrast filter's.
     void ReleaseIntermediate() override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 1; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 1; }
 
     // Copies the request in; called once, before the run.
     void SetRunRequest(const DevelopRenderRequest& request);

@@ -32,7 +32,7 @@ public:
     // The input (in place) or a copy with every eye corrected; empty when the centre and size
     // lists differ in length, the input is not the region's size, or on a cancel.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 
     bool CorrectEyes(const CDIBPtr& input, const CDIBPtr& output);
     // The three tables for the current sample maximum, kept while it stays.

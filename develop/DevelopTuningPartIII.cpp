@@ -139,8 +139,8 @@ void CollectLocalTuning(const CDevelopTuningPartIIIParams& p, const PassGeometry
         for (int i = 0; i < 3 && !local.shown; ++i) {
             if (lists[i]->FirstActiveEntry() < 0)
                 continue;
-            local.shown =
-                develop->GetTuningMask(i == 0, i == 1, i == 2, local.overlay8, local.overlay16);
+            local.shown = develop->GetCombinedTuningMask(i == 0, i == 1, i == 2, local.overlay8,
+                                                         local.overlay16);
             if (local.shown)
                 flag[i] = true;
         }

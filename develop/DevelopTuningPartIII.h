@@ -46,7 +46,7 @@ public:
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
     int GetKind() const override { return kKind; }
     // Alpha is kept apart by the framework: the pass never sees it.
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 
     // The tone weight and clarity gain for n entries (256 or 65536); kept while n stays.
     void PrepareClarityTables(int n);

@@ -19,7 +19,7 @@ public:
     virtual CString ToText() const;
     // Reads the text form; the base reads nothing and answers false.
     virtual bool FromText(CString text);
-    virtual CString GetName() const { return ToolName; }
+    virtual CString GetToolName() const { return ToolName; }
     virtual CString GetDisplayName() const { return DisplayName; }
     // A copy of the instruction's own class.
     virtual std::shared_ptr<DrawingInstruction> Clone() const;

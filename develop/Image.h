@@ -120,6 +120,8 @@ public:
     bool HasPageData(int page);
     void ReleasePageImages(int page);
     void ReleasePages(int unused);
+    // The image media item's release: every page's decoded data, the page table kept.
+    void ReleasePageData(int keepTable) { ReleasePages(keepTable); }
 
 private:
     void Reset();

@@ -12,3 +12,7 @@ class CDevelopParams;
 // that box's size.
 void BuildPerspectiveQuad(int width, int height, const CDevelopParams& params, POINT (&corners)[4],
                           SIZE& outputSize);
+inline void PerspectiveCorners(SIZE size, const CDevelopParams& params, POINT (&corners)[4],
+                               SIZE& outputSize) {
+    BuildPerspectiveQuad(size.cx, size.cy, params, corners, outputSize);
+}

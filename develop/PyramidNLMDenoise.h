@@ -83,7 +83,7 @@ public:
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
     int GetKind() const override { return kKind; }
     int GetNameStringId() const override { return 8159; }
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 1; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 1; }
 
     // The denoise effect drawn over the input, in the input's format.
     CDIBPtr ApplyGPU(const CDIBPtr& in, const CPyramidNLMDenoiseParams& params);

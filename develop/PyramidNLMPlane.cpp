@@ -304,9 +304,9 @@ bool MedianBlend(const CDIBPtr& source, const CDIBPtr& target, double weight,
                  ImageProgressCallback progress, void* user, double from, double to) {
     const int w = source->GetWidth(), h = source->GetHeight();
     if (source->GetBitCount() == 8)
-        return HybridMedianBlend(w, h, source->GetBits(), target->GetBits(), weight, progress, user,
-                                 from, to);
-    return HybridMedianBlend(w, h, reinterpret_cast<const WORD*>(source->GetBits()),
+        return MedianPrefilter8(w, h, source->GetBits(), target->GetBits(), weight, progress, user,
+                                from, to);
+    return MedianPrefilter16(w, h, reinterpret_cast<const WORD*>(source->GetBits()),
                              reinterpret_cast<WORD*>(target->GetBits()), weight, progress, user,
                              from, to);
 }
@@ -373,7 +373,7 @@ CDIBPtr PlaneRun(const CDIBPtr& plane, const NLMPlaneSettings& p) {
         at += step;
         if (k == 0)
             break;
-        if (!pyramid.CollapseStep(p.progress, p.progressUser, at, at)) {
+        if (!pyramid.CollapseTop(p.progress, p.progressUser, at, at)) {
             pyramid.Clear();
             return CDIBPtr();
         }

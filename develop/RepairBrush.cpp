@@ -113,7 +113,7 @@ bool CRepairBrush::Heal(const CDIBPtr& output, const CDIBPtr& input,
         return false;
     }
     RECT target{}, source{};
-    if (!ComputeRects(params, input.Deref(), target, source)) {
+    if (!PrepareAreas(params, input.Deref(), target, source)) {
         LogWarning("develop", "repair brush: the stroke's rectangles are empty in the image");
         return false;
     }
@@ -143,8 +143,8 @@ bool CRepairBrush::Heal(const CDIBPtr& output, const CDIBPtr& input,
     } else {
         softMask = Blur(maskPatch, float(feather), &params);
     }
-    const int level =
-        wide ? MeanGray64(sourcePatch, maskPatch) : MeanGray24(sourcePatch, maskPatch);
+    const int level = wide ? MeanLumaUnderMask16(sourcePatch, maskPatch)
+                           : MeanLumaUnderMask8(sourcePatch, maskPatch);
     maskPatch.Reset();
     if (!softMask || level < 0) {
         LogWarning("develop", "repair brush: no soft mask or no level (%d)", level);

@@ -14,12 +14,16 @@ public:
     // The healed image: the input itself with the in-place flag, else a copy; empty on any
     // failure of the chain or a cancel inside one of its blurs.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 
     // The target rectangle and the source rectangle (the target moved by the offset), both
     // clipped to the image and to each other's size; false when the target ends up empty.
     bool ComputeRects(const CRepairBrushParams& params, const CDIB& image, RECT& target,
                       RECT& source) const;
+    bool PrepareAreas(const CRepairBrushParams& params, const CDIB& image, RECT& target,
+                      RECT& source) const {
+        return ComputeRects(params, image, target, source);
+    }
     // Heals output (the input or its copy) from input; false when any step fails.
     bool Heal(const CDIBPtr& output, const CDIBPtr& input, const CRepairBrushParams& params);
     // Moves texture, made from patch at level, so that it centres on patch's local mean over a

@@ -15,7 +15,7 @@ public:
     // Every colour sample becomes clamp(floor((c0 + c1 + c2) / 3) - level + middle); the
     // 16-bit alpha is the input's. Empty on another depth or a cancel.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 };
 
 class CRepair : public CImageFilter {
@@ -25,7 +25,7 @@ public:
     // 16-bit alpha is the fill's. The input gives only the shape. Empty without a texture or a
     // fill of the input's depth and at least its size, or on a cancel.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 };
 
 class COutsideIn : public CImageFilter {
@@ -37,7 +37,7 @@ public:
     // Stroke points count from the top; those outside the input are skipped, and no points, or
     // a brush of diameter 0 or less, refill nothing.
     CDIBPtr Apply(const CDIBPtr& in, CFilterParams& params) override;
-    int SupportsHighBitDepth(const CFilterParams&) const override { return 0; }
+    int SupportsAlphaFormats(const CFilterParams&) const override { return 0; }
 
     // The rays of the refill in the order their writes count (a later write wins), from stroke
     // points in storage rows (row 0 at the bottom): the caps, then the middle of the stroke.

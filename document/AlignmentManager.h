@@ -57,12 +57,14 @@ public:
     void ClearAlignments();
     const std::vector<std::unique_ptr<CAlignment>>& GetAlignments() const { return m_alignments; }
     void ClearHighlights();
+    void ClearGuides() { ClearHighlights(); }
     // The snapping distance in pixels at the screen's step.
     static int Threshold();
 
     // --- trim --------------------------------------------------------------------------------
     // Keeps the element's begin, end, in-point and internal end from before a trim step.
     void SaveElementTimes(const CTElement& element);
+    void PrepareTrimSnap(const CTElement& element) { SaveElementTimes(element); }
     // A trim starts: the first eligible point lying exactly under the grabbed edge (the begin
     // when the left handle is grabbed, else the end) becomes the trim match, or none.
     void MatchElementAlignment(const CTElement& element);
@@ -70,6 +72,7 @@ public:
     // saved times; otherwise the match is dropped. Without a match the edge snaps to the nearest
     // eligible point within the threshold, which becomes the match.
     void SnapTrimEdge(CTElement& element);
+    void MarkTrimSnap(CTElement& element) { SnapTrimEdge(element); }
     const CAlignment* GetTrimMatch() const { return m_trimMatch; }
 
     // --- move --------------------------------------------------------------------------------
@@ -84,6 +87,10 @@ public:
     // 0 while they stay docked. Ctrl in keyFlags highlights nothing.
     int FindMoveSnap(const ElementList& moving, const std::vector<CTimeStamp>& proposedBegins,
                      unsigned keyFlags, CTimeStamp& offset, bool& direction);
+    int SnapMove(const ElementList& moving, const std::vector<CTimeStamp>& proposedBegins,
+                 unsigned keyFlags, CTimeStamp& offset, bool& direction) {
+        return FindMoveSnap(moving, proposedBegins, keyFlags, offset, direction);
+    }
 
     // --- drop preview ------------------------------------------------------------------------
     // The points the ghost's begin and end sit on exactly, set before each drop-preview step.
@@ -97,6 +104,9 @@ public:
     // One drop-preview step: stuck 1 leaves the ghosts where they were; otherwise at most one
     // of the two times moves to a point (the begin on a tie).
     void SnapDropRange(CTimeStamp& begin, CTimeStamp& end, int& stuck);
+    void SnapRange(CTimeStamp& begin, CTimeStamp& end, int& stuck) {
+        SnapDropRange(begin, end, stuck);
+    }
 
     // --- playhead navigation -----------------------------------------------------------------
     // The nearest element begin before the time; 0 at 30 per second when there is none, and

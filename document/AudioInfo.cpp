@@ -69,7 +69,7 @@ bool CAudioInfo::QueueWaveformDecode(CAudioInfoDecodeService& service) {
                  GetPath().ToUtf8().c_str());
         return false;
     }
-    return service.Enqueue(std::move(weak), GetId());
+    return service.QueueDecode(std::move(weak), GetId());
 }
 
 void CAudioInfo::CopyPeaks(std::int32_t start, std::vector<std::int32_t>& out) const {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <mutex>
 
 class CAudioInfo;
@@ -29,6 +30,9 @@ public:
     // is waiting already (false then, and once stopped). The job holds the item weakly: an item
     // freed while its job waits is skipped.
     bool Enqueue(std::weak_ptr<CAudioInfo> item, int mediaId);
+    bool QueueDecode(std::weak_ptr<CAudioInfo> item, int mediaId) {
+        return Enqueue(std::move(item), mediaId);
+    }
     // Drops the waiting jobs of the media id; true when one was dropped.
     bool Remove(int mediaId);
     // Stop flag, jobs cleared under the lock, then waits for the worker.

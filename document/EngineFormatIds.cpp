@@ -40,7 +40,7 @@ ProduceEngineFormats ResolveProduceEngineFormats(const CString& videoCodec,
                                                  const CString& audioCodec,
                                                  const CString& outputFormat) {
     const auto orFallback = [](const CString& name, int fallback) {
-        const int id = static_cast<int>(GetCodecIdByName(name));
+        const int id = LookupEngineFormatId(name);
         return id != 0 ? id : fallback;
     };
     ProduceEngineFormats f{};

@@ -27,6 +27,10 @@ extern const std::array<FormatAudioOption, 1> FormatAudioOptions;
 // The engine id of a codec or container name, compared without regard to case; 0 when unknown
 // (also for an empty name).
 UINT GetCodecIdByName(const CString& name);
+// The produce graph's lookup of the same table.
+inline int LookupEngineFormatId(const CString& name) {
+    return static_cast<int>(GetCodecIdByName(name));
+}
 // The additional audio setting of an output format name, compared without regard to case; 0
 // when the format has none.
 int GetFormatAudioOption(const CString& formatName);

@@ -98,8 +98,12 @@ public:
     void RemoveMediaItems(int selectedOnly, int& someKept);
     // "Remove media not on Timeline": every item no clip uses, as one undo step.
     void RemoveUnusedMedia();
+    void RemoveUnusedItems() { RemoveUnusedMedia(); }
     // The items (all or only the selected) whose in-use state on the document equals used.
     void CollectByUse(ItemList& out, int used, int selectedOnly) const;
+    void CollectUsedItems(ItemList& out, int used, int selectedOnly) const {
+        CollectByUse(out, used, selectedOnly);
+    }
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
     CMediaInfo* GetAt(int index) const;
@@ -128,6 +132,7 @@ public:
     void ReadJson(const Json::Value& mediabin, ProgressReporterFn reporter, void* context,
                   const CString& projectPath);
     bool RefreshMissingItems(int markMissing);
+    bool CheckMissingFiles(int markMissing) { return RefreshMissingItems(markMissing); }
 
     // --- drag and drop ------------------------------------------------------------------------
     // The "RF_DRAGDROP" bytes: kind (kDragKindMediaThumbnails, kDragKindMediaList), count, ids, as
@@ -138,6 +143,7 @@ public:
     // shared feedback manager unless replaced) is told around it. Afterwards the current
     // document clears its drop preview. Main thread only.
     bool StartDrag(int fromListView);
+    bool StartMediaDrag(int viewMode) { return StartDrag(viewMode); }
     void SetDragFeedback(std::shared_ptr<IMediaDragFeedback> feedback) {
         m_dragFeedback = std::move(feedback);
     }
@@ -183,6 +189,20 @@ public:
     void AddRangeOnCtrlShiftClick(POINT point, int listView);
     void SelectOnRightClickThumbnail(POINT point);
     void SelectOnRightClickListRow(POINT point);
+    // The views' clicks, by the view mode (0 the thumbnails, 1 the list).
+    void ClickSelect(POINT point, int viewMode) { SelectOnClick(point, viewMode); }
+    void ToggleSelect(POINT point, int viewMode) { ToggleOnCtrlClick(point, viewMode); }
+    void RangeSelect(POINT point, int viewMode) { SelectRangeOnShiftClick(point, viewMode); }
+    void AddRangeSelect(POINT point, int viewMode) { AddRangeOnCtrlShiftClick(point, viewMode); }
+    void RightClickSelect(POINT point, int viewMode) {
+        if (viewMode == 0)
+            SelectOnRightClickThumbnail(point);
+        else
+            SelectOnRightClickListRow(point);
+    }
+    bool HoverItem(POINT point, int viewMode) {
+        return viewMode == 0 ? HoverOrClickThumbnail(point, 0) : HoverOrClickListRow(point, 0);
+    }
     void SelectInRect(int listView, const CRect& rect);
     void ClearHover();
     // Every item selected, under the list lock.

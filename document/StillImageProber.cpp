@@ -57,7 +57,7 @@ bool CStillImageProber::Probe(const CMediaInfo& item, CMediaProbeResult& out) {
     const bool fitted = decoded && FitImageWithin(std::move(picture), thumbnail, box);
     // Only the thumbnail stays in memory.
     if (source.IsPageDecoded(-1))
-        source.ReleasePages(0);
+        source.ReleasePageData(0);
     if (!fitted) {
         LogError("document", "probe \"%s\": the picture did not decode (%dx%d)",
                  path.ToUtf8().c_str(), result.width, result.height);

@@ -58,7 +58,7 @@ void CTAudio::LayoutOnTrack(const RECT& trackRow) {
     m_nameRect.top = body.top + CDpiScale::ScaleYByStep(3);
     m_nameRect.bottom = body.bottom - CDpiScale::ScaleYByStep(3);
     if (m_propertyController)
-        m_propertyController->LayoutAudioEnvelope();
+        m_propertyController->LayoutEnvelopePoints();
 }
 
 // --- times ------------------------------------------------------------------------------------
@@ -260,7 +260,7 @@ void CTAudio::Draw(CDC& dc, POINT origin) {
 int CTAudio::OnLButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
-    if (BeginEnvelopeDrag(keyFlags, point) || ClickEnvelopeLine(point)) {
+    if (BeginControlPointDrag(keyFlags, point) || BeginEnvelopeLineDrag(point)) {
         NotifyEnvelopeChanged(*this);
         return 1;
     }
@@ -311,7 +311,7 @@ int CTAudio::OnLButtonUp(POINT point, unsigned keyFlags) {
 int CTAudio::OnRButtonDown(POINT point, unsigned keyFlags) {
     if (!IsEditable() || !m_propertyController)
         return 0;
-    if (IsSelected() && HitTestEnvelopePoint(point)) {
+    if (IsSelected() && PickControlPoint(point)) {
         if (m_document)
             m_document->SetSelectedUnless(0, this);
         NotifyEnvelopeChanged(*this);
@@ -341,7 +341,7 @@ int CTAudio::OnRButtonUp(POINT point, unsigned keyFlags) {
     if (CTAudioStream::OnRButtonUp(point, keyFlags))
         return 1;
     CTrackViewerLink* view = ViewOf(*this);
-    if (IsOverSelectedPoint(point)) {
+    if (IsControlPointSelectedAt(point)) {
         if (view)
             view->PopupAudioPointMenu(*this);
         return 1;

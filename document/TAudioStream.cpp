@@ -251,7 +251,7 @@ void CTAudioStream::AppendNewSamples() {
     // The clips of one sound item keep its peaks once between them.
     if (m_samplesConsumed == 0)
         m_target.property->ShareWaveformSamples(m_target.media->GetWaveformSampleStore(scale, cap));
-    m_target.property->AppendWaveformSamples(fresh, scale, cap, m_samplesConsumed);
+    m_target.property->AppendWaveform(fresh, scale, cap, m_samplesConsumed);
 }
 
 void CTAudioStream::PostWaveformUpdated() const {

@@ -49,18 +49,26 @@ public:
     // track-area coordinates. Each is false when the clip does not take the event.
     bool BeginEnvelopeDrag(UINT flags, POINT point);
     bool ClickEnvelopeLine(POINT point);
+    bool BeginControlPointDrag(UINT flags, POINT point) { return BeginEnvelopeDrag(flags, point); }
+    bool BeginEnvelopeLineDrag(POINT point) { return ClickEnvelopeLine(point); }
     // Ends a drag (issuing its command) while envelope editing is on.
     bool EndEnvelopeDrag(UINT flags);
     // With an audio property: forgets a pending point drag; true over a point, otherwise the
     // point selection is cleared.
     bool HitTestEnvelopePoint(POINT point);
     bool IsOverSelectedPoint(POINT point) const;
+    bool PickControlPoint(POINT point) { return HitTestEnvelopePoint(point); }
+    bool IsControlPointSelectedAt(POINT point) const { return IsOverSelectedPoint(point); }
     // A point of the envelope at the time under the last context-menu point's x, at the
     // envelope's value there (asked for at 100 %, the interactive form takes the value), not
     // yet inserted; empty without an audio property or when a point is already there.
     std::shared_ptr<CAudioControlPoint> NewControlPointAtMouse();
+    std::shared_ptr<CAudioControlPoint> MakeControlPointAtMenuPosition() {
+        return NewControlPointAtMouse();
+    }
     // This clip's envelope becomes a copy of the other's when both are active.
     void CopyEnvelopeFrom(const CTAudioStream& other);
+    void CopyAudioEnvelopeFrom(const CTAudioStream& other) { CopyEnvelopeFrom(other); }
     // True when a watcher runs (now or already) or the waveform is complete; false without a
     // sound item, without an active envelope or when no thread could be made.
     bool StartWaveformWatcher();

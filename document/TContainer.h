@@ -71,6 +71,8 @@ public:
     void Draw(CDC& dc, POINT origin) override;
     void DrawDropTarget(CDC& dc, POINT origin) override;
     void LayoutAudioEnvelope(int full) override;
+    // Every audio-bearing element held recomputes its envelope's screen points.
+    void UpdateEnvelopeScreenPoints(int full) { LayoutAudioEnvelope(full); }
     void StopWatchers() override;
     // Only a clear passes down.
     void SetMark(int mark) override;

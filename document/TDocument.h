@@ -62,6 +62,10 @@ public:
     // reader gave up part-way (the document is then to be thrown away); it never throws.
     bool LoadDocument(const Json::Value& root, ProgressReporterFn reporter, void* context,
                       const CString& projectPath);
+    bool LoadFromJson(const Json::Value& root, ProgressReporterFn reporter, void* context,
+                      const CString& projectPath) {
+        return LoadDocument(root, reporter, context, projectPath);
+    }
 
     // --- project file -------------------------------------------------------------------------
     // Adds "mediabin" and "timeline" to the project object.
@@ -91,6 +95,7 @@ public:
     // document without tracks answers its whole height.
     int GetHeightBelowVirtualTrack() const;
     CTElement* GetExpandedElement() const;
+    CTElement* FindExpandedElement() const { return GetExpandedElement(); }
 
     // --- tracks: lookups and names -------------------------------------------------------------
     // The first virtual track (the drop row), or none.
@@ -98,9 +103,11 @@ public:
     // The first real track below the drop row, where a new caption goes, when it is enabled and
     // unlocked; none with fewer than two tracks or when that track is disabled or locked.
     std::shared_ptr<CTTrack> GetCaptionTargetTrack() const;
+    std::shared_ptr<CTTrack> GetDefaultCaptionTrack() const { return GetCaptionTargetTrack(); }
     // The drop-target flag (the track's drop-preview host flag) marks the one track that a
     // library drag is over.
     void ClearTrackDropTargets();
+    void ClearTrackDropMarks() { ClearTrackDropTargets(); }
     std::shared_ptr<CTTrack> FindDropTargetTrack() const;
     // "Track N" with N the number of tracks, the drop row included: the name that renumbering
     // gives a track inserted right below the drop row.
@@ -230,6 +237,7 @@ public:
     // The phase's speed (0 In, 1 During, any other Out), clamped to 0..1; a missing phase is
     // left alone.
     void PreviewBehaviorParameter(int phase, float value);
+    void PreviewBehaviorSpeed(int phase, float value) { PreviewBehaviorParameter(phase, value); }
     // The During loop settings, stored as given (the behaviour page clamps them).
     void PreviewBehaviorLoop(float loopTime, int loop, int loopForever);
 
@@ -239,6 +247,8 @@ public:
     // Every track, then every element's drop outline over all of them.
     void Draw(CDC& dc, POINT origin) override;
     void MoveTo(const CTimeStamp& time) override;
+    // Begins at the time and ends with the latest content, a library drag's ghosts included.
+    void UpdateDuration(const CTimeStamp& time) { MoveTo(time); }
     CTElement* ElementFromPoint(POINT point) override;
     int OnLButtonDown(POINT point, unsigned keyFlags) override;
     int OnLButtonUp(POINT point, unsigned keyFlags) override;
@@ -258,13 +268,24 @@ public:
     // The coupling from the three handles' x positions: 7 all three together, 5 only the left
     // handle on the playhead, 6 only the right one, 0 otherwise.
     void UpdateStackedHandles();
+    void UpdateHandleCoincidence() { UpdateStackedHandles(); }
     // Both selection handles go to the playhead (moved to time first when movePlayhead is set);
     // repaint receives the handles' areas before and after.
     void CollapseTimeSelection(RECT& repaint, int movePlayhead, const CTimeStamp& time);
+    void CollapseSelectionToPlayhead(RECT& repaint, int movePlayhead, const CTimeStamp& time) {
+        CollapseTimeSelection(repaint, movePlayhead, time);
+    }
+    // The same, as the track view asks for it after a press on empty ground.
+    void DeselectAndGetDirtyRect(RECT& repaint, int movePlayhead, const CTimeStamp& time) {
+        CollapseTimeSelection(repaint, movePlayhead, time);
+    }
     // The end of a handle drag: a right handle left of the left one swaps the two times.
     void EndHandleDrag();
+    // The same at the end of a rubber-band selection of the handles.
+    void EndRubberBandSelection() { EndHandleDrag(); }
     // Places the three handles again from their times at the current zoom.
     void RelayoutHandles();
+    void UpdateRulerHandles() { RelayoutHandles(); }
     // The first enabled caption, track by track, with begin <= time < end; with selectedOnly
     // it must also be selected and the current one.
     CTCaption* FindCaptionAt(const CTimeStamp& time, int selectedOnly) const;
@@ -282,13 +303,20 @@ public:
     int HitTestTrackLockButton(CTTrack*& track, POINT point) const;
     void ClearTrackButtonHover();
     int IsOverTrackResizeStrip(POINT point) const;
+    bool IsOnTrackHeightEdge(POINT point) const { return IsOverTrackResizeStrip(point) != 0; }
     // The track whose height a press at the point changes; unchanged when no strip is hit.
     void OnTrackTitleLButtonDown(CTTrack*& track, POINT point) const;
+    void TrackHeightEdgeAt(CTTrack*& track, POINT point) const {
+        OnTrackTitleLButtonDown(track, point);
+    }
     // The first track (the drop row included) whose rectangle holds the timeline point.
     std::shared_ptr<CTTrack> FindTrackAtPoint(POINT point) const;
+    std::shared_ptr<CTTrack> TrackFromPoint(POINT point) const { return FindTrackAtPoint(point); }
     int CountTemporaryTracks() const;
+    int CountDragCreatedTracks() const { return CountTemporaryTracks(); }
     // Every track's clips by begin again, ties in their order.
     void SortTrackChildrenByBegin();
+    void SortTrackElements() { SortTrackChildrenByBegin(); }
     // Not undoable: every real track takes the height.
     void SetAllTrackHeights(int height);
 
@@ -305,6 +333,7 @@ public:
     void RemoveEmptyTracks();
     // Every real track takes the row height of trackHeightFactor; never in the history.
     void ApplyTrackHeightLevel();
+    void ApplyTrackHeightFactor() { ApplyTrackHeightLevel(); }
     // Clips the caller made, added in one step, then their sound decoded for the waveform.
     // canvasBefore: the canvas size before the resolution prompt changed it, so that the
     // add's undo puts it back.
@@ -321,6 +350,9 @@ public:
     void EndElementResize(const std::shared_ptr<CTElement>& element);
     // Records a caption font the caption panel has already applied.
     void EditCaptionFontType(const CString& oldFont, const CString& newFont);
+    void ChangeCaptionFont(const CString& oldFont, const CString& newFont) {
+        EditCaptionFontType(oldFont, newFont);
+    }
 
     // --- structural edits of the timeline (editing/TDocumentTimelineEdits.cpp) -----------------
     // Each issues at most one command, and none when it would change nothing.
@@ -328,6 +360,7 @@ public:
     // two pixels' worth of time at the current zoom, each cut in two there.
     void SplitAtPlayhead();
     bool CanSplitAtPlayhead() const;
+    bool HasElementsAtPlayhead() const { return CanSplitAtPlayhead(); }
     // With a time selection: what lies inside it on the editable tracks, the parts outside it
     // kept where they are. Without: the selected animations of the editable selected clips
     // when there are any, else those clips.
@@ -345,6 +378,7 @@ public:
     void InsertTime();
     // The button-up of a drag in the track view: ends a drag-move in progress.
     void EndDragOperation();
+    void EndDragMove() { EndDragOperation(); }
     // For each enabled, unlocked track in order, the clips overlapping the open time selection.
     void CollectElementsInSelection(ElementList& out) const;
     // The drag-move engine; null in the clipboard document.
@@ -454,6 +488,9 @@ public:
     // The previews under the cursor (x in timeline pixels) on every target; non-zero when a
     // filter, clip-speed or behaviour preview changed.
     int UpdateEffectDropPreview(int dragKind, CTElement* element, int x, int id);
+    int PreviewEffectDrop(int dragKind, CTElement* element, int x, int id) {
+        return UpdateEffectDropPreview(dragKind, element, x, id);
+    }
     // (editing/TDocumentEffectDrops.cpp) The drops turn the targets' previews into properties.
     void DropTransition();
     void DropAnimation(CTElement* element);
@@ -468,6 +505,12 @@ public:
     void AddAudioControlPoint(const std::shared_ptr<CTElement>& element);
     void RemoveSelectedAudioControlPoints(const std::shared_ptr<CTElement>& element);
     void RemoveAllAudioControlPoints(const std::shared_ptr<CTElement>& element);
+    void RemoveSelectedControlPoints(const std::shared_ptr<CTElement>& element) {
+        RemoveSelectedAudioControlPoints(element);
+    }
+    void RemoveAllControlPoints(const std::shared_ptr<CTElement>& element) {
+        RemoveAllAudioControlPoints(element);
+    }
     // The end of a point drag; its arguments go to the command unchanged.
     void UpdateAudioControlPoint(const std::shared_ptr<CTElement>& element,
                                  const std::shared_ptr<CAudioControlPoint>& point,
@@ -481,6 +524,12 @@ public:
     void RemoveClipSpeedProperty(const std::shared_ptr<CTElement>& element,
                                  const std::shared_ptr<CClipSpeedProperty>& property, int needsRoom,
                                  int choice);
+    // The clip-speed removal the track view's and the clip speed page's commands ask for.
+    void RemoveSelectedClipSpeed(const std::shared_ptr<CTElement>& element,
+                                 const std::shared_ptr<CClipSpeedProperty>& property, int needsRoom,
+                                 int choice) {
+        RemoveClipSpeedProperty(element, property, needsRoom, choice);
+    }
     void RemoveBehaviorsOf(const ElementList& elements);
     // (editing/TDocumentAnimationEdits.cpp) One step of an edge drag of the range (x in
     // timeline pixels): every selected range's edge on the dragged side moves by one amount
@@ -507,6 +556,9 @@ public:
     void AddFreezeFrame(std::vector<std::shared_ptr<CFreezeFrameProperty>>& added);
     // The clip's freeze frame under x; false when there is none.
     bool RemoveFreezeFrame(const std::shared_ptr<CTElement>& element, int x);
+    bool RemoveFreezeFrameAt(const std::shared_ptr<CTElement>& element, int x) {
+        return RemoveFreezeFrame(element, x);
+    }
     void RemoveAllFreezeFrames();
 
     // --- clipboards and remove-all commands (editing/TDocumentClipboard.cpp) ------------------
@@ -561,10 +613,12 @@ public:
     int CanPasteProperties() const;
     // More than two tracks, the drop row counted, and an empty real one.
     int CanRemoveEmptyTracks() const;
+    bool HasEmptyTracks() const { return CanRemoveEmptyTracks() != 0; }
     int CanRemoveAllCaptions() const;
     int CanAddFreezeFrame() const;
     int CanRemoveAllFreezeFrames() const;
     int CanSelectNeighbourMedia(int preceding) const;
+    bool CanSelectAdjacent(int preceding) const { return CanSelectNeighbourMedia(preceding) != 0; }
     // A selected, editable video whose sound plays.
     int CanEditVideoAudio() const;
     // Also the document's answer as an element (defined with the document, which every program
@@ -572,6 +626,7 @@ public:
     int CanAddClipSpeed() const override;
     // Not empty, a produce range that is not empty and a clip of an enabled track inside it.
     int HasProducibleContent() const;
+    bool HasProducibleMedia() const { return HasProducibleContent() != 0; }
     int HasSelectedAnimations() const;
 
     // --- caption cover and thumbnails (editing/TDocumentMediaState.cpp), offline media
@@ -596,6 +651,7 @@ public:
     // auto-save name stays that of the file it was recovered from.
     void SetRecoveredFilePath(const CString& path);
     CString GetFilePath() const;
+    CString GetProjectPath() const { return GetFilePath(); }
     CString GetProjectFolder() const { return m_folder; }
     CString GetAutoSaveName() const { return m_autosaveName; }
     int IsOpenedFromAutoSave() const { return m_openedFromAutoSave; }
@@ -619,15 +675,22 @@ public:
     // Any thread: message 1264 (the frame number) to the track view, sent when synchronous and
     // posted otherwise, then kinds 24 and 8.
     void OnPlayerPosition(const CTimeStamp& time, int synchronous);
+    void SetPlayheadFromPlayer(const CTimeStamp& time, int synchronous) {
+        OnPlayerPosition(time, synchronous);
+    }
     void StepPlayheadForward();
     void StepPlayheadBack();
     void PlayheadToNextSnapPoint();
     void PlayheadToPreviousSnapPoint();
     void PlayheadToStart();
     void PlayheadToEnd();
+    void MovePlayheadToStart() { PlayheadToStart(); }
+    void MovePlayheadToEnd() { PlayheadToEnd(); }
     int IsPlayheadBeforeEnd() const;
     int IsPlayheadWithinTimeline() const;
     int HasFrameAtPlayhead() const;
+    // The snapshot button's test: a frame to take.
+    bool CanTakeSnapshot() const { return HasFrameAtPlayhead() != 0; }
     void GetPlayheadRect(RECT& out, int withLine) const;
     // Writes the frame under the playhead as a PNG into the snapshot folder; the path written.
     bool TakeSnapshot(CString& path);

@@ -126,6 +126,15 @@ public:
     virtual int CanAddBehavior(int /*presetId*/) const { return 0; }
     virtual int HasAudio() const { return 0; }
     virtual int CanAddClipSpeed() const { return 0; }
+    // The track view's drop tests, one per kind of dragged effect.
+    bool AcceptsTransition() const { return CanAddTransition() != 0; }
+    bool AcceptsFilter(int filterId) const { return CanAddFilter(filterId) != 0; }
+    bool AcceptsAudioEffect() const { return CanAddAudioEffect() != 0; }
+    bool AcceptsClipSpeed() const { return CanAddClipSpeed() != 0; }
+    bool AcceptsAnimation() const { return CanAddAnimation() != 0; }
+    bool AcceptsBehavior(int presetId) const { return CanAddBehavior(presetId) != 0; }
+    // The timeline pane's test for a filter of that type.
+    bool CanAddProperty(int filterType) const { return CanAddFilter(filterType) != 0; }
     virtual int ShowsHighlight() const { return 0; }
     virtual int HasFreeDuration() const { return 0; }
     virtual int HasAudioControlPoints() const { return 0; }
@@ -150,6 +159,10 @@ public:
     // 0 when the element only touches [a, b) or lies outside it, and for a selected element
     // when skipSelected is set; 1 otherwise.
     virtual int OverlapsRange(const CTimeStamp& a, const CTimeStamp& b, int skipSelected) const;
+    // The same test as the timeline's edits ask it, of a clip or of a whole track.
+    int OverlapsTimeRange(const CTimeStamp& a, const CTimeStamp& b, int skipSelected) const {
+        return OverlapsRange(a, b, skipSelected);
+    }
     virtual void SelectByRect(const RECT& rect);
     virtual CTElement* ElementFromPoint(POINT point);
     virtual int HitTestTrimHandles(POINT point);
@@ -168,11 +181,24 @@ public:
                                const CTimeStamp& from, const CTimeStamp& to);
     virtual void PiecesOutsideRipple(std::vector<std::shared_ptr<CTElement>>& pieces,
                                      const CTimeStamp& from, const CTimeStamp& to, int ripple);
+    void GetPiecesOutside(std::vector<std::shared_ptr<CTElement>>& pieces, const CTimeStamp& from,
+                          const CTimeStamp& to) {
+        PiecesOutside(pieces, from, to);
+    }
+    void GetPiecesOutsideClosingGap(std::vector<std::shared_ptr<CTElement>>& pieces,
+                                    const CTimeStamp& from, const CTimeStamp& to) {
+        PiecesOutsideRipple(pieces, from, to, 1);
+    }
     virtual std::shared_ptr<CTElement> Clone() { return {}; }
     // Appends two clones: the first ending at t, the second beginning at t.
     virtual void SplitAt(std::vector<std::shared_ptr<CTElement>>& pieces, const CTimeStamp& t);
     virtual void SplitAtAndMove(std::vector<std::shared_ptr<CTElement>>& pieces,
                                 const CTimeStamp& t, const CTimeStamp& newBegin);
+    // The pieces of a time insertion: a head ending at t, a tail moved to begin at newBegin.
+    void SplitForInsert(std::vector<std::shared_ptr<CTElement>>& pieces, const CTimeStamp& t,
+                        const CTimeStamp& newBegin) {
+        SplitAtAndMove(pieces, t, newBegin);
+    }
     // Moves the grabbed edge with the pointer; 1 when it moved by at least a frame.
     virtual int DragTrimHandle(POINT point);
     virtual CString GetTooltipText() const { return CString(); }
@@ -216,21 +242,30 @@ public:
     // Drops the preview a library drag of that kind put on the clip (kDragKindTransition,
     // kDragKindFilter, kDragKindClipSpeed, kDragKindAnimation).
     virtual void ClearDropPreview(int dragKind);
+    void RemoveDropPreview(int dragKind) { ClearDropPreview(dragKind); }
     virtual void CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
                                    int selectedOnly) const;
     // The clip's begin, then end transition (only selected ones with selectedOnly).
     virtual void CollectTransitions(std::vector<std::shared_ptr<CTransitionProperty>>& out,
                                     int selectedOnly) const;
     virtual void LayoutAudioEnvelope(int /*full*/) {}
+    // The waveform and envelope points again: rebuilt (full 1) or only their heights.
+    void RefreshWaveform(int full) { LayoutAudioEnvelope(full); }
     virtual void StopWatchers() {}
+    void StopWaveformWatchers() { StopWatchers(); }
     virtual void SetMark(int mark) { m_mark = mark; }
+    // The mark of an element being moved or trimmed.
+    void SetDragMark(int mark) { SetMark(mark); }
     virtual int GetMark() const { return m_mark; }
     virtual std::shared_ptr<CTElement> GetPreviousSibling() const;
     virtual std::shared_ptr<CTElement> GetNextSibling() const;
+    // The clip that follows on the track, as the duration and speed edits ask for it.
+    std::shared_ptr<CTElement> NextOnTrack() const { return GetNextSibling(); }
     virtual CPropertyController* SetPropertyRowsExpanded(int expanded);
     virtual CTimeStamp ScaleBySpeed(const CTimeStamp& time, int multiply) const;
     virtual void ApplySpeedChange(double oldFactor, double newFactor, int keepBegin);
     virtual void ExtendEnd(const CTimeStamp& delta);
+    void ExtendBy(const CTimeStamp& delta) { ExtendEnd(delta); }
 
 protected:
     // Takes ownership; used by the clip constructors that have properties.

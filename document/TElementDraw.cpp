@@ -154,7 +154,7 @@ void CTElement::DrawPropertyLayers(CDC& dc, POINT origin) {
         return;
     for (const auto& layer : m_propertyController->m_layers)
         if (layer)
-            layer->Draw(dc, origin);
+            layer->DrawRow(dc, origin);
 }
 
 void CTElement::DrawTransitionDropZones(CDC& dc, POINT origin) {

@@ -130,7 +130,7 @@ CString CTImage::GetTypeDisplayName() const {
 
 int CTImage::CanAddFilter(int filterId) const {
     return IsEditable() && m_propertyController &&
-           m_propertyController->CanAddFilterLayer(filterId);
+           m_propertyController->HasRoomForFilter(filterId);
 }
 
 int CTImage::CanAddAnimation() const {

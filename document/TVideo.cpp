@@ -222,7 +222,7 @@ void CTVideo::LayoutOnTrack(const RECT& trackRow) {
         m_propertyController->m_freezeFrameController->LayoutAll(body);
     m_propertyController->LayoutTransitions();
     if (IsEnvelopeActive())
-        m_propertyController->LayoutAudioEnvelope();
+        m_propertyController->LayoutEnvelopePoints();
     m_propertyController->LayoutAnimations();
     m_propertyController->LayoutBehaviors();
 }

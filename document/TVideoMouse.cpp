@@ -51,7 +51,7 @@ int CTVideo::OnLButtonDown(POINT point, unsigned keyFlags) {
         PressAnimation(*this, animation, point, keyFlags, m_animationSelectedAtMouseDown);
         return 1;
     }
-    if (BeginEnvelopeDrag(keyFlags, point) || ClickEnvelopeLine(point)) {
+    if (BeginControlPointDrag(keyFlags, point) || BeginEnvelopeLineDrag(point)) {
         NotifyEnvelopeChanged(*this);
         return 1;
     }
@@ -112,7 +112,7 @@ int CTVideo::OnRButtonDown(POINT point, unsigned keyFlags) {
         RightPressAnimation(*this, animation);
         return 1;
     }
-    if (HitTestEnvelopePoint(point)) {
+    if (PickControlPoint(point)) {
         NotifyEnvelopeChanged(*this);
         return 1;
     }
@@ -152,7 +152,7 @@ int CTVideo::OnRButtonUp(POINT point, unsigned keyFlags) {
             view->PopupAnimationMenu(*this, std::move(animation));
             return 1;
         }
-    if (IsOverSelectedPoint(point)) {
+    if (IsControlPointSelectedAt(point)) {
         view->PopupAudioPointMenu(*this);
         return 1;
     }

@@ -66,12 +66,12 @@ void CTextContainer::SetUnderline(int underline) {
 }
 
 void CTextContainer::SetSpareStyle(int style) {
-    ForSelectedStyleTargets([&](CTextBase& node) { node.SetSpareStyle(style); });
+    ForSelectedStyleTargets([&](CTextBase& node) { node.SetExtraStyle(style); });
 }
 
 void CTextContainer::SetExtraText(const CString& text) {
     for (const TextNodePtr& child : m_children)
-        child->SetExtraText(text);
+        child->SetFontFamily(text);
 }
 
 void CTextContainer::SetColorValue(int color) {
@@ -81,22 +81,22 @@ void CTextContainer::SetColorValue(int color) {
 
 void CTextContainer::SetSizeValue(int size) {
     for (const TextNodePtr& child : m_children)
-        child->SetSizeValue(size);
+        child->SetFontSize(size);
 }
 
 void CTextContainer::SetPreviewFace(const CString& face) {
     for (const TextNodePtr& child : m_children)
-        child->SetPreviewFace(face);
+        child->SetListFace(face);
 }
 
 void CTextContainer::SetPreviewColor(int color) {
     for (const TextNodePtr& child : m_children)
-        child->SetPreviewColor(color);
+        child->SetListColor(color);
 }
 
 void CTextContainer::SetPreviewSize(int size) {
     for (const TextNodePtr& child : m_children)
-        child->SetPreviewSize(size);
+        child->SetListHeight(size);
 }
 
 CString CTextContainer::GetText() const {
@@ -124,12 +124,12 @@ void CTextContainer::SetScale(float scale) {
 
 void CTextContainer::SetGreyed(int greyed) {
     for (const TextNodePtr& child : m_children)
-        child->SetGreyed(greyed);
+        child->SetDimmed(greyed);
 }
 
 int CTextContainer::HasContent() const {
     for (const TextNodePtr& child : m_children)
-        if (!child->IsContainer() || child->HasContent())
+        if (!child->IsContainer() || child->HasCharacters())
             return 1;
     return 0;
 }

@@ -54,6 +54,16 @@ public:
     virtual int HasContent() const = 0;
     virtual int HasSelection() const = 0;
 
+    // The caption format's names for the slots above, as the containers forward them.
+    void SetExtraStyle(int style) { SetSpareStyle(style); }
+    void SetFontFamily(const CString& family) { SetExtraText(family); }
+    void SetFontSize(int size) { SetSizeValue(size); }
+    void SetListFace(const CString& face) { SetPreviewFace(face); }
+    void SetListColor(int color) { SetPreviewColor(color); }
+    void SetListHeight(int height) { SetPreviewSize(height); }
+    void SetDimmed(int dimmed) { SetGreyed(dimmed); }
+    int HasCharacters() const { return HasContent(); }
+
 protected:
     CTextBase* m_parent; // not owned
 };

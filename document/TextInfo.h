@@ -44,8 +44,10 @@ public:
     void Backspace();
     void DeleteSelection();
     bool HasCharacterAfterCaret() const;
+    bool HasNextCharacter() const { return HasCharacterAfterCaret(); }
     // The Delete key; it never joins paragraphs.
     void DeleteCharacterAfterCaret();
+    void DeleteNextCharacter() { DeleteCharacterAfterCaret(); }
     void MoveCaretLeft();
     void MoveCaretRight();
     void MoveCaretToEnd();
@@ -81,6 +83,7 @@ public:
     // The widest line of all paragraphs; 0 without characters.
     int GetWidestParagraph() const;
     POINT GetCaretPoint(const RECT& box) const;
+    void ComputeCaretPosition(const RECT& box, POINT& caret) const { caret = GetCaretPoint(box); }
     CRect GetCaretRect() const;
     // The paragraph (1-based) and position under the point, with the caret point there.
     void HitTest(POINT point, const RECT& box, int& paragraph, int& position,
@@ -89,6 +92,7 @@ public:
     void SetCaretFromPoint(POINT point, const RECT& box, POINT& caretPoint);
     // Moves the caret to the point and selects from the anchor; 0 when nothing changed.
     int ExtendSelectionToPoint(POINT point, const RECT& box);
+    int DragTo(POINT point, const RECT& box) { return ExtendSelectionToPoint(point, box); }
     void MoveCaretUp(POINT caretPoint);
     void MoveCaretDown(POINT caretPoint);
     void MoveCaretToLineStart();
@@ -98,6 +102,9 @@ public:
     int GetTextHeight() const;
     // The caption list's preview height; height grows by every paragraph's.
     void MeasurePreviewHeight(HDC dc, int& height, const RECT& box, const LOGFONTW* font);
+    void MeasureHeight(HDC dc, int& height, const RECT& box, const LOGFONTW* font) {
+        MeasurePreviewHeight(dc, height, box, font);
+    }
 
     // --- fields -------------------------------------------------------------------------------
     int GetParagraphCount() const { return GetChildCount(); }

@@ -46,6 +46,7 @@ public:
     void SetCurrentCategory(int category) { m_currentCategory = category; }
     // The display name of the first item of that type, hidden or not; empty when none has it.
     CString GetNameByType(int type) const;
+    CString GetTransitionName(int type) const { return GetNameByType(type); }
     // The visible tile at a drag payload's position; null outside the visible list.
     CTransitionItemEx* GetVisibleTransition(int position) const;
     // The drag of the first highlighted visible tile as [3, 1, its visible position]; false

@@ -81,7 +81,7 @@ void CAnimationPlacementCommand::Place(bool select) {
 void CAnimationPlacementCommand::Undo() {
     for (const auto& clip : m_clips)
         if (CAnimationPropertyController* ranges = clip ? RangesControllerOf(*clip) : nullptr)
-            ranges->RemoveRanges(RangesOf(*clip, m_animations));
+            ranges->RemoveAnimations(RangesOf(*clip, m_animations));
     Finish(DocumentOf(m_clips.empty() ? nullptr : m_clips.front().get()), m_playheadTime);
 }
 
@@ -100,7 +100,7 @@ CTimeStamp CCommandAddAnimationProperty::PlaceOn(const CTElement& clip, const An
     if (!controller || ranges.empty())
         return reached;
     CTimeStamp latestEnd = reached;
-    controller->AddRanges(ranges, latestEnd);
+    controller->AddAnimations(ranges, latestEnd);
     if (select)
         for (const auto& range : ranges)
             clip.GetPropertyController()->SelectAnimation(range);
@@ -111,7 +111,7 @@ CTimeStamp CCommandAnimationPaste::PlaceOn(const CTElement& clip, const Animatio
                                            const CTimeStamp&) {
     CTimeStamp end = GetTime();
     if (CAnimationPropertyController* controller = RangesControllerOf(clip))
-        controller->Paste(ranges, end);
+        controller->PasteAt(ranges, end);
     return end;
 }
 

@@ -26,8 +26,8 @@ std::shared_ptr<CTElement> SharedElement(const CTElement* element) {
 
 SpeedClipList CollectFollowingElements(const CTElement& element) {
     SpeedClipList following;
-    for (std::shared_ptr<CTElement> next = element.GetNextSibling(); next;
-         next = next->GetNextSibling()) {
+    for (std::shared_ptr<CTElement> next = element.NextOnTrack(); next;
+         next = next->NextOnTrack()) {
         // A track whose clips overlap could lead the walk back; each clip is taken once.
         if (next.get() == &element ||
             std::find(following.begin(), following.end(), next) != following.end())

@@ -155,7 +155,7 @@ void CCopyPasteController::BuildCutCommand(const CTDocument& document) {
             continue;
         removed.push_back(element);
         if (mode == Mode::kRange)
-            element->PiecesOutside(pieces, left, right);
+            element->GetPiecesOutside(pieces, left, right);
     }
     if (mode == Mode::kRange) {
         ElementList all;

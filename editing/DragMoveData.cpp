@@ -57,12 +57,12 @@ void CDragMoveData::BeginMove(const CTElement* grabbed, POINT point) {
     if (snaps)
         snaps->CollectDocks(m_moving);
     for (const auto& element : m_moving)
-        element->SetMark(1);
+        element->SetDragMark(1);
     BuildCells(grabbed);
     if (!AnchorCell()) {
         // Only a selected clip can be grabbed; anything else starts no drag.
         for (const auto& element : m_moving)
-            element->SetMark(0);
+            element->SetDragMark(0);
         Reset();
         return;
     }
@@ -93,7 +93,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
     const POINT probe{std::max<int>(point.x, 0), point.y + m_propertyRowOffset};
     const std::shared_ptr<CTTrack> target = m_document.FindTrackAtPoint(probe);
     const int lowest = std::abs(m_lowestOffset);
-    const int room = m_trackSpan - m_document.CountTemporaryTracks();
+    const int room = m_trackSpan - m_document.CountDragCreatedTracks();
     const int rowHeight = std::max(RowHeight(), 1);
     const auto rowsUp = [&](int from) { return (from - probe.y + rowHeight - 1) / rowHeight; };
 
@@ -136,7 +136,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
             ApplyMove(1, flags, CTimeStamp(), 1);
             // Temporary tracks the group left behind go again.
             int removed = 0;
-            for (int i = m_document.CountTemporaryTracks(); i > 0; --i) {
+            for (int i = m_document.CountDragCreatedTracks(); i > 0; --i) {
                 const std::shared_ptr<CTTrack> first = TrackAt(1);
                 if (!first || !first->IsTemporary() || first->GetChildCount() > 0)
                     break;
@@ -166,7 +166,7 @@ int CDragMoveData::Move(unsigned flags, POINT point) {
 
 void CDragMoveData::EndMove() {
     if (m_active && (m_currentPoint.x != m_anchorPoint.x || m_currentPoint.y != m_anchorPoint.y)) {
-        const int created = m_document.CountTemporaryTracks();
+        const int created = m_document.CountDragCreatedTracks();
         std::vector<CTimeStamp> begins;
         std::vector<int> positions;
         bool changed = created > 0;
@@ -183,7 +183,7 @@ void CDragMoveData::EndMove() {
             IssueMoveElementCommand(m_moving, created, begins, positions);
     }
     for (const auto& element : m_moving)
-        element->SetMark(0);
+        element->SetDragMark(0);
     if (CAlignmentManager* snaps = m_document.GetSnapManager()) {
         snaps->ClearHighlights();
         snaps->ClearDocks();
@@ -272,7 +272,7 @@ int CDragMoveData::CollidesOnTrack(int t) {
         const int target = t + cell->trackOffset;
         const std::shared_ptr<CTTrack> track = target >= 1 ? TrackAt(target) : nullptr;
         const CTimeStamp end = cell->proposedBegin.Plus(cell->element->GetDuration());
-        if (track && track->OverlapsRange(cell->proposedBegin, end, 1)) {
+        if (track && track->OverlapsTimeRange(cell->proposedBegin, end, 1)) {
             collides = true;
             break;
         }
@@ -286,7 +286,7 @@ int CDragMoveData::CollidesOnTrack(int t) {
             continue;
         const CTElement& element = *cell->element;
         if (track.get() == element.GetParent() ||
-            track->OverlapsRange(element.GetBegin(), element.GetEnd(), 1))
+            track->OverlapsTimeRange(element.GetBegin(), element.GetEnd(), 1))
             return 1;
     }
     // Every member changes track and fits there at its current time: the track change is
@@ -353,7 +353,7 @@ void CDragMoveData::FindFreeOffset(int a, CTimeStamp& offset, int& earlier) cons
                 earlier ? element.GetBegin().Minus(offset) : element.GetBegin().Plus(offset);
             const CTimeStamp to =
                 earlier ? element.GetEnd().Minus(offset) : element.GetEnd().Plus(offset);
-            if (track->OverlapsRange(from, to, 1)) {
+            if (track->OverlapsTimeRange(from, to, 1)) {
                 offset = offset.Minus(CTimeStamp::OneFrame());
                 return;
             }
@@ -388,7 +388,7 @@ void CDragMoveData::ApplyMove(int changeTracks, unsigned flags, const CTimeStamp
     CTimeStamp snapOffset;
     bool snapBack = true;
     const int snapped =
-        snaps ? snaps->FindMoveSnap(m_moving, proposed, flags, snapOffset, snapBack) : 1;
+        snaps ? snaps->SnapMove(m_moving, proposed, flags, snapOffset, snapBack) : 1;
     const bool noSnap = (flags & kNoSnapKey) != 0;
     const int anchor = GetAnchorTrackIndex();
     for (size_t i = 0; i < m_cells.size(); ++i) {

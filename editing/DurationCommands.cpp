@@ -20,7 +20,7 @@ void FinishResize(CTDocument* document) {
 
 void FinishInsert(CTDocument* document) {
     if (document) {
-        document->SortTrackChildrenByBegin();
+        document->SortTrackElements();
         RefreshRange(document);
         document->NotifyTimeInserted();
     }
@@ -38,7 +38,7 @@ CCommandAdjustDuration::CCommandAdjustDuration(ElementList elements, const CTime
 void CCommandAdjustDuration::Execute() {
     for (const auto& element : m_elements) {
         const CTimeStamp& begin = element->GetBegin();
-        const std::shared_ptr<CTElement> next = element->GetNextSibling();
+        const std::shared_ptr<CTElement> next = element->NextOnTrack();
         if (next && next->GetBegin().Minus(begin).IsBefore(m_duration))
             element->SetEnd(next->GetBegin());
         else

@@ -64,7 +64,7 @@ void CollapseSelection(CTDocument* document, int movePlayhead, const CTimeStamp&
     if (!document)
         return;
     RECT repaint{};
-    document->CollapseTimeSelection(repaint, movePlayhead, time);
+    document->CollapseSelectionToPlayhead(repaint, movePlayhead, time);
 }
 
 } // namespace element_steps

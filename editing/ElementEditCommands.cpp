@@ -107,7 +107,7 @@ void CCommandMoveElement::Redo() {
 
 void CCommandMoveElement::Finish(CTDocument* document) {
     if (document) {
-        document->SortTrackChildrenByBegin();
+        document->SortTrackElements();
         RefreshRange(document);
         document->NotifyElementMoved(0);
     }
@@ -161,7 +161,7 @@ void CCommandResizeElement::Undo() {
         element.SetInternalEnd(m_mediaTime);
     }
     // A clip with sound rebuilds its waveform; other elements do nothing.
-    element.LayoutAudioEnvelope(1);
+    element.RefreshWaveform(1);
     m_edgeTime = edge;
     m_mediaTime = media;
     CTDocument* document = DocumentOf(m_element.get());

@@ -123,7 +123,7 @@ void CFreezeFrameCommand::FinishClips(bool after) const {
         CAudioProperty* envelope = controller->m_audioProperty.get();
         if (envelope && envelope->IsSoundOn()) {
             envelope->SetEnvelopeEditing(0);
-            timing.clip->LayoutAudioEnvelope(1);
+            timing.clip->RefreshWaveform(1);
         }
     }
 }

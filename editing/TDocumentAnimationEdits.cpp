@@ -43,7 +43,7 @@ void CTDocument::DragAnimation(const std::shared_ptr<CAnimationProperty>& range,
         CTimeStamp rangeEarlier = earlier;
         CTimeStamp rangeLater = later;
         if (const CAnimationPropertyController* ranges = RangesOf(limiting->GetOwner()))
-            ranges->GetResizeLimits(limiting, rangeEarlier, rangeLater, beginEdge);
+            ranges->GetEdgeDragLimits(limiting, rangeEarlier, rangeLater, beginEdge);
         earlier = Earlier(earlier, rangeEarlier);
         later = Earlier(later, rangeLater);
     };
@@ -96,7 +96,7 @@ void CTDocument::MoveSelectedAnimations(CTimeStamp& shift, int movingRight) {
     CTimeStamp d = shift;
     for (size_t i = 0; i < moving.size();) {
         CTimeStamp limited = d;
-        if (!moving[i].ranges->ClampMoveDelta(moving[i].selected, limited, movingRight != 0)) {
+        if (!moving[i].ranges->LimitMove(moving[i].selected, limited, movingRight != 0)) {
             shift = CTimeStamp();
             return;
         }

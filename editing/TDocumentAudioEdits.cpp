@@ -156,7 +156,7 @@ ElementList SeparateClips(CTDocument& document, CTVideo& video) {
             if (own)
                 own->AddLayerProperty(copy, -1);
         }
-        audio->CopyEnvelopeFrom(video);
+        audio->CopyAudioEnvelopeFrom(video);
         clips.push_back(audio);
     }
     return clips;
@@ -208,7 +208,7 @@ void CTDocument::SeparateAudioFromVideo() {
         } else {
             bool busy = false;
             for (const auto& clip : clips)
-                busy = busy || target->OverlapsRange(clip->GetBegin(), clip->GetEnd(), 0);
+                busy = busy || target->OverlapsTimeRange(clip->GetBegin(), clip->GetEnd(), 0);
             if (busy) {
                 target = CreateTrackElement(this, 0);
                 planned.push_back({index + static_cast<int>(planned.size()), target});

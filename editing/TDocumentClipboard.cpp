@@ -170,7 +170,7 @@ void CTDocument::PasteAnimations() {
         const CPropertyController* controller = clip->GetPropertyController();
         const CAnimationPropertyController* ranges =
             controller ? controller->GetAnimationController() : nullptr;
-        if (ranges && ranges->CanPaste(m_animationClipboard, t))
+        if (ranges && ranges->CanPasteAt(m_animationClipboard, t))
             fitting.push_back(clip);
     }
     if (fitting.size() < underPlayhead.size())

@@ -113,8 +113,8 @@ int PreviewFilter(CTDocument& document, const ElementList& targets, const CTElem
         targets, hovered, [&](const CTElement& target, CPropertyController& controller) {
             bool propertyCreated = false;
             bool layerCreated = false;
-            const bool changed = controller.PreviewFilterDrop(subId, offset.Plus(target.GetBegin()),
-                                                              propertyCreated, layerCreated);
+            const bool changed = controller.UpdateFilterDropPreview(
+                subId, offset.Plus(target.GetBegin()), propertyCreated, layerCreated);
             hoveredGotPreview |= propertyCreated && target.GetID() == hovered.GetID();
             expandedGotLayer |= layerCreated && &target == expanded;
             return changed;
@@ -130,7 +130,7 @@ int PreviewClipSpeed(CTDocument& document, const ElementList& targets, const CTE
     const PreviewOutcome outcome =
         PreviewEach(targets, hovered, [](const CTElement&, CPropertyController& controller) {
             bool propertyCreated = false;
-            return controller.PreviewClipSpeedDrop(propertyCreated);
+            return controller.UpdateClipSpeedDropPreview(propertyCreated);
         });
     if (!outcome.changed)
         return 0;

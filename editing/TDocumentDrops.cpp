@@ -54,7 +54,7 @@ CTimeStamp SpanEnd(const ElementList& clips) {
 }
 
 bool Overlaps(const CTTrack& track, const ElementList& clips) {
-    return track.OverlapsRange(SpanBegin(clips), SpanEnd(clips), 0) != 0;
+    return track.OverlapsTimeRange(SpanBegin(clips), SpanEnd(clips), 0) != 0;
 }
 
 bool TakesClips(const CTTrack& track) {
@@ -191,7 +191,7 @@ void CTDocument::UpdateDropPreview(unsigned keyFlags, const std::shared_ptr<CTTr
         return;
     bool targetChanged = false;
     if (!target->IsDropPreviewHost()) {
-        ClearTrackDropTargets();
+        ClearTrackDropMarks();
         target->SetDropPreviewHost(1);
         targetChanged = true;
     }
@@ -211,7 +211,7 @@ void CTDocument::UpdateDropPreview(unsigned keyFlags, const std::shared_ptr<CTTr
         CTimeStamp snappedBegin = begin;
         CTimeStamp snappedEnd = end;
         int held = 0;
-        m_snapManager->SnapDropRange(snappedBegin, snappedEnd, held);
+        m_snapManager->SnapRange(snappedBegin, snappedEnd, held);
         if (held)
             ChainFrom(ghosts, formerBegin, nullptr);
         else if (snappedBegin != begin)
@@ -247,7 +247,7 @@ void CTDocument::CommitDropPreview() {
         AskAboutResolution(*this, FromMediaStart(m_dropPreviewElements));
     ElementList clips;
     clips.swap(m_dropPreviewElements);
-    ClearTrackDropTargets();
+    ClearTrackDropMarks();
     if (target->IsVirtual()) {
         target->SetName(CString());
         target->SetDefaultName(CString());
@@ -259,7 +259,7 @@ void CTDocument::CommitDropPreview() {
 
 void CTDocument::ClearDropPreview() {
     m_dropPreviewElements.clear();
-    ClearTrackDropTargets();
+    ClearTrackDropMarks();
 }
 
 // --- files and the media bin ------------------------------------------------------------------

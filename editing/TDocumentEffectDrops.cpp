@@ -100,14 +100,14 @@ void CTDocument::DropAnimation(CTElement* element) {
     AnimationList ranges;
     for (const auto& target : targets) {
         CPropertyController* controller = target->GetPropertyController();
-        const auto preview = controller ? controller->GetAnimationDropPreview() : nullptr;
+        const auto preview = controller ? controller->GetAnimationPreview() : nullptr;
         if (!preview)
             continue;
         time = preview->m_end;
         if (auto range = CopyThrough<CAnimationProperty>(controller, kAnimationPropertyType,
                                                          preview->GetKind(), *preview))
             ranges.push_back(std::move(range));
-        target->ClearDropPreview(kDragKindAnimation);
+        target->RemoveDropPreview(kDragKindAnimation);
     }
     if (ranges.empty())
         return;
@@ -116,7 +116,7 @@ void CTDocument::DropAnimation(CTElement* element) {
 
 void CTDocument::DropBehavior(CTElement* element) {
     CPropertyController* controller = element ? element->GetPropertyController() : nullptr;
-    const auto preview = controller ? controller->GetBehaviorDropPreview() : nullptr;
+    const auto preview = controller ? controller->GetBehaviorPreview() : nullptr;
     if (!preview)
         return;
     const auto dropped =
@@ -132,7 +132,7 @@ void CTDocument::DropBehavior(CTElement* element) {
     BehaviorList former;
     for (const auto& target : targets) {
         former.push_back(CopyOfBehavior(*target));
-        target->ClearDropPreview(kDragKindBehavior);
+        target->RemoveDropPreview(kDragKindBehavior);
     }
     if (targets.empty() || !dropped)
         return;
@@ -168,7 +168,7 @@ void CTDocument::DropFilter(CTElement* element) {
             filter->SetDropPreview(0);
             filters.push_back(std::move(filter));
         }
-        target->ClearDropPreview(kDragKindFilter);
+        target->RemoveDropPreview(kDragKindFilter);
     }
     if (filters.empty())
         return;
@@ -262,7 +262,7 @@ void CTDocument::AddAudioControlPoint(const std::shared_ptr<CTElement>& element)
     CTAudioStream* stream = EditedStreamOf(element.get());
     if (!stream)
         return;
-    if (const auto point = stream->NewControlPointAtMouse())
+    if (const auto point = stream->MakeControlPointAtMenuPosition())
         IssueAudioAddControlPointCommand(element, point);
 }
 

@@ -168,7 +168,7 @@ int CTDocument::HasProducibleContent() const {
     if (IsEmpty() || m_savedRangeBegin == m_savedRangeEnd)
         return 0;
     for (const auto& child : m_children)
-        if (child->IsEnabled() && child->OverlapsRange(m_savedRangeBegin, m_savedRangeEnd, 0))
+        if (child->IsEnabled() && child->OverlapsTimeRange(m_savedRangeBegin, m_savedRangeEnd, 0))
             return 1;
     return 0;
 }

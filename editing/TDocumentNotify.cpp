@@ -41,7 +41,7 @@ ObjectList SelectedElementProperties(const CTElement& element) {
     if (const CAnimationPropertyController* animations = controller->GetAnimationController())
         objects.insert(objects.end(), animations->GetSelected().begin(),
                        animations->GetSelected().end());
-    if (auto preview = controller->GetBehaviorDropPreview())
+    if (auto preview = controller->GetBehaviorPreview())
         objects.push_back(std::move(preview));
     else if (auto behavior = controller->GetBehaviorProperty())
         objects.push_back(std::move(behavior));

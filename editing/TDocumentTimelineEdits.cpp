@@ -131,7 +131,7 @@ void CTDocument::ForwardDelete() {
             if (!element->IsEditable())
                 continue;
             removed.push_back(element);
-            element->PiecesOutsideRipple(pieces, left, right, 1);
+            element->GetPiecesOutsideClosingGap(pieces, left, right);
         }
         for (const auto& child : m_children)
             if (const auto track = AsTrack(child))
@@ -216,7 +216,7 @@ void CTDocument::InsertTime() {
     ElementList pieces;
     for (const auto& element : split) {
         const size_t before = pieces.size();
-        element->SplitAtAndMove(pieces, left, right);
+        element->SplitForInsert(pieces, left, right);
         if (pieces.size() == before + 2)
             cut.push_back(element);
         else

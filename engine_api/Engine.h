@@ -1,4 +1,4 @@
-// Engine instances and their services.
+// Engine instances of the video engine QorVideoEngine (namespace QorVE) and their services.
 #pragma once
 
 #include "engine_api/PlayerService.h"

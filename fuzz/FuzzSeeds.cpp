@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <json/writer.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,18 @@ public:
     using CTElement::SetPropertyController;
 };
 
-void Write(const char* target, const std::string& name, const std::string& bytes) {
+// The target's folder, emptied of an earlier run's seeds the first time it is asked for.
+fs::path TargetFolder(const char* target) {
+    static std::set<std::string> emptied;
     const fs::path folder = g_root / target;
+    if (emptied.insert(target).second)
+        fs::remove_all(folder);
     fs::create_directories(folder);
+    return folder;
+}
+
+void Write(const char* target, const std::string& name, const std::string& bytes) {
+    const fs::path folder = TargetFolder(target);
     std::ofstream(folder / name, std::ios::binary) << bytes;
 }
 
@@ -159,8 +169,7 @@ void MediaSeeds() {
                  {"tone.mp3", Container::Mp3},
                  {"clip.mp4", Container::Mp4H264Aac},
                  {"clip.webm", Container::WebmVp8Vorbis}};
-    const fs::path folder = g_root / "fuzz_media";
-    fs::create_directories(folder);
+    const fs::path folder = TargetFolder("fuzz_media");
     for (const auto& kind : kinds) {
         MediaSpec spec;
         spec.container = kind.container;
@@ -239,7 +248,7 @@ void ZipSeeds() {
     fs::create_directories(folder / "media");
     std::ofstream(folder / "project.rfpjx") << R"({"appclient": {"version": "4.0.0.933"}})";
     std::ofstream(folder / "media" / "a.bmp", std::ios::binary) << Bmp24(3, 2);
-    fs::create_directories(g_root / "fuzz_zip_import");
+    TargetFolder("fuzz_zip_import");
     const std::vector<rf::zip::ZipSource> files = {
         {(folder / "project.rfpjx").string(), "project.rfpjx", true},
         {(folder / "media" / "a.bmp").string(), "media/a.bmp", false}};
@@ -314,6 +323,59 @@ void LutSeeds() {
     Write("fuzz_lut_3dl", "look.3dl", threeDl);
 }
 
+std::string ReadSource(const std::string& relative) {
+    std::ifstream in(RF_SOURCE_DIR "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ProfileSeeds() {
+    // The shipped index at the 100 % scale, then one of the shipped definition files.
+    std::string index = ReadSource("resources/Profiles/index.xml.in");
+    for (std::size_t at = index.find("@SCALE@"); at != std::string::npos;
+         at = index.find("@SCALE@", at))
+        index.replace(at, 7, "100");
+    for (const char* definition : {"GeneralFormats.xml", "YouTube.xml", "Vimeo.xml"})
+        Write("fuzz_profiles", definition,
+              index + std::string(1, '\0') +
+                  ReadSource(std::string("resources/Profiles/") + definition));
+}
+
+void AudioProfileSeeds() {
+    Write("fuzz_audio_profiles", "shipped.xml",
+          ReadSource("resources/Profiles/Index_sc.xml") + std::string(1, '\0') +
+              ReadSource("resources/Profiles/Data_sc.xml"));
+}
+
+void RecorderTextSeeds() {
+    const std::string texts = "[InputOptionDlg]\nIDS_TWO_CH=\"Stereo\"\n[KestraCapture]\n"
+                              "IDS_SAVE_WARNING1 = Save the recording?\n[About]\n"
+                              "IDS_ABOUT_PRODUCT_NAME=\n";
+    Write("fuzz_recorder_texts", "plain.ini", texts);
+    Write("fuzz_recorder_texts", "long.ini",
+          "[About]\nIDS_ABOUT_PRODUCT_NAME=" + std::string(700, 'x') + "\n");
+    Write("fuzz_recorder_texts", "utf16.ini", "\xFF\xFE" + Utf16(texts));
+}
+
+void UploadAnswerSeeds() {
+    // Each answer "<status> <Location>\n<body>" ended by a NUL, as the target reads them.
+    const auto answer = [](const std::string& head, const std::string& body = {}) {
+        return head + "\n" + body + std::string(1, '\0');
+    };
+    const std::string tube =
+        answer("200", R"({"access_token": "token-0815", "token_type": "Bearer"})") +
+        answer("200 https://api.tube.test/upload/youtube/v3/videos/session?upload_id=U-77") +
+        answer("200", R"({"kind": "youtube#video", "id": "vid_-9Z", "snippet": {}})");
+    const std::string vid =
+        answer("200", R"({"access_token":"token-0815","token_type":"bearer"})") +
+        answer("200", R"({"upload_quota":{"space":{"free":999999999,"max":999,"used":0}}})") +
+        answer("200", R"({"uri":"/videos/123","link":"https://vid.test/123","upload":)"
+                      R"({"approach":"tus","upload_link":"https://files.vid.test/files/abc"}})") +
+        answer("200", "{}") + answer("204");
+    Write("fuzz_upload_answers", "both.answers", tube + vid);
+    Write("fuzz_upload_answers", "refused.answers",
+          answer("401", R"({"error": "invalid_grant"})") + answer("500", "<html>"));
+}
+
 } // namespace
 
 // An update file as the message centre writes it, and a change-log reply (first byte odd).
@@ -356,5 +418,9 @@ int main(int argc, char** argv) {
     LegacyProjectSeeds();
     LutSeeds();
     UpdateNoticesSeeds();
+    ProfileSeeds();
+    AudioProfileSeeds();
+    RecorderTextSeeds();
+    UploadAnswerSeeds();
     return 0;
 }

@@ -45,6 +45,12 @@ public:
     // times 256 and 0.
     CDIBPtr GetTuningMask(int includeBrushes, int includeGradients, int includeRadialGradients,
                           BYTE* overlay8, WORD* overlay16) const;
+    CDIBPtr GetCombinedTuningMask(int includeBrushes, int includeGradients,
+                                  int includeRadialGradients, BYTE* overlay8,
+                                  WORD* overlay16) const {
+        return GetTuningMask(includeBrushes, includeGradients, includeRadialGradients, overlay8,
+                             overlay16);
+    }
     CDIBPtr GetDetailMask(int includeBrushes, int includeGradients, int includeRadialGradients,
                           BYTE* overlay8, WORD* overlay16) const;
     // 1 when a Detail list with an active effect shows a mask.

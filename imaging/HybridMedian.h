@@ -47,3 +47,16 @@ bool HybridMedianBlend(int width, int height, const BYTE* source, BYTE* target, 
                        ImageProgressCallback progress, void* progressUser, double from, double to);
 bool HybridMedianBlend(int width, int height, const WORD* source, WORD* target, double weight,
                        ImageProgressCallback progress, void* progressUser, double from, double to);
+// The photo denoiser's median prefilter of 8- and 16-bit planes.
+inline bool MedianPrefilter8(int width, int height, const BYTE* source, BYTE* target, double weight,
+                             ImageProgressCallback progress, void* progressUser, double from,
+                             double to) {
+    return HybridMedianBlend(width, height, source, target, weight, progress, progressUser, from,
+                             to);
+}
+inline bool MedianPrefilter16(int width, int height, const WORD* source, WORD* target,
+                              double weight, ImageProgressCallback progress, void* progressUser,
+                              double from, double to) {
+    return HybridMedianBlend(width, height, source, target, weight, progress, progressUser, from,
+                             to);
+}

@@ -147,7 +147,7 @@ CDIBPtr CImageFilter::ConvertToSupportedFormat(const CDIBPtr& in, const CFilterP
 
 int CImageFilter::ApplyToAlpha(const CDIBPtr& source, const CDIBPtr& result,
                                CFilterParams& params) {
-    CDIBPtr alpha = ExtractAlphaAsGray(source);
+    CDIBPtr alpha = ExtractDIBAlpha(source);
     if (!alpha)
         return 0;
     if (!IsFormatSupported(alpha->GetPixelFormat(), params)) {
@@ -159,7 +159,7 @@ int CImageFilter::ApplyToAlpha(const CDIBPtr& source, const CDIBPtr& result,
     alpha = Apply(alpha, params);
     if (alpha && !alpha->IsGray())
         alpha = ConvertDIB(alpha, result && result->Is16BitPerChannel() ? PF_GRAY16 : PF_GRAY8);
-    const int written = alpha && WriteGrayAsAlpha(alpha, result) ? 1 : 0;
+    const int written = alpha && SetDIBAlphaFromGray(alpha, result) ? 1 : 0;
     SetKeepCache(0);
     return written;
 }
@@ -232,7 +232,7 @@ CDIBPtr CImageFilter::Run(const CDIBPtr& in, CFilterParams& params) {
         converted = true;
     }
     const bool alphaApart = SeparateAlphaSwitchOn() && in->HasAlpha() &&
-                            (!SupportsHighBitDepth(params) || (converted && !working->HasAlpha()));
+                            (!SupportsAlphaFormats(params) || (converted && !working->HasAlpha()));
 
     int threads = GetMaxThreads();
     const int overlap = GetBandOverlap(working->GetHeight(), params);
@@ -275,7 +275,7 @@ CDIBPtr CImageFilter::Run(const CDIBPtr& in, CFilterParams& params) {
         if (result && alphaApart) {
             switch (alphaMode) {
             case 0:
-                CopyAlphaChannel(in, result);
+                CopyDIBAlpha(in, result);
                 break;
             case 2:
                 ApplyToAlpha(in, result, params);

@@ -79,7 +79,13 @@ public:
     // Drops currentInput.
     virtual void ReleaseIntermediate();
     virtual int UseAccelerated(const CFilterParams&) const { return 0; }
-    // 1 when the filter handles the alpha-bearing formats (296 or 48 listed) itself.
+    // 1 when the filter handles the alpha-bearing formats (296 or 48 listed) itself: the
+    // question Run asks; the photo filters answer it directly, the others through
+    // SupportsHighBitDepth.
+    virtual int SupportsAlphaFormats(const CFilterParams& params) const {
+        return SupportsHighBitDepth(params);
+    }
+    // The library filters' answer to SupportsAlphaFormats: the base rule unless overridden.
     virtual int SupportsHighBitDepth(const CFilterParams& params) const;
     virtual int GetBandOverlap(int /*height*/, const CFilterParams&) const { return 0; }
     // The processor count (GetSystemInfo), limited to threadCap when that is set.

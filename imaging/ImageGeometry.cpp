@@ -137,8 +137,7 @@ CDIBPtr RotateDIBByRightAngle(const CDIBPtr& source, int angle, ImageProgressCal
         return CDIBPtr();
     const SIZE size = GetRotatedSize(source->GetSize(), a);
     CDIBPtr target = MakeLike(source.Deref(), size.cx, size.cy);
-    if (!target ||
-        !RotateDIBRightAngleInto(source, target, a, progress, user, progressStart, progressEnd))
+    if (!target || !RotateDIBPixels(source, target, a, progress, user, progressStart, progressEnd))
         return CDIBPtr();
     return target;
 }
@@ -149,8 +148,8 @@ CDIBPtr FlipDIB(const CDIBPtr& source, int mirrorHorizontally, int mirrorVertica
     if (!source)
         return CDIBPtr();
     CDIBPtr target = MakeLike(source.Deref(), source->GetWidth(), source->GetHeight());
-    if (!target || !CopyDIBFlipped(source, target, mirrorHorizontally, mirrorVertically, progress,
-                                   user, progressStart, progressEnd))
+    if (!target || !MirrorDIBPixels(source, target, mirrorHorizontally, mirrorVertically, progress,
+                                    user, progressStart, progressEnd))
         return CDIBPtr();
     return target;
 }

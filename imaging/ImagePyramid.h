@@ -44,6 +44,10 @@ public:
     // top (a low-pass image); empty with fewer than two levels or on failure, count kept.
     CDIBPtr CollapseStep(ImageProgressCallback progress, void* progressUser, double from,
                          double to);
+    CDIBPtr CollapseTop(ImageProgressCallback progress, void* progressUser, double from,
+                        double to) {
+        return CollapseStep(progress, progressUser, from, to);
+    }
     // Collapses down to level 0 in equal steps of [from, to] and returns it: the caller's
     // memory, now holding the reconstructed image. Empty, and cleared, when a step fails.
     CDIBPtr Collapse(ImageProgressCallback progress, void* progressUser, double from, double to);

@@ -38,6 +38,12 @@ inline void TurnedFrom(int angle, int width, int height, int tx, int ty, int* sx
 int CopyDIBFlipped(const CDIBPtr& source, const CDIBPtr& target, int mirror, int upsideDown,
                    ImageProgressCallback progress, void* progressUser, double progressFrom,
                    double progressTo);
+inline int MirrorDIBPixels(const CDIBPtr& source, const CDIBPtr& target, int mirror, int upsideDown,
+                           ImageProgressCallback progress, void* progressUser, double progressFrom,
+                           double progressTo) {
+    return CopyDIBFlipped(source, target, mirror, upsideDown, progress, progressUser, progressFrom,
+                          progressTo);
+}
 // Fills target (the source's format, its sides swapped at 90 and 270) with the source turned
 // clockwise. At 90 and 270 rows run on the pool and only the calling thread reports; at 0
 // nothing is reported. 0 for an empty image, another bit count or shape, an angle that is no
@@ -45,6 +51,12 @@ int CopyDIBFlipped(const CDIBPtr& source, const CDIBPtr& target, int mirror, int
 int RotateDIBRightAngleInto(const CDIBPtr& source, const CDIBPtr& target, int angle,
                             ImageProgressCallback progress, void* progressUser, double progressFrom,
                             double progressTo);
+inline int RotateDIBPixels(const CDIBPtr& source, const CDIBPtr& target, int angle,
+                           ImageProgressCallback progress, void* progressUser, double progressFrom,
+                           double progressTo) {
+    return RotateDIBRightAngleInto(source, target, angle, progress, progressUser, progressFrom,
+                                   progressTo);
+}
 // Width and height swapped when the normalised angle is 90 or 270, else unchanged.
 SIZE GetRotatedSize(SIZE size, int angle);
 // Moves points (y from the top) of a size picture with its clockwise turn by angle, in place;

@@ -56,3 +56,16 @@ void SampleBicubicPerChannel32(const BYTE* const* rows, BYTE* out, int width, in
 void SampleBicubicPerChannel64(const WORD* const* rows, WORD* out, int width, int height,
                                double greenX, double greenY, double redX, double redY, double blueX,
                                double blueY, int extend, DWORD fill);
+// The lens correction's samplers: green, red and blue each from its own position.
+inline void SampleCubicRGB24(const BYTE* plane, int stride, BYTE* out, int width, int height,
+                             double greenX, double greenY, double redX, double redY, double blueX,
+                             double blueY, int extend, DWORD fill) {
+    SampleBicubicPerChannel24(plane, stride, out, width, height, greenX, greenY, redX, redY, blueX,
+                              blueY, extend, fill);
+}
+inline void SampleCubicRGB64(const WORD* const* rows, WORD* out, int width, int height,
+                             double greenX, double greenY, double redX, double redY, double blueX,
+                             double blueY, int extend, DWORD fill) {
+    SampleBicubicPerChannel64(rows, out, width, height, greenX, greenY, redX, redY, blueX, blueY,
+                              extend, fill);
+}

@@ -132,7 +132,7 @@ void CCaptionLibrarySubWnd::LayoutRows() {
             // The characters keep where they were measured; the row draws them there.
             const RECT box{textLeft + sx13, y + sy6, textRight - sx13, y + sy6};
             int height = 0;
-            caption->GetTextInfo().MeasurePreviewHeight(measure.GetSafeHdc(), height, box,
+            caption->GetTextInfo().MeasureHeight(measure.GetSafeHdc(), height, box,
                                                         &m_measureFont);
             extent = height + sy6;
         }

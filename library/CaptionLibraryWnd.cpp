@@ -119,7 +119,7 @@ void CCaptionLibraryWnd::OnAddCaption() {
     }
     const CTimeStamp playhead =
         document->GetPlayhead() ? document->GetPlayhead()->GetTime() : CTimeStamp(0, 0);
-    document->AddCaptionAtPlayhead(document->GetCaptionTargetTrack(), playhead, 0);
+    document->AddCaptionAtPlayhead(document->GetDefaultCaptionTrack(), playhead, 0);
 }
 
 void CCaptionLibraryWnd::OnRemoveCaptions() {

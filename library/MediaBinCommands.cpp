@@ -223,7 +223,7 @@ void CMediaBinSubWnd::RunCommand(UINT command) {
             window->SendMessage(WM_COMMAND, MAKEWPARAM(kDeleteButton, 0), 0);
         break;
     case kRemoveUnused:
-        bin->RemoveUnusedMedia();
+        bin->RemoveUnusedItems();
         break;
     case kOpenLocation:
         OpenFileLocation();

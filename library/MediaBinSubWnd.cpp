@@ -258,13 +258,13 @@ void CMediaBinSubWnd::OnLButtonDown(UINT flags, CPoint point) {
     if (!bin)
         return;
     if (m_ctrlHeld && m_shiftHeld)
-        bin->AddRangeOnCtrlShiftClick(m_pressPoint, m_viewMode);
+        bin->AddRangeSelect(m_pressPoint, m_viewMode);
     else if (m_ctrlHeld)
-        bin->ToggleOnCtrlClick(m_pressPoint, m_viewMode);
+        bin->ToggleSelect(m_pressPoint, m_viewMode);
     else if (m_shiftHeld)
-        bin->SelectRangeOnShiftClick(m_pressPoint, m_viewMode);
+        bin->RangeSelect(m_pressPoint, m_viewMode);
     else
-        bin->SelectOnClick(m_pressPoint, m_viewMode);
+        bin->ClickSelect(m_pressPoint, m_viewMode);
     const CMediaInfo* anchor = bin->GetAt(bin->GetAnchor());
     if (!anchor)
         m_bandActive = 1;
@@ -324,7 +324,7 @@ void CMediaBinSubWnd::StartItemDrag() {
     feedback->m_rcItem = shown;
     feedback->m_pRender = anchor;
     HideTip();
-    m_dragStarted = bin->StartDrag(m_viewMode) ? 1 : 0;
+    m_dragStarted = bin->StartMediaDrag(m_viewMode) ? 1 : 0;
     // The drop took the button's release: no WM_LBUTTONUP follows the drag.
     m_buttonDown = m_bandActive = 0;
     m_bandRect.SetRectEmpty();
@@ -364,8 +364,7 @@ BOOL CMediaBinSubWnd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
     CPoint point = screen;
     ScreenToClient(&point);
     const CPoint at = ToContent(point);
-    const bool over =
-        m_viewMode == 0 ? bin->HoverOrClickThumbnail(at, 0) : bin->HoverOrClickListRow(at, 0);
+    const bool over = bin->HoverItem(at, m_viewMode);
     if (over) {
         // The manager words the tip of a newly hovered item; the view shows it.
         if (bin->GetTooltipShowCount() != m_tipShows) {
@@ -392,10 +391,7 @@ void CMediaBinSubWnd::OnRButtonUp(UINT flags, CPoint point) {
     CMediaInfoManager* bin = Bin();
     if (!bin)
         return CWnd::OnRButtonUp(flags, point);
-    if (m_viewMode == 0)
-        bin->SelectOnRightClickThumbnail(ToContent(point));
-    else
-        bin->SelectOnRightClickListRow(ToContent(point));
+    bin->RightClickSelect(ToContent(point), m_viewMode);
     Invalidate(TRUE);
     UpdateWindow();
     if (CMenu* popup = BuildContextMenu(bin->GetSelectedCount())) {

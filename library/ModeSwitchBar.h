@@ -41,6 +41,7 @@ public:
     // Makes the first button with the id current and repaints when that changed; an id that no
     // button has changes nothing.
     void SetCurrentButton(int id);
+    void SelectMode(int id) { SetCurrentButton(id); }
     // Equal cells over rect, shrunk by one pixel at the top and at the bottom.
     void LayoutButtons(const CRect& rect);
 

@@ -367,7 +367,7 @@ void CPlayerToolBarWnd::UpdateButtonStates() {
     look(m_btnPreviousMedia, within);
     look(m_btnPlay, playable);
     look(m_btnPause, TRUE);
-    look(m_btnSnapshot, document->HasFrameAtPlayhead() ? TRUE : FALSE);
+    look(m_btnSnapshot, document->CanTakeSnapshot() ? TRUE : FALSE);
     if (Live(m_positionBar))
         m_positionBar.EnableWindow(playable);
 }
@@ -550,7 +550,7 @@ void CPlayerToolBarWnd::OnPreviewPosition(void* user, const CTimeStamp* time, in
     else
         ::PostMessage(window, kMsgPlayerToolbarPosition, frames, update);
     if (CTDocument* document = GetCurrentDocument())
-        document->OnPlayerPosition(*time, end);
+        document->SetPlayheadFromPlayer(*time, end);
 }
 
 // --- play and stop ------------------------------------------------------------------------------

@@ -95,6 +95,7 @@ public:
     // The enabled look of every button but the volume's, and the position bar's state, from
     // the current document. The frame calls it on its refresh message too.
     void UpdateButtonStates();
+    void RefreshButtonStates() { UpdateButtonStates(); }
     // Every button with the disabled look and the position bar disabled.
     void DisableControls();
     // The time text for the frame count, repainted at once, and the position bar moved there.

@@ -383,8 +383,8 @@ bool CAnimationPropertyController::BeginDropPreview(int kind, CTimeStamp t, cons
     preview->SetRange(t.Minus(d), t);
     preview->UpdateRelativeTimes();
     if (m_owner) {
-        preview->SetStartImageProperty(m_owner->GetAnimationImagePropertyAt(preview->m_begin));
-        preview->SetEndImageProperty(m_owner->GetAnimationImagePropertyAt(preview->m_end));
+        preview->SetStartImageProperty(m_owner->GetImagePropertyWithoutPreviewAt(preview->m_begin));
+        preview->SetEndImageProperty(m_owner->GetImagePropertyWithoutPreviewAt(preview->m_end));
     }
     const Range ended = FindRangeEndedBy(preview->m_begin);
     if (kind == CAnimationProperty::kRestore && ended)

@@ -39,9 +39,13 @@ public:
     void AddRange(const Range& range);
     // latestEnd: the latest end among the new ranges (0 s when none is later).
     void AddRanges(Ranges ranges, CTimeStamp& latestEnd);
+    void AddAnimations(Ranges ranges, CTimeStamp& latestEnd) {
+        AddRanges(std::move(ranges), latestEnd);
+    }
     // Also drops it from the selection; re-chains even when it was not in the list.
     void RemoveRange(const Range& range);
     void RemoveRanges(Ranges ranges);
+    void RemoveAnimations(Ranges ranges) { RemoveRanges(std::move(ranges)); }
     void ClearRanges();
     void GetAnimations(Ranges& out, bool selectedOnly) const;
     // New copies of the other controller's ranges, appended as they are (not re-chained).
@@ -59,6 +63,7 @@ public:
     Range FindRangeForTime(const CTimeStamp& t) const;
     Range FindRangeEndedBy(const CTimeStamp& t) const;
     bool IsAtOrBeforeFirstRange(const CTimeStamp& t) const;
+    bool IsAtOrBeforeFirst(const CTimeStamp& t) const { return IsAtOrBeforeFirstRange(t); }
 
     // --- key marks, selection, hit tests, drawing
     // -------------------------------------------------
@@ -72,6 +77,7 @@ public:
     CAnimationProperty* HitTest(POINT point) const;
     // In the drawn shape.
     Range RangeFromPoint(POINT point) const;
+    Range FindAnimationAt(POINT point) const { return RangeFromPoint(point); }
     void Draw(CDC& dc, POINT origin);
     void LayoutRanges(const RECT& body);
 
@@ -80,6 +86,9 @@ public:
     void ClearPreview();
     // A preset of the kind dragged with its end at t; false (the preview kept) where none fits.
     bool BeginDropPreview(int kind, CTimeStamp t, const RECT& row);
+    bool PreviewDrop(int kind, CTimeStamp t, const RECT& row) {
+        return BeginDropPreview(kind, t, row);
+    }
     void ChainPreview(const Range& preview);
     // The default length from the timing options.
     static CTimeStamp GetDefaultAnimationDuration();
@@ -92,13 +101,22 @@ public:
     static constexpr CTimeStamp kMinimumLength{0, 3};
     void GetResizeLimits(const Range& range, CTimeStamp& earlier, CTimeStamp& later,
                          bool leftEdge) const;
+    void GetEdgeDragLimits(const Range& range, CTimeStamp& earlier, CTimeStamp& later,
+                           bool leftEdge) const {
+        GetResizeLimits(range, earlier, later, leftEdge);
+    }
     bool IndexOf(const Range& range, int& index) const;
     bool ClampMoveDelta(const Ranges& moving, CTimeStamp& delta, bool rightward) const;
+    bool LimitMove(const Ranges& moving, CTimeStamp& delta, bool rightward) const {
+        return ClampMoveDelta(moving, delta, rightward);
+    }
     void ShiftRanges(const Ranges& ranges, const CTimeStamp& delta);
     static CTimeStamp GetSpan(Ranges ranges);
     void GetFreeGapAround(const CTimeStamp& t, CTimeStamp& lower, CTimeStamp& upper) const;
     bool CanPaste(const Ranges& ranges, const CTimeStamp& t) const;
     void Paste(Ranges ranges, CTimeStamp& t);
+    bool CanPasteAt(const Ranges& ranges, const CTimeStamp& t) const { return CanPaste(ranges, t); }
+    void PasteAt(Ranges ranges, CTimeStamp& t) { Paste(std::move(ranges), t); }
 
     // --- element changes ------------------------------------------------------------------------
     void OnElementMoved(const CTimeStamp& newBegin);

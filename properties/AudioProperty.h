@@ -135,6 +135,9 @@ public:
     bool BeginLineDrag(POINT point);
     bool DragPoint(unsigned keys, POINT point);
     bool DragLine(unsigned keys, POINT point);
+    // The track view's envelope drags: the selected point, the selected segment.
+    bool DragControlPoint(unsigned keys, POINT point) { return DragPoint(keys, point); }
+    bool DragSegment(unsigned keys, POINT point) { return DragLine(keys, point); }
     // Issues the command of a drag that moved something; true when the mouse-up ended an
     // envelope drag.
     bool EndDrag(unsigned keys);
@@ -152,6 +155,10 @@ public:
     // share, instead of a list of its own; taken only before the first sample arrives.
     void ShareWaveformSamples(std::shared_ptr<CWaveformSampleStore> store);
     const CWaveformSampleStore* GetWaveformSampleStore() const { return m_waveformStore.get(); }
+    void AppendWaveform(const std::vector<std::int32_t>& samples, double scale, int cap,
+                        std::int32_t& counter) {
+        AppendWaveformSamples(samples, scale, cap, counter);
+    }
     // Rebuilds the peak and polygon points of the clip's visible part: samplesPerPixel samples
     // of the list per media pixel, pixelsPerUnit pixels of height per amplitude unit. Leaves
     // the points alone while no sample arrived or the clip is out of view. Any thread: the

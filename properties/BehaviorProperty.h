@@ -50,6 +50,8 @@ public:
     const std::array<Phase, 3>& GetPhases() const { return m_phases; }
     bool HasAnyPhase() const;
     void CopyPhasesFrom(const CBehaviorProperty& other);
+    // A behaviour added to the clip's own: the phases it has replace this one's.
+    void MergePhases(const CBehaviorProperty& other) { CopyPhasesFrom(other); }
     // The other's records themselves for the phases this one lacks.
     void AdoptMissingPhasesFrom(const CBehaviorProperty& other);
     bool HasSamePhases(const std::shared_ptr<CBehaviorProperty>& other) const;

@@ -37,7 +37,7 @@ void CBehaviorPropertyController::ApplyBehavior(const CBehaviorProperty& propert
     if (!m_behavior)
         m_behavior = Make(property.GetPresetId());
     if (m_behavior)
-        m_behavior->CopyPhasesFrom(property);
+        m_behavior->MergePhases(property);
 }
 
 void CBehaviorPropertyController::CopyFrom(const CBehaviorPropertyController& other) {

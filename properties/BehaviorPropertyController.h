@@ -26,8 +26,13 @@ public:
     // The preview's motion while a preset is dragged over the clip, else the committed one's.
     std::shared_ptr<CImageProperty> EvaluateAt(const std::shared_ptr<CImageProperty>& image,
                                                const CTimeStamp& t) const;
+    std::shared_ptr<CImageProperty> ApplyAt(const std::shared_ptr<CImageProperty>& image,
+                                            const CTimeStamp& t) const {
+        return EvaluateAt(image, t);
+    }
     // True when the previewed phases differ from the committed ones.
     bool BeginPreview(int presetId, const RECT& bar);
+    bool PreviewDrop(int presetId, const RECT& bar) { return BeginPreview(presetId, bar); }
     void ClearPreview() { m_preview.reset(); }
     // Merges the property's phases into the committed behaviour, made first when missing.
     void ApplyBehavior(const CBehaviorProperty& property);

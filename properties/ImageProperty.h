@@ -30,6 +30,13 @@ public:
                                            int frameHeight) const;
     // The same without aspect fit, x and y rotation or perspective.
     D2D1_MATRIX_4X4_F BuildTransformMatrix2D(int frameWidth, int frameHeight) const;
+    D2D1_MATRIX_4X4_F BuildFlatTransformMatrix(int frameWidth, int frameHeight) const {
+        return BuildTransformMatrix2D(frameWidth, frameHeight);
+    }
+    // A canvas layer's placement of the clip in an output of that size.
+    D2D1_MATRIX_4X4_F BuildPlacementMatrix(int outputWidth, int outputHeight) const {
+        return BuildFlatTransformMatrix(outputWidth, outputHeight);
+    }
 
     int m_opacity = 100;
     int m_szMatrixWidth = 0;

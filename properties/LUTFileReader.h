@@ -35,6 +35,11 @@ constexpr int kMax3dlRangeValues = 512;
 // nothing is ever shown. Any thread.
 bool LoadLUTFile(const std::wstring& path, std::vector<float>& table, LutDimensions& dimensions,
                  CString& title, std::int32_t& removeFromList);
+// The colour LUT page's read of a chosen file.
+inline bool ReadLUTFile(const std::wstring& path, std::vector<float>& table,
+                        LutDimensions& dimensions, CString& title, std::int32_t& removeFromList) {
+    return LoadLUTFile(path, table, dimensions, title, removeFromList);
+}
 
 // The readers behind LoadLUTFile; both empty the outputs first and again on kLutInvalid.
 void Parse3dlLut(const std::wstring& path, std::vector<float>& table, LutDimensions& dimensions,

@@ -298,7 +298,7 @@ void CPropertyController::SetImagePropertyAt(const CTimeStamp& t,
                                              const std::shared_ptr<CImageProperty>& value) {
     const auto lock = LockImages();
     if (m_animationController && !m_animationController->GetRanges().empty()) {
-        if (m_animationController->IsAtOrBeforeFirstRange(t))
+        if (m_animationController->IsAtOrBeforeFirst(t))
             SetBaseImageProperty(value);
         m_animationController->SetKeyImageAt(t, value);
         return;
@@ -347,7 +347,7 @@ void CPropertyController::SelectAnimation(const std::shared_ptr<CAnimationProper
 }
 
 std::shared_ptr<CAnimationProperty> CPropertyController::HitTestAnimation(POINT point) const {
-    return m_animationController ? m_animationController->RangeFromPoint(point) : nullptr;
+    return m_animationController ? m_animationController->FindAnimationAt(point) : nullptr;
 }
 
 std::shared_ptr<CAnimationProperty> CPropertyController::GetAnimationDropPreview() const {
@@ -360,7 +360,7 @@ bool CPropertyController::PreviewAnimationDrop(int presetId, const CTimeStamp& t
     if (!m_animationController || !m_owner)
         return false;
     // The body rectangle already ends above expanded property rows.
-    return m_animationController->BeginDropPreview(presetId, t, m_owner->GetBodyRect());
+    return m_animationController->PreviewDrop(presetId, t, m_owner->GetBodyRect());
 }
 
 void CPropertyController::LayoutAnimations() {
@@ -400,7 +400,7 @@ CPropertyController::ApplyBehaviorAt(const std::shared_ptr<CImageProperty>& imag
     if (!m_behaviorController)
         return image;
     const auto lock = LockImages();
-    return m_behaviorController->EvaluateAt(image, t);
+    return m_behaviorController->ApplyAt(image, t);
 }
 
 void CPropertyController::LayoutBehaviors() {
@@ -415,7 +415,7 @@ bool CPropertyController::PreviewBehaviorDrop(int presetId) {
     if (!m_behaviorController || !m_owner)
         return false;
     const auto lock = LockImages();
-    return m_behaviorController->BeginPreview(presetId, m_owner->GetTrackRect());
+    return m_behaviorController->PreviewDrop(presetId, m_owner->GetTrackRect());
 }
 
 void CPropertyController::SetAllSelected(int selected) {

@@ -85,6 +85,7 @@ public:
     // The first property of the first clip-speed layer that is not a drop preview.
     CClipSpeedProperty* FindClipSpeedProperty() const;
     bool CanAddFilterLayer(int subId) const;
+    bool HasRoomForFilter(int subId) const { return CanAddFilterLayer(subId); }
     bool HasPropertyLayers() const { return !m_layers.empty(); }
     int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
     // The layer that holds the property, or null.
@@ -102,6 +103,9 @@ public:
     std::shared_ptr<CImageProperty> GetImagePropertyAtPlayhead() const;
     // The ranges' value at t (no drop preview), else the base image property.
     std::shared_ptr<CImageProperty> GetAnimationImagePropertyAt(const CTimeStamp& t) const;
+    std::shared_ptr<CImageProperty> GetImagePropertyWithoutPreviewAt(const CTimeStamp& t) const {
+        return GetAnimationImagePropertyAt(t);
+    }
     // An edit at t: into the base at or before the first range, into the key frames at t.
     void SetImagePropertyAt(const CTimeStamp& t, const std::shared_ptr<CImageProperty>& value);
     void SetBaseImageProperty(const std::shared_ptr<CImageProperty>& value);
@@ -120,6 +124,9 @@ public:
     void SelectAnimation(const std::shared_ptr<CAnimationProperty>& animation);
     std::shared_ptr<CAnimationProperty> HitTestAnimation(POINT point) const;
     std::shared_ptr<CAnimationProperty> GetAnimationDropPreview() const;
+    std::shared_ptr<CAnimationProperty> GetAnimationPreview() const {
+        return GetAnimationDropPreview();
+    }
     // A preset dragged with its end at t; false without animations or room.
     bool PreviewAnimationDrop(int presetId, const CTimeStamp& t);
     void LayoutAnimations();
@@ -137,6 +144,9 @@ public:
     void RestoreBehavior(const std::shared_ptr<CBehaviorProperty>& property);
     std::shared_ptr<CBehaviorProperty> GetBehaviorProperty() const;
     std::shared_ptr<CBehaviorProperty> GetBehaviorDropPreview() const;
+    std::shared_ptr<CBehaviorProperty> GetBehaviorPreview() const {
+        return GetBehaviorDropPreview();
+    }
     std::shared_ptr<CBehaviorProperty> HitTestBehavior(POINT point) const;
     // The image moved by the behaviour (or the preview) at t; the given one without behaviours.
     std::shared_ptr<CImageProperty> ApplyBehaviorAt(const std::shared_ptr<CImageProperty>& image,
@@ -171,6 +181,7 @@ public:
     // Lays the envelope's points out on the body; rescales the waveform once after the layer
     // stack appeared or emptied (the body's height changed).
     void LayoutAudioEnvelope();
+    void LayoutEnvelopePoints() { LayoutAudioEnvelope(); }
     // The envelope's area, line and points while the sound is on; origin as for the clip.
     void DrawAudioEnvelope(CDC& dc, POINT origin);
 
@@ -232,7 +243,14 @@ public:
     // True when the placeholder changed.
     bool PreviewFilterDrop(int subId, const CTimeStamp& t, bool& propertyCreated,
                            bool& layerCreated);
+    bool UpdateFilterDropPreview(int subId, const CTimeStamp& t, bool& propertyCreated,
+                                 bool& layerCreated) {
+        return PreviewFilterDrop(subId, t, propertyCreated, layerCreated);
+    }
     bool PreviewClipSpeedDrop(bool& propertyCreated);
+    bool UpdateClipSpeedDropPreview(bool& propertyCreated) {
+        return PreviewClipSpeedDrop(propertyCreated);
+    }
     // kDragKindFilter and kDragKindClipSpeed drop the layer placeholder, kDragKindAnimation the
     // animation preview, kDragKindBehavior the behaviour preview, kDragKindTransition the
     // pending transitions.

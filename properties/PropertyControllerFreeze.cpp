@@ -96,7 +96,7 @@ CPropertyController::FreezeRetiming
 CPropertyController::RetimeForFreezeFrame(const CTimeStamp& change,
                                           const CFreezeFrameProperty* shiftFrom) {
     const CTimeStamp delta = WholeFrames(change);
-    m_owner->ExtendEnd(delta);
+    m_owner->ExtendBy(delta);
     FreezeRetiming retiming{m_owner->GetBegin(), m_owner->GetEnd()};
     if (CClipSpeedProperty* speed = FindClipSpeedProperty()) {
         retiming.oldFactor = speed->m_speedFactor;
@@ -145,7 +145,7 @@ void CPropertyController::ApplyAddFreezeFrame(
         m_transitionController->ApplyFreezeFrameAdded(*freezeFrame, transitions);
     if (CAudioProperty* audio = SoundOnAudio()) {
         audio->OnFreezeFrameAdded(*freezeFrame);
-        m_owner->LayoutAudioEnvelope(1);
+        m_owner->RefreshWaveform(1);
     }
 }
 
@@ -181,7 +181,7 @@ void CPropertyController::ApplyRemoveFreezeFrame(
         m_transitionController->ApplyFreezeFrameRemoved(*freezeFrame, transitions);
     if (CAudioProperty* audio = SoundOnAudio()) {
         audio->OnFreezeFrameRemoved(*freezeFrame);
-        m_owner->LayoutAudioEnvelope(1);
+        m_owner->RefreshWaveform(1);
     }
 }
 
@@ -232,7 +232,7 @@ void CPropertyController::ApplyRemoveAllFreezeFrames(const FreezeFrames& freezeF
         for (auto it = freezeFrames.rbegin(); it != freezeFrames.rend(); ++it)
             if (*it)
                 audio->CloseFreezeFrameGap((*it)->m_begin, FreezeLength(**it));
-        m_owner->LayoutAudioEnvelope(1);
+        m_owner->RefreshWaveform(1);
     }
 }
 
@@ -268,7 +268,7 @@ void CPropertyController::ApplyFreezeFrameDuration(
         m_transitionController->ApplyFreezeFrameResized(*freezeFrame, previousEnd, transitions);
     if (CAudioProperty* audio = SoundOnAudio()) {
         audio->OnFreezeFrameResized(*freezeFrame, previousEnd);
-        m_owner->LayoutAudioEnvelope(1);
+        m_owner->RefreshWaveform(1);
     }
 }
 

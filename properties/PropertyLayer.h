@@ -79,6 +79,7 @@ public:
     // Fills the row (scrolled, below the ruler, relative to origin), then lets every property
     // draw its bar.
     void Draw(CDC& dc, POINT origin);
+    void DrawRow(CDC& dc, POINT origin) { Draw(dc, origin); }
 
     void Save(Json::Value& object) const;
     void Load(const Json::Value& object);

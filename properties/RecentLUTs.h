@@ -42,13 +42,15 @@ struct RecentLUTInfo {
     std::int64_t lastUsedTime = 0; // seconds since 1970
     std::atomic<std::int32_t> state{kUnchecked};
 };
+// One recent LUT as the registry keeps it.
+using RecentLutEntry = RecentLUTInfo;
 
 // Appends the entries in the order the registry lists their sub-keys, skipping one without a
 // "filename" or a "lastusedtime" value; selectedIndex becomes the position of the (last) entry
 // marked selected and is left alone when none is. Main thread.
-void LoadRecentLUTs(std::vector<RecentLUTInfo>& list, int& selectedIndex);
+void LoadRecentLUTs(std::vector<RecentLutEntry>& list, int& selectedIndex);
 // The same through a key the caller opened (its fallback pair included).
-void LoadRecentLUTs(const CFallbackRegKey& key, std::vector<RecentLUTInfo>& list,
+void LoadRecentLUTs(const CFallbackRegKey& key, std::vector<RecentLutEntry>& list,
                     int& selectedIndex);
 
 // Replaces the list: every sub-key goes, then each entry in key order (empty pointers skipped)

@@ -24,6 +24,9 @@ public:
     virtual bool Draw(CDC& dc, POINT origin) = 0;
     virtual void OnEdgeDrag(POINT point) = 0;
     virtual void OnBodyDrag(POINT point) = 0;
+    // The track view's drag steps per pointer move: an edge drag, a whole-bar drag.
+    void OnDragMove(POINT point) { OnEdgeDrag(point); }
+    void OnDragEnd(POINT point) { OnBodyDrag(point); }
     // True when the point grabs an edge; sets the drag mode and the grab offset.
     virtual bool HitTest(POINT point) = 0;
     virtual void ApplyDock() {}

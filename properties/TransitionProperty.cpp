@@ -308,7 +308,7 @@ CString CTransitionProperty::GetTooltip() const {
     for (const CString& label : labels)
         width = std::max(width, label.GetLength());
     const CString values[4] = {
-        CTransitionLibraryStore::Instance()->GetNameByType(m_transitionType),
+        CTransitionLibraryStore::Instance()->GetTransitionName(m_transitionType),
         FormatTimeCode(m_begin),
         FormatTimeCode(m_end.Minus(m_begin)),
         TransitionKindName(),

@@ -484,7 +484,7 @@ void CImageValuesPage::OnRotationTyped(int axis) {
     if (dialFollows)
         row.dial.SetAngle(value);
     UpdateUndoButton();
-    ShowRangeTip(&row.edit, -kRotationLimit, kRotationLimit, !inRange);
+    ShowFloatRangeTip(&row.edit, -kRotationLimit, kRotationLimit, !inRange);
 }
 
 bool CImageValuesPage::RotationDiffersFromSnapshot(int axis) const {

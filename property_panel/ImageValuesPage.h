@@ -29,6 +29,9 @@ CString ImageText(const wchar_t* id, const wchar_t* english);
 CString FormatOneDecimal(float value);
 // The float range tip of a number edit, left of it; show false hides the shared tip window.
 void ShowRangeTip(CWnd* edit, float minimum, float maximum, bool show);
+inline void ShowFloatRangeTip(CWnd* edit, float minimum, float maximum, bool show) {
+    ShowRangeTip(edit, minimum, maximum, show);
+}
 // The shared tip window shows the text with its top-left corner left of the edit by the gap,
 // or only takes the text when it is already showing.
 void ShowEditTip(CWnd* edit, int gap, const CString& text);

@@ -78,7 +78,7 @@ void CPropertyAdjustmentLayerColorLUTSettingsWnd::CreateControls() {
     const StripImage arrow = StripImage::Of(CUITheme::GetComboBoxArrowImage());
     m_list->SetArrowImage(arrow.bitmap, arrow.size, arrow.stateCount, arrow.horizontal);
     m_list->CComboBox::SetItemHeight(-1, static_cast<UINT>(X(18)));
-    m_list->SetCueText(PageText(kAdvancePageTextSection, L"IDS_LUT_SELECT", L"Select a LUT"));
+    m_list->SetPromptText(PageText(kAdvancePageTextSection, L"IDS_LUT_SELECT", L"Select a LUT"));
     FillList();
     m_currentKey = -1;
     m_list->ShowWindow(SW_SHOW);
@@ -196,7 +196,7 @@ bool CPropertyAdjustmentLayerColorLUTSettingsWnd::ApplyFile(const CString& path)
     LutDimensions dimensions;
     CString title;
     std::int32_t removeFromList = 0;
-    if (LoadLUTFile(path.str(), settings->Data, dimensions, title, removeFromList)) {
+    if (ReadLUTFile(path.str(), settings->Data, dimensions, title, removeFromList)) {
         settings->Extents00 = dimensions.red;
         settings->Extents01 = dimensions.green;
         settings->Extents02 = dimensions.blue;

@@ -60,7 +60,7 @@ int CPropertyAdjustmentLayerSettings::CreateSlider(std::shared_ptr<CKestraFancyS
     holder->Setup(label, float(minimum), float(maximum), float(defaultValue), 0);
     holder->Initialize(0);
     holder->notifyRelease = 1;
-    holder->SetEditMessageHandler([](CWnd*, const CString&) {});
+    holder->SetChangeHandler([](CWnd*, const CString&) {});
     const CSize ideal = holder->GetIdealSize();
     holder->SetWindowPos(nullptr, (PageWidth() - SliderWidth()) / 2, y, SliderWidth(), ideal.cy,
                          SWP_NOZORDER | SWP_NOACTIVATE);

@@ -49,7 +49,7 @@ int CBehaviorSpeedPhasePage::OnCreate(LPCREATESTRUCT cs) {
         m_speedSlider.Initialize(0);
         m_speedSlider.SetLayoutMode(1);
         // Shown only when a typed value fails its check, never on a drag step.
-        m_speedSlider.SetEditMessageHandler(ProductMessageHandler{});
+        m_speedSlider.SetChangeHandler(ProductMessageHandler{});
     } else {
         LogError("property_panel", "behaviour phase %d: the speed slider was refused", GetPhase());
     }
@@ -128,7 +128,7 @@ void CBehaviorSpeedPhasePage::OnSpeedMoving() {
     const int position = m_speedSlider.GetPos();
     m_phaseData->speed = SpeedOfPosition(position);
     if (CTDocument* document = GetCurrentDocument())
-        document->PreviewBehaviorParameter(GetPhase(), float(position) / 100.0f);
+        document->PreviewBehaviorSpeed(GetPhase(), float(position) / 100.0f);
 }
 
 void CBehaviorSpeedPhasePage::OnSpeedReleased() {
@@ -141,7 +141,7 @@ void CBehaviorSpeedPhasePage::OnSpeedReleased() {
         // Back where the drag began: the previews are undone and no step is left.
         m_phaseData->speed = SpeedOfPosition(position);
         if (document)
-            document->PreviewBehaviorParameter(GetPhase(), float(position) / 100.0f);
+            document->PreviewBehaviorSpeed(GetPhase(), float(position) / 100.0f);
     } else if (document) {
         document->CommitBehaviorSpeed(GetPhase(), float(stored) / 100.0f, float(position) / 100.0f);
     }

@@ -100,7 +100,7 @@ void CPropertyBehaviorWnd::BindBehavior(const std::shared_ptr<CBehaviorProperty>
     if (!in && !during && !out)
         return;
     const int tab = out ? kBehaviorOut : during ? kBehaviorDuring : kBehaviorIn;
-    m_modeBar.SetCurrentButton(tab);
+    m_modeBar.SelectMode(tab);
     ShowPhasePage(tab);
 }
 

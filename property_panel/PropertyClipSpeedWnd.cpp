@@ -328,12 +328,12 @@ void CPropertyClipSpeedWnd::RemoveClipSpeed() {
     double factor = property->m_speedFactor;
     const int result = ComputeSpeed(kBeforeRemoval, factor);
     if (result == kFits) {
-        document->RemoveClipSpeedProperty(element, property, 0, 1);
+        document->RemoveSelectedClipSpeed(element, property, 0, 1);
         return;
     }
     int option = 1;
     if (result == kNoRoom && AskForRoom(option) == IDOK)
-        document->RemoveClipSpeedProperty(element, property, 1, option);
+        document->RemoveSelectedClipSpeed(element, property, 1, option);
 }
 
 // --- the boxes -------------------------------------------------------------------------------

@@ -4,13 +4,9 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
+#include "recorder/AudioProfiles.h"
 #include "recorder/InputOptions.h"
 #include "recorder/LangText.h"
-
-#include <climits>
-#include <cwctype>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 namespace recorder {
 
@@ -32,86 +28,7 @@ void WithInput(Use&& use) {
     WithAppGroup<CInputOptions>(&COptions::GetInputOptions, std::forward<Use>(use));
 }
 
-const xmlChar* Name(const char* text) {
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-bool IsElement(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Name(name)) == 0;
-}
-
-bool HasAttribute(xmlNode* node, const char* attribute) {
-    return xmlHasProp(node, Name(attribute)) != nullptr;
-}
-
-// The attribute's text (empty when missing).
-CString Attribute(xmlNode* node, const char* attribute) {
-    xmlChar* value = xmlGetProp(node, Name(attribute));
-    if (!value)
-        return CString();
-    const CString text(Utf8ToWide(reinterpret_cast<const char*>(value)).c_str());
-    xmlFree(value);
-    return text;
-}
-
-bool AttributeIs(xmlNode* node, const char* attribute, const CString& expected) {
-    return HasAttribute(node, attribute) && Attribute(node, attribute) == expected;
-}
-
-// Of the node and its following siblings, the last element with the name whose attribute is the
-// value.
-xmlNode* LastAmong(xmlNode* first, const char* name, const char* attribute, const CString& value) {
-    xmlNode* found = nullptr;
-    for (xmlNode* node = first; node; node = node->next)
-        if (IsElement(node, name) && AttributeIs(node, attribute, value))
-            found = node;
-    return found;
-}
-
-xmlNode* LastChild(xmlNode* parent, const char* name, const char* attribute, const CString& value) {
-    return parent ? LastAmong(parent->children, name, attribute, value) : nullptr;
-}
-
-xmlNode* FirstChild(xmlNode* parent, const char* name, const char* attribute,
-                    const CString& value) {
-    for (xmlNode* node = parent ? parent->children : nullptr; node; node = node->next)
-        if (IsElement(node, name) && AttributeIs(node, attribute, value))
-            return node;
-    return nullptr;
-}
-
-// Decimal digits after optional blanks and a sign, up to the first other character; 0 without
-// digits.
-int ReadLeadingInt(const CString& text) {
-    const wchar_t* p = text.GetString();
-    while (*p && std::iswspace(static_cast<wint_t>(*p)))
-        ++p;
-    bool negative = false;
-    if (*p == L'+' || *p == L'-')
-        negative = *p++ == L'-';
-    long long value = 0;
-    for (; *p >= L'0' && *p <= L'9'; ++p)
-        value = std::min<long long>(value * 10 + (*p - L'0'), INT_MAX + 1LL);
-    value = negative ? -value : value;
-    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
-}
-
-// The file read with libxml2 as GB2312, recovering from errors; null when it cannot be read.
-xmlDoc* ReadProfile(const CString& path) {
-    xmlDoc* document =
-        xmlReadFile(WideToUtf8(path.GetString()).c_str(), "GB2312",
-                    XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!document)
-        LogWarning("recorder", "audio profile %s could not be read",
-                   WideToUtf8(path.GetString()).c_str());
-    return document;
-}
-
 } // namespace
-
-void CInputDlg::DocumentFree::operator()(_xmlDoc* document) const {
-    xmlFreeDoc(document);
-}
 
 CInputDlg::CInputDlg(CWnd* parent) : COptionPage(IDD, parent) {
     WithInput([&](CInputOptions& g) { m_propertySel = g.GetAudioPropertySel(); });
@@ -193,25 +110,11 @@ void CInputDlg::FillLists() {
 }
 
 void CInputDlg::OpenProfileIndex() {
-    m_indexStart = nullptr;
-    m_index.reset(ReadProfile(ProfileFolder() + L"/Index_sc.xml"));
-    xmlNode* root = m_index ? xmlDocGetRootElement(m_index.get()) : nullptr;
-    if (root && IsElement(root, "Input"))
-        m_indexStart = root->children;
-    else
-        m_index.reset();
-}
-
-xmlNode* CInputDlg::IndexAudio() const {
-    return m_indexStart ? LastAmong(m_indexStart, "Audio", "Id", L"0") : nullptr;
+    m_profiles.Open(ProfileFolder() + L"/Index_sc.xml");
 }
 
 void CInputDlg::FillFormatList() {
-    m_formatNames.clear();
-    xmlNode* format = LastChild(IndexAudio(), "Control", "Name", L"Format");
-    for (xmlNode* node = format ? format->children : nullptr; node; node = node->next)
-        if (IsElement(node, "Position") && HasAttribute(node, "ProfID"))
-            m_formatNames.emplace_back(L"PCM");
+    m_formatNames = m_profiles.FormatNames();
     FillComboBox(m_formatList, m_formatNames);
 }
 
@@ -227,11 +130,7 @@ void CInputDlg::FillPropertyList() {
     const CString format = ChosenFormat();
     if (format.IsEmpty())
         return;
-    xmlNode* property = LastChild(IndexAudio(), "Control", "Name", L"Property");
-    xmlNode* sub = LastChild(property, "SubProperty", "Name", format);
-    for (xmlNode* node = sub ? sub->children : nullptr; node; node = node->next)
-        if (IsElement(node, "Position") && HasAttribute(node, "ProfID"))
-            m_propertyIds.push_back(Attribute(node, "LangID"));
+    m_propertyIds = m_profiles.PropertyIds(format);
     std::vector<CString> labels;
     for (const CString& id : m_propertyIds)
         labels.push_back(LoadLangIniString(format.GetString(), id.GetString(), id.GetString()));
@@ -242,29 +141,23 @@ void CInputDlg::ApplyToOptions() {
     const int frameRate = m_frameRateList.GetCurSel();
     WithInput([&](CInputOptions& g) { g.SetVideoFrameRateSel(frameRate); });
 
-    const Document data(ReadProfile(ProfileFolder() + L"/Data_sc.xml"));
-    xmlNode* root = data ? xmlDocGetRootElement(data.get()) : nullptr;
-    if (!root || !IsElement(root, "DATA"))
+    CAudioProfileData data;
+    if (!data.Open(ProfileFolder() + L"/Data_sc.xml"))
         return;
-    xmlNode* audio = LastChild(root, "Audio", "Id", L"0");
     const int formatSel = m_formatList.GetCurSel();
     WithInput([&](CInputOptions& g) { g.SetAudioFormatSel(formatSel); });
     const CString formatText = SelectedText(m_formatList);
-    xmlNode* control = FirstChild(audio, "Control", "Name", formatText);
     const int propertySel = m_propertyList.GetCurSel();
     WithInput([&](CInputOptions& g) { g.SetAudioPropertySel(propertySel); });
-    if (!control || propertySel < 0 || propertySel >= static_cast<int>(m_propertyIds.size()))
+    if (propertySel < 0 || propertySel >= static_cast<int>(m_propertyIds.size()))
         return;
-    const CString& wanted = m_propertyIds[static_cast<size_t>(propertySel)];
-    xmlNode* position = FirstChild(control, "Position", "LangID", wanted);
-    if (!position)
+    const std::optional<AudioFormatValues> values =
+        data.Values(formatText, m_propertyIds[static_cast<size_t>(propertySel)]);
+    if (!values)
         return;
-    const int channels = ReadLeadingInt(Attribute(position, "Channel"));
-    const int bits = ReadLeadingInt(Attribute(position, "BitsPerSample"));
-    const int rate = ReadLeadingInt(Attribute(position, "SamplesPerSeconds"));
-    WithInput([&](CInputOptions& g) { g.SetAudioChannel(channels); });
-    WithInput([&](CInputOptions& g) { g.SetAudioBitPerSample(bits); });
-    WithInput([&](CInputOptions& g) { g.SetAudioSamplePerSecond(rate); });
+    WithInput([&](CInputOptions& g) { g.SetAudioChannel(values->channels); });
+    WithInput([&](CInputOptions& g) { g.SetAudioBitPerSample(values->bitsPerSample); });
+    WithInput([&](CInputOptions& g) { g.SetAudioSamplePerSecond(values->samplesPerSecond); });
 }
 
 BOOL CInputDlg::PreTranslateMessage(MSG* msg) {

@@ -7,13 +7,11 @@
 #include "controls/RFComboBox.h"
 #include "controls/RFGroupBox.h"
 #include "controls/RFStatic.h"
+#include "recorder/AudioProfiles.h"
 #include "recorder/OptionPage.h"
 
 #include <memory>
 #include <vector>
-
-struct _xmlDoc;
-struct _xmlNode;
 
 namespace recorder {
 
@@ -50,18 +48,11 @@ protected:
     void LayoutControls() override;
 
 private:
-    struct DocumentFree {
-        void operator()(_xmlDoc* document) const;
-    };
-    using Document = std::unique_ptr<_xmlDoc, DocumentFree>;
-
     void InitTexts();
     void FillLists();
     void OpenProfileIndex();
     void FillFormatList();
     void FillPropertyList();
-    // The "Audio" element with the Id "0" among the starting node and its siblings (the last).
-    _xmlNode* IndexAudio() const;
     // The chosen format's text: the format list's item at the choice (0 outside the list).
     CString ChosenFormat() const;
 
@@ -73,8 +64,7 @@ private:
     CRFComboBox m_formatList;
     CRFStatic m_propertyLabel;
     CRFComboBox m_propertyList;
-    Document m_index;
-    _xmlNode* m_indexStart = nullptr;
+    CAudioProfileIndex m_profiles;
     std::vector<CString> m_frameRates;
     std::vector<CString> m_formatNames;
     std::vector<CString> m_propertyIds;

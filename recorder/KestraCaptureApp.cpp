@@ -69,11 +69,6 @@ void CKestraCaptureApp::Step(const char* name) {
     m_stepTrace.emplace_back(name);
 }
 
-void CKestraCaptureApp::NotYetWired(const char* name, const char* owner) {
-    m_stepTrace.push_back(std::string(name) + ": not yet wired");
-    LogInfo("recorder", "start-up: %s comes with %s", name, owner);
-}
-
 void CKestraCaptureApp::CreateFonts() {
     // Made once the window system runs: the sizes follow the screen's scale.
     m_largeFont.CreateFont(CDpiScale::ScaleYByStep(27), CDpiScale::ScaleXByStep(10), 0, 0, 0, FALSE,

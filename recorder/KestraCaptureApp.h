@@ -140,13 +140,11 @@ public:
     CFont& GetNormalFont() { return m_normalFont; }
     CDriveList* GetDriveList() const { return m_driveList.get(); }
 
-    // The steps start-up and shutdown ran, in order; those whose owner comes later are marked
-    // "not yet wired".
+    // The steps start-up and shutdown ran, in order.
     const std::vector<std::string>& GetStepTrace() const { return m_stepTrace; }
 
 private:
     void Step(const char* name);
-    void NotYetWired(const char* name, const char* owner);
     void CreateFonts();
     void CheckTemporaryFolder();
 

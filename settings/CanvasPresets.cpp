@@ -44,7 +44,7 @@ int RowOfIndex(int index) {
 
 } // namespace
 
-CanvasSizePreset GetDisplayAreaPreset(int id) {
+DisplayAreaPreset GetDisplayAreaPreset(int id) {
     for (const CanvasSizePresetRow& row : CanvasSizePresets) {
         if (row.id != id)
             continue;

@@ -46,7 +46,8 @@ extern const std::array<CanvasZoomLevelRow, 14> CanvasZoomLevels;
 // The preset of the id; {0, 0, "Invalid Dim Value", 0, 0} for an unknown id. The GIF preset's
 // label is the language text "GIF Size" followed by its size, " (480x270)"; the table keeps
 // its own label.
-CanvasSizePreset GetDisplayAreaPreset(int id);
+using DisplayAreaPreset = CanvasSizePreset;
+DisplayAreaPreset GetDisplayAreaPreset(int id);
 // The id of the first preset of exactly that size; kCustomCanvasPresetId when none has it.
 int GetDisplayAreaPresetIdBySize(int width, int height);
 

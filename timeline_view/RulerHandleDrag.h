@@ -13,6 +13,13 @@ class CTDocument;
 int AutoScrollDuringDrag(CTDocument& document, POINT pointer, RECT& dirty);
 int AutoScrollDuringLeftHandleDrag(CTDocument& document, POINT pointer, RECT& dirty);
 int AutoScrollDuringRightHandleDrag(CTDocument& document, POINT pointer, RECT& dirty);
+// The drags of the selection's start and end handles.
+inline int DragSelectionStart(CTDocument& document, POINT pointer, RECT& dirty) {
+    return AutoScrollDuringLeftHandleDrag(document, pointer, dirty);
+}
+inline int DragSelectionEnd(CTDocument& document, POINT pointer, RECT& dirty) {
+    return AutoScrollDuringRightHandleDrag(document, pointer, dirty);
+}
 
 // mode 1: inside the view, dirty is the item's area before and after; mode 0: after a scroll,
 // the items not moved take their x again from their times and dirty is the whole view.

@@ -153,7 +153,7 @@ BOOL CTrackTitleWnd::OnSetCursor(CWnd*, UINT hitTest, UINT) {
     GetCursorPos(&point);
     ScreenToClient(&point);
     const CTDocument* document = Document();
-    const bool edge = document && document->IsOverTrackResizeStrip(point);
+    const bool edge = document && document->IsOnTrackHeightEdge(point);
     ::SetCursor(::LoadCursor(nullptr, edge ? IDC_SIZENS : IDC_ARROW));
     return FALSE;
 }
@@ -243,7 +243,7 @@ void CTrackTitleWnd::OnLButtonDown(UINT, CPoint point) {
         m_pressMode = kPressLock;
     }
     track = nullptr;
-    document->OnTrackTitleLButtonDown(track, point);
+    document->TrackHeightEdgeAt(track, point);
     if (track) {
         m_heightTrack = track;
         m_pressedTrack = track;

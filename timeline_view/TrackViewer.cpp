@@ -295,7 +295,7 @@ void CTrackViewer::ScrollForLayoutChange(int mode, int delta) {
         return;
     int position = ScrollPosition();
     const int content = ContentHeight();
-    const bool grows = Doc()->GetExpandedElement() &&
+    const bool grows = Doc()->FindExpandedElement() &&
                        std::max(ViewHeight(), Doc()->GetTotalTrackHeight()) < content;
     if ((mode == 2 || mode == 3) && grows)
         position += content - std::max(ViewHeight(), Doc()->GetTotalTrackHeight());

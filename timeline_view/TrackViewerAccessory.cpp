@@ -25,7 +25,7 @@ int SX(int n) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTrackViewerAccessory, CWnd)
-ON_MESSAGE(WM_RFSLIDER_POSITION, OnSliderPosition)
+ON_MESSAGE(WM_RFSLIDER_POSITION, OnTrackHeightChanged)
 ON_MESSAGE(WM_ROUNDBUTTON_HOVER, OnButtonHover)
 ON_MESSAGE(WM_ROUNDBUTTON_LEAVE, OnButtonLeave)
 ON_COMMAND(kAddTrackButtonId, OnAddTrack)
@@ -123,11 +123,11 @@ void CTrackViewerAccessory::OnPaint() {
     paint.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
 }
 
-LRESULT CTrackViewerAccessory::OnSliderPosition(WPARAM factor, LPARAM updateSlider) {
+LRESULT CTrackViewerAccessory::OnTrackHeightChanged(WPARAM factor, LPARAM updateSlider) {
     const int level = std::clamp(static_cast<int>(factor), 0, 30);
     if (CTDocument* document = GetCurrentDocument()) {
         document->SetTrackHeightFactor(level);
-        document->ApplyTrackHeightLevel();
+        document->ApplyTrackHeightFactor();
     }
     if (updateSlider) {
         m_heightFactor = level;

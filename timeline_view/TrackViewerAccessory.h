@@ -27,7 +27,7 @@ public:
     const CRect& GetIconRect() const { return m_iconRect; }
 
     // Message 2024: wParam the factor, lParam not 0 to move the slider too. Answers 1.
-    LRESULT OnSliderPosition(WPARAM factor, LPARAM updateSlider);
+    LRESULT OnTrackHeightChanged(WPARAM factor, LPARAM updateSlider);
     // 4024 and 4025 from the round button: its tip shows and hides.
     LRESULT OnButtonHover(WPARAM control, LPARAM);
     LRESULT OnButtonLeave(WPARAM, LPARAM);

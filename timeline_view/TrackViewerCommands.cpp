@@ -84,9 +84,9 @@ public:
 
     // --- the element clipboard and deletion ---------------------------------------------------
     void Cut(UINT);
-    bool CanCut() const;
+    bool CanCutSelection() const;
     void Copy(UINT);
-    bool CanCopy() const;
+    bool CanCopySelection() const;
     void Delete(UINT);
     bool CanDelete() const;
     void ForwardDelete(UINT);
@@ -202,8 +202,8 @@ constexpr C::Entry kCommands[] = {
     {kCmdMinimizeTrack, &C::SetTrackHeight, &C::IsRealTrack},
     {kCmdMaximizeTrack, &C::SetTrackHeight, &C::IsRealTrack},
     {kCmdPasteAtPlayhead, &C::Paste, &C::CanPaste},
-    {kCmdCut, &C::Cut, &C::CanCut},
-    {kCmdCopy, &C::Copy, &C::CanCopy},
+    {kCmdCut, &C::Cut, &C::CanCutSelection},
+    {kCmdCopy, &C::Copy, &C::CanCopySelection},
     {kCmdDelete, &C::Delete, &C::CanDelete},
     {kCmdForwardDelete, &C::ForwardDelete, &C::CanForwardDelete},
     {kCmdForwardDeleteKey, &C::ForwardDelete, nullptr},
@@ -345,7 +345,7 @@ std::vector<std::shared_ptr<CLayerProperty>>
 CTrackViewerCommands::SelectedBars(CTElement*& element) const {
     std::vector<std::shared_ptr<CLayerProperty>> bars;
     const CTDocument* document = Doc();
-    element = document ? document->GetExpandedElement() : nullptr;
+    element = document ? document->FindExpandedElement() : nullptr;
     if (const CPropertyController* controller =
             element ? element->GetPropertyController() : nullptr)
         controller->CollectSelectedLayerProperties(bars);
@@ -407,7 +407,7 @@ void CTrackViewerCommands::RemoveEmptyTracks(UINT) {
 }
 
 bool CTrackViewerCommands::CanRemoveEmptyTracks() const {
-    return HasTrack() && Doc()->CanRemoveEmptyTracks();
+    return HasTrack() && Doc()->HasEmptyTracks();
 }
 
 void CTrackViewerCommands::InsertTrack(UINT id) {
@@ -495,7 +495,7 @@ void CTrackViewerCommands::Cut(UINT) {
         document->ClearAnimationClipboard();
 }
 
-bool CTrackViewerCommands::CanCut() const {
+bool CTrackViewerCommands::CanCutSelection() const {
     const CTDocument* document = Doc();
     if (!document)
         return false;
@@ -514,7 +514,7 @@ void CTrackViewerCommands::Copy(UINT) {
     PostDocumentChanged();
 }
 
-bool CTrackViewerCommands::CanCopy() const {
+bool CTrackViewerCommands::CanCopySelection() const {
     const CTDocument* document = Doc();
     if (!document)
         return false;
@@ -598,7 +598,7 @@ void CTrackViewerCommands::RemoveClipSpeedBar(const std::shared_ptr<CTElement>& 
         CTimeStamp::FromKey(static_cast<std::int64_t>(std::floor(thousandths)), duration.rate);
     CTDocument* document = Doc();
     if (bar->HasRoomFor(length)) {
-        document->RemoveClipSpeedProperty(element, bar, 0, 1);
+        document->RemoveSelectedClipSpeed(element, bar, 0, 1);
         return;
     }
     auto* frame = dynamic_cast<ITimelineFrame*>(CTrackViewer::Frame());
@@ -610,7 +610,7 @@ void CTrackViewerCommands::RemoveClipSpeedBar(const std::shared_ptr<CTElement>& 
     int option = 0;
     if (frame->ShowClipSpeedConflictDlg(&option) != IDOK)
         return;
-    document->RemoveClipSpeedProperty(element, bar, 1, option);
+    document->RemoveSelectedClipSpeed(element, bar, 1, option);
 }
 
 bool CTrackViewerCommands::HasSelectedTransitions() const {
@@ -719,13 +719,13 @@ void CTrackViewerCommands::AddAudioPoint(UINT) {
 void CTrackViewerCommands::DeleteAudioPoints(UINT) {
     if (CTDocument* document = Doc())
         if (const std::shared_ptr<CTElement> element = MenuElement())
-            document->RemoveSelectedAudioControlPoints(element);
+            document->RemoveSelectedControlPoints(element);
 }
 
 void CTrackViewerCommands::RemoveAllAudioPoints(UINT) {
     if (CTDocument* document = Doc())
         if (const std::shared_ptr<CTElement> element = MenuElement())
-            document->RemoveAllAudioControlPoints(element);
+            document->RemoveAllControlPoints(element);
 }
 
 bool CTrackViewerCommands::HasAudioPoints() const {
@@ -785,7 +785,7 @@ void CTrackViewerCommands::RemoveFreezeFrame(UINT) {
     if (!document || !element)
         return;
     StopEnvelopeEditing(*element);
-    document->RemoveFreezeFrame(element, m_viewer.m_rightClickPoint.x);
+    document->RemoveFreezeFrameAt(element, m_viewer.m_rightClickPoint.x);
 }
 
 bool CTrackViewerCommands::HasFreezeFrameAtPoint() const {

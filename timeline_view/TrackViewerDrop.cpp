@@ -138,7 +138,7 @@ void CTrackViewer::PreviewDropOn(CTDocument& document, int kind, int itemId, POI
     };
     const auto preview = [&](int id) {
         HideDragWindow();
-        document.UpdateEffectDropPreview(kind, element, content.x, id);
+        document.PreviewEffectDrop(kind, element, content.x, id);
     };
     switch (kind) {
     case kDragKindTransition:
@@ -212,27 +212,27 @@ DROPEFFECT CTrackViewer::DropEx(COleDataObject* data, CPoint point) {
             if (element) {
                 switch (kind) {
                 case kDragKindTransition:
-                    if (element->CanAddTransition())
+                    if (element->AcceptsTransition())
                         document->DropTransition();
                     break;
                 case kDragKindFilter:
-                    if (element->CanAddFilter(itemId))
+                    if (element->AcceptsFilter(itemId))
                         document->DropFilter(element);
                     break;
                 case kDragKindAudioEffect:
-                    if (element->CanAddAudioEffect())
+                    if (element->AcceptsAudioEffect())
                         document->DropAudioEffect(element, itemId);
                     break;
                 case kDragKindClipSpeed:
-                    if (element->CanAddClipSpeed())
+                    if (element->AcceptsClipSpeed())
                         document->AddClipSpeed(element, 0);
                     break;
                 case kDragKindAnimation:
-                    if (element->CanAddAnimation())
+                    if (element->AcceptsAnimation())
                         document->DropAnimation(element);
                     break;
                 case kDragKindBehavior:
-                    if (element->CanAddBehavior(itemId))
+                    if (element->AcceptsBehavior(itemId))
                         document->DropBehavior(element);
                     break;
                 default:
@@ -275,7 +275,7 @@ void CTrackViewer::DragLeave() {
          {kDragKindTransition, kDragKindFilter, kDragKindBehavior, kDragKindAnimation})
         document->ClearDropPreview(kind);
     // The duration no longer counts what left; the scroll range shrinks back.
-    document->MoveTo(CTimeStamp());
+    document->UpdateDuration(CTimeStamp());
     document->NotifyTimelineLayoutChanged();
     LayoutDocument();
     SendScrollX(document->GetScrollX());

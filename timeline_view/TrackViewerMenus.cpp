@@ -467,7 +467,7 @@ void CTrackViewer::PopupTrackMenu(int fromTrackArea, POINT point) {
         content.x += document->GetScrollX();
         content.y += document->GetScrollY();
     }
-    m_menuTrack = document->FindTrackAtPoint(content);
+    m_menuTrack = document->TrackFromPoint(content);
     if (!m_menuTrack)
         return;
     const POINT cursor = CursorPosition();

@@ -343,7 +343,7 @@ void CTrackViewer::PressRuler(POINT point) {
             left->SetActive(0);
             right->SetActive(0);
         } else {
-            document->UpdateStackedHandles();
+            document->UpdateHandleCoincidence();
         }
     } else {
         playhead->SetActive(1);
@@ -357,7 +357,7 @@ void CTrackViewer::PressRuler(POINT point) {
             left->SetViewX(x);
             right->SetViewX(x);
         }
-        document->UpdateStackedHandles();
+        document->UpdateHandleCoincidence();
         CRect dirty = before;
         Unite(dirty, RulerItemsArea());
         dirty.top = 0;
@@ -436,9 +436,9 @@ void CTrackViewer::DragRuler(POINT point) {
     if (document->GetPlayhead()->IsActive())
         AutoScrollDuringDrag(*document, point, dirty);
     else if (document->GetLeftHandle()->IsActive())
-        AutoScrollDuringLeftHandleDrag(*document, point, dirty);
+        DragSelectionStart(*document, point, dirty);
     else if (document->GetRightHandle()->IsActive())
-        AutoScrollDuringRightHandleDrag(*document, point, dirty);
+        DragSelectionEnd(*document, point, dirty);
     else
         return;
     const CRect caption = CaptionArea();
@@ -543,9 +543,9 @@ bool CTrackViewer::DragEnvelope(UINT flags, POINT content) {
         return false;
     bool changed = false;
     if (audio->GetPointDragState().point)
-        changed = audio->DragPoint(flags, content);
+        changed = audio->DragControlPoint(flags, content);
     else if (audio->GetLineDragState().left)
-        changed = audio->DragLine(flags, content);
+        changed = audio->DragSegment(flags, content);
     if (!changed)
         return false;
     Doc()->NotifyAudioEnvelopeChanged(soundclip::SharedSelf(*m_pressedElement));
@@ -559,7 +559,7 @@ void CTrackViewer::DragGrabbedTransition(POINT content) {
         m_draggingTransition = 1;
         transition->SaveAnchor(0);
     }
-    transition->OnEdgeDrag(content);
+    transition->OnDragMove(content);
     LayoutDocument();
     CWnd::Invalidate(TRUE);
     const CRect bar = m_pressedElement->ContentToClient(transition->GetBarRect());
@@ -591,7 +591,7 @@ void CTrackViewer::MoveAnimation(POINT content) {
         range.m_dragStartBegin = range.m_begin;
         range.m_dragStartEnd = range.m_end;
     }
-    range.OnBodyDrag(content);
+    range.OnDragEnd(content);
     Doc()->SyncAnimationsToPlayhead();
     LayoutDocument();
     CWnd::Invalidate(TRUE);
@@ -628,15 +628,15 @@ void CTrackViewer::Trim(UINT flags, POINT point, POINT content) {
     CAlignmentManager* snaps = document->GetSnapManager();
     if ((flags & MK_CONTROL) || !snaps) {
         if (snaps)
-            snaps->ClearHighlights();
+            snaps->ClearGuides();
         element.DragTrimHandle(content);
     } else {
-        snaps->SaveElementTimes(element);
+        snaps->PrepareTrimSnap(element);
         element.DragTrimHandle(content);
-        snaps->SnapTrimEdge(element);
+        snaps->MarkTrimSnap(element);
     }
     if (!(element.GetBegin() == begin) || !(element.GetEnd() == end)) {
-        document->MoveTo(CTimeStamp());
+        document->UpdateDuration(CTimeStamp());
         LayoutDocument();
         const bool scrolled = ScrollAtEdges(point);
         GrowDragExtent();
@@ -671,7 +671,7 @@ void CTrackViewer::MoveElements(UINT flags, POINT point, POINT content) {
     if (!drag || !drag->Move(flags, content))
         return;
     m_dragMoved = 1;
-    document->MoveTo(CTimeStamp());
+    document->UpdateDuration(CTimeStamp());
     LayoutDocument();
     ScrollVertically(point);
     const CRect client = GetClientRect();
@@ -704,10 +704,10 @@ void CTrackViewer::ResizeLayer(POINT point, POINT content) {
         bar->BeginDrag();
     }
     const CRect before = element.ContentToClient(element.GetTrackRect());
-    bar->OnEdgeDrag(content);
+    bar->OnDragMove(content);
     const bool speed = bar->GetType() == kClipSpeedType;
     if (speed) {
-        document->MoveTo(CTimeStamp());
+        document->UpdateDuration(CTimeStamp());
         document->BuildPlayGraph();
     }
     LayoutDocument();
@@ -741,7 +741,7 @@ void CTrackViewer::MoveLayer(POINT content) {
         m_movingLayer = 1;
         m_grabbedLayer->SaveAnchor(1);
     }
-    m_grabbedLayer->OnBodyDrag(content);
+    m_grabbedLayer->OnDragEnd(content);
     LayoutDocument();
     CWnd::Invalidate(TRUE);
 }
@@ -777,12 +777,12 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
     CTElement* element = m_pressedElement;
     // The handles' drag ends: ordered, released, coupled again, snap points rebuilt.
     if (document->GetPlayhead()) {
-        document->EndHandleDrag();
+        document->EndRubberBandSelection();
         document->GetPlayhead()->SetActive(0);
         document->GetLeftHandle()->SetActive(0);
         document->GetRightHandle()->SetActive(0);
     }
-    document->MoveTo(CTimeStamp());
+    document->UpdateDuration(CTimeStamp());
     if (m_trimming) {
         m_trimming = 0;
         document->SetDragExtent(0);
@@ -832,7 +832,7 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
     // A press on a clip starts the drag-move whether or not the pointer moves; it always ends
     // here, and issues its command only when something moved.
     if (CDragMoveData* drag = document->GetDragMoveData(); drag && drag->IsActive())
-        document->EndDragOperation();
+        document->EndDragMove();
     document->SetDragging(0);
     if (element && !element->IsContainer())
         element->SetMark(0);
@@ -871,7 +871,7 @@ void CTrackViewer::OnLButtonDblClk(UINT, CPoint point) {
         return;
     CRect dirty = RulerItemsArea();
     CRect moved;
-    document->CollapseTimeSelection(moved, 1, element->GetBegin());
+    document->DeselectAndGetDirtyRect(moved, 1, element->GetBegin());
     Unite(dirty, RulerItemsArea());
     const CRect client = GetClientRect();
     dirty.top = client.top;

@@ -18,6 +18,7 @@
 #endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#include <x86intrin.h>
 #pragma GCC diagnostic pop
 #define RF_HAVE_X86 1
 #define RF_AVX2 __attribute__((target("avx2")))

@@ -40,7 +40,7 @@ TEST_F(CDemosaikTest, TheSlotsAreThoseOfADemosaicOfSixtyFourBitImagesInPlace) {
     EXPECT_EQ(filter.alphaMode, 1);
     EXPECT_EQ(filter.SupportsBanding(), 0);
     EXPECT_EQ(filter.UsesSeparateOutput(), 0);
-    EXPECT_EQ(filter.SupportsHighBitDepth(params), 0);
+    EXPECT_EQ(filter.SupportsAlphaFormats(params), 0);
     EXPECT_EQ(filter.GetBandOverlap(100, params), 0);
     params.cfaPattern = int(kRGGB);
     EXPECT_EQ(filter.UseAccelerated(params), 1);

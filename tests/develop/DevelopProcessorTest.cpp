@@ -107,7 +107,7 @@ TEST_F(DevelopProcessorTest, IsMadeWithItsMembersFormatsAndAlphaMode) {
     EXPECT_EQ(p->supportedFormats, (std::vector<int>{40, 48, 72, 80}));
     EXPECT_EQ(p->alphaMode, 3);
     CFilterParams& params = *p->LastParams;
-    EXPECT_EQ(p->SupportsHighBitDepth(params), 1);
+    EXPECT_EQ(p->SupportsAlphaFormats(params), 1);
     EXPECT_EQ(p->GetKind(), 0);
     EXPECT_EQ(p->SupportsBanding(), 0);
     EXPECT_EQ(p->GetNameStringId(), 8134);

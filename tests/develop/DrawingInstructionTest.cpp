@@ -8,7 +8,7 @@ namespace {
 
 TEST(DrawingInstructionTest, TheBaseHasUnknownNamesAndNoText) {
     const DrawingInstruction base;
-    EXPECT_EQ(base.GetName(), L"unknown tool name");
+    EXPECT_EQ(base.GetToolName(), L"unknown tool name");
     EXPECT_EQ(base.GetDisplayName(), L"unknown tool name");
     EXPECT_TRUE(base.ToText().IsEmpty());
     DrawingInstruction parsed;
@@ -17,13 +17,13 @@ TEST(DrawingInstructionTest, TheBaseHasUnknownNamesAndNoText) {
     named.ToolName = L"Pen";
     named.Kind = 4;
     const auto copy = named.Clone();
-    EXPECT_EQ(copy->GetName(), L"Pen");
+    EXPECT_EQ(copy->GetToolName(), L"Pen");
     EXPECT_EQ(copy->Kind, 4);
 }
 
 TEST(AirbrushInstructionsTest, DefaultsAndNames) {
     const CAirbrushInstructions brush;
-    EXPECT_EQ(brush.GetName(), L"Airbrush");
+    EXPECT_EQ(brush.GetToolName(), L"Airbrush");
     EXPECT_EQ(brush.GetDisplayName(), L"Airbrush"); // string 8211 of our resources
     EXPECT_EQ(brush.Kind, 0);
     EXPECT_TRUE(brush.Points.empty());
@@ -106,7 +106,7 @@ TEST(AirbrushInstructionsTest, TheInvertWordAndCopies) {
     EXPECT_EQ(copy.Points.size(), 1u);
     const auto cloned = marker.Clone();
     EXPECT_EQ(cloned->ToText(), L"Invert");
-    EXPECT_EQ(cloned->GetName(), L"Airbrush");
+    EXPECT_EQ(cloned->GetToolName(), L"Airbrush");
 }
 
 } // namespace

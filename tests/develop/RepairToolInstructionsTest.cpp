@@ -43,7 +43,7 @@ void ExpectSameFields(const CRepairToolInstructions& a, const CRepairToolInstruc
 
 TEST(RepairToolInstructionsTest, DefaultsAndNames) {
     const CRepairToolInstructions stroke;
-    EXPECT_EQ(stroke.GetName(), L"Repair");
+    EXPECT_EQ(stroke.GetToolName(), L"Repair");
     EXPECT_EQ(stroke.GetDisplayName(), L"Repair"); // string 8828 of our resources
     EXPECT_EQ(stroke.ToolMode, 9);
     EXPECT_EQ(stroke.Size, 1.0f);
@@ -74,7 +74,7 @@ TEST(RepairToolInstructionsTest, RoundTripsAndClones) {
         const std::shared_ptr<DrawingInstruction> copy = original.Clone();
         ASSERT_TRUE(dynamic_cast<CRepairToolInstructions*>(copy.get()));
         EXPECT_EQ(copy->ToText(), original.ToText());
-        EXPECT_EQ(copy->GetName(), L"Repair");
+        EXPECT_EQ(copy->GetToolName(), L"Repair");
     }
 }
 

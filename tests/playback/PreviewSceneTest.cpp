@@ -150,16 +150,3 @@ TEST_F(ScenePlanTest, OnlyTheFirstTrackGivesAnEmptyScene) {
 }
 
 } // namespace
-#include "document/ProjectFile.h"
-#include <fstream>
-#include <sstream>
-#include <chrono>
-namespace {
-TEST_F(ScenePlanTest, ZZReadBigProject) {
-    std::ifstream in("/tmp/big.rfpjx"); std::stringstream ss; ss << in.rdbuf();
-    CTDocument d;
-    auto t0 = std::chrono::steady_clock::now();
-    auto r = LoadProjectText(ss.str(), d, nullptr, nullptr, L"/tmp/big.rfpjx");
-    printf("PROBE load %d in %lld ms, %d children\n", (int)r, (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count(), d.GetChildCount());
-}
-}

@@ -220,6 +220,11 @@ void CHttpsTestServer::Script(ScriptedAnswer answer) {
     m_script.push_back(std::move(answer));
 }
 
+void CHttpsTestServer::DropScript() {
+    std::lock_guard lock(m_mutex);
+    m_script.clear();
+}
+
 void CHttpsTestServer::StallHandshakes(bool stall) {
     std::lock_guard lock(m_mutex);
     m_stallHandshakes = stall;

@@ -111,6 +111,8 @@ public:
 
     // Appends answers to the script. A request that finds no answer for it gets 404.
     void Script(ScriptedAnswer answer);
+    // Forgets the answers no request took.
+    void DropScript();
     // Accept connections but never take part in a TLS handshake.
     void StallHandshakes(bool stall);
 

@@ -104,6 +104,25 @@ TEST_F(CommonDialogsTest, CancelledDialogsReturnCancelAndNoPath) {
     EXPECT_EQ(colour.GetColor(), RGB(200, 0, 100));
 }
 
+TEST_F(CommonDialogsTest, TheFolderBrowserGivesTheChosenFolderNameEvenOutsideAscii) {
+    const std::wstring names[] = {L"export", L"Vid\u00e9os d'\u00e9t\u00e9", L"\u6620\u50cf",
+                                  L"clips \U0001F3AC"};
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        wchar_t display[MAX_PATH] = L"?";
+        BROWSEINFOW info{};
+        info.pszDisplayName = display;
+        test::AnswerNextFileDialog({L"/media/" + name});
+        PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+        ASSERT_NE(item, nullptr);
+        wchar_t path[MAX_PATH] = L"";
+        EXPECT_TRUE(SHGetPathFromIDListW(item, path));
+        ILFree(item);
+        EXPECT_EQ(std::wstring(display), name);
+        EXPECT_EQ(std::wstring(path), L"/media/" + name);
+    }
+}
+
 TEST_F(CommonDialogsTest, AScriptedMessageBoxAnswersAndRecordsTheQuestion) {
     LoadTestResources();
     test::AnswerNextMessageBox(IDNO);
