@@ -15,7 +15,6 @@
 #include <QPalette>
 #include <QStringList>
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 using namespace rf::mfc::detail;
