@@ -252,11 +252,10 @@ TEST_F(ThemeTest, TheAudioThumbnailIsAWaveformWithoutWords) {
     for (int scale : {100, 200}) {
         SCOPED_TRACE(scale);
         CImage image;
-        ASSERT_EQ(
-            image.Load((kGenerated / "Dark" / std::to_string(scale) / "Audio_Thumnail_Default.png")
-                           .wstring()
-                           .c_str()),
-            S_OK);
+        ASSERT_EQ(image.Load(WidePath(kGenerated / "Dark" / std::to_string(scale) /
+                                      "Audio_Thumnail_Default.png")
+                                 .c_str()),
+                  S_OK);
         const auto rgb = [&](int x, int y) {
             const auto* p = static_cast<const BYTE*>(image.GetPixelAddress(x, y));
             return RGB(p[2], p[1], p[0]);
