@@ -51,6 +51,29 @@ protected:
         FrameCacheTest::TearDown();
     }
     std::atomic<int> repaints{0};
+
+    // still [0, 2 s] | video [2 s, 3 s 10 f] playing 0 s 10 f .. 1 s 20 f of the file.
+    struct StillThenVideo {
+        CTTrack track{nullptr};
+        std::shared_ptr<PictureClip> still, video;
+    };
+    std::unique_ptr<StillThenVideo> PlaceStillThenVideo(CMediaInfo& stillItem,
+                                                        CMediaInfo& videoItem) {
+        auto placed = std::make_unique<StillThenVideo>();
+        placed->still =
+            std::make_shared<PictureClip>(&m_document, &stillItem, kElementImage, SIZE{40, 30});
+        placed->video =
+            std::make_shared<PictureClip>(&m_document, &videoItem, kElementVideo, SIZE{160, 120});
+        placed->still->SetBegin(CTimeStamp(0, 0));
+        placed->still->SetEnd(CTimeStamp(2, 0));
+        placed->video->SetBegin(CTimeStamp(2, 0));
+        placed->video->SetEnd(CTimeStamp(3, 10));
+        placed->video->SetInPoint(CTimeStamp(0, 10));
+        placed->video->SetInternalEnd(CTimeStamp(1, 20));
+        placed->track.AddChild(placed->still);
+        placed->track.AddChild(placed->video);
+        return placed;
+    }
 };
 
 TEST_F(DecodeMediaThreadTest, BothSidesOfATransitionBetweenAStillAndAVideoAreCached) {
@@ -62,19 +85,9 @@ TEST_F(DecodeMediaThreadTest, BothSidesOfATransitionBetweenAStillAndAVideoAreCac
     const auto main = CreateMainFrameCache(Engine(), CFrameCacheBudget{1e8, 10});
 
     // still [0, 2 s] | video [2 s, 3 s 10 f] playing 0 s 10 f .. 1 s 20 f of the file.
-    CTTrack track(nullptr);
-    auto still =
-        std::make_shared<PictureClip>(&m_document, stillItem.get(), kElementImage, SIZE{40, 30});
-    auto video =
-        std::make_shared<PictureClip>(&m_document, videoItem.get(), kElementVideo, SIZE{160, 120});
-    still->SetBegin(CTimeStamp(0, 0));
-    still->SetEnd(CTimeStamp(2, 0));
-    video->SetBegin(CTimeStamp(2, 0));
-    video->SetEnd(CTimeStamp(3, 10));
-    video->SetInPoint(CTimeStamp(0, 10));
-    video->SetInternalEnd(CTimeStamp(1, 20));
-    track.AddChild(still);
-    track.AddChild(video);
+    const std::unique_ptr<StillThenVideo> placed = PlaceStillThenVideo(*stillItem, *videoItem);
+    const std::shared_ptr<PictureClip>& still = placed->still;
+    const std::shared_ptr<PictureClip>& video = placed->video;
     const Transition out = AddHalf(*still, CTransitionProperty::kEnd, L"1:5:2");
     const Transition in = AddHalf(*video, CTransitionProperty::kBegin, L"1:5:2");
     ASSERT_EQ(in->FindPartnerTransition(), out.get()) << "the halves must pair";
@@ -158,19 +171,9 @@ TEST_F(DecodeMediaThreadTest, ARendererDecodesAMissingPartnerFrameOnDemand) {
     const auto main = CreateMainFrameCache(Engine(), CFrameCacheBudget{1e8, 10});
 
     // still [0, 2 s] | video [2 s, 3 s 10 f] from 0 s 10 f of the file, a fade across the cut.
-    CTTrack track(nullptr);
-    auto still =
-        std::make_shared<PictureClip>(&m_document, stillItem.get(), kElementImage, SIZE{40, 30});
-    auto video =
-        std::make_shared<PictureClip>(&m_document, videoItem.get(), kElementVideo, SIZE{160, 120});
-    still->SetBegin(CTimeStamp(0, 0));
-    still->SetEnd(CTimeStamp(2, 0));
-    video->SetBegin(CTimeStamp(2, 0));
-    video->SetEnd(CTimeStamp(3, 10));
-    video->SetInPoint(CTimeStamp(0, 10));
-    video->SetInternalEnd(CTimeStamp(1, 20));
-    track.AddChild(still);
-    track.AddChild(video);
+    const std::unique_ptr<StillThenVideo> placed = PlaceStillThenVideo(*stillItem, *videoItem);
+    const std::shared_ptr<PictureClip>& still = placed->still;
+    const std::shared_ptr<PictureClip>& video = placed->video;
     const Transition out = AddHalf(*still, CTransitionProperty::kEnd, L"1:7:2");
     AddHalf(*video, CTransitionProperty::kBegin, L"1:7:2");
     ASSERT_EQ(main->GetCount(), 0);
