@@ -126,6 +126,27 @@ std::string Saved(const CTDocument& document) {
 
 class EndToEnd : public WindowTest {
 protected:
+    // One overlay installed in a data folder of the test's, its element clip the test video;
+    // the folder to put on XDG_DATA_DIRS.
+    std::string InstallOneOverlay(const std::string& name, int id, int category,
+                                  const std::string& caption) {
+        const std::string data = m_folders.File("share");
+        const std::string overlays = data + "/Qor Systems/Kestra Reelforge/40/Overlay";
+        std::filesystem::create_directories(overlays);
+        std::filesystem::copy_file(m_media, overlays + "/" + name + ".mp4");
+        std::ofstream(overlays + "/" + name + ".json")
+            << "{\"id\": " << id << ", \"blend_mode\": 0, \"category\": " << category
+            << ", \"caption_key\": \"IDS_X\", \"default_caption\": \"" << caption
+            << "\", \"preview_video\": \"" << name
+            << ".mp4\", \"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 60, "
+               "\"element_video\": \""
+            << name << ".mp4\", \"element_video_duration\": 60}";
+        return data;
+    }
+    static int FirstTrackClipCount() {
+        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
+        return track ? track->GetChildCount() : 0;
+    }
     void SetUp() override {
         WindowTest::SetUp();
         test::ClearAnswers();
@@ -647,26 +668,13 @@ TEST_F(EndToEnd, ABlurTileDroppedOnAClipAddsItsFilterLayerAndUndoRemovesIt) {
 }
 
 TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) {
-    // One overlay installed in a data folder of the test's, its element clip the test video.
-    const std::string data = m_folders.File("share");
-    const std::string overlays = data + "/Qor Systems/Kestra Reelforge/40/Overlay";
-    std::filesystem::create_directories(overlays);
-    std::filesystem::copy_file(m_media, overlays + "/spark.mp4");
-    std::ofstream(overlays + "/spark.json")
-        << "{\"id\": 5, \"blend_mode\": 0, \"category\": 4, \"caption_key\": \"IDS_X\", "
-           "\"default_caption\": \"Spark\", \"preview_video\": \"spark.mp4\", "
-           "\"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 60, "
-           "\"element_video\": \"spark.mp4\", \"element_video_duration\": 60}";
-    const ScopedEnv dataDirs("XDG_DATA_DIRS", data);
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", InstallOneOverlay("spark", 5, 4, "Spark"));
     Start();
     auto* page = OpenLibraryPage<COverlayLibraryWnd>(9);
     ASSERT_NE(page, nullptr);
     COverlayLibraryStore* store = COverlayLibraryStore::Instance();
     ASSERT_EQ(store->GetVisibleItems().size(), 1u);
-    const auto clips = [] {
-        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
-        return track ? track->GetChildCount() : 0;
-    };
+    const auto clips = FirstTrackClipCount;
     ASSERT_EQ(clips(), 1);
 
     CLibraryItemsWnd* grid = page->GetGrid();
@@ -688,25 +696,13 @@ TEST_F(EndToEnd, AnInstalledOverlayDroppedOnATrackBecomesAClipAndUndoRemovesIt) 
 // A person's quick drag: pressed and moved at once, ten moves in half a second from the tile to
 // the track, the release where the last move ended.
 TEST_F(EndToEnd, AQuickDragOfAnOverlayTileLandsAsASlowOneDoes) {
-    const std::string data = m_folders.File("share");
-    const std::string overlays = data + "/Qor Systems/Kestra Reelforge/40/Overlay";
-    std::filesystem::create_directories(overlays);
-    std::filesystem::copy_file(m_media, overlays + "/snow.mp4");
-    std::ofstream(overlays + "/snow.json")
-        << "{\"id\": 3, \"blend_mode\": 0, \"category\": 6, \"caption_key\": \"IDS_X\", "
-           "\"default_caption\": \"Snowfall\", \"preview_video\": \"snow.mp4\", "
-           "\"preview_thumbnail\": \"none.png\", \"preview_video_duration\": 60, "
-           "\"element_video\": \"snow.mp4\", \"element_video_duration\": 60}";
-    const ScopedEnv dataDirs("XDG_DATA_DIRS", data);
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", InstallOneOverlay("snow", 3, 6, "Snowfall"));
     Start();
     auto* page = OpenLibraryPage<COverlayLibraryWnd>(9);
     ASSERT_NE(page, nullptr);
     COverlayLibraryStore* store = COverlayLibraryStore::Instance();
     ASSERT_EQ(store->GetVisibleItems().size(), 1u);
-    const auto clips = [] {
-        const auto track = std::dynamic_pointer_cast<CTContainer>(Document()->GetChildAt(1));
-        return track ? track->GetChildCount() : 0;
-    };
+    const auto clips = FirstTrackClipCount;
     ASSERT_EQ(clips(), 1);
     CLibraryItemsWnd* grid = page->GetGrid();
     const CRect tile = store->GetVisibleItem(0)->GetItemRect();
