@@ -196,34 +196,36 @@ int DownscaleToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upright) 
     return Reduce<3>(src, target.Deref(), upright, bits == 1, read, single);
 }
 
-int DownscaleRGBA16ToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upright) {
-    if (!source || !target || target->GetBitCount() != 24 || source->GetPixelFormat() != PF_RGBA64)
-        return 0;
-    const CDIB& src = source.Deref();
+namespace {
+
+// 16-bit RGBA reduced to 8-bit BGR (3 channels) or BGRA (4): each channel's high byte.
+template <int Channels>
+int DownscaleRGBA16(const CDIB& src, CDIB& target, int upright) {
     auto read = [&](int x, int y, BYTE* out) {
         const WORD* p = reinterpret_cast<const WORD*>(src.GetRow(y)) + 4 * x;
         out[0] = static_cast<BYTE>(p[2] >> 8);
         out[1] = static_cast<BYTE>(p[1] >> 8);
         out[2] = static_cast<BYTE>(p[0] >> 8);
+        if constexpr (Channels == 4)
+            out[3] = static_cast<BYTE>(p[3] >> 8);
     };
     auto single = [&](int x, int y, double, double, int, BYTE* out) { read(x, y, out); };
-    return Reduce<3>(src, target.Deref(), upright, false, read, single);
+    return Reduce<Channels>(src, target, upright, false, read, single);
+}
+
+} // namespace
+
+int DownscaleRGBA16ToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upright) {
+    if (!source || !target || target->GetBitCount() != 24 || source->GetPixelFormat() != PF_RGBA64)
+        return 0;
+    return DownscaleRGBA16<3>(source.Deref(), target.Deref(), upright);
 }
 
 int DownscaleRGBA16ToBGRA32(const CDIBPtr& source, const CDIBPtr& target, int upright) {
     if (!source || !target || target->GetPixelFormat() != PF_BGRA32 ||
         source->GetPixelFormat() != PF_RGBA64)
         return 0;
-    const CDIB& src = source.Deref();
-    auto read = [&](int x, int y, BYTE* out) {
-        const WORD* p = reinterpret_cast<const WORD*>(src.GetRow(y)) + 4 * x;
-        out[0] = static_cast<BYTE>(p[2] >> 8);
-        out[1] = static_cast<BYTE>(p[1] >> 8);
-        out[2] = static_cast<BYTE>(p[0] >> 8);
-        out[3] = static_cast<BYTE>(p[3] >> 8);
-    };
-    auto single = [&](int x, int y, double, double, int, BYTE* out) { read(x, y, out); };
-    return Reduce<4>(src, target.Deref(), upright, false, read, single);
+    return DownscaleRGBA16<4>(source.Deref(), target.Deref(), upright);
 }
 
 bool HasTranslucentPixels(const CDIB& image) {
