@@ -303,13 +303,14 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     const double meltMs = meltSeconds * 1000 / frames;
     state.counters["melt_frame_ms"] = meltMs;
     state.counters["melt_frame_over_period"] = meltMs / kPeriodMs;
+    if (meltDecodeSeconds > 0)
+        state.counters["melt_decode_ms"] = meltDecodeSeconds * 1000 / frames;
     if (meltDecodeSeconds <= 0 || meltDecodeSeconds >= meltSeconds) {
         state.SetLabel(
             "composition not compared: melt's decode alone failed or took its whole run");
         return;
     }
     const double meltComposeMs = (meltSeconds - meltDecodeSeconds) * 1000 / frames;
-    state.counters["melt_decode_ms"] = meltDecodeSeconds * 1000 / frames;
     state.counters["melt_compose_ms"] = meltComposeMs;
     state.counters["ours_compose_over_melt_compose"] =
         ours.compositionMsPerTimelineFrame / meltComposeMs;
