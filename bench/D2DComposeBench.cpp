@@ -337,11 +337,12 @@ private:
     pid_t pid_ = -1;
 };
 
-// Rows: threads (0: every usable core). Each row reports the frame, its bound on the same
-// threads (bytes_ms + arithmetic_ms), their ratio, and the frame again beside a spinning process on
-// the same cores; all medians of several runs, as the machine the benchmark runs on may be busy
-// with other work. With the spinner's one thread among the frame's, a fair scheduler leaves the
-// frame threads / (threads + 1) of the cores: busy_floor is the ratio that share allows at best.
+// Rows: threads (0: every usable core). Each row reports the frame, its bounds on the same
+// threads (bytes_ms alone and bytes_ms + arithmetic_ms), the frame's ratio to each, and the frame
+// again beside a spinning process on the same cores; all medians of several runs, as the machine
+// the benchmark runs on may be busy with other work. With the spinner's one thread among the
+// frame's, a fair scheduler leaves the frame threads / (threads + 1) of the cores: busy_floor is
+// the ratio that share allows at best.
 void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     const int usable = rfpar::UsableCores();
     const int threads = state.range(0) > 0 ? std::min<int>(int(state.range(0)), usable) : usable;
@@ -381,8 +382,11 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs;
     state.counters["bytes_ms"] = bytesMs;
     state.counters["arithmetic_ms"] = arithmeticMs;
-    state.counters["bound_ms"] = boundMs;
-    state.counters["frame_over_bound"] = frameMs / boundMs;
+    state.counters["bytes_plus_arithmetic_ms"] = boundMs;
+    // Both bounds: the bytes alone is what no compose can beat, bytes plus arithmetic what this
+    // frame's blur and taps cannot beat at peak rate.
+    state.counters["frame_over_bytes"] = frameMs / bytesMs;
+    state.counters["frame_over_bytes_plus_arithmetic"] = frameMs / boundMs;
     const double turnedMs = rfbench::Median(partTimes[0]);
     const double screenedMs = rfbench::Median(partTimes[1]);
     state.counters["turned_ms"] = turnedMs;

@@ -1,11 +1,15 @@
 // Preview playback of a 60-second 1920 x 1080 timeline of two video tracks, the top one under an
 // exposure filter and cross-faded over the bottom one for two seconds at both ends: the frames
-// the preview drops, the timeline frames the canvas never composed, and the time the canvas
-// takes to compose each shown frame, as a ratio to the 33.3 ms frame period, beside melt
-// composing the same two tracks to its null consumer in the same run (its time per frame over
-// the same period). The canvas's compose time is what showing a frame costs on its thread: a
-// frame composed ahead on the controller's compose thread is shown as it is, and that thread's
-// time per frame is printed beside it.
+// the preview drops, the frames it missed (by the deadline rule of CFrameDeadlines: a frame
+// first on the screen after its slot ended, never on it, or whose slot began a period late), and
+// what composing costs, beside melt composing the same two tracks in the same run. Composition is
+// compared with composition, decode left out on both sides: ours is the time spent composing on the
+// compose-ahead thread and on the canvas's thread (which shows a frame composed ahead as it
+// is) over the timeline's frames, its decode running on the engine's readers; melt's is its
+// whole run to the null consumer less a run that only decodes both clips, one after the other,
+// to the same consumer, over the same frames (ours_compose_over_melt_compose). melt's whole frame
+// is printed beside it, and the canvas's own compose time per shown frame as a ratio to the 33.3 ms
+// period.
 //
 // Matched work: two clips of the test-media writer (1080p pictures at 30 fps with tones at
 // 44100 Hz), one per track, each covering the display area; ours plays them through the
@@ -34,6 +38,7 @@
 #include "imaging/DIBFactory.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/win/TextConversion.h"
+#include "playback/FrameDeadlines.h"
 #include "playback/PreviewEngine.h"
 #include "playback/PreviewPresenter.h"
 #include "playback/RFEditablePreviewController.h"
@@ -84,7 +89,20 @@ struct Played {
     // Composed on the compose-ahead thread, and how many of those the canvas showed as they were.
     std::uint64_t composedAhead = 0, shownAhead = 0;
     double aheadMsPerFrame = 0;
+    // By the deadline rule; late: shown, but after its slot.
+    int missed = 0, missedLate = 0, missedStutters = 0;
+    std::vector<std::pair<int, int>> missedRuns;
+    // Both threads' composing over the timeline's frames.
+    double compositionMsPerTimelineFrame = 0;
 };
+
+std::string Runs(const std::vector<std::pair<int, int>>& runs) {
+    std::string text;
+    for (const auto& [first, last] : runs)
+        text += (text.empty() ? "" : " ") + std::to_string(first) +
+                (last > first ? "-" + std::to_string(last) : "");
+    return text.empty() ? "none" : text;
+}
 
 Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     Played result;
@@ -118,7 +136,8 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     }
 
     CPreviewEngine::Create();
-    auto view = std::make_shared<rf::playbacktest::ComposingPresenter>(SIZE{1920, 1080});
+    auto view =
+        std::make_shared<rf::playbacktest::ComposingPresenter>(SIZE{1920, 1080}, 1.0 / kFps);
     auto controller = MakeSharedPreviewController();
     controller->Attach(view);
     controller->SetCallbacks(nullptr, nullptr, &rf::playbacktest::ComposingPresenter::OnPosition,
@@ -136,6 +155,8 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     // The stopped frame stays on screen as play starts.
     view->composeSeconds = 0;
     view->composed = 0;
+    view->ResetDeadlines(1.0 / kFps);
+    const double aheadBefore = controller->GetComposeAheadSeconds();
     const std::uint64_t presentedBefore = controller->GetPresentedCount();
     document->StartPlayback();
     while (view->ends == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -160,7 +181,15 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
         else
             result.neverComposedRuns.emplace_back(n, n);
     }
+    const CFrameDeadlines::Misses missed = view->Missed(seconds * kFps);
+    result.missed = missed.Count();
+    result.missedLate = missed.late;
+    result.missedStutters = missed.stutters;
+    result.missedRuns = missed.runs;
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
+    result.compositionMsPerTimelineFrame =
+        (view->composeSeconds + controller->GetComposeAheadSeconds() - aheadBefore) * 1000 /
+        (seconds * kFps);
     result.composedAhead = controller->GetComposedAheadCount();
     result.shownAhead = controller->GetRenderer()->GetOfferedFramesUsed();
     result.aheadMsPerFrame = result.composedAhead ? controller->GetComposeAheadSeconds() * 1000 /
@@ -222,21 +251,35 @@ void PlayFilteredCrossFade(benchmark::State& state) {
                                            "null",
                                            "real_time=-" + std::to_string(cores),
                                            "terminate_on_pause=1"};
+    // Both clips one after the other to the same consumer, in one process as the composing
+    // run is: melt's decode and start, to be left out of its composing.
+    const std::vector<std::string> meltDecode = {"melt",
+                                                 "-quiet",
+                                                 "-profile",
+                                                 "atsc_1080p_30",
+                                                 clips.paths[0],
+                                                 "in=0",
+                                                 last,
+                                                 clips.paths[1],
+                                                 "in=0",
+                                                 last,
+                                                 "-consumer",
+                                                 "null",
+                                                 "real_time=-" + std::to_string(cores),
+                                                 "terminate_on_pause=1"};
     Played ours;
-    double meltSeconds = 0;
+    double meltSeconds = 0, meltDecodeSeconds = 0;
     for (auto _ : state) {
         ours = PlayTimeline(clips, seconds);
         meltSeconds = rfbench::TimeProcess(melt);
+        meltDecodeSeconds = rfbench::TimeProcess(meltDecode);
     }
     if (!ours.ok) {
         state.SkipWithError(("our preview failed: " + ours.why).c_str());
         return;
     }
-    std::string runs;
-    for (const auto& [first, last] : ours.neverComposedRuns)
-        runs += (runs.empty() ? "" : " ") + std::to_string(first) +
-                (last > first ? "-" + std::to_string(last) : "");
-    std::printf("preview frames never composed: %s\n", runs.empty() ? "none" : runs.c_str());
+    std::printf("preview frames never composed: %s\n", Runs(ours.neverComposedRuns).c_str());
+    std::printf("preview frames missed (late or never shown): %s\n", Runs(ours.missedRuns).c_str());
     state.counters["cores"] = cores;
     state.counters["frames"] = frames;
     state.counters["presented"] = double(ours.presented);
@@ -244,6 +287,10 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["composed"] = ours.composed;
     state.counters["never_composed"] = ours.neverComposed;
     state.counters["never_composed_in_fades"] = ours.neverComposedInFades;
+    state.counters["missed"] = ours.missed;
+    state.counters["missed_late"] = ours.missedLate;
+    state.counters["missed_stutters"] = ours.missedStutters;
+    state.counters["ours_composition_ms"] = ours.compositionMsPerTimelineFrame;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;
     state.counters["composed_ahead"] = double(ours.composedAhead);
@@ -256,7 +303,17 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     const double meltMs = meltSeconds * 1000 / frames;
     state.counters["melt_frame_ms"] = meltMs;
     state.counters["melt_frame_over_period"] = meltMs / kPeriodMs;
-    state.counters["ours_over_melt"] = ours.composeMsPerFrame / meltMs;
+    if (meltDecodeSeconds > 0)
+        state.counters["melt_decode_ms"] = meltDecodeSeconds * 1000 / frames;
+    if (meltDecodeSeconds <= 0 || meltDecodeSeconds >= meltSeconds) {
+        state.SetLabel(
+            "composition not compared: melt's decode alone failed or took its whole run");
+        return;
+    }
+    const double meltComposeMs = (meltSeconds - meltDecodeSeconds) * 1000 / frames;
+    state.counters["melt_compose_ms"] = meltComposeMs;
+    state.counters["ours_compose_over_melt_compose"] =
+        ours.compositionMsPerTimelineFrame / meltComposeMs;
 }
 BENCHMARK(PlayFilteredCrossFade)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -1,17 +1,19 @@
 // Producing a 60-second 1920 x 1080 two-track timeline with a cross-fade to MP4, ours
 // (produce_timeline, the editor's produce job) beside ffmpeg and melt compositing the same two
-// clips, each as a ratio to the pure transcode of the same frames.
+// clips, each as a ratio to the pure transcode of the same frames, and ours as a ratio to each
+// peer (ours_over_ffmpeg_overlay, ours_over_melt).
 //
 // Matched work: two clips of the test-media writer's detailed pictures (a panning texture with
 // a drifting gradient, chroma texture and grain, a different one each; 8 Mbit/s H.264, 30 fps,
-// a key frame every 60 frames) with tones of 440 and 660 Hz at 44100 Hz. Clip a fills the frame
-// below; clip b fills it above, fading in over the first two seconds and out over the last two
-// (ffmpeg: alpha fades and overlay; melt: composite with a key-framed opacity); the sound of
-// both is mixed (ffmpeg: amix without normalising; melt: mix). Every side encodes libx264
-// preset veryfast at constant quality 23 with a key frame every 60 frames, AAC at 192 kbit/s,
-// 44100 Hz stereo, 30 fps: ours leaves the rate to x264 (its constant quality 23), the peers
-// say -crf 23 / crf=23. x264 takes its own thread count on every side (melt: threads=0), melt's
-// consumer renders on as many threads as there are cores. The x264 settings every side wrote
+// a key frame every 60 frames) with tones of 440 and 660 Hz. Clip a fills the frame below; clip
+// b lies above at half size in the middle of the frame and 50 % opacity, fading in over the
+// first two seconds and out over the last two, so that every frame blends (ffmpeg: scale, alpha
+// at half, alpha fades and overlay; melt: composite with a key-framed geometry and opacity); the
+// sound of both is mixed (ffmpeg: amix without normalising; melt: mix). Every side encodes
+// libx264 preset veryfast at constant quality 23 with a key frame every 60 frames, AAC at 128
+// kbit/s, 48000 Hz stereo, 30 fps: ours leaves the rate to x264 (its constant quality 23), the
+// peers say -crf 23 / crf=23. x264 takes its own thread count on every side (melt: threads=0),
+// melt's consumer renders on as many threads as there are cores. The x264 settings every side wrote
 // into its file are read back and compared with ours (the "x264" label). The pure transcode
 // decodes both clips as the composition must and encodes clip a alone with the same settings
 // (clip b goes to the null muxer), with no compositing. Whole processes, alternated, five runs
@@ -44,8 +46,9 @@ const rfbench::StatedContext kStated(
     "produce",
     "ffmpeg (overlay of alpha-faded frames, amix), melt (composite with key-framed opacity, "
     "mix), the ffmpeg transcode as the reference",
-    "1920x1080 30 fps, two detailed 8 Mbit/s clips, 2 s fades in and out; libx264 veryfast "
-    "CRF 23, key frame every 60, AAC 192 kbit/s 44100 Hz stereo on every side; 2 pinned cores, "
+    "1920x1080 30 fps, two detailed 8 Mbit/s clips, a half-size overlay at 50 % with 2 s fades "
+    "in and out; libx264 veryfast CRF 23, key frame every 60, AAC 128 kbit/s 48000 Hz stereo "
+    "on every side; 2 pinned cores, "
     "whole processes alternated, 5 runs, medians");
 
 int ClipSeconds() {
@@ -97,7 +100,7 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     const std::string out = clips.folder + "/out-";
     const std::vector<std::string> encode = {
         "-c:v", "libx264", "-preset", "veryfast", "-crf", "23",  "-g",    "60",  "-r",
-        "30",   "-c:a",    "aac",     "-b:a",     "192k", "-ar", "44100", "-ac", "2"};
+        "30",   "-c:a",    "aac",     "-b:a",     "128k", "-ar", "48000", "-ac", "2"};
     const auto ffmpeg = [&](std::vector<std::string> args, const std::vector<std::string>& tail) {
         args.insert(args.begin(), {"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", clips.paths[0],
                                    "-i", clips.paths[1]});
@@ -106,10 +109,11 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
         return args;
     };
     const std::string fadeOut = std::to_string(seconds - 2);
-    const std::string size = "0/0:1920x1080:";
+    // Half size in the middle of the frame, at 50 % once faded in.
+    const std::string size = "480/270:960x540:";
     const std::string opacity = "0=" + size + "0;" + std::to_string(kFadeFrames) + "=" + size +
-                                "100;" + std::to_string(frames - 1 - kFadeFrames) + "=" + size +
-                                "100;" + std::to_string(frames - 1) + "=" + size + "0";
+                                "50;" + std::to_string(frames - 1 - kFadeFrames) + "=" + size +
+                                "50;" + std::to_string(frames - 1) + "=" + size + "0";
     const std::string last = "out=" + std::to_string(frames - 1);
     std::vector<std::string> names = {"transcode", "ours", "ffmpeg_overlay", "melt"};
     std::vector<std::string> outputs;
@@ -121,9 +125,11 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
         {rfbench::ProgramFolder() + "/produce_timeline", clips.paths[0], clips.paths[1], outputs[1],
          std::to_string(seconds)},
         ffmpeg({"-filter_complex",
-                "[1:v]format=yuva420p,fade=t=in:st=0:d=2:alpha=1,fade=t=out:st=" + fadeOut +
+                "[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.5,"
+                "fade=t=in:st=0:d=2:alpha=1,fade=t=out:st=" +
+                    fadeOut +
                     ":d=2:alpha=1[top];"
-                    "[0:v][top]overlay=0:0,format=yuv420p[v];"
+                    "[0:v][top]overlay=480:270,format=yuv420p[v];"
                     "[0:a][1:a]amix=inputs=2:normalize=0[a]",
                 "-map", "[v]", "-map", "[a]"},
                {outputs[2]}),
@@ -157,8 +163,8 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
          "crf=23",
          "g=60",
          "acodec=aac",
-         "ab=192k",
-         "ar=44100",
+         "ab=128k",
+         "ar=48000",
          "channels=2",
          "real_time=-" + std::to_string(cores),
          "threads=0"},
@@ -192,6 +198,9 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     state.counters["rounds"] = kRounds;
     state.counters["hardware_row"] = hardwareRow; // 0: no render node on this machine
     const std::string missing = rfbench::ReportAgainstFirst(state, medians, names);
+    for (const std::size_t peer : {std::size_t(2), std::size_t(3)})
+        if (medians[peer] > 0)
+            state.counters["ours_over_" + names[peer]] = medians[1] / medians[peer];
     const std::string x264 = CompareX264(names, outputs);
     state.SetLabel(missing.empty() ? x264 : missing + "; " + x264);
 }

@@ -1,9 +1,10 @@
 // Produces the benchmark's two-track timeline to MP4 through the editor's own produce path
 // (the job prepared from the document, then run) and exits: our side of the whole-process
-// produce comparison. Clip a fills the 1920 x 1080 frame on the lower track; clip b fills it on
-// the upper track and fades in over clip a for the first two seconds and out for the last two.
+// produce comparison. Clip a fills the 1920 x 1080 frame on the lower track; clip b, at half
+// size in the middle of the frame and 50 % opacity, lies on the upper track and cross-fades in
+// over clip a for the first two seconds and out for the last two, so that every frame blends.
 // The output is H.264 under the encoder's own rate control (no bit rate set: x264's constant
-// quality 23, preset veryfast, a key frame every two seconds) and AAC at 192 kbit/s, 44100 Hz
+// quality 23, preset veryfast, a key frame every two seconds) and AAC at 128 kbit/s, 48000 Hz
 // stereo, 30 fps. With "hardware" the Options dialog's hardware setting is on and the video
 // goes at 8000 kbit/s (VA-API has no constant quality); with "wizard" the settings are what the
 // production wizard makes of the shipped MP4 format's default choices at the 1080p canvas
@@ -25,6 +26,7 @@
 #include "produce/ProduceSettings.h"
 #include "produce/ProduceWizard.h"
 #include "produce/ProfileManager.h"
+#include "properties/ImageProperty.h"
 #include "properties/PropertyController.h"
 #include "settings/AdvancedOptions.h"
 #include "settings/Options.h"
@@ -37,8 +39,10 @@
 
 namespace {
 
-// As long as the peers' fades.
+// As the peers' fades and overlay.
 constexpr int kFadeSeconds = 2;
+constexpr int kOverlayOpacity = 50;
+constexpr float kOverlayScale = 0.5f;
 
 std::unique_ptr<CVideoInfo> ProbedItem(const std::string& path) {
     auto item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
@@ -108,8 +112,12 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
     document.GetCanvasSettings().width = 1920;
     document.GetCanvasSettings().height = 1080;
     const CTimeStamp length(seconds, 0);
-    rf::playbacktest::BuildCrossFadeTimeline(document, lowerItem.get(), upperItem.get(), length,
-                                             CTimeStamp(kFadeSeconds, 0));
+    const std::shared_ptr<CTVideo> overlay = rf::playbacktest::BuildCrossFadeTimeline(
+        document, lowerItem.get(), upperItem.get(), length, CTimeStamp(kFadeSeconds, 0));
+    if (const auto image = overlay->GetPropertyController()->GetImageProperty()) {
+        image->m_opacity = kOverlayOpacity;
+        image->m_transform.xscale = image->m_transform.yscale = kOverlayScale;
+    }
     document.SetSavedRange(CTimeStamp(), length);
     document.MoveTo(CTimeStamp());
 
@@ -123,8 +131,8 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
     settings.width = 1920;
     settings.height = 1080;
     settings.videoBitrate = hardware ? 8000 : 0;
-    settings.audioBitrate = 192;
-    settings.audioSampleRate = 44100;
+    settings.audioBitrate = 128;
+    settings.audioSampleRate = 48000;
     settings.audioChannels = 2;
     if (mode == Mode::Wizard && !WizardSettings(output, settings))
         return false;

@@ -15,6 +15,7 @@
 #include "effects/AdjustmentLayerSettings.h"
 #include "effects/Direct2DContextWrapper.h"
 #include "effects/Direct2DManager.h"
+#include "playback/FrameDeadlines.h"
 #include "playback/PreviewPresenter.h"
 #include "properties/FilterProperty.h"
 #include "properties/PropertyController.h"
@@ -94,7 +95,8 @@ inline std::shared_ptr<CTVideo> BuildEffectTimeline(CTDocument& document, CMedia
 
 class ComposingPresenter final : public IPreviewPresenter {
 public:
-    explicit ComposingPresenter(SIZE size) : m_size(size) {}
+    explicit ComposingPresenter(SIZE size, double periodSeconds = 1.0 / 30)
+        : m_size(size), m_deadlines(periodSeconds) {}
 
     void SetLayerRenderer(std::shared_ptr<CRFLayerRenderer> renderer) override {
         std::atomic_store(&m_renderer, std::move(renderer));
@@ -116,6 +118,7 @@ public:
         {
             const std::lock_guard guard(self->m_shownLock);
             self->m_shown = *time;
+            self->m_deadlines.NoteClock(time->ToFrameCount(), Now());
         }
         // The canvas paints again when the playhead moves.
         self->m_dirty = true;
@@ -150,7 +153,25 @@ public:
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++composed;
         framesComposed.insert(time.ToFrameCount());
+        if (frame) {
+            const std::lock_guard guard(m_shownLock);
+            m_deadlines.NoteShown(time.ToFrameCount(), Now());
+        }
         return bool(frame);
+    }
+
+    // Forgets the clock and the frames shown so far but the one on the screen, which the play
+    // starts from.
+    void ResetDeadlines(double periodSeconds) {
+        const std::lock_guard guard(m_shownLock);
+        m_deadlines = CFrameDeadlines(periodSeconds);
+        m_deadlines.NoteClock(m_shown.ToFrameCount(), Now());
+        m_deadlines.NoteShown(m_shown.ToFrameCount(), Now());
+    }
+    // The frames shown after their slot or never, by the play's clock.
+    CFrameDeadlines::Misses Missed(int frames) {
+        const std::lock_guard guard(m_shownLock);
+        return m_deadlines.Count(frames);
     }
 
     std::atomic<int> ends{0};
@@ -165,8 +186,14 @@ private:
     std::shared_ptr<CDirect2DContextWrapper> m_context;
     std::atomic<bool> m_dirty{false};
     std::atomic<int> m_ready{0};
+    static double Now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
     std::mutex m_shownLock;
     CTimeStamp m_shown;
+    CFrameDeadlines m_deadlines;
 };
 
 } // namespace rf::playbacktest

@@ -1,0 +1,107 @@
+// The deadline rule of the preview's benchmark, driven by a made-up clock: no timing involved.
+#include "playback/FrameDeadlines.h"
+
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kPeriod = 0.1;
+
+struct Event {
+    int frame;
+    double clock; // < 0: the clock never reached the frame
+    double shown; // < 0: never shown
+};
+
+struct Case {
+    const char* name;
+    std::vector<Event> events;
+    int neverReached, neverShown, late, stutters;
+    std::vector<std::pair<int, int>> runs;
+};
+
+class FrameDeadlinesTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FrameDeadlinesTest, CountsEachMissedFrameOnceByItsCause) {
+    const Case& c = GetParam();
+    CFrameDeadlines deadlines(kPeriod);
+    for (const Event& e : c.events) {
+        if (e.clock >= 0)
+            deadlines.NoteClock(e.frame, e.clock);
+        if (e.shown >= 0)
+            deadlines.NoteShown(e.frame, e.shown);
+    }
+    const CFrameDeadlines::Misses misses = deadlines.Count(4);
+    EXPECT_EQ(misses.neverReached, c.neverReached);
+    EXPECT_EQ(misses.neverShown, c.neverShown);
+    EXPECT_EQ(misses.late, c.late);
+    EXPECT_EQ(misses.stutters, c.stutters);
+    EXPECT_EQ(misses.Count(), c.neverReached + c.neverShown + c.late + c.stutters);
+    EXPECT_EQ(misses.runs, c.runs);
+}
+
+// Frames 0 to 3, each reached a period after the last and shown soon after, but where a case
+// says otherwise.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameDeadlinesTest,
+    ::testing::Values(
+        Case{"OnTime",
+             {{0, 0.0, 0.0}, {1, 0.1, 0.15}, {2, 0.2, 0.25}, {3, 0.3, 0.3}},
+             0,
+             0,
+             0,
+             0,
+             {}},
+        // Shown exactly at its slot's end is in time; a moment after is late.
+        Case{"ShownAfterItsSlot",
+             {{0, 0.0, 0.0}, {1, 0.1, 0.2}, {2, 0.2, 0.31}, {3, 0.3, 0.41}},
+             0,
+             0,
+             2,
+             0,
+             {{2, 3}}},
+        Case{"DroppedByTheClock",
+             {{0, 0.0, 0.0}, {1, -1, -1}, {2, 0.2, 0.2}, {3, 0.3, 0.3}},
+             1,
+             0,
+             0,
+             0,
+             {{1, 1}}},
+        Case{"ReachedButNeverShown",
+             {{0, 0.0, 0.0}, {1, 0.1, 0.1}, {2, 0.2, -1}, {3, 0.3, 0.3}},
+             0,
+             1,
+             0,
+             0,
+             {{2, 2}}},
+        // Frame 2 comes a period late: frame 1 held the screen for its slot. The frames after
+        // it keep the period from it and are in time.
+        Case{"AStutterCountsOnce",
+             {{0, 0.0, 0.0}, {1, 0.1, 0.1}, {2, 0.3, 0.3}, {3, 0.4, 0.4}},
+             0,
+             0,
+             0,
+             1,
+             {{2, 2}}},
+        // The play starts from the frame on the screen: the first clock step may take longer.
+        Case{"TheStartIsNoStutter",
+             {{0, 0.0, 0.0}, {1, 0.5, 0.5}, {2, 0.6, 0.6}, {3, 0.7, 0.7}},
+             0,
+             0,
+             0,
+             0,
+             {}},
+        // Only the first arrival and the first showing count.
+        Case{"FirstShowingCounts",
+             {{0, 0.0, 0.0}, {1, 0.1, 0.3}, {1, 0.1, 0.1}, {2, 0.2, 0.2}, {3, 0.3, 0.3}},
+             0,
+             0,
+             1,
+             0,
+             {{1, 1}}},
+        Case{"NothingAfterTheStart", {{0, 0.0, 0.0}}, 3, 0, 0, 0, {{1, 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
