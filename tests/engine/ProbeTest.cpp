@@ -127,7 +127,7 @@ TEST(ProbeTest, EngineInstancesExistPerModelOnly) {
 
 namespace {
 
-// A file of the spec made in the scratch folder; empty path with a reason when it could not be.
+// A file made to `spec` in the scratch folder; empty path with a reason when it could not be.
 rf::testmedia::MediaFile MakeFile(const std::string& name, const rf::testmedia::MediaSpec& spec) {
     rf::testmedia::MediaFile file{spec, rf::testmedia::ScratchFolder() + "/" + name, {}};
     if (!rf::testmedia::WriteMedia(file.path, spec, &file.reason))

@@ -625,7 +625,7 @@ QImage Strip(const Slot& slot, const QString& base, double factor) {
         return image;
     }
     const QString label = LabelOf(QFileInfo(base).completeBaseName());
-    // The spec's resource name is no text for users: the audio kind gets a picture.
+    // A resource file's name is no text for users: the audio kind gets a picture.
     if (Has(base, {"Audio_Thumnail_Default"}))
         return AudioThumbnail(whole).convertToFormat(QImage::Format_ARGB32);
     if (Has(base, {"Media_Bin_Empty"}))
