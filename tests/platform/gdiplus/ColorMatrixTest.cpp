@@ -110,13 +110,13 @@ TEST_F(DrawWithMatrixTest, AlphaOnlyMatricesGiveTheRoundedProductOfEveryByte) {
     for (int i = 0; i < kW * kH; ++i)
         pixels[i] = DWORD(i) * 0x01010101u;
     Bitmap source(kW, kH, kW * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
-    struct Part {
+    struct Region {
         const char* name;
         Rect rect;
     };
-    const Part parts[] = {{"whole", Rect(0, 0, kW, kH)}, {"part", Rect(8, 1, 40, 3)}};
+    const Region regions[] = {{"whole", Rect(0, 0, kW, kH)}, {"part", Rect(8, 1, 40, 3)}};
     for (const REAL factor : {0.0f, 0.34f, 0.5f, 1.0f, 2.0f}) {
-        for (const Part& part : parts) {
+        for (const Region& part : regions) {
             SCOPED_TRACE(testing::Message() << "factor " << factor << ", " << part.name);
             const Rect& r = part.rect;
             Bitmap target(r.Width, r.Height, PixelFormat32bppPARGB);
