@@ -56,11 +56,6 @@ std::size_t CWaveformWatchers::WatchedCount() const {
     return m_ticketOf.size();
 }
 
-bool CWaveformWatchers::IsSleeping() const {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return m_sleeping;
-}
-
 CWaveformWatchers::Entry* CWaveformWatchers::NextDue() {
     Entry* next = nullptr;
     for (auto& [pause, lane] : m_lanes) {

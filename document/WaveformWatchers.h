@@ -38,8 +38,6 @@ public:
     // its sleep (at most the shortest pause).
     bool Remove(IWatched* clip);
     std::size_t WatchedCount() const;
-    // True while the thread sleeps on the clock until a step is due.
-    bool IsSleeping() const;
 
 private:
     CWaveformWatchers() = default;

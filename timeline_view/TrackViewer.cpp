@@ -26,9 +26,6 @@
 
 namespace {
 
-// Posted to itself after the first of a row of waveform updates.
-constexpr UINT kMsgWaveformsUpdated = 0x0400 + 401;
-
 // The main frame's horizontal timeline scroll bar.
 constexpr UINT kFrameTimelineScrollBarId = 2045;
 // The zoom scale's level-change notification.
@@ -93,7 +90,6 @@ private:
 BEGIN_MESSAGE_MAP(CTrackViewer, CWnd)
 ON_MESSAGE(kMsgTimelineScrolled, OnTimelineScrolled)
 ON_MESSAGE(kMsgWaveformUpdated, OnWaveformUpdated)
-ON_MESSAGE(kMsgWaveformsUpdated, OnWaveformsUpdated)
 ON_MESSAGE(kMsgPlayheadMoved, OnPlayheadMoved)
 ON_MESSAGE(WM_VSCROLL, OnVScroll)
 END_MESSAGE_MAP()
@@ -571,37 +567,18 @@ LRESULT CTrackViewer::OnTimelineScrolled(WPARAM, LPARAM) {
 LRESULT CTrackViewer::OnWaveformUpdated(WPARAM clipId, LPARAM documentStamp) {
     if (!Doc() || static_cast<DWORD>(documentStamp) != Doc()->GetInstanceStamp())
         return 1;
-    // A watcher's pass reports its clips in a row: they are found in one walk of the document
-    // once the row is through, not in a search of the document each.
-    if (m_waveformUpdates.empty())
-        PostMessage(kMsgWaveformsUpdated);
-    m_waveformUpdates.insert(static_cast<int>(clipId));
-    return 1;
-}
-
-LRESULT CTrackViewer::OnWaveformsUpdated(WPARAM, LPARAM) {
-    const std::unordered_set<int> updated = std::move(m_waveformUpdates);
-    m_waveformUpdates.clear();
-    if (!Doc() || updated.empty())
+    const std::shared_ptr<CTElement> clip = Doc()->FindChildById(static_cast<int>(clipId));
+    if (!clip)
         return 1;
-    CTContainer::ElementList clips;
-    if (updated.size() == 1) {
-        if (auto clip = Doc()->FindChildById(*updated.begin()))
-            clips.push_back(std::move(clip));
-    } else {
-        Doc()->CollectAllElements(clips);
-    }
-    for (const auto& clip : clips) {
-        if (!clip || !updated.count(clip->GetID()))
-            continue;
-        CRect rect = clip->GetBodyRect();
-        rect.OffsetRect(-Doc()->GetScrollX(), -Doc()->GetScrollY() + RulerHeight());
-        rect.InflateRect(CDpiScale::ScaleX(1), CDpiScale::ScaleY(1));
-        rect.top = std::max<LONG>(rect.top, RulerHeight());
-        // The areas are painted together once the queue is empty.
-        if (!rect.IsRectEmpty())
-            CWnd::InvalidateRect(&rect, TRUE);
-    }
+    CRect rect = clip->GetBodyRect();
+    rect.OffsetRect(-Doc()->GetScrollX(), -Doc()->GetScrollY() + RulerHeight());
+    rect.InflateRect(CDpiScale::ScaleX(1), CDpiScale::ScaleY(1));
+    rect.top = std::max<LONG>(rect.top, RulerHeight());
+    if (rect.IsRectEmpty())
+        return 1;
+    // No paint here: the updates of every clip that a pass of the watcher reports come in a
+    // row, and their areas are repainted together once the queue is empty.
+    CWnd::InvalidateRect(&rect, TRUE);
     return 1;
 }
 

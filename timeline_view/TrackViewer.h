@@ -15,7 +15,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_set>
 
 class CDC;
 class CPropertyBase;
@@ -135,8 +134,6 @@ public:
     LRESULT OnTimelineScrolled(WPARAM, LPARAM);
     // wParam the clip's id, lParam the instance stamp of the document it belongs to.
     LRESULT OnWaveformUpdated(WPARAM clipId, LPARAM documentStamp);
-    // Repaints the clips of the waveform updates received since the last time.
-    LRESULT OnWaveformsUpdated(WPARAM, LPARAM);
     // wParam the playhead in frames at 30 per second.
     LRESULT OnPlayheadMoved(WPARAM frames, LPARAM);
     LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
@@ -318,8 +315,6 @@ private:
     int m_cursorKind = kCursorArrow;
     HACCEL m_accelerators = nullptr;
     std::unique_ptr<CElementHitRecord> m_hover;
-    // The clips whose waveform updates wait for their repaint, looked up together.
-    std::unordered_set<int> m_waveformUpdates;
     CTElement* m_lastDropHover = nullptr;
     int m_dragMode = kDragNone;
     PlaybackStoppedQuery m_playbackStopped;
