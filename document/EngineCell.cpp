@@ -11,7 +11,7 @@ bool FillMediaEngineCell(CTElement& element, QorVE::layer::QorVECell& cell,
         cell.SetCellMedia(cellMedia.Get());
         cellMedia->SetKind(media.kind);
         if (media.gainCallback) {
-            cell.SetGainCallback(&AudioGainCallback);
+            cell.SetGainCallback(EnvelopeGainCallback);
             cell.SetCallbackContext(&element);
         }
         if (media.setRotation)

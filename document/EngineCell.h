@@ -41,3 +41,5 @@ bool FillMediaEngineCell(CTElement& element, QorVE::layer::QorVECell& cell,
 // The gain of the element's sound at a time: 1.0 for a null context or a clip without a volume
 // envelope, else the envelope's percent at that time / 100.
 float AudioGainCallback(QorVE::VETimeStamp time, void* context);
+// The gain callback a clip's cell is given: the volume envelope's.
+inline constexpr QorVE::layer::QorVEGainCallback EnvelopeGainCallback = &AudioGainCallback;

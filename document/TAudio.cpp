@@ -244,7 +244,7 @@ void CTAudio::Draw(CDC& dc, POINT origin) {
     else
         DrawBody(dc, origin);
     if (IsEnvelopeActive())
-        GetAudioProperty()->DrawWaveform(dc, origin);
+        GetAudioProperty()->DrawEnvelope(dc, origin);
     DrawName(dc, origin);
     DrawHighlight(dc, origin);
     DrawPropertyLayers(dc, origin);

@@ -97,7 +97,7 @@ bool CTAudioStream::BeginEnvelopeDrag(UINT flags, POINT point) {
 }
 
 bool CTAudioStream::ClickEnvelopeLine(POINT point) {
-    return IsSelected() && IsEnvelopeEditing() && GetAudioProperty()->BeginLineDrag(point);
+    return IsSelected() && IsEnvelopeEditing() && GetAudioProperty()->BeginLineInsert(point);
 }
 
 bool CTAudioStream::EndEnvelopeDrag(UINT flags) {

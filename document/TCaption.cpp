@@ -398,7 +398,7 @@ void CTCaption::DrawBody(CDC& dc, POINT origin) {
     const CRect body = Shifted(GetClientRect(), origin);
     const COLORREF color = m_newMark ? CUITheme::GetColor103() : CUITheme::GetColor077();
     if (body.Width() <= CDpiScale::ScaleXByStep(6)) {
-        GdiplusFillSmallRoundRect(dc, color, body);
+        FillSolidRectCutCorners(dc, color, body);
         return;
     }
     const int radius = CDpiScale::ScaleXByStep(4);

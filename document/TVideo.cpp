@@ -543,7 +543,7 @@ void CTVideo::Draw(CDC& dc, POINT origin) {
     else
         DrawBody(dc, origin);
     if (IsEnvelopeActive())
-        GetAudioProperty()->DrawWaveform(dc, origin);
+        GetAudioProperty()->DrawEnvelope(dc, origin);
     if (m_propertyController && m_propertyController->m_freezeFrameController)
         m_propertyController->m_freezeFrameController->DrawAll(dc, visible, origin);
     DrawAudioPart(dc, origin);

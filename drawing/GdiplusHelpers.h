@@ -27,6 +27,10 @@ void GdiplusDrawRoundRect(CDC& dc, const RECT& rect, int rx, int ry, COLORREF co
 void GdiplusFillRoundedSides(CDC& dc, COLORREF color, const RECT& rect, int sides, int rx, int ry);
 // An opaque rectangle with corners cut by 1-pixel rounds.
 void GdiplusFillSmallRoundRect(CDC& dc, COLORREF color, const RECT& rect);
+// The clip bars' name for the same fill.
+inline void FillSolidRectCutCorners(CDC& dc, COLORREF color, const RECT& rect) {
+    GdiplusFillSmallRoundRect(dc, color, rect);
+}
 // The rectangle's outline at alpha 100.
 void GdiplusDrawRectTranslucent(CDC& dc, const RECT& rect, COLORREF color, int penWidth);
 
@@ -43,6 +47,20 @@ void GdiplusDrawLineClipped(CDC& dc, const RECT& clip, COLORREF color, int penWi
 // The ellipse in the box (x, y, width, height).
 void GdiplusFillEllipseClipped(CDC& dc, const RECT& clip, COLORREF color, int x, int y, int width,
                                int height, BYTE alpha);
+// The names the volume envelope and the waveform draw with; fill mode 0 alternate, 1 winding.
+inline void FillPolygonInRoundRect(CDC& dc, const RECT& clip, COLORREF color, const POINT* points,
+                                   int count, BYTE alpha, int fillMode) {
+    GdiplusFillPolygonClipped(dc, clip, color, points, count, alpha,
+                              fillMode ? Gdiplus::FillModeWinding : Gdiplus::FillModeAlternate);
+}
+inline void DrawLineInRoundRect(CDC& dc, const RECT& clip, COLORREF color, int width, POINT from,
+                                POINT to) {
+    GdiplusDrawLineClipped(dc, clip, color, width, from, to);
+}
+inline void FillEllipseInRoundRect(CDC& dc, const RECT& clip, COLORREF color, int x, int y,
+                                   int width, int height, BYTE alpha) {
+    GdiplusFillEllipseClipped(dc, clip, color, x, y, width, height, alpha);
+}
 
 // The upper half of the ellipse inscribed in the rectangle, opaque.
 void GdiplusFillHalfDisc(CDC& dc, const RECT& rect, COLORREF color);

@@ -39,6 +39,8 @@ public:
     // Fresh mosaic settings with the current degree for every mosaic filter of the layer.
     void SyncMosaicSettings();
     std::shared_ptr<CPropertyLayer> GetMosaicLayer();
+    // The annotation's own filter layer, as the element's filter layers answer it.
+    std::shared_ptr<CPropertyLayer> GetFilterLayer() { return GetMosaicLayer(); }
     // The mosaic filter follows the clip's range.
     void FitMosaicToClip();
     void SetMosaicRange(const CTimeStamp& begin, const CTimeStamp& end);

@@ -133,6 +133,8 @@ public:
     bool HitTestEnvelopeLine(POINT point, bool record);
     bool BeginPointDrag(unsigned keys, POINT point);
     bool BeginLineDrag(POINT point);
+    // The audio clip's name for the press on the line: a point is prepared for insertion there.
+    bool BeginLineInsert(POINT point) { return BeginLineDrag(point); }
     bool DragPoint(unsigned keys, POINT point);
     bool DragLine(unsigned keys, POINT point);
     // The track view's envelope drags: the selected point, the selected segment.
@@ -175,6 +177,8 @@ public:
                          int height);
     // Fills the polygon inside the clip body, cut to the track view. Main thread only.
     void DrawWaveform(CDC& dc, POINT origin);
+    // The clip body's drawing of the envelope's waveform.
+    void DrawEnvelope(CDC& dc, POINT origin) { DrawWaveform(dc, origin); }
     std::vector<POINT> GetPeakPoints() const;
     std::vector<POINT> GetPolygonPoints() const;
     std::vector<CWaveformSample> GetWaveformSamples();

@@ -141,8 +141,8 @@ void CAudioProperty::DrawEnvelopeArea(CDC& dc, POINT origin) const {
     outline.push_back(
         {paint.right, paint.top + EnvelopeYAtX(paint, paint.right - paint.left + ibx)});
     outline.push_back({paint.right, paint.bottom});
-    GdiplusFillPolygonClipped(dc, paint, CUITheme::GetColor107(), outline.data(),
-                              static_cast<int>(outline.size()), 50, Gdiplus::FillModeAlternate);
+    FillPolygonInRoundRect(dc, paint, CUITheme::GetColor107(), outline.data(),
+                           static_cast<int>(outline.size()), 50, /*fillMode=*/0);
 }
 
 void CAudioProperty::DrawEnvelopeLine(CDC& dc, POINT origin) const {
@@ -155,11 +155,11 @@ void CAudioProperty::DrawEnvelopeLine(CDC& dc, POINT origin) const {
     POINT from{paint.left, paint.top + EnvelopeYAtX(paint, ibx)};
     for (const auto& point : m_points) {
         const POINT to{paint.left + point->x - ibx, paint.top + point->y};
-        GdiplusDrawLineClipped(dc, paint, colour, width, from, to);
+        DrawLineInRoundRect(dc, paint, colour, width, from, to);
         from = to;
     }
     const POINT end{paint.right, paint.top + EnvelopeYAtX(paint, paint.right - paint.left + ibx)};
-    GdiplusDrawLineClipped(dc, paint, colour, width, from, end);
+    DrawLineInRoundRect(dc, paint, colour, width, from, end);
 }
 
 void CAudioProperty::DrawControlPoints(CDC& dc, POINT origin) const {
@@ -173,9 +173,9 @@ void CAudioProperty::DrawControlPoints(CDC& dc, POINT origin) const {
         const int cx = paint.left + point->x - ibx;
         const int cy = paint.top + point->y;
         const COLORREF ring = point->selected ? CUITheme::GetColor110() : CUITheme::GetColor109();
-        GdiplusFillEllipseClipped(dc, paint, ring, cx - r, cy - r, 2 * r, 2 * r, 255);
-        GdiplusFillEllipseClipped(dc, paint, CUITheme::GetColor108(), cx - r + inset,
-                                  cy - r + inset, 2 * (r - inset), 2 * (r - inset), 255);
+        FillEllipseInRoundRect(dc, paint, ring, cx - r, cy - r, 2 * r, 2 * r, 255);
+        FillEllipseInRoundRect(dc, paint, CUITheme::GetColor108(), cx - r + inset, cy - r + inset,
+                               2 * (r - inset), 2 * (r - inset), 255);
     }
 }
 

@@ -214,10 +214,9 @@ void CAudioProperty::DrawWaveform(CDC& dc, POINT origin) {
     {
         std::lock_guard<std::mutex> hold(m_screenPointsMutex);
         if (!m_polygonPoints.empty())
-            GdiplusFillPolygonClipped(canvas, CRect(0, 0, visible.Width(), paint.Height()),
-                                      CUITheme::GetColor106(), m_polygonPoints.data(),
-                                      static_cast<int>(m_polygonPoints.size()), 255,
-                                      Gdiplus::FillModeWinding);
+            FillPolygonInRoundRect(canvas, CRect(0, 0, visible.Width(), paint.Height()),
+                                   CUITheme::GetColor106(), m_polygonPoints.data(),
+                                   static_cast<int>(m_polygonPoints.size()), 255, /*fillMode=*/1);
     }
     dc.AlphaBlend(visible.left, visible.top, visible.Width(), visible.Height(), &canvas, 0,
                   visible.top - paint.top, visible.Width(), visible.Height(),

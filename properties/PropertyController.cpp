@@ -201,7 +201,7 @@ void CPropertyController::CollectLayers(std::vector<std::shared_ptr<CPropertyLay
                                         int key) const {
     if (key == kFilterLayersKey)
         if (CAnnotationProperty* annotation = AnnotationOfElement()) {
-            if (const std::shared_ptr<CPropertyLayer> layer = annotation->GetMosaicLayer())
+            if (const std::shared_ptr<CPropertyLayer> layer = annotation->GetFilterLayer())
                 out.push_back(layer);
             return;
         }

@@ -218,7 +218,7 @@ bool CTransitionProperty::Draw(CDC& dc, POINT origin) {
     if (bar.Width() > X(6))
         GdiplusFillRoundRectSolid(dc, bar, X(3), X(3), colour, alpha);
     else
-        GdiplusFillSmallRoundRect(dc, colour, bar);
+        FillSolidRectCutCorners(dc, colour, bar);
 
     if (m_handleRect.Width() < X(10))
         return false;
