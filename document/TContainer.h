@@ -42,6 +42,9 @@ public:
     // Neighbours of the child with the element's identifier (found by id, not by address).
     virtual std::shared_ptr<CTElement> GetNextChild(const CTElement* element) const;
     virtual std::shared_ptr<CTElement> GetPreviousChild(const CTElement* element) const;
+    std::shared_ptr<CTElement> ChildBefore(const CTElement* child) const {
+        return GetPreviousChild(child);
+    }
     virtual int GetChildCount() const { return static_cast<int>(m_children.size()); }
     // The latest end among all leaves (compared across rates), 0 at 30 per second for none.
     virtual void GetLatestEnd(CTimeStamp& out) const;

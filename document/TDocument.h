@@ -57,6 +57,8 @@ public:
     // A new, empty project: identifier 0, a virtual and an ordinary track (1 and 2), the
     // playhead and both handles at 0, the default file and autosave names.
     void NewDocument();
+    // The frame's and the application's name for preparing a just-made document as a new project.
+    void InitNewProject() { NewDocument(); }
     // Fills the document from a parsed project; the playhead and handles start at 0 whatever
     // the file stored. A project without tracks gets those of a new one. False when the
     // reader gave up part-way (the document is then to be thrown away); it never throws.
@@ -198,6 +200,8 @@ public:
     // 17. Also from the project loader thread while it reads annotation properties.
     void NotifyPropertiesChanged();
     void NotifyDocumentReplaced(); // 6 (subject null)
+    // The frame's name for 6 after a project was loaded: the panes take the new selection.
+    void NotifySelectionChanged() { NotifyDocumentReplaced(); }
     // 3 (rect: the clip's hit rectangle, empty without a clip).
     void NotifyAudioEnvelopeChanged(const std::shared_ptr<CTElement>& clip);
     void NotifyDropPreviewCleared();    // 49
@@ -232,6 +236,7 @@ public:
     // the first selected property of the document (image, layers, transitions of each element
     // in turn) alone, or nothing. Two or more: neither subject nor objects. Removes nothing.
     void RemoveFiltersAndNotify(int force);
+    void NotifySelectionProperties(int value) { RemoveFiltersAndNotify(value); }
     // Live values of the properties pane, without a command. Each changes the behaviour of every
     // selected element that has one, lays its phases out again, then sends 17.
     // The phase's speed (0 In, 1 During, any other Out), clamped to 0..1; a missing phase is
@@ -297,6 +302,8 @@ public:
     void SyncAnimationsToPlayhead();
     // The union of what the selected image and video clips' animation selections changed.
     void GetAnimationSelectionRect(RECT& out) const;
+    // The area of the highlighted elements, read from the elements themselves.
+    void UpdateHoverHighlight(RECT& out) const;
     // Points in the header window's client coordinates; the headers are shifted up by the
     // vertical scroll. 1 and the track when a toggle of a real track holds the point.
     int HitTestTrackEnableButton(CTTrack*& track, POINT point) const;
@@ -324,6 +331,8 @@ public:
     // Each issues at most one command; a refused or empty request issues none.
     // A new track directly below the drop row (at the end with at most one track).
     void AddTrack();
+    // The accessory strip's Add Track button.
+    void AddNewTrack() { AddTrack(); }
     // A new track at the position; above tells the track area where the new row appears.
     void InsertTrack(int position, int above);
     // The track with its clips; a track that is not a child of the document is ignored.
@@ -348,6 +357,7 @@ public:
     // Records the edge trim the track view finished; nothing when the edge is back where the
     // drag started.
     void EndElementResize(const std::shared_ptr<CTElement>& element);
+    void EndElementTrim(const std::shared_ptr<CTElement>& element) { EndElementResize(element); }
     // Records a caption font the caption panel has already applied.
     void EditCaptionFontType(const CString& oldFont, const CString& newFont);
     void ChangeCaptionFont(const CString& oldFont, const CString& newFont) {
@@ -376,6 +386,9 @@ public:
     // The time selection's length inserted at its left handle on every unlocked track: clips
     // crossing it are cut there, the later parts and clips move later.
     void InsertTime();
+    // Over the unlocked tracks: the clips that begin before t and end after it, and those that
+    // begin at or after it.
+    void CollectAtTime(ElementList& spanning, ElementList& after, const CTimeStamp& t) const;
     // The button-up of a drag in the track view: ends a drag-move in progress.
     void EndDragOperation();
     void EndDragMove() { EndDragOperation(); }
@@ -621,6 +634,7 @@ public:
     bool CanSelectAdjacent(int preceding) const { return CanSelectNeighbourMedia(preceding) != 0; }
     // A selected, editable video whose sound plays.
     int CanEditVideoAudio() const;
+    bool HasSelectedVideoWithSound() const { return CanEditVideoAudio() != 0; }
     // Also the document's answer as an element (defined with the document, which every program
     // with a document links): a selected clip that can take a clip speed.
     int CanAddClipSpeed() const override;
@@ -634,6 +648,8 @@ public:
     // Every caption's listed flag and listing time: whether some part of it is not covered by
     // captions of enabled tracks above it, and from when.
     void UpdateCaptionVisibility();
+    // The captions' placement after a document notification.
+    void UpdateCaptionLayout() { UpdateCaptionVisibility(); }
     void UpdateCaptionVisibilityOf(CTCaption& caption);
     int IsCaptionUncoveredAt(const CTElement* caption, const CTimeStamp& time) const {
         return IsTopmostCaptionAt(caption, time);
@@ -643,6 +659,12 @@ public:
     // The missing flags of the media clips from their items; the play graph is rebuilt only
     // when a flag changed. True when one did.
     bool UpdateOfflineMedia();
+    // Media came back or went missing with a drive: the play graph is built again (by the
+    // missing flags when one changed).
+    void OnAudioDeviceChanged() {
+        if (!UpdateOfflineMedia())
+            BuildPlayGraph();
+    }
 
     // --- project file path and produce range (editing/TDocumentFile.cpp) ----------------------
     // Folder, name and autosave name from a full path.

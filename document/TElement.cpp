@@ -116,7 +116,7 @@ CTElement* CTElement::GetNeighbourElement(int before) const {
     if (!sibling)
         return nullptr;
     const bool touches = before ? sibling->GetEnd() == m_begin : sibling->GetBegin() == m_end;
-    return touches && sibling->CanAddTransition() ? sibling.get() : nullptr;
+    return touches && sibling->CanTransform() ? sibling.get() : nullptr;
 }
 
 int CTElement::GetInternalBeginX() const {

@@ -128,6 +128,8 @@ public:
     virtual int CanAddClipSpeed() const { return 0; }
     // The track view's drop tests, one per kind of dragged effect.
     bool AcceptsTransition() const { return CanAddTransition() != 0; }
+    // Whether the element takes a transform (a transition at its edges).
+    bool CanTransform() const { return CanAddTransition() != 0; }
     bool AcceptsFilter(int filterId) const { return CanAddFilter(filterId) != 0; }
     bool AcceptsAudioEffect() const { return CanAddAudioEffect() != 0; }
     bool AcceptsClipSpeed() const { return CanAddClipSpeed() != 0; }
@@ -236,12 +238,16 @@ public:
     virtual int OnLButtonUp(POINT point, unsigned keyFlags);
     virtual int OnRButtonDown(POINT point, unsigned keyFlags);
     virtual int OnRButtonUp(POINT point, unsigned keyFlags);
+    // The track view's context click: opens the menu of what lies under the point.
+    int OnContextClick(unsigned keyFlags, POINT point) { return OnRButtonUp(point, keyFlags); }
     virtual int CanDrag() const { return 1; }
     virtual void HitTest(POINT point, CElementHitRecord& record);
     virtual int IsInCurrentDocument() const;
     // Drops the preview a library drag of that kind put on the clip (kDragKindTransition,
     // kDragKindFilter, kDragKindClipSpeed, kDragKindAnimation).
     virtual void ClearDropPreview(int dragKind);
+    // Ends the preview that a library drag of the kind put on the element.
+    void SetPropertyState(int dragKind) { ClearDropPreview(dragKind); }
     void RemoveDropPreview(int dragKind) { ClearDropPreview(dragKind); }
     virtual void CollectAnimations(std::vector<std::shared_ptr<CAnimationProperty>>& out,
                                    int selectedOnly) const;
@@ -256,6 +262,10 @@ public:
     virtual void SetMark(int mark) { m_mark = mark; }
     // The mark of an element being moved or trimmed.
     void SetDragMark(int mark) { SetMark(mark); }
+    // The mark while a drag-move carries the element, and while a trim runs (0 on a container
+    // clears every child's).
+    void SetMoving(int moving) { SetDragMark(moving); }
+    void SetTrimActive(int active) { SetMark(active); }
     virtual int GetMark() const { return m_mark; }
     virtual std::shared_ptr<CTElement> GetPreviousSibling() const;
     virtual std::shared_ptr<CTElement> GetNextSibling() const;

@@ -85,7 +85,7 @@ void CTTrack::CollectPendingTransitionElements(ElementList& out) const {
         const CPropertyController* controller = child->GetPropertyController();
         const CTransitionPropertyController* transitions =
             controller ? controller->GetTransitionController() : nullptr;
-        if (child->CanAddTransition() && transitions &&
+        if (child->CanTransform() && transitions &&
             (transitions->GetPendingBegin() || transitions->GetPendingEnd()))
             out.push_back(child);
     }

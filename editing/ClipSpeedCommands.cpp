@@ -99,8 +99,7 @@ void CClipSpeedTrackMove::Revert(const std::shared_ptr<CTElement>& element) {
     if (!document || !m_track)
         return;
     m_track->RemoveChild(element);
-    const auto above =
-        std::dynamic_pointer_cast<CTTrack>(document->GetPreviousChild(m_track.get()));
+    const auto above = std::dynamic_pointer_cast<CTTrack>(document->ChildBefore(m_track.get()));
     document->RemoveChild(m_track);
     if (above)
         above->AddChild(element);

@@ -57,12 +57,12 @@ void CDragMoveData::BeginMove(const CTElement* grabbed, POINT point) {
     if (snaps)
         snaps->CollectDocks(m_moving);
     for (const auto& element : m_moving)
-        element->SetDragMark(1);
+        element->SetMoving(1);
     BuildCells(grabbed);
     if (!AnchorCell()) {
         // Only a selected clip can be grabbed; anything else starts no drag.
         for (const auto& element : m_moving)
-            element->SetDragMark(0);
+            element->SetMoving(0);
         Reset();
         return;
     }
@@ -183,7 +183,7 @@ void CDragMoveData::EndMove() {
             IssueMoveElementCommand(m_moving, created, begins, positions);
     }
     for (const auto& element : m_moving)
-        element->SetDragMark(0);
+        element->SetMoving(0);
     if (CAlignmentManager* snaps = m_document.GetSnapManager()) {
         snaps->ClearHighlights();
         snaps->ClearDocks();

@@ -48,6 +48,7 @@ public:
     void BeginMove(const CTElement* grabbed, POINT point);
     // One pointer step; 1 when the group moved (the view then lays out and scrolls).
     int Move(unsigned flags, POINT point);
+    int UpdateMove(unsigned flags, POINT point) { return Move(flags, point); }
     // The button-up: one move command when the drag changed anything.
     void EndMove();
 

@@ -107,7 +107,7 @@ void CTDocument::DropAnimation(CTElement* element) {
         if (auto range = CopyThrough<CAnimationProperty>(controller, kAnimationPropertyType,
                                                          preview->GetKind(), *preview))
             ranges.push_back(std::move(range));
-        target->RemoveDropPreview(kDragKindAnimation);
+        target->SetPropertyState(kDragKindAnimation);
     }
     if (ranges.empty())
         return;
@@ -132,7 +132,7 @@ void CTDocument::DropBehavior(CTElement* element) {
     BehaviorList former;
     for (const auto& target : targets) {
         former.push_back(CopyOfBehavior(*target));
-        target->RemoveDropPreview(kDragKindBehavior);
+        target->SetPropertyState(kDragKindBehavior);
     }
     if (targets.empty() || !dropped)
         return;
@@ -168,7 +168,7 @@ void CTDocument::DropFilter(CTElement* element) {
             filter->SetDropPreview(0);
             filters.push_back(std::move(filter));
         }
-        target->RemoveDropPreview(kDragKindFilter);
+        target->SetPropertyState(kDragKindFilter);
     }
     if (filters.empty())
         return;

@@ -158,7 +158,7 @@ void CTDocument::SyncAnimationsToPlayhead() {
         const CPropertyController* controller = element->GetPropertyController();
         if (CAnimationPropertyController* animations =
                 controller ? controller->GetAnimationController() : nullptr)
-            animations->MarkKeyFrameAt(m_playhead->GetTime());
+            animations->SelectAnimationAt(m_playhead->GetTime());
     }
 }
 
@@ -175,6 +175,24 @@ void CTDocument::GetAnimationSelectionRect(RECT& out) const {
             const CRect changed = animations->GetRepaintRect();
             area.UnionRect(&area, &changed);
         }
+    }
+    out = area;
+}
+
+void CTDocument::UpdateHoverHighlight(RECT& out) const {
+    CRect area;
+    ElementList all;
+    CollectAllElements(all);
+    for (const auto& each : all) {
+        if (!each || !each->IsHighlighted())
+            continue;
+        const CRect more = each->GetClientRect();
+        if (more.IsRectEmpty())
+            continue;
+        if (area.IsRectEmpty())
+            area = more;
+        else
+            area.UnionRect(&area, &more);
     }
     out = area;
 }

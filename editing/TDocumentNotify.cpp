@@ -191,7 +191,7 @@ void CTDocument::NotifyFilterLayerChanged(int rebuild, int scrollMode, int pixel
     Notify(&data);
     NotifyPropertiesChanged();
     if (rebuild)
-        RemoveFiltersAndNotify(0);
+        NotifySelectionProperties(0);
 }
 
 void CTDocument::NotifyFilterLayerRetimed() {

@@ -201,6 +201,14 @@ void CTDocument::RemoveAllFromTimeline() {
         IssueRemoveMediaElementCommand(removed, ElementList());
 }
 
+void CTDocument::CollectAtTime(ElementList& spanning, ElementList& after,
+                               const CTimeStamp& t) const {
+    // A locked track keeps its clips where they are.
+    for (const auto& child : m_children)
+        if (const auto track = AsTrack(child); track && !track->IsLocked())
+            track->CollectAroundTime(spanning, after, t);
+}
+
 void CTDocument::InsertTime() {
     if (!m_leftHandle || !m_rightHandle)
         return;
@@ -208,10 +216,7 @@ void CTDocument::InsertTime() {
     const CTimeStamp right = m_rightHandle->GetTime();
     ElementList split;
     ElementList shifted;
-    // A locked track keeps its clips where they are.
-    for (const auto& child : m_children)
-        if (const auto track = AsTrack(child); track && !track->IsLocked())
-            track->CollectAroundTime(split, shifted, left);
+    CollectAtTime(split, shifted, left);
     ElementList cut;
     ElementList pieces;
     for (const auto& element : split) {

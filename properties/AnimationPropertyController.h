@@ -68,6 +68,8 @@ public:
     // --- key marks, selection, hit tests, drawing
     // -------------------------------------------------
     void MarkKeyFrameAt(const CTimeStamp& t);
+    // The range at the playhead's time becomes the edited one.
+    void SelectAnimationAt(const CTimeStamp& t) { MarkKeyFrameAt(t); }
     void SetKeyMarks(int marked);
     void GetMarkedKeyRect(RECT& out) const;
     const CRect& GetRepaintRect() const { return m_repaintRect; }

@@ -278,6 +278,27 @@ TEST_F(TimelineEditsTest, InsertTimeWithoutASelectionOnlyCuts) {
     ExpectNoStep([&] { document.InsertTime(); });
 }
 
+TEST_F(TimelineEditsTest, TheHoverAreaCoversTheHighlightedClipsOnly) {
+    const auto first = Clip(1, Sec(0), Sec(1));
+    const auto second = Clip(2, Sec(3), Sec(4));
+    Clip(3, Sec(5), Sec(6));
+    CRect area(1, 1, 2, 2);
+    document.UpdateHoverHighlight(area);
+    EXPECT_TRUE(area.IsRectEmpty()) << "nothing highlighted";
+    first->SetHighlighted(1);
+    second->SetHighlighted(1);
+    const CRect one = first->GetClientRect();
+    const CRect two = second->GetClientRect();
+    ASSERT_FALSE(one.IsRectEmpty());
+    document.UpdateHoverHighlight(area);
+    CRect both;
+    both.UnionRect(&one, &two);
+    EXPECT_TRUE(area == both);
+    second->SetHighlighted(0);
+    document.UpdateHoverHighlight(area);
+    EXPECT_TRUE(area == one);
+}
+
 TEST_F(TimelineEditsTest, RemoveAllCaptionsLeavesLockedTracksAndOtherClips) {
     Caption(1, Sec(0), Sec(1), 1);
     Caption(1, Sec(2), Sec(3), 0);
