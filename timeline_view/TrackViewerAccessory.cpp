@@ -154,5 +154,5 @@ LRESULT CTrackViewerAccessory::OnButtonLeave(WPARAM, LPARAM) {
 
 void CTrackViewerAccessory::OnAddTrack() {
     if (CTDocument* document = GetCurrentDocument())
-        document->AddTrack();
+        document->AddNewTrack();
 }

@@ -693,7 +693,7 @@ void CTrackViewerCommands::SeparateAudio(UINT) {
 
 bool CTrackViewerCommands::CanEditVideoAudio() const {
     const CTDocument* document = Doc();
-    return document && document->CanEditVideoAudio();
+    return document && document->HasSelectedVideoWithSound();
 }
 
 void CTrackViewerCommands::RemoveAudio(UINT) {

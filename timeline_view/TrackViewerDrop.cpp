@@ -273,7 +273,7 @@ void CTrackViewer::DragLeave() {
     document->SetDropTarget(0);
     for (const int kind :
          {kDragKindTransition, kDragKindFilter, kDragKindBehavior, kDragKindAnimation})
-        document->ClearDropPreview(kind);
+        document->RemoveDropPreview(kind);
     // The duration no longer counts what left; the scroll range shrinks back.
     document->UpdateDuration(CTimeStamp());
     document->NotifyTimelineLayoutChanged();

@@ -90,7 +90,7 @@ std::shared_ptr<CTransitionProperty> SharedTransition(const CTElement* element,
 
 // The property under a content point: an animation range, a layer bar of the shown rows, or a
 // transition.
-std::shared_ptr<CPropertyBase> PropertyAt(const CTElement& element, POINT point) {
+std::shared_ptr<CPropertyBase> GetPropertyAt(const CTElement& element, POINT point) {
     if (std::shared_ptr<CAnimationProperty> animation = element.GetAnimationAt(point))
         return animation;
     CPropertyController* controller = element.GetPropertyController();
@@ -443,14 +443,10 @@ void CTrackViewer::DragRuler(POINT point) {
         return;
     const CRect caption = CaptionArea();
     document->SyncAnimationsToPlayhead();
-    // The hovered element's highlight is drawn over the area the handles pass.
-    // Read from the elements themselves: the stored hover record may name one that has gone.
+    // The hovered element's highlight is drawn over the area the handles pass; the stored
+    // hover record may name one that has gone.
     CRect hover;
-    CTContainer::ElementList all;
-    document->CollectAllElements(all);
-    for (const auto& each : all)
-        if (each && each->IsHighlighted())
-            Unite(hover, each->GetClientRect());
+    document->UpdateHoverHighlight(hover);
     const CRect client = GetClientRect();
     CRect repaint = dirty;
     repaint.top = client.top;
@@ -668,7 +664,7 @@ void CTrackViewer::MoveElements(UINT flags, POINT point, POINT content) {
         document->SetDragExtent(document->GetWidth());
     }
     CDragMoveData* drag = document->GetDragMoveData();
-    if (!drag || !drag->Move(flags, content))
+    if (!drag || !drag->UpdateMove(flags, content))
         return;
     m_dragMoved = 1;
     document->UpdateDuration(CTimeStamp());
@@ -786,13 +782,8 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
     if (m_trimming) {
         m_trimming = 0;
         document->SetDragExtent(0);
-        if (element) {
-            const CTimeStamp& edge =
-                element->IsLeftHandleGrabbed() ? element->GetBegin() : element->GetEnd();
-            if (!(edge == element->GetTrimAnchor()))
-                if (std::shared_ptr<CTElement> shared = soundclip::SharedSelf(*element))
-                    IssueResizeElementCommand(shared);
-        }
+        if (element)
+            document->EndElementTrim(soundclip::SharedSelf(*element));
     }
     if (m_resizingLayer) {
         m_resizingLayer = 0;
@@ -835,7 +826,7 @@ void CTrackViewer::FinishDrags(UINT flags, POINT point) {
         document->EndDragMove();
     document->SetDragging(0);
     if (element && !element->IsContainer())
-        element->SetMark(0);
+        element->SetTrimActive(0);
     if (CAlignmentManager* snaps = document->GetSnapManager()) {
         snaps->ClearHighlights();
         snaps->ClearDocks();
@@ -919,10 +910,10 @@ void CTrackViewer::OnRButtonUp(UINT flags, CPoint point) {
     m_menuElement = element;
     if (!element)
         return;
-    m_menuProperty = PropertyAt(*element, content);
+    m_menuProperty = GetPropertyAt(*element, content);
     // The element's context click: it opens the menu of what lies under the point through the
     // viewer's pop-up operations.
-    element->OnRButtonUp(content, flags);
+    element->OnContextClick(flags, content);
 }
 
 // --- wheel and leave --------------------------------------------------------------------------
