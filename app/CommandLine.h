@@ -22,6 +22,9 @@ struct CommandLineFiles {
     bool IsProjectOnly() const;
 };
 
+// The same record as the frame's start-up continuation reads and clears it.
+using AppCommandLineRequest = CommandLineFiles;
+
 // Fills files from the arguments (the program name first): resets it, then keeps every
 // argument that names an existing file or folder with a project extension (".rfpjx", ".rfpj";
 // the first one only) or a supported media extension. True when any was kept.

@@ -6,6 +6,7 @@
 #include "controls/DpiScale.h"
 #include "controls/OwnerDraw.h"
 #include "controls/UITheme.h"
+#include "library/AudioRecorderWnd.h"
 #include "library/TabPageItem.h"
 #include "library/TabPageItemBaseWnd.h"
 #include "platform/mfc/DC.h"
@@ -76,8 +77,8 @@ void CLibraryWnd::ResetPage(int pageId) {
 }
 
 void CLibraryWnd::StopAudioRecording() {
-    if (CTabPageItemBaseWnd* page = FindPageWindow(kAudioRecorderPageId))
-        page->OnAppClosing();
+    if (auto* recorder = dynamic_cast<CAudioRecorderWnd*>(FindPageWindow(kAudioRecorderPageId)))
+        recorder->StopRecording();
 }
 
 bool CLibraryWnd::SelectTab(int pageId) {

@@ -257,7 +257,7 @@ BOOL CReelforgeApp::InitInstance() {
     }
     if (!m_document) {
         m_document = new CTDocument();
-        m_document->NewDocument();
+        m_document->InitNewProject();
         SetCurrentDocument(m_document);
     }
     SetAppShellServices(&m_shellServices);

@@ -375,9 +375,9 @@ public:
     // --- the start-up continuation and private messages (ReelforgeFrameStartup.cpp)
     // Opens the project and imports the media the request names, then clears its files-given
     // and restored flags.
-    void OpenStartupFiles(CommandLineFiles& request);
+    void OpenStartupFiles(AppCommandLineRequest& request);
     // The application's command-line request; null without the application object.
-    virtual CommandLineFiles* GetStartupFiles();
+    virtual AppCommandLineRequest* GetStartupFiles();
     virtual bool IsFirstRunForUser();
     // The notices client's silent update check with the frame as parent.
     virtual void StartSilentUpdateCheck();

@@ -167,9 +167,8 @@ public:
     explicit CFrameDriveSteps(CReelforgeFrame& frame) : m_frame(frame) {}
     void RebuildPlayGraph() override {
         CTDocument* document = GetCurrentDocument();
-        // The clips' missing flags follow their items; that rebuilds the graph when one changed.
-        if (document && !document->UpdateOfflineMedia())
-            document->BuildPlayGraph();
+        if (document)
+            document->OnAudioDeviceChanged();
     }
     void RedrawMediaPage() override {
         if (CLibraryWnd* library = m_frame.GetLibraryWnd())
@@ -353,7 +352,7 @@ void CReelforgeFrame::OnFileNew() {
     if (!PromptSaveCurrentProject())
         return;
     auto* document = new CTDocument();
-    document->NewDocument();
+    document->InitNewProject();
     document->ApplyCanvasOptions();
     ReplaceCurrentDocument(document);
 }
@@ -709,10 +708,10 @@ void CReelforgeFrame::OnToggleLibraryPane() {
 }
 
 void CReelforgeFrame::StepCanvasZoom(bool zoomIn) {
-    const std::shared_ptr<CCanvasDimensionSettings> settings = GetCanvasScaleSetting();
+    const std::shared_ptr<CanvasSetting> settings = GetCanvasScaleSetting();
     if (!settings)
         return;
-    const CanvasZoomLevel next = zoomIn ? settings->ZoomInLevel() : settings->ZoomOutLevel();
+    const CanvasZoomLevel next = zoomIn ? settings->GetZoomInLevel() : settings->GetZoomOutLevel();
     settings->SetZoomLevel(next);
     settings->fitChecked = 0;
     CheckFitZoomMenuItem(false);

@@ -29,7 +29,7 @@ public:
     }
     void BuildGraph() override { m_document.BuildPlayGraph(); }
     void UpdateExtent() override { m_document.MoveTo(CTimeStamp(0, 0)); }
-    void UpdateCaptions() override { m_document.UpdateCaptionVisibility(); }
+    void UpdateCaptions() override { m_document.UpdateCaptionLayout(); }
     CRect CaptionArea() override {
         RECT area{};
         m_document.GetCaptionDirtyRect(area);

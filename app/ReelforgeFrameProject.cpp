@@ -225,7 +225,7 @@ void CReelforgeFrame::AfterProjectLoaded() {
     CTDocument* document = GetCurrentDocument();
     if (!document)
         return;
-    document->NotifyDocumentReplaced();
+    document->NotifySelectionChanged();
     document->NotifyElementAdded();
     if (CCanvasWnd* canvas = GetCanvasPane(); canvas && canvas->GetSafeHwnd())
         canvas->OnDisplayAreaChanged();

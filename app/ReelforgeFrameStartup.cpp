@@ -47,7 +47,7 @@ LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
     // The listener comes first, so that a recording handed over while the editor starts is
     // picked up at once.
     StartRecorderListener();
-    if (CommandLineFiles* request = GetStartupFiles())
+    if (AppCommandLineRequest* request = GetStartupFiles())
         OpenStartupFiles(*request);
     if (!IsFirstRunForUser())
         StartSilentUpdateCheck();
@@ -58,7 +58,7 @@ LRESULT CReelforgeFrame::OnStartupContinue(WPARAM, LPARAM) {
     return 1;
 }
 
-void CReelforgeFrame::OpenStartupFiles(CommandLineFiles& request) {
+void CReelforgeFrame::OpenStartupFiles(AppCommandLineRequest& request) {
     const int kinds = request.kinds;
     if (request.hasFiles && kinds != 0) {
         const bool withMedia = kinds == (kCommandLineKindProject | kCommandLineKindMedia);
@@ -91,7 +91,7 @@ void CReelforgeFrame::OpenStartupFiles(CommandLineFiles& request) {
     request.fromRecovery = 0;
 }
 
-CommandLineFiles* CReelforgeFrame::GetStartupFiles() {
+AppCommandLineRequest* CReelforgeFrame::GetStartupFiles() {
     CReelforgeApp* app = GetReelforgeApp();
     return app ? &app->m_startupFiles : nullptr;
 }
@@ -186,7 +186,7 @@ LRESULT CReelforgeFrame::OnFrameCached(WPARAM elementId, LPARAM) {
     if (!video)
         return 1;
     video->GetCachedThumbnail();
-    video->RepaintThumbnail();
+    video->InvalidateOnTimeline();
     return 1;
 }
 

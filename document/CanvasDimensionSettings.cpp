@@ -17,6 +17,14 @@ CanvasZoomLevel CCanvasDimensionSettings::ZoomInLevel() const {
                       : GetNextCanvasZoomLevel(GetZoomLevel());
 }
 
+CanvasZoomLevel CCanvasDimensionSettings::GetZoomInLevel() const {
+    return ZoomInLevel();
+}
+
+CanvasZoomLevel CCanvasDimensionSettings::GetZoomOutLevel() const {
+    return ZoomOutLevel();
+}
+
 CanvasZoomLevel CCanvasDimensionSettings::ZoomOutLevel() const {
     return fitChecked ? GetCanvasZoomLevelBelow(secondFlag)
                       : GetPreviousCanvasZoomLevel(GetZoomLevel());

@@ -23,6 +23,8 @@ struct CCanvasDimensionSettings {
     // is stored: the caller stores the result and clears fit.
     CanvasZoomLevel ZoomInLevel() const;
     CanvasZoomLevel ZoomOutLevel() const;
+    CanvasZoomLevel GetZoomInLevel() const;
+    CanvasZoomLevel GetZoomOutLevel() const;
 
     int fitChecked = 1;
     int secondFlag = 1;
@@ -34,3 +36,6 @@ struct CCanvasDimensionSettings {
     COLORREF backgroundColor = 0;
     int lockRatio = 0;
 };
+
+// The display-area setting as the frame's zoom commands read it.
+using CanvasSetting = CCanvasDimensionSettings;

@@ -97,6 +97,8 @@ public:
     bool GetCachedThumbnail();
     // Invalidates the thumbnail's part of the track view.
     void RepaintThumbnail();
+    // The clip's rectangle on the timeline repainted once its thumbnail came from the cache.
+    void InvalidateOnTimeline() { RepaintThumbnail(); }
     // The bitmap drawn at the clip's left; the item's own until a cached frame replaces it.
     HBITMAP GetThumbnail() const { return m_thumbnail; }
 

@@ -31,6 +31,7 @@ public:
     // The preview's caption editing follows the selected caption under the playhead (with force
     // also while the editor shows), then the Captions page rebuilds its rows.
     virtual void RefreshCaptionPane(int force) { (void)force; }
+    void SyncCaptionEditing(int force) { RefreshCaptionPane(force); }
 };
 
 // Not owned; null until the shell installs one, and after it uninstalls it. Main thread only.

@@ -17,6 +17,8 @@ public:
     // The application closes: the pane shuts down, and a running recording is stopped and
     // offered for saving.
     void OnAppClosing() override;
+    // Stops a running recording as the application closes; nothing when none runs.
+    void StopRecording() { OnAppClosing(); }
     void LayoutChildren(const RECT& client) override;
 
     CAudioRecorderLibrarySubWnd* GetPane() const { return m_pane.get(); }

@@ -132,8 +132,7 @@ void CCaptionLibrarySubWnd::LayoutRows() {
             // The characters keep where they were measured; the row draws them there.
             const RECT box{textLeft + sx13, y + sy6, textRight - sx13, y + sy6};
             int height = 0;
-            caption->GetTextInfo().MeasureHeight(measure.GetSafeHdc(), height, box,
-                                                        &m_measureFont);
+            caption->GetTextInfo().MeasureHeight(measure.GetSafeHdc(), height, box, &m_measureFont);
             extent = height + sy6;
         }
         extent = std::max(extent, minimum);
@@ -232,7 +231,7 @@ void CCaptionLibrarySubWnd::OnPaint() {
         if (!visible.IntersectRect(&row, &client))
             continue;
         caption->SetListScrollY(m_scrollPosition);
-        caption->DrawListItem(dc);
+        caption->DrawLibraryRow(dc);
     }
     paint.Flush();
 }
@@ -294,7 +293,7 @@ void CCaptionLibrarySubWnd::OnLButtonDown(UINT flags, CPoint point) {
     document->SetSelected(0);
     // The editor shows a caption that is no longer selected: it must close even while shown.
     if (IAppShellServices* shell = GetAppShellServices())
-        shell->RefreshCaptionPane(1);
+        shell->SyncCaptionEditing(1);
     if (CTrackViewerLink* view = document->GetView())
         view->Invalidate(CRect(), TRUE);
 }
