@@ -21,3 +21,7 @@ struct LayerDescription {
 
 // Back to kind 0, no image, zoom 1/1, offset (0, 0), no element.
 void ResetFrameHolder(LayerDescription& description);
+// The starting state a scene builder gives a layer before it describes the clip: the same.
+inline void InitLayerDescription(LayerDescription& description) {
+    ResetFrameHolder(description);
+}

@@ -19,7 +19,7 @@ CDIBPtr MakeThumbnail(QorVE::QorVEMediaSample* first, int rotation) {
     const std::uint64_t packed =
         std::uint64_t(std::uint32_t(box.cx)) | (std::uint64_t(std::uint32_t(box.cy)) << 32);
     CDIBPtr thumbnail;
-    if (!first || !CopyPictureToDibFitted(first, thumbnail, packed))
+    if (!first || !MediaSampleToDIB(first, thumbnail, packed))
         return {};
     if (rotation % 360 != 0) {
         // An angle that is no multiple of 90 leaves the picture as it was.

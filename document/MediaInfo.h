@@ -447,3 +447,7 @@ CString ImageFormatText(const CString& path);
 
 // The local time "%Y-%m-%d %H:%M:%S" of seconds since 1970; empty when it cannot be formatted.
 CString FormatModifiedTime(std::int64_t seconds);
+// The version-2.0 conversion's name for the same text.
+inline CString FormatMediaTimestamp(std::int64_t seconds) {
+    return FormatModifiedTime(seconds);
+}

@@ -241,7 +241,7 @@ void CSimpleMediaItem20::WriteJson(Json::Value& object) const {
     object["width"] = width;
     object["height"] = height;
     object["size"] = static_cast<Json::Int64>(fileSize);
-    object["lastmodification"] = FormatModifiedTime(lastModification).ToUtf8();
+    object["lastmodification"] = FormatMediaTimestamp(lastModification).ToUtf8();
     object["duration"] = static_cast<Json::Int64>(LegacyFrames(duration));
 }
 

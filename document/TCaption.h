@@ -77,6 +77,8 @@ public:
     // The caption's entry in the caption list: the time label and the text preview, moved up by
     // the list's scroll.
     void DrawListItem(CDC& dc);
+    // The caption's row of the caption library.
+    void DrawLibraryRow(CDC& dc) { DrawListItem(dc); }
     // Every run of consecutive positions p..q becomes {kind, p, q}.
     static void BuildAttributeRanges(int kind, const std::vector<int>& positions,
                                      std::vector<CCaptionAttributeRange>& out);

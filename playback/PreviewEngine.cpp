@@ -150,6 +150,15 @@ void ReleasePreviewEngine() {
     delete instance;
 }
 
+namespace {
+
+// The detached thread's body: it owns the list and frees it when it ends.
+void TransitionFrameDecodeThread(std::vector<std::shared_ptr<CTElement>> elements) {
+    DecodeMediaThread(std::move(elements));
+}
+
+} // namespace
+
 void StartTransitionFrameDecode(std::vector<std::shared_ptr<CTElement>> elements) {
-    std::thread(DecodeMediaThread, std::move(elements)).detach();
+    std::thread(TransitionFrameDecodeThread, std::move(elements)).detach();
 }

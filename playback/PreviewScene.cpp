@@ -158,6 +158,7 @@ std::shared_ptr<ScenePlan> TakeScenePlan(const CTDocument& document, SIZE displa
         for (int i = 0; i < track->GetChildCount(); ++i) {
             const std::shared_ptr<CTElement> clip = track->GetChildAt(i);
             LayerDescription layer;
+            InitLayerDescription(layer);
             bool pending = false;
             if (!clip || !DescribeClip(clip, display, blanks, layer, pending))
                 continue;

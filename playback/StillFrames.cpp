@@ -67,7 +67,7 @@ void FitOverlay(LayerDescription& layer, int canvasWidth, int canvasHeight) {
 }
 
 // Fits a picture larger than the canvas inside it; centres it in every case.
-void FitInside(LayerDescription& layer, int w, int h, int canvasWidth, int canvasHeight) {
+void ComputeCanvasFit(LayerDescription& layer, int w, int h, int canvasWidth, int canvasHeight) {
     if (!layer.image || w < 1 || h < 1)
         return;
     layer.zoomNumerator = kScaleDenominator;
@@ -102,6 +102,7 @@ std::shared_ptr<CRFLayerRenderer> CTDocument::ComposeStillFrames() const {
             if (clip->IsMediaElement() && media && media->IsMissing())
                 continue;
             LayerDescription layer;
+            InitLayerDescription(layer);
             layer.element = clip;
             int awaitingFrame = 1;
             switch (clip->GetType()) {
@@ -137,7 +138,7 @@ std::shared_ptr<CRFLayerRenderer> CTDocument::ComposeStillFrames() const {
                 const auto [w, h] =
                     annotation ? annotation->GetDefaultSize() : std::pair<int, int>(0, 0);
                 layer.image = BlankImage(w, h);
-                FitInside(layer, w, h, canvasWidth, canvasHeight);
+                ComputeCanvasFit(layer, w, h, canvasWidth, canvasHeight);
                 break;
             }
             default:

@@ -66,6 +66,10 @@ bool FitImageWithin(CDIBPtr source, CDIBPtr& out, SIZE& box);
 // An engine picture (a thumbnail) copied and, when larger than the box, shrunk to fit it.
 // box: width in the low 32 bits, height in the high 32 bits.
 bool CopyPictureToDibFitted(QorVE::QorVEMediaSample* picture, CDIBPtr& out, std::uint64_t box);
+// The media items' name for the same copy: an engine frame sample into the target, fitted in box.
+inline bool MediaSampleToDIB(QorVE::QorVEMediaSample* sample, CDIBPtr& target, std::uint64_t box) {
+    return CopyPictureToDibFitted(sample, target, box);
+}
 // A decoded engine frame (kind 1) copied into a new buffer of its size and depth.
 bool CopyImageToDib(QorVE::QorVEMediaSample* frame, CDIBPtr& out);
 // A decoded engine frame as a buffer over its own pixels, which keeps the frame alive, when
