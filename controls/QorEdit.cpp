@@ -68,7 +68,7 @@ void CQorEdit::PaintNonClient() {
         GetWindowRect(&window);
         CRect ring(0, 0, window.Width(), window.Height());
         const COLORREF frame = borderColor == static_cast<COLORREF>(-1)
-                                   ? BlendColor(dc->GetTextColor(), background, 0.75)
+                                   ? BlendColors(dc->GetTextColor(), background, 0.75)
                                    : borderColor;
         CBrush outer(frame);
         dc->FrameRect(&ring, &outer);

@@ -237,7 +237,7 @@ CDIBPtr CDevelopProcessor::ApplyCloneHeal(const CDevelopParams& params, CCloneHe
         const int shorter = std::min(working.cx, working.cy);
         const int d2 = std::min(shorter, diameter), f2 = std::min(shorter, feather);
         FeatheredDiscMask stamps;
-        const CDIBPtr stamp = stamps.GetMask(d2, f2, wide ? 16 : 8);
+        const CDIBPtr stamp = stamps.GetStamp(d2, f2, wide ? 16 : 8);
         const CDIBPtr white = MakeGray(d2 + 2 * f2, d2 + 2 * f2, wide);
         if (!stamp || !white) {
             LogError("develop", "clone-heal: no brush stamp of %d and %d", d2, f2);

@@ -578,7 +578,7 @@ CDIBPtr CDevelopProcessor::ApplyToneAndColor(
         double brightening[256];
         LightCurve.GetBrighteningCurve(brightening);
         LightCurve.GetDarkeningCurve(pass.darkening.data());
-        pass.brightening = BuildLevelGainLut(brightening, pass.sixteen ? 1 : 0);
+        pass.brightening = BuildLightingGainTable(brightening, pass.sixteen ? 1 : 0);
         if (!pass.brightening) {
             LogError("develop", "tone and colour: no lighting gain table");
             return CDIBPtr();

@@ -12,6 +12,10 @@ public:
     // positive. The cached image when diameter, feather and depth are those of the last one;
     // empty (and the cache unchanged) when the image cannot be made or blurred.
     CDIBPtr GetMask(int diameter, int feather, int bitCount);
+    // The brush stamp of a stroke, at a sample depth of 8 or 16.
+    CDIBPtr GetStamp(int diameter, int feather, int depth) {
+        return GetMask(diameter, feather, depth);
+    }
 
 private:
     CDIBPtr mask;

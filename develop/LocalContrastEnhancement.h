@@ -73,3 +73,7 @@ private:
 // linear value of level i and E(t) = cbrt(ln(1 + 49 t) / ln 50); with is16 each entry of level
 // i >= 1 is divided by i, a gain factor for 16-bit samples. Null when memory is short.
 std::unique_ptr<float[]> BuildLevelGainLut(const double gains[256], int is16);
+// The tone and colour stage's name for the table of its brightening curve.
+inline std::unique_ptr<float[]> BuildLightingGainTable(const double curve[256], int is16) {
+    return BuildLevelGainLut(curve, is16);
+}

@@ -174,7 +174,7 @@ void CPropertyAdjustmentLayerSettings::RemoveProperty() {
 LRESULT CPropertyAdjustmentLayerSettings::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_FANCYSLIDER_CHANGED:
-        return OnLiveValueChanged(wParam, lParam);
+        return OnSliderChanging(wParam, lParam);
     case WM_FANCYSLIDER_RELEASED:
         return OnValueCommitted(wParam, lParam);
     default:

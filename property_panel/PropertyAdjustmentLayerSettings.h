@@ -44,6 +44,10 @@ public:
     // One slider row at y, unless the holder is filled already (then 0); the next row's y.
     int CreateSlider(std::shared_ptr<CKestraFancySlider>& holder, UINT id, const CString& label,
                      int minimum, int maximum, int defaultValue, int y);
+    int AddSliderRow(std::shared_ptr<CKestraFancySlider>& holder, UINT id, const CString& label,
+                     int minimum, int maximum, int defaultValue, int y) {
+        return CreateSlider(holder, id, label, minimum, maximum, defaultValue, y);
+    }
     // The preview: the record becomes every edited property's live settings; nothing is
     // committed and nothing marked modified.
     void ApplyLiveSettings(const SettingsPtr& settings);
@@ -62,6 +66,9 @@ protected:
 
     // 1074: a control moves.
     virtual LRESULT OnLiveValueChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSliderChanging(WPARAM wParam, LPARAM lParam) {
+        return OnLiveValueChanged(wParam, lParam);
+    }
     // 1078: a control was released.
     virtual LRESULT OnValueCommitted(WPARAM wParam, LPARAM lParam);
     // The record as one undoable command over every edited property, this page the source.

@@ -96,12 +96,12 @@ void CPropertyRemoveColorWnd::CreateControls() {
     }
 
     int y = HeaderHeight() + Ys(22) + 2 * Y(10);
-    y = CreateSlider(
+    y = AddSliderRow(
         m_tolerance, kToleranceId,
         PageText(kAdvancePageTextSection, L"IDS_PROPERTY_REMOVE_TOLERANCE", L"Tolerance"), 0, 100,
         kDefaultTolerance, y);
     // The record's default: a right click puts the softness back to it (not 50).
-    y = CreateSlider(
+    y = AddSliderRow(
         m_softness, kSoftnessId,
         PageText(kAdvancePageTextSection, L"IDS_PROPERTY_REMOVE_SOFTNESS", L"Softness"), 0, 100,
         kDefaultSoftness, y);

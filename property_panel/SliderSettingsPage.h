@@ -59,7 +59,7 @@ public:
         int y = HeaderHeight() + m_smallGap;
         for (std::size_t i = 0; i < N; ++i) {
             const SliderRow<Settings>& row = m_rows[i];
-            y = CreateSlider(m_sliders[i], kFilterSliderId,
+            y = AddSliderRow(m_sliders[i], kFilterSliderId,
                              PageText(m_textSection, row.labelId, row.english), row.minimum,
                              row.maximum, row.defaultValue, y);
         }
