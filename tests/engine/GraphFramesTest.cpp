@@ -1,6 +1,7 @@
 #include "engine/GraphFrames.h"
 
 #include "engine/LayerPictureSource.h"
+#include "engine/SoundMixer.h"
 #include "engine_api/PlayOptions.h"
 #include "platform/win/ParallelRows.h"
 #include "tests/engine/GraphTestSupport.h"
@@ -128,5 +129,28 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   2}),
     [](const testing::TestParamInfo<ShareCase>& info) { return info.param.what; });
+
+// Two clips of one sound at the same time share one reader and sum as twice the one; a third
+// one that starts later at the file's start reads on its own.
+TEST(GraphSoundSharingTest, ClipsPlayingTheSameSoundAtTheSameTimeShareOneReader) {
+    const auto& file = SharedMedia("wav");
+    RF_REQUIRE_MEDIA(file);
+    const int audio = layer::kMediaKindAudio;
+    const auto cell = [&](int begin) {
+        return MakeCell({.path = file.path, .kind = audio, .begin = begin, .duration = 20});
+    };
+    impl::SoundMixer one(Layers({cell(0)}), 44100, 2);
+    impl::SoundMixer three(Layers({cell(0), cell(0), cell(10)}), 44100, 2);
+    constexpr int kBlock = 1470; // a frame at 30 per second
+    const std::vector<int16_t> single = one.Mix(0, kBlock);
+    const std::vector<int16_t> both = three.Mix(0, kBlock);
+    ASSERT_EQ(both.size(), single.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(both[i], std::clamp(2 * single[i], -32768, 32767)) << "value " << i;
+    EXPECT_EQ(three.OpenedCount(), 1u);
+    for (int frame = 1; frame <= 12; ++frame)
+        three.Mix(int64_t{frame} * kBlock, kBlock);
+    EXPECT_EQ(three.OpenedCount(), 2u);
+}
 
 } // namespace
