@@ -8,6 +8,7 @@
 #include "document/CurrentDocument.h"
 #include "document/GeometryHelpers.h"
 #include "effects/Direct2DUtils.h"
+#include "imaging/DIB.h"
 #include "platform/win/Log.h"
 #include "properties/FilterProperties.h"
 #include "properties/Matrix4x4.h"
@@ -80,6 +81,55 @@ void HandBackUpload(const std::shared_ptr<CDirect2DContextWrapper>& context, int
         return;
     context->ReleaseD2DBitmap(bitmap);
     context->ReleaseFrameBitmaps();
+}
+
+// Whole frame pixels, right and bottom excluded.
+struct PixelBox {
+    LONG l = 0, t = 0, r = 0, b = 0;
+    bool Empty() const { return r <= l || b <= t; }
+    std::int64_t Area() const { return Empty() ? 0 : std::int64_t(r - l) * (b - t); }
+    bool Within(const PixelBox& o) const {
+        return !o.Empty() && l >= o.l && t >= o.t && r <= o.r && b <= o.b;
+    }
+    PixelBox Cut(const PixelBox& o) const {
+        return {std::max(l, o.l), std::max(t, o.t), std::min(r, o.r), std::min(b, o.b)};
+    }
+};
+
+// Where a picture's crop lands in frame pixels. A bitmap draw sets the pixels whose centres fall
+// inside the mapped crop and no others: outer holds every pixel it may set, inner (for a matrix
+// that keeps the sides upright) the pixels it surely sets, each side kept clear of float steps
+// by a margin. Unknown under a perspective.
+struct Footprint {
+    bool known = false;
+    PixelBox outer, inner;
+};
+
+Footprint FootprintOf(const D2D1_MATRIX_4X4_F& m, const RECT& crop) {
+    Footprint out;
+    if (m._14 != 0.f || m._24 != 0.f || m._44 != 1.f || crop.right <= crop.left ||
+        crop.bottom <= crop.top)
+        return out;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const LONG x : {crop.left, crop.right})
+        for (const LONG y : {crop.top, crop.bottom}) {
+            const double px = double(x) * m._11 + double(y) * m._21 + m._41;
+            const double py = double(x) * m._12 + double(y) * m._22 + m._42;
+            x0 = std::min(x0, px), x1 = std::max(x1, px);
+            y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) ||
+        std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1)}) > 1e9)
+        return out;
+    // Pixel i has its centre at i + 0.5: the first pixel whose centre lies at or past v.
+    const auto from = [](double v, double margin) { return LONG(std::ceil(v - 0.5 + margin)); };
+    constexpr double kMargin = 1e-3;
+    out.known = true;
+    out.outer = {from(x0, -kMargin), from(y0, -kMargin), from(x1, kMargin), from(y1, kMargin)};
+    const bool upright = (m._12 == 0.f && m._21 == 0.f) || (m._11 == 0.f && m._22 == 0.f);
+    if (upright)
+        out.inner = {from(x0, kMargin), from(y0, kMargin), from(x1, -kMargin), from(y1, -kMargin)};
+    return out;
 }
 
 } // namespace
@@ -230,17 +280,69 @@ void CRFLayerRenderer::RenderFrame(ComPtr<ID2D1Bitmap1>& result,
     if (!frame)
         return;
     const FrameRequest request{context, scene, output, canvasOffset, viewScale, canvasSize, time};
+    const std::vector<char> unseen = FindUnseenGroups(request);
     // Every group is walked and its own visible flag tested, so a hidden group never shifts
     // which groups are drawn.
     for (int captionPass = 0; captionPass < 2; ++captionPass) {
         const int groups = scene->GetGroupCount();
         for (int group = 0; group < groups; ++group)
-            if (scene->IsGroupVisible(group))
+            if (scene->IsGroupVisible(group) &&
+                !(captionPass == 0 && std::size_t(group) < unseen.size() && unseen[group]))
                 DrawGroupLayer(request, group, frame, captionPass);
     }
     if (watermark)
         DrawWatermark(request, frame);
     result = std::move(frame);
+}
+
+std::vector<char> CRFLayerRenderer::FindUnseenGroups(const FrameRequest& request) const {
+    CRFMultiLayerManager& scene = *request.scene;
+    const int groups = scene.GetGroupCount();
+    std::vector<char> unseen(std::size_t(std::max(0, groups)), 0);
+    // Frame pixels are known only for a frame that starts at the output's corner.
+    if (request.output.left != 0 || request.output.top != 0)
+        return unseen;
+    const PixelBox frame{0, 0, request.output.right, request.output.bottom};
+    const D2D1_MATRIX_4X4_F placement = ViewPlacement(request.scale, request.offset);
+    PixelBox covered; // the largest area an opaque picture above covers whole
+    for (int group = groups - 1; group >= 0; --group) {
+        if (!scene.IsGroupVisible(group))
+            continue;
+        const int index = scene.IndexOfGroupLayerAt(group, request.time);
+        if (index < 0)
+            continue;
+        const LayerAddress address = LayerAddress::Make(group, index);
+        // Captions, annotations, filters and transitions may draw beyond the picture's place:
+        // those layers are always drawn and hide nothing.
+        if (!scene.IsLayerActiveAt(address, request.time) || scene.IsTextLayer(address) ||
+            scene.IsAnnotationLayer(address) || !scene.HasLayerFrame(address))
+            continue;
+        CTransitionProperty* transition = nullptr;
+        if ((scene.GetActiveTransition(address, transition, request.time) && transition) ||
+            !scene.GetActiveFiltersAt(address, request.time).empty())
+            continue;
+        const CDIBPtr image = scene.GetLayerImage(address);
+        if (!image)
+            continue;
+        const LayerRenderState state =
+            scene.GetLayerRenderState(address, request.canvas, request.time);
+        const Footprint footprint = FootprintOf(Times(state.matrix, placement), state.crop);
+        if (!footprint.known)
+            continue;
+        const PixelBox drawn = footprint.outer.Cut(frame);
+        if (drawn.Empty() || drawn.Within(covered)) {
+            unseen[std::size_t(group)] = 1;
+            continue;
+        }
+        // Source-over of an opaque picture at full opacity leaves nothing of what lies below.
+        if (state.opacity >= 100 && image->KnownOpaque() && scene.GetLayerBlendMode(address) == 0 &&
+            !scene.GetLayerSecondImage(address)) {
+            const PixelBox whole = footprint.inner.Cut(frame);
+            if (whole.Area() > covered.Area())
+                covered = whole;
+        }
+    }
+    return unseen;
 }
 
 void CRFLayerRenderer::DrawGroupLayer(const FrameRequest& request, int group,

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 class CRFMultiLayerManager;
 class CTransitionProperty;
@@ -133,6 +134,10 @@ private:
     struct FrameRequest;
     void DrawGroupLayer(const FrameRequest& request, int group, ComPtr<ID2D1Bitmap1>& frame,
                         int captionPass);
+    // Per group, 1 where its picture would land wholly outside the frame or under an opaque
+    // picture of a group drawn later: such a group is neither uploaded nor drawn, and the
+    // frame's pixels are the same without it.
+    std::vector<char> FindUnseenGroups(const FrameRequest& request) const;
     void DrawMediaLayer(const FrameRequest& request, LayerAddress address,
                         ComPtr<ID2D1Bitmap1>& frame);
     void DrawCaptionLayer(const FrameRequest& request, LayerAddress address,

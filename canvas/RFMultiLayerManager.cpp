@@ -376,6 +376,12 @@ CDIBPtr CRFMultiLayerManager::GetLayerImage(LayerAddress address) {
     return layer ? layer->GetImage(0) : CDIBPtr();
 }
 
+CDIBPtr CRFMultiLayerManager::GetLayerSecondImage(LayerAddress address) {
+    CCriticalSectionLock lock(m_lock);
+    const std::shared_ptr<CRFLayer> layer = LayerAtLocked(address);
+    return layer ? layer->GetSecondImage() : CDIBPtr();
+}
+
 std::int64_t CRFMultiLayerManager::GetLayerImageSize(LayerAddress address) {
     const CDIBPtr image = GetLayerImage(address);
     if (!image)

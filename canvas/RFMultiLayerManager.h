@@ -79,6 +79,7 @@ public:
     ComPtr<ID2D1Bitmap1> GetLayerBitmap(LayerAddress address, LayerRenderContext& context);
     ComPtr<ID2D1Bitmap1> GetLayerSecondBitmap(LayerAddress address, LayerRenderContext& context);
     CDIBPtr GetLayerImage(LayerAddress address);
+    CDIBPtr GetLayerSecondImage(LayerAddress address);
     // Width in the low and height in the high 32 bits; 0 without layer or image.
     std::int64_t GetLayerImageSize(LayerAddress address);
     std::shared_ptr<CImageProperty> GetLayerImagePropertyAt(LayerAddress address,

@@ -4,6 +4,7 @@
 #include "document/TMedia.h"
 #include "document/ThemePainting.h"
 #include "document/Timeline.h"
+#include "document/WaveformWatchers.h"
 #include "engine_api/Engine.h"
 #include "engine_api/StreamInfo.h"
 #include "platform/mfc/DC.h"
@@ -47,6 +48,8 @@ void CAudioInfo::SetDecodeState(int state) {
     m_lock.Lock();
     m_decodeState.store(state);
     m_lock.Unlock();
+    // The watches of its clips that wait for the decode go on.
+    CWaveformWatchers::Instance().Wake(static_cast<const CAudioInfo*>(this));
 }
 
 void CAudioInfo::DecodeWaveform(QorVE::IQorVideoEngine& engine,

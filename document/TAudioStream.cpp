@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr DWORD kWaitForDecodeMs = 10;
 constexpr DWORD kUpdatePauseMs = 100;
 
 } // namespace
@@ -207,7 +206,7 @@ int CTAudioStream::IsEnvelopeEditing() const {
 // --- the watcher
 // ----------------------------------------------------------------------------------
 
-// One turn of the watcher's loop: while nothing is decoded it waits the short pause; otherwise
+// One turn of the watcher's loop: while nothing is decoded it waits for the decode; otherwise
 // it moves the new peaks, rebuilds the outline, has the view repaint the clip and waits the
 // update pause, after which a finished decode gets the last update and ends the watch.
 std::chrono::milliseconds CTAudioStream::RunWatchStep() {
@@ -225,8 +224,9 @@ std::chrono::milliseconds CTAudioStream::RunWatchStep() {
     }
     if (m_stopRequested.load())
         return kEnd;
+    // The item wakes the watch when its decode state changes, so nothing polls meanwhile.
     if (media.GetDecodeState() == kAudioDecodeNotStarted)
-        return std::chrono::milliseconds(kWaitForDecodeMs);
+        return CWaveformWatchers::kUntilWoken;
     AppendNewSamples();
     if (const double ratio = GetSamplesPerPixel(); ratio > 0.0)
         property.BuildScreenPoints(ratio, static_cast<double>(GetBodyRect().Height()) /

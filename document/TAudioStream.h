@@ -107,6 +107,7 @@ private:
 
     std::chrono::milliseconds RunWatchStep() override;
     void OnWatchEnded() override;
+    const void* WakeSource() const override { return m_target.media; }
     // Hands the peaks not yet consumed to the property.
     void AppendNewSamples();
     void PostWaveformUpdated() const;

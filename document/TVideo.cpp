@@ -12,6 +12,7 @@
 #include "document/TDocument.h"
 #include "document/TImage.h"
 #include "document/TTrack.h"
+#include "document/ThumbnailBitmaps.h"
 #include "document/TrackElementFactory.h"
 #include "document/TrackViewerLink.h"
 #include "imaging/DIB.h"
@@ -76,10 +77,8 @@ HBITMAP CTVideo::ItemThumbnail() const {
 }
 
 void CTVideo::ReleaseThumbnail() {
-    if (m_ownsThumbnail && m_thumbnail)
-        ::DeleteObject(m_thumbnail);
+    m_cachedThumbnail.reset();
     m_thumbnail = nullptr;
-    m_ownsThumbnail = false;
 }
 
 // --- state and capabilities -------------------------------------------------------------------
@@ -496,26 +495,31 @@ bool CTVideo::GetCachedThumbnail() {
                                                      : nullptr);
     if (!cache || !m_mediaInfo)
         return false;
+    const CFrameKey key = MakeFrameKey(m_mediaInfo->GetId(), m_inPoint);
     CDIBPtr frame;
-    if (!cache->GetFrame(MakeFrameKey(m_mediaInfo->GetId(), m_inPoint), frame, 1) || !frame)
+    if (!cache->GetFrame(key, frame, 1) || !frame)
         return false;
-    if (frame->GetBitCount() == 32) {
-        CDIBPtr opaque = ConvertBGRA32ToBGR24(frame);
-        if (!opaque) {
-            LogWarning("document", "video clip %d: the cached frame could not be converted", m_id);
-            return false;
+    std::shared_ptr<const CThumbnailBitmap> bitmap = ShareThumbnailBitmap(key, [&]() -> HBITMAP {
+        if (frame->GetBitCount() == 32) {
+            CDIBPtr opaque = ConvertBGRA32ToBGR24(frame);
+            if (!opaque) {
+                LogWarning("document", "video clip %d: the cached frame could not be converted",
+                           m_id);
+                return nullptr;
+            }
+            frame = opaque;
         }
-        frame = opaque;
-    }
-    HBITMAP bitmap = frame->CreateHBITMAP();
-    if (!bitmap) {
-        LogWarning("document", "video clip %d: no bitmap for the cached frame of %dx%d", m_id,
-                   frame->GetWidth(), frame->GetHeight());
+        const HBITMAP made = frame->CreateHBITMAP();
+        if (!made)
+            LogWarning("document", "video clip %d: no bitmap for the cached frame of %dx%d", m_id,
+                       frame->GetWidth(), frame->GetHeight());
+        return made;
+    });
+    if (!bitmap)
         return false;
-    }
     ReleaseThumbnail();
-    m_thumbnail = bitmap;
-    m_ownsThumbnail = true;
+    m_cachedThumbnail = std::move(bitmap);
+    m_thumbnail = m_cachedThumbnail->Get();
     return true;
 }
 

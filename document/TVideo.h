@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class CThumbnailBitmap;
 class CVideoInfo;
 class CTransitionProperty;
 
@@ -107,8 +108,8 @@ private:
     HBITMAP ItemThumbnail() const;
     bool IsQuarterTurned() const;
     void QueueThumbnail() const;
-    // Deletes the thumbnail when the clip made it (never the item's own, which the item may
-    // have freed already when the clip goes at the end of a session).
+    // Lets go of the cached frame's bitmap (never the item's own, which the item may have
+    // freed already when the clip goes at the end of a session).
     void ReleaseThumbnail();
 
     std::shared_ptr<CTVideo> CloneVideo() const;
@@ -120,7 +121,8 @@ private:
     int PressRows(POINT point);
 
     HBITMAP m_thumbnail = nullptr;
-    bool m_ownsThumbnail = false;
+    // The cached frame's bitmap, shared with the clips that show the same frame.
+    std::shared_ptr<const CThumbnailBitmap> m_cachedThumbnail;
     // Whether the animation under a Shift or Ctrl press was selected before it.
     int m_animationSelectedAtMouseDown = 0;
 };

@@ -56,6 +56,24 @@ std::size_t CWaveformWatchers::WatchedCount() const {
     return m_ticketOf.size();
 }
 
+void CWaveformWatchers::Wake(const void* source) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    ++m_wakes[source];
+    const auto parked = m_parked.find(source);
+    if (parked == m_parked.end())
+        return;
+    std::deque<Entry>& now = m_lanes[std::chrono::milliseconds(0)];
+    const std::chrono::nanoseconds at = CurrentClock().Now();
+    for (const Entry& entry : parked->second) {
+        // Entries of removed (or since re-added) watches are passed over.
+        const auto it = m_ticketOf.find(entry.clip);
+        if (it != m_ticketOf.end() && it->second == entry.ticket)
+            now.push_back({entry.clip, at, entry.ticket});
+    }
+    m_parked.erase(parked);
+    m_wake.notify_all();
+}
+
 CWaveformWatchers::Entry* CWaveformWatchers::NextDue() {
     Entry* next = nullptr;
     for (auto& [pause, lane] : m_lanes) {
@@ -78,8 +96,11 @@ void CWaveformWatchers::Run() {
         // Nothing watched: the thread waits for the next clip, off every clock.
         m_wake.wait(lock, [&] { return !m_ticketOf.empty(); });
         Entry* const next = NextDue();
-        if (!next)
+        if (!next) {
+            // Every watched clip waits for its source: off every clock until a wake or a clip.
+            m_wake.wait(lock);
             continue;
+        }
         IClock& clock = CurrentClock();
         const std::chrono::nanoseconds now = clock.Now();
         if (next->due > now) {
@@ -102,12 +123,24 @@ void CWaveformWatchers::Run() {
                 break;
             }
         m_busy = clip;
+        const void* const source = clip->WakeSource();
+        const std::uint64_t wakes = source ? m_wakes[source] : 0;
         lock.unlock();
-        const std::chrono::milliseconds pause = clip->RunWatchStep();
+        std::chrono::milliseconds pause = clip->RunWatchStep();
         if (pause.count() < 0)
             clip->OnWatchEnded();
         lock.lock();
-        if (pause.count() >= 0) {
+        if (pause == kUntilWoken && !source)
+            pause = kLongestSleep;
+        if (pause == kUntilWoken) {
+            const std::uint64_t ticket = ++m_nextTicket;
+            // A wake that came during the step is not waited for again.
+            if (m_wakes[source] != wakes)
+                m_lanes[std::chrono::milliseconds(0)].push_back({clip, clock.Now(), ticket});
+            else
+                m_parked[source].push_back({clip, std::chrono::nanoseconds(0), ticket});
+            m_ticketOf.emplace(clip, ticket);
+        } else if (pause.count() >= 0) {
             const std::uint64_t ticket = ++m_nextTicket;
             m_lanes[pause].push_back({clip, clock.Now() + pause, ticket});
             m_ticketOf.emplace(clip, ticket);

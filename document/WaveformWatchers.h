@@ -14,13 +14,20 @@
 // that the watch is over). One thread runs the steps of every watched clip in turn, so a project
 // of thousands of clips costs one thread, not one each. Steps run on that thread without the
 // list's lock, so a clip may be added or removed while another's step runs. The thread starts
-// with the first clip and then stays, waiting on no clock while nothing is watched.
+// with the first clip and then stays, waiting on no clock while nothing is watched or every
+// watched clip waits for its source.
 class CWaveformWatchers {
 public:
+    // A step's answer for a clip that waits for its source to change (its sound's decode to
+    // start): no step runs for it until Wake(its WakeSource()).
+    static constexpr std::chrono::milliseconds kUntilWoken = std::chrono::milliseconds::max();
+
     class IWatched {
     public:
         // The pause before the next step; a negative one ends the watch.
         virtual std::chrono::milliseconds RunWatchStep() = 0;
+        // What a kUntilWoken answer waits for; without one, it waits the shortest pause.
+        virtual const void* WakeSource() const { return nullptr; }
         // The watch ended on its own (a negative pause); called on the watching thread.
         virtual void OnWatchEnded() = 0;
 
@@ -38,6 +45,9 @@ public:
     // its sleep (at most the shortest pause).
     bool Remove(IWatched* clip);
     std::size_t WatchedCount() const;
+    // The source changed: the clips that wait for it take their next step now, and a clip whose
+    // step is running when this comes takes one more at once. Any thread.
+    void Wake(const void* source);
 
 private:
     CWaveformWatchers() = default;
@@ -60,6 +70,9 @@ private:
     // where it is and is passed over when it reaches the front.
     std::map<std::chrono::milliseconds, std::deque<Entry>> m_lanes;
     std::unordered_map<IWatched*, std::uint64_t> m_ticketOf; // the clips waiting for a step
+    // Clips that wait for their source, and the count of wakes of each source.
+    std::unordered_map<const void*, std::deque<Entry>> m_parked;
+    std::unordered_map<const void*, std::uint64_t> m_wakes;
     std::uint64_t m_nextTicket = 0;
     IWatched* m_busy = nullptr;
     bool m_sleeping = false;

@@ -1,15 +1,22 @@
-// The frame sets of a graph: one worker per layer, frame n at origin + n / frame rate.
+// The frame sets of a graph, frame n at origin + n / frame rate, decoded ahead of the reader.
 //
-// Threads: the constructor starts one decoding thread per layer (LayerWorker; a produce's cell
-// decoders add threads of their own, see CellDecoderThreads) and the destructor joins them,
-// waiting for each one's current picture. Take and Restart belong to one consumer
+// Threads: the constructor starts one thread that decodes frame sets ahead, in frame order; the
+// pictures of one frame set are decoded at once on the process's row pool (rfpar), each
+// distinct picture once, however many layers show it (a produce's cell decoders add threads of
+// their own, see CellDecoderThreads). The destructor joins that thread, waiting for the frame
+// set in progress, which stops at its next picture. Take and Restart belong to one consumer
 // thread at a time (a job's own thread, or whoever holds LayerPlayer's videoMutex_: its video
 // reader and its Seek); they must not run concurrently with each other or with the destructor.
 #pragma once
 
-#include "engine/LayerWorker.h"
+#include "engine/LayerPictureSource.h"
 
-#include <memory>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace QorVE::impl {
@@ -18,31 +25,66 @@ namespace QorVE::impl {
 // fast as the cores allow.
 enum class GraphKind { Preview, Produce };
 
-// Decoding threads for each cell of a graph of `layers` layers on `cores` cores. Each layer
-// already decodes on a worker of its own, so a preview keeps one thread per cell (its frames
-// come at the play rate, and the editor's other work needs the cores); a produce shares the
-// cores beyond one per layer's worker out among the layers.
+// Decoding threads for each cell of a graph of `layers` layers on `cores` cores. The layers'
+// pictures are decoded side by side, one per core, so a preview keeps one thread per cell (its
+// frames come at the play rate, and the editor's other work needs the cores); a produce shares
+// the cores beyond one per layer out among the layers.
 int CellDecoderThreads(GraphKind kind, size_t layers, int cores);
+
+// The most bytes of pictures a graph decodes ahead (at least one frame set is always ahead).
+inline constexpr size_t kGraphAheadBytes = size_t{256} << 20;
 
 class GraphFrames {
 public:
     // Each cell decodes on CellDecoderThreads(kind, layers, usable cores) threads; a produce's
-    // pictures keep their decoded planes for the encoder.
+    // pictures keep their decoded planes for the encoder. At most `ahead` frame sets, and no
+    // more than aheadBytes of their pictures, are decoded ahead.
     GraphFrames(const std::vector<LayerSpec>& layers, PictureSize box, double frameRate,
-                double origin, size_t ahead, GraphKind kind);
-    size_t LayerCount() const { return workers_.size(); }
+                double origin, size_t ahead, GraphKind kind, size_t aheadBytes = kGraphAheadBytes);
+    GraphFrames(const GraphFrames&) = delete;
+    GraphFrames& operator=(const GraphFrames&) = delete;
+    ~GraphFrames();
+
+    size_t LayerCount() const { return layers_.size(); }
     double TimeOf(int64_t n) const { return origin_ + static_cast<double>(n) / frameRate_; }
-    // Drops every layer's decoded pictures and has the workers go on from frame first. Does
-    // not block on decoding (it takes each worker's lock only briefly).
+    // Drops every decoded frame set and goes on from frame first; a frame set in progress
+    // stops at its next picture. Does not block on decoding (it takes the lock only briefly).
     void Restart(int64_t first);
-    // The pictures of every layer at frame n, in layer order. Blocks until every worker has
-    // decoded frame n; asking for a frame behind a worker restarts that worker from it.
+    // The pictures of every layer at frame n, in layer order. Blocks until frame n is decoded;
+    // asking for a frame behind the decoding restarts it from that frame.
     std::vector<LayerPictures> Take(int64_t n);
+    // Pictures decoded and readers opened since the start (tests).
+    uint64_t DecodedCount() const { return readers_.DecodedCount(); }
+    uint64_t OpenedCount() const { return readers_.OpenedCount(); }
 
 private:
-    double frameRate_;
-    double origin_;
-    std::vector<std::unique_ptr<LayerWorker>> workers_;
+    struct FrameSet {
+        int64_t n = 0;
+        std::vector<LayerPictures> pictures;
+        size_t bytes = 0;
+    };
+
+    void Run();
+    // False when a Restart or the destructor came first.
+    bool Decode(int64_t n, unsigned generation, FrameSet& out);
+    bool Stale(unsigned generation) const;
+    bool RoomAhead() const; // caller holds mutex_
+
+    const double frameRate_;
+    const double origin_;
+    const std::vector<LayerSpec> layers_;
+    const size_t ahead_;
+    const size_t aheadBytes_;
+    SharedCellReaders readers_; // the decoding thread's alone
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<FrameSet> queue_;
+    size_t queuedBytes_ = 0;
+    int64_t next_ = 0; // the frame decoded next
+    std::atomic<unsigned> generation_{0};
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
 };
 
 } // namespace QorVE::impl

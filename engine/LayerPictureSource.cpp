@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace QorVE::impl {
 
@@ -12,8 +13,8 @@ CellPictureReader::CellPictureReader(const CellSpec& cell, PictureSize box, Cell
     still_ = cell.kind == layer::kMediaKindStillImage;
     // The decoder scales to the fitted size of the turned picture in the same pass as the
     // colour conversion, so the turn afterwards moves no more pixels than it must.
-    // The graph sizes the threads (GraphFrames): one where every layer's own worker is enough,
-    // more where a produce would leave cores idle while it waits for pictures.
+    // The graph sizes the threads (GraphFrames): one where the layers' pictures already fill
+    // the cores side by side, more where a produce would leave cores idle while it waits.
     if (!decoder_.Open(cell.path, 0, 0, 0, std::max(1, decoding.threads)))
         return;
     decoder_.SetKeepPlanes(decoding.keepPlanes);
@@ -87,38 +88,97 @@ ComPtr<PictureSample> CellPictureReader::Turned() {
     return rotated_;
 }
 
-LayerPictureSource::LayerPictureSource(LayerSpec layer, PictureSize box, CellDecoding decoding)
-    : layer_(std::move(layer)), box_(box), decoding_(decoding) {}
-
-ComPtr<PictureSample> LayerPictureSource::PictureOf(const std::shared_ptr<const CellSpec>& cell,
-                                                    double t) {
-    auto& reader = readers_[cell.get()];
-    if (!reader)
-        reader = std::make_unique<CellPictureReader>(*cell, box_, decoding_);
-    return reader->At(cell->kind == layer::kMediaKindStillImage ? cell->inPoint
-                                                                : cell->PictureTime(t));
+bool CellPictureReader::ReadsOnTo(double sourceSeconds) const {
+    if (!open_ || !current_)
+        return false;
+    if (still_)
+        return true;
+    const double at = current_->TimeSeconds();
+    return sourceSeconds >= at - slack_ && (ended_ || sourceSeconds <= at + 1.0);
 }
 
-LayerPictures LayerPictureSource::At(double t) {
-    LayerPictures out;
-    for (const auto& cell : layer_.cells) {
-        if (!cell->HasPicture())
+double CellPictureReader::Position() const {
+    return current_ ? current_->TimeSeconds() : -std::numeric_limits<double>::infinity();
+}
+
+LayerRequest LayerRequestAt(const LayerSpec& layer, double t) {
+    LayerRequest out;
+    for (const auto& cell : layer.cells) {
+        // Overlapping cells: the first in track order shows.
+        if (!cell->HasPicture() || !cell->Covers(t))
             continue;
-        if (!cell->Covers(t)) {
-            if (t >= cell->begin + cell->duration) {
-                readers_.erase(cell.get());
-                if (cell->mask)
-                    readers_.erase(cell->mask.get());
-            }
-            continue;
-        }
-        if (out.image)
-            continue; // overlapping cells: the first in track order shows
-        out.image = ComPtr<QorVEMediaSample>(PictureOf(cell, t).Detach(), kAdopt);
-        if (cell->mask && cell->mask->HasPicture() && cell->mask->Covers(t))
-            out.mask = ComPtr<QorVEMediaSample>(PictureOf(cell->mask, t).Detach(), kAdopt);
+        const bool still = cell->kind == layer::kMediaKindStillImage;
+        out.image = {cell.get(), still ? cell->inPoint : cell->PictureTime(t)};
+        if (const auto& mask = cell->mask; mask && mask->HasPicture() && mask->Covers(t))
+            out.mask = {mask.get(), mask->kind == layer::kMediaKindStillImage
+                                        ? mask->inPoint
+                                        : mask->PictureTime(t)};
+        break;
     }
     return out;
+}
+
+SharedCellReaders::SharedCellReaders(PictureSize box, CellDecoding decoding)
+    : box_(box), decoding_(decoding) {}
+
+SharedCellReaders::Reader& SharedCellReaders::ReaderFor(const ReaderKey& key, double source) {
+    std::vector<std::unique_ptr<Reader>>& readers = readers_[key];
+    Reader* best = nullptr;
+    for (const auto& r : readers) {
+        if (r->used || !r->reader || !r->reader->ReadsOnTo(source))
+            continue;
+        if (!best || r->reader->Position() > best->reader->Position())
+            best = r.get();
+    }
+    // Else a reader this frame leaves free seeks, rather than a second file being opened.
+    for (const auto& r : readers)
+        if (!best && !r->used)
+            best = r.get();
+    if (!best) {
+        readers.push_back(std::make_unique<Reader>());
+        best = readers.back().get();
+    }
+    best->used = true;
+    return *best;
+}
+
+std::vector<int> SharedCellReaders::Plan(const std::vector<CellRequest>& requests) {
+    planned_.clear();
+    for (auto& [key, readers] : readers_)
+        for (auto& r : readers)
+            r->used = false;
+    // A picture is the same for the same reader key and source second; a still has one.
+    std::map<std::pair<ReaderKey, double>, int> pictures;
+    std::vector<int> out(requests.size(), -1);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const CellSpec* cell = requests[i].cell;
+        if (!cell)
+            continue;
+        ReaderKey key{cell->path, cell->kind == layer::kMediaKindStillImage, cell->rotation};
+        const double source = key.still ? 0.0 : requests[i].source;
+        auto [at, added] = pictures.try_emplace({key, source}, static_cast<int>(planned_.size()));
+        if (added)
+            planned_.push_back({cell, requests[i].source, &ReaderFor(key, requests[i].source)});
+        out[i] = at->second;
+    }
+    for (auto it = readers_.begin(); it != readers_.end();) {
+        std::erase_if(it->second, [](const std::unique_ptr<Reader>& r) { return !r->used; });
+        it = it->second.empty() ? readers_.erase(it) : std::next(it);
+    }
+    return out;
+}
+
+ComPtr<PictureSample> SharedCellReaders::Decode(size_t i) {
+    if (i >= planned_.size())
+        return {};
+    Planned& planned = planned_[i];
+    if (!planned.reader->reader) {
+        planned.reader->reader =
+            std::make_unique<CellPictureReader>(*planned.cell, box_, decoding_);
+        ++opened_;
+    }
+    ++decoded_;
+    return planned.reader->reader->At(planned.source);
 }
 
 } // namespace QorVE::impl

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace QorVE::impl {
 namespace {
@@ -46,6 +47,10 @@ std::vector<int16_t> CellSoundReader::Read(double sourceSeconds, int count) {
     return out;
 }
 
+bool CellSoundReader::ReadsOnTo(double sourceSeconds) const {
+    return open_ && position_ >= 0 && std::abs(sourceSeconds - position_) <= kJumpSeconds;
+}
+
 bool CellSoundReader::Fill(size_t wanted) {
     while (fifo_.size() < wanted) {
         const ComPtr<SoundSample> sound = decoder_.Next();
@@ -75,9 +80,34 @@ SoundMixer::SoundMixer(std::vector<LayerSpec> layers, int sampleRate, int channe
     }
 }
 
+CellSoundReader& SoundMixer::ReaderFor(const std::string& path, double source) {
+    std::vector<Reader>& readers = readers_[path];
+    Reader* best = nullptr;
+    for (Reader& r : readers)
+        if (!r.used && r.reader->ReadsOnTo(source))
+            best = &r;
+    // Else a reader this block leaves free seeks, rather than the file being opened again.
+    for (Reader& r : readers)
+        if (!best && !r.used)
+            best = &r;
+    if (!best) {
+        readers.push_back({std::make_unique<CellSoundReader>(path, rate_, channels_)});
+        ++opened_;
+        best = &readers.back();
+    }
+    best->used = true;
+    return *best->reader;
+}
+
 std::vector<int16_t> SoundMixer::Mix(int64_t first, int count) {
     std::vector<int32_t> sum(static_cast<size_t>(std::max(0, count)) * channels_, 0);
     const double rate = rate_;
+    for (auto& [path, readers] : readers_)
+        for (Reader& r : readers)
+            r.used = false;
+    // The reads of this block: the same file from the same second for as long is read once.
+    std::map<std::tuple<std::string, double, int>, std::vector<int16_t>> reads;
+    std::map<std::string, size_t> ahead; // cells of each file not yet over
     for (const auto& cell : cells_) {
         // The part of the block that the cell covers, in whole sample frames.
         const auto cellFirst = static_cast<int64_t>(std::ceil(cell->begin * rate - kEdge));
@@ -85,21 +115,20 @@ std::vector<int16_t> SoundMixer::Mix(int64_t first, int count) {
             static_cast<int64_t>(std::ceil((cell->begin + cell->duration) * rate - kEdge));
         const int64_t a = std::max(first, cellFirst);
         const int64_t b = std::min(first + count, cellEnd);
-        if (a >= b) {
-            if (cellEnd <= first)
-                readers_.erase(cell.get());
+        if (cellEnd > first)
+            ++ahead[cell->path];
+        if (a >= b)
             continue;
-        }
         const double t = static_cast<double>(a) / rate;
         const std::optional<double> source = cell->SourceTime(t);
         if (!source)
             continue; // a held picture is silent
-        auto& reader = readers_[cell.get()];
-        if (!reader)
-            reader = std::make_unique<CellSoundReader>(cell->path, rate_, channels_);
         const int n = static_cast<int>(b - a);
         const int m = std::max(1, static_cast<int>(std::lround(n * cell->speed)));
-        const std::vector<int16_t> in = reader->Read(*source, m);
+        auto [read, added] = reads.try_emplace({cell->path, *source, m});
+        if (added)
+            read->second = ReaderFor(cell->path, *source).Read(*source, m);
+        const std::vector<int16_t>& in = read->second;
         const float gain = cell->cell ? cell->cell->GainAt(TimeStampFromSeconds(t, 30)) : 1.0f;
         if (!(gain > 0))
             continue; // silent, and a NaN from a callback counts as silent too
@@ -112,6 +141,16 @@ std::vector<int16_t> SoundMixer::Mix(int64_t first, int count) {
                 sum[offset + static_cast<size_t>(i) * channels_ + c] +=
                     static_cast<int32_t>(std::lround(in[src + c] * gain));
         }
+    }
+    // A file's readers are kept while cells of it are to come (a held picture's silence reads
+    // nothing, and the reader reads on after it), no more of them than such cells.
+    for (auto it = readers_.begin(); it != readers_.end();) {
+        const auto left = ahead.find(it->first);
+        const size_t keep = left == ahead.end() ? 0 : left->second;
+        std::vector<Reader>& readers = it->second;
+        for (auto r = readers.begin(); readers.size() > keep && r != readers.end();)
+            r = r->used ? std::next(r) : readers.erase(r);
+        it = readers.empty() ? readers_.erase(it) : std::next(it);
     }
     return Saturated(sum);
 }

@@ -1,5 +1,6 @@
 #include "RendererTestSupport.h"
 #include "canvas/CaptionTextRenderer.h"
+#include "imaging/DIB.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
 #include "properties/FilterProperties.h"
@@ -480,5 +481,123 @@ TEST_F(WatermarkFileTest, ThePictureIsLoadedOnceAndKeptForTheContext) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(At(plain.Get(), 4, kH - 5), 0xFF0000FFu);
 }
+
+} // namespace
+
+namespace {
+
+constexpr LONG kOcclusionW = 400, kOcclusionH = 300; // the renderer tests' canvas
+
+// A picture as the engine hands one over: pixels of another owner, known to be opaque or not.
+CDIBPtr EnginePicture(int width, int height, UINT32 argb, bool knownOpaque) {
+    auto pixels = std::make_shared<std::vector<UINT32>>(std::size_t(width) * height, argb);
+    BYTE* const bytes = reinterpret_cast<BYTE*>(pixels->data());
+    return CDIBPtr(
+        CDIB::ConstructOverForeignPixels(width, height, 32, bytes, pixels, knownOpaque).release());
+}
+
+struct OcclusionCase {
+    const char* what;
+    SIZE top, lower; // picture sizes
+    int topOpacity;
+    int lowerBlend;
+    float scale;
+    POINT offset;
+    std::size_t drawn; // layers drawn with the top picture known to be opaque
+};
+
+class RendererOcclusionTest : public RendererTest,
+                              public testing::WithParamInterface<OcclusionCase> {
+protected:
+    // The frame of a lower and a top clip of two colours, and the pictures uploaded for it.
+    std::pair<std::vector<UINT32>, std::size_t> Compose(const OcclusionCase& c, bool knownOpaque) {
+        scene->Clear();
+        auto lower = Clip(kElementVideo);
+        lower->Controller().SetBlendMode(c.lowerBlend);
+        Add(kLayerKindMovingImage, lower, 0,
+            EnginePicture(c.lower.cx, c.lower.cy, 0xFF00FF00, knownOpaque));
+        auto top = Clip(kElementVideo);
+        top->Image()->m_opacity = c.topOpacity;
+        Add(kLayerKindMovingImage, top, 1,
+            EnginePicture(c.top.cx, c.top.cy, 0xFFFF0000, knownOpaque));
+        const std::size_t before = Uploads();
+        ComPtr<ID2D1Bitmap1> frame = Render(CTimeStamp(1, 0), c.scale, c.offset);
+        EXPECT_TRUE(frame);
+        return {frame ? CanvasDrawingTest::Pixels(frame.Get()) : std::vector<UINT32>{},
+                Uploads() - before};
+    }
+};
+
+// A layer under an opaque picture that covers it, or wholly outside the frame, is neither
+// uploaded nor drawn, and the frame is the one drawn with every layer.
+TEST_P(RendererOcclusionTest, AHiddenLayerConvertsNothingAndTheFrameIsTheSame) {
+    const OcclusionCase& c = GetParam();
+    const auto [frame, uploads] = Compose(c, /*knownOpaque=*/true);
+    const auto [everyLayer, everyUpload] = Compose(c, /*knownOpaque=*/false);
+    // Each layer drawn uploads its picture as often as the other.
+    EXPECT_EQ(uploads * 2, everyUpload * c.drawn);
+    ASSERT_EQ(frame.size(), everyLayer.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        differ += frame[i] != everyLayer[i];
+    EXPECT_EQ(differ, 0u);
+    static_assert(kOcclusionW == kW && kOcclusionH == kH);
+    // Not known to be opaque, the top picture hides nothing.
+    const bool outside = c.offset.x >= kW;
+    EXPECT_EQ(everyUpload > 0, !outside);
+    if (outside) {
+        for (const UINT32 p : frame)
+            ASSERT_EQ(p, kBlue);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererOcclusionTest,
+    testing::Values(
+        OcclusionCase{"SamePlaceWholePixels",
+                      {kOcclusionW, kOcclusionH},
+                      {kOcclusionW, kOcclusionH},
+                      100,
+                      0,
+                      1.f,
+                      {0, 0},
+                      1},
+        OcclusionCase{"SamePlaceInAZoomedView",
+                      {kOcclusionW, kOcclusionH},
+                      {kOcclusionW, kOcclusionH},
+                      100,
+                      0,
+                      0.37f,
+                      {13, 7},
+                      1},
+        OcclusionCase{
+            "SmallerLowerPicture", {kOcclusionW, kOcclusionH}, {80, 60}, 100, 0, 0.61f, {5, 9}, 1},
+        OcclusionCase{"LowerPictureThatBlends",
+                      {kOcclusionW, kOcclusionH},
+                      {kOcclusionW, kOcclusionH},
+                      100,
+                      2,
+                      0.5f,
+                      {3, 3},
+                      1},
+        OcclusionCase{"HalfOpaqueTop",
+                      {kOcclusionW, kOcclusionH},
+                      {kOcclusionW, kOcclusionH},
+                      50,
+                      0,
+                      1.f,
+                      {0, 0},
+                      2},
+        OcclusionCase{
+            "SmallerTopPicture", {80, 60}, {kOcclusionW, kOcclusionH}, 100, 0, 1.f, {0, 0}, 2},
+        OcclusionCase{"BothOutsideTheFrame",
+                      {kOcclusionW, kOcclusionH},
+                      {kOcclusionW, kOcclusionH},
+                      100,
+                      0,
+                      1.f,
+                      {kOcclusionW + 10, 0},
+                      0}),
+    [](const testing::TestParamInfo<OcclusionCase>& info) { return info.param.what; });
 
 } // namespace

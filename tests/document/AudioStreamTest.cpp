@@ -355,12 +355,12 @@ protected:
     std::thread decoder;
 };
 
-TEST_F(WatcherTest, AStopBeforeDecodingEndsWithinOneShortPause) {
+// Waiting for its decode, a watch sleeps on no clock: a stop ends it with the clock standing
+// still.
+TEST_F(WatcherTest, AStopBeforeDecodingEndsWithoutAPause) {
     ASSERT_EQ(clip->IsInCurrentDocument(), 1);
     ASSERT_TRUE(clip->IsWatcherRunning());
-    ASSERT_TRUE(clock.WaitForSleeper());
     std::future<void> stopped = StopInBackground();
-    clock.Advance(10ms);
     ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
     EXPECT_FALSE(clip->IsWatcherRunning());
     EXPECT_EQ(clip->IsWaveformComplete(), 0);
@@ -369,21 +369,18 @@ TEST_F(WatcherTest, AStopBeforeDecodingEndsWithinOneShortPause) {
 
 TEST_F(WatcherTest, AStoppedWatcherStartsAgainAndOutlivesADroppedEnvelope) {
     ASSERT_TRUE(clip->StartWaveformWatcher());
-    ASSERT_TRUE(clock.WaitForSleeper());
     std::future<void> stopped = StopInBackground();
-    clock.Advance(10ms);
     ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
     // A project switch stops it; the clip may be shown again and watches on.
     ASSERT_TRUE(clip->StartWaveformWatcher());
-    ASSERT_TRUE(clock.WaitForSleeper());
     EXPECT_TRUE(clip->IsWatcherRunning());
     // The sound turned off drops the property while the watcher still holds it.
     const std::shared_ptr<CAudioProperty> dropped = clip->Controller().m_audioProperty;
     clip->Controller().RemoveAudioProperty();
     engine.peaks = std::vector<INT32>(600, 50);
+    // The decode's start wakes the watch: no clock moves before its first update.
     decoder = Decode(*sound.item);
     decoder.join();
-    clock.Advance(10ms);
     while (dropped->GetWaveformSamples().size() < 600)
         std::this_thread::yield();
     ASSERT_TRUE(clock.WaitForSleeper()); // the pause after its update
@@ -503,6 +500,52 @@ TEST_F(WatcherTest, StoppingAWatcherInItsPauseDoesNotWaitForThePause) {
     for (const auto& watched : clips)
         EXPECT_FALSE(watched->IsWatcherRunning());
     EXPECT_EQ(CWaveformWatchers::Instance().WatchedCount(), 1u);
+}
+
+// A watch that waits for its source takes no step until the source is woken; a wake that comes
+// while its step runs is not missed.
+TEST(WatcherWakeTest, AWatchWaitingForItsSourceStepsOnlyWhenWoken) {
+    struct Waiting : CWaveformWatchers::IWatched {
+        std::atomic<int> steps{0};
+        std::atomic<bool> ended{false};
+        bool wakeInFirstStep = false;
+        int source = 0;
+        std::chrono::milliseconds RunWatchStep() override {
+            const int n = ++steps;
+            if (n == 1 && wakeInFirstStep)
+                CWaveformWatchers::Instance().Wake(&source);
+            return n == 1 ? CWaveformWatchers::kUntilWoken : std::chrono::milliseconds(-1);
+        }
+        void OnWatchEnded() override { ended = true; }
+        const void* WakeSource() const override { return &source; }
+    };
+    const auto waitFor = [](const std::atomic<bool>& flag) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!flag && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        return flag.load();
+    };
+    for (const bool wakeInFirstStep : {false, true}) {
+        SCOPED_TRACE(wakeInFirstStep ? "woken during its step" : "woken later");
+        Waiting watch;
+        watch.wakeInFirstStep = wakeInFirstStep;
+        ASSERT_TRUE(CWaveformWatchers::Instance().Add(&watch));
+        if (!wakeInFirstStep) {
+            while (watch.steps == 0)
+                std::this_thread::yield();
+            // Ten shortest pauses would have been ten polls.
+            std::this_thread::sleep_for(100ms);
+            EXPECT_EQ(watch.steps, 1);
+            int other = 0;
+            CWaveformWatchers::Instance().Wake(&other);
+            std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(watch.steps, 1);
+            CWaveformWatchers::Instance().Wake(&watch.source);
+        }
+        EXPECT_TRUE(waitFor(watch.ended));
+        EXPECT_EQ(watch.steps, 2);
+        CWaveformWatchers::Instance().Remove(&watch);
+    }
 }
 
 TEST_F(WatcherTest, TheViewIsToldTheClipsIdAndTheDocumentsStamp) {

@@ -7,6 +7,7 @@
 #include "document/JsonRead.h"
 #include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
+#include "document/ThumbnailBitmaps.h"
 #include "engine_api/Engine.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
@@ -269,6 +270,39 @@ TEST_F(VideoClipTest, TheCachedFrameReplacesTheItemsThumbnailWhichIsNeverDeleted
     }
     BITMAP info{};
     EXPECT_NE(GetObject(own, sizeof(info), &info), 0) << "the item's bitmap is alive";
+    document.GetMediaInfoManager()->StopWorkers();
+}
+
+// Clips of one item at one in-point draw one bitmap between them, made once; a clip at another
+// in-point has its own; the bitmap goes with the last clip that holds it.
+TEST_F(VideoClipTest, ClipsShowingTheSameCachedFrameShareOneThumbnailBitmap) {
+    videoProber.thumbnail = SolidFrame(93, 52, kFrame);
+    const auto item = MakeVideo("shared.mp4");
+    item->SetId(8);
+    const std::shared_ptr<CMediaFrameCacheManager> cache =
+        document.GetMediaInfoManager()->GetThumbnailCache();
+    cache->Insert(MakeFrameKey(8, {0, 0}), SolidFrame(93, 52, kFrame));
+    cache->Insert(MakeFrameKey(8, {3, 0}), SolidFrame(93, 52, kFrame));
+    const std::size_t before = CountThumbnailBitmaps();
+    {
+        std::vector<std::unique_ptr<CTVideo>> clips;
+        for (int i = 0; i < 100; ++i) {
+            clips.push_back(std::make_unique<CTVideo>(track.get(), &document, item.get()));
+            ASSERT_TRUE(clips.back()->GetCachedThumbnail());
+        }
+        CTVideo later(track.get(), &document, item.get());
+        later.SetInPoint({3, 0});
+        ASSERT_TRUE(later.GetCachedThumbnail());
+        for (const auto& clip : clips)
+            EXPECT_EQ(clip->GetThumbnail(), clips.front()->GetThumbnail());
+        EXPECT_NE(later.GetThumbnail(), clips.front()->GetThumbnail());
+        EXPECT_EQ(CountThumbnailBitmaps(), before + 2);
+        clips.resize(1);
+        BITMAP info{};
+        EXPECT_NE(GetObject(clips.front()->GetThumbnail(), sizeof(info), &info), 0)
+            << "the last holder keeps it";
+    }
+    EXPECT_EQ(CountThumbnailBitmaps(), before);
     document.GetMediaInfoManager()->StopWorkers();
 }
 

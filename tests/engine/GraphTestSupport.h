@@ -26,6 +26,7 @@ struct CellSettings {
     std::vector<QorVE::layer::QorVEFreezeFrame> freezes = {};
     QorVE::layer::QorVEGainCallback gain = nullptr;
     void* context = nullptr;
+    UINT rotation = 0;
 };
 
 inline QorVE::ComPtr<QorVE::layer::QorVECell> MakeCell(const CellSettings& s) {
@@ -43,6 +44,7 @@ inline QorVE::ComPtr<QorVE::layer::QorVECell> MakeCell(const CellSettings& s) {
     cell->SetFreezeFrames(s.freezes);
     cell->SetGainCallback(s.gain);
     cell->SetCallbackContext(s.context);
+    cell->SetRotation(s.rotation);
     return cell;
 }
 
