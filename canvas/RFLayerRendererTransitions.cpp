@@ -348,7 +348,11 @@ void CRFLayerRenderer::BuildTransitionState(const std::shared_ptr<CDirect2DConte
             a = make();
             if (partner) {
                 b = make();
-                a->SetProgress(float(p));
+                // Edge-on, the card is unseen: the incoming half's first frame shows it half a
+                // frame's turn past the middle, so that no frame of the flip is the bare canvas.
+                const double halfFrame =
+                    length > 0 && time.rate > 0 ? 1 / (4.0 * time.rate * length) : 0;
+                a->SetProgress(float(out ? p : std::min(std::max(p, 0.5 + halfFrame), 1.0)));
                 b->SetProgress(0.5f);
             } else {
                 a->SetProgress(float(out ? std::min(p, 0.5) : std::max(p, 0.5)));

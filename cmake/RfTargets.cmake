@@ -6,12 +6,39 @@ function(rf_apply_sanitizer target)
   endif()
 endfunction()
 
-# rf_add_library(<name> <sources...>): the static library of one folder.
-# Include paths are rooted at the repository, so code includes "platform/win/String.h".
+# The standard headers most library sources include, parsed once: they were a third to a half
+# of a typical source's compile time. GCC only: it takes the one header with each source's own
+# definitions and -O, -ffp-contract and -frounding-math options (a source built with
+# -fno-math-errno skips it).
+set(RF_LIBRARY_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring>
+  <filesystem> <functional> <map> <memory> <mutex> <optional> <string> <string_view> <thread>
+  <utility> <vector>)
+function(rf_ensure_library_pch)
+  if(TARGET rf_library_pch)
+    return()
+  endif()
+  add_library(rf_library_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/LibraryPch.cpp)
+  rf_apply_sanitizer(rf_library_pch)
+  target_precompile_headers(rf_library_pch PRIVATE ${RF_LIBRARY_PCH_HEADERS})
+endfunction()
+
+# rf_add_library(<name> [OWN_PCH] <sources...> [PCH <headers...>]): the static library of one
+# folder. Include paths are rooted at the repository, so code includes "platform/win/String.h".
+# OWN_PCH: the library precompiles the standard headers itself (a library built with -pthread
+# defines _REENTRANT, which the shared header must not see); PCH adds headers of its own.
 function(rf_add_library name)
-  add_library(${name} STATIC ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "PCH" ${ARGN})
+  add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   rf_apply_sanitizer(${name})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(ARG_OWN_PCH OR ARG_PCH)
+      target_precompile_headers(${name} PRIVATE ${RF_LIBRARY_PCH_HEADERS} ${ARG_PCH})
+    else()
+      rf_ensure_library_pch()
+      target_precompile_headers(${name} REUSE_FROM rf_library_pch)
+    endif()
+  endif()
 endfunction()
 
 # rf_add_test(<name> SOURCES <files...> LIBS <libraries...>): one GoogleTest program,

@@ -33,8 +33,12 @@ std::unique_ptr<VaapiEncoder> VaapiEncoder::Open(const VaapiRequest& request, st
     if (!name)
         return Refuse(why, "the codec has no hardware encoder");
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec)
-        return Refuse(why, std::string("FFmpeg has no ") + name);
+    if (!codec) {
+        // Appended, not added: GCC 12 sees a false out-of-bounds copy in string + char*.
+        std::string text = "FFmpeg has no ";
+        text += name;
+        return Refuse(why, text);
+    }
     std::vector<VaapiNode> nodes;
     std::string lastWhy = "no render node";
     for (const std::string& path : request.nodes.empty() ? RenderNodes() : request.nodes) {

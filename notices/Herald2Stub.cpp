@@ -1,6 +1,5 @@
 #include "notices/Herald2Stub.h"
 
-#include "notices/CheckedNumber.h"
 #include "notices/HeraldLog.h"
 #include "notices/HeraldValues.h"
 #include "notices/Storage.h"
@@ -8,6 +7,7 @@
 #include "notices/UpdateFolder.h"
 #include "notices/UpdateRepository.h"
 #include "notices/UpdateText.h"
+#include "platform/win/CheckedNumber.h"
 #include "platform/win/LockFile.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"

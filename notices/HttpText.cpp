@@ -1,8 +1,8 @@
 #include "notices/HttpText.h"
 
-#include "notices/CheckedNumber.h"
 #include "notices/UpdateText.h"
 #include "platform/net/WinInet.h"
+#include "platform/win/CheckedNumber.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
@@ -98,7 +98,7 @@ std::optional<std::int64_t> DeclaredLength(HINTERNET request) {
     const std::string header = ReplyHeader(request, HTTP_QUERY_CONTENT_LENGTH);
     if (header.empty())
         return std::nullopt;
-    return QorID::ReadLeadingDecimal(Utf8ToWide(header), 0, INT64_MAX);
+    return ReadLeadingDecimal(Utf8ToWide(header), 0, INT64_MAX);
 }
 
 void LogTooLarge(const wchar_t* host, std::size_t limit) {

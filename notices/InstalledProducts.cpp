@@ -1,10 +1,10 @@
 #include "notices/InstalledProducts.h"
 
-#include "notices/CheckedNumber.h"
 #include "notices/HeraldLog.h"
 #include "notices/RegKey.h"
 #include "notices/Storage.h"
 #include "notices/UpdateText.h"
+#include "platform/win/CheckedNumber.h"
 
 #include <cstdint>
 #include <optional>
@@ -102,9 +102,9 @@ bool CheckAppVersion(ProductSummaryList& list, const std::wstring& productId,
         return false;
     // Builds that do not fit are refused: such an update never applies.
     const std::optional<std::int64_t> offeredBuild =
-        QorID::ReadLeadingDecimal(offeredVersion, INT32_MIN, INT32_MAX);
+        ReadLeadingDecimal(offeredVersion, INT32_MIN, INT32_MAX);
     const std::optional<std::int64_t> installedBuild =
-        QorID::ReadLeadingDecimal(summary.installedBuild, INT32_MIN, INT32_MAX);
+        ReadLeadingDecimal(summary.installedBuild, INT32_MIN, INT32_MAX);
     if (!offeredBuild || !installedBuild)
         return false;
     const int offered = static_cast<int>(*offeredBuild);

@@ -1,8 +1,8 @@
 #include "notices/UpdateSerializer.h"
 
-#include "notices/CheckedNumber.h"
 #include "notices/Markup.h"
 #include "notices/UpdateText.h"
+#include "platform/win/CheckedNumber.h"
 
 #include <cstdint>
 #include <istream>
@@ -52,11 +52,11 @@ bool ReadRecord(QorID::CMarkup& markup, UpdateRecord& record) {
         } else if (std::wstring_view(field.name) == L"status") {
             // A number that does not fit reads as no status, like one outside the statuses.
             const std::int64_t status =
-                QorID::ReadLeadingDecimal(value, NotApplicable, Ignored).value_or(NotApplicable);
+                ReadLeadingDecimal(value, NotApplicable, Ignored).value_or(NotApplicable);
             record.status = static_cast<std::int32_t>(status);
         } else {
             // A reminder that does not fit 64 bits is no reminder.
-            record.reminder = QorID::ReadLeadingDecimal(value, INT64_MIN, INT64_MAX).value_or(0);
+            record.reminder = ReadLeadingDecimal(value, INT64_MIN, INT64_MAX).value_or(0);
         }
     }
     return true;

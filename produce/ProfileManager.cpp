@@ -1,11 +1,12 @@
 #include "produce/ProfileManager.h"
 
 #include "controls/DpiScale.h"
+#include "platform/win/CheckedNumber.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
 
-#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <optional>
@@ -56,14 +57,10 @@ CString Attribute(xmlNode* node, const char* name) {
 // so a hostile profile never reaches arithmetic that could overflow.
 std::optional<int> CheckedNumber(const CString& text, int low, int high, const CString& file,
                                  const char* element, const char* attribute) {
-    const std::string digits = text.ToUtf8();
-    long long value = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (error == std::errc() && stop == end && value >= low && value <= high)
-        return static_cast<int>(value);
+    if (const std::optional<std::int64_t> value = ReadWholeDecimal(text.view(), low, high))
+        return static_cast<int>(*value);
     LogWarning("produce", "output profile %s: %s %s=\"%s\" is not a number from %d to %d; ignored",
-               file.ToUtf8().c_str(), element, attribute, digits.c_str(), low, high);
+               file.ToUtf8().c_str(), element, attribute, text.ToUtf8().c_str(), low, high);
     return std::nullopt;
 }
 

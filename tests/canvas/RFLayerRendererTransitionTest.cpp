@@ -198,6 +198,29 @@ TEST_F(TransitionRenderTest, StateValuesForEveryTypeSideAndPartner) {
         EXPECT_GE(checked[type], 2) << type;
 }
 
+// At the cut the incoming card stands half a frame's turn past edge-on, at any frame rate; the
+// outgoing half keeps p, and the partner stays edge-on.
+TEST_F(TransitionRenderTest, FlipShowsTheIncomingCardAtTheCutFrame) {
+    Build(24, true);
+    struct Probe {
+        bool outgoing;
+        CTimeStamp t;
+        float a;
+    } const probes[] = {
+        {false, CTimeStamp(2, 0), 0.5f + 1 / 120.f},
+        {false, CTimeStamp(2, 0, 0, 60), 0.5f + 1 / 240.f},
+        {false, CTimeStamp(2, 1), 0.5f + 1 / 60.f},
+        {true, CTimeStamp(1, 29), 0.5f - 1 / 60.f},
+    };
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(std::to_string(probe.t.frames) + " at " + std::to_string(probe.t.rate));
+        const TransitionDrawState s = State(probe.outgoing, probe.t);
+        ASSERT_TRUE(s.objectA && s.objectB);
+        EXPECT_NEAR(s.objectA->GetProgress(), probe.a, 1e-5);
+        EXPECT_FLOAT_EQ(s.objectB->GetProgress(), 0.5f);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -477,10 +500,7 @@ TEST_F(TransitionTableTest, OnlyFadeThroughBlackDrawsABlackFrame) {
             const auto curve = Curve(type, colour, colour == kRed ? kBlue : kGrey);
             for (std::size_t k = 0; k < curve.size(); ++k) {
                 SCOPED_TRACE("type " + std::to_string(type) + " step " + std::to_string(k));
-                // Flip's card is edge-on, and so unseen, at the very middle.
-                const bool calledFor =
-                    type == 13 || (type == 24 && k == TransitionCurveRig::kSteps / 2);
-                if (!calledFor) {
+                if (type != 13) {
                     EXPECT_LT(curve[k].dark, 0.99);
                 }
             }

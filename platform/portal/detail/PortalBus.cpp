@@ -156,7 +156,10 @@ std::string PortalBus::NewToken(const char* prefix) {
 }
 
 std::string PortalBus::HandlePath(const char* kind, const std::string& token) const {
-    return std::string(kPortalPath) + "/" + kind + "/" + sender_ + "/" + token;
+    // Appended, not added: GCC 12 sees a false out-of-bounds copy in string + char*.
+    std::string path = kPortalPath;
+    path.append("/").append(kind).append("/").append(sender_).append("/").append(token);
+    return path;
 }
 
 bool PortalBus::PortalGone() const {

@@ -1,0 +1,1 @@
+// The precompiled standard headers that the folder libraries share (cmake/RfTargets.cmake).
