@@ -10,7 +10,7 @@
 //
 // Beside it, in the same minutes, melt plays the same top clip in a loop to its null consumer in
 // real time; its resident size is sampled the same way. RF_BENCH_SOAK_MINUTES sets the length
-// of the soak (20 unless set).
+// of the soak (20 unless set), RF_BENCH_SOAK_TRACE=1 prints every sample as it is taken.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "bench/StatedContext.h"
@@ -36,10 +36,12 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,18 +67,48 @@ int SoakMinutes() {
     return minutes > 0 ? minutes : 20;
 }
 
-// The resident size of a process in MiB, from its status file; 0 when it cannot be read.
-double ResidentMiB(pid_t pid) {
+// A field of a process's status file in MiB; 0 when it cannot be read.
+double StatusMiB(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + field.size()) / 1024.0;
     return 0;
+}
+
+double ResidentMiB(pid_t pid) {
+    return StatusMiB(pid, "VmRSS:");
 }
 
 struct Sample {
     double minutes, mib;
+    // Ours only: the anonymous part of the resident size, and the C heap's bytes in use and
+    // held from the system, to tell a cache that grows from pages the allocator keeps.
+    double anonMiB = 0, heapUsedMiB = 0, heapHeldMiB = 0;
 };
+
+Sample SampleSelf(double minutes) {
+    const struct mallinfo2 info = mallinfo2();
+    constexpr double kMiB = 1024.0 * 1024.0;
+    return {minutes, ResidentMiB(0), StatusMiB(0, "RssAnon:"),
+            double(info.uordblks + info.hblkhd) / kMiB, double(info.arena + info.hblkhd) / kMiB};
+}
+
+// The samples nearest each whole-minute mark the report names.
+void PrintMarks(const std::vector<Sample>& samples, int minutes) {
+    std::printf("soak: minute  resident  anonymous  heap-in-use  heap-held (MiB)\n");
+    for (const int mark : {1, 2, 5, 10, 15, 20, 30, 60}) {
+        if (mark > minutes)
+            break;
+        const Sample* nearest = nullptr;
+        for (const Sample& s : samples)
+            if (!nearest || std::abs(s.minutes - mark) < std::abs(nearest->minutes - mark))
+                nearest = &s;
+        if (nearest)
+            std::printf("soak: %6.2f  %8.1f  %9.1f  %11.1f  %9.1f\n", nearest->minutes,
+                        nearest->mib, nearest->anonMiB, nearest->heapUsedMiB, nearest->heapHeldMiB);
+    }
+}
 
 // MiB per minute: the least-squares slope of the samples from the warm-up on.
 double GrowthPerMinute(const std::vector<Sample>& samples, double warmUpMinutes) {
@@ -129,7 +161,12 @@ public:
             if (now >= nextSample) {
                 const double at =
                     std::chrono::duration<double, std::ratio<60>>(now - start).count();
-                result.ours.push_back({at, ResidentMiB(0)});
+                result.ours.push_back(SampleSelf(at));
+                if (m_trace)
+                    std::fprintf(stderr,
+                                 "soak: %.2f min %.1f MiB (anonymous %.1f, heap %.1f of %.1f)\n",
+                                 at, result.ours.back().mib, result.ours.back().anonMiB,
+                                 result.ours.back().heapUsedMiB, result.ours.back().heapHeldMiB);
                 if (melt)
                     result.melt.push_back({at, ResidentMiB(melt)});
                 nextSample += kSamplePeriod;
@@ -237,6 +274,8 @@ private:
     }
 
     const rfbench::BenchClips& m_clips;
+    // RF_BENCH_SOAK_TRACE=1 prints each sample as it is taken.
+    const bool m_trace = std::getenv("RF_BENCH_SOAK_TRACE") != nullptr;
     std::unique_ptr<CTDocument> m_document;
     std::vector<std::unique_ptr<CVideoInfo>> m_items;
     std::shared_ptr<CTVideo> m_top;
@@ -265,6 +304,7 @@ void PlaySeekEditUndoSoak(benchmark::State& state) {
                 "a minute (%.1f MiB at the end)\n",
                 minutes, soaked.cycles, oursWarm, warmUp, ours,
                 soaked.ours.empty() ? 0.0 : soaked.ours.back().mib);
+    PrintMarks(soaked.ours, minutes);
     state.counters["minutes"] = minutes;
     state.counters["cycles"] = soaked.cycles;
     state.counters["ours_warm_mib"] = oursWarm;
