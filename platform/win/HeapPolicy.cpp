@@ -21,4 +21,8 @@ bool SetHeapPolicy() {
     return true;
 }
 
+void GiveBackFreePages() {
+    malloc_trim(0);
+}
+
 } // namespace rfmem

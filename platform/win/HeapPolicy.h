@@ -17,4 +17,11 @@ constexpr std::size_t kHeapMappedFrom = std::size_t(256) << 10;
 // starts, before its threads; false (logged) when the heap refuses.
 bool SetHeapPolicy();
 
+// Hands the pages of free heap blocks back to the system, in every arena. Blocks below
+// kHeapMappedFrom freed between ones still held (packets, small buffers of a closed decoder) keep
+// their pages otherwise, and which of them stay drifts with the order the threads freed them.
+// For a moment just after much was freed, off the window thread: it takes each arena's lock in
+// turn, a few milliseconds for a heap of 100 MB.
+void GiveBackFreePages();
+
 } // namespace rfmem

@@ -10,7 +10,7 @@
 #include "platform/mfc/detail/WndWidget.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
-#include "tests/platform/win/LargeBlockChurn.h"
+#include "tests/platform/win/HeapChurn.h"
 
 #include <QWidget>
 #include <atomic>
