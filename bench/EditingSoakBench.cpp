@@ -4,13 +4,15 @@
 // driver unless SDL_AUDIODRIVER says otherwise), every presented frame composed through the layer
 // renderer as the canvas does. Each cycle seeks to a new point, splits the top clip there and
 // undoes the split (the play graph rebuilt after each, as the editor does), and plays for a
-// second and a half. The resident size is sampled after a seek, every ten seconds or so; after
-// the warm-up (a quarter of the soak, at least a minute) its growth per minute is the slope of
-// the samples.
+// second and a half. The resident size is sampled after each cycle's seek; after the warm-up (a
+// quarter of the soak, at least a minute) its growth per minute is the slope of the samples, and
+// the slope of each whole minute's highest sample: a sample falls some 50 MiB below the others
+// when it finds the decoders between two play graphs, so the minutes' peaks are the level the
+// resident size keeps.
 //
 // Beside it, in the same minutes, melt plays the same top clip in a loop to its null consumer in
 // real time; its resident size is sampled the same way. RF_BENCH_SOAK_MINUTES sets the length
-// of the soak (20 unless set).
+// of the soak (20 unless set), RF_BENCH_SOAK_TRACE=1 prints every sample as it is taken.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "bench/StatedContext.h"
@@ -34,12 +36,14 @@
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/playback/EffectTimeline.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,7 +60,6 @@ const rfbench::StatedContext
             "one; cycles of seek, split, undo and 1.5 s of play; resident size every 10 s");
 
 constexpr int kClipSeconds = 10;
-constexpr auto kSamplePeriod = std::chrono::seconds(10);
 constexpr auto kPlayTime = std::chrono::milliseconds(1500);
 
 int SoakMinutes() {
@@ -65,18 +68,57 @@ int SoakMinutes() {
     return minutes > 0 ? minutes : 20;
 }
 
-// The resident size of a process in MiB, from its status file; 0 when it cannot be read.
-double ResidentMiB(pid_t pid) {
+// A field of a process's status file in MiB; 0 when it cannot be read.
+double StatusMiB(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + field.size()) / 1024.0;
     return 0;
+}
+
+double ResidentMiB(pid_t pid) {
+    return StatusMiB(pid, "VmRSS:");
 }
 
 struct Sample {
     double minutes, mib;
+    // Ours only: the anonymous part of the resident size, and the C heap's bytes in use and
+    // held from the system, to tell a cache that grows from pages the allocator keeps.
+    double anonMiB = 0, heapUsedMiB = 0, heapHeldMiB = 0;
 };
+
+Sample SampleSelf(double minutes) {
+    const struct mallinfo2 info = mallinfo2();
+    constexpr double kMiB = 1024.0 * 1024.0;
+    return {minutes, ResidentMiB(0), StatusMiB(0, "RssAnon:"),
+            double(info.uordblks + info.hblkhd) / kMiB, double(info.arena + info.hblkhd) / kMiB};
+}
+
+// Each whole minute's highest sample, dated at the middle of its minute.
+std::vector<Sample> MinutePeaks(const std::vector<Sample>& samples, int minutes) {
+    std::vector<Sample> peaks(minutes, Sample{0, 0});
+    for (const Sample& s : samples) {
+        const int minute = static_cast<int>(s.minutes);
+        if (minute < minutes && s.mib > peaks[minute].mib) {
+            peaks[minute] = s;
+            peaks[minute].minutes = minute + 0.5;
+        }
+    }
+    std::erase_if(peaks, [](const Sample& s) { return s.mib <= 0; });
+    return peaks;
+}
+
+// The peaks of the minutes that end at the marks the report names.
+void PrintMarks(const std::vector<Sample>& peaks) {
+    std::printf("soak: minute  resident  anonymous  heap-in-use  heap-held (MiB, the minute's "
+                "highest sample)\n");
+    for (const int mark : {1, 2, 5, 10, 15, 20, 30, 60})
+        for (const Sample& s : peaks)
+            if (s.minutes == mark - 0.5)
+                std::printf("soak: %6d  %8.1f  %9.1f  %11.1f  %9.1f\n", mark, s.mib, s.anonMiB,
+                            s.heapUsedMiB, s.heapHeldMiB);
+}
 
 // MiB per minute: the least-squares slope of the samples from the warm-up on.
 double GrowthPerMinute(const std::vector<Sample>& samples, double warmUpMinutes) {
@@ -120,20 +162,21 @@ public:
             {"melt", "-quiet", m_clips.paths[0], "eof=loop", "-consumer", "null", "real_time=1"});
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + std::chrono::minutes(minutes);
-        auto nextSample = start;
         for (int cycle = 0; std::chrono::steady_clock::now() < end; ++cycle) {
             Seek(cycle);
             // Sampled after the seek, whose restart empties the read-ahead queues: paused, they
             // hold up to 51 frame sets, as many as the readers got to.
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= nextSample) {
-                const double at =
-                    std::chrono::duration<double, std::ratio<60>>(now - start).count();
-                result.ours.push_back({at, ResidentMiB(0)});
-                if (melt)
-                    result.melt.push_back({at, ResidentMiB(melt)});
-                nextSample += kSamplePeriod;
-            }
+            const double at = std::chrono::duration<double, std::ratio<60>>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+            result.ours.push_back(SampleSelf(at));
+            if (m_trace)
+                std::fprintf(stderr,
+                             "soak: %.2f min %.1f MiB (anonymous %.1f, heap %.1f of %.1f)\n", at,
+                             result.ours.back().mib, result.ours.back().anonMiB,
+                             result.ours.back().heapUsedMiB, result.ours.back().heapHeldMiB);
+            if (melt)
+                result.melt.push_back({at, ResidentMiB(melt)});
             EditAndPlay();
             result.cycles = cycle + 1;
         }
@@ -237,6 +280,8 @@ private:
     }
 
     const rfbench::BenchClips& m_clips;
+    // RF_BENCH_SOAK_TRACE=1 prints each sample as it is taken.
+    const bool m_trace = std::getenv("RF_BENCH_SOAK_TRACE") != nullptr;
     std::unique_ptr<CTDocument> m_document;
     std::vector<std::unique_ptr<CVideoInfo>> m_items;
     std::shared_ptr<CTVideo> m_top;
@@ -261,14 +306,23 @@ void PlaySeekEditUndoSoak(benchmark::State& state) {
     }
     const double ours = GrowthPerMinute(soaked.ours, warmUp);
     const double oursWarm = AfterWarmUp(soaked.ours, warmUp);
+    const std::vector<Sample> peaks = MinutePeaks(soaked.ours, minutes);
+    const double oursPeaks = GrowthPerMinute(peaks, warmUp);
+    const double warmPeak = AfterWarmUp(peaks, warmUp);
+    const double lastPeak = peaks.empty() ? 0.0 : peaks.back().mib;
     std::printf("soak: %d min, %d cycles; ours %.1f MiB after %.1f min of warm-up, then %+.2f MiB "
                 "a minute (%.1f MiB at the end)\n",
                 minutes, soaked.cycles, oursWarm, warmUp, ours,
                 soaked.ours.empty() ? 0.0 : soaked.ours.back().mib);
+    std::printf("soak: the minutes' peaks %.1f MiB after the warm-up, then %+.2f MiB a minute "
+                "(%.1f MiB in the last minute, %+.1f MiB)\n",
+                warmPeak, oursPeaks, lastPeak, lastPeak - warmPeak);
+    PrintMarks(peaks);
     state.counters["minutes"] = minutes;
     state.counters["cycles"] = soaked.cycles;
     state.counters["ours_warm_mib"] = oursWarm;
     state.counters["ours_growth_mib_per_min"] = ours;
+    state.counters["ours_peak_growth_mib_per_min"] = oursPeaks;
     if (soaked.melt.size() < 2 || soaked.melt.back().mib <= 0) {
         state.SetLabel("not compared: melt is missing or failed");
         return;

@@ -16,6 +16,7 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Clock.h"
+#include "platform/win/HeapPolicy.h"
 #include "platform/win/Semaphore.h"
 #include "platform/win/Wait.h"
 #include "platform/win/WaitableTimer.h"
@@ -273,6 +274,8 @@ void CRFEditablePreviewController::ApplyGraph(PlayGraphRecord& record) {
         m_view->SetReady(1);
         m_view->Invalidate(true);
     }
+    // The old graph's decoders and frames are gone; the new one's first frame is shown.
+    rfmem::GiveBackFreePages();
     ++m_appliedGraphs;
     if (m_mainWindow)
         PostMessage(m_mainWindow, kMsgGraphApplied, 0, 0);

@@ -5,6 +5,7 @@
 #include "platform/mfc/detail/MessagePump.h"
 #include "platform/mfc/detail/WindowTable.h"
 #include "platform/win/Clock.h"
+#include "platform/win/HeapPolicy.h"
 #include "platform/win/Process.h"
 #include "platform/win/Thread.h"
 
@@ -122,6 +123,8 @@ BOOL AfxWinInit(int argc, char** argv) {
     Application& app = TheApplication();
     if (app.qt)
         return TRUE;
+    // Before Qt and the decoders start threads that allocate.
+    rfmem::SetHeapPolicy();
     InstallFontRules();
     app.args.clear();
     for (int i = 0; i < argc; ++i)

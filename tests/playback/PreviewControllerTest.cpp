@@ -5,6 +5,7 @@
 #include "playback/FramePacer.h"
 #include "playback/PreviewEngine.h"
 #include "playback/RFEditablePreviewController.h"
+#include "tests/platform/win/HeapChurn.h"
 #include "tests/playback/PreviewFakes.h"
 
 #include <chrono>
@@ -113,6 +114,18 @@ protected:
     CTimeStamp restart{0, 0, 0, 30};
     CTimeStamp end{10, 0, 0, 30};
 };
+
+// The old graph's decoders free their packets and buffers on many threads, among blocks still
+// held; once the new graph is shown those pages go back to the system.
+TEST_F(PreviewControllerTest, AnAppliedGraphGivesBackThePagesFreedBeforeIt) {
+    Attach();
+    ApplyGraph();
+    constexpr std::size_t kFreed = std::size_t(64) << 20;
+    const rftest::FreedBlocksBelowAHeldOne freed(kFreed);
+    const std::size_t before = rftest::ResidentBytes();
+    ApplyGraph();
+    EXPECT_LT(rftest::ResidentBytes() + kFreed * 3 / 4, before);
+}
 
 TEST_F(PreviewControllerTest, AGraphIsOpenedShownAtThePlayheadAndReportedOnce) {
     playhead = CTimeStamp(1, 0, 0, 30);

@@ -10,6 +10,7 @@
 #include "platform/mfc/detail/WndWidget.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
+#include "tests/platform/win/HeapChurn.h"
 
 #include <QWidget>
 #include <atomic>
@@ -620,4 +621,10 @@ TEST_F(WindowTest, MinimumTrackingSizeComesFromGetMinMaxInfo) {
     CRect rc;
     wnd.GetWindowRect(&rc);
     EXPECT_EQ(rc, CRect(0, 0, 80, 60));
+}
+
+// Frame buffers freed on decoding threads must not stay resident: the application sets the heap
+// up before any thread starts.
+TEST_F(WindowTest, TheApplicationsHeapGivesBackTheLargeBlocksItFrees) {
+    EXPECT_LT(rftest::HeldAfterALargeBlockIsFreed(), std::size_t(1) << 20);
 }
