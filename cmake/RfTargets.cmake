@@ -7,9 +7,9 @@ function(rf_apply_sanitizer target)
 endfunction()
 
 # The standard headers most library sources include, parsed once: they were a third to a half
-# of a typical source's compile time. GCC only: it takes the one header with each source's own
-# definitions and -O, -ffp-contract and -frounding-math options (a source built with
-# -fno-math-errno skips it).
+# of a typical source's compile time. GCC only. The header carries the options it was built with
+# into the functions it declares: a source with floating-point or optimisation options of its own
+# skips it (SKIP_PRECOMPILE_HEADERS), a library with such options builds its own (OWN_PCH).
 set(RF_LIBRARY_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring>
   <filesystem> <functional> <map> <memory> <mutex> <optional> <string> <string_view> <thread>
   <utility> <vector>)
