@@ -87,6 +87,7 @@ HRESULT CD2DTransformHybridSmooth::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
     if (!drawInfo)
         return E_POINTER;
     drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_radius), 4);
+    drawInfo->SetCached(m_cached ? TRUE : FALSE);
     const HRESULT hr = drawInfo->SetPixelShader(m_luminanceMode ? kShaderId : kShaderIdRGB,
                                                 D2D1_PIXEL_OPTIONS_NONE);
     if (FAILED(hr))
