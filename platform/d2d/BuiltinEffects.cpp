@@ -1,6 +1,7 @@
 #include "platform/d2d/BuiltinEffects.h"
 
 #include "platform/d2d/Compositing.h"
+#include "platform/d2d/DrawingInputs.h"
 #include "platform/d2d/FastRows.h"
 
 #include <cmath>
@@ -387,6 +388,23 @@ public:
                    : (r.Empty() || r == kInfiniteRect ? r : r.Inflate(2, 2));
     }
     void Render(CEffect& e, FloatImage& out) override {
+        // A strong reduction (a coarse copy) reads most of its input for any part of its small
+        // output: it is made whole once per drawing and each band cuts its part from it.
+        const auto s = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
+        DrawingInputs* const drawing = DrawingInputs::Current();
+        const RectL whole = Bounds(e);
+        if (drawing && s.x * s.y <= 1.f / 16.f && !whole.Empty() && !(whole == kInfiniteRect) &&
+            !(out.Rect().Intersect(whole) == whole)) {
+            CopyKept(
+                drawing->Find(&e, ~1u, whole, [&](FloatImage& made) { RenderScaled(e, made); }),
+                out);
+            return;
+        }
+        RenderScaled(e, out);
+    }
+
+private:
+    void RenderScaled(CEffect& e, FloatImage& out) {
         const auto s = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
         const auto c = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_CENTER_POINT);
         const auto mode = e.Value<D2D1_INTERPOLATION_MODE>(D2D1_SCALE_PROP_INTERPOLATION_MODE);

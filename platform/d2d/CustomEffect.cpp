@@ -593,17 +593,7 @@ private:
                 RenderDraw(e, image, depth);
                 rendering.pop_back();
             });
-        const RectL area = out.Rect().Intersect(whole);
-        if (area.Empty()) {
-            out.Clear();
-            return true;
-        }
-        if (!(area == out.Rect()))
-            out.ClearOutside(area);
-        ForRows(area.t, area.b, [&](LONG y) {
-            std::memcpy(out.At(area.l, y), kept.At(area.l, y),
-                        std::size_t(area.Width()) * 4 * sizeof(float));
-        });
+        CopyKept(kept, out);
         return true;
     }
     void RenderDraw(Entry& e, FloatImage& out, int depth) {

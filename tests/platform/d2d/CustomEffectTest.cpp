@@ -912,3 +912,39 @@ TEST_F(WholeInputTest, ACachedNodeIsRenderedOncePerDrawingForEveryReaderAndBand)
         EXPECT_EQ(draw(kCached).second, 4 * int(h));
     }
 }
+
+// A strong reduction (a coarse copy, stretched back) reads most of its input for any band of
+// the drawing: it is made once per drawing, so its input's rows are rendered once, and the
+// bytes are those of a drawing in one band.
+TEST_F(WholeInputTest, AStrongReductionReadsItsInputOncePerDrawing) {
+    const UINT32 w = 40, h = 200;
+    auto src = MakeBgra(w, h, Pattern(w, h, 5));
+    ComPtr<ID2D1Effect> count, down, up;
+    ASSERT_EQ(context->CreateEffect(kCountClass, &count), S_OK);
+    ASSERT_EQ(context->CreateEffect(CLSID_D2D1Scale, &down), S_OK);
+    ASSERT_EQ(context->CreateEffect(CLSID_D2D1Scale, &up), S_OK);
+    count->SetInput(0, src.Get());
+    ComPtr<ID2D1Image> counted, reduced, out;
+    count->GetOutput(&counted);
+    down->SetInput(0, counted.Get());
+    down->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{0.1f, 0.1f});
+    down->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, UINT32(D2D1_INTERPOLATION_MODE_ANISOTROPIC));
+    down->GetOutput(&reduced);
+    up->SetInput(0, reduced.Get());
+    up->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{10.f, 10.f});
+    up->GetOutput(&out);
+    const auto [bytes, rows] = DrawCounted(out.Get(), w, h);
+    EXPECT_EQ(rows, int(h));
+    // The same drawing in one band: a target of the first 64 rows, drawn row block by block.
+    for (const LONG top : {0L, 64L, 130L}) {
+        SCOPED_TRACE(top);
+        auto band = MakeBitmap(w, 64, DXGI_FORMAT_B8G8R8A8_UNORM);
+        const D2D1_POINT_2F at{0.f, -float(top)};
+        Draw(band.Get(), [&] { context->DrawImage(out.Get(), &at); });
+        const std::vector<BYTE> part = Read(band.Get());
+        const std::size_t rowBytes = std::size_t(w) * 4;
+        const std::size_t rowsIn = std::size_t(std::min<LONG>(64, LONG(h) - top));
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + rowsIn * rowBytes,
+                               bytes.begin() + std::size_t(top) * rowBytes));
+    }
+}
