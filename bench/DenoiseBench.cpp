@@ -127,6 +127,13 @@ bool WriteFrames(const std::string& path, int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // GraphicsMagick's OpenMP threads spin after each of its loops on the cores ours then run
+    // on; asked to wait asleep instead, which the library reads as it loads: the program starts
+    // again with the setting made.
+    if (!std::getenv("OMP_WAIT_POLICY")) {
+        setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+        execv("/proc/self/exe", argv);
+    }
     rfbench::PrintStated(
         "denoise",
         "libvips (reduce/resize, median, rank) and GraphicsMagick ReduceNoiseImage in this "
