@@ -244,6 +244,7 @@ struct RowsLimit {
 TEST(HybridSmoothKernel, VectorRowsGiveTheGeneralRowsPixels) {
     if (!HybridSmoothVectorRows())
         GTEST_SKIP() << "no AVX2 with FMA here";
+    RegisterD2DPixelShaders();
     const D2D1PixelShaderKernel shaders[] = {FindD2DPixelShader("D2DTransformHybridSmooth"),
                                              FindD2DPixelShader("D2DTransformHybridSmoothRGB")};
     ASSERT_TRUE(shaders[0] && shaders[1]);
